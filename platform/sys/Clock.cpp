@@ -1,0 +1,90 @@
+#include "platform/sys/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cmath>
+
+namespace {
+std::optional<TDateTime> gFrozen;
+QRandomGenerator& Rng()
+{
+    static QRandomGenerator rng(QRandomGenerator::global()->generate());
+    return rng;
+}
+} // namespace
+
+TDateTime Now()
+{
+    if (gFrozen)
+        return *gFrozen;
+    return TDateTime::FromQDateTime(QDateTime::currentDateTime());
+}
+
+TDateTime Date()
+{
+    return std::trunc(Now().Value());
+}
+
+TDateTime Time()
+{
+    double n = Now().Value();
+    return n - std::trunc(n);
+}
+
+void FreezeClock(TDateTime moment)
+{
+    gFrozen = moment;
+}
+
+void UnfreezeClock()
+{
+    gFrozen.reset();
+}
+
+int Random(int range)
+{
+    if (range <= 0)
+        return 0;
+    return int(Rng().bounded(quint32(range)));
+}
+
+double RandomFloat()
+{
+    return Rng().generateDouble();
+}
+
+void Randomize()
+{
+    Rng().seed(QRandomGenerator::global()->generate());
+}
+
+void SetRandomSeed(quint32 seed)
+{
+    Rng().seed(seed);
+}
+
+void Sleep(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(ulong(ms));
+}
+
+void ProcessMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void SleepProcessingEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        ProcessMessages();
+        qint64 left = ms - timer.elapsed();
+        if (left > 0)
+            QThread::msleep(ulong(qMin<qint64>(left, 10)));
+    } while (timer.elapsed() < ms);
+}

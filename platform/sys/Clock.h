@@ -1,0 +1,28 @@
+#pragma once
+// The clock and the random source of the program; tests freeze both.
+
+#include "platform/sys/DateTime.h"
+
+#include <optional>
+
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+
+// Tests: a frozen moment replaces the machine's clock until unfrozen.
+void FreezeClock(TDateTime moment);
+void UnfreezeClock();
+
+// 0 <= Random(range) < range; range <= 0 gives 0.
+int Random(int range);
+double RandomFloat(); // [0, 1)
+void Randomize();
+// Tests: a fixed seed makes the sequence repeatable.
+void SetRandomSeed(quint32 seed);
+
+// Plain pause of the calling thread.
+void Sleep(int ms);
+// A pause that keeps the windows painted and responsive.
+void SleepProcessingEvents(int ms);
+// One pass of pending window events.
+void ProcessMessages();

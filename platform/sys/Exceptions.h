@@ -1,0 +1,43 @@
+#pragma once
+// The one exception family of the system: everything it raises carries a Message().
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(const QString& message);
+    ~Exception() override = default;
+
+    const QString& Message() const { return FMessage; }
+    void SetMessage(const QString& message);
+    const char* what() const noexcept override { return FUtf8.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+// The silent abort: callers catch it and show nothing (a commit helper shows its text).
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};
+
+[[noreturn]] void Abort();
+
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
