@@ -2,8 +2,8 @@
 // Creates a Tivenco database at PATH (a file for the embedded engine, or host:path for a server)
 // from db/schema/*.sql and, with --demo, loads db/demo.sql.
 
-#include "platform/db/Schema.h"
 #include "platform/db/SQLConnection.h"
+#include "platform/db/Schema.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,13 +13,14 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: tivenco-initdb PATH [--demo] [--user NAME] [--password PASSWORD]\n"
-                         "  PATH      database file, or host:/path, host/port:/path for a server\n"
-                         "  --demo    load the demo shop after the schema\n"
-                         "  user and password default to $ISC_USER (else SYSDBA) and $ISC_PASSWORD;\n"
-                         "  the embedded engine does not check them.\n"
-                         "  The scripts come from $TIVENCO_DB_DIR, else db/ next to this program,\n"
-                         "  else the source tree it was built from.\n");
+    std::fprintf(stderr,
+        "usage: tivenco-initdb PATH [--demo] [--user NAME] [--password PASSWORD]\n"
+        "  PATH      database file, or host:/path, host/port:/path for a server\n"
+        "  --demo    load the demo shop after the schema\n"
+        "  user and password default to $ISC_USER (else SYSDBA) and $ISC_PASSWORD;\n"
+        "  the embedded engine does not check them.\n"
+        "  The scripts come from $TIVENCO_DB_DIR, else db/ next to this program,\n"
+        "  else the source tree it was built from.\n");
     return 2;
 }
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
         const QString folder = DatabaseScriptsFolder();
         CreateDatabaseFromSchema(path, user, password, demo, folder);
         std::printf("tivenco-initdb: created %s from %s%s\n", qPrintable(path), qPrintable(folder),
-                    demo ? " with the demo data" : "");
+            demo ? " with the demo data" : "");
     } catch (const Exception& e) {
         std::fprintf(stderr, "tivenco-initdb: %s\n", qPrintable(e.Message()));
         return 1;

@@ -10,7 +10,9 @@
 class EFirebirdError : public EDatabaseError {
 public:
     EFirebirdError(const QString& message, QList<long> errorCodes, int sqlCode)
-        : EDatabaseError(message), FCodes(std::move(errorCodes)), FSQLCode(sqlCode)
+        : EDatabaseError(message)
+        , FCodes(std::move(errorCodes))
+        , FSQLCode(sqlCode)
     {
     }
     // The first code of the status vector (isc_deadlock, isc_no_dup, ...); 0 when none.

@@ -17,7 +17,10 @@ Firebird::IProvider* Provider();
 // A status wrapper that throws Firebird::FbException; Guard() turns it into EFirebirdError.
 class Status : public Firebird::ThrowStatusWrapper {
 public:
-    Status() : Firebird::ThrowStatusWrapper(Master()->getStatus()) {}
+    Status()
+        : Firebird::ThrowStatusWrapper(Master()->getStatus())
+    {
+    }
     ~Status() { dispose(); }
     Status(const Status&) = delete;
     Status& operator=(const Status&) = delete;
@@ -38,6 +41,9 @@ template <typename Fn> auto Guard(Fn&& fn) -> decltype(fn())
 }
 
 // A string for the client library (UTF-8, the connection character set).
-inline QByteArray Bytes(const QString& s) { return s.toUtf8(); }
+inline QByteArray Bytes(const QString& s)
+{
+    return s.toUtf8();
+}
 
 } // namespace fbc

@@ -12,20 +12,23 @@ using namespace Firebird;
 namespace {
 
 // Read committed + record version + wait, read-write: the one kind of transaction the system uses.
-const unsigned char kReadWriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                       isc_tpb_rec_version, isc_tpb_wait};
+const unsigned char kReadWriteTpb[]
+    = { isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait };
 // Prepares only: read-only read committed transactions hold back no garbage collection.
-const unsigned char kReadOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                      isc_tpb_rec_version, isc_tpb_nowait};
+const unsigned char kReadOnlyTpb[]
+    = { isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait };
 
 struct Dpb {
     IXpbBuilder* xpb;
-    explicit Dpb(fbc::Status& st) : xpb(fbc::Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0)) {}
+    explicit Dpb(fbc::Status& st)
+        : xpb(fbc::Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0))
+    {
+    }
     ~Dpb() { xpb->dispose(); }
 };
 
-void FillDpb(fbc::Status& st, IXpbBuilder* dpb, const QString& database, const QString& user,
-             const QString& password, const QString& role)
+void FillDpb(fbc::Status& st, IXpbBuilder* dpb, const QString& database, const QString& user, const QString& password,
+    const QString& role)
 {
     dpb->insertTag(&st, isc_dpb_utf8_filename);
     dpb->insertString(&st, isc_dpb_user_name, fbc::Bytes(user).constData());
@@ -106,8 +109,8 @@ void TSQLConnection::Open()
     fbc::Guard([&] {
         Dpb dpb(st);
         FillDpb(st, dpb.xpb, Params.Database, Params.User_Name, Params.Password, Params.RoleName);
-        FAttachment = fbc::Provider()->attachDatabase(&st, fbc::Bytes(Params.Database).constData(),
-                                                      dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
+        FAttachment = fbc::Provider()->attachDatabase(
+            &st, fbc::Bytes(Params.Database).constData(), dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
     });
 }
 
@@ -196,7 +199,7 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& desc)
     if (InTransaction(desc.TransactionID))
         throw EDatabaseError(QStringLiteral("Transaction %1 is already active").arg(desc.TransactionID));
     ITransaction* tra = StartImplicit();
-    FTransactions.push_back({desc.TransactionID, tra});
+    FTransactions.push_back({ desc.TransactionID, tra });
 }
 
 void TSQLConnection::Commit(const TTransactionDesc& desc)
@@ -269,8 +272,8 @@ void TSQLConnection::CreateDatabase(const QString& database, const QString& user
         dpb.xpb->insertInt(&st, isc_dpb_page_size, 8192);
         dpb.xpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
         dpb.xpb->insertInt(&st, isc_dpb_set_db_sql_dialect, 3);
-        IAttachment* att = fbc::Provider()->createDatabase(&st, fbc::Bytes(database).constData(),
-                                                           dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
+        IAttachment* att = fbc::Provider()->createDatabase(
+            &st, fbc::Bytes(database).constData(), dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
         att->detach(&st);
     });
 }
@@ -281,8 +284,8 @@ void TSQLConnection::DropDatabase(const QString& database, const QString& user, 
     fbc::Guard([&] {
         Dpb dpb(st);
         FillDpb(st, dpb.xpb, database, user, password, QString());
-        IAttachment* att = fbc::Provider()->attachDatabase(&st, fbc::Bytes(database).constData(),
-                                                           dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
+        IAttachment* att = fbc::Provider()->attachDatabase(
+            &st, fbc::Bytes(database).constData(), dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
         try {
             att->dropDatabase(&st);
         } catch (...) {

@@ -97,9 +97,9 @@ public:
     // For the statement layer.
     Firebird::IAttachment* Attachment() const { return FAttachment; }
     Firebird::ITransaction* Transaction(quint32 transactionID) const; // nullptr when not active
-    Firebird::ITransaction* CurrentTransaction() const;               // nullptr when none
-    Firebird::ITransaction* PrepareTransaction();                      // read-only, for prepares
-    Firebird::ITransaction* StartImplicit();                           // auto-commit transaction
+    Firebird::ITransaction* CurrentTransaction() const; // nullptr when none
+    Firebird::ITransaction* PrepareTransaction(); // read-only, for prepares
+    Firebird::ITransaction* StartImplicit(); // auto-commit transaction
     void CheckConnected() const;
 
 private:

@@ -6,8 +6,8 @@
 #include <vector>
 
 struct TParsedSQL {
-    QString SQL;              // the text with every parameter replaced by '?'
-    QStringList Names;        // distinct parameter names, first spelling, in order of first use
+    QString SQL; // the text with every parameter replaced by '?'
+    QStringList Names; // distinct parameter names, first spelling, in order of first use
     std::vector<int> Markers; // for each '?' in SQL, its index in Names
 };
 

@@ -18,8 +18,8 @@ namespace {
 
 std::vector<TScriptStatement> SplitSQLScript(const QString& script)
 {
-    static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setTerm(
+        QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"), QRegularExpression::CaseInsensitiveOption);
     std::vector<TScriptStatement> out;
     QString term = QStringLiteral(";");
     const int n = int(script.size());
@@ -37,7 +37,7 @@ std::vector<TScriptStatement> SplitSQLScript(const QString& script)
         if (m.hasMatch())
             term = m.captured(1);
         else if (!text.isEmpty())
-            out.push_back({text, startLine});
+            out.push_back({ text, startLine });
     };
 
     while (i < n) {
@@ -95,13 +95,16 @@ std::vector<TScriptStatement> SplitSQLScript(const QString& script)
 
 void RunSQLScript(TSQLConnection& conn, const QString& script, const QString& scriptName)
 {
-    static const QRegularExpression commit(QStringLiteral("^COMMIT(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression rollback(QStringLiteral("^ROLLBACK(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression session(
-        QStringLiteral("^SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL|ECHO|BAIL|LIST|HEADING|WARNINGS|COUNT|PLAN|STATS|TIME|BLOB|WIDTH)\\b"),
+    static const QRegularExpression commit(
+        QStringLiteral("^COMMIT(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rollback(
+        QStringLiteral("^ROLLBACK(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression session(QStringLiteral("^SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL|ECHO|BAIL|LIST|"
+                                                           "HEADING|WARNINGS|COUNT|PLAN|STATS|TIME|BLOB|WIDTH)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression unsupported(QStringLiteral("^(CREATE\\s+DATABASE|CREATE\\s+SCHEMA|CONNECT|INPUT|OUTPUT|QUIT|EXIT)\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unsupported(
+        QStringLiteral("^(CREATE\\s+DATABASE|CREATE\\s+SCHEMA|CONNECT|INPUT|OUTPUT|QUIT|EXIT)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
 
     const QString where = scriptName.isEmpty() ? QString() : scriptName + QStringLiteral(", ");
     std::vector<TScriptStatement> statements;
@@ -114,7 +117,7 @@ void RunSQLScript(TSQLConnection& conn, const QString& script, const QString& sc
     if (conn.InTransaction())
         throw EDatabaseError(QStringLiteral("A script cannot run inside a transaction already under way"));
 
-    const TTransactionDesc td{};
+    const TTransactionDesc td {};
     bool open = false;
     int line = 0;
     try {
@@ -138,7 +141,8 @@ void RunSQLScript(TSQLConnection& conn, const QString& script, const QString& sc
             if (session.match(simple).hasMatch())
                 continue;
             if (unsupported.match(simple).hasMatch())
-                throw EDatabaseError(QStringLiteral("Statement not allowed in a script: %1").arg(simple.section(QLatin1Char(' '), 0, 1)));
+                throw EDatabaseError(QStringLiteral("Statement not allowed in a script: %1")
+                                         .arg(simple.section(QLatin1Char(' '), 0, 1)));
             if (!open) {
                 conn.StartTransaction(td);
                 open = true;

@@ -104,8 +104,8 @@ ISC_DATE EncodeDate(const QDate& d)
 
 ISC_TIME EncodeTime(const QTime& t)
 {
-    return fbc::Util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
-                                   unsigned(t.msec()) * 10);
+    return fbc::Util()->encodeTime(
+        unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
 }
 
 QDate DecodeDate(ISC_DATE d)
@@ -135,7 +135,8 @@ struct TSQLStatement::InSlot {
     bool valid = false;
 };
 
-TSQLStatement::TSQLStatement(TSQLConnection* connection) : FConnection(connection)
+TSQLStatement::TSQLStatement(TSQLConnection* connection)
+    : FConnection(connection)
 {
     if (FConnection)
         FConnection->Register(this);
@@ -225,8 +226,8 @@ void TSQLStatement::EnsurePrepared()
     fbc::Status st;
     try {
         const QByteArray text = fbc::Bytes(FParsed.SQL);
-        FStatement = FConnection->Attachment()->prepare(&st, tra, 0, text.constData(), SQL_DIALECT_V6,
-                                                        IStatement::PREPARE_PREFETCH_METADATA);
+        FStatement = FConnection->Attachment()->prepare(
+            &st, tra, 0, text.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
         switch (FStatement->getType(&st)) {
         case isc_info_sql_stmt_select:
             FKind = TSQLStatementKind::Select;
@@ -500,14 +501,15 @@ void TSQLStatement::BuildInput()
                 } else if (v.canConvert<QString>()) {
                     text(kCharSetUtf8, v.toString().toUtf8().size());
                 } else {
-                    throw EDatabaseError(QStringLiteral("Parameter '%1' has a value of unsupported type %2")
-                                             .arg(FParsed.Names.value(FParsed.Markers[i]), QString::fromLatin1(v.typeName())));
+                    throw EDatabaseError(
+                        QStringLiteral("Parameter '%1' has a value of unsupported type %2")
+                            .arg(FParsed.Names.value(FParsed.Markers[i]), QString::fromLatin1(v.typeName())));
                 }
             }
         }
         w.valid = true;
-        if (!cur.valid || cur.type != w.type || cur.length != w.length || cur.scale != w.scale ||
-            cur.charSet != w.charSet || cur.subType != w.subType)
+        if (!cur.valid || cur.type != w.type || cur.length != w.length || cur.scale != w.scale
+            || cur.charSet != w.charSet || cur.subType != w.subType)
             rebuild = true;
     }
     if (!rebuild)
@@ -603,21 +605,23 @@ void TSQLStatement::FillInput(ITransaction* tra)
                 ISC_TIME x = EncodeTime(t);
                 std::memcpy(p, &x, 4);
             } else {
-                ISC_TIMESTAMP x{EncodeDate(d), EncodeTime(t)};
+                ISC_TIMESTAMP x { EncodeDate(d), EncodeTime(t) };
                 std::memcpy(p, &x, 8);
             }
             break;
         }
         case SQL_VARYING: {
-            const QByteArray bytes = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray bytes
+                = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
             const quint16 len = quint16(bytes.size());
             std::memcpy(p, &len, 2);
             std::memcpy(p + 2, bytes.constData(), size_t(len));
             break;
         }
         case SQL_BLOB: {
-            const QByteArray bytes = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-            ISC_QUAD id{};
+            const QByteArray bytes
+                = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            ISC_QUAD id {};
             fbc::Guard([&] {
                 IBlob* blob = FConnection->Attachment()->createBlob(&st, tra, &id, 0, nullptr);
                 try {

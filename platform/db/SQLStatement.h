@@ -45,18 +45,18 @@ class ITransaction;
 
 // One column of a result, from the statement's metadata.
 struct TSQLColumn {
-    QString Name;         // the column's name in the result (its alias), as the server spells it
-    QString FieldName;    // the origin column in its table; empty for an expression
+    QString Name; // the column's name in the result (its alias), as the server spells it
+    QString FieldName; // the origin column in its table; empty for an expression
     QString RelationName; // the origin table, view or procedure; empty for an expression
     TFieldType DataType = TFieldType::ftUnknown;
-    int Size = 0;      // characters of CHAR/VARCHAR; decimals of NUMERIC/DECIMAL; bytes otherwise
+    int Size = 0; // characters of CHAR/VARCHAR; decimals of NUMERIC/DECIMAL; bytes otherwise
     int Precision = 0; // digits a NUMERIC/DECIMAL holds by its storage (4, 9 or 18); 0 otherwise
-    int Scale = 0;     // Firebird's scale: -2 for two decimals
+    int Scale = 0; // Firebird's scale: -2 for two decimals
     bool Required = false; // NOT NULL
     bool FixedChar = false; // CHAR rather than VARCHAR
-    int SQLType = 0;        // Firebird's SQL_* code, without the null flag
-    int SubType = 0;        // BLOB sub-type (1 = text)
-    int CharSet = 0;        // Firebird's character set id
+    int SQLType = 0; // Firebird's SQL_* code, without the null flag
+    int SubType = 0; // BLOB sub-type (1 = text)
+    int CharSet = 0; // Firebird's character set id
 };
 
 // The kind of statement, from Firebird's statement type.
@@ -158,7 +158,7 @@ private:
 
     Firebird::IStatement* FStatement = nullptr;
     Firebird::IMessageMetadata* FInDescribed = nullptr; // as the server describes the parameters
-    Firebird::IMessageMetadata* FInMeta = nullptr;      // as this execution sends them
+    Firebird::IMessageMetadata* FInMeta = nullptr; // as this execution sends them
     Firebird::IMessageMetadata* FOutMeta = nullptr;
     std::vector<InSlot> FInSlots;
     std::vector<unsigned char> FInBuffer;
@@ -169,7 +169,7 @@ private:
 
     Firebird::IResultSet* FCursor = nullptr;
     Firebird::ITransaction* FCursorTra = nullptr; // transaction the open cursor reads in
-    Firebird::ITransaction* FImplicit = nullptr;  // auto-commit transaction of this execution
+    Firebird::ITransaction* FImplicit = nullptr; // auto-commit transaction of this execution
     bool FCursorOpen = false;
     bool FHasRow = false;
     bool FSingletonPending = false; // EXECUTE PROCEDURE outputs waiting for the first Next

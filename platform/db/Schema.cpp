@@ -31,14 +31,14 @@ QString DatabaseScriptsFolder()
     const QString source = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../db");
     if (HasSchema(source))
         return QDir::cleanPath(source);
-    throw EDatabaseError(QStringLiteral("Database scripts not found (looked in %1 and %2)")
-                             .arg(installed, QDir::cleanPath(source)));
+    throw EDatabaseError(
+        QStringLiteral("Database scripts not found (looked in %1 and %2)").arg(installed, QDir::cleanPath(source)));
 }
 
 QStringList SchemaScripts(const QString& dbFolder)
 {
     QDir dir(dbFolder + QStringLiteral("/schema"));
-    QStringList names = dir.entryList({QStringLiteral("*.sql"), QStringLiteral("*.SQL")}, QDir::Files, QDir::Name);
+    QStringList names = dir.entryList({ QStringLiteral("*.sql"), QStringLiteral("*.SQL") }, QDir::Files, QDir::Name);
     QStringList paths;
     for (const QString& n : names)
         paths << dir.filePath(n);
@@ -51,8 +51,8 @@ void ApplySchema(TSQLConnection& conn, const QString& dbFolder)
         RunSQLScriptFile(conn, path);
 }
 
-void CreateDatabaseFromSchema(const QString& database, const QString& user, const QString& password,
-                              bool demo, const QString& dbFolder)
+void CreateDatabaseFromSchema(
+    const QString& database, const QString& user, const QString& password, bool demo, const QString& dbFolder)
 {
     // Find the scripts before anything is created.
     const QStringList scripts = SchemaScripts(dbFolder);

@@ -20,5 +20,5 @@ void ApplySchema(TSQLConnection& conn, const QString& dbFolder);
 
 // Creates the database, applies the schema and, when asked, the demo data. A failure drops
 // the half-made database and raises EDatabaseError.
-void CreateDatabaseFromSchema(const QString& database, const QString& user, const QString& password,
-                              bool demo, const QString& dbFolder);
+void CreateDatabaseFromSchema(
+    const QString& database, const QString& user, const QString& password, bool demo, const QString& dbFolder);

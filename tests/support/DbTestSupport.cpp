@@ -1,4 +1,4 @@
-#include "DbTestSupport.h"
+#include "tests/support/DbTestSupport.h"
 
 #include "platform/db/Schema.h"
 
@@ -121,7 +121,8 @@ bool EnsureTestServer(QString* why)
     // One process starts the server; the others wait on the lock and then find it listening.
     const int lock = ::open("/tmp/tivenco-firebird-server.lock", O_CREAT | O_RDWR, 0666);
     if (lock < 0)
-        return fail(QStringLiteral("cannot open the server lock file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        return fail(
+            QStringLiteral("cannot open the server lock file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     ::flock(lock, LOCK_EX);
     struct Unlock {
         int fd;
@@ -130,7 +131,7 @@ bool EnsureTestServer(QString* why)
             ::flock(fd, LOCK_UN);
             ::close(fd);
         }
-    } unlock{lock};
+    } unlock { lock };
     if (ServerListening())
         return true;
 
@@ -150,8 +151,8 @@ bool EnsureTestServer(QString* why)
             // Only the guardian's pid file lives there; the server runs without it.
         }
         p.setProgram(QStringLiteral("setpriv"));
-        p.setArguments({QStringLiteral("--reuid=firebird"), QStringLiteral("--regid=firebird"),
-                        QStringLiteral("--init-groups"), server});
+        p.setArguments({ QStringLiteral("--reuid=firebird"), QStringLiteral("--regid=firebird"),
+            QStringLiteral("--init-groups"), server });
     } else {
         p.setProgram(server);
     }
@@ -169,7 +170,9 @@ bool EnsureTestServer(QString* why)
             return true;
         QThread::msleep(100);
     }
-    return fail(QStringLiteral("the Firebird server did not start listening on %1:%2").arg(QString::fromLatin1(kServerHost)).arg(kServerPort));
+    return fail(QStringLiteral("the Firebird server did not start listening on %1:%2")
+                    .arg(QString::fromLatin1(kServerHost))
+                    .arg(kServerPort));
 }
 
 QString TestServerUser()
@@ -184,8 +187,8 @@ QString TestServerPassword()
         return password;
     QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
     if (f.open(QIODevice::ReadOnly)) {
-        static const QRegularExpression line(QStringLiteral("^\\s*ISC_PASSWORD\\s*=\\s*\"?([^\"\\n]*)\"?\\s*$"),
-                                             QRegularExpression::MultilineOption);
+        static const QRegularExpression line(
+            QStringLiteral("^\\s*ISC_PASSWORD\\s*=\\s*\"?([^\"\\n]*)\"?\\s*$"), QRegularExpression::MultilineOption);
         const QRegularExpressionMatch m = line.match(QString::fromUtf8(f.readAll()));
         if (m.hasMatch())
             password = m.captured(1);
@@ -206,9 +209,10 @@ QString NewServerDatabase(const QString& name, bool schema)
         if (!f.served->isValid())
             throw EDatabaseError(QStringLiteral("Cannot create a temporary folder: %1").arg(f.served->errorString()));
         // The server's user creates and opens the files in it.
-        QFile::setPermissions(f.served->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QFile::setPermissions(f.served->path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                | QFileDevice::ExeOther);
     }
     const QString database = QStringLiteral("%1:%2/%3").arg(QString::fromLatin1(kServerHost), f.served->path(), name);
     if (schema)
