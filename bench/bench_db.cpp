@@ -19,30 +19,42 @@ const int kRows = 10000;
 const unsigned char kTpb[]
     = { isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait };
 
+void Fill(TSQLConnection& c)
+{
+    RunSQLScript(c,
+        QStringLiteral(
+            "CREATE TABLE B (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), PRECO DOUBLE PRECISION);\n"
+            "CREATE TABLE BI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), PRECO DOUBLE PRECISION);\n"));
+    c.StartTransaction(TTransactionDesc { 1 });
+    TSQLStatement ins(&c);
+    ins.Prepare(QStringLiteral("INSERT INTO B VALUES (:ID, :NOME, :PRECO)"));
+    for (int i = 1; i <= kRows; ++i) {
+        ins.SetInteger(QStringLiteral("ID"), i);
+        ins.SetString(QStringLiteral("NOME"), QStringLiteral("Produto número %1").arg(i));
+        ins.SetFloat(QStringLiteral("PRECO"), i * 1.25);
+        ins.Execute();
+    }
+    c.Commit(TTransactionDesc { 1 });
+}
+
 TSQLConnection& Conn()
 {
-    static TSQLConnection* conn = [] {
-        auto* c = new TSQLConnection;
-        c->Params.Database = NewTestDatabase(QStringLiteral("BENCH.FDB"), false);
-        c->Open();
-        RunSQLScript(*c,
-            QStringLiteral(
-                "CREATE TABLE B (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), PRECO DOUBLE PRECISION);\n"
-                "CREATE TABLE BI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), PRECO DOUBLE PRECISION);\n"
-                "CREATE GENERATOR BI_ID;\n"));
-        c->StartTransaction(TTransactionDesc { 1 });
-        TSQLStatement ins(c);
-        ins.Prepare(QStringLiteral("INSERT INTO B VALUES (:ID, :NOME, :PRECO)"));
-        for (int i = 1; i <= kRows; ++i) {
-            ins.SetInteger(QStringLiteral("ID"), i);
-            ins.SetString(QStringLiteral("NOME"), QStringLiteral("Produto número %1").arg(i));
-            ins.SetFloat(QStringLiteral("PRECO"), i * 1.25);
-            ins.Execute();
-        }
-        c->Commit(TTransactionDesc { 1 });
-        return c;
-    }();
-    return *conn;
+    // Made after the test folder, so it closes before the folder goes at exit.
+    static const QString path = NewTestDatabase(QStringLiteral("BENCH.FDB"), false);
+    static TSQLConnection conn;
+    if (!conn.Connected()) {
+        conn.Params.Database = path;
+        conn.Open();
+        Fill(conn);
+    }
+    return conn;
+}
+
+// Each insert run starts on an empty table without the garbage of the runs before it.
+void FreshInsertTable(TSQLConnection& c)
+{
+    c.ExecuteDirect(QStringLiteral(
+        "RECREATE TABLE BI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), PRECO DOUBLE PRECISION)"));
 }
 
 IMaster* Master()
@@ -83,7 +95,7 @@ void Layer_Insert(benchmark::State& state)
 {
     TSQLConnection& c = Conn();
     const bool explicitTra = state.range(0) != 0;
-    c.ExecuteDirect(QStringLiteral("DELETE FROM BI"));
+    FreshInsertTable(c);
     if (explicitTra)
         c.StartTransaction(TTransactionDesc { 2 });
     TSQLStatement st(&c);
@@ -160,7 +172,7 @@ void Bare_Insert(benchmark::State& state)
 {
     TSQLConnection& c = Conn();
     const bool explicitTra = state.range(0) != 0;
-    c.ExecuteDirect(QStringLiteral("DELETE FROM BI"));
+    FreshInsertTable(c);
     Bare b;
     IAttachment* att = c.Attachment();
     ITransaction* tra = explicitTra ? att->startTransaction(&b.st, sizeof kTpb, kTpb) : nullptr;

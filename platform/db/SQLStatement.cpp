@@ -602,7 +602,8 @@ void TSQLStatement::FillInput(ITransaction* tra)
             } else if (v.metaType().id() == QMetaType::QTime) {
                 t = v.toTime();
             } else {
-                const QDateTime dt = v.toDateTime();
+                // The wall clock of the moment here, as columns read back.
+                const QDateTime dt = v.toDateTime().toLocalTime();
                 d = dt.date();
                 t = dt.time();
             }
