@@ -8,19 +8,28 @@ namespace {
 const char* IconvName(TCodePage cp)
 {
     switch (cp) {
-    case TCodePage::cp1252: return "CP1252";
-    case TCodePage::cp850: return "CP850";
-    case TCodePage::cp437: return "CP437";
-    case TCodePage::cp852: return "CP852";
-    case TCodePage::cp860: return "CP860";
-    case TCodePage::utf8: return "UTF-8";
+    case TCodePage::cp1252:
+        return "CP1252";
+    case TCodePage::cp850:
+        return "CP850";
+    case TCodePage::cp437:
+        return "CP437";
+    case TCodePage::cp852:
+        return "CP852";
+    case TCodePage::cp860:
+        return "CP860";
+    case TCodePage::utf8:
+        return "UTF-8";
     }
     return "UTF-8";
 }
 
 class Iconv {
 public:
-    Iconv(const char* to, const char* from) : FCd(iconv_open(to, from)) {}
+    Iconv(const char* to, const char* from)
+        : FCd(iconv_open(to, from))
+    {
+    }
     ~Iconv()
     {
         if (FCd != iconv_t(-1))

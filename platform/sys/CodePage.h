@@ -12,5 +12,11 @@ QByteArray CodePageFromUnicode(const QString& text, TCodePage cp);
 QString CodePageToUnicode(const QByteArray& bytes, TCodePage cp);
 
 // The system code page of the classic desktop: Windows-1252.
-inline QByteArray ToAnsi(const QString& text) { return CodePageFromUnicode(text, TCodePage::cp1252); }
-inline QString FromAnsi(const QByteArray& bytes) { return CodePageToUnicode(bytes, TCodePage::cp1252); }
+inline QByteArray ToAnsi(const QString& text)
+{
+    return CodePageFromUnicode(text, TCodePage::cp1252);
+}
+inline QString FromAnsi(const QByteArray& bytes)
+{
+    return CodePageToUnicode(bytes, TCodePage::cp1252);
+}

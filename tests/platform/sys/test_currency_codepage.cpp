@@ -5,8 +5,11 @@
 
 TEST(Currency, ConversionAndProductsRoundHalfToEven)
 {
-    struct Case { double in; qint64 raw; };
-    const Case cases[] = {{1.0, 10000}, {0.00005, 0}, {-2.5, -25000}, {12.34567, 123457}};
+    struct Case {
+        double in;
+        qint64 raw;
+    };
+    const Case cases[] = { { 1.0, 10000 }, { 0.00005, 0 }, { -2.5, -25000 }, { 12.34567, 123457 } };
     for (const auto& c : cases)
         EXPECT_EQ(Currency(c.in).Raw(), c.raw) << c.in;
     // 0.0005 * 0.0001 = 0.00000005 -> 0; 1.5 * 0.0003 = 0.00045 -> 0.0004 (tie to even)
