@@ -59,7 +59,38 @@ TEST(Currency, Arithmetic)
 
 TEST(CodePage, AccentsAndUnrepresentable)
 {
-    EXPECT_EQ(CodePageFromUnicode(QStringLiteral("ção€"), TCodePage::cp1252), QByteArray("\xE7\xE3o\x80"));
-    EXPECT_EQ(CodePageFromUnicode(QStringLiteral("ç€"), TCodePage::cp850), QByteArray("\x87?"));
+    const struct {
+        TCodePage Cp;
+        const char* Text;
+        QByteArray Bytes;
+    } cases[] = {
+        { TCodePage::cp1252, "ção€", QByteArray("\xE7\xE3o\x80") },
+        { TCodePage::cp1252, "ÃÕÇáéíóúâêô", QByteArray("\xC3\xD5\xC7\xE1\xE9\xED\xF3\xFA\xE2\xEA\xF4") },
+        { TCodePage::cp850, "ç€ã", QByteArray("\x87?\xC6") },
+        { TCodePage::cp437, "çã", QByteArray("\x87?") },
+        { TCodePage::cp860, "ãõÃç", QByteArray("\x84\x94\x8E\x87") },
+        { TCodePage::cp852, "łąç", QByteArray("\x88\xA5\x87") },
+        { TCodePage::utf8, "ç", QByteArray("\xC3\xA7") },
+        { TCodePage::cp1252, "a😀b", QByteArray("a?b") }, // one '?' for a character beyond 16 bits
+        { TCodePage::cp1252, "Ł", QByteArray("?") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CodePageFromUnicode(QString::fromUtf8(c.Text), c.Cp), c.Bytes) << c.Text;
     EXPECT_EQ(CodePageToUnicode(QByteArray("\xE7\xE3o\x80"), TCodePage::cp1252), QStringLiteral("ção€"));
+    EXPECT_EQ(CodePageToUnicode(QByteArray("\x84\x87"), TCodePage::cp860), QStringLiteral("ãç"));
+    EXPECT_EQ(FromAnsi(ToAnsi(QStringLiteral("Pão de açúcar"))), QStringLiteral("Pão de açúcar"));
+}
+
+TEST(CodePage, EveryByteOf1252ComesBack)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    QString text = CodePageToUnicode(all, TCodePage::cp1252);
+    EXPECT_EQ(text.size(), 256);
+    EXPECT_EQ(text[0x81], QChar(0x81));
+    EXPECT_EQ(text[0x80], QChar(0x20AC));
+    EXPECT_EQ(CodePageFromUnicode(text, TCodePage::cp1252), all);
+    // 0xFF in 850 is a no-break space
+    EXPECT_EQ(CodePageToUnicode(QByteArray("\xFF"), TCodePage::cp850), QString(QChar(0xA0)));
 }
