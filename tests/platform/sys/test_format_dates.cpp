@@ -179,3 +179,71 @@ TEST_F(FrozenClock, StrToTimeAndStrToDateTime)
     TDateTime moment = At(2026, 12, 10, 14, 5, 9);
     EXPECT_EQ(StrToDateTime(DateTimeToStr(moment)).Value(), moment.Value());
 }
+
+TEST(RegionalSettings, FromTheLocaleEnvironment)
+{
+    // Nothing said, or nothing known: the Brazilian conventions.
+    for (const char* name : { "", "C", "POSIX", "C.UTF-8", "pt_BR.UTF-8", "xx_QQ" }) {
+        TFormatSettings s = FormatSettingsForLocale(QString::fromLatin1(name), QString::fromLatin1(name));
+        EXPECT_EQ(s.DecimalSeparator, QLatin1Char(',')) << name;
+        EXPECT_EQ(s.ThousandSeparator, QLatin1Char('.')) << name;
+        EXPECT_EQ(s.ShortDateFormat, QStringLiteral("dd/mm/yyyy")) << name;
+        EXPECT_EQ(s.LongTimeFormat, QStringLiteral("hh:nn:ss")) << name;
+        EXPECT_EQ(s.LongMonthNames.value(2), QStringLiteral("março")) << name;
+    }
+
+    TFormatSettings de = FormatSettingsForLocale(QStringLiteral("de_DE.UTF-8"), QStringLiteral("de_DE.UTF-8"));
+    EXPECT_EQ(de.DecimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(de.ThousandSeparator, QLatin1Char('.'));
+    EXPECT_EQ(de.DateSeparator, QLatin1Char('.'));
+    EXPECT_EQ(de.ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(de.LongTimeFormat, QStringLiteral("hh:nn:ss"));
+    EXPECT_EQ(de.LongMonthNames.value(2), QStringLiteral("März"));
+    EXPECT_EQ(de.LongDayNames.value(0), QStringLiteral("Sonntag"));
+    EXPECT_EQ(DateToStr(EncodeDate(2026, 3, 5), de), QStringLiteral("05.03.2026"));
+
+    TFormatSettings us = FormatSettingsForLocale(QStringLiteral("en_US.UTF-8"), QStringLiteral("en_US"));
+    EXPECT_EQ(us.DecimalSeparator, QLatin1Char('.'));
+    EXPECT_EQ(us.ThousandSeparator, QLatin1Char(','));
+    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), 1234.5, us), QStringLiteral("1,234.50"));
+    EXPECT_EQ(DateToStr(EncodeDate(2026, 3, 5), us), QStringLiteral("3/5/2026"));
+    EXPECT_EQ(us.LongDayNames.value(0), QStringLiteral("Sunday"));
+    EXPECT_EQ(StrToDate(QStringLiteral("12/10/2026"), us).Value(), EncodeDate(2026, 12, 10).Value());
+
+    // numbers and dates follow their own categories
+    TFormatSettings mixed = FormatSettingsForLocale(QStringLiteral("en_US.UTF-8"), QStringLiteral("pt_BR.UTF-8"));
+    EXPECT_EQ(mixed.DecimalSeparator, QLatin1Char('.'));
+    EXPECT_EQ(mixed.ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+}
+
+TEST(RegionalSettings, EnvironmentVariablesInPosixOrder)
+{
+    const TFormatSettings saved = FormatSettings;
+    const char* vars[] = { "LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG" };
+    QByteArray old[4];
+    for (int i = 0; i < 4; ++i) {
+        old[i] = qgetenv(vars[i]);
+        qunsetenv(vars[i]);
+    }
+    LoadFormatSettingsFromEnvironment();
+    EXPECT_EQ(FormatSettings.DecimalSeparator, QLatin1Char(','));
+
+    qputenv("LANG", "en_US.UTF-8");
+    qputenv("LC_NUMERIC", "de_DE.UTF-8");
+    LoadFormatSettingsFromEnvironment();
+    EXPECT_EQ(FormatSettings.DecimalSeparator, QLatin1Char(',')); // LC_NUMERIC over LANG
+    EXPECT_EQ(FormatSettings.ShortDateFormat, QStringLiteral("m/d/yyyy"));
+
+    qputenv("LC_ALL", "C");
+    LoadFormatSettingsFromEnvironment();
+    EXPECT_EQ(FormatSettings.DecimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(FormatSettings.ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+
+    for (int i = 0; i < 4; ++i) {
+        if (old[i].isNull())
+            qunsetenv(vars[i]);
+        else
+            qputenv(vars[i], old[i]);
+    }
+    FormatSettings = saved;
+}
