@@ -209,6 +209,7 @@ TEST_F(IniFileTest, EveryCharacterButLineBreaksRoundTrips)
         all, QStringLiteral("\"quoted\""), QStringLiteral(" \t lead"), QStringLiteral("trail \x01"),
         QStringLiteral("\""), QStringLiteral("\"\""), QStringLiteral("\u00A0"), QStringLiteral("a=b;c[d]"),
         QString(QChar(0x81)) + QChar(0x9D) + QChar(0x8D), // bytes Windows-1252 leaves undefined
+        QString(QChar(0)) + QStringLiteral("x") + QChar(0), // a scrambled text may hold code 0
     };
     int n = 0;
     for (const QString& v : values) {
