@@ -210,6 +210,7 @@ TEST_F(IniFileTest, EveryCharacterButLineBreaksRoundTrips)
         QStringLiteral("\""), QStringLiteral("\"\""), QStringLiteral("\u00A0"), QStringLiteral("a=b;c[d]"),
         QString(QChar(0x81)) + QChar(0x9D) + QChar(0x8D), // bytes Windows-1252 leaves undefined
         QString(QChar(0)) + QStringLiteral("x") + QChar(0), // a scrambled text may hold code 0
+        QString(5000, QLatin1Char('y')), // no length limit
     };
     int n = 0;
     for (const QString& v : values) {
