@@ -256,8 +256,7 @@ void TFscDevice::SetBaud(int Value)
     if (Value < 50 || Value > 4000000)
         throw EFscDeviceException(QStringLiteral("Valor deve estar na faixa de 50 a 4000000.\n"
                                                  "Normalmente os equipamentos Seriais utilizam: 9600"));
-    FBaud = Value;
-    ConfigurarSerial();
+    Reconfigurar(FBaud, Value);
 }
 
 void TFscDevice::SetData(int Value)
@@ -267,28 +266,42 @@ void TFscDevice::SetData(int Value)
     if (Value < 5 || Value > 8)
         throw EFscDeviceException(QStringLiteral("Valor deve estar na faixa de 5 a 8.\n"
                                                  "Normalmente os equipamentos Seriais utilizam: 7 ou 8"));
-    FData = Value;
-    ConfigurarSerial();
+    Reconfigurar(FData, Value);
 }
 
 void TFscDevice::SetParity(TFscSerialParity Value)
 {
-    FParity = Value;
-    ConfigurarSerial();
+    Reconfigurar(FParity, Value);
 }
 
 void TFscDevice::SetStop(TFscSerialStop Value)
 {
-    FStop = Value;
-    ConfigurarSerial();
+    Reconfigurar(FStop, Value);
 }
 
 void TFscDevice::SetHandShake(TFscHandShake Value)
 {
+    const TFscHandShake antes = FHandShake;
     FHandShake = Value;
     FHardFlow = Value == hsRTS_CTS;
     FSoftFlow = Value == hsXON_XOFF;
-    ConfigurarSerial();
+    try {
+        ConfigurarSerial();
+    } catch (const Exception&) {
+        FHandShake = antes;
+        FHardFlow = antes == hsRTS_CTS;
+        FSoftFlow = antes == hsXON_XOFF;
+        RestaurarSerial();
+        throw;
+    }
+}
+
+void TFscDevice::RestaurarSerial()
+{
+    try {
+        ConfigurarSerial();
+    } catch (const Exception&) {
+    }
 }
 
 void TFscDevice::SetHardFlow(bool Value)
@@ -354,21 +367,24 @@ void TFscDevice::ConfigurarSerial()
 {
     if (!FSerial || !FSerial->isOpen())
         return;
-    auto verifica = [this](bool ok) {
+    auto verifica = [this](bool ok, const char* oque) {
         if (!ok)
-            throw EFscDeviceException(FSerial->errorString());
+            throw EFscDeviceException(QStringLiteral("Erro ao configurar %1 na porta %2: %3")
+                                          .arg(QString::fromUtf8(oque), FPorta, FSerial->errorString()));
     };
-    verifica(FSerial->setBaudRate(FBaud));
-    verifica(FSerial->setDataBits(QSerialPort::DataBits(FData)));
+    verifica(FSerial->setBaudRate(FBaud), "a velocidade");
+    verifica(FSerial->setDataBits(QSerialPort::DataBits(FData)), "os bits de dados");
     verifica(FSerial->setFlowControl(FHardFlow ? QSerialPort::HardwareControl
-            : FSoftFlow                        ? QSerialPort::SoftwareControl
-                                               : QSerialPort::NoFlowControl));
+                     : FSoftFlow               ? QSerialPort::SoftwareControl
+                                               : QSerialPort::NoFlowControl),
+        "o controle de fluxo");
     verifica(FSerial->setStopBits(FStop == s2 ? QSerialPort::TwoStop
-            : FStop == s1eMeio                ? QSerialPort::OneAndHalfStop
-                                              : QSerialPort::OneStop));
+                     : FStop == s1eMeio       ? QSerialPort::OneAndHalfStop
+                                              : QSerialPort::OneStop),
+        "os bits de parada");
     static const QSerialPort::Parity paridades[] = { QSerialPort::NoParity, QSerialPort::OddParity,
         QSerialPort::EvenParity, QSerialPort::MarkParity, QSerialPort::SpaceParity };
-    verifica(FSerial->setParity(paridades[FParity]));
+    verifica(FSerial->setParity(paridades[FParity]), "a paridade");
     // With RTS/CTS the driver itself drives RTS; DTR is raised for DTR/DSR. Lines that the
     // port cannot drive (pseudo-terminals) are left as they are.
     if (FHandShake == hsDTR_DSR)

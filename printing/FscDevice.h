@@ -123,6 +123,20 @@ public:
 
 private:
     void ConfigurarSerial();
+    void RestaurarSerial();
+    // Applies a new serial setting; a line that refuses it keeps the old one.
+    template <typename T> void Reconfigurar(T& Campo, T Valor)
+    {
+        const T antes = Campo;
+        Campo = Valor;
+        try {
+            ConfigurarSerial();
+        } catch (const Exception&) {
+            Campo = antes;
+            RestaurarSerial();
+            throw;
+        }
+    }
     QString IndiceImpressoraRaw() const;
     void EnviaStringSerial(const QByteArray& AString);
     void EnviaStringTCP(const QByteArray& AString);
