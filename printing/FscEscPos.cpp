@@ -71,12 +71,12 @@ QString Caractere(const QByteArray& R, int Posicao)
 // Code 128 as the Bematech family takes it: no code-set selector in the data.
 QByteArray Code128SemSeletor(const QByteArray& FormaEpson)
 {
-    // 1D 77 w 1D 68 h 1D 48 p 1D 6B 49 n, then the data
+    // 1D 77 w 1D 68 h 1D 48 p 1D 6B m, the count n, then the data
     const int cabecalho = 12;
-    if (FormaEpson.size() < cabecalho || quint8(FormaEpson.at(cabecalho - 2)) != 0x49)
+    if (FormaEpson.size() < cabecalho + 1 || quint8(FormaEpson.at(cabecalho - 1)) != 0x49)
         return FormaEpson;
-    const QByteArray dados = FormaEpson.mid(cabecalho + 2);
-    return FormaEpson.left(cabecalho - 1) + Byte(int(dados.size())) + dados;
+    const QByteArray dados = FormaEpson.mid(cabecalho + 1 + 2);
+    return FormaEpson.left(cabecalho) + Byte(int(dados.size())) + dados;
 }
 
 QByteArray Code128Generico(const QByteArray& ATag)
