@@ -6,7 +6,9 @@
 #include "platform/sys/DateTime.h"
 
 #include <QChar>
+#include <QDialog>
 #include <QString>
+#include <memory>
 
 // The one scrambler key of the program: operator passwords, the scrambled values of the terminal
 // file and the SPED access password all use it, so a value written by one part reads back in another.
@@ -68,3 +70,31 @@ QString MD5Arquivo(const QString& Arquivo);
 QString CompletaInterrogacao(const QString& Texto, int Tamanho);
 // Each character's low byte XOR Chave; applying it twice gives back any text of codes up to 255.
 QString EmbaralhaTexto(const QString& Texto, quint8 Chave);
+
+// ---- Windows, files and the running program ----
+
+// When the window holds at least one edit box and Key is "," or ".", Key becomes the regional
+// decimal separator, so that both keys type it.
+void AjustaSeparadorDecimal(QWidget* Form, QChar& Key);
+
+// Creates the window as a top-level window of the program, shows it modally and frees it whatever
+// the outcome; Form points at it while it is shown and is null afterwards.
+template <class TForm> void AbreFormModal(TForm*& Form)
+{
+    std::unique_ptr<TForm> janela = std::make_unique<TForm>();
+    Form = janela.get();
+    struct Limpa {
+        TForm*& f;
+        ~Limpa() { f = nullptr; }
+    } limpa { Form };
+    janela->exec();
+}
+
+// The program's version as major.minor.release.build (the application version, missing numbers 0).
+QString RetornaVersaoExe();
+// The machine's first non-loopback IPv4 address; "127.0.0.1" when it has none.
+QString RetornaIPLocal();
+// Rewrites the text file without its lines that begin with "EAD"; each kept line ends with CR LF and
+// a file that keeps any line ends with one more CR LF. Nothing when the file does not exist; when it
+// cannot be read or rewritten, EInOutError and the file stays as it was.
+void RemoveAssinaturaEAD(const QString& Arquivo);
