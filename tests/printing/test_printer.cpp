@@ -303,12 +303,12 @@ TEST(FscPosPrinterLog, HandlersSeeLinesAndSendsFirst)
     p.SetPorta(QStringLiteral("USB"));
     QList<QByteArray> linhas;
     QByteArray desviado, enviado;
-    p.OnGravarLog = [&](const QByteArray& l, bool& tratado) {
-        linhas << l;
+    p.OnGravarLog = [&](const QString& l, bool& tratado) {
+        linhas << l.toLatin1();
         tratado = true;
     };
-    p.OnEnviarStringDevice = [&](const QByteArray& s, bool& tratado) {
-        desviado += s;
+    p.OnEnviarStringDevice = [&](const QString& s, bool& tratado) {
+        desviado += s.toLatin1();
         tratado = true;
     };
     p.Device()->HookEnviaString = [&](const QByteArray& s) { enviado += s; };
