@@ -231,7 +231,6 @@ private:
     std::function<void()> FAoMudar;
 };
 
-using TFscGravarLog = std::function<void(const QByteArray& ALogLine, bool& Tratado)>;
 
 class TFscPosPrinter : public TFscComponent {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "platform/ui/Actions.h"
 
+#include "platform/ui/Dialogs.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -47,7 +49,7 @@ QAction* NewAction(QWidget* window, const QString& name, const QString& caption,
     action->setStatusTip(hint);
     action->setProperty("Category", category);
     if (onExecute)
-        QObject::connect(action, &QAction::triggered, action, [onExecute] { onExecute(); });
+        QObject::connect(action, &QAction::triggered, action, [onExecute] { RunGuarded(onExecute); });
     if (window)
         window->addAction(action);
     return action;

@@ -17,7 +17,8 @@ QKeySequence ShortCut(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 QKeySequence TextToShortCut(const QString& text);
 
 // An action of the window: object name, caption, shortcut, hint (tool tip and status tip) and
-// category; its handler runs when it is triggered. The window owns it.
+// category; its handler runs when it is triggered, under the default exception handler
+// (RunGuarded). The window owns it.
 QAction* NewAction(QWidget* window, const QString& name, const QString& caption, const QKeySequence& shortcut,
     std::function<void()> onExecute = {}, const QString& hint = {}, const QString& category = {});
 // The category given to NewAction.

@@ -269,3 +269,12 @@ int ApplicationMessageBox(const QString& text, const QString& caption, int flags
 {
     return Dialogs().MessageBox(text, caption, flags);
 }
+
+void ShowException(const std::exception& e)
+{
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    const QString text = own ? own->Message() : QString::fromLocal8Bit(e.what());
+    Dialogs().MessageBox(text, QString(), MB_OK | MB_ICONERROR);
+}

@@ -6,6 +6,8 @@
 // responder in tests. The caption table lives here: the toolkit's captions until the translated
 // switch is turned on, the Portuguese captions after it. A caption passed by the caller is kept.
 
+#include "platform/sys/Exceptions.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -183,3 +185,22 @@ int MessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, in
 int MessageDlg(
     const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext, TMsgDlgBtn defaultButton);
 int ApplicationMessageBox(const QString& text, const QString& caption, int flags);
+
+// The window layer's default handler for an exception that reaches an event handler (an action,
+// a click, a grid move): an error box with the message under the application's title. The
+// silent abort shows nothing.
+void ShowException(const std::exception& e);
+
+// Runs a handler under the default handler; false when it raised.
+template <class F> bool RunGuarded(F&& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return false;
+    }
+}

@@ -107,25 +107,19 @@ void TFakeTcpPrinter::Run()
             std::lock_guard<std::mutex> lock(FMutex);
             FReceived.append(buf, n);
             pendente.append(buf, n);
-            // Answer every complete query at the front; wait when the front may still become one.
-            while (!pendente.isEmpty()) {
-                bool respondeu = false, prefixo = false;
-                for (auto it = FAnswers.cbegin(); it != FAnswers.cend(); ++it) {
-                    if (pendente.startsWith(it.key())) {
-                        ::write(cliente, it.value().constData(), size_t(it.value().size()));
-                        pendente.remove(0, it.key().size());
-                        respondeu = true;
-                        break;
-                    }
-                    if (it.key().startsWith(pendente))
-                        prefixo = true;
-                }
-                if (respondeu)
-                    continue;
-                if (prefixo)
-                    break;
-                pendente.remove(0, 1);
+            // The printer takes one query at a time: a known query is answered, a piece of one
+            // waits for the rest, anything else is taken in silence.
+            const auto resposta = FAnswers.constFind(pendente);
+            if (resposta != FAnswers.cend()) {
+                ::write(cliente, resposta.value().constData(), size_t(resposta.value().size()));
+                pendente.clear();
+                continue;
             }
+            bool pedaco = false;
+            for (auto it = FAnswers.cbegin(); it != FAnswers.cend() && !pedaco; ++it)
+                pedaco = it.key().startsWith(pendente);
+            if (!pedaco)
+                pendente.clear();
         }
         ::close(cliente);
     }

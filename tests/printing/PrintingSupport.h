@@ -17,7 +17,7 @@
 QByteArray H(const char* Hex);
 
 // A receipt printer on 127.0.0.1 that answers each query it knows with its scripted bytes,
-// stays silent on the others, and keeps every byte it receives.
+// stays silent on anything else, and keeps every byte it receives.
 class TFakeTcpPrinter {
 public:
     TFakeTcpPrinter();

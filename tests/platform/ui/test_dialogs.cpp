@@ -1,5 +1,6 @@
 // The message dialog service: caption table and translated switch, the classic entry points, the
 // scripted responder, and the QMessageBox presenter driven through the modal helper.
+#include "platform/ui/Actions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GTestUi.h"
 #include "platform/ui/MessageBoxPresenter.h"
@@ -337,6 +338,30 @@ TEST_F(DialogsTest, ModalDriverFollowsAWindowOpenedFromAnother)
     EXPECT_EQ(outer.exec(), QDialog::Accepted);
     EXPECT_EQ(innerResult, mrYes);
     EXPECT_EQ(driver.Seen(), (QStringList { QStringLiteral("FrmExterna"), QStringLiteral("FrmInterna") }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogsTest, ExceptionsReachingAHandlerAreShownAndTheAbortIsSilent)
+{
+    TScriptedDialogs script;
+    script.Expect(mtError, QStringLiteral("Erro ao gravar"));
+    EXPECT_FALSE(RunGuarded([] { throw EDatabaseError(QStringLiteral("Erro ao gravar")); }));
+    EXPECT_FALSE(RunGuarded([] { Abort(); }));
+    EXPECT_TRUE(RunGuarded([] {}));
+    ASSERT_EQ(script.Records().size(), 1);
+    EXPECT_EQ(script.Records()[0].Caption, QStringLiteral("Tivenco"));
+    EXPECT_EQ(script.Records()[0].Buttons, (QList<TMsgDlgBtn> { mbOK }));
+
+    // An action's handler runs under the same rule.
+    QWidget window;
+    QAction* action = NewAction(&window, QStringLiteral("ActGravar"), QStringLiteral("Gravar"), QKeySequence(),
+        [] { throw EConvertError(QStringLiteral("Valor inválido")); });
+    script.Expect(mtError, QStringLiteral("Valor inválido"));
+    action->trigger();
+    EXPECT_EQ(script.Pending(), 0);
 }
 
 } // namespace
