@@ -3,6 +3,7 @@
 #include "platform/db/ClientDataSetFilter.h"
 #include "platform/db/DataSetCompare.h"
 #include "platform/db/Provider.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/sys/Exceptions.h"
 
 #include <algorithm>
@@ -13,19 +14,6 @@ struct TClientDataSet::TRow {
     TUpdateStatus Status = TUpdateStatus::usUnmodified;
     quint64 Seq = 0; // order of the first change, for applying in order
     int DeletedAt = -1; // natural position when it was deleted
-};
-
-struct TClientDataSet::TPostUndo {
-    TDataSetState State = TDataSetState::dsInactive;
-    TRow* Row = nullptr;
-    std::vector<QVariant> Original;
-    TUpdateStatus Status = TUpdateStatus::usUnmodified;
-    quint64 Seq = 0;
-    std::vector<QVariant> EditBackup;
-    int Cursor = -1;
-    int CursorBeforeInsert = -1;
-    bool Modified = false;
-    bool Posted = false;
 };
 
 namespace {
@@ -793,6 +781,15 @@ QVariant TClientDataSet::OldValue(const TField* field) const
     return r->Values[size_t(field->Index())];
 }
 
+int TClientDataSet::ApplyChangeLog(int maxErrors, std::optional<quint32> transactionID, std::set<const TRow*>& failed)
+{
+    if (!FProvider)
+        Error(QStringLiteral("Missing data provider"));
+    const int errors = FProvider->ApplyUpdates(this, maxErrors, transactionID, failed);
+    Fire(AfterApplyUpdates);
+    return errors;
+}
+
 int TClientDataSet::ApplyUpdates(int maxErrors)
 {
     CheckActive();
@@ -802,8 +799,26 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     if (ChangeCount() == 0)
         return 0;
     std::set<const TRow*> failed;
-    const int errors = FProvider->ApplyUpdates(this, maxErrors, failed);
-    Fire(AfterApplyUpdates);
+    int errors = 0;
+    TSQLConnection* connection = FProvider->Connection();
+    if (connection && !connection->InTransaction()) {
+        // No transaction under way: these changes get one of their own.
+        TTransactionDesc td;
+        td.TransactionID = 1;
+        while (connection->InTransaction(td.TransactionID))
+            ++td.TransactionID;
+        connection->StartTransaction(td);
+        try {
+            errors = ApplyChangeLog(maxErrors, td.TransactionID, failed);
+            connection->Commit(td);
+        } catch (...) {
+            if (connection->InTransaction(td.TransactionID))
+                connection->Rollback(td);
+            throw;
+        }
+    } else {
+        errors = ApplyChangeLog(maxErrors, std::nullopt, failed);
+    }
     MergeChangeLogExcept(failed);
     NotifyDataSetChanged();
     return errors;

@@ -25,6 +25,7 @@
 #include "platform/db/Params.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -116,9 +117,23 @@ public:
     std::vector<TChange> Changes() const;
     // Merges the change log except the rows given.
     void MergeChangeLogExcept(const std::set<const TRow*>& keep);
+    // Writes the change log through the provider in that transaction and runs AfterApplyUpdates;
+    // merges nothing. More errors than maxErrors raise (see ApplyUpdates).
+    int ApplyChangeLog(int maxErrors, std::optional<quint32> transactionID, std::set<const TRow*>& failed);
 
     // A post that can be taken back, for a save that fails after posting.
-    struct TPostUndo;
+    struct TPostUndo {
+        TDataSetState State = TDataSetState::dsInactive;
+        TRow* Row = nullptr;
+        std::vector<QVariant> Original;
+        TUpdateStatus Status = TUpdateStatus::usUnmodified;
+        quint64 Seq = 0;
+        std::vector<QVariant> EditBackup;
+        int Cursor = -1;
+        int CursorBeforeInsert = -1;
+        bool Modified = false;
+        bool Posted = false;
+    };
     std::unique_ptr<TPostUndo> PostUndoable();
     void UndoPost(TPostUndo& undo);
 

@@ -113,6 +113,8 @@ std::vector<int> TDataSet::BindFields(const TFieldDefs& columns)
         const int col = columns.IndexOf(f->FieldName());
         if (col < 0)
             Error(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
+        if (f->Origin().isEmpty())
+            f->SetOrigin(columns[col].Origin);
         map.push_back(col);
     }
     return map;

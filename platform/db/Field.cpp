@@ -1,11 +1,11 @@
 #include "platform/db/Field.h"
 
 #include "platform/db/DataSet.h"
-#include "platform/db/FieldText.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -110,14 +110,14 @@ QString PlainText(TFieldType type, const QVariant& v)
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
     case TFieldType::ftFMTBcd:
-        return FieldText::FloatToText(v.toDouble());
+        return FloatToStr(v.toDouble());
     case TFieldType::ftDate:
-        return FieldText::FormatDateTime(FormatSettings.ShortDateFormat, v.toDouble());
+        return FormatDateTime(FormatSettings.ShortDateFormat, v.toDouble());
     case TFieldType::ftTime:
-        return FieldText::FormatDateTime(FormatSettings.LongTimeFormat, v.toDouble());
+        return FormatDateTime(FormatSettings.LongTimeFormat, v.toDouble());
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp:
-        return FieldText::FormatDateTime(QStringLiteral("c"), v.toDouble());
+        return FormatDateTime(QStringLiteral("c"), v.toDouble());
     case TFieldType::ftBoolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case TFieldType::ftBlob:
@@ -126,8 +126,39 @@ QString PlainText(TFieldType type, const QVariant& v)
         break;
     }
     if (v.typeId() == QMetaType::Double)
-        return FieldText::FloatToText(v.toDouble());
+        return FloatToStr(v.toDouble());
     return v.toString();
+}
+
+// A number as typed: the regional decimal separator, and grouping separators accepted where
+// they belong ("1.234,56"), since edit texts show them.
+bool TextToFloat(const QString& text, double& value)
+{
+    QString s = text.trimmed();
+    const QChar grp = FormatSettings.ThousandSeparator;
+    if (!grp.isNull() && grp != FormatSettings.DecimalSeparator && s.contains(grp)) {
+        const QString re = QStringLiteral("^[+-]?\\d{1,3}(%1\\d{3})+(%2\\d*)?$")
+                               .arg(QRegularExpression::escape(QString(grp)),
+                                   QRegularExpression::escape(QString(FormatSettings.DecimalSeparator)));
+        if (!QRegularExpression(re).match(s).hasMatch())
+            return false;
+        s.remove(grp);
+    }
+    return TryStrToFloat(s, value);
+}
+
+// Decimal digits with an optional sign, nothing else.
+bool TextToInt64(const QString& text, qint64& value)
+{
+    const QString s = text.trimmed();
+    static const QRegularExpression re(QStringLiteral("^[+-]?\\d+$"));
+    if (!re.match(s).hasMatch())
+        return false;
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    if (ok)
+        value = v;
+    return ok;
 }
 
 } // namespace
@@ -218,29 +249,29 @@ QVariant TField::ConvertText(const QString& text) const
         return QVariant();
     if (IsIntType(FDataType)) {
         qint64 v = 0;
-        if (!FieldText::TextToInt64(text, v))
+        if (!TextToInt64(text, v))
             InvalidValue(text, "integer value");
         return Convert(QVariant(v));
     }
     if (IsFloatType(FDataType)) {
         double v = 0;
-        if (!FieldText::TextToFloat(text, v))
+        if (!TextToFloat(text, v))
             InvalidValue(text, "floating point value");
         return v;
     }
     TDateTime d;
     switch (FDataType) {
     case TFieldType::ftDate:
-        if (!FieldText::TextToDate(text, d))
+        if (!TryStrToDate(text, d))
             InvalidValue(text, "date");
         return double(d);
     case TFieldType::ftTime:
-        if (!FieldText::TextToTime(text, d))
+        if (!TryStrToTime(text, d))
             InvalidValue(text, "time");
         return double(d);
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp:
-        if (!FieldText::TextToDateTime(text, d))
+        if (!TryStrToDateTime(text, d))
             InvalidValue(text, "date and time");
         return double(d);
     case TFieldType::ftBoolean: {
@@ -273,7 +304,7 @@ QVariant TField::Convert(const QVariant& value) const
         if (t == QMetaType::Double || t == QMetaType::Float) {
             const double d = value.toDouble();
             if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
-                InvalidValue(FieldText::FloatToText(d), "integer value");
+                InvalidValue(FloatToStr(d), "integer value");
             v = qint64(std::nearbyint(d));
         } else if (t == QMetaType::Bool) {
             v = value.toBool() ? 1 : 0;
@@ -331,13 +362,13 @@ QString TField::FormatValue(const QVariant& value, bool displayText) const
     if (IsIntType(FDataType)) {
         if (format.isEmpty())
             return QString::number(value.toLongLong());
-        return FieldText::FormatFloat(format, double(value.toLongLong()));
+        return FormatFloat(format, double(value.toLongLong()));
     }
     if (IsFloatType(FDataType))
-        return FieldText::FormatFloat(format, value.toDouble());
+        return format.isEmpty() ? FloatToStr(value.toDouble()) : FormatFloat(format, value.toDouble());
     if (IsDateType(FDataType)) {
         if (displayText && !FDisplayFormat.isEmpty())
-            return FieldText::FormatDateTime(FDisplayFormat, value.toDouble());
+            return FormatDateTime(FDisplayFormat, value.toDouble());
         return PlainText(FDataType, value);
     }
     if (FDataType == TFieldType::ftBlob)
@@ -371,7 +402,7 @@ qint64 TField::AsLargeInt() const
         return 0;
     if (IsTextType(FDataType)) {
         qint64 r = 0;
-        if (!FieldText::TextToInt64(v.toString(), r))
+        if (!TextToInt64(v.toString(), r))
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
         return r;
     }
@@ -387,7 +418,7 @@ double TField::AsFloat() const
         return 0;
     if (IsTextType(FDataType)) {
         double r = 0;
-        if (!FieldText::TextToFloat(v.toString(), r))
+        if (!TextToFloat(v.toString(), r))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
         return r;
     }
@@ -406,7 +437,7 @@ TDateTime TField::AsDateTime() const
         return 0;
     if (IsTextType(FDataType)) {
         TDateTime d;
-        if (!FieldText::TextToDateTime(v.toString(), d))
+        if (!TryStrToDateTime(v.toString(), d))
             throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
         return d;
     }
@@ -464,7 +495,7 @@ void TField::SetAsBytes(const QByteArray& value)
 void TField::SetAsDateTime(TDateTime value)
 {
     if (IsTextType(FDataType))
-        SetValue(FieldText::FormatDateTime(QStringLiteral("c"), value));
+        SetValue(FormatDateTime(QStringLiteral("c"), value));
     else
         SetValue(double(value));
 }

@@ -77,10 +77,7 @@ public:
     void SetVisible(bool value) { FVisible = value; }
     TProviderFlags ProviderFlags() const { return FProviderFlags; }
     void SetProviderFlags(TProviderFlags flags) { FProviderFlags = flags; }
-    // Whether the flags were set in code (then the provider takes them as they stand).
-    bool ProviderFlagsSet() const { return FProviderFlagsSet; }
-    void SetProviderFlagsSet(bool value) { FProviderFlagsSet = value; }
-    // The column this field reads, when it differs from the field name ("TABLE.COLUMN" or "COLUMN").
+    // The column this field reads ("TABLE.COLUMN"); filled from the query when left empty.
     QString Origin() const { return FOrigin; }
     void SetOrigin(const QString& origin) { FOrigin = origin; }
 
@@ -158,7 +155,6 @@ private:
     bool FRequired = false;
     bool FReadOnly = false;
     bool FVisible = true;
-    bool FProviderFlagsSet = false;
     bool FPersistent = false;
     TProviderFlags FProviderFlags = TProviderFlag::pfInUpdate | TProviderFlag::pfInWhere;
     TDataSet* FLookupDataSet = nullptr;

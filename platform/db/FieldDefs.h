@@ -13,6 +13,7 @@ struct TFieldDef {
     int Size = 0; // characters of a text column; scale of a NUMERIC/DECIMAL column
     bool Required = false; // NOT NULL
     int Precision = 0; // digits of a NUMERIC/DECIMAL column
+    QString Origin; // "TABLE.COLUMN" the column reads; empty for an expression
 };
 
 class TFieldDefs {

@@ -1,7 +1,7 @@
 #include "platform/db/Params.h"
 
-#include "platform/db/FieldText.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
 
 #include <cmath>
 
@@ -63,7 +63,7 @@ void TParam::SetAsTime(TDateTime value)
 QString TParam::AsString() const
 {
     if (FValue.typeId() == QMetaType::Double)
-        return FieldText::FloatToText(FValue.toDouble());
+        return FloatToStr(FValue.toDouble());
     return FValue.toString();
 }
 
@@ -83,7 +83,7 @@ double TParam::AsFloat() const
 {
     if (FValue.typeId() == QMetaType::QString) {
         double v = 0;
-        if (!FieldText::TextToFloat(FValue.toString(), v))
+        if (!TryStrToFloat(FValue.toString(), v))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(FValue.toString()));
         return v;
     }
