@@ -10,6 +10,7 @@
 #include "fiscal/xml/dfeConversao.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -42,6 +43,13 @@ public:
     int PosLast(const QByteArray& SubStr, const QByteArray& S) const;
 
 private:
+    struct {
+        QByteArray texto; // the text items were skipped in
+        QByteArray fim;
+        int item = 0;
+        qsizetype de = 0; // where that item's search began
+    } FSalto;
     QByteArray FGrupoCache; // Grupo whose upper-case copy is FGrupoMaiusculo
     QByteArray FGrupoMaiusculo;
+    QHash<QByteArray, qsizetype> FAbertura; // "<NAME>" of FGrupoMaiusculo -> first position
 };
