@@ -638,12 +638,15 @@ QByteArray HexParaTexto(const QString& Hex)
 
 bool TagNaLista(const QString& Tag, const QString& Lista)
 {
-    if (Lista.isEmpty())
-        return false;
-    const QStringList entradas = Lista.split(QLatin1Char('|'));
-    for (const QString& e : entradas)
-        if (!e.isEmpty() && Tag.startsWith(e))
+    qsizetype de = 0;
+    while (de < Lista.size()) {
+        qsizetype ate = Lista.indexOf(QLatin1Char('|'), de);
+        if (ate < 0)
+            ate = Lista.size();
+        if (ate > de && Tag.startsWith(QStringView(Lista).mid(de, ate - de)))
             return true;
+        de = ate + 1;
+    }
     return false;
 }
 
