@@ -150,10 +150,11 @@ QByteArray TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& 
     // call on the same text stopped.
     qsizetype de = 0;
     int k = 1;
-    if (item > 1 && FSalto.item > 1 && FSalto.item <= item && FSalto.texto.isSharedWith(texto)
-        && FSalto.texto.size() == n && FSalto.fim == fim) {
-        k = FSalto.item;
-        de = FSalto.de;
+    auto& salto = FSalto[nivel];
+    if (item > 1 && salto.item > 1 && salto.item <= item && salto.texto.isSharedWith(texto) && salto.texto.size() == n
+        && salto.fim == fim) {
+        k = salto.item;
+        de = salto.de;
     }
     for (; k < item && de < n; ++k) {
         const qsizetype p = Achar(texto, fecha, de);
@@ -161,7 +162,7 @@ QByteArray TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& 
     }
     if (de > n)
         de = n;
-    FSalto = { texto, fim, item, de };
+    salto = { texto, fim, item, de };
 
     // The working text ends with the first closing tag.
     qsizetype e = Achar(texto, fecha, de);
@@ -179,7 +180,8 @@ QByteArray TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& 
     if (s < 0)
         return QByteArray();
 
-    qsizetype f = Achar(texto, fecha, s, ate);
+    // The first closing tag from the start is the one that ended the working text.
+    qsizetype f = (e >= 0 && s <= e) ? e : Achar(texto, fecha, s, ate);
     if (f < 0)
         f = Achar(texto, fechaNs, s, ate);
     if (f < 0)
@@ -205,24 +207,28 @@ QVariant TLeitor::rCampo(TdfeTipoCampo Tipo, const QString& TAG, const QString& 
         const char* d = FGrupoMaiusculo.constData();
         const qsizetype n = FGrupoMaiusculo.size();
         for (qsizetype p = 0; p < n; ++p) {
-            if (d[p] != '<')
-                continue;
+            const void* lt = memchr(d + p, '<', size_t(n - p));
+            if (!lt)
+                break;
+            p = static_cast<const char*>(lt) - d;
             const void* q = memchr(d + p + 1, '>', size_t(n - p - 1));
             if (!q)
                 break;
             const qsizetype f = static_cast<const char*>(q) - d;
-            const QByteArray nome(d + p + 1, f - p - 1);
-            if (!FAbertura.contains(nome))
-                FAbertura.insert(nome, p);
+            FAbertura.emplace(std::string_view(d + p + 1, size_t(f - p - 1)), p);
         }
     }
     const QByteArray& maiusculo = FGrupoMaiusculo;
     const QByteArray tag = dfeParaAnsi(TAG.trimmed()).toUpper();
-    const qsizetype b = FAbertura.value(tag, -1);
+    auto posicao = [this](const QByteArray& nome) -> qsizetype {
+        const auto it = FAbertura.find(std::string_view(nome.constData(), size_t(nome.size())));
+        return it == FAbertura.end() ? -1 : it->second;
+    };
+    const qsizetype b = posicao(tag);
     qsizetype c = b;
     const QByteArray parada = dfeParaAnsi(TAGparada.trimmed()).toUpper();
     if (!parada.isEmpty()) {
-        c = FAbertura.value(parada, -1);
+        c = posicao(parada);
         if (c < 0)
             c = b;
     }

@@ -10,11 +10,12 @@
 #include "fiscal/xml/dfeConversao.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <string_view>
+#include <unordered_map>
 
 class TLeitor {
 public:
@@ -43,13 +44,15 @@ public:
     int PosLast(const QByteArray& SubStr, const QByteArray& S) const;
 
 private:
-    struct {
+    struct TSalto {
         QByteArray texto; // the text items were skipped in
         QByteArray fim;
         int item = 0;
         qsizetype de = 0; // where that item's search began
-    } FSalto;
+    };
+    TSalto FSalto[10]; // per level
     QByteArray FGrupoCache; // Grupo whose upper-case copy is FGrupoMaiusculo
     QByteArray FGrupoMaiusculo;
-    QHash<QByteArray, qsizetype> FAbertura; // "<NAME>" of FGrupoMaiusculo -> first position
+    // "<NAME>" of FGrupoMaiusculo (views into it) -> first position
+    std::unordered_map<std::string_view, qsizetype> FAbertura;
 };
