@@ -187,6 +187,8 @@ void TFscDevice::SetPorta(const QString& Value)
     else
         FPorta = Value;
     FDeviceType = DeduzirTipoPorta(FPorta);
+    if (FDeviceType != dtTCP && FTimeOut < 1)
+        FTimeOut = 1; // only a TCP port may wait without limit
     FTCPIP.clear();
     FTCPPorta.clear();
     if (FDeviceType == dtTCP) {
@@ -643,13 +645,13 @@ void TFscDevice::EnviaByte(quint8 AByte)
     EnviaString(QByteArray(1, char(AByte)));
 }
 
-void TFscDevice::EnviaStringStream(QIODevice* Dev, const QByteArray& AString, bool ContaFalhas)
+void TFscDevice::EnviaStringStream(QIODevice* Dev, const QByteArray& AString)
 {
     if (!Dev || !Dev->isOpen())
         throw EFscDeviceException(QStringLiteral("Erro ao enviar dados para a porta: %1").arg(FPorta));
     const qsizetype passo = FSendBytesCount > 0 ? FSendBytesCount : AString.size();
     // A stalled line gives up after the port's time-out, spread over ten attempts.
-    const int espera = qMax(10, FTimeOut * 1000 / 10);
+    const int espera = qMax(100, qMax(1, FTimeOut) * 1000 / 10);
     QElapsedTimer banda;
     banda.start();
     qint64 enviados = 0;
@@ -672,7 +674,7 @@ void TFscDevice::EnviaStringStream(QIODevice* Dev, const QByteArray& AString, bo
                 falhas = 0;
                 continue;
             }
-            if (!ContaFalhas || ++falhas >= 10) {
+            if (++falhas >= 10) {
                 Dev->close();
                 throw EFscDeviceException(QStringLiteral("Erro ao enviar dados para a porta: %1").arg(FPorta));
             }
@@ -691,12 +693,12 @@ void TFscDevice::EnviaStringStream(QIODevice* Dev, const QByteArray& AString, bo
 
 void TFscDevice::EnviaStringSerial(const QByteArray& AString)
 {
-    EnviaStringStream(FSerial.get(), AString, true);
+    EnviaStringStream(FSerial.get(), AString);
 }
 
 void TFscDevice::EnviaStringTCP(const QByteArray& AString)
 {
-    EnviaStringStream(FSocket.get(), AString, false);
+    EnviaStringStream(FSocket.get(), AString);
 }
 
 void TFscDevice::EnviaStringRaw(const QByteArray& AString)

@@ -156,6 +156,8 @@ TEST(FscDevicePorta, TimeOutHasAFloorExceptOnTcp)
     dev.SetPorta(QStringLiteral("TCP:1.2.3.4"));
     dev.SetTimeOut(0);
     EXPECT_EQ(dev.TimeOut(), 0);
+    dev.SetPorta(QStringLiteral("COM2"));
+    EXPECT_EQ(dev.TimeOut(), 1);
 }
 
 TEST(FscDeviceSerial, ParamsStringIsParsedAndWrittenBack)
