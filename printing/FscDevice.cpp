@@ -540,21 +540,29 @@ void TFscDevice::Ativar()
         FSocket = std::make_unique<QTcpSocket>();
         FSocket->connectToHost(FTCPIP, quint16(FTCPPorta.toUInt()));
         const int limite = FTimeOut > 0 ? FTimeOut * 1000 : -1;
-        if (FProcessMessages) {
+        if (FProcessMessages && QCoreApplication::instance()) {
             // The connection proceeds through the event loop, so the windows stay painted.
             QElapsedTimer relogio;
             relogio.start();
-            while ((FSocket->state() == QAbstractSocket::HostLookupState
-                       || FSocket->state() == QAbstractSocket::ConnectingState)
-                && (limite < 0 || relogio.elapsed() < limite))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            forever
+            {
+                ::ProcessMessages();
+                const auto estado = FSocket->state();
+                if (estado != QAbstractSocket::HostLookupState && estado != QAbstractSocket::ConnectingState)
+                    break;
+                if (limite >= 0 && relogio.elapsed() >= limite)
+                    break;
+                Sleep(5);
+            }
         } else {
             FSocket->waitForConnected(limite);
         }
         if (FSocket->state() != QAbstractSocket::ConnectedState) {
-            const QString erro = FSocket->error() == QAbstractSocket::UnknownSocketError
-                ? QStringLiteral("Tempo de conexão esgotado: %1").arg(FPorta)
-                : FSocket->errorString();
+            const bool esgotado = FSocket->state() != QAbstractSocket::UnconnectedState
+                || FSocket->error() == QAbstractSocket::SocketTimeoutError
+                || FSocket->error() == QAbstractSocket::UnknownSocketError;
+            const QString erro
+                = esgotado ? QStringLiteral("Tempo de conexão esgotado: %1").arg(FPorta) : FSocket->errorString();
             FechaTCP();
             throw EFscDeviceException(erro);
         }
