@@ -735,7 +735,6 @@ void TFscDevice::EnviaStringArquivo(const QByteArray& AString)
     const qsizetype passo = FSendBytesCount > 0 ? FSendBytesCount : qMax<qsizetype>(1, AString.size());
     for (qsizetype pos = 0; pos < AString.size(); pos += passo) {
         EscreveTudo(fd, nome, AString.constData() + pos, qMin(passo, AString.size() - pos));
-        ::fsync(fd);
         if (FSendBytesInterval > 0)
             Espera(FSendBytesInterval);
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -407,6 +408,23 @@ TEST(FscDeviceTcp, AListenerReceivesTheBytes)
     EXPECT_EQ(dev.LeString(2000, 1), H("16"));
     dev.Desativar();
     EXPECT_FALSE(dev.Ativo());
+}
+
+TEST(FscDeviceTcp, WaitsProcessWindowEventsOnlyWhenAsked)
+{
+    TFakeTcpPrinter impressora;
+    for (bool eventos : { true, false }) {
+        TFscDevice dev;
+        dev.SetProcessMessages(eventos);
+        dev.SetPorta(impressora.PortText());
+        dev.Ativar();
+        bool disparou = false;
+        QTimer::singleShot(20, [&] { disparou = true; });
+        EXPECT_NE(MensagemDe([&] { dev.LeString(300, 1); }), QStringLiteral("<no exception>"));
+        EXPECT_EQ(disparou, eventos);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(disparou);
+    }
 }
 
 TEST(FscDeviceTcp, ARefusedConnectionRaisesTheSocketTextAndStaysInactive)
