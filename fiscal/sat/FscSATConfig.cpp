@@ -1,0 +1,167 @@
+#include "fiscal/sat/FscSATConfig.h"
+
+#include "fiscal/sat/FscSAT.h"
+#include "fiscal/sat/FscSATResposta.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/ProgramFolder.h"
+
+#include <QDir>
+
+QString FscSATSomenteDigitos(const QString& s)
+{
+    QString r;
+    for (QChar c : s)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            r += c;
+    return r;
+}
+
+namespace {
+
+TFscSAT* DonoSAT(TComponent* AOwner)
+{
+    TFscSAT* sat = qobject_cast<TFscSAT*>(AOwner);
+    if (!sat)
+        throw EFscSATErro(FscSATMsg::DonoConfig);
+    return sat;
+}
+
+bool EhSeparador(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+QString ComBarra(const QString& pasta)
+{
+    return !pasta.isEmpty() && EhSeparador(pasta.back()) ? pasta : pasta + QLatin1Char('/');
+}
+
+} // namespace
+
+// ---- TFscSATConfig -----------------------------------------------------------------------
+
+TFscSATConfig::TFscSATConfig(TComponent* AOwner)
+    : TComponent(AOwner)
+    , fsOwner(DonoSAT(AOwner))
+{
+    SetName(QStringLiteral("FscSATConfig"));
+    SetSubComponent(true);
+    Clear();
+}
+
+void TFscSATConfig::Clear()
+{
+    fsemit_CNPJ.clear();
+    fsemit_cRegTrib = 0; // RTSimplesNacional
+    fsemit_cRegTribISSQN = 0; // RTISSMicroempresaMunicipal
+    fsemit_IE.clear();
+    fsemit_IM.clear();
+    fsemit_indRatISSQN = 0; // irSim
+    fside_CNPJ.clear();
+    fside_numeroCaixa = 0;
+    fsinfCFe_versaoDadosEnt = 0.07;
+    fside_tpAmb = 1; // taHomologacao
+}
+
+void TFscSATConfig::SetEhUTF8(bool v)
+{
+    if (v)
+        fsPaginaDeCodigo = 65001;
+    else if (fsPaginaDeCodigo == 65001)
+        fsPaginaDeCodigo = 0;
+}
+
+// ---- TFscSATConfigArquivos ---------------------------------------------------------------
+
+TFscSATConfigArquivos::TFscSATConfigArquivos(TComponent* AOwner)
+    : TComponent(AOwner)
+    , fsOwner(DonoSAT(AOwner))
+{
+    SetName(QStringLiteral("FscSATConfigArquivos"));
+    SetSubComponent(true);
+    Clear();
+}
+
+void TFscSATConfigArquivos::Clear()
+{
+    fsPrefixoArqCFe = QStringLiteral("AD");
+    fsPrefixoArqCFeCanc = QStringLiteral("ADC");
+    fsSalvarCFe = false;
+    fsPastaCFeCancelamento.clear();
+    fsPastaCFeVenda.clear();
+    fsSalvarCFeCanc = false;
+    fsPastaEnvio.clear();
+    fsSalvarEnvio = false;
+    fsSepararPorCNPJ = false;
+    fsSepararPorMes = false;
+}
+
+namespace {
+QString SemSeparadorFinal(const QString& v)
+{
+    QString p = v.trimmed();
+    while (!p.isEmpty() && EhSeparador(p.back()))
+        p.chop(1);
+    return p;
+}
+} // namespace
+
+QString TFscSATConfigArquivos::Pasta(QString& campo, const char* padrao)
+{
+    if (campo.isEmpty())
+        campo = QDir(ProgramFolder()).filePath(QString::fromLatin1(padrao));
+    return campo;
+}
+
+QString TFscSATConfigArquivos::PastaCFeVenda()
+{
+    return Pasta(fsPastaCFeVenda, "Vendas");
+}
+
+void TFscSATConfigArquivos::SetPastaCFeVenda(const QString& v)
+{
+    fsPastaCFeVenda = SemSeparadorFinal(v);
+}
+
+QString TFscSATConfigArquivos::PastaCFeCancelamento()
+{
+    return Pasta(fsPastaCFeCancelamento, "Cancelamentos");
+}
+
+void TFscSATConfigArquivos::SetPastaCFeCancelamento(const QString& v)
+{
+    fsPastaCFeCancelamento = SemSeparadorFinal(v);
+}
+
+QString TFscSATConfigArquivos::PastaEnvio()
+{
+    return Pasta(fsPastaEnvio, "Enviado");
+}
+
+void TFscSATConfigArquivos::SetPastaEnvio(const QString& v)
+{
+    fsPastaEnvio = SemSeparadorFinal(v);
+}
+
+QString TFscSATConfigArquivos::CalcPath(const QString& APath, const QString& CNPJ, TDateTime Data)
+{
+    QString pasta = APath.isEmpty() ? PastaCFeVenda() : APath;
+    // The CNPJ level is a folder name: digits only, whatever the text came from.
+    QString cnpj = FscSATSomenteDigitos(CNPJ);
+    if (fsSepararPorCNPJ) {
+        if (cnpj.isEmpty())
+            cnpj = FscSATSomenteDigitos(fsOwner->Config()->emit_CNPJ());
+        if (!cnpj.isEmpty())
+            pasta = ComBarra(pasta) + cnpj;
+    }
+    if (fsSepararPorMes) {
+        if (Data.Value() == 0)
+            Data = Now();
+        const QString mes = Data.ToQDate().toString(QStringLiteral("yyyyMM"));
+        if (!pasta.contains(mes))
+            pasta = ComBarra(pasta) + mes;
+    }
+    if (fsOwner->OnCalcPath)
+        fsOwner->OnCalcPath(pasta, cnpj, Data);
+    return ComBarra(pasta.trimmed());
+}

@@ -1,0 +1,425 @@
+// The simulated SAT device driven directly through dlopen, as a device library is used.
+#include "SatSimTeste.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <dlfcn.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+using namespace satteste;
+
+namespace {
+
+using FnSessaoCodigo = const char* (*)(int, const char*);
+using FnSessaoCodigoTexto = const char* (*)(int, const char*, const char*);
+using FnSessaoCodigo2Textos = const char* (*)(int, const char*, const char*, const char*);
+
+// The simulator's functions, looked up by name.
+struct Sat {
+    void* lib = nullptr;
+    const char* (*AtivarSAT)(int, int, const char*, const char*, int) = nullptr;
+    FnSessaoCodigo2Textos AssociarAssinatura = nullptr;
+    FnSessaoCodigoTexto EnviarDadosVenda = nullptr;
+    FnSessaoCodigoTexto TesteFimAFim = nullptr;
+    FnSessaoCodigo2Textos CancelarUltimaVenda = nullptr;
+    const char* (*ConsultarSAT)(int) = nullptr;
+    FnSessaoCodigo ConsultarStatusOperacional = nullptr;
+    const char* (*ConsultarNumeroSessao)(int, const char*, int) = nullptr;
+    FnSessaoCodigoTexto ConfigurarInterfaceDeRede = nullptr;
+    FnSessaoCodigoTexto ComunicarCertificadoICPBRASIL = nullptr;
+    FnSessaoCodigo ExtrairLogs = nullptr;
+    FnSessaoCodigo BloquearSAT = nullptr;
+    FnSessaoCodigo DesbloquearSAT = nullptr;
+    FnSessaoCodigo AtualizarSoftwareSAT = nullptr;
+    const char* (*TrocarCodigoDeAtivacao)(int, const char*, int, const char*, const char*) = nullptr;
+
+    Sat()
+    {
+        lib = dlopen(SimuladorLib().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        Pega(AtivarSAT, "AtivarSAT");
+        Pega(AssociarAssinatura, "AssociarAssinatura");
+        Pega(EnviarDadosVenda, "EnviarDadosVenda");
+        Pega(TesteFimAFim, "TesteFimAFim");
+        Pega(CancelarUltimaVenda, "CancelarUltimaVenda");
+        Pega(ConsultarSAT, "ConsultarSAT");
+        Pega(ConsultarStatusOperacional, "ConsultarStatusOperacional");
+        Pega(ConsultarNumeroSessao, "ConsultarNumeroSessao");
+        Pega(ConfigurarInterfaceDeRede, "ConfigurarInterfaceDeRede");
+        Pega(ComunicarCertificadoICPBRASIL, "ComunicarCertificadoICPBRASIL");
+        Pega(ExtrairLogs, "ExtrairLogs");
+        Pega(BloquearSAT, "BloquearSAT");
+        Pega(DesbloquearSAT, "DesbloquearSAT");
+        Pega(AtualizarSoftwareSAT, "AtualizarSoftwareSAT");
+        Pega(TrocarCodigoDeAtivacao, "TrocarCodigoDeAtivacao");
+    }
+    ~Sat()
+    {
+        if (lib)
+            dlclose(lib);
+    }
+    template <class F> void Pega(F& f, const char* nome) { f = reinterpret_cast<F>(dlsym(lib, nome)); }
+};
+
+QStringList Campos(const char* resposta)
+{
+    return QString::fromUtf8(resposta).split(QLatin1Char('|'));
+}
+
+class SatSim : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(sat.lib, nullptr) << dlerror(); }
+
+    // Activated and linked to the software house's signature.
+    void AtivarEVincular()
+    {
+        ASSERT_EQ(Campos(sat.AtivarSAT(1, 1, kCodigoAtivacao, "44.555.666/0001-99", 35))[1], "04000");
+        ASSERT_EQ(
+            Campos(sat.AssociarAssinatura(2, kCodigoAtivacao, "1122233300018144555666000199", kSignAC))[1], "13000");
+    }
+
+    Dispositivo dev;
+    Sat sat;
+};
+
+TEST_F(SatSim, ActivationAndLinkAsADeviceChecksThem)
+{
+    // A fresh folder is a device that is not activated.
+    QStringList r = Campos(sat.EnviarDadosVenda(10, kCodigoAtivacao, VendaXml().constData()));
+    EXPECT_EQ(r.mid(0, 4), (QStringList { "10", "06002", "0000", "SAT ainda não ativado" }));
+
+    r = Campos(sat.AtivarSAT(11, 1, kCodigoAtivacao, "44555666000199", 35));
+    EXPECT_EQ(r.mid(0, 3), (QStringList { "11", "04000", "Ativado corretamente" }));
+    EXPECT_EQ(Campos(sat.AtivarSAT(12, 1, kCodigoAtivacao, "44555666000199", 35)).mid(1, 2),
+        (QStringList { "04003", "SAT já ativado" }));
+
+    // Activated but not linked, then a wrong code, then a link for another issuer.
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(13, kCodigoAtivacao, VendaXml().constData())).mid(1, 3),
+        (QStringList { "06003", "0000", "SAT não vinculado ao AC" }));
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(14, "outro-codigo", VendaXml().constData())).mid(1, 3),
+        (QStringList { "06001", "0000", "Código de ativação inválido" }));
+    EXPECT_EQ(Campos(sat.AssociarAssinatura(15, kCodigoAtivacao, "1122233300018199999999000191", kSignAC)).mid(1, 2),
+        (QStringList {
+            "13004", "CNPJ da Software House + CNPJ do emitente assinado no campo signAC difere do informado" }));
+    EXPECT_EQ(Campos(sat.AssociarAssinatura(16, kCodigoAtivacao, "1122233300018144555666000199", kSignAC)).mid(1, 2),
+        (QStringList { "13000", "Assinatura do AC registrada" }));
+
+    // A sale signed by another application does not match the link.
+    QByteArray outra = VendaXml().replace("ASSINATURA-AC-TESTE", "OUTRA-ASSINATURA");
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(17, kCodigoAtivacao, outra.constData())).mid(1, 3),
+        (QStringList { "06004", "0000", "Vinculação do AC não confere" }));
+
+    EXPECT_EQ(Campos(sat.ComunicarCertificadoICPBRASIL(18, kCodigoAtivacao, "MIIB...")).mid(1, 2),
+        (QStringList { "05000", "Certificado transmitido com sucesso" }));
+    EXPECT_EQ(Campos(sat.ConsultarSAT(19)).mid(0, 3), (QStringList { "19", "08000", "SAT em operação" }));
+}
+
+TEST_F(SatSim, AcceptedSaleIsCompletedSignedAndAnsweredInTheSaleLayout)
+{
+    dev.Controle("relogio=20261212100000\ncNF=123456\nemit.xMun=SÃO JOSÉ\n");
+    AtivarEVincular();
+    const QStringList r = Campos(sat.EnviarDadosVenda(777, kCodigoAtivacao, VendaXml().constData()));
+    ASSERT_EQ(r.size(), 13) << r.join('|').toStdString();
+    EXPECT_EQ(r.mid(0, 6), (QStringList { "777", "06000", "0000", "Emitido com sucesso", "", "" }));
+    EXPECT_EQ(
+        r.mid(7, 5), (QStringList { "20261212100000", "000001", QString("CFe") + kChavePrimeiraVenda, "34.00", "" }));
+    EXPECT_EQ(r[12].size(), 344); // RSA 2048 signature in Base64
+
+    const QByteArray xml = QByteArray::fromBase64(r[6].toLatin1());
+    const QByteArray cert = [] {
+        QFile f(QStringLiteral(TIVENCO_SATSIM_CERTIFICADO));
+        f.open(QIODevice::ReadOnly);
+        QByteArray body;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.startsWith("-----"))
+                body += line.trimmed();
+        return body;
+    }();
+    // Written from the CF-e layout: the device's numbers, the computed values and totals,
+    // the shared subtotal discount (0.47 x 9.48/34.47 = 0.13, x 13.99/34.47 = 0.19, rest 0.15),
+    // the taxes on the values after it, the issuer's registration; signature values masked.
+    const QByteArray esperado
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe>"
+          "<infCFe Id=\"CFe35261244555666000199599000040190000011234560\" versao=\"0.07\" versaoDadosEnt=\"0.07\" "
+          "versaoSB=\"010000\">"
+          "<ide><cUF>35</cUF><cNF>123456</cNF><mod>59</mod><nserieSAT>900004019</nserieSAT><nCFe>000001</nCFe>"
+          "<dEmi>20261212</dEmi><hEmi>100000</hEmi><cDV>0</cDV><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
+          "<signAC>ASSINATURA-AC-TESTE</signAC><assinaturaQRCODE>#</assinaturaQRCODE><numeroCaixa>001</numeroCaixa>"
+          "</ide>"
+          "<emit><CNPJ>44555666000199</CNPJ><xNome>EMPRESA DE TESTE DO SIMULADOR LTDA</xNome><xFant>LOJA TESTE</xFant>"
+          "<enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>100</nro><xBairro>CENTRO</xBairro><xMun>SÃO JOSÉ</xMun>"
+          "<CEP>01001000</CEP></enderEmit><IE>111222333444</IE><cRegTrib>3</cRegTrib><indRatISSQN>N</indRatISSQN>"
+          "</emit><dest></dest>"
+          "<det nItem=\"1\"><prod><cProd>0001</cProd><xProd>Café torrado</xProd><NCM>09012100</NCM><CFOP>5102</CFOP>"
+          "<uCom>kg</uCom><qCom>2.5000</qCom><vUnCom>3.99</vUnCom><vProd>9.98</vProd><indRegra>A</indRegra>"
+          "<vDesc>0.50</vDesc><vItem>9.48</vItem><vRatDesc>0.13</vRatDesc></prod>"
+          "<imposto><ICMS><ICMS00><Orig>0</Orig><CST>00</CST><pICMS>18.00</pICMS><vICMS>1.68</vICMS></ICMS00></ICMS>"
+          "<PIS><PISAliq><CST>01</CST><vBC>9.35</vBC><pPIS>0.0165</pPIS><vPIS>0.15</vPIS></PISAliq></PIS>"
+          "<COFINS><COFINSAliq><CST>01</CST><vBC>9.35</vBC><pCOFINS>0.0760</pCOFINS><vCOFINS>0.71</vCOFINS>"
+          "</COFINSAliq></COFINS></imposto></det>"
+          "<det nItem=\"2\"><prod><cProd>0002</cProd><xProd>Gasolina comum</xProd><CFOP>5656</CFOP><uCom>L</uCom>"
+          "<qCom>3.3330</qCom><vUnCom>4.199</vUnCom><vProd>13.99</vProd><indRegra>T</indRegra><vItem>13.99</vItem>"
+          "<vRatDesc>0.19</vRatDesc></prod>"
+          "<imposto><ICMS><ICMS40><Orig>0</Orig><CST>60</CST></ICMS40></ICMS><PIS><PISNT><CST>04</CST></PISNT></PIS>"
+          "<COFINS><COFINSNT><CST>04</CST></COFINSNT></COFINS></imposto></det>"
+          "<det nItem=\"3\"><prod><cProd>0003</cProd><xProd>Pão &amp; manteiga</xProd><CFOP>5102</CFOP>"
+          "<uCom>un</uCom><qCom>1.0000</qCom><vUnCom>10.00</vUnCom><vProd>10.00</vProd><indRegra>A</indRegra>"
+          "<vOutro>1.00</vOutro><vItem>11.00</vItem><vRatDesc>0.15</vRatDesc></prod>"
+          "<imposto><ICMS><ICMS00><Orig>0</Orig><CST>00</CST><pICMS>7.00</pICMS><vICMS>0.76</vICMS></ICMS00></ICMS>"
+          "<PIS><PISQtde><CST>03</CST><qBCProd>1.0000</qBCProd><vAliqProd>0.1000</vAliqProd><vPIS>0.10</vPIS>"
+          "</PISQtde></PIS>"
+          "<COFINS><COFINSOutr><CST>99</CST><vBC>10.85</vBC><pCOFINS>0.0300</pCOFINS><vCOFINS>0.33</vCOFINS>"
+          "</COFINSOutr></COFINS></imposto></det>"
+          "<total><ICMSTot><vICMS>2.44</vICMS><vProd>33.97</vProd><vDesc>0.50</vDesc><vPIS>0.25</vPIS>"
+          "<vCOFINS>1.04</vCOFINS><vPISST>0.00</vPISST><vCOFINSST>0.00</vCOFINSST><vOutro>1.00</vOutro></ICMSTot>"
+          "<vCFe>34.00</vCFe><DescAcrEntr><vDescSubtot>0.47</vDescSubtot></DescAcrEntr>"
+          "<vCFeLei12741>3.10</vCFeLei12741></total>"
+          "<pgto><MP><cMP>01</cMP><vMP>20.00</vMP></MP><MP><cMP>03</cMP><vMP>20.00</vMP><cAdmC>005</cAdmC></MP>"
+          "<vTroco>6.00</vTroco></pgto></infCFe>"
+          "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+          "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+          "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+          "<Reference URI=\"#CFe35261244555666000199599000040190000011234560\"><Transforms>"
+          "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+          "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+          "<DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><DigestValue>#</DigestValue>"
+          "</Reference></SignedInfo><SignatureValue>#</SignatureValue><KeyInfo><X509Data><X509Certificate>"
+        + cert + "</X509Certificate></X509Data></KeyInfo></Signature></CFe>";
+    QByteArray mascarado = xml;
+    for (const char* tag : { "assinaturaQRCODE", "DigestValue", "SignatureValue" })
+        mascarado = Mascarar(mascarado, tag);
+    EXPECT_EQ(mascarado.toStdString(), esperado.toStdString());
+
+    // The signature of infCFe verifies with xmlsec1 against the device's public key, and one
+    // changed value breaks it.
+    QString saida;
+    EXPECT_TRUE(AssinaturaConfere(xml, &saida)) << saida.toStdString();
+    QByteArray adulterado = xml;
+    adulterado.replace("<vCFe>34.00</vCFe>", "<vCFe>35.00</vCFe>");
+    EXPECT_FALSE(AssinaturaConfere(adulterado));
+
+    // The QR code signature covers key, moment, total, consumer and signAC.
+    QFile pub(ChavePublica());
+    ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
+    const QByteArray pem = pub.readAll();
+    BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    EVP_PKEY* key = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    ASSERT_NE(key, nullptr);
+    const QByteArray dados = QByteArray(kChavePrimeiraVenda) + "20261212100000" + "34.00" + "" + kSignAC;
+    const QByteArray sig = QByteArray::fromBase64(r[12].toLatin1());
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key);
+    EXPECT_EQ(EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.constData()), size_t(sig.size()),
+                  reinterpret_cast<const unsigned char*>(dados.constData()), size_t(dados.size())),
+        1);
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(key);
+
+    // The next sale takes the next number.
+    const QStringList r2 = Campos(sat.EnviarDadosVenda(778, kCodigoAtivacao, VendaXml().constData()));
+    EXPECT_EQ(r2[8], "000002");
+}
+
+TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
+{
+    AtivarEVincular();
+    struct Caso {
+        const char* nome;
+        QByteArray de, para;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        { "payments below the total", "<vMP>20.00</vMP></MP><MP>", "<vMP>13.99</vMP></MP><MP>",
+            "soma dos pagamentos (33.99) menor que o total do CF-e (34.00)" },
+        { "vProd sent that differs from qCom x vUnCom", "<vUnCom>3.99</vUnCom>",
+            "<vUnCom>3.99</vUnCom><vProd>9.97</vProd>",
+            "<vProd> de item 1 informado 9.97 difere de qCom x vUnCom = 9.98" },
+        { "fuel item cut, not rounded", "<vUnCom>4.199</vUnCom>", "<vUnCom>4.199</vUnCom><vProd>14.00</vProd>",
+            "<vProd> de item 2 informado 14.00 difere de qCom x vUnCom = 13.99" },
+        { "vItem sent that differs", "<vOutro>1.00</vOutro>", "<vOutro>1.00</vOutro><vItem>10.00</vItem>",
+            "<vItem> de item 3 informado 10.00 difere de vProd - vDesc + vOutro = 11.00" },
+        { "vCFe sent that differs", "<vCFeLei12741>", "<vCFe>34.47</vCFe><vCFeLei12741>",
+            "<vCFe> de total informado 34.47 difere de soma de vItem - vDescSubtot + vAcresSubtot = 34.00" },
+        { "discount above the item", "<vDesc>0.50</vDesc>", "<vDesc>10.00</vDesc>",
+            "desconto maior que o valor do item 1" },
+        { "subtotal discount above the items", "<vDescSubtot>0.47</vDescSubtot>", "<vDescSubtot>40.00</vDescSubtot>",
+            "desconto sobre o subtotal maior que a soma dos itens" },
+        { "no payment group",
+            "<pgto><MP><cMP>01</cMP><vMP>20.00</vMP></MP><MP><cMP>03</cMP><vMP>20.00</vMP><cAdmC>005</cAdmC></MP></"
+            "pgto>",
+            "", "grupo <pgto> ausente em infCFe" },
+        { "item numbers out of sequence", "<det nItem=\"2\">", "<det nItem=\"5\">", "nItem fora de sequência" },
+        { "unreadable quantity", "<qCom>2.5000</qCom>", "<qCom>2,5</qCom>", "valor inválido em <qCom> de item 1" },
+        { "malformed XML", "</ide>", "</idee>", "XML mal formado" },
+        { "issuer other than the activated one", "<emit><CNPJ>44555666000199</CNPJ>",
+            "<emit><CNPJ>44555666000100</CNPJ>", "signAC ou CNPJs não conferem" },
+    };
+    int sessao = 100;
+    for (const Caso& c : casos) {
+        QByteArray xml = VendaXml();
+        ASSERT_TRUE(xml.contains(c.de)) << c.nome;
+        xml.replace(c.de, c.para);
+        const QStringList r = Campos(sat.EnviarDadosVenda(++sessao, kCodigoAtivacao, xml.constData()));
+        ASSERT_GE(r.size(), 6) << c.nome;
+        const QString esperado = QString::fromUtf8(c.motivo);
+        if (esperado.startsWith("signAC")) {
+            EXPECT_EQ(r[1], "06004") << c.nome;
+            continue;
+        }
+        EXPECT_EQ(r[1], "06010") << c.nome;
+        EXPECT_EQ(r[2], "1999") << c.nome;
+        EXPECT_TRUE(r[3].startsWith("Erro de validação do conteúdo: ")) << c.nome;
+        EXPECT_TRUE(r[3].contains(esperado)) << c.nome << ": " << r[3].toStdString();
+    }
+    // No refused sale took a number.
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(200, kCodigoAtivacao, VendaXml().constData()))[8], "000001");
+}
+
+TEST_F(SatSim, CancellationOfTheLastSaleWithinThirtyMinutes)
+{
+    AtivarEVincular();
+    const QStringList venda = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, VendaXml().constData()));
+    ASSERT_EQ(venda[1], "06000");
+    const QByteArray chave = venda[9].toLatin1();
+
+    EXPECT_EQ(
+        Campos(sat.CancelarUltimaVenda(4, "errado", chave.constData(), CancelamentoXml(chave).constData())).mid(1, 3),
+        (QStringList { "07001", "0000", "Código de ativação inválido" }));
+    const QByteArray outra = "CFe35261244555666000199599000040190000991234569";
+    QStringList r = Campos(sat.CancelarUltimaVenda(5, kCodigoAtivacao, outra.constData(), CancelamentoXml(outra)));
+    EXPECT_EQ(r[1], "07002");
+    EXPECT_TRUE(r[3].startsWith("Cupom inválido")) << r[3].toStdString();
+
+    // 29 minutes later it is still in time.
+    dev.Controle("relogio=20261212102900\ncNF=123456\n");
+    r = Campos(sat.CancelarUltimaVenda(6, kCodigoAtivacao, chave.constData(), CancelamentoXml(chave).constData()));
+    ASSERT_EQ(r.size(), 13) << r.join('|').toStdString();
+    EXPECT_EQ(r.mid(0, 4), (QStringList { "6", "07000", "0000", "Cupom cancelado com sucesso" }));
+    // The cancellation takes the next number: nCFe 000002, its own key and check digit
+    // (remainder 8 -> 3).
+    EXPECT_EQ(r.mid(7, 4),
+        (QStringList { "20261212102900", "000002", "CFe35261244555666000199599000040190000021234563", "34.00" }));
+    const QByteArray canc = QByteArray::fromBase64(r[6].toLatin1());
+    EXPECT_TRUE(canc.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFeCanc><infCFe "
+                                "Id=\"CFe35261244555666000199599000040190000021234563\" versao=\"0.07\" "
+                                "chCanc=\"CFe35261244555666000199599000040190000011234560\">"
+                                "<dEmi>20261212</dEmi><hEmi>100000</hEmi><ide><cUF>35</cUF><cNF>123456</cNF>"
+                                "<mod>59</mod><nserieSAT>900004019</nserieSAT><nCFe>000002</nCFe><dEmi>20261212</dEmi>"
+                                "<hEmi>102900</hEmi><cDV>3</cDV><CNPJ>11222333000181</CNPJ>"
+                                "<signAC>ASSINATURA-AC-TESTE</signAC>"))
+        << canc.toStdString();
+    EXPECT_TRUE(canc.contains("<dest></dest><total><vCFe>34.00</vCFe></total></infCFe><Signature"));
+    QString saida;
+    EXPECT_TRUE(AssinaturaConfere(canc, &saida)) << saida.toStdString();
+
+    // Only the last sale, only once.
+    r = Campos(sat.CancelarUltimaVenda(7, kCodigoAtivacao, chave.constData(), CancelamentoXml(chave).constData()));
+    EXPECT_EQ(r[1], "07002");
+}
+
+TEST_F(SatSim, CancellationAfterThirtyMinutesIsRefused)
+{
+    AtivarEVincular();
+    const QByteArray chave = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, VendaXml().constData()))[9].toLatin1();
+    dev.Controle("relogio=20261212103001\n");
+    const QStringList r
+        = Campos(sat.CancelarUltimaVenda(4, kCodigoAtivacao, chave.constData(), CancelamentoXml(chave).constData()));
+    EXPECT_EQ(r[1], "07007");
+    EXPECT_TRUE(r[3].startsWith("Tempo limite de cancelamento excedido")) << r[3].toStdString();
+}
+
+TEST_F(SatSim, SessionQueryAnswersTheStoredLine)
+{
+    AtivarEVincular();
+    const QString venda = QString::fromUtf8(sat.EnviarDadosVenda(4321, kCodigoAtivacao, VendaXml().constData()));
+    sat.ConsultarSAT(4322);
+    EXPECT_EQ(QString::fromUtf8(sat.ConsultarNumeroSessao(5000, kCodigoAtivacao, 4321)), venda);
+    EXPECT_EQ(
+        QString::fromUtf8(sat.ConsultarNumeroSessao(5001, kCodigoAtivacao, 4322)), "4322|08000|SAT em operação||");
+    EXPECT_EQ(
+        QString::fromUtf8(sat.ConsultarNumeroSessao(5002, kCodigoAtivacao, 999)), "5002|11003|Sessão não existe||");
+}
+
+TEST_F(SatSim, StatusBlockingAndNetwork)
+{
+    AtivarEVincular();
+    QStringList r = Campos(sat.ConsultarStatusOperacional(5, kCodigoAtivacao));
+    ASSERT_EQ(r.size(), 28) << r.join('|').toStdString();
+    EXPECT_EQ(r.mid(1, 2), (QStringList { "10000", "Resposta com sucesso" }));
+    EXPECT_EQ(r[5], "900004019");
+    EXPECT_EQ(r[6], "DHCP");
+    EXPECT_EQ(r[27], "0");
+
+    EXPECT_EQ(Campos(sat.BloquearSAT(6, kCodigoAtivacao))[1], "16000");
+    EXPECT_EQ(Campos(sat.ConsultarStatusOperacional(7, kCodigoAtivacao))[27], "2");
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(8, kCodigoAtivacao, VendaXml().constData())).mid(1, 3),
+        (QStringList { "06006", "0000", "SAT bloqueado pelo contribuinte" }));
+    EXPECT_EQ(Campos(sat.DesbloquearSAT(9, kCodigoAtivacao))[1], "17000");
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(10, kCodigoAtivacao, VendaXml().constData()))[1], "06000");
+
+    const char* rede = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><tipoInter>ETHE</tipoInter>"
+                       "<tipoLan>IPFIX</tipoLan><lanIP>10.0.0.7</lanIP><lanMask>255.0.0.0</lanMask>"
+                       "<lanGW>10.0.0.1</lanGW><lanDNS1>10.0.0.2</lanDNS1><lanDNS2>10.0.0.3</lanDNS2>"
+                       "<proxy>0</proxy></config>";
+    EXPECT_EQ(Campos(sat.ConfigurarInterfaceDeRede(11, kCodigoAtivacao, rede)).mid(1, 2),
+        (QStringList { "12000", "Rede configurada com sucesso" }));
+    r = Campos(sat.ConsultarStatusOperacional(12, kCodigoAtivacao));
+    EXPECT_EQ(r.mid(6, 7),
+        (QStringList { "IPFIX", "10.0.0.7", "00:1A:2B:3C:4D:5E", "255.0.0.0", "10.0.0.1", "10.0.0.2", "10.0.0.3" }));
+    EXPECT_EQ(r[20], kChavePrimeiraVenda);
+    EXPECT_EQ(Campos(sat.ConfigurarInterfaceDeRede(13, kCodigoAtivacao, "<config>"))[1], "12002");
+    EXPECT_EQ(Campos(sat.ConsultarStatusOperacional(14, "errado"))[1], "10001");
+}
+
+TEST_F(SatSim, EndToEndTestAndLogsAndCodeChange)
+{
+    AtivarEVincular();
+    QStringList r = Campos(sat.TesteFimAFim(20, kCodigoAtivacao, VendaXml().constData()));
+    ASSERT_EQ(r.size(), 9) << r.join('|').toStdString();
+    EXPECT_EQ(r.mid(1, 2), (QStringList { "09000", "Emitido com sucesso" }));
+    const QByteArray teste = QByteArray::fromBase64(r[5].toLatin1());
+    EXPECT_TRUE(teste.contains("<nCFe>000000</nCFe>"));
+    EXPECT_TRUE(AssinaturaConfere(teste));
+    // A test issues no sale: the first sale still takes number 1.
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(21, kCodigoAtivacao, VendaXml().constData()))[8], "000001");
+
+    r = Campos(sat.ExtrairLogs(22, kCodigoAtivacao));
+    ASSERT_GE(r.size(), 6);
+    EXPECT_EQ(r.mid(1, 2), (QStringList { "15000", "Transferência completa" }));
+    const QString log = QString::fromUtf8(QByteArray::fromBase64(r[5].toLatin1()));
+    EXPECT_TRUE(log.contains("20261212100000|SAT|info|EnviarDadosVenda sessao 21 retorno 06000")) << log.toStdString();
+    EXPECT_FALSE(log.contains(kCodigoAtivacao));
+
+    EXPECT_EQ(Campos(sat.TrocarCodigoDeAtivacao(23, kCodigoAtivacao, 1, "novo-codigo", "outro")).mid(1, 1),
+        QStringList { "18002" });
+    EXPECT_EQ(Campos(sat.TrocarCodigoDeAtivacao(24, kCodigoAtivacao, 1, "novo-codigo", "novo-codigo"))[1], "18000");
+    EXPECT_EQ(Campos(sat.ConsultarStatusOperacional(25, kCodigoAtivacao))[1], "10001");
+    EXPECT_EQ(Campos(sat.ConsultarStatusOperacional(26, "novo-codigo"))[1], "10000");
+    EXPECT_EQ(Campos(sat.AtualizarSoftwareSAT(27, "novo-codigo"))[1], "14000");
+}
+
+TEST_F(SatSim, ForcedAnswersAndDelayComeFromTheStateFolder)
+{
+    AtivarEVincular();
+    dev.Controle("relogio=20261212100000\nforcar.EnviarDadosVenda=06098\natraso_ms=150\n");
+    QElapsedTimer t;
+    t.start();
+    const QStringList r = Campos(sat.EnviarDadosVenda(30, kCodigoAtivacao, VendaXml().constData()));
+    EXPECT_GE(t.elapsed(), 150);
+    EXPECT_EQ(r.mid(0, 4), (QStringList { "30", "06098", "0000", "SAT em processamento. Tente novamente." }));
+    dev.Controle("forcar.ConsultarSAT=08098\n");
+    EXPECT_EQ(Campos(sat.ConsultarSAT(31))[1], "08098");
+}
+
+TEST_F(SatSim, WithoutAStateFolderEveryCallFailsClearly)
+{
+    qunsetenv("TIVENCO_SATSIM_DIR");
+    const QStringList r = Campos(sat.EnviarDadosVenda(1, kCodigoAtivacao, VendaXml().constData()));
+    EXPECT_EQ(r[1], "06099");
+    EXPECT_TRUE(r[3].contains("TIVENCO_SATSIM_DIR"));
+}
+
+} // namespace
