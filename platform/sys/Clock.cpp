@@ -29,8 +29,8 @@ TDateTime Date()
 
 TDateTime Time()
 {
-    double n = Now().Value();
-    return n - std::trunc(n);
+    // Through whole milliseconds: the fraction of a large day number carries noise.
+    return TDateTime::FromQTime(Now().ToQTime());
 }
 
 void FreezeClock(TDateTime moment)

@@ -1,69 +1,104 @@
 #include "platform/sys/CodePage.h"
 
+#include <QHash>
 #include <QList>
-#include <cerrno>
+#include <array>
 #include <iconv.h>
 
 namespace {
 const char* IconvName(TCodePage cp)
 {
     switch (cp) {
-    case TCodePage::cp1252: return "CP1252";
-    case TCodePage::cp850: return "CP850";
-    case TCodePage::cp437: return "CP437";
-    case TCodePage::cp852: return "CP852";
-    case TCodePage::cp860: return "CP860";
-    case TCodePage::utf8: return "UTF-8";
+    case TCodePage::cp1252:
+        return "CP1252";
+    case TCodePage::cp850:
+        return "CP850";
+    case TCodePage::cp437:
+        return "CP437";
+    case TCodePage::cp852:
+        return "CP852";
+    case TCodePage::cp860:
+        return "CP860";
+    case TCodePage::utf8:
+        return "UTF-8";
     }
     return "UTF-8";
 }
 
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : FCd(iconv_open(to, from)) {}
-    ~Iconv()
-    {
-        if (FCd != iconv_t(-1))
-            iconv_close(FCd);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool Ok() const { return FCd != iconv_t(-1); }
-    // Converts one whole unit; false when the target cannot hold it.
-    bool Convert(const char* in, size_t inLen, QByteArray& out)
-    {
-        char buf[16];
-        char* src = const_cast<char*>(in);
-        char* dst = buf;
-        size_t dstLen = sizeof buf;
-        iconv(FCd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(FCd, &src, &inLen, &dst, &dstLen) == size_t(-1))
-            return false;
-        out.append(buf, int(dst - buf));
-        return true;
-    }
-
-private:
-    iconv_t FCd;
+// The 256 characters of a single-byte code page and the way back, read once from iconv.
+struct TTable {
+    std::array<char16_t, 256> ToUnicode {};
+    QHash<char16_t, uchar> FromUnicode;
 };
+
+TTable BuildTable(TCodePage cp)
+{
+    TTable t;
+    iconv_t cd = iconv_open("UTF-16LE", IconvName(cp));
+    for (int b = 0; b < 256; ++b) {
+        char16_t u = 0xFFFD;
+        if (b < 0x80) {
+            u = char16_t(b);
+        } else if (cd != iconv_t(-1)) {
+            char in = char(b);
+            char out[8];
+            char* src = &in;
+            char* dst = out;
+            size_t inLen = 1;
+            size_t outLen = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &src, &inLen, &dst, &outLen) != size_t(-1) && dst - out == 2)
+                u = char16_t(uchar(out[0]) | (uchar(out[1]) << 8));
+        }
+        // Windows gives the five bytes 1252 leaves undefined the control characters of the
+        // same number, so every byte comes back unchanged.
+        if (u == 0xFFFD && cp == TCodePage::cp1252)
+            u = char16_t(b);
+        t.ToUnicode[size_t(b)] = u;
+        if (u != 0xFFFD && !t.FromUnicode.contains(u))
+            t.FromUnicode.insert(u, uchar(b));
+    }
+    if (cd != iconv_t(-1))
+        iconv_close(cd);
+    return t;
+}
+
+const TTable& Table(TCodePage cp)
+{
+    static const std::array<TTable, 5> tables = { BuildTable(TCodePage::cp1252), BuildTable(TCodePage::cp850),
+        BuildTable(TCodePage::cp437), BuildTable(TCodePage::cp852), BuildTable(TCodePage::cp860) };
+    switch (cp) {
+    case TCodePage::cp850:
+        return tables[1];
+    case TCodePage::cp437:
+        return tables[2];
+    case TCodePage::cp852:
+        return tables[3];
+    case TCodePage::cp860:
+        return tables[4];
+    default:
+        return tables[0];
+    }
+}
 } // namespace
 
 QByteArray CodePageFromUnicode(const QString& text, TCodePage cp)
 {
     if (cp == TCodePage::utf8)
         return text.toUtf8();
-    Iconv cd(IconvName(cp), "UTF-8");
+    const TTable& t = Table(cp);
     QByteArray out;
     out.reserve(text.size());
-    const QList<uint> ucs = text.toUcs4();
-    for (uint u : ucs) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u < 0x80) {
             out.append(char(u));
             continue;
         }
-        QByteArray utf8 = QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1).toUtf8();
-        if (!cd.Ok() || !cd.Convert(utf8.constData(), size_t(utf8.size()), out))
-            out.append('?');
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i; // one character outside the 16-bit plane, one '?'
+        auto it = t.FromUnicode.constFind(u);
+        out.append(it == t.FromUnicode.constEnd() ? '?' : char(it.value()));
     }
     return out;
 }
@@ -72,16 +107,11 @@ QString CodePageToUnicode(const QByteArray& bytes, TCodePage cp)
 {
     if (cp == TCodePage::utf8)
         return QString::fromUtf8(bytes);
-    Iconv cd("UTF-8", IconvName(cp));
-    QByteArray utf8;
-    utf8.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        if (uchar(c) < 0x80) {
-            utf8.append(c);
-            continue;
-        }
-        if (!cd.Ok() || !cd.Convert(&c, 1, utf8))
-            utf8.append("\xEF\xBF\xBD");
-    }
-    return QString::fromUtf8(utf8);
+    const TTable& t = Table(cp);
+    QString out;
+    out.resize(bytes.size());
+    QChar* dst = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        dst[i] = QChar(t.ToUnicode[uchar(bytes[i])]);
+    return out;
 }

@@ -7,9 +7,13 @@
 class Currency {
 public:
     constexpr Currency() = default;
-    // From a double: the nearest ten-thousandth, ties to even.
+    // From a double: the decimal it stands for (15 significant digits) rounded to four
+    // decimals, ties to even; NaN, infinity or beyond the range raise EInvalidOp.
     explicit Currency(double value);
-    constexpr Currency(int value) : FRaw(qint64(value) * 10000) {}
+    constexpr Currency(int value)
+        : FRaw(qint64(value) * 10000)
+    {
+    }
 
     static constexpr Currency FromRaw(qint64 raw)
     {
@@ -23,9 +27,17 @@ public:
     constexpr Currency operator-() const { return FromRaw(-FRaw); }
     constexpr Currency operator+(Currency o) const { return FromRaw(FRaw + o.FRaw); }
     constexpr Currency operator-(Currency o) const { return FromRaw(FRaw - o.FRaw); }
-    Currency& operator+=(Currency o) { FRaw += o.FRaw; return *this; }
-    Currency& operator-=(Currency o) { FRaw -= o.FRaw; return *this; }
-    // Products keep four decimals, ties to even.
+    Currency& operator+=(Currency o)
+    {
+        FRaw += o.FRaw;
+        return *this;
+    }
+    Currency& operator-=(Currency o)
+    {
+        FRaw -= o.FRaw;
+        return *this;
+    }
+    // Products keep four decimals, ties to even; an overflow raises EInvalidOp.
     Currency operator*(Currency o) const;
     Currency& operator*=(Currency o) { return *this = *this * o; }
     // Division yields a double (as the classic type did); the caller checks the divisor.

@@ -2,19 +2,50 @@
 
 #include "platform/sys/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
+constexpr qint64 kMsPerDayInt = 86400000;
+// Far beyond year 9999 either way; keeps absurd values away from integer overflow.
+constexpr double kDayLimit = 100000000.0;
 
-// Whole milliseconds since the epoch; negative values keep the classic layout
-// (the integral part is the day, the fraction's magnitude the time of day).
-qint64 ToMs(double v)
+// The calendar day (relative to the epoch) and the millisecond of that day. Negative values
+// keep the classic layout: the integral part is the day, the fraction's magnitude the time.
+struct TParts {
+    qint64 Day = 0;
+    qint64 Ms = 0;
+};
+
+TParts Split(double v)
 {
+    TParts p;
+    if (!std::isfinite(v))
+        return p;
+    v = std::clamp(v, -kDayLimit, kDayLimit);
     double day = std::trunc(v);
-    double frac = std::fabs(v - day);
-    return qint64(day) * qint64(kMsPerDay) + qint64(std::llround(frac * kMsPerDay));
+    p.Day = qint64(day);
+    p.Ms = std::llround(std::fabs(v - day) * kMsPerDay);
+    if (p.Ms >= kMsPerDayInt) {
+        // 23:59:59.9995 and later is the next day's midnight.
+        p.Ms -= kMsPerDayInt;
+        p.Day += 1;
+    }
+    return p;
+}
+
+TDateTime Combine(qint64 day, double frac)
+{
+    return day >= 0 ? double(day) + frac : double(day) - frac;
+}
+
+// Milliseconds on one straight line, also across the epoch.
+qint64 LinearMs(double v)
+{
+    TParts p = Split(v);
+    return p.Day * kMsPerDayInt + p.Ms;
 }
 } // namespace
 
@@ -43,19 +74,18 @@ TDateTime TDateTime::FromQDateTime(const QDateTime& dt)
 
 QDate TDateTime::ToQDate() const
 {
-    return kEpoch.addDays(ToMs(FValue) / qint64(kMsPerDay));
+    return kEpoch.addDays(Split(FValue).Day);
 }
 
 QTime TDateTime::ToQTime() const
 {
-    qint64 ms = ToMs(FValue);
-    qint64 inDay = std::llabs(ms % qint64(kMsPerDay));
-    return QTime::fromMSecsSinceStartOfDay(int(inDay));
+    return QTime::fromMSecsSinceStartOfDay(int(Split(FValue).Ms));
 }
 
 QDateTime TDateTime::ToQDateTime() const
 {
-    return QDateTime(ToQDate(), ToQTime());
+    TParts p = Split(FValue);
+    return QDateTime(kEpoch.addDays(p.Day), QTime::fromMSecsSinceStartOfDay(int(p.Ms)));
 }
 
 bool IsLeapYear(int year)
@@ -124,20 +154,25 @@ int DayOfWeek(TDateTime value)
 
 TDateTime IncDay(TDateTime value, int days)
 {
-    return value.Value() + days;
+    if (!std::isfinite(value.Value()))
+        return value;
+    double day = std::trunc(value.Value());
+    return Combine(qint64(day) + days, std::fabs(value.Value() - day));
 }
 
 TDateTime IncMonth(TDateTime value, int months)
 {
-    QDate d = value.ToQDate().addMonths(months);
-    double frac = value.Value() - std::trunc(value.Value());
-    double day = TDateTime::FromQDate(d);
-    return day + frac;
+    if (!std::isfinite(value.Value()))
+        return value;
+    double day = std::trunc(value.Value());
+    QDate d = kEpoch.addDays(qint64(day)).addMonths(months);
+    return Combine(kEpoch.daysTo(d), std::fabs(value.Value() - day));
 }
 
 int DaysBetween(TDateTime a, TDateTime b)
 {
-    return int(std::trunc(std::fabs(a.Value() - b.Value()) + 1e-9));
+    qint64 span = LinearMs(a.Value()) - LinearMs(b.Value());
+    return int((span < 0 ? -span : span) / kMsPerDayInt);
 }
 
 TDateTime DateOf(TDateTime value)

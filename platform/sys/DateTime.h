@@ -8,7 +8,10 @@
 class TDateTime {
 public:
     constexpr TDateTime() = default;
-    constexpr TDateTime(double value) : FValue(value) {}
+    constexpr TDateTime(double value)
+        : FValue(value)
+    {
+    }
     constexpr operator double() const { return FValue; }
     constexpr double Value() const { return FValue; }
 

@@ -22,12 +22,21 @@ private:
 // The silent abort: callers catch it and show nothing (a commit helper shows its text).
 class EAbort : public Exception {
 public:
-    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    EAbort()
+        : Exception(QStringLiteral("Operation aborted"))
+    {
+    }
 };
 
 [[noreturn]] void Abort();
 
 class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A number that cannot be represented: rounding NaN or a value beyond 64 bits.
+class EInvalidOp : public Exception {
 public:
     using Exception::Exception;
 };

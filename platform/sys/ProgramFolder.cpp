@@ -35,7 +35,8 @@ QString FindFileNoCase(const QString& folder, const QString& relative)
     for (const QString& part : parts) {
         QString next = path + QLatin1Char('/') + part;
         if (exists && !QFileInfo::exists(next)) {
-            const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            const QStringList entries
+                = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             for (const QString& e : entries) {
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
                     next = path + QLatin1Char('/') + e;

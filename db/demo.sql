@@ -1,0 +1,3 @@
+-- Demo shop loaded by "tivenco-initdb PATH --demo" after the schema: company, terminal "001",
+-- operator, payment means, products and NCM rows, so that a fresh machine can make a sale.
+-- The rows come with the tables of each subsystem.

@@ -1,0 +1,10 @@
+-- Schema of the Tivenco database, one file per subsystem, applied in name order to a new
+-- database by tivenco-initdb and by the test fixtures (dialect 3, character set UTF8).
+--
+-- Conventions for the files that follow:
+--   * every table with an integer key gets a generator named <TABLE>_ID;
+--   * money and quantities DOUBLE PRECISION unless a column is defined otherwise, flags CHAR(1),
+--     texts VARCHAR(n), dates DATE, times TIME, moments TIMESTAMP, long texts BLOB SUB_TYPE TEXT;
+--   * statements end with ';'; procedure and trigger bodies go between SET TERM ^ ; and
+--     SET TERM ; ^ so that their own ';' stay inside them;
+--   * each DDL statement commits as it runs, data statements at the end of the file.

@@ -1,0 +1,686 @@
+#include "fiscal/xml/dfeGerador.h"
+
+#include "fiscal/xml/dfeAuxiliar.h"
+#include "platform/sys/Currency.h"
+#include "platform/sys/DateTime.h"
+#include "platform/sys/Exceptions.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+const QString kNenhumValor = QStringLiteral("Nenhum valor informado");
+const QString kTamanhoMenor = QStringLiteral("Tamanho menor que o mínimo permitido");
+const QString kTamanhoMaior = QStringLiteral("Tamanho maior que o máximo permitido");
+const QString kConteudoInvalido = QStringLiteral("Conteúdo inválido");
+
+bool EhBranco(char c)
+{
+    return uchar(c) <= ' ';
+}
+
+QByteArray TrimBytes(const QByteArray& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && EhBranco(s[a]))
+        ++a;
+    while (b > a && EhBranco(s[b - 1]))
+        --b;
+    return (a == 0 && b == s.size()) ? s : s.mid(a, b - a);
+}
+
+QByteArray TextoAnsi(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    if (v.typeId() == QMetaType::QString)
+        return dfeParaAnsi(v.toString());
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return dfeParaAnsi(QString::number(v.value<Currency>().ToDouble(), 'g', 15));
+    if (v.metaType() == QMetaType::fromType<TDateTime>())
+        return QByteArray::number(v.value<TDateTime>().Value(), 'g', 15);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QByteArray::number(v.toDouble(), 'g', 15);
+    return dfeParaAnsi(v.toString());
+}
+
+// The value as the caller passed it, for the alert text.
+QString TextoDoValor(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QByteArray)
+        return dfeDeAnsi(v.toByteArray());
+    return dfeDeAnsi(TextoAnsi(v));
+}
+
+bool ParaDouble(const QVariant& v, double& r)
+{
+    if (v.metaType() == QMetaType::fromType<Currency>()) {
+        r = v.value<Currency>().ToDouble();
+        return true;
+    }
+    if (v.metaType() == QMetaType::fromType<TDateTime>()) {
+        r = v.value<TDateTime>().Value();
+        return true;
+    }
+    bool ok = false;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        QString s = v.toString().trimmed();
+        r = s.toDouble(&ok);
+        if (!ok) {
+            s.replace(QLatin1Char(','), QLatin1Char('.'));
+            r = s.toDouble(&ok);
+        }
+        break;
+    }
+    default:
+        r = v.toDouble(&ok);
+    }
+    if (ok && !std::isfinite(r))
+        ok = false;
+    if (!ok)
+        r = 0;
+    return ok;
+}
+
+TDateTime ParaDataHora(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<TDateTime>())
+        return v.value<TDateTime>();
+    if (v.typeId() == QMetaType::QDateTime)
+        return TDateTime::FromQDateTime(v.toDateTime());
+    if (v.typeId() == QMetaType::QDate)
+        return TDateTime::FromQDate(v.toDate());
+    if (v.typeId() == QMetaType::QTime)
+        return TDateTime::FromQTime(v.toTime());
+    if (v.isNull())
+        return TDateTime(0);
+    double d = 0;
+    if (!ParaDouble(v, d))
+        throw EConvertError(QStringLiteral("Could not convert variant of type (%1) into type (Date)")
+                                .arg(QString::fromLatin1(v.typeName())));
+    return TDateTime(d);
+}
+
+// Left-pads with zeros to at least n characters, after a leading sign.
+void PreencherZeros(QByteArray& s, int n)
+{
+    if (s.size() >= n)
+        return;
+    const bool neg = s.startsWith('-');
+    s.insert(neg ? 1 : 0, QByteArray(n - s.size(), '0'));
+}
+
+// Decimal digits rounded half away from zero: intPart and frac (exactly casas digits).
+QByteArray FormatarDigitos(bool neg, QByteArray digitos, int pontos, int casas, char sep)
+{
+    // digitos: significant digits; pontos: how many of them stand before the decimal point.
+    if (pontos < 1) {
+        digitos.prepend(QByteArray(1 - pontos, '0'));
+        pontos = 1;
+    }
+    const int precisa = pontos + casas + 1;
+    if (digitos.size() < precisa)
+        digitos.append(QByteArray(precisa - digitos.size(), '0'));
+    const bool arredondaCima = digitos[pontos + casas] >= '5';
+    digitos.truncate(pontos + casas);
+    if (arredondaCima) {
+        int i = int(digitos.size()) - 1;
+        while (i >= 0) {
+            if (digitos[i] == '9') {
+                digitos[i] = '0';
+                --i;
+            } else {
+                digitos[i] = char(digitos[i] + 1);
+                break;
+            }
+        }
+        if (i < 0) {
+            digitos.prepend('1');
+            ++pontos;
+        }
+    }
+    QByteArray inteira = digitos.left(pontos);
+    qsizetype z = 0;
+    while (z + 1 < inteira.size() && inteira[z] == '0')
+        ++z;
+    inteira.remove(0, z);
+    bool zero = true;
+    for (char c : digitos)
+        if (c != '0') {
+            zero = false;
+            break;
+        }
+    QByteArray r;
+    r.reserve(inteira.size() + casas + 2);
+    if (neg && !zero)
+        r.append('-');
+    r.append(inteira);
+    if (casas > 0) {
+        r.append(sep);
+        r.append(digitos.mid(pontos, casas));
+    }
+    return r;
+}
+
+QByteArray FormatarDouble(double v, int casas, char sep)
+{
+    const bool neg = v < 0;
+    char buf[40];
+    // Fifteen significant digits, as a double holds them; the rounding is done on that text.
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    QByteArray digitos;
+    digitos.reserve(16);
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digitos.append(*p);
+    const int expoente = (*p == 'e') ? std::atoi(p + 1) : 0;
+    return FormatarDigitos(neg, digitos, expoente + 1, casas, sep);
+}
+
+QByteArray FormatarCurrency(Currency c, int casas, char sep)
+{
+    const qint64 raw = c.Raw();
+    const bool neg = raw < 0;
+    QByteArray digitos = QByteArray::number(neg ? -(raw + 1) + 1ULL : quint64(raw));
+    if (digitos.size() < 5)
+        digitos.prepend(QByteArray(5 - digitos.size(), '0'));
+    return FormatarDigitos(neg, digitos, int(digitos.size()) - 4, casas, sep);
+}
+
+int CasasDoTipo(TdfeTipoCampo t)
+{
+    switch (t) {
+    case tcDe2:
+        return 2;
+    case tcDe3:
+        return 3;
+    case tcDe4:
+        return 4;
+    case tcDe6:
+        return 6;
+    case tcDe10:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+QByteArray Zeros2(int v)
+{
+    char b[3] = { char('0' + (v / 10) % 10), char('0' + v % 10), 0 };
+    return QByteArray(b, 2);
+}
+
+QByteArray Zeros4(int v)
+{
+    char b[4]
+        = { char('0' + (v / 1000) % 10), char('0' + (v / 100) % 10), char('0' + (v / 10) % 10), char('0' + v % 10) };
+    return QByteArray(b, 4);
+}
+} // namespace
+
+QString AtributoXML(const QString& Nome, const QString& Valor)
+{
+    QString v;
+    v.reserve(Valor.size() + 8);
+    for (QChar c : Valor) {
+        switch (c.unicode()) {
+        case '&':
+            v += QLatin1String("&amp;");
+            break;
+        case '<':
+            v += QLatin1String("&lt;");
+            break;
+        case '>':
+            v += QLatin1String("&gt;");
+            break;
+        case '"':
+            v += QLatin1String("&quot;");
+            break;
+        case '\'':
+            v += QLatin1String("&#39;");
+            break;
+        default:
+            v += c;
+        }
+    }
+    return QLatin1Char(' ') + Nome + QLatin1String("=\"") + v + QLatin1Char('"');
+}
+
+void TGerador::wAlerta(const QString& ID, const QString& TAG, const QString& Descricao, const QString& Alerta)
+{
+    if (Alerta.trimmed().isEmpty())
+        return;
+    QString s = Opcoes.FormatoAlerta;
+    s.replace(QLatin1String("%TAGNIVEL%"), FTagNivel);
+    s.replace(QLatin1String("%TAG%"), TAG);
+    s.replace(QLatin1String("%ID%"), ID);
+    s.replace(QLatin1String("%MSG%"), Alerta);
+    s.replace(QLatin1String("%DESCRICAO%"), Descricao.trimmed());
+    ListaDeAlertas.append(s);
+}
+
+void TGerador::Identacao()
+{
+    const int n = Opcoes.TamanhoIdentacao * Opcoes.FNivelIdentacao;
+    if (n > 0)
+        ArquivoFormatoXML.append(QByteArray(n, ' '));
+}
+
+void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
+{
+    // TXT form
+    gtNivel(ID);
+    if (!LayoutArquivoTXT.isEmpty() && (TAG.contains(QLatin1String("=\"")) || TAG.contains(QLatin1String("= \"")))) {
+        const qsizetype b = TAG.indexOf(QLatin1Char(' '));
+        const qsizetype e = TAG.indexOf(QLatin1Char('='), b + 1);
+        const qsizetype q1 = TAG.indexOf(QLatin1Char('"'));
+        const qsizetype q2 = TAG.indexOf(QLatin1Char('"'), q1 + 1);
+        if (b >= 0 && e > b && q1 >= 0 && q2 > q1)
+            gtCampo(TAG.mid(b + 1, e - b - 1), dfeParaAnsi(TAG.mid(q1 + 1, q2 - q1 - 1)));
+    }
+
+    const bool fechando = TAG.startsWith(QLatin1Char('/'));
+    // Group path
+    if (!TagNaLista(TAG, FIgnorarTagNivel)) {
+        if (!fechando) {
+            FTagNivel += QLatin1Char('<') + TAG + QLatin1Char('>');
+        } else {
+            const QString nome = TAG.mid(1);
+            if (nome.startsWith(QLatin1String("det"))) {
+                const qsizetype p = FTagNivel.indexOf(QLatin1String("<det"));
+                if (p >= 0)
+                    FTagNivel.truncate(p);
+            } else {
+                qsizetype p = FTagNivel.indexOf(QLatin1Char('<') + nome + QLatin1Char('>'));
+                qsizetype len = nome.size() + 2;
+                if (p < 0) {
+                    // A group opened with attributes: "<name attr=...>".
+                    p = FTagNivel.indexOf(QLatin1Char('<') + nome + QLatin1Char(' '));
+                    if (p >= 0) {
+                        const qsizetype f = FTagNivel.indexOf(QLatin1Char('>'), p);
+                        len = f < 0 ? FTagNivel.size() - p : f - p + 1;
+                    }
+                }
+                if (p >= 0)
+                    FTagNivel.remove(p, len);
+            }
+        }
+    }
+
+    // Indentation level
+    if (fechando && Identar)
+        --Opcoes.FNivelIdentacao;
+    if (TagNaLista(TAG, FIgnorarTagIdentacao))
+        --Opcoes.FNivelIdentacao;
+
+    if (Opcoes.IdentarXML)
+        Identacao();
+    ArquivoFormatoXML.append('<');
+    ArquivoFormatoXML.append(dfeParaAnsi(TAG));
+    ArquivoFormatoXML.append('>');
+    if (Opcoes.IdentarXML)
+        ArquivoFormatoXML.append("\r\n", 2);
+
+    if (!fechando && Identar)
+        ++Opcoes.FNivelIdentacao;
+}
+
+void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG, int min, int max, int ocorrencias,
+    const QVariant& valor, const QString& Descricao, bool ParseTextoXML, const QString& Atributo)
+{
+    const QString id = ID.trimmed();
+    const QString tag = TAG.trimmed();
+    const QString atributo = Atributo.trimmed();
+
+    QByteArray conteudo;
+    bool vazio = false;
+    int wmin = min, wmax = max;
+
+    switch (Tipo) {
+    case tcStr: {
+        conteudo = TrimBytes(TextoAnsi(valor));
+        vazio = conteudo.isEmpty();
+        break;
+    }
+    case tcEsp: {
+        const QByteArray bruto = TextoAnsi(valor);
+        conteudo = TrimBytes(bruto);
+        vazio = bruto.isEmpty();
+        bool digitos = !conteudo.isEmpty();
+        for (char c : conteudo)
+            if (c < '0' || c > '9') {
+                digitos = false;
+                break;
+            }
+        if (!digitos)
+            wAlerta(id, tag, Descricao, kConteudoInvalido);
+        break;
+    }
+    case tcInt: {
+        qint64 v = 0;
+        double d = 0;
+        if (valor.typeId() == QMetaType::Int || valor.typeId() == QMetaType::LongLong
+            || valor.typeId() == QMetaType::UInt || valor.typeId() == QMetaType::Short)
+            v = valor.toLongLong();
+        else if (ParaDouble(valor, d) && std::fabs(d) < 9.2e18)
+            v = qint64(std::llround(d));
+        conteudo = QByteArray::number(v);
+        PreencherZeros(conteudo, min);
+        vazio = v == 0 && ocorrencias == 0;
+        break;
+    }
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe6:
+    case tcDe10: {
+        const int casas = CasasDoTipo(Tipo);
+        const char sep = char(Opcoes.DecimalChar.toLatin1());
+        double d = 0;
+        const bool ok = ParaDouble(valor, d);
+        if (!Opcoes.SuprimirDecimais) {
+            wmin = min + 1;
+            wmax = max + 1;
+        }
+        if (!ok) {
+            conteudo = "0.00";
+        } else if (Opcoes.SuprimirDecimais && d == std::trunc(d)) {
+            conteudo = FormatarDouble(d, 0, sep);
+        } else if (valor.metaType() == QMetaType::fromType<Currency>()) {
+            conteudo = FormatarCurrency(valor.value<Currency>(), casas, sep);
+        } else {
+            conteudo = FormatarDouble(d, casas, sep);
+        }
+        PreencherZeros(conteudo, wmin);
+        vazio = d == 0 && ocorrencias == 0;
+        // More decimals than the type allows can only come from an odd format; say so.
+        const qsizetype p = conteudo.indexOf(sep);
+        if (p >= 0 && conteudo.mid(p + 1 + casas, 10).toLongLong() > 0)
+            wAlerta(id, tag, Descricao,
+                QStringLiteral("Numero máximo de casas decimais permitidas ") + QString::number(casas));
+        break;
+    }
+    case tcDat:
+    case tcDatHor:
+    case tcDatCFe:
+    case tcDatVcto: {
+        const TDateTime dt = ParaDataHora(valor);
+        vazio = std::trunc(dt.Value()) == 0;
+        if (!vazio) {
+            int a, m, d;
+            DecodeDate(dt, a, m, d);
+            if (Tipo == tcDatCFe)
+                conteudo = Zeros4(a) + Zeros2(m) + Zeros2(d);
+            else if (Tipo == tcDatVcto)
+                conteudo = Zeros2(d) + '/' + Zeros2(m) + '/' + Zeros4(a);
+            else
+                conteudo = Zeros4(a) + '-' + Zeros2(m) + '-' + Zeros2(d);
+            if (Tipo == tcDatHor) {
+                int h, n, s, ms;
+                DecodeTime(dt, h, n, s, ms);
+                conteudo += 'T' + Zeros2(h) + ':' + Zeros2(n) + ':' + Zeros2(s);
+            }
+        }
+        break;
+    }
+    case tcHor:
+    case tcHorCFe: {
+        const TDateTime dt = ParaDataHora(valor);
+        int h, n, s, ms;
+        DecodeTime(dt, h, n, s, ms);
+        vazio = h == 0 && n == 0 && s == 0;
+        if (!vazio) {
+            if (Tipo == tcHor)
+                conteudo = Zeros2(h) + ':' + Zeros2(n) + ':' + Zeros2(s);
+            else
+                conteudo = Zeros2(h) + Zeros2(n) + Zeros2(s);
+        }
+        break;
+    }
+    }
+
+    // Alerts
+    QString alerta;
+    const qsizetype tamanho = conteudo.size();
+    if (ocorrencias == 1 && vazio && wmin > 0)
+        alerta = kNenhumValor;
+    else if (tamanho < wmin && tamanho > 1)
+        alerta = kTamanhoMenor;
+    if (tamanho > wmax)
+        alerta = kTamanhoMaior;
+    if (!alerta.isEmpty()) {
+        if (alerta != kNenhumValor && !vazio)
+            alerta += QLatin1String(" [") + TextoDoValor(valor) + QLatin1Char(']');
+        wAlerta(id, tag, Descricao, alerta);
+    }
+
+    if (Opcoes.SomenteValidar)
+        return;
+
+    gtCampo(tag, vazio ? QByteArray() : conteudo);
+
+    const QByteArray tagA = dfeParaAnsi(tag);
+    QByteArray attr;
+    if (!atributo.isEmpty())
+        attr = ' ' + dfeParaAnsi(atributo);
+
+    QByteArray& out = ArquivoFormatoXML;
+    if (ocorrencias == 1 && vazio) {
+        if (Opcoes.IdentarXML) {
+            Identacao();
+            out += '<' + tagA;
+            out += Opcoes.TagVaziaNoFormatoResumido ? QByteArray("/>") : "></" + tagA + '>';
+            out += "\r\n";
+        } else {
+            out += '<' + tagA + attr;
+            out += Opcoes.TagVaziaNoFormatoResumido ? QByteArray("/>") : "></" + tagA + '>';
+        }
+        return;
+    }
+    if (ocorrencias == 1 || !vazio) {
+        if (Opcoes.IdentarXML)
+            Identacao();
+        out.append('<');
+        out.append(tagA);
+        out.append(attr);
+        out.append('>');
+        if (ParseTextoXML)
+            out.append(FiltrarTextoXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true));
+        else
+            out.append(conteudo);
+        out.append("</", 2);
+        out.append(tagA);
+        out.append('>');
+        if (Opcoes.IdentarXML)
+            out.append("\r\n", 2);
+    }
+}
+
+void TGerador::wCampoCNPJCPF(
+    const QString& ID1, const QString& ID2, const QString& CNPJCPF, bool obrigatorio, bool PreencheZeros)
+{
+    QString d = SomenteDigitos(CNPJCPF.trimmed());
+    qsizetype n = d.size();
+    const int ocorr = obrigatorio ? 1 : 0;
+    if (n >= 1 && n <= 11) {
+        if (PreencheZeros && n != 11) {
+            d = QString(11 - n, QLatin1Char('0')) + d;
+            n = 11;
+        }
+        wCampo(tcStr, ID2, QStringLiteral("CPF"), 0, 11, ocorr, d);
+        if (!ValidarCPF(d))
+            wAlerta(ID2, QStringLiteral("CPF"), QStringLiteral("CPF"), kConteudoInvalido);
+    } else {
+        if (PreencheZeros && (obrigatorio || n > 0) && n != 14) {
+            d = n < 14 ? QString(14 - n, QLatin1Char('0')) + d : d.left(14);
+            n = 14;
+        }
+        wCampo(tcStr, ID1, QStringLiteral("CNPJ"), 0, 14, ocorr, d);
+        if (n > 0 && !ValidarCNPJ(d))
+            wAlerta(ID1, QStringLiteral("CNPJ"), QStringLiteral("CNPJ"), kConteudoInvalido);
+    }
+    if (n != 0 && n != 11 && n != 14)
+        wAlerta(
+            ID1 + QLatin1Char('-') + ID2, QStringLiteral("CNPJ-CPF"), QStringLiteral("CNPJ/CPF"), kConteudoInvalido);
+}
+
+void TGerador::wCampoCNPJ(const QString& ID, const QString& CNPJ, int cPais, bool obrigatorio)
+{
+    if (cPais == 1058) {
+        const QString d = SomenteDigitos(CNPJ.trimmed());
+        wCampo(tcEsp, ID, QStringLiteral("CNPJ"), 14, 14, obrigatorio ? 1 : 0, d, QStringLiteral("CNPJ(MF)"));
+        if (!ValidarCNPJ(d))
+            wAlerta(ID, QStringLiteral("CNPJ"), QStringLiteral("CNPJ(MF)"), kConteudoInvalido);
+    } else {
+        wCampo(tcStr, ID, QStringLiteral("CNPJ"), 0, 0, 1, QString());
+    }
+}
+
+void TGerador::wCampoCPF(const QString& ID, const QString& CPF, int cPais, bool obrigatorio)
+{
+    if (cPais == 1058) {
+        const QString d = SomenteDigitos(CPF.trimmed());
+        wCampo(tcEsp, ID, QStringLiteral("CPF"), 11, 11, obrigatorio ? 1 : 0, d, QStringLiteral("CPF"));
+        if (!ValidarCPF(d))
+            wAlerta(ID, QStringLiteral("CPF"), QStringLiteral("CPF"), kConteudoInvalido);
+    } else {
+        wCampo(tcStr, ID, QStringLiteral("CPF"), 0, 0, 1, QString());
+    }
+}
+
+void TGerador::wTexto(const QString& Texto)
+{
+    ArquivoFormatoXML.append(dfeParaAnsi(Texto));
+}
+
+void TGerador::wTexto(const QByteArray& Texto)
+{
+    ArquivoFormatoXML.append(Texto);
+}
+
+void TGerador::wCampoNFSe(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG, int min, int max, int ocorrencias,
+    const QVariant& valor, const QString& Descricao, bool ParseTextoXML, const QString& Atributo)
+{
+    wCampo(Tipo, ID, Prefixo + TAG, min, max, ocorrencias, valor, Descricao, ParseTextoXML, Atributo);
+}
+
+void TGerador::wGrupoNFSe(const QString& TAG, const QString& ID, bool Identar)
+{
+    if (TAG.startsWith(QLatin1Char('/')))
+        wGrupo(QLatin1Char('/') + Prefixo + TAG.mid(1), ID, Identar);
+    else
+        wGrupo(Prefixo + TAG, ID, Identar);
+}
+
+bool TGerador::SalvarArquivo(const QString& CaminhoArquivo, TdfeFormatoGravacao FormatoGravacao)
+{
+    // The XML declares UTF-8, so it leaves the program in UTF-8; the TXT form stays 8-bit.
+    const QByteArray dados = FormatoGravacao == fgXML ? dfeDeAnsi(ArquivoFormatoXML).toUtf8() : ArquivoFormatoTXT;
+    QFile f(CaminhoArquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(CaminhoArquivo, f.errorString()));
+    if (f.write(dados) != dados.size() || f.write("\r\n", 2) != 2)
+        throw EInOutError(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(CaminhoArquivo, f.errorString()));
+    f.close();
+    return true;
+}
+
+// ---------------------------------------------------------------- TXT form
+
+namespace {
+QStringList LinhasTXT(const QByteArray& txt)
+{
+    QStringList l = dfeDeAnsi(txt).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+QByteArray JuntarTXT(const QStringList& linhas)
+{
+    QString r;
+    for (const QString& l : linhas)
+        r += l + QLatin1String("\r\n");
+    return dfeParaAnsi(r);
+}
+} // namespace
+
+void TGerador::gtNivel(const QString& ID)
+{
+    IDNivel = ID.toUpper();
+    if (LayoutArquivoTXT.isEmpty() || ID.isEmpty())
+        return;
+    const QString marca = QLatin1Char('<') + ID + QLatin1Char('>');
+    for (const QString& linha : std::as_const(LayoutArquivoTXT))
+        if (linha.contains(marca))
+            ArquivoFormatoTXT += dfeParaAnsi(linha) + '\r';
+}
+
+void TGerador::gtCampo(const QString& Tag, const QByteArray& ConteudoProcessado)
+{
+    if (LayoutArquivoTXT.isEmpty())
+        return;
+    QStringList linhas = LinhasTXT(ArquivoFormatoTXT);
+    const QString nivel = QLatin1Char('<') + IDNivel + QLatin1Char('>');
+    const QString marca = QLatin1Char('|') + Tag.trimmed().toUpper() + QChar(0xA8);
+    const QString valor = QLatin1Char('|') + dfeDeAnsi(ConteudoProcessado);
+    for (QString& l : linhas) {
+        if (!l.contains(nivel) || !l.toUpper().contains(marca))
+            continue;
+        const qsizetype p = l.indexOf(marca);
+        if (p >= 0)
+            l.replace(p, marca.size(), valor);
+    }
+    ArquivoFormatoTXT = JuntarTXT(linhas);
+}
+
+void TGerador::gtAjustarRegistros(const QString& ID)
+{
+    if (LayoutArquivoTXT.isEmpty())
+        return;
+    const QChar trema(0xA8);
+    QStringList linhas = LinhasTXT(ArquivoFormatoTXT);
+    QStringList vazias, marcas;
+    static const QRegularExpression reMarca(QStringLiteral("\\|[^|\\x{00A8}]*\\x{00A8}"));
+    for (const QString& l : std::as_const(LayoutArquivoTXT)) {
+        if (l.contains(trema))
+            vazias.append(l);
+        auto it = reMarca.globalMatch(l);
+        while (it.hasNext())
+            marcas.append(it.next().captured(0));
+    }
+    QStringList saida;
+    for (QString l : linhas) {
+        if (vazias.contains(l))
+            continue;
+        const qsizetype pid = l.indexOf(QLatin1String("^ID^"));
+        if (pid > 0)
+            l.replace(pid, 4, ID);
+        for (const QString& m : std::as_const(marcas)) {
+            const qsizetype p = l.indexOf(m);
+            if (p >= 0)
+                l.replace(p, m.size(), QStringLiteral("|"));
+        }
+        const qsizetype gt = l.indexOf(QLatin1Char('>'));
+        if (gt >= 0) {
+            l = l.mid(gt + 1).trimmed();
+            const QString nome = l.section(QLatin1Char('|'), 0, 0);
+            if (nome.size() > 2 && nome != QLatin1String("NOTA FISCAL") && nome.back().isLetter()) {
+                const QString novo = nome.left(nome.size() - 1) + nome.back().toLower();
+                const qsizetype p = l.indexOf(nome, 0, Qt::CaseInsensitive);
+                if (p >= 0)
+                    l.replace(p, nome.size(), novo);
+            }
+        }
+        saida.append(l);
+    }
+    ArquivoFormatoTXT = JuntarTXT(saida);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// TGerador: the one writer of every fiscal XML document (NF-e/NFC-e, CF-e, its cancellation,
+// the SAT network settings, web-service requests, Bloco X).
+//
+// Text representation, the same in the reader (dfeLeitor) and the fiscal helpers (dfeAuxiliar):
+// - Document buffers (ArquivoFormatoXML, ArquivoFormatoTXT here; Arquivo, Grupo, Nivel in the
+//   reader) are QByteArray holding 8-bit text in the system code page, Windows-1252.
+// - Everything else is QString: tags, field ids, descriptions, alerts, and the text values the
+//   document models hold. A QString value is converted to Windows-1252 when it is written (a
+//   character the code page lacks becomes '?'); a QByteArray value is taken as Windows-1252.
+// - The bytes stay Windows-1252 until they leave the program: whoever saves a document that
+//   declares UTF-8, or hands it to a device or a signer, converts it there with
+//   CodePageToUnicode(bytes, TCodePage::cp1252).toUtf8() (or dfeDeAnsi(bytes).toUtf8()).
+//
+// Values of wCampo (a QVariant): QString or QByteArray for texts; int/qint64 for integers;
+// double or Currency (QVariant::fromValue) for decimals, a Currency being formatted exactly;
+// TDateTime (QVariant::fromValue) or a double day count for dates and times.
+//
+// Attribute values built from data go through AtributoXML, which escapes them:
+//   Gerador.wGrupo(QStringLiteral("det") + AtributoXML(QStringLiteral("nItem"), QString::number(n)));
+
+#include "fiscal/xml/dfeConversao.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// " name=\"value\"" with &, <, >, " and ' of the value escaped (no other filtering).
+QString AtributoXML(const QString& Nome, const QString& Valor);
+
+// The standard declaration written as the first group of a document (Identar false, empty ID).
+inline QString DeclaracaoXML()
+{
+    return QStringLiteral("?xml version=\"1.0\" encoding=\"UTF-8\"?");
+}
+
+class TGeradorOpcoes {
+public:
+    QChar DecimalChar = QLatin1Char('.');
+    bool SomenteValidar = false;
+    bool IdentarXML = false;
+    bool RetirarEspacos = true;
+    bool RetirarAcentos = true;
+    int FNivelIdentacao = 0; // current level, kept by the writer
+    int TamanhoIdentacao = 3;
+    bool SuprimirDecimais = false;
+    bool TagVaziaNoFormatoResumido = true;
+    QString FormatoAlerta = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
+};
+
+class TGerador {
+public:
+    TGerador() = default;
+    TGerador(const TGerador&) = delete;
+    TGerador& operator=(const TGerador&) = delete;
+
+    QByteArray ArquivoFormatoXML; // Windows-1252
+    QByteArray ArquivoFormatoTXT; // Windows-1252
+    QStringList LayoutArquivoTXT; // empty: no TXT form
+    QStringList ListaDeAlertas;
+    QString FTagNivel;
+    QString IDNivel;
+    TGeradorOpcoes Opcoes;
+    QString Prefixo;
+    QString FIgnorarTagNivel; // "|entry|entry|": tags kept out of the group path
+    QString FIgnorarTagIdentacao; // same form: tags that take one indentation level back
+
+    void wAlerta(const QString& ID, const QString& TAG, const QString& Descricao, const QString& Alerta);
+    // Opens TAG (which may carry attributes) or, when it begins with "/", closes it.
+    void wGrupo(const QString& TAG, const QString& ID = QString(), bool Identar = true);
+    // One leaf element; ocorrencias 1 means mandatory (written even when empty).
+    void wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG, int min, int max, int ocorrencias,
+        const QVariant& valor, const QString& Descricao = QString(), bool ParseTextoXML = true,
+        const QString& Atributo = QString());
+    void wCampoCNPJCPF(const QString& ID1, const QString& ID2, const QString& CNPJCPF, bool obrigatorio = true,
+        bool PreencheZeros = true);
+    void wCampoCNPJ(const QString& ID, const QString& CNPJ, int cPais, bool obrigatorio);
+    void wCampoCPF(const QString& ID, const QString& CPF, int cPais, bool obrigatorio);
+    // Appends raw text (taken as Windows-1252 when given as bytes).
+    void wTexto(const QString& Texto);
+    void wTexto(const QByteArray& Texto);
+    void wCampoNFSe(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG, int min, int max, int ocorrencias,
+        const QVariant& valor, const QString& Descricao = QString(), bool ParseTextoXML = true,
+        const QString& Atributo = QString());
+    void wGrupoNFSe(const QString& TAG, const QString& ID = QString(), bool Identar = true);
+    // Writes the XML or TXT buffer as it stands plus CR LF; file errors raise EInOutError.
+    bool SalvarArquivo(const QString& CaminhoArquivo, TdfeFormatoGravacao FormatoGravacao = fgXML);
+
+    // TXT form hooks; they do nothing while LayoutArquivoTXT is empty.
+    void gtNivel(const QString& ID);
+    void gtCampo(const QString& Tag, const QByteArray& ConteudoProcessado);
+    void gtAjustarRegistros(const QString& ID);
+
+private:
+    void Identacao();
+};

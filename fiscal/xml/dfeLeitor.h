@@ -1,0 +1,47 @@
+#pragma once
+// TLeitor: reads fiscal XML by cutting text. rExtrai cuts a group (tags included) out of the
+// group cut one level up; rCampo and rAtributo pick values out of the current group.
+//
+// Arquivo, Grupo and Nivel hold Windows-1252 bytes, as the writer's buffers do (dfeGerador.h).
+// rCampo returns a QVariant holding: tcStr, tcEsp -> QString; tcInt -> qint64;
+// decimals -> double; dates and times -> double (a TDateTime day count, 0 = absent).
+// Absence is never an error: an absent group is '', an absent leaf '' or 0.
+
+#include "fiscal/xml/dfeConversao.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class TLeitor {
+public:
+    TLeitor();
+    TLeitor(const TLeitor&) = delete;
+    TLeitor& operator=(const TLeitor&) = delete;
+
+    QByteArray Arquivo;
+    QByteArray Grupo;
+    QList<QByteArray> Nivel; // entries 0 to 9; 0 is always the whole document
+
+    // Loads a file: UTF-8 or UTF-16 by their signature bytes, UTF-8 also when the bytes are
+    // valid UTF-8, else Windows-1252; lines joined with CR LF. File errors raise EInOutError.
+    bool CarregarArquivo(const QString& CaminhoArquivo);
+    bool CarregarArquivo(QIODevice& Stream);
+
+    // The item-th group TagInicio..TagFim cut out of level nivel - 1 (1 <= nivel <= 9).
+    QByteArray rExtrai(int nivel, const QString& TagInicio, const QString& TagFim = QString(), int item = 1);
+    // The leaf TAG of Grupo (tag matched without regard to case), converted by Tipo. A
+    // TAGparada found before TAG makes the leaf absent. Malformed dates raise EConvertError.
+    QVariant rCampo(TdfeTipoCampo Tipo, const QString& TAG, const QString& TAGparada = QString());
+    QString rCampoCNPJCPF(const QString& TAGparada = QString());
+    // The value of the attribute named Atributo ("Id=", "versao", "Reference URI="), taken after
+    // Tag when Tag occurs; the name is matched whole. Result: a QString, '' when absent.
+    QVariant rAtributo(const QString& Atributo, const QString& Tag = QString());
+    int PosLast(const QByteArray& SubStr, const QByteArray& S) const;
+
+private:
+    QByteArray FGrupoCache; // Grupo whose upper-case copy is FGrupoMaiusculo
+    QByteArray FGrupoMaiusculo;
+};

@@ -1,0 +1,58 @@
+#include "platform/db/FbClient.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+namespace fbc {
+
+Firebird::IMaster* Master()
+{
+    static Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    return master;
+}
+
+Firebird::IUtil* Util()
+{
+    static Firebird::IUtil* util = Master()->getUtilInterface();
+    return util;
+}
+
+Firebird::IProvider* Provider()
+{
+    // The dispatcher picks the provider (embedded engine, remote) from the database string and
+    // the configuration; it lives as long as the process.
+    static Firebird::IProvider* provider = Master()->getDispatcher();
+    return provider;
+}
+
+QString FormatStatus(const Firebird::IStatus* status)
+{
+    char buffer[4096];
+    unsigned n = Util()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus*>(status));
+    QString text = QString::fromUtf8(buffer, qMin<int>(int(n), int(sizeof buffer) - 1)).trimmed();
+    return text;
+}
+
+void Raise(const Firebird::FbException& e)
+{
+    const Firebird::IStatus* st = e.getStatus();
+    QList<long> codes;
+    const ISC_STATUS* v = st->getErrors();
+    // The vector is a list of (kind, value) clusters ending with isc_arg_end.
+    for (int i = 0; v[i] != isc_arg_end;) {
+        ISC_STATUS kind = v[i];
+        if (kind == isc_arg_gds)
+            codes.append(long(v[i + 1]));
+        if (kind == isc_arg_cstring)
+            i += 3;
+        else
+            i += 2;
+    }
+    int sqlCode = codes.isEmpty() ? 0 : int(isc_sqlcode(const_cast<ISC_STATUS*>(v)));
+    QString text = FormatStatus(st);
+    if (text.isEmpty())
+        text = QStringLiteral("Firebird error %1").arg(codes.isEmpty() ? 0 : codes.first());
+    throw EFirebirdError(text, codes, sqlCode);
+}
+
+} // namespace fbc

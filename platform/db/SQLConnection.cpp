@@ -1,0 +1,311 @@
+#include "platform/db/SQLConnection.h"
+
+#include "platform/db/FbClient.h"
+#include "platform/db/SQLStatement.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace {
+
+// Read committed + record version + wait, read-write: the one kind of transaction the system uses.
+const unsigned char kReadWriteTpb[]
+    = { isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait };
+// Prepares only: read-only read committed transactions hold back no garbage collection.
+const unsigned char kReadOnlyTpb[]
+    = { isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait };
+
+struct Dpb {
+    IXpbBuilder* xpb;
+    explicit Dpb(fbc::Status& st)
+        : xpb(fbc::Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0))
+    {
+    }
+    ~Dpb() { xpb->dispose(); }
+};
+
+void FillDpb(fbc::Status& st, IXpbBuilder* dpb, const QString& database, const QString& user, const QString& password,
+    const QString& role)
+{
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
+    dpb->insertString(&st, isc_dpb_user_name, fbc::Bytes(user).constData());
+    if (!password.isEmpty())
+        dpb->insertString(&st, isc_dpb_password, fbc::Bytes(password).constData());
+    if (!role.isEmpty())
+        dpb->insertString(&st, isc_dpb_sql_role_name, fbc::Bytes(role).constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    // A plain path is a file for the embedded engine, never a silent detour through a server.
+    if (!TSQLConnection::IsServerPath(database))
+        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+}
+
+} // namespace
+
+QString TSQLConnectionParams::Value(const QString& name) const
+{
+    if (name.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0)
+        return Database;
+    if (name.compare(QLatin1String("User_Name"), Qt::CaseInsensitive) == 0)
+        return User_Name;
+    if (name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+        return Password;
+    if (name.compare(QLatin1String("RoleName"), Qt::CaseInsensitive) == 0)
+        return RoleName;
+    return QString();
+}
+
+void TSQLConnectionParams::SetValue(const QString& name, const QString& value)
+{
+    if (name.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0)
+        Database = value;
+    else if (name.compare(QLatin1String("User_Name"), Qt::CaseInsensitive) == 0)
+        User_Name = value;
+    else if (name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+        Password = value;
+    else if (name.compare(QLatin1String("RoleName"), Qt::CaseInsensitive) == 0)
+        RoleName = value;
+    else
+        throw EDatabaseError(QStringLiteral("Unknown connection parameter: %1").arg(name));
+}
+
+TSQLConnection::TSQLConnection() = default;
+
+TSQLConnection::~TSQLConnection()
+{
+    try {
+        Close();
+    } catch (const Exception&) {
+        // A lost server while closing: nothing left to release.
+    }
+    for (TSQLStatement* s : FStatements)
+        s->FConnection = nullptr;
+}
+
+bool TSQLConnection::IsServerPath(const QString& database)
+{
+    // "host:path" or "host/port:path"; a drive letter ("C:") or a leading '/' is a local file.
+    int colon = int(database.indexOf(QLatin1Char(':')));
+    if (colon <= 0)
+        return false;
+    const QString host = database.left(colon);
+    if (host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('.')))
+        return false;
+    if (colon == 1 && host[0].isLetter())
+        return false;
+    return true;
+}
+
+void TSQLConnection::Open()
+{
+    if (FAttachment)
+        return;
+    if (Params.Database.isEmpty())
+        throw EDatabaseError(QStringLiteral("No database name given"));
+    fbc::Status st;
+    fbc::Guard([&] {
+        Dpb dpb(st);
+        FillDpb(st, dpb.xpb, Params.Database, Params.User_Name, Params.Password, Params.RoleName);
+        FAttachment = fbc::Provider()->attachDatabase(
+            &st, fbc::Bytes(Params.Database).constData(), dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
+    });
+}
+
+void TSQLConnection::Close()
+{
+    if (!FAttachment)
+        return;
+    for (TSQLStatement* s : FStatements)
+        s->ConnectionClosing();
+    fbc::Status st;
+    QString firstError;
+    for (auto it = FTransactions.rbegin(); it != FTransactions.rend(); ++it) {
+        try {
+            it->tra->rollback(&st);
+        } catch (const FbException& e) {
+            it->tra->release();
+            if (firstError.isEmpty())
+                firstError = fbc::FormatStatus(e.getStatus());
+        }
+    }
+    FTransactions.clear();
+    if (FPrepareTra) {
+        try {
+            FPrepareTra->commit(&st);
+        } catch (const FbException&) {
+            FPrepareTra->release();
+        }
+        FPrepareTra = nullptr;
+    }
+    IAttachment* att = FAttachment;
+    FAttachment = nullptr;
+    try {
+        att->detach(&st);
+    } catch (const FbException& e) {
+        att->release();
+        fbc::Raise(e);
+    }
+    if (!firstError.isEmpty())
+        throw EDatabaseError(firstError);
+}
+
+void TSQLConnection::CheckConnected() const
+{
+    if (!FAttachment)
+        throw EDatabaseError(QStringLiteral("Database connection is closed"));
+}
+
+bool TSQLConnection::InTransaction(quint32 transactionID) const
+{
+    return Transaction(transactionID) != nullptr;
+}
+
+ITransaction* TSQLConnection::Transaction(quint32 transactionID) const
+{
+    for (const Active& a : FTransactions)
+        if (a.id == transactionID)
+            return a.tra;
+    return nullptr;
+}
+
+ITransaction* TSQLConnection::CurrentTransaction() const
+{
+    return FTransactions.empty() ? nullptr : FTransactions.back().tra;
+}
+
+ITransaction* TSQLConnection::PrepareTransaction()
+{
+    CheckConnected();
+    if (!FPrepareTra) {
+        fbc::Status st;
+        FPrepareTra = fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof kReadOnlyTpb, kReadOnlyTpb); });
+    }
+    return FPrepareTra;
+}
+
+ITransaction* TSQLConnection::StartImplicit()
+{
+    CheckConnected();
+    fbc::Status st;
+    return fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof kReadWriteTpb, kReadWriteTpb); });
+}
+
+void TSQLConnection::StartTransaction(const TTransactionDesc& desc)
+{
+    CheckConnected();
+    if (InTransaction(desc.TransactionID))
+        throw EDatabaseError(QStringLiteral("Transaction %1 is already active").arg(desc.TransactionID));
+    ITransaction* tra = StartImplicit();
+    FTransactions.push_back({ desc.TransactionID, tra });
+}
+
+void TSQLConnection::Commit(const TTransactionDesc& desc)
+{
+    EndTransaction(desc.TransactionID, true);
+}
+
+void TSQLConnection::Rollback(const TTransactionDesc& desc)
+{
+    EndTransaction(desc.TransactionID, false);
+}
+
+void TSQLConnection::EndTransaction(quint32 id, bool commit)
+{
+    CheckConnected();
+    auto it = std::find_if(FTransactions.begin(), FTransactions.end(), [id](const Active& a) { return a.id == id; });
+    if (it == FTransactions.end())
+        throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(id));
+    ITransaction* tra = it->tra;
+    // Cursors reading in the transaction end with it.
+    for (TSQLStatement* s : FStatements)
+        s->TransactionEnding(tra);
+    fbc::Status st;
+    if (commit) {
+        // A failed commit (a deferred constraint, a lost server) leaves the transaction active,
+        // so the caller can still roll it back.
+        fbc::Guard([&] { tra->commit(&st); });
+    } else {
+        try {
+            tra->rollback(&st);
+        } catch (const FbException& e) {
+            tra->release();
+            FTransactions.erase(it);
+            fbc::Raise(e);
+        }
+    }
+    FTransactions.erase(it);
+}
+
+qint64 TSQLConnection::ExecuteDirect(const QString& sql)
+{
+    TSQLStatement st(this);
+    st.SetParamCheck(false);
+    st.Prepare(sql);
+    st.Execute();
+    st.CloseCursor();
+    return st.RowsAffected();
+}
+
+qint64 TSQLConnection::GenId(const QString& generator, qint64 increment)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!name.match(generator).hasMatch())
+        throw EDatabaseError(QStringLiteral("Invalid generator name: %1").arg(generator));
+    TSQLStatement st(this);
+    st.Prepare(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment));
+    st.Execute();
+    st.Next();
+    qint64 value = st.Value(0).toLongLong();
+    st.CloseCursor();
+    return value;
+}
+
+void TSQLConnection::CreateDatabase(const QString& database, const QString& user, const QString& password)
+{
+    fbc::Status st;
+    fbc::Guard([&] {
+        Dpb dpb(st);
+        FillDpb(st, dpb.xpb, database, user, password, QString());
+        dpb.xpb->insertInt(&st, isc_dpb_page_size, 8192);
+        dpb.xpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+        dpb.xpb->insertInt(&st, isc_dpb_set_db_sql_dialect, 3);
+        IAttachment* att = fbc::Provider()->createDatabase(
+            &st, fbc::Bytes(database).constData(), dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
+        att->detach(&st);
+    });
+}
+
+void TSQLConnection::DropDatabase(const QString& database, const QString& user, const QString& password)
+{
+    fbc::Status st;
+    fbc::Guard([&] {
+        Dpb dpb(st);
+        FillDpb(st, dpb.xpb, database, user, password, QString());
+        IAttachment* att = fbc::Provider()->attachDatabase(
+            &st, fbc::Bytes(database).constData(), dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
+        try {
+            att->dropDatabase(&st);
+        } catch (...) {
+            fbc::Status st2;
+            try {
+                att->detach(&st2);
+            } catch (const FbException&) {
+                att->release();
+            }
+            throw;
+        }
+    });
+}
+
+void TSQLConnection::Register(TSQLStatement* s)
+{
+    FStatements.push_back(s);
+}
+
+void TSQLConnection::Unregister(TSQLStatement* s)
+{
+    FStatements.erase(std::remove(FStatements.begin(), FStatements.end(), s), FStatements.end());
+}

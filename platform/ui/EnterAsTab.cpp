@@ -1,0 +1,113 @@
+#include "platform/ui/EnterAsTab.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+const char* const kProperty = "tivencoEnterAsTab";
+
+TEnterAsTab* gFilter = nullptr;
+
+// The control that owns the focus: a widget whose parents make it their focus proxy (the edit
+// inside a spin box) stands for that parent.
+QWidget* OwningControl(QWidget* w)
+{
+    while (w->parentWidget() && w->parentWidget()->focusProxy() == w && !w->isWindow())
+        w = w->parentWidget();
+    return w;
+}
+
+bool Accepts(QWidget* candidate, QWidget* current, QWidget* window)
+{
+    if (candidate == current || candidate->window() != window || candidate->focusProxy())
+        return false;
+    if (!(candidate->focusPolicy() & Qt::TabFocus) || !candidate->isEnabled() || !candidate->isVisibleTo(window))
+        return false;
+    // Parts of the current control (the edit of a spin box) are not the next control.
+    return !current->isAncestorOf(candidate);
+}
+} // namespace
+
+bool IsInGrid(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+bool FocusNextControl(QWidget* control, bool forward)
+{
+    if (!control)
+        return false;
+    QWidget* window = control->window();
+    QWidget* current = OwningControl(control);
+    QWidget* w = current;
+    for (;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == current)
+            return false;
+        if (Accepts(w, current, window)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
+void TEnterAsTab::Install(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setProperty(kProperty, true);
+    if (!gFilter) {
+        gFilter = new TEnterAsTab(qApp); // lives as long as the application
+        qApp->installEventFilter(gFilter);
+    }
+}
+
+void TEnterAsTab::Remove(QWidget* window)
+{
+    if (window)
+        window->setProperty(kProperty, QVariant());
+}
+
+bool TEnterAsTab::IsInstalled(const QWidget* window)
+{
+    return window && window->property(kProperty).toBool();
+}
+
+bool TEnterAsTab::Apply(QWidget* control, const QKeyEvent* event)
+{
+    if (!control || !event || event->type() != QEvent::KeyPress)
+        return false;
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (IsInGrid(control))
+        return false;
+    if (qobject_cast<QPushButton*>(control) || qobject_cast<QToolButton*>(control)) {
+        static_cast<QAbstractButton*>(control)->click();
+        return true;
+    }
+    FocusNextControl(control);
+    return true;
+}
+
+bool TEnterAsTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    // Only the control with the focus: a key a grid ignores travels up to its parents, and must
+    // not move the focus from there.
+    if (!IsInstalled(w->window()) || w->window()->focusWidget() != w)
+        return false;
+    return Apply(w, static_cast<QKeyEvent*>(event));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Enter moves to the next field, as Tab would, in the windows that ask for it. Inside a grid
+// (any item view, its cell editors included) Enter is left to the grid; on a focused push button
+// Enter presses the button, as it does on the counter's keyboards.
+
+#include <QObject>
+
+class QKeyEvent;
+class QWidget;
+
+class TEnterAsTab : public QObject {
+    Q_OBJECT
+public:
+    // Turns the rule on for the window and everything in it (one filter serves all windows).
+    static void Install(QWidget* window);
+    static void Remove(QWidget* window);
+    static bool IsInstalled(const QWidget* window);
+
+    // The rule for one key press on a control: true when it moved the focus or pressed the
+    // button (the key is then eaten). For windows that prefer to call it from their own handler.
+    static bool Apply(QWidget* control, const QKeyEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
+};
+
+// Moves the focus from the control to the next one of its window in tab order, skipping hidden
+// and disabled ones. False when there is none to move to.
+bool FocusNextControl(QWidget* control, bool forward = true);
+// True when the widget is an item view or inside one (a cell editor).
+bool IsInGrid(const QWidget* widget);

@@ -1,0 +1,209 @@
+// Keys of the windows: Enter as Tab (not in grids), F-key and Ctrl+Alt action shortcuts, and the
+// wait window.
+#include "platform/ui/Actions.h"
+#include "platform/ui/EnterAsTab.h"
+#include "platform/ui/GTestUi.h"
+#include "platform/ui/WaitWindow.h"
+#include "tests/platform/ui/Printers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A record window in small: three edits with a check box, a disabled and a hidden edit between
+// them, a spin box, a grid and a button.
+class FormWithFields : public QDialog {
+public:
+    FormWithFields()
+    {
+        setObjectName(QStringLiteral("FrmTeste"));
+        auto* layout = new QVBoxLayout(this);
+        auto add = [&](auto* w, const char* name) {
+            w->setObjectName(QString::fromLatin1(name));
+            layout->addWidget(w);
+            return w;
+        };
+        EdtCodigo = add(new QLineEdit, "EdtCodigo");
+        EdtNome = add(new QLineEdit, "EdtNome");
+        ChkAtivo = add(new QCheckBox(QStringLiteral("Ativo")), "ChkAtivo");
+        EdtBloqueado = add(new QLineEdit, "EdtBloqueado");
+        EdtBloqueado->setEnabled(false);
+        EdtOculto = add(new QLineEdit, "EdtOculto");
+        EdtOculto->hide();
+        EdtQuant = add(new QSpinBox, "EdtQuant");
+        EdtObs = add(new QLineEdit, "EdtObs");
+        auto* model = new QStandardItemModel(2, 2, this);
+        GridDados = add(new QTableView, "GridDados");
+        GridDados->setModel(model);
+        BtnGravar = add(new QPushButton(QStringLiteral("Gravar")), "BtnGravar");
+        BtnGravar->setAutoDefault(false);
+        QObject::connect(BtnGravar, &QPushButton::clicked, this, [this] { ++Clicks; });
+    }
+    QLineEdit *EdtCodigo, *EdtNome, *EdtBloqueado, *EdtOculto, *EdtObs;
+    QCheckBox* ChkAtivo;
+    QSpinBox* EdtQuant;
+    QTableView* GridDados;
+    QPushButton* BtnGravar;
+    int Clicks = 0;
+};
+
+TEST(EnterAsTab, EnterWalksTheFieldsInTabOrderSkippingDisabledAndHidden)
+{
+    FormWithFields form;
+    TEnterAsTab::Install(&form);
+    ASSERT_TRUE(ShowAndActivate(&form));
+    form.EdtCodigo->setFocus();
+
+    const QString expected[] = { "EdtNome", "ChkAtivo", "EdtQuant", "EdtObs", "GridDados" };
+    for (const QString& name : expected) {
+        PressKey(nullptr, Qt::Key_Return);
+        ASSERT_EQ(FocusedControl(&form)->objectName(), name);
+    }
+
+    // Keypad Enter counts too; Shift+Enter and other keys are left alone.
+    form.EdtCodigo->setFocus();
+    PressKey(nullptr, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(FocusedControl(&form), form.EdtNome);
+    PressKey(nullptr, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(FocusedControl(&form), form.EdtNome);
+    PressKey(nullptr, Qt::Key_A);
+    EXPECT_EQ(FocusedControl(&form), form.EdtNome);
+    EXPECT_EQ(form.EdtNome->text(), QStringLiteral("a"));
+}
+
+TEST(EnterAsTab, GridKeepsEnterAndAButtonIsPressed)
+{
+    FormWithFields form;
+    TEnterAsTab::Install(&form);
+    ASSERT_TRUE(ShowAndActivate(&form));
+
+    form.GridDados->setFocus();
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(FocusedControl(&form), form.GridDados);
+
+    // A cell editor belongs to the grid as well.
+    form.GridDados->edit(form.GridDados->model()->index(0, 0));
+    QWidget* editor = FocusedControl(&form);
+    ASSERT_NE(editor, form.GridDados);
+    EXPECT_TRUE(IsInGrid(editor));
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_TRUE(IsInGrid(FocusedControl(&form)));
+
+    form.BtnGravar->setFocus();
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(form.Clicks, 1);
+    EXPECT_EQ(FocusedControl(&form), form.BtnGravar);
+}
+
+TEST(EnterAsTab, OnlyWindowsThatAskForItAndNotAfterRemoval)
+{
+    FormWithFields form;
+    ASSERT_TRUE(ShowAndActivate(&form));
+    form.EdtCodigo->setFocus();
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(FocusedControl(&form), form.EdtCodigo);
+
+    TEnterAsTab::Install(&form);
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(FocusedControl(&form), form.EdtNome);
+
+    TEnterAsTab::Remove(&form);
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(FocusedControl(&form), form.EdtNome);
+}
+
+TEST(Shortcuts, ClassicShortcutTexts)
+{
+    struct Case {
+        const char* Text;
+        QKeySequence Expected;
+    };
+    const Case cases[] = {
+        { "F2", QKeySequence(Qt::Key_F2) },
+        { "F10", QKeySequence(Qt::Key_F10) },
+        { "Ctrl+Alt+V", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V) },
+        { "Ctrl+Alt+F4", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F4) },
+        { "Shift+F10", QKeySequence(Qt::SHIFT | Qt::Key_F10) },
+        { "Ctrl+F2", QKeySequence(Qt::CTRL | Qt::Key_F2) },
+        { "Ctrl+Del", QKeySequence(Qt::CTRL | Qt::Key_Delete) },
+        { "Esc", QKeySequence(Qt::Key_Escape) },
+        { "PgDn", QKeySequence(Qt::Key_PageDown) },
+        { "Ctrl+Enter", QKeySequence(Qt::CTRL | Qt::Key_Return) },
+        { "Ctrl++", QKeySequence(Qt::CTRL | Qt::Key_Plus) },
+        { "Blah", QKeySequence() },
+        { "", QKeySequence() },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToShortCut(QString::fromLatin1(c.Text)), c.Expected) << c.Text;
+    EXPECT_EQ(ShortCut(Qt::Key_F4), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(ShortCut(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+}
+
+TEST(Shortcuts, ActionsFireFromTheirKeysWhereverTheFocusIsWhileEnabled)
+{
+    FormWithFields form;
+    int incluir = 0, vendas = 0;
+    QAction* actIncluir = NewAction(
+        &form, QStringLiteral("ActIncluir"), QStringLiteral("F2 - &Incluir"), Qt::Key_F2, [&] { ++incluir; },
+        QStringLiteral("Incluir um novo registro no banco de dados"), QStringLiteral("Botoes"));
+    NewAction(&form, QStringLiteral("ActVendas"), QStringLiteral("Vendas"),
+        TextToShortCut(QStringLiteral("Ctrl+Alt+V")), [&] { ++vendas; });
+    ASSERT_TRUE(ShowAndActivate(&form));
+
+    form.EdtNome->setFocus();
+    PressKey(nullptr, Qt::Key_F2);
+    form.GridDados->setFocus();
+    PressKey(nullptr, Qt::Key_F2);
+    PressKey(nullptr, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(incluir, 2);
+    EXPECT_EQ(vendas, 1);
+    // Plain V is typing, not the shortcut.
+    form.EdtNome->setFocus();
+    PressKey(nullptr, Qt::Key_V);
+    EXPECT_EQ(vendas, 1);
+
+    actIncluir->setEnabled(false);
+    PressKey(nullptr, Qt::Key_F2);
+    EXPECT_EQ(incluir, 2);
+
+    EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("ActIncluir")), actIncluir);
+    EXPECT_EQ(actIncluir->toolTip(), QStringLiteral("Incluir um novo registro no banco de dados"));
+    EXPECT_EQ(ActionCategory(actIncluir), QStringLiteral("Botoes"));
+}
+
+TEST(WaitWindow, ShowsBorderlessWithItsTextPaintedAtOnce)
+{
+    TWaitWindow wait(QStringLiteral("Aguarde... verificando situação da ECF!"));
+    wait.SetSize(550, 150);
+    wait.SetColors(Qt::white, QColor(192, 192, 192));
+    wait.SetFont(14, true);
+    wait.ShowNow();
+
+    EXPECT_TRUE(wait.isVisible());
+    EXPECT_TRUE(wait.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(wait.size(), QSize(550, 150));
+    // What is on screen right after ShowNow, before any further event processing.
+    const QImage shot = wait.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(5, 5)), QColor(192, 192, 192));
+    bool textPainted = false;
+    for (int y = 0; y < shot.height() && !textPainted; ++y)
+        for (int x = 0; x < shot.width() && !textPainted; ++x)
+            textPainted = QColor(shot.pixel(x, y)) == QColor(Qt::white);
+    EXPECT_TRUE(textPainted);
+
+    wait.SetText(QStringLiteral("Aguarde..."));
+    EXPECT_EQ(wait.Panel()->text(), QStringLiteral("Aguarde..."));
+    EXPECT_TRUE(wait.Panel()->font().bold());
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include "tests/support/DbTestSupport.h"
+
+#include "platform/db/Schema.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kServerHost[] = "127.0.0.1";
+const quint16 kServerPort = 3050;
+
+// Temporary folders of this process, removed when it ends.
+struct Folders {
+    std::unique_ptr<QTemporaryDir> local;
+    std::unique_ptr<QTemporaryDir> served;
+};
+
+Folders& TheFolders()
+{
+    static Folders folders;
+    return folders;
+}
+
+QString DbFolder()
+{
+#ifdef TIVENCO_SOURCE_DIR
+    const QString source = QStringLiteral(TIVENCO_SOURCE_DIR "/db");
+    if (QFileInfo(source + QStringLiteral("/schema")).isDir())
+        return source;
+#endif
+    return DatabaseScriptsFolder();
+}
+
+bool ServerListening()
+{
+    QTcpSocket s;
+    s.connectToHost(QString::fromLatin1(kServerHost), kServerPort);
+    const bool ok = s.waitForConnected(500);
+    s.abort();
+    return ok;
+}
+
+// The folder of lock files shared by the embedded engine and the server: the server, running
+// as its own user, must be able to write there even when a process run as root made it first.
+void PrepareLockFolder(uid_t uid, gid_t gid)
+{
+    const QByteArray dir = "/tmp/firebird";
+    ::mkdir(dir.constData(), 0770);
+    if (::chown(dir.constData(), uid, gid) == 0)
+        ::chmod(dir.constData(), 0770);
+}
+
+} // namespace
+
+QString TestTempFolder()
+{
+    Folders& f = TheFolders();
+    if (!f.local) {
+        f.local = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tivenco-test-XXXXXX"));
+        if (!f.local->isValid())
+            throw EDatabaseError(QStringLiteral("Cannot create a temporary folder: %1").arg(f.local->errorString()));
+    }
+    return f.local->path();
+}
+
+QString NewTestDatabase(const QString& name, bool schema)
+{
+    const QString path = TestTempFolder() + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        throw EDatabaseError(QStringLiteral("Test database %1 exists").arg(path));
+    if (schema) {
+        CreateDatabaseFromSchema(path, QStringLiteral("SYSDBA"), QString(), false, DbFolder());
+    } else {
+        TSQLConnection::CreateDatabase(path, QStringLiteral("SYSDBA"), QString());
+    }
+    return path;
+}
+
+QString TestDatabaseFile()
+{
+    static QString path;
+    if (path.isEmpty())
+        path = NewTestDatabase(QStringLiteral("TEST.FDB"));
+    return path;
+}
+
+std::unique_ptr<TSQLConnection> OpenTestDatabase()
+{
+    auto conn = std::make_unique<TSQLConnection>();
+    conn->Params.Database = TestDatabaseFile();
+    conn->Params.User_Name = QStringLiteral("SYSDBA");
+    conn->Open();
+    return conn;
+}
+
+bool EnsureTestServer(QString* why)
+{
+    auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (ServerListening())
+        return true;
+
+    // One process starts the server; the others wait on the lock and then find it listening.
+    const int lock = ::open("/tmp/tivenco-firebird-server.lock", O_CREAT | O_RDWR, 0666);
+    if (lock < 0)
+        return fail(
+            QStringLiteral("cannot open the server lock file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    ::flock(lock, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock()
+        {
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+        }
+    } unlock { lock };
+    if (ServerListening())
+        return true;
+
+    const QString server = QStringLiteral("/usr/sbin/firebird");
+    if (!QFileInfo(server).isExecutable())
+        return fail(QStringLiteral("%1 not found (package firebird3.0-server)").arg(server));
+
+    QProcess p;
+    if (::geteuid() == 0) {
+        // The packaged server runs as its own user, as the system service would.
+        const passwd* pw = ::getpwnam("firebird");
+        if (!pw)
+            return fail(QStringLiteral("no 'firebird' user (package firebird3.0-server)"));
+        PrepareLockFolder(pw->pw_uid, pw->pw_gid);
+        ::mkdir("/run/firebird3.0", 0770);
+        if (::chown("/run/firebird3.0", pw->pw_uid, pw->pw_gid) != 0) {
+            // Only the guardian's pid file lives there; the server runs without it.
+        }
+        p.setProgram(QStringLiteral("setpriv"));
+        p.setArguments({ QStringLiteral("--reuid=firebird"), QStringLiteral("--regid=firebird"),
+            QStringLiteral("--init-groups"), server });
+    } else {
+        p.setProgram(server);
+    }
+    // The server outlives this process; it must not hold the test runner's output open.
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.setWorkingDirectory(QStringLiteral("/"));
+    if (!p.startDetached())
+        return fail(QStringLiteral("cannot start %1").arg(server));
+
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (ServerListening())
+            return true;
+        QThread::msleep(100);
+    }
+    return fail(QStringLiteral("the Firebird server did not start listening on %1:%2")
+                    .arg(QString::fromLatin1(kServerHost))
+                    .arg(kServerPort));
+}
+
+QString TestServerUser()
+{
+    return QStringLiteral("SYSDBA");
+}
+
+QString TestServerPassword()
+{
+    static QString password;
+    if (!password.isEmpty())
+        return password;
+    QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    if (f.open(QIODevice::ReadOnly)) {
+        static const QRegularExpression line(
+            QStringLiteral("^\\s*ISC_PASSWORD\\s*=\\s*\"?([^\"\\n]*)\"?\\s*$"), QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(f.readAll()));
+        if (m.hasMatch())
+            password = m.captured(1);
+    }
+    if (password.isEmpty())
+        password = qEnvironmentVariable("ISC_PASSWORD");
+    return password;
+}
+
+QString NewServerDatabase(const QString& name, bool schema)
+{
+    QString why;
+    if (!EnsureTestServer(&why))
+        throw EDatabaseError(QStringLiteral("Test server: %1").arg(why));
+    Folders& f = TheFolders();
+    if (!f.served) {
+        f.served = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tivenco-served-XXXXXX"));
+        if (!f.served->isValid())
+            throw EDatabaseError(QStringLiteral("Cannot create a temporary folder: %1").arg(f.served->errorString()));
+        // The server's user creates and opens the files in it.
+        QFile::setPermissions(f.served->path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                | QFileDevice::ExeOther);
+    }
+    const QString database = QStringLiteral("%1:%2/%3").arg(QString::fromLatin1(kServerHost), f.served->path(), name);
+    if (schema)
+        CreateDatabaseFromSchema(database, TestServerUser(), TestServerPassword(), false, DbFolder());
+    else
+        TSQLConnection::CreateDatabase(database, TestServerUser(), TestServerPassword());
+    return database;
+}
+
+std::unique_ptr<TSQLConnection> OpenServerDatabase(const QString& database)
+{
+    auto conn = std::make_unique<TSQLConnection>();
+    conn->Params.Database = database;
+    conn->Params.User_Name = TestServerUser();
+    conn->Params.Password = TestServerPassword();
+    conn->Open();
+    return conn;
+}

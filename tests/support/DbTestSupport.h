@@ -1,0 +1,41 @@
+#pragma once
+// Database fixtures of the tests.
+//
+// Embedded: every test process gets its own temporary folder, deleted when the process ends;
+// TestDatabaseFile() is a database made once per process from db/schema, and NewTestDatabase()
+// makes further ones (the embedded engine lets one process at a time open a file, so files
+// are never shared between test programs).
+//
+// Server: EnsureTestServer() starts the packaged Firebird server on 127.0.0.1:3050 when nothing
+// listens there (safe when several test processes try at once) and NewServerDatabase() makes a
+// database that the server serves, for the tests that need real authentication or several
+// processes.
+
+#include "platform/db/SQLConnection.h"
+
+#include <QString>
+#include <memory>
+
+// The process's temporary folder (created on first use, deleted at exit).
+QString TestTempFolder();
+
+// The process's database made from the schema (created on first use).
+QString TestDatabaseFile();
+// A connection opened on TestDatabaseFile().
+std::unique_ptr<TSQLConnection> OpenTestDatabase();
+
+// A new database file in the temporary folder; with schema, the schema is applied.
+// Raises when the name is taken.
+QString NewTestDatabase(const QString& name, bool schema = true);
+
+// Starts the server when needed and waits until it accepts connections. On failure returns
+// false and tells why.
+bool EnsureTestServer(QString* why = nullptr);
+QString TestServerUser();
+// From /etc/firebird/3.0/SYSDBA.password (else $ISC_PASSWORD).
+QString TestServerPassword();
+// A new database served by the test server ("127.0.0.1:/folder/name"), made through the server
+// so the server's own user owns it; with schema, the schema is applied.
+QString NewServerDatabase(const QString& name, bool schema = true);
+// A connection to a server database with the server's SYSDBA credentials.
+std::unique_ptr<TSQLConnection> OpenServerDatabase(const QString& database);
