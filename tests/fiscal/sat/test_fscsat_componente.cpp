@@ -378,13 +378,14 @@ TEST_F(FscSATComponente, EventsMayAnswerInsteadOfTheDevice)
 
     // A log line taken over by the host is not written to the file.
     QStringList tomadas;
-    sat.OnGravarLog = [&](const QString& l, bool& tratado) {
-        tomadas << l;
+    sat.OnGravarLog = [&](const QByteArray& l, bool& tratado) {
+        tomadas << QString::fromUtf8(l);
         tratado = true;
     };
     const qint64 antes = QFileInfo(pasta.filePath("sat.log")).size();
     sat.ConsultarSAT();
-    EXPECT_EQ(tomadas.size(), 2);
+    ASSERT_EQ(tomadas.size(), 2);
+    EXPECT_TRUE(tomadas[1].endsWith("|08000|SAT em operação||")) << tomadas[1].toStdString();
     EXPECT_EQ(QFileInfo(pasta.filePath("sat.log")).size(), antes);
 }
 
