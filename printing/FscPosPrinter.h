@@ -231,8 +231,6 @@ private:
     std::function<void()> FAoMudar;
 };
 
-// The pack's log event (the SAT component declares the same type).
-using TFscGravarLog = std::function<void(const QString& ALogLine, bool& Tratado)>;
 // Sees the bytes about to be sent; Tratado keeps them from the port.
 using TFscEnviarStringDevice = std::function<void(const QByteArray& AString, bool& Tratado)>;
 
