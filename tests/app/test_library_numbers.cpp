@@ -78,6 +78,14 @@ TEST_F(LibraryRegional, TruncaValorCutsTheSameWithPointSettings)
         EXPECT_EQ(TruncaValor(c.decimais, c.valor).Raw(), c.raw) << c.decimais << " " << c.valor;
 }
 
+TEST_F(LibraryRegional, TruncaValorFindsAnUnusualRegionalSeparator)
+{
+    // A separator other than "," or "." still switches the decimal count on.
+    FormatSettings.DecimalSeparator = QChar(0x00B7);
+    EXPECT_EQ(TruncaValor(2, 10.239).Raw(), 102300);
+    EXPECT_EQ(TruncaValor(0, -7.99).Raw(), -70000);
+}
+
 TEST_F(LibraryRegional, TruncaValorRejectsWhatHasNoMoneyValue)
 {
     EXPECT_THROW(TruncaValor(2, std::numeric_limits<double>::quiet_NaN()), EConvertError);
