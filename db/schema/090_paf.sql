@@ -1,0 +1,65 @@
+-- PAF-ECF records kept in the database: the fiscal printer's document log, the software house's
+-- technical data and the printer link settings. Columns stay in their defined order: the row
+-- signature walks them in that order.
+
+-- Every document the fiscal printer issued other than a reduction Z.
+CREATE TABLE CONTROLEDOCECF (
+  ID           INTEGER NOT NULL,
+  COO          INTEGER,
+  GNF          INTEGER,
+  GRG          INTEGER,
+  CDC          INTEGER,
+  SIGLA        VARCHAR(2),
+  DATA         TIMESTAMP,
+  HORA         TIMESTAMP,
+  CAIXA        VARCHAR(4),
+  IDEMPRESA    INTEGER NOT NULL,
+  MD5REGISTRO  VARCHAR(32),
+  CONSTRAINT PK_CONTROLEDOCECF PRIMARY KEY (ID)
+);
+CREATE GENERATOR CONTROLEDOCECF_ID;
+CREATE INDEX IX_CONTROLEDOCECF_DATA ON CONTROLEDOCECF (DATA);
+
+-- The software house and the application: one row.
+CREATE TABLE DADOS_TECNICOS (
+  ID                INTEGER NOT NULL,
+  EMPRESA           VARCHAR(100),
+  NR_LAUDO_TECNICO  VARCHAR(50),
+  CNPJ              VARCHAR(36),
+  INSCEST           VARCHAR(40),
+  INSCMUN           VARCHAR(40),
+  DENOMINACAO       VARCHAR(100),
+  PAFECF            VARCHAR(40),
+  VERSAO            VARCHAR(10),
+  MD5               VARCHAR(64),
+  VERSAO_ERPAFECF   VARCHAR(10),
+  CONTATO           VARCHAR(40),
+  ENDERECO          VARCHAR(200),
+  TELEFONE          VARCHAR(30),
+  MD5REGISTRO       VARCHAR(32),
+  NUMSERFAB         VARCHAR(20),
+  DATA_ESTOQUE      TIMESTAMP,
+  HORA_ESTOQUE      TIMESTAMP,
+  CIDADE            VARCHAR(20),
+  UF                CHAR(2),
+  CEP               VARCHAR(10),
+  EMAIL             VARCHAR(100),
+  SWH_ASSINATURA    VARCHAR(344),
+  CONSTRAINT PK_DADOS_TECNICOS PRIMARY KEY (ID)
+);
+CREATE GENERATOR DADOS_TECNICOS_ID;
+
+-- The fiscal printer's link settings; only the first row is used. Read at start-up when the
+-- terminal file is missing.
+CREATE TABLE CONFIG_PDV (
+  NUMSERIE     VARCHAR(30),
+  PORTA        VARCHAR(4),
+  MODELO       INTEGER,
+  BAUDRATE     INTEGER,
+  DATABITS     INTEGER,
+  PARITY       INTEGER,
+  STOPBITS     INTEGER,
+  HANDSHAKING  INTEGER,
+  HARDFLOW     INTEGER,
+  SOFTFLOW     INTEGER
+);
