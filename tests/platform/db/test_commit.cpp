@@ -75,6 +75,30 @@ TEST_F(CommitPath, AbortInBeforePostStoresNothing)
     EXPECT_EQ(Scalar("select PRECO from PRODUTO where ID = 1"), QVariant(3.5));
 }
 
+TEST_F(CommitPath, AfterApplyUpdatesRunsInsideTheSave)
+{
+    Cds.Open();
+    bool fail = true;
+    int runs = 0;
+    Cds.AfterApplyUpdates = [&](TDataSet* ds) {
+        ++runs;
+        // The rows are written but not yet committed: another connection cannot see them.
+        EXPECT_EQ(Scalar("select PRECO from PRODUTO where ID = 1"), QVariant(3.5));
+        EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);
+        if (fail)
+            throw EDatabaseError(QStringLiteral("Falha depois de gravar"));
+    };
+    Cds.Edit();
+    Cds.FieldByName("PRECO")->SetAsFloat(1.25);
+    EXPECT_THROW(CommitDataSet(Conn.get(), &Cds), EDatabaseError);
+    EXPECT_EQ(Scalar("select PRECO from PRODUTO where ID = 1"), QVariant(3.5));
+    EXPECT_EQ(Cds.State(), TDataSetState::dsEdit);
+    fail = false;
+    CommitDataSet(Conn.get(), &Cds);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(Scalar("select PRECO from PRODUTO where ID = 1"), QVariant(1.25));
+}
+
 TEST_F(CommitPath, ClosedOrUnchangedDataSetCommitsAnEmptyTransaction)
 {
     CommitDataSet(Conn.get(), &Cds);
