@@ -17,6 +17,10 @@
 // the order of the names; without it, the order rows were loaded or inserted). Locate on the
 // leading fields of IndexFieldNames searches the order in O(log n); any other Locate walks it.
 //
+// Calculated and lookup fields are worked out when a row is loaded, posted or cancelled, and
+// while it is edited whenever a data field is assigned (OnCalcFields runs in dsCalcFields
+// state, where only calculated and lookup fields may be written).
+//
 // Views and grids read rows without moving the cursor: RowCount / CurrentRow / RowValue /
 // RowDisplayText use 0-based rows that include the row being inserted (at its place while the
 // dataset is in insert state); the notifications of TDataSet use the same numbering.
@@ -140,6 +144,7 @@ public:
 protected:
     const QVariant* CurrentValues() const override;
     QVariant* WritableValues() override;
+    void FieldAssigned(TField* field) override;
     void InternalOpen() override;
     void InternalClose() override;
 
@@ -149,7 +154,7 @@ private:
     void RebuildView(const TRow* keep);
     bool PassesFilter(const TRow* row) const;
     int CompareRows(const TRow* a, const TRow* b) const;
-    int SortedPosition(const TRow* row, int skip) const;
+    int SortedPosition(const TRow* row) const;
     void PlaceAfterPost(TRow* row);
     int Find(const std::vector<TField*>& fields, const QVariantList& values, TLocateOptions options) const;
     void MoveTo(int row, bool fireScroll);
