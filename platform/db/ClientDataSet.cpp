@@ -35,6 +35,13 @@ TClientDataSet::~TClientDataSet() = default;
 
 // ---------------------------------------------------------------- open, close, create
 
+TParams& TClientDataSet::Params()
+{
+    if (FParams.IsEmpty() && FProvider)
+        FParams = FProvider->FetchParams();
+    return FParams;
+}
+
 void TClientDataSet::FetchParams()
 {
     if (!FProvider)

@@ -48,7 +48,9 @@ public:
     // ---- Source
     TCustomProvider* Provider() const { return FProvider; }
     void SetProvider(TCustomProvider* provider) { FProvider = provider; }
-    TParams& Params() { return FParams; }
+    // The parameters handed to the provider at Open. An empty list is first filled from the
+    // provider, as the designer did; after the query's text changes, FetchParams takes the new list.
+    TParams& Params();
     const TParams& Params() const { return FParams; }
     // Takes the parameter list from the provider's query (values of same-named ones are kept).
     void FetchParams();
