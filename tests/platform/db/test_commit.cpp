@@ -152,7 +152,11 @@ TEST_F(NestedSave, StoresBothRows)
     Cds.Append();
     Cds.FieldByName("ID")->SetAsInteger(8);
     Cds.FieldByName("DESCRICAO")->SetAsString(QStringLiteral("Kiwi"));
-    CommitDataSet(Conn.get(), &Cds);
+    CdsItem.BeforePost = [this](TDataSet*) {
+        // The outer save holds the tag it was given; the inner one took another.
+        EXPECT_TRUE(Conn->InTransaction(777));
+    };
+    CommitDataSet(Conn.get(), &Cds, 777);
     EXPECT_EQ(InnerSaves, 1);
     EXPECT_FALSE(Conn->InTransaction());
     EXPECT_EQ(Scalar("select DESCRICAO from PRODUTO where ID = 8"), QVariant(QStringLiteral("Kiwi")));
