@@ -93,6 +93,17 @@ TEST_F(FscSATComponente, ACommandBeforeInitialisingRaisesAndDrawsNoSession)
     EXPECT_TRUE(Arquivos(pasta.filePath("Envio")).isEmpty());
 }
 
+TEST_F(FscSATComponente, ASaleRefusedForNotBeingInitialisedKeepsTheIssuedCFe)
+{
+    AtivarEVincular();
+    sat.EnviarDadosVenda(VendaXml());
+    ASSERT_EQ(sat.CFeRecebido().ID(), kChavePrimeiraVenda);
+    sat.DesInicializar();
+    EXPECT_THROW(sat.EnviarDadosVenda(VendaXml()), EFscSATErro);
+    EXPECT_THROW(sat.TesteFimAFim(VendaXml()), EFscSATErro);
+    EXPECT_EQ(sat.CFeRecebido().ID(), kChavePrimeiraVenda);
+}
+
 TEST_F(FscSATComponente, ActivationAndLinkWithTheirLogLines)
 {
     AtivarEVincular();
