@@ -458,7 +458,7 @@ void TFscPosPrinter::GravarLog(const QByteArray& AString, bool Traduz, bool Adic
     QByteArray linha = Traduz ? TraduzirControles(AString) : AString;
     if (OnGravarLog) {
         bool tratado = false;
-        OnGravarLog(linha, tratado);
+        OnGravarLog(FromAnsi(linha), tratado);
         if (tratado)
             return;
     }

@@ -231,7 +231,7 @@ void TFscSAT::DoLog(const QString& AString)
 {
     bool Tratado = false;
     if (OnGravarLog)
-        OnGravarLog(AString.toUtf8(), Tratado);
+        OnGravarLog(AString, Tratado);
     if (Tratado || fsArqLOG.isEmpty())
         return;
     const QString linha = Now().ToQDateTime().toString(QStringLiteral("dd/MM/yy HH:mm:ss:zzz")) + QStringLiteral(" - ")

@@ -23,9 +23,6 @@ using TFscSATEvento = std::function<void(QString& ARetorno)>;
 using TFscSATEventoDados = std::function<void(const QString& ADados, QString& ARetorno)>;
 using TFscSATMensagem = std::function<void(int ACod, const QString& AMensagem)>;
 using TFscSATCalcPathEvent = std::function<void(QString& APath, const QString& ACNPJ, TDateTime AData)>;
-// The pack's log event, shared with the receipt printer (same declaration); the SAT component gives
-// its log lines in UTF-8.
-using TFscGravarLog = std::function<void(const QByteArray& ALogLine, bool& Tratado)>;
 
 class TFscSAT : public TFscComponent {
     Q_OBJECT

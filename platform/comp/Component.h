@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class TComponent : public QObject {
     Q_OBJECT
@@ -32,3 +33,8 @@ public:
     virtual QString About() const { return QStringLiteral("FscComponent"); }
     void SetAbout(const QString&) {}
 };
+
+// The log event of the fiscal components: sees each log line first; setting Tratado keeps the
+// component from writing it. Components whose lines are bytes pass them one byte per character
+// (Latin-1), so nothing is lost.
+using TFscGravarLog = std::function<void(const QString& ALogLine, bool& Tratado)>;

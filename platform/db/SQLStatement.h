@@ -36,6 +36,10 @@
 
 class TSQLConnection;
 
+namespace fbc {
+class Status;
+}
+
 namespace Firebird {
 class IStatement;
 class IMessageMetadata;
@@ -150,6 +154,7 @@ private:
     QVariant ReadBlob(const unsigned char* id) const;
 
     TSQLConnection* FConnection;
+    std::unique_ptr<fbc::Status> FStatus; // reused by every call: a status costs an allocation
     bool FParamCheck = true;
     QString FSQL;
     TParsedSQL FParsed;
@@ -160,7 +165,9 @@ private:
     Firebird::IMessageMetadata* FInDescribed = nullptr; // as the server describes the parameters
     Firebird::IMessageMetadata* FInMeta = nullptr; // as this execution sends them
     Firebird::IMessageMetadata* FOutMeta = nullptr;
-    std::vector<InSlot> FInSlots;
+    std::vector<InSlot> FInSlots; // the layout of FInMeta
+    std::vector<InSlot> FInDescribedSlots; // the layout the server describes
+    std::vector<InSlot> FInWanted; // scratch of BuildInput
     std::vector<unsigned char> FInBuffer;
     std::vector<unsigned> FOutOffsets, FOutNullOffsets;
     std::vector<unsigned char> FOutBuffer;

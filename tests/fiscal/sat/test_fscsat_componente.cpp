@@ -405,8 +405,8 @@ TEST_F(FscSATComponente, EventsMayAnswerInsteadOfTheDevice)
 
     // A log line taken over by the host is not written to the file.
     QStringList tomadas;
-    sat.OnGravarLog = [&](const QByteArray& l, bool& tratado) {
-        tomadas << QString::fromUtf8(l);
+    sat.OnGravarLog = [&](const QString& l, bool& tratado) {
+        tomadas << l;
         tratado = true;
     };
     const qint64 antes = QFileInfo(pasta.filePath("sat.log")).size();
