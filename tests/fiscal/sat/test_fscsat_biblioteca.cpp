@@ -92,6 +92,24 @@ TEST_F(FscSATBiblioteca, LibraryLackingOneFunctionStopsAtIt)
     EXPECT_THROW(sat.ConsultarSAT(), EFscSATErro);
 }
 
+TEST_F(FscSATBiblioteca, AFileThatIsNoLibraryFailsAtTheFirstFunction)
+{
+    const QString arquivo = dev.Arquivo("libsat.so");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("não é uma biblioteca");
+    f.close();
+    sat.SetNomeDLL(dev.Pasta() + "/");
+    EXPECT_EQ(sat.NomeDLL(), arquivo);
+    try {
+        sat.Inicializar();
+        FAIL();
+    } catch (const EFscSATErro& e) {
+        EXPECT_EQ(e.Message(), "Erro ao carregar a função: AssociarAssinatura na Biblioteca: " + arquivo);
+    }
+    EXPECT_FALSE(sat.Inicializado());
+}
+
 TEST_F(FscSATBiblioteca, ARelativeNameIsLookedForNextToTheProgram)
 {
     SetProgramFolder(QFileInfo(SimuladorLib()).absolutePath());
