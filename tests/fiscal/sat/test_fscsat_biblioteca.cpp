@@ -19,9 +19,9 @@ bool Carregada(const QString& arquivo)
     return h != nullptr;
 }
 
-TFscSATDinamico_cdecl* Binding(TFscSAT& sat)
+TFscSATDinamico* Binding(TFscSAT& sat)
 {
-    return qobject_cast<TFscSATDinamico_cdecl*>(sat.SATClass());
+    return qobject_cast<TFscSATDinamico*>(sat.SATClass());
 }
 
 class FscSATBiblioteca : public ::testing::Test {
@@ -161,8 +161,11 @@ TEST(FscSATModelo, ModelsAndTheirClasses)
 
     sat.SetModelo(satDinamico_cdecl);
     EXPECT_EQ(sat.ModeloStr(), "Emulador_SAT_Dinamico_cdecl");
+    EXPECT_NE(qobject_cast<TFscSATDinamico_cdecl*>(sat.SATClass()), nullptr);
     sat.SetModelo(satDinamico_stdcall);
     EXPECT_EQ(sat.ModeloStr(), "Emulador_SAT_Dinamico");
+    EXPECT_NE(qobject_cast<TFscSATDinamico_stdcall*>(sat.SATClass()), nullptr);
+    EXPECT_EQ(qobject_cast<TFscSATDinamico_cdecl*>(sat.SATClass()), nullptr);
 
     sat.SetNomeDLL(SimuladorLib());
     sat.Inicializar();
