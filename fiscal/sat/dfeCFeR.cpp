@@ -137,7 +137,13 @@ QString TTextoXML::Campo(TLeitor& Leitor, const QString& Tag) const
 {
     if (!FUtf8)
         return Leitor.rCampo(tcStr, Tag).toString();
-    return Restaurar(DeUtf8(Leitor.rCampo(tcEsp, Tag).toString()));
+    QString s = Leitor.rCampo(tcEsp, Tag).toString();
+    for (QChar c : std::as_const(s))
+        if (c.unicode() >= 0x80) {
+            s = DeUtf8(s);
+            break;
+        }
+    return Restaurar(s);
 }
 
 QString TTextoXML::Atributo(TLeitor& Leitor, const QString& Nome) const
