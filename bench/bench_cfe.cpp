@@ -8,7 +8,7 @@
 using namespace dfeCFe;
 
 namespace {
-void Montar(TCFe& cfe)
+void Montar(TCFe& cfe, bool assinado)
 {
     cfe.infCFe.versao = 0.08;
     cfe.infCFe.versaoDadosEnt = 0.08;
@@ -72,6 +72,8 @@ void Montar(TCFe& cfe)
     TMPCollectionItem& mp = cfe.Pagto.Add();
     mp.vMP = Currency(1600);
     cfe.InfAdic.infCpl = QStringLiteral("Obrigado pela preferência");
+    if (!assinado)
+        return;
     cfe.signature.DigestValue = QStringLiteral("ZGlnZXN0");
     cfe.signature.SignatureValue = QString(344, QLatin1Char('S'));
     cfe.signature.X509Certificate = QString(1200, QLatin1Char('C'));
@@ -81,16 +83,17 @@ void Montar(TCFe& cfe)
 QByteArray DocumentoDoSAT()
 {
     TCFe cfe;
-    Montar(cfe);
+    Montar(cfe, true);
     cfe.RetirarAcentos = false;
     return dfeDeAnsi(cfe.GerarXML(false)).toUtf8();
 }
 
 void BM_EscreverCFe100(benchmark::State& state)
 {
-    TCFe cfe;
-    Montar(cfe);
+    // The application part is written for a sale, which has no signature yet.
     const bool aplicacao = state.range(0) != 0;
+    TCFe cfe;
+    Montar(cfe, !aplicacao);
     for (auto _ : state)
         benchmark::DoNotOptimize(cfe.GerarXML(aplicacao));
     state.SetLabel(aplicacao ? "application part" : "full document");

@@ -51,6 +51,9 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao)
         TSignature& s = CFeCanc->signature;
         s.URI = QStringLiteral("#CFe") + digitos;
         s.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
+        // The block's own writer keeps its alerts (a real certificate is longer than its bound)
+        // and the document lives as long as the SAT component: keep only this block's.
+        s.Gerador.ListaDeAlertas.clear();
         s.GerarXML();
         g.wTexto(s.Gerador.ArquivoFormatoXML);
     }

@@ -137,7 +137,13 @@ QString TTextoXML::Campo(TLeitor& Leitor, const QString& Tag) const
 {
     if (!FUtf8)
         return Leitor.rCampo(tcStr, Tag).toString();
-    return Restaurar(DeUtf8(Leitor.rCampo(tcEsp, Tag).toString()));
+    QString s = Leitor.rCampo(tcEsp, Tag).toString();
+    for (QChar c : std::as_const(s))
+        if (c.unicode() >= 0x80) {
+            s = DeUtf8(s);
+            break;
+        }
+    return Restaurar(s);
 }
 
 QString TTextoXML::Atributo(TLeitor& Leitor, const QString& Nome) const
@@ -192,6 +198,16 @@ bool TCFeR::LerXml()
         if (ok)
             inf.versaoDadosEnt = v;
     }
+
+    // The item area: from the first item up to the totals. The groups before it and after it
+    // are cut from their own part of the text (the same groups, without scanning the items
+    // again for each of them).
+    const QByteArray abre = "<det nItem=";
+    const QByteArray fecha = "</det>";
+    const qsizetype inicio = texto.indexOf(abre);
+    const qsizetype total = inicio < 0 ? -1 : texto.indexOf("<total");
+    const qsizetype fimArea = total > inicio ? total : inicio;
+    L.Arquivo = inicio < 0 ? texto : texto.left(inicio);
 
     // 3. ide
     if (!L.rExtrai(1, QStringLiteral("ide")).isEmpty()) {
@@ -266,11 +282,6 @@ bool TCFeR::LerXml()
 
     // 8. Items: each one cut out of the text and read on its own.
     {
-        const QByteArray abre = "<det nItem=";
-        const QByteArray fecha = "</det>";
-        const qsizetype inicio = texto.indexOf(abre);
-        const qsizetype total = inicio < 0 ? -1 : texto.indexOf("<total");
-        const qsizetype fimArea = total > inicio ? total : inicio;
         const bool ler08 = VersaoAoMenos(CFe->infCFe.versao, 0.08);
         qsizetype p = inicio;
         while (p >= 0 && p < fimArea) {
@@ -378,8 +389,8 @@ bool TCFeR::LerXml()
 
             p = texto.indexOf(abre, fimItem);
         }
-        L.Arquivo = texto;
     }
+    L.Arquivo = inicio < 0 ? texto : texto.mid(fimArea);
 
     // 9. total
     if (!L.rExtrai(1, QStringLiteral("total")).isEmpty()) {
@@ -434,13 +445,14 @@ bool TCFeR::LerXml()
         }
     }
 
-    // 12. Signature, anywhere in the text
-    L.Grupo = texto;
+    // 12. Signature, after the document's groups
+    L.Grupo = L.Arquivo;
     TSignature& s = CFe->signature;
     s.URI = L.rAtributo(QStringLiteral("Reference URI=")).toString();
     s.DigestValue = L.rCampo(tcStr, QStringLiteral("DigestValue")).toString();
     s.SignatureValue = L.rCampo(tcStr, QStringLiteral("SignatureValue")).toString();
     s.X509Certificate = L.rCampo(tcStr, QStringLiteral("X509Certificate")).toString();
+    L.Arquivo = texto;
     return true;
 }
 

@@ -98,6 +98,9 @@ bool TCFeW::GerarXml(bool ApenasTagsAplicacao)
         TSignature& s = CFe->signature;
         s.URI = QStringLiteral("#CFe") + digitos;
         s.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
+        // The block's own writer keeps its alerts (a real certificate is longer than its bound)
+        // and the document lives as long as the SAT component: keep only this block's.
+        s.Gerador.ListaDeAlertas.clear();
         s.GerarXML();
         g.wTexto(s.Gerador.ArquivoFormatoXML);
     }

@@ -151,6 +151,11 @@ TEST(TCFeCancW, FullDocument)
               "</Reference></SignedInfo><SignatureValue>Uw==</SignatureValue><KeyInfo><X509Data>"
               "<X509Certificate>Qw==</X509Certificate></X509Data></KeyInfo></Signature></CFeCanc>");
 
+    c.signature.X509Certificate = QString(1500, QLatin1Char('C'));
+    for (int i = 0; i < 5; ++i)
+        c.GerarXML(false);
+    EXPECT_EQ(c.signature.Gerador.ListaDeAlertas.size(), 1);
+
     c.Emit.EnderEmit.nro = QStringLiteral("12A");
     EXPECT_TRUE(Escrever(c, false).xml.contains("<nro>12A</nro>"));
     c.Emit.EnderEmit.nro = QStringLiteral("12");

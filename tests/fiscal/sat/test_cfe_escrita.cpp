@@ -311,6 +311,18 @@ TEST(TCFeW, FullDocumentReadBackIsWrittenAgainByteForByte)
     EXPECT_EQ(lido.AsXMLString(), completo);
 }
 
+TEST(TCFeW, WritingASignedDocumentAgainAndAgainKeepsNoGrowingAlertList)
+{
+    TCFe cfe;
+    VendaDinheiroCPF(cfe);
+    EmitidaPeloSAT(cfe);
+    cfe.signature.X509Certificate = QString(1500, QLatin1Char('C')); // as long as a real one
+    for (int i = 0; i < 5; ++i)
+        cfe.GerarXML(false);
+    EXPECT_EQ(cfe.signature.Gerador.ListaDeAlertas.size(), 1);
+    EXPECT_TRUE(cfe.XMLOriginal().contains("<X509Certificate>" + QByteArray(1500, 'C') + "</X509Certificate>"));
+}
+
 TEST(TCFeW, ApplicationPartLeavesOutWhatTheDeviceFillsIn)
 {
     TCFe cfe;
