@@ -562,9 +562,9 @@ QString TFscSAT::EnviarDadosVenda(const QByteArray& dadosVenda)
     if (dados.isEmpty())
         throw EFscSATErro(FscSATMsg::SemDadosVenda);
     dados = AjustarUTF8(dados);
+    IniciaComando();
     // The CF-e being sent has no key until the device issues it.
     fsCFeRecebido.Clear();
-    IniciaComando();
     if (fsConfigArquivos->SalvarEnvio())
         GravarEnvio(CalcCFeNomeArq(fsConfigArquivos->PastaEnvio(),
                         fsConfigArquivos->PrefixoArqCFe() + DataHoraArquivo() + QLatin1Char('-') + SessaoArquivo(),
@@ -633,8 +633,8 @@ QString TFscSAT::TesteFimAFim(const QByteArray& dadosVenda)
 {
     fsComandoLog = QStringLiteral("TesteFimAFim(") + Texto(dadosVenda) + QStringLiteral(" )");
     const QByteArray dados = AjustarUTF8(dadosVenda);
-    fsCFeRecebido.Clear();
     IniciaComando();
+    fsCFeRecebido.Clear();
     if (fsConfigArquivos->SalvarEnvio())
         GravarEnvio(CalcCFeNomeArq(fsConfigArquivos->PastaEnvio(),
                         fsConfigArquivos->PrefixoArqCFe() + DataHoraArquivo() + QLatin1Char('-') + SessaoArquivo(),

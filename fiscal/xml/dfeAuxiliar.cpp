@@ -425,15 +425,16 @@ QString ExecutarAjusteTagNro(bool Corrigir, const QString& Nro)
     return r;
 }
 
-QByteArray FiltrarTextoXML(
-    bool RetirarEspacos, const QByteArray& aTexto, bool RetirarAcentos, bool SubstituirQuebrasLinha)
+void FiltrarTextoXMLEm(QByteArray& out, bool RetirarEspacos, const char* texto, qsizetype n, bool RetirarAcentos,
+    bool SubstituirQuebrasLinha)
 {
-    QByteArray out;
-    out.reserve(aTexto.size() + 16);
+    const qsizetype inicio = out.size();
+    out.reserve(inicio + n + 16);
     bool anteriorBranco = false;
     bool quebras = false;
-    for (char ch : aTexto) {
-        uchar c = uchar(ch);
+    bool naoBranco = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        uchar c = uchar(texto[i]);
         if (RetirarAcentos) {
             if (c >= 0x80) {
                 const char base = Desacentuar(c);
@@ -450,6 +451,8 @@ QByteArray FiltrarTextoXML(
             continue;
         }
         anteriorBranco = false;
+        if (c > ' ')
+            naoBranco = true;
         switch (c) {
         case '&':
             out.append("&amp;", 5);
@@ -475,23 +478,40 @@ QByteArray FiltrarTextoXML(
             out.append(char(c));
         }
     }
-    if (SubstituirQuebrasLinha && quebras && !TrimBytes(out).isEmpty()) {
-        QByteArray r;
-        r.reserve(out.size());
-        for (qsizetype i = 0; i < out.size(); ++i) {
-            const char c = out[i];
-            if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') {
-                r.append(';');
-                ++i;
+    char* d = out.data();
+    qsizetype fim = out.size();
+    if (SubstituirQuebrasLinha && quebras && naoBranco) {
+        qsizetype w = inicio;
+        for (qsizetype r = inicio; r < fim; ++r) {
+            const char c = d[r];
+            if (c == '\r' && r + 1 < fim && d[r + 1] == '\n') {
+                d[w++] = ';';
+                ++r;
             } else if (c == '\r' || c == '\n') {
-                r.append(';');
+                d[w++] = ';';
             } else {
-                r.append(c);
+                d[w++] = c;
             }
         }
-        out = r;
+        fim = w;
     }
-    return TrimBytes(out);
+    // Blanks and control characters trimmed at both ends.
+    while (fim > inicio && EhBranco(uchar(d[fim - 1])))
+        --fim;
+    out.truncate(fim);
+    qsizetype a = inicio;
+    while (a < fim && EhBranco(uchar(d[a])))
+        ++a;
+    if (a > inicio)
+        out.remove(inicio, a - inicio);
+}
+
+QByteArray FiltrarTextoXML(
+    bool RetirarEspacos, const QByteArray& aTexto, bool RetirarAcentos, bool SubstituirQuebrasLinha)
+{
+    QByteArray out;
+    FiltrarTextoXMLEm(out, RetirarEspacos, aTexto.constData(), aTexto.size(), RetirarAcentos, SubstituirQuebrasLinha);
+    return out;
 }
 
 QString FiltrarTextoXML(bool RetirarEspacos, const QString& aTexto, bool RetirarAcentos, bool SubstituirQuebrasLinha)
@@ -618,12 +638,15 @@ QByteArray HexParaTexto(const QString& Hex)
 
 bool TagNaLista(const QString& Tag, const QString& Lista)
 {
-    if (Lista.isEmpty())
-        return false;
-    const QStringList entradas = Lista.split(QLatin1Char('|'));
-    for (const QString& e : entradas)
-        if (!e.isEmpty() && Tag.startsWith(e))
+    qsizetype de = 0;
+    while (de < Lista.size()) {
+        qsizetype ate = Lista.indexOf(QLatin1Char('|'), de);
+        if (ate < 0)
+            ate = Lista.size();
+        if (ate > de && Tag.startsWith(QStringView(Lista).mid(de, ate - de)))
             return true;
+        de = ate + 1;
+    }
     return false;
 }
 

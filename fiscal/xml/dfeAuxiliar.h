@@ -53,6 +53,9 @@ QByteArray FiltrarTextoXML(
     bool RetirarEspacos, const QByteArray& aTexto, bool RetirarAcentos = true, bool SubstituirQuebrasLinha = true);
 QString FiltrarTextoXML(
     bool RetirarEspacos, const QString& aTexto, bool RetirarAcentos = true, bool SubstituirQuebrasLinha = true);
+// The same filter appended to out (the writer's buffer).
+void FiltrarTextoXMLEm(QByteArray& out, bool RetirarEspacos, const char* texto, qsizetype n, bool RetirarAcentos,
+    bool SubstituirQuebrasLinha);
 // Undoes the five entities and the character references in one pass, then trims.
 QByteArray RestaurarTextoXML(const QByteArray& Texto);
 QString RestaurarTextoXML(const QString& Texto);

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -114,82 +115,99 @@ void PreencherZeros(QByteArray& s, int n)
     s.insert(neg ? 1 : 0, QByteArray(n - s.size(), '0'));
 }
 
-// Decimal digits rounded half away from zero: intPart and frac (exactly casas digits).
-QByteArray FormatarDigitos(bool neg, QByteArray digitos, int pontos, int casas, char sep)
+// Significant digits dig (pontos of them before the decimal point) rounded half away from
+// zero to casas decimals, appended to out.
+void AnexarDecimal(QByteArray& out, bool neg, const char* dig, int ndig, int pontos, int casas, char sep)
 {
-    // digitos: significant digits; pontos: how many of them stand before the decimal point.
-    if (pontos < 1) {
-        digitos.prepend(QByteArray(1 - pontos, '0'));
-        pontos = 1;
+    const int lead = pontos < 1 ? 1 - pontos : 0;
+    const int p = pontos < 1 ? 1 : pontos;
+    const int len = p + casas;
+    char a[400] = {};
+    if (len + 1 > int(sizeof a))
+        return;
+    for (int i = 0; i <= len; ++i) {
+        const int idx = i - lead;
+        a[i] = (idx >= 0 && idx < ndig) ? dig[idx] : '0';
     }
-    const int precisa = pontos + casas + 1;
-    if (digitos.size() < precisa)
-        digitos.append(QByteArray(precisa - digitos.size(), '0'));
-    const bool arredondaCima = digitos[pontos + casas] >= '5';
-    digitos.truncate(pontos + casas);
-    if (arredondaCima) {
-        int i = int(digitos.size()) - 1;
-        while (i >= 0) {
-            if (digitos[i] == '9') {
-                digitos[i] = '0';
-                --i;
-            } else {
-                digitos[i] = char(digitos[i] + 1);
-                break;
-            }
-        }
-        if (i < 0) {
-            digitos.prepend('1');
-            ++pontos;
-        }
+    bool estouro = false;
+    if (a[len] >= '5') {
+        int i = len - 1;
+        for (; i >= 0 && a[i] == '9'; --i)
+            a[i] = '0';
+        if (i >= 0)
+            ++a[i];
+        else
+            estouro = true;
     }
-    QByteArray inteira = digitos.left(pontos);
-    qsizetype z = 0;
-    while (z + 1 < inteira.size() && inteira[z] == '0')
-        ++z;
-    inteira.remove(0, z);
-    bool zero = true;
-    for (char c : digitos)
-        if (c != '0') {
-            zero = false;
-            break;
-        }
-    QByteArray r;
-    r.reserve(inteira.size() + casas + 2);
+    bool zero = !estouro;
+    for (int i = 0; i < len && zero; ++i)
+        zero = a[i] == '0';
     if (neg && !zero)
-        r.append('-');
-    r.append(inteira);
+        out.append('-');
+    int i = 0;
+    if (estouro)
+        out.append('1');
+    else
+        while (i + 1 < p && a[i] == '0')
+            ++i;
+    out.append(a + i, p - i);
     if (casas > 0) {
-        r.append(sep);
-        r.append(digitos.mid(pontos, casas));
+        out.append(sep);
+        out.append(a + p, casas);
     }
-    return r;
 }
 
-QByteArray FormatarDouble(double v, int casas, char sep)
+void AnexarDouble(QByteArray& out, double v, int casas, char sep)
 {
-    const bool neg = v < 0;
-    char buf[40];
     // Fifteen significant digits, as a double holds them; the rounding is done on that text.
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
-    QByteArray digitos;
-    digitos.reserve(16);
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digitos.append(*p);
-    const int expoente = (*p == 'e') ? std::atoi(p + 1) : 0;
-    return FormatarDigitos(neg, digitos, expoente + 1, casas, sep);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+    char dig[20];
+    int n = 0;
+    const char* q = buf;
+    for (; q < r.ptr && *q != 'e'; ++q)
+        if (*q >= '0' && *q <= '9' && n < int(sizeof dig))
+            dig[n++] = *q;
+    int expoente = 0;
+    if (q < r.ptr && *q == 'e')
+        std::from_chars(q + (q[1] == '+' ? 2 : 1), r.ptr, expoente);
+    AnexarDecimal(out, v < 0, dig, n, expoente + 1, casas, sep);
 }
 
-QByteArray FormatarCurrency(Currency c, int casas, char sep)
+void AnexarCurrency(QByteArray& out, Currency c, int casas, char sep)
 {
     const qint64 raw = c.Raw();
-    const bool neg = raw < 0;
-    QByteArray digitos = QByteArray::number(neg ? -(raw + 1) + 1ULL : quint64(raw));
-    if (digitos.size() < 5)
-        digitos.prepend(QByteArray(5 - digitos.size(), '0'));
-    return FormatarDigitos(neg, digitos, int(digitos.size()) - 4, casas, sep);
+    const quint64 abs = raw < 0 ? quint64(0) - quint64(raw) : quint64(raw);
+    char dig[24];
+    const auto r = std::to_chars(dig, dig + sizeof dig, abs);
+    const int n = int(r.ptr - dig);
+    AnexarDecimal(out, raw < 0, dig, n, n - 4, casas, sep);
+}
+
+// Appends a tag or attribute text; plain ASCII goes straight in.
+void AnexarTexto(QByteArray& out, const QString& s)
+{
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i].unicode() >= 0x80) {
+            out.append(dfeParaAnsi(s));
+            return;
+        }
+    const qsizetype base = out.size();
+    out.resize(base + n);
+    char* d = out.data() + base;
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = char(p[i].unicode());
+}
+
+// The text itself when it has nothing to trim (no copy), else its trimmed copy in buf.
+const QString& Aparado(const QString& s, QString& buf)
+{
+    if (s.isEmpty() || (s.front() > QLatin1Char(' ') && s.back() > QLatin1Char(' ')))
+        return s;
+    buf = s.trimmed();
+    return buf;
 }
 
 int CasasDoTipo(TdfeTipoCampo t)
@@ -334,9 +352,10 @@ void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
 void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG, int min, int max, int ocorrencias,
     const QVariant& valor, const QString& Descricao, bool ParseTextoXML, const QString& Atributo)
 {
-    const QString id = ID.trimmed();
-    const QString tag = TAG.trimmed();
-    const QString atributo = Atributo.trimmed();
+    QString bufId, bufTag, bufAtributo;
+    const QString& id = Aparado(ID, bufId);
+    const QString& tag = Aparado(TAG, bufTag);
+    const QString& atributo = Aparado(Atributo, bufAtributo);
 
     QByteArray conteudo;
     bool vazio = false;
@@ -388,15 +407,15 @@ void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG,
             wmin = min + 1;
             wmax = max + 1;
         }
-        if (!ok) {
+        conteudo.reserve(24);
+        if (!ok)
             conteudo = "0.00";
-        } else if (Opcoes.SuprimirDecimais && d == std::trunc(d)) {
-            conteudo = FormatarDouble(d, 0, sep);
-        } else if (valor.metaType() == QMetaType::fromType<Currency>()) {
-            conteudo = FormatarCurrency(valor.value<Currency>(), casas, sep);
-        } else {
-            conteudo = FormatarDouble(d, casas, sep);
-        }
+        else if (Opcoes.SuprimirDecimais && d == std::trunc(d))
+            AnexarDouble(conteudo, d, 0, sep);
+        else if (valor.metaType() == QMetaType::fromType<Currency>())
+            AnexarCurrency(conteudo, valor.value<Currency>(), casas, sep);
+        else
+            AnexarDouble(conteudo, d, casas, sep);
         PreencherZeros(conteudo, wmin);
         vazio = d == 0 && ocorrencias == 0;
         // More decimals than the type allows can only come from an odd format; say so.
@@ -464,42 +483,43 @@ void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG,
         return;
 
     gtCampo(tag, vazio ? QByteArray() : conteudo);
-
-    const QByteArray tagA = dfeParaAnsi(tag);
-    QByteArray attr;
-    if (!atributo.isEmpty())
-        attr = ' ' + dfeParaAnsi(atributo);
+    if (ocorrencias != 1 && vazio)
+        return; // optional and empty: nothing at all
 
     QByteArray& out = ArquivoFormatoXML;
-    if (ocorrencias == 1 && vazio) {
-        if (Opcoes.IdentarXML) {
-            Identacao();
-            out += '<' + tagA;
-            out += Opcoes.TagVaziaNoFormatoResumido ? QByteArray("/>") : "></" + tagA + '>';
-            out += "\r\n";
-        } else {
-            out += '<' + tagA + attr;
-            out += Opcoes.TagVaziaNoFormatoResumido ? QByteArray("/>") : "></" + tagA + '>';
-        }
-        return;
+    if (out.capacity() - out.size() < conteudo.size() * 6 + 2 * tag.size() + atributo.size() + 64)
+        out.reserve(qMax<qsizetype>(out.size() * 2, 4096) + conteudo.size() * 6);
+    const bool identar = Opcoes.IdentarXML;
+    if (identar)
+        Identacao();
+    out.append('<');
+    AnexarTexto(out, tag);
+    // An empty mandatory element loses its attribute in indented output.
+    if (!atributo.isEmpty() && !(ocorrencias == 1 && vazio && identar)) {
+        out.append(' ');
+        AnexarTexto(out, atributo);
     }
-    if (ocorrencias == 1 || !vazio) {
-        if (Opcoes.IdentarXML)
-            Identacao();
-        out.append('<');
-        out.append(tagA);
-        out.append(attr);
+    if (ocorrencias == 1 && vazio) {
+        if (Opcoes.TagVaziaNoFormatoResumido) {
+            out.append("/>", 2);
+        } else {
+            out.append("></", 3);
+            AnexarTexto(out, tag);
+            out.append('>');
+        }
+    } else {
         out.append('>');
         if (ParseTextoXML)
-            out.append(FiltrarTextoXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true));
+            FiltrarTextoXMLEm(
+                out, Opcoes.RetirarEspacos, conteudo.constData(), conteudo.size(), Opcoes.RetirarAcentos, true);
         else
             out.append(conteudo);
         out.append("</", 2);
-        out.append(tagA);
+        AnexarTexto(out, tag);
         out.append('>');
-        if (Opcoes.IdentarXML)
-            out.append("\r\n", 2);
     }
+    if (identar)
+        out.append("\r\n", 2);
 }
 
 void TGerador::wCampoCNPJCPF(

@@ -13,8 +13,8 @@
 //   CodePageToUnicode(bytes, TCodePage::cp1252).toUtf8() (or dfeDeAnsi(bytes).toUtf8()).
 //
 // Values of wCampo (a QVariant): QString or QByteArray for texts; int/qint64 for integers;
-// double or Currency (QVariant::fromValue) for decimals, a Currency being formatted exactly;
-// TDateTime (QVariant::fromValue) or a double day count for dates and times.
+// double or Currency for decimals, a Currency being formatted exactly; TDateTime for dates and
+// times (or its day count as a double). Currency and TDateTime go in as QVariant::fromValue(v).
 //
 // Attribute values built from data go through AtributoXML, which escapes them:
 //   Gerador.wGrupo(QStringLiteral("det") + AtributoXML(QStringLiteral("nItem"), QString::number(n)));
@@ -80,6 +80,7 @@ public:
     // Appends raw text (taken as Windows-1252 when given as bytes).
     void wTexto(const QString& Texto);
     void wTexto(const QByteArray& Texto);
+    void wTexto(const char* Texto) { wTexto(QString::fromUtf8(Texto)); }
     void wCampoNFSe(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG, int min, int max, int ocorrencias,
         const QVariant& valor, const QString& Descricao = QString(), bool ParseTextoXML = true,
         const QString& Atributo = QString());

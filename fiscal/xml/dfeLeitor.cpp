@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -24,8 +25,10 @@ qsizetype Achar(const QByteArray& b, const QByteArray& s, qsizetype de = 0, qsiz
     if (de < 0)
         de = 0;
     const std::string_view v = Vista(b, de, ate);
-    const size_t p = v.find(std::string_view(s.constData(), size_t(s.size())));
-    return p == std::string_view::npos ? -1 : de + qsizetype(p);
+    if (s.isEmpty())
+        return de <= b.size() ? de : -1;
+    const void* p = memmem(v.data(), v.size(), s.constData(), size_t(s.size()));
+    return p ? qsizetype(static_cast<const char*>(p) - b.constData()) : -1;
 }
 
 QByteArray TrimBytes(const QByteArray& s)
@@ -143,14 +146,23 @@ QByteArray TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& 
     const QByteArray fechaNs = "</" + fim + ':';
     const qsizetype n = texto.size();
 
-    // Skip the items before the one asked for.
+    // Skip the items before the one asked for; a loop over items continues where the last
+    // call on the same text stopped.
     qsizetype de = 0;
-    for (int k = 1; k < item && de < n; ++k) {
+    int k = 1;
+    auto& salto = FSalto[nivel];
+    if (item > 1 && salto.item > 1 && salto.item <= item && salto.texto.isSharedWith(texto) && salto.texto.size() == n
+        && salto.fim == fim) {
+        k = salto.item;
+        de = salto.de;
+    }
+    for (; k < item && de < n; ++k) {
         const qsizetype p = Achar(texto, fecha, de);
         de = p >= 0 ? p + fecha.size() : de + fim.size() + 2;
     }
     if (de > n)
         de = n;
+    salto = { texto, fim, item, de };
 
     // The working text ends with the first closing tag.
     qsizetype e = Achar(texto, fecha, de);
@@ -168,7 +180,8 @@ QByteArray TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& 
     if (s < 0)
         return QByteArray();
 
-    qsizetype f = Achar(texto, fecha, s, ate);
+    // The first closing tag from the start is the one that ended the working text.
+    qsizetype f = (e >= 0 && s <= e) ? e : Achar(texto, fecha, s, ate);
     if (f < 0)
         f = Achar(texto, fechaNs, s, ate);
     if (f < 0)
@@ -189,21 +202,39 @@ QVariant TLeitor::rCampo(TdfeTipoCampo Tipo, const QString& TAG, const QString& 
     if (!FGrupoCache.isSharedWith(Grupo) || FGrupoCache.size() != Grupo.size()) {
         FGrupoCache = Grupo;
         FGrupoMaiusculo = Grupo.toUpper();
+        // First position of every "<name>" of the group, so each leaf is found without a scan.
+        FAbertura.clear();
+        const char* d = FGrupoMaiusculo.constData();
+        const qsizetype n = FGrupoMaiusculo.size();
+        for (qsizetype p = 0; p < n; ++p) {
+            const void* lt = memchr(d + p, '<', size_t(n - p));
+            if (!lt)
+                break;
+            p = static_cast<const char*>(lt) - d;
+            const void* q = memchr(d + p + 1, '>', size_t(n - p - 1));
+            if (!q)
+                break;
+            const qsizetype f = static_cast<const char*>(q) - d;
+            FAbertura.emplace(std::string_view(d + p + 1, size_t(f - p - 1)), p);
+        }
     }
     const QByteArray& maiusculo = FGrupoMaiusculo;
     const QByteArray tag = dfeParaAnsi(TAG.trimmed()).toUpper();
-    const QByteArray abre = '<' + tag + '>';
-    const qsizetype b = Achar(maiusculo, abre);
+    auto posicao = [this](const QByteArray& nome) -> qsizetype {
+        const auto it = FAbertura.find(std::string_view(nome.constData(), size_t(nome.size())));
+        return it == FAbertura.end() ? -1 : it->second;
+    };
+    const qsizetype b = posicao(tag);
     qsizetype c = b;
     const QByteArray parada = dfeParaAnsi(TAGparada.trimmed()).toUpper();
     if (!parada.isEmpty()) {
-        c = Achar(maiusculo, '<' + parada + '>');
+        c = posicao(parada);
         if (c < 0)
             c = b;
     }
     QByteArray conteudo;
     if (b >= 0 && c >= b) {
-        const qsizetype de = b + abre.size();
+        const qsizetype de = b + tag.size() + 2;
         const qsizetype f = Achar(maiusculo, "</" + tag + '>', de);
         if (f >= 0)
             conteudo = TrimBytes(Grupo.mid(de, f - de));

@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <string_view>
+#include <unordered_map>
 
 class TLeitor {
 public:
@@ -42,6 +44,15 @@ public:
     int PosLast(const QByteArray& SubStr, const QByteArray& S) const;
 
 private:
+    struct TSalto {
+        QByteArray texto; // the text items were skipped in
+        QByteArray fim;
+        int item = 0;
+        qsizetype de = 0; // where that item's search began
+    };
+    TSalto FSalto[10]; // per level
     QByteArray FGrupoCache; // Grupo whose upper-case copy is FGrupoMaiusculo
     QByteArray FGrupoMaiusculo;
+    // "<NAME>" of FGrupoMaiusculo (views into it) -> first position
+    std::unordered_map<std::string_view, qsizetype> FAbertura;
 };

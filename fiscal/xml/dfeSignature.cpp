@@ -44,7 +44,7 @@ bool TSignature::GerarXML()
     g.wGrupo(QStringLiteral("SignedInfo"), QStringLiteral("XS02"));
     g.wGrupo(Algoritmo(QStringLiteral("CanonicalizationMethod"), kC14N), QStringLiteral("XS03"));
     g.wGrupo(Algoritmo(QStringLiteral("SignatureMethod"), kDSig + QStringLiteral("rsa-sha1")), QStringLiteral("XS05"));
-    g.wGrupo(QStringLiteral("Reference URI=\"") + referencia + QLatin1Char('"'), QStringLiteral("XS07"));
+    g.wGrupo(QStringLiteral("Reference") + AtributoXML(QStringLiteral("URI"), referencia), QStringLiteral("XS07"));
     g.wGrupo(QStringLiteral("Transforms"), QStringLiteral("XS10"));
     g.wGrupo(
         Algoritmo(QStringLiteral("Transform"), kDSig + QStringLiteral("enveloped-signature")), QStringLiteral("SX12"));

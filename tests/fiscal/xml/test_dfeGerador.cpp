@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 struct Saida {
@@ -301,4 +302,44 @@ TEST(TGerador, SavedXmlLeavesAsUtf8AndTxtAsItStands)
     EXPECT_EQ(f.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC3\xA9</a>\r\n"));
     EXPECT_EQ(t.readAll(), QByteArray("A|\xE9\r\n"));
     EXPECT_THROW(g.SalvarArquivo(dir.filePath(QStringLiteral("no/such/dir/x.xml"))), EInOutError);
+}
+
+TEST(TGerador, TxtFormFollowsTheLoadedLayout)
+{
+    TGerador g;
+    g.wGrupo(QStringLiteral("dest"), QStringLiteral("E01"));
+    g.wGrupo(QStringLiteral("/dest"));
+    EXPECT_TRUE(g.ArquivoFormatoTXT.isEmpty()); // no layout: no TXT form
+
+    const QChar t(0xA8);
+    g.LayoutArquivoTXT
+        = QStringList { QStringLiteral("<B01>   A|1.10|^ID^"), QStringLiteral("<E01>   E|XNOME%1|IE%1").arg(t),
+              QStringLiteral("<E01>   E02|CNPJ%1").arg(t), QStringLiteral("<E01>   E02A|IDESTRANGEIRO%1").arg(t),
+              QStringLiteral("<E01>   E03|CPF%1").arg(t), QStringLiteral("<H01>   H|NITEM%1|INFADPROD%1").arg(t) };
+    g.ArquivoFormatoXML.clear();
+    g.wGrupo(QStringLiteral("infNFe"), QStringLiteral("B01"));
+    g.wGrupo(QStringLiteral("dest"), QStringLiteral("E01"));
+    g.wCampo(tcStr, QStringLiteral("E04"), QStringLiteral("xNome"), 1, 60, 1, QStringLiteral("Ana"));
+    g.wCampo(tcStr, QStringLiteral("E03a"), QStringLiteral("idEstrangeiro"), 0, 20, 1, QStringLiteral("X1"));
+    g.wCampo(tcStr, QStringLiteral("E03"), QStringLiteral("CPF"), 11, 11, 1, QStringLiteral("11144477735"));
+    g.wGrupo(QStringLiteral("/dest"));
+    g.wGrupo(QStringLiteral("det nItem=\"1\""), QStringLiteral("H01"));
+    g.wCampo(tcStr, QStringLiteral("V01"), QStringLiteral("infAdProd"), 1, 500, 0, QStringLiteral("obs"));
+    g.wGrupo(QStringLiteral("/det"));
+    g.wGrupo(QStringLiteral("/infNFe"));
+    g.gtAjustarRegistros(QStringLiteral("NFe123"));
+    EXPECT_EQ(g.ArquivoFormatoTXT,
+        QByteArray("A|1.10|NFe123\r\n"
+                   "E|Ana|\r\n"
+                   "E02a|X1\r\n"
+                   "E03|11144477735\r\n"
+                   "H|1|obs\r\n"));
+}
+
+TEST(TGerador, NonFiniteNumbersAreNotNumbers)
+{
+    EXPECT_EQ(Campo(tcDe2, 1, 15, 1, std::numeric_limits<double>::quiet_NaN()).xml, QStringLiteral("<v>0.00</v>"));
+    EXPECT_EQ(Campo(tcDe2, 1, 15, 0, std::numeric_limits<double>::infinity()).xml, QString());
+    EXPECT_EQ(Campo(tcInt, 1, 15, 1, std::numeric_limits<double>::infinity()).xml, QStringLiteral("<v>0</v>"));
+    EXPECT_EQ(Campo(tcDe2, 1, 400, 1, 1e300).xml.size(), QStringLiteral("<v></v>").size() + 301 + 3);
 }

@@ -252,3 +252,19 @@ TEST(TLeitor, LoadsFilesByTheirEncoding)
     EXPECT_TRUE(l.CarregarArquivo(buf));
     EXPECT_EQ(l.Arquivo, QByteArray("<x>1</x>"));
 }
+
+TEST(TLeitor, NewTextOfTheSameSizeIsReadAfresh)
+{
+    TLeitor l;
+    l.Arquivo = "<d>1</d><d>2</d><d>3</d>";
+    EXPECT_EQ(l.rExtrai(1, QStringLiteral("d"), QString(), 2), QByteArray("<d>2</d>"));
+    l.Arquivo = "<d>4</d><d>5</d><d>6</d>";
+    EXPECT_EQ(l.rExtrai(1, QStringLiteral("d"), QString(), 3), QByteArray("<d>6</d>"));
+    EXPECT_EQ(l.rExtrai(1, QStringLiteral("d"), QString(), 1), QByteArray("<d>4</d>"));
+    l.Grupo = "<a>1</a>";
+    EXPECT_EQ(l.rCampo(tcInt, QStringLiteral("a")).toLongLong(), 1);
+    l.Grupo = "<a>2</a>";
+    EXPECT_EQ(l.rCampo(tcInt, QStringLiteral("a")).toLongLong(), 2);
+    l.Grupo[3] = '7';
+    EXPECT_EQ(l.rCampo(tcInt, QStringLiteral("a")).toLongLong(), 7);
+}

@@ -68,6 +68,11 @@ TEST(TSignature, ValuesWrittenAndReadBack)
     lida.GerarXML();
     EXPECT_EQ(lida.Gerador.ArquivoFormatoXML, esperado);
 
+    // The reference is attribute text built from data: escaped.
+    lida.URI = QStringLiteral("#CFe1\"<&");
+    lida.GerarXML();
+    EXPECT_TRUE(lida.Gerador.ArquivoFormatoXML.contains("<Reference URI=\"#CFe1&quot;&lt;&amp;\">"));
+
     TSignature copia;
     copia.Assign(s);
     EXPECT_EQ(copia.SignatureValue, s.SignatureValue);
