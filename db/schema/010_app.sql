@@ -517,3 +517,61 @@ CREATE TABLE CNAE (
   CONSTRAINT PK_CNAE PRIMARY KEY (SECAO, DIVISAO, GRUPO, CLASSE, SUBCLASSE)
 );
 CREATE INDEX IX_CNAE_SUBCLASSE ON CNAE (SUBCLASSE);
+
+-- The copy of a product for another colour and size; O_ID is the copy's id, 0 when the product
+-- does not exist. The statements are built at run time from the product table's own columns (the
+-- product subsystem defines that table, after this file), so every column is copied except these:
+-- a new ID from the product generator, the colour and size given, no bar code (one code per
+-- product: the product's save fills it), no stock, no signature (signed when the copy is saved)
+-- and not synchronised.
+SET TERM ^ ;
+CREATE PROCEDURE PROC_CLONAR_PRODUTO (P_ID INTEGER, P_IDCOR INTEGER, P_IDTAMANHO INTEGER)
+RETURNS (O_ID INTEGER)
+AS
+  DECLARE VARIABLE EXISTE INTEGER;
+  DECLARE VARIABLE COLUNA VARCHAR(63);
+  DECLARE VARIABLE COLUNAS VARCHAR(8000) = '';
+  DECLARE VARIABLE VALORES VARCHAR(8000) = '';
+BEGIN
+  O_ID = 0;
+  EXECUTE STATEMENT ('SELECT COUNT(*) FROM PRODUTOS WHERE ID = ?') (P_ID) INTO :EXISTE;
+  IF (EXISTE = 0) THEN
+  BEGIN
+    SUSPEND;
+    EXIT;
+  END
+  EXECUTE STATEMENT 'SELECT GEN_ID(PRODUTOS_ID, 1) FROM RDB$DATABASE' INTO :O_ID;
+  FOR SELECT TRIM(RF.RDB$FIELD_NAME)
+      FROM RDB$RELATION_FIELDS RF
+      JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+      WHERE RF.RDB$RELATION_NAME = 'PRODUTOS' AND F.RDB$COMPUTED_BLR IS NULL
+      ORDER BY RF.RDB$FIELD_POSITION
+      INTO :COLUNA
+  DO
+  BEGIN
+    IF (COLUNAS <> '') THEN
+    BEGIN
+      COLUNAS = COLUNAS || ', ';
+      VALORES = VALORES || ', ';
+    END
+    COLUNAS = COLUNAS || '"' || COLUNA || '"';
+    VALORES = VALORES || CASE COLUNA
+      WHEN 'ID' THEN CAST(O_ID AS VARCHAR(11))
+      WHEN 'ID_COR' THEN COALESCE(CAST(P_IDCOR AS VARCHAR(11)), 'NULL')
+      WHEN 'ID_TAMANHO' THEN COALESCE(CAST(P_IDTAMANHO AS VARCHAR(11)), 'NULL')
+      WHEN 'EAN13' THEN 'NULL'
+      WHEN 'DUN14' THEN 'NULL'
+      WHEN 'ESTOQUE' THEN '0'
+      WHEN 'DATA_ESTOQUE' THEN 'NULL'
+      WHEN 'HORA_ESTOQUE' THEN 'NULL'
+      WHEN 'MD5REGISTRO' THEN 'NULL'
+      WHEN 'SINCRONIZADO' THEN '''N'''
+      ELSE '"' || COLUNA || '"'
+    END;
+  END
+  EXECUTE STATEMENT ('INSERT INTO PRODUTOS (' || COLUNAS || ') SELECT ' || VALORES ||
+                     ' FROM PRODUTOS WHERE ID = :ORIGEM')
+    (ORIGEM := P_ID);
+  SUSPEND;
+END^
+SET TERM ; ^
