@@ -304,6 +304,21 @@ TEST_F(DialogsTest, ModalDriverClosesAWindowNobodyExpected)
     EXPECT_TRUE(failures.Messages[0].contains(QStringLiteral("FrmSurpresa")));
 }
 
+// A window that refuses to close (its reject says no) is still closed when it was not expected.
+TEST_F(DialogsTest, ModalDriverClosesAWindowThatRefusesToClose)
+{
+    class Stubborn : public QDialog {
+    public:
+        void reject() override { ++Refusals; }
+        int Refusals = 0;
+    };
+    CapturedFailures failures;
+    TModalDriver driver(50);
+    Stubborn dialog;
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(failures.Messages.size(), 1);
+}
+
 TEST_F(DialogsTest, ModalDriverChecksTheWindowNameAndReportsUnusedActions)
 {
     CapturedFailures failures;
