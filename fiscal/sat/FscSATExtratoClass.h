@@ -2,7 +2,8 @@
 // The common base of the CF-e extract printers: options shared by every layout, the link to the
 // SAT component, the choice of the documents to print and the QR code content.
 
-#include "fiscal/sat/FscSATDocumentos.h"
+#include "fiscal/sat/dfeCFe.h"
+#include "fiscal/sat/dfeCFeCanc.h"
 #include "platform/comp/Component.h"
 #include "platform/sys/DateTime.h"
 
