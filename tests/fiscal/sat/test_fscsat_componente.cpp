@@ -275,16 +275,13 @@ TEST_F(FscSATComponente, AcceptedSaleThroughTheModelReplacesItAndSavesBothFiles)
     EXPECT_EQ(cfe.Total.vCFe, C(34.00));
     EXPECT_EQ(cfe.Pagto.vTroco, C(6.00));
 
-    // Sent: the application part in UTF-8, named by prefix, moment and six-digit session.
+    // Sent: the application part (accents folded by default), named by prefix, moment and
+    // six-digit session.
     EXPECT_EQ(Arquivos(pasta.filePath("Envio")), QStringList { "AD20261212100005-000103-env.xml" });
-    const QByteArray enviado = LerArquivo(pasta.filePath("Envio/AD20261212100005-000103-env.xml"));
-    EXPECT_TRUE(enviado.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe><infCFe versaoDadosEnt=\"0.07\">"
-                                   "<ide><CNPJ>11222333000181</CNPJ><signAC>ASSINATURA-AC-TESTE</signAC>"
-                                   "<numeroCaixa>001</numeroCaixa></ide><emit><CNPJ>44555666000199</CNPJ>"
-                                   "<IE>111222333444</IE>"))
-        << enviado.toStdString();
-    EXPECT_TRUE(enviado.contains("<xProd>Pao &amp; manteiga</xProd>")) << enviado.toStdString();
-    EXPECT_FALSE(enviado.contains("nserieSAT"));
+    QByteArray esperado = VendaXml();
+    esperado.replace("<dest/>", "<dest></dest>").replace("Caf\xC3\xA9", "Cafe").replace("P\xC3\xA3o", "Pao");
+    EXPECT_EQ(
+        LerArquivo(pasta.filePath("Envio/AD20261212100005-000103-env.xml")).toStdString(), esperado.toStdString());
 
     // Received: AD + key, the device's bytes unchanged, its signature sound.
     const QString nomeRecebido = pasta.filePath("CFeVenda/AD35261244555666000199599000040190000011234560.xml");
@@ -310,6 +307,20 @@ TEST_F(FscSATComponente, AcceptedSaleThroughTheModelReplacesItAndSavesBothFiles)
     EXPECT_NO_THROW(sat.ImprimirExtrato());
     EXPECT_EQ(extrato.LayOut(), lCompleto);
     EXPECT_EQ(extrato.CFe(), sat.CFe());
+}
+
+// The model holds 8-bit text; what reaches the device is UTF-8 under its declaration.
+TEST_F(FscSATComponente, AccentsOfTheModelReachTheDeviceAsUTF8)
+{
+    AtivarEVincular();
+    VenderPeloModelo([](dfeCFe::TCFe& c) { c.RetirarAcentos = false; });
+    ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 6000) << sat.RespostaComando().toStdString();
+    QByteArray esperado = VendaXml();
+    esperado.replace("<dest/>", "<dest></dest>");
+    EXPECT_EQ(
+        LerArquivo(pasta.filePath("Envio/AD20261212100005-000103-env.xml")).toStdString(), esperado.toStdString());
+    EXPECT_EQ(sat.CFe()->Det.Items(0).Prod.xProd, QStringLiteral("Café torrado"));
+    EXPECT_EQ(sat.CFe()->Det.Items(2).Prod.xProd, QStringLiteral("Pão & manteiga"));
 }
 
 TEST_F(FscSATComponente, AcceptedSaleGivenAsBytes)
@@ -695,6 +706,27 @@ TEST_F(FscSATComponente, UnreadableOrUnsafeDocumentsAfterIssuingAreReportedNotSa
     }
     EXPECT_TRUE(Arquivos(pasta.filePath("CFeVenda")).isEmpty());
     EXPECT_FALSE(QFile::exists("/tmp/x.xml"));
+
+    // The same for a cancellation the device issued: the request built stays, the bytes are kept.
+    sat.OnEnviarDadosVenda = nullptr;
+    VenderPeloModelo();
+    ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 6000);
+    const QByteArray cancCortado = "<CFeCanc><infCFe Id=\"CFe35261244555666000199599000040190000021234563\">";
+    const QString resposta = "9|07000|0000|Cancelado|||" + QString::fromLatin1(cancCortado.toBase64());
+    sat.OnCancelarUltimaVenda = [&resposta](const QString&, QString& r) { r = resposta; };
+    try {
+        sat.CancelarUltimaVenda();
+        FAIL();
+    } catch (const EFscSATErro& e) {
+        EXPECT_EQ(e.Message(),
+            "CF-e emitido; falha ao processar: XML do cancelamento do CF-e incompleto: falta o fechamento "
+            "</CFeCanc>");
+    }
+    EXPECT_EQ(sat.Resposta().codigoDeRetorno(), 7000);
+    EXPECT_EQ(sat.XMLRecebido(), cancCortado);
+    EXPECT_EQ(sat.CFeCanc()->infCFe.ID, "");
+    EXPECT_EQ(sat.CFeCanc()->infCFe.chCanc, "CFe35261244555666000199599000040190000011234560");
+    EXPECT_TRUE(Arquivos(pasta.filePath("CFeCanc")).isEmpty());
 }
 
 TEST_F(FscSATComponente, EventsMayAnswerInsteadOfTheDevice)
