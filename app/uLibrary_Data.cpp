@@ -265,9 +265,8 @@ bool CriaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade)
         if (!existe) {
             insere->ParamByName("pIDEmpresa")->SetAsInteger(IDEmpresa);
             insere->ParamByName("pidProd")->SetAsInteger(id);
-            // The product's own counter taken as a whole number (truncated).
-            const double quant
-                = Quantidade > 0 ? Quantidade : double(qint64(produtos->FieldByName("ESTOQUE")->AsFloat()));
+            // The product's own counter taken as a whole number, as the data layer converts it.
+            const double quant = Quantidade > 0 ? Quantidade : double(produtos->FieldByName("ESTOQUE")->AsInteger());
             insere->ParamByName("pQuant")->SetAsFloat(quant);
             insere->ExecSQL();
         }
@@ -515,8 +514,10 @@ int ContaBicos()
 
 bool VerificaBicoCadastrado(const QString& NumBico)
 {
-    // The nozzle number comes from the terminal file: bound, never spliced into the SQL.
-    auto qry = Consulta({ "select x.id from bicos_abastec x", "where x.bico_concentrador = :pBico" });
+    // The nozzle number comes from the terminal file: bound, never spliced into the SQL. The cast
+    // lets a text longer than the column find nothing, as the literal did, rather than fail.
+    auto qry
+        = Consulta({ "select x.id from bicos_abastec x", "where x.bico_concentrador = cast(:pBico as varchar(255))" });
     qry->ParamByName("pBico")->SetAsString(NumBico);
     qry->Open();
     return !qry->IsEmpty();
