@@ -35,6 +35,13 @@ TClientDataSet::~TClientDataSet() = default;
 
 // ---------------------------------------------------------------- open, close, create
 
+TParams& TClientDataSet::Params()
+{
+    if (FParams.IsEmpty() && FProvider)
+        FParams = FProvider->FetchParams();
+    return FParams;
+}
+
 void TClientDataSet::FetchParams()
 {
     if (!FProvider)
@@ -196,15 +203,12 @@ void TClientDataSet::RebuildView(const TRow* keep)
 }
 
 // The view position a row takes by the index: after the rows that sort equal to it.
-int TClientDataSet::SortedPosition(const TRow* row, int skip) const
+int TClientDataSet::SortedPosition(const TRow* row) const
 {
     int lo = 0, hi = int(FView.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        int m = mid;
-        if (m == skip)
-            m = mid; // the row itself is never in the view when this is asked
-        if (CompareRows(FView[size_t(m)], row) <= 0)
+        if (CompareRows(FView[size_t(mid)], row) <= 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -232,7 +236,7 @@ void TClientDataSet::PlaceAfterPost(TRow* row)
         NotifyScrolled(FCursor);
         return;
     }
-    const int pos = SortedPosition(row, -1);
+    const int pos = SortedPosition(row);
     FView.insert(FView.begin() + pos, row);
     FCursor = pos;
     NotifyRowInserted(pos);
@@ -294,6 +298,11 @@ const QVariant* TClientDataSet::CurrentValues() const
     if (!Active() || FCursor < 0 || FCursor >= int(FView.size()))
         return nullptr;
     return FView[size_t(FCursor)]->Values.data();
+}
+
+void TClientDataSet::FieldAssigned(TField*)
+{
+    NotifyRowChanged(FCursor);
 }
 
 QVariant* TClientDataSet::WritableValues()

@@ -17,6 +17,10 @@
 // the order of the names; without it, the order rows were loaded or inserted). Locate on the
 // leading fields of IndexFieldNames searches the order in O(log n); any other Locate walks it.
 //
+// Calculated and lookup fields are worked out when a row is loaded, posted or cancelled, and
+// while it is edited whenever a data field is assigned (OnCalcFields runs in dsCalcFields
+// state, where only calculated and lookup fields may be written).
+//
 // Views and grids read rows without moving the cursor: RowCount / CurrentRow / RowValue /
 // RowDisplayText use 0-based rows that include the row being inserted (at its place while the
 // dataset is in insert state); the notifications of TDataSet use the same numbering.
@@ -44,7 +48,9 @@ public:
     // ---- Source
     TCustomProvider* Provider() const { return FProvider; }
     void SetProvider(TCustomProvider* provider) { FProvider = provider; }
-    TParams& Params() { return FParams; }
+    // The parameters handed to the provider at Open. An empty list is first filled from the
+    // provider, as the designer did; after the query's text changes, FetchParams takes the new list.
+    TParams& Params();
     const TParams& Params() const { return FParams; }
     // Takes the parameter list from the provider's query (values of same-named ones are kept).
     void FetchParams();
@@ -140,6 +146,7 @@ public:
 protected:
     const QVariant* CurrentValues() const override;
     QVariant* WritableValues() override;
+    void FieldAssigned(TField* field) override;
     void InternalOpen() override;
     void InternalClose() override;
 
@@ -149,7 +156,7 @@ private:
     void RebuildView(const TRow* keep);
     bool PassesFilter(const TRow* row) const;
     int CompareRows(const TRow* a, const TRow* b) const;
-    int SortedPosition(const TRow* row, int skip) const;
+    int SortedPosition(const TRow* row) const;
     void PlaceAfterPost(TRow* row);
     int Find(const std::vector<TField*>& fields, const QVariantList& values, TLocateOptions options) const;
     void MoveTo(int row, bool fireScroll);

@@ -4,7 +4,7 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/sys/Exceptions.h"
 
-void CommitDataSet(TSQLConnection* connection, TClientDataSet* dataSet)
+void CommitDataSet(TSQLConnection* connection, TClientDataSet* dataSet, std::optional<quint32> transactionID)
 {
     if (!connection)
         throw EDatabaseError(QStringLiteral("No connection to save the changes"));
@@ -12,9 +12,13 @@ void CommitDataSet(TSQLConnection* connection, TClientDataSet* dataSet)
     static quint32 lastID = 0;
     TTransactionDesc td;
     td.IsolationLevel = xilREADCOMMITTED;
-    do
-        td.TransactionID = ++lastID;
-    while (connection->InTransaction(td.TransactionID));
+    if (transactionID && !connection->InTransaction(*transactionID)) {
+        td.TransactionID = *transactionID;
+    } else {
+        do
+            td.TransactionID = ++lastID;
+        while (connection->InTransaction(td.TransactionID));
+    }
     connection->StartTransaction(td);
 
     std::unique_ptr<TClientDataSet::TPostUndo> undo;

@@ -9,8 +9,15 @@
 // being edited or inserted is again being edited or inserted, with the values it had), and
 // raises the failure again. A closed dataset or one without changes commits an empty
 // transaction.
+//
+// The transaction is tagged with transactionID when one is given and that tag is free on the
+// connection, else with the next free tag.
+
+#include <QtGlobal>
+#include <optional>
 
 class TClientDataSet;
 class TSQLConnection;
 
-void CommitDataSet(TSQLConnection* connection, TClientDataSet* dataSet);
+void CommitDataSet(
+    TSQLConnection* connection, TClientDataSet* dataSet, std::optional<quint32> transactionID = std::nullopt);

@@ -196,7 +196,17 @@ void TSQLQuery::Next()
     Fire(AfterScroll);
 }
 
+// The rows the statement returns, counted by the server: the cursor itself only reads forward.
 int TSQLQuery::RecordCount() const
 {
-    Error(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+    CheckActive();
+    TSQLStatement count(FConnection);
+    count.Prepare(QStringLiteral("select count(*) from (\n%1\n) as counted_rows").arg(FSQL.Text()));
+    for (int i = 0; i < count.ParamCount(); ++i)
+        if (const TParam* p = FParams.FindParam(count.ParamName(i)))
+            count.SetParam(i, StatementValue(*p));
+    count.Execute();
+    const int n = count.Next() ? count.Value(0).toInt() : 0;
+    count.CloseCursor();
+    return n;
 }

@@ -59,7 +59,7 @@ public:
     void First() override; // runs the statement again when the cursor has moved
     void Next() override;
     int RecNo() const override { return FRecNo; }
-    int RecordCount() const override;
+    int RecordCount() const override; // asks the server how many rows the statement returns
 
     // For the provider: runs the text with the parameters and reads rows in column order
     // without making fields. Columns' origins are "TABLE.COLUMN".

@@ -340,6 +340,13 @@ void TSQLStatement::EnsurePrepared()
 void TSQLStatement::Unprepare()
 {
     CloseCursor();
+    if (FRowsPending) {
+        try {
+            RowsAffected(); // the count goes with the statement handle
+        } catch (const Exception&) {
+            FRowsPending = false;
+        }
+    }
     if (FInMeta) {
         FInMeta->release();
         FInMeta = nullptr;
@@ -395,6 +402,13 @@ void TSQLStatement::ConnectionClosing()
 
 void TSQLStatement::TransactionEnding(ITransaction* tra)
 {
+    if (FRowsPending && FRowsTra == tra) {
+        try {
+            RowsAffected();
+        } catch (const Exception&) {
+            FRowsPending = false;
+        }
+    }
     if (FCursorTra != tra)
         return;
     if (FCursor) {
@@ -417,6 +431,7 @@ void TSQLStatement::BuildInput()
     bool rebuild = FInMeta == nullptr;
     std::vector<InSlot>& want = FInWanted;
     want.assign(count, InSlot());
+    FInBytes.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const QVariant& v = FParams[size_t(FParsed.Markers[i])];
         InSlot& w = want[i];
@@ -492,10 +507,12 @@ void TSQLStatement::BuildInput()
                 w.length = 8;
                 break;
             case QMetaType::QByteArray:
-                text(kCharSetOctets, v.toByteArray().size());
+                FInBytes[i] = v.toByteArray();
+                text(kCharSetOctets, FInBytes[i].size());
                 break;
             case QMetaType::QString:
-                text(kCharSetUtf8, v.toString().toUtf8().size());
+                FInBytes[i] = v.toString().toUtf8();
+                text(kCharSetUtf8, FInBytes[i].size());
                 break;
             default:
                 if (v.metaType() == QMetaType::fromType<Currency>()) {
@@ -506,7 +523,8 @@ void TSQLStatement::BuildInput()
                     w.type = dType == SQL_TYPE_DATE || dType == SQL_TYPE_TIME ? dType : SQL_TIMESTAMP;
                     w.length = w.type == SQL_TIMESTAMP ? 8 : 4;
                 } else if (v.canConvert<QString>()) {
-                    text(kCharSetUtf8, v.toString().toUtf8().size());
+                    FInBytes[i] = v.toString().toUtf8();
+                    text(kCharSetUtf8, FInBytes[i].size());
                 } else {
                     throw EDatabaseError(
                         QStringLiteral("Parameter '%1' has a value of unsupported type %2")
@@ -623,16 +641,14 @@ void TSQLStatement::FillInput(ITransaction* tra)
             break;
         }
         case SQL_VARYING: {
-            const QByteArray bytes
-                = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray& bytes = FInBytes[i]; // encoded by BuildInput
             const quint16 len = quint16(bytes.size());
             std::memcpy(p, &len, 2);
             std::memcpy(p + 2, bytes.constData(), size_t(len));
             break;
         }
         case SQL_BLOB: {
-            const QByteArray bytes
-                = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray& bytes = FInBytes[i]; // encoded by BuildInput
             ISC_QUAD id {};
             fbc::Guard([&] {
                 IBlob* blob = FConnection->Attachment()->createBlob(&st, tra, &id, 0, nullptr);
@@ -707,6 +723,7 @@ void TSQLStatement::Execute()
     }
     fbc::Status& st = *FStatus;
     FRowsAffected = 0;
+    FRowsPending = false;
     try {
         BuildInput();
         FillInput(tra);
@@ -724,8 +741,15 @@ void TSQLStatement::Execute()
             FSingletonPending = true;
         } else {
             FStatement->execute(&st, tra, FInMeta, in, nullptr, nullptr);
-            FRowsAffected = qint64(FStatement->getAffectedRecords(&st));
-            FinishImplicit(true);
+            if (FImplicit) {
+                FRowsAffected = qint64(FStatement->getAffectedRecords(&st));
+                FinishImplicit(true);
+            } else {
+                // Asked of the server only when wanted, but before its transaction ends: the
+                // count is not to be trusted afterwards.
+                FRowsPending = true;
+                FRowsTra = tra;
+            }
         }
     } catch (const FbException& e) {
         if (FCursor) {
@@ -740,6 +764,15 @@ void TSQLStatement::Execute()
         FinishImplicit(false);
         throw;
     }
+}
+
+qint64 TSQLStatement::RowsAffected() const
+{
+    if (FRowsPending && FStatement) {
+        FRowsPending = false;
+        FRowsAffected = fbc::Guard([&] { return qint64(FStatement->getAffectedRecords(FStatus.get())); });
+    }
+    return FRowsAffected;
 }
 
 bool TSQLStatement::Next()

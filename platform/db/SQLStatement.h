@@ -125,7 +125,7 @@ public:
     void CloseCursor();
     bool Active() const { return FCursorOpen; }
     // Rows inserted, updated or deleted by the last execution.
-    qint64 RowsAffected() const { return FRowsAffected; }
+    qint64 RowsAffected() const;
 
     // Result columns (known after Prepare).
     int ColumnCount() const { return int(FColumns.size()); }
@@ -168,6 +168,7 @@ private:
     std::vector<InSlot> FInSlots; // the layout of FInMeta
     std::vector<InSlot> FInDescribedSlots; // the layout the server describes
     std::vector<InSlot> FInWanted; // scratch of BuildInput
+    std::vector<QByteArray> FInBytes; // texts and bytes of this execution, encoded once
     std::vector<unsigned char> FInBuffer;
     std::vector<unsigned> FOutOffsets, FOutNullOffsets;
     std::vector<unsigned char> FOutBuffer;
@@ -180,5 +181,7 @@ private:
     bool FCursorOpen = false;
     bool FHasRow = false;
     bool FSingletonPending = false; // EXECUTE PROCEDURE outputs waiting for the first Next
-    qint64 FRowsAffected = 0;
+    mutable qint64 FRowsAffected = 0;
+    mutable bool FRowsPending = false;
+    Firebird::ITransaction* FRowsTra = nullptr; // where the pending count was made
 };

@@ -58,13 +58,20 @@ bool ServerListening()
 }
 
 // The folder of lock files shared by the embedded engine and the server: the server, running
-// as its own user, must be able to write there even when a process run as root made it first.
+// as its own user, must be able to use it and the engine-wide files in it even when a process
+// run as root made them first (root keeps its access after the change of owner).
 void PrepareLockFolder(uid_t uid, gid_t gid)
 {
-    const QByteArray dir = "/tmp/firebird";
-    ::mkdir(dir.constData(), 0770);
-    if (::chown(dir.constData(), uid, gid) == 0)
-        ::chmod(dir.constData(), 0770);
+    const QString dir = QStringLiteral("/tmp/firebird");
+    ::mkdir(QFile::encodeName(dir).constData(), 0770);
+    if (::chown(QFile::encodeName(dir).constData(), uid, gid) == 0)
+        ::chmod(QFile::encodeName(dir).constData(), 0770);
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries) {
+        const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + e);
+        if (::chown(path.constData(), uid, gid) == 0)
+            ::chmod(path.constData(), 0660);
+    }
 }
 
 // A database made from the schema once for every test process of this machine: the file of a

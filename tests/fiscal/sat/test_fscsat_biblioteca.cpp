@@ -19,9 +19,9 @@ bool Carregada(const QString& arquivo)
     return h != nullptr;
 }
 
-TFscSATDinamico_cdecl* Binding(TFscSAT& sat)
+TFscSATDinamico* Binding(TFscSAT& sat)
 {
-    return qobject_cast<TFscSATDinamico_cdecl*>(sat.SATClass());
+    return qobject_cast<TFscSATDinamico*>(sat.SATClass());
 }
 
 class FscSATBiblioteca : public ::testing::Test {
@@ -92,6 +92,24 @@ TEST_F(FscSATBiblioteca, LibraryLackingOneFunctionStopsAtIt)
     EXPECT_THROW(sat.ConsultarSAT(), EFscSATErro);
 }
 
+TEST_F(FscSATBiblioteca, AFileThatIsNoLibraryFailsAtTheFirstFunction)
+{
+    const QString arquivo = dev.Arquivo("libsat.so");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("não é uma biblioteca");
+    f.close();
+    sat.SetNomeDLL(dev.Pasta() + "/");
+    EXPECT_EQ(sat.NomeDLL(), arquivo);
+    try {
+        sat.Inicializar();
+        FAIL();
+    } catch (const EFscSATErro& e) {
+        EXPECT_EQ(e.Message(), "Erro ao carregar a função: AssociarAssinatura na Biblioteca: " + arquivo);
+    }
+    EXPECT_FALSE(sat.Inicializado());
+}
+
 TEST_F(FscSATBiblioteca, ARelativeNameIsLookedForNextToTheProgram)
 {
     SetProgramFolder(QFileInfo(SimuladorLib()).absolutePath());
@@ -143,8 +161,11 @@ TEST(FscSATModelo, ModelsAndTheirClasses)
 
     sat.SetModelo(satDinamico_cdecl);
     EXPECT_EQ(sat.ModeloStr(), "Emulador_SAT_Dinamico_cdecl");
+    EXPECT_NE(qobject_cast<TFscSATDinamico_cdecl*>(sat.SATClass()), nullptr);
     sat.SetModelo(satDinamico_stdcall);
     EXPECT_EQ(sat.ModeloStr(), "Emulador_SAT_Dinamico");
+    EXPECT_NE(qobject_cast<TFscSATDinamico_stdcall*>(sat.SATClass()), nullptr);
+    EXPECT_EQ(qobject_cast<TFscSATDinamico_cdecl*>(sat.SATClass()), nullptr);
 
     sat.SetNomeDLL(SimuladorLib());
     sat.Inicializar();

@@ -93,6 +93,17 @@ TEST_F(FscSATComponente, ACommandBeforeInitialisingRaisesAndDrawsNoSession)
     EXPECT_TRUE(Arquivos(pasta.filePath("Envio")).isEmpty());
 }
 
+TEST_F(FscSATComponente, ASaleRefusedForNotBeingInitialisedKeepsTheIssuedCFe)
+{
+    AtivarEVincular();
+    sat.EnviarDadosVenda(VendaXml());
+    ASSERT_EQ(sat.CFeRecebido().ID(), kChavePrimeiraVenda);
+    sat.DesInicializar();
+    EXPECT_THROW(sat.EnviarDadosVenda(VendaXml()), EFscSATErro);
+    EXPECT_THROW(sat.TesteFimAFim(VendaXml()), EFscSATErro);
+    EXPECT_EQ(sat.CFeRecebido().ID(), kChavePrimeiraVenda);
+}
+
 TEST_F(FscSATComponente, ActivationAndLinkWithTheirLogLines)
 {
     AtivarEVincular();
@@ -178,13 +189,21 @@ TEST_F(FscSATComponente, SaleRejectedForBadTotalsKeepsNoKey)
     }
 }
 
-TEST_F(FscSATComponente, WrongActivationCodeIsAnAnswerNotAnError)
+TEST_F(FscSATComponente, RefusalsAndABusyDeviceAreAnswersNotErrors)
 {
     AtivarEVincular();
     codigo = "outro";
     sat.EnviarDadosVenda(VendaXml());
     EXPECT_EQ(sat.Resposta().codigoDeRetorno(), 6001);
     EXPECT_EQ(sat.Resposta().mensagemRetorno(), "Código de ativação inválido");
+
+    codigo = kCodigoAtivacao;
+    dev.Controle("relogio=20261212100000\nforcar.EnviarDadosVenda=06098\n");
+    sat.EnviarDadosVenda(VendaXml());
+    EXPECT_EQ(sat.Resposta().codigoDeRetorno(), 6098);
+    EXPECT_EQ(sat.Resposta().mensagemRetorno(), "SAT em processamento. Tente novamente.");
+    EXPECT_EQ(sat.CFeRecebido().ID(), "");
+    EXPECT_TRUE(Arquivos(pasta.filePath("CFeVenda")).isEmpty());
 }
 
 TEST_F(FscSATComponente, CancellationOfTheLastSale)
@@ -205,6 +224,14 @@ TEST_F(FscSATComponente, CancellationOfTheLastSale)
     EXPECT_EQ(
         LerArquivo(pasta.filePath("CFeCanc/ADC35261244555666000199599000040190000021234563.xml")), canc.XMLOriginal());
     EXPECT_TRUE(Log().contains("  Gravando XML Cancelamento recebido: "));
+
+    // The session query of the cancellation reads the cancellation again.
+    const int sessaoCanc = sat.numeroSessao();
+    const QByteArray cancLido = canc.XMLOriginal();
+    sat.ConsultarSAT();
+    sat.ConsultarNumeroSessao(sessaoCanc);
+    EXPECT_EQ(sat.Resposta().codigoDeRetorno(), 7000);
+    EXPECT_EQ(sat.CFeCancRecebido().XMLOriginal(), cancLido);
 
     // Empty arguments are refused before anything happens.
     try {

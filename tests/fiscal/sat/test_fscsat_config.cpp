@@ -29,11 +29,18 @@ TEST_F(FscSATConfigTeste, DefaultsAndClear)
     EXPECT_EQ(c->objectName(), "FscSATConfig");
     EXPECT_TRUE(c->IsSubComponent());
     EXPECT_EQ(c->infCFe_versaoDadosEnt(), 0.07);
-    EXPECT_EQ(c->ide_tpAmb(), 1); // homologation
+    EXPECT_EQ(c->ide_tpAmb(), taHomologacao);
+    EXPECT_EQ(c->emit_cRegTrib(), RTSimplesNacional);
+    EXPECT_EQ(c->emit_cRegTribISSQN(), RTISSMicroempresaMunicipal);
+    EXPECT_EQ(c->emit_indRatISSQN(), irSim);
     c->Setemit_CNPJ("x");
+    c->Setide_tpAmb(taProducao);
+    c->Setemit_cRegTribISSQN(RTISSNenhum);
     c->SetPaginaDeCodigo(850);
     c->Clear();
     EXPECT_EQ(c->emit_CNPJ(), "");
+    EXPECT_EQ(c->ide_tpAmb(), taHomologacao);
+    EXPECT_EQ(c->emit_cRegTribISSQN(), RTISSMicroempresaMunicipal);
     EXPECT_EQ(c->PaginaDeCodigo(), 850); // Clear leaves the code page
 
     TFscSATConfigArquivos* a = sat.ConfigArquivos();

@@ -113,6 +113,14 @@ TEST_F(DataSetDb, FilterOrderAndParameters)
     EXPECT_TRUE(Cds.IsEmpty());
 }
 
+TEST_F(DataSetDb, ParametersComeFromTheQueryWhenNoneWereFetched)
+{
+    Qry.SQL().SetText(QStringLiteral("select * from produto where id = :pID"));
+    Cds.Params().ParamByName("pID")->SetAsInteger(4);
+    Cds.Open();
+    EXPECT_EQ(Ids(Cds), QList<int>({ 4 }));
+}
+
 TEST_F(DataSetDb, PersistentFieldsKeepTheirPropertiesAndMustExist)
 {
     TField* id = Cds.AddField<TIntegerField>("ID");
@@ -264,6 +272,13 @@ TEST_F(DataSetDb, QueryReadsForwardAndRunsStatements)
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 3);
     EXPECT_EQ(Scalar("select PRECO from PRODUTO where ID = 4"), QVariant(18.0));
+
+    q.SQL().SetText(QStringLiteral("select id from produto where preco > :pPreco order by id"));
+    q.ParamByName("pPreco")->SetAsFloat(3);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 4);
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 1); // counting leaves the cursor where it was
+    q.Close();
 
     q.SQL().SetText(QStringLiteral("select id from produto where id = :pID"));
     EXPECT_THROW(q.Open(), EDatabaseError); // pID has no value

@@ -587,6 +587,7 @@ TEST(ClientDataSetViews, NotificationsForViews)
     EXPECT_EQ(cds->RowUpdateStatus(2), TUpdateStatus::usInserted);
     cds->FieldByName("ID")->SetAsInteger(7);
     EXPECT_EQ(field.size(), 1);
+    EXPECT_EQ(rowChanged.takeFirst(), 2); // the row being inserted shows the new value
     EXPECT_EQ(cds->RowValue(2, cds->FieldByName("ID")), QVariant(7));
     cds->Post();
     EXPECT_EQ(updating.size(), 1);
@@ -610,6 +611,27 @@ TEST(ClientDataSetViews, NotificationsForViews)
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(scrolled.size(), 0);
     EXPECT_EQ(rowChanged.size(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientDataSetViews, PostedRowMovingByTheIndexIsRemovedThenInserted)
+{
+    auto cds = Fruit();
+    cds->SetIndexFieldNames(QStringLiteral("ID"));
+    QStringList seen;
+    QObject::connect(cds.get(), &TDataSet::RowRemoved, [&](int r) { seen << QStringLiteral("removed %1").arg(r); });
+    QObject::connect(cds.get(), &TDataSet::RowInserted, [&](int r) { seen << QStringLiteral("inserted %1").arg(r); });
+    QObject::connect(cds.get(), &TDataSet::Scrolled, [&](int r) { seen << QStringLiteral("scrolled %1").arg(r); });
+    cds->Locate("ID", 2);
+    cds->Edit();
+    cds->FieldByName("ID")->SetAsInteger(9);
+    cds->Post();
+    EXPECT_EQ(seen, QStringList({ "scrolled 1", "removed 1", "inserted 4", "scrolled 4" }));
+    EXPECT_EQ(cds->CurrentRow(), 4);
+    EXPECT_EQ(cds->RowValue(4, cds->FieldByName("ID")), QVariant(9));
 }
 
 } // namespace

@@ -48,6 +48,18 @@ protected:
     void SetUp() override
     {
         Conn = Connect();
+        ResetData();
+        Qry.setObjectName(QStringLiteral("QryProdutos"));
+        Qry.SetSQLConnection(Conn.get());
+        Qry.SQL().Add(QStringLiteral("select * from produto order by id"));
+        Dsp.SetDataSet(&Qry);
+        Cds.setObjectName(QStringLiteral("CdsProdutos"));
+        Cds.SetProvider(&Dsp);
+    }
+
+    // The five products, committed.
+    void ResetData()
+    {
         for (const char* sql : {
                  "delete from ITEM",
                  "delete from PRODUTO",
@@ -62,12 +74,6 @@ protected:
                  "set generator PRODUTO_ID to 5",
              })
             Conn->ExecuteDirect(QString::fromUtf8(sql));
-        Qry.setObjectName(QStringLiteral("QryProdutos"));
-        Qry.SetSQLConnection(Conn.get());
-        Qry.SQL().Add(QStringLiteral("select * from produto order by id"));
-        Dsp.SetDataSet(&Qry);
-        Cds.setObjectName(QStringLiteral("CdsProdutos"));
-        Cds.SetProvider(&Dsp);
     }
 
     void TearDown() override
