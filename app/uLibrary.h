@@ -14,10 +14,10 @@
 #include <memory>
 
 class QKeyEvent;
-class QTableView;
 class QWidget;
 class TClientDataSet;
 class TDataSet;
+class TDBGrid;
 
 // ---- Shared records and process-wide variables (static storage: empty at start) ----
 
@@ -254,9 +254,10 @@ void TraduzDialogos();
 bool PedeConfirmacao(const QString& Mensagem);
 // Enter (Key 13) outside a grid: Key := 0 and the focus moves to the next control, as Tab would.
 void EnterMudaCampo(QWidget* Form, QChar& Key);
-// A click on a grid title: every title back to the button face colour; a data field that is not a
-// blob or memo becomes the dataset's order and its title turns light blue. Nothing when closed.
-void OrdenaColunaGrid(TClientDataSet* DataSet, QTableView* Grid, int Column);
+// A click on a grid title: a data field that is not a blob or memo becomes the order of the dataset
+// the grid shows and its title turns light blue, the other titles back to the face colour; a column
+// that cannot sort only clears the highlight. Nothing when the dataset is closed.
+void OrdenaColunaGrid(TClientDataSet* DataSet, TDBGrid* Grid, int Column);
 // The buttons BtnExcluir, BtnCancelar, BtnConfirmar, BtnIncluir of a record window's frame, by the
 // dataset's state; a button whose tag property is not 0 (other than BtnCancelar) is left alone.
 void HabilitaBotoesFrame(QWidget* Frame, TDataSet* DataSet);

@@ -3,16 +3,12 @@
 
 #include "app/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterAsTab.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemModel>
 #include <QApplication>
-#include <QBrush>
-#include <QColor>
-#include <QPalette>
-#include <QTableView>
 
 void TraduzDialogos()
 {
@@ -39,21 +35,13 @@ void EnterMudaCampo(QWidget* Form, QChar& Key)
         FocusNextControl(ativo);
 }
 
-void OrdenaColunaGrid(TClientDataSet* DataSet, QTableView* Grid, int Column)
+void OrdenaColunaGrid(TClientDataSet* DataSet, TDBGrid* Grid, int Column)
 {
-    if (!DataSet || !DataSet->Active() || !Grid || !Grid->model())
+    // The grid's model sorts by the column's field and keeps the title colours: every title in the
+    // face colour, the sorted one light blue.
+    if (!DataSet || !DataSet->Active() || !Grid)
         return;
-    QAbstractItemModel* modelo = Grid->model();
-    const QBrush face = QApplication::palette().brush(QPalette::Button);
-    for (int c = 0; c < modelo->columnCount(); ++c)
-        modelo->setHeaderData(c, Qt::Horizontal, face, Qt::BackgroundRole);
-    // The grid's model names each column's field under Qt::UserRole of its title.
-    const QString nome = modelo->headerData(Column, Qt::Horizontal, Qt::UserRole).toString();
-    const TField* campo = nome.isEmpty() ? nullptr : DataSet->FindField(nome);
-    if (!campo || campo->IsBlob() || campo->FieldKind() != TFieldKind::fkData)
-        return;
-    DataSet->SetIndexFieldNames(campo->FieldName());
-    modelo->setHeaderData(Column, Qt::Horizontal, QBrush(QColor(119, 187, 255)), Qt::BackgroundRole);
+    Grid->Model()->SortByColumn(Column);
 }
 
 void HabilitaBotoesFrame(QWidget* Frame, TDataSet* DataSet)

@@ -2,12 +2,12 @@
 // grid ordering by a clicked title and the buttons of a record window's frame.
 #include "app/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/GTestUi.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -90,13 +90,19 @@ protected:
             Cds.FieldByName("NOME")->SetAsString(QString::fromUtf8(nome));
             Cds.Post();
         }
-        Modelo.setColumnCount(4);
-        const char* campos[] = { "ID", "NOME", "OBS", "" };
-        for (int c = 0; c < 4; ++c)
-            Modelo.setHeaderData(c, Qt::Horizontal, QString::fromLatin1(campos[c]), Qt::UserRole);
-        Grid.setModel(&Modelo);
+        Grid.SetDataSet(&Cds);
     }
-    QColor Cor(int c) const { return Modelo.headerData(c, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(); }
+    // The titles painted light blue, by column.
+    QString Azuis() const
+    {
+        QString s;
+        for (int c = 0; c < Grid.Model()->columnCount(); ++c)
+            s += Grid.Model()->headerData(c, Qt::Horizontal, Qt::BackgroundRole).value<QColor>()
+                    == QColor(119, 187, 255)
+                ? "X"
+                : "-";
+        return s;
+    }
     QStringList Nomes()
     {
         QStringList l;
@@ -106,36 +112,29 @@ protected:
     }
 
     TClientDataSet Cds;
-    QStandardItemModel Modelo;
-    QTableView Grid;
+    TDBGrid Grid;
 };
 
 TEST_F(ShellGrid, ClickedTitleOrdersByItsFieldAndTurnsLightBlue)
 {
-    const QColor azul(119, 187, 255);
-    const QColor face = QApplication::palette().brush(QPalette::Button).color();
     OrdenaColunaGrid(&Cds, &Grid, 1);
     EXPECT_EQ(Cds.IndexFieldNames(), QStringLiteral("NOME"));
     EXPECT_EQ(Nomes(), QStringList({ "Abacate", "Maçã", "Pera" }));
-    EXPECT_EQ(Cor(1), azul);
-    EXPECT_EQ(Cor(0), face);
+    EXPECT_EQ(Azuis(), QStringLiteral("-X-"));
 
-    // A memo column, or one without a field: titles back to the face colour, order kept.
-    for (int c : { 2, 3 }) {
-        OrdenaColunaGrid(&Cds, &Grid, c);
-        EXPECT_EQ(Cds.IndexFieldNames(), QStringLiteral("NOME"));
-        for (int t = 0; t < 4; ++t)
-            EXPECT_EQ(Cor(t), face) << c << " " << t;
-    }
+    // A memo column: the highlight goes, the order stays.
+    OrdenaColunaGrid(&Cds, &Grid, 2);
+    EXPECT_EQ(Cds.IndexFieldNames(), QStringLiteral("NOME"));
+    EXPECT_EQ(Azuis(), QStringLiteral("---"));
 
     OrdenaColunaGrid(&Cds, &Grid, 0);
     EXPECT_EQ(Cds.IndexFieldNames(), QStringLiteral("ID"));
-    EXPECT_EQ(Cor(0), azul);
+    EXPECT_EQ(Azuis(), QStringLiteral("X--"));
 
     // A closed dataset: nothing at all.
     Cds.Close();
     OrdenaColunaGrid(&Cds, &Grid, 1);
-    EXPECT_EQ(Cor(0), azul);
+    EXPECT_EQ(Cds.IndexFieldNames(), QStringLiteral("ID"));
 }
 
 TEST(ShellFrame, ButtonsFollowTheDatasetState)
