@@ -242,6 +242,34 @@ TEST_F(LibraryCommit, NestedSaveFromABeforePostStoresBothRows)
     EXPECT_EQ(Scalar("select numero_mesa from mesas_abertas where id = 5").toString(), QStringLiteral("5"));
 }
 
+// ---- Row signature of a table row ----
+
+TEST_F(LibraryData, RowSignatureOfATableWithEveryColumnType)
+{
+    GaranteTabela("TIPOS_ASSINATURA",
+        "create table TIPOS_ASSINATURA (C char(1), V varchar(20), I integer, S smallint, B bigint, "
+        "D double precision, F float, N numeric(15,2), DC decimal(9,4), DT date, TM time, TS timestamp, "
+        "MT blob sub_type text, BL blob sub_type 0, BO boolean, MD5REGISTRO varchar(32), NULA varchar(5), "
+        "NI integer)");
+    Exec({ "delete from TIPOS_ASSINATURA",
+        "insert into TIPOS_ASSINATURA values ('S', ' Pão ', -7, 3, 10, 1234.5, 0.5, 10.10, 0.0005, '2026-12-10', "
+        "'14:05:09', '2026-12-10 00:00:00', 'memo', 'blob', true, 'abc', null, null)" });
+    TSQLQuery qry;
+    qry.SetSQLConnection(Conn);
+    qry.SQL().Add("select * from tipos_assinatura");
+    TDataSetProvider dsp;
+    dsp.SetDataSet(&qry);
+    TClientDataSet cds;
+    cds.SetProvider(&dsp);
+    cds.Open();
+    // S | P?o (trimmed; the ASCII digest turns ã into "?") | -7 | 1234,5 | 0,5 | 10,1 | 0,0005 |
+    // 10/12/2026 | 30/12/1899 14:05:09 | 10/12/2026 (midnight: the date alone) | (null text) | 0 (null
+    // integer); SMALLINT, BIGINT, the blobs and BOOLEAN add nothing, MD5REGISTRO is skipped.
+    // printf '%s' 'SP?o-71234,50,510,10,000510/12/202630/12/1899 14:05:0910/12/20260' | md5sum
+    EXPECT_EQ(GeraMD5Registro(&cds), QStringLiteral("00E91D119C88595B710963994ECA594E"));
+    cds.Close();
+}
+
 // ---- Products, stock and prices ----
 
 TEST_F(LibraryData, ProductQueries)
