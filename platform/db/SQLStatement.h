@@ -15,12 +15,14 @@
 // parameters. Columns give: NULL as a null QVariant of the column's type, SMALLINT and INTEGER
 // as int, BIGINT as qint64, FLOAT/DOUBLE and NUMERIC/DECIMAL as double (AsCurrency and
 // ScaledValue read NUMERIC exactly), CHAR/VARCHAR and text BLOB as QString (CHAR keeps its
-// padding to the declared length), other BLOB as QByteArray, DATE as QDate, TIME as QTime,
-// TIMESTAMP as QDateTime (local time), BOOLEAN as bool.
+// padding to the declared length; CHARACTER SET OCTETS as QByteArray), other BLOB as QByteArray, DATE as QDate, TIME as
+// QTime, TIMESTAMP as QDateTime (local time), BOOLEAN as bool.
 //
 // The statement runs in the transaction given by SetTransaction, else in the connection's most
 // recently started one, else in a transaction of its own that commits when the statement is
-// done (a query: when its cursor is closed or has passed its last row).
+// done (a query: when its cursor is closed or has passed its last row). A failed statement
+// rolls back its own transaction and raises EDatabaseError (EFirebirdError) with Firebird's text;
+// in an explicit transaction it leaves the transaction to the caller.
 
 #include "platform/db/FieldType.h"
 #include "platform/db/SQLParams.h"

@@ -419,6 +419,52 @@ TEST_F(EmbeddedDb, ErrorsCarryFirebirdsTextAndLeaveNothingHalfDone)
     EXPECT_FALSE(bad.Prepared());
 }
 
+TEST_F(EmbeddedDb, ACursorEndsWithItsTransaction)
+{
+    Conn->ExecuteDirect(QStringLiteral("INSERT INTO ITENS VALUES (2, 'b')"));
+    const TTransactionDesc td { 1 };
+    Conn->StartTransaction(td);
+    TSQLStatement sel(Conn);
+    sel.Execute(QStringLiteral("SELECT ID FROM ITENS ORDER BY ID"));
+    ASSERT_TRUE(sel.Next());
+    Conn->Commit(td);
+    EXPECT_FALSE(sel.Active());
+    EXPECT_FALSE(sel.Next());
+    EXPECT_THROW(sel.Value(0), EDatabaseError);
+
+    // A statement bound to a transaction that is not active does not run elsewhere.
+    sel.SetTransaction(1);
+    EXPECT_THROW(sel.Execute(), EDatabaseError);
+}
+
+TEST(SQLConnectionParams, ClassicNamesIgnoringCase)
+{
+    TSQLConnectionParams p;
+    EXPECT_EQ(p.User_Name, QStringLiteral("SYSDBA"));
+    p.SetValue(QStringLiteral("database"), QStringLiteral("srv/3051:/dados/DADOS.GDB"));
+    p.SetValue(QStringLiteral("USER_NAME"), QStringLiteral("CAIXA"));
+    p.SetValue(QStringLiteral("Password"), QStringLiteral("segredo"));
+    EXPECT_EQ(p.Database, QStringLiteral("srv/3051:/dados/DADOS.GDB"));
+    EXPECT_EQ(p.Value(QStringLiteral("user_name")), QStringLiteral("CAIXA"));
+    EXPECT_EQ(p.Value(QStringLiteral("PASSWORD")), QStringLiteral("segredo"));
+    EXPECT_THROW(p.SetValue(QStringLiteral("BlobSize"), QStringLiteral("-1")), EDatabaseError);
+}
+
+TEST(SQLConnectionParams, ServerPathsNameAHost)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "/opt/tivenco/Dados/DADOS.GDB", false },
+        { "Dados/DADOS.GDB", false },
+        { "./DADOS.GDB", false },
+        { "C:\\Tivenco\\Dados\\DADOS.GDB", false },
+        { "localhost:/var/lib/firebird/DADOS.GDB", true },
+        { "192.168.0.10/3051:/dados/DADOS.GDB", true },
+        { "servidor:DADOS", true },
+    };
+    for (const auto& [path, server] : cases)
+        EXPECT_EQ(TSQLConnection::IsServerPath(QString::fromUtf8(path)), server) << path;
+}
+
 TEST_F(EmbeddedDb, RowsAffectedCountsTheLastExecution)
 {
     TSQLStatement ins(Conn);

@@ -81,6 +81,7 @@ TEST_F(ServerDb, ReadCommittedSeesAnotherConnectionsRowRightAfterItsCommit)
 
 // B updates the row that A has updated and not yet ended; the result is what B saw.
 struct Blocked {
+    std::atomic<bool> started { false };
     std::atomic<bool> done { false };
     qint64 elapsedMs = 0;
     bool ok = false;
@@ -98,6 +99,7 @@ void UpdateInOtherConnection(const QString& database, Blocked& r)
         TSQLStatement upd(b.get());
         upd.Prepare(QStringLiteral("UPDATE CONTAS SET SALDO = SALDO + 1 WHERE ID = 1"));
         QElapsedTimer t;
+        r.started = true;
         t.start();
         try {
             upd.Execute();
@@ -129,7 +131,10 @@ TEST_F(ServerDb, ALockWaitEndsWithTheHoldersRollbackOrCommit)
 
         Blocked r;
         std::thread other(UpdateInOtherConnection, *Database, std::ref(r));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // However slow B is to connect, A holds the row for 300 ms after B goes for it.
+        for (int i = 0; i < 1000 && !r.started && !r.done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const bool finishedEarly = r.done;
         if (commit)
             a->Commit(ta);
