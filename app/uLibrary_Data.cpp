@@ -88,6 +88,15 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
     // The descriptor is shared by nested saves; this save ends the transaction it started.
     TTransactionDesc td;
     bool iniciada = false;
+    auto desfaz = [&] {
+        if (iniciada && gConexao && gConexao->InTransaction(td.TransactionID)) {
+            try {
+                gConexao->Rollback(td);
+            } catch (const Exception&) {
+                // The first failure is the one that matters.
+            }
+        }
+    };
     try {
         Randomize();
         IniciaTransacao();
@@ -99,15 +108,13 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
         gConexao->Commit(td);
         return true;
     } catch (const Exception& e) {
-        if (iniciada && gConexao && gConexao->InTransaction(td.TransactionID)) {
-            try {
-                gConexao->Rollback(td);
-            } catch (const Exception&) {
-                // The first failure is the one the operator needs to see.
-            }
-        }
+        desfaz();
         ShowMessage(e.Message());
         return false;
+    } catch (...) {
+        // Not one of the system's exceptions: it goes on to the caller, with nothing left open.
+        desfaz();
+        throw;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -214,6 +215,19 @@ TEST_F(LibraryCommit, DatabaseFailureIsShownRolledBackAndTheChangeKept)
     EXPECT_TRUE(GravaAlteracoes(&Cds));
     EXPECT_EQ(Scalar("select descricao from produtos where id = 2").toString(), QStringLiteral("Feijão preto"));
     EXPECT_EQ(Scalar("select descricao from produtos where id = 30").toString(), QStringLiteral("Duplicado"));
+}
+
+TEST_F(LibraryCommit, AnExceptionOutsideTheSystemsClassPassesOnWithNothingLeftOpen)
+{
+    Cds.BeforePost = [](TDataSet*) { throw std::runtime_error("falha de fora"); };
+    Cds.Open();
+    NovoProduto(23, "Açúcar");
+    TScriptedDialogs dialogs;
+    EXPECT_THROW(GravaAlteracoes(&Cds), std::runtime_error);
+    EXPECT_TRUE(dialogs.Records().isEmpty());
+    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_EQ(Cds.State(), TDataSetState::dsInsert);
+    EXPECT_FALSE(Scalar("select id from produtos where id = 23").isValid());
 }
 
 TEST_F(LibraryCommit, NestedSaveFromABeforePostStoresBothRows)
