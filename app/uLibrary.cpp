@@ -1,7 +1,9 @@
 #include "app/uLibrary.h"
 
+#include "platform/db/DataSet.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -279,4 +281,31 @@ QString EmbaralhaTexto(const QString& Texto, quint8 Chave)
     for (qsizetype i = 0; i < Texto.size(); ++i)
         r[i] = QChar(char16_t((Texto.at(i).unicode() & 0xFF) ^ Chave));
     return r;
+}
+
+QString GeraMD5Registro(TDataSet* DataSet)
+{
+    static const QStringList ignorados { QStringLiteral("MD5REGISTRO"), QStringLiteral("COO_1"),
+        QStringLiteral("CCF_1") };
+    QString texto;
+    for (int i = 0; i < DataSet->FieldCount(); ++i) {
+        const TField* f = DataSet->Fields(i);
+        if (ignorados.contains(f->FieldName().toUpper()))
+            continue;
+        // By the data layer's type name, so the text matches rows signed anywhere in the system.
+        const QString tipo = f->TypeName();
+        if (tipo == QLatin1String("String")) {
+            if (!f->IsNull())
+                texto += TrimBlanks(f->AsString());
+        } else if (tipo == QLatin1String("Integer")) {
+            texto += f->IsNull() ? QStringLiteral("0") : QString::number(f->AsInteger());
+        } else if (tipo == QLatin1String("Float") || tipo == QLatin1String("Currency")
+            || tipo == QLatin1String("FMTBcdField")) {
+            texto += f->IsNull() ? QStringLiteral("0") : FloatToStr(f->AsFloat());
+        } else if (tipo == QLatin1String("Date") || tipo == QLatin1String("Time") || tipo == QLatin1String("DateTime")
+            || tipo == QLatin1String("SQLTimeStamp")) {
+            texto += DateTimeToStr(f->IsNull() ? TDateTime() : f->AsDateTime());
+        }
+    }
+    return MD5Texto(texto);
 }

@@ -93,6 +93,9 @@ TFscSAT::TFscSAT(TComponent* AOwner)
 {
     fsConfig = new TFscSATConfig(this);
     fsConfigArquivos = new TFscSATConfigArquivos(this);
+    fsRede = std::make_unique<dfeRede::TRede>();
+    fsCFe = std::make_unique<dfeCFe::TCFe>();
+    fsCFeCanc = std::make_unique<dfeCFeCanc::TCFeCanc>();
     fsSATClass = new TFscSATClass(this);
     fsPrefixoCFe = QStringLiteral("CFe");
 }
@@ -104,6 +107,9 @@ TFscSAT::~TFscSAT()
     // The device class goes last: it releases the library.
     delete fsConfig;
     delete fsConfigArquivos;
+    fsRede.reset();
+    fsCFe.reset();
+    fsCFeCanc.reset();
     delete fsSATClass;
 }
 
@@ -131,7 +137,7 @@ void TFscSAT::DesInicializar()
     fsInicializado = false;
     fsStatus.Clear();
     fsResposta.Clear();
-    fsRedeStatus = TFscSATStatusRede();
+    fsRede->Clear();
 }
 
 void TFscSAT::SetInicializado(bool v)
@@ -366,19 +372,35 @@ QString TFscSAT::NomeArquivoDocumento(const QString& Pasta, const QString& NomeA
 
 QString TFscSAT::CalcCFeNomeArq(const QString& Pasta, const QString& NomeArquivo, const QString& Sufixo)
 {
-    return NomeArquivoDocumento(Pasta, NomeArquivo, Sufixo, fsConfigArquivos->PrefixoArqCFe(), fsCFeRecebido.ID(),
-        fsCFeRecebido.emitCNPJ(), fsCFeRecebido.DataEmissao());
+    return NomeArquivoDocumento(Pasta, NomeArquivo, Sufixo, fsConfigArquivos->PrefixoArqCFe(), fsCFe->infCFe.ID,
+        fsCFe->Emit.CNPJ.trimmed(), fsCFe->ide.DataHora());
 }
 
 QString TFscSAT::CalcCFeCancNomeArq(const QString& Pasta, const QString& NomeArquivo, const QString& Sufixo)
 {
-    const TFscSATXMLRecebido& c = fsCFeCancRecebido;
-    QString id = c.ID();
-    if (id.isEmpty())
-        id = SomenteDigitos(c.chCanc().isEmpty() ? fsChCancEnvio : c.chCanc());
-    const TDateTime data = c.XMLOriginal().isEmpty() ? fsDataCancEnvio : c.DataEmissao();
+    const dfeCFeCanc::TCFeCanc& c = *fsCFeCanc;
+    const QString id = c.infCFe.ID.isEmpty() ? SomenteDigitos(c.infCFe.chCanc) : c.infCFe.ID;
+    // The cancellation's own moment once the device issued it; before, the cancelled sale's.
+    const TDateTime data = c.ide.DataHora().Value() != 0 ? c.ide.DataHora() : c.infCFe.DataHora();
     return NomeArquivoDocumento(
-        Pasta, NomeArquivo, Sufixo, fsConfigArquivos->PrefixoArqCFeCanc(), id, c.emitCNPJ(), data);
+        Pasta, NomeArquivo, Sufixo, fsConfigArquivos->PrefixoArqCFeCanc(), id, c.Emit.CNPJ.trimmed(), data);
+}
+
+QString TFscSAT::NomeCancelamentoEnviado(const QString& chave)
+{
+    // Data given as bytes may name another sale than the documents held: the key sent names the
+    // file, and the sale held lends its moment and issuer only when it is that sale.
+    const QString digitos = SomenteDigitos(chave);
+    TDateTime data = 0;
+    QString cnpj;
+    if (!digitos.isEmpty() && fsCFe->infCFe.ID == digitos) {
+        data = fsCFe->ide.DataHora();
+        cnpj = fsCFe->Emit.CNPJ.trimmed();
+    } else if (!digitos.isEmpty() && SomenteDigitos(fsCFeCanc->infCFe.chCanc) == digitos) {
+        data = fsCFeCanc->infCFe.DataHora();
+    }
+    return NomeArquivoDocumento(fsConfigArquivos->PastaEnvio(), QString(), QStringLiteral("-env"),
+        fsConfigArquivos->PrefixoArqCFeCanc(), digitos, cnpj, data);
 }
 
 void TFscSAT::GravarEnvio(const QString& arquivo, const QByteArray& dados, const QString& textoLog)
@@ -389,11 +411,12 @@ void TFscSAT::GravarEnvio(const QString& arquivo, const QByteArray& dados, const
     DoLog(textoLog + arquivo);
 }
 
-void TFscSAT::ReceberDocumento(int entrada, TFscSATXMLRecebido& doc, bool salvar, const QString& pasta,
-    const QString& sufixo, bool cancelamento, const QString& textoLog)
+void TFscSAT::ReceberDocumento(
+    int entrada, bool cancelamento, bool salvar, const QString& pasta, const QString& sufixo, const QString& textoLog)
 {
     // The device has issued the document: whatever fails here, the answer and the bytes stay, and
     // the caller learns that the document exists.
+    fsXMLRecebido.clear();
     try {
         const QStringList& lst = fsResposta.RetornoLst();
         if (lst.size() <= entrada)
@@ -402,15 +425,24 @@ void TFscSAT::ReceberDocumento(int entrada, TFscSATXMLRecebido& doc, bool salvar
             lst[entrada].trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decodificado)
             throw EFscSATErro(QStringLiteral("o campo %1 da resposta não é Base64 válido").arg(entrada));
-        doc.SetXMLString(*decodificado);
+        fsXMLRecebido = *decodificado;
+        if (cancelamento)
+            fsCFeCanc->SetXMLString(fsXMLRecebido);
+        else
+            fsCFe->SetXMLString(fsXMLRecebido);
         if (salvar) {
             const QString nome = cancelamento ? CalcCFeCancNomeArq(pasta, QString(), sufixo)
                                               : CalcCFeNomeArq(pasta, QString(), sufixo);
-            doc.SaveToFile(nome);
+            if (cancelamento)
+                fsCFeCanc->SaveToFile(nome);
+            else
+                fsCFe->SaveToFile(nome);
             DoLog(textoLog + nome);
         }
     } catch (const Exception& e) {
         throw EFscSATErro(kFalhaAposEmitir + e.Message());
+    } catch (const std::exception& e) {
+        throw EFscSATErro(kFalhaAposEmitir + QString::fromUtf8(e.what()));
     }
 }
 
@@ -418,16 +450,51 @@ void TFscSAT::DecodificaRetorno6000()
 {
     if (fsResposta.codigoDeRetorno() != 6000)
         return;
-    ReceberDocumento(6, fsCFeRecebido, fsConfigArquivos->SalvarCFe(), fsConfigArquivos->PastaCFeVenda(), QString(),
-        false, QStringLiteral("  Gravando XML Venda recebido: "));
+    ReceberDocumento(6, false, fsConfigArquivos->SalvarCFe(), fsConfigArquivos->PastaCFeVenda(), QString(),
+        QStringLiteral("  Gravando XML Venda recebido: "));
 }
 
 void TFscSAT::DecodificaRetorno7000()
 {
     if (fsResposta.codigoDeRetorno() != 7000)
         return;
-    ReceberDocumento(6, fsCFeCancRecebido, fsConfigArquivos->SalvarCFeCanc(), fsConfigArquivos->PastaCFeCancelamento(),
-        QString(), true, QStringLiteral("  Gravando XML Cancelamento recebido: "));
+    ReceberDocumento(6, true, fsConfigArquivos->SalvarCFeCanc(), fsConfigArquivos->PastaCFeCancelamento(), QString(),
+        QStringLiteral("  Gravando XML Cancelamento recebido: "));
+}
+
+// ---- Documents ---------------------------------------------------------------------------
+
+void TFscSAT::InicializaCFe(dfeCFe::TCFe* ACFe)
+{
+    dfeCFe::TCFe& c = ACFe ? *ACFe : *fsCFe;
+    c.Clear();
+    c.ide.CNPJ = fsConfig->ide_CNPJ();
+    c.ide.tpAmb = fsConfig->ide_tpAmb();
+    c.ide.numeroCaixa = fsConfig->ide_numeroCaixa();
+    c.ide.signAC = Texto(signAC());
+    c.ide.modelo = 59;
+    c.Emit.CNPJ = fsConfig->emit_CNPJ();
+    c.Emit.IE = fsConfig->emit_IE();
+    c.Emit.IM = fsConfig->emit_IM();
+    c.Emit.cRegTrib = fsConfig->emit_cRegTrib();
+    c.Emit.cRegTribISSQN = fsConfig->emit_cRegTribISSQN();
+    c.Emit.indRatISSQN = fsConfig->emit_indRatISSQN();
+    c.infCFe.versaoDadosEnt = fsConfig->infCFe_versaoDadosEnt();
+}
+
+void TFscSAT::CFe2CFeCanc()
+{
+    dfeCFeCanc::TCFeCanc& canc = *fsCFeCanc;
+    const dfeCFe::TCFe& cfe = *fsCFe;
+    canc.Clear();
+    canc.infCFe.versao = cfe.infCFe.versao;
+    canc.infCFe.chCanc = fsPrefixoCFe + cfe.infCFe.ID;
+    canc.infCFe.SetdEmi(cfe.ide.dEmi());
+    canc.infCFe.SethEmi(cfe.ide.hEmi());
+    canc.ide.CNPJ = cfe.ide.CNPJ;
+    canc.ide.signAC = cfe.ide.signAC;
+    canc.ide.numeroCaixa = cfe.ide.numeroCaixa;
+    canc.Dest.CNPJCPF = cfe.Dest.CNPJCPF;
 }
 
 // ---- Device commands -----------------------------------------------------------------------
@@ -475,12 +542,8 @@ QString TFscSAT::CancelarUltimaVenda(const QByteArray& chave, const QByteArray& 
         throw EFscSATErro(FscSATMsg::SemDadosCancelamento);
     dados = AjustarUTF8(dados);
 
-    // The cancellation being sent names the sale by its key; its moment is the sale's.
-    fsCFeCancRecebido.Clear();
-    fsChCancEnvio = QString::fromLatin1(ch);
-    fsDataCancEnvio = SomenteDigitos(fsChCancEnvio) == fsCFeRecebido.ID() ? fsCFeRecebido.DataEmissao() : TDateTime(0);
     if (fsConfigArquivos->SalvarEnvio())
-        GravarEnvio(CalcCFeCancNomeArq(fsConfigArquivos->PastaEnvio(), QString(), QStringLiteral("-env")), dados,
+        GravarEnvio(NomeCancelamentoEnviado(QString::fromLatin1(ch)), dados,
             QStringLiteral("  Gravando XML Cancelamento enviado: "));
 
     IniciaComando();
@@ -493,6 +556,15 @@ QString TFscSAT::CancelarUltimaVenda(const QByteArray& chave, const QByteArray& 
     return r;
 }
 
+QString TFscSAT::CancelarUltimaVenda()
+{
+    VerificarInicializado(); // the documents stay as they are
+    CFe2CFeCanc();
+    // The model holds 8-bit text; the device takes UTF-8.
+    const QByteArray dados = FromAnsi(fsCFeCanc->GerarXML(true)).toUtf8();
+    return CancelarUltimaVenda(fsCFeCanc->infCFe.chCanc.toUtf8(), dados);
+}
+
 QString TFscSAT::ComunicarCertificadoICPBRASIL(const QByteArray& certificado)
 {
     fsComandoLog = QStringLiteral("ComunicarCertificadoICPBRASIL( ") + Texto(certificado) + QStringLiteral(" )");
@@ -502,9 +574,13 @@ QString TFscSAT::ComunicarCertificadoICPBRASIL(const QByteArray& certificado)
 
 QString TFscSAT::ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao)
 {
-    // The network settings object reads given data and writes it when none is given; until it is
-    // in, the data goes as given.
-    const QByteArray dados = dadosConfiguracao;
+    // Nothing changes in the settings of a device that cannot be reached.
+    VerificarInicializado();
+    QByteArray dados = dadosConfiguracao;
+    if (!dados.isEmpty())
+        fsRede->SetXMLString(dados);
+    else
+        dados = FromAnsi(fsRede->GetXMLString()).toUtf8(); // 8-bit text; the device takes UTF-8
     fsComandoLog = QStringLiteral("ConfigurarInterfaceDeRede( ") + MascararRede(Texto(dados)) + QStringLiteral(" )");
     IniciaComando();
     return FinalizaComando(fsSATClass->ConfigurarInterfaceDeRede(dados));
@@ -543,8 +619,17 @@ QString TFscSAT::ConsultarStatusOperacional()
         OnConsultaStatusOperacional(resposta);
     const QString r
         = FinalizaComando(resposta.isEmpty() ? fsSATClass->ConsultarStatusOperacional() : Codificar(resposta));
-    if (fsResposta.codigoDeRetorno() == 10000)
-        fsStatus.LerResposta(fsResposta.RetornoLst(), fsRedeStatus);
+    if (fsResposta.codigoDeRetorno() == 10000) {
+        TFscSATStatusRede rede;
+        fsStatus.LerResposta(fsResposta.RetornoLst(), rede);
+        bool ok = false;
+        fsRede->tipoLan = dfeRede::StrToTipoLan(ok, rede.tipoLan);
+        fsRede->lanIP = rede.lanIP;
+        fsRede->lanMask = rede.lanMask;
+        fsRede->lanGW = rede.lanGW;
+        fsRede->lanDNS1 = rede.lanDNS1;
+        fsRede->lanDNS2 = rede.lanDNS2;
+    }
     return r;
 }
 
@@ -563,8 +648,6 @@ QString TFscSAT::EnviarDadosVenda(const QByteArray& dadosVenda)
         throw EFscSATErro(FscSATMsg::SemDadosVenda);
     dados = AjustarUTF8(dados);
     IniciaComando();
-    // The CF-e being sent has no key until the device issues it.
-    fsCFeRecebido.Clear();
     if (fsConfigArquivos->SalvarEnvio())
         GravarEnvio(CalcCFeNomeArq(fsConfigArquivos->PastaEnvio(),
                         fsConfigArquivos->PrefixoArqCFe() + DataHoraArquivo() + QLatin1Char('-') + SessaoArquivo(),
@@ -576,6 +659,13 @@ QString TFscSAT::EnviarDadosVenda(const QByteArray& dadosVenda)
     const QString r = FinalizaComando(resposta.isEmpty() ? fsSATClass->EnviarDadosVenda(dados) : Codificar(resposta));
     DecodificaRetorno6000();
     return r;
+}
+
+QString TFscSAT::EnviarDadosVenda()
+{
+    VerificarInicializado(); // the document stays as it is
+    // The model holds 8-bit text; the device takes UTF-8.
+    return EnviarDadosVenda(FromAnsi(fsCFe->GerarXML(true)).toUtf8());
 }
 
 void TFscSAT::ExtrairLogs(QIODevice& AStream)
@@ -634,7 +724,6 @@ QString TFscSAT::TesteFimAFim(const QByteArray& dadosVenda)
     fsComandoLog = QStringLiteral("TesteFimAFim(") + Texto(dadosVenda) + QStringLiteral(" )");
     const QByteArray dados = AjustarUTF8(dadosVenda);
     IniciaComando();
-    fsCFeRecebido.Clear();
     if (fsConfigArquivos->SalvarEnvio())
         GravarEnvio(CalcCFeNomeArq(fsConfigArquivos->PastaEnvio(),
                         fsConfigArquivos->PrefixoArqCFe() + DataHoraArquivo() + QLatin1Char('-') + SessaoArquivo(),
@@ -642,8 +731,8 @@ QString TFscSAT::TesteFimAFim(const QByteArray& dadosVenda)
             dados, QStringLiteral("  Gravando XML TesteFimAFim enviado: "));
     const QString r = FinalizaComando(fsSATClass->TesteFimAFim(dados));
     if (fsResposta.codigoDeRetorno() == 9000)
-        ReceberDocumento(5, fsCFeRecebido, fsConfigArquivos->SalvarCFe(), fsConfigArquivos->PastaCFeVenda(),
-            QStringLiteral("-teste"), false, QStringLiteral("  Gravando XML TesteFimAFim recebido: "));
+        ReceberDocumento(5, false, fsConfigArquivos->SalvarCFe(), fsConfigArquivos->PastaCFeVenda(),
+            QStringLiteral("-teste"), QStringLiteral("  Gravando XML TesteFimAFim recebido: "));
     return r;
 }
 
@@ -663,9 +752,9 @@ void TFscSAT::VerificarExtrato(bool cancelamento) const
 {
     if (!fsExtrato)
         throw EFscSATErro(FscSATMsg::SemExtrato);
-    if (!cancelamento && fsCFeRecebido.ID().isEmpty())
+    if (!cancelamento && fsCFe->infCFe.ID.isEmpty())
         throw EFscSATErro(FscSATMsg::SemCFe);
-    if (cancelamento && fsCFeCancRecebido.ID().isEmpty() && fsCFeRecebido.ID().isEmpty())
+    if (cancelamento && fsCFeCanc->infCFe.ID.isEmpty() && fsCFe->infCFe.ID.isEmpty())
         throw EFscSATErro(FscSATMsg::SemCFeCanc);
 }
 
@@ -720,13 +809,14 @@ void TFscSAT::EnviarEmail(const QString& sPara, const QString& sAssunto, const Q
 void TFscSAT::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem,
     const QStringList* sCC, const QStringList* Anexos)
 {
-    // The CF-e as the device issued it; the model writes it when there is none (once the model is in).
-    if (fsCFeRecebido.XMLOriginal().isEmpty())
+    // A CF-e without a key was never issued: there is nothing to send.
+    if (fsCFe->infCFe.ID.isEmpty())
         throw EFscSATErro(FscSATMsg::SemCFe);
-    QByteArray xml = fsCFeRecebido.XMLOriginal();
+    // The XML kept with the CF-e (the device's bytes), else the full document written now.
+    QByteArray xml = fsCFe->AsXMLString();
     QBuffer stream(&xml);
     stream.open(QIODevice::ReadOnly);
     const QStringList anexos = Anexos ? *Anexos : QStringList();
-    EnviarEmail(sPara, sAssunto, QStringLiteral("AD") + fsCFeRecebido.ID() + QStringLiteral(".xml"), sMensagem, sCC,
+    EnviarEmail(sPara, sAssunto, QStringLiteral("AD") + fsCFe->infCFe.ID + QStringLiteral(".xml"), sMensagem, sCC,
         &anexos, &stream);
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The SAT component: drives the device through its library (session numbers, log, saved XML
-// files, decoding of the answers) and keeps the documents the device returns.
+// files, decoding of the answers) and holds the current CF-e, its cancellation and the device's
+// network settings.
 
 #include "fiscal/sat/FscSATClass.h"
 #include "fiscal/sat/FscSATConfig.h"
-#include "fiscal/sat/FscSATDocumentos.h"
 #include "fiscal/sat/FscSATResposta.h"
+#include "fiscal/sat/dfeCFe.h"
+#include "fiscal/sat/dfeCFeCanc.h"
+#include "fiscal/sat/dfeRede.h"
 #include "platform/comp/Component.h"
 
 #include <QByteArray>
@@ -13,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TFscSATExtratoClass;
 class TRUDaDozo;
@@ -50,8 +54,8 @@ public:
     TFscSATConfigArquivos* ConfigArquivos() const { return fsConfigArquivos; }
     TFscSATResposta& Resposta() { return fsResposta; }
     TFscSATStatus& Status() { return fsStatus; }
-    // The network part of the last status answer (goes to the network settings object when it is in).
-    const TFscSATStatusRede& RedeStatus() const { return fsRedeStatus; }
+    // Sent by ConfigurarInterfaceDeRede without data; filled by a status answer.
+    dfeRede::TRede* Rede() const { return fsRede.get(); }
     const QString& RespostaComando() const { return fsRespostaComando; }
     int numeroSessao() const { return fsnumeroSessao; }
     QByteArray codigoDeAtivacao() const;
@@ -65,12 +69,20 @@ public:
     void SetMAIL(TRUDaDozo* v);
 
     // ---- Documents
-    // The CF-e model's documents; none is held until the model is in (see FscSATDocumentos.h).
-    dfeCFe::TCFe* CFe() const { return nullptr; }
-    dfeCFeCanc::TCFeCanc* CFeCanc() const { return nullptr; }
-    // The device's last issued CF-e (sale or test) and cancellation, as received.
-    const TFscSATXMLRecebido& CFeRecebido() const { return fsCFeRecebido; }
-    const TFscSATXMLRecebido& CFeCancRecebido() const { return fsCFeCancRecebido; }
+    // The current CF-e: built by the host, replaced by the device's signed one on 6000 (and 9000).
+    dfeCFe::TCFe* CFe() const { return fsCFe.get(); }
+    // The current cancellation: built by CFe2CFeCanc, replaced by the device's on 7000.
+    dfeCFeCanc::TCFeCanc* CFeCanc() const { return fsCFeCanc.get(); }
+    // The decoded bytes of the last document the device issued (sale, test or cancellation), kept
+    // even when they could not be read or saved.
+    const QByteArray& XMLRecebido() const { return fsXMLRecebido; }
+
+    // Clears the document (the current CF-e by default) and fills it from the settings.
+    void InicializaCFe(dfeCFe::TCFe* ACFe = nullptr);
+    // The cancellation of the current CF-e.
+    void CFe2CFeCanc();
+    void DecodificaRetorno6000();
+    void DecodificaRetorno7000();
 
     // ---- Events
     TFscSATGetChave OnGetcodigoDeAtivacao;
@@ -94,13 +106,18 @@ public:
     QString AtivarSAT(int subComando, const QByteArray& CNPJ, int cUF);
     QString AtualizarSoftwareSAT();
     QString BloquearSAT();
+    // Cancels the current CF-e through CFe2CFeCanc.
+    QString CancelarUltimaVenda();
     QString CancelarUltimaVenda(const QByteArray& chave, const QByteArray& dadosCancelamento);
     QString ComunicarCertificadoICPBRASIL(const QByteArray& certificado);
-    QString ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao);
+    // Data given is read into Rede and sent as given; without data, Rede is written and sent.
+    QString ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao = QByteArray());
     QString ConsultarNumeroSessao(int cNumeroDeSessao);
     QString ConsultarSAT();
     QString ConsultarStatusOperacional();
     QString DesbloquearSAT();
+    // Sends the current CF-e's application part.
+    QString EnviarDadosVenda();
     QString EnviarDadosVenda(const QByteArray& dadosVenda);
     void ExtrairLogs(const QString& NomeArquivo);
     void ExtrairLogs(QStringList& AStringList);
@@ -131,24 +148,22 @@ private:
     QString FinalizaComando(const QByteArray& resposta);
     QString Decodificar(const QByteArray& bytes) const;
     QByteArray Codificar(const QString& texto) const;
-    void DecodificaRetorno6000();
-    void DecodificaRetorno7000();
     // A document the device issued: decoded, read and saved; a failure after issuing keeps what
     // was received and reports it.
-    void ReceberDocumento(int entrada, TFscSATXMLRecebido& doc, bool salvar, const QString& pasta,
-        const QString& sufixo, bool cancelamento, const QString& textoLog);
+    void ReceberDocumento(int entrada, bool cancelamento, bool salvar, const QString& pasta, const QString& sufixo,
+        const QString& textoLog);
     void VerificarExtrato(bool cancelamento) const;
     void GravarEnvio(const QString& arquivo, const QByteArray& dados, const QString& textoLog);
     QString NomeArquivoDocumento(const QString& Pasta, const QString& NomeArquivo, const QString& Sufixo,
         const QString& prefixo, const QString& id, const QString& cnpj, TDateTime data);
+    // The cancellation-sent file for a key: its digits name it, its moment is the sale's.
+    QString NomeCancelamentoEnviado(const QString& chave);
     QString DataHoraArquivo() const;
     QString SessaoArquivo() const;
 
-    TFscSATXMLRecebido fsCFeRecebido;
-    TFscSATXMLRecebido fsCFeCancRecebido;
-    // The cancellation being sent: the key it names and the cancelled sale's moment.
-    QString fsChCancEnvio;
-    TDateTime fsDataCancEnvio;
+    std::unique_ptr<dfeCFe::TCFe> fsCFe;
+    std::unique_ptr<dfeCFeCanc::TCFeCanc> fsCFeCanc;
+    QByteArray fsXMLRecebido;
     int fsnumeroSessao = 0;
     QString fsNomeDLL;
     QString fsPrefixoCFe;
@@ -163,6 +178,6 @@ private:
     TFscSATModelo fsModelo = satNenhum;
     TFscSATConfig* fsConfig = nullptr; // owned (child)
     TFscSATConfigArquivos* fsConfigArquivos = nullptr; // owned (child)
-    TFscSATStatusRede fsRedeStatus;
+    std::unique_ptr<dfeRede::TRede> fsRede;
     TFscSATStatus fsStatus;
 };

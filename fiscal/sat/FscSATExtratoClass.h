@@ -2,7 +2,6 @@
 // The common base of the CF-e extract printers: options shared by every layout, the link to the
 // SAT component, the choice of the documents to print and the QR code content.
 
-#include "fiscal/sat/FscSATDocumentos.h"
 #include "platform/comp/Component.h"
 #include "platform/sys/DateTime.h"
 
@@ -11,6 +10,12 @@
 #include <QString>
 
 class TFscSAT;
+namespace dfeCFe {
+class TCFe;
+}
+namespace dfeCFeCanc {
+class TCFeCanc;
+}
 
 enum TFscSATExtratoLayOut : quint8 { lCompleto, lResumido, lCancelamento };
 enum TFscSATExtratoFiltro : quint8 { fiNenhum, fiPDF, fiHTML };

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace {
 // A failure while the operator moves or edits in a grid is told to them, as the program's
@@ -359,4 +360,15 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     // Moving may have reordered rows (a posted edit taking its index place).
     if (ds->CurrentRow() != current.row())
         FollowDataSet(ds->CurrentRow());
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit EnterPressed(currentIndex().row());
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

@@ -104,9 +104,13 @@ public:
 
 signals:
     void TitleClick(int column);
+    // Enter on a row (the list windows open the row's record or pick it); the key stops at the
+    // grid, so it never presses a default button of the window.
+    void EnterPressed(int row);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FollowDataSet(int row);

@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/ui/MessageBoxPresenter.h"
+#include "platform/ui/UiTestFailure.h"
 
 #include <QGuiApplication>
 
@@ -57,10 +58,28 @@ IDialogPresenter* TDialogs::SetPresenter(IDialogPresenter* presenter)
     return old;
 }
 
+namespace {
+// On the offscreen platform (headless tests) nobody can answer a message box: a dialog that no
+// responder takes is a test failure, answered as if closed, instead of a run that never ends.
+class TUnattendedPresenter : public IDialogPresenter {
+public:
+    TMsgDlgBtn Present(const TDialogRequest& r) override
+    {
+        ReportUiTestFailure(
+            QStringLiteral("Dialog shown with nobody to answer it: \"%1\" captioned \"%2\"").arg(r.Text, r.Caption));
+        return r.EscapeButton.value_or(r.DefaultButton);
+    }
+};
+} // namespace
+
 IDialogPresenter* TDialogs::Presenter() const
 {
     if (FPresenter)
         return FPresenter;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        static TUnattendedPresenter unattended;
+        return &unattended;
+    }
     static TMessageBoxPresenter messageBox;
     return &messageBox;
 }

@@ -129,7 +129,9 @@ class TDialogs {
 public:
     static TDialogs& Instance();
 
-    // The presenter in use; nullptr restores the QMessageBox one. Returns the one replaced.
+    // The presenter in use; nullptr restores the default: QMessageBox, or on the offscreen
+    // platform (headless tests) one that reports any dialog as a test failure and answers it as
+    // if closed. Returns the one replaced.
     IDialogPresenter* SetPresenter(IDialogPresenter* presenter);
     IDialogPresenter* Presenter() const;
 

@@ -13,12 +13,14 @@ qint64 Ms()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// Closes it even when the window would refuse (a record still being edited), so a test that
+// went wrong ends instead of hanging.
 void CloseWindow(QWidget* w)
 {
     if (auto* d = qobject_cast<QDialog*>(w))
-        d->reject();
+        d->done(QDialog::Rejected);
     else
-        w->close();
+        w->hide();
 }
 } // namespace
 

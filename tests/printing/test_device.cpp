@@ -352,7 +352,13 @@ TEST_F(FscDeviceSerialPty, ReadsUpToATerminatorOrACountAndTimesOut)
     EXPECT_EQ(erro, QStringLiteral("Tempo de espera esgotado na porta: ") + pty.DevicePort());
 
     pty.WritePeer("garbage");
-    QThread::msleep(100);
+    // socat relays at its own pace: wait until the line holds the "12" the timed-out read left
+    // and the garbage, so the purge really has something to throw away.
+    QElapsedTimer espera;
+    espera.start();
+    while (dev.BytesParaLer() < 9 && espera.elapsed() < 5000)
+        QThread::msleep(10);
+    ASSERT_EQ(dev.BytesParaLer(), 9);
     dev.Limpar();
     pty.WritePeer("OK\r");
     EXPECT_EQ(dev.LeString(2000, 0, "\r"), QByteArray("OK"));

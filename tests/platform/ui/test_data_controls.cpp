@@ -162,6 +162,12 @@ TEST_F(ProductsData, GridAndDataSetKeepTheCurrentRowInStep)
     EXPECT_EQ(DESCRICAO->AsString(), QStringLiteral("Sabão"));
     PressKey(&grid, Qt::Key_Down);
     EXPECT_EQ(DESCRICAO->AsString(), QStringLiteral("Arroz"));
+
+    // Enter on a row is the grid's own: it tells which row.
+    int entered = -1;
+    QObject::connect(&grid, &TDBGrid::EnterPressed, [&](int row) { entered = row; });
+    PressKey(&grid, Qt::Key_Return);
+    EXPECT_EQ(entered, 1);
 }
 
 TEST_F(ProductsData, LeavingARowWhosePostFailsToldAndTheGridStays)

@@ -251,8 +251,33 @@ TEST_F(DialogsTest, ResponderRestoresThePreviousPresenter)
     EXPECT_EQ(Dialogs().Presenter(), before);
 }
 
-// The program's own presenter: a real QMessageBox, answered through the modal helper.
-TEST_F(DialogsTest, MessageBoxShowsTheRequestAndAnswersTheButtonClicked)
+// Headless, a dialog nobody scripted fails the test and is answered as if closed.
+TEST_F(DialogsTest, UnansweredDialogOffscreenFailsInsteadOfWaiting)
+{
+    CapturedFailures failures;
+    EXPECT_EQ(MessageDlg(QStringLiteral("Gravar?"), mtConfirmation, mbYesNoCancel), mrCancel);
+    ASSERT_EQ(failures.Messages.size(), 1);
+    EXPECT_TRUE(failures.Messages[0].contains(QStringLiteral("Gravar?")));
+}
+
+// The program's own presenter, a real QMessageBox, answered through the modal helper.
+class MessageBoxTest : public DialogsTest {
+protected:
+    void SetUp() override
+    {
+        DialogsTest::SetUp();
+        FPrevious = Dialogs().SetPresenter(&FBoxes);
+    }
+    void TearDown() override
+    {
+        Dialogs().SetPresenter(FPrevious);
+        DialogsTest::TearDown();
+    }
+    TMessageBoxPresenter FBoxes;
+    IDialogPresenter* FPrevious = nullptr;
+};
+
+TEST_F(MessageBoxTest, ShowsTheRequestAndAnswersTheButtonClicked)
 {
     Dialogs().SetTranslated(true);
     TModalDriver driver;
@@ -284,7 +309,7 @@ TEST_F(DialogsTest, MessageBoxShowsTheRequestAndAnswersTheButtonClicked)
     EXPECT_EQ(driver.Pending(), 0);
 }
 
-TEST_F(DialogsTest, MessageBoxEscAnswersTheEscapeButton)
+TEST_F(MessageBoxTest, EscAnswersTheEscapeButton)
 {
     TModalDriver driver;
     driver.OnNextModal([](QWidget* w) { PressKey(w, Qt::Key_Escape); });
@@ -302,6 +327,21 @@ TEST_F(DialogsTest, ModalDriverClosesAWindowNobodyExpected)
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     ASSERT_EQ(failures.Messages.size(), 1);
     EXPECT_TRUE(failures.Messages[0].contains(QStringLiteral("FrmSurpresa")));
+}
+
+// A window that refuses to close (its reject says no) is still closed when it was not expected.
+TEST_F(DialogsTest, ModalDriverClosesAWindowThatRefusesToClose)
+{
+    class Stubborn : public QDialog {
+    public:
+        void reject() override { ++Refusals; }
+        int Refusals = 0;
+    };
+    CapturedFailures failures;
+    TModalDriver driver(50);
+    Stubborn dialog;
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(failures.Messages.size(), 1);
 }
 
 TEST_F(DialogsTest, ModalDriverChecksTheWindowNameAndReportsUnusedActions)

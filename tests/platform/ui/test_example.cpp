@@ -244,6 +244,7 @@ TEST_F(ExampleWindow, TheWindowDoesNotCloseWhileARecordIsOpen)
 
 TEST_F(ExampleWindow, ShownModallyAndDrivenByTheModalHelper)
 {
+    TScriptedDialogs script; // no dialog expected
     TModalDriver driver;
     driver.OnNext<TFrmExemplo>([](TFrmExemplo* frm) {
         PressKey(nullptr, Qt::Key_F2);

@@ -1,0 +1,44 @@
+#pragma once
+// TDmConexao: the connection module, the first process-wide object created at start-up. It opens
+// the shared connection to the main database from config.ini (section DADOS) and publishes it as
+// gConexao; on request it opens the back-office database that products are imported from.
+
+#include "platform/db/SQLConnection.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TIniFile;
+
+class TDmConexao {
+public:
+    // Reads config.ini (creating it with its four keys when missing) and connects ConexaoDBX. A
+    // failure shows "Erro: " with its text and asks the program to end.
+    TDmConexao();
+    // Disconnects ConexaoDBX.
+    ~TDmConexao();
+    TDmConexao(const TDmConexao&) = delete;
+    TDmConexao& operator=(const TDmConexao&) = delete;
+
+    // Connects (again) the back-office database; a failure is shown and gives False.
+    bool ConectaBancoVORMAK();
+
+    TSQLConnection ConexaoDBX;
+    TSQLConnection ConexaoVORMAK;
+    std::unique_ptr<TIniFile> ArqIni; // config.ini, alive only while it is read or written
+    QString sPath;
+    QString sPathV15;
+    QString sUser;
+    QString sPass; // never logged or shown
+
+    // How the program's end is requested after a failed start; by default a quit queued for the
+    // moment the message loop starts. Tests replace it to observe the request.
+    static std::function<void()> OnTerminaAplicacao;
+
+private:
+    void DataModuleCreate();
+    void DataModuleDestroy();
+};
+
+extern TDmConexao* DmConexao;

@@ -1,0 +1,183 @@
+#pragma once
+// TFuncoesPAF: the terminal-state object. It holds the settings of the terminal file
+// ArqVerifica.ini (read and written here) together with the state that the sale, the TEF exchange
+// and the fiscal printer keep while the program runs. One instance, PAFECF of the main data module.
+//
+// The fiscal-printer, scale and TEF operations of the object join this class in the units of the
+// subsystems that own them.
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+class TClientDataSet;
+
+class TFuncoesPAF {
+public:
+    // Every field zero, False or empty; nothing else is set up here (the terminal file is read by
+    // LeArquivoINI).
+    TFuncoesPAF() = default;
+    ~TFuncoesPAF() = default;
+    TFuncoesPAF(const TFuncoesPAF&) = delete;
+    TFuncoesPAF& operator=(const TFuncoesPAF&) = delete;
+
+    // ---- Terminal file
+
+    // The terminal file's path: ArqVerifica.ini in the program's folder (name matched without case).
+    static QString NomeArquivoINI();
+    // Reads the file into the fields; a missing file takes the printer link from the database and
+    // switches the three features on.
+    void LeArquivoINI();
+    // Writes the file from the fields; Serial and GTECF take pSerial and pTotalizador scrambled.
+    // pMD5 and pModeloECF are not written (the model written is gModeloECF).
+    void GravaArqINI(const QString& pSerial, const QString& pTotalizador, const QString& pMD5, int pModeloECF);
+    // The table-conference report counter, written alone; nothing when the file is missing.
+    void ZeraContadorCER();
+    void IncrementaContadorCER();
+    // The start-up consistency check of the fiscal-printer paths: the file, the pump map against
+    // the pump, nozzle and tank records. False with Mensagem holding the last finding.
+    bool VerificacoesPAFECF(QString& Mensagem);
+
+    // The fiscal printer's link settings from the first CONFIG_PDV row; no row: nothing changes.
+    void CapturaConfigECFBanco();
+
+    // ---- Fields, in declaration order
+
+    TClientDataSet* sCdsControleDoc = nullptr; // the fiscal-document control dataset of DmPelgrum
+    TClientDataSet* sCdsDadosTecnico = nullptr; // the software-house record dataset of DmPelgrum
+    QString gSerial; // fiscal-printer serial last recorded (PAFECF/Serial, scrambled)
+    QString gGT; // fiscal-printer grand total last recorded, as text (PAFECF/GTECF, scrambled)
+    QString gCaixa; // terminal number ("001")
+    QString gPathArqMenu; // Menu Fiscal output folder
+    int gCDC = 0;
+    int gCOO = 0;
+    int gGNF = 0;
+    int gGRG = 0;
+    int gCCF = 0;
+    int gCRZ = 0;
+    int gCRO = 0;
+    int gModeloECF = 0;
+    QString gChavePub;
+    QString gChavePriv;
+    int sContaCER = 0; // table-conference reports printed
+    int sTipoTef = 0;
+    int gQuantLinhas = 0;
+    int gLinhaCorte = 0;
+    bool sTEFViaUnica = false;
+    bool gPossuiCampo29 = false;
+    bool gPossuiCampo711 = false;
+    bool gPossuiCampo713 = false;
+    bool gPossuiCampo715 = false;
+    int sControleECFAtivo = 0; // 0 normal; 1 fiscal printer off; 2 failed consistency check
+    QString gMD5;
+    QString gNOME_APLICACAO;
+    QString gFormatoDec; // "0." followed by gDecimais zeros
+    QString gMascaraDec; // display mask of money fields
+    QString gNOME_EXECUTAVEL;
+    QString gVERSAO;
+    QString gRazao_social;
+    QString gDINHEIRO;
+    QString gCARTAO;
+    QString gCHEQUE;
+    QString gOUTROS;
+    QString gNP;
+    QString gCARNE;
+    QString gBOLETO;
+    QString gCONVENIO;
+    QString gVLEnvio;
+    QString gVLResposta;
+    int gModeloBal = 0;
+    int gHandShake = 0;
+    int gParity = 0;
+    int gStopBits = 0;
+    int gDataBits = 0;
+    int gDecimais = 0;
+    int gAbastCupom = 0;
+    int gNumDigito = 0;
+    QString gPortaBal;
+    QString gDigito;
+    QString gUFAlternada;
+    bool gBalAtiva = false;
+    int gBaudRateECF = 0;
+    int gDataBitsECF = 0;
+    int gParityECF = 0;
+    int gStopBitsECF = 0;
+    int gHandShakingECF = 0;
+    bool gHardFlowECF = false;
+    bool gSoftFlowECF = false;
+    bool gTEF = false;
+    bool gDAVPV = false;
+    bool gPosto = false;
+    bool gRestaurante = false;
+    bool gVerEstadoECF = false;
+    int gCartoes = 0; // card-linked payments allowed in one sale, 0 for no limit
+    int gBaudRate = 0;
+    QString gPathReqTEF;
+    QString gPathRespTEF;
+    QString gPathGT;
+    QString gPathTEF;
+    double gVendaBruta = 0;
+    double gGrandeTotal = 0;
+    double gCancelados = 0;
+    double gDescontos = 0;
+    double gSubstituicao = 0;
+    double gNaoTributado = 0;
+    double gIsentos = 0;
+    QString gTotalizadores;
+    QString gAliquotas;
+    QString ArqTemp;
+    QString gOperador;
+    QString gNomeOperador;
+    QString gCodNacional;
+    QString pLetraMFAds;
+    QString pMarcaECF;
+    QString pTipoECF;
+    QString gPortaECF;
+    QString pModeloECF;
+    QString pSerial;
+    QString pVersao;
+    QString pDataSP;
+    QString pHoraSP;
+    double gValorSangria = 0; // cash-out limit of the register balance
+    int gIndiceGerencial = 0;
+    int gIndiceIdentifica = 0;
+    int gIndiceParametro = 0;
+    int gIndiceMesaAbr = 0;
+    int gIndiceConfMesa = 0;
+    int gIndiceTransfMesa = 0;
+    int gIndiceAfericao = 0;
+    int gIndiceEstFisico = 0;
+    int gIndicePerdaCom = 0;
+    int gIndiceRetCom = 0;
+    int gIndiceSemCom = 0;
+    int gIndicePerdaEst = 0;
+    int gIndiceDescontinua = 0;
+    int gIndiceEncerrante = 0;
+    int gIndiceAbastec = 0;
+    int gIndiceNFCe = 0;
+    bool gGerFechaCaixa = false;
+    bool gLXFechaCaixa = false;
+    bool gArqTXTDav = false;
+    bool gTXTAutomatico = false;
+    bool gTipoConsulta = false;
+    bool gAgrupaVenda = false;
+    QLabel* Painel = nullptr; // progress label of long fiscal-printer operations, set by their window
+    QString ArqTextoMD5;
+    QString gNSU;
+    QString gIdentifica;
+    QString gNomeRede;
+    QString gValor;
+    QString gData;
+    QString gHora;
+    QString gTransacao;
+    QString gCodTrans;
+    QString gFinalizacao;
+    QString gNumeroCupom;
+    QString gOperacao;
+    int gIDOperador = 0;
+    double gVrOriginalTEF = 0;
+    double gVrSaqueTEF = 0;
+    double gVrDescontoTEF = 0;
+    int gParcelas = 0;
+    QWidget* Hwnd = nullptr; // the program's window brought to the front during the TEF exchange
+};

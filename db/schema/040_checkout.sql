@@ -1,0 +1,58 @@
+-- Sales, cash and restaurant tables: the tables the helper unit's sale, cash and table queries read
+-- or write. The checkout subsystem defines these tables in full and rewrites these statements then;
+-- until then each holds only the columns those queries need, in their defined order.
+
+-- Order header; only ID, PEDIDO_NUM, COO, CAIXA and IDEMPRESA for now.
+CREATE TABLE PEDIDO (
+    ID INTEGER NOT NULL,
+    PEDIDO_NUM VARCHAR(10),
+    COO INTEGER,
+    CAIXA VARCHAR(3),
+    IDEMPRESA INTEGER,
+    CONSTRAINT PK_PEDIDO PRIMARY KEY (ID)
+);
+CREATE GENERATOR PEDIDO_ID;
+
+-- Order items; only ID, IDPEDIDO and the fuel columns ID_BICO, ID_TANQUE, ID_BOMBA, EI, EF and
+-- ID_ABASTECIMENTO for now.
+CREATE TABLE PEDIDO_ITENS (
+    ID INTEGER NOT NULL,
+    IDPEDIDO INTEGER,
+    ID_BICO INTEGER,
+    ID_TANQUE INTEGER,
+    ID_BOMBA INTEGER,
+    EI DOUBLE PRECISION,
+    EF DOUBLE PRECISION,
+    ID_ABASTECIMENTO INTEGER,
+    CONSTRAINT PK_PEDIDO_ITENS PRIMARY KEY (ID)
+);
+CREATE GENERATOR PEDIDO_ITENS_ID;
+
+-- Order payments; only ID, IDPEDIDO, TIPO_DOCUMENTO and VINCULAR for now.
+CREATE TABLE PEDIDO_FORMAPAG (
+    ID INTEGER NOT NULL,
+    IDPEDIDO INTEGER,
+    TIPO_DOCUMENTO INTEGER,
+    VINCULAR CHAR(1),
+    CONSTRAINT PK_PEDIDO_FORMAPAG PRIMARY KEY (ID)
+);
+CREATE GENERATOR PEDIDO_FORMAPAG_ID;
+
+-- Cash movements; only ID, DATA_MOV, DC and VALOR for now.
+CREATE TABLE CAIXA_MOV (
+    ID INTEGER NOT NULL,
+    DATA_MOV TIMESTAMP,
+    DC CHAR(1),
+    VALOR DOUBLE PRECISION,
+    CONSTRAINT PK_CAIXA_MOV PRIMARY KEY (ID)
+);
+CREATE GENERATOR CAIXA_MOV_ID;
+
+-- Open accounts of restaurant tables; only ID, STATUS and NUMERO_MESA for now.
+CREATE TABLE MESAS_ABERTAS (
+    ID INTEGER NOT NULL,
+    STATUS INTEGER,
+    NUMERO_MESA VARCHAR(20),
+    CONSTRAINT PK_MESAS_ABERTAS PRIMARY KEY (ID)
+);
+CREATE GENERATOR MESAS_ABERTAS_ID;

@@ -1,0 +1,159 @@
+// The connection module: config.ini created on the first start, its keys read with their defaults,
+// the main connection published as gConexao, a failed start reported with "Erro: " and the
+// program's end requested; the back-office connection on request.
+#include "app/uDmConexao.h"
+#include "app/uLibrary.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/GTestUi.h"
+#include "tests/support/DbTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DmConexao : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int n = 0;
+        FPasta = QStringLiteral("%1/prog%2").arg(TestTempFolder()).arg(++n);
+        ASSERT_TRUE(QDir().mkpath(FPasta + "/Dados"));
+        SetProgramFolder(FPasta);
+        FHookAnterior = TDmConexao::OnTerminaAplicacao;
+        TDmConexao::OnTerminaAplicacao = [this] { ++FTerminos; };
+    }
+    void TearDown() override
+    {
+        TDmConexao::OnTerminaAplicacao = FHookAnterior;
+        SetProgramFolder(QString());
+        EXPECT_EQ(gConexao, nullptr);
+    }
+    void CriaBanco(const QString& nome) const
+    {
+        TSQLConnection::CreateDatabase(FPasta + "/Dados/" + nome, "SYSDBA", QString());
+    }
+    void EscreveConfig(const QByteArray& texto) const
+    {
+        QFile f(FPasta + "/config.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    }
+
+    QString FPasta;
+    int FTerminos = 0;
+    std::function<void()> FHookAnterior;
+};
+
+TEST_F(DmConexao, FirstStartWritesConfigIniAndConnectsToTheDefaultDatabase)
+{
+    CriaBanco("DADOS.GDB");
+    TScriptedDialogs dialogs;
+    {
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX.Connected());
+        EXPECT_EQ(gConexao, &dm.ConexaoDBX);
+        EXPECT_EQ(dm.ConexaoDBX.Params.Database, FPasta + "/Dados/DADOS.GDB");
+        EXPECT_EQ(dm.ConexaoDBX.Params.User_Name, QStringLiteral("SYSDBA"));
+        EXPECT_FALSE(dm.ConexaoVORMAK.Connected());
+        EXPECT_EQ(FTerminos, 0);
+    }
+    EXPECT_TRUE(dialogs.Records().isEmpty());
+    TIniFile ini(FPasta + "/config.ini");
+    EXPECT_EQ(ini.ReadSections(), QStringList({ "DADOS" }));
+    EXPECT_EQ(ini.ReadSection("DADOS"), QStringList({ "PATH", "PATHV15", "USUARIO", "SENHA" }));
+    EXPECT_EQ(ini.ReadString("DADOS", "PATH", ""), FPasta + "/Dados/DADOS.GDB");
+    EXPECT_EQ(ini.ReadString("DADOS", "PATHV15", ""), FPasta + "/Dados/BASE.GDB");
+    EXPECT_EQ(ini.ReadString("DADOS", "USUARIO", ""), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(ini.ReadString("DADOS", "SENHA", "").isEmpty(), false); // the default password, not printed
+}
+
+TEST_F(DmConexao, MissingDatabaseShowsErroAndRequestsTheEnd)
+{
+    TScriptedDialogs dialogs;
+    dialogs.ExpectContaining(mtWarning, "Erro: ");
+    {
+        TDmConexao dm;
+        EXPECT_FALSE(dm.ConexaoDBX.Connected());
+        EXPECT_EQ(gConexao, nullptr);
+    }
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Records().size(), 1);
+    EXPECT_TRUE(dialogs.Records().first().Text.startsWith("Erro: ")) << qPrintable(dialogs.Records().first().Text);
+    EXPECT_TRUE(dialogs.Records().first().Text.contains("DADOS.GDB"));
+    EXPECT_EQ(FTerminos, 1);
+    EXPECT_TRUE(QFile::exists(FPasta + "/config.ini")); // written before the attempt
+}
+
+TEST_F(DmConexao, AnIncompleteConfigIniIsNotCompleted)
+{
+    CriaBanco("OUTRO.GDB");
+    const QByteArray texto = "[DADOS]\r\nPATH=" + (FPasta + "/Dados/OUTRO.GDB").toUtf8() + "\r\n";
+    EscreveConfig(texto);
+    TScriptedDialogs dialogs;
+    {
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX.Connected());
+        EXPECT_EQ(dm.sPathV15, FPasta + "/Dados/BASE.GDB"); // defaults in memory only
+        EXPECT_EQ(dm.sUser, QStringLiteral("SYSDBA"));
+    }
+    QFile f(FPasta + "/config.ini");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), texto);
+}
+
+TEST_F(DmConexao, BackOfficeConnectionOnRequest)
+{
+    CriaBanco("DADOS.GDB");
+    CriaBanco("BASE.GDB");
+    TScriptedDialogs dialogs;
+    TDmConexao dm;
+    EXPECT_TRUE(dm.ConectaBancoVORMAK());
+    EXPECT_TRUE(dm.ConectaBancoVORMAK()); // a second call reconnects
+    EXPECT_TRUE(dm.ConexaoVORMAK.Connected());
+    EXPECT_EQ(dm.ConexaoVORMAK.Params.Database, FPasta + "/Dados/BASE.GDB");
+
+    dm.sPathV15 = FPasta + "/Dados/NAOEXISTE.GDB";
+    dialogs.ExpectContaining(mtCustom, "NAOEXISTE.GDB");
+    EXPECT_FALSE(dm.ConectaBancoVORMAK());
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_FALSE(dm.ConexaoVORMAK.Connected());
+    EXPECT_TRUE(dm.ConexaoDBX.Connected()); // the main connection is not affected
+    EXPECT_EQ(gConexao, &dm.ConexaoDBX);
+}
+
+TEST_F(DmConexao, WrongPasswordOnTheServerShowsTheServersMessageAndRequestsTheEnd)
+{
+    QString why;
+    if (!EnsureTestServer(&why))
+        GTEST_SKIP() << "no test server: " << qPrintable(why);
+    const QString banco = NewServerDatabase(QStringLiteral("CONEXAO.FDB"), false);
+    auto config = [&](const QString& senha) {
+        EscreveConfig("[DADOS]\r\nPATH=" + banco.toUtf8() + "\r\nUSUARIO=" + TestServerUser().toUtf8()
+            + "\r\nSENHA=" + senha.toUtf8() + "\r\n");
+    };
+    config(TestServerPassword() + "x");
+    TScriptedDialogs dialogs;
+    dialogs.ExpectContaining(mtWarning, "Erro: Your user name and password are not defined");
+    {
+        TDmConexao dm;
+        EXPECT_FALSE(dm.ConexaoDBX.Connected());
+    }
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(FTerminos, 1);
+
+    // The right password connects through the same fixed parameters.
+    config(TestServerPassword());
+    dialogs.Clear();
+    {
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX.Connected());
+        EXPECT_EQ(gConexao, &dm.ConexaoDBX);
+    }
+    EXPECT_TRUE(dialogs.Records().isEmpty());
+    EXPECT_EQ(FTerminos, 1);
+}
+
+} // namespace
