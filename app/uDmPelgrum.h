@@ -1,0 +1,471 @@
+#pragma once
+// TDmPelgrum: the main data module. It holds the datasets of configuration, master data, sales,
+// cash and fiscal records (a query, a provider and a client dataset per table) and most of the
+// program's data methods. One class; each subsystem defines its own methods in its own folder
+// (app/ for the set-up, configuration and master data, fiscal/paf/ for the fiscal-printer records,
+// ...), all sharing these datasets. One instance, DmPelgrum, created at start-up after the
+// connection module and freed at exit.
+
+#include "platform/comp/Component.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Provider.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TFuncoesPAF;
+
+class TDmPelgrum : public TComponent {
+public:
+    // Builds the datasets on the shared connection gConexao (which must be open) and runs the
+    // creation steps: slip printer name, shared in-memory datasets, terminal file, display
+    // formats, the fiscal-document log and the software-house record.
+    explicit TDmPelgrum(TComponent* AOwner = nullptr);
+    // Frees the terminal-state object and the shared in-memory datasets.
+    ~TDmPelgrum() override;
+    TDmPelgrum(const TDmPelgrum&) = delete;
+    TDmPelgrum& operator=(const TDmPelgrum&) = delete;
+
+    // =============================================================================================
+    // Application shell: set-up and configuration (app/uDmPelgrum.cpp)
+    // =============================================================================================
+
+    TFuncoesPAF* PAFECF = nullptr; // the terminal-state object, owned by the module
+    bool xAtMD5 = false; // signature-only saves of the order paths
+    bool xSolucaoPendentes = false; // set by the pending-document paths
+    // The purchase's default classification and payment means (filled with the configuration).
+    int sIDClassCompra = 0;
+    int sIDFPCompra = 0;
+
+    // All companies / one company. True when a row came; the configuration follows the cursor.
+    bool Dados_Empresa();
+    bool Dados_Empresa(int fID);
+    // The configuration row of a company.
+    bool Dados_Config(int fID);
+    // All terminals / one terminal; Dados_PDVaux: all terminals in the second dataset.
+    bool Dados_PDV();
+    bool Dados_PDV(const QString& pCaixa);
+    bool Dados_PDVaux();
+    // Marks every terminal as not synchronised, saving each row at once, so that every terminal
+    // fetches the changed master data again.
+    void GravaPDVNaoSincronizado();
+    // True when a purchase with that access key is already recorded.
+    bool VerificaExisteNFeChave(const QString& ChaveNFe);
+    // The program's name: the executable's file name without its extension, when it has one.
+    static QString NomeAplicativo(const QString& Executavel);
+
+    // Dataset events.
+    void CdsEmpresaAfterScroll(TDataSet* DataSet);
+    void CdsEmpresaNewRecord(TDataSet* DataSet);
+    void CdsConfigNewRecord(TDataSet* DataSet);
+    void CdsPDVNewRecord(TDataSet* DataSet);
+
+    TSQLQuery* QryEmpresa = nullptr;
+    TDataSetProvider* DspEmpresa = nullptr;
+    TClientDataSet* CdsEmpresa = nullptr;
+    TSQLQuery* QryConfig = nullptr;
+    TDataSetProvider* DspConfig = nullptr;
+    TClientDataSet* CdsConfig = nullptr;
+    TSQLQuery* QryPDV = nullptr;
+    TDataSetProvider* DspPDV = nullptr;
+    TClientDataSet* CdsPDV = nullptr;
+    TClientDataSet* CdsPDVaux = nullptr; // on DspPDV; its fields come from the columns
+
+    // =============================================================================================
+    // Application shell: master data (app/uDmPelgrum_Cadastros.cpp)
+    // =============================================================================================
+
+    // fConcluido: its first character, in upper case, is the CONCLUIDO wanted.
+    bool Dados_Agenda(int fIDFunc, TDateTime fDatai, TDateTime fDataf, const QString& fConcluido);
+    bool Dados_Banco();
+    bool Dados_Bandeiras();
+    // fID other than 0: that classification only; otherwise those of movement kind fTipo (when 0
+    // or more), with Lista only those shown in lists; by description.
+    bool Dados_PedidoClassificacao(int fTipo, int fID, bool Lista);
+    bool Dados_FormaPagto(); // every payment means, active or not, by description
+    bool Dados_Contador();
+    bool Dados_Contador(int pID);
+    // Service orders between the two dates (both included, date part only), of status pStatus
+    // when below 6; 6 or more: every status.
+    bool Dados_OS(TDateTime pDatai, TDateTime pDataf, int pStatus);
+    bool Dados_OS(int pID);
+    bool Dados_OSHoras(int pID);
+    bool Dados_Compras(int fID);
+    bool Dados_ComprasItens(int fID);
+    bool Dados_TabelaComissao(int fIDProduto);
+    bool Dados_CST();
+    bool Dados_CSOSN();
+    bool Dados_CFOP();
+    bool Dados_CentroCusto();
+    bool Dados_CentroCusto(int pID);
+    bool Dados_PlanoConta();
+    bool Dados_PlanoConta(int pID);
+    bool Dados_PNMaster(); // the active master accounts
+    bool Dados_CNAE(const QString& CNAE);
+
+    // The id of the product's copy for that colour and size (made by the database); 0 when the
+    // product does not exist.
+    int ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho);
+    // True when the product itself already has that colour and size.
+    bool VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho);
+    // CST, CFOP, rate and base reduction of a product for a state; no row: empty texts and zeros.
+    void RetornaCSTCFOPItemCompra(
+        QString& CST, QString& CFOP, double& Aliquota, double& REDUCAOBASE, const QString& UF, int IDProd);
+    // The purchase's supplier, classification, document kind and payment means must be set;
+    // otherwise a warning and the silent abort.
+    bool VerificaCamposCompra();
+    // The IBGE code, name and start date (1 January 2008) of a state abbreviation; any other text
+    // leaves the three outputs unchanged.
+    void retorna_Descricao(QString& codigo, QString& Descricao, TDateTime& Dt_Inicio, const QString& fUF);
+
+    // Dataset events.
+    void CdsAgendaNewRecord(TDataSet* DataSet);
+    void CdsBancosNewRecord(TDataSet* DataSet);
+    void CdsPedidoClassNewRecord(TDataSet* DataSet);
+    void CdsFormaPagNewRecord(TDataSet* DataSet);
+    void CdsContadorNewRecord(TDataSet* DataSet);
+    void CdsOSNewRecord(TDataSet* DataSet);
+    void CdsOSBeforePost(TDataSet* DataSet);
+    void CdsOSHorasNewRecord(TDataSet* DataSet);
+    void CdsOSHorasBeforePost(TDataSet* DataSet);
+    void CdsComprasNewRecord(TDataSet* DataSet);
+    void CdsComprasItensNewRecord(TDataSet* DataSet);
+    void CdsComprasItensBeforePost(TDataSet* DataSet);
+    void CdsTabelaComissaoNewRecord(TDataSet* DataSet);
+    void CdsCentroCustoNewRecord(TDataSet* DataSet);
+    void CdsPlanoContaNewRecord(TDataSet* DataSet);
+    // The before-post rule of a composite-product row (columns ID_PRODUTO and DESCRICAO): a
+    // component product is required; its description is copied in.
+    void ProdutoCompostoBeforePost(TDataSet* DataSet);
+
+    TSQLQuery* QryAgenda = nullptr;
+    TDataSetProvider* DspAgenda = nullptr;
+    TClientDataSet* CdsAgenda = nullptr;
+    TSQLQuery* QryBancos = nullptr;
+    TDataSetProvider* DspBancos = nullptr;
+    TClientDataSet* CdsBancos = nullptr;
+    TSQLQuery* QryBandeiras = nullptr;
+    TDataSetProvider* DspBandeiras = nullptr;
+    TClientDataSet* CdsBandeiras = nullptr;
+    TSQLQuery* QryPedidoClass = nullptr;
+    TDataSetProvider* DspPedidoClass = nullptr;
+    TClientDataSet* CdsPedidoClass = nullptr;
+    TSQLQuery* QryFormaPag = nullptr;
+    TDataSetProvider* DspFormaPag = nullptr;
+    TClientDataSet* CdsFormaPag = nullptr;
+    TSQLQuery* QryContador = nullptr;
+    TDataSetProvider* DspContador = nullptr;
+    TClientDataSet* CdsContador = nullptr;
+    TSQLQuery* QryOS = nullptr;
+    TDataSetProvider* DspOS = nullptr;
+    TClientDataSet* CdsOS = nullptr;
+    TSQLQuery* QryOSHoras = nullptr;
+    TDataSetProvider* DspOSHoras = nullptr;
+    TClientDataSet* CdsOSHoras = nullptr;
+    TSQLQuery* QryCompras = nullptr;
+    TDataSetProvider* DspCompras = nullptr;
+    TClientDataSet* CdsCompras = nullptr;
+    TSQLQuery* QryComprasItens = nullptr;
+    TDataSetProvider* DspComprasItens = nullptr;
+    TClientDataSet* CdsComprasItens = nullptr;
+    TSQLQuery* QryTabelaComissao = nullptr;
+    TDataSetProvider* DspTabelaComissao = nullptr;
+    TClientDataSet* CdsTabelaComissao = nullptr;
+    TSQLQuery* QryCST = nullptr;
+    TDataSetProvider* DspCST = nullptr;
+    TClientDataSet* CdsCST = nullptr;
+    TSQLQuery* QryCSOSN = nullptr;
+    TDataSetProvider* DspCSOSN = nullptr;
+    TClientDataSet* CdsCSOSN = nullptr;
+    TSQLQuery* QryCFOP = nullptr;
+    TDataSetProvider* DspCFOP = nullptr;
+    TClientDataSet* CdsCFOP = nullptr;
+    TSQLQuery* QryCentroCusto = nullptr;
+    TDataSetProvider* DspCentroCusto = nullptr;
+    TClientDataSet* CdsCentroCusto = nullptr;
+    TSQLQuery* QryPlanoConta = nullptr;
+    TDataSetProvider* DspPlanoConta = nullptr;
+    TClientDataSet* CdsPlanoConta = nullptr;
+    TSQLQuery* QryPNMaster = nullptr;
+    TDataSetProvider* DspPNMaster = nullptr;
+    TClientDataSet* CdsPNMaster = nullptr;
+    TSQLQuery* QryPais = nullptr;
+    TDataSetProvider* DspPais = nullptr;
+    TClientDataSet* CdsPais = nullptr;
+    TSQLQuery* QryCNAE = nullptr;
+    TDataSetProvider* DspCNAE = nullptr;
+    TClientDataSet* CdsCNAE = nullptr;
+
+    // Persistent fields of the datasets above, in column order in the .cpp.
+    // CdsEmpresa: EMPRESA
+    TIntegerField *CdsEmpresaID = nullptr, *CdsEmpresaIDCONTADOR = nullptr, *CdsEmpresaCRT = nullptr,
+                  *CdsEmpresaCOD_ASSIN = nullptr, *CdsEmpresaCRT_ISSQN = nullptr;
+    TStringField *CdsEmpresaRAZAO_SOCIAL = nullptr, *CdsEmpresaENDERECO = nullptr, *CdsEmpresaNUMERO = nullptr,
+                 *CdsEmpresaCOMPLEMENTO = nullptr, *CdsEmpresaBAIRRO = nullptr, *CdsEmpresaCIDADE = nullptr,
+                 *CdsEmpresaUF = nullptr, *CdsEmpresaCEP = nullptr, *CdsEmpresaCNPJ_CPF = nullptr,
+                 *CdsEmpresaINSCRICAO_RG = nullptr, *CdsEmpresaTELEFONE = nullptr, *CdsEmpresaTELEFAX = nullptr,
+                 *CdsEmpresaCONTATO = nullptr, *CdsEmpresaEMAIL = nullptr, *CdsEmpresaSITE = nullptr,
+                 *CdsEmpresaINSC_MUNIC = nullptr, *CdsEmpresaFANTASIA = nullptr, *CdsEmpresaCOD_MUNICIPIO = nullptr,
+                 *CdsEmpresaCOD_SUFRAMA = nullptr, *CdsEmpresaCNAE = nullptr, *CdsEmpresaNIRE = nullptr,
+                 *CdsEmpresaNOME_RESP = nullptr, *CdsEmpresaCPF_RESP = nullptr, *CdsEmpresaCEP_RESP = nullptr,
+                 *CdsEmpresaEND_RESP = nullptr, *CdsEmpresaNUM_RESP = nullptr, *CdsEmpresaCOMPL_RESP = nullptr,
+                 *CdsEmpresaBAIRRO_RESP = nullptr, *CdsEmpresaFONE_RESP = nullptr, *CdsEmpresaFAX_RESP = nullptr,
+                 *CdsEmpresaEMAIL_RESP = nullptr, *CdsEmpresaPERFIL_PAFECF = nullptr, *CdsEmpresaRATEIO_ISSQN = nullptr;
+    // CdsConfig: CONFIG
+    TIntegerField *CdsConfigID_EMPRESA
+        = nullptr,
+        *CdsConfigTIPO_EMPRESA = nullptr, *CdsConfigTELAVENDAPADRAO = nullptr, *CdsConfigTIPO_BUSCA_CLIENTE = nullptr,
+        *CdsConfigEXIBIR = nullptr, *CdsConfigCLIENTE_PADRAO = nullptr, *CdsConfigCLASSIFICA_PADRAO = nullptr,
+        *CdsConfigCLASSIFICA_NFCE = nullptr, *CdsConfigVENDEDOR_PADRAO = nullptr, *CdsConfigFORMAPAG_PADRAO = nullptr,
+        *CdsConfigTIPODOC_PADRAO = nullptr, *CdsConfigTIPO_CALC_PERC = nullptr, *CdsConfigTIPO_COMISSAO = nullptr,
+        *CdsConfigID_CLASS_COMPRA = nullptr, *CdsConfigID_FP_COMPRA = nullptr, *CdsConfigCONT_REMESSA = nullptr,
+        *CdsConfigNFE_FORMA_EMISS = nullptr, *CdsConfigNFE_VERSAODF = nullptr, *CdsConfigNFE_WS_AMBIENTE = nullptr,
+        *CdsConfigAMBIENTE_SAT = nullptr, *CdsConfigSAT_MODELO = nullptr, *CdsConfigSAT_PAG_CODIGO = nullptr,
+        *CdsConfigSAT_TIPO_REDE = nullptr, *CdsConfigSAT_WIFI_SEG = nullptr, *CdsConfigSAT_PROTOCOLO_REDE = nullptr,
+        *CdsConfigSAT_REDE_PROXY = nullptr, *CdsConfigSAT_REDE_PORTA = nullptr, *CdsConfigSAT_IMPRESSORA = nullptr,
+        *CdsConfigSAT_IMP_LARGURA = nullptr, *CdsConfigSAT_IMP_TOPO = nullptr, *CdsConfigSAT_IMP_FUNDO = nullptr,
+        *CdsConfigSAT_IMP_ESQUERDA = nullptr, *CdsConfigSAT_IMP_DIREITA = nullptr, *CdsConfigSAT_POS_MODELO = nullptr,
+        *CdsConfigSAT_POS_PAGCODIGO = nullptr, *CdsConfigSAT_POS_COLUNAS = nullptr, *CdsConfigSAT_POS_LINHAS = nullptr,
+        *CdsConfigSAT_POS_ESPACO = nullptr;
+    TStringField *CdsConfigCADASTRAR_CHEQUES
+        = nullptr,
+        *CdsConfigNUMPED_SEQ = nullptr, *CdsConfigPED_EDITAR_CLI = nullptr, *CdsConfigATUALIZAR_PRECO = nullptr,
+        *CdsConfigESTOQUE_NEGATICO = nullptr, *CdsConfigPERMITIRVALORNEGATIVO = nullptr,
+        *CdsConfigCONTROLAR_ESTCOMP = nullptr, *CdsConfigVERIFICA_GTIN = nullptr, *CdsConfigGERAR_GTIN = nullptr,
+        *CdsConfigCLONAR_PRODUTO = nullptr, *CdsConfigCOMISSAO_INTEGRAL_SEG = nullptr,
+        *CdsConfigCOMISSAO_INTEGRAL_TER = nullptr, *CdsConfigCOMISSAO_INTEGRAL_QUA = nullptr,
+        *CdsConfigCOMISSAO_INTEGRAL_QUI = nullptr, *CdsConfigCOMISSAO_INTEGRAL_SEX = nullptr,
+        *CdsConfigCOMISSAO_INTEGRAL_SAB = nullptr, *CdsConfigCOMISSAO_INTEGRAL_DOM = nullptr,
+        *CdsConfigABRE_POSTO_AUTO = nullptr, *CdsConfigGERENCIAL_NFCE = nullptr, *CdsConfigNFE_SALVAR_ARQ = nullptr,
+        *CdsConfigNFE_PATH_LOGOMARCA = nullptr, *CdsConfigNFE_PATH_ARQUIVO = nullptr,
+        *CdsConfigNFE_PATH_CERTF = nullptr, *CdsConfigNFE_SENHA_CERTF = nullptr, *CdsConfigNFE_SERIE_CERTF = nullptr,
+        *CdsConfigNFE_WS_UF = nullptr, *CdsConfigNFE_WS_UF_AUX = nullptr, *CdsConfigNFE_USAR_AUX_NFCE = nullptr,
+        *CdsConfigNFE_WS_HOST = nullptr, *CdsConfigNFE_WS_PORTA = nullptr, *CdsConfigNFE_WS_USUARIO = nullptr,
+        *CdsConfigNFE_WS_SENHA = nullptr, *CdsConfigNFE_WS_VISUALIZAR = nullptr, *CdsConfigNFE_DANFE_PREVIEW = nullptr,
+        *CdsConfigNFE_TOKEN = nullptr, *CdsConfigNFE_IDTOKEN = nullptr, *CdsConfigPATH_ARQ_LOG_SAT = nullptr,
+        *CdsConfigNOME_DLL_SAT = nullptr, *CdsConfigCOD_ATV_SAT = nullptr, *CdsConfigCOD_UF_SAT = nullptr,
+        *CdsConfigSALVAR_CFES = nullptr, *CdsConfigSALVAR_CEF_CANC = nullptr, *CdsConfigSALVAR_ENVIO_SAT = nullptr,
+        *CdsConfigSAT_UTF8 = nullptr, *CdsConfigSAT_FORMAT_XML = nullptr, *CdsConfigSAT_VERSAO = nullptr,
+        *CdsConfigSAT_SEPARAR_CNPJ = nullptr, *CdsConfigSAT_SEPARAR_MES = nullptr, *CdsConfigSAT_WIFI_SSID = nullptr,
+        *CdsConfigSAT_WIFI_SENHA = nullptr, *CdsConfigIPFIX_IP = nullptr, *CdsConfigIPFIX_MASK = nullptr,
+        *CdsConfigIPFIX_GATEWAY = nullptr, *CdsConfigIPFIX_DNS1 = nullptr, *CdsConfigIPFIX_DNS2 = nullptr,
+        *CdsConfigSAT_PPPOE_USER = nullptr, *CdsConfigSAT_PPPOE_LOGIN = nullptr, *CdsConfigSAT_REDE_IP = nullptr,
+        *CdsConfigSAT_REDE_USER = nullptr, *CdsConfigSAT_REDE_LOGIN = nullptr, *CdsConfigSAT_IMP_NOME = nullptr,
+        *CdsConfigSAT_IMP_PREVIEW = nullptr, *CdsConfigSAT_POS_PORTA = nullptr, *CdsConfigSAT_QRCODE = nullptr,
+        *CdsConfigSAT_IMPUMALINHA = nullptr, *CdsConfigSAT_EXT_RESUMIDO = nullptr;
+    TFloatField *CdsConfigMARGEM_LUCRO = nullptr, *CdsConfigINDICE_TIJOLO = nullptr, *CdsConfigINDICE_ISOPOR = nullptr,
+                *CdsConfigINDICE_OUTROS = nullptr;
+    // CdsPDV: DADOS_PDV
+    TStringField *CdsPDVCAIXA = nullptr, *CdsPDVDESCRICAO = nullptr, *CdsPDVSERIAL_ECF = nullptr,
+                 *CdsPDVATIVO = nullptr, *CdsPDVSINCRONIZADO = nullptr, *CdsPDVLETRA_ADD = nullptr,
+                 *CdsPDVMODELO_ECF = nullptr, *CdsPDVTIPO_ECF = nullptr, *CdsPDVMARCA_ECF = nullptr,
+                 *CdsPDVVERSAO_ECF = nullptr;
+    TDateField* CdsPDVDATA_SB = nullptr;
+    TTimeField* CdsPDVHORA_SB = nullptr;
+    TIntegerField* CdsPDVIDEMPRESA = nullptr;
+    // CdsAgenda: AGENDA
+    TIntegerField *CdsAgendaID = nullptr, *CdsAgendaIDFUNC = nullptr;
+    TSQLTimeStampField *CdsAgendaDATA = nullptr, *CdsAgendaHORA = nullptr;
+    TStringField *CdsAgendaCOMPROMISSO = nullptr, *CdsAgendaDETALHE = nullptr, *CdsAgendaEXECUTOR = nullptr,
+                 *CdsAgendaCONCLUIDO = nullptr;
+    TMemoField* CdsAgendaOBSERVACAO = nullptr;
+    // CdsBancos: BANCOS
+    TIntegerField *CdsBancosID = nullptr, *CdsBancosNOSSO_NUMERO = nullptr, *CdsBancosTIPO_COBRANCA = nullptr;
+    TStringField *CdsBancosNUMERO_BANCO = nullptr, *CdsBancosDIGITO_NUMERO_BANCO = nullptr,
+                 *CdsBancosNOME_BANCO = nullptr, *CdsBancosNOME_AGENCIA = nullptr, *CdsBancosNUMERO_AGENCIA = nullptr,
+                 *CdsBancosDIGITO_AGENCIA = nullptr, *CdsBancosNUMERO_CONTA = nullptr, *CdsBancosDIGITO_CONTA = nullptr,
+                 *CdsBancosCIADE_AGENCIA = nullptr, *CdsBancosUF_AGENCIA = nullptr, *CdsBancosCEDENTE = nullptr,
+                 *CdsBancosCOD_CEDENTE = nullptr, *CdsBancosLAYOUT_REMESSA = nullptr;
+    // CdsBandeiras: BANDEIRAS_TEF
+    TIntegerField* CdsBandeirasCODIGO = nullptr;
+    TStringField* CdsBandeirasDESCRICAO = nullptr;
+    // CdsPedidoClass: CLASSIFICACAO
+    TIntegerField *CdsPedidoClassID = nullptr, *CdsPedidoClassTIPO = nullptr, *CdsPedidoClassTIPO_MOVIMENTO = nullptr;
+    TStringField *CdsPedidoClassDESCRICAO = nullptr, *CdsPedidoClassBAIXAR_ESTOQUE = nullptr,
+                 *CdsPedidoClassGERAR_MOVIMENTO = nullptr, *CdsPedidoClassMODELO = nullptr,
+                 *CdsPedidoClassSERIE = nullptr, *CdsPedidoClassDEVOLUCAO = nullptr,
+                 *CdsPedidoClassAPROPRIAR_ICMS_AP = nullptr, *CdsPedidoClassNATOP = nullptr,
+                 *CdsPedidoClassCFOP = nullptr, *CdsPedidoClassEXIBE_LISTA = nullptr;
+    // CdsFormaPag: FORMA_PAGTO
+    TIntegerField *CdsFormaPagID = nullptr, *CdsFormaPagTIPO_PAGTO = nullptr, *CdsFormaPagTIPO_DOCUMENTO = nullptr,
+                  *CdsFormaPagQUANT_PAGTOS = nullptr;
+    TStringField *CdsFormaPagDESCRICAO = nullptr, *CdsFormaPagGERAR_CONTA = nullptr,
+                 *CdsFormaPagMOVIMENO_CAIXA = nullptr, *CdsFormaPagATIVO = nullptr, *CdsFormaPagFORMA_PAGTO = nullptr,
+                 *CdsFormaPagCNPJ_OPERADORA = nullptr;
+    // CdsContador: CONTADOR
+    TIntegerField* CdsContadorID = nullptr;
+    TStringField *CdsContadorCONTABILIDADE = nullptr, *CdsContadorENDERECO = nullptr, *CdsContadorEND_NUM = nullptr,
+                 *CdsContadorEND_COMPL = nullptr, *CdsContadorBAIRRO = nullptr, *CdsContadorCIDADE = nullptr,
+                 *CdsContadorUF = nullptr, *CdsContadorCEP = nullptr, *CdsContadorCOD_MUNICIPIO = nullptr,
+                 *CdsContadorCNPJ = nullptr, *CdsContadorREGISTRO = nullptr, *CdsContadorCONTADOR = nullptr,
+                 *CdsContadorFONE = nullptr, *CdsContadorFAX = nullptr, *CdsContadorCPF_CONTADOR = nullptr,
+                 *CdsContadorCRC_CONTADOR = nullptr, *CdsContadorEMAIL = nullptr, *CdsContadorSITE = nullptr;
+    // CdsOS: ORD_SERVICO
+    TIntegerField *CdsOSID = nullptr, *CdsOSID_CONTATO = nullptr, *CdsOSFORMAPAGTO = nullptr, *CdsOSDOCUMENTO = nullptr,
+                  *CdsOSSTATUS = nullptr, *CdsOSIDEMPRESA = nullptr;
+    TStringField *CdsOSN_CONTROLE = nullptr, *CdsOSCONTATO = nullptr, *CdsOSENDERECO = nullptr, *CdsOSNUMERO = nullptr,
+                 *CdsOSCOMPLEMENTO = nullptr, *CdsOSBAIRRO = nullptr, *CdsOSCIDADE = nullptr, *CdsOSUF = nullptr,
+                 *CdsOSCEP = nullptr, *CdsOSTELEFONE = nullptr, *CdsOSCELULAR = nullptr, *CdsOSCNPJCPF = nullptr,
+                 *CdsOSINSCRICAORG = nullptr, *CdsOSCHAVE_NFSE = nullptr;
+    TSQLTimeStampField *CdsOSDATA_OS = nullptr, *CdsOSHORA_OS = nullptr, *CdsOSDATA_INICIO = nullptr,
+                       *CdsOSHORA_INICIO = nullptr, *CdsOSDATA_FIM = nullptr, *CdsOSHORA_FIM = nullptr,
+                       *CdsOSTEMPO_GASTO = nullptr;
+    TMemoField *CdsOSRECLAMADO = nullptr, *CdsOSCONSTATADO = nullptr, *CdsOSREALIZADO = nullptr;
+    TFloatField *CdsOSVALOR_COBRADO = nullptr, *CdsOSDESCONTO = nullptr, *CdsOSACRESCIMO = nullptr,
+                *CdsOSOUTROS = nullptr, *CdsOSVALOR_PAGO = nullptr;
+    // CdsOSHoras: OS_HORAS
+    TIntegerField *CdsOSHorasID = nullptr, *CdsOSHorasID_OS = nullptr, *CdsOSHorasID_FUNCIONARIO = nullptr;
+    TSQLTimeStampField *CdsOSHorasDATA_OS = nullptr, *CdsOSHorasDATA_TRAB = nullptr, *CdsOSHorasHORA_INICIO = nullptr,
+                       *CdsOSHorasHORA_FIM = nullptr, *CdsOSHorasTEMPO_GASTO = nullptr;
+    TMemoField* CdsOSHorasREALIZADO = nullptr;
+    // CdsCompras: COMPRAS
+    TIntegerField *CdsComprasID = nullptr, *CdsComprasIDFORNECEDOR = nullptr, *CdsComprasID_CLASSIFICACAO = nullptr,
+                  *CdsComprasID_FORMAPAG = nullptr, *CdsComprasTIPODOC = nullptr, *CdsComprasIDEMPRESA = nullptr,
+                  *CdsComprasIDPLANOCONTA = nullptr, *CdsComprasIDCENTROCUSTO = nullptr,
+                  *CdsComprasTIPO_FRETE = nullptr;
+    TStringField *CdsComprasNOTA = nullptr, *CdsComprasCANCELADO = nullptr, *CdsComprasFORNECEDOR = nullptr,
+                 *CdsComprasCONFIRMADA = nullptr, *CdsComprasCHAVE_NFE = nullptr, *CdsComprasSTATUS_NFE = nullptr,
+                 *CdsComprasPROTOCOLO_NFE = nullptr, *CdsComprasRECIBO_NFE = nullptr, *CdsComprasDEVOLUCAO = nullptr,
+                 *CdsComprasNATOP = nullptr, *CdsComprasTRANSP_CNPJ_CPF = nullptr, *CdsComprasTRANSP_INSC_RG = nullptr,
+                 *CdsComprasTRANSP_NOME = nullptr, *CdsComprasTRANSP_ENDERECO = nullptr,
+                 *CdsComprasTRANSP_NUM_END = nullptr, *CdsComprasTRANSP_BAIRRO_END = nullptr,
+                 *CdsComprasTRANSP_COMPLEMENTO = nullptr, *CdsComprasTRANSP_CODCIDADE = nullptr,
+                 *CdsComprasTRANSP_CIDADE_END = nullptr, *CdsComprasTRANSP_UF_END = nullptr,
+                 *CdsComprasTRANSP_CEP_END = nullptr, *CdsComprasTRANSP_TELEFONE = nullptr;
+    TSQLTimeStampField *CdsComprasDATA_COMPRA = nullptr, *CdsComprasHORA_COMPRA = nullptr,
+                       *CdsComprasDATA_EMISSAO = nullptr, *CdsComprasHORA_EMISSAO = nullptr;
+    TFloatField *CdsComprasVALOR = nullptr, *CdsComprasDESCONTO = nullptr, *CdsComprasACRESCIMO = nullptr,
+                *CdsComprasOUTRAS_DESPESAS = nullptr, *CdsComprasVALOR_TOTAL = nullptr, *CdsComprasALIQ_ICMS = nullptr,
+                *CdsComprasBASE_ICMS = nullptr, *CdsComprasVALOR_ICMS = nullptr, *CdsComprasALIQ_ICMS_ST = nullptr,
+                *CdsComprasBASE_ICMS_ST = nullptr, *CdsComprasVALOR_ICMS_ST = nullptr, *CdsComprasVALOR_PIS = nullptr,
+                *CdsComprasVALOR_COFINS = nullptr, *CdsComprasVALOR_IPI = nullptr, *CdsComprasVALOR_FRETE = nullptr,
+                *CdsComprasVALOR_OUTROS = nullptr, *CdsComprasVALOR_SEGURO = nullptr;
+    // CdsComprasItens: COMPRAS_ITENS
+    TIntegerField *CdsComprasItensID = nullptr, *CdsComprasItensIDCOMPRA = nullptr, *CdsComprasItensIDPRODUTO = nullptr;
+    TStringField *CdsComprasItensDESCRICAO = nullptr, *CdsComprasItensCST = nullptr, *CdsComprasItensCFOP = nullptr,
+                 *CdsComprasItensUNIDADE = nullptr, *CdsComprasItensCANCELADO = nullptr,
+                 *CdsComprasItensCST_IPI = nullptr, *CdsComprasItensCST_PIS = nullptr,
+                 *CdsComprasItensCST_COFINS = nullptr;
+    TFloatField *CdsComprasItensQUANTIDADE
+        = nullptr,
+        *CdsComprasItensVALOR = nullptr, *CdsComprasItensDESCONTO = nullptr, *CdsComprasItensACRESCIMO = nullptr,
+        *CdsComprasItensVALOR_TOTAL = nullptr, *CdsComprasItensALIQ_ICMS = nullptr, *CdsComprasItensBASE_ICMS = nullptr,
+        *CdsComprasItensVALOR_ICMS = nullptr, *CdsComprasItensREDUCAO_BASE = nullptr,
+        *CdsComprasItensALIQ_ICMS_ST = nullptr, *CdsComprasItensBASE_ICMS_ST = nullptr,
+        *CdsComprasItensVALOR_ICMS_ST = nullptr, *CdsComprasItensVALOR_PIS = nullptr,
+        *CdsComprasItensVALOR_COFINS = nullptr, *CdsComprasItensVALOR_IPI = nullptr, *CdsComprasItensALIQ_IPI = nullptr,
+        *CdsComprasItensALIQ_PIS = nullptr, *CdsComprasItensALIQ_COFINS = nullptr, *CdsComprasItensBASE_IPI = nullptr,
+        *CdsComprasItensBASE_PIS = nullptr, *CdsComprasItensBASE_COFINS = nullptr, *CdsComprasItensMVA = nullptr;
+    // CdsTabelaComissao: TABELA_COMISSAO
+    TIntegerField *CdsTabelaComissaoID = nullptr, *CdsTabelaComissaoIDPRODUTO = nullptr;
+    TFloatField *CdsTabelaComissaoFAIXA_INI = nullptr, *CdsTabelaComissaoFAIXA_FIM = nullptr,
+                *CdsTabelaComissaoCOMISSAO = nullptr;
+    // CdsCST: CST
+    TStringField *CdsCSTCODIGO = nullptr, *CdsCSTDESCRICAO = nullptr;
+    // CdsCSOSN: CSOSN
+    TStringField *CdsCSOSNCODIGO = nullptr, *CdsCSOSNDESCRICAO = nullptr;
+    // CdsCFOP: CFOP
+    TStringField *CdsCFOPCFCOD = nullptr, *CdsCFOPCFNOME = nullptr;
+    TMemoField* CdsCFOPCFNOTA = nullptr;
+    // CdsCentroCusto: CENTROCUSTO
+    TIntegerField* CdsCentroCustoID = nullptr;
+    TStringField *CdsCentroCustoDESCRICAO = nullptr, *CdsCentroCustoRESPONSAVEL = nullptr,
+                 *CdsCentroCustoTELEFONE = nullptr, *CdsCentroCustoTELEFAX = nullptr, *CdsCentroCustoATIVO = nullptr;
+    TMemoField* CdsCentroCustoOBS = nullptr;
+    // CdsPlanoConta: PLANOCONTA
+    TIntegerField *CdsPlanoContaID = nullptr, *CdsPlanoContaIDCONTAMASTER = nullptr;
+    TStringField *CdsPlanoContaCODIGO = nullptr, *CdsPlanoContaDESCRICAO = nullptr, *CdsPlanoContaTIPO_CONTA = nullptr,
+                 *CdsPlanoContaATIVO = nullptr;
+    TMemoField* CdsPlanoContaOBS = nullptr;
+    // CdsPNMaster: PLANOCONTA
+    TIntegerField *CdsPNMasterID = nullptr, *CdsPNMasterIDCONTAMASTER = nullptr;
+    TStringField *CdsPNMasterCODIGO = nullptr, *CdsPNMasterDESCRICAO = nullptr, *CdsPNMasterTIPO_CONTA = nullptr,
+                 *CdsPNMasterATIVO = nullptr;
+    TMemoField* CdsPNMasterOBS = nullptr;
+    // CdsPais: COD_PAIS
+    TStringField *CdsPaisCOD_PAIS = nullptr, *CdsPaisPAIS = nullptr, *CdsPaisDDI = nullptr;
+    // CdsCNAE: CNAE
+    TStringField *CdsCNAESECAO = nullptr, *CdsCNAEDIVISAO = nullptr, *CdsCNAEGRUPO = nullptr, *CdsCNAECLASSE = nullptr,
+                 *CdsCNAESUBCLASSE = nullptr, *CdsCNAEDENOMINACAO = nullptr;
+
+    // =============================================================================================
+    // PAF-ECF records (fiscal/paf/uDmPelgrum_PAF.cpp)
+    // =============================================================================================
+
+    // The fiscal-document log row with that id (0 at start-up: the dataset opens empty).
+    bool Dados_DocECF(int pID);
+    // The log rows between the two dates (date part, both included), of terminal pCaixa when it
+    // is not empty.
+    bool Dados_DocECF(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa);
+    // The software-house record.
+    bool Dados_DadosTecnicos();
+
+    void CdsControleDocNewRecord(TDataSet* DataSet);
+    void CdsDadosTecnicosNewRecord(TDataSet* DataSet);
+
+    TSQLQuery* QryControleDoc = nullptr;
+    TDataSetProvider* DspControleDoc = nullptr;
+    TClientDataSet* CdsControleDoc = nullptr;
+    TSQLQuery* QryDadosTecnicos = nullptr;
+    TDataSetProvider* DspDadosTecnicos = nullptr;
+    TClientDataSet* CdsDadosTecnicos = nullptr;
+
+    // CdsControleDoc: CONTROLEDOCECF
+    TIntegerField *CdsControleDocID = nullptr, *CdsControleDocCOO = nullptr, *CdsControleDocGNF = nullptr,
+                  *CdsControleDocGRG = nullptr, *CdsControleDocCDC = nullptr, *CdsControleDocIDEMPRESA = nullptr;
+    TStringField *CdsControleDocSIGLA = nullptr, *CdsControleDocCAIXA = nullptr, *CdsControleDocMD5REGISTRO = nullptr;
+    TSQLTimeStampField *CdsControleDocDATA = nullptr, *CdsControleDocHORA = nullptr;
+    // CdsDadosTecnicos: DADOS_TECNICOS
+    TIntegerField* CdsDadosTecnicosID = nullptr;
+    TStringField *CdsDadosTecnicosEMPRESA = nullptr, *CdsDadosTecnicosNR_LAUDO_TECNICO = nullptr,
+                 *CdsDadosTecnicosCNPJ = nullptr, *CdsDadosTecnicosINSCEST = nullptr,
+                 *CdsDadosTecnicosINSCMUN = nullptr, *CdsDadosTecnicosDENOMINACAO = nullptr,
+                 *CdsDadosTecnicosPAFECF = nullptr, *CdsDadosTecnicosVERSAO = nullptr, *CdsDadosTecnicosMD5 = nullptr,
+                 *CdsDadosTecnicosVERSAO_ERPAFECF = nullptr, *CdsDadosTecnicosCONTATO = nullptr,
+                 *CdsDadosTecnicosENDERECO = nullptr, *CdsDadosTecnicosTELEFONE = nullptr,
+                 *CdsDadosTecnicosMD5REGISTRO = nullptr, *CdsDadosTecnicosNUMSERFAB = nullptr,
+                 *CdsDadosTecnicosCIDADE = nullptr, *CdsDadosTecnicosUF = nullptr, *CdsDadosTecnicosCEP = nullptr,
+                 *CdsDadosTecnicosEMAIL = nullptr, *CdsDadosTecnicosSWH_ASSINATURA = nullptr;
+    TSQLTimeStampField *CdsDadosTecnicosDATA_ESTOQUE = nullptr, *CdsDadosTecnicosHORA_ESTOQUE = nullptr;
+
+private:
+    // Creation and destruction steps.
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    // The display formats of the module's money, quantity, date and time fields: one table
+    // applied to the datasets and fields that exist, with the terminal's money mask.
+    void ConfiguraFormatosCampos();
+
+    // The datasets of each part of the module, made by the constructor before the creation steps
+    // (so that the display formats reach them); a part that adds datasets adds its maker here.
+    void CriaDadosConfiguracao();
+    void CriaDadosCadastros();
+    void CriaDadosPAF();
+
+    // A query, a provider writing to Tabela and a client dataset, named Qry/Dsp/Cds + Nome.
+    void CriaTrio(const QString& Nome, const QString& Tabela, const QStringList& SQL, TSQLQuery*& Qry,
+        TDataSetProvider*& Dsp, TClientDataSet*& Cds);
+    // Closes the client dataset, sets the query's text (when given) and fetches the parameters.
+    static void Prepara(TClientDataSet* Cds, TSQLQuery* Qry, const QStringList& SQL = {});
+    // Opens the client dataset; true when it holds a row.
+    static bool Abre(TClientDataSet* Cds);
+
+    // A persistent field of the client dataset (Tamanho: characters of a text; Obrigatorio: NOT NULL).
+    template <class F> static F* Campo(TClientDataSet* Cds, const char* Nome, int Tamanho = 0, bool Obrigatorio = false)
+    {
+        F* campo = Cds->AddField<F>(QString::fromLatin1(Nome));
+        if (Tamanho > 0)
+            campo->SetSize(Tamanho);
+        campo->SetRequired(Obrigatorio);
+        return campo;
+    }
+
+    std::unique_ptr<TFuncoesPAF> FPAFECF;
+};
+
+// The one instance, created at start-up.
+extern TDmPelgrum* DmPelgrum;

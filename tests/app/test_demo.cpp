@@ -1,0 +1,116 @@
+// The demo database (what "tivenco-initdb PATH --demo" makes): every opener of the main data
+// module finds the demo shop's rows.
+#include "platform/db/Schema.h"
+#include "tests/app/test_dmpelgrum_base.h"
+
+#include <QProcess>
+
+namespace {
+
+class DemoBanco : public DmPelgrumTeste {
+protected:
+    // The demo database as the tool makes it, once per test program.
+    static QString Caminho()
+    {
+        static const QString caminho = [] {
+            const QString p = TestTempFolder() + QStringLiteral("/DEMO.FDB");
+            QProcess ferramenta;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TIVENCO_DB_DIR"), DatabaseScriptsFolder());
+            ferramenta.setProcessEnvironment(env);
+            ferramenta.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { p, QStringLiteral("--demo") });
+            ferramenta.waitForFinished(120000);
+            if (ferramenta.exitStatus() != QProcess::NormalExit || ferramenta.exitCode() != 0)
+                ADD_FAILURE() << "tivenco-initdb: " << ferramenta.readAllStandardError().toStdString();
+            return p;
+        }();
+        return caminho;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FPasta.isValid());
+        SetProgramFolder(FPasta.path());
+        FreezeClock(Agora());
+        FConexao = std::make_unique<TSQLConnection>();
+        FConexao->Params.Database = Caminho();
+        FConexao->Open();
+        gConexao = FConexao.get();
+        EscreveArquivo(QStringLiteral("ArqVerifica.ini"), "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n");
+    }
+};
+
+TEST_F(DemoBanco, CompanyConfigurationAndTerminal)
+{
+    TDmPelgrum* dm = Dm();
+    ASSERT_TRUE(dm->Dados_PDV("001"));
+    EXPECT_EQ(dm->CdsPDVATIVO->AsString(), "T");
+    const int empresa = dm->CdsPDVIDEMPRESA->AsInteger();
+    ASSERT_TRUE(dm->Dados_Empresa(empresa));
+    EXPECT_FALSE(dm->CdsEmpresaRAZAO_SOCIAL->AsString().isEmpty());
+    EXPECT_TRUE(ValidaCNPJ(dm->CdsEmpresaCNPJ_CPF->AsString()));
+    EXPECT_EQ(dm->CdsEmpresaUF->AsString(), "SP");
+    // The configuration follows the company, with the sale defaults.
+    ASSERT_FALSE(dm->CdsConfig->IsEmpty());
+    EXPECT_EQ(dm->CdsConfigID_EMPRESA->AsInteger(), empresa);
+    EXPECT_EQ(dm->CdsConfigNUMPED_SEQ->AsString(), "S");
+    EXPECT_GT(dm->CdsConfigCLIENTE_PADRAO->AsInteger(), 0);
+    EXPECT_GT(dm->CdsConfigVENDEDOR_PADRAO->AsInteger(), 0);
+    EXPECT_TRUE(dm->Dados_Empresa());
+    ASSERT_TRUE(dm->Dados_DadosTecnicos());
+    EXPECT_FALSE(dm->CdsDadosTecnicosDENOMINACAO->AsString().isEmpty());
+    EXPECT_TRUE(dm->Dados_Contador());
+}
+
+TEST_F(DemoBanco, DefaultsNameExistingSaleMasterRows)
+{
+    TDmPelgrum* dm = Dm();
+    ASSERT_TRUE(dm->Dados_Config(1));
+    const int classificacao = dm->CdsConfigCLASSIFICA_PADRAO->AsInteger();
+    const int classificacaoNFCe = dm->CdsConfigCLASSIFICA_NFCE->AsInteger();
+    const int formaPag = dm->CdsConfigFORMAPAG_PADRAO->AsInteger();
+
+    // The sale classification is of movement kind 1 and names a CFOP that exists.
+    ASSERT_TRUE(dm->Dados_PedidoClassificacao(1, 0, false));
+    EXPECT_TRUE(dm->CdsPedidoClass->Locate("ID", classificacao));
+    EXPECT_TRUE(dm->Dados_PedidoClassificacao(0, classificacaoNFCe, false));
+    const QString cfop = dm->CdsPedidoClassCFOP->AsString();
+    ASSERT_TRUE(dm->Dados_CFOP());
+    EXPECT_TRUE(dm->CdsCFOP->Locate("CFCOD", cfop)) << cfop.toStdString();
+
+    // Payment means: the default one is cash.
+    ASSERT_TRUE(dm->Dados_FormaPagto());
+    ASSERT_TRUE(dm->CdsFormaPag->Locate("ID", formaPag));
+    EXPECT_EQ(dm->CdsFormaPagTIPO_DOCUMENTO->AsInteger(), 0);
+    EXPECT_EQ(dm->CdsFormaPagATIVO->AsString(), "T");
+    EXPECT_TRUE(dm->CdsFormaPag->Locate("TIPO_DOCUMENTO", 2)); // a card
+
+    EXPECT_TRUE(dm->Dados_CST());
+    EXPECT_TRUE(dm->Dados_CSOSN());
+    EXPECT_TRUE(dm->Dados_Bandeiras());
+    // Tables the demo leaves empty open all the same.
+    EXPECT_FALSE(dm->Dados_Banco());
+    EXPECT_FALSE(dm->Dados_DocECF(EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 31), "001"));
+}
+
+// The generators stand after the demo rows: a new row never takes a demo key.
+TEST_F(DemoBanco, NewRowsFollowTheDemoKeys)
+{
+    TDmPelgrum* dm = Dm();
+    dm->Dados_FormaPagto();
+    const int maior = Valor("select max(ID) from FORMA_PAGTO").toInt();
+    dm->CdsFormaPag->Append();
+    EXPECT_GT(dm->CdsFormaPagID->AsInteger(), maior);
+    dm->CdsFormaPag->Cancel();
+    dm->Dados_PedidoClassificacao(-1, 0, false);
+    const int maiorClass = Valor("select max(ID) from CLASSIFICACAO").toInt();
+    dm->CdsPedidoClass->Append();
+    EXPECT_GT(dm->CdsPedidoClassID->AsInteger(), maiorClass);
+    dm->CdsPedidoClass->Cancel();
+    dm->Dados_Empresa();
+    dm->CdsEmpresa->Append();
+    EXPECT_GT(dm->CdsEmpresaID->AsInteger(), 1);
+    dm->CdsEmpresa->Cancel();
+}
+
+} // namespace
