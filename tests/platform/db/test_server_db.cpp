@@ -98,9 +98,10 @@ void UpdateInOtherConnection(const QString& database, Blocked& r)
         b->StartTransaction(tb);
         TSQLStatement upd(b.get());
         upd.Prepare(QStringLiteral("UPDATE CONTAS SET SALDO = SALDO + 1 WHERE ID = 1"));
+        // The clock starts before A is told, so a thread descheduled here cannot shorten the wait.
         QElapsedTimer t;
-        r.started = true;
         t.start();
+        r.started = true;
         try {
             upd.Execute();
             r.elapsedMs = t.elapsed();
