@@ -51,7 +51,7 @@ void TFscTag::SetNome(const QByteArray& Value)
     QByteArray nome = Minusculas(Value.trimmed());
     if (!nome.startsWith('<'))
         nome.prepend('<');
-    if (!Value.endsWith('>'))
+    if (!nome.endsWith('>'))
         nome.append('>');
     FNome = nome;
 }

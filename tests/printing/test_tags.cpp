@@ -512,6 +512,8 @@ TEST(FscTagsLinguagem, TagObjectsNormaliseTheirNames)
     EXPECT_EQ(t.Tamanho(), 9);
     t.SetNome("<x>");
     EXPECT_EQ(t.Nome(), QByteArray("<x>"));
+    t.SetNome(" <Corte> ");
+    EXPECT_EQ(t.Nome(), QByteArray("<corte>"));
     TFscTagProcessor proc;
     proc.AddTags({ "<a>", "<b>" }, { QStringLiteral("só a") }, false);
     EXPECT_EQ(proc.Tags()[1]->Ajuda, QString());
