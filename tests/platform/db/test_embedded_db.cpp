@@ -566,6 +566,15 @@ TEST(EmbeddedOpen, ScriptErrorsNameTheLine)
     st.Execute(QStringLiteral("SELECT COUNT(*) FROM T"));
     ASSERT_TRUE(st.Next());
     EXPECT_EQ(st.Value(0).toLongLong(), 0);
+    st.CloseCursor();
+
+    // A script name with a percent sign stays as it is and the line keeps its place.
+    try {
+        RunSQLScript(conn, QStringLiteral("\nINSERT INTO NADA VALUES (1);\n"), QStringLiteral("100%1.sql"));
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("100%1.sql, line 2: "))) << qPrintable(e.Message());
+    }
 }
 
 } // namespace
