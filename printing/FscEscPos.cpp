@@ -230,7 +230,8 @@ void TFscEscPosEpson::LerStatus(TFscPosPrinterStatus& AStatus)
     TFscDevice* dev = FpPosPrinter->Device();
     if (!dev->IsSerialPort() && !dev->IsTCPPort())
         return;
-    for (int tentativa = 0; tentativa < 5; ++tentativa) {
+    const int tentativas = 5;
+    for (int tentativa = 1;; ++tentativa) {
         try {
             dev->Ativar();
             TFscPosPrinterStatus s;
@@ -261,7 +262,11 @@ void TFscEscPosEpson::LerStatus(TFscPosPrinterStatus& AStatus)
             FGavetaLida = true;
             return;
         } catch (const Exception&) {
-            AStatus.Include(stErro);
+            // Only a printer that never answered is in error; a later reading replaces a failed one.
+            if (tentativa == tentativas) {
+                AStatus.Include(stErro);
+                return;
+            }
         }
     }
 }
