@@ -73,6 +73,9 @@ TFscDevice::TFscDevice(TComponent* AOwner)
 
 TFscDevice::~TFscDevice()
 {
+    // The handler usually belongs to the owner, which is already gone when its children are
+    // destroyed: closing here reports nothing.
+    OnStatus = nullptr;
     FechaSerial();
     FechaTCP();
 }

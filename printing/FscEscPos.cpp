@@ -39,12 +39,13 @@ int KeyCodeNumero(quint8 KeyCode)
     return KeyCode >= '0' && KeyCode <= '9' ? KeyCode - '0' : KeyCode;
 }
 
-// The number that the two key codes form when read as characters.
+// The number that the two key codes form when read as characters; a sign ("-1") makes no
+// logo number, since the command carries it in one unsigned byte.
 int KeyCodesNumero(const TFscConfigLogo& Logo, int SeNaoNumero)
 {
     bool ok = false;
     const int n = QByteArray(Byte(Logo.KeyCode1) + Byte(Logo.KeyCode2)).toInt(&ok);
-    return ok ? n : SeNaoNumero;
+    return ok && n >= 0 ? n : SeNaoNumero;
 }
 
 int FatorLogo(const TFscConfigLogo& Logo)
@@ -230,7 +231,8 @@ void TFscEscPosEpson::LerStatus(TFscPosPrinterStatus& AStatus)
     TFscDevice* dev = FpPosPrinter->Device();
     if (!dev->IsSerialPort() && !dev->IsTCPPort())
         return;
-    for (int tentativa = 0; tentativa < 5; ++tentativa) {
+    const int tentativas = 5;
+    for (int tentativa = 1;; ++tentativa) {
         try {
             dev->Ativar();
             TFscPosPrinterStatus s;
@@ -261,7 +263,11 @@ void TFscEscPosEpson::LerStatus(TFscPosPrinterStatus& AStatus)
             FGavetaLida = true;
             return;
         } catch (const Exception&) {
-            AStatus.Include(stErro);
+            // Only a printer that never answered is in error; a later reading replaces a failed one.
+            if (tentativa == tentativas) {
+                AStatus.Include(stErro);
+                return;
+            }
         }
     }
 }

@@ -374,10 +374,7 @@ TFscPosPrinter::TFscPosPrinter(TComponent* AOwner)
     };
 }
 
-TFscPosPrinter::~TFscPosPrinter()
-{
-    FBuffer = TFscPosBuffer(nullptr);
-}
+TFscPosPrinter::~TFscPosPrinter() = default;
 
 QString TFscPosPrinter::ArqLOGPadrao()
 {

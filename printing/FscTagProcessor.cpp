@@ -1,16 +1,10 @@
 #include "printing/FscTagProcessor.h"
 
 namespace {
+// ASCII only, as QByteArray::toLower: bytes of the printer's code page keep their value.
 inline char Minuscula(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
-QByteArray Minusculas(QByteArray s)
-{
-    for (char& c : s)
-        c = Minuscula(c);
-    return s;
 }
 
 // Position of Agulha (already lower-case) in Texto from From, ignoring the case of ASCII letters.
@@ -48,10 +42,10 @@ bool AcharTag(const QByteArray& Texto, qsizetype From, qsizetype& Pos, qsizetype
 
 void TFscTag::SetNome(const QByteArray& Value)
 {
-    QByteArray nome = Minusculas(Value.trimmed());
+    QByteArray nome = Value.trimmed().toLower();
     if (!nome.startsWith('<'))
         nome.prepend('<');
-    if (!Value.endsWith('>'))
+    if (!nome.endsWith('>'))
         nome.append('>');
     FNome = nome;
 }
@@ -73,7 +67,7 @@ TFscTag* TFscTags::Add(std::unique_ptr<TFscTag> ATag)
 
 TFscTag* TFscTags::AcharTag(const QByteArray& NomeTag) const
 {
-    const QByteArray nome = Minusculas(NomeTag);
+    const QByteArray nome = NomeTag.toLower();
     if (TFscTag* tag = FIndice.value(nome, nullptr))
         return tag;
     // A tag named after it was added is not in the index.
@@ -119,7 +113,7 @@ QByteArray TFscTagProcessor::DecodificarTagsFormatacao(const QByteArray& AString
     qsizetype lido = 0; // AString up to here is already in saida
     qsizetype pos = 0, len = 0;
     while (AcharTag(AString, lido, pos, len)) {
-        const QByteArray nome = Minusculas(AString.mid(pos, len));
+        const QByteArray nome = AString.mid(pos, len).toLower();
         const TFscTag* tag = FTags.AcharTag(nome);
         if (!tag) {
             // Unknown: stays as written.

@@ -320,10 +320,7 @@ QVariant TField::Convert(const QVariant& value) const
         const qint64 hi = FDataType == TFieldType::ftSmallint ? 32767 : std::numeric_limits<int>::max();
         if (v < lo || v > hi)
             throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                                     .arg(v)
-                                     .arg(DisplayName())
-                                     .arg(lo)
-                                     .arg(hi));
+                                     .arg(QString::number(v), DisplayName(), QString::number(lo), QString::number(hi)));
         return int(v);
     }
     if (IsFloatType(FDataType)) {
@@ -391,7 +388,7 @@ int TField::AsInteger() const
     const qint64 v = AsLargeInt();
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         throw EDatabaseError(
-            QStringLiteral("%1 is not a valid integer value for field '%2'").arg(v).arg(DisplayName()));
+            QStringLiteral("%1 is not a valid integer value for field '%2'").arg(QString::number(v), DisplayName()));
     return int(v);
 }
 
@@ -407,7 +404,7 @@ qint64 TField::AsLargeInt() const
         return r;
     }
     if (v.typeId() == QMetaType::Double)
-        return qint64(std::nearbyint(v.toDouble()));
+        return Round(v.toDouble()); // a float beyond 64 bits raises instead of wrapping
     return v.toLongLong();
 }
 

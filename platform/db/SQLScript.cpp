@@ -168,7 +168,7 @@ void RunSQLScript(TSQLConnection& conn, const QString& script, const QString& sc
             } catch (const EDatabaseError&) {
             }
         }
-        const QString text = QStringLiteral("%1line %2: %3").arg(where).arg(line).arg(e.Message());
+        const QString text = QStringLiteral("%1line %2: %3").arg(where, QString::number(line), e.Message());
         if (const auto* fb = dynamic_cast<const EFirebirdError*>(&e))
             throw EFirebirdError(text, fb->Codes(), fb->SQLCode());
         throw EDatabaseError(text);

@@ -4,6 +4,7 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/sys/DateTime.h"
 
+#include <cmath>
 #include <cstring>
 #include <ibase.h>
 
@@ -491,6 +492,10 @@ void TSQLStatement::BuildInput()
                 break;
             case QMetaType::Double:
             case QMetaType::Float:
+                // Nothing downstream can make sense of an infinity or NaN: it never reaches a row.
+                if (!std::isfinite(v.toDouble()))
+                    throw EDatabaseError(QStringLiteral("Parameter '%1' is not a finite number")
+                                             .arg(FParsed.Names.value(FParsed.Markers[i])));
                 w.type = SQL_DOUBLE;
                 w.length = 8;
                 break;

@@ -41,6 +41,12 @@ TDateTime Combine(qint64 day, double frac)
     return day >= 0 ? double(day) + frac : double(day) - frac;
 }
 
+// A value whose day number fits the integer day arithmetic; anything else is no date to count from.
+bool Countable(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= kDayLimit;
+}
+
 // Milliseconds on one straight line, also across the epoch.
 qint64 LinearMs(double v)
 {
@@ -154,7 +160,7 @@ int DayOfWeek(TDateTime value)
 
 TDateTime IncDay(TDateTime value, int days)
 {
-    if (!std::isfinite(value.Value()))
+    if (!Countable(value.Value()))
         return value;
     double day = std::trunc(value.Value());
     return Combine(qint64(day) + days, std::fabs(value.Value() - day));
@@ -162,7 +168,7 @@ TDateTime IncDay(TDateTime value, int days)
 
 TDateTime IncMonth(TDateTime value, int months)
 {
-    if (!std::isfinite(value.Value()))
+    if (!Countable(value.Value()))
         return value;
     double day = std::trunc(value.Value());
     QDate d = kEpoch.addDays(qint64(day)).addMonths(months);

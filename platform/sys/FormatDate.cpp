@@ -361,6 +361,21 @@ bool ScanTime(TScanner& s, const TFormatSettings& fs, TDateTime& result)
     return TryEncodeTime(hour, minute, second, msec, result);
 }
 
+// The whole text, blanks around it aside, is one date or one time; value changes only then.
+bool ScanWhole(const QString& text, const TFormatSettings& fs,
+    bool (*scan)(TScanner&, const TFormatSettings&, TDateTime&), TDateTime& value)
+{
+    TScanner s(text);
+    TDateTime r;
+    if (!scan(s, fs, r))
+        return false;
+    s.SkipBlanks();
+    if (!s.AtEnd())
+        return false;
+    value = r;
+    return true;
+}
+
 QString InvalidDate(const QString& text)
 {
     return QStringLiteral("'%1' is not a valid date").arg(text);
@@ -417,15 +432,7 @@ bool TryStrToDate(const QString& text, TDateTime& value)
 
 bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings)
 {
-    TScanner s(text);
-    TDateTime r;
-    if (!ScanDate(s, settings, r))
-        return false;
-    s.SkipBlanks();
-    if (!s.AtEnd())
-        return false;
-    value = r;
-    return true;
+    return ScanWhole(text, settings, ScanDate, value);
 }
 
 TDateTime StrToDate(const QString& text)
@@ -459,15 +466,7 @@ bool TryStrToTime(const QString& text, TDateTime& value)
 
 bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings)
 {
-    TScanner s(text);
-    TDateTime r;
-    if (!ScanTime(s, settings, r))
-        return false;
-    s.SkipBlanks();
-    if (!s.AtEnd())
-        return false;
-    value = r;
-    return true;
+    return ScanWhole(text, settings, ScanTime, value);
 }
 
 TDateTime StrToTime(const QString& text)

@@ -33,13 +33,14 @@ QString FindFileNoCase(const QString& folder, const QString& relative)
     QString path = QDir::cleanPath(folder);
     bool exists = QFileInfo(path).isDir();
     for (const QString& part : parts) {
-        QString next = path + QLatin1Char('/') + part;
+        // The root already ends with its separator.
+        QString next = (path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/')) + part;
         if (exists && !QFileInfo::exists(next)) {
             const QStringList entries
                 = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             for (const QString& e : entries) {
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                    next = path + QLatin1Char('/') + e;
+                    next = next.left(next.size() - part.size()) + e;
                     break;
                 }
             }

@@ -21,13 +21,18 @@ QKeySequence TextToShortCut(const QString& text)
         { QStringLiteral("delete"), QStringLiteral("Del") },
         { QStringLiteral("insert"), QStringLiteral("Ins") },
     };
-    QStringList parts = text.trimmed().split(QLatin1Char('+'));
-    if (text.trimmed().endsWith(QLatin1Char('+'))) { // "Ctrl++": the plus key
+    QStringList parts = text.split(QLatin1Char('+'));
+    for (QString& p : parts)
+        p = p.trimmed();
+    // "Ctrl++" and "+": two empty pieces at the end are the plus key itself. Any other empty
+    // piece ("Ctrl+") names no key.
+    if (parts.size() >= 2 && parts.last().isEmpty() && parts.at(parts.size() - 2).isEmpty()) {
         parts.removeLast();
         parts.last() = QStringLiteral("+");
     }
     for (QString& p : parts) {
-        p = p.trimmed();
+        if (p.isEmpty())
+            return {};
         const auto it = names.constFind(p.toLower());
         if (it != names.constEnd())
             p = *it;

@@ -29,7 +29,9 @@ QByteArray H(const char* Hex)
         if (c == ' ') {
             ++i;
         } else if (c == '\'') {
-            const qsizetype fim = s.indexOf('\'', i + 1);
+            qsizetype fim = s.indexOf('\'', i + 1);
+            if (fim < 0)
+                fim = s.size(); // an unclosed quote runs to the end instead of scanning again
             r += s.mid(i + 1, fim - i - 1);
             i = fim + 1;
         } else {
@@ -51,8 +53,10 @@ TFakeTcpPrinter::TFakeTcpPrinter()
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(FListen, 4) != 0)
+    if (::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(FListen, 4) != 0) {
+        ::close(FListen);
         throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
     socklen_t len = sizeof addr;
     ::getsockname(FListen, reinterpret_cast<sockaddr*>(&addr), &len);
     FPort = ntohs(addr.sin_port);

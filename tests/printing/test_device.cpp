@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 QByteArray LerArquivo(const QString& Caminho)
@@ -331,6 +332,24 @@ TEST_F(FscDeviceSerialPty, BytesSentArriveIntactInChunks)
     dev.EnviaString(dados);
     dev.EnviaByte(0x1B);
     EXPECT_EQ(pty.ReadPeer(dados.size() + 1), dados + H("1B"));
+}
+
+TEST_F(FscDeviceSerialPty, ClosingReportsToTheHandlerButDestructionDoesNot)
+{
+    std::vector<TFscSerialStatusReason> vistos;
+    {
+        TFscDevice aberto;
+        aberto.SetPorta(pty.DevicePort());
+        aberto.OnStatus = [&vistos](TFscSerialStatusReason Motivo, const QString&) { vistos.push_back(Motivo); };
+        aberto.Ativar();
+        ASSERT_FALSE(vistos.empty());
+        EXPECT_EQ(vistos.front(), srConnect);
+        aberto.Desativar();
+        EXPECT_EQ(vistos.back(), srClose);
+        aberto.Ativar();
+        vistos.clear();
+    }
+    EXPECT_TRUE(vistos.empty());
 }
 
 TEST_F(FscDeviceSerialPty, ReadsUpToATerminatorOrACountAndTimesOut)

@@ -479,6 +479,26 @@ TEST(FscPosPrinterStatus, AnInvertedDrawerSignalInvertsOnlyADrawerThatWasRead)
     EXPECT_EQ(Nomes(LerStatus(ppEscDaruma, { "meia resposta", { { "05", "10" } }, {} }, true)), Nomes({ stErro }));
 }
 
+TEST(FscPosPrinterStatus, AnEpsonThatAnswersOnALaterTryIsNotInError)
+{
+    TFakeTcpPrinter impressora;
+    TFscPosPrinter p;
+    p.SetModelo(ppEscPosEpson);
+    p.SetPorta(impressora.PortText());
+    int consultas = 0;
+    p.OnGravarLog = [&](const QString& Linha, bool& Tratado) {
+        Tratado = true;
+        // The printer wakes up while the first reading waits in vain.
+        if (Linha == QStringLiteral("TX -> [16][4][SOH]") && ++consultas == 2) {
+            impressora.Answer(H("10 04 01"), H("16"));
+            impressora.Answer(H("10 04 02"), H("32"));
+            impressora.Answer(H("10 04 04"), H("72"));
+        }
+    };
+    EXPECT_EQ(Nomes(p.LerStatusImpressora()), Nomes({ stSemPapel }));
+    EXPECT_EQ(consultas, 2);
+}
+
 TEST(FscPosPrinterStatus, AnEpsonThatNeverAnswersIsTriedFiveTimes)
 {
     TFakeTcpPrinter impressora;

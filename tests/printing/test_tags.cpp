@@ -136,6 +136,7 @@ TEST(FscTagsBematech, EveryTagBecomesTheBematechCommands)
               "</logo>",
                 "1C 70 07 03" },
             { "<logo_kc2>0</logo_kc2><logo_kc1>53</logo_kc1></logo>", "1C 70 05 00" },
+            { "<logo_kc1>45</logo_kc1><logo_kc2>49</logo_kc2></logo>", "1C 70 01 00" }, // "-1" is no number
             { "<ean8>1234567</ean8>", "1D 77 02 1D 68 32 1D 48 00 1D 6B 44 07 '1234567'" },
             { "<ean13>4567</ean13>", "1D 77 02 1D 68 32 1D 48 00 1D 6B 43 0C '000000004567'" },
             { "<code39>AB</code39>", "1D 77 02 1D 68 32 1D 48 00 1D 6B 45 02 'AB'" },
@@ -191,6 +192,7 @@ TEST(FscTagsDiebold, DieboldComposesOnePrintModeCommand)
             { "</logo>", "1D 30 39 00" },
             { "<logo_kc1>48</logo_kc1><logo_kc2>52</logo_kc2></logo>", "1D 30 39 04" },
             { "<logo_kc1>49</logo_kc1><logo_kc2>50</logo_kc2></logo>", "1D 30 39 09" },
+            { "<logo_kc1>45</logo_kc1><logo_kc2>49</logo_kc2></logo>", "1D 30 39 00" },
             { "<ean13>4567</ean13>", "1D 77 02 1D 68 32 1D 48 00 1D 6B 43 0C '000000004567'" },
             { "<code128>ABC</code128>", "1D 77 02 1D 68 32 1D 48 00 1D 6B 49 03 'ABC'" },
             { "<code128b>AB</code128b>", "1D 77 02 1D 68 32 1D 48 00 1D 6B 49 02 'AB'" },
@@ -512,6 +514,8 @@ TEST(FscTagsLinguagem, TagObjectsNormaliseTheirNames)
     EXPECT_EQ(t.Tamanho(), 9);
     t.SetNome("<x>");
     EXPECT_EQ(t.Nome(), QByteArray("<x>"));
+    t.SetNome(" <Corte> ");
+    EXPECT_EQ(t.Nome(), QByteArray("<corte>"));
     TFscTagProcessor proc;
     proc.AddTags({ "<a>", "<b>" }, { QStringLiteral("só a") }, false);
     EXPECT_EQ(proc.Tags()[1]->Ajuda, QString());

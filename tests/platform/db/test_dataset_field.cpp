@@ -163,6 +163,34 @@ TEST_F(FieldText, BadTextRaisesAClearErrorAndKeepsTheValue)
     EXPECT_THROW(Cds.FieldByName("QUANT")->SetAsFloat(1e12), EDatabaseError);
 }
 
+TEST_F(FieldText, RangeErrorsNameTheFieldAsLabelled)
+{
+    // A label holding a percent sign and a digit must not be taken for a place of the message.
+    Quant->SetDisplayLabel(QStringLiteral("Taxa %3"));
+    try {
+        Quant->SetAsFloat(1e12);
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("1000000000000 is not a valid value for field 'Taxa %3'. "
+                           "The allowed range is -2147483648 to 2147483647"));
+    }
+    Preco->SetDisplayLabel(QStringLiteral("Preço %1"));
+    Preco->SetAsFloat(3e9);
+    try {
+        (void)Preco->AsInteger();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("3000000000 is not a valid integer value for field 'Preço %1'"));
+    }
+    // Beyond 64 bits there is no integer to give: an error, not a wrapped number.
+    Preco->SetAsFloat(1e20);
+    EXPECT_THROW((void)Preco->AsLargeInt(), Exception);
+    EXPECT_THROW((void)Preco->AsInteger(), Exception);
+    Preco->SetAsFloat(-2.5);
+    EXPECT_EQ(Preco->AsLargeInt(), -2);
+}
+
 TEST_F(FieldText, ReadingAsOtherTypes)
 {
     Preco->SetAsFloat(2.5);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <ibase.h>
+#include <limits>
 
 namespace {
 
@@ -222,6 +223,33 @@ TEST_F(EmbeddedDb, ParametersConvertToTheColumnsTypes)
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("string right truncation"))) << qPrintable(e.Message());
     }
+}
+
+TEST_F(EmbeddedDb, InfinityAndNaNNeverReachARow)
+{
+    TSQLStatement ins(Conn);
+    ins.Prepare(QStringLiteral("INSERT INTO ALLTYPES (ID, C_VARCHAR, C_DOUBLE) VALUES (:ID, 'x', :DBL)"));
+    const double naoFinitos[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity() };
+    int id = 20;
+    for (double d : naoFinitos) {
+        ins.SetInteger(QStringLiteral("ID"), id++);
+        ins.SetFloat(QStringLiteral("DBL"), d);
+        try {
+            ins.Execute();
+            ADD_FAILURE() << "stored " << d;
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Parameter 'DBL' is not a finite number"));
+        }
+    }
+    ins.SetFloat(QStringLiteral("DBL"), 1.5);
+    ins.Execute();
+    TSQLStatement sel(Conn);
+    sel.Execute(QStringLiteral("SELECT ID, C_DOUBLE FROM ALLTYPES"));
+    ASSERT_TRUE(sel.Next());
+    EXPECT_EQ(sel.Value(0), QVariant(22));
+    EXPECT_EQ(sel.Value(1), QVariant(1.5));
+    EXPECT_FALSE(sel.Next());
 }
 
 TEST_F(EmbeddedDb, ColumnMetadataGivesTheFieldCategories)
@@ -566,6 +594,15 @@ TEST(EmbeddedOpen, ScriptErrorsNameTheLine)
     st.Execute(QStringLiteral("SELECT COUNT(*) FROM T"));
     ASSERT_TRUE(st.Next());
     EXPECT_EQ(st.Value(0).toLongLong(), 0);
+    st.CloseCursor();
+
+    // A script name with a percent sign stays as it is and the line keeps its place.
+    try {
+        RunSQLScript(conn, QStringLiteral("\nINSERT INTO NADA VALUES (1);\n"), QStringLiteral("100%1.sql"));
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("100%1.sql, line 2: "))) << qPrintable(e.Message());
+    }
 }
 
 } // namespace

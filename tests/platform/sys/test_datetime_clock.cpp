@@ -54,6 +54,9 @@ TEST(DateTime, MonthsDaysAndQtConversions)
     EXPECT_EQ(IncDay(EncodeDate(2026, 12, 31).Value() + noon, 1).Value(), EncodeDate(2027, 1, 1).Value() + noon);
     EXPECT_EQ(DaysBetween(EncodeDate(2026, 1, 1).Value() + 0.75, EncodeDate(2026, 1, 3).Value() + 0.25), 1);
     EXPECT_EQ(DaysBetween(EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 1)), 2);
+    // Values far outside any calendar come back unchanged instead of overflowing the day count.
+    EXPECT_EQ(IncDay(TDateTime(1e300), 1).Value(), 1e300);
+    EXPECT_EQ(IncMonth(TDateTime(-1e300), 1).Value(), -1e300);
 
     QDateTime qt(QDate(2026, 12, 10), QTime(14, 5, 9, 7));
     TDateTime v = TDateTime::FromQDateTime(qt);

@@ -29,6 +29,10 @@ TEST(ProgramFolder, OverridesAndCaseInsensitiveLookup)
     EXPECT_EQ(ProgramFile(QStringLiteral("Imagens/fundosys.jpg")), root + QStringLiteral("/Imagens/fundosys.jpg"));
     EXPECT_EQ(FindFileNoCase(root + QStringLiteral("/sat"), QStringLiteral("CFEVENDA")),
         root + QStringLiteral("/sat/CFEVENDA")); // the folder given is taken as written
+    // Below the root folder the path keeps one separator.
+    EXPECT_EQ(FindFileNoCase(QStringLiteral("/"), QStringLiteral("TMP")), QStringLiteral("/tmp"));
+    EXPECT_EQ(
+        FindFileNoCase(QStringLiteral("/"), QStringLiteral("nada-aqui/x.ini")), QStringLiteral("/nada-aqui/x.ini"));
 
     SetProgramFolder(QString());
     if (!oldHome.isNull())

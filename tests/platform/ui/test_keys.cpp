@@ -140,6 +140,10 @@ TEST(Shortcuts, ClassicShortcutTexts)
         { "PgDn", QKeySequence(Qt::Key_PageDown) },
         { "Ctrl+Enter", QKeySequence(Qt::CTRL | Qt::Key_Return) },
         { "Ctrl++", QKeySequence(Qt::CTRL | Qt::Key_Plus) },
+        { "+", QKeySequence(Qt::Key_Plus) },
+        { "Ctrl+", QKeySequence() },
+        { "Ctrl++F2", QKeySequence() },
+        { "+F2", QKeySequence() },
         { "Blah", QKeySequence() },
         { "", QKeySequence() },
     };
