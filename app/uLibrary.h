@@ -34,8 +34,23 @@ QString RemoveEComercial(const QString& Texto);
 // The Posicao-th field (1-based) of the text split at the one-character Separador; a Posicao of 0, below
 // or past the last separator gives the last field. The main data module's RetornaCampo is this walk.
 QString RetornaCampo(const QString& Texto, const QString& Separador, int Posicao);
+// The Posicao-th part of a "/"-separated list (30/60/90) as an integer; EConvertError when it is not one.
+int RetornaNumeroPosicao(int Posicao, const QString& Texto);
+// The value rounded to Decimais decimals (regional separator, no grouping), left-padded with spaces
+// to Tamanho; never cut.
+QString FormataValorEsquerda(int Tamanho, int Decimais, double Valor);
+// A tank volume "99.999,999": "0.000", zero-padded to 9, a "." before the last seven characters.
+QString FormataEstoqueTanque(double Valor);
+// True when the text converts to a 32-bit integer.
+bool VerificaInteiro(const QString& Texto);
 
 // ---- Numbers ----
+
+// The value cut, never rounded, to Decimais decimals through its 15-digit regional text, so the
+// regional settings decide how it is written and read back. More than four kept decimals round to
+// four, ties to even. EConvertError for a negative Decimais, a value that is not a number or one
+// beyond the Currency range; a magnitude below 0.00001 is 0.
+Currency TruncaValor(int Decimais, double Valor);
 
 // "P": (100 + Percentual) / 100; "N": (100 - Percentual) / 100; any other Tipo: 0.
 double RetornaFatorPercentual(const QString& Tipo, double Percentual);

@@ -187,6 +187,8 @@ void TFscDevice::SetPorta(const QString& Value)
     else
         FPorta = Value;
     FDeviceType = DeduzirTipoPorta(FPorta);
+    if (FDeviceType != dtTCP && FTimeOut < 1)
+        FTimeOut = 1; // only a TCP port may wait without limit
     FTCPIP.clear();
     FTCPPorta.clear();
     if (FDeviceType == dtTCP) {
@@ -538,21 +540,29 @@ void TFscDevice::Ativar()
         FSocket = std::make_unique<QTcpSocket>();
         FSocket->connectToHost(FTCPIP, quint16(FTCPPorta.toUInt()));
         const int limite = FTimeOut > 0 ? FTimeOut * 1000 : -1;
-        if (FProcessMessages) {
+        if (FProcessMessages && QCoreApplication::instance()) {
             // The connection proceeds through the event loop, so the windows stay painted.
             QElapsedTimer relogio;
             relogio.start();
-            while ((FSocket->state() == QAbstractSocket::HostLookupState
-                       || FSocket->state() == QAbstractSocket::ConnectingState)
-                && (limite < 0 || relogio.elapsed() < limite))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            forever
+            {
+                ::ProcessMessages();
+                const auto estado = FSocket->state();
+                if (estado != QAbstractSocket::HostLookupState && estado != QAbstractSocket::ConnectingState)
+                    break;
+                if (limite >= 0 && relogio.elapsed() >= limite)
+                    break;
+                Sleep(5);
+            }
         } else {
             FSocket->waitForConnected(limite);
         }
         if (FSocket->state() != QAbstractSocket::ConnectedState) {
-            const QString erro = FSocket->error() == QAbstractSocket::UnknownSocketError
-                ? QStringLiteral("Tempo de conexão esgotado: %1").arg(FPorta)
-                : FSocket->errorString();
+            const bool esgotado = FSocket->state() != QAbstractSocket::UnconnectedState
+                || FSocket->error() == QAbstractSocket::SocketTimeoutError
+                || FSocket->error() == QAbstractSocket::UnknownSocketError;
+            const QString erro
+                = esgotado ? QStringLiteral("Tempo de conexão esgotado: %1").arg(FPorta) : FSocket->errorString();
             FechaTCP();
             throw EFscDeviceException(erro);
         }
@@ -643,13 +653,13 @@ void TFscDevice::EnviaByte(quint8 AByte)
     EnviaString(QByteArray(1, char(AByte)));
 }
 
-void TFscDevice::EnviaStringStream(QIODevice* Dev, const QByteArray& AString, bool ContaFalhas)
+void TFscDevice::EnviaStringStream(QIODevice* Dev, const QByteArray& AString)
 {
     if (!Dev || !Dev->isOpen())
         throw EFscDeviceException(QStringLiteral("Erro ao enviar dados para a porta: %1").arg(FPorta));
     const qsizetype passo = FSendBytesCount > 0 ? FSendBytesCount : AString.size();
     // A stalled line gives up after the port's time-out, spread over ten attempts.
-    const int espera = qMax(10, FTimeOut * 1000 / 10);
+    const int espera = qMax(100, qMax(1, FTimeOut) * 1000 / 10);
     QElapsedTimer banda;
     banda.start();
     qint64 enviados = 0;
@@ -672,7 +682,7 @@ void TFscDevice::EnviaStringStream(QIODevice* Dev, const QByteArray& AString, bo
                 falhas = 0;
                 continue;
             }
-            if (!ContaFalhas || ++falhas >= 10) {
+            if (++falhas >= 10) {
                 Dev->close();
                 throw EFscDeviceException(QStringLiteral("Erro ao enviar dados para a porta: %1").arg(FPorta));
             }
@@ -691,12 +701,12 @@ void TFscDevice::EnviaStringStream(QIODevice* Dev, const QByteArray& AString, bo
 
 void TFscDevice::EnviaStringSerial(const QByteArray& AString)
 {
-    EnviaStringStream(FSerial.get(), AString, true);
+    EnviaStringStream(FSerial.get(), AString);
 }
 
 void TFscDevice::EnviaStringTCP(const QByteArray& AString)
 {
-    EnviaStringStream(FSocket.get(), AString, false);
+    EnviaStringStream(FSocket.get(), AString);
 }
 
 void TFscDevice::EnviaStringRaw(const QByteArray& AString)
@@ -725,7 +735,6 @@ void TFscDevice::EnviaStringArquivo(const QByteArray& AString)
     const qsizetype passo = FSendBytesCount > 0 ? FSendBytesCount : qMax<qsizetype>(1, AString.size());
     for (qsizetype pos = 0; pos < AString.size(); pos += passo) {
         EscreveTudo(fd, nome, AString.constData() + pos, qMin(passo, AString.size() - pos));
-        ::fsync(fd);
         if (FSendBytesInterval > 0)
             Espera(FSendBytesInterval);
     }

@@ -143,7 +143,7 @@ private:
     void EnviaStringRaw(const QByteArray& AString);
     void EnviaStringArquivo(const QByteArray& AString);
     void EnviaStringHook(const QByteArray& AString);
-    void EnviaStringStream(QIODevice* Dev, const QByteArray& AString, bool ContaFalhas);
+    void EnviaStringStream(QIODevice* Dev, const QByteArray& AString);
     QByteArray LeStringStream(QIODevice* Dev, int TimeOutMs, int NumBytes, const QByteArray& Terminador);
     bool EsperaDados(QIODevice* Dev, int ms);
     void Espera(int ms) const;

@@ -166,6 +166,8 @@ QByteArray TFscEscPosEpson::ComandoCodBarras(const QByteArray& ATag, const QByte
     }
     if (m == 0x49 && !dados.startsWith('{'))
         dados.prepend(seletor);
+    // The count is one byte: more data would be read by the printer as the next receipt.
+    dados.truncate(255);
 
     const TFscECFConfigBarras& cfg = FpPosPrinter->ConfigBarras();
     const int w = cfg.LarguraLinha == 0 ? 2 : qBound(1, cfg.LarguraLinha, 4);

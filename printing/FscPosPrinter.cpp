@@ -458,7 +458,7 @@ void TFscPosPrinter::GravarLog(const QByteArray& AString, bool Traduz, bool Adic
     QByteArray linha = Traduz ? TraduzirControles(AString) : AString;
     if (OnGravarLog) {
         bool tratado = false;
-        OnGravarLog(QString::fromLatin1(linha), tratado);
+        OnGravarLog(FromAnsi(linha), tratado);
         if (tratado)
             return;
     }
@@ -633,7 +633,7 @@ void TFscPosPrinter::EnviarStringDevice(QByteArray AString)
         }
         bool tratado = false;
         if (OnEnviarStringDevice)
-            OnEnviarStringDevice(QString::fromLatin1(AString), tratado);
+            OnEnviarStringDevice(AString, tratado);
         if (tratado) {
             GravarLog("OnEnviarStringDevice( " + AString + ")", true, true);
         } else {

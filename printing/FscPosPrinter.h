@@ -231,6 +231,8 @@ private:
     std::function<void()> FAoMudar;
 };
 
+// Sees the bytes about to be sent; Tratado keeps them from the port.
+using TFscEnviarStringDevice = std::function<void(const QByteArray& AString, bool& Tratado)>;
 
 class TFscPosPrinter : public TFscComponent {
     Q_OBJECT
@@ -270,7 +272,7 @@ public:
     QString ArqLOG() const { return FArqLOG; }
     void SetArqLOG(const QString& Value) { FArqLOG = Value; }
     TFscGravarLog OnGravarLog;
-    TFscGravarLog OnEnviarStringDevice;
+    TFscEnviarStringDevice OnEnviarStringDevice;
 
     bool Ativo() const { return FDevice->Ativo(); }
     void SetAtivo(bool Value) { FDevice->SetAtivo(Value); }

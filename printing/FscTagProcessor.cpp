@@ -71,17 +71,16 @@ TFscTag* TFscTags::Add(std::unique_ptr<TFscTag> ATag)
     return tag;
 }
 
-void TFscTags::Reindexar()
-{
-    FIndice.clear();
-    for (const auto& tag : FItems)
-        if (!FIndice.contains(tag->Nome()))
-            FIndice.insert(tag->Nome(), tag.get());
-}
-
 TFscTag* TFscTags::AcharTag(const QByteArray& NomeTag) const
 {
-    return FIndice.value(Minusculas(NomeTag), nullptr);
+    const QByteArray nome = Minusculas(NomeTag);
+    if (TFscTag* tag = FIndice.value(nome, nullptr))
+        return tag;
+    // A tag named after it was added is not in the index.
+    for (const auto& tag : FItems)
+        if (tag->Nome() == nome)
+            return tag.get();
+    return nullptr;
 }
 
 void TFscTagProcessor::AddTags(const QList<QByteArray>& ArrayTags, const QStringList& ArrayHelp, bool TagEhBloco)

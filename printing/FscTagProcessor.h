@@ -31,7 +31,6 @@ public:
     TFscTag* AcharTag(const QByteArray& NomeTag) const;
     int Count() const { return int(FItems.size()); }
     TFscTag* operator[](int i) const { return FItems[size_t(i)].get(); }
-    void Reindexar();
 
 private:
     std::vector<std::unique_ptr<TFscTag>> FItems;

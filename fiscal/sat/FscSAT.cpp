@@ -1,6 +1,7 @@
 #include "fiscal/sat/FscSAT.h"
 
 #include "fiscal/sat/FscSATExtratoClass.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/mail/RUDaDozo.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/CodePage.h"
@@ -353,7 +354,7 @@ QString TFscSAT::NomeArquivoDocumento(const QString& Pasta, const QString& NomeA
     QString nome = NomeArquivo;
     if (nome.isEmpty()) {
         // The key names the file: 44 digits, or nothing is written.
-        if (id.size() != 44 || FscSATSomenteDigitos(id) != id)
+        if (id.size() != 44 || SomenteDigitos(id) != id)
             throw EFscSATErro(QStringLiteral("Chave de acesso inválida para nome de arquivo: \"%1\"").arg(id));
         nome = prefixo + id;
     }
@@ -374,7 +375,7 @@ QString TFscSAT::CalcCFeCancNomeArq(const QString& Pasta, const QString& NomeArq
     const TFscSATXMLRecebido& c = fsCFeCancRecebido;
     QString id = c.ID();
     if (id.isEmpty())
-        id = FscSATSomenteDigitos(c.chCanc().isEmpty() ? fsChCancEnvio : c.chCanc());
+        id = SomenteDigitos(c.chCanc().isEmpty() ? fsChCancEnvio : c.chCanc());
     const TDateTime data = c.XMLOriginal().isEmpty() ? fsDataCancEnvio : c.DataEmissao();
     return NomeArquivoDocumento(
         Pasta, NomeArquivo, Sufixo, fsConfigArquivos->PrefixoArqCFeCanc(), id, c.emitCNPJ(), data);
@@ -433,7 +434,7 @@ void TFscSAT::DecodificaRetorno7000()
 
 QString TFscSAT::AssociarAssinatura(const QByteArray& CNPJvalue, const QByteArray& assinaturaCNPJs)
 {
-    const QByteArray cnpj = FscSATSomenteDigitos(QString::fromLatin1(CNPJvalue)).toLatin1();
+    const QByteArray cnpj = SomenteDigitos(QString::fromLatin1(CNPJvalue)).toLatin1();
     fsComandoLog = QStringLiteral("AssociarAssinatura( ") + Texto(cnpj) + QStringLiteral(", ") + Texto(assinaturaCNPJs)
         + QStringLiteral(" )");
     IniciaComando();
@@ -442,7 +443,7 @@ QString TFscSAT::AssociarAssinatura(const QByteArray& CNPJvalue, const QByteArra
 
 QString TFscSAT::AtivarSAT(int subComando, const QByteArray& CNPJ, int cUF)
 {
-    const QByteArray cnpj = FscSATSomenteDigitos(QString::fromLatin1(CNPJ)).toLatin1();
+    const QByteArray cnpj = SomenteDigitos(QString::fromLatin1(CNPJ)).toLatin1();
     fsComandoLog = QStringLiteral("AtivarSAT( %1, %2, %3 )").arg(subComando).arg(Texto(cnpj)).arg(cUF);
     IniciaComando();
     return FinalizaComando(fsSATClass->AtivarSAT(subComando, cnpj, cUF));
@@ -477,8 +478,7 @@ QString TFscSAT::CancelarUltimaVenda(const QByteArray& chave, const QByteArray& 
     // The cancellation being sent names the sale by its key; its moment is the sale's.
     fsCFeCancRecebido.Clear();
     fsChCancEnvio = QString::fromLatin1(ch);
-    fsDataCancEnvio
-        = FscSATSomenteDigitos(fsChCancEnvio) == fsCFeRecebido.ID() ? fsCFeRecebido.DataEmissao() : TDateTime(0);
+    fsDataCancEnvio = SomenteDigitos(fsChCancEnvio) == fsCFeRecebido.ID() ? fsCFeRecebido.DataEmissao() : TDateTime(0);
     if (fsConfigArquivos->SalvarEnvio())
         GravarEnvio(CalcCFeCancNomeArq(fsConfigArquivos->PastaEnvio(), QString(), QStringLiteral("-env")), dados,
             QStringLiteral("  Gravando XML Cancelamento enviado: "));
@@ -562,9 +562,9 @@ QString TFscSAT::EnviarDadosVenda(const QByteArray& dadosVenda)
     if (dados.isEmpty())
         throw EFscSATErro(FscSATMsg::SemDadosVenda);
     dados = AjustarUTF8(dados);
+    IniciaComando();
     // The CF-e being sent has no key until the device issues it.
     fsCFeRecebido.Clear();
-    IniciaComando();
     if (fsConfigArquivos->SalvarEnvio())
         GravarEnvio(CalcCFeNomeArq(fsConfigArquivos->PastaEnvio(),
                         fsConfigArquivos->PrefixoArqCFe() + DataHoraArquivo() + QLatin1Char('-') + SessaoArquivo(),
@@ -633,8 +633,8 @@ QString TFscSAT::TesteFimAFim(const QByteArray& dadosVenda)
 {
     fsComandoLog = QStringLiteral("TesteFimAFim(") + Texto(dadosVenda) + QStringLiteral(" )");
     const QByteArray dados = AjustarUTF8(dadosVenda);
-    fsCFeRecebido.Clear();
     IniciaComando();
+    fsCFeRecebido.Clear();
     if (fsConfigArquivos->SalvarEnvio())
         GravarEnvio(CalcCFeNomeArq(fsConfigArquivos->PastaEnvio(),
                         fsConfigArquivos->PrefixoArqCFe() + DataHoraArquivo() + QLatin1Char('-') + SessaoArquivo(),

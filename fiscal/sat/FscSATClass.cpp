@@ -199,21 +199,20 @@ QByteArray TFscSATClass::TrocarCodigoDeAtivacao(const QByteArray&, int, const QB
     ErroNaoImplementado(QStringLiteral("TrocarCodigoDeAtivacao"));
 }
 
-// ---- TFscSATDinamico_cdecl ---------------------------------------------------------------
+// ---- TFscSATDinamico ----------------------------------------------------------------------
 
-TFscSATDinamico_cdecl::TFscSATDinamico_cdecl(TComponent* AOwner)
+TFscSATDinamico::TFscSATDinamico(TComponent* AOwner)
     : TFscSATClass(AOwner)
     , fpBiblioteca(std::make_unique<TFscSATBiblioteca>())
 {
-    fpModeloStr = QStringLiteral("Emulador_SAT_Dinamico_cdecl");
 }
 
-TFscSATDinamico_cdecl::~TFscSATDinamico_cdecl()
+TFscSATDinamico::~TFscSATDinamico()
 {
-    TFscSATDinamico_cdecl::UnLoadDLLFunctions();
+    TFscSATDinamico::UnLoadDLLFunctions();
 }
 
-void TFscSATDinamico_cdecl::FunctionDetect(const QString& FuncName, void*& FuncPtr)
+void TFscSATDinamico::FunctionDetect(const QString& FuncName, void*& FuncPtr)
 {
     if (FuncPtr)
         return;
@@ -236,19 +235,19 @@ void TFscSATDinamico_cdecl::FunctionDetect(const QString& FuncName, void*& FuncP
         throw EFscSATErro(FscSATMsg::ErroCarregarFuncao.arg(FuncName, arquivo));
 }
 
-void TFscSATDinamico_cdecl::LoadDLLFunctions()
+void TFscSATDinamico::LoadDLLFunctions()
 {
     for (const TFscSATBiblioteca::Entrada& e : TFscSATBiblioteca::kFuncoes)
         FunctionDetect(QString::fromLatin1(e.nome), (*fpBiblioteca).*e.campo);
 }
 
-void TFscSATDinamico_cdecl::UnLoadDLLFunctions()
+void TFscSATDinamico::UnLoadDLLFunctions()
 {
     if (fpBiblioteca)
         fpBiblioteca->Liberar();
 }
 
-bool TFscSATDinamico_cdecl::Carregada() const
+bool TFscSATDinamico::Carregada() const
 {
     for (const TFscSATBiblioteca::Entrada& e : TFscSATBiblioteca::kFuncoes)
         if (!((*fpBiblioteca).*e.campo))
@@ -256,7 +255,7 @@ bool TFscSATDinamico_cdecl::Carregada() const
     return fpBiblioteca->handle != nullptr;
 }
 
-bool TFscSATDinamico_cdecl::AlgumaCarregada() const
+bool TFscSATDinamico::AlgumaCarregada() const
 {
     for (const TFscSATBiblioteca::Entrada& e : TFscSATBiblioteca::kFuncoes)
         if ((*fpBiblioteca).*e.campo)
@@ -264,98 +263,98 @@ bool TFscSATDinamico_cdecl::AlgumaCarregada() const
     return fpBiblioteca->handle != nullptr;
 }
 
-QByteArray TFscSATDinamico_cdecl::AssociarAssinatura(const QByteArray& CNPJvalue, const QByteArray& assinaturaCNPJs)
+QByteArray TFscSATDinamico::AssociarAssinatura(const QByteArray& CNPJvalue, const QByteArray& assinaturaCNPJs)
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigo2Textos>(fpBiblioteca->xSAT_AssociarAssinatura, "AssociarAssinatura");
     return Copia(
         f(GetnumeroSessao(), GetcodigoDeAtivacao().constData(), CNPJvalue.constData(), assinaturaCNPJs.constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::AtivarSAT(int subComando, const QByteArray& CNPJ, int cUF)
+QByteArray TFscSATDinamico::AtivarSAT(int subComando, const QByteArray& CNPJ, int cUF)
 {
     auto f = fpBiblioteca->Funcao<FnAtivarSAT>(fpBiblioteca->xSAT_AtivarSAT, "AtivarSAT");
     return Copia(f(GetnumeroSessao(), subComando, GetcodigoDeAtivacao().constData(), CNPJ.constData(), cUF));
 }
 
-QByteArray TFscSATDinamico_cdecl::AtualizarSoftwareSAT()
+QByteArray TFscSATDinamico::AtualizarSoftwareSAT()
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigo>(fpBiblioteca->xSAT_AtualizarSoftwareSAT, "AtualizarSoftwareSAT");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::BloquearSAT()
+QByteArray TFscSATDinamico::BloquearSAT()
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigo>(fpBiblioteca->xSAT_BloquearSAT, "BloquearSAT");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::CancelarUltimaVenda(const QByteArray& chave, const QByteArray& dadosCancelamento)
+QByteArray TFscSATDinamico::CancelarUltimaVenda(const QByteArray& chave, const QByteArray& dadosCancelamento)
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigo2Textos>(fpBiblioteca->xSAT_CancelarUltimaVenda, "CancelarUltimaVenda");
     return Copia(
         f(GetnumeroSessao(), GetcodigoDeAtivacao().constData(), chave.constData(), dadosCancelamento.constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::ComunicarCertificadoICPBRASIL(const QByteArray& certificado)
+QByteArray TFscSATDinamico::ComunicarCertificadoICPBRASIL(const QByteArray& certificado)
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigoTexto>(
         fpBiblioteca->xSAT_ComunicarCertificadoICPBRASIL, "ComunicarCertificadoICPBRASIL");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData(), certificado.constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao)
+QByteArray TFscSATDinamico::ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao)
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigoTexto>(
         fpBiblioteca->xSAT_ConfigurarInterfaceDeRede, "ConfigurarInterfaceDeRede");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData(), dadosConfiguracao.constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::ConsultarNumeroSessao(int cNumeroDeSessao)
+QByteArray TFscSATDinamico::ConsultarNumeroSessao(int cNumeroDeSessao)
 {
     auto f = fpBiblioteca->Funcao<FnConsultarNumeroSessao>(
         fpBiblioteca->xSAT_ConsultarNumeroSessao, "ConsultarNumeroSessao");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData(), cNumeroDeSessao));
 }
 
-QByteArray TFscSATDinamico_cdecl::ConsultarSAT()
+QByteArray TFscSATDinamico::ConsultarSAT()
 {
     // The one function without the activation code.
     auto f = fpBiblioteca->Funcao<FnConsultarSAT>(fpBiblioteca->xSAT_ConsultarSAT, "ConsultarSAT");
     return Copia(f(GetnumeroSessao()));
 }
 
-QByteArray TFscSATDinamico_cdecl::ConsultarStatusOperacional()
+QByteArray TFscSATDinamico::ConsultarStatusOperacional()
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigo>(
         fpBiblioteca->xSAT_ConsultarStatusOperacional, "ConsultarStatusOperacional");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::DesbloquearSAT()
+QByteArray TFscSATDinamico::DesbloquearSAT()
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigo>(fpBiblioteca->xSAT_DesbloquearSAT, "DesbloquearSAT");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::EnviarDadosVenda(const QByteArray& dadosVenda)
+QByteArray TFscSATDinamico::EnviarDadosVenda(const QByteArray& dadosVenda)
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigoTexto>(fpBiblioteca->xSAT_EnviarDadosVenda, "EnviarDadosVenda");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData(), dadosVenda.constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::ExtrairLogs()
+QByteArray TFscSATDinamico::ExtrairLogs()
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigo>(fpBiblioteca->xSAT_ExtrairLogs, "ExtrairLogs");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::TesteFimAFim(const QByteArray& dadosVenda)
+QByteArray TFscSATDinamico::TesteFimAFim(const QByteArray& dadosVenda)
 {
     auto f = fpBiblioteca->Funcao<FnSessaoCodigoTexto>(fpBiblioteca->xSAT_TesteFimAFim, "TesteFimAFim");
     return Copia(f(GetnumeroSessao(), GetcodigoDeAtivacao().constData(), dadosVenda.constData()));
 }
 
-QByteArray TFscSATDinamico_cdecl::TrocarCodigoDeAtivacao(
+QByteArray TFscSATDinamico::TrocarCodigoDeAtivacao(
     const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao, const QByteArray& novoCodigo)
 {
     auto f = fpBiblioteca->Funcao<FnTrocarCodigo>(fpBiblioteca->xSAT_TrocarCodigoDeAtivacao, "TrocarCodigoDeAtivacao");
@@ -365,10 +364,16 @@ QByteArray TFscSATDinamico_cdecl::TrocarCodigoDeAtivacao(
     return Copia(f(GetnumeroSessao(), codigo.constData(), opcao, novoCodigo.constData(), novoCodigo.constData()));
 }
 
-// ---- TFscSATDinamico_stdcall -------------------------------------------------------------
+// ---- The two bindings --------------------------------------------------------------------
+
+TFscSATDinamico_cdecl::TFscSATDinamico_cdecl(TComponent* AOwner)
+    : TFscSATDinamico(AOwner)
+{
+    fpModeloStr = QStringLiteral("Emulador_SAT_Dinamico_cdecl");
+}
 
 TFscSATDinamico_stdcall::TFscSATDinamico_stdcall(TComponent* AOwner)
-    : TFscSATDinamico_cdecl(AOwner)
+    : TFscSATDinamico(AOwner)
 {
     fpModeloStr = QStringLiteral("Emulador_SAT_Dinamico");
 }

@@ -59,13 +59,12 @@ protected:
 // The loaded library and its fifteen functions, shared by the two bindings.
 class TFscSATBiblioteca;
 
-// The bindings differ only in the calling convention of the library's functions; on this
-// platform both are the C convention.
-class TFscSATDinamico_cdecl : public TFscSATClass {
+// What the two bindings share: the library loaded by name and its fifteen functions called with
+// the platform's C convention.
+class TFscSATDinamico : public TFscSATClass {
     Q_OBJECT
 public:
-    explicit TFscSATDinamico_cdecl(TComponent* AOwner);
-    ~TFscSATDinamico_cdecl() override;
+    ~TFscSATDinamico() override;
 
     void LoadDLLFunctions() override;
     void UnLoadDLLFunctions() override;
@@ -92,10 +91,19 @@ public:
         const QByteArray& codigoDeAtivacaoOuEmergencia, int opcao, const QByteArray& novoCodigo) override;
 
 protected:
+    explicit TFscSATDinamico(TComponent* AOwner);
     std::unique_ptr<TFscSATBiblioteca> fpBiblioteca;
 };
 
-class TFscSATDinamico_stdcall : public TFscSATDinamico_cdecl {
+// The bindings differ only in the calling convention of the library's functions; on this platform
+// both are the C convention.
+class TFscSATDinamico_cdecl : public TFscSATDinamico {
+    Q_OBJECT
+public:
+    explicit TFscSATDinamico_cdecl(TComponent* AOwner);
+};
+
+class TFscSATDinamico_stdcall : public TFscSATDinamico {
     Q_OBJECT
 public:
     explicit TFscSATDinamico_stdcall(TComponent* AOwner);

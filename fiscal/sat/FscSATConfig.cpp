@@ -2,19 +2,11 @@
 
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATResposta.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/ProgramFolder.h"
 
 #include <QDir>
-
-QString FscSATSomenteDigitos(const QString& s)
-{
-    QString r;
-    for (QChar c : s)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            r += c;
-    return r;
-}
 
 namespace {
 
@@ -52,15 +44,15 @@ TFscSATConfig::TFscSATConfig(TComponent* AOwner)
 void TFscSATConfig::Clear()
 {
     fsemit_CNPJ.clear();
-    fsemit_cRegTrib = 0; // RTSimplesNacional
-    fsemit_cRegTribISSQN = 0; // RTISSMicroempresaMunicipal
+    fsemit_cRegTrib = RTSimplesNacional;
+    fsemit_cRegTribISSQN = RTISSMicroempresaMunicipal;
     fsemit_IE.clear();
     fsemit_IM.clear();
-    fsemit_indRatISSQN = 0; // irSim
+    fsemit_indRatISSQN = irSim;
     fside_CNPJ.clear();
     fside_numeroCaixa = 0;
     fsinfCFe_versaoDadosEnt = 0.07;
-    fside_tpAmb = 1; // taHomologacao
+    fside_tpAmb = taHomologacao;
 }
 
 void TFscSATConfig::SetEhUTF8(bool v)
@@ -147,10 +139,10 @@ QString TFscSATConfigArquivos::CalcPath(const QString& APath, const QString& CNP
 {
     QString pasta = APath.isEmpty() ? PastaCFeVenda() : APath;
     // The CNPJ level is a folder name: digits only, whatever the text came from.
-    QString cnpj = FscSATSomenteDigitos(CNPJ);
+    QString cnpj = SomenteDigitos(CNPJ);
     if (fsSepararPorCNPJ) {
         if (cnpj.isEmpty())
-            cnpj = FscSATSomenteDigitos(fsOwner->Config()->emit_CNPJ());
+            cnpj = SomenteDigitos(fsOwner->Config()->emit_CNPJ());
         if (!cnpj.isEmpty())
             pasta = ComBarra(pasta) + cnpj;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The SAT component's settings: what goes into every new CF-e, and where the XML files are kept.
 
+#include "fiscal/xml/dfeConversao.h"
 #include "platform/comp/Component.h"
 #include "platform/sys/DateTime.h"
 
@@ -16,29 +17,26 @@ public:
     explicit TFscSATConfig(TComponent* AOwner);
     void Clear();
 
-    // The fiscal codes are held by their ordinal in the code tables (the table's first value is 0):
-    // cRegTrib RTSimplesNacional = 0, RTRegimeNormal = 1; cRegTribISSQN RTISSMicroempresaMunicipal = 0
-    // ... RTISSNenhum = 6; indRatISSQN irSim = 0, irNao = 1; tpAmb taProducao = 0, taHomologacao = 1.
     const QString& emit_CNPJ() const { return fsemit_CNPJ; }
     void Setemit_CNPJ(const QString& v) { fsemit_CNPJ = v; }
-    quint8 emit_cRegTrib() const { return fsemit_cRegTrib; }
-    void Setemit_cRegTrib(quint8 v) { fsemit_cRegTrib = v; }
-    quint8 emit_cRegTribISSQN() const { return fsemit_cRegTribISSQN; }
-    void Setemit_cRegTribISSQN(quint8 v) { fsemit_cRegTribISSQN = v; }
+    TdfeRegTrib emit_cRegTrib() const { return fsemit_cRegTrib; }
+    void Setemit_cRegTrib(TdfeRegTrib v) { fsemit_cRegTrib = v; }
+    TdfeRegTribISSQN emit_cRegTribISSQN() const { return fsemit_cRegTribISSQN; }
+    void Setemit_cRegTribISSQN(TdfeRegTribISSQN v) { fsemit_cRegTribISSQN = v; }
     const QString& emit_IE() const { return fsemit_IE; }
     void Setemit_IE(const QString& v) { fsemit_IE = v; }
     const QString& emit_IM() const { return fsemit_IM; }
     void Setemit_IM(const QString& v) { fsemit_IM = v; }
-    quint8 emit_indRatISSQN() const { return fsemit_indRatISSQN; }
-    void Setemit_indRatISSQN(quint8 v) { fsemit_indRatISSQN = v; }
+    TdfeindRatISSQN emit_indRatISSQN() const { return fsemit_indRatISSQN; }
+    void Setemit_indRatISSQN(TdfeindRatISSQN v) { fsemit_indRatISSQN = v; }
     const QString& ide_CNPJ() const { return fside_CNPJ; }
     void Setide_CNPJ(const QString& v) { fside_CNPJ = v; }
     int ide_numeroCaixa() const { return fside_numeroCaixa; }
     void Setide_numeroCaixa(int v) { fside_numeroCaixa = v; }
     double infCFe_versaoDadosEnt() const { return fsinfCFe_versaoDadosEnt; }
     void SetinfCFe_versaoDadosEnt(double v) { fsinfCFe_versaoDadosEnt = v; }
-    quint8 ide_tpAmb() const { return fside_tpAmb; }
-    void Setide_tpAmb(quint8 v) { fside_tpAmb = v; }
+    TdfeTipoAmbiente ide_tpAmb() const { return fside_tpAmb; }
+    void Setide_tpAmb(TdfeTipoAmbiente v) { fside_tpAmb = v; }
     // Code page of the device's answers; 0 = the system's ANSI code page (1252).
     quint16 PaginaDeCodigo() const { return fsPaginaDeCodigo; }
     void SetPaginaDeCodigo(quint16 v) { fsPaginaDeCodigo = v; }
@@ -48,15 +46,15 @@ public:
 private:
     TFscSAT* fsOwner = nullptr;
     QString fsemit_CNPJ;
-    quint8 fsemit_cRegTrib = 0;
-    quint8 fsemit_cRegTribISSQN = 0;
+    TdfeRegTrib fsemit_cRegTrib = RTSimplesNacional;
+    TdfeRegTribISSQN fsemit_cRegTribISSQN = RTISSMicroempresaMunicipal;
     QString fsemit_IE;
     QString fsemit_IM;
-    quint8 fsemit_indRatISSQN = 0;
+    TdfeindRatISSQN fsemit_indRatISSQN = irSim;
     QString fside_CNPJ;
     int fside_numeroCaixa = 0;
     double fsinfCFe_versaoDadosEnt = 0.07;
-    quint8 fside_tpAmb = 1;
+    TdfeTipoAmbiente fside_tpAmb = taHomologacao;
     quint16 fsPaginaDeCodigo = 0;
 };
 
@@ -110,6 +108,3 @@ private:
     bool fsSepararPorCNPJ = false;
     bool fsSepararPorMes = false;
 };
-
-// Digits of a text: every character other than 0 to 9 dropped.
-QString FscSATSomenteDigitos(const QString& s);

@@ -29,9 +29,8 @@ void TFscSATXMLRecebido::SetXMLString(const QByteArray& AValue)
         const QXmlStreamReader::TokenType t = xml.readNext();
         if (t == QXmlStreamReader::StartElement) {
             caminho.append(xml.name().toString());
-            const QString c = caminho.join(QLatin1Char('/'));
-            if (caminho.size() == 1 && c != QLatin1String("CFe") && c != QLatin1String("CFeCanc"))
-                throw EFscSATErro(QStringLiteral("documento recebido não é um CF-e: <%1>").arg(c));
+            if (caminho.size() == 1 && caminho[0] != QLatin1String("CFe") && caminho[0] != QLatin1String("CFeCanc"))
+                throw EFscSATErro(QStringLiteral("documento recebido não é um CF-e: <%1>").arg(caminho[0]));
             if (caminho.size() == 2 && caminho[1] == QLatin1String("infCFe")) {
                 id = xml.attributes().value(QLatin1String("Id")).toString();
                 chCanc = xml.attributes().value(QLatin1String("chCanc")).toString();

@@ -1,5 +1,8 @@
 #include "fiscal/sat/FscSATResposta.h"
 
+#include "fiscal/xml/dfeAuxiliar.h"
+#include "fiscal/xml/dfeConversao.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -12,38 +15,12 @@ int ParaInteiro(const QString& s)
     return ok ? v : 0;
 }
 
-bool SoDigitos(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// Text to value over a table whose first entry is the miss value; letter case ignored.
-template <class E, size_t N> E PorTexto(bool& ok, const QString& s, const char* const (&textos)[N])
-{
-    for (size_t i = 0; i < N; ++i) {
-        if (s.compare(QLatin1String(textos[i]), Qt::CaseInsensitive) == 0) {
-            ok = true;
-            return E(i);
-        }
-    }
-    ok = false;
-    return E(0);
-}
-
-template <size_t N> QString ParaTexto(unsigned v, const char* const (&textos)[N])
-{
-    return v < N ? QString::fromLatin1(textos[v]) : QString();
-}
-
-const char* const kStatusLan[] = { "CONECTADO", "NAO_CONECTADO" };
-const char* const kNivelBateria[] = { "ALTO", "MEDIO", "BAIXO" };
-const char* const kEstadoOperacao[]
-    = { "DESBLOQUEADO", "BLOQUEIO_SEFAZ", "BLOQUEIO_CONTRIBUINTE", "BLOQUEIO_AUTONOMO", "BLOQUEIO_DESATIVACAO" };
+// Positional tables: the text of ordinal k at position k.
+const QStringList kStatusLan = { QStringLiteral("CONECTADO"), QStringLiteral("NAO_CONECTADO") };
+const QStringList kNivelBateria = { QStringLiteral("ALTO"), QStringLiteral("MEDIO"), QStringLiteral("BAIXO") };
+const QStringList kEstadoOperacao
+    = { QStringLiteral("DESBLOQUEADO"), QStringLiteral("BLOQUEIO_SEFAZ"), QStringLiteral("BLOQUEIO_CONTRIBUINTE"),
+          QStringLiteral("BLOQUEIO_AUTONOMO"), QStringLiteral("BLOQUEIO_DESATIVACAO") };
 
 } // namespace
 
@@ -73,7 +50,7 @@ void TFscSATResposta::SetRetornoStr(const QString& value)
     qsizetype k = 2;
     if (n >= 3) {
         const QString e = fRetornoLst[2].trimmed();
-        if (e.size() == 4 && SoDigitos(e)) {
+        if (e.size() == 4 && ValidarDigitos(e)) {
             fcodigoDeErro = e.toInt();
             k = 3;
         }
@@ -111,32 +88,32 @@ void TFscSATStatus::Clear()
 
 QString TFscSATStatus::StatusLanToStr(TFscSATStatusLan t)
 {
-    return ParaTexto(t, kStatusLan);
+    return EnumeradoIndiceToStr(int(t), kStatusLan);
 }
 
 TFscSATStatusLan TFscSATStatus::StrToStatusLan(bool& ok, const QString& s)
 {
-    return PorTexto<TFscSATStatusLan>(ok, s, kStatusLan);
+    return TFscSATStatusLan(StrToEnumeradoIndice(ok, s, kStatusLan));
 }
 
 QString TFscSATStatus::NivelBateriaToStr(TFscSATNivelBateria t)
 {
-    return ParaTexto(t, kNivelBateria);
+    return EnumeradoIndiceToStr(int(t), kNivelBateria);
 }
 
 TFscSATNivelBateria TFscSATStatus::StrToNivelBateria(bool& ok, const QString& s)
 {
-    return PorTexto<TFscSATNivelBateria>(ok, s, kNivelBateria);
+    return TFscSATNivelBateria(StrToEnumeradoIndice(ok, s, kNivelBateria));
 }
 
 QString TFscSATStatus::EstadoOperacaoToStr(TFscSATEstadoOperacao t)
 {
-    return ParaTexto(t, kEstadoOperacao);
+    return EnumeradoIndiceToStr(int(t), kEstadoOperacao);
 }
 
 TFscSATEstadoOperacao TFscSATStatus::StrToEstadoOperacao(bool& ok, const QString& s)
 {
-    return PorTexto<TFscSATEstadoOperacao>(ok, s, kEstadoOperacao);
+    return TFscSATEstadoOperacao(StrToEnumeradoIndice(ok, s, kEstadoOperacao));
 }
 
 TDateTime TFscSATStatus::DataDaResposta(const QString& text)
@@ -187,7 +164,7 @@ void TFscSATStatus::LerResposta(const QStringList& campos, TFscSATStatusRede& re
     // never as a value the enumeration does not hold.
     const QString estado = campo(j + 4).trimmed();
     bool numero = false;
-    const int ordinal = SoDigitos(estado) ? estado.toInt(&numero) : -1;
+    const int ordinal = ValidarDigitos(estado) ? estado.toInt(&numero) : -1;
     if (numero && ordinal >= 0 && ordinal <= int(opBLOQUEIO_DESATIVACAO))
         fESTADO_OPERACAO = TFscSATEstadoOperacao(ordinal);
     else

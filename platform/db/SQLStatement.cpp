@@ -127,6 +127,8 @@ QTime DecodeTime(ISC_TIME t)
 
 // How one '?' of the statement is sent: the message type chosen for the value it carries.
 struct TSQLStatement::InSlot {
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
     unsigned type = 0;
     unsigned length = 0;
     int scale = 0;
@@ -137,6 +139,7 @@ struct TSQLStatement::InSlot {
 
 TSQLStatement::TSQLStatement(TSQLConnection* connection)
     : FConnection(connection)
+    , FStatus(std::make_unique<fbc::Status>())
 {
     if (FConnection)
         FConnection->Register(this);
@@ -223,7 +226,7 @@ void TSQLStatement::EnsurePrepared()
     if (!tra)
         tra = FConnection->PrepareTransaction();
 
-    fbc::Status st;
+    fbc::Status& st = *FStatus;
     try {
         const QByteArray text = fbc::Bytes(FParsed.SQL);
         FStatement = FConnection->Attachment()->prepare(
@@ -269,6 +272,15 @@ void TSQLStatement::EnsurePrepared()
                                      .arg(inCount)
                                      .arg(FParsed.Markers.size()));
         FInSlots.assign(inCount, InSlot());
+        FInDescribedSlots.assign(inCount, InSlot());
+        for (unsigned i = 0; i < inCount; ++i) {
+            InSlot& d = FInDescribedSlots[i];
+            d.type = FInDescribed->getType(&st, i);
+            d.length = FInDescribed->getLength(&st, i);
+            d.scale = FInDescribed->getScale(&st, i);
+            d.charSet = FInDescribed->getCharSet(&st, i);
+            d.subType = FInDescribed->getSubType(&st, i);
+        }
 
         const unsigned outCount = FOutMeta->getCount(&st);
         FColumns.clear();
@@ -328,6 +340,13 @@ void TSQLStatement::EnsurePrepared()
 void TSQLStatement::Unprepare()
 {
     CloseCursor();
+    if (FRowsPending) {
+        try {
+            RowsAffected(); // the count goes with the statement handle
+        } catch (const Exception&) {
+            FRowsPending = false;
+        }
+    }
     if (FInMeta) {
         FInMeta->release();
         FInMeta = nullptr;
@@ -341,7 +360,7 @@ void TSQLStatement::Unprepare()
         FOutMeta = nullptr;
     }
     if (FStatement) {
-        fbc::Status st;
+        fbc::Status& st = *FStatus;
         try {
             FStatement->free(&st);
         } catch (const FbException&) {
@@ -362,7 +381,7 @@ void TSQLStatement::ConnectionClosing()
         FCursor = nullptr;
     }
     if (FImplicit) {
-        fbc::Status st;
+        fbc::Status& st = *FStatus;
         try {
             FImplicit->rollback(&st);
         } catch (const FbException&) {
@@ -383,10 +402,17 @@ void TSQLStatement::ConnectionClosing()
 
 void TSQLStatement::TransactionEnding(ITransaction* tra)
 {
+    if (FRowsPending && FRowsTra == tra) {
+        try {
+            RowsAffected();
+        } catch (const Exception&) {
+            FRowsPending = false;
+        }
+    }
     if (FCursorTra != tra)
         return;
     if (FCursor) {
-        fbc::Status st;
+        fbc::Status& st = *FStatus;
         try {
             FCursor->close(&st);
         } catch (const FbException&) {
@@ -400,23 +426,19 @@ void TSQLStatement::TransactionEnding(ITransaction* tra)
 
 void TSQLStatement::BuildInput()
 {
-    fbc::Status st;
+    fbc::Status& st = *FStatus;
     const size_t count = FInSlots.size();
     bool rebuild = FInMeta == nullptr;
-    std::vector<InSlot> want(count);
+    std::vector<InSlot>& want = FInWanted;
+    want.assign(count, InSlot());
+    FInBytes.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const unsigned idx = unsigned(i);
         const QVariant& v = FParams[size_t(FParsed.Markers[i])];
         InSlot& w = want[i];
-        const unsigned dType = FInDescribed->getType(&st, idx);
+        const InSlot& desc = FInDescribedSlots[i];
+        const unsigned dType = desc.type;
         const InSlot& cur = FInSlots[i];
-        auto described = [&] {
-            w.type = dType;
-            w.length = FInDescribed->getLength(&st, idx);
-            w.scale = FInDescribed->getScale(&st, idx);
-            w.charSet = FInDescribed->getCharSet(&st, idx);
-            w.subType = FInDescribed->getSubType(&st, idx);
-        };
+        auto described = [&] { w = desc; };
         auto text = [&](unsigned charSet, qsizetype bytes) {
             if (dType == SQL_BLOB) {
                 described();
@@ -430,7 +452,7 @@ void TSQLStatement::BuildInput()
             w.charSet = charSet;
             unsigned len = unsigned(qMax<qsizetype>(bytes, 1));
             if (dType == SQL_TEXT || dType == SQL_VARYING)
-                len = qMax(len, FInDescribed->getLength(&st, idx));
+                len = qMax(len, desc.length);
             // Keep the current layout while the value fits, so a query run with varying texts
             // does not build its message again each time.
             if (cur.valid && cur.type == SQL_VARYING && cur.charSet == charSet && cur.length >= len)
@@ -485,10 +507,12 @@ void TSQLStatement::BuildInput()
                 w.length = 8;
                 break;
             case QMetaType::QByteArray:
-                text(kCharSetOctets, v.toByteArray().size());
+                FInBytes[i] = v.toByteArray();
+                text(kCharSetOctets, FInBytes[i].size());
                 break;
             case QMetaType::QString:
-                text(kCharSetUtf8, v.toString().toUtf8().size());
+                FInBytes[i] = v.toString().toUtf8();
+                text(kCharSetUtf8, FInBytes[i].size());
                 break;
             default:
                 if (v.metaType() == QMetaType::fromType<Currency>()) {
@@ -499,7 +523,8 @@ void TSQLStatement::BuildInput()
                     w.type = dType == SQL_TYPE_DATE || dType == SQL_TYPE_TIME ? dType : SQL_TIMESTAMP;
                     w.length = w.type == SQL_TIMESTAMP ? 8 : 4;
                 } else if (v.canConvert<QString>()) {
-                    text(kCharSetUtf8, v.toString().toUtf8().size());
+                    FInBytes[i] = v.toString().toUtf8();
+                    text(kCharSetUtf8, FInBytes[i].size());
                 } else {
                     throw EDatabaseError(
                         QStringLiteral("Parameter '%1' has a value of unsupported type %2")
@@ -508,6 +533,8 @@ void TSQLStatement::BuildInput()
             }
         }
         w.valid = true;
+        w.offset = cur.offset;
+        w.nullOffset = cur.nullOffset;
         if (!cur.valid || cur.type != w.type || cur.length != w.length || cur.scale != w.scale
             || cur.charSet != w.charSet || cur.subType != w.subType)
             rebuild = true;
@@ -533,6 +560,10 @@ void TSQLStatement::BuildInput()
         if (FInMeta)
             FInMeta->release();
         FInMeta = meta;
+        for (size_t i = 0; i < count; ++i) {
+            want[i].offset = FInMeta->getOffset(&st, unsigned(i));
+            want[i].nullOffset = FInMeta->getNullOffset(&st, unsigned(i));
+        }
         FInSlots = want;
         FInBuffer.assign(FInMeta->getMessageLength(&st), 0);
     } catch (...) {
@@ -544,19 +575,17 @@ void TSQLStatement::BuildInput()
 
 void TSQLStatement::FillInput(ITransaction* tra)
 {
-    fbc::Status st;
+    fbc::Status& st = *FStatus;
     unsigned char* buf = FInBuffer.data();
     for (size_t i = 0; i < FInSlots.size(); ++i) {
-        const unsigned idx = unsigned(i);
         const QVariant& v = FParams[size_t(FParsed.Markers[i])];
         const InSlot& s = FInSlots[i];
-        auto* nullInd = reinterpret_cast<short*>(buf + FInMeta->getNullOffset(&st, idx));
-        unsigned char* p = buf + FInMeta->getOffset(&st, idx);
-        if (v.isNull()) {
-            *nullInd = -1;
+        unsigned char* nullInd = buf + s.nullOffset;
+        unsigned char* p = buf + s.offset;
+        const short indicator = v.isNull() ? -1 : 0;
+        std::memcpy(nullInd, &indicator, sizeof indicator);
+        if (v.isNull())
             continue;
-        }
-        *nullInd = 0;
         switch (s.type) {
         case SQL_BOOLEAN:
             *p = v.toBool() ? 1 : 0;
@@ -591,7 +620,8 @@ void TSQLStatement::FillInput(ITransaction* tra)
             } else if (v.metaType().id() == QMetaType::QTime) {
                 t = v.toTime();
             } else {
-                const QDateTime dt = v.toDateTime();
+                // The wall clock of the moment here, as columns read back.
+                const QDateTime dt = v.toDateTime().toLocalTime();
                 d = dt.date();
                 t = dt.time();
             }
@@ -611,16 +641,14 @@ void TSQLStatement::FillInput(ITransaction* tra)
             break;
         }
         case SQL_VARYING: {
-            const QByteArray bytes
-                = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray& bytes = FInBytes[i]; // encoded by BuildInput
             const quint16 len = quint16(bytes.size());
             std::memcpy(p, &len, 2);
             std::memcpy(p + 2, bytes.constData(), size_t(len));
             break;
         }
         case SQL_BLOB: {
-            const QByteArray bytes
-                = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray& bytes = FInBytes[i]; // encoded by BuildInput
             ISC_QUAD id {};
             fbc::Guard([&] {
                 IBlob* blob = FConnection->Attachment()->createBlob(&st, tra, &id, 0, nullptr);
@@ -656,7 +684,7 @@ void TSQLStatement::FinishImplicit(bool commit)
         return;
     ITransaction* tra = FImplicit;
     FImplicit = nullptr;
-    fbc::Status st;
+    fbc::Status& st = *FStatus;
     if (commit) {
         try {
             tra->commit(&st);
@@ -693,8 +721,9 @@ void TSQLStatement::Execute()
         FImplicit = FConnection->StartImplicit();
         tra = FImplicit;
     }
-    fbc::Status st;
+    fbc::Status& st = *FStatus;
     FRowsAffected = 0;
+    FRowsPending = false;
     try {
         BuildInput();
         FillInput(tra);
@@ -712,8 +741,15 @@ void TSQLStatement::Execute()
             FSingletonPending = true;
         } else {
             FStatement->execute(&st, tra, FInMeta, in, nullptr, nullptr);
-            FRowsAffected = qint64(FStatement->getAffectedRecords(&st));
-            FinishImplicit(true);
+            if (FImplicit) {
+                FRowsAffected = qint64(FStatement->getAffectedRecords(&st));
+                FinishImplicit(true);
+            } else {
+                // Asked of the server only when wanted, but before its transaction ends: the
+                // count is not to be trusted afterwards.
+                FRowsPending = true;
+                FRowsTra = tra;
+            }
         }
     } catch (const FbException& e) {
         if (FCursor) {
@@ -730,6 +766,15 @@ void TSQLStatement::Execute()
     }
 }
 
+qint64 TSQLStatement::RowsAffected() const
+{
+    if (FRowsPending && FStatement) {
+        FRowsPending = false;
+        FRowsAffected = fbc::Guard([&] { return qint64(FStatement->getAffectedRecords(FStatus.get())); });
+    }
+    return FRowsAffected;
+}
+
 bool TSQLStatement::Next()
 {
     FHasRow = false;
@@ -744,7 +789,7 @@ bool TSQLStatement::Next()
         CloseCursor();
         return false;
     }
-    fbc::Status st;
+    fbc::Status& st = *FStatus;
     int result;
     try {
         result = FCursor->fetchNext(&st, FOutBuffer.data());
@@ -767,7 +812,7 @@ bool TSQLStatement::Next()
 void TSQLStatement::CloseCursor()
 {
     if (FCursor) {
-        fbc::Status st;
+        fbc::Status& st = *FStatus;
         try {
             FCursor->close(&st);
         } catch (const FbException&) {
@@ -941,7 +986,7 @@ QVariant TSQLStatement::ReadBlob(const unsigned char* idBytes) const
     ITransaction* tra = FCursorTra;
     if (!tra)
         throw EDatabaseError(QStringLiteral("The transaction of the row has ended"));
-    fbc::Status st;
+    fbc::Status& st = *FStatus;
     QByteArray data;
     fbc::Guard([&] {
         IBlob* blob = FConnection->Attachment()->openBlob(&st, tra, &id, 0, nullptr);

@@ -36,6 +36,10 @@
 
 class TSQLConnection;
 
+namespace fbc {
+class Status;
+}
+
 namespace Firebird {
 class IStatement;
 class IMessageMetadata;
@@ -121,7 +125,7 @@ public:
     void CloseCursor();
     bool Active() const { return FCursorOpen; }
     // Rows inserted, updated or deleted by the last execution.
-    qint64 RowsAffected() const { return FRowsAffected; }
+    qint64 RowsAffected() const;
 
     // Result columns (known after Prepare).
     int ColumnCount() const { return int(FColumns.size()); }
@@ -150,6 +154,7 @@ private:
     QVariant ReadBlob(const unsigned char* id) const;
 
     TSQLConnection* FConnection;
+    std::unique_ptr<fbc::Status> FStatus; // reused by every call: a status costs an allocation
     bool FParamCheck = true;
     QString FSQL;
     TParsedSQL FParsed;
@@ -160,7 +165,10 @@ private:
     Firebird::IMessageMetadata* FInDescribed = nullptr; // as the server describes the parameters
     Firebird::IMessageMetadata* FInMeta = nullptr; // as this execution sends them
     Firebird::IMessageMetadata* FOutMeta = nullptr;
-    std::vector<InSlot> FInSlots;
+    std::vector<InSlot> FInSlots; // the layout of FInMeta
+    std::vector<InSlot> FInDescribedSlots; // the layout the server describes
+    std::vector<InSlot> FInWanted; // scratch of BuildInput
+    std::vector<QByteArray> FInBytes; // texts and bytes of this execution, encoded once
     std::vector<unsigned char> FInBuffer;
     std::vector<unsigned> FOutOffsets, FOutNullOffsets;
     std::vector<unsigned char> FOutBuffer;
@@ -173,5 +181,7 @@ private:
     bool FCursorOpen = false;
     bool FHasRow = false;
     bool FSingletonPending = false; // EXECUTE PROCEDURE outputs waiting for the first Next
-    qint64 FRowsAffected = 0;
+    mutable qint64 FRowsAffected = 0;
+    mutable bool FRowsPending = false;
+    Firebird::ITransaction* FRowsTra = nullptr; // where the pending count was made
 };

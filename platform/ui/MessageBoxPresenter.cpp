@@ -1,6 +1,7 @@
 #include "platform/ui/MessageBoxPresenter.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
@@ -57,6 +58,12 @@ QString TMessageBoxPresenter::ButtonName(TMsgDlgBtn button)
 
 TMsgDlgBtn TMessageBoxPresenter::Present(const TDialogRequest& request)
 {
+    // A program without windows (a command-line tool) cannot show a box: the message goes to the
+    // error output and the dialog answers as if closed.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning().noquote() << request.Caption << ":" << request.Text;
+        return request.EscapeButton.value_or(request.DefaultButton);
+    }
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageDialog"));
     box.setWindowModality(Qt::ApplicationModal);

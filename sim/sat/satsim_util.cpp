@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
@@ -92,16 +93,22 @@ bool ReadFile(const std::string& path, std::string& out)
 
 bool WriteFile(const std::string& path, const std::string& data)
 {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(data.data(), std::streamsize(data.size()));
-        if (!out)
-            return false;
+    // Overwritten in place and cut to the new length: replacing the file (a rename over it, or a
+    // truncation to zero) makes the file system flush it at once, milliseconds per call.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    const bool ok = done == data.size() && ftruncate(fd, off_t(data.size())) == 0;
+    return close(fd) == 0 && ok;
 }
 
 bool AppendFile(const std::string& path, const std::string& data)

@@ -21,7 +21,6 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::string AnswerField(const std::string& s);
 
 bool ReadFile(const std::string& path, std::string& out);
-// Written whole through a temporary file, so a crash never leaves half a state.
 bool WriteFile(const std::string& path, const std::string& data);
 bool AppendFile(const std::string& path, const std::string& data);
 bool MakeFolders(const std::string& path);

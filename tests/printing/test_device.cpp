@@ -9,8 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -156,6 +160,8 @@ TEST(FscDevicePorta, TimeOutHasAFloorExceptOnTcp)
     dev.SetPorta(QStringLiteral("TCP:1.2.3.4"));
     dev.SetTimeOut(0);
     EXPECT_EQ(dev.TimeOut(), 0);
+    dev.SetPorta(QStringLiteral("COM2"));
+    EXPECT_EQ(dev.TimeOut(), 1);
 }
 
 TEST(FscDeviceSerial, ParamsStringIsParsedAndWrittenBack)
@@ -404,6 +410,23 @@ TEST(FscDeviceTcp, AListenerReceivesTheBytes)
     EXPECT_FALSE(dev.Ativo());
 }
 
+TEST(FscDeviceTcp, WaitsProcessWindowEventsOnlyWhenAsked)
+{
+    TFakeTcpPrinter impressora;
+    for (bool eventos : { true, false }) {
+        TFscDevice dev;
+        dev.SetProcessMessages(eventos);
+        dev.SetPorta(impressora.PortText());
+        dev.Ativar();
+        bool disparou = false;
+        QTimer::singleShot(20, [&] { disparou = true; });
+        EXPECT_NE(MensagemDe([&] { dev.LeString(300, 1); }), QStringLiteral("<no exception>"));
+        EXPECT_EQ(disparou, eventos);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(disparou);
+    }
+}
+
 TEST(FscDeviceTcp, ARefusedConnectionRaisesTheSocketTextAndStaysInactive)
 {
     quint16 porta;
@@ -418,6 +441,41 @@ TEST(FscDeviceTcp, ARefusedConnectionRaisesTheSocketTextAndStaysInactive)
         EXPECT_EQ(MensagemDe([&] { dev.Ativar(); }), QStringLiteral("Connection refused"));
         EXPECT_FALSE(dev.Ativo());
     }
+}
+
+TEST(FscDeviceTcp, AConnectionThatHangsTimesOut)
+{
+    // A listener that never accepts, with its backlog already full: the next connection hangs.
+    const int ouvinte = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(ouvinte, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(ouvinte, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(ouvinte, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> cheios;
+    for (int i = 0; i < 4; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        cheios.push_back(s);
+    }
+    QThread::msleep(100);
+    for (bool eventos : { true, false }) {
+        TFscDevice dev;
+        dev.SetProcessMessages(eventos);
+        dev.SetPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(ntohs(addr.sin_port)));
+        dev.SetTimeOut(1);
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_EQ(MensagemDe([&] { dev.Ativar(); }), QStringLiteral("Tempo de conexão esgotado: ") + dev.Porta());
+        EXPECT_GE(relogio.elapsed(), 900);
+        EXPECT_LT(relogio.elapsed(), 5000);
+        EXPECT_FALSE(dev.Ativo());
+    }
+    for (int s : cheios)
+        ::close(s);
+    ::close(ouvinte);
 }
 
 // ---------------------------------------------------------------- files and parallel devices

@@ -301,14 +301,14 @@ TEST(FscPosPrinterLog, HandlersSeeLinesAndSendsFirst)
     TFscPosPrinter p;
     p.SetModelo(ppEscPosEpson);
     p.SetPorta(QStringLiteral("USB"));
-    QList<QByteArray> linhas;
+    QStringList linhas;
     QByteArray desviado, enviado;
     p.OnGravarLog = [&](const QString& l, bool& tratado) {
-        linhas << l.toLatin1();
+        linhas << l;
         tratado = true;
     };
-    p.OnEnviarStringDevice = [&](const QString& s, bool& tratado) {
-        desviado += s.toLatin1();
+    p.OnEnviarStringDevice = [&](const QByteArray& s, bool& tratado) {
+        desviado += s;
         tratado = true;
     };
     p.Device()->HookEnviaString = [&](const QByteArray& s) { enviado += s; };
@@ -316,8 +316,11 @@ TEST(FscPosPrinterLog, HandlersSeeLinesAndSendsFirst)
     p.Imprimir(QStringLiteral("x"), false, false, false, 1);
     EXPECT_TRUE(enviado.isEmpty());
     EXPECT_EQ(desviado, H("1B 32 1B 74 02 'x'"));
-    EXPECT_EQ(linhas.last(), QByteArray("OnEnviarStringDevice( [ESC]2[ESC]t[STX]x)"));
-    EXPECT_EQ(linhas.at(linhas.size() - 4), QByteArray("Imprimir, Copias:1, DecodificarTags:NAO, TraduzirTags:SIM"));
+    EXPECT_EQ(linhas.last(), QStringLiteral("OnEnviarStringDevice( [ESC]2[ESC]t[STX]x)"));
+    EXPECT_EQ(
+        linhas.at(linhas.size() - 4), QStringLiteral("Imprimir, Copias:1, DecodificarTags:NAO, TraduzirTags:SIM"));
+    p.Imprimir(QStringLiteral("ação"), false, false, true, 1);
+    EXPECT_EQ(linhas.at(linhas.size() - 2), QStringLiteral("ação"));
     EXPECT_EQ(TFscPosPrinter::ArqLOGPadrao().section(QLatin1Char('/'), -1), QStringLiteral("posprinter.log"));
 }
 

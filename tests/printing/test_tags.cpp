@@ -417,6 +417,8 @@ TEST(FscTagsLinguagem, BarcodesAreCleanedBeforeTheyAreEncoded)
         cab + H("48 02 'AB'"));
     const QByteArray longo(300, 'A');
     EXPECT_EQ(Decodificar(*p, "<code39>" + longo + "</code39>"), cab + H("45 FF") + QByteArray(255, 'A'));
+    // The one-byte count also holds the code-set selector.
+    EXPECT_EQ(Decodificar(*p, "<code128>" + longo + "</code128>"), cab + H("49 FF 7B 42") + QByteArray(253, 'A'));
 }
 
 TEST(FscTagsLinguagem, SettingTagsChangeThePrinterAndPrintNothing)
@@ -515,6 +517,9 @@ TEST(FscTagsLinguagem, TagObjectsNormaliseTheirNames)
     EXPECT_EQ(proc.Tags()[1]->Ajuda, QString());
     EXPECT_EQ(proc.Tags()[1]->Sequencia, 2);
     EXPECT_EQ(proc.Tags().AcharTag("<A>"), proc.Tags()[0]);
+    TFscTag* nova = proc.Tags().New();
+    nova->SetNome("depois");
+    EXPECT_EQ(proc.Tags().AcharTag("<DEPOIS>"), nova);
     // Without handlers the tags vanish and blocks keep their content undecoded.
     proc.AddTags({ "<blk>" }, {}, true);
     EXPECT_EQ(proc.DecodificarTagsFormatacao("x<a>y<blk><b></blk>"), QByteArray("xy<b>"));

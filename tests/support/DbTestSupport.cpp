@@ -2,6 +2,8 @@
 
 #include "platform/db/Schema.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -56,13 +58,65 @@ bool ServerListening()
 }
 
 // The folder of lock files shared by the embedded engine and the server: the server, running
-// as its own user, must be able to write there even when a process run as root made it first.
+// as its own user, must be able to use it and the engine-wide files in it even when a process
+// run as root made them first (root keeps its access after the change of owner).
 void PrepareLockFolder(uid_t uid, gid_t gid)
 {
-    const QByteArray dir = "/tmp/firebird";
-    ::mkdir(dir.constData(), 0770);
-    if (::chown(dir.constData(), uid, gid) == 0)
-        ::chmod(dir.constData(), 0770);
+    const QString dir = QStringLiteral("/tmp/firebird");
+    ::mkdir(QFile::encodeName(dir).constData(), 0770);
+    if (::chown(QFile::encodeName(dir).constData(), uid, gid) == 0)
+        ::chmod(QFile::encodeName(dir).constData(), 0770);
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries) {
+        const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + e);
+        if (::chown(path.constData(), uid, gid) == 0)
+            ::chmod(path.constData(), 0660);
+    }
+}
+
+// A database made from the schema once for every test process of this machine: the file of a
+// closed database is copied, which is much faster than creating one and running the scripts.
+// The name carries a digest of the scripts, so a changed schema makes a new template.
+QString SchemaTemplate()
+{
+    const QString folder = DbFolder();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString& path : SchemaScripts(folder)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw EDatabaseError(QStringLiteral("Cannot read %1").arg(path));
+        hash.addData(QFileInfo(path).fileName().toUtf8());
+        hash.addData(f.readAll());
+    }
+    const QString name = QStringLiteral("tivenco-schema-%1-%2.fdb")
+                             .arg(QString::fromLatin1(hash.result().toHex().left(16)))
+                             .arg(::geteuid());
+    const QString path = QDir::tempPath() + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        return path;
+
+    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
+    const int lock = ::open(lockPath.constData(), O_CREAT | O_RDWR, 0600);
+    if (lock < 0)
+        throw EDatabaseError(QStringLiteral("Cannot open %1").arg(QString::fromLocal8Bit(lockPath)));
+    ::flock(lock, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock()
+        {
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+        }
+    } unlock { lock };
+    if (QFileInfo::exists(path))
+        return path;
+    // Made under another name and renamed, so that nobody copies a half-made file.
+    const QString making = path + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+    QFile::remove(making);
+    CreateDatabaseFromSchema(making, QStringLiteral("SYSDBA"), QString(), false, folder);
+    if (::rename(QFile::encodeName(making).constData(), QFile::encodeName(path).constData()) != 0)
+        throw EDatabaseError(QStringLiteral("Cannot rename %1").arg(making));
+    return path;
 }
 
 } // namespace
@@ -84,7 +138,9 @@ QString NewTestDatabase(const QString& name, bool schema)
     if (QFileInfo::exists(path))
         throw EDatabaseError(QStringLiteral("Test database %1 exists").arg(path));
     if (schema) {
-        CreateDatabaseFromSchema(path, QStringLiteral("SYSDBA"), QString(), false, DbFolder());
+        if (!QFile::copy(SchemaTemplate(), path))
+            throw EDatabaseError(QStringLiteral("Cannot copy the schema database to %1").arg(path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } else {
         TSQLConnection::CreateDatabase(path, QStringLiteral("SYSDBA"), QString());
     }

@@ -399,6 +399,12 @@ TEST_F(SatSim, EndToEndTestAndLogsAndCodeChange)
     EXPECT_EQ(Campos(sat.ConsultarStatusOperacional(25, kCodigoAtivacao))[1], "10001");
     EXPECT_EQ(Campos(sat.ConsultarStatusOperacional(26, "novo-codigo"))[1], "10000");
     EXPECT_EQ(Campos(sat.AtualizarSoftwareSAT(27, "novo-codigo"))[1], "14000");
+
+    // The emergency code opens the change when the activation code is lost.
+    dev.Controle("relogio=20261212100000\ncodigoEmergencia=emergencia-01\n");
+    EXPECT_EQ(Campos(sat.TrocarCodigoDeAtivacao(28, "errado", 2, "outro", "outro"))[1], "18001");
+    EXPECT_EQ(Campos(sat.TrocarCodigoDeAtivacao(29, "emergencia-01", 2, "recuperado", "recuperado"))[1], "18000");
+    EXPECT_EQ(Campos(sat.ConsultarStatusOperacional(30, "recuperado"))[1], "10000");
 }
 
 TEST_F(SatSim, ForcedAnswersAndDelayComeFromTheStateFolder)

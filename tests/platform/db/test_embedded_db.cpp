@@ -419,6 +419,32 @@ TEST_F(EmbeddedDb, ErrorsCarryFirebirdsTextAndLeaveNothingHalfDone)
     EXPECT_FALSE(bad.Prepared());
 }
 
+TEST_F(EmbeddedDb, RowsAffectedCountsTheLastExecution)
+{
+    TSQLStatement ins(Conn);
+    ins.Prepare(QStringLiteral("INSERT INTO ITENS (ID, NOME) SELECT ID + :BASE, 'x' FROM ITENS"));
+    ins.SetInteger(QStringLiteral("BASE"), 40);
+    ins.Execute();
+    EXPECT_EQ(ins.RowsAffected(), 1); // only row 1 exists: 41 comes
+    ins.SetInteger(QStringLiteral("BASE"), 50);
+    ins.Execute();
+    EXPECT_EQ(ins.RowsAffected(), 2); // 51 and 91
+
+    TSQLStatement upd(Conn);
+    upd.Prepare(QStringLiteral("UPDATE ITENS SET NOME = 'y' WHERE ID > :ID"));
+    upd.SetInteger(QStringLiteral("ID"), 40);
+    Conn->StartTransaction(TTransactionDesc { 1 });
+    upd.Execute();
+    Conn->Commit(TTransactionDesc { 1 });
+    EXPECT_EQ(upd.RowsAffected(), 3); // still known after the commit
+    upd.SetInteger(QStringLiteral("ID"), 91);
+    upd.Execute();
+    EXPECT_EQ(upd.RowsAffected(), 0);
+    upd.Unprepare();
+    EXPECT_EQ(upd.RowsAffected(), 0);
+    EXPECT_EQ(Conn->ExecuteDirect(QStringLiteral("DELETE FROM ITENS WHERE ID > 40")), 3);
+}
+
 TEST_F(EmbeddedDb, ClosingRollsBackAndStatementsSurviveAReconnect)
 {
     auto conn = OpenTestDatabase();

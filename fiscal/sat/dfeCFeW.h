@@ -1,0 +1,72 @@
+#pragma once
+// TCFeW: writes a TCFe as XML through TGerador, either the application's part (what the SAT
+// device receives with a sale) or the full document of an issued CF-e. Content problems become
+// alerts in Gerador.ListaDeAlertas; the document is always written to its end.
+
+#include "fiscal/sat/dfeCFe.h"
+#include "fiscal/xml/dfeGerador.h"
+
+#include <QString>
+
+namespace dfeCFe {
+
+// The CF-e writer's own options (not the generic writer's).
+class TGeradorOpcoes {
+public:
+    bool AjustarTagNro = true;
+    bool GerarTagIPIparaNaoTributado = true;
+    bool GerarTXTSimultaneamente = false;
+    bool NormatizarMunicipios = false;
+    TdfeTagAssinatura GerarTagAssinatura = taSomenteSeAssinada;
+    QString PathArquivoMunicipios;
+    bool ValidarInscricoes = false;
+    bool ValidarListaServicos = false;
+};
+
+// Whether a document's signature block is written under the option Tag.
+bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& Assinatura);
+
+class TCFeW {
+public:
+    explicit TCFeW(TCFe* AOwner);
+    TCFeW(const TCFeW&) = delete;
+    TCFeW& operator=(const TCFeW&) = delete;
+
+    bool ApenasTagsAplicacao = false;
+    TGerador Gerador;
+    TCFe* CFe;
+    TGeradorOpcoes Opcoes;
+
+    // True when no alert was raised. Sets the items' indRegra and, with a signature, its URI.
+    bool GerarXml(bool ApenasTagsAplicacao);
+    QString ObterNomeArquivo() const;
+
+private:
+    void GerarInfCFe();
+    void GerarIde();
+    void GerarEmit();
+    void GerarEnderEmit();
+    void GerarDest();
+    void GerarEntrega();
+    void GerarDet();
+    void GerarDetProd(int i);
+    void GerarDetObsFiscoDet(int i);
+    void GerarDetImposto(int i);
+    void GerarDetImpostoICMS(int i);
+    void GerarDetImpostoISSQN(int i);
+    void GerarDetImpostoPIS(int i);
+    void GerarDetImpostoPISST(int i);
+    void GerarDetImpostoCOFINS(int i);
+    void GerarDetImpostoCOFINSST(int i);
+    void GerarTotal();
+    void GerarTotalICMSTot();
+    void GerarTotalISSQNtot();
+    void GerarTotalDescAcrEntr();
+    void GerarPagto();
+    void GerarInfAdic();
+    void GerarInfAdicObsFisco();
+
+    bool Completo() const { return !ApenasTagsAplicacao; }
+};
+
+} // namespace dfeCFe

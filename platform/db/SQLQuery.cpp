@@ -1,0 +1,212 @@
+#include "platform/db/SQLQuery.h"
+
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLParams.h"
+#include "platform/db/SQLStatement.h"
+#include "platform/sys/Exceptions.h"
+
+#include <cmath>
+
+namespace {
+
+// A parameter's value in the form the statement binds for its type.
+QVariant StatementValue(const TParam& p)
+{
+    const QVariant v = p.Value();
+    if (!v.isValid())
+        return QVariant();
+    const bool isNumber
+        = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+    switch (p.DataType()) {
+    case TFieldType::ftDate:
+        if (isNumber)
+            return TDateTime(v.toDouble()).ToQDate();
+        break;
+    case TFieldType::ftTime:
+        if (isNumber)
+            return TDateTime(v.toDouble()).ToQTime();
+        break;
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp:
+        if (isNumber)
+            return TDateTime(v.toDouble()).ToQDateTime();
+        break;
+    case TFieldType::ftCurrency:
+        return QVariant::fromValue(Currency(v.toDouble()));
+    default:
+        break;
+    }
+    return v;
+}
+
+} // namespace
+
+TSQLQuery::TSQLQuery(TComponent* AOwner)
+    : TDataSet(AOwner)
+{
+}
+
+TSQLQuery::~TSQLQuery() = default;
+
+TParams& TSQLQuery::Params()
+{
+    const QString text = FSQL.Text();
+    if (text != FParsedText) {
+        TParams fresh;
+        for (const QString& name : ParseSQLParams(text).Names)
+            fresh.CreateParam(TFieldType::ftUnknown, name);
+        fresh.AssignValues(FParams);
+        FParams = fresh;
+        FParsedText = text;
+    }
+    return FParams;
+}
+
+void TSQLQuery::Execute(bool expectRows)
+{
+    if (!FConnection)
+        Error(QStringLiteral("No connection"));
+    const QString text = FSQL.Text();
+    if (text.trimmed().isEmpty())
+        Error(QStringLiteral("No SQL statement available"));
+    TParams& params = Params();
+    if (!FStatement || FStatement->Connection() != FConnection)
+        FStatement = std::make_unique<TSQLStatement>(FConnection);
+    if (!FStatement->Prepared() || FStatement->SQL() != text)
+        FStatement->Prepare(text);
+    for (int i = 0; i < FStatement->ParamCount(); ++i) {
+        const TParam* p = params.FindParam(FStatement->ParamName(i));
+        if (!p || (p->IsNull() && p->DataType() == TFieldType::ftUnknown))
+            Error(QStringLiteral("No value for parameter '%1'").arg(FStatement->ParamName(i)));
+        FStatement->SetParam(i, StatementValue(*p));
+    }
+    FStatement->Execute();
+    FRowsAffected = FStatement->RowsAffected();
+    if (expectRows && FStatement->ColumnCount() == 0)
+        Error(QStringLiteral("Statement returns no result set"));
+}
+
+void TSQLQuery::ExecSQL()
+{
+    if (Active())
+        Close();
+    Execute(false);
+    if (FStatement->Active())
+        FStatement->CloseCursor();
+}
+
+void TSQLQuery::OpenCursor(TFieldDefs& columns)
+{
+    Execute(true);
+    columns.Clear();
+    for (const TSQLColumn& c : FStatement->Columns()) {
+        TFieldDef& def = columns.Add(c.Name, c.DataType, c.Size, c.Required);
+        def.Precision = c.Precision;
+        if (!c.RelationName.isEmpty() && !c.FieldName.isEmpty())
+            def.Origin = c.RelationName + QLatin1Char('.') + c.FieldName;
+    }
+}
+
+bool TSQLQuery::FetchRow(std::vector<QVariant>& columns)
+{
+    if (!FStatement || !FStatement->Active() || !FStatement->Next())
+        return false;
+    const int n = FStatement->ColumnCount();
+    columns.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        columns[size_t(i)] = FStatement->IsNull(i) ? QVariant() : FStatement->Value(i);
+    return true;
+}
+
+void TSQLQuery::CloseCursor()
+{
+    if (FStatement && FStatement->Active())
+        FStatement->CloseCursor();
+}
+
+void TSQLQuery::InternalOpen()
+{
+    OpenCursor(FieldDefs());
+    FFieldColumn = BindFields(FieldDefs());
+    FValues.assign(size_t(FieldCount()), QVariant());
+    FRecNo = 0;
+    FHasRow = false;
+    SetBof(true);
+    SetEof(!ReadCurrent());
+}
+
+// Reads the next row into the fields; past the last row the fields keep the last row's values.
+bool TSQLQuery::ReadCurrent()
+{
+    std::vector<QVariant> row;
+    if (!FetchRow(row)) {
+        CloseCursor();
+        return false;
+    }
+    ++FRecNo;
+    FHasRow = true;
+    for (size_t i = 0; i < FFieldColumn.size(); ++i) {
+        const int col = FFieldColumn[i];
+        FValues[i] = col < 0 ? QVariant() : Fields(int(i))->Convert(row[size_t(col)]);
+    }
+    if (HasCalcFields())
+        CalculateFields(FValues.data());
+    return true;
+}
+
+void TSQLQuery::InternalClose()
+{
+    CloseCursor();
+    FValues.clear();
+    FFieldColumn.clear();
+    FHasRow = false;
+    FRecNo = 0;
+}
+
+const QVariant* TSQLQuery::CurrentValues() const
+{
+    return Active() && FHasRow ? FValues.data() : nullptr;
+}
+
+void TSQLQuery::First()
+{
+    CheckActive();
+    if (FRecNo > 1 || Eof()) {
+        // A forward cursor goes back to its first row by running the statement again.
+        TFieldDefs columns;
+        OpenCursor(columns);
+        FRecNo = 0;
+        FHasRow = false;
+        SetEof(!ReadCurrent());
+        SetBof(true);
+    }
+    Fire(AfterScroll);
+}
+
+void TSQLQuery::Next()
+{
+    CheckActive();
+    if (Eof())
+        return;
+    SetBof(false);
+    if (!ReadCurrent()) {
+        SetEof(true);
+        return;
+    }
+    Fire(AfterScroll);
+}
+
+// The rows the statement returns, counted by the server: the cursor itself only reads forward.
+int TSQLQuery::RecordCount() const
+{
+    CheckActive();
+    TSQLStatement count(FConnection);
+    count.Prepare(QStringLiteral("select count(*) from (\n%1\n) as counted_rows").arg(FSQL.Text()));
+    for (int i = 0; i < count.ParamCount(); ++i)
+        if (const TParam* p = FParams.FindParam(count.ParamName(i)))
+            count.SetParam(i, StatementValue(*p));
+    count.Execute();
+    const int n = count.Next() ? count.Value(0).toInt() : 0;
+    count.CloseCursor();
+    return n;
+}
