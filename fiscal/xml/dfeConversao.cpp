@@ -40,8 +40,10 @@ int StrToEnumerado(bool& ok, const QString& s, const QStringList& textos, const 
 {
     int result = -1;
     const qsizetype n = qMin(textos.size(), valores.size());
+    // Texts of another length never compare equal; the length is checked first, as this runs
+    // for every code a document reader meets.
     for (qsizetype i = 0; i < n; ++i)
-        if (QString::compare(s, textos[i], Qt::CaseInsensitive) == 0)
+        if (s.size() == textos[i].size() && QString::compare(s, textos[i], Qt::CaseInsensitive) == 0)
             result = valores[i];
     ok = result != -1;
     if (!ok)
@@ -63,7 +65,7 @@ int StrToEnumeradoIndice(bool& ok, const QString& s, const QStringList& textos)
 {
     ok = false;
     for (qsizetype i = 0; i < textos.size(); ++i)
-        if (QString::compare(s, textos[i], Qt::CaseInsensitive) == 0) {
+        if (s.size() == textos[i].size() && QString::compare(s, textos[i], Qt::CaseInsensitive) == 0) {
             ok = true;
             return int(i);
         }

@@ -22,8 +22,27 @@ qsizetype Achar(QByteArrayView b, QByteArrayView s, qsizetype de = 0, qsizetype 
         de = ate;
     if (s.isEmpty())
         return de <= b.size() ? de : -1;
-    const void* p = memmem(b.data() + de, size_t(ate - de), s.data(), size_t(s.size()));
-    return p ? qsizetype(static_cast<const char*>(p) - b.data()) : -1;
+    // The texts are short and searched many times: memchr on the needle's second byte (the
+    // first is nearly always '<') costs less than a general search's setup.
+    const qsizetype m = s.size();
+    if (ate - de < m)
+        return -1;
+    if (m == 1) {
+        const void* p = memchr(b.data() + de, s[0], size_t(ate - de));
+        return p ? qsizetype(static_cast<const char*>(p) - b.data()) : -1;
+    }
+    const char* d = b.data();
+    const char segundo = s[1];
+    for (qsizetype p = de + 1; p <= ate - m + 1;) {
+        const void* q = memchr(d + p, segundo, size_t(ate - m + 2 - p));
+        if (!q)
+            return -1;
+        const qsizetype a = static_cast<const char*>(q) - d - 1; // where the needle would start
+        if (d[a] == s[0] && memcmp(d + a + 2, s.data() + 2, size_t(m - 2)) == 0)
+            return a;
+        p = a + 2;
+    }
+    return -1;
 }
 
 QByteArrayView Aparado(QByteArrayView s)
