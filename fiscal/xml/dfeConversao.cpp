@@ -36,14 +36,35 @@ constexpr TUFLinha kEstados[27] = { { "AC", 12 }, { "AL", 27 }, { "AP", 16 }, { 
     { "RR", 14 }, { "SC", 42 }, { "SP", 35 }, { "SE", 28 }, { "TO", 17 } };
 } // namespace
 
+// QString::compare without regard to case, with the plain ASCII pairs compared here; a text
+// of another length is never equal.
+bool IguaisSemCaixa(const QString& a, const QString& b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = x[i], d = y[i];
+        if (c >= 0x80 || d >= 0x80)
+            return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+        if (c >= 'a' && c <= 'z')
+            c = char16_t(c - 'a' + 'A');
+        if (d >= 'a' && d <= 'z')
+            d = char16_t(d - 'a' + 'A');
+        if (c != d)
+            return false;
+    }
+    return true;
+}
+
 int StrToEnumerado(bool& ok, const QString& s, const QStringList& textos, const QList<int>& valores)
 {
     int result = -1;
     const qsizetype n = qMin(textos.size(), valores.size());
-    // Texts of another length never compare equal; the length is checked first, as this runs
-    // for every code a document reader meets.
     for (qsizetype i = 0; i < n; ++i)
-        if (s.size() == textos[i].size() && QString::compare(s, textos[i], Qt::CaseInsensitive) == 0)
+        if (IguaisSemCaixa(s, textos[i]))
             result = valores[i];
     ok = result != -1;
     if (!ok)
@@ -65,7 +86,7 @@ int StrToEnumeradoIndice(bool& ok, const QString& s, const QStringList& textos)
 {
     ok = false;
     for (qsizetype i = 0; i < textos.size(); ++i)
-        if (s.size() == textos[i].size() && QString::compare(s, textos[i], Qt::CaseInsensitive) == 0) {
+        if (IguaisSemCaixa(s, textos[i])) {
             ok = true;
             return int(i);
         }

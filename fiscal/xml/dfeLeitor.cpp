@@ -80,7 +80,12 @@ class TNome {
 public:
     explicit TNome(const QString& s)
     {
-        QStringView v = QStringView(s).trimmed();
+        QStringView v(s);
+        // Printable ASCII at both ends needs no trimming (the usual tag name).
+        if (!v.isEmpty()
+            && (v.front().unicode() <= ' ' || v.front().unicode() >= 0x7F || v.back().unicode() <= ' '
+                || v.back().unicode() >= 0x7F))
+            v = v.trimmed();
         const qsizetype n = v.size();
         bool ascii = n <= qsizetype(sizeof(FCurto));
         for (qsizetype i = 0; ascii && i < n; ++i) {
@@ -163,6 +168,42 @@ double Data(int a, int m, int d)
 double Hora(int h, int n, int s)
 {
     return EncodeTime(h, n, s, 0).Value();
+}
+
+// A plain decimal ("-123.4567": digits, one point or comma, at most 15 digits) as the nearest
+// double: the digits as an exact integer divided by an exact power of ten is correctly
+// rounded, the same double a full conversion finds. False for anything else.
+bool DecimalSimples(QByteArrayView s, double& v)
+{
+    static constexpr double kPotencia[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    qsizetype i = 0;
+    const bool negativo = !s.isEmpty() && s[0] == '-';
+    if (negativo)
+        ++i;
+    qint64 m = 0;
+    int digitos = 0, antes = 0, depois = -1;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (++digitos > 15)
+                return false;
+            m = m * 10 + (c - '0');
+            if (depois >= 0)
+                ++depois;
+            else
+                ++antes;
+        } else if ((c == '.' || c == ',') && depois < 0) {
+            depois = 0;
+        } else {
+            return false;
+        }
+    }
+    if (antes == 0 || depois == 0)
+        return false;
+    const double r = double(m) / kPotencia[depois < 0 ? 0 : depois];
+    v = negativo ? -r : r;
+    return true;
 }
 
 // Windows-1252 text of a view; the plain ASCII and Latin-1 of a field without copying twice.
@@ -409,6 +450,8 @@ QVariant TLeitor::rCampo(TdfeTipoCampo Tipo, const QString& TAG, const QString& 
             return 0.0;
         double v = 0;
         bool ok = false;
+        if (DecimalSimples(conteudo, v))
+            return v;
         char curto[64];
         if (conteudo.size() <= qsizetype(sizeof(curto))) {
             for (qsizetype i = 0; i < conteudo.size(); ++i)
