@@ -201,6 +201,17 @@ void AnexarTexto(QByteArray& out, const QString& s)
         d[i] = char(p[i].unicode());
 }
 
+// First "<" + nome + fim in s, -1 when none.
+qsizetype AcharMarca(const QString& s, QStringView nome, char16_t fim)
+{
+    const qsizetype n = s.size(), m = nome.size();
+    const QChar* d = s.constData();
+    for (qsizetype p = s.indexOf(QLatin1Char('<')); p >= 0 && p + m + 1 < n; p = s.indexOf(QLatin1Char('<'), p + 1))
+        if (d[p + m + 1].unicode() == fim && QStringView(d + p + 1, m) == nome)
+            return p;
+    return -1;
+}
+
 // The text itself when it has nothing to trim (no copy), else its trimmed copy in buf.
 const QString& Aparado(const QString& s, QString& buf)
 {
@@ -241,6 +252,30 @@ QByteArray Zeros4(int v)
     return QByteArray(b, 4);
 }
 } // namespace
+
+bool TGerador::TListaDeTags::Contem(const QString& Tag, const QString& Lista)
+{
+    // The entries are cut again only when the list changed: the copy kept in Fonte makes any
+    // change to Lista move its text elsewhere.
+    if (Lista.constData() != Fonte.constData() || Lista.size() != Fonte.size()) {
+        Fonte = Lista;
+        Entradas.clear();
+        qsizetype de = 0;
+        while (de < Fonte.size()) {
+            qsizetype ate = Fonte.indexOf(QLatin1Char('|'), de);
+            if (ate < 0)
+                ate = Fonte.size();
+            if (ate > de)
+                Entradas.push_back({ de, ate - de });
+            de = ate + 1;
+        }
+    }
+    // As TagNaLista: an entry matches the tag's beginning.
+    for (const auto& e : Entradas)
+        if (Tag.startsWith(QStringView(Fonte).mid(e.first, e.second)))
+            return true;
+    return false;
+}
 
 QString AtributoXML(const QString& Nome, const QString& Valor)
 {
@@ -305,21 +340,24 @@ void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
 
     const bool fechando = TAG.startsWith(QLatin1Char('/'));
     // Group path
-    if (!TagNaLista(TAG, FIgnorarTagNivel)) {
+    if (!FListaNivel.Contem(TAG, FIgnorarTagNivel)) {
         if (!fechando) {
-            FTagNivel += QLatin1Char('<') + TAG + QLatin1Char('>');
+            FTagNivel.reserve(FTagNivel.size() + TAG.size() + 2);
+            FTagNivel.append(QLatin1Char('<'));
+            FTagNivel.append(TAG);
+            FTagNivel.append(QLatin1Char('>'));
         } else {
-            const QString nome = TAG.mid(1);
+            const QStringView nome = QStringView(TAG).mid(1);
             if (nome.startsWith(QLatin1String("det"))) {
                 const qsizetype p = FTagNivel.indexOf(QLatin1String("<det"));
                 if (p >= 0)
                     FTagNivel.truncate(p);
             } else {
-                qsizetype p = FTagNivel.indexOf(QLatin1Char('<') + nome + QLatin1Char('>'));
+                qsizetype p = AcharMarca(FTagNivel, nome, u'>');
                 qsizetype len = nome.size() + 2;
                 if (p < 0) {
                     // A group opened with attributes: "<name attr=...>".
-                    p = FTagNivel.indexOf(QLatin1Char('<') + nome + QLatin1Char(' '));
+                    p = AcharMarca(FTagNivel, nome, u' ');
                     if (p >= 0) {
                         const qsizetype f = FTagNivel.indexOf(QLatin1Char('>'), p);
                         len = f < 0 ? FTagNivel.size() - p : f - p + 1;
@@ -334,13 +372,13 @@ void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
     // Indentation level
     if (fechando && Identar)
         --Opcoes.FNivelIdentacao;
-    if (TagNaLista(TAG, FIgnorarTagIdentacao))
+    if (FListaIdentacao.Contem(TAG, FIgnorarTagIdentacao))
         --Opcoes.FNivelIdentacao;
 
     if (Opcoes.IdentarXML)
         Identacao();
     ArquivoFormatoXML.append('<');
-    ArquivoFormatoXML.append(dfeParaAnsi(TAG));
+    AnexarTexto(ArquivoFormatoXML, TAG);
     ArquivoFormatoXML.append('>');
     if (Opcoes.IdentarXML)
         ArquivoFormatoXML.append("\r\n", 2);
