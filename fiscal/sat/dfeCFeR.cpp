@@ -4,16 +4,30 @@
 #include "platform/sys/Exceptions.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace dfeCFe {
 
 namespace {
+// Eight ASCII bytes at p (any alignment).
+bool OitoAscii(const unsigned char* p)
+{
+    quint64 w;
+    memcpy(&w, p, sizeof w);
+    return (w & 0x8080808080808080ULL) == 0;
+}
+
 bool Utf8Valido(const QByteArray& b)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
     const qsizetype n = b.size();
     qsizetype i = 0;
     while (i < n) {
+        // The documents are mostly ASCII: skip it a word at a time.
+        while (i + 8 <= n && OitoAscii(p + i))
+            i += 8;
+        if (i >= n)
+            break;
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -40,8 +54,13 @@ bool Utf8Valido(const QByteArray& b)
 
 bool TemNaoAscii(const QByteArray& b)
 {
-    for (char c : b)
-        if (uchar(c) >= 0x80)
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    const qsizetype n = b.size();
+    qsizetype i = 0;
+    while (i + 8 <= n && OitoAscii(p + i))
+        i += 8;
+    for (; i < n; ++i)
+        if (p[i] >= 0x80)
             return true;
     return false;
 }

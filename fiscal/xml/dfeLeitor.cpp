@@ -313,10 +313,28 @@ QByteArray TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& 
     salto.item = item;
     salto.de = de;
 
-    // The working text ends with the first closing tag.
-    qsizetype e = Achar(texto, fecha, de);
+    // The working text ends with the first closing tag ("</fim>", else "</fim:"); both are
+    // looked for in one pass over the text.
+    qsizetype e = -1;
+    qsizetype dois = -1; // the first "</fim:"
+    {
+        const TMarca raiz("</", fim, '>');
+        const QByteArrayView r = QByteArrayView(raiz).first(raiz.size() - 1); // "</fim"
+        const char* d = texto.constData();
+        for (qsizetype p = Achar(texto, r, de); p >= 0; p = Achar(texto, r, p + 1)) {
+            const qsizetype q = p + r.size();
+            if (q >= n)
+                break;
+            if (d[q] == '>') {
+                e = p;
+                break;
+            }
+            if (d[q] == ':' && dois < 0)
+                dois = p;
+        }
+    }
     if (e < 0)
-        e = Achar(texto, TMarca("</", fim, ':'), de);
+        e = dois;
     qsizetype ate = e >= 0 ? e + fim.size() + 3 : de + fim.size() + 3;
     if (ate > n)
         ate = n;
