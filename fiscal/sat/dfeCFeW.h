@@ -25,6 +25,11 @@ public:
 
 // Whether a document's signature block is written under the option Tag.
 bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& Assinatura);
+// A document's start: the XML declaration (and a line break when indenting), no TXT form.
+void IniciarDocumento(TGerador& g);
+// The signature block, when Tag asks for it, after the document's groups; its reference is
+// "#CFe" + Digitos.
+void EscreverAssinatura(TGerador& g, TdfeTagAssinatura Tag, TSignature& Assinatura, const QString& Digitos);
 
 class TCFeW {
 public:

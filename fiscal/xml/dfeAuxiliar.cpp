@@ -130,6 +130,27 @@ QByteArray dfeParaAnsi(const QString& Texto)
     return out;
 }
 
+QByteArray LinhasComCrLf(const QByteArray& b)
+{
+    QByteArray out;
+    out.reserve(b.size() + 64);
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c == '\r') {
+            if (i + 1 < b.size() && b[i + 1] == '\n')
+                ++i;
+            out.append("\r\n", 2);
+        } else if (c == '\n') {
+            out.append("\r\n", 2);
+        } else {
+            out.append(c);
+        }
+    }
+    if (!out.isEmpty() && !out.endsWith("\r\n"))
+        out.append("\r\n", 2);
+    return out;
+}
+
 QString dfeDeAnsi(const QByteArray& Texto)
 {
     for (char c : Texto)

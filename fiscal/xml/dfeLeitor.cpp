@@ -215,27 +215,6 @@ QString DeAnsi(QByteArrayView v)
     return QString::fromLatin1(v);
 }
 
-QByteArray LinhasComCrLf(const QString& texto)
-{
-    QByteArray r = dfeParaAnsi(texto);
-    QByteArray out;
-    out.reserve(r.size() + 64);
-    for (qsizetype i = 0; i < r.size(); ++i) {
-        const char c = r[i];
-        if (c == '\r') {
-            if (i + 1 < r.size() && r[i + 1] == '\n')
-                ++i;
-            out.append("\r\n", 2);
-        } else if (c == '\n') {
-            out.append("\r\n", 2);
-        } else {
-            out.append(c);
-        }
-    }
-    if (!out.isEmpty() && !out.endsWith("\r\n"))
-        out.append("\r\n", 2);
-    return out;
-}
 } // namespace
 
 TLeitor::TLeitor()
@@ -266,7 +245,7 @@ bool TLeitor::CarregarArquivo(const QString& CaminhoArquivo)
         if (d.hasError())
             texto = dfeDeAnsi(bruto);
     }
-    Arquivo = LinhasComCrLf(texto);
+    Arquivo = LinhasComCrLf(dfeParaAnsi(texto));
     return true;
 }
 
