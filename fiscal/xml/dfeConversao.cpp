@@ -1,30 +1,12 @@
 #include "fiscal/xml/dfeConversao.h"
 
+#include "fiscal/xml/dfeTabela.h"
+
 namespace {
-// One code table: (texts[i], values[i]) pairs in the order that decides a tie.
-struct TTabela {
-    QStringList textos;
-    QList<int> valores;
-};
-
-// The ordinary table: one pair per value, in declaration order.
-TTabela Ordinaria(const QStringList& textos)
-{
-    TTabela t { textos, {} };
-    t.valores.reserve(textos.size());
-    for (int i = 0; i < textos.size(); ++i)
-        t.valores.append(i);
-    return t;
-}
-
-QString Escrever(int valor, const TTabela& t)
-{
-    return EnumeradoToStr(valor, t.textos, t.valores);
-}
-int Ler(bool& ok, const QString& s, const TTabela& t)
-{
-    return StrToEnumerado(ok, s, t.textos, t.valores);
-}
+using dfeTabela::Escrever;
+using dfeTabela::Ler;
+using dfeTabela::Ordinaria;
+using dfeTabela::TTabela;
 
 struct TUFLinha {
     const char* UF;
@@ -115,38 +97,6 @@ QString CUFtoUF(int cUF)
             return QString::fromLatin1(l.UF);
     return QString();
 }
-
-// An ordinary converter pair over one table.
-#define DFE_PAR(E, ToStr, StrTo, ...)                                                                                  \
-    static const TTabela& Tab_##ToStr()                                                                                \
-    {                                                                                                                  \
-        static const TTabela t = Ordinaria(QStringList { __VA_ARGS__ });                                               \
-        return t;                                                                                                      \
-    }                                                                                                                  \
-    QString ToStr(E t)                                                                                                 \
-    {                                                                                                                  \
-        return Escrever(int(t), Tab_##ToStr());                                                                        \
-    }                                                                                                                  \
-    E StrTo(bool& ok, const QString& s)                                                                                \
-    {                                                                                                                  \
-        return E(Ler(ok, s, Tab_##ToStr()));                                                                           \
-    }
-
-// A converter pair over a table with its own pair order.
-#define DFE_PAR_TAB(E, ToStr, StrTo, TEXTOS, VALORES)                                                                  \
-    static const TTabela& Tab_##ToStr()                                                                                \
-    {                                                                                                                  \
-        static const TTabela t { QStringList TEXTOS, QList<int> VALORES };                                             \
-        return t;                                                                                                      \
-    }                                                                                                                  \
-    QString ToStr(E t)                                                                                                 \
-    {                                                                                                                  \
-        return Escrever(int(t), Tab_##ToStr());                                                                        \
-    }                                                                                                                  \
-    E StrTo(bool& ok, const QString& s)                                                                                \
-    {                                                                                                                  \
-        return E(Ler(ok, s, Tab_##ToStr()));                                                                           \
-    }
 
 // ---- Document, emission and operation codes
 
