@@ -7,7 +7,7 @@ namespace dfeCFeCanc {
 TCFeCancW::TCFeCancW(TCFeCanc* AOwner)
     : CFeCanc(AOwner)
 {
-    Gerador.FIgnorarTagNivel = QStringLiteral("|?xml version|CFe xmlns|infCFe versao|obsCont|obsFisco|");
+    Gerador.FIgnorarTagNivel = dfeCFe::GruposForaDoCaminho();
 }
 
 QString TCFeCancW::ObterNomeArquivo() const

@@ -53,6 +53,11 @@ bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& s)
     return false;
 }
 
+QString GruposForaDoCaminho()
+{
+    return QStringLiteral("|?xml version|CFe xmlns|infCFe versao|obsCont|obsFisco|");
+}
+
 void IniciarDocumento(TGerador& g)
 {
     g.LayoutArquivoTXT.clear();
@@ -78,7 +83,7 @@ void EscreverAssinatura(TGerador& g, TdfeTagAssinatura Tag, TSignature& s, const
 TCFeW::TCFeW(TCFe* AOwner)
     : CFe(AOwner)
 {
-    Gerador.FIgnorarTagNivel = QStringLiteral("|?xml version|CFe xmlns|infCFe versao|obsCont|obsFisco|");
+    Gerador.FIgnorarTagNivel = GruposForaDoCaminho();
 }
 
 QString TCFeW::ObterNomeArquivo() const
