@@ -9,6 +9,16 @@
 namespace dfeCFe {
 
 namespace {
+// Position of s in b from de, -1 when absent: memmem, much quicker than QByteArray::indexOf
+// over a whole document.
+qsizetype Posicao(const QByteArray& b, QByteArrayView s, qsizetype de = 0)
+{
+    if (de < 0 || de > b.size())
+        return -1;
+    const void* p = memmem(b.constData() + de, size_t(b.size() - de), s.data(), size_t(s.size()));
+    return p ? qsizetype(static_cast<const char*>(p) - b.constData()) : -1;
+}
+
 // Eight ASCII bytes at p (any alignment).
 bool OitoAscii(const unsigned char* p)
 {
@@ -200,13 +210,13 @@ bool TCFeR::LerXml()
     TLeitor& L = Leitor;
     const QByteArray texto = L.Arquivo;
     // A text cut short (an answer truncated on its way) changes nothing.
-    if (!texto.contains("</CFe>"))
+    if (Posicao(texto, "</CFe>") < 0)
         throw EConvertError(QStringLiteral("XML do CF-e incompleto: falta o fechamento </CFe>"));
     const TTextoXML T(texto);
 
     // 1. Quote and clearing
-    const char aspa = texto.contains("versao='") ? '\'' : '"';
-    if (texto.contains("<nserieSAT>"))
+    const char aspa = Posicao(texto, "versao='") >= 0 ? '\'' : '"';
+    if (Posicao(texto, "<nserieSAT>") >= 0)
         CFe->Clear();
     // Reading a document replaces its lists, whatever form it has.
     CFe->Det.Clear();
@@ -234,8 +244,8 @@ bool TCFeR::LerXml()
     // again for each of them).
     const QByteArray abre = "<det nItem=";
     const QByteArray fecha = "</det>";
-    const qsizetype inicio = texto.indexOf(abre);
-    const qsizetype total = inicio < 0 ? -1 : texto.indexOf("<total");
+    const qsizetype inicio = Posicao(texto, abre);
+    const qsizetype total = inicio < 0 ? -1 : Posicao(texto, "<total");
     const qsizetype fimArea = total > inicio ? total : inicio;
     L.Arquivo = inicio < 0 ? texto : texto.left(inicio);
 
@@ -315,7 +325,7 @@ bool TCFeR::LerXml()
         const bool ler08 = VersaoAoMenos(CFe->infCFe.versao, 0.08);
         qsizetype p = inicio;
         while (p >= 0 && p < fimArea) {
-            const qsizetype f = texto.indexOf(fecha, p);
+            const qsizetype f = Posicao(texto, fecha, p);
             const qsizetype fimItem = (f < 0 || f + fecha.size() > fimArea) ? fimArea : f + fecha.size();
             const QByteArray item = texto.mid(p, fimItem - p);
             L.Arquivo = "Item " + item;
@@ -417,7 +427,7 @@ bool TCFeR::LerXml()
                     ok, QString::number(L.rCampo(tcInt, QStringLiteral("indIncFisc")).toLongLong()));
             }
 
-            p = texto.indexOf(abre, fimItem);
+            p = Posicao(texto, abre, fimItem);
         }
     }
     L.Arquivo = inicio < 0 ? texto : texto.mid(fimArea);
