@@ -22,8 +22,9 @@ qsizetype Achar(QByteArrayView b, QByteArrayView s, qsizetype de = 0, qsizetype 
         de = ate;
     if (s.isEmpty())
         return de <= b.size() ? de : -1;
-    // The texts are short and searched many times: memchr on the needle's second byte (the
-    // first is nearly always '<') costs less than a general search's setup.
+    // The texts are short and searched many times: memchr on one byte of the needle costs
+    // less than a general search's setup. The byte is the first of the name: the second one,
+    // or the third after "</" (every closing tag has the '/').
     const qsizetype m = s.size();
     if (ate - de < m)
         return -1;
@@ -32,15 +33,21 @@ qsizetype Achar(QByteArrayView b, QByteArrayView s, qsizetype de = 0, qsizetype 
         return p ? qsizetype(static_cast<const char*>(p) - b.data()) : -1;
     }
     const char* d = b.data();
-    const char segundo = s[1];
-    for (qsizetype p = de + 1; p <= ate - m + 1;) {
-        const void* q = memchr(d + p, segundo, size_t(ate - m + 2 - p));
+    const char* x = s.data();
+    const qsizetype k = (m > 2 && x[1] == '/') ? 2 : 1;
+    const char chave = x[k];
+    // The needle starts at a in [de, ate - m], so its byte k lies in [de + k, ate - m + k].
+    for (qsizetype p = de + k; p <= ate - m + k;) {
+        const void* q = memchr(d + p, chave, size_t(ate - m + k + 1 - p));
         if (!q)
             return -1;
-        const qsizetype a = static_cast<const char*>(q) - d - 1; // where the needle would start
-        if (d[a] == s[0] && memcmp(d + a + 2, s.data() + 2, size_t(m - 2)) == 0)
+        const qsizetype a = static_cast<const char*>(q) - d - k; // where the needle would start
+        qsizetype i = 0;
+        while (i < m && d[a + i] == x[i])
+            ++i;
+        if (i == m)
             return a;
-        p = a + 2;
+        p = a + k + 1;
     }
     return -1;
 }

@@ -102,6 +102,28 @@ TEST(TLeitor, ReadsEveryTypeBack)
     EXPECT_THROW(l.rCampo(tcDat, QStringLiteral("t")), EConvertError);
 }
 
+TEST(TLeitor, ClosingTagsFoundWholeAndAtTheEdges)
+{
+    struct Caso {
+        const char* texto;
+        const char* grupo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        { "<r><det>1</detx><det>2</det></r>", "det", "<det>1</detx><det>2</det>" },
+        { "<det>9</det>", "det", "<det>9</det>" },
+        { "<r><g>a</g:x></r>", "g", "<g>a</g:" },
+        { "<r><g>a</g></r><g>b</g>", "g", "<g>a</g>" },
+        { "<r><g>a</G></r>", "g", "" },
+        { "<r><g>a</g", "g", "" },
+    };
+    TLeitor l;
+    for (const Caso& c : casos) {
+        l.Arquivo = c.texto;
+        EXPECT_EQ(l.rExtrai(1, QString::fromLatin1(c.grupo)), QByteArray(c.esperado)) << c.texto;
+    }
+}
+
 TEST(TLeitor, DecimalsAndIntegersInEveryForm)
 {
     struct Caso {
