@@ -2,6 +2,7 @@
 
 #include "fiscal/sat/dfeCFeR.h"
 #include "fiscal/sat/dfeCFeW.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QFile>
@@ -34,23 +35,7 @@ double ParteHora(double v)
 
 QByteArray LinhasCrLf(const QByteArray& b)
 {
-    QByteArray out;
-    out.reserve(b.size() + 2);
-    for (qsizetype i = 0; i < b.size(); ++i) {
-        const char c = b[i];
-        if (c == '\r') {
-            if (i + 1 < b.size() && b[i + 1] == '\n')
-                ++i;
-            out.append("\r\n", 2);
-        } else if (c == '\n') {
-            out.append("\r\n", 2);
-        } else {
-            out.append(c);
-        }
-    }
-    if (!out.isEmpty() && !out.endsWith("\r\n"))
-        out.append("\r\n", 2);
-    return out;
+    return LinhasComCrLf(b);
 }
 
 QByteArray LerArquivoXML(const QString& AFileName)

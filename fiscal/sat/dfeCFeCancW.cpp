@@ -7,7 +7,7 @@ namespace dfeCFeCanc {
 TCFeCancW::TCFeCancW(TCFeCanc* AOwner)
     : CFeCanc(AOwner)
 {
-    Gerador.FIgnorarTagNivel = QStringLiteral("|?xml version|CFe xmlns|infCFe versao|obsCont|obsFisco|");
+    Gerador.FIgnorarTagNivel = dfeCFe::GruposForaDoCaminho();
 }
 
 QString TCFeCancW::ObterNomeArquivo() const
@@ -19,11 +19,7 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao)
 {
     this->ApenasTagsAplicacao = ApenasTagsAplicacao;
     TGerador& g = Gerador;
-    g.LayoutArquivoTXT.clear();
-    g.ArquivoFormatoTXT.clear();
-    g.ArquivoFormatoXML = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    if (g.Opcoes.IdentarXML)
-        g.ArquivoFormatoXML += "\r\n";
+    dfeCFe::IniciarDocumento(g);
 
     g.wGrupo(QStringLiteral("CFeCanc"));
     const TInfCFe& inf = CFeCanc->infCFe;
@@ -47,16 +43,7 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao)
     GerarInfCFe();
     g.wGrupo(QStringLiteral("/infCFe"));
 
-    if (dfeCFe::GerarAssinatura(Opcoes.GerarTagAssinatura, CFeCanc->signature)) {
-        TSignature& s = CFeCanc->signature;
-        s.URI = QStringLiteral("#CFe") + digitos;
-        s.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
-        // The block's own writer keeps its alerts (a real certificate is longer than its bound)
-        // and the document lives as long as the SAT component: keep only this block's.
-        s.Gerador.ListaDeAlertas.clear();
-        s.GerarXML();
-        g.wTexto(s.Gerador.ArquivoFormatoXML);
-    }
+    dfeCFe::EscreverAssinatura(g, Opcoes.GerarTagAssinatura, CFeCanc->signature, digitos);
     g.wGrupo(QStringLiteral("/CFeCanc"));
     return g.ListaDeAlertas.isEmpty();
 }

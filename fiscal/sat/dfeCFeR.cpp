@@ -3,15 +3,41 @@
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/sys/Exceptions.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace dfeCFe {
 
 namespace {
+// Position of s in b from de, -1 when absent: memmem, much quicker than QByteArray::indexOf
+// over a whole document.
+qsizetype Posicao(const QByteArray& b, QByteArrayView s, qsizetype de = 0)
+{
+    if (de < 0 || de > b.size())
+        return -1;
+    const void* p = memmem(b.constData() + de, size_t(b.size() - de), s.data(), size_t(s.size()));
+    return p ? qsizetype(static_cast<const char*>(p) - b.constData()) : -1;
+}
+
+// Eight ASCII bytes at p (any alignment).
+bool OitoAscii(const unsigned char* p)
+{
+    quint64 w;
+    memcpy(&w, p, sizeof w);
+    return (w & 0x8080808080808080ULL) == 0;
+}
+
 bool Utf8Valido(const QByteArray& b)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
     const qsizetype n = b.size();
     qsizetype i = 0;
     while (i < n) {
+        // The documents are mostly ASCII: skip it a word at a time.
+        while (i + 8 <= n && OitoAscii(p + i))
+            i += 8;
+        if (i >= n)
+            break;
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -38,8 +64,13 @@ bool Utf8Valido(const QByteArray& b)
 
 bool TemNaoAscii(const QByteArray& b)
 {
-    for (char c : b)
-        if (uchar(c) >= 0x80)
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    const qsizetype n = b.size();
+    qsizetype i = 0;
+    while (i + 8 <= n && OitoAscii(p + i))
+        i += 8;
+    for (; i < n; ++i)
+        if (p[i] >= 0x80)
             return true;
     return false;
 }
@@ -109,7 +140,16 @@ double NumeroVersao(const QString& s, bool& ok)
 
 Currency Moeda(const QVariant& v)
 {
-    return Currency(v.toDouble());
+    // A value of at most four decimals (what the document carries) is the double nearest to
+    // raw / 10000, and with fewer than 16 digits it reads back as that decimal: the same
+    // amount Currency(double) finds, without printing the double.
+    const double d = v.toDouble();
+    if (std::fabs(d) < 1e11) {
+        const qint64 raw = std::llround(d * 10000.0);
+        if (double(raw) / 10000.0 == d)
+            return Currency::FromRaw(raw);
+    }
+    return Currency(d);
 }
 
 int Inteiro(const QVariant& v)
@@ -170,13 +210,13 @@ bool TCFeR::LerXml()
     TLeitor& L = Leitor;
     const QByteArray texto = L.Arquivo;
     // A text cut short (an answer truncated on its way) changes nothing.
-    if (!texto.contains("</CFe>"))
+    if (Posicao(texto, "</CFe>") < 0)
         throw EConvertError(QStringLiteral("XML do CF-e incompleto: falta o fechamento </CFe>"));
     const TTextoXML T(texto);
 
     // 1. Quote and clearing
-    const char aspa = texto.contains("versao='") ? '\'' : '"';
-    if (texto.contains("<nserieSAT>"))
+    const char aspa = Posicao(texto, "versao='") >= 0 ? '\'' : '"';
+    if (Posicao(texto, "<nserieSAT>") >= 0)
         CFe->Clear();
     // Reading a document replaces its lists, whatever form it has.
     CFe->Det.Clear();
@@ -204,8 +244,8 @@ bool TCFeR::LerXml()
     // again for each of them).
     const QByteArray abre = "<det nItem=";
     const QByteArray fecha = "</det>";
-    const qsizetype inicio = texto.indexOf(abre);
-    const qsizetype total = inicio < 0 ? -1 : texto.indexOf("<total");
+    const qsizetype inicio = Posicao(texto, abre);
+    const qsizetype total = inicio < 0 ? -1 : Posicao(texto, "<total");
     const qsizetype fimArea = total > inicio ? total : inicio;
     L.Arquivo = inicio < 0 ? texto : texto.left(inicio);
 
@@ -285,7 +325,7 @@ bool TCFeR::LerXml()
         const bool ler08 = VersaoAoMenos(CFe->infCFe.versao, 0.08);
         qsizetype p = inicio;
         while (p >= 0 && p < fimArea) {
-            const qsizetype f = texto.indexOf(fecha, p);
+            const qsizetype f = Posicao(texto, fecha, p);
             const qsizetype fimItem = (f < 0 || f + fecha.size() > fimArea) ? fimArea : f + fecha.size();
             const QByteArray item = texto.mid(p, fimItem - p);
             L.Arquivo = "Item " + item;
@@ -387,7 +427,7 @@ bool TCFeR::LerXml()
                     ok, QString::number(L.rCampo(tcInt, QStringLiteral("indIncFisc")).toLongLong()));
             }
 
-            p = texto.indexOf(abre, fimItem);
+            p = Posicao(texto, abre, fimItem);
         }
     }
     L.Arquivo = inicio < 0 ? texto : texto.mid(fimArea);

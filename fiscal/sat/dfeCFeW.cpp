@@ -53,10 +53,37 @@ bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& s)
     return false;
 }
 
+QString GruposForaDoCaminho()
+{
+    return QStringLiteral("|?xml version|CFe xmlns|infCFe versao|obsCont|obsFisco|");
+}
+
+void IniciarDocumento(TGerador& g)
+{
+    g.LayoutArquivoTXT.clear();
+    g.ArquivoFormatoTXT.clear();
+    g.ArquivoFormatoXML = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (g.Opcoes.IdentarXML)
+        g.ArquivoFormatoXML += "\r\n";
+}
+
+void EscreverAssinatura(TGerador& g, TdfeTagAssinatura Tag, TSignature& s, const QString& Digitos)
+{
+    if (!GerarAssinatura(Tag, s))
+        return;
+    s.URI = QStringLiteral("#CFe") + Digitos;
+    s.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
+    // The block's own writer keeps its alerts (a real certificate is longer than its bound)
+    // and the document lives as long as the SAT component: keep only this block's.
+    s.Gerador.ListaDeAlertas.clear();
+    s.GerarXML();
+    g.wTexto(s.Gerador.ArquivoFormatoXML);
+}
+
 TCFeW::TCFeW(TCFe* AOwner)
     : CFe(AOwner)
 {
-    Gerador.FIgnorarTagNivel = QStringLiteral("|?xml version|CFe xmlns|infCFe versao|obsCont|obsFisco|");
+    Gerador.FIgnorarTagNivel = GruposForaDoCaminho();
 }
 
 QString TCFeW::ObterNomeArquivo() const
@@ -68,11 +95,7 @@ bool TCFeW::GerarXml(bool ApenasTagsAplicacao)
 {
     this->ApenasTagsAplicacao = ApenasTagsAplicacao;
     TGerador& g = Gerador;
-    g.LayoutArquivoTXT.clear();
-    g.ArquivoFormatoXML = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    if (g.Opcoes.IdentarXML)
-        g.ArquivoFormatoXML += "\r\n";
-    g.ArquivoFormatoTXT.clear();
+    IniciarDocumento(g);
 
     g.wGrupo(QStringLiteral("CFe"));
 
@@ -94,16 +117,7 @@ bool TCFeW::GerarXml(bool ApenasTagsAplicacao)
     GerarInfCFe();
     g.wGrupo(QStringLiteral("/infCFe"));
 
-    if (GerarAssinatura(Opcoes.GerarTagAssinatura, CFe->signature)) {
-        TSignature& s = CFe->signature;
-        s.URI = QStringLiteral("#CFe") + digitos;
-        s.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
-        // The block's own writer keeps its alerts (a real certificate is longer than its bound)
-        // and the document lives as long as the SAT component: keep only this block's.
-        s.Gerador.ListaDeAlertas.clear();
-        s.GerarXML();
-        g.wTexto(s.Gerador.ArquivoFormatoXML);
-    }
+    EscreverAssinatura(g, Opcoes.GerarTagAssinatura, CFe->signature, digitos);
 
     g.wGrupo(QStringLiteral("/CFe"));
     return g.ListaDeAlertas.isEmpty();

@@ -25,6 +25,13 @@ public:
 
 // Whether a document's signature block is written under the option Tag.
 bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& Assinatura);
+// The groups a CF-e writer keeps out of the alerts' group path (TGerador::FIgnorarTagNivel).
+QString GruposForaDoCaminho();
+// A document's start: the XML declaration (and a line break when indenting), no TXT form.
+void IniciarDocumento(TGerador& g);
+// The signature block, when Tag asks for it, after the document's groups; its reference is
+// "#CFe" + Digitos.
+void EscreverAssinatura(TGerador& g, TdfeTagAssinatura Tag, TSignature& Assinatura, const QString& Digitos);
 
 class TCFeW {
 public:

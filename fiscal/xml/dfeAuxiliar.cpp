@@ -130,6 +130,27 @@ QByteArray dfeParaAnsi(const QString& Texto)
     return out;
 }
 
+QByteArray LinhasComCrLf(const QByteArray& b)
+{
+    QByteArray out;
+    out.reserve(b.size() + 64);
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c == '\r') {
+            if (i + 1 < b.size() && b[i + 1] == '\n')
+                ++i;
+            out.append("\r\n", 2);
+        } else if (c == '\n') {
+            out.append("\r\n", 2);
+        } else {
+            out.append(c);
+        }
+    }
+    if (!out.isEmpty() && !out.endsWith("\r\n"))
+        out.append("\r\n", 2);
+    return out;
+}
+
 QString dfeDeAnsi(const QByteArray& Texto)
 {
     for (char c : Texto)
@@ -429,7 +450,12 @@ void FiltrarTextoXMLEm(QByteArray& out, bool RetirarEspacos, const char* texto, 
     bool SubstituirQuebrasLinha)
 {
     const qsizetype inicio = out.size();
-    out.reserve(inicio + n + 16);
+    // Written through a pointer into room for the longest escape of every byte, cut to size
+    // at the end: this runs for every text of every document.
+    if (out.capacity() < inicio + n * 6 + 16)
+        out.reserve(qMax(inicio + n * 6 + 16, out.capacity() * 2));
+    out.resize(inicio + n * 6);
+    char* w = out.data() + inicio;
     bool anteriorBranco = false;
     bool quebras = false;
     bool naoBranco = false;
@@ -447,7 +473,7 @@ void FiltrarTextoXMLEm(QByteArray& out, bool RetirarEspacos, const char* texto, 
             if (RetirarEspacos && anteriorBranco)
                 continue;
             anteriorBranco = true;
-            out.append(' ');
+            *w++ = ' ';
             continue;
         }
         anteriorBranco = false;
@@ -455,31 +481,36 @@ void FiltrarTextoXMLEm(QByteArray& out, bool RetirarEspacos, const char* texto, 
             naoBranco = true;
         switch (c) {
         case '&':
-            out.append("&amp;", 5);
+            memcpy(w, "&amp;", 5);
+            w += 5;
             break;
         case '<':
-            out.append("&lt;", 4);
+            memcpy(w, "&lt;", 4);
+            w += 4;
             break;
         case '>':
-            out.append("&gt;", 4);
+            memcpy(w, "&gt;", 4);
+            w += 4;
             break;
         case '"':
-            out.append("&quot;", 6);
+            memcpy(w, "&quot;", 6);
+            w += 6;
             break;
         case '\'':
-            out.append("&#39;", 5);
+            memcpy(w, "&#39;", 5);
+            w += 5;
             break;
         case '\r':
         case '\n':
             quebras = true;
-            out.append(char(c));
+            *w++ = char(c);
             break;
         default:
-            out.append(char(c));
+            *w++ = char(c);
         }
     }
     char* d = out.data();
-    qsizetype fim = out.size();
+    qsizetype fim = w - d;
     if (SubstituirQuebrasLinha && quebras && naoBranco) {
         qsizetype w = inicio;
         for (qsizetype r = inicio; r < fim; ++r) {

@@ -107,4 +107,6 @@ TDateTime DataPascoa(int Ano);
 
 // Windows-1252 bytes of a text; pure ASCII takes a fast path.
 QByteArray dfeParaAnsi(const QString& Texto);
+// Every line break (CR LF, CR or LF) as CR LF, and one at the end of a text that has none.
+QByteArray LinhasComCrLf(const QByteArray& Texto);
 QString dfeDeAnsi(const QByteArray& Texto);

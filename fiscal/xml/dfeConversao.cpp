@@ -1,30 +1,12 @@
 #include "fiscal/xml/dfeConversao.h"
 
+#include "fiscal/xml/dfeTabela.h"
+
 namespace {
-// One code table: (texts[i], values[i]) pairs in the order that decides a tie.
-struct TTabela {
-    QStringList textos;
-    QList<int> valores;
-};
-
-// The ordinary table: one pair per value, in declaration order.
-TTabela Ordinaria(const QStringList& textos)
-{
-    TTabela t { textos, {} };
-    t.valores.reserve(textos.size());
-    for (int i = 0; i < textos.size(); ++i)
-        t.valores.append(i);
-    return t;
-}
-
-QString Escrever(int valor, const TTabela& t)
-{
-    return EnumeradoToStr(valor, t.textos, t.valores);
-}
-int Ler(bool& ok, const QString& s, const TTabela& t)
-{
-    return StrToEnumerado(ok, s, t.textos, t.valores);
-}
+using dfeTabela::Escrever;
+using dfeTabela::Ler;
+using dfeTabela::Ordinaria;
+using dfeTabela::TTabela;
 
 struct TUFLinha {
     const char* UF;
@@ -36,12 +18,35 @@ constexpr TUFLinha kEstados[27] = { { "AC", 12 }, { "AL", 27 }, { "AP", 16 }, { 
     { "RR", 14 }, { "SC", 42 }, { "SP", 35 }, { "SE", 28 }, { "TO", 17 } };
 } // namespace
 
+// QString::compare without regard to case, with the plain ASCII pairs compared here; a text
+// of another length is never equal.
+bool IguaisSemCaixa(const QString& a, const QString& b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = x[i], d = y[i];
+        if (c >= 0x80 || d >= 0x80)
+            return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+        if (c >= 'a' && c <= 'z')
+            c = char16_t(c - 'a' + 'A');
+        if (d >= 'a' && d <= 'z')
+            d = char16_t(d - 'a' + 'A');
+        if (c != d)
+            return false;
+    }
+    return true;
+}
+
 int StrToEnumerado(bool& ok, const QString& s, const QStringList& textos, const QList<int>& valores)
 {
     int result = -1;
     const qsizetype n = qMin(textos.size(), valores.size());
     for (qsizetype i = 0; i < n; ++i)
-        if (QString::compare(s, textos[i], Qt::CaseInsensitive) == 0)
+        if (IguaisSemCaixa(s, textos[i]))
             result = valores[i];
     ok = result != -1;
     if (!ok)
@@ -63,7 +68,7 @@ int StrToEnumeradoIndice(bool& ok, const QString& s, const QStringList& textos)
 {
     ok = false;
     for (qsizetype i = 0; i < textos.size(); ++i)
-        if (QString::compare(s, textos[i], Qt::CaseInsensitive) == 0) {
+        if (IguaisSemCaixa(s, textos[i])) {
             ok = true;
             return int(i);
         }
@@ -92,38 +97,6 @@ QString CUFtoUF(int cUF)
             return QString::fromLatin1(l.UF);
     return QString();
 }
-
-// An ordinary converter pair over one table.
-#define DFE_PAR(E, ToStr, StrTo, ...)                                                                                  \
-    static const TTabela& Tab_##ToStr()                                                                                \
-    {                                                                                                                  \
-        static const TTabela t = Ordinaria(QStringList { __VA_ARGS__ });                                               \
-        return t;                                                                                                      \
-    }                                                                                                                  \
-    QString ToStr(E t)                                                                                                 \
-    {                                                                                                                  \
-        return Escrever(int(t), Tab_##ToStr());                                                                        \
-    }                                                                                                                  \
-    E StrTo(bool& ok, const QString& s)                                                                                \
-    {                                                                                                                  \
-        return E(Ler(ok, s, Tab_##ToStr()));                                                                           \
-    }
-
-// A converter pair over a table with its own pair order.
-#define DFE_PAR_TAB(E, ToStr, StrTo, TEXTOS, VALORES)                                                                  \
-    static const TTabela& Tab_##ToStr()                                                                                \
-    {                                                                                                                  \
-        static const TTabela t { QStringList TEXTOS, QList<int> VALORES };                                             \
-        return t;                                                                                                      \
-    }                                                                                                                  \
-    QString ToStr(E t)                                                                                                 \
-    {                                                                                                                  \
-        return Escrever(int(t), Tab_##ToStr());                                                                        \
-    }                                                                                                                  \
-    E StrTo(bool& ok, const QString& s)                                                                                \
-    {                                                                                                                  \
-        return E(Ler(ok, s, Tab_##ToStr()));                                                                           \
-    }
 
 // ---- Document, emission and operation codes
 

@@ -1,18 +1,12 @@
 #include "fiscal/xml/dfeConversaoNFe.h"
 
-namespace {
-struct TTabela {
-    QStringList textos;
-    QList<int> valores;
-};
+#include "fiscal/xml/dfeTabela.h"
 
-TTabela Ordinaria(const QStringList& textos)
-{
-    TTabela t { textos, {} };
-    for (int i = 0; i < textos.size(); ++i)
-        t.valores.append(i);
-    return t;
-}
+namespace {
+using dfeTabela::Escrever;
+using dfeTabela::Ler;
+using dfeTabela::Ordinaria;
+using dfeTabela::TTabela;
 
 const TTabela& Servicos()
 {
@@ -32,15 +26,6 @@ const QStringList& NomesSchema()
     return n;
 }
 
-QString Escrever(int v, const TTabela& t)
-{
-    return EnumeradoToStr(v, t.textos, t.valores);
-}
-int Ler(bool& ok, const QString& s, const TTabela& t)
-{
-    return StrToEnumerado(ok, s, t.textos, t.valores);
-}
-
 // Position-indexed printable text, or '' outside the list.
 QString Item(const QStringList& l, int i)
 {
@@ -54,21 +39,6 @@ int NumeroOuZero(const QString& s)
     return ok ? v : 0;
 }
 } // namespace
-
-#define DFE_PAR(E, ToStr, StrTo, ...)                                                                                  \
-    static const TTabela& Tab_##ToStr()                                                                                \
-    {                                                                                                                  \
-        static const TTabela t = Ordinaria(QStringList { __VA_ARGS__ });                                               \
-        return t;                                                                                                      \
-    }                                                                                                                  \
-    QString ToStr(E t)                                                                                                 \
-    {                                                                                                                  \
-        return Escrever(int(t), Tab_##ToStr());                                                                        \
-    }                                                                                                                  \
-    E StrTo(bool& ok, const QString& s)                                                                                \
-    {                                                                                                                  \
-        return E(Ler(ok, s, Tab_##ToStr()));                                                                           \
-    }
 
 QString LayOutToServico(TLayOut t)
 {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const QString kNenhumValor = QStringLiteral("Nenhum valor informado");
@@ -115,6 +116,15 @@ void PreencherZeros(QByteArray& s, int n)
     s.insert(neg ? 1 : 0, QByteArray(n - s.size(), '0'));
 }
 
+// Bytes appended through resize: QByteArray::append(const char*, n) takes the general insert
+// path, several times dearer for the short pieces the writer appends.
+void Anexar(QByteArray& out, const char* d, qsizetype n)
+{
+    const qsizetype b = out.size();
+    out.resize(b + n);
+    memcpy(out.data() + b, d, size_t(n));
+}
+
 // Significant digits dig (pontos of them before the decimal point) rounded half away from
 // zero to casas decimals, appended to out.
 void AnexarDecimal(QByteArray& out, bool neg, const char* dig, int ndig, int pontos, int casas, char sep)
@@ -122,8 +132,8 @@ void AnexarDecimal(QByteArray& out, bool neg, const char* dig, int ndig, int pon
     const int lead = pontos < 1 ? 1 - pontos : 0;
     const int p = pontos < 1 ? 1 : pontos;
     const int len = p + casas;
-    char a[400] = {};
-    if (len + 1 > int(sizeof a))
+    char a[400]; // positions 0 to len are all written below
+    if (len < 0 || len + 1 > int(sizeof a))
         return;
     for (int i = 0; i <= len; ++i) {
         const int idx = i - lead;
@@ -142,19 +152,25 @@ void AnexarDecimal(QByteArray& out, bool neg, const char* dig, int ndig, int pon
     bool zero = !estouro;
     for (int i = 0; i < len && zero; ++i)
         zero = a[i] == '0';
+    // The number is put together here and appended at once.
+    char r[sizeof a + 3];
+    int k = 0;
     if (neg && !zero)
-        out.append('-');
+        r[k++] = '-';
     int i = 0;
     if (estouro)
-        out.append('1');
+        r[k++] = '1';
     else
         while (i + 1 < p && a[i] == '0')
             ++i;
-    out.append(a + i, p - i);
+    memcpy(r + k, a + i, size_t(p - i));
+    k += p - i;
     if (casas > 0) {
-        out.append(sep);
-        out.append(a + p, casas);
+        r[k++] = sep;
+        memcpy(r + k, a + p, size_t(casas));
+        k += casas;
     }
+    Anexar(out, r, k);
 }
 
 void AnexarDouble(QByteArray& out, double v, int casas, char sep)
@@ -201,6 +217,63 @@ void AnexarTexto(QByteArray& out, const QString& s)
         d[i] = char(p[i].unicode());
 }
 
+// First "<" + nome + fim in s, -1 when none.
+qsizetype AcharMarca(const QString& s, QStringView nome, char16_t fim)
+{
+    const qsizetype n = s.size(), m = nome.size();
+    const char16_t* d = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* x = reinterpret_cast<const char16_t*>(nome.data());
+    for (qsizetype p = 0; p + m + 1 < n; ++p) {
+        if (d[p] != u'<' || d[p + m + 1] != fim)
+            continue;
+        qsizetype i = 0;
+        while (i < m && d[p + 1 + i] == x[i])
+            ++i;
+        if (i == m)
+            return p;
+    }
+    return -1;
+}
+
+// prefixo + tag [+ ' ' + atributo] + '>' appended at once; tags and attributes are short ASCII
+// and the writer puts two of these around every field.
+void AnexarMarca(QByteArray& out, const char* prefixo, const QString& tag, const QString* atributo = nullptr)
+{
+    char buf[256];
+    const qsizetype np = qsizetype(strlen(prefixo));
+    const qsizetype na = atributo ? atributo->size() + 1 : 0;
+    const qsizetype n = np + tag.size() + na + 1;
+    bool ascii = n <= qsizetype(sizeof buf);
+    auto copiar = [&ascii](char* d, const QString& t) {
+        const QChar* q = t.constData();
+        for (qsizetype i = 0; i < t.size() && ascii; ++i) {
+            if (q[i].unicode() >= 0x80)
+                ascii = false;
+            d[i] = char(q[i].unicode());
+        }
+    };
+    if (ascii) {
+        memcpy(buf, prefixo, size_t(np));
+        copiar(buf + np, tag);
+        if (atributo) {
+            buf[np + tag.size()] = ' ';
+            copiar(buf + np + tag.size() + 1, *atributo);
+        }
+        buf[n - 1] = '>';
+    }
+    if (ascii) {
+        Anexar(out, buf, n);
+        return;
+    }
+    out.append(prefixo, np);
+    AnexarTexto(out, tag);
+    if (atributo) {
+        out.append(' ');
+        AnexarTexto(out, *atributo);
+    }
+    out.append('>');
+}
+
 // The text itself when it has nothing to trim (no copy), else its trimmed copy in buf.
 const QString& Aparado(const QString& s, QString& buf)
 {
@@ -242,32 +315,67 @@ QByteArray Zeros4(int v)
 }
 } // namespace
 
-QString AtributoXML(const QString& Nome, const QString& Valor)
+bool TGerador::TListaDeTags::Contem(const QString& Tag, const QString& Lista)
 {
-    QString v;
-    v.reserve(Valor.size() + 8);
-    for (QChar c : Valor) {
-        switch (c.unicode()) {
-        case '&':
-            v += QLatin1String("&amp;");
-            break;
-        case '<':
-            v += QLatin1String("&lt;");
-            break;
-        case '>':
-            v += QLatin1String("&gt;");
-            break;
-        case '"':
-            v += QLatin1String("&quot;");
-            break;
-        case '\'':
-            v += QLatin1String("&#39;");
-            break;
-        default:
-            v += c;
+    // The entries are cut again only when the list changed: the copy kept in Fonte makes any
+    // change to Lista move its text elsewhere.
+    if (Lista.constData() != Fonte.constData() || Lista.size() != Fonte.size()) {
+        Fonte = Lista;
+        Entradas.clear();
+        qsizetype de = 0;
+        while (de < Fonte.size()) {
+            qsizetype ate = Fonte.indexOf(QLatin1Char('|'), de);
+            if (ate < 0)
+                ate = Fonte.size();
+            if (ate > de)
+                Entradas.push_back({ de, ate - de });
+            de = ate + 1;
         }
     }
-    return QLatin1Char(' ') + Nome + QLatin1String("=\"") + v + QLatin1Char('"');
+    // As TagNaLista: an entry matches the tag's beginning.
+    const QChar* f = Fonte.constData();
+    for (const auto& e : Entradas)
+        if (!Tag.isEmpty() && Tag.front() == f[e.first] && Tag.startsWith(QStringView(f + e.first, e.second)))
+            return true;
+    return false;
+}
+
+QString AtributoXML(const QString& Nome, const QString& Valor)
+{
+    QString r;
+    r.reserve(Nome.size() + Valor.size() + 16);
+    r.append(QLatin1Char(' '));
+    r.append(Nome);
+    r.append(QLatin1String("=\""));
+    qsizetype de = 0; // the run of plain characters not yet copied
+    for (qsizetype i = 0; i < Valor.size(); ++i) {
+        QLatin1String troca;
+        switch (Valor[i].unicode()) {
+        case '&':
+            troca = QLatin1String("&amp;");
+            break;
+        case '<':
+            troca = QLatin1String("&lt;");
+            break;
+        case '>':
+            troca = QLatin1String("&gt;");
+            break;
+        case '"':
+            troca = QLatin1String("&quot;");
+            break;
+        case '\'':
+            troca = QLatin1String("&#39;");
+            break;
+        default:
+            continue;
+        }
+        r.append(QStringView(Valor).mid(de, i - de));
+        r.append(troca);
+        de = i + 1;
+    }
+    r.append(QStringView(Valor).mid(de));
+    r.append(QLatin1Char('"'));
+    return r;
 }
 
 void TGerador::wAlerta(const QString& ID, const QString& TAG, const QString& Descricao, const QString& Alerta)
@@ -305,21 +413,24 @@ void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
 
     const bool fechando = TAG.startsWith(QLatin1Char('/'));
     // Group path
-    if (!TagNaLista(TAG, FIgnorarTagNivel)) {
+    if (!FListaNivel.Contem(TAG, FIgnorarTagNivel)) {
         if (!fechando) {
-            FTagNivel += QLatin1Char('<') + TAG + QLatin1Char('>');
+            FTagNivel.reserve(FTagNivel.size() + TAG.size() + 2);
+            FTagNivel.append(QLatin1Char('<'));
+            FTagNivel.append(TAG);
+            FTagNivel.append(QLatin1Char('>'));
         } else {
-            const QString nome = TAG.mid(1);
+            const QStringView nome = QStringView(TAG).mid(1);
             if (nome.startsWith(QLatin1String("det"))) {
                 const qsizetype p = FTagNivel.indexOf(QLatin1String("<det"));
                 if (p >= 0)
                     FTagNivel.truncate(p);
             } else {
-                qsizetype p = FTagNivel.indexOf(QLatin1Char('<') + nome + QLatin1Char('>'));
+                qsizetype p = AcharMarca(FTagNivel, nome, u'>');
                 qsizetype len = nome.size() + 2;
                 if (p < 0) {
                     // A group opened with attributes: "<name attr=...>".
-                    p = FTagNivel.indexOf(QLatin1Char('<') + nome + QLatin1Char(' '));
+                    p = AcharMarca(FTagNivel, nome, u' ');
                     if (p >= 0) {
                         const qsizetype f = FTagNivel.indexOf(QLatin1Char('>'), p);
                         len = f < 0 ? FTagNivel.size() - p : f - p + 1;
@@ -334,14 +445,12 @@ void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
     // Indentation level
     if (fechando && Identar)
         --Opcoes.FNivelIdentacao;
-    if (TagNaLista(TAG, FIgnorarTagIdentacao))
+    if (FListaIdentacao.Contem(TAG, FIgnorarTagIdentacao))
         --Opcoes.FNivelIdentacao;
 
     if (Opcoes.IdentarXML)
         Identacao();
-    ArquivoFormatoXML.append('<');
-    ArquivoFormatoXML.append(dfeParaAnsi(TAG));
-    ArquivoFormatoXML.append('>');
+    AnexarMarca(ArquivoFormatoXML, "<", TAG);
     if (Opcoes.IdentarXML)
         ArquivoFormatoXML.append("\r\n", 2);
 
@@ -492,31 +601,24 @@ void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG,
     const bool identar = Opcoes.IdentarXML;
     if (identar)
         Identacao();
-    out.append('<');
-    AnexarTexto(out, tag);
     // An empty mandatory element loses its attribute in indented output.
-    if (!atributo.isEmpty() && !(ocorrencias == 1 && vazio && identar)) {
-        out.append(' ');
-        AnexarTexto(out, atributo);
-    }
+    const bool comAtributo = !atributo.isEmpty() && !(ocorrencias == 1 && vazio && identar);
     if (ocorrencias == 1 && vazio) {
         if (Opcoes.TagVaziaNoFormatoResumido) {
-            out.append("/>", 2);
+            AnexarMarca(out, "<", tag, comAtributo ? &atributo : nullptr);
+            out.insert(out.size() - 1, '/');
         } else {
-            out.append("></", 3);
-            AnexarTexto(out, tag);
-            out.append('>');
+            AnexarMarca(out, "<", tag, comAtributo ? &atributo : nullptr);
+            AnexarMarca(out, "</", tag);
         }
     } else {
-        out.append('>');
+        AnexarMarca(out, "<", tag, comAtributo ? &atributo : nullptr);
         if (ParseTextoXML)
             FiltrarTextoXMLEm(
                 out, Opcoes.RetirarEspacos, conteudo.constData(), conteudo.size(), Opcoes.RetirarAcentos, true);
         else
             out.append(conteudo);
-        out.append("</", 2);
-        AnexarTexto(out, tag);
-        out.append('>');
+        AnexarMarca(out, "</", tag);
     }
     if (identar)
         out.append("\r\n", 2);

@@ -25,6 +25,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
+#include <vector>
 
 // " name=\"value\"" with &, <, >, " and ' of the value escaped (no other filtering).
 QString AtributoXML(const QString& Nome, const QString& Valor);
@@ -94,5 +96,14 @@ public:
     void gtAjustarRegistros(const QString& ID);
 
 private:
+    // FIgnorarTagNivel or FIgnorarTagIdentacao cut into entries once, not at every group.
+    struct TListaDeTags {
+        QString Fonte;
+        std::vector<std::pair<qsizetype, qsizetype>> Entradas; // start and length in Fonte
+        bool Contem(const QString& Tag, const QString& Lista);
+    };
+    TListaDeTags FListaNivel;
+    TListaDeTags FListaIdentacao;
+
     void Identacao();
 };

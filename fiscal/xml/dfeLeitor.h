@@ -10,12 +10,12 @@
 #include "fiscal/xml/dfeConversao.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QVariant>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class TLeitor {
 public:
@@ -50,9 +50,14 @@ private:
         int item = 0;
         qsizetype de = 0; // where that item's search began
     };
+    struct TAbertura {
+        qsizetype pos; // of the '<'
+        qsizetype tamanho; // of the name up to the '>'
+    };
+    void IndexarGrupo();
+    qsizetype Abertura(QByteArrayView nome, qsizetype de) const;
+
     TSalto FSalto[10]; // per level
-    QByteArray FGrupoCache; // Grupo whose upper-case copy is FGrupoMaiusculo
-    QByteArray FGrupoMaiusculo;
-    // "<NAME>" of FGrupoMaiusculo (views into it) -> first position
-    std::unordered_map<std::string_view, qsizetype> FAbertura;
+    QByteArray FGrupoCache; // the Grupo FAbertura describes
+    std::vector<TAbertura> FAbertura;
 };

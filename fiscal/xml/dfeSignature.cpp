@@ -32,6 +32,9 @@ bool TSignature::GerarXML()
 {
     TGerador& g = Gerador;
     g.ArquivoFormatoXML.clear();
+    // The self-closed elements never leave the group path; a block written again starts it
+    // afresh (a document kept for the whole session would otherwise grow it at every sale).
+    g.FTagNivel.clear();
     g.Opcoes.TagVaziaNoFormatoResumido = false;
     // The self-closed elements are written as opening groups; these entries keep the
     // indentation in step when it is on.

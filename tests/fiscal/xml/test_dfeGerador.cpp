@@ -343,3 +343,30 @@ TEST(TGerador, NonFiniteNumbersAreNotNumbers)
     EXPECT_EQ(Campo(tcInt, 1, 15, 1, std::numeric_limits<double>::infinity()).xml, QStringLiteral("<v>0</v>"));
     EXPECT_EQ(Campo(tcDe2, 1, 400, 1, 1e300).xml.size(), QStringLiteral("<v></v>").size() + 301 + 3);
 }
+
+TEST(TGerador, GroupPathSkipsListedTagsAndCutsItems)
+{
+    TGerador g;
+    g.FIgnorarTagNivel = QStringLiteral("|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|");
+    g.wGrupo(DeclaracaoXML(), QString(), false);
+    g.wGrupo(QStringLiteral("NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\""));
+    g.wGrupo(QStringLiteral("infNFe versao=\"4.00\" Id=\"NFe1\""));
+    g.wGrupo(QStringLiteral("det") + AtributoXML(QStringLiteral("nItem"), QStringLiteral("1")), QStringLiteral("H01"));
+    g.wGrupo(QStringLiteral("prod"), QStringLiteral("I01"));
+    EXPECT_EQ(g.FTagNivel, QStringLiteral("<det nItem=\"1\"><prod>"));
+    g.wCampo(tcDe2, QStringLiteral("I11"), QStringLiteral("vProd"), 1, 15, 1, 0.5, QString());
+    g.wGrupo(QStringLiteral("imposto"));
+    g.wGrupo(QStringLiteral("/prod")); // out of order on purpose: the path drops "<prod>" wherever it is
+    EXPECT_EQ(g.FTagNivel, QStringLiteral("<det nItem=\"1\"><imposto>"));
+    g.wGrupo(QStringLiteral("/imposto"));
+    g.wGrupo(QStringLiteral("/det"));
+    EXPECT_EQ(g.FTagNivel, QString());
+    g.wGrupo(QStringLiteral("/infNFe"));
+    g.wGrupo(QStringLiteral("/NFe"));
+    EXPECT_EQ(g.FTagNivel, QString());
+    EXPECT_EQ(g.ArquivoFormatoXML,
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                   "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe1\">"
+                   "<det nItem=\"1\"><prod><vProd>0.50</vProd><imposto></prod></imposto></det></infNFe></NFe>"));
+    EXPECT_EQ(g.Opcoes.FNivelIdentacao, 0);
+}

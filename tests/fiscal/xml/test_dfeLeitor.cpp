@@ -102,6 +102,50 @@ TEST(TLeitor, ReadsEveryTypeBack)
     EXPECT_THROW(l.rCampo(tcDat, QStringLiteral("t")), EConvertError);
 }
 
+TEST(TLeitor, ClosingTagsFoundWholeAndAtTheEdges)
+{
+    struct Caso {
+        const char* texto;
+        const char* grupo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        { "<r><det>1</detx><det>2</det></r>", "det", "<det>1</detx><det>2</det>" },
+        { "<det>9</det>", "det", "<det>9</det>" },
+        { "<r><g>a</g:x></r>", "g", "<g>a</g:" },
+        { "<r><g>a</g></r><g>b</g>", "g", "<g>a</g>" },
+        { "<r><g>a</G></r>", "g", "" },
+        { "<r><g>a</g", "g", "" },
+    };
+    TLeitor l;
+    for (const Caso& c : casos) {
+        l.Arquivo = c.texto;
+        EXPECT_EQ(l.rExtrai(1, QString::fromLatin1(c.grupo)), QByteArray(c.esperado)) << c.texto;
+    }
+}
+
+TEST(TLeitor, DecimalsAndIntegersInEveryForm)
+{
+    struct Caso {
+        const char* texto;
+        double decimal;
+        qint64 inteiro;
+    };
+    const Caso casos[] = {
+        { "1,5", 1.5, 15 }, { " -0.25 ", -0.25, 25 }, { "0012.50", 12.5, 1250 },
+        { "9999999999.9999", 9999999999.9999, 99999999999999 }, { "0.1", 0.1, 1 },
+        { "12345678901234567", 12345678901234567.0, 12345678901234567 }, { "1.5e3", 1500.0, 153 },
+        { "1.2.3", 0.0, 123 }, { "abc", 0.0, 0 },
+        { "99999999999999999999", 1e20, 0 }, // too many digits for a 64-bit integer
+    };
+    TLeitor l;
+    for (const Caso& c : casos) {
+        l.Grupo = QByteArray("<g><v>") + c.texto + "</v></g>";
+        EXPECT_DOUBLE_EQ(l.rCampo(tcDe4, QStringLiteral("v")).toDouble(), c.decimal) << c.texto;
+        EXPECT_EQ(l.rCampo(tcInt, QStringLiteral("V")).toLongLong(), c.inteiro) << c.texto;
+    }
+}
+
 TEST(TLeitor, LeafNameCaseAndStopTag)
 {
     TLeitor l;

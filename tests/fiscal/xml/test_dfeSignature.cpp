@@ -91,3 +91,16 @@ TEST(TSignature, IndentedBlockEndsWhereItBegan)
                                                        "      <CanonicalizationMethod "));
     EXPECT_TRUE(s.Gerador.ArquivoFormatoXML.endsWith("   </KeyInfo>\r\n</Signature>\r\n"));
 }
+
+TEST(TSignature, WrittenAgainLeavesTheWriterAsTheFirstTime)
+{
+    TSignature s;
+    s.URI = QStringLiteral("#CFe1");
+    s.GerarXML();
+    const QByteArray bloco = s.Gerador.ArquivoFormatoXML;
+    const QString caminho = s.Gerador.FTagNivel;
+    for (int i = 0; i < 3; ++i)
+        s.GerarXML();
+    EXPECT_EQ(s.Gerador.ArquivoFormatoXML, bloco);
+    EXPECT_EQ(s.Gerador.FTagNivel, caminho);
+}
