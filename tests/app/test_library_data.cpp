@@ -95,9 +95,12 @@ protected:
 
     static void Produtos()
     {
-        Exec({ "insert into PRODUTOS values (1, 'Arroz 5kg', 12.75, 10, 15.5, 0)",
-            "insert into PRODUTOS values (2, 'Feijão', 3, 4.2, 7, 0)",
-            "insert into PRODUTOS values (3, 'Cesta básica', -2.5, 0, 30, 1)" });
+        Exec({ "insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, PRECO_COMPRA, PRECO_VENDA, TIPOPROD) "
+               "values (1, 'Arroz 5kg', 12.75, 10, 15.5, 0)",
+            "insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, PRECO_COMPRA, PRECO_VENDA, TIPOPROD) "
+            "values (2, 'Feijão', 3, 4.2, 7, 0)",
+            "insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, PRECO_COMPRA, PRECO_VENDA, TIPOPROD) "
+            "values (3, 'Cesta básica', -2.5, 0, 30, 1)" });
     }
 
     inline static TSQLConnection* Conn = nullptr;
