@@ -22,24 +22,14 @@ TDateTime Dia(int d, int m = 12, int a = 2026)
 
 class LibraryData : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        Conn = OpenTestDatabase().release();
-        // Tables of other subsystems that the helpers also read, made here when their own
-        // schema has not got them yet.
-        GaranteTabela("REGISTRO61",
-            "create table REGISTRO61 (ID integer not null primary key, DATA_EMISSAO timestamp, "
-            "NUM_ORDEM varchar(10), IDEMPRESA integer)");
-        GaranteTabela("OS_HORAS",
-            "create table OS_HORAS (ID integer not null primary key, ID_OS integer, TEMPO_GASTO timestamp, "
-            "REALIZADO blob sub_type text)");
-    }
+    static void SetUpTestSuite() { Conn = OpenTestDatabase().release(); }
     static void TearDownTestSuite()
     {
         delete Conn;
         Conn = nullptr;
     }
 
+    // A table of the test's own, made once.
     static void GaranteTabela(const char* nome, const char* ddl)
     {
         TSQLQuery q;
