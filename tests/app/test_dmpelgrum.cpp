@@ -137,9 +137,8 @@ TEST_F(DmPelgrumCriacao, PersistentFieldsMatchTheirTables)
             if (campo->DataType() == TFieldType::ftString) {
                 EXPECT_EQ(campo->Size(), qry.Fields(i)->Size()) << campo->FieldName().toStdString();
             }
-            // Required where the column is NOT NULL; the worked hours also demand their employee.
-            const bool obrigatorio = qry.Fields(i)->Required() || campo == dm->CdsOSHorasID_FUNCIONARIO;
-            EXPECT_EQ(campo->Required(), obrigatorio) << campo->FieldName().toStdString();
+            // Required exactly where the column is NOT NULL.
+            EXPECT_EQ(campo->Required(), qry.Fields(i)->Required()) << campo->FieldName().toStdString();
         }
     }
 }

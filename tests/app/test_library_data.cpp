@@ -466,10 +466,12 @@ TEST_F(LibraryData, ContaRegistrosWalksAndReturnsToTheFirstRecord)
 
 TEST_F(LibraryData, ServiceOrderHoursAndWorkDone)
 {
-    Exec({ "insert into OS_HORAS (ID, ID_OS, TEMPO_GASTO, REALIZADO) values (1, 5, '1899-12-30 01:30:00', 'Troca de "
-           "óleo. ')",
-        "insert into OS_HORAS (ID, ID_OS, TEMPO_GASTO, REALIZADO) values (2, 5, '1899-12-30 00:45:00', 'Filtro.')",
-        "insert into OS_HORAS (ID, ID_OS, TEMPO_GASTO, REALIZADO) values (3, 6, '1899-12-30 08:00:00', 'Outra')" });
+    Exec({ "insert into OS_HORAS (ID, ID_OS, ID_FUNCIONARIO, TEMPO_GASTO, REALIZADO) "
+           "values (1, 5, 1, '1899-12-30 01:30:00', 'Troca de óleo. ')",
+        "insert into OS_HORAS (ID, ID_OS, ID_FUNCIONARIO, TEMPO_GASTO, REALIZADO) "
+        "values (2, 5, 2, '1899-12-30 00:45:00', 'Filtro.')",
+        "insert into OS_HORAS (ID, ID_OS, ID_FUNCIONARIO, TEMPO_GASTO, REALIZADO) "
+        "values (3, 6, 1, '1899-12-30 08:00:00', 'Outra')" });
     EXPECT_DOUBLE_EQ(double(RetornaTempoGastoOS(5)), 2.25 / 24); // 2 h 15 min
     EXPECT_EQ(RetornaTempoGastoOS(9), TDateTime(0));
     const QString feito = RetornaServicoRealizadoOS(5);
