@@ -97,6 +97,11 @@ QString TDmPelgrum::NomeAplicativo(const QString& Executavel)
     return ponto > 0 ? nome.left(ponto) : nome;
 }
 
+QString TDmPelgrum::RetornaCampo(const QString& Texto, const QString& Separador, int Posicao)
+{
+    return ::RetornaCampo(Texto, Separador, Posicao);
+}
+
 TDmPelgrum::TDmPelgrum(TComponent* AOwner)
     : TComponent(AOwner)
 {

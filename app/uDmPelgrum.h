@@ -57,6 +57,9 @@ public:
     bool VerificaExisteNFeChave(const QString& ChaveNFe);
     // The program's name: the executable's file name without its extension, when it has one.
     static QString NomeAplicativo(const QString& Executavel);
+    // The Posicao-th field (1-based) of the text split at the one-character Separador: the helper
+    // unit's RetornaCampo, offered here for the callers that reach it through the module.
+    static QString RetornaCampo(const QString& Texto, const QString& Separador, int Posicao);
 
     // Dataset events.
     void CdsEmpresaAfterScroll(TDataSet* DataSet);

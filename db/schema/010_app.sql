@@ -333,8 +333,7 @@ CREATE GENERATOR ORD_SERVICO_ID;
 CREATE TABLE OS_HORAS (
   ID              INTEGER NOT NULL,
   ID_OS           INTEGER NOT NULL,
-  -- required: the worked-hours dataset demands it at every save; the column itself takes null
-  ID_FUNCIONARIO  INTEGER,
+  ID_FUNCIONARIO  INTEGER NOT NULL,
   DATA_OS         TIMESTAMP,
   DATA_TRAB       TIMESTAMP,
   HORA_INICIO     TIMESTAMP,

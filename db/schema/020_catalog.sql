@@ -2,7 +2,8 @@
 -- The product subsystem defines these tables in full and rewrites these statements then; until
 -- then each holds only the columns those queries need, in their defined order.
 
--- Products: only ID, DESCRICAO, ESTOQUE, PRECO_COMPRA, PRECO_VENDA and TIPOPROD for now.
+-- Products: only ID, DESCRICAO, ESTOQUE, PRECO_COMPRA, PRECO_VENDA, TIPOPROD, ID_COR and
+-- ID_TAMANHO for now.
 CREATE TABLE PRODUTOS (
     ID INTEGER NOT NULL,
     DESCRICAO VARCHAR(90),
@@ -10,6 +11,8 @@ CREATE TABLE PRODUTOS (
     PRECO_COMPRA DOUBLE PRECISION,
     PRECO_VENDA DOUBLE PRECISION,
     TIPOPROD INTEGER,
+    ID_COR INTEGER,
+    ID_TAMANHO INTEGER,
     CONSTRAINT PK_PRODUTOS PRIMARY KEY (ID)
 );
 CREATE GENERATOR PRODUTOS_ID;

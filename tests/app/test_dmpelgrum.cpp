@@ -77,6 +77,15 @@ TEST_F(DmPelgrumCriacao, ProgramNameLosesOnlyARealExtension)
         EXPECT_EQ(TDmPelgrum::NomeAplicativo(c.exe), c.nome) << c.exe;
 }
 
+// The module's field walk is the helper unit's: the field, the last one past the end, an empty one.
+TEST(DmPelgrumTexto, RetornaCampoOfTheModule)
+{
+    EXPECT_EQ(TDmPelgrum::RetornaCampo("a|b|c", "|", 2), "b");
+    EXPECT_EQ(TDmPelgrum::RetornaCampo("a|b|c", "|", 5), "c");
+    EXPECT_EQ(TDmPelgrum::RetornaCampo("abc", "|", 1), "abc");
+    EXPECT_EQ(TDmPelgrum::RetornaCampo("a||c", "|", 2), "");
+}
+
 TEST_F(DmPelgrumSemTabela, DatabaseErrorWhileOpeningTheFiscalRecordsIsReportedAndTheStartGoesOn)
 {
     if (Valor("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'CONTROLEDOCECF'").toInt() > 0)
@@ -137,9 +146,8 @@ TEST_F(DmPelgrumCriacao, PersistentFieldsMatchTheirTables)
             if (campo->DataType() == TFieldType::ftString) {
                 EXPECT_EQ(campo->Size(), qry.Fields(i)->Size()) << campo->FieldName().toStdString();
             }
-            // Required where the column is NOT NULL; the worked hours also demand their employee.
-            const bool obrigatorio = qry.Fields(i)->Required() || campo == dm->CdsOSHorasID_FUNCIONARIO;
-            EXPECT_EQ(campo->Required(), obrigatorio) << campo->FieldName().toStdString();
+            // Required exactly where the column is NOT NULL.
+            EXPECT_EQ(campo->Required(), qry.Fields(i)->Required()) << campo->FieldName().toStdString();
         }
     }
 }

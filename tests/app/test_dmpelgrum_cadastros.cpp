@@ -485,25 +485,12 @@ TEST_F(DmPelgrumCadastros, TaxOfAProductForAState)
     }
 }
 
-// The product table is completed by the product subsystem; its colour and size columns are added
-// here when it does not have them yet.
+// A product of colour 1 and size 2.
 class DmPelgrumGrade : public DmPelgrumTeste {
 protected:
-    QString Banco() override { return BancoProprio("GRADE.FDB"); }
-
     void SetUp() override
     {
         DmPelgrumTeste::SetUp();
-        for (const char* coluna : { "ID_COR", "ID_TAMANHO" }) {
-            const QVariant existe = Valor(QString("select count(*) from RDB$RELATION_FIELDS where "
-                                                  "RDB$RELATION_NAME = 'PRODUTOS' and RDB$FIELD_NAME = '%1'")
-                                              .arg(coluna));
-            if (existe.toInt() == 0)
-                Executa(QString("alter table PRODUTOS add %1 integer").arg(coluna));
-        }
-        // Metadata changes are seen by the next attachment.
-        FConexao->Close();
-        FConexao->Open();
         Executa("insert into PRODUTOS (ID, DESCRICAO, PRECO_VENDA, ESTOQUE, ID_COR, ID_TAMANHO) "
                 "values (50, 'CAMISETA', 39.9, 12, 1, 2)");
     }

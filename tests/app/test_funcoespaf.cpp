@@ -20,21 +20,7 @@ namespace {
 
 class FuncoesPAF : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        Conn = OpenTestDatabase().release();
-        // The printer-link table belongs to the fiscal records; made here when their schema lacks it.
-        TSQLQuery q;
-        q.SetSQLConnection(Conn);
-        q.SQL().Add("select count(*) from rdb$relations where rdb$relation_name = 'CONFIG_PDV'");
-        q.Open();
-        const bool existe = q.Fields(0)->AsInteger() > 0;
-        q.Close();
-        if (!existe)
-            Conn->ExecuteDirect("create table CONFIG_PDV (NUMSERIE varchar(30), PORTA varchar(4), MODELO integer, "
-                                "BAUDRATE integer, DATABITS integer, PARITY integer, STOPBITS integer, "
-                                "HANDSHAKING integer, HARDFLOW integer, SOFTFLOW integer)");
-    }
+    static void SetUpTestSuite() { Conn = OpenTestDatabase().release(); }
     static void TearDownTestSuite()
     {
         delete Conn;

@@ -22,24 +22,14 @@ TDateTime Dia(int d, int m = 12, int a = 2026)
 
 class LibraryData : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        Conn = OpenTestDatabase().release();
-        // Tables of other subsystems that the helpers also read, made here when their own
-        // schema has not got them yet.
-        GaranteTabela("REGISTRO61",
-            "create table REGISTRO61 (ID integer not null primary key, DATA_EMISSAO timestamp, "
-            "NUM_ORDEM varchar(10), IDEMPRESA integer)");
-        GaranteTabela("OS_HORAS",
-            "create table OS_HORAS (ID integer not null primary key, ID_OS integer, TEMPO_GASTO timestamp, "
-            "REALIZADO blob sub_type text)");
-    }
+    static void SetUpTestSuite() { Conn = OpenTestDatabase().release(); }
     static void TearDownTestSuite()
     {
         delete Conn;
         Conn = nullptr;
     }
 
+    // A table of the test's own, made once.
     static void GaranteTabela(const char* nome, const char* ddl)
     {
         TSQLQuery q;
@@ -95,9 +85,12 @@ protected:
 
     static void Produtos()
     {
-        Exec({ "insert into PRODUTOS values (1, 'Arroz 5kg', 12.75, 10, 15.5, 0)",
-            "insert into PRODUTOS values (2, 'Feijão', 3, 4.2, 7, 0)",
-            "insert into PRODUTOS values (3, 'Cesta básica', -2.5, 0, 30, 1)" });
+        Exec({ "insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, PRECO_COMPRA, PRECO_VENDA, TIPOPROD) "
+               "values (1, 'Arroz 5kg', 12.75, 10, 15.5, 0)",
+            "insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, PRECO_COMPRA, PRECO_VENDA, TIPOPROD) "
+            "values (2, 'Feijão', 3, 4.2, 7, 0)",
+            "insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, PRECO_COMPRA, PRECO_VENDA, TIPOPROD) "
+            "values (3, 'Cesta básica', -2.5, 0, 30, 1)" });
     }
 
     inline static TSQLConnection* Conn = nullptr;
@@ -473,10 +466,12 @@ TEST_F(LibraryData, ContaRegistrosWalksAndReturnsToTheFirstRecord)
 
 TEST_F(LibraryData, ServiceOrderHoursAndWorkDone)
 {
-    Exec({ "insert into OS_HORAS (ID, ID_OS, TEMPO_GASTO, REALIZADO) values (1, 5, '1899-12-30 01:30:00', 'Troca de "
-           "óleo. ')",
-        "insert into OS_HORAS (ID, ID_OS, TEMPO_GASTO, REALIZADO) values (2, 5, '1899-12-30 00:45:00', 'Filtro.')",
-        "insert into OS_HORAS (ID, ID_OS, TEMPO_GASTO, REALIZADO) values (3, 6, '1899-12-30 08:00:00', 'Outra')" });
+    Exec({ "insert into OS_HORAS (ID, ID_OS, ID_FUNCIONARIO, TEMPO_GASTO, REALIZADO) "
+           "values (1, 5, 1, '1899-12-30 01:30:00', 'Troca de óleo. ')",
+        "insert into OS_HORAS (ID, ID_OS, ID_FUNCIONARIO, TEMPO_GASTO, REALIZADO) "
+        "values (2, 5, 2, '1899-12-30 00:45:00', 'Filtro.')",
+        "insert into OS_HORAS (ID, ID_OS, ID_FUNCIONARIO, TEMPO_GASTO, REALIZADO) "
+        "values (3, 6, 1, '1899-12-30 08:00:00', 'Outra')" });
     EXPECT_DOUBLE_EQ(double(RetornaTempoGastoOS(5)), 2.25 / 24); // 2 h 15 min
     EXPECT_EQ(RetornaTempoGastoOS(9), TDateTime(0));
     const QString feito = RetornaServicoRealizadoOS(5);

@@ -1,0 +1,28 @@
+#pragma once
+// The process-wide data modules, created at start-up in their fixed order (the connection first,
+// then the main data module, which opens its datasets on that connection) and freed at exit in
+// the reverse order. The globals DmConexao and DmPelgrum point at them while they live.
+
+#include <memory>
+
+class TDmConexao;
+class TDmPelgrum;
+
+class TModulosDados {
+public:
+    // Creates the modules. When the connection fails (the connection module has shown "Erro: "
+    // with the reason and asked the program to end) no later module is created: they all work on
+    // that connection.
+    TModulosDados();
+    // Frees the modules in the reverse order of their creation and clears the globals.
+    ~TModulosDados();
+    TModulosDados(const TModulosDados&) = delete;
+    TModulosDados& operator=(const TModulosDados&) = delete;
+
+    // True when the main database is connected.
+    bool Conectado() const;
+
+private:
+    std::unique_ptr<TDmConexao> FConexao;
+    std::unique_ptr<TDmPelgrum> FPelgrum;
+};

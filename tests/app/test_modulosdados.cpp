@@ -1,0 +1,91 @@
+// The process-wide data modules: the connection first, the main data module on that connection,
+// both published through their globals and freed in the reverse order; a failed connection is
+// reported and no later module is created on it.
+#include "app/uDmConexao.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "app/uModulosDados.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/GTestUi.h"
+#include "tests/support/DbTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ModulosDados : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int n = 0;
+        FPasta = QStringLiteral("%1/modulos%2").arg(TestTempFolder()).arg(++n);
+        ASSERT_TRUE(QDir().mkpath(FPasta));
+        SetProgramFolder(FPasta);
+        FHookAnterior = TDmConexao::OnTerminaAplicacao;
+        TDmConexao::OnTerminaAplicacao = [this] { ++FTerminos; };
+        EscreveArquivo("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n");
+    }
+    void TearDown() override
+    {
+        TDmConexao::OnTerminaAplicacao = FHookAnterior;
+        SetProgramFolder(QString());
+        EXPECT_EQ(DmConexao, nullptr);
+        EXPECT_EQ(DmPelgrum, nullptr);
+        EXPECT_EQ(gConexao, nullptr);
+    }
+    void EscreveArquivo(const QString& nome, const QByteArray& texto) const
+    {
+        QFile f(FPasta + QLatin1Char('/') + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    }
+    void ConfigApontaPara(const QString& banco) const
+    {
+        EscreveArquivo("config.ini", "[DADOS]\r\nPATH=" + banco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n");
+    }
+
+    QString FPasta;
+    int FTerminos = 0;
+    std::function<void()> FHookAnterior;
+};
+
+TEST_F(ModulosDados, MainModuleIsBuiltOnTheConnectionAndBothGoAtTheEnd)
+{
+    ConfigApontaPara(TestDatabaseFile());
+    TScriptedDialogs dialogs;
+    {
+        TModulosDados modulos;
+        EXPECT_TRUE(modulos.Conectado());
+        ASSERT_NE(DmConexao, nullptr);
+        ASSERT_NE(DmPelgrum, nullptr);
+        EXPECT_EQ(gConexao, &DmConexao->ConexaoDBX);
+        EXPECT_EQ(DmPelgrum->QryEmpresa->SQLConnection(), &DmConexao->ConexaoDBX);
+        ASSERT_NE(DmPelgrum->PAFECF, nullptr);
+        EXPECT_EQ(DmPelgrum->PAFECF->gCaixa, QStringLiteral("001"));
+        // The module's datasets work on the shared connection.
+        EXPECT_NO_THROW(DmPelgrum->Dados_PDV());
+        EXPECT_EQ(FTerminos, 0);
+    }
+    EXPECT_TRUE(dialogs.Records().isEmpty());
+}
+
+TEST_F(ModulosDados, FailedConnectionIsReportedAndNoLaterModuleIsCreated)
+{
+    ConfigApontaPara(FPasta + "/Dados/NAOEXISTE.GDB");
+    TScriptedDialogs dialogs;
+    dialogs.ExpectContaining(mtWarning, "Erro: ");
+    {
+        TModulosDados modulos;
+        EXPECT_FALSE(modulos.Conectado());
+        EXPECT_NE(DmConexao, nullptr);
+        EXPECT_EQ(DmPelgrum, nullptr);
+        EXPECT_EQ(gConexao, nullptr);
+        EXPECT_EQ(FTerminos, 1);
+    }
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+} // namespace
