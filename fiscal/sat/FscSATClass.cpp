@@ -212,14 +212,21 @@ TFscSATDinamico::~TFscSATDinamico()
     TFscSATDinamico::UnLoadDLLFunctions();
 }
 
+namespace {
+// A relative name is looked for next to the program, as the library of a device installed with it.
+QString ArquivoDaBiblioteca(const QString& nome)
+{
+    if (!nome.isEmpty() && QFileInfo(nome).isRelative())
+        return QDir(ProgramFolder()).filePath(nome);
+    return nome;
+}
+} // namespace
+
 void TFscSATDinamico::FunctionDetect(const QString& FuncName, void*& FuncPtr)
 {
     if (FuncPtr)
         return;
-    QString arquivo = GetNomeDLL();
-    // A relative name is looked for next to the program, as the library of a device installed with it.
-    if (!arquivo.isEmpty() && QFileInfo(arquivo).isRelative())
-        arquivo = QDir(ProgramFolder()).filePath(arquivo);
+    const QString arquivo = ArquivoDaBiblioteca(GetNomeDLL());
     if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())
         throw EFscSATErro(FscSATMsg::ArquivoNaoEncontrado + arquivo);
     TFscSATBiblioteca& b = *fpBiblioteca;
@@ -237,6 +244,11 @@ void TFscSATDinamico::FunctionDetect(const QString& FuncName, void*& FuncPtr)
 
 void TFscSATDinamico::LoadDLLFunctions()
 {
+    // Functions left resolved by a failed load of another file go with it: otherwise they would be
+    // kept as already set, and then cleared when the new file replaces the old one midway.
+    TFscSATBiblioteca& b = *fpBiblioteca;
+    if (b.handle && b.arquivo != ArquivoDaBiblioteca(GetNomeDLL()))
+        b.Liberar();
     for (const TFscSATBiblioteca::Entrada& e : TFscSATBiblioteca::kFuncoes)
         FunctionDetect(QString::fromLatin1(e.nome), (*fpBiblioteca).*e.campo);
 }

@@ -162,28 +162,7 @@ void TCFeCancW::GerarInfAdic()
 
 void TCFeCancW::GerarObsFisco()
 {
-    TGerador& g = Gerador;
-    const TobsFiscoCollection& obs = CFeCanc->InfAdic.obsFisco;
-    const bool v08 = dfeCFe::VersaoAoMenos(CFeCanc->infCFe.versao, 0.08);
-    const QString idLista = v08 ? QStringLiteral("ZA01") : QStringLiteral("Z03");
-    const QString idGrupo = v08 ? QStringLiteral("ZA02") : QStringLiteral("Z04");
-    const QString idTexto = v08 ? QStringLiteral("ZA03") : QStringLiteral("Z05");
-    const QString dCampo = QStringLiteral("Identificação do Campo");
-    if (obs.Count() > 10)
-        g.wAlerta(idLista, QStringLiteral("obsFisco"), QStringLiteral("Observações de interesse do fisco"),
-            QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo 10"));
-    for (int i = 0; i < obs.Count(); ++i) {
-        const QString campo = obs.Items(i).xCampo.trimmed();
-        g.wGrupo(QStringLiteral("obsFisco") + AtributoXML(QStringLiteral("xCampo"), campo), idGrupo);
-        if (campo.size() > 20)
-            g.wAlerta(
-                idGrupo, QStringLiteral("xCampo"), dCampo, QStringLiteral("Tamanho maior que o máximo permitido"));
-        if (campo.isEmpty())
-            g.wAlerta(idGrupo, QStringLiteral("xCampo"), dCampo, QStringLiteral("Nenhum valor informado"));
-        g.wCampo(tcStr, idTexto, QStringLiteral("xTexto"), 1, 60, 1, obs.Items(i).xTexto,
-            QStringLiteral("Conteúdo do Campo"));
-        g.wGrupo(QStringLiteral("/obsFisco"));
-    }
+    dfeCFe::EscreverObsFisco(Gerador, CFeCanc->InfAdic.obsFisco, dfeCFe::VersaoAoMenos(CFeCanc->infCFe.versao, 0.08));
 }
 
 } // namespace dfeCFeCanc

@@ -32,6 +32,19 @@ void IniciarDocumento(TGerador& g);
 // The signature block, when Tag asks for it, after the document's groups; its reference is
 // "#CFe" + Digitos.
 void EscreverAssinatura(TGerador& g, TdfeTagAssinatura Tag, TSignature& Assinatura, const QString& Digitos);
+// One obsFisco group; the alerts carry the group's identifier (ZA02 from layout 0.08 on, Z04 before).
+void EscreverObsFiscoItem(TGerador& g, bool v08, const QString& xCampo, const QString& xTexto);
+
+// The fiscal observations of a sale or of a cancellation: each document has its own item class.
+template <class Colecao> void EscreverObsFisco(TGerador& g, const Colecao& obs, bool v08)
+{
+    if (obs.Count() > 10)
+        g.wAlerta(v08 ? QStringLiteral("ZA01") : QStringLiteral("Z03"), QStringLiteral("obsFisco"),
+            QStringLiteral("Observações de interesse do fisco"),
+            QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo 10"));
+    for (int i = 0; i < obs.Count(); ++i)
+        EscreverObsFiscoItem(g, v08, obs.Items(i).xCampo, obs.Items(i).xTexto);
+}
 
 class TCFeW {
 public:

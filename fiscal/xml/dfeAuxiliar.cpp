@@ -613,7 +613,8 @@ QByteArray RestaurarTextoXML(const QByteArray& Texto)
                 cp = cp * (hex ? 16 : 10) + uint(v);
                 ++j;
             }
-            if (valido && j < n && Texto[j] == ';' && j > inicio) {
+            // "&#0;" names no character: a NUL byte would cut the text short in C strings.
+            if (valido && j < n && Texto[j] == ';' && j > inicio && cp != 0) {
                 out.append(CodePointParaAnsi(cp));
                 i = j;
                 feito = true;

@@ -1,4 +1,5 @@
 // The cancellation of a CF-e: the request handed to the device and the signed answer read back.
+#include "CFeGolden.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
 #include "fiscal/sat/dfeCFeCancR.h"
@@ -12,12 +13,7 @@
 using namespace dfeCFeCanc;
 
 namespace {
-QByteArray Golden(const char* nome)
-{
-    QFile f(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fiscal/sat/cfe_golden/") + QLatin1String(nome));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
-    return f.readAll();
-}
+using cfegolden::Golden;
 
 const char* kChaveVenda = "35261208223117000146599000040190001236543217";
 

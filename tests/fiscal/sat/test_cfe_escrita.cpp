@@ -1,5 +1,6 @@
 // The CF-e writer: the application's part and the full document against files written by hand
 // from the layout, the count limits, and the model's own rules around writing.
+#include "CFeGolden.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
@@ -12,12 +13,7 @@
 using namespace dfeCFe;
 
 namespace {
-QByteArray Golden(const char* nome)
-{
-    QFile f(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fiscal/sat/cfe_golden/") + QLatin1String(nome));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
-    return f.readAll();
-}
+using cfegolden::Golden;
 
 Currency C(double v)
 {

@@ -1,5 +1,6 @@
 // The CF-e reader: a signed document written by hand as a SAT device returns it, the
 // application's part read into a document that holds a sale, and bad input.
+#include "CFeGolden.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeR.h"
 #include "platform/sys/Exceptions.h"
@@ -10,12 +11,7 @@
 using namespace dfeCFe;
 
 namespace {
-QByteArray Golden(const char* nome)
-{
-    QFile f(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fiscal/sat/cfe_golden/") + QLatin1String(nome));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
-    return f.readAll();
-}
+using cfegolden::Golden;
 
 Currency C(double v)
 {

@@ -92,6 +92,21 @@ TEST_F(FscSATBiblioteca, LibraryLackingOneFunctionStopsAtIt)
     EXPECT_THROW(sat.ConsultarSAT(), EFscSATErro);
 }
 
+TEST_F(FscSATBiblioteca, AfterAFailedLoadAnotherFileIsLoadedWhole)
+{
+    sat.SetNomeDLL(SimuladorIncompletoLib());
+    EXPECT_THROW(sat.Inicializar(), EFscSATErro);
+    ASSERT_TRUE(Binding(sat)->AlgumaCarregada());
+
+    sat.SetNomeDLL(SimuladorLib());
+    sat.Inicializar();
+    EXPECT_TRUE(Binding(sat)->Carregada());
+    EXPECT_FALSE(Carregada(SimuladorIncompletoLib()));
+    // ConsultarSAT comes before the missing function: it must be the new library's.
+    sat.OnGetNumeroSessao = [](int& n) { n = 77; };
+    EXPECT_EQ(sat.ConsultarSAT(), "77|08000|SAT em operação||");
+}
+
 TEST_F(FscSATBiblioteca, AFileThatIsNoLibraryFailsAtTheFirstFunction)
 {
     const QString arquivo = dev.Arquivo("libsat.so");

@@ -218,6 +218,7 @@ TEST(dfeAuxiliar, RestoringTextDecodesOnce)
         { "&#x4E2D;", "?" },
         { "a &unknown; &#xZZ; &#; &", "a &unknown; &#xZZ; &#; &" },
         { "&#x41", "&#x41" },
+        { "a&#0;b&#x00;c", "a&#0;b&#x00;c" },
         { "  x  ", "x" },
     };
     for (const Caso& c : casos)
