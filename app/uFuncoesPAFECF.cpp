@@ -136,16 +136,6 @@ void GravaChave(const TFuncoesPAF& paf, TIniFile& ini, const TChave& c)
         c.Campo);
 }
 
-QString TrimBlanks(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a).unicode() <= 32)
-        ++a;
-    while (b > a && s.at(b - 1).unicode() <= 32)
-        --b;
-    return s.mid(a, b - a);
-}
-
 } // namespace
 
 QString TFuncoesPAF::NomeArquivoINI()
@@ -165,8 +155,8 @@ void TFuncoesPAF::LeArquivoINI()
         return;
     }
     TIniFile ini(NomeArquivoINI());
-    gSerial = TrimBlanks(EmbaralhaTexto(ini.ReadString("PAFECF", "Serial", QString()), cChaveSistema));
-    gGT = EmbaralhaTexto(TrimBlanks(ini.ReadString("PAFECF", "GTECF", QString())), cChaveSistema);
+    gSerial = TrimBrancos(EmbaralhaTexto(ini.ReadString("PAFECF", "Serial", QString()), cChaveSistema));
+    gGT = EmbaralhaTexto(TrimBrancos(ini.ReadString("PAFECF", "GTECF", QString())), cChaveSistema);
     for (const TChave& c : cChaves)
         LeChave(*this, ini, c);
 
