@@ -182,7 +182,10 @@ void TFuncoesPAF::LeArquivoINI()
         gCdsBicos->Post();
     }
 
-    gFormatoDec = QStringLiteral("0.") + ZerosEsquerda(QString(), gDecimais);
+    // A mistyped count (say 2000000000) would otherwise build a format of gigabytes; no number
+    // carries more decimals than this anyway.
+    constexpr int cMaxDecimais = 18;
+    gFormatoDec = QStringLiteral("0.") + ZerosEsquerda(QString(), qMin(gDecimais, cMaxDecimais));
     switch (gDecimais) {
     case 2:
         gMascaraDec = QStringLiteral("###,###,###,##0.00");
