@@ -119,28 +119,26 @@ TDmPelgrum::~TDmPelgrum()
 
 void TDmPelgrum::DataModuleCreate()
 {
-    // 1. The slip printer (a single space when cupom.ini has none).
+    // The slip printer (a single space when cupom.ini has none).
     gNomeImpressora = TIniFile(ProgramFile(QStringLiteral("cupom.ini")))
                           .ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QStringLiteral(" "));
-    // 2. The shared in-memory datasets of meter readings and of the pump map.
+    // The shared in-memory datasets of meter readings and of the pump map.
     CriaCdsEncerrantes();
     CriaCdsBicos();
-    // 3. The terminal-state object with the terminal file.
+    // The terminal-state object with the terminal file.
     FPAFECF = std::make_unique<TFuncoesPAF>();
     PAFECF = FPAFECF.get();
     PAFECF->LeArquivoINI();
-    // 4. Display formats, with the money mask the terminal file gave.
+    // Display formats, with the money mask the terminal file gave.
     ConfiguraFormatosCampos();
-    // 5.
     xAtMD5 = false;
     xSolucaoPendentes = false;
-    // 6 and 7. The fiscal-document log (opened empty) and the software-house record, handed to
+    // The fiscal-document log (opened empty) and the software-house record, handed to
     // the terminal-state object. A database error here is reported and the start goes on.
     PAFECF->sCdsControleDoc = CdsControleDoc;
     RunGuarded([this] { Dados_DocECF(0); });
     PAFECF->sCdsDadosTecnico = CdsDadosTecnicos;
     RunGuarded([this] { Dados_DadosTecnicos(); });
-    // 8. The program's name.
     gNomeApp = NomeAplicativo(QCoreApplication::applicationFilePath());
 }
 

@@ -136,16 +136,6 @@ void GravaChave(const TFuncoesPAF& paf, TIniFile& ini, const TChave& c)
         c.Campo);
 }
 
-QString TrimBlanks(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a).unicode() <= 32)
-        ++a;
-    while (b > a && s.at(b - 1).unicode() <= 32)
-        --b;
-    return s.mid(a, b - a);
-}
-
 } // namespace
 
 QString TFuncoesPAF::NomeArquivoINI()
@@ -165,8 +155,8 @@ void TFuncoesPAF::LeArquivoINI()
         return;
     }
     TIniFile ini(NomeArquivoINI());
-    gSerial = TrimBlanks(EmbaralhaTexto(ini.ReadString("PAFECF", "Serial", QString()), cChaveSistema));
-    gGT = EmbaralhaTexto(TrimBlanks(ini.ReadString("PAFECF", "GTECF", QString())), cChaveSistema);
+    gSerial = TrimBrancos(EmbaralhaTexto(ini.ReadString("PAFECF", "Serial", QString()), cChaveSistema));
+    gGT = EmbaralhaTexto(TrimBrancos(ini.ReadString("PAFECF", "GTECF", QString())), cChaveSistema);
     for (const TChave& c : cChaves)
         LeChave(*this, ini, c);
 
@@ -192,7 +182,10 @@ void TFuncoesPAF::LeArquivoINI()
         gCdsBicos->Post();
     }
 
-    gFormatoDec = QStringLiteral("0.") + ZerosEsquerda(QString(), gDecimais);
+    // A mistyped count (say 2000000000) would otherwise build a format of gigabytes; no number
+    // carries more decimals than this anyway.
+    constexpr int cMaxDecimais = 18;
+    gFormatoDec = QStringLiteral("0.") + ZerosEsquerda(QString(), qMin(gDecimais, cMaxDecimais));
     switch (gDecimais) {
     case 2:
         gMascaraDec = QStringLiteral("###,###,###,##0.00");

@@ -16,17 +16,6 @@ bool IsBlank(QChar c)
     return c.unicode() <= 32;
 }
 
-QString TrimBlanks(const QString& s)
-{
-    qsizetype first = 0;
-    qsizetype last = s.size();
-    while (first < last && IsBlank(s.at(first)))
-        ++first;
-    while (last > first && IsBlank(s.at(last - 1)))
-        --last;
-    return s.mid(first, last - first);
-}
-
 bool IsDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -65,9 +54,20 @@ bool CheckDigitsMatch(const QString& text, int c1, int sum2)
 
 // ---- Text ----
 
+QString TrimBrancos(const QString& Texto)
+{
+    qsizetype first = 0;
+    qsizetype last = Texto.size();
+    while (first < last && IsBlank(Texto.at(first)))
+        ++first;
+    while (last > first && IsBlank(Texto.at(last - 1)))
+        --last;
+    return Texto.mid(first, last - first);
+}
+
 QString ZerosEsquerda(const QString& Texto, int Tamanho)
 {
-    const QString t = TrimBlanks(Texto);
+    const QString t = TrimBrancos(Texto);
     if (t.size() >= Tamanho)
         return t;
     return QString(Tamanho - t.size(), QLatin1Char('0')) + t;
@@ -234,7 +234,7 @@ bool ValidaEAN13(const QString& Codigo)
 
 bool ValidaCEP(const QString& CEP)
 {
-    QString t = TrimBlanks(CEP);
+    QString t = TrimBrancos(CEP);
     t.remove(QLatin1Char('-'));
     t.remove(QLatin1Char('.'));
     if (t.size() != 8 || SomenteNumeros(t) != t)
@@ -296,7 +296,7 @@ QString GeraMD5Registro(TDataSet* DataSet)
         const QString tipo = f->TypeName();
         if (tipo == QLatin1String("String")) {
             if (!f->IsNull())
-                texto += TrimBlanks(f->AsString());
+                texto += TrimBrancos(f->AsString());
         } else if (tipo == QLatin1String("Integer")) {
             texto += f->IsNull() ? QStringLiteral("0") : QString::number(f->AsInteger());
         } else if (tipo == QLatin1String("Float") || tipo == QLatin1String("Currency")

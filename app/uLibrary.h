@@ -177,6 +177,9 @@ inline constexpr quint8 cChaveSistema = 0x9F;
 
 // ---- Text ----
 
+// The text without the blanks (codes up to 32) at both ends, as the classic Trim: unlike
+// QString::trimmed it keeps U+00A0, which a scrambled "?" becomes.
+QString TrimBrancos(const QString& Texto);
 // Trimmed of blanks (codes up to 32), then left-padded with "0" to Tamanho; never cut.
 QString ZerosEsquerda(const QString& Texto, int Tamanho);
 // Lado 0: spaces on the left; Lado 1: on the right; anything else, or a text already as long: unchanged.

@@ -54,6 +54,14 @@ std::unique_ptr<TSQLQuery> Consulta(std::initializer_list<QString> linhas)
     return qry;
 }
 
+// The shared connection, or a clear error while there is none.
+TSQLConnection& Conexao()
+{
+    if (!gConexao)
+        throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados"));
+    return *gConexao;
+}
+
 // The dataset-owning globals live until the program frees them.
 std::unique_ptr<TClientDataSet>& DonoEncerrantes()
 {
@@ -73,14 +81,13 @@ std::unique_ptr<TClientDataSet>& DonoBicos()
 
 void IniciaTransacao()
 {
-    if (!gConexao)
-        throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados"));
+    TSQLConnection& conexao = Conexao();
     // A nested save runs while the outer one's tag is still active: pick a tag not in use.
     do
         gTransacaoBD.TransactionID = quint32(Random(65635));
-    while (gConexao->InTransaction(gTransacaoBD.TransactionID));
+    while (conexao.InTransaction(gTransacaoBD.TransactionID));
     gTransacaoBD.IsolationLevel = xilREADCOMMITTED;
-    gConexao->StartTransaction(gTransacaoBD);
+    conexao.StartTransaction(gTransacaoBD);
 }
 
 bool GravaAlteracoes(TClientDataSet* DataSet)
@@ -121,7 +128,7 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
 int RetornaProximoID(const QString& Tabela)
 {
     // The generator's name is checked by the connection, never spliced into SQL as given.
-    return int(gConexao->GenId(Tabela + QStringLiteral("_ID"), 1));
+    return int(Conexao().GenId(Tabela + QStringLiteral("_ID"), 1));
 }
 
 // ---- Products, stock and prices ----

@@ -9,7 +9,14 @@ TModulosDados::TModulosDados()
     DmConexao = FConexao.get();
     if (!Conectado())
         return;
-    FPelgrum = std::make_unique<TDmPelgrum>();
+    try {
+        FPelgrum = std::make_unique<TDmPelgrum>();
+    } catch (...) {
+        // The connection module goes too, so that no global is left pointing at a freed module.
+        DmConexao = nullptr;
+        FConexao.reset();
+        throw;
+    }
     DmPelgrum = FPelgrum.get();
 }
 

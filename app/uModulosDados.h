@@ -12,7 +12,8 @@ class TModulosDados {
 public:
     // Creates the modules. When the connection fails (the connection module has shown "Erro: "
     // with the reason and asked the program to end) no later module is created: they all work on
-    // that connection.
+    // that connection. When the main data module cannot be created, its error passes on after the
+    // connection module is freed and the globals are cleared.
     TModulosDados();
     // Frees the modules in the reverse order of their creation and clears the globals.
     ~TModulosDados();

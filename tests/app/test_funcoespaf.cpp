@@ -209,6 +209,9 @@ TEST_F(FuncoesPAF, DecimalPlacesGiveTheFormatAndTheMask)
         { 5, "0.00000", "###,###,###,#####0.00000" },
         { 6, "0.000000", "###,###,###,#####0.00000" }, // mask left as the 5 before it made it
         { 0, "0.", "###,###,###,#####0.00000" },
+        { -3, "0.", "###,###,###,#####0.00000" },
+        // A mistyped count stops at eighteen zeros instead of exhausting memory.
+        { 2000000000, "0.000000000000000000", "###,###,###,#####0.00000" },
     };
     for (const Caso& c : casos) {
         EscreveBytes(QByteArray("[GERAL]\r\nDECIMAIS=") + QByteArray::number(c.decimais) + "\r\n");

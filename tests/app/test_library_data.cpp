@@ -106,6 +106,13 @@ TEST_F(LibraryData, RetornaProximoIDGivesConsecutiveValuesOfTheTablesGenerator)
     EXPECT_EQ(b, a + 1);
     EXPECT_EQ(Scalar("select gen_id(PEDIDO_ID, 0) from rdb$database").toInt(), b);
     EXPECT_THROW(RetornaProximoID("PEDIDO_ID,1) from rdb$database; --"), Exception);
+
+    // Without the shared connection: a database error, not a null dereference.
+    TSQLConnection* salva = gConexao;
+    gConexao = nullptr;
+    EXPECT_THROW(RetornaProximoID("PEDIDO"), EDatabaseError);
+    gConexao = salva;
+    EXPECT_EQ(RetornaProximoID("PEDIDO"), b + 1);
 }
 
 class LibraryCommit : public LibraryData {

@@ -29,6 +29,21 @@ TEST(LibraryText, ZerosEsquerdaTrimsPadsAndNeverCuts)
         EXPECT_EQ(ZerosEsquerda(c.texto, c.tamanho), c.esperado) << c.texto.toStdString() << " " << c.tamanho;
 }
 
+TEST(LibraryText, TrimBrancosDropsControlCodesAndSpacesButKeepsNoBreakSpace)
+{
+    const QString nbsp(QChar(0x00A0));
+    const std::pair<QString, QString> cases[] = {
+        { "  ab c  ", "ab c" },
+        { QString(QChar(0x01)) + "x" + QChar(0x1F) + QChar(0x20), "x" },
+        { "\t\r\n", "" },
+        { "", "" },
+        { nbsp + "7" + nbsp, nbsp + "7" + nbsp },
+        { QString(QChar(0x21)) + " ", "!" },
+    };
+    for (const auto& [texto, esperado] : cases)
+        EXPECT_EQ(TrimBrancos(texto), esperado) << texto.toStdString();
+}
+
 TEST(LibraryText, CompletaEspacosPadsOnTheChosenSideOnly)
 {
     struct Case {

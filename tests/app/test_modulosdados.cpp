@@ -6,6 +6,7 @@
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
 #include "app/uModulosDados.h"
+#include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
@@ -86,6 +87,16 @@ TEST_F(ModulosDados, FailedConnectionIsReportedAndNoLaterModuleIsCreated)
         EXPECT_EQ(FTerminos, 1);
     }
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(ModulosDados, MainModuleThatCannotOpenFreesTheConnectionAndLeavesNoGlobalBehind)
+{
+    // A database without the tables: the terminal file's pump map cannot be counted.
+    ConfigApontaPara(NewTestDatabase("modulos_sem_tabelas", false));
+    TScriptedDialogs dialogs;
+    EXPECT_THROW(TModulosDados modulos, EDatabaseError);
+    // TearDown checks that DmConexao, DmPelgrum and gConexao are all clear.
+    EXPECT_EQ(FTerminos, 0);
 }
 
 } // namespace
