@@ -1,5 +1,6 @@
 #include "app/uModulosDados.h"
 
+#include "app/uDmAuxiliar.h"
 #include "app/uDmConexao.h"
 #include "app/uDmPelgrum.h"
 
@@ -10,9 +11,13 @@ TModulosDados::TModulosDados()
     if (!Conectado())
         return;
     try {
+        FAuxiliar = std::make_unique<TDmAuxiliar>();
+        DmAuxiliar = FAuxiliar.get();
         FPelgrum = std::make_unique<TDmPelgrum>();
     } catch (...) {
-        // The connection module goes too, so that no global is left pointing at a freed module.
+        // The earlier modules go too, so that no global is left pointing at a freed module.
+        DmAuxiliar = nullptr;
+        FAuxiliar.reset();
         DmConexao = nullptr;
         FConexao.reset();
         throw;
@@ -24,6 +29,8 @@ TModulosDados::~TModulosDados()
 {
     DmPelgrum = nullptr;
     FPelgrum.reset();
+    DmAuxiliar = nullptr;
+    FAuxiliar.reset();
     DmConexao = nullptr;
     FConexao.reset();
 }

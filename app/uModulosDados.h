@@ -1,10 +1,11 @@
 #pragma once
 // The process-wide data modules, created at start-up in their fixed order (the connection first,
-// then the main data module, which opens its datasets on that connection) and freed at exit in
-// the reverse order. The globals DmConexao and DmPelgrum point at them while they live.
+// then the auxiliary query module and the main data module, which opens its datasets on that connection) and freed at
+// exit in the reverse order. The globals DmConexao and DmPelgrum point at them while they live.
 
 #include <memory>
 
+class TDmAuxiliar;
 class TDmConexao;
 class TDmPelgrum;
 
@@ -25,5 +26,6 @@ public:
 
 private:
     std::unique_ptr<TDmConexao> FConexao;
+    std::unique_ptr<TDmAuxiliar> FAuxiliar;
     std::unique_ptr<TDmPelgrum> FPelgrum;
 };

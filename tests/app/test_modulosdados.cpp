@@ -1,6 +1,7 @@
 // The process-wide data modules: the connection first, the main data module on that connection,
 // both published through their globals and freed in the reverse order; a failed connection is
 // reported and no later module is created on it.
+#include "app/uDmAuxiliar.h"
 #include "app/uDmConexao.h"
 #include "app/uDmPelgrum.h"
 #include "app/uFuncoesPAFECF.h"
@@ -34,6 +35,7 @@ protected:
         TDmConexao::OnTerminaAplicacao = FHookAnterior;
         SetProgramFolder(QString());
         EXPECT_EQ(DmConexao, nullptr);
+        EXPECT_EQ(DmAuxiliar, nullptr);
         EXPECT_EQ(DmPelgrum, nullptr);
         EXPECT_EQ(gConexao, nullptr);
     }
@@ -64,6 +66,19 @@ TEST_F(ModulosDados, MainModuleIsBuiltOnTheConnectionAndBothGoAtTheEnd)
         ASSERT_NE(DmPelgrum, nullptr);
         EXPECT_EQ(gConexao, &DmConexao->ConexaoDBX);
         EXPECT_EQ(DmPelgrum->QryEmpresa->SQLConnection(), &DmConexao->ConexaoDBX);
+        // The auxiliary module comes between them: its query on the shared connection, its
+        // in-memory datasets open and empty.
+        ASSERT_NE(DmAuxiliar, nullptr);
+        EXPECT_EQ(DmAuxiliar->QryAux->SQLConnection(), &DmConexao->ConexaoDBX);
+        for (TClientDataSet* cds :
+            { DmAuxiliar->CdsRegAuxVP, DmAuxiliar->ControleLinhaBloco, DmAuxiliar->CdsListaEstoque }) {
+            EXPECT_TRUE(cds->Active()) << cds->objectName().toStdString();
+            EXPECT_TRUE(cds->IsEmpty()) << cds->objectName().toStdString();
+        }
+        DmAuxiliar->QryAux->SQL().SetText("select 1 from rdb$database");
+        DmAuxiliar->QryAux->Open();
+        EXPECT_FALSE(DmAuxiliar->QryAux->IsEmpty());
+        DmAuxiliar->QryAux->Close();
         ASSERT_NE(DmPelgrum->PAFECF, nullptr);
         EXPECT_EQ(DmPelgrum->PAFECF->gCaixa, QStringLiteral("001"));
         // The module's datasets work on the shared connection.

@@ -1,0 +1,25 @@
+#pragma once
+// TDmAuxiliar: the auxiliary query module. It holds the plain query QryAux on the shared
+// connection (callers set its SQL, open, read and close it) and the in-memory datasets of the
+// fiscal-file writers. One instance, DmAuxiliar, created at start-up right after the connection
+// module and freed at exit. The openers of the fiscal files add their methods to this class.
+
+#include "platform/comp/Component.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLQuery.h"
+
+class TDmAuxiliar : public TComponent {
+public:
+    // Creates the queries on gConexao and the in-memory datasets, empty.
+    explicit TDmAuxiliar(TComponent* AOwner = nullptr);
+    ~TDmAuxiliar() override;
+    TDmAuxiliar(const TDmAuxiliar&) = delete;
+    TDmAuxiliar& operator=(const TDmAuxiliar&) = delete;
+
+    TSQLQuery* QryAux = nullptr; // no SQL of its own
+    TClientDataSet* CdsRegAuxVP = nullptr; // Registro String(2), Total Integer
+    TClientDataSet* ControleLinhaBloco = nullptr; // Registro String(4), Total Integer
+    TClientDataSet* CdsListaEstoque = nullptr; // IDPRODUTO Integer, DESCRICAO String(50), UNIDADE String(3)
+};
+
+extern TDmAuxiliar* DmAuxiliar;
