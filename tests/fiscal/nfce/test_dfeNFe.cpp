@@ -1,4 +1,5 @@
 #include "fiscal/nfce/dfeNFe.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -195,6 +196,24 @@ TEST(TNFeModel, NewDocumentDefaults)
         n.InfAdic.procRef.Count(), n.cana.fordia.Count(), n.cana.deduc.Count() };
     for (int c : vazias)
         EXPECT_EQ(c, 0);
+}
+
+// The reader stores -2 for a note whose code is 0; the key built from the identification keeps 0.
+TEST(TNFeModel, NumericCodeMinusTwoBuildsAKeyWithCodeZero)
+{
+    TNFe n;
+    n.Ide.cUF = 35;
+    n.Ide.cNF = -2;
+    n.Ide.modelo = 65;
+    n.Ide.serie = 1;
+    n.Ide.nNF = 123;
+    n.Ide.dEmi = EncodeDate(2018, 4, 10);
+    n.Emit.CNPJCPF = QStringLiteral("12345678000195");
+    QString chave;
+    ASSERT_TRUE(MontarChaveAcesso(chave, n.Ide.cUF, n.Ide.cNF, n.Emit.CNPJCPF, n.Ide.dEmi,
+        TpEmisToStr(n.Ide.tpEmis).toInt(), n.Ide.nNF, n.Ide.serie, n.Ide.modelo));
+    // cUF, AAMM, CNPJ, model, series, number, emission type 1, then the eight digits of the code.
+    EXPECT_EQ(chave.mid(3, 43), QStringLiteral("3518041234567800019565001000000123100000000"));
 }
 
 TEST(TNFeModel, NewItemAndPaymentDefaults)
