@@ -93,6 +93,8 @@ TEST(TFscSATExtratoFortes, PdfHoldsTheTextAndTheCodes)
              "Valor aproximado dos Tributos deste Cupom 3,10", "SAT N°: 900004019", "12/12/2026 10:00:00",
              "3526 1211 2223 3300 0181 5990 0004 0190 0012 3123 4565", "Projeto Fsc" })
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    // Arial is drawn with its metric-compatible stand-in.
+    EXPECT_TRUE(Rodar(QStringLiteral("pdffonts"), { e.pdf }).contains(QStringLiteral("LiberationSans")));
     EXPECT_EQ(PaginaMM(e.pdf), QSize(80, 446)); // 2 items: (2 x 2 x 204 + 264 + 331 + 84) px -> 396 mm + 50
 
     const QStringList s = Simbolos(e.pdf, e.dir.path());
