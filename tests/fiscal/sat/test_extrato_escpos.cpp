@@ -157,6 +157,10 @@ TEST(TFscSATExtratoESCPOS, WidthsModelsAndOptions)
         // 36 normal columns give 48 condensed; 34 is below 44, so two halves.
         { "48 condensed", ppEscPosEpson, 36, rAuto, false, legenda48, "<c>" + kChave + "</fn>", metades128c },
         { "64 condensed", ppEscPosEpson, 48, rAuto, false, legenda64, "<c>" + kChaveGrupos + "</fn>", { c128c } },
+        // 32 normal columns give 42 condensed: the legend is cut to 42 characters before it is
+        // spread, and the key prints as bare digits.
+        { "42 condensed", ppEscPosEpson, 32, rAuto, false, "# COD DESC QTD UN VL UN R$ (VLTR R$)* VL I",
+            "<c>" + kChave + "</fn>", metades128c },
         // 42 normal columns: 40 is below 44; 56 condensed still hold the grouped key.
         { "42 columns", ppEscPosEpson, 42, rAuto, false, legenda56, "<c>" + kChaveGrupos + "</fn>", metades128c },
         { "42 columns, one line asked", ppEscPosEpson, 42, rSim, false, legenda56, "<c>" + kChaveGrupos + "</fn>",
