@@ -4,11 +4,14 @@
 #include "fiscal/sat/FscSATExtratoFortesFr.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/ui/ModalDriver.h"
 #include "tests/support/PrivateCups.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -246,4 +249,40 @@ TEST(TFscSATExtratoFortes, PrintReachesACupsQueue)
     const QByteArray job = cups.WaitJobs(arquivo, 5);
     EXPECT_TRUE(job.startsWith("%PDF") || job.startsWith("%!PS"))
         << job.left(40).toStdString() << cups.ErrorLog().toStdString();
+}
+
+// The preview and the print dialog: closing them prints nothing; confirming the dialog prints.
+TEST(TFscSATExtratoFortes, PreviewAndPrintDialog)
+{
+    Sat sat("tpAmb=1\n");
+    ASSERT_TRUE(sat.Pronto());
+    dfeCFe::TCFe cfe;
+    sat.Vender(VendaApp(), cfe);
+    TPrivateCups cups;
+    const QString arquivo = cups.AddQueue(QStringLiteral("padrao"), true);
+    TFscSATExtratoFortes ext;
+
+    {
+        TModalDriver driver;
+        driver.OnNext<QPrintPreviewDialog>([](QPrintPreviewDialog* d) { d->reject(); });
+        ext.MostrarPreview = true;
+        ext.ImprimirExtrato(&cfe);
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    ext.MostrarPreview = false;
+    ext.MostrarSetup = true;
+    {
+        TModalDriver driver;
+        driver.OnNext<QPrintDialog>([](QPrintDialog* d) { d->reject(); });
+        ext.ImprimirExtrato(&cfe);
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(arquivo)) << "a closed preview or print dialog printed";
+    {
+        TModalDriver driver;
+        driver.OnNext<QPrintDialog>([](QPrintDialog* d) { d->accept(); });
+        ext.ImprimirExtrato(&cfe);
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_TRUE(cups.WaitJobs(arquivo, 5).startsWith("%PDF")) << cups.ErrorLog().toStdString();
 }
