@@ -16,7 +16,8 @@ protected:
             const QString p = TestTempFolder() + QStringLiteral("/DEMO.FDB");
             QProcess ferramenta;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("TIVENCO_DB_DIR"), DatabaseScriptsFolder());
+            // The source tree's scripts: a compiler cache may hand the library a relative source path.
+            env.insert(QStringLiteral("TIVENCO_DB_DIR"), QStringLiteral(TIVENCO_SOURCE_DIR "/db"));
             ferramenta.setProcessEnvironment(env);
             ferramenta.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { p, QStringLiteral("--demo") });
             ferramenta.waitForFinished(120000);
