@@ -45,8 +45,15 @@ public:
     void Ativar();
     void Desativar() { FAtivo = false; }
 
+    // The serial and the counters: empty while no printer is connected.
     QString NumSerie() const { return {}; }
     QString NumCupom() const { return {}; }
+    QString NumCDC() const { return {}; }
+    QString NumGNF() const { return {}; }
+    QString NumGRG() const { return {}; }
+    QString NumCCF() const { return {}; }
+    QString NumCRZ() const { return {}; }
+    QString NumCRO() const { return {}; }
     TFscECFEstado Estado() const { return TFscECFEstado::estNaoInicializada; }
     // The printer's clock: the machine's clock unless a test sets one.
     TDateTime DataHora() const;
