@@ -1,5 +1,6 @@
 // The company configuration copied into the helper unit's globals, the main data module's fields
 // and the container's SAT secrets; the NFS-e settings file.
+#include "app/uDemonstracao.h"
 #include "app/uDmFsc.h"
 #include "app/uDmPelgrum.h"
 #include "app/uLibrary.h"
@@ -142,6 +143,7 @@ void TDmPelgrum::CarregaDadosEmpresa()
     for (const TInteiro& i : cInteiros)
         this->*i.Campo = Inteiro(CdsConfig, i.Coluna);
     sSalvaArq = Texto(CdsConfig, "NFE_SALVAR_ARQ") == QLatin1String("T");
+    PreparaSATSimulado(sNOME_DLL_SAT);
 
     Dados_DadosTecnicos();
     if (DmFsc) {

@@ -87,3 +87,19 @@ QString TFscEAD::AssinarArquivoComEAD(const QString& Arquivo)
         Falha(QStringLiteral("não foi possível gravar o arquivo %1").arg(Arquivo));
     return linha;
 }
+
+void TFscEAD::GeraChavePrivada(const QString& Arquivo)
+{
+    std::unique_ptr<EVP_PKEY, TLiberaPKey> pkey(EVP_RSA_gen(1024));
+    std::unique_ptr<BIO, TLiberaBio> bio(BIO_new(BIO_s_mem()));
+    if (!pkey || !bio
+        || PEM_write_bio_PrivateKey_traditional(bio.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        Falha(QStringLiteral("não foi possível gerar a chave privada"));
+    char* dados = nullptr;
+    const long tamanho = BIO_get_mem_data(bio.get(), &dados);
+    QFile f(Arquivo);
+    // Created with the owner's rights only, never readable by others even for a moment.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
+        || f.write(dados, tamanho) != tamanho || !f.flush())
+        Falha(QStringLiteral("não foi possível gravar a chave privada em %1").arg(Arquivo));
+}

@@ -26,6 +26,10 @@ public:
     // the digest covers everything above it. Exception when the file cannot be read or written
     // or the key is missing or not a 1024-bit RSA key; the file is then left as it was.
     QString AssinarArquivoComEAD(const QString& Arquivo);
+    // Writes a new 1024-bit RSA private key in PEM text to a new file readable by its owner only
+    // (throw-away keys for demos and tests). Exception when the file exists or cannot be written.
+    static void GeraChavePrivada(const QString& Arquivo);
+
     // The EAD of the content (without the "EAD" prefix): 256 lower-case hexadecimal digits.
     QString CalcularEAD(const QByteArray& Conteudo);
 };

@@ -1,5 +1,6 @@
 // The fiscal component container: its layout settings, the secrets it hands to the components,
 // the printer-clock after-events and the EAD signature made with a key from a file.
+#include "app/uDemonstracao.h"
 #include "app/uDmFsc.h"
 #include "app/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
@@ -348,6 +349,30 @@ TEST(FscDispositivos, GtinValidator)
         EXPECT_EQ(v.Validar(), c.Valido) << c.Documento;
         EXPECT_EQ(v.MsgErro().isEmpty(), c.Valido) << c.Documento;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SATSimulado, StateFolderIsSetBelowTheProgramFolderOnlyForTheSimulatorAndOnlyWhenUnset)
+{
+    QTemporaryDir pasta;
+    SetProgramFolder(pasta.path());
+    const QByteArray anterior = qgetenv("TIVENCO_SATSIM_DIR");
+    qunsetenv("TIVENCO_SATSIM_DIR");
+    PreparaSATSimulado(QStringLiteral("libsat.so"));
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("TIVENCO_SATSIM_DIR"));
+    PreparaSATSimulado(QStringLiteral("../lib/libsatsim.so"));
+    EXPECT_EQ(qEnvironmentVariable("TIVENCO_SATSIM_DIR"), pasta.filePath(QStringLiteral("satsim")));
+    qputenv("TIVENCO_SATSIM_DIR", "/outra/pasta");
+    PreparaSATSimulado(QStringLiteral("../lib/libsatsim.so"));
+    EXPECT_EQ(qEnvironmentVariable("TIVENCO_SATSIM_DIR"), QStringLiteral("/outra/pasta"));
+    if (anterior.isEmpty())
+        qunsetenv("TIVENCO_SATSIM_DIR");
+    else
+        qputenv("TIVENCO_SATSIM_DIR", anterior);
+    SetProgramFolder(QString());
 }
 
 } // namespace
