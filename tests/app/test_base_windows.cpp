@@ -4,6 +4,7 @@
 #include "app/uFrmConsPadrao.h"
 #include "app/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
 #include "platform/db/Provider.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ui/Actions.h"
@@ -236,29 +237,58 @@ TEST_F(JanelaConsulta, LayoutAndEmptyStartEveryTimeItIsShown)
 
 TEST_F(JanelaConsulta, TitleClickSortsDataColumnsOnly)
 {
+    // An in-memory list with memo, calculated and lookup columns stands for a descendant's query;
+    // the lookup's dataset outlives the window.
+    TClientDataSet grupos;
+    grupos.AddField<TIntegerField>(QStringLiteral("ID"));
+    grupos.AddField<TStringField>(QStringLiteral("NOME"))->SetSize(20);
+    grupos.CreateDataSet();
+    grupos.Append();
+    grupos.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+    grupos.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("Frutas"));
+    grupos.Post();
+
     TFrmConsPadrao frm;
     ASSERT_TRUE(ShowAndActivate(&frm));
-    // An in-memory list with a memo column stands for a descendant's query.
-    frm.CdsConsulta->SetProvider(nullptr);
-    frm.CdsConsulta->FieldDefs().Add(QStringLiteral("ID"), TFieldType::ftInteger);
-    frm.CdsConsulta->FieldDefs().Add(QStringLiteral("NOME"), TFieldType::ftString, 20);
-    frm.CdsConsulta->FieldDefs().Add(QStringLiteral("OBS"), TFieldType::ftMemo);
-    frm.CdsConsulta->CreateDataSet();
+    TClientDataSet* cds = frm.CdsConsulta;
+    cds->SetProvider(nullptr);
+    cds->AddField<TIntegerField>(QStringLiteral("ID"));
+    cds->AddField<TStringField>(QStringLiteral("NOME"))->SetSize(20);
+    cds->AddField<TMemoField>(QStringLiteral("OBS"));
+    cds->AddField<TIntegerField>(QStringLiteral("DOBRO"))->SetFieldKind(TFieldKind::fkCalculated);
+    cds->AddField<TIntegerField>(QStringLiteral("GRUPO"));
+    TField* nomeGrupo = cds->AddField<TStringField>(QStringLiteral("NOME_GRUPO"));
+    nomeGrupo->SetSize(20);
+    nomeGrupo->SetFieldKind(TFieldKind::fkLookup);
+    nomeGrupo->SetLookupDataSet(&grupos);
+    nomeGrupo->SetKeyFields(QStringLiteral("GRUPO"));
+    nomeGrupo->SetLookupKeyFields(QStringLiteral("ID"));
+    nomeGrupo->SetLookupResultField(QStringLiteral("NOME"));
+    cds->OnCalcFields = [](TDataSet* ds) {
+        ds->FieldByName(QStringLiteral("DOBRO"))->SetAsInteger(2 * ds->FieldByName(QStringLiteral("ID"))->AsInteger());
+    };
+    cds->CreateDataSet();
     for (auto [id, nome] : { std::pair { 1, "Pera" }, { 2, "Abacate" } }) {
-        frm.CdsConsulta->Append();
-        frm.CdsConsulta->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-        frm.CdsConsulta->FieldByName(QStringLiteral("NOME"))->SetAsString(QLatin1String(nome));
-        frm.CdsConsulta->Post();
+        cds->Append();
+        cds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        cds->FieldByName(QStringLiteral("NOME"))->SetAsString(QLatin1String(nome));
+        cds->FieldByName(QStringLiteral("GRUPO"))->SetAsInteger(1);
+        cds->Post();
     }
-    emit frm.GridDados->TitleClick(2);
-    EXPECT_TRUE(frm.CdsConsulta->IndexFieldNames().isEmpty());
-    EXPECT_EQ(frm.GridDados->Model()->SortedColumn(), -1);
-    emit frm.GridDados->TitleClick(1);
-    EXPECT_EQ(frm.CdsConsulta->IndexFieldNames(), QStringLiteral("NOME"));
-    frm.CdsConsulta->First();
-    EXPECT_EQ(frm.CdsConsulta->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Abacate"));
-    emit frm.GridDados->TitleClick(2);
-    EXPECT_EQ(frm.CdsConsulta->IndexFieldNames(), QStringLiteral("NOME"));
+    auto coluna = [&frm](const char* campo) { return frm.GridDados->Model()->ColumnOfField(QLatin1String(campo)); };
+    for (const char* campo : { "OBS", "DOBRO", "NOME_GRUPO" }) {
+        ASSERT_GE(coluna(campo), 0) << campo;
+        emit frm.GridDados->TitleClick(coluna(campo));
+        EXPECT_TRUE(cds->IndexFieldNames().isEmpty()) << campo;
+        EXPECT_EQ(frm.GridDados->Model()->SortedColumn(), -1) << campo;
+    }
+    emit frm.GridDados->TitleClick(coluna("NOME"));
+    EXPECT_EQ(cds->IndexFieldNames(), QStringLiteral("NOME"));
+    EXPECT_EQ(frm.GridDados->Model()->SortedColumn(), coluna("NOME"));
+    cds->First();
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Abacate"));
+    emit frm.GridDados->TitleClick(coluna("OBS"));
+    EXPECT_EQ(cds->IndexFieldNames(), QStringLiteral("NOME"));
 }
 
 } // namespace
