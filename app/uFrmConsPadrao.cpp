@@ -25,11 +25,14 @@ TFrmConsPadrao::TFrmConsPadrao(QWidget* parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     const QFont fonteControles(QStringLiteral("Lucida Sans Unicode"), 8);
 
-    QryConsulta = new TSQLQuery(nullptr);
+    FQry = std::make_unique<TSQLQuery>();
+    QryConsulta = FQry.get();
     QryConsulta->setObjectName(QStringLiteral("QryConsulta"));
-    DspConsulta = new TDataSetProvider(nullptr);
+    FDsp = std::make_unique<TDataSetProvider>();
+    DspConsulta = FDsp.get();
     DspConsulta->setObjectName(QStringLiteral("DspConsulta"));
-    CdsConsulta = new TClientDataSet(nullptr);
+    FCds = std::make_unique<TClientDataSet>();
+    CdsConsulta = FCds.get();
     CdsConsulta->setObjectName(QStringLiteral("CdsConsulta"));
 
     ActNovo = NewAction(
@@ -94,9 +97,9 @@ TFrmConsPadrao::~TFrmConsPadrao()
 {
     // The grid lets go of the dataset before the chain is freed.
     GridDados->SetDataSet(nullptr);
-    delete CdsConsulta;
-    delete DspConsulta;
-    delete QryConsulta;
+    FCds.reset();
+    FDsp.reset();
+    FQry.reset();
 }
 
 void TFrmConsPadrao::ActFecharExecute()

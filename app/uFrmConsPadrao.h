@@ -5,6 +5,8 @@
 
 #include "app/uFrmPadrao.h"
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -58,4 +60,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int r) override;
+
+private:
+    // The query chain belongs to the window; the members above name its parts.
+    std::unique_ptr<TSQLQuery> FQry;
+    std::unique_ptr<TDataSetProvider> FDsp;
+    std::unique_ptr<TClientDataSet> FCds;
 };
