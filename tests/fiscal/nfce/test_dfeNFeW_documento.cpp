@@ -195,7 +195,7 @@ TEST_F(NFeWDocumento, GoldenDocumentsByLayoutAndModel)
         const QByteArray xml = w.ArquivoXML();
         EXPECT_EQ(xml.toStdString(), c.esperado->toStdString());
         if (c.schema) {
-            EXPECT_EQ(ErrosDeSchema(xml).toStdString(), "");
+            EXPECT_EQ(ErrosDeSchema(xml).left(400).toStdString(), "");
         }
     }
 }
