@@ -999,8 +999,9 @@ void EscreverObs(TGerador& g, const Lista& l, const QString& grupo, const QStrin
 
 void TNFeW::GerarInfAdicObsCont()
 {
+    // The 4.00 schema refuses blanks around the field name.
     EscreverObs(Gerador, NFe->InfAdic.obsCont, S("obsCont"), S("Z04"), S("ZO5"), S("Z06"),
-        S("Observações de interesse do contribuite"), false);
+        S("Observações de interesse do contribuite"), FVer >= 400);
 }
 
 void TNFeW::GerarInfAdicObsFisco()
@@ -1070,8 +1071,10 @@ void TNFeW::GerarCana()
     if (Vazio(c.safra) && Vazio(c.ref) && c.fordia.Count() == 0 && c.deduc.Count() == 0)
         return;
     g.wGrupo(S("cana"), S("ZC01"));
-    g.wCampo(tcStr, S("ZC02"), S("safra"), 4, 9, 0, c.safra, S("Identificação da safra"));
-    g.wCampo(tcStr, S("ZC03"), S("ref"), 4, 9, 0, c.ref, S("Mês e ano de referência"));
+    // The 4.00 schema requires the harvest, the month and at least one daily supply.
+    const int occ = FVer >= 400 ? 1 : 0;
+    g.wCampo(tcStr, S("ZC02"), S("safra"), 4, 9, occ, c.safra, S("Identificação da safra"));
+    g.wCampo(tcStr, S("ZC03"), S("ref"), 4, 9, occ, c.ref, S("Mês e ano de referência"));
     GerarCanaForDia();
     g.wCampo(tcDe10, S("ZC07"), S("qTotMes"), 1, 21, 1, c.qTotMes, S("Quantidade Total do Mês"));
     g.wCampo(tcDe10, S("ZC08"), S("qTotAnt"), 1, 21, 1, c.qTotAnt, S("Quantidade Total Anterior"));
@@ -1089,6 +1092,8 @@ void TNFeW::GerarCanaForDia()
     const TForDiaCollection& l = NFe->cana.fordia;
     if (l.Count() > 31)
         AlertaMaximo(S("ZC04"), S("forDia"), 31, S("Grupo de Fornecimento diário de cana"));
+    else if (l.Count() == 0 && FVer >= 400)
+        g.wAlerta(S("ZC04"), S("forDia"), S("Grupo de Fornecimento diário de cana"), kNenhumValor);
     for (int i = 0; i < l.Count(); ++i) {
         g.wGrupo(S("forDia") + AtributoXML(S("dia"), QString::number(l.Items(i).dia)), S("ZC04"));
         g.wCampo(tcDe10, S("ZC06"), S("qtde"), 11, 21, 1, l.Items(i).qtde, S("Quantidade"));

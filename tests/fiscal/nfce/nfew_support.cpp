@@ -2,6 +2,7 @@
 
 #include "fiscal/xml/dfeAuxiliar.h"
 
+#include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
@@ -279,6 +280,25 @@ QByteArray Elemento(const QByteArray& Xml, const char* Tag)
     const QByteArray fim = "</" + t + '>';
     const qsizetype b = Xml.indexOf(fim, a);
     return b < 0 ? QByteArray() : Xml.mid(a, b + fim.size() - a);
+}
+
+void ConferirGrupo(const CasoGrupo& c)
+{
+    SCOPED_TRACE(c.nome);
+    auto n = NFCeMinima();
+    n->infNFe.SetVersao(c.versao);
+    c.montar(*n, n->Det.Items(0));
+    const QByteArray xml = Escrever(*n);
+    EXPECT_EQ(Elemento(xml, c.tag).toStdString(), std::string(c.esperado));
+    if (c.versao >= 4) {
+        EXPECT_EQ(ErrosDeSchema(xml).left(400).toStdString(), "");
+    }
+}
+
+void ComoNFe(TNFe& n)
+{
+    n.Ide.modelo = 55;
+    n.Dest = NFe55(4)->Dest;
 }
 
 TFusoFixo::TFusoFixo()

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace nfew_teste {
@@ -32,6 +33,20 @@ QString ErrosDeSchema(const QByteArray& Xml, const char* Schema = "nfe_v4.00.xsd
 
 // The first element <Tag ...>...</Tag> of the text, whole; empty when there is none.
 QByteArray Elemento(const QByteArray& Xml, const char* Tag);
+
+// One row of a group table: a change to the minimal 4.00 NFC-e, the element compared and its text
+// written by hand ("" when the element must be absent). Rows of layout 4.00 also pass the schema.
+struct CasoGrupo {
+    const char* nome;
+    double versao;
+    std::function<void(dfeNFe::TNFe&, dfeNFe::TDetCollectionItem&)> montar;
+    const char* tag;
+    const char* esperado;
+};
+void ConferirGrupo(const CasoGrupo& Caso);
+
+// The minimal note as a model-55 NF-e, which needs a full recipient.
+void ComoNFe(dfeNFe::TNFe& n);
 
 // Sets the offsets to -03:00 for the test's life and puts the previous setting back.
 class TFusoFixo {

@@ -16,38 +16,11 @@ Currency C(double v)
     return Currency(v);
 }
 
-struct CasoGrupo {
-    const char* nome;
-    double versao;
-    std::function<void(TNFe&, TDetCollectionItem&)> montar;
-    const char* tag; // the element compared
-    const char* esperado; // "" when the element must be absent
-};
-
 class NFeWImpostos : public ::testing::Test {
 protected:
     TFusoFixo fuso;
-
-    void Conferir(const CasoGrupo& c)
-    {
-        SCOPED_TRACE(c.nome);
-        auto n = NFCeMinima();
-        n->infNFe.SetVersao(c.versao);
-        c.montar(*n, n->Det.Items(0));
-        const QByteArray xml = Escrever(*n);
-        EXPECT_EQ(Elemento(xml, c.tag).toStdString(), std::string(c.esperado));
-        if (c.versao >= 4) {
-            EXPECT_EQ(ErrosDeSchema(xml).left(400).toStdString(), "");
-        }
-    }
+    void Conferir(const CasoGrupo& c) { ConferirGrupo(c); }
 };
-
-// The minimal note as a model-55 NF-e, which needs a full recipient.
-void ComoNFe(TNFe& n)
-{
-    n.Ide.modelo = 55;
-    n.Dest = NFe55(4)->Dest;
-}
 
 void Icms00(TICMS& i)
 {
