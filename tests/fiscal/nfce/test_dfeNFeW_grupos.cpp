@@ -4,8 +4,8 @@
 #include "fiscal/nfce/dfeNFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "nfew_support.h"
+#include "platform/sys/Clock.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -821,6 +821,69 @@ TEST_F(NFeWGrupos, ObservationAlerts)
     EXPECT_EQ(ContarAlertas(alertas,
                   QStringLiteral("ID:ZO8/xCampo(Identificação do Campo) - Tamanho maior que o máximo permitido")),
         1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NFeWValidacoes, ForeignTradeNumbers)
+{
+    FreezeClock(TDateTime(EncodeDate(2017, 6, 1)));
+    struct Caso {
+        bool (*validar)(const QString&);
+        const char* numero;
+        bool valido;
+    };
+    const Caso casos[] = {
+        { &ValidaDIRE, "17/0123456-789", true },
+        { &ValidaDIRE, "150123456789", false }, // two years back
+        { &ValidaDIRE, "17012345678", false }, // eleven digits
+        { &ValidaDIDSI, "21712345674", true },
+        { &ValidaDIDSI, "21712345675", false }, // wrong check digit
+        { &ValidaDIDSI, "31712345674", false }, // neither 2 nor 4 first
+        { &ValidaRE, "170000001001", true },
+        { &ValidaRE, "170000001000", false }, // sequence 000
+        { &ValidaDrawback, "171234561", true },
+        { &ValidaDrawback, "20171234561", true }, // eleven digits: the last nine count
+        { &ValidaDrawback, "171234562", false },
+        { &ValidaRECOPI, "20170601000000000178", true },
+        { &ValidaRECOPI, "20170601000000000179", false },
+        { &ValidaNVE, "AA0001", true },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(c.validar(QString::fromLatin1(c.numero)), c.valido);
+    }
+    UnfreezeClock();
+}
+
+TEST(NFeWValidacoes, SuframaWithALetterIsAnAlertNotAnError)
+{
+    TFusoFixo fuso;
+    auto n = NFe55(4);
+    n->Dest.ISUF = QStringLiteral("12.3456789");
+    TNFeW w(n.get());
+    w.Opcoes.ValidarInscricoes = true;
+    EXPECT_NO_THROW(w.GerarXml());
+    EXPECT_EQ(ContarAlertas(
+                  w.Gerador.ListaDeAlertas, QStringLiteral("ID:E18/ISUF(Inscrição na SUFRAMA) - Conteúdo inválido")),
+        1);
+    EXPECT_TRUE(w.ArquivoXML().contains("<ISUF>12.3456789</ISUF>"));
+}
+
+TEST(NFeWValidacoes, TextLeavesAsUtf8)
+{
+    TFusoFixo fuso;
+    auto n = NFCe(4);
+    n->Emit.xNome = QStringLiteral("PADARIA SÃO JOSÉ");
+    EXPECT_TRUE(Escrever(*n).contains("<xNome>PADARIA SAO JOSE</xNome>"));
+    TNFeW w(n.get());
+    w.Gerador.Opcoes.RetirarAcentos = false;
+    w.GerarXml();
+    const QByteArray xml = w.ArquivoXML();
+    EXPECT_TRUE(xml.contains("<xNome>PADARIA S\xC3\x83O JOS\xC3\x89</xNome>"));
+    EXPECT_EQ(ErrosDeSchema(xml).left(400).toStdString(), "");
 }
 
 } // namespace
