@@ -85,7 +85,7 @@ QByteArray DocumentoDoSAT()
     TCFe cfe;
     Montar(cfe, true);
     cfe.RetirarAcentos = false;
-    return dfeDeAnsi(cfe.GerarXML(false)).toUtf8();
+    return cfe.GerarXML(false);
 }
 
 void BM_EscreverCFe100(benchmark::State& state)

@@ -19,117 +19,6 @@ qsizetype Posicao(const QByteArray& b, QByteArrayView s, qsizetype de = 0)
     return p ? qsizetype(static_cast<const char*>(p) - b.constData()) : -1;
 }
 
-// Eight ASCII bytes at p (any alignment).
-bool OitoAscii(const unsigned char* p)
-{
-    quint64 w;
-    memcpy(&w, p, sizeof w);
-    return (w & 0x8080808080808080ULL) == 0;
-}
-
-bool Utf8Valido(const QByteArray& b)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
-    const qsizetype n = b.size();
-    qsizetype i = 0;
-    while (i < n) {
-        // The documents are mostly ASCII: skip it a word at a time.
-        while (i + 8 <= n && OitoAscii(p + i))
-            i += 8;
-        if (i >= n)
-            break;
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int seguintes;
-        if (c >= 0xC2 && c <= 0xDF)
-            seguintes = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            seguintes = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            seguintes = 3;
-        else
-            return false;
-        if (i + seguintes >= n)
-            return false;
-        for (int k = 1; k <= seguintes; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += seguintes + 1;
-    }
-    return true;
-}
-
-bool TemNaoAscii(const QByteArray& b)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
-    const qsizetype n = b.size();
-    qsizetype i = 0;
-    while (i + 8 <= n && OitoAscii(p + i))
-        i += 8;
-    for (; i < n; ++i)
-        if (p[i] >= 0x80)
-            return true;
-    return false;
-}
-
-// The five entities and character references undone on decoded text.
-QString Restaurar(const QString& s)
-{
-    if (!s.contains(QLatin1Char('&')))
-        return s.trimmed();
-    QString r;
-    r.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] != QLatin1Char('&')) {
-            r += s[i];
-            continue;
-        }
-        const qsizetype f = s.indexOf(QLatin1Char(';'), i + 1);
-        if (f < 0 || f - i > 10) {
-            r += s[i];
-            continue;
-        }
-        const QStringView nome = QStringView(s).mid(i + 1, f - i - 1);
-        QString troca;
-        if (nome == QLatin1String("amp"))
-            troca = QStringLiteral("&");
-        else if (nome == QLatin1String("lt"))
-            troca = QStringLiteral("<");
-        else if (nome == QLatin1String("gt"))
-            troca = QStringLiteral(">");
-        else if (nome == QLatin1String("quot"))
-            troca = QStringLiteral("\"");
-        else if (nome == QLatin1String("apos"))
-            troca = QStringLiteral("'");
-        else if (nome.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const uint cp = (nome.size() > 1 && (nome[1] == QLatin1Char('x') || nome[1] == QLatin1Char('X')))
-                ? nome.mid(2).toUInt(&ok, 16)
-                : nome.mid(1).toUInt(&ok, 10);
-            if (ok && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                const char32_t u = char32_t(cp);
-                troca = QString::fromUcs4(&u, 1);
-            }
-        }
-        if (troca.isEmpty()) {
-            r += s[i];
-            continue;
-        }
-        r += troca;
-        i = f;
-    }
-    return r.trimmed();
-}
-
-QString DeUtf8(const QString& transporte)
-{
-    // The tag reader hands the bytes over as Windows-1252 characters; every byte maps back.
-    return QString::fromUtf8(dfeParaAnsi(transporte));
-}
-
 double NumeroVersao(const QString& s, bool& ok)
 {
     QString t = s.trimmed();
@@ -163,42 +52,10 @@ int NumeroItem(const QByteArray& texto)
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);
     if (!ok || texto.trimmed().size() != texto.size())
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(dfeDeAnsi(texto)));
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(QString::fromUtf8(texto)));
     return n;
 }
 } // namespace
-
-TTextoXML::TTextoXML(const QByteArray& Documento)
-    : FUtf8(TemNaoAscii(Documento) && Utf8Valido(Documento))
-{
-}
-
-QString TTextoXML::Campo(TLeitor& Leitor, const QString& Tag) const
-{
-    if (!FUtf8)
-        return Leitor.rCampo(tcStr, Tag).toString();
-    QString s = Leitor.rCampo(tcEsp, Tag).toString();
-    for (QChar c : std::as_const(s))
-        if (c.unicode() >= 0x80) {
-            s = DeUtf8(s);
-            break;
-        }
-    return Restaurar(s);
-}
-
-QString TTextoXML::Atributo(TLeitor& Leitor, const QString& Nome) const
-{
-    const QString v = Leitor.rAtributo(Nome).toString();
-    return FUtf8 ? DeUtf8(v) : v;
-}
-
-QString TTextoXML::CNPJCPF(TLeitor& Leitor) const
-{
-    QString r = Campo(Leitor, QStringLiteral("CNPJ"));
-    if (r.trimmed().isEmpty())
-        r = Campo(Leitor, QStringLiteral("CPF"));
-    return r;
-}
 
 TCFeR::TCFeR(TCFe* AOwner)
     : CFe(AOwner)
@@ -212,7 +69,6 @@ bool TCFeR::LerXml()
     // A text cut short (an answer truncated on its way) changes nothing.
     if (Posicao(texto, "</CFe>") < 0)
         throw EConvertError(QStringLiteral("XML do CF-e incompleto: falta o fechamento </CFe>"));
-    const TTextoXML T(texto);
 
     // 1. Quote and clearing
     const char aspa = Posicao(texto, "versao='") >= 0 ? '\'' : '"';
@@ -263,8 +119,8 @@ bool TCFeR::LerXml()
         bool ok = false;
         ide.tpAmb = StrToTpAmb(ok, L.rCampo(tcStr, QStringLiteral("tpAmb")).toString());
         ide.CNPJ = L.rCampo(tcEsp, QStringLiteral("CNPJ")).toString();
-        ide.signAC = T.Campo(L, QStringLiteral("signAC"));
-        ide.assinaturaQRCODE = T.Campo(L, QStringLiteral("assinaturaQRCODE"));
+        ide.signAC = L.rCampo(tcStr, QStringLiteral("signAC")).toString();
+        ide.assinaturaQRCODE = L.rCampo(tcStr, QStringLiteral("assinaturaQRCODE")).toString();
         ide.numeroCaixa = Inteiro(L.rCampo(tcInt, QStringLiteral("numeroCaixa")));
     }
 
@@ -275,11 +131,11 @@ bool TCFeR::LerXml()
             if (!lido.trimmed().isEmpty())
                 campo = lido;
         };
-        manter(e.CNPJ, T.CNPJCPF(L));
-        manter(e.xNome, T.Campo(L, QStringLiteral("xNome")));
-        manter(e.xFant, T.Campo(L, QStringLiteral("xFant")));
-        manter(e.IE, T.Campo(L, QStringLiteral("IE")));
-        manter(e.IM, T.Campo(L, QStringLiteral("IM")));
+        manter(e.CNPJ, L.rCampoCNPJCPF());
+        manter(e.xNome, L.rCampo(tcStr, QStringLiteral("xNome")).toString());
+        manter(e.xFant, L.rCampo(tcStr, QStringLiteral("xFant")).toString());
+        manter(e.IE, L.rCampo(tcStr, QStringLiteral("IE")).toString());
+        manter(e.IM, L.rCampo(tcStr, QStringLiteral("IM")).toString());
         bool ok = false;
         QString s = L.rCampo(tcStr, QStringLiteral("cRegTrib")).toString();
         if (!s.isEmpty())
@@ -295,29 +151,29 @@ bool TCFeR::LerXml()
     // 5. enderEmit
     if (!L.rExtrai(1, QStringLiteral("emit")).isEmpty() && !L.rExtrai(2, QStringLiteral("enderEmit")).isEmpty()) {
         TenderEmit& a = CFe->Emit.EnderEmit;
-        a.xLgr = T.Campo(L, QStringLiteral("xLgr"));
-        a.nro = T.Campo(L, QStringLiteral("nro"));
-        a.xCpl = T.Campo(L, QStringLiteral("xCpl"));
-        a.xBairro = T.Campo(L, QStringLiteral("xBairro"));
-        a.xMun = T.Campo(L, QStringLiteral("xMun"));
+        a.xLgr = L.rCampo(tcStr, QStringLiteral("xLgr")).toString();
+        a.nro = L.rCampo(tcStr, QStringLiteral("nro")).toString();
+        a.xCpl = L.rCampo(tcStr, QStringLiteral("xCpl")).toString();
+        a.xBairro = L.rCampo(tcStr, QStringLiteral("xBairro")).toString();
+        a.xMun = L.rCampo(tcStr, QStringLiteral("xMun")).toString();
         a.CEP = Inteiro(L.rCampo(tcInt, QStringLiteral("CEP")));
     }
 
     // 6. dest
     if (!L.rExtrai(1, QStringLiteral("dest")).isEmpty()) {
-        CFe->Dest.CNPJCPF = T.CNPJCPF(L);
-        CFe->Dest.xNome = T.Campo(L, QStringLiteral("xNome"));
+        CFe->Dest.CNPJCPF = L.rCampoCNPJCPF();
+        CFe->Dest.xNome = L.rCampo(tcStr, QStringLiteral("xNome")).toString();
     }
 
     // 7. entrega
     if (!L.rExtrai(1, QStringLiteral("entrega")).isEmpty()) {
         TEntrega& e = CFe->Entrega;
-        e.xLgr = T.Campo(L, QStringLiteral("xLgr"));
-        e.nro = T.Campo(L, QStringLiteral("nro"));
-        e.xCpl = T.Campo(L, QStringLiteral("xCpl"));
-        e.xBairro = T.Campo(L, QStringLiteral("xBairro"));
-        e.xMun = T.Campo(L, QStringLiteral("xMun"));
-        e.UF = T.Campo(L, QStringLiteral("UF"));
+        e.xLgr = L.rCampo(tcStr, QStringLiteral("xLgr")).toString();
+        e.nro = L.rCampo(tcStr, QStringLiteral("nro")).toString();
+        e.xCpl = L.rCampo(tcStr, QStringLiteral("xCpl")).toString();
+        e.xBairro = L.rCampo(tcStr, QStringLiteral("xBairro")).toString();
+        e.xMun = L.rCampo(tcStr, QStringLiteral("xMun")).toString();
+        e.UF = L.rCampo(tcStr, QStringLiteral("UF")).toString();
     }
 
     // 8. Items: each one cut out of the text and read on its own.
@@ -335,22 +191,23 @@ bool TCFeR::LerXml()
             const QByteArray numeroTexto = b < 0 ? item.mid(a) : item.mid(a, b - a);
             const int numero = NumeroItem(numeroTexto);
 
-            L.rExtrai(1, QStringLiteral("det nItem=") + QLatin1Char(aspa) + dfeDeAnsi(numeroTexto) + QLatin1Char(aspa),
+            L.rExtrai(1,
+                QStringLiteral("det nItem=") + QLatin1Char(aspa) + QString::fromUtf8(numeroTexto) + QLatin1Char(aspa),
                 QStringLiteral("det"));
             TDetCollectionItem& it = CFe->Det.Add();
             it.nItem = numero;
-            it.infAdProd = T.Campo(L, QStringLiteral("infAdProd"));
+            it.infAdProd = L.rCampo(tcStr, QStringLiteral("infAdProd")).toString();
 
             TProd& pr = it.Prod;
             L.rExtrai(2, QStringLiteral("prod"));
-            pr.cProd = T.Campo(L, QStringLiteral("cProd"));
-            pr.cEAN = T.Campo(L, QStringLiteral("cEAN"));
-            pr.xProd = T.Campo(L, QStringLiteral("xProd"));
-            pr.NCM = T.Campo(L, QStringLiteral("NCM"));
+            pr.cProd = L.rCampo(tcStr, QStringLiteral("cProd")).toString();
+            pr.cEAN = L.rCampo(tcStr, QStringLiteral("cEAN")).toString();
+            pr.xProd = L.rCampo(tcStr, QStringLiteral("xProd")).toString();
+            pr.NCM = L.rCampo(tcStr, QStringLiteral("NCM")).toString();
             if (ler08)
-                pr.CEST = T.Campo(L, QStringLiteral("CEST"));
+                pr.CEST = L.rCampo(tcStr, QStringLiteral("CEST")).toString();
             pr.CFOP = L.rCampo(tcEsp, QStringLiteral("CFOP")).toString();
-            pr.uCom = T.Campo(L, QStringLiteral("uCom"));
+            pr.uCom = L.rCampo(tcStr, QStringLiteral("uCom")).toString();
             pr.qCom = Moeda(L.rCampo(tcDe4, QStringLiteral("qCom")));
             pr.vUnCom = L.rCampo(tcDe10, QStringLiteral("vUnCom")).toDouble();
             pr.vProd = Moeda(L.rCampo(tcDe2, QStringLiteral("vProd")));
@@ -364,8 +221,8 @@ bool TCFeR::LerXml()
             pr.EhCombustivel = pr.indRegra == irTruncamento;
             for (int n = 1; !L.rExtrai(3, QStringLiteral("obsFiscoDet"), QString(), n).isEmpty(); ++n) {
                 TobsFiscoDetCollectionItem& o = pr.obsFiscoDet.Add();
-                o.xCampoDet = T.Atributo(L, QStringLiteral("xCampoDet"));
-                o.xTextoDet = T.Campo(L, QStringLiteral("xTextoDet"));
+                o.xCampoDet = L.rAtributo(QStringLiteral("xCampoDet")).toString();
+                o.xTextoDet = L.rCampo(tcStr, QStringLiteral("xTextoDet")).toString();
             }
 
             TImposto& im = it.Imposto;
@@ -420,8 +277,8 @@ bool TCFeR::LerXml()
                 c.vAliq = Moeda(L.rCampo(tcDe2, QStringLiteral("vAliq")));
                 c.vISSQN = Moeda(L.rCampo(tcDe2, QStringLiteral("vISSQN")));
                 c.cMunFG = Inteiro(L.rCampo(tcInt, QStringLiteral("cMunFG")));
-                c.cListServ = T.Campo(L, QStringLiteral("cListServ"));
-                c.cServTribMun = T.Campo(L, QStringLiteral("cServTribMun"));
+                c.cListServ = L.rCampo(tcStr, QStringLiteral("cListServ")).toString();
+                c.cServTribMun = L.rCampo(tcStr, QStringLiteral("cServTribMun")).toString();
                 c.cNatOp = Inteiro(L.rCampo(tcInt, QStringLiteral("cNatOp")));
                 c.indIncFisc = StrToindIncentivo(
                     ok, QString::number(L.rCampo(tcInt, QStringLiteral("indIncFisc")).toLongLong()));
@@ -477,11 +334,11 @@ bool TCFeR::LerXml()
 
     // 11. infAdic
     if (!L.rExtrai(1, QStringLiteral("infAdic")).isEmpty()) {
-        CFe->InfAdic.infCpl = T.Campo(L, QStringLiteral("infCpl"));
+        CFe->InfAdic.infCpl = L.rCampo(tcStr, QStringLiteral("infCpl")).toString();
         for (int n = 1; !L.rExtrai(2, QStringLiteral("obsFisco"), QString(), n).isEmpty(); ++n) {
             TobsFiscoCollectionItem& o = CFe->InfAdic.obsFisco.Add();
-            o.xCampo = T.Atributo(L, QStringLiteral("xCampo"));
-            o.xTexto = T.Campo(L, QStringLiteral("xTexto"));
+            o.xCampo = L.rAtributo(QStringLiteral("xCampo")).toString();
+            o.xTexto = L.rCampo(tcStr, QStringLiteral("xTexto")).toString();
         }
     }
 

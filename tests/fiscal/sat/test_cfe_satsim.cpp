@@ -41,11 +41,6 @@ QStringList Campos(const char* resposta)
     return QString::fromUtf8(resposta).split(QLatin1Char('|'));
 }
 
-// The document leaves the program in UTF-8, as it declares.
-QByteArray ParaODispositivo(const QByteArray& xml)
-{
-    return dfeDeAnsi(xml).toUtf8();
-}
 } // namespace
 
 TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
@@ -100,8 +95,7 @@ TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
     dfeCFe::TMPCollectionItem& mp = cfe.Pagto.Add();
     mp.vMP = Currency(30);
 
-    const QStringList r
-        = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, ParaODispositivo(cfe.GerarXML(true)).constData()));
+    const QStringList r = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, cfe.GerarXML(true).constData()));
     ASSERT_GE(r.size(), 10) << r.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(r[1], "06000") << r.join(QLatin1Char('|')).toStdString();
     const QByteArray recebido = QByteArray::fromBase64(r[6].toLatin1());
@@ -142,8 +136,8 @@ TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
     canc.ide.numeroCaixa = cfe.ide.numeroCaixa;
     canc.Dest.CNPJCPF = cfe.Dest.CNPJCPF;
     const QByteArray chave = canc.infCFe.chCanc.toLatin1();
-    const QStringList rc = Campos(sat.CancelarUltimaVenda(
-        4, kCodigoAtivacao, chave.constData(), ParaODispositivo(canc.GerarXML(true)).constData()));
+    const QStringList rc
+        = Campos(sat.CancelarUltimaVenda(4, kCodigoAtivacao, chave.constData(), canc.GerarXML(true).constData()));
     ASSERT_GE(rc.size(), 10) << rc.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(rc[1], "07000") << rc.join(QLatin1Char('|')).toStdString();
     canc.SetXMLString(QByteArray::fromBase64(rc[6].toLatin1()));
