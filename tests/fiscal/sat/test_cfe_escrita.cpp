@@ -4,11 +4,14 @@
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 using namespace dfeCFe;
 
@@ -696,4 +699,122 @@ TEST(TCFe, CollectionsCopyTheirEntries)
     a.Pagto.vTroco = C(5);
     a.Pagto.Clear();
     EXPECT_EQ(a.Pagto.vTroco, Currency());
+}
+
+namespace {
+// The full sale above with texts in accents, line breaks and characters outside Latin-1, one
+// of them outside the Basic Multilingual Plane.
+void Padaria(TCFe& cfe)
+{
+    VendaDinheiroCPF(cfe);
+    EmitidaPeloSAT(cfe);
+    cfe.Emit.xNome = QStringLiteral("PADARIA SÃO JOSÉ");
+    cfe.Det.Items(1).Prod.xProd = QStringLiteral("Café ő € ☃ 𝄞");
+    cfe.InfAdic.infCpl = QStringLiteral("Entrega às 7h\nPão & café  ok");
+}
+
+// The text of the first element named tag, as libxml2 reads the document by its declaration.
+QString TextoLibxml(const QByteArray& xml, const char* tag)
+{
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), "doc.xml", nullptr, XML_PARSE_NONET);
+    if (!doc)
+        return QStringLiteral("<not well-formed>");
+    QString r;
+    for (xmlNodePtr n = xmlDocGetRootElement(doc); n && r.isEmpty();) {
+        if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST tag) == 0) {
+            xmlChar* c = xmlNodeGetContent(n);
+            r = QString::fromUtf8(reinterpret_cast<const char*>(c));
+            xmlFree(c);
+            break;
+        }
+        // Depth first through the whole tree.
+        if (n->children)
+            n = n->children;
+        else {
+            while (n && !n->next)
+                n = n->parent;
+            if (n)
+                n = n->next;
+        }
+    }
+    xmlFreeDoc(doc);
+    return r;
+}
+} // namespace
+
+TEST(TCFeUtf8, GoldenFilesWithAndWithoutAccentsWrittenReadAndSaved)
+{
+    struct Caso {
+        const char* arquivo;
+        bool retirarAcentos;
+        QString xNome, xProd, infCpl;
+    };
+    const Caso casos[] = {
+        { "padaria_utf8_completo.xml", false, QStringLiteral("PADARIA SÃO JOSÉ"), QStringLiteral("Café ő € ☃ 𝄞"),
+            QStringLiteral("Entrega às 7h;Pão & café  ok") },
+        // One blank for each of the four characters, runs of blanks collapsed, the end trimmed.
+        { "padaria_sem_acentos_completo.xml", true, QStringLiteral("PADARIA SAO JOSE"), QStringLiteral("Cafe"),
+            QStringLiteral("Entrega as 7h;Pao & cafe  ok") },
+    };
+    QTemporaryDir dir;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const QByteArray golden = Golden(c.arquivo);
+        TCFe cfe;
+        Padaria(cfe);
+        cfe.RetirarAcentos = c.retirarAcentos;
+        const Escrita e = Escrever(cfe, false);
+        EXPECT_EQ(e.xml, golden);
+        ASSERT_EQ(e.alertas.size(), 1) << e.alertas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(e.alertas[0].contains(QStringLiteral("assinaturaQRCODE")));
+
+        TCFe lido;
+        lido.RetirarAcentos = c.retirarAcentos;
+        lido.SetXMLString(golden);
+        EXPECT_EQ(lido.Emit.xNome, c.xNome);
+        EXPECT_EQ(lido.Det.Items(1).Prod.xProd, c.xProd);
+        EXPECT_EQ(lido.InfAdic.infCpl, c.infCpl);
+        EXPECT_EQ(Escrever(lido, false).xml, golden);
+
+        const QString arquivo = dir.filePath(QLatin1String(c.arquivo));
+        ASSERT_TRUE(lido.SaveToFile(arquivo));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray salvo = f.readAll();
+        EXPECT_EQ(salvo, golden);
+        EXPECT_TRUE(Utf8Valido(salvo));
+        EXPECT_TRUE(salvo.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        EXPECT_EQ(TextoLibxml(salvo, "xNome"), c.xNome);
+        EXPECT_EQ(TextoLibxml(salvo, "infCpl"), c.infCpl);
+        TCFe carregado;
+        ASSERT_TRUE(carregado.LoadFromFile(arquivo));
+        EXPECT_EQ(carregado.Det.Items(1).Prod.xProd, c.xProd);
+    }
+}
+
+TEST(TCFeUtf8, SizesCountCharactersNotBytes)
+{
+    // Every letter takes two bytes in UTF-8; the bounds are 120 for xProd and 60 for xNome.
+    struct Caso {
+        int xProd, xNome;
+        bool alertaProd, alertaNome;
+    };
+    const Caso casos[] = { { 120, 60, false, false }, { 121, 61, true, true } };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.xProd);
+        TCFe cfe;
+        Padaria(cfe);
+        cfe.RetirarAcentos = false;
+        cfe.Det.Items(1).Prod.xProd = QString(c.xProd, QChar(0xE9));
+        cfe.Emit.xNome = QString(c.xNome, QChar(0xC3));
+        const Escrita e = Escrever(cfe, false);
+        const QString alertas = e.alertas.join(QLatin1Char('\n'));
+        EXPECT_EQ(alertas.contains(QStringLiteral("/xProd(")), c.alertaProd) << alertas.toStdString();
+        EXPECT_EQ(alertas.contains(QStringLiteral("/xNome(")), c.alertaNome) << alertas.toStdString();
+        if (c.alertaProd) {
+            EXPECT_TRUE(alertas.contains(QStringLiteral("Tamanho maior que o máximo permitido")));
+        }
+        // Written all the same, every character kept.
+        EXPECT_TRUE(e.xml.contains("<xProd>" + QString(c.xProd, QChar(0xE9)).toUtf8() + "</xProd>"));
+    }
 }
