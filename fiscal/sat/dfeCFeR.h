@@ -11,6 +11,10 @@
 
 namespace dfeCFe {
 
+// A decimal the reader gave (a double) as the fixed-point amount of at most four decimals it
+// stands for.
+Currency Moeda(const QVariant& v);
+
 class TCFeR {
 public:
     explicit TCFeR(TCFe* AOwner);
@@ -23,6 +27,30 @@ public:
     // True at the end. A text without its closing </CFe> raises before anything changes; a
     // non-integer item number or a malformed date raises EConvertError.
     bool LerXml();
+
+private:
+    // One reader per group, as the writer has one Gerar... per group. Each reads its group only
+    // when the group is found.
+    void LerInfCFe();
+    void LerIde();
+    void LerEmit();
+    void LerEnderEmit();
+    void LerDest();
+    void LerEntrega();
+    // The items of the area [inicio, fimArea) of texto, each cut out and read on its own.
+    void LerDet(const QByteArray& texto, qsizetype inicio, qsizetype fimArea);
+    void LerDetProd(TProd& Prod);
+    void LerDetImposto(TImposto& Imposto);
+    void LerDetImpostoICMS(TICMS& ICMS);
+    void LerDetImpostoPIS(TImposto& Imposto); // PIS and PISST
+    void LerDetImpostoCOFINS(TImposto& Imposto); // COFINS and COFINSST
+    void LerDetImpostoISSQN(TISSQN& ISSQN);
+    void LerTotal();
+    void LerPagto();
+    void LerInfAdic();
+    void LerSignature();
+
+    char FAspa = '"'; // the quote of the item attributes
 };
 
 } // namespace dfeCFe
