@@ -295,52 +295,39 @@ void TCFeR::LerDetImpostoICMS(TICMS& c)
 
 void TCFeR::LerDetImpostoPIS(TImposto& im)
 {
-    TLeitor& L = Leitor;
-    bool ok = false;
-    if (!L.rExtrai(3, QString::fromLatin1(kFamiliaPIS.Grupo)).isEmpty()) {
-        const TValoresPisCofins v = LerPisCofins(L, kFamiliaPIS);
-        TPIS& c = im.PIS;
-        c.CST = StrToCSTPIS(ok, v.CST);
-        c.vBC = v.vBC;
-        c.pPIS = v.Aliquota;
-        c.vPIS = v.Valor;
-        c.qBCProd = v.qBCProd;
-        c.vAliqProd = v.vAliqProd;
-    }
-    if (!L.rExtrai(3, QString::fromLatin1(kFamiliaPIS.GrupoST)).isEmpty()) {
-        const TValoresPisCofins v = LerPisCofins(L, kFamiliaPIS);
-        TPISST& c = im.PISST;
-        c.vBc = v.vBC;
-        c.pPis = v.Aliquota;
-        c.qBCProd = v.qBCProd;
-        c.vAliqProd = v.vAliqProd;
-        c.vPIS = v.Valor;
-    }
+    LerFamilia(
+        kFamiliaPIS,
+        [&im](const TValoresPisCofins& v) {
+            bool ok = false;
+            im.PIS = { StrToCSTPIS(ok, v.CST), v.vBC, v.Aliquota, v.Valor, v.qBCProd, v.vAliqProd };
+        },
+        [&im](const TValoresPisCofins& v) {
+            im.PISST = { v.vBC, v.Aliquota, v.qBCProd, v.vAliqProd, v.Valor };
+        });
 }
 
 void TCFeR::LerDetImpostoCOFINS(TImposto& im)
 {
+    LerFamilia(
+        kFamiliaCOFINS,
+        [&im](const TValoresPisCofins& v) {
+            bool ok = false;
+            im.COFINS = { StrToCSTCOFINS(ok, v.CST), v.vBC, v.Aliquota, v.Valor, v.vAliqProd, v.qBCProd };
+        },
+        [&im](const TValoresPisCofins& v) {
+            im.COFINSST = { v.vBC, v.Aliquota, v.qBCProd, v.vAliqProd, v.Valor };
+        });
+}
+
+void TCFeR::LerFamilia(const TFamiliaPisCofins& f, const std::function<void(const TValoresPisCofins&)>& Grupo,
+    const std::function<void(const TValoresPisCofins&)>& GrupoST)
+{
+    // Each group read only when found; a group name is matched whole, so PIS never takes PISST.
     TLeitor& L = Leitor;
-    bool ok = false;
-    if (!L.rExtrai(3, QString::fromLatin1(kFamiliaCOFINS.Grupo)).isEmpty()) {
-        const TValoresPisCofins v = LerPisCofins(L, kFamiliaCOFINS);
-        TCOFINS& c = im.COFINS;
-        c.CST = StrToCSTCOFINS(ok, v.CST);
-        c.vBC = v.vBC;
-        c.pCOFINS = v.Aliquota;
-        c.qBCProd = v.qBCProd;
-        c.vAliqProd = v.vAliqProd;
-        c.vCOFINS = v.Valor;
-    }
-    if (!L.rExtrai(3, QString::fromLatin1(kFamiliaCOFINS.GrupoST)).isEmpty()) {
-        const TValoresPisCofins v = LerPisCofins(L, kFamiliaCOFINS);
-        TCOFINSST& c = im.COFINSST;
-        c.vBC = v.vBC;
-        c.pCOFINS = v.Aliquota;
-        c.qBCProd = v.qBCProd;
-        c.vAliqProd = v.vAliqProd;
-        c.vCOFINS = v.Valor;
-    }
+    if (!L.rExtrai(3, QString::fromLatin1(f.Grupo)).isEmpty())
+        Grupo(LerPisCofins(L, f));
+    if (!L.rExtrai(3, QString::fromLatin1(f.GrupoST)).isEmpty())
+        GrupoST(LerPisCofins(L, f));
 }
 
 void TCFeR::LerDetImpostoISSQN(TISSQN& c)

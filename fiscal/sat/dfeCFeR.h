@@ -4,10 +4,12 @@
 // changes, and the lists are replaced).
 
 #include "fiscal/sat/dfeCFe.h"
+#include "fiscal/sat/dfeCFePisCofins.h"
 #include "fiscal/xml/dfeLeitor.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace dfeCFe {
 
@@ -45,6 +47,9 @@ private:
     void LerDetImpostoPIS(TImposto& Imposto); // PIS and PISST
     void LerDetImpostoCOFINS(TImposto& Imposto); // COFINS and COFINSST
     void LerDetImpostoISSQN(TISSQN& ISSQN);
+    // The family's group and its ST group, each handed to its own filler when found.
+    void LerFamilia(const TFamiliaPisCofins& f, const std::function<void(const TValoresPisCofins&)>& Grupo,
+        const std::function<void(const TValoresPisCofins&)>& GrupoST);
     void LerTotal();
     void LerPagto();
     void LerInfAdic();
