@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
 
@@ -519,7 +518,6 @@ QString TFscSAT::CancelarUltimaVenda()
 {
     VerificarInicializado(); // the documents stay as they are
     CFe2CFeCanc();
-    // The model holds 8-bit text; the device takes UTF-8.
     const QByteArray dados = fsCFeCanc->GerarXML(true);
     return CancelarUltimaVenda(fsCFeCanc->infCFe.chCanc.toUtf8(), dados);
 }

@@ -16,7 +16,7 @@ protected:
             const QString p = TestTempFolder() + QStringLiteral("/DEMO.FDB");
             QProcess ferramenta;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("TIVENCO_DB_DIR"), DatabaseScriptsFolder());
+            env.insert(QStringLiteral("TIVENCO_DB_DIR"), DbFolder());
             ferramenta.setProcessEnvironment(env);
             ferramenta.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { p, QStringLiteral("--demo") });
             ferramenta.waitForFinished(120000);
