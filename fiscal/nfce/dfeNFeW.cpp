@@ -124,12 +124,7 @@ QString TNFeW::ObterNomeArquivo() const
 
 QByteArray TNFeW::ArquivoXML() const
 {
-    // Plain ASCII is the same in both encodings: the buffer is shared, not converted.
-    const QByteArray& b = Gerador.ArquivoFormatoXML;
-    for (const char c : b)
-        if (uchar(c) >= 0x80)
-            return dfeDeAnsi(b).toUtf8();
-    return b;
+    return Gerador.ArquivoFormatoXML;
 }
 
 void TNFeW::Taxa(const QString& ID, const QString& TAG, int ocorrencias, Currency Valor, const QString& Descricao)
