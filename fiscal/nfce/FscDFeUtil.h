@@ -1,0 +1,34 @@
+#pragma once
+// The exception of the fiscal-document layer and the small stateless routines shared by the
+// signing back-ends, the web-service template and the NF-e writer.
+
+#include "platform/sys/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+class EFscDFeException : public Exception {
+public:
+    using Exception::Exception;
+    static EFscDFeException CreateDef(const QString& Msg) { return EFscDFeException(Msg); }
+};
+
+QString FormatarNumeroDocumentoFiscal(const QString& Numero); // "000.004.567"
+QString FormatarNumeroDocumentoComAno(const QString& Numero); // "0000.00000004567"
+QString FormatarChaveAcesso(const QString& Chave); // digits in groups of four
+
+// Foreign-trade document numbers written into NF-e items; years are checked against today.
+bool ValidaDIDSI(const QString& Numero);
+bool ValidaDIRE(const QString& Numero);
+bool ValidaRE(const QString& Numero);
+bool ValidaDrawback(const QString& Numero);
+bool ValidaRECOPI(const QString& Numero);
+bool ValidaNVE(const QString& NVE);
+
+// Modulo-11 check digit of the digits, weights from the right running Inicial..Final and
+// starting over; a remainder below 2 gives 0.
+int DigitoModulo11(const QString& Digitos, int PesoInicial, int PesoFinal);
+
+// The first Id="..." value from the sixth character on; empty when there is none.
+QString ExtraiURI(const QByteArray& ConteudoXML);
+bool XmlEstaAssinado(const QByteArray& ConteudoXML);

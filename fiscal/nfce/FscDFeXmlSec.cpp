@@ -1,0 +1,375 @@
+#include "fiscal/nfce/FscDFeXmlSec.h"
+
+#include "fiscal/nfce/FscDFeUtil.h"
+
+#include <QFile>
+#include <atomic>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+#include <libxslt/security.h>
+#include <libxslt/xslt.h>
+#include <memory>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+
+namespace {
+
+bool gIniciado = false;
+xmlExternalEntityLoader gCarregadorPadrao = nullptr;
+bool gPermitirArquivosLocais = false; // only while our own schema files are read
+std::atomic<int> gRecusas { 0 };
+
+xmlParserInputPtr CarregadorSeguro(const char* URL, const char* ID, xmlParserCtxtPtr ctxt)
+{
+    const QByteArray url(URL ? URL : "");
+    const bool rede = url.contains("://") && !url.startsWith("file://");
+    if (gPermitirArquivosLocais && !rede && gCarregadorPadrao)
+        return gCarregadorPadrao(URL, ID, ctxt);
+    ++gRecusas;
+    return nullptr;
+}
+
+void SemSaidaDeErro(void*, xmlErrorPtr) { }
+
+struct TFinalizador {
+    ~TFinalizador()
+    {
+        if (!gIniciado)
+            return;
+        xmlSecCryptoShutdown();
+        xmlSecCryptoAppShutdown();
+        xmlSecShutdown();
+        xsltCleanupGlobals();
+        xmlCleanupParser();
+    }
+};
+
+// Parses without network, DTD loading or entity substitution.
+xmlDocPtr Interpretar(const QByteArray& xml)
+{
+    xmlSetStructuredErrorFunc(nullptr, SemSaidaDeErro);
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    return doc;
+}
+
+struct TDocumento {
+    xmlDocPtr doc = nullptr;
+    ~TDocumento() { xmlFreeDoc(doc); }
+};
+
+struct TContexto {
+    xmlSecDSigCtxPtr ctx = nullptr;
+    xmlSecKeysMngrPtr mngr = nullptr;
+    ~TContexto()
+    {
+        if (ctx)
+            xmlSecDSigCtxDestroy(ctx);
+        if (mngr)
+            xmlSecKeysMngrDestroy(mngr);
+    }
+};
+
+QString SemPrefixo(const QString& nome)
+{
+    const qsizetype p = nome.indexOf(u':');
+    return p < 0 ? nome : nome.mid(p + 1);
+}
+
+bool Confere(xmlNodePtr no, const QByteArray& nome, const QByteArray& ns)
+{
+    if (!no || no->type != XML_ELEMENT_NODE || nome != reinterpret_cast<const char*>(no->name))
+        return false;
+    if (ns.isEmpty())
+        return true;
+    return no->ns && no->ns->href && ns == reinterpret_cast<const char*>(no->ns->href);
+}
+
+xmlNodePtr Procurar(xmlNodePtr no, const QByteArray& nome, const QByteArray& ns)
+{
+    for (; no; no = no->next) {
+        if (Confere(no, nome, ns))
+            return no;
+        if (xmlNodePtr r = Procurar(no->children, nome, ns))
+            return r;
+    }
+    return nullptr;
+}
+
+xmlNodePtr UltimoFilho(xmlNodePtr no)
+{
+    return no ? xmlLastElementChild(no) : nullptr;
+}
+
+xmlNodePtr NoAssinatura(
+    xmlDocPtr doc, const QString& SignatureNode, const QString& infElement, const QString& SelectionNamespaces)
+{
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz)
+        throw EFscDFeException(QStringLiteral("Erro: Falha ao localizar o nó Raiz"));
+
+    const QByteArray nome = SignatureNode.isEmpty() ? QByteArray(reinterpret_cast<const char*>(xmlSecNodeSignature))
+                                                    : SemPrefixo(SignatureNode).toUtf8();
+    QByteArray ns;
+    const qsizetype a1 = SelectionNamespaces.indexOf(u'"');
+    const qsizetype a2 = a1 < 0 ? -1 : SelectionNamespaces.indexOf(u'"', a1 + 1);
+    if (a2 > a1)
+        ns = SelectionNamespaces.mid(a1 + 1, a2 - a1 - 1).toUtf8();
+    if (ns.isEmpty())
+        ns = reinterpret_cast<const char*>(xmlSecDSigNs);
+
+    xmlNodePtr base = raiz;
+    if (!infElement.isEmpty()) {
+        xmlNodePtr inf = Procurar(raiz, SemPrefixo(infElement).toUtf8(), {});
+        if (!inf)
+            throw EFscDFeException(QStringLiteral("Erro: Falha ao localizar o nó Raiz"));
+        base = inf->parent && inf->parent->type == XML_ELEMENT_NODE ? inf->parent : inf;
+    }
+
+    for (xmlNodePtr candidato :
+        { UltimoFilho(base), Procurar(base, nome, ns), UltimoFilho(raiz), Procurar(raiz, nome, ns) })
+        if (Confere(candidato, nome, ns))
+            return candidato;
+    throw EFscDFeException(QStringLiteral("Erro: Falha ao localizar o nó de Assinatura"));
+}
+
+QByteArray Despejar(xmlDocPtr doc)
+{
+    xmlChar* buf = nullptr;
+    int n = 0;
+    xmlDocDumpMemory(doc, &buf, &n);
+    QByteArray r(reinterpret_cast<const char*>(buf), n);
+    xmlFree(buf);
+    return r;
+}
+
+// Only the document itself may be referenced: nothing is fetched from disk or network.
+void Restringir(xmlSecDSigCtxPtr ctx)
+{
+    ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
+}
+
+} // namespace
+
+namespace DFeXmlSec {
+
+int RecusasDeEntidadeExterna()
+{
+    return gRecusas;
+}
+
+void Inicializar()
+{
+    if (gIniciado)
+        return;
+    static TFinalizador finalizador;
+    xmlInitParser();
+    if (!gCarregadorPadrao) {
+        gCarregadorPadrao = xmlNoNetExternalEntityLoader;
+        xmlSetExternalEntityLoader(CarregadorSeguro);
+        // Style sheets inside signatures may not touch files or the network.
+        xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
+        for (xsltSecurityOption op : { XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+                 XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK })
+            xsltSetSecurityPrefs(prefs, op, xsltSecurityForbid);
+        xsltSetDefaultSecurityPrefs(prefs);
+    }
+    xmlIndentTreeOutput = 1;
+    if (xmlSecInit() < 0)
+        throw EFscDFeException(QStringLiteral("Error: xmlsec initialization failed."));
+    if (xmlSecCheckVersionExt(1, 2, 18, xmlSecCheckVersionABICompatible) != 1)
+        throw EFscDFeException(QStringLiteral("Error: loaded xmlsec library version is not compatible."));
+    if (xmlSecCryptoAppInit(nullptr) < 0)
+        throw EFscDFeException(QStringLiteral("Error: crypto initialization failed."));
+    if (xmlSecCryptoInit() < 0)
+        throw EFscDFeException(QStringLiteral("Error: xmlsec-crypto initialization failed."));
+    xmlSecErrorsDefaultCallbackEnableOutput(0);
+    gIniciado = true;
+}
+
+QByteArray DocType(const QString& infElement)
+{
+    return "<!DOCTYPE test [<!ATTLIST " + infElement.toUtf8() + " Id ID #IMPLIED>]>";
+}
+
+QByteArray InserirDocType(const QByteArray& ConteudoXML, const QString& infElement)
+{
+    if (infElement.isEmpty())
+        return ConteudoXML;
+    QByteArray r = ConteudoXML;
+    const qsizetype p = r.indexOf("?>");
+    r.insert(p < 0 ? 0 : p + 2, DocType(infElement));
+    return r;
+}
+
+void RecusarDTD(const QByteArray& ConteudoXML)
+{
+    if (ConteudoXML.contains("<!DOCTYPE") || ConteudoXML.contains("<!ENTITY"))
+        throw EFscDFeException(
+            QStringLiteral("Erro: o XML declara DTD ou entidade própria, o que não é aceito em documentos fiscais"));
+}
+
+QByteArray Assinar(const QByteArray& ConteudoXML, const QByteArray& DadosPFX, const QByteArray& Senha,
+    const QString& infElement, const QString& SignatureNode, const QString& SelectionNamespaces)
+{
+    Inicializar();
+    if (ConteudoXML.isEmpty())
+        return {};
+    TContexto c;
+    c.ctx = xmlSecDSigCtxCreate(nullptr);
+    if (!c.ctx)
+        throw EFscDFeException(QStringLiteral("Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\""));
+    Restringir(c.ctx);
+    const QByteArray senha = Senha;
+    c.ctx->signKey = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(DadosPFX.constData()),
+        static_cast<xmlSecSize>(DadosPFX.size()), xmlSecKeyDataFormatPkcs12, senha.constData(), nullptr, nullptr);
+    if (!c.ctx->signKey)
+        throw EFscDFeException(QStringLiteral("Erro: Falha ao ler a Chave Privada de DadosPFX"));
+
+    TDocumento d;
+    d.doc = Interpretar(ConteudoXML);
+    if (!d.doc)
+        throw EFscDFeException(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\""));
+    xmlNodePtr no = NoAssinatura(d.doc, SignatureNode, infElement, SelectionNamespaces);
+    const int r = xmlSecDSigCtxSign(c.ctx, no);
+    if (r < 0)
+        throw EFscDFeException(QStringLiteral("Erro %1: Falha ao assinar o Documento").arg(r));
+    return Despejar(d.doc);
+}
+
+bool Verificar(const QByteArray& ConteudoXML, const QByteArray& CertificadoDER, const QString& infElement,
+    const QString& SignatureNode, const QString& SelectionNamespaces, QString& MsgErro)
+{
+    Inicializar();
+    const auto* der = reinterpret_cast<const xmlSecByte*>(CertificadoDER.constData());
+    const xmlSecSize tam = static_cast<xmlSecSize>(CertificadoDER.size());
+    TContexto c;
+    c.mngr = xmlSecKeysMngrCreate();
+    if (!c.mngr) {
+        MsgErro = QStringLiteral("Erro: Falha ao criar Gerenciador de Chaves \"xmlSecKeysMngrCreate\"");
+        return false;
+    }
+    if (xmlSecCryptoAppDefaultKeysMngrInit(c.mngr) < 0) {
+        MsgErro = QStringLiteral(
+            "Erro: Falha ao inicializar o Gerenciador de Chaves \"xmlSecCryptoAppDefaultKeysMngrInit\"");
+        return false;
+    }
+    if (xmlSecCryptoAppKeysMngrCertLoadMemory(c.mngr, der, tam, xmlSecKeyDataFormatDer, xmlSecKeyDataTypeTrusted) < 0) {
+        MsgErro = QStringLiteral("Erro: Falha ao ler informação do Certificado no Gerenciador de Chaves");
+        return false;
+    }
+    TDocumento d;
+    d.doc = Interpretar(ConteudoXML);
+    if (!d.doc) {
+        MsgErro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
+        return false;
+    }
+    xmlNodePtr no = nullptr;
+    try {
+        no = NoAssinatura(d.doc, SignatureNode, infElement, SelectionNamespaces);
+    } catch (const Exception& e) {
+        MsgErro = e.Message();
+        return false;
+    }
+    c.ctx = xmlSecDSigCtxCreate(c.mngr);
+    if (!c.ctx) {
+        MsgErro = QStringLiteral("Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\"");
+        return false;
+    }
+    Restringir(c.ctx);
+    c.ctx->signKey = xmlSecCryptoAppKeyLoadMemory(der, tam, xmlSecKeyDataFormatCertDer, nullptr, nullptr, nullptr);
+    if (!c.ctx->signKey) {
+        MsgErro = QStringLiteral("Erro: Falha ao ler a Chave Publica do Certificado");
+        return false;
+    }
+    if (xmlSecDSigCtxVerify(c.ctx, no) < 0) {
+        MsgErro = QStringLiteral("Erro: Falha na verificação da Assinatura");
+        return false;
+    }
+    if (c.ctx->status != xmlSecDSigStatusSucceeded) {
+        MsgErro = QStringLiteral("Erro: Assinatura é inválida");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct TErroCapturado {
+    int codigo = 0;
+    QString mensagem;
+};
+
+void CapturarErro(void* dados, xmlErrorPtr erro)
+{
+    auto* e = static_cast<TErroCapturado*>(dados);
+    if (!erro)
+        return;
+    e->codigo = erro->code;
+    e->mensagem = QString::fromUtf8(erro->message ? erro->message : "").trimmed();
+}
+
+} // namespace
+
+bool ValidarSchema(const QByteArray& ConteudoXML, const QString& ArqSchema, QString& MsgErro)
+{
+    Inicializar();
+    TDocumento d;
+    d.doc = Interpretar(ConteudoXML);
+    if (!d.doc || !xmlDocGetRootElement(d.doc)) {
+        MsgErro = QStringLiteral("Erro: unable to parse");
+        return false;
+    }
+
+    TErroCapturado erro;
+    xmlSetStructuredErrorFunc(&erro, CapturarErro);
+    struct TRestaurar {
+        ~TRestaurar()
+        {
+            gPermitirArquivosLocais = false;
+            xmlSetStructuredErrorFunc(nullptr, nullptr);
+        }
+    } restaurar;
+
+    gPermitirArquivosLocais = true;
+    TDocumento schemaDoc;
+    schemaDoc.doc = xmlReadFile(QFile::encodeName(ArqSchema).constData(), nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
+    if (!schemaDoc.doc) {
+        MsgErro = QStringLiteral("Erro: Schema não pode ser carregado ou está corrompido");
+        return false;
+    }
+    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewDocParserCtxt(schemaDoc.doc);
+    if (!pctx) {
+        MsgErro = QStringLiteral("Erro: unable to create a parser context for the schema");
+        return false;
+    }
+    xmlSchemaPtr schema = xmlSchemaParse(pctx);
+    xmlSchemaFreeParserCtxt(pctx);
+    gPermitirArquivosLocais = false;
+    if (!schema) {
+        MsgErro = QStringLiteral("Error: the schema itself is not valid");
+        return false;
+    }
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+    if (!vctx) {
+        xmlSchemaFree(schema);
+        MsgErro = QStringLiteral("Error: unable to create a validation context for the schema");
+        return false;
+    }
+    erro = {};
+    xmlSchemaSetValidStructuredErrors(vctx, CapturarErro, &erro);
+    const int r = xmlSchemaValidateDoc(vctx, d.doc);
+    xmlSchemaFreeValidCtxt(vctx);
+    xmlSchemaFree(schema);
+    if (r == 0)
+        return true;
+    MsgErro = QStringLiteral("%1 - %2").arg(erro.codigo).arg(erro.mensagem);
+    return false;
+}
+
+} // namespace DFeXmlSec
