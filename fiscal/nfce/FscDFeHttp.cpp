@@ -27,7 +27,7 @@ TDFeHttpResposta DFeHttpPost(const TDFeHttpPedido& Pedido)
     QNetworkRequest req { QUrl(Pedido.URL) };
     const QString mime = Pedido.MimeType.isEmpty() ? QStringLiteral("application/soap+xml") : Pedido.MimeType;
     req.setHeader(QNetworkRequest::ContentTypeHeader, QString(mime + QStringLiteral("; charset=utf-8")).toUtf8());
-    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray());
+    req.setHeader(QNetworkRequest::UserAgentHeader, QString());
     if (!Pedido.SoapAction.isEmpty())
         req.setRawHeader("SOAPAction", '"' + Pedido.SoapAction.toUtf8() + '"');
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -67,7 +67,8 @@ TDFeHttpResposta DFeHttpPost(const TDFeHttpPedido& Pedido)
     limite.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    r.Corpo = reply->readAll();
+    if (reply->isOpen())
+        r.Corpo = reply->readAll();
     if (status.isValid() && !esgotado) {
         r.Completa = true;
         r.HTTPResultCode = status.toInt();
