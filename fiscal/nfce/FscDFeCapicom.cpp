@@ -108,6 +108,7 @@ void TDFeCapicom::CarregarCertificado()
 
 void TDFeCapicom::DescarregarCertificado()
 {
+    DFeXmlSec::EsquecerChave();
     FCertificado.Limpar();
     FNumCertCarregado.clear();
     FDadosCarregados.fill('\0');

@@ -137,6 +137,7 @@ void TDFeOpenSSL::CarregarCertificado()
 
 void TDFeOpenSSL::DescarregarCertificado()
 {
+    DFeXmlSec::EsquecerChave();
     FCertificado.Limpar();
     FpCertificadoLido = false;
 }

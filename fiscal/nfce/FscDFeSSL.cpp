@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 QString SSLDgstToStr(TSSLDgst Digest)
 {
@@ -172,7 +173,11 @@ QByteArray TDFeSSLClass::InserirSignature(
     const qsizetype p = ConteudoXML.lastIndexOf(fim);
     if (p < 0)
         throw EFscDFeException(QStringLiteral("Não encontrei final do elemento: ") + QString::fromUtf8(fim));
-    return ConteudoXML.left(p) + SignatureElement(URI, AddX509Data, IdSignature).toUtf8() + fim;
+    const QByteArray assinatura = SignatureElement(URI, AddX509Data, IdSignature).toUtf8();
+    QByteArray r;
+    r.reserve(p + assinatura.size() + fim.size());
+    r.append(ConteudoXML.constData(), p).append(assinatura).append(fim);
+    return r;
 }
 
 namespace {
@@ -198,8 +203,7 @@ QByteArray TDFeSSLClass::AjustarXMLAssinado(const QByteArray& ConteudoXML, const
     QByteArray xml = ConteudoXML;
     if (!DeclaraUTF8(xml))
         xml.remove(0, Declaracao(xml).size());
-    xml.replace("\n", "");
-    xml.replace("\r", "");
+    xml.resize(std::remove_if(xml.begin(), xml.end(), [](char c) { return c == '\n' || c == '\r'; }) - xml.begin());
 
     const qsizetype pSig = xml.lastIndexOf("<SignatureValue>");
     if (pSig < 0)

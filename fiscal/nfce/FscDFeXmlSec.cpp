@@ -2,6 +2,7 @@
 
 #include "fiscal/nfce/FscDFeUtil.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <atomic>
 #include <libxml/parser.h>
@@ -24,6 +25,40 @@ xmlExternalEntityLoader gCarregadorPadrao = nullptr;
 bool gPermitirArquivosLocais = false; // only while our own schema files are read
 std::atomic<int> gRecusas { 0 };
 
+// The key read from the last PKCS#12 is kept (in memory only) until the certificate is unloaded:
+// opening the PKCS#12 costs more than the signature itself.
+struct TChaveGuardada {
+    QByteArray impressao;
+    xmlSecKeyPtr chave = nullptr;
+    void Limpar()
+    {
+        if (chave)
+            xmlSecKeyDestroy(chave);
+        chave = nullptr;
+        impressao.clear();
+    }
+} gChave;
+
+xmlSecKeyPtr ChaveDoPFX(const QByteArray& DadosPFX, const QByteArray& Senha)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(DadosPFX);
+    h.addData(QByteArray::number(Senha.size()));
+    h.addData(Senha);
+    const QByteArray impressao = h.result();
+    if (gChave.chave && gChave.impressao == impressao)
+        return xmlSecKeyDuplicate(gChave.chave);
+    gChave.Limpar();
+    const QByteArray senha = Senha; // zero-terminated copy
+    xmlSecKeyPtr chave = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(DadosPFX.constData()),
+        static_cast<xmlSecSize>(DadosPFX.size()), xmlSecKeyDataFormatPkcs12, senha.constData(), nullptr, nullptr);
+    if (!chave)
+        return nullptr;
+    gChave.chave = chave;
+    gChave.impressao = impressao;
+    return xmlSecKeyDuplicate(chave);
+}
+
 xmlParserInputPtr CarregadorSeguro(const char* URL, const char* ID, xmlParserCtxtPtr ctxt)
 {
     const QByteArray url(URL ? URL : "");
@@ -41,6 +76,7 @@ struct TFinalizador {
     {
         if (!gIniciado)
             return;
+        gChave.Limpar();
         xmlSecCryptoShutdown();
         xmlSecCryptoAppShutdown();
         xmlSecShutdown();
@@ -65,13 +101,10 @@ struct TDocumento {
 
 struct TContexto {
     xmlSecDSigCtxPtr ctx = nullptr;
-    xmlSecKeysMngrPtr mngr = nullptr;
     ~TContexto()
     {
         if (ctx)
             xmlSecDSigCtxDestroy(ctx);
-        if (mngr)
-            xmlSecKeysMngrDestroy(mngr);
     }
 };
 
@@ -158,6 +191,11 @@ void Restringir(xmlSecDSigCtxPtr ctx)
 
 namespace DFeXmlSec {
 
+void EsquecerChave()
+{
+    gChave.Limpar();
+}
+
 int RecusasDeEntidadeExterna()
 {
     return gRecusas;
@@ -225,9 +263,7 @@ QByteArray Assinar(const QByteArray& ConteudoXML, const QByteArray& DadosPFX, co
     if (!c.ctx)
         throw EFscDFeException(QStringLiteral("Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\""));
     Restringir(c.ctx);
-    const QByteArray senha = Senha;
-    c.ctx->signKey = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(DadosPFX.constData()),
-        static_cast<xmlSecSize>(DadosPFX.size()), xmlSecKeyDataFormatPkcs12, senha.constData(), nullptr, nullptr);
+    c.ctx->signKey = ChaveDoPFX(DadosPFX, Senha);
     if (!c.ctx->signKey)
         throw EFscDFeException(QStringLiteral("Erro: Falha ao ler a Chave Privada de DadosPFX"));
 
@@ -248,21 +284,9 @@ bool Verificar(const QByteArray& ConteudoXML, const QByteArray& CertificadoDER, 
     Inicializar();
     const auto* der = reinterpret_cast<const xmlSecByte*>(CertificadoDER.constData());
     const xmlSecSize tam = static_cast<xmlSecSize>(CertificadoDER.size());
+    // The key is the embedded certificate's own public key, set on the context: no key manager
+    // is needed (it would load the whole system trust store on every call for nothing).
     TContexto c;
-    c.mngr = xmlSecKeysMngrCreate();
-    if (!c.mngr) {
-        MsgErro = QStringLiteral("Erro: Falha ao criar Gerenciador de Chaves \"xmlSecKeysMngrCreate\"");
-        return false;
-    }
-    if (xmlSecCryptoAppDefaultKeysMngrInit(c.mngr) < 0) {
-        MsgErro = QStringLiteral(
-            "Erro: Falha ao inicializar o Gerenciador de Chaves \"xmlSecCryptoAppDefaultKeysMngrInit\"");
-        return false;
-    }
-    if (xmlSecCryptoAppKeysMngrCertLoadMemory(c.mngr, der, tam, xmlSecKeyDataFormatDer, xmlSecKeyDataTypeTrusted) < 0) {
-        MsgErro = QStringLiteral("Erro: Falha ao ler informação do Certificado no Gerenciador de Chaves");
-        return false;
-    }
     TDocumento d;
     d.doc = Interpretar(ConteudoXML);
     if (!d.doc) {
@@ -276,7 +300,7 @@ bool Verificar(const QByteArray& ConteudoXML, const QByteArray& CertificadoDER, 
         MsgErro = e.Message();
         return false;
     }
-    c.ctx = xmlSecDSigCtxCreate(c.mngr);
+    c.ctx = xmlSecDSigCtxCreate(nullptr);
     if (!c.ctx) {
         MsgErro = QStringLiteral("Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\"");
         return false;

@@ -23,6 +23,9 @@ void RecusarDTD(const QByteArray& ConteudoXML);
 QByteArray Assinar(const QByteArray& ConteudoXML, const QByteArray& DadosPFX, const QByteArray& Senha,
     const QString& infElement, const QString& SignatureNode, const QString& SelectionNamespaces);
 
+// Drops the key kept from the last PKCS#12 (the back-ends call it when they unload).
+void EsquecerChave();
+
 // Checks the signature with the public key of the given DER certificate (integrity, not chain).
 bool Verificar(const QByteArray& ConteudoXML, const QByteArray& CertificadoDER, const QString& infElement,
     const QString& SignatureNode, const QString& SelectionNamespaces, QString& MsgErro);

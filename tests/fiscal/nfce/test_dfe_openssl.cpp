@@ -3,7 +3,7 @@
 #include "fiscal/nfce/FscDFeOpenSSL.h"
 #include "fiscal/nfce/FscDFeXmlSec.h"
 #include "platform/sys/Clock.h"
-#include "tests/fiscal/nfce/DFeTeste.h"
+#include "tests/support/DFeTeste.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // template and the post-processing of signed XML (bytes written by hand).
 #include "fiscal/nfce/FscDFeOpenSSL.h"
 #include "fiscal/nfce/FscDFeSSL.h"
-#include "tests/fiscal/nfce/DFeTeste.h"
+#include "tests/support/DFeTeste.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

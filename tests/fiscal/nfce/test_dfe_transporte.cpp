@@ -1,7 +1,7 @@
 // HTTPS posting against a local server on 127.0.0.1 that asks for the client certificate.
 #include "fiscal/nfce/FscDFeCapicom.h"
 #include "fiscal/nfce/FscDFeOpenSSL.h"
-#include "tests/fiscal/nfce/DFeTeste.h"
+#include "tests/support/DFeTeste.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>

@@ -1,4 +1,4 @@
-#include "tests/fiscal/nfce/DFeTeste.h"
+#include "tests/support/DFeTeste.h"
 
 #include <QDir>
 #include <QFile>
