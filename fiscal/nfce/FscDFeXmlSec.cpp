@@ -22,7 +22,9 @@ namespace {
 
 bool gIniciado = false;
 xmlExternalEntityLoader gCarregadorPadrao = nullptr;
-bool gPermitirArquivosLocais = false; // only while our own schema files are read
+// Set while a fiscal document is parsed, signed or checked: it may pull in nothing at all.
+// Other readers of the process (our own schema files) keep libxml2's no-network loader.
+bool gRestrito = false;
 std::atomic<int> gRecusas { 0 };
 
 // The key read from the last PKCS#12 is kept (in memory only) until the certificate is unloaded:
@@ -61,15 +63,18 @@ xmlSecKeyPtr ChaveDoPFX(const QByteArray& DadosPFX, const QByteArray& Senha)
 
 xmlParserInputPtr CarregadorSeguro(const char* URL, const char* ID, xmlParserCtxtPtr ctxt)
 {
-    const QByteArray url(URL ? URL : "");
-    const bool rede = url.contains("://") && !url.startsWith("file://");
-    if (gPermitirArquivosLocais && !rede && gCarregadorPadrao)
+    if (!gRestrito && gCarregadorPadrao)
         return gCarregadorPadrao(URL, ID, ctxt);
     ++gRecusas;
     return nullptr;
 }
 
 void SemSaidaDeErro(void*, xmlErrorPtr) { }
+
+struct TRestrito {
+    TRestrito() { gRestrito = true; }
+    ~TRestrito() { gRestrito = false; }
+};
 
 struct TFinalizador {
     ~TFinalizador()
@@ -88,6 +93,7 @@ struct TFinalizador {
 // Parses without network, DTD loading or entity substitution.
 xmlDocPtr Interpretar(const QByteArray& xml)
 {
+    TRestrito restrito;
     xmlSetStructuredErrorFunc(nullptr, SemSaidaDeErro);
     xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
@@ -272,6 +278,7 @@ QByteArray Assinar(const QByteArray& ConteudoXML, const QByteArray& DadosPFX, co
     if (!d.doc)
         throw EFscDFeException(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\""));
     xmlNodePtr no = NoAssinatura(d.doc, SignatureNode, infElement, SelectionNamespaces);
+    TRestrito restrito;
     const int r = xmlSecDSigCtxSign(c.ctx, no);
     if (r < 0)
         throw EFscDFeException(QStringLiteral("Erro %1: Falha ao assinar o Documento").arg(r));
@@ -311,6 +318,7 @@ bool Verificar(const QByteArray& ConteudoXML, const QByteArray& CertificadoDER, 
         MsgErro = QStringLiteral("Erro: Falha ao ler a Chave Publica do Certificado");
         return false;
     }
+    TRestrito restrito;
     if (xmlSecDSigCtxVerify(c.ctx, no) < 0) {
         MsgErro = QStringLiteral("Erro: Falha na verificação da Assinatura");
         return false;
@@ -353,14 +361,9 @@ bool ValidarSchema(const QByteArray& ConteudoXML, const QString& ArqSchema, QStr
     TErroCapturado erro;
     xmlSetStructuredErrorFunc(&erro, CapturarErro);
     struct TRestaurar {
-        ~TRestaurar()
-        {
-            gPermitirArquivosLocais = false;
-            xmlSetStructuredErrorFunc(nullptr, nullptr);
-        }
+        ~TRestaurar() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
     } restaurar;
 
-    gPermitirArquivosLocais = true;
     TDocumento schemaDoc;
     schemaDoc.doc = xmlReadFile(QFile::encodeName(ArqSchema).constData(), nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
     if (!schemaDoc.doc) {
@@ -374,7 +377,6 @@ bool ValidarSchema(const QByteArray& ConteudoXML, const QString& ArqSchema, QStr
     }
     xmlSchemaPtr schema = xmlSchemaParse(pctx);
     xmlSchemaFreeParserCtxt(pctx);
-    gPermitirArquivosLocais = false;
     if (!schema) {
         MsgErro = QStringLiteral("Error: the schema itself is not valid");
         return false;
@@ -387,6 +389,7 @@ bool ValidarSchema(const QByteArray& ConteudoXML, const QString& ArqSchema, QStr
     }
     erro = {};
     xmlSchemaSetValidStructuredErrors(vctx, CapturarErro, &erro);
+    TRestrito restrito;
     const int r = xmlSchemaValidateDoc(vctx, d.doc);
     xmlSchemaFreeValidCtxt(vctx);
     xmlSchemaFree(schema);

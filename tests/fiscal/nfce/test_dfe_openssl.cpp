@@ -158,6 +158,17 @@ TEST_F(OpenSSLTeste, NotaAssinadaVerificaNoXmlSec1ENoProprioBackEnd)
     EXPECT_NE(XmlSec1Verifica(alterado), 0);
 }
 
+TEST_F(OpenSSLTeste, TextoUTF8PassaComoEstaPelaAssinatura)
+{
+    const QByteArray texto = QStringLiteral("PROMOÇÃO VÁLIDA ATÉ SÁBADO &amp; DOMINGO").toUtf8();
+    const QByteArray assinado = Assinar(Nota(1, texto));
+    EXPECT_TRUE(assinado.contains("<infCpl>" + texto + "</infCpl>"));
+    QString msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, QStringLiteral("infNFe"))) << msg.toStdString();
+    QByteArray saida;
+    EXPECT_EQ(XmlSec1Verifica(assinado, &saida), 0) << saida.constData();
+}
+
 TEST_F(OpenSSLTeste, AssinarUmaNotaJaAssinadaAssinaOElementoExistente)
 {
     const QByteArray primeira = Assinar(Nota());
