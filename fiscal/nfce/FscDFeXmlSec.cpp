@@ -8,6 +8,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
@@ -41,6 +42,7 @@ struct TChaveGuardada {
     }
 } gChave;
 
+// The kept key itself: the signing context only borrows it.
 xmlSecKeyPtr ChaveDoPFX(const QByteArray& DadosPFX, const QByteArray& Senha)
 {
     QCryptographicHash h(QCryptographicHash::Sha256);
@@ -49,7 +51,7 @@ xmlSecKeyPtr ChaveDoPFX(const QByteArray& DadosPFX, const QByteArray& Senha)
     h.addData(Senha);
     const QByteArray impressao = h.result();
     if (gChave.chave && gChave.impressao == impressao)
-        return xmlSecKeyDuplicate(gChave.chave);
+        return gChave.chave;
     gChave.Limpar();
     const QByteArray senha = Senha; // zero-terminated copy
     xmlSecKeyPtr chave = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(DadosPFX.constData()),
@@ -58,7 +60,7 @@ xmlSecKeyPtr ChaveDoPFX(const QByteArray& DadosPFX, const QByteArray& Senha)
         return nullptr;
     gChave.chave = chave;
     gChave.impressao = impressao;
-    return xmlSecKeyDuplicate(chave);
+    return chave;
 }
 
 xmlParserInputPtr CarregadorSeguro(const char* URL, const char* ID, xmlParserCtxtPtr ctxt)
@@ -107,8 +109,11 @@ struct TDocumento {
 
 struct TContexto {
     xmlSecDSigCtxPtr ctx = nullptr;
+    bool chaveEmprestada = false;
     ~TContexto()
     {
+        if (ctx && chaveEmprestada)
+            ctx->signKey = nullptr;
         if (ctx)
             xmlSecDSigCtxDestroy(ctx);
     }
@@ -177,13 +182,18 @@ xmlNodePtr NoAssinatura(
     throw EFscDFeException(QStringLiteral("Erro: Falha ao localizar o nó de Assinatura"));
 }
 
-QByteArray Despejar(xmlDocPtr doc)
+// The document as xmlDocDumpMemory writes it, into a buffer sized from the input once.
+QByteArray Despejar(xmlDocPtr doc, qsizetype tamanhoEsperado)
 {
-    xmlChar* buf = nullptr;
-    int n = 0;
-    xmlDocDumpMemory(doc, &buf, &n);
-    QByteArray r(reinterpret_cast<const char*>(buf), n);
-    xmlFree(buf);
+    xmlBufferPtr buf = xmlBufferCreateSize(size_t(tamanhoEsperado) + 8192);
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, reinterpret_cast<const char*>(doc->encoding), 0);
+    QByteArray r;
+    if (ctx) {
+        xmlSaveDoc(ctx, doc);
+        xmlSaveClose(ctx);
+        r = QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    }
+    xmlBufferFree(buf);
     return r;
 }
 
@@ -270,6 +280,7 @@ QByteArray Assinar(const QByteArray& ConteudoXML, const QByteArray& DadosPFX, co
         throw EFscDFeException(QStringLiteral("Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\""));
     Restringir(c.ctx);
     c.ctx->signKey = ChaveDoPFX(DadosPFX, Senha);
+    c.chaveEmprestada = true;
     if (!c.ctx->signKey)
         throw EFscDFeException(QStringLiteral("Erro: Falha ao ler a Chave Privada de DadosPFX"));
 
@@ -282,7 +293,7 @@ QByteArray Assinar(const QByteArray& ConteudoXML, const QByteArray& DadosPFX, co
     const int r = xmlSecDSigCtxSign(c.ctx, no);
     if (r < 0)
         throw EFscDFeException(QStringLiteral("Erro %1: Falha ao assinar o Documento").arg(r));
-    return Despejar(d.doc);
+    return Despejar(d.doc, ConteudoXML.size());
 }
 
 bool Verificar(const QByteArray& ConteudoXML, const QByteArray& CertificadoDER, const QString& infElement,
