@@ -126,7 +126,7 @@ void TDmPelgrum::DataModuleCreate()
     CriaCdsEncerrantes();
     CriaCdsBicos();
     // The terminal-state object with the terminal file.
-    FPAFECF = std::make_unique<TFuncoesPAF>();
+    FPAFECF = TFuncoesPAF::CrieInstancia();
     PAFECF = FPAFECF.get();
     PAFECF->LeArquivoINI();
     // Display formats, with the money mask the terminal file gave.
@@ -149,7 +149,7 @@ void TDmPelgrum::DataModuleDestroy()
         PAFECF->sCdsDadosTecnico = nullptr;
     }
     PAFECF = nullptr;
-    FPAFECF.reset();
+    TFuncoesPAF::DestruaInstancia(FPAFECF);
     LiberaCdsCompartilhados();
 }
 

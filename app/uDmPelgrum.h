@@ -79,6 +79,51 @@ public:
     TClientDataSet* CdsPDVaux = nullptr; // on DspPDV; its fields come from the columns
 
     // =============================================================================================
+    // Application shell: configuration loading (app/uDmPelgrum_Config.cpp)
+    // =============================================================================================
+
+    // Copies the configuration of the company under CdsConfig into the helper unit's globals,
+    // the fields below and the SAT secrets of DmFsc (when it exists); a null column gives 0 or
+    // an empty text. The accountant's tax number changes only when an accountant row exists.
+    void CarregaDadosEmpresa();
+    // Reads Config_NFSe.ini from the program's folder; a missing file is reported and every
+    // NFS-e field takes its default.
+    void LerConfiguracaoNFSe();
+    // Copies the NFS-e settings onto the NFS-e component of DmFsc.
+    void ConfiguraComponenteNFSe();
+
+    // General and NF-e/NFC-e settings. Passwords and the token are never logged or shown.
+    QString sGerencal_NFCe, sPostoAutomatico, sClonarProdutos;
+    int sFormas = 0, sVersaoDF = 0, sAmbiente = 0;
+    bool sSalvaArq = false;
+    QString sLogoMarca, sPathArq, sSenha, sSerial, sUFWS, sUFWSAux, sUsarWSAux, sHost, sPorta, sUsuario, sSenhaWS,
+        sWSVisualizar, sVisualizaDanfe, sToken, sIDToken;
+    QString sCNPJContador;
+    // CF-e SAT settings (the activation code and Wi-Fi key are secrets).
+    QString sPATH_ARQ_LOG_SAT, sNOME_DLL_SAT, sCOD_ATV_SAT, sSALVAR_CFES, sSALVAR_CEF_CANC, sSALVAR_ENVIO_SAT,
+        sSAT_UTF8, sSAT_FORMAT_XML, sSAT_VERSAO, sSAT_SEPARAR_CNPJ, sSAT_WIFI_SSID, sSAT_WIFI_SENHA, sSAT_PPPoE_USER,
+        sSAT_PPPoE_LOGIN, sSAT_REDE_IP, sSAT_REDE_USER, sSAT_REDE_LOGIN, sSAT_IMP_PREVIEW, sSAT_IMP_NOME, sIPFIX_IP,
+        sIPFIX_MASK, sIPFIX_GATEWAY, sIPFIX_DNS1, sIPFIX_DNS2, sSAT_POS_PORTA, sSAT_QRCODE, sSAT_IMPUMALINHA,
+        sSAT_EXT_RESUMIDO;
+    int sAMBIENTE_SAT = 0, sSAT_PAG_CODIGO = 0, sSAT_TIPO_REDE = 0, sSAT_PROTOCOLO_REDE = 0, sSAT_WIFI_SEG = 0,
+        sSAT_REDE_PROXY = 0, sSAT_REDE_PORTA = 0, sSAT_IMP_LARGURA = 0, sSAT_IMP_TOPO = 0, sSAT_IMP_FUNDO = 0,
+        sSAT_IMP_ESQUERDA = 0, sSAT_IMP_DIREITA = 0, sSAT_IMPRESSORA = 0, sSAT_POS_MODELO = 0, sSAT_POS_PAGCODIGO = 0,
+        sSAT_POS_COLUNAS = 0, sSAT_POS_LINHAS = 0, sSAT_POS_ESPACO = 0;
+    // NFS-e settings from Config_NFSe.ini (passwords never logged or shown).
+    QString sNFSeCaminho, sNFSeCertSenha, sNFSeNumSerie;
+    QString sNFSeEmitCNPJ, sNFSeEmitIM, sNFSeEmitRazao, sNFSeEmitFantasia, sNFSeEmitFone, sNFSeEmitCEP,
+        sNFSeEmitLogradouro, sNFSeEmitNumero, sNFSeEmitComp, sNFSeEmitBairro, sNFSeEmitCidade, sNFSeEmitUF,
+        sNFSeCodCidade;
+    QString sNFSeSchemas, sNFSeLogoMarca, sNFSePrestLogo, sNFSePathLogs, sNFSePrefeitura, sNFSeArqINI;
+    bool sNFSeSalvar = true;
+    int sNFSeTipoAmb = 0;
+    bool sNFSeVisualizar = false, sNFSeSalvarSoap = false;
+    QString sNFSeSenhaWeb, sNFSeUserWeb;
+    QString sNFSeProxyHost, sNFSeProxyPorta, sNFSeProxyUser, sNFSeProxySenha;
+    QString sNFSeSmtpHost, sNFSeSmtpPort, sNFSeSmtpUser, sNFSeSmtpPass, sNFSeEmailAssunto, sNFSeEmailRemetente;
+    bool sNFSeEmailSSL = false, sNFSeEmailTLS = false;
+
+    // =============================================================================================
     // Application shell: master data (app/uDmPelgrum_Cadastros.cpp)
     // =============================================================================================
 

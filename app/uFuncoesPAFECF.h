@@ -7,6 +7,7 @@
 // subsystems that own them.
 
 #include <QString>
+#include <memory>
 
 class QLabel;
 class QWidget;
@@ -40,6 +41,18 @@ public:
 
     // The fiscal printer's link settings from the first CONFIG_PDV row; no row: nothing changes.
     void CapturaConfigECFBanco();
+
+    // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
+
+    // The object, with no set-up of its own (LeArquivoINI loads the settings), and its release.
+    static std::unique_ptr<TFuncoesPAF> CrieInstancia();
+    static void DestruaInstancia(std::unique_ptr<TFuncoesPAF>& Instancia);
+    // pTipo 0: the seven counters read from the printer of DmFsc ("Erro ao comunicar com o
+    // ECF!" when it cannot answer; counters read before the failure keep their new values).
+    // Any other kind, the document is no printer coupon: the seven counters are 0.
+    void CapturaContadoresECF(int pTipo);
+    // Switches the printer off; a failure passes on to the caller.
+    void FechaPortaSerial();
 
     // ---- Fields, in declaration order
 

@@ -1,20 +1,26 @@
 #pragma once
 // The process-wide data modules, created at start-up in their fixed order (the connection first,
-// then the auxiliary query module and the main data module, which opens its datasets on that connection) and freed at
-// exit in the reverse order. The globals DmConexao and DmPelgrum point at them while they live.
+// the auxiliary query module, the main data module, the SPED and fuel-station modules, and last
+// the fiscal component container) and freed at exit in the reverse order. The globals DmConexao,
+// DmAuxiliar, DmPelgrum, DmSPED, DmPosto and DmFsc point at them while they live.
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 class TDmAuxiliar;
 class TDmConexao;
+class TDmFsc;
 class TDmPelgrum;
+class TDmPosto;
+class TDmSPED;
 
 class TModulosDados {
 public:
     // Creates the modules. When the connection fails (the connection module has shown "Erro: "
     // with the reason and asked the program to end) no later module is created: they all work on
-    // that connection. When the main data module cannot be created, its error passes on after the
-    // connection module is freed and the globals are cleared.
+    // that connection. When a later module cannot be created, its error passes on after the
+    // modules already created are freed in the reverse order and the globals are cleared.
     TModulosDados();
     // Frees the modules in the reverse order of their creation and clears the globals.
     ~TModulosDados();
@@ -24,8 +30,17 @@ public:
     // True when the main database is connected.
     bool Conectado() const;
 
+    // Told of each module right after it is created (Criado true) and right before it is freed,
+    // with the module's name; tests follow the order through it.
+    static std::function<void(const QString& Modulo, bool Criado)> OnModulo;
+
 private:
+    void Libera();
+
     std::unique_ptr<TDmConexao> FConexao;
     std::unique_ptr<TDmAuxiliar> FAuxiliar;
     std::unique_ptr<TDmPelgrum> FPelgrum;
+    std::unique_ptr<TDmSPED> FSPED;
+    std::unique_ptr<TDmPosto> FPosto;
+    std::unique_ptr<TDmFsc> FFsc;
 };

@@ -103,3 +103,13 @@ INSERT INTO DADOS_TECNICOS (ID, EMPRESA, NR_LAUDO_TECNICO, CNPJ, INSCEST, INSCMU
 VALUES (1, 'TIVENCO SISTEMAS', '', '11222333000181', '', '', 'TIVENCO', 'Tivenco', '1.0.0', '',
   'SAO PAULO', 'SP', '');
 ALTER SEQUENCE DADOS_TECNICOS_ID RESTART WITH 1;
+
+-- ---- Fiscal component container: the demo's SAT device ----
+-- The simulated device built in sim/sat, named relative to the program's folder (build/bin), with
+-- the demo's activation code; "tivenco-initdb --demo" activates it and links this software-house
+-- signature (a throw-away demo value) to the software house's and the company's CNPJs.
+
+UPDATE CONFIG SET NOME_DLL_SAT = '../lib/libsatsim.so', COD_ATV_SAT = '12345678'
+WHERE ID_EMPRESA = 1;
+UPDATE DADOS_TECNICOS SET SWH_ASSINATURA = 'joXXR4sYu1hoI7NqFYgcVWmQc8fqe3wtl01mKVQWgJU/gi804gXgS2Lhw4xA2LZ7+zW8Qx5buuzjH7XaZk8N/bvp56Dep20rG9o2kQDmRcUHVjWmedurXgrlwnASlrpTWjtWRcbRF1XQRtTHBOWg8E6A8H58YNAeWM/A3sT2KvsmISGX+inQDevcq+UvYOz2iFisbZYqFJA4HmIM0TIu1J9tEU5IikiyB8Y7AVol5ONldm8aTc6wrqL6Fjndmj1mZTQ687ddx3fqqZGg7XqYFSjr87iB/Z3SX+WRqlW0ovtdVecVP1txwzFLnwlDcQJvrUOJPaTZErOPzG7wJ4YVUA=='
+WHERE ID = 1;

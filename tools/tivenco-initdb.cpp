@@ -1,7 +1,11 @@
 // tivenco-initdb PATH [--demo] [--user NAME] [--password PASSWORD]
 // Creates a Tivenco database at PATH (a file for the embedded engine, or host:path for a server)
-// from db/schema/*.sql and, with --demo, loads db/demo.sql.
+// from db/schema/*.sql and, with --demo, loads db/demo.sql, activates the demo's simulated SAT
+// device and, when the program's folder has none, writes a throw-away EAD key there.
 
+#include "app/uDemonstracao.h"
+#include "app/uDmFsc.h"
+#include "platform/comp/FscEAD.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/Schema.h"
 
@@ -22,6 +26,30 @@ int Usage()
         "  The scripts come from $TIVENCO_DB_DIR, else db/ next to this program,\n"
         "  else the source tree it was built from.\n");
     return 2;
+}
+
+// The demo's device and key; a failure here leaves the database made and is only reported.
+void PreparaDemonstracao(const QString& path, const QString& user, const QString& password)
+{
+    try {
+        const QString chave = TDmFsc::ArquivoChaveEAD();
+        if (!QFileInfo::exists(chave)) {
+            TFscEAD::GeraChavePrivada(chave);
+            std::printf("tivenco-initdb: throw-away EAD key written to %s\n", qPrintable(chave));
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "tivenco-initdb: warning: %s\n", qPrintable(e.Message()));
+    }
+    try {
+        TSQLConnection conexao;
+        conexao.Params.Database = path;
+        conexao.Params.User_Name = user;
+        conexao.Params.Password = password;
+        conexao.Open();
+        std::printf("tivenco-initdb: %s\n", qPrintable(AtivaSATDemonstracao(conexao)));
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "tivenco-initdb: warning: demo SAT not activated: %s\n", qPrintable(e.Message()));
+    }
 }
 
 } // namespace
@@ -61,6 +89,8 @@ int main(int argc, char** argv)
         CreateDatabaseFromSchema(path, user, password, demo, folder);
         std::printf("tivenco-initdb: created %s from %s%s\n", qPrintable(path), qPrintable(folder),
             demo ? " with the demo data" : "");
+        if (demo)
+            PreparaDemonstracao(path, user, password);
     } catch (const Exception& e) {
         std::fprintf(stderr, "tivenco-initdb: %s\n", qPrintable(e.Message()));
         return 1;

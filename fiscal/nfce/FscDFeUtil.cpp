@@ -55,14 +55,17 @@ QString FormatarNumeroDocumentoComAno(const QString& Numero)
 
 QString FormatarChaveAcesso(const QString& Chave)
 {
-    const QString d = Digitos(Chave);
+    QString digitos;
+    for (const QChar c : Chave)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digitos += c;
     QString r;
-    for (int i = 0; i < d.size(); i += 4) {
-        if (i > 0)
-            r += u' ';
-        r += d.mid(i, 4);
+    for (qsizetype i = 0; i < digitos.size(); i += 4) {
+        if (!r.isEmpty())
+            r += QLatin1Char(' ');
+        r += digitos.mid(i, 4);
     }
-    return r.trimmed();
+    return r;
 }
 
 int DigitoModulo11(const QString& Digitos, int PesoInicial, int PesoFinal)

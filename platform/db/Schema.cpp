@@ -27,8 +27,9 @@ QString DatabaseScriptsFolder()
     const QString installed = ProgramFolder() + QStringLiteral("/db");
     if (HasSchema(installed))
         return installed;
-    // This file sits in platform/db/ of the source tree; the scripts are in db/ at its top.
-    const QString source = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../db");
+    // The build names the source tree's db/ (never __FILE__: a compiler cache may have made it
+    // relative to another working folder).
+    const QString source = QStringLiteral(TIVENCO_SOURCE_DB_DIR);
     if (HasSchema(source))
         return QDir::cleanPath(source);
     throw EDatabaseError(

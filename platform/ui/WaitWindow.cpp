@@ -57,13 +57,19 @@ void TWaitWindow::SetSize(int width, int height)
     setFixedSize(width, height);
 }
 
+void CenterOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect r = window->frameGeometry();
+    r.moveCenter(screen->availableGeometry().center());
+    window->move(r.topLeft());
+}
+
 void TWaitWindow::ShowNow()
 {
-    if (QScreen* screen = this->screen()) {
-        QRect r = rect();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    CenterOnScreen(this);
     show();
     raise();
     repaint();

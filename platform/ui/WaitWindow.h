@@ -8,6 +8,10 @@
 
 class QLabel;
 
+// Places the window in the middle of its screen's available area (the primary screen when it
+// has none yet).
+void CenterOnScreen(QWidget* window);
+
 class TWaitWindow : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,8 @@
 #include "platform/db/Schema.h"
 #include "tests/app/test_dmpelgrum_base.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -14,9 +16,17 @@ protected:
     {
         static const QString caminho = [] {
             const QString p = TestTempFolder() + QStringLiteral("/DEMO.FDB");
+            // A program folder of its own, with the simulated SAT library where the demo names it.
+            QDir(TestTempFolder()).mkpath(QStringLiteral("demo/bin"));
+            QDir(TestTempFolder()).mkpath(QStringLiteral("demo/lib"));
+            QFile::link(QStringLiteral(TIVENCO_BINARY_DIR "/lib/libsatsim.so"),
+                PastaDemo() + QStringLiteral("/../lib/libsatsim.so"));
             QProcess ferramenta;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("TIVENCO_DB_DIR"), DatabaseScriptsFolder());
+            env.insert(QStringLiteral("TIVENCO_HOME"), PastaDemo());
+            env.remove(QStringLiteral("TIVENCO_SATSIM_DIR"));
+            // The source tree's scripts: a compiler cache may hand the library a relative source path.
+            env.insert(QStringLiteral("TIVENCO_DB_DIR"), QStringLiteral(TIVENCO_SOURCE_DIR "/db"));
             ferramenta.setProcessEnvironment(env);
             ferramenta.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { p, QStringLiteral("--demo") });
             ferramenta.waitForFinished(120000);
@@ -26,6 +36,8 @@ protected:
         }();
         return caminho;
     }
+
+    static QString PastaDemo() { return TestTempFolder() + QStringLiteral("/demo/bin"); }
 
     void SetUp() override
     {
@@ -111,6 +123,26 @@ TEST_F(DemoBanco, NewRowsFollowTheDemoKeys)
     dm->CdsEmpresa->Append();
     EXPECT_GT(dm->CdsEmpresaID->AsInteger(), 1);
     dm->CdsEmpresa->Cancel();
+}
+
+// The demo device is activated in the program folder's simulator state and linked to the
+// software house's and the company's CNPJs; the EAD key is the owner's alone.
+TEST_F(DemoBanco, SatDeviceIsActivatedAndTheEadKeyIsPrivate)
+{
+    Caminho();
+    QFile estado(PastaDemo() + QStringLiteral("/satsim/estado"));
+    ASSERT_TRUE(estado.open(QIODevice::ReadOnly));
+    const QByteArray texto = estado.readAll();
+    EXPECT_TRUE(texto.contains("ativado=1\n"));
+    EXPECT_TRUE(texto.contains("codigoAtivacao=12345678\n"));
+    EXPECT_TRUE(texto.contains("CNPJ=11222333000181\n"));
+    EXPECT_TRUE(texto.contains("cUF=35\n"));
+    EXPECT_TRUE(texto.contains("signCNPJs=1122233300018111222333000181\n"));
+    EXPECT_TRUE(texto.contains("signAC=" + Valor("select swh_assinatura from dados_tecnicos").toString().toLatin1()));
+
+    const QFile chave(PastaDemo() + QStringLiteral("/chave_ead.pem"));
+    ASSERT_TRUE(chave.exists());
+    EXPECT_EQ(chave.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace

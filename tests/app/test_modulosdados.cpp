@@ -3,10 +3,14 @@
 // reported and no later module is created on it.
 #include "app/uDmAuxiliar.h"
 #include "app/uDmConexao.h"
+#include "app/uDmFsc.h"
 #include "app/uDmPelgrum.h"
+#include "app/uDmSPED.h"
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
 #include "app/uModulosDados.h"
+#include "fiscal/sat/FscSAT.h"
+#include "fuel/uDmPosto.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
@@ -37,7 +41,11 @@ protected:
         EXPECT_EQ(DmConexao, nullptr);
         EXPECT_EQ(DmAuxiliar, nullptr);
         EXPECT_EQ(DmPelgrum, nullptr);
+        EXPECT_EQ(DmSPED, nullptr);
+        EXPECT_EQ(DmPosto, nullptr);
+        EXPECT_EQ(DmFsc, nullptr);
         EXPECT_EQ(gConexao, nullptr);
+        TModulosDados::OnModulo = nullptr;
     }
     void EscreveArquivo(const QString& nome, const QByteArray& texto) const
     {
@@ -85,6 +93,35 @@ TEST_F(ModulosDados, MainModuleIsBuiltOnTheConnectionAndBothGoAtTheEnd)
         EXPECT_NO_THROW(DmPelgrum->Dados_PDV());
         EXPECT_EQ(FTerminos, 0);
     }
+    EXPECT_TRUE(dialogs.Records().isEmpty());
+}
+
+TEST_F(ModulosDados, ModulesAreCreatedInTheirOrderAndFreedInReverse)
+{
+    ConfigApontaPara(TestDatabaseFile());
+    TScriptedDialogs dialogs;
+    QStringList ordem;
+    TModulosDados::OnModulo = [&ordem](const QString& modulo, bool criado) {
+        ordem << (criado ? QStringLiteral("+") : QStringLiteral("-")) + modulo;
+        // Each module's global is set while it lives and the earlier ones stay set.
+        if (criado && modulo == QLatin1String("DmFsc")) {
+            EXPECT_NE(DmConexao, nullptr);
+            EXPECT_NE(DmAuxiliar, nullptr);
+            EXPECT_NE(DmPelgrum, nullptr);
+            EXPECT_NE(DmSPED, nullptr);
+            EXPECT_NE(DmPosto, nullptr);
+            EXPECT_NE(DmFsc, nullptr);
+        }
+    };
+    {
+        TModulosDados modulos;
+        ASSERT_NE(DmFsc, nullptr);
+        // The container comes up with its layout settings.
+        EXPECT_EQ(DmFsc->FscSAT1->ConfigArquivos()->PrefixoArqCFe(), QStringLiteral("AD"));
+    }
+    EXPECT_EQ(ordem,
+        QStringList({ "+DmConexao", "+DmAuxiliar", "+DmPelgrum", "+DmSPED", "+DmPosto", "+DmFsc", "-DmFsc", "-DmPosto",
+            "-DmSPED", "-DmPelgrum", "-DmAuxiliar", "-DmConexao" }));
     EXPECT_TRUE(dialogs.Records().isEmpty());
 }
 

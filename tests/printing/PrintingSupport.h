@@ -1,6 +1,8 @@
 #pragma once
 // Test equipment for the printing tests: hex byte strings, a printer on a TCP socket, a
-// pseudo serial line made with socat and a private print server.
+// pseudo serial line made with socat; the private print server is in tests/support.
+
+#include "tests/support/PrivateCups.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -56,24 +58,4 @@ private:
     QProcess FSocat;
     QString FA, FB;
     int FPeer = -1;
-};
-
-// A private cupsd listening on a socket in a temporary folder, with queues whose jobs are
-// appended to files by a capture backend. The client library of this process is pointed at it.
-class TPrivateCups {
-public:
-    TPrivateCups();
-    ~TPrivateCups();
-    // Adds a queue whose jobs land in the returned file.
-    QString AddQueue(const QString& Name, bool Default = false);
-    // The bytes that reached the queue's file, waiting until Count arrived (or 15 s).
-    QByteArray WaitJobs(const QString& File, int Count) const;
-    QString Socket() const { return FSocket; }
-    QString ErrorLog() const;
-
-private:
-    void Run(const QString& Program, const QStringList& Args) const;
-    QTemporaryDir FDir;
-    QString FSocket;
-    QProcess FCupsd;
 };

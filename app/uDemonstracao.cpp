@@ -1,0 +1,74 @@
+#include "app/uDemonstracao.h"
+
+#include "fiscal/sat/FscSAT.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/ProgramFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString cSimulador = QStringLiteral("libsatsim.so");
+
+QString Primeiro(TSQLConnection& Conexao, const QString& sql)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(&Conexao);
+    q.SQL().SetText(sql);
+    q.Open();
+    return q.Eof() || q.Fields(0)->IsNull() ? QString() : q.Fields(0)->AsString().trimmed();
+}
+
+QString SoDigitos(const QString& texto)
+{
+    QString d;
+    for (QChar c : texto)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+} // namespace
+
+void PreparaSATSimulado(const QString& NomeDLL)
+{
+    if (QFileInfo(NomeDLL.trimmed()).fileName() != cSimulador || !qEnvironmentVariableIsEmpty("TIVENCO_SATSIM_DIR"))
+        return;
+    qputenv("TIVENCO_SATSIM_DIR", QFile::encodeName(QDir(ProgramFolder()).filePath(QStringLiteral("satsim"))));
+}
+
+QString AtivaSATDemonstracao(TSQLConnection& Conexao)
+{
+    const QString empresa = Primeiro(Conexao, QStringLiteral("select min(id_empresa) from config"));
+    if (empresa.isEmpty())
+        throw Exception(QStringLiteral("Nenhuma configuração de empresa para ativar o SAT"));
+    const QString onde = QStringLiteral(" where id_empresa = ") + QString::number(empresa.toInt());
+    const QString nomeDLL = Primeiro(Conexao, QStringLiteral("select nome_dll_sat from config") + onde);
+    const QString codigo = Primeiro(Conexao, QStringLiteral("select cod_atv_sat from config") + onde);
+    const QString doEmpresa = QStringLiteral(" from empresa where id = ") + QString::number(empresa.toInt());
+    const QString cnpj = SoDigitos(Primeiro(Conexao, QStringLiteral("select cnpj_cpf") + doEmpresa));
+    const int cUF = SoDigitos(Primeiro(Conexao, QStringLiteral("select cod_municipio") + doEmpresa)).left(2).toInt();
+    const QString cnpjSH = SoDigitos(Primeiro(Conexao, QStringLiteral("select first 1 cnpj from dados_tecnicos")));
+    const QString assinatura = Primeiro(Conexao, QStringLiteral("select first 1 swh_assinatura from dados_tecnicos"));
+
+    PreparaSATSimulado(nomeDLL);
+    TFscSAT sat;
+    sat.SetModelo(satDinamico_cdecl);
+    sat.SetNomeDLL(nomeDLL);
+    sat.Config()->SetEhUTF8(true);
+    sat.OnGetcodigoDeAtivacao = [&codigo](QByteArray& c) { c = codigo.toUtf8(); };
+    sat.Inicializar();
+
+    sat.AtivarSAT(1, cnpj.toLatin1(), cUF);
+    const int ativacao = sat.Resposta().codigoDeRetorno();
+    if (ativacao != 4000 && ativacao != 4003)
+        throw Exception(QStringLiteral("Ativação do SAT recusada: ") + sat.RespostaComando());
+    sat.AssociarAssinatura((cnpjSH + cnpj).toLatin1(), assinatura.toLatin1());
+    if (sat.Resposta().codigoDeRetorno() != 13000)
+        throw Exception(QStringLiteral("Vinculação do AC recusada: ") + sat.RespostaComando());
+    return ativacao == 4003 ? QStringLiteral("SAT já ativado; assinatura do AC vinculada")
+                            : QStringLiteral("SAT ativado e assinatura do AC vinculada");
+}

@@ -1,0 +1,11 @@
+#include "app/uDmSPED.h"
+
+TDmSPED* DmSPED = nullptr;
+
+TDmSPED::TDmSPED(TComponent* AOwner)
+    : TComponent(AOwner)
+{
+    SetName(QStringLiteral("DmSPED"));
+}
+
+TDmSPED::~TDmSPED() = default;

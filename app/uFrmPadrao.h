@@ -1,0 +1,15 @@
+#pragma once
+// TFrmPadrao: the plain base of the program's dialogs: single border, only the system menu in
+// the title bar, "MS Sans Serif" 8 pt, the program's icon, centred on the screen, hints shown.
+// Keys reach the window's shortcuts before its controls, so a descendant can act on any field.
+
+#include <QDialog>
+
+class TFrmPadrao : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmPadrao(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

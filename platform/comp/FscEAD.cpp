@@ -1,0 +1,105 @@
+#include "platform/comp/FscEAD.h"
+
+#include "platform/sys/Exceptions.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSaveFile>
+#include <memory>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+namespace {
+
+struct TLiberaPKey {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct TLiberaBio {
+    void operator()(BIO* b) const { BIO_free(b); }
+};
+struct TLiberaCtx {
+    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+
+[[noreturn]] void Falha(const QString& texto)
+{
+    throw Exception(QStringLiteral("EAD: ") + texto);
+}
+
+} // namespace
+
+TFscEAD::TFscEAD(TComponent* AOwner)
+    : TFscComponent(AOwner)
+{
+}
+
+QString TFscEAD::CalcularEAD(const QByteArray& Conteudo)
+{
+    QByteArray chave;
+    if (OnGetChavePrivada)
+        OnGetChavePrivada(chave);
+    if (chave.trimmed().isEmpty())
+        Falha(QStringLiteral("chave privada não informada"));
+
+    std::unique_ptr<BIO, TLiberaBio> bio(BIO_new_mem_buf(chave.constData(), int(chave.size())));
+    std::unique_ptr<EVP_PKEY, TLiberaPKey> pkey(
+        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    // The key text is not needed any more; wipe it before anything can fail.
+    chave.fill('\0');
+    if (!pkey)
+        Falha(QStringLiteral("chave privada inválida"));
+    if (EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_RSA || EVP_PKEY_get_bits(pkey.get()) != 1024)
+        Falha(QStringLiteral("a chave privada deve ser RSA de 1024 bits"));
+
+    const QByteArray md5 = QCryptographicHash::hash(Conteudo, QCryptographicHash::Md5);
+    std::unique_ptr<EVP_PKEY_CTX, TLiberaCtx> ctx(EVP_PKEY_CTX_new(pkey.get(), nullptr));
+    size_t tamanho = 0;
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0
+        || EVP_PKEY_sign(ctx.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(md5.constData()),
+               size_t(md5.size()))
+            <= 0)
+        Falha(QStringLiteral("não foi possível assinar"));
+    QByteArray assinatura(qsizetype(tamanho), '\0');
+    if (EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho,
+            reinterpret_cast<const unsigned char*>(md5.constData()), size_t(md5.size()))
+        <= 0)
+        Falha(QStringLiteral("não foi possível assinar"));
+    assinatura.truncate(qsizetype(tamanho));
+    return QString::fromLatin1(assinatura.toHex());
+}
+
+QString TFscEAD::AssinarArquivoComEAD(const QString& Arquivo)
+{
+    QFile entrada(Arquivo);
+    if (!entrada.open(QIODevice::ReadOnly))
+        Falha(QStringLiteral("não foi possível ler o arquivo %1").arg(Arquivo));
+    QByteArray conteudo = entrada.readAll();
+    entrada.close();
+    if (!conteudo.isEmpty() && !conteudo.endsWith('\n'))
+        conteudo += "\r\n";
+    const QString linha = QStringLiteral("EAD") + CalcularEAD(conteudo);
+
+    // Written whole or not at all, so a failure never leaves a half-signed file.
+    QSaveFile saida(Arquivo);
+    if (!saida.open(QIODevice::WriteOnly) || saida.write(conteudo + linha.toLatin1() + "\r\n") < 0 || !saida.commit())
+        Falha(QStringLiteral("não foi possível gravar o arquivo %1").arg(Arquivo));
+    return linha;
+}
+
+void TFscEAD::GeraChavePrivada(const QString& Arquivo)
+{
+    std::unique_ptr<EVP_PKEY, TLiberaPKey> pkey(EVP_RSA_gen(1024));
+    std::unique_ptr<BIO, TLiberaBio> bio(BIO_new(BIO_s_mem()));
+    if (!pkey || !bio
+        || PEM_write_bio_PrivateKey_traditional(bio.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        Falha(QStringLiteral("não foi possível gerar a chave privada"));
+    char* dados = nullptr;
+    const long tamanho = BIO_get_mem_data(bio.get(), &dados);
+    QFile f(Arquivo);
+    // Created with the owner's rights only, never readable by others even for a moment.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)
+        || f.write(dados, tamanho) != tamanho || !f.flush())
+        Falha(QStringLiteral("não foi possível gravar a chave privada em %1").arg(Arquivo));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The document validator of the component pack; the kind the container fixes is the GTIN
+// (EAN-8, UPC-A, EAN-13, GTIN-14): digits only, of those lengths, with the modulo-10 check digit.
+
+#include "platform/comp/Component.h"
+
+#include <QString>
+
+enum class TFscValTipoDocto { docGTIN, docInscEst };
+
+class TFscValidador : public TFscComponent {
+    Q_OBJECT
+public:
+    explicit TFscValidador(TComponent* AOwner = nullptr);
+
+    QString About() const override { return QStringLiteral("FscValidador"); }
+
+    TFscValTipoDocto TipoDocto() const { return FTipoDocto; }
+    void SetTipoDocto(TFscValTipoDocto v) { FTipoDocto = v; }
+    const QString& Documento() const { return FDocumento; }
+    void SetDocumento(const QString& v) { FDocumento = v; }
+    const QString& Complemento() const { return FComplemento; }
+    void SetComplemento(const QString& v) { FComplemento = v; }
+    // Characters dropped from the document before it is checked.
+    const QString& IgnorarChar() const { return FIgnorarChar; }
+    void SetIgnorarChar(const QString& v) { FIgnorarChar = v; }
+
+    // True when the document is valid; otherwise MsgErro says why.
+    bool Validar();
+    const QString& MsgErro() const { return FMsgErro; }
+
+private:
+    TFscValTipoDocto FTipoDocto = TFscValTipoDocto::docGTIN;
+    QString FDocumento;
+    QString FComplemento;
+    QString FIgnorarChar;
+    QString FMsgErro;
+};
