@@ -159,6 +159,19 @@ bool AtualizaEstoque(int IDProduto, double Quantidade)
     return true;
 }
 
+bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade)
+{
+    // Relative to the stored value in one statement, so two terminals selling the same product
+    // never lose one another's movement.
+    auto qry = Consulta({ "update estoque set", "estoque.quantidade = coalesce(estoque.quantidade, 0) + :pQuant",
+        "where estoque.idproduto = :pIDProd", "and estoque.idempresa = :pIDEmpresa" });
+    qry->ParamByName("pQuant")->SetAsFloat(Quantidade);
+    qry->ParamByName("pIDProd")->SetAsInteger(IDProduto);
+    qry->ParamByName("pIDEmpresa")->SetAsInteger(IDEmpresa);
+    qry->ExecSQL();
+    return qry->RowsAffected() > 0;
+}
+
 double RetornaEstoque(int IDProduto)
 {
     auto qry = Consulta({ "select estoque.quantidade from estoque", "where estoque.idproduto = :pIDProd",

@@ -3,6 +3,8 @@
 #include "app/uDmAuxiliar.h"
 #include "app/uDmConexao.h"
 #include "app/uDmPelgrum.h"
+#include "catalog/uDMClientes.h"
+#include "catalog/uDmProdutos.h"
 
 TModulosDados::TModulosDados()
 {
@@ -14,19 +16,31 @@ TModulosDados::TModulosDados()
         FAuxiliar = std::make_unique<TDmAuxiliar>();
         DmAuxiliar = FAuxiliar.get();
         FPelgrum = std::make_unique<TDmPelgrum>();
+        DmPelgrum = FPelgrum.get();
+        FClientes = std::make_unique<TDmClientes>();
+        DmClientes = FClientes.get();
+        FProdutos = std::make_unique<TDmProdutos>();
+        DmProdutos = FProdutos.get();
     } catch (...) {
         // The earlier modules go too, so that no global is left pointing at a freed module.
+        DmClientes = nullptr;
+        FClientes.reset();
+        DmPelgrum = nullptr;
+        FPelgrum.reset();
         DmAuxiliar = nullptr;
         FAuxiliar.reset();
         DmConexao = nullptr;
         FConexao.reset();
         throw;
     }
-    DmPelgrum = FPelgrum.get();
 }
 
 TModulosDados::~TModulosDados()
 {
+    DmProdutos = nullptr;
+    FProdutos.reset();
+    DmClientes = nullptr;
+    FClientes.reset();
     DmPelgrum = nullptr;
     FPelgrum.reset();
     DmAuxiliar = nullptr;

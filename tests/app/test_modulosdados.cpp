@@ -7,6 +7,8 @@
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
 #include "app/uModulosDados.h"
+#include "catalog/uDMClientes.h"
+#include "catalog/uDmProdutos.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
@@ -37,6 +39,8 @@ protected:
         EXPECT_EQ(DmConexao, nullptr);
         EXPECT_EQ(DmAuxiliar, nullptr);
         EXPECT_EQ(DmPelgrum, nullptr);
+        EXPECT_EQ(DmClientes, nullptr);
+        EXPECT_EQ(DmProdutos, nullptr);
         EXPECT_EQ(gConexao, nullptr);
     }
     void EscreveArquivo(const QString& nome, const QByteArray& texto) const
@@ -83,6 +87,13 @@ TEST_F(ModulosDados, MainModuleIsBuiltOnTheConnectionAndBothGoAtTheEnd)
         EXPECT_EQ(DmPelgrum->PAFECF->gCaixa, QStringLiteral("001"));
         // The module's datasets work on the shared connection.
         EXPECT_NO_THROW(DmPelgrum->Dados_PDV());
+        // The people and product modules follow, on the same connection.
+        ASSERT_NE(DmClientes, nullptr);
+        ASSERT_NE(DmProdutos, nullptr);
+        EXPECT_EQ(DmClientes->QryContatos->SQLConnection(), &DmConexao->ConexaoDBX);
+        EXPECT_EQ(DmProdutos->QryProdutos->SQLConnection(), &DmConexao->ConexaoDBX);
+        EXPECT_NO_THROW(DmProdutos->Dados_Produto(1));
+        EXPECT_NO_THROW(DmClientes->Dados_Usuarios());
         EXPECT_EQ(FTerminos, 0);
     }
     EXPECT_TRUE(dialogs.Records().isEmpty());
