@@ -356,4 +356,28 @@ TEST_F(DmClientesTeste, MenuItemsThreeLevelsDeep)
         "MnuVendas/VVendas/1");
 }
 
+// The main module's address-kind and contact datasets write to their own tables.
+TEST_F(DmClientesTeste, MainModuleAddressKindAndContactProviders)
+{
+    TDmPelgrum* pel = DmPelgrum;
+    pel->CdsTipoEndereco->Open();
+    pel->CdsTipoEndereco->Append();
+    pel->CdsTipoEndereco->FieldByName("ID")->SetAsInteger(3);
+    pel->CdsTipoEndereco->FieldByName("DESCRICAO")->SetAsString("TRAVESSA");
+    pel->CdsTipoEndereco->FieldByName("SIGLA")->SetAsString("TV");
+    ASSERT_TRUE(GravaAlteracoes(pel->CdsTipoEndereco));
+    EXPECT_EQ(Valor("select SIGLA from TIPOENDERECO where ID = 3").toString(), "TV");
+    ASSERT_TRUE(DmClientes->Dados_TipoEnd());
+    EXPECT_EQ(Coluna(DmClientes->CdsTipoEnd, "DESCRICAO"), QStringList({ "TRAVESSA" }));
+
+    Executa("insert into CONTATO (ID, NOME, ATIVO) values (4, 'ANTIGO', 'T')");
+    pel->CdsContato->Params().ParamByName("pID")->SetAsInteger(4);
+    pel->CdsContato->Open();
+    ASSERT_FALSE(pel->CdsContato->IsEmpty());
+    pel->CdsContato->Edit();
+    pel->CdsContato->FieldByName("NOME")->SetAsString("NOVO");
+    ASSERT_TRUE(GravaAlteracoes(pel->CdsContato));
+    EXPECT_EQ(Valor("select NOME from CONTATO where ID = 4").toString(), "NOVO");
+}
+
 } // namespace
