@@ -527,6 +527,9 @@ bool TDmClientes::Adciona_UsuarioPadrao()
 
 void TDmClientes::Gera_UF(const QStringList& fUF)
 {
+    // The state table lives with the main data module.
+    if (!DmPelgrum)
+        throw EDatabaseError(QStringLiteral("Módulo principal não criado"));
     if (!CdsUF->Active())
         Dados_UF();
     for (const QString& uf : fUF) {

@@ -17,6 +17,8 @@ QString L(const char* texto)
 // is closed afterwards whatever happens.
 bool ExisteLinha(const QStringList& sql, const std::function<void(TSQLQuery*)>& parametros)
 {
+    if (!DmAuxiliar)
+        throw EDatabaseError(QStringLiteral("Módulo auxiliar não criado"));
     TSQLQuery* qry = DmAuxiliar->QryAux;
     struct Fecha {
         TSQLQuery* q;
