@@ -3,6 +3,8 @@
 #include "app/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATClass.h"
+#include "fiscal/sat/FscSATExtratoESCPOS.h"
+#include "fiscal/sat/FscSATExtratoFortesFr.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
@@ -107,6 +109,21 @@ void TDmFsc::DataModuleCreate()
     FscPosPrinter1->SetCortaPapel(false);
     // The printer log: posprinter.log in the program's folder.
     FscPosPrinter1->SetArqLOG(TFscPosPrinter::ArqLOGPadrao());
+
+    auto* fortes = Cria<TFscSATExtratoFortes>(this, "FscSATExtratoFortes1");
+    auto* escpos = Cria<TFscSATExtratoESCPOS>(this, "FscSATExtratoESCPOS1");
+    escpos->SetPosPrinter(FscPosPrinter1);
+    for (TFscSATExtratoClass* extrato :
+        { static_cast<TFscSATExtratoClass*>(fortes), static_cast<TFscSATExtratoClass*>(escpos) }) {
+        extrato->Mask_qCom = FscSATExtratoLayout.MaskqCom;
+        extrato->Mask_vUnCom = FscSATExtratoLayout.MaskvUnCom;
+        extrato->SoftwareHouse = FscSATExtratoLayout.SoftwareHouse;
+        extrato->MsgAppQRCode = FscSATExtratoLayout.MsgAppQRCode;
+    }
+    // Only the report leaves its QR code out; the receipt printer keeps its own default.
+    fortes->ImprimeQRCode = FscSATExtratoLayout.ImprimeQRCode;
+    FscSATExtratoFortes1 = fortes;
+    FscSATExtratoESCPOS1 = escpos;
 }
 
 QString TDmFsc::ArquivoChaveEAD()

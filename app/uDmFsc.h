@@ -149,8 +149,8 @@ public:
     TRUDaDozo* RUDaDozo1 = nullptr;
     TFscMailLayout RUDaDozo1Layout;
     TFscSAT* FscSAT1 = nullptr;
-    TFscSATExtratoClass* FscSATExtratoFortes1 = nullptr; // slot
-    TFscSATExtratoClass* FscSATExtratoESCPOS1 = nullptr; // slot, printing on FscPosPrinter1
+    TFscSATExtratoClass* FscSATExtratoFortes1 = nullptr; // the report extract
+    TFscSATExtratoClass* FscSATExtratoESCPOS1 = nullptr; // the extract printed on FscPosPrinter1
     TFscSATExtratoLayout FscSATExtratoLayout;
     TFscPosPrinter* FscPosPrinter1 = nullptr;
     TFscNFeDANFCeFortes* FscNFeDANFCeFortes1 = nullptr; // slot

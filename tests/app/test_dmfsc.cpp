@@ -4,6 +4,7 @@
 #include "app/uDmFsc.h"
 #include "app/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fiscal/sat/FscSATExtratoESCPOS.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
@@ -123,6 +124,16 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_EQ(d.FscSATExtratoLayout.MsgAppQRCode,
         QStringLiteral("Consulte o QR Code pelo aplicativo  \"De olho na nota\", disponível na AppStore (Apple) e "
                        "PlayStore (Android)"));
+    // ... carried by both extract printers; the receipt printer's extract prints on FscPosPrinter1.
+    for (TFscSATExtratoClass* e : { d.FscSATExtratoFortes1, d.FscSATExtratoESCPOS1 }) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Mask_qCom, QStringLiteral("0.0000"));
+        EXPECT_EQ(e->Mask_vUnCom, QStringLiteral("0.000"));
+        EXPECT_EQ(e->SoftwareHouse, QStringLiteral("Projeto Fsc"));
+        EXPECT_EQ(e->MsgAppQRCode, d.FscSATExtratoLayout.MsgAppQRCode);
+    }
+    EXPECT_FALSE(d.FscSATExtratoFortes1->ImprimeQRCode);
+    EXPECT_EQ(qobject_cast<TFscSATExtratoESCPOS*>(d.FscSATExtratoESCPOS1)->PosPrinter(), pos);
     // NF-e component and its DANFE.
     EXPECT_EQ(d.FscNFe1, nullptr);
     EXPECT_EQ(d.FscNFe1Layout.MAIL, QStringLiteral("RUDaDozo1"));
@@ -166,14 +177,13 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_EQ(d.FscValidador1->TipoDocto(), TFscValTipoDocto::docGTIN);
     EXPECT_EQ(d.FscValidador1->IgnorarChar(), QStringLiteral("./-"));
     // The slots other subsystems fill.
-    EXPECT_EQ(d.FscSATExtratoFortes1, nullptr);
-    EXPECT_EQ(d.FscSATExtratoESCPOS1, nullptr);
     EXPECT_EQ(d.FscNFeDANFCeFortes1, nullptr);
     EXPECT_EQ(d.FscIBPTax1, nullptr);
     EXPECT_EQ(d.FscNCMs1, nullptr);
     // Every held component is owned by the container under its own name.
-    for (const char* nome : { "FscECF1", "FscBAL1", "FscEAD1", "FscSPEDFiscal1", "FscSPEDPisCofins1", "FscSintegra1",
-             "FscValidador1", "RUDaDozo1", "FscSAT1", "FscPosPrinter1", "FscCTe1", "FscBoleto1", "FscNFeDANFEFR1" })
+    for (const char* nome : { "FscSATExtratoFortes1", "FscSATExtratoESCPOS1", "FscECF1", "FscBAL1", "FscEAD1",
+             "FscSPEDFiscal1", "FscSPEDPisCofins1", "FscSintegra1", "FscValidador1", "RUDaDozo1", "FscSAT1",
+             "FscPosPrinter1", "FscCTe1", "FscBoleto1", "FscNFeDANFEFR1" })
         EXPECT_NE(d.findChild<QObject*>(QLatin1String(nome), Qt::FindDirectChildrenOnly), nullptr) << nome;
 }
 
