@@ -241,6 +241,98 @@ QString TEventoNFe::ObterNomeArquivo(TdfeTpEvento tpEvento) const
     }
 }
 
+namespace {
+
+bool LerArquivo(const QString& caminho, QByteArray& texto)
+{
+    TLeitor l;
+    try {
+        if (!l.CarregarArquivo(caminho))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    texto = l.Arquivo;
+    return true;
+}
+
+} // namespace
+
+bool TinutNFe::LerXML(const QString& CaminhoArquivo)
+{
+    QByteArray texto;
+    return LerArquivo(CaminhoArquivo, texto) && LerXMLFromString(texto);
+}
+
+bool TinutNFe::LerXMLFromString(const QByteArray& Texto)
+{
+    TLeitor L;
+    L.Arquivo = Texto;
+    try {
+        if (!L.rExtrai(1, QStringLiteral("infInut")).isEmpty()) {
+            IDInutilizacao = L.rAtributo(QStringLiteral("Id")).toString();
+            bool ok = false;
+            const TdfeTipoAmbiente amb = StrToTpAmb(ok, L.rCampo(tcStr, QStringLiteral("tpAmb")).toString());
+            if (ok)
+                tpAmb = amb;
+            cUF = int(L.rCampo(tcInt, QStringLiteral("cUF")).toLongLong());
+            ano = int(L.rCampo(tcInt, QStringLiteral("ano")).toLongLong());
+            CNPJ = L.rCampo(tcStr, QStringLiteral("CNPJ")).toString();
+            modelo = int(L.rCampo(tcInt, QStringLiteral("mod")).toLongLong());
+            serie = int(L.rCampo(tcInt, QStringLiteral("serie")).toLongLong());
+            nNFIni = int(L.rCampo(tcInt, QStringLiteral("nNFIni")).toLongLong());
+            nNFFin = int(L.rCampo(tcInt, QStringLiteral("nNFFin")).toLongLong());
+            xJust = L.rCampo(tcStr, QStringLiteral("xJust")).toString();
+        }
+        if (!L.rExtrai(1, QStringLiteral("inutNFe")).isEmpty())
+            Versao = L.rAtributo(QStringLiteral("versao")).toString();
+    } catch (const std::exception&) {
+        return false;
+    }
+    TRetInutNFe ret;
+    ret.Leitor.Arquivo = Texto;
+    const bool r = ret.LerXml();
+    if (IDInutilizacao.isEmpty()) {
+        IDInutilizacao = ret.Id;
+        tpAmb = ret.tpAmb;
+    }
+    RetInutNFe.versao = ret.versao;
+    RetInutNFe.Id = ret.Id;
+    RetInutNFe.tpAmb = ret.tpAmb;
+    RetInutNFe.verAplic = ret.verAplic;
+    RetInutNFe.cStat = ret.cStat;
+    RetInutNFe.xMotivo = ret.xMotivo;
+    RetInutNFe.xJust = ret.xJust;
+    RetInutNFe.cUF = ret.cUF;
+    RetInutNFe.ano = ret.ano;
+    RetInutNFe.CNPJ = ret.CNPJ;
+    RetInutNFe.Modelo = ret.Modelo;
+    RetInutNFe.Serie = ret.Serie;
+    RetInutNFe.nNFIni = ret.nNFIni;
+    RetInutNFe.nNFFin = ret.nNFFin;
+    RetInutNFe.dhRecbto = ret.dhRecbto;
+    RetInutNFe.nProt = ret.nProt;
+    return r;
+}
+
+bool TEventoNFe::LerXML(const QString& CaminhoArquivo)
+{
+    QByteArray texto;
+    return LerArquivo(CaminhoArquivo, texto) && LerXMLFromString(texto);
+}
+
+bool TEventoNFe::LerXMLFromString(const QByteArray& Texto)
+{
+    TRetEventoNFe ret;
+    ret.Leitor.Arquivo = Texto;
+    const bool r = ret.LerXml();
+    TInfEventoCollectionItem& item = AdicionarEvento();
+    item.InfEvento = ret.InfEvento;
+    if (!ret.retEvento.isEmpty())
+        item.RetInfEvento = ret.retEvento.first().RetInfEvento;
+    return r;
+}
+
 QByteArray TextoEnviNFe(
     const QString& Versao, const QString& Lote, bool ComIndSinc, bool Sincrono, const QList<QByteArray>& NotasAssinadas)
 {

@@ -3,6 +3,7 @@
 // in the writer's list, and the authority's answer decides.
 
 #include "fiscal/nfce/dfeEventoNFe.h"
+#include "fiscal/nfce/dfeRetornosNFe.h"
 #include "fiscal/xml/dfeGerador.h"
 
 #include <QByteArray>
@@ -57,6 +58,10 @@ public:
     QString IDInutilizacao; // set by GerarXML
     bool GerarXML();
     QString ObterNomeArquivo() const;
+    // Reads a saved request (and its answer, when the text holds one) back.
+    bool LerXML(const QString& CaminhoArquivo);
+    bool LerXMLFromString(const QByteArray& Texto);
+    TRetInutNFe RetInutNFe;
 };
 
 class TEventoNFe {
@@ -68,6 +73,9 @@ public:
     TInfEventoCollectionItem& AdicionarEvento();
     bool GerarXML();
     QString ObterNomeArquivo(TdfeTpEvento tpEvento) const;
+    // Reads a saved event (and its result, when the text holds one) back as one more event.
+    bool LerXML(const QString& CaminhoArquivo);
+    bool LerXMLFromString(const QByteArray& Texto);
 };
 
 // The batch the sending service posts: the NFe element of each signed note under enviNFe.

@@ -306,3 +306,43 @@ TEST(Pedidos, LoteEnviNFe)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Pedidos, InutilizacaoEEventoLidosDeVolta)
+{
+    const QByteArray texto = "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                             "<infInut Id=\"ID35261234567800019565001000000010000000020\"><tpAmb>2</tpAmb>"
+                             "<xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>26</ano><CNPJ>12345678000195</CNPJ>"
+                             "<mod>65</mod><serie>1</serie><nNFIni>10</nNFIni><nNFFin>20</nNFFin>"
+                             "<xJust>Numeracao pulada por falha</xJust></infInut></inutNFe>"
+                             "<retInutNFe versao=\"4.00\"><infInut><tpAmb>2</tpAmb><cStat>102</cStat>"
+                             "<nProt>135260000000100</nProt></infInut></retInutNFe>";
+    TinutNFe inu;
+    EXPECT_TRUE(inu.LerXMLFromString(texto));
+    EXPECT_EQ(inu.IDInutilizacao, u"ID35261234567800019565001000000010000000020");
+    EXPECT_EQ(inu.Versao, u"4.00");
+    EXPECT_EQ(inu.nNFFin, 20);
+    EXPECT_EQ(inu.xJust, u"Numeracao pulada por falha");
+    EXPECT_EQ(inu.RetInutNFe.cStat, 102);
+    EXPECT_EQ(inu.RetInutNFe.nProt, u"135260000000100");
+
+    TEventoNFe ev;
+    const QByteArray evento
+        = "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110111"
+          "3526121234567800019565001000000123112345678401\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
+          "<CNPJ>12345678000195</CNPJ><chNFe>35261212345678000195650010000001231123456784</chNFe>"
+          "<dhEvento>2026-12-12T10:20:30-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+          "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
+          "<nProt>135260000000001</nProt><xJust>Venda cancelada pelo cliente</xJust></detEvento></infEvento>"
+          "</evento><retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><nProt>135260000000099</nProt>"
+          "</infEvento></retEvento></procEventoNFe>";
+    EXPECT_TRUE(ev.LerXMLFromString(evento));
+    ASSERT_EQ(ev.Evento.size(), 1u);
+    EXPECT_EQ(ev.Evento[0]->InfEvento.TpEvento, teCancelamento);
+    EXPECT_EQ(ev.Evento[0]->InfEvento.DetEvento.xJust, u"Venda cancelada pelo cliente");
+    EXPECT_EQ(ev.Evento[0]->RetInfEvento.cStat, 135);
+    EXPECT_EQ(ev.Evento[0]->RetInfEvento.nProt, u"135260000000099");
+}
+
+} // namespace
