@@ -1,13 +1,21 @@
 #pragma once
 // TFscDFe: the base of the fiscal-document components. It owns the settings and the signing and
-// transport facade, and keeps the two in step from construction on.
+// transport facade, keeps the two in step from construction on, and answers where each
+// web service lives and which schema file checks each message.
 
 #include "fiscal/nfce/FscDFeConfiguracoes.h"
 #include "fiscal/nfce/FscDFeSSL.h"
 #include "platform/comp/Component.h"
 
+#include <QHash>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// Called when sending fails; setting Retentar sends again, Tratado swallows the failure.
+using TFscDFeOnTransmitError = std::function<void(int HttpError, int InternalError, const QString& URL,
+    const QString& DadosEnviados, const QString& SoapAction, bool& Retentar, bool& Tratado)>;
 
 class TFscDFe : public TFscComponent {
     Q_OBJECT
@@ -18,6 +26,7 @@ public:
     QString About() const override { return QStringLiteral("FscDFe Ver: 0.1.0a"); }
     virtual QString GetNomeModeloDFe() const { return {}; }
     virtual QString GetNameSpaceURI() const { return {}; }
+    virtual QString NomeServicoToNomeSchema(const QString& NomeServico) const;
 
     TConfiguracoes* Configuracoes() const { return FPConfiguracoes; }
     TDFeSSL& SSL() const { return *FSSL; }
@@ -25,6 +34,28 @@ public:
     TDFeSSLAntesDeAssinar OnAntesDeAssinar() const { return FSSL->AntesDeAssinar; }
     void SetOnAntesDeAssinar(const TDFeSSLAntesDeAssinar& Value) { FSSL->AntesDeAssinar = Value; }
     TFscGravarLog OnGerarLog;
+    TFscDFeOnTransmitError OnTransmitError;
+    std::function<void()> OnStatusChange;
+
+    // The service-address table.
+    void LerParamsIni(bool ApenasSeNaoLido);
+    void LerServicoChaveDeParams(const QString& NomeSessao, const QString& NomeServico, double& Versao, QString& URL);
+    virtual void LerServicoDeParams(const QString& ModeloDFe, const QString& UF, TdfeTipoAmbiente TipoAmbiente,
+        const QString& NomeServico, double& Versao, QString& URL);
+    virtual double LerVersaoDeParams(const QString& ModeloDFe, const QString& UF, TdfeTipoAmbiente TipoAmbiente,
+        const QString& NomeServico, double VersaoBase);
+    virtual QString LerURLDeParams(const QString& ModeloDFe, const QString& UF, TdfeTipoAmbiente TipoAmbiente,
+        const QString& NomeServico, double VersaoBase);
+
+    void AchaArquivoSchema(const QString& NomeSchema, double& Versao, QString& ArqSchema);
+
+    // Content flagged as UTF-8 is written as it is; otherwise it is Latin-1 text and converted.
+    bool Gravar(
+        const QString& NomeArquivo, QByteArray ConteudoXML, const QString& aPath = {}, bool ConteudoEhUTF8 = true);
+
+    void FazerLog(const QString& Msg, bool& Tratado);
+    // Raises EFscDFeException unless the log handler takes the error.
+    void GerarException(const QString& Msg, const std::exception* E = nullptr);
 
 protected:
     using TFabricaConfiguracoes = std::function<TConfiguracoes*(TFscDFe*)>;
@@ -34,7 +65,12 @@ protected:
 
 private:
     void Inicializar(const TFabricaConfiguracoes& CreateConfiguracoes);
+    std::optional<QString> LerValor(const QString& Secao, const QString& Chave) const;
 
     std::unique_ptr<TDFeSSL> FSSL;
     TConfiguracoes* FPConfiguracoes = nullptr; // owned through the component tree
+    QStringList FListaDeSchemas;
+    // Sections by lower-case name; each keeps its keys in file order (lower-case name, value).
+    QHash<QString, QList<QPair<QString, QString>>> FPIniParams;
+    bool FPIniParamsCarregado = false;
 };

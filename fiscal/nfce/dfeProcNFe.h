@@ -20,6 +20,10 @@ public:
     // Copies every field, not the writer.
     void Assign(const TPersistent& Source) override;
 
+    // Builds the authorised document into Gerador.ArquivoFormatoXML; problems are alerts.
+    bool GerarXML();
+    QString ObterNomeArquivo(bool PadraoNome = true) const;
+
     TGerador Gerador; // its own writer
     QString PathNFe;
     QString PathRetConsReciNFe;
