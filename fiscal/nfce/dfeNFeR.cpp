@@ -11,45 +11,40 @@ using dfeCFe::Moeda;
 
 namespace {
 
-QString N(const char* nome)
+QString Txt(TLeitor& L, const QString& tag)
 {
-    return QString::fromLatin1(nome);
+    return L.rCampo(tcStr, tag).toString();
 }
 
-QString Txt(TLeitor& L, const char* tag)
+QString Esp(TLeitor& L, const QString& tag)
 {
-    return L.rCampo(tcStr, N(tag)).toString();
+    return L.rCampo(tcEsp, tag).toString();
 }
 
-QString Esp(TLeitor& L, const char* tag)
+int Int(TLeitor& L, const QString& tag)
 {
-    return L.rCampo(tcEsp, N(tag)).toString();
-}
-
-int Int(TLeitor& L, const char* tag)
-{
-    return int(L.rCampo(tcInt, N(tag)).toLongLong());
+    return int(L.rCampo(tcInt, tag).toLongLong());
 }
 
 // A number read as an integer, as the code text a converter takes (absent -> "0").
-QString CodigoInt(TLeitor& L, const char* tag)
+QString CodigoInt(TLeitor& L, const QString& tag)
 {
-    return QString::number(L.rCampo(tcInt, N(tag)).toLongLong());
+    return QString::number(L.rCampo(tcInt, tag).toLongLong());
 }
 
-Currency Dec(TLeitor& L, TdfeTipoCampo tipo, const char* tag)
+Currency Dec(TLeitor& L, TdfeTipoCampo tipo, const QString& tag)
 {
-    return Moeda(L.rCampo(tipo, N(tag)));
+    return Moeda(L.rCampo(tipo, tag));
 }
 
-double D10(TLeitor& L, const char* tag)
+double D10(TLeitor& L, const QString& tag)
 {
-    return L.rCampo(tcDe10, N(tag)).toDouble();
+    return L.rCampo(tcDe10, tag).toDouble();
 }
 
-TDateTime Data(TLeitor& L, TdfeTipoCampo tipo, const char* tag)
+TDateTime Data(TLeitor& L, TdfeTipoCampo tipo, const QString& tag)
 {
-    return TDateTime(L.rCampo(tipo, N(tag)).toDouble());
+    return TDateTime(L.rCampo(tipo, tag).toDouble());
 }
 
 template <typename E> E Codigo(E (*conv)(bool&, const QString&), const QString& s)
@@ -58,17 +53,29 @@ template <typename E> E Codigo(E (*conv)(bool&, const QString&), const QString& 
     return conv(ok, s);
 }
 
-bool Achou(TLeitor& L, int nivel, const char* tag, int item = 1)
-{
-    return !L.rExtrai(nivel, N(tag), QString(), item).isEmpty();
-}
-
 qsizetype Posicao(const QByteArray& b, QByteArrayView s, qsizetype de = 0)
 {
     if (de < 0 || de > b.size())
         return -1;
     const void* p = memmem(b.constData() + de, size_t(b.size() - de), s.data(), size_t(s.size()));
     return p ? qsizetype(static_cast<const char*>(p) - b.constData()) : -1;
+}
+
+bool Achou(TLeitor& L, int nivel, const QString& tag, int item = 1)
+{
+    // Most optional groups are absent: a text without their opening tag is not searched further.
+    char abre[48];
+    if (tag.size() < qsizetype(sizeof abre)) {
+        abre[0] = '<';
+        for (qsizetype i = 0; i < tag.size(); ++i)
+            abre[i + 1] = char(tag[i].unicode());
+        const QByteArray& pai = nivel == 1 ? L.Arquivo : L.Nivel[nivel - 1];
+        if (Posicao(pai, QByteArrayView(abre, tag.size() + 1)) < 0) {
+            L.Grupo.clear();
+            return false;
+        }
+    }
+    return !L.rExtrai(nivel, tag, QString(), item).isEmpty();
 }
 
 // StrToInt: blanks around or anything but a whole number are a conversion error.
@@ -96,7 +103,7 @@ bool TNFeR::LerXml()
     L.Grupo = L.Arquivo;
     FAspa = Posicao(L.Arquivo, "versao=\"") >= 0 ? '"' : '\'';
 
-    const QString id = L.rAtributo(N("Id="), N("infNFe")).toString();
+    const QString id = L.rAtributo(QStringLiteral("Id="), QStringLiteral("infNFe")).toString();
     NFe->infNFe.ID = id;
     bool digito = false;
     for (QChar c : id)
@@ -104,7 +111,7 @@ bool TNFeR::LerXml()
     if (!digito)
         throw Exception(QStringLiteral("Não encontrei o atributo: Id"));
 
-    QString v = L.rAtributo(N("versao="), N("infNFe")).toString().trimmed();
+    QString v = L.rAtributo(QStringLiteral("versao="), QStringLiteral("infNFe")).toString().trimmed();
     v.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double versao = v.toDouble(&ok);
@@ -115,13 +122,21 @@ bool TNFeR::LerXml()
         throw Exception(QStringLiteral("XML da NF-e incompleto: falta o fechamento </infNFe>"));
     NFe->infNFe.SetVersao(versao);
 
+    // The groups before the items and after them are looked for in their own part of the text,
+    // not across every item again.
+    const QByteArray texto = L.Arquivo;
+    const qsizetype inicio = Posicao(texto, kAbreItem);
+    const qsizetype total = inicio < 0 ? -1 : Posicao(texto, "<total", inicio);
+    L.Arquivo = inicio < 0 ? texto : texto.left(inicio);
     LerIde();
     LerEmit();
     LerAvulsa();
     LerDest();
     LerLocais();
     LerAutXML();
+    L.Arquivo = texto;
     LerDet();
+    L.Arquivo = inicio < 0 ? texto : texto.mid(total < 0 ? inicio : total);
     LerTotal();
     LerTransp();
     LerCobr();
@@ -131,179 +146,181 @@ bool TNFeR::LerXml()
     LerSignature();
     LerInfNFeSupl();
     LerProtNFe();
+    L.Arquivo = texto;
+    L.Grupo = texto;
     return true;
 }
 
 void TNFeR::LerIde()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "ide"))
+    if (!Achou(L, 1, QStringLiteral("ide")))
         return;
     const bool de300 = NFe->infNFe.Versao() >= 3.00;
     TIde& i = NFe->Ide;
-    i.cUF = Int(L, "cUF");
-    i.cNF = Int(L, "cNF");
+    i.cUF = Int(L, QStringLiteral("cUF"));
+    i.cNF = Int(L, QStringLiteral("cNF"));
     if (i.cNF == 0)
         i.cNF = -2; // the key builder then keeps the code 0
-    i.natOp = Txt(L, "natOp");
-    i.indPag = Codigo(StrToIndpag, Txt(L, "indPag"));
-    i.modelo = Int(L, "mod");
-    i.serie = Int(L, "serie");
-    i.nNF = Int(L, "nNF");
+    i.natOp = Txt(L, QStringLiteral("natOp"));
+    i.indPag = Codigo(StrToIndpag, Txt(L, QStringLiteral("indPag")));
+    i.modelo = Int(L, QStringLiteral("mod"));
+    i.serie = Int(L, QStringLiteral("serie"));
+    i.nNF = Int(L, QStringLiteral("nNF"));
     if (de300) {
-        i.dEmi = Data(L, tcDatHor, "dhEmi");
-        i.dSaiEnt = Data(L, tcDatHor, "dhSaiEnt");
+        i.dEmi = Data(L, tcDatHor, QStringLiteral("dhEmi"));
+        i.dSaiEnt = Data(L, tcDatHor, QStringLiteral("dhSaiEnt"));
     } else {
-        i.dEmi = Data(L, tcDat, "dEmi");
-        i.dSaiEnt = Data(L, tcDat, "dSaiEnt");
-        i.hSaiEnt = Data(L, tcHor, "hSaiEnt");
+        i.dEmi = Data(L, tcDat, QStringLiteral("dEmi"));
+        i.dSaiEnt = Data(L, tcDat, QStringLiteral("dSaiEnt"));
+        i.hSaiEnt = Data(L, tcHor, QStringLiteral("hSaiEnt"));
     }
-    i.tpNF = Codigo(StrTotpNF, Txt(L, "tpNF"));
+    i.tpNF = Codigo(StrTotpNF, Txt(L, QStringLiteral("tpNF")));
     if (de300)
-        i.idDest = Codigo(StrToDestinoOperacao, Txt(L, "idDest"));
-    i.cMunFG = Int(L, "cMunFG");
-    i.tpImp = Codigo(StrToTpImp, Txt(L, "tpImp"));
-    i.tpEmis = Codigo(StrToTpEmis, Txt(L, "tpEmis"));
-    i.cDV = Int(L, "cDV");
-    i.tpAmb = Codigo(StrToTpAmb, Txt(L, "tpAmb"));
-    i.finNFe = Codigo(StrTofinNFe, Txt(L, "finNFe"));
+        i.idDest = Codigo(StrToDestinoOperacao, Txt(L, QStringLiteral("idDest")));
+    i.cMunFG = Int(L, QStringLiteral("cMunFG"));
+    i.tpImp = Codigo(StrToTpImp, Txt(L, QStringLiteral("tpImp")));
+    i.tpEmis = Codigo(StrToTpEmis, Txt(L, QStringLiteral("tpEmis")));
+    i.cDV = Int(L, QStringLiteral("cDV"));
+    i.tpAmb = Codigo(StrToTpAmb, Txt(L, QStringLiteral("tpAmb")));
+    i.finNFe = Codigo(StrTofinNFe, Txt(L, QStringLiteral("finNFe")));
     if (de300) {
-        i.indFinal = Codigo(StrToConsumidorFinal, Txt(L, "indFinal"));
-        i.indPres = Codigo(StrToPresencaComprador, Txt(L, "indPres"));
+        i.indFinal = Codigo(StrToConsumidorFinal, Txt(L, QStringLiteral("indFinal")));
+        i.indPres = Codigo(StrToPresencaComprador, Txt(L, QStringLiteral("indPres")));
     }
-    i.procEmi = Codigo(StrToprocEmi, Txt(L, "procEmi"));
-    i.verProc = Txt(L, "verProc");
-    i.dhCont = Data(L, tcDatHor, "dhCont");
-    i.xJust = Txt(L, "xJust");
+    i.procEmi = Codigo(StrToprocEmi, Txt(L, QStringLiteral("procEmi")));
+    i.verProc = Txt(L, QStringLiteral("verProc"));
+    i.dhCont = Data(L, tcDatHor, QStringLiteral("dhCont"));
+    i.xJust = Txt(L, QStringLiteral("xJust"));
 
     i.NFref.Clear();
-    for (int n = 1; Achou(L, 2, "NFref", n); ++n) {
+    for (int n = 1; Achou(L, 2, QStringLiteral("NFref"), n); ++n) {
         TNFrefCollectionItem& r = i.NFref.Add();
-        r.refNFe = Esp(L, "refNFe");
-        if (!Esp(L, "refNF").trimmed().isEmpty()) {
-            r.RefNF.cUF = Int(L, "cUF");
-            r.RefNF.AAMM = Esp(L, "AAMM");
-            r.RefNF.CNPJ = Esp(L, "CNPJ");
-            r.RefNF.modelo = Int(L, "mod");
-            r.RefNF.serie = Int(L, "serie");
-            r.RefNF.nNF = Int(L, "nNF");
+        r.refNFe = Esp(L, QStringLiteral("refNFe"));
+        if (!Esp(L, QStringLiteral("refNF")).trimmed().isEmpty()) {
+            r.RefNF.cUF = Int(L, QStringLiteral("cUF"));
+            r.RefNF.AAMM = Esp(L, QStringLiteral("AAMM"));
+            r.RefNF.CNPJ = Esp(L, QStringLiteral("CNPJ"));
+            r.RefNF.modelo = Int(L, QStringLiteral("mod"));
+            r.RefNF.serie = Int(L, QStringLiteral("serie"));
+            r.RefNF.nNF = Int(L, QStringLiteral("nNF"));
         }
-        if (!Esp(L, "refNFP").trimmed().isEmpty()) {
-            r.RefNFP.cUF = Int(L, "cUF");
-            r.RefNFP.AAMM = Esp(L, "AAMM");
+        if (!Esp(L, QStringLiteral("refNFP")).trimmed().isEmpty()) {
+            r.RefNFP.cUF = Int(L, QStringLiteral("cUF"));
+            r.RefNFP.AAMM = Esp(L, QStringLiteral("AAMM"));
             r.RefNFP.CNPJCPF = L.rCampoCNPJCPF();
-            r.RefNFP.IE = Esp(L, "IE");
-            r.RefNFP.modelo = CodigoInt(L, "mod");
-            r.RefNFP.serie = Int(L, "serie");
-            r.RefNFP.nNF = Int(L, "nNF");
+            r.RefNFP.IE = Esp(L, QStringLiteral("IE"));
+            r.RefNFP.modelo = CodigoInt(L, QStringLiteral("mod"));
+            r.RefNFP.serie = Int(L, QStringLiteral("serie"));
+            r.RefNFP.nNF = Int(L, QStringLiteral("nNF"));
         }
-        r.refCTe = Esp(L, "refCTe");
-        r.RefECF.modelo = Codigo(StrToECFModRef, Txt(L, "mod"));
-        r.RefECF.nECF = Txt(L, "nECF");
-        r.RefECF.nCOO = Txt(L, "nCOO");
+        r.refCTe = Esp(L, QStringLiteral("refCTe"));
+        r.RefECF.modelo = Codigo(StrToECFModRef, Txt(L, QStringLiteral("mod")));
+        r.RefECF.nECF = Txt(L, QStringLiteral("nECF"));
+        r.RefECF.nCOO = Txt(L, QStringLiteral("nCOO"));
     }
 }
 
 namespace {
 template <typename Ender> void LerEndereco(TLeitor& L, Ender& e)
 {
-    e.xLgr = Txt(L, "xLgr");
-    e.nro = Txt(L, "nro");
-    e.xCpl = Txt(L, "xCpl");
-    e.xBairro = Txt(L, "xBairro");
-    e.cMun = Int(L, "cMun");
-    e.xMun = Txt(L, "xMun");
-    e.UF = Txt(L, "UF");
-    e.CEP = Int(L, "CEP");
-    e.cPais = Int(L, "cPais");
+    e.xLgr = Txt(L, QStringLiteral("xLgr"));
+    e.nro = Txt(L, QStringLiteral("nro"));
+    e.xCpl = Txt(L, QStringLiteral("xCpl"));
+    e.xBairro = Txt(L, QStringLiteral("xBairro"));
+    e.cMun = Int(L, QStringLiteral("cMun"));
+    e.xMun = Txt(L, QStringLiteral("xMun"));
+    e.UF = Txt(L, QStringLiteral("UF"));
+    e.CEP = Int(L, QStringLiteral("CEP"));
+    e.cPais = Int(L, QStringLiteral("cPais"));
     if (e.cPais == 0)
         e.cPais = 1058;
-    e.xPais = Txt(L, "xPais");
+    e.xPais = Txt(L, QStringLiteral("xPais"));
     if (e.xPais.isEmpty())
         e.xPais = QStringLiteral("BRASIL");
-    e.fone = Txt(L, "fone");
+    e.fone = Txt(L, QStringLiteral("fone"));
 }
 
 template <typename Local> void LerLocal(TLeitor& L, Local& l)
 {
     l.CNPJCPF = L.rCampoCNPJCPF();
-    l.xLgr = Txt(L, "xLgr");
-    l.nro = Txt(L, "nro");
-    l.xCpl = Txt(L, "xCpl");
-    l.xBairro = Txt(L, "xBairro");
-    l.cMun = Int(L, "cMun");
-    l.xMun = Txt(L, "xMun");
-    l.UF = Txt(L, "UF");
+    l.xLgr = Txt(L, QStringLiteral("xLgr"));
+    l.nro = Txt(L, QStringLiteral("nro"));
+    l.xCpl = Txt(L, QStringLiteral("xCpl"));
+    l.xBairro = Txt(L, QStringLiteral("xBairro"));
+    l.cMun = Int(L, QStringLiteral("cMun"));
+    l.xMun = Txt(L, QStringLiteral("xMun"));
+    l.UF = Txt(L, QStringLiteral("UF"));
 }
 } // namespace
 
 void TNFeR::LerEmit()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "emit"))
+    if (!Achou(L, 1, QStringLiteral("emit")))
         return;
     TEmit& e = NFe->Emit;
     e.CNPJCPF = L.rCampoCNPJCPF();
-    e.xNome = Txt(L, "xNome");
-    e.xFant = Txt(L, "xFant");
-    e.IE = Txt(L, "IE");
-    e.IEST = Txt(L, "IEST");
-    e.IM = Txt(L, "IM");
-    e.CNAE = Txt(L, "CNAE");
-    e.CRT = Codigo(StrToCRT, Txt(L, "CRT"));
-    if (Achou(L, 2, "enderEmit"))
+    e.xNome = Txt(L, QStringLiteral("xNome"));
+    e.xFant = Txt(L, QStringLiteral("xFant"));
+    e.IE = Txt(L, QStringLiteral("IE"));
+    e.IEST = Txt(L, QStringLiteral("IEST"));
+    e.IM = Txt(L, QStringLiteral("IM"));
+    e.CNAE = Txt(L, QStringLiteral("CNAE"));
+    e.CRT = Codigo(StrToCRT, Txt(L, QStringLiteral("CRT")));
+    if (Achou(L, 2, QStringLiteral("enderEmit")))
         LerEndereco(L, e.EnderEmit);
 }
 
 void TNFeR::LerAvulsa()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "avulsa"))
+    if (!Achou(L, 1, QStringLiteral("avulsa")))
         return;
     TAvulsa& a = NFe->Avulsa;
-    a.CNPJ = Txt(L, "CNPJ");
-    a.xOrgao = Txt(L, "xOrgao");
-    a.matr = Txt(L, "matr");
-    a.xAgente = Txt(L, "xAgente");
-    a.fone = Txt(L, "fone");
-    a.UF = Txt(L, "UF");
-    a.nDAR = Txt(L, "nDAR");
-    a.dEmi = Data(L, tcDat, "dEmi");
-    a.vDAR = Dec(L, tcDe2, "vDAR");
-    a.repEmi = Txt(L, "repEmi");
-    a.dPag = Data(L, tcDat, "dPag");
+    a.CNPJ = Txt(L, QStringLiteral("CNPJ"));
+    a.xOrgao = Txt(L, QStringLiteral("xOrgao"));
+    a.matr = Txt(L, QStringLiteral("matr"));
+    a.xAgente = Txt(L, QStringLiteral("xAgente"));
+    a.fone = Txt(L, QStringLiteral("fone"));
+    a.UF = Txt(L, QStringLiteral("UF"));
+    a.nDAR = Txt(L, QStringLiteral("nDAR"));
+    a.dEmi = Data(L, tcDat, QStringLiteral("dEmi"));
+    a.vDAR = Dec(L, tcDe2, QStringLiteral("vDAR"));
+    a.repEmi = Txt(L, QStringLiteral("repEmi"));
+    a.dPag = Data(L, tcDat, QStringLiteral("dPag"));
 }
 
 void TNFeR::LerDest()
 {
     TLeitor& L = Leitor;
     TDest& d = NFe->Dest;
-    if (!Achou(L, 1, "dest")) {
+    if (!Achou(L, 1, QStringLiteral("dest"))) {
         d.indIEDest = inNaoContribuinte;
         return;
     }
     const bool de300 = NFe->infNFe.Versao() >= 3.00;
     d.CNPJCPF = L.rCampoCNPJCPF();
     if (de300)
-        d.idEstrangeiro = Txt(L, "idEstrangeiro");
-    d.xNome = Txt(L, "xNome");
+        d.idEstrangeiro = Txt(L, QStringLiteral("idEstrangeiro"));
+    d.xNome = Txt(L, QStringLiteral("xNome"));
     if (de300)
-        d.indIEDest = Codigo(StrToindIEDest, Txt(L, "indIEDest"));
-    d.IE = Txt(L, "IE");
-    d.ISUF = Txt(L, "ISUF");
+        d.indIEDest = Codigo(StrToindIEDest, Txt(L, QStringLiteral("indIEDest")));
+    d.IE = Txt(L, QStringLiteral("IE"));
+    d.ISUF = Txt(L, QStringLiteral("ISUF"));
     if (de300)
-        d.IM = Txt(L, "IM");
-    d.Email = Txt(L, "email");
-    if (Achou(L, 2, "enderDest"))
+        d.IM = Txt(L, QStringLiteral("IM"));
+    d.Email = Txt(L, QStringLiteral("email"));
+    if (Achou(L, 2, QStringLiteral("enderDest")))
         LerEndereco(L, d.EnderDest);
 }
 
 void TNFeR::LerLocais()
 {
     TLeitor& L = Leitor;
-    if (Achou(L, 1, "retirada"))
+    if (Achou(L, 1, QStringLiteral("retirada")))
         LerLocal(L, NFe->Retirada);
-    if (Achou(L, 1, "entrega"))
+    if (Achou(L, 1, QStringLiteral("entrega")))
         LerLocal(L, NFe->Entrega);
 }
 
@@ -311,7 +328,7 @@ void TNFeR::LerAutXML()
 {
     TLeitor& L = Leitor;
     NFe->autXML.Clear();
-    for (int n = 1; Achou(L, 1, "autXML", n); ++n)
+    for (int n = 1; Achou(L, 1, QStringLiteral("autXML"), n); ++n)
         NFe->autXML.Add().CNPJCPF = L.rCampoCNPJCPF();
 }
 
@@ -340,7 +357,8 @@ void TNFeR::LerDet()
         const qsizetype b = item.indexOf(FAspa, a);
         const QString numero = QString::fromUtf8(b < 0 ? item.mid(a) : item.mid(a, b - a));
         Inteiro(numero);
-        L.rExtrai(1, N("det nItem=") + QLatin1Char(FAspa) + numero + QLatin1Char(FAspa), N("det"));
+        L.rExtrai(
+            1, QStringLiteral("det nItem=") + QLatin1Char(FAspa) + numero + QLatin1Char(FAspa), QStringLiteral("det"));
 
         TDetCollectionItem& it = NFe->Det.Add();
         it.Prod.nItem = NFe->Det.Count(); // its place in the document, whatever the attribute says
@@ -354,43 +372,43 @@ void TNFeR::LerDet()
 void TNFeR::LerDetItem(TDetCollectionItem& it)
 {
     TLeitor& L = Leitor;
-    it.infAdProd = Txt(L, "infAdProd");
+    it.infAdProd = Txt(L, QStringLiteral("infAdProd"));
 
-    L.rExtrai(2, N("prod"));
+    L.rExtrai(2, QStringLiteral("prod"));
     TProd& p = it.Prod;
-    p.cProd = Txt(L, "cProd");
-    p.cEAN = Txt(L, "cEAN");
-    p.xProd = Txt(L, "xProd");
-    p.NCM = Txt(L, "NCM");
-    p.CEST = Txt(L, "CEST");
-    p.EXTIPI = Txt(L, "EXTIPI");
-    p.CFOP = Esp(L, "CFOP");
-    p.uCom = Txt(L, "uCom");
-    p.qCom = Dec(L, tcDe4, "qCom");
-    p.vUnCom = D10(L, "vUnCom");
-    p.vProd = Dec(L, tcDe2, "vProd");
-    p.cEANTrib = Txt(L, "cEANTrib");
-    p.uTrib = Txt(L, "uTrib");
-    p.qTrib = Dec(L, tcDe4, "qTrib");
-    p.vUnTrib = D10(L, "vUnTrib");
-    p.vFrete = Dec(L, tcDe2, "vFrete");
-    p.vSeg = Dec(L, tcDe2, "vSeg");
-    p.vDesc = Dec(L, tcDe2, "vDesc");
-    p.vOutro = Dec(L, tcDe2, "vOutro");
+    p.cProd = Txt(L, QStringLiteral("cProd"));
+    p.cEAN = Txt(L, QStringLiteral("cEAN"));
+    p.xProd = Txt(L, QStringLiteral("xProd"));
+    p.NCM = Txt(L, QStringLiteral("NCM"));
+    p.CEST = Txt(L, QStringLiteral("CEST"));
+    p.EXTIPI = Txt(L, QStringLiteral("EXTIPI"));
+    p.CFOP = Esp(L, QStringLiteral("CFOP"));
+    p.uCom = Txt(L, QStringLiteral("uCom"));
+    p.qCom = Dec(L, tcDe4, QStringLiteral("qCom"));
+    p.vUnCom = D10(L, QStringLiteral("vUnCom"));
+    p.vProd = Dec(L, tcDe2, QStringLiteral("vProd"));
+    p.cEANTrib = Txt(L, QStringLiteral("cEANTrib"));
+    p.uTrib = Txt(L, QStringLiteral("uTrib"));
+    p.qTrib = Dec(L, tcDe4, QStringLiteral("qTrib"));
+    p.vUnTrib = D10(L, QStringLiteral("vUnTrib"));
+    p.vFrete = Dec(L, tcDe2, QStringLiteral("vFrete"));
+    p.vSeg = Dec(L, tcDe2, QStringLiteral("vSeg"));
+    p.vDesc = Dec(L, tcDe2, QStringLiteral("vDesc"));
+    p.vOutro = Dec(L, tcDe2, QStringLiteral("vOutro"));
     // Through the code table, so the writer's codes come back; a note without it counts.
-    const QString indTot = Txt(L, "indTot").trimmed();
+    const QString indTot = Txt(L, QStringLiteral("indTot")).trimmed();
     p.IndTot = indTot.isEmpty() ? itSomaTotalNFe : Codigo(StrToindTot, indTot);
-    p.xPed = Txt(L, "xPed");
-    p.nItemPed = Txt(L, "nItemPed");
-    p.nRECOPI = Txt(L, "nRECOPI");
-    p.nFCI = Txt(L, "nFCI");
+    p.xPed = Txt(L, QStringLiteral("xPed"));
+    p.nItemPed = Txt(L, QStringLiteral("nItemPed"));
+    p.nRECOPI = Txt(L, QStringLiteral("nRECOPI"));
+    p.nFCI = Txt(L, QStringLiteral("nFCI"));
     LerDetProdListas(p);
     LerDetImposto(it);
 
-    if (Achou(L, 2, "impostoDevol")) {
-        it.pDevol = Dec(L, tcDe2, "pDevol");
-        if (Achou(L, 3, "IPI"))
-            it.vIPIDevol = Dec(L, tcDe2, "vIPIDevol");
+    if (Achou(L, 2, QStringLiteral("impostoDevol"))) {
+        it.pDevol = Dec(L, tcDe2, QStringLiteral("pDevol"));
+        if (Achou(L, 3, QStringLiteral("IPI")))
+            it.vIPIDevol = Dec(L, tcDe2, QStringLiteral("vIPIDevol"));
     }
 }
 
@@ -398,150 +416,150 @@ void TNFeR::LerDetProdListas(TProd& p)
 {
     TLeitor& L = Leitor;
     p.NVE.Clear();
-    for (int n = 1; Achou(L, 3, "NVE", n); ++n)
-        p.NVE.Add().NVE = Txt(L, "NVE");
+    for (int n = 1; Achou(L, 3, QStringLiteral("NVE"), n); ++n)
+        p.NVE.Add().NVE = Txt(L, QStringLiteral("NVE"));
 
     p.DI.Clear();
-    for (int n = 1; Achou(L, 3, "DI", n); ++n) {
+    for (int n = 1; Achou(L, 3, QStringLiteral("DI"), n); ++n) {
         TDICollectionItem& d = p.DI.Add();
-        d.nDi = Txt(L, "nDI");
-        d.dDi = Data(L, tcDat, "dDI");
-        d.xLocDesemb = Txt(L, "xLocDesemb");
-        d.UFDesemb = Txt(L, "UFDesemb");
-        d.dDesemb = Data(L, tcDat, "dDesemb");
-        d.tpViaTransp = Codigo(StrToTipoViaTransp, CodigoInt(L, "tpViaTransp"));
-        d.vAFRMM = Dec(L, tcDe2, "vAFRMM");
-        d.tpIntermedio = Codigo(StrToTipoIntermedio, CodigoInt(L, "tpIntermedio"));
+        d.nDi = Txt(L, QStringLiteral("nDI"));
+        d.dDi = Data(L, tcDat, QStringLiteral("dDI"));
+        d.xLocDesemb = Txt(L, QStringLiteral("xLocDesemb"));
+        d.UFDesemb = Txt(L, QStringLiteral("UFDesemb"));
+        d.dDesemb = Data(L, tcDat, QStringLiteral("dDesemb"));
+        d.tpViaTransp = Codigo(StrToTipoViaTransp, CodigoInt(L, QStringLiteral("tpViaTransp")));
+        d.vAFRMM = Dec(L, tcDe2, QStringLiteral("vAFRMM"));
+        d.tpIntermedio = Codigo(StrToTipoIntermedio, CodigoInt(L, QStringLiteral("tpIntermedio")));
         d.CNPJ = L.rCampoCNPJCPF();
-        d.UFTerceiro = Txt(L, "UFTerceiro");
-        d.cExportador = Txt(L, "cExportador");
+        d.UFTerceiro = Txt(L, QStringLiteral("UFTerceiro"));
+        d.cExportador = Txt(L, QStringLiteral("cExportador"));
         d.adi.Clear();
-        for (int k = 1; Achou(L, 4, "adi", k); ++k) {
+        for (int k = 1; Achou(L, 4, QStringLiteral("adi"), k); ++k) {
             TAdiCollectionItem& a = d.adi.Add();
-            a.nAdicao = Int(L, "nAdicao");
-            a.nSeqAdi = Int(L, "nSeqAdic");
-            a.cFabricante = Txt(L, "cFabricante");
-            a.vDescDI = Dec(L, tcDe2, "vDescDI");
-            a.nDraw = Txt(L, "nDraw");
+            a.nAdicao = Int(L, QStringLiteral("nAdicao"));
+            a.nSeqAdi = Int(L, QStringLiteral("nSeqAdic"));
+            a.cFabricante = Txt(L, QStringLiteral("cFabricante"));
+            a.vDescDI = Dec(L, tcDe2, QStringLiteral("vDescDI"));
+            a.nDraw = Txt(L, QStringLiteral("nDraw"));
         }
     }
 
     p.detExport.Clear();
-    for (int n = 1; Achou(L, 3, "detExport", n); ++n) {
+    for (int n = 1; Achou(L, 3, QStringLiteral("detExport"), n); ++n) {
         TdetExportCollectionItem& d = p.detExport.Add();
-        d.nDraw = Txt(L, "nDraw");
-        L.rExtrai(4, N("exportInd"));
-        d.nRE = Txt(L, "nRE");
-        d.chNFe = Txt(L, "chNFe");
-        d.qExport = Dec(L, tcDe4, "qExport");
+        d.nDraw = Txt(L, QStringLiteral("nDraw"));
+        L.rExtrai(4, QStringLiteral("exportInd"));
+        d.nRE = Txt(L, QStringLiteral("nRE"));
+        d.chNFe = Txt(L, QStringLiteral("chNFe"));
+        d.qExport = Dec(L, tcDe4, QStringLiteral("qExport"));
     }
 
     p.rastro.Clear();
-    for (int n = 1; Achou(L, 3, "rastro", n); ++n) {
+    for (int n = 1; Achou(L, 3, QStringLiteral("rastro"), n); ++n) {
         TrastroCollectionItem& r = p.rastro.Add();
-        r.nLote = Txt(L, "nLote");
-        r.qLote = Dec(L, tcDe3, "qLote");
-        r.dFab = Data(L, tcDat, "dFab");
-        r.dVal = Data(L, tcDat, "dVal");
+        r.nLote = Txt(L, QStringLiteral("nLote"));
+        r.qLote = Dec(L, tcDe3, QStringLiteral("qLote"));
+        r.dFab = Data(L, tcDat, QStringLiteral("dFab"));
+        r.dVal = Data(L, tcDat, QStringLiteral("dVal"));
     }
 
-    if (Achou(L, 3, "veicProd"))
+    if (Achou(L, 3, QStringLiteral("veicProd")))
         LerDetVeicProd(p.veicProd);
 
     p.med.Clear();
-    for (int n = 1; Achou(L, 3, "med", n); ++n) {
+    for (int n = 1; Achou(L, 3, QStringLiteral("med"), n); ++n) {
         TmedCollectionItem& m = p.med.Add();
-        m.cProdANVISA = Txt(L, "cProdANVISA");
-        m.nLote = Txt(L, "nLote");
-        m.qLote = Dec(L, tcDe3, "qLote");
-        m.dFab = Data(L, tcDat, "dFab");
-        m.dVal = Data(L, tcDat, "dVal");
-        m.vPMC = Dec(L, tcDe2, "vPMC");
+        m.cProdANVISA = Txt(L, QStringLiteral("cProdANVISA"));
+        m.nLote = Txt(L, QStringLiteral("nLote"));
+        m.qLote = Dec(L, tcDe3, QStringLiteral("qLote"));
+        m.dFab = Data(L, tcDat, QStringLiteral("dFab"));
+        m.dVal = Data(L, tcDat, QStringLiteral("dVal"));
+        m.vPMC = Dec(L, tcDe2, QStringLiteral("vPMC"));
     }
 
     p.arma.Clear();
-    for (int n = 1; Achou(L, 3, "arma", n); ++n) {
+    for (int n = 1; Achou(L, 3, QStringLiteral("arma"), n); ++n) {
         TarmaCollectionItem& a = p.arma.Add();
-        a.tpArma = Codigo(StrTotpArma, Txt(L, "tpArma"));
-        a.nSerie = Txt(L, "nSerie");
-        a.nCano = Txt(L, "nCano");
-        a.descr = Txt(L, "descr");
+        a.tpArma = Codigo(StrTotpArma, Txt(L, QStringLiteral("tpArma")));
+        a.nSerie = Txt(L, QStringLiteral("nSerie"));
+        a.nCano = Txt(L, QStringLiteral("nCano"));
+        a.descr = Txt(L, QStringLiteral("descr"));
     }
 
-    if (Achou(L, 3, "comb"))
+    if (Achou(L, 3, QStringLiteral("comb")))
         LerDetComb(p.comb);
 }
 
 void TNFeR::LerDetVeicProd(TveicProd& v)
 {
     TLeitor& L = Leitor;
-    v.tpOP = Codigo(StrTotpOP, Txt(L, "tpOp"));
-    v.chassi = Txt(L, "chassi");
-    v.cCor = Txt(L, "cCor");
-    v.xCor = Txt(L, "xCor");
-    v.pot = Txt(L, "pot");
-    v.Cilin = Txt(L, "cilin");
-    v.pesoL = Txt(L, "pesoL");
-    v.pesoB = Txt(L, "pesoB");
-    v.nSerie = Txt(L, "nSerie");
-    v.tpComb = Txt(L, "tpComb");
-    v.nMotor = Txt(L, "nMotor");
-    v.CMT = Txt(L, "CMT");
-    v.dist = Txt(L, "dist");
-    v.anoMod = Int(L, "anoMod");
-    v.anoFab = Int(L, "anoFab");
-    v.tpPint = Txt(L, "tpPint");
-    v.tpVeic = Int(L, "tpVeic");
-    v.espVeic = Int(L, "espVeic");
-    v.VIN = Txt(L, "VIN");
-    v.condVeic = Codigo(StrTocondVeic, Txt(L, "condVeic"));
-    v.cMod = Txt(L, "cMod");
-    v.cCorDENATRAN = Txt(L, "cCorDENATRAN");
-    v.lota = Int(L, "lota");
-    v.tpRest = Int(L, "tpRest");
+    v.tpOP = Codigo(StrTotpOP, Txt(L, QStringLiteral("tpOp")));
+    v.chassi = Txt(L, QStringLiteral("chassi"));
+    v.cCor = Txt(L, QStringLiteral("cCor"));
+    v.xCor = Txt(L, QStringLiteral("xCor"));
+    v.pot = Txt(L, QStringLiteral("pot"));
+    v.Cilin = Txt(L, QStringLiteral("cilin"));
+    v.pesoL = Txt(L, QStringLiteral("pesoL"));
+    v.pesoB = Txt(L, QStringLiteral("pesoB"));
+    v.nSerie = Txt(L, QStringLiteral("nSerie"));
+    v.tpComb = Txt(L, QStringLiteral("tpComb"));
+    v.nMotor = Txt(L, QStringLiteral("nMotor"));
+    v.CMT = Txt(L, QStringLiteral("CMT"));
+    v.dist = Txt(L, QStringLiteral("dist"));
+    v.anoMod = Int(L, QStringLiteral("anoMod"));
+    v.anoFab = Int(L, QStringLiteral("anoFab"));
+    v.tpPint = Txt(L, QStringLiteral("tpPint"));
+    v.tpVeic = Int(L, QStringLiteral("tpVeic"));
+    v.espVeic = Int(L, QStringLiteral("espVeic"));
+    v.VIN = Txt(L, QStringLiteral("VIN"));
+    v.condVeic = Codigo(StrTocondVeic, Txt(L, QStringLiteral("condVeic")));
+    v.cMod = Txt(L, QStringLiteral("cMod"));
+    v.cCorDENATRAN = Txt(L, QStringLiteral("cCorDENATRAN"));
+    v.lota = Int(L, QStringLiteral("lota"));
+    v.tpRest = Int(L, QStringLiteral("tpRest"));
 }
 
 void TNFeR::LerDetComb(TComb& c)
 {
     TLeitor& L = Leitor;
-    c.cProdANP = Int(L, "cProdANP");
-    c.pMixGN = Dec(L, tcDe4, "pMixGN");
-    c.descANP = Txt(L, "descANP");
-    c.pGLP = Dec(L, tcDe4, "pGLP");
-    c.pGNn = Dec(L, tcDe4, "pGNn");
-    c.pGNi = Dec(L, tcDe4, "pGNi");
-    c.vPart = Dec(L, tcDe2, "vPart");
-    c.CODIF = Esp(L, "CODIF");
-    c.qTemp = Dec(L, tcDe4, "qTemp");
+    c.cProdANP = Int(L, QStringLiteral("cProdANP"));
+    c.pMixGN = Dec(L, tcDe4, QStringLiteral("pMixGN"));
+    c.descANP = Txt(L, QStringLiteral("descANP"));
+    c.pGLP = Dec(L, tcDe4, QStringLiteral("pGLP"));
+    c.pGNn = Dec(L, tcDe4, QStringLiteral("pGNn"));
+    c.pGNi = Dec(L, tcDe4, QStringLiteral("pGNi"));
+    c.vPart = Dec(L, tcDe2, QStringLiteral("vPart"));
+    c.CODIF = Esp(L, QStringLiteral("CODIF"));
+    c.qTemp = Dec(L, tcDe4, QStringLiteral("qTemp"));
     // The first UFCons of the group (its own, else its ICMSCons's) for both fields.
-    c.UFcons = Txt(L, "UFCons");
+    c.UFcons = Txt(L, QStringLiteral("UFCons"));
     c.ICMSCons.UFcons = c.UFcons;
-    if (Achou(L, 4, "CIDE")) {
-        c.CIDE.qBCProd = Dec(L, tcDe4, "qBCProd");
-        c.CIDE.vAliqProd = Dec(L, tcDe4, "vAliqProd");
-        c.CIDE.vCIDE = Dec(L, tcDe2, "vCIDE");
+    if (Achou(L, 4, QStringLiteral("CIDE"))) {
+        c.CIDE.qBCProd = Dec(L, tcDe4, QStringLiteral("qBCProd"));
+        c.CIDE.vAliqProd = Dec(L, tcDe4, QStringLiteral("vAliqProd"));
+        c.CIDE.vCIDE = Dec(L, tcDe2, QStringLiteral("vCIDE"));
     }
-    if (Achou(L, 4, "encerrante")) {
-        c.encerrante.nBico = Int(L, "nBico");
-        c.encerrante.nBomba = Int(L, "nBomba");
-        c.encerrante.nTanque = Int(L, "nTanque");
-        c.encerrante.vEncIni = Dec(L, tcDe3, "vEncIni");
-        c.encerrante.vEncFin = Dec(L, tcDe3, "vEncFin");
+    if (Achou(L, 4, QStringLiteral("encerrante"))) {
+        c.encerrante.nBico = Int(L, QStringLiteral("nBico"));
+        c.encerrante.nBomba = Int(L, QStringLiteral("nBomba"));
+        c.encerrante.nTanque = Int(L, QStringLiteral("nTanque"));
+        c.encerrante.vEncIni = Dec(L, tcDe3, QStringLiteral("vEncIni"));
+        c.encerrante.vEncFin = Dec(L, tcDe3, QStringLiteral("vEncFin"));
     }
-    if (Achou(L, 4, "ICMSComb")) {
-        c.ICMS.vBCICMS = Dec(L, tcDe2, "vBCICMS");
-        c.ICMS.vICMS = Dec(L, tcDe2, "vICMS");
-        c.ICMS.vBCICMSST = Dec(L, tcDe2, "vBCICMSST");
-        c.ICMS.vICMSST = Dec(L, tcDe2, "vICMSST");
+    if (Achou(L, 4, QStringLiteral("ICMSComb"))) {
+        c.ICMS.vBCICMS = Dec(L, tcDe2, QStringLiteral("vBCICMS"));
+        c.ICMS.vICMS = Dec(L, tcDe2, QStringLiteral("vICMS"));
+        c.ICMS.vBCICMSST = Dec(L, tcDe2, QStringLiteral("vBCICMSST"));
+        c.ICMS.vICMSST = Dec(L, tcDe2, QStringLiteral("vICMSST"));
     }
-    if (Achou(L, 4, "ICMSInter")) {
-        c.ICMSInter.vBCICMSSTDest = Dec(L, tcDe2, "vBCICMSSTDest");
-        c.ICMSInter.vICMSSTDest = Dec(L, tcDe2, "vICMSSTDest");
+    if (Achou(L, 4, QStringLiteral("ICMSInter"))) {
+        c.ICMSInter.vBCICMSSTDest = Dec(L, tcDe2, QStringLiteral("vBCICMSSTDest"));
+        c.ICMSInter.vICMSSTDest = Dec(L, tcDe2, QStringLiteral("vICMSSTDest"));
     }
-    if (Achou(L, 4, "ICMSCons")) {
-        c.ICMSCons.vBCICMSSTCons = Dec(L, tcDe2, "vBCICMSSTCons");
-        c.ICMSCons.vICMSSTCons = Dec(L, tcDe2, "vICMSSTCons");
-        c.ICMSCons.UFcons = Txt(L, "UFCons");
+    if (Achou(L, 4, QStringLiteral("ICMSCons"))) {
+        c.ICMSCons.vBCICMSSTCons = Dec(L, tcDe2, QStringLiteral("vBCICMSSTCons"));
+        c.ICMSCons.vICMSSTCons = Dec(L, tcDe2, QStringLiteral("vICMSSTCons"));
+        c.ICMSCons.UFcons = Txt(L, QStringLiteral("UFCons"));
     }
 }
 
@@ -549,106 +567,106 @@ void TNFeR::LerDetImposto(TDetCollectionItem& it)
 {
     TLeitor& L = Leitor;
     TImposto& im = it.Imposto;
-    L.rExtrai(2, N("imposto"));
-    im.vTotTrib = Dec(L, tcDe2, "vTotTrib");
+    L.rExtrai(2, QStringLiteral("imposto"));
+    im.vTotTrib = Dec(L, tcDe2, QStringLiteral("vTotTrib"));
 
-    if (Achou(L, 3, "ICMS"))
+    if (Achou(L, 3, QStringLiteral("ICMS")))
         LerDetImpostoICMS(im.ICMS);
 
-    if (Achou(L, 3, "ICMSUFDest")) {
+    if (Achou(L, 3, QStringLiteral("ICMSUFDest"))) {
         TICMSUFDest& u = im.ICMSUFDest;
-        u.vBCUFDest = Dec(L, tcDe2, "vBCUFDest");
-        u.vBCFCPUFDest = Dec(L, tcDe2, "vBCFCPUFDest");
-        u.pFCPUFDest = Dec(L, tcDe2, "pFCPUFDest");
-        u.pICMSUFDest = Dec(L, tcDe2, "pICMSUFDest");
-        u.pICMSInter = Dec(L, tcDe2, "pICMSInter");
-        u.pICMSInterPart = Dec(L, tcDe2, "pICMSInterPart");
-        u.vFCPUFDest = Dec(L, tcDe2, "vFCPUFDest");
-        u.vICMSUFDest = Dec(L, tcDe2, "vICMSUFDest");
-        u.vICMSUFRemet = Dec(L, tcDe2, "vICMSUFRemet");
+        u.vBCUFDest = Dec(L, tcDe2, QStringLiteral("vBCUFDest"));
+        u.vBCFCPUFDest = Dec(L, tcDe2, QStringLiteral("vBCFCPUFDest"));
+        u.pFCPUFDest = Dec(L, tcDe2, QStringLiteral("pFCPUFDest"));
+        u.pICMSUFDest = Dec(L, tcDe2, QStringLiteral("pICMSUFDest"));
+        u.pICMSInter = Dec(L, tcDe2, QStringLiteral("pICMSInter"));
+        u.pICMSInterPart = Dec(L, tcDe2, QStringLiteral("pICMSInterPart"));
+        u.vFCPUFDest = Dec(L, tcDe2, QStringLiteral("vFCPUFDest"));
+        u.vICMSUFDest = Dec(L, tcDe2, QStringLiteral("vICMSUFDest"));
+        u.vICMSUFRemet = Dec(L, tcDe2, QStringLiteral("vICMSUFRemet"));
     }
 
-    if (Achou(L, 3, "IPI")) {
+    if (Achou(L, 3, QStringLiteral("IPI"))) {
         TIPI& i = im.IPI;
-        i.clEnq = Txt(L, "clEnq");
-        i.CNPJProd = Txt(L, "CNPJProd");
-        i.cSelo = Txt(L, "cSelo");
-        i.qSelo = Int(L, "qSelo");
-        i.cEnq = Txt(L, "cEnq");
+        i.clEnq = Txt(L, QStringLiteral("clEnq"));
+        i.CNPJProd = Txt(L, QStringLiteral("CNPJProd"));
+        i.cSelo = Txt(L, QStringLiteral("cSelo"));
+        i.qSelo = Int(L, QStringLiteral("qSelo"));
+        i.cEnq = Txt(L, QStringLiteral("cEnq"));
         i.CST = NFe->Ide.tpNF == tnEntrada ? ipi53 : ipi03;
-        if (Achou(L, 3, "IPITrib")) {
-            i.CST = Codigo(StrToCSTIPI, Txt(L, "CST"));
-            i.vBC = Dec(L, tcDe2, "vBC");
-            i.qUnid = Dec(L, tcDe4, "qUnid");
-            i.vUnid = Dec(L, tcDe4, "vUnid");
-            i.pIPI = Dec(L, tcDe2, "pIPI");
-            i.vIPI = Dec(L, tcDe2, "vIPI");
+        if (Achou(L, 3, QStringLiteral("IPITrib"))) {
+            i.CST = Codigo(StrToCSTIPI, Txt(L, QStringLiteral("CST")));
+            i.vBC = Dec(L, tcDe2, QStringLiteral("vBC"));
+            i.qUnid = Dec(L, tcDe4, QStringLiteral("qUnid"));
+            i.vUnid = Dec(L, tcDe4, QStringLiteral("vUnid"));
+            i.pIPI = Dec(L, tcDe2, QStringLiteral("pIPI"));
+            i.vIPI = Dec(L, tcDe2, QStringLiteral("vIPI"));
         }
-        if (Achou(L, 3, "IPINT"))
-            i.CST = Codigo(StrToCSTIPI, Txt(L, "CST"));
+        if (Achou(L, 3, QStringLiteral("IPINT")))
+            i.CST = Codigo(StrToCSTIPI, Txt(L, QStringLiteral("CST")));
     }
 
-    if (Achou(L, 3, "II")) {
-        im.II.vBc = Dec(L, tcDe2, "vBC");
-        im.II.vDespAdu = Dec(L, tcDe2, "vDespAdu");
-        im.II.vII = Dec(L, tcDe2, "vII");
-        im.II.vIOF = Dec(L, tcDe2, "vIOF");
+    if (Achou(L, 3, QStringLiteral("II"))) {
+        im.II.vBc = Dec(L, tcDe2, QStringLiteral("vBC"));
+        im.II.vDespAdu = Dec(L, tcDe2, QStringLiteral("vDespAdu"));
+        im.II.vII = Dec(L, tcDe2, QStringLiteral("vII"));
+        im.II.vIOF = Dec(L, tcDe2, QStringLiteral("vIOF"));
     }
 
-    if (Achou(L, 3, "PIS")) {
+    if (Achou(L, 3, QStringLiteral("PIS"))) {
         TPIS& p = im.PIS;
-        p.CST = Codigo(StrToCSTPIS, Txt(L, "CST"));
-        p.vBC = Dec(L, tcDe2, "vBC");
-        p.pPIS = Dec(L, tcDe2, "pPIS");
-        p.vPIS = Dec(L, tcDe2, "vPIS");
-        p.qBCProd = Dec(L, tcDe4, "qBCProd");
-        p.vAliqProd = Dec(L, tcDe4, "vAliqProd");
+        p.CST = Codigo(StrToCSTPIS, Txt(L, QStringLiteral("CST")));
+        p.vBC = Dec(L, tcDe2, QStringLiteral("vBC"));
+        p.pPIS = Dec(L, tcDe2, QStringLiteral("pPIS"));
+        p.vPIS = Dec(L, tcDe2, QStringLiteral("vPIS"));
+        p.qBCProd = Dec(L, tcDe4, QStringLiteral("qBCProd"));
+        p.vAliqProd = Dec(L, tcDe4, QStringLiteral("vAliqProd"));
     }
-    if (Achou(L, 3, "PISST")) {
+    if (Achou(L, 3, QStringLiteral("PISST"))) {
         TPISST& p = im.PISST;
-        p.vBc = Dec(L, tcDe2, "vBC");
-        p.pPis = Dec(L, tcDe2, "pPIS");
-        p.qBCProd = Dec(L, tcDe4, "qBCProd");
-        p.vAliqProd = Dec(L, tcDe4, "vAliqProd");
-        p.vPIS = Dec(L, tcDe2, "vPIS");
+        p.vBc = Dec(L, tcDe2, QStringLiteral("vBC"));
+        p.pPis = Dec(L, tcDe2, QStringLiteral("pPIS"));
+        p.qBCProd = Dec(L, tcDe4, QStringLiteral("qBCProd"));
+        p.vAliqProd = Dec(L, tcDe4, QStringLiteral("vAliqProd"));
+        p.vPIS = Dec(L, tcDe2, QStringLiteral("vPIS"));
     }
-    if (Achou(L, 3, "COFINS")) {
+    if (Achou(L, 3, QStringLiteral("COFINS"))) {
         TCOFINS& c = im.COFINS;
-        c.CST = Codigo(StrToCSTCOFINS, Txt(L, "CST"));
-        c.vBC = Dec(L, tcDe2, "vBC");
-        c.pCOFINS = Dec(L, tcDe2, "pCOFINS");
-        c.qBCProd = Dec(L, tcDe4, "qBCProd");
-        c.vAliqProd = Dec(L, tcDe4, "vAliqProd");
-        c.vCOFINS = Dec(L, tcDe2, "vCOFINS");
+        c.CST = Codigo(StrToCSTCOFINS, Txt(L, QStringLiteral("CST")));
+        c.vBC = Dec(L, tcDe2, QStringLiteral("vBC"));
+        c.pCOFINS = Dec(L, tcDe2, QStringLiteral("pCOFINS"));
+        c.qBCProd = Dec(L, tcDe4, QStringLiteral("qBCProd"));
+        c.vAliqProd = Dec(L, tcDe4, QStringLiteral("vAliqProd"));
+        c.vCOFINS = Dec(L, tcDe2, QStringLiteral("vCOFINS"));
     }
-    if (Achou(L, 3, "COFINSST")) {
+    if (Achou(L, 3, QStringLiteral("COFINSST"))) {
         TCOFINSST& c = im.COFINSST;
-        c.vBC = Dec(L, tcDe2, "vBC");
-        c.pCOFINS = Dec(L, tcDe2, "pCOFINS");
-        c.qBCProd = Dec(L, tcDe4, "qBCProd");
-        c.vAliqProd = Dec(L, tcDe4, "vAliqProd");
-        c.vCOFINS = Dec(L, tcDe2, "vCOFINS");
+        c.vBC = Dec(L, tcDe2, QStringLiteral("vBC"));
+        c.pCOFINS = Dec(L, tcDe2, QStringLiteral("pCOFINS"));
+        c.qBCProd = Dec(L, tcDe4, QStringLiteral("qBCProd"));
+        c.vAliqProd = Dec(L, tcDe4, QStringLiteral("vAliqProd"));
+        c.vCOFINS = Dec(L, tcDe2, QStringLiteral("vCOFINS"));
     }
 
-    if (Achou(L, 3, "ISSQN")) {
+    if (Achou(L, 3, QStringLiteral("ISSQN"))) {
         TISSQN& s = im.ISSQN;
-        s.vBC = Dec(L, tcDe2, "vBC");
-        s.vAliq = Dec(L, tcDe2, "vAliq");
-        s.vISSQN = Dec(L, tcDe2, "vISSQN");
-        s.cMunFG = Int(L, "cMunFG");
-        s.cListServ = Txt(L, "cListServ");
-        s.cSitTrib = Codigo(StrToISSQNcSitTrib, Txt(L, "cSitTrib"));
-        s.vDeducao = Dec(L, tcDe2, "vDeducao");
-        s.vOutro = Dec(L, tcDe2, "vOutro");
-        s.vDescIncond = Dec(L, tcDe2, "vDescIncond");
-        s.vDescCond = Dec(L, tcDe2, "vDescCond");
-        s.vISSRet = Dec(L, tcDe2, "vISSRet");
-        s.indISS = Codigo(StrToindISS, Txt(L, "indISS"));
-        s.cServico = Txt(L, "cServico");
-        s.cMun = Int(L, "cMun");
-        s.cPais = Int(L, "cPais");
-        s.nProcesso = Txt(L, "nProcesso");
-        s.indIncentivo = Codigo(StrToindIncentivo, Txt(L, "indIncentivo"));
+        s.vBC = Dec(L, tcDe2, QStringLiteral("vBC"));
+        s.vAliq = Dec(L, tcDe2, QStringLiteral("vAliq"));
+        s.vISSQN = Dec(L, tcDe2, QStringLiteral("vISSQN"));
+        s.cMunFG = Int(L, QStringLiteral("cMunFG"));
+        s.cListServ = Txt(L, QStringLiteral("cListServ"));
+        s.cSitTrib = Codigo(StrToISSQNcSitTrib, Txt(L, QStringLiteral("cSitTrib")));
+        s.vDeducao = Dec(L, tcDe2, QStringLiteral("vDeducao"));
+        s.vOutro = Dec(L, tcDe2, QStringLiteral("vOutro"));
+        s.vDescIncond = Dec(L, tcDe2, QStringLiteral("vDescIncond"));
+        s.vDescCond = Dec(L, tcDe2, QStringLiteral("vDescCond"));
+        s.vISSRet = Dec(L, tcDe2, QStringLiteral("vISSRet"));
+        s.indISS = Codigo(StrToindISS, Txt(L, QStringLiteral("indISS")));
+        s.cServico = Txt(L, QStringLiteral("cServico"));
+        s.cMun = Int(L, QStringLiteral("cMun"));
+        s.cPais = Int(L, QStringLiteral("cPais"));
+        s.nProcesso = Txt(L, QStringLiteral("nProcesso"));
+        s.indIncentivo = Codigo(StrToindIncentivo, Txt(L, QStringLiteral("indIncentivo")));
     }
 }
 
@@ -656,43 +674,43 @@ void TNFeR::LerDetImpostoICMS(TICMS& c)
 {
     // One record for every variant: each tag is looked for in the whole ICMS group.
     TLeitor& L = Leitor;
-    c.orig = Codigo(StrToOrig, Txt(L, "orig"));
-    c.CST = Codigo(StrToCSTICMS, Txt(L, "CST"));
-    c.CSOSN = Codigo(StrToCSOSNIcms, CodigoInt(L, "CSOSN"));
-    c.modBC = Codigo(StrTomodBC, Txt(L, "modBC"));
-    c.pRedBC = Dec(L, tcDe2, "pRedBC");
-    c.vBC = Dec(L, tcDe2, "vBC");
-    c.pICMS = Dec(L, tcDe2, "pICMS");
-    c.vICMSOp = Dec(L, tcDe2, "vICMSOp");
-    c.pDif = Dec(L, tcDe4, "pDif");
-    c.vICMSDif = Dec(L, tcDe2, "vICMSDif");
-    c.vICMS = Dec(L, tcDe2, "vICMS");
-    c.vBCFCP = Dec(L, tcDe2, "vBCFCP");
-    c.pFCP = Dec(L, tcDe4, "pFCP");
-    c.vFCP = Dec(L, tcDe2, "vFCP");
-    c.modBCST = Codigo(StrTomodBCST, Txt(L, "modBCST"));
-    c.pMVAST = Dec(L, tcDe2, "pMVAST");
-    c.pRedBCST = Dec(L, tcDe2, "pRedBCST");
-    c.vBCST = Dec(L, tcDe2, "vBCST");
-    c.pICMSST = Dec(L, tcDe2, "pICMSST");
-    c.vICMSST = Dec(L, tcDe2, "vICMSST");
-    c.vBCFCPST = Dec(L, tcDe2, "vBCFCPST");
-    c.pFCPST = Dec(L, tcDe4, "pFCPST");
-    c.vFCPST = Dec(L, tcDe2, "vFCPST");
-    c.UFST = Txt(L, "UFST");
-    c.pBCOp = Dec(L, tcDe2, "pBCOp");
-    c.vBCSTRet = Dec(L, tcDe2, "vBCSTRet");
-    c.vICMSSTRet = Dec(L, tcDe2, "vICMSSTRet");
-    c.vICMSDeson = Dec(L, tcDe2, "vICMSDeson");
-    c.vBCFCPSTRet = Dec(L, tcDe2, "vBCFCPSTRet");
-    c.pFCPSTRet = Dec(L, tcDe4, "pFCPSTRet");
-    c.vFCPSTRet = Dec(L, tcDe2, "vFCPSTRet");
-    c.pST = Dec(L, tcDe4, "pST");
-    c.motDesICMS = Codigo(StrTomotDesICMS, Txt(L, "motDesICMS"));
-    c.pCredSN = Dec(L, tcDe2, "pCredSN");
-    c.vCredICMSSN = Dec(L, tcDe2, "vCredICMSSN");
-    c.vBCSTDest = Dec(L, tcDe2, "vBCSTDest");
-    c.vICMSSTDest = Dec(L, tcDe2, "vICMSSTDest");
+    c.orig = Codigo(StrToOrig, Txt(L, QStringLiteral("orig")));
+    c.CST = Codigo(StrToCSTICMS, Txt(L, QStringLiteral("CST")));
+    c.CSOSN = Codigo(StrToCSOSNIcms, CodigoInt(L, QStringLiteral("CSOSN")));
+    c.modBC = Codigo(StrTomodBC, Txt(L, QStringLiteral("modBC")));
+    c.pRedBC = Dec(L, tcDe2, QStringLiteral("pRedBC"));
+    c.vBC = Dec(L, tcDe2, QStringLiteral("vBC"));
+    c.pICMS = Dec(L, tcDe2, QStringLiteral("pICMS"));
+    c.vICMSOp = Dec(L, tcDe2, QStringLiteral("vICMSOp"));
+    c.pDif = Dec(L, tcDe4, QStringLiteral("pDif"));
+    c.vICMSDif = Dec(L, tcDe2, QStringLiteral("vICMSDif"));
+    c.vICMS = Dec(L, tcDe2, QStringLiteral("vICMS"));
+    c.vBCFCP = Dec(L, tcDe2, QStringLiteral("vBCFCP"));
+    c.pFCP = Dec(L, tcDe4, QStringLiteral("pFCP"));
+    c.vFCP = Dec(L, tcDe2, QStringLiteral("vFCP"));
+    c.modBCST = Codigo(StrTomodBCST, Txt(L, QStringLiteral("modBCST")));
+    c.pMVAST = Dec(L, tcDe2, QStringLiteral("pMVAST"));
+    c.pRedBCST = Dec(L, tcDe2, QStringLiteral("pRedBCST"));
+    c.vBCST = Dec(L, tcDe2, QStringLiteral("vBCST"));
+    c.pICMSST = Dec(L, tcDe2, QStringLiteral("pICMSST"));
+    c.vICMSST = Dec(L, tcDe2, QStringLiteral("vICMSST"));
+    c.vBCFCPST = Dec(L, tcDe2, QStringLiteral("vBCFCPST"));
+    c.pFCPST = Dec(L, tcDe4, QStringLiteral("pFCPST"));
+    c.vFCPST = Dec(L, tcDe2, QStringLiteral("vFCPST"));
+    c.UFST = Txt(L, QStringLiteral("UFST"));
+    c.pBCOp = Dec(L, tcDe2, QStringLiteral("pBCOp"));
+    c.vBCSTRet = Dec(L, tcDe2, QStringLiteral("vBCSTRet"));
+    c.vICMSSTRet = Dec(L, tcDe2, QStringLiteral("vICMSSTRet"));
+    c.vICMSDeson = Dec(L, tcDe2, QStringLiteral("vICMSDeson"));
+    c.vBCFCPSTRet = Dec(L, tcDe2, QStringLiteral("vBCFCPSTRet"));
+    c.pFCPSTRet = Dec(L, tcDe4, QStringLiteral("pFCPSTRet"));
+    c.vFCPSTRet = Dec(L, tcDe2, QStringLiteral("vFCPSTRet"));
+    c.pST = Dec(L, tcDe4, QStringLiteral("pST"));
+    c.motDesICMS = Codigo(StrTomotDesICMS, Txt(L, QStringLiteral("motDesICMS")));
+    c.pCredSN = Dec(L, tcDe2, QStringLiteral("pCredSN"));
+    c.vCredICMSSN = Dec(L, tcDe2, QStringLiteral("vCredICMSSN"));
+    c.vBCSTDest = Dec(L, tcDe2, QStringLiteral("vBCSTDest"));
+    c.vICMSSTDest = Dec(L, tcDe2, QStringLiteral("vICMSSTDest"));
 
     const Currency zero;
     if (!c.UFST.isEmpty() && c.CST == cst10)
@@ -706,135 +724,135 @@ void TNFeR::LerDetImpostoICMS(TICMS& c)
 void TNFeR::LerTotal()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "total"))
+    if (!Achou(L, 1, QStringLiteral("total")))
         return;
     const bool de300 = NFe->infNFe.Versao() >= 3.00;
-    if (Achou(L, 2, "ICMSTot")) {
+    if (Achou(L, 2, QStringLiteral("ICMSTot"))) {
         TICMSTot& t = NFe->Total.ICMSTot;
-        t.vBC = Dec(L, tcDe2, "vBC");
-        t.vICMS = Dec(L, tcDe2, "vICMS");
-        t.vICMSDeson = Dec(L, tcDe2, "vICMSDeson");
-        t.vFCPUFDest = Dec(L, tcDe2, "vFCPUFDest");
-        t.vICMSUFDest = Dec(L, tcDe2, "vICMSUFDest");
-        t.vICMSUFRemet = Dec(L, tcDe2, "vICMSUFRemet");
-        t.vFCP = Dec(L, tcDe2, "vFCP");
-        t.vBCST = Dec(L, tcDe2, "vBCST");
-        t.vST = Dec(L, tcDe2, "vST");
-        t.vFCPST = Dec(L, tcDe2, "vFCPST");
-        t.vFCPSTRet = Dec(L, tcDe2, "vFCPSTRet");
-        t.vProd = Dec(L, tcDe2, "vProd");
-        t.vFrete = Dec(L, tcDe2, "vFrete");
-        t.vSeg = Dec(L, tcDe2, "vSeg");
-        t.vDesc = Dec(L, tcDe2, "vDesc");
-        t.vII = Dec(L, tcDe2, "vII");
-        t.vIPI = Dec(L, tcDe2, "vIPI");
-        t.vIPIDevol = Dec(L, tcDe2, "vIPIDevol");
-        t.vPIS = Dec(L, tcDe2, "vPIS");
-        t.vCOFINS = Dec(L, tcDe2, "vCOFINS");
-        t.vOutro = Dec(L, tcDe2, "vOutro");
-        t.vNF = Dec(L, tcDe2, "vNF");
-        t.vTotTrib = Dec(L, tcDe2, "vTotTrib");
+        t.vBC = Dec(L, tcDe2, QStringLiteral("vBC"));
+        t.vICMS = Dec(L, tcDe2, QStringLiteral("vICMS"));
+        t.vICMSDeson = Dec(L, tcDe2, QStringLiteral("vICMSDeson"));
+        t.vFCPUFDest = Dec(L, tcDe2, QStringLiteral("vFCPUFDest"));
+        t.vICMSUFDest = Dec(L, tcDe2, QStringLiteral("vICMSUFDest"));
+        t.vICMSUFRemet = Dec(L, tcDe2, QStringLiteral("vICMSUFRemet"));
+        t.vFCP = Dec(L, tcDe2, QStringLiteral("vFCP"));
+        t.vBCST = Dec(L, tcDe2, QStringLiteral("vBCST"));
+        t.vST = Dec(L, tcDe2, QStringLiteral("vST"));
+        t.vFCPST = Dec(L, tcDe2, QStringLiteral("vFCPST"));
+        t.vFCPSTRet = Dec(L, tcDe2, QStringLiteral("vFCPSTRet"));
+        t.vProd = Dec(L, tcDe2, QStringLiteral("vProd"));
+        t.vFrete = Dec(L, tcDe2, QStringLiteral("vFrete"));
+        t.vSeg = Dec(L, tcDe2, QStringLiteral("vSeg"));
+        t.vDesc = Dec(L, tcDe2, QStringLiteral("vDesc"));
+        t.vII = Dec(L, tcDe2, QStringLiteral("vII"));
+        t.vIPI = Dec(L, tcDe2, QStringLiteral("vIPI"));
+        t.vIPIDevol = Dec(L, tcDe2, QStringLiteral("vIPIDevol"));
+        t.vPIS = Dec(L, tcDe2, QStringLiteral("vPIS"));
+        t.vCOFINS = Dec(L, tcDe2, QStringLiteral("vCOFINS"));
+        t.vOutro = Dec(L, tcDe2, QStringLiteral("vOutro"));
+        t.vNF = Dec(L, tcDe2, QStringLiteral("vNF"));
+        t.vTotTrib = Dec(L, tcDe2, QStringLiteral("vTotTrib"));
     }
-    if (Achou(L, 2, "ISSQNtot")) {
+    if (Achou(L, 2, QStringLiteral("ISSQNtot"))) {
         TISSQNtot& t = NFe->Total.ISSQNtot;
-        t.vServ = Dec(L, tcDe2, "vServ");
-        t.vBC = Dec(L, tcDe2, "vBC");
-        t.vISS = Dec(L, tcDe2, "vISS");
-        t.vPIS = Dec(L, tcDe2, "vPIS");
-        t.vCOFINS = Dec(L, tcDe2, "vCOFINS");
+        t.vServ = Dec(L, tcDe2, QStringLiteral("vServ"));
+        t.vBC = Dec(L, tcDe2, QStringLiteral("vBC"));
+        t.vISS = Dec(L, tcDe2, QStringLiteral("vISS"));
+        t.vPIS = Dec(L, tcDe2, QStringLiteral("vPIS"));
+        t.vCOFINS = Dec(L, tcDe2, QStringLiteral("vCOFINS"));
         if (de300) {
-            t.dCompet = Data(L, tcDat, "dCompet");
-            t.vDeducao = Dec(L, tcDe2, "vDeducao");
-            t.vOutro = Dec(L, tcDe2, "vOutro");
-            t.vDescIncond = Dec(L, tcDe2, "vDescIncond");
-            t.vDescCond = Dec(L, tcDe2, "vDescCond");
-            t.vISSRet = Dec(L, tcDe2, "vISSRet");
-            t.cRegTrib = Codigo(StrToRegTribISSQN, Txt(L, "cRegTrib"));
+            t.dCompet = Data(L, tcDat, QStringLiteral("dCompet"));
+            t.vDeducao = Dec(L, tcDe2, QStringLiteral("vDeducao"));
+            t.vOutro = Dec(L, tcDe2, QStringLiteral("vOutro"));
+            t.vDescIncond = Dec(L, tcDe2, QStringLiteral("vDescIncond"));
+            t.vDescCond = Dec(L, tcDe2, QStringLiteral("vDescCond"));
+            t.vISSRet = Dec(L, tcDe2, QStringLiteral("vISSRet"));
+            t.cRegTrib = Codigo(StrToRegTribISSQN, Txt(L, QStringLiteral("cRegTrib")));
         }
     }
-    if (Achou(L, 2, "retTrib")) {
+    if (Achou(L, 2, QStringLiteral("retTrib"))) {
         TretTrib& t = NFe->Total.retTrib;
-        t.vRetPIS = Dec(L, tcDe2, "vRetPIS");
-        t.vRetCOFINS = Dec(L, tcDe2, "vRetCOFINS");
-        t.vRetCSLL = Dec(L, tcDe2, "vRetCSLL");
-        t.vBCIRRF = Dec(L, tcDe2, "vBCIRRF");
-        t.vIRRF = Dec(L, tcDe2, "vIRRF");
-        t.vBCRetPrev = Dec(L, tcDe2, "vBCRetPrev");
-        t.vRetPrev = Dec(L, tcDe2, "vRetPrev");
+        t.vRetPIS = Dec(L, tcDe2, QStringLiteral("vRetPIS"));
+        t.vRetCOFINS = Dec(L, tcDe2, QStringLiteral("vRetCOFINS"));
+        t.vRetCSLL = Dec(L, tcDe2, QStringLiteral("vRetCSLL"));
+        t.vBCIRRF = Dec(L, tcDe2, QStringLiteral("vBCIRRF"));
+        t.vIRRF = Dec(L, tcDe2, QStringLiteral("vIRRF"));
+        t.vBCRetPrev = Dec(L, tcDe2, QStringLiteral("vBCRetPrev"));
+        t.vRetPrev = Dec(L, tcDe2, QStringLiteral("vRetPrev"));
     }
 }
 
 namespace {
 template <typename Veiculo> void LerVeiculo(TLeitor& L, Veiculo& v)
 {
-    v.placa = Txt(L, "placa");
-    v.UF = Txt(L, "UF");
-    v.RNTC = Txt(L, "RNTC");
+    v.placa = Txt(L, QStringLiteral("placa"));
+    v.UF = Txt(L, QStringLiteral("UF"));
+    v.RNTC = Txt(L, QStringLiteral("RNTC"));
 }
 } // namespace
 
 void TNFeR::LerTransp()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "transp"))
+    if (!Achou(L, 1, QStringLiteral("transp")))
         return;
     TTransp& t = NFe->Transp;
-    t.modFrete = Codigo(StrTomodFrete, Txt(L, "modFrete"));
-    t.vagao = Txt(L, "vagao");
-    t.balsa = Txt(L, "balsa");
-    if (Achou(L, 2, "transporta")) {
+    t.modFrete = Codigo(StrTomodFrete, Txt(L, QStringLiteral("modFrete")));
+    t.vagao = Txt(L, QStringLiteral("vagao"));
+    t.balsa = Txt(L, QStringLiteral("balsa"));
+    if (Achou(L, 2, QStringLiteral("transporta"))) {
         t.Transporta.CNPJCPF = L.rCampoCNPJCPF();
-        t.Transporta.xNome = Txt(L, "xNome");
-        t.Transporta.IE = Txt(L, "IE");
-        t.Transporta.xEnder = Txt(L, "xEnder");
-        t.Transporta.xMun = Txt(L, "xMun");
-        t.Transporta.UF = Txt(L, "UF");
+        t.Transporta.xNome = Txt(L, QStringLiteral("xNome"));
+        t.Transporta.IE = Txt(L, QStringLiteral("IE"));
+        t.Transporta.xEnder = Txt(L, QStringLiteral("xEnder"));
+        t.Transporta.xMun = Txt(L, QStringLiteral("xMun"));
+        t.Transporta.UF = Txt(L, QStringLiteral("UF"));
     }
-    if (Achou(L, 2, "retTransp")) {
-        t.retTransp.vServ = Dec(L, tcDe2, "vServ");
-        t.retTransp.vBCRet = Dec(L, tcDe2, "vBCRet");
-        t.retTransp.pICMSRet = Dec(L, tcDe2, "pICMSRet");
-        t.retTransp.vICMSRet = Dec(L, tcDe2, "vICMSRet");
-        t.retTransp.CFOP = Esp(L, "CFOP");
-        t.retTransp.cMunFG = Inteiro(Txt(L, "cMunFG"));
+    if (Achou(L, 2, QStringLiteral("retTransp"))) {
+        t.retTransp.vServ = Dec(L, tcDe2, QStringLiteral("vServ"));
+        t.retTransp.vBCRet = Dec(L, tcDe2, QStringLiteral("vBCRet"));
+        t.retTransp.pICMSRet = Dec(L, tcDe2, QStringLiteral("pICMSRet"));
+        t.retTransp.vICMSRet = Dec(L, tcDe2, QStringLiteral("vICMSRet"));
+        t.retTransp.CFOP = Esp(L, QStringLiteral("CFOP"));
+        t.retTransp.cMunFG = Inteiro(Txt(L, QStringLiteral("cMunFG")));
     }
-    if (Achou(L, 2, "veicTransp"))
+    if (Achou(L, 2, QStringLiteral("veicTransp")))
         LerVeiculo(L, t.veicTransp);
     t.Reboque.Clear();
-    for (int n = 1; Achou(L, 2, "reboque", n); ++n)
+    for (int n = 1; Achou(L, 2, QStringLiteral("reboque"), n); ++n)
         LerVeiculo(L, t.Reboque.Add());
     t.Vol.Clear();
-    for (int n = 1; Achou(L, 2, "vol", n); ++n) {
+    for (int n = 1; Achou(L, 2, QStringLiteral("vol"), n); ++n) {
         TVolCollectionItem& v = t.Vol.Add();
-        v.qVol = Int(L, "qVol");
-        v.esp = Txt(L, "esp");
-        v.marca = Txt(L, "marca");
-        v.nVol = Txt(L, "nVol");
-        v.pesoL = Dec(L, tcDe3, "pesoL");
-        v.pesoB = Dec(L, tcDe3, "pesoB");
-        for (int k = 1; Achou(L, 3, "lacres", k); ++k)
-            v.Lacres.Add().nLacre = Txt(L, "nLacre");
+        v.qVol = Int(L, QStringLiteral("qVol"));
+        v.esp = Txt(L, QStringLiteral("esp"));
+        v.marca = Txt(L, QStringLiteral("marca"));
+        v.nVol = Txt(L, QStringLiteral("nVol"));
+        v.pesoL = Dec(L, tcDe3, QStringLiteral("pesoL"));
+        v.pesoB = Dec(L, tcDe3, QStringLiteral("pesoB"));
+        for (int k = 1; Achou(L, 3, QStringLiteral("lacres"), k); ++k)
+            v.Lacres.Add().nLacre = Txt(L, QStringLiteral("nLacre"));
     }
 }
 
 void TNFeR::LerCobr()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "cobr"))
+    if (!Achou(L, 1, QStringLiteral("cobr")))
         return;
     TCobr& c = NFe->Cobr;
-    if (Achou(L, 1, "fat")) {
-        c.Fat.nFat = Txt(L, "nFat");
-        c.Fat.vOrig = Dec(L, tcDe2, "vOrig");
-        c.Fat.vDesc = Dec(L, tcDe2, "vDesc");
-        c.Fat.vLiq = Dec(L, tcDe2, "vLiq");
+    if (Achou(L, 1, QStringLiteral("fat"))) {
+        c.Fat.nFat = Txt(L, QStringLiteral("nFat"));
+        c.Fat.vOrig = Dec(L, tcDe2, QStringLiteral("vOrig"));
+        c.Fat.vDesc = Dec(L, tcDe2, QStringLiteral("vDesc"));
+        c.Fat.vLiq = Dec(L, tcDe2, QStringLiteral("vLiq"));
     }
     c.Dup.Clear();
-    for (int n = 1; Achou(L, 1, "dup", n); ++n) {
+    for (int n = 1; Achou(L, 1, QStringLiteral("dup"), n); ++n) {
         TDupCollectionItem& d = c.Dup.Add();
-        d.nDup = Txt(L, "nDup");
-        d.dVenc = Data(L, tcDat, "dVenc");
-        d.vDup = Dec(L, tcDe2, "vDup");
+        d.nDup = Txt(L, QStringLiteral("nDup"));
+        d.dVenc = Data(L, tcDat, QStringLiteral("dVenc"));
+        d.vDup = Dec(L, tcDe2, QStringLiteral("vDup"));
     }
 }
 
@@ -848,93 +866,93 @@ void TNFeR::LerPag()
     pag.Clear();
     auto lerPagamento = [&](int nivelCartao) {
         TpagCollectionItem& p = pag.Add();
-        p.tPag = Codigo(StrToFormaPagamento, Txt(L, "tPag"));
-        p.vPag = Dec(L, tcDe2, "vPag");
-        if (Achou(L, nivelCartao, "card")) {
-            p.tpIntegra = Codigo(StrTotpIntegra, Txt(L, "tpIntegra"));
-            p.CNPJ = Txt(L, "CNPJ");
-            p.tBand = Codigo(StrToBandeiraCartao, Txt(L, "tBand"));
-            p.cAut = Txt(L, "cAut");
+        p.tPag = Codigo(StrToFormaPagamento, Txt(L, QStringLiteral("tPag")));
+        p.vPag = Dec(L, tcDe2, QStringLiteral("vPag"));
+        if (Achou(L, nivelCartao, QStringLiteral("card"))) {
+            p.tpIntegra = Codigo(StrTotpIntegra, Txt(L, QStringLiteral("tpIntegra")));
+            p.CNPJ = Txt(L, QStringLiteral("CNPJ"));
+            p.tBand = Codigo(StrToBandeiraCartao, Txt(L, QStringLiteral("tBand")));
+            p.cAut = Txt(L, QStringLiteral("cAut"));
         }
     };
     if (versao >= 4.00) {
         // One pag group: a payment per detPag and the one change.
-        if (!Achou(L, 1, "pag"))
+        if (!Achou(L, 1, QStringLiteral("pag")))
             return;
-        pag.vTroco = Dec(L, tcDe2, "vTroco");
-        for (int n = 1; Achou(L, 2, "detPag", n); ++n)
+        pag.vTroco = Dec(L, tcDe2, QStringLiteral("vTroco"));
+        for (int n = 1; Achou(L, 2, QStringLiteral("detPag"), n); ++n)
             lerPagamento(3);
         return;
     }
-    for (int n = 1; Achou(L, 1, "pag", n); ++n)
+    for (int n = 1; Achou(L, 1, QStringLiteral("pag"), n); ++n)
         lerPagamento(2);
 }
 
 void TNFeR::LerInfAdic()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "infAdic"))
+    if (!Achou(L, 1, QStringLiteral("infAdic")))
         return;
     TInfAdic& a = NFe->InfAdic;
-    a.infAdFisco = Txt(L, "infAdFisco");
-    a.infCpl = Txt(L, "infCpl");
+    a.infAdFisco = Txt(L, QStringLiteral("infAdFisco"));
+    a.infCpl = Txt(L, QStringLiteral("infCpl"));
     a.obsCont.Clear();
-    for (int n = 1; Achou(L, 2, "obsCont", n); ++n) {
+    for (int n = 1; Achou(L, 2, QStringLiteral("obsCont"), n); ++n) {
         TobsContCollectionItem& o = a.obsCont.Add();
-        o.xCampo = L.rAtributo(N("xCampo")).toString();
-        o.xTexto = Txt(L, "xTexto");
+        o.xCampo = L.rAtributo(QStringLiteral("xCampo")).toString();
+        o.xTexto = Txt(L, QStringLiteral("xTexto"));
     }
     a.obsFisco.Clear();
-    for (int n = 1; Achou(L, 2, "obsFisco", n); ++n) {
+    for (int n = 1; Achou(L, 2, QStringLiteral("obsFisco"), n); ++n) {
         TobsFiscoCollectionItem& o = a.obsFisco.Add();
-        o.xCampo = L.rAtributo(N("xCampo")).toString();
-        o.xTexto = Txt(L, "xTexto");
+        o.xCampo = L.rAtributo(QStringLiteral("xCampo")).toString();
+        o.xTexto = Txt(L, QStringLiteral("xTexto"));
     }
     a.procRef.Clear();
-    for (int n = 1; Achou(L, 2, "procRef", n); ++n) {
+    for (int n = 1; Achou(L, 2, QStringLiteral("procRef"), n); ++n) {
         TprocRefCollectionItem& r = a.procRef.Add();
-        r.nProc = Txt(L, "nProc");
-        r.indProc = Codigo(StrToindProc, Txt(L, "indProc"));
+        r.nProc = Txt(L, QStringLiteral("nProc"));
+        r.indProc = Codigo(StrToindProc, Txt(L, QStringLiteral("indProc")));
     }
 }
 
 void TNFeR::LerExportaCompraCana()
 {
     TLeitor& L = Leitor;
-    if (Achou(L, 1, "exporta")) {
+    if (Achou(L, 1, QStringLiteral("exporta"))) {
         TExporta& e = NFe->exporta;
-        e.UFembarq = Txt(L, "UFEmbarq");
-        e.xLocEmbarq = Txt(L, "xLocEmbarq");
-        e.UFSaidaPais = Txt(L, "UFSaidaPais");
-        e.xLocExporta = Txt(L, "xLocExporta");
-        e.xLocDespacho = Txt(L, "xLocDespacho");
+        e.UFembarq = Txt(L, QStringLiteral("UFEmbarq"));
+        e.xLocEmbarq = Txt(L, QStringLiteral("xLocEmbarq"));
+        e.UFSaidaPais = Txt(L, QStringLiteral("UFSaidaPais"));
+        e.xLocExporta = Txt(L, QStringLiteral("xLocExporta"));
+        e.xLocDespacho = Txt(L, QStringLiteral("xLocDespacho"));
     }
-    if (Achou(L, 1, "compra")) {
-        NFe->compra.xNEmp = Txt(L, "xNEmp");
-        NFe->compra.xPed = Txt(L, "xPed");
-        NFe->compra.xCont = Txt(L, "xCont");
+    if (Achou(L, 1, QStringLiteral("compra"))) {
+        NFe->compra.xNEmp = Txt(L, QStringLiteral("xNEmp"));
+        NFe->compra.xPed = Txt(L, QStringLiteral("xPed"));
+        NFe->compra.xCont = Txt(L, QStringLiteral("xCont"));
     }
-    if (Achou(L, 1, "cana")) {
+    if (Achou(L, 1, QStringLiteral("cana"))) {
         TCana& c = NFe->cana;
-        c.safra = Txt(L, "safra");
-        c.ref = Txt(L, "ref");
-        c.qTotMes = D10(L, "qTotMes");
-        c.qTotAnt = D10(L, "qTotAnt");
-        c.qTotGer = D10(L, "qTotGer");
-        c.vFor = Dec(L, tcDe2, "vFor");
-        c.vTotDed = Dec(L, tcDe2, "vTotDed");
-        c.vLiqFor = Dec(L, tcDe2, "vLiqFor");
+        c.safra = Txt(L, QStringLiteral("safra"));
+        c.ref = Txt(L, QStringLiteral("ref"));
+        c.qTotMes = D10(L, QStringLiteral("qTotMes"));
+        c.qTotAnt = D10(L, QStringLiteral("qTotAnt"));
+        c.qTotGer = D10(L, QStringLiteral("qTotGer"));
+        c.vFor = Dec(L, tcDe2, QStringLiteral("vFor"));
+        c.vTotDed = Dec(L, tcDe2, QStringLiteral("vTotDed"));
+        c.vLiqFor = Dec(L, tcDe2, QStringLiteral("vLiqFor"));
         c.fordia.Clear();
-        for (int n = 1; Achou(L, 2, "forDia", n); ++n) {
+        for (int n = 1; Achou(L, 2, QStringLiteral("forDia"), n); ++n) {
             TForDiaCollectionItem& f = c.fordia.Add();
-            f.dia = Inteiro(L.rAtributo(N("dia")).toString());
-            f.qtde = D10(L, "qtde");
+            f.dia = Inteiro(L.rAtributo(QStringLiteral("dia")).toString());
+            f.qtde = D10(L, QStringLiteral("qtde"));
         }
         c.deduc.Clear();
-        for (int n = 1; Achou(L, 2, "deduc", n); ++n) {
+        for (int n = 1; Achou(L, 2, QStringLiteral("deduc"), n); ++n) {
             TDeducCollectionItem& d = c.deduc.Add();
-            d.xDed = Txt(L, "xDed");
-            d.vDed = Dec(L, tcDe2, "vDed");
+            d.xDed = Txt(L, QStringLiteral("xDed"));
+            d.vDed = Dec(L, tcDe2, QStringLiteral("vDed"));
         }
     }
 }
@@ -944,18 +962,18 @@ void TNFeR::LerSignature()
     TLeitor& L = Leitor;
     L.Grupo = L.Arquivo;
     TSignature& s = NFe->signature;
-    s.URI = L.rAtributo(N("Reference URI=")).toString();
-    s.DigestValue = Txt(L, "DigestValue");
-    s.SignatureValue = Txt(L, "SignatureValue");
-    s.X509Certificate = Txt(L, "X509Certificate");
+    s.URI = L.rAtributo(QStringLiteral("Reference URI=")).toString();
+    s.DigestValue = Txt(L, QStringLiteral("DigestValue"));
+    s.SignatureValue = Txt(L, QStringLiteral("SignatureValue"));
+    s.X509Certificate = Txt(L, QStringLiteral("X509Certificate"));
 }
 
 void TNFeR::LerInfNFeSupl()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "infNFeSupl"))
+    if (!Achou(L, 1, QStringLiteral("infNFeSupl")))
         return;
-    QString q = Txt(L, "qrCode");
+    QString q = Txt(L, QStringLiteral("qrCode"));
     const qsizetype a = q.indexOf(QLatin1String("<![CDATA["));
     if (a >= 0)
         q.remove(a, 9);
@@ -963,23 +981,23 @@ void TNFeR::LerInfNFeSupl()
     if (b >= 0)
         q.remove(b, 3);
     NFe->infNFeSupl.qrCode = q;
-    NFe->infNFeSupl.urlChave = Txt(L, "urlChave");
+    NFe->infNFeSupl.urlChave = Txt(L, QStringLiteral("urlChave"));
 }
 
 void TNFeR::LerProtNFe()
 {
     TLeitor& L = Leitor;
-    if (!Achou(L, 1, "protNFe"))
+    if (!Achou(L, 1, QStringLiteral("protNFe")))
         return;
     TProcNFe& p = NFe->procNFe;
-    p.tpAmb = Codigo(StrToTpAmb, Txt(L, "tpAmb"));
-    p.verAplic = Txt(L, "verAplic");
-    p.chNFe = Txt(L, "chNFe");
-    p.dhRecbto = Data(L, tcDatHor, "dhRecbto");
-    p.nProt = Txt(L, "nProt");
-    p.digVal = Txt(L, "digVal");
-    p.cStat = Int(L, "cStat");
-    p.xMotivo = Txt(L, "xMotivo");
+    p.tpAmb = Codigo(StrToTpAmb, Txt(L, QStringLiteral("tpAmb")));
+    p.verAplic = Txt(L, QStringLiteral("verAplic"));
+    p.chNFe = Txt(L, QStringLiteral("chNFe"));
+    p.dhRecbto = Data(L, tcDatHor, QStringLiteral("dhRecbto"));
+    p.nProt = Txt(L, QStringLiteral("nProt"));
+    p.digVal = Txt(L, QStringLiteral("digVal"));
+    p.cStat = Int(L, QStringLiteral("cStat"));
+    p.xMotivo = Txt(L, QStringLiteral("xMotivo"));
 }
 
 } // namespace dfeNFe
