@@ -1,11 +1,14 @@
 // Writing a 100-item NFC-e 4.00 with the NF-e writer, beside libxml2's xmlTextWriter writing the
 // same elements from the same model (numbers formatted on the way). Goal: at most 1.5 times the
-// libxml2 time.
+// libxml2 time. Reading the same note back into a new model, beside libxml2's xmlReadMemory of the
+// same text. Goal: at most 2 times the libxml2 time.
+#include "fiscal/nfce/dfeNFeR.h"
 #include "fiscal/nfce/dfeNFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 
 using namespace dfeNFe;
@@ -262,9 +265,42 @@ void BM_LibXml2TextWriter(benchmark::State& state)
         xmlBufferFree(buf);
     }
 }
+QByteArray NotaEscrita()
+{
+    TimeZoneConf().SetModoDeteccao(tzDFE);
+    TNFe n;
+    Montar(n);
+    TNFeW w(&n);
+    w.GerarXml();
+    return w.ArquivoXML();
+}
+
+void BM_NFeR(benchmark::State& state)
+{
+    const QByteArray xml = NotaEscrita();
+    for (auto _ : state) {
+        TNFe n;
+        TNFeR r(&n);
+        r.Leitor.Arquivo = xml;
+        r.LerXml();
+        benchmark::DoNotOptimize(n.Det.Count());
+    }
+}
+
+void BM_LibXml2ReadMemory(benchmark::State& state)
+{
+    const QByteArray xml = NotaEscrita();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), "nfe.xml", nullptr, XML_PARSE_NONET);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_NFeW)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibXml2TextWriter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NFeR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibXml2ReadMemory)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

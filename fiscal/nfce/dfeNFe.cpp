@@ -1,5 +1,8 @@
 #include "fiscal/nfce/dfeNFe.h"
 
+#include "fiscal/nfce/dfeNFeR.h"
+#include "fiscal/nfce/dfeNFeW.h"
+
 namespace dfeNFe {
 
 double TInfNFe::Versao() const
@@ -46,6 +49,13 @@ void TNFe::Assign(const TPersistent& Source)
     const auto* s = &AssignSource<TNFe>(Source);
     if (s == this)
         return;
+    AssignDocumento(*s);
+    AssignConteudo(*s);
+}
+
+void TNFe::AssignConteudo(const TNFe& o)
+{
+    const TNFe* s = &o;
     infNFe = s->infNFe;
     Ide = s->Ide;
     Emit = s->Emit;
@@ -66,6 +76,24 @@ void TNFe::Assign(const TPersistent& Source)
     infNFeSupl = s->infNFeSupl;
     signature.Assign(s->signature);
     procNFe.Assign(s->procNFe);
+}
+
+QByteArray TNFe::Escrever(bool)
+{
+    TNFeW w(this);
+    AplicarOpcoes(w.Gerador.Opcoes);
+    w.GerarXml();
+    return w.ArquivoXML();
+}
+
+void TNFe::Ler(const QByteArray& Xml)
+{
+    TNFe lido;
+    lido.AssignConteudo(*this);
+    TNFeR r(&lido);
+    r.Leitor.Arquivo = Xml;
+    r.LerXml();
+    AssignConteudo(lido);
 }
 
 } // namespace dfeNFe

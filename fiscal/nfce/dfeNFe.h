@@ -12,6 +12,7 @@
 #include "fiscal/nfce/dfeProcNFe.h"
 #include "fiscal/xml/dfeConversao.h"
 #include "fiscal/xml/dfeConversaoNFe.h"
+#include "fiscal/xml/dfeDocumento.h"
 #include "fiscal/xml/dfeSignature.h"
 #include "platform/sys/Currency.h"
 #include "platform/sys/DateTime.h"
@@ -864,7 +865,9 @@ public:
 
 // ---- The document ----
 
-class TNFe : public TPersistent {
+// A fiscal document: its writer is TNFeW, its reader TNFeR (GerarXML, SetXMLString,
+// LoadFromFile and SaveToFile of the document base).
+class TNFe : public TPersistent, public TdfeDocumento {
 public:
     TNFe();
     TNFe(const TNFe&) = delete;
@@ -892,6 +895,15 @@ public:
     TinfNFeSupl infNFeSupl;
     TSignature signature;
     TProcNFe procNFe;
+
+protected:
+    // The whole note: an NF-e has no application-only form.
+    QByteArray Escrever(bool ApenasTagsAplicacao) override;
+    // Into a copy, taken only when the whole text was read.
+    void Ler(const QByteArray& Xml) override;
+
+private:
+    void AssignConteudo(const TNFe& s);
 };
 
 } // namespace dfeNFe

@@ -1,6 +1,7 @@
 #include "fiscal/nfce/dfeNFeW.h"
 
 #include "fiscal/nfce/FscDFeUtil.h"
+#include "fiscal/nfce/dfeLayoutTXT.h"
 #include "fiscal/nfce/dfeNFeWComum.h"
 #include "fiscal/sat/dfeCFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
@@ -88,8 +89,10 @@ bool TNFeW::GerarXml()
         n.Ide.cNF = ExtrairCNFChaveAcesso(chave, versao);
     }
 
-    // The TXT form has its own layouts; this writer leaves it empty.
+    // The TXT form is filled beside the XML when asked for and the version has a layout.
     g.LayoutArquivoTXT.clear();
+    if (Opcoes.GerarTXTSimultaneamente)
+        g.LayoutArquivoTXT = LinhasLayoutTXT(MontarLayoutTXTNFe(Versao));
     g.ArquivoFormatoXML.clear();
     g.ArquivoFormatoTXT.clear();
 
@@ -220,7 +223,7 @@ void TNFeW::GerarIde()
         g.wAlerta(S("B12"), S("cMunFG"), S("Código do Município FG"), kConteudoInvalido);
     if (FVer < 300)
         GerarIdeNFref();
-    g.gtNivel(S("B01"));
+    g.IDNivel = S("B01"); // back to the group's own record, without opening it again
     g.wCampo(
         tcStr, S("B21"), S("tpImp"), 1, 1, 1, TpImpToStr(ide.tpImp), S("Formato de Impressão do Documento Auxiliar"));
     g.wCampo(tcStr, S("B22"), S("tpEmis"), 1, 1, 1, TpEmisToStr(ide.tpEmis), S("Forma de Emissão do DF-e"));
@@ -387,7 +390,7 @@ void TNFeW::GerarEmit()
     g.wCampo(tcStr, S("C03"), S("xNome"), 2, 60, 1, e.xNome, S("Razão Social ou Nome"));
     g.wCampo(tcStr, S("C04"), S("xFant"), 1, 60, 0, e.xFant, S("Nome de Fantasia"));
     GerarEnderEmit();
-    g.gtNivel(S("C01"));
+    g.IDNivel = S("C01"); // back to the group's own record, without opening it again
     g.wCampo(tcStr, S("C17"), S("IE"), 0, 14, 1, e.IE == QLatin1String("ISENTO") ? e.IE : SomenteDigitos(e.IE),
         S("Inscrição Estadual"));
     if (Opcoes.ValidarInscricoes && NFe->Ide.procEmi != peAvulsaFisco) {
@@ -474,7 +477,7 @@ void TNFeW::GerarDest()
     QString uf;
     if (m55 || !d.EnderDest.xLgr.isEmpty())
         GerarEnderDest(uf);
-    g.gtNivel(S("E01"));
+    g.IDNivel = S("E01"); // back to the group's own record, without opening it again
     if (FVer < 310)
         d.indIEDest = inContribuinte;
     else
@@ -604,7 +607,7 @@ void TNFeW::GerarDet()
         GerarDetImposto(i);
         if (Positivo(d.pDevol))
             GerarDetImpostoDevol(i);
-        g.gtNivel(S("H01"));
+        g.IDNivel = S("H01"); // back to the group's own record, without opening it again
         g.wCampo(tcStr, S("V01"), S("infAdProd"), 1, 500, 0, d.infAdProd, S("Informações adicionais do Produto"));
         g.wGrupo(S("/det"));
     }
