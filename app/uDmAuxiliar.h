@@ -7,6 +7,7 @@
 #include "platform/comp/Component.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/sys/DateTime.h"
 
 class TDmAuxiliar : public TComponent {
 public:
@@ -15,6 +16,10 @@ public:
     ~TDmAuxiliar() override;
     TDmAuxiliar(const TDmAuxiliar&) = delete;
     TDmAuxiliar& operator=(const TDmAuxiliar&) = delete;
+
+    // The id of the daily payment total of that day, description and kind; 0 when none (a
+    // database error is shown and gives 0).
+    int RetornaIDA2Movimento(TDateTime pData, const QString& pDescricao, int pCodTipo);
 
     TSQLQuery* QryAux = nullptr; // no SQL of its own
     TClientDataSet* CdsRegAuxVP = nullptr; // Registro String(2), Total Integer

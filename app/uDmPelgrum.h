@@ -460,8 +460,49 @@ public:
     // The software-house record.
     bool Dados_DadosTecnicos();
 
+    // The reduction Z with that id; its totaliser rows.
+    bool Dados_60M(int pID);
+    // The reduction of that printer serial and reduction counter.
+    bool Dados_60M(const QString& pNumSerie, int pCRZ);
+    bool Dados_60A(int pID60m);
+    // The daily payment total with that id; those of a period (date part, both included).
+    bool Dados_RegistroA2(int pID);
+    bool Dados_RegistroA2(TDateTime pDatai, TDateTime pDataf);
+    bool Dados_ConfigECF();
+
+    // True when the stored signature of the row of kind pTipo equals the one computed now (pID1:
+    // the child row of kinds 1, 6 and 8). A kind outside 0-10 answers True.
+    bool VerificaMD5Registro(int pTipo, int pID, int pID1);
+
+    // Adds (Somar) or subtracts Valor on the row of that day, description and kind; a new row
+    // when there is none.
+    void GravaRegistroA2(TDateTime DataMov, const QString& Descricao, int Cod_Tipo, double Valor, bool Somar);
+    // Runs the database's own step after a reduction the printer issued on its own.
+    void GravaReducaoZNaoAutomatica();
+    // The fiscal day of the terminal's last reduction issued by the operator; 0 when none.
+    TDateTime RetornaDataUltimaRedZ();
+    // True when the reduction CRZ of that serial is stored; a CRZ that is no number raises.
+    bool VerificaReducaoZGravada(const QString& CRZ, const QString& NumSerie);
+    // The COO after the last reduction stored for the terminal's printer serial, as text; "1"
+    // when none.
+    QString RetornaCOOInicialRegistro();
+    // The printer link of the terminal object into the first CONFIG_PDV row (added when none);
+    // a database error is shown.
+    void GravaConfigECFBanco();
+    // The pPosicao-th 14-digit group of the terminal's totalisers, divided by 100.
+    double RetornaTotalAliquota(int pPosicao);
+
     void CdsControleDocNewRecord(TDataSet* DataSet);
     void CdsDadosTecnicosNewRecord(TDataSet* DataSet);
+    void Cds60MNewRecord(TDataSet* DataSet);
+    void Cds60ANewRecord(TDataSet* DataSet);
+    void CdsRegistroA2NewRecord(TDataSet* DataSet);
+    // The row signature, after each table's own preparation.
+    void Cds60MBeforePost(TDataSet* DataSet);
+    void Cds60ABeforePost(TDataSet* DataSet);
+    void CdsControleDocBeforePost(TDataSet* DataSet);
+    void CdsDadosTecnicosBeforePost(TDataSet* DataSet);
+    void CdsRegistroA2BeforePost(TDataSet* DataSet);
 
     TSQLQuery* QryControleDoc = nullptr;
     TDataSetProvider* DspControleDoc = nullptr;
@@ -487,6 +528,44 @@ public:
                  *CdsDadosTecnicosCIDADE = nullptr, *CdsDadosTecnicosUF = nullptr, *CdsDadosTecnicosCEP = nullptr,
                  *CdsDadosTecnicosEMAIL = nullptr, *CdsDadosTecnicosSWH_ASSINATURA = nullptr;
     TSQLTimeStampField *CdsDadosTecnicosDATA_ESTOQUE = nullptr, *CdsDadosTecnicosHORA_ESTOQUE = nullptr;
+
+    TSQLQuery* Qry60M = nullptr;
+    TDataSetProvider* Dsp60M = nullptr;
+    TClientDataSet* Cds60M = nullptr;
+    TSQLQuery* Qry60A = nullptr;
+    TDataSetProvider* Dsp60A = nullptr;
+    TClientDataSet* Cds60A = nullptr;
+    TSQLQuery* QryRegistroA2 = nullptr;
+    TDataSetProvider* DspRegistroA2 = nullptr;
+    TClientDataSet* CdsRegistroA2 = nullptr;
+    TSQLQuery* QryConfigECF = nullptr;
+    TDataSetProvider* DspConfigECF = nullptr;
+    TClientDataSet* CdsConfigECF = nullptr;
+
+    // Cds60M: REGISTRO60M
+    TIntegerField *Cds60MID = nullptr, *Cds60MCONTADOR_REINICIO = nullptr, *Cds60MCONTADOR_REDUCAO = nullptr,
+                  *Cds60MCOO_INICIAL = nullptr, *Cds60MCOO_FINAL = nullptr, *Cds60MIDEMPRESA = nullptr;
+    TSQLTimeStampField *Cds60MDATA_EMISSAO = nullptr, *Cds60MHORA_EMISSAO = nullptr, *Cds60MDATA_MOVIMENTO = nullptr;
+    TStringField *Cds60MSERIAECF = nullptr, *Cds60MCAIXA = nullptr, *Cds60MMD5REGISTRO = nullptr,
+                 *Cds60MSINCRONIZADO = nullptr, *Cds60MAUTOMATICA = nullptr;
+    TFloatField *Cds60MVENDA_BRUTA = nullptr, *Cds60MGRANDE_TOTAL = nullptr;
+    // Cds60A: REGISTRO60A
+    TIntegerField *Cds60AID = nullptr, *Cds60AID_REG60M = nullptr, *Cds60ACONTADOR_REINICIO = nullptr,
+                  *Cds60ACONTADOR_REDUCAO = nullptr;
+    TStringField *Cds60AALIQUOTA_TRIB = nullptr, *Cds60ACAIXA = nullptr, *Cds60AMD5REGISTRO = nullptr,
+                 *Cds60ASERIAECF = nullptr;
+    TFloatField* Cds60ATOTALIZADOR = nullptr;
+    TSQLTimeStampField *Cds60ADATA_EMISSAO = nullptr, *Cds60AHORA_EMISSAO = nullptr, *Cds60ADATA_MOVIMENTO = nullptr;
+    // CdsRegistroA2: PAF_REGISTRO_A2
+    TIntegerField *CdsRegistroA2ID = nullptr, *CdsRegistroA2COD_TIPO = nullptr;
+    TDateField* CdsRegistroA2DATA_MOVIMENTO = nullptr;
+    TStringField *CdsRegistroA2DESCRICAO = nullptr, *CdsRegistroA2MD5REGISTRO = nullptr;
+    TFMTBCDField* CdsRegistroA2VALOR = nullptr;
+    // CdsConfigECF: CONFIG_PDV
+    TStringField *CdsConfigECFNUMSERIE = nullptr, *CdsConfigECFPORTA = nullptr;
+    TIntegerField *CdsConfigECFMODELO = nullptr, *CdsConfigECFBAUDRATE = nullptr, *CdsConfigECFDATABITS = nullptr,
+                  *CdsConfigECFPARITY = nullptr, *CdsConfigECFSTOPBITS = nullptr, *CdsConfigECFHANDSHAKING = nullptr,
+                  *CdsConfigECFHARDFLOW = nullptr, *CdsConfigECFSOFTFLOW = nullptr;
 
 private:
     // Creation and destruction steps.

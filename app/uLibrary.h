@@ -11,7 +11,10 @@
 #include <QChar>
 #include <QDialog>
 #include <QString>
+#include <initializer_list>
 #include <memory>
+
+class TSQLQuery;
 
 class QKeyEvent;
 class QWidget;
@@ -104,6 +107,8 @@ bool GravaAlteracoes(TClientDataSet* DataSet);
 void IniciaTransacao();
 // The next value of the table's generator <Tabela>_ID.
 int RetornaProximoID(const QString& Tabela);
+// A query on the shared connection with the given SQL lines, freed by its owner.
+std::unique_ptr<TSQLQuery> Consulta(std::initializer_list<QString> linhas);
 
 // ---- Queries on products, stock and prices (company filter gIDEmpresa where it applies) ----
 

@@ -2,10 +2,9 @@
 // queries on the shared connection, the shared in-memory fuel datasets and the process-wide records.
 
 #include "app/uLibrary.h"
-
 #include "platform/db/ClientDataSet.h"
-#include "platform/db/DatabaseError.h"
 #include "platform/db/Commit.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
@@ -44,9 +43,6 @@ QString gNomeImpressora;
 int gIDPerfilUsuario = 0;
 int gTipoUsuario = 0;
 
-namespace {
-
-// A query on the shared connection with the given SQL lines, freed by its owner.
 std::unique_ptr<TSQLQuery> Consulta(std::initializer_list<QString> linhas)
 {
     auto qry = std::make_unique<TSQLQuery>();
@@ -56,6 +52,8 @@ std::unique_ptr<TSQLQuery> Consulta(std::initializer_list<QString> linhas)
         qry->SQL().Add(l);
     return qry;
 }
+
+namespace {
 
 // The shared connection, or a clear error while there is none.
 TSQLConnection& Conexao()

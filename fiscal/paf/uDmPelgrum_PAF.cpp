@@ -1,9 +1,21 @@
-// The fiscal-printer records of the main data module: the document log and the software-house
-// record, with their openers.
+// The fiscal-printer records of the main data module: reductions Z and their totalisers, the
+// document log, the daily payment totals, the software-house record and the printer link, with
+// their openers, their row signatures and the check of those signatures.
 
+#include "app/uDmAuxiliar.h"
+#include "app/uDmFsc.h"
 #include "app/uDmPelgrum.h"
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
+#include "platform/comp/FscECF.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/ui/Dialogs.h"
+
+#include <algorithm>
+#include <iterator>
 
 void TDmPelgrum::CriaDadosPAF()
 {
@@ -50,8 +62,77 @@ void TDmPelgrum::CriaDadosPAF()
     CdsDadosTecnicosEMAIL = Campo<TStringField>(CdsDadosTecnicos, "EMAIL", 100);
     CdsDadosTecnicosSWH_ASSINATURA = Campo<TStringField>(CdsDadosTecnicos, "SWH_ASSINATURA", 344);
 
+    CriaTrio(QStringLiteral("60M"), QStringLiteral("REGISTRO60M"),
+        { QStringLiteral("select * from registro60m"), QStringLiteral("where registro60m.id = :pID") }, Qry60M, Dsp60M,
+        Cds60M);
+    CriaTrio(QStringLiteral("60A"), QStringLiteral("REGISTRO60A"),
+        { QStringLiteral("select * from registro60a"), QStringLiteral("where registro60a.id_reg60m = :pID60m") },
+        Qry60A, Dsp60A, Cds60A);
+    CriaTrio(QStringLiteral("RegistroA2"), QStringLiteral("PAF_REGISTRO_A2"),
+        { QStringLiteral("select * from PAF_REGISTRO_A2 a"), QStringLiteral("where a.id = :pID") }, QryRegistroA2,
+        DspRegistroA2, CdsRegistroA2);
+    CriaTrio(QStringLiteral("ConfigECF"), QStringLiteral("CONFIG_PDV"), { QStringLiteral("select * from config_pdv") },
+        QryConfigECF, DspConfigECF, CdsConfigECF);
+
+    // REGISTRO60M
+    Cds60MID = Campo<TIntegerField>(Cds60M, "ID", 0, true);
+    Cds60MDATA_EMISSAO = Campo<TSQLTimeStampField>(Cds60M, "DATA_EMISSAO");
+    Cds60MHORA_EMISSAO = Campo<TSQLTimeStampField>(Cds60M, "HORA_EMISSAO");
+    Cds60MDATA_MOVIMENTO = Campo<TSQLTimeStampField>(Cds60M, "DATA_MOVIMENTO");
+    Cds60MSERIAECF = Campo<TStringField>(Cds60M, "SERIAECF", 30);
+    Cds60MCONTADOR_REINICIO = Campo<TIntegerField>(Cds60M, "CONTADOR_REINICIO");
+    Cds60MCONTADOR_REDUCAO = Campo<TIntegerField>(Cds60M, "CONTADOR_REDUCAO");
+    Cds60MCOO_INICIAL = Campo<TIntegerField>(Cds60M, "COO_INICIAL");
+    Cds60MCOO_FINAL = Campo<TIntegerField>(Cds60M, "COO_FINAL");
+    Cds60MVENDA_BRUTA = Campo<TFloatField>(Cds60M, "VENDA_BRUTA");
+    Cds60MGRANDE_TOTAL = Campo<TFloatField>(Cds60M, "GRANDE_TOTAL");
+    Cds60MCAIXA = Campo<TStringField>(Cds60M, "CAIXA", 3);
+    Cds60MIDEMPRESA = Campo<TIntegerField>(Cds60M, "IDEMPRESA", 0, true);
+    Cds60MMD5REGISTRO = Campo<TStringField>(Cds60M, "MD5REGISTRO", 32);
+    Cds60MSINCRONIZADO = Campo<TStringField>(Cds60M, "SINCRONIZADO", 1);
+    Cds60MAUTOMATICA = Campo<TStringField>(Cds60M, "AUTOMATICA", 1);
+    // REGISTRO60A
+    Cds60AID = Campo<TIntegerField>(Cds60A, "ID", 0, true);
+    Cds60AID_REG60M = Campo<TIntegerField>(Cds60A, "ID_REG60M");
+    Cds60AALIQUOTA_TRIB = Campo<TStringField>(Cds60A, "ALIQUOTA_TRIB", 20);
+    Cds60ATOTALIZADOR = Campo<TFloatField>(Cds60A, "TOTALIZADOR");
+    Cds60ACAIXA = Campo<TStringField>(Cds60A, "CAIXA", 3);
+    Cds60AMD5REGISTRO = Campo<TStringField>(Cds60A, "MD5REGISTRO", 32);
+    Cds60ADATA_EMISSAO = Campo<TSQLTimeStampField>(Cds60A, "DATA_EMISSAO");
+    Cds60AHORA_EMISSAO = Campo<TSQLTimeStampField>(Cds60A, "HORA_EMISSAO");
+    Cds60ADATA_MOVIMENTO = Campo<TSQLTimeStampField>(Cds60A, "DATA_MOVIMENTO");
+    Cds60ASERIAECF = Campo<TStringField>(Cds60A, "SERIAECF", 30);
+    Cds60ACONTADOR_REINICIO = Campo<TIntegerField>(Cds60A, "CONTADOR_REINICIO");
+    Cds60ACONTADOR_REDUCAO = Campo<TIntegerField>(Cds60A, "CONTADOR_REDUCAO");
+    // PAF_REGISTRO_A2
+    CdsRegistroA2ID = Campo<TIntegerField>(CdsRegistroA2, "ID", 0, true);
+    CdsRegistroA2DATA_MOVIMENTO = Campo<TDateField>(CdsRegistroA2, "DATA_MOVIMENTO");
+    CdsRegistroA2DESCRICAO = Campo<TStringField>(CdsRegistroA2, "DESCRICAO", 25);
+    CdsRegistroA2COD_TIPO = Campo<TIntegerField>(CdsRegistroA2, "COD_TIPO");
+    CdsRegistroA2VALOR = Campo<TFMTBCDField>(CdsRegistroA2, "VALOR");
+    CdsRegistroA2MD5REGISTRO = Campo<TStringField>(CdsRegistroA2, "MD5REGISTRO", 32);
+    // CONFIG_PDV
+    CdsConfigECFNUMSERIE = Campo<TStringField>(CdsConfigECF, "NUMSERIE", 30);
+    CdsConfigECFPORTA = Campo<TStringField>(CdsConfigECF, "PORTA", 4);
+    CdsConfigECFMODELO = Campo<TIntegerField>(CdsConfigECF, "MODELO");
+    CdsConfigECFBAUDRATE = Campo<TIntegerField>(CdsConfigECF, "BAUDRATE");
+    CdsConfigECFDATABITS = Campo<TIntegerField>(CdsConfigECF, "DATABITS");
+    CdsConfigECFPARITY = Campo<TIntegerField>(CdsConfigECF, "PARITY");
+    CdsConfigECFSTOPBITS = Campo<TIntegerField>(CdsConfigECF, "STOPBITS");
+    CdsConfigECFHANDSHAKING = Campo<TIntegerField>(CdsConfigECF, "HANDSHAKING");
+    CdsConfigECFHARDFLOW = Campo<TIntegerField>(CdsConfigECF, "HARDFLOW");
+    CdsConfigECFSOFTFLOW = Campo<TIntegerField>(CdsConfigECF, "SOFTFLOW");
+
     CdsControleDoc->OnNewRecord = [this](TDataSet* ds) { CdsControleDocNewRecord(ds); };
     CdsDadosTecnicos->OnNewRecord = [this](TDataSet* ds) { CdsDadosTecnicosNewRecord(ds); };
+    Cds60M->OnNewRecord = [this](TDataSet* ds) { Cds60MNewRecord(ds); };
+    Cds60A->OnNewRecord = [this](TDataSet* ds) { Cds60ANewRecord(ds); };
+    CdsRegistroA2->OnNewRecord = [this](TDataSet* ds) { CdsRegistroA2NewRecord(ds); };
+    Cds60M->BeforePost = [this](TDataSet* ds) { Cds60MBeforePost(ds); };
+    Cds60A->BeforePost = [this](TDataSet* ds) { Cds60ABeforePost(ds); };
+    CdsControleDoc->BeforePost = [this](TDataSet* ds) { CdsControleDocBeforePost(ds); };
+    CdsDadosTecnicos->BeforePost = [this](TDataSet* ds) { CdsDadosTecnicosBeforePost(ds); };
+    CdsRegistroA2->BeforePost = [this](TDataSet* ds) { CdsRegistroA2BeforePost(ds); };
 }
 
 bool TDmPelgrum::Dados_DocECF(int pID)
@@ -100,4 +181,293 @@ void TDmPelgrum::CdsControleDocNewRecord(TDataSet*)
 void TDmPelgrum::CdsDadosTecnicosNewRecord(TDataSet*)
 {
     CdsDadosTecnicosID->SetAsInteger(RetornaProximoID(QStringLiteral("DADOS_TECNICOS")));
+}
+
+void TDmPelgrum::Cds60MNewRecord(TDataSet*)
+{
+    Cds60MID->SetAsInteger(RetornaProximoID(QStringLiteral("REGISTRO60M")));
+    Cds60MIDEMPRESA->SetAsInteger(gIDEmpresa);
+    Cds60MDATA_EMISSAO->SetAsDateTime(Date());
+    Cds60MHORA_EMISSAO->SetAsDateTime(Time());
+    Cds60MDATA_MOVIMENTO->SetAsDateTime(Date());
+    Cds60MCAIXA->SetAsString(PAFECF->gCaixa);
+    Cds60MSERIAECF->SetAsString(PAFECF->gSerial);
+    Cds60MVENDA_BRUTA->SetAsFloat(0);
+    Cds60MGRANDE_TOTAL->SetAsFloat(0);
+    Cds60MAUTOMATICA->SetAsString(QStringLiteral("N"));
+}
+
+void TDmPelgrum::Cds60ANewRecord(TDataSet*)
+{
+    // A totaliser belongs to the reduction Cds60M stands on; without one it gets no key.
+    if (!Cds60M->Active() || Cds60M->IsEmpty())
+        return;
+    Cds60AID->SetAsInteger(RetornaProximoID(QStringLiteral("REGISTRO60A")));
+    Cds60AID_REG60M->SetAsInteger(Cds60MID->AsInteger());
+    Cds60ACAIXA->SetAsString(PAFECF->gCaixa);
+    Cds60ATOTALIZADOR->SetAsFloat(0);
+}
+
+void TDmPelgrum::CdsRegistroA2NewRecord(TDataSet*)
+{
+    CdsRegistroA2ID->SetAsInteger(RetornaProximoID(QStringLiteral("PAF_REGISTRO_A2")));
+    CdsRegistroA2DATA_MOVIMENTO->SetAsDateTime(Date());
+}
+
+void TDmPelgrum::Cds60MBeforePost(TDataSet* DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("SINCRONIZADO"))->SetAsString(QStringLiteral("N"));
+    DataSet->FieldByName(QStringLiteral("MD5REGISTRO"))->SetAsString(GeraMD5Registro(DataSet));
+}
+
+void TDmPelgrum::Cds60ABeforePost(TDataSet* DataSet)
+{
+    for (const char* campo :
+        { "DATA_EMISSAO", "HORA_EMISSAO", "DATA_MOVIMENTO", "SERIAECF", "CONTADOR_REINICIO", "CONTADOR_REDUCAO" }) {
+        const QString nome = QLatin1String(campo);
+        TField* origem = Cds60M->FieldByName(nome);
+        TField* destino = DataSet->FieldByName(nome);
+        if (origem->IsNull())
+            destino->Clear();
+        else
+            destino->SetValue(origem->Value());
+    }
+    DataSet->FieldByName(QStringLiteral("MD5REGISTRO"))->SetAsString(GeraMD5Registro(DataSet));
+}
+
+void TDmPelgrum::CdsControleDocBeforePost(TDataSet* DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("MD5REGISTRO"))->SetAsString(GeraMD5Registro(DataSet));
+}
+
+void TDmPelgrum::CdsDadosTecnicosBeforePost(TDataSet* DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("MD5REGISTRO"))->SetAsString(GeraMD5Registro(DataSet));
+}
+
+void TDmPelgrum::CdsRegistroA2BeforePost(TDataSet* DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("MD5REGISTRO"))->SetAsString(GeraMD5Registro(DataSet));
+}
+
+bool TDmPelgrum::Dados_60M(int pID)
+{
+    Prepara(
+        Cds60M, Qry60M, { QStringLiteral("select * from registro60m"), QStringLiteral("where registro60m.id = :pID") });
+    Cds60M->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    return Abre(Cds60M);
+}
+
+bool TDmPelgrum::Dados_60M(const QString& pNumSerie, int pCRZ)
+{
+    Prepara(Cds60M, Qry60M,
+        { QStringLiteral("select * from registro60m r"), QStringLiteral("where r.contador_reducao = :pCRZ"),
+            QStringLiteral("and r.seriaecf = cast(:pNumSerie as varchar(1000))") });
+    Cds60M->Params().ParamByName(QStringLiteral("pCRZ"))->SetAsInteger(pCRZ);
+    Cds60M->Params().ParamByName(QStringLiteral("pNumSerie"))->SetAsString(pNumSerie);
+    return Abre(Cds60M);
+}
+
+bool TDmPelgrum::Dados_60A(int pID60m)
+{
+    Prepara(Cds60A, Qry60A,
+        { QStringLiteral("select * from registro60a"), QStringLiteral("where registro60a.id_reg60m = :pID60m") });
+    Cds60A->Params().ParamByName(QStringLiteral("pID60m"))->SetAsInteger(pID60m);
+    return Abre(Cds60A);
+}
+
+bool TDmPelgrum::Dados_RegistroA2(int pID)
+{
+    Prepara(CdsRegistroA2, QryRegistroA2,
+        { QStringLiteral("select * from PAF_REGISTRO_A2 a"), QStringLiteral("where a.id = :pID") });
+    CdsRegistroA2->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    return Abre(CdsRegistroA2);
+}
+
+bool TDmPelgrum::Dados_RegistroA2(TDateTime pDatai, TDateTime pDataf)
+{
+    try {
+        Prepara(CdsRegistroA2, QryRegistroA2,
+            { QStringLiteral("select * from PAF_REGISTRO_A2 a"),
+                QStringLiteral("where a.data_movimento between :pDatai and :pDataf") });
+        CdsRegistroA2->Params().ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+        CdsRegistroA2->Params().ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+        CdsRegistroA2->Open();
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+    return CdsRegistroA2->Active() && !CdsRegistroA2->IsEmpty();
+}
+
+bool TDmPelgrum::Dados_ConfigECF()
+{
+    Prepara(CdsConfigECF, QryConfigECF, { QStringLiteral("select * from config_pdv") });
+    return Abre(CdsConfigECF);
+}
+
+bool TDmPelgrum::VerificaMD5Registro(int pTipo, int pID, int pID1)
+{
+    QString armazenado, calculado;
+    if (pTipo == 4) {
+        if (Dados_DadosTecnicos()) {
+            armazenado = CdsDadosTecnicosMD5REGISTRO->AsString().trimmed();
+            calculado = GeraMD5Registro(CdsDadosTecnicos).trimmed();
+        }
+        return !calculado.isEmpty() && armazenado == calculado;
+    }
+    static const struct {
+        int tipo;
+        const char* tabela;
+        const char* chave;
+        bool filho; // rows of a parent; the one compared is pID1
+    } kTipos[] = {
+        { 0, "pedido", "id", false },
+        { 1, "pedido_itens", "idpedido", true },
+        { 2, "produtos", "id", false },
+        { 3, "produtos", "id", false },
+        { 5, "registro60m", "id", false },
+        { 6, "registro60a", "id_reg60m", true },
+        { 7, "controledocecf", "id", false },
+        { 8, "pedido_formapag", "idpedido", true },
+        { 9, "abastecimentos", "id", false },
+        { 10, "paf_registro_a2", "id", false },
+    };
+    const auto* tipo
+        = std::find_if(std::begin(kTipos), std::end(kTipos), [&](const auto& t) { return t.tipo == pTipo; });
+    if (tipo == std::end(kTipos))
+        return true;
+    const QString tabela = QLatin1String(tipo->tabela);
+    auto qry = Consulta({ QStringLiteral("select * from ") + tabela,
+        QStringLiteral("where ") + tabela + QLatin1Char('.') + QLatin1String(tipo->chave)
+            + QStringLiteral(" = :pID") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    qry->Open();
+    if (tipo->filho) {
+        while (!qry->Eof() && qry->FieldByName(QStringLiteral("ID"))->AsInteger() != pID1)
+            qry->Next();
+    }
+    // A missing row (or child) has nothing stored to match: it fails.
+    if (qry->Eof())
+        return false;
+    armazenado = qry->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString().trimmed();
+    calculado = GeraMD5Registro(qry.get()).trimmed();
+    qry->Close();
+    return armazenado == calculado;
+}
+
+int TDmAuxiliar::RetornaIDA2Movimento(TDateTime pData, const QString& pDescricao, int pCodTipo)
+{
+    try {
+        QryAux->Close();
+        QryAux->SQL().Clear();
+        QryAux->SQL().Add(
+            QStringLiteral("select x.id from paf_registro_a2 x where x.data_movimento = :pData and "
+                           "x.descricao = cast(:pDescricao as varchar(1000)) and x.cod_tipo = :pCodTipo"));
+        QryAux->ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+        QryAux->ParamByName(QStringLiteral("pDescricao"))->SetAsString(pDescricao);
+        QryAux->ParamByName(QStringLiteral("pCodTipo"))->SetAsInteger(pCodTipo);
+        QryAux->Open();
+        const int id = QryAux->Eof() ? 0 : QryAux->Fields(0)->AsInteger();
+        QryAux->Close();
+        return id;
+    } catch (const Exception& e) {
+        QryAux->Close();
+        ShowMessage(e.Message());
+        return 0;
+    }
+}
+
+void TDmPelgrum::GravaRegistroA2(TDateTime DataMov, const QString& Descricao, int Cod_Tipo, double Valor, bool Somar)
+{
+    const int id = DmAuxiliar->RetornaIDA2Movimento(DataMov, Descricao, Cod_Tipo);
+    if (Dados_RegistroA2(id)) {
+        CdsRegistroA2->Edit();
+    } else {
+        CdsRegistroA2->Append();
+        CdsRegistroA2DESCRICAO->SetAsString(Descricao);
+        CdsRegistroA2COD_TIPO->SetAsInteger(Cod_Tipo);
+    }
+    const double atual = CdsRegistroA2VALOR->IsNull() ? 0 : CdsRegistroA2VALOR->AsFloat();
+    CdsRegistroA2VALOR->SetAsFloat(Somar ? atual + Valor : atual - Valor);
+    GravaAlteracoes(CdsRegistroA2);
+}
+
+void TDmPelgrum::GravaReducaoZNaoAutomatica()
+{
+    gConexao->ExecuteDirect(QStringLiteral("execute procedure proc_grava_redz_nao_automatica"));
+}
+
+TDateTime TDmPelgrum::RetornaDataUltimaRedZ()
+{
+    auto qry = Consulta({ QStringLiteral("select max(x.data_movimento) as data"), QStringLiteral("from registro60m x"),
+        QStringLiteral("where x.caixa = cast(:pCaixa as varchar(1000))"), QStringLiteral("and x.automatica = 'N'") });
+    qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    qry->Open();
+    return qry->Eof() || qry->Fields(0)->IsNull() ? TDateTime(0) : qry->Fields(0)->AsDateTime();
+}
+
+bool TDmPelgrum::VerificaReducaoZGravada(const QString& CRZ, const QString& NumSerie)
+{
+    const int crz = StrToInt(CRZ);
+    auto qry = Consulta({ QStringLiteral("select r.data_emissao"), QStringLiteral("from registro60m r"),
+        QStringLiteral("where r.contador_reducao = :pCRZ"),
+        QStringLiteral("and r.seriaecf = cast(:pNumSerie as varchar(1000))") });
+    qry->ParamByName(QStringLiteral("pCRZ"))->SetAsInteger(crz);
+    qry->ParamByName(QStringLiteral("pNumSerie"))->SetAsString(NumSerie);
+    qry->Open();
+    return !qry->Eof();
+}
+
+QString TDmPelgrum::RetornaCOOInicialRegistro()
+{
+    // Each printer numbers its own COO: another printer's last reduction says nothing of this one.
+    QString serie = PAFECF->gSerial;
+    if (DmFsc && DmFsc->FscECF1->Ativo())
+        serie = DmFsc->FscECF1->NumSerie();
+    auto qry = Consulta({ QStringLiteral("select max(m.coo_final) from registro60m m"),
+        QStringLiteral("where m.seriaecf = cast(:pNumSerie as varchar(1000))") });
+    qry->ParamByName(QStringLiteral("pNumSerie"))->SetAsString(serie.trimmed());
+    qry->Open();
+    const int ultimo = qry->Eof() || qry->Fields(0)->IsNull() ? 0 : qry->Fields(0)->AsInteger();
+    return QString::number(ultimo + 1);
+}
+
+void TDmPelgrum::GravaConfigECFBanco()
+{
+    // The table has no key, so the dataset cannot address its row: the first row (by its
+    // database key) is written by a statement of its own, or a row is added.
+    const bool existe = Dados_ConfigECF();
+    auto qry = existe
+        ? Consulta({ QStringLiteral("update config_pdv set numserie = :pNumSerie, porta = :pPorta, modelo = :pModelo,"),
+            QStringLiteral("baudrate = :pBaudRate, databits = :pDataBits, parity = :pParity, stopbits = :pStopBits,"),
+            QStringLiteral("handshaking = :pHandShaking, hardflow = :pHardFlow, softflow = :pSoftFlow"),
+            QStringLiteral("where rdb$db_key = (select first 1 c.rdb$db_key from config_pdv c)") })
+        : Consulta({ QStringLiteral("insert into config_pdv (numserie, porta, modelo, baudrate, databits, parity,"),
+            QStringLiteral("stopbits, handshaking, hardflow, softflow) values (:pNumSerie, :pPorta, :pModelo,"),
+            QStringLiteral(":pBaudRate, :pDataBits, :pParity, :pStopBits, :pHandShaking, :pHardFlow, :pSoftFlow)") });
+    qry->ParamByName(QStringLiteral("pNumSerie"))->SetAsString(PAFECF->gSerial);
+    qry->ParamByName(QStringLiteral("pPorta"))->SetAsString(PAFECF->gPortaECF);
+    qry->ParamByName(QStringLiteral("pModelo"))->SetAsInteger(PAFECF->gModeloECF);
+    qry->ParamByName(QStringLiteral("pBaudRate"))->SetAsInteger(PAFECF->gBaudRateECF);
+    qry->ParamByName(QStringLiteral("pDataBits"))->SetAsInteger(PAFECF->gDataBitsECF);
+    qry->ParamByName(QStringLiteral("pParity"))->SetAsInteger(PAFECF->gParityECF);
+    qry->ParamByName(QStringLiteral("pStopBits"))->SetAsInteger(PAFECF->gStopBitsECF);
+    qry->ParamByName(QStringLiteral("pHandShaking"))->SetAsInteger(PAFECF->gHandShakingECF);
+    qry->ParamByName(QStringLiteral("pHardFlow"))->SetAsInteger(PAFECF->gHardFlowECF ? 1 : 0);
+    qry->ParamByName(QStringLiteral("pSoftFlow"))->SetAsInteger(PAFECF->gSoftFlowECF ? 1 : 0);
+    try {
+        qry->ExecSQL();
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+    Dados_ConfigECF();
+}
+
+double TDmPelgrum::RetornaTotalAliquota(int pPosicao)
+{
+    // Past the last whole group the trailing characters are read; nothing there reads as 0.
+    const QString grupo = PAFECF->gTotalizadores.mid((pPosicao - 1) * 14, 14);
+    bool ok = false;
+    const double valor = grupo.trimmed().toDouble(&ok);
+    return ok ? valor / 100 : 0;
 }
