@@ -42,6 +42,14 @@ public:
     // The fiscal printer's link settings from the first CONFIG_PDV row; no row: nothing changes.
     void CapturaConfigECFBanco();
 
+    // ---- Program digest declaration (app/uFuncoesPAFECF_MD5.cpp)
+
+    // Writes ArqMD5.txt in the program's folder (software house, program, one record per file
+    // of the program with its MD5, count), has the EAD signer sign it and answers the signed
+    // file's MD5. A file that cannot be hashed ends the list; the count record is still written
+    // and the failure passes on.
+    QString GeraMD5PAFECF();
+
     // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
 
     // The object, with no set-up of its own (LeArquivoINI loads the settings), and its release.
