@@ -32,6 +32,9 @@ public:
     // Writes the file from the fields; Serial and GTECF take pSerial and pTotalizador scrambled.
     // pMD5 and pModeloECF are not written (the model written is gModeloECF).
     void GravaArqINI(const QString& pSerial, const QString& pTotalizador, const QString& pMD5, int pModeloECF);
+    // The first start's terminal file: printer port "003", terminal "001", the Menu Fiscal folder
+    // below the program's folder and 2 decimals where not set, serial "0" and grand total "0,00".
+    void CriaArquivoINIPadrao();
     // The table-conference report counter, written alone; nothing when the file is missing.
     void ZeraContadorCER();
     void IncrementaContadorCER();
@@ -49,6 +52,11 @@ public:
     // file's MD5. A file that cannot be hashed ends the list; the count record is still written
     // and the failure passes on.
     QString GeraMD5PAFECF();
+
+    // ---- Cash register (checkout/uFuncoesPAFECF_Caixa.cpp)
+
+    // The company of this terminal (IDEMPRESA of the DADOS_PDV row of gCaixa); 0 without a row.
+    int RetornaIDEmpresaCaixa();
 
     // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
 
