@@ -2,10 +2,12 @@
 -- or write. The checkout subsystem defines these tables in full and rewrites these statements then;
 -- until then each holds only the columns those queries need, in their defined order.
 
--- Order header; only ID, PEDIDO_NUM, COO, CAIXA and IDEMPRESA for now.
+-- Order header; only ID, PEDIDO_NUM, DATA_ENTREGA, CONFIRMADA, COO, CAIXA and IDEMPRESA for now.
 CREATE TABLE PEDIDO (
     ID INTEGER NOT NULL,
     PEDIDO_NUM VARCHAR(10),
+    DATA_ENTREGA TIMESTAMP,
+    CONFIRMADA CHAR(1),
     COO INTEGER,
     CAIXA VARCHAR(3),
     IDEMPRESA INTEGER,
@@ -13,11 +15,12 @@ CREATE TABLE PEDIDO (
 );
 CREATE GENERATOR PEDIDO_ID;
 
--- Order items; only ID, IDPEDIDO and the fuel columns ID_BICO, ID_TANQUE, ID_BOMBA, EI, EF and
--- ID_ABASTECIMENTO for now.
+-- Order items; only ID, IDPEDIDO, IDPRODUTO and the fuel columns ID_BICO, ID_TANQUE, ID_BOMBA, EI,
+-- EF and ID_ABASTECIMENTO for now.
 CREATE TABLE PEDIDO_ITENS (
     ID INTEGER NOT NULL,
     IDPEDIDO INTEGER,
+    IDPRODUTO INTEGER,
     ID_BICO INTEGER,
     ID_TANQUE INTEGER,
     ID_BOMBA INTEGER,
