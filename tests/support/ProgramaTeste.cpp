@@ -14,7 +14,8 @@ QString TProgramaTeste::ModeloDemo()
 {
     static const QString caminho = [] {
         const QString p = TestTempFolder() + QStringLiteral("/DEMO_MODELO.FDB");
-        CreateDatabaseFromSchema(p, QStringLiteral("SYSDBA"), QString(), true, QStringLiteral(TIVENCO_SOURCE_DIR "/db"));
+        CreateDatabaseFromSchema(
+            p, QStringLiteral("SYSDBA"), QString(), true, QStringLiteral(TIVENCO_SOURCE_DIR "/db"));
         TSQLConnection c;
         c.Params.Database = p;
         c.Params.User_Name = QStringLiteral("SYSDBA");
