@@ -1,5 +1,6 @@
 #include "app/uDemonstracao.h"
 
+#include "app/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -71,4 +72,13 @@ QString AtivaSATDemonstracao(TSQLConnection& Conexao)
         throw Exception(QStringLiteral("Vinculação do AC recusada: ") + sat.RespostaComando());
     return ativacao == 4003 ? QStringLiteral("SAT já ativado; assinatura do AC vinculada")
                             : QStringLiteral("SAT ativado e assinatura do AC vinculada");
+}
+
+void GravaVersaoDemonstracao(TSQLConnection& Conexao)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(&Conexao);
+    q.SQL().SetText(QStringLiteral("update DADOS_TECNICOS set VERSAO = :pVersao"));
+    q.ParamByName(QStringLiteral("pVersao"))->SetAsString(RetornaVersaoExe());
+    q.ExecSQL();
 }

@@ -14,3 +14,6 @@ void PreparaSATSimulado(const QString& NomeDLL);
 // state, and links the software house's signature to the software house's and the company's
 // CNPJs. A device already activated is linked again. Answers what was done; Exception on failure.
 QString AtivaSATDemonstracao(TSQLConnection& Conexao);
+
+// The software-house record takes the build's version, so the demo shows the program's own.
+void GravaVersaoDemonstracao(TSQLConnection& Conexao);

@@ -62,6 +62,7 @@ void TDmConexao::DataModuleCreate()
     try {
         const QString arquivo = ProgramFile(QStringLiteral("config.ini"));
         if (!QFileInfo::exists(arquivo)) {
+            CriaArquivoPrivado(arquivo); // it holds the database password
             ArqIni = std::make_unique<TIniFile>(arquivo);
             ArqIni->WriteString(cSecao, "PATH", CaminhoPadrao());
             ArqIni->WriteString(cSecao, "PATHV15", CaminhoPadraoV15());

@@ -1,6 +1,7 @@
 #include "app/uDmFsc.h"
 
 #include "app/uLibrary.h"
+#include "catalog/FscIBPTax.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATClass.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
@@ -75,6 +76,7 @@ void TDmFsc::DataModuleCreate()
         = QStringLiteral("https://portalunico.siscomex.gov.br/classif/api/publico/nomenclatura/download/json");
 
     FscValidador1 = Cria<TFscValidador>(this, "FscValidador1");
+    FscIBPTax1 = Cria<TFscIBPTax>(this, "FscIBPTax1");
     FscValidador1->SetTipoDocto(TFscValTipoDocto::docGTIN);
     FscValidador1->SetIgnorarChar(QStringLiteral("./-"));
 

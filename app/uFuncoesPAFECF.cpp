@@ -6,6 +6,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <variant>
 
@@ -208,6 +209,8 @@ void TFuncoesPAF::GravaArqINI(const QString& pSerial, const QString& pTotalizado
 {
     Q_UNUSED(pMD5);
     Q_UNUSED(pModeloECF);
+    // It holds the RSA keys of the terminal.
+    CriaArquivoPrivado(NomeArquivoINI());
     TIniFile ini(NomeArquivoINI());
     ini.WriteString("PAFECF", "Serial", EmbaralhaTexto(pSerial, cChaveSistema));
     ini.WriteString("PAFECF", "GTECF", EmbaralhaTexto(pTotalizador, cChaveSistema));
@@ -215,6 +218,21 @@ void TFuncoesPAF::GravaArqINI(const QString& pSerial, const QString& pTotalizado
         for (const TChave& c : cChaves)
             if (c.Gravada && qstrcmp(c.Secao, secao) == 0)
                 GravaChave(*this, ini, c);
+}
+
+void TFuncoesPAF::CriaArquivoINIPadrao()
+{
+    if (gPortaECF.isEmpty())
+        gPortaECF = QStringLiteral("003");
+    if (gCaixa.isEmpty())
+        gCaixa = QStringLiteral("001");
+    if (gPathArqMenu.isEmpty())
+        gPathArqMenu = QDir(ProgramFolder()).filePath(QStringLiteral("Menu Fiscal")) + QLatin1Char('/');
+    // Without a file nothing has set the decimals yet; written as 0 they would cut every price to
+    // whole units at the next start.
+    if (gDecimais == 0)
+        gDecimais = 2;
+    GravaArqINI(QStringLiteral("0"), QStringLiteral("0,00"), QString(), 2);
 }
 
 void TFuncoesPAF::ZeraContadorCER()

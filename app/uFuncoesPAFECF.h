@@ -32,6 +32,9 @@ public:
     // Writes the file from the fields; Serial and GTECF take pSerial and pTotalizador scrambled.
     // pMD5 and pModeloECF are not written (the model written is gModeloECF).
     void GravaArqINI(const QString& pSerial, const QString& pTotalizador, const QString& pMD5, int pModeloECF);
+    // The first start's terminal file: printer port "003", terminal "001", the Menu Fiscal folder
+    // below the program's folder and 2 decimals where not set, serial "0" and grand total "0,00".
+    void CriaArquivoINIPadrao();
     // The table-conference report counter, written alone; nothing when the file is missing.
     void ZeraContadorCER();
     void IncrementaContadorCER();
@@ -41,6 +44,19 @@ public:
 
     // The fiscal printer's link settings from the first CONFIG_PDV row; no row: nothing changes.
     void CapturaConfigECFBanco();
+
+    // ---- Program digest declaration (app/uFuncoesPAFECF_MD5.cpp)
+
+    // Writes ArqMD5.txt in the program's folder (software house, program, one record per file
+    // of the program with its MD5, count), has the EAD signer sign it and answers the signed
+    // file's MD5. A file that cannot be hashed ends the list; the count record is still written
+    // and the failure passes on.
+    QString GeraMD5PAFECF();
+
+    // ---- Cash register (checkout/uFuncoesPAFECF_Caixa.cpp)
+
+    // The company of this terminal (IDEMPRESA of the DADOS_PDV row of gCaixa); 0 without a row.
+    int RetornaIDEmpresaCaixa();
 
     // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
 

@@ -290,8 +290,12 @@ template <class TForm> void AbreFormModal(TForm*& Form)
     janela->exec();
 }
 
-// The program's version as major.minor.release.build (the application version, missing numbers 0).
+// The program's version as major.minor.release.build (the application version, else the build's;
+// missing numbers 0).
 QString RetornaVersaoExe();
+// A file that holds passwords or keys: created empty when missing, and readable and writable by its
+// owner only in any case. EInOutError when it cannot be.
+void CriaArquivoPrivado(const QString& Arquivo);
 // The machine's first non-loopback IPv4 address; "127.0.0.1" when it has none.
 QString RetornaIPLocal();
 // Rewrites the text file without its lines that begin with "EAD"; each kept line ends with CR LF and

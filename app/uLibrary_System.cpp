@@ -19,7 +19,10 @@ void AjustaSeparadorDecimal(QWidget* Form, QChar& Key)
 
 QString RetornaVersaoExe()
 {
-    const QStringList partes = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+    QString versao = QCoreApplication::applicationVersion();
+    if (versao.isEmpty())
+        versao = QStringLiteral(TIVENCO_VERSAO);
+    const QStringList partes = versao.split(QLatin1Char('.'));
     QStringList numeros;
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
@@ -27,6 +30,19 @@ QString RetornaVersaoExe()
         numeros.append(QString::number(ok ? n : 0));
     }
     return numeros.join(QLatin1Char('.'));
+}
+
+void CriaArquivoPrivado(const QString& Arquivo)
+{
+    QFile f(Arquivo);
+    const auto privado = QFile::ReadOwner | QFile::WriteOwner;
+    // Created with the owner's rights from the start: never readable by others, even for a moment.
+    if (!f.exists() && !f.open(QIODevice::WriteOnly | QIODevice::NewOnly, privado) && !f.exists())
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(Arquivo, f.errorString()));
+    f.close();
+    if (!f.setPermissions(privado))
+        throw EInOutError(
+            QStringLiteral("Não foi possível proteger o arquivo \"%1\": %2").arg(Arquivo, f.errorString()));
 }
 
 QString RetornaIPLocal()

@@ -37,6 +37,9 @@ public:
     bool Dados_NCM(); // the whole table
     bool Dados_NCM(const QString& pCodigo, int pExcecao);
     bool Dados_Cest(const QString& pNCM); // the CEST codes whose NCM begins with pNCM
+    // An empty NCM table is filled from an IBPT table file the operator picks: one row per item,
+    // committed one by one. Lines left out and failures are told in one message at the end.
+    void ImportaDadosTabelaNCM();
     bool Dados_CST_Pis_Cofins();
     // The product's rates per state, or for the state pUF only when it is not empty.
     bool Dados_Produto_Aliquota(int pIDProd, const QString& pUF);

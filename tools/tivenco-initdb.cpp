@@ -50,6 +50,7 @@ void PreparaDemonstracao(const QString& path, const QString& user, const QString
         conexao.Params.User_Name = user;
         conexao.Params.Password = password;
         conexao.Open();
+        GravaVersaoDemonstracao(conexao);
         std::printf("tivenco-initdb: %s\n", qPrintable(AtivaSATDemonstracao(conexao)));
     } catch (const Exception& e) {
         std::fprintf(stderr, "tivenco-initdb: warning: demo SAT not activated: %s\n", qPrintable(e.Message()));

@@ -69,6 +69,8 @@ TEST_F(DemoBanco, CompanyConfigurationAndTerminal)
     EXPECT_TRUE(dm->Dados_Empresa());
     ASSERT_TRUE(dm->Dados_DadosTecnicos());
     EXPECT_FALSE(dm->CdsDadosTecnicosDENOMINACAO->AsString().isEmpty());
+    // The demo's version is the build's, so the caption shows the program's own.
+    EXPECT_EQ(dm->CdsDadosTecnicosVERSAO->AsString(), QStringLiteral(TIVENCO_VERSAO));
     EXPECT_TRUE(dm->Dados_Contador());
 }
 

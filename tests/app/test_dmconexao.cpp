@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +77,10 @@ TEST_F(DmConexao, FirstStartWritesConfigIniAndConnectsToTheDefaultDatabase)
     EXPECT_EQ(ini.ReadString("DADOS", "PATHV15", ""), FPasta + "/Dados/BASE.GDB");
     EXPECT_EQ(ini.ReadString("DADOS", "USUARIO", ""), QStringLiteral("SYSDBA"));
     EXPECT_EQ(ini.ReadString("DADOS", "SENHA", "").isEmpty(), false); // the default password, not printed
+    // It holds the password: readable by its owner only.
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(FPasta + "/config.ini").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(DmConexao, MissingDatabaseShowsErroAndRequestsTheEnd)

@@ -178,12 +178,11 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_EQ(d.FscValidador1->IgnorarChar(), QStringLiteral("./-"));
     // The slots other subsystems fill.
     EXPECT_EQ(d.FscNFeDANFCeFortes1, nullptr);
-    EXPECT_EQ(d.FscIBPTax1, nullptr);
     EXPECT_EQ(d.FscNCMs1, nullptr);
     // Every held component is owned by the container under its own name.
     for (const char* nome : { "FscSATExtratoFortes1", "FscSATExtratoESCPOS1", "FscECF1", "FscBAL1", "FscEAD1",
-             "FscSPEDFiscal1", "FscSPEDPisCofins1", "FscSintegra1", "FscValidador1", "RUDaDozo1", "FscSAT1",
-             "FscPosPrinter1", "FscCTe1", "FscBoleto1", "FscNFeDANFEFR1" })
+             "FscSPEDFiscal1", "FscSPEDPisCofins1", "FscSintegra1", "FscValidador1", "FscIBPTax1", "RUDaDozo1",
+             "FscSAT1", "FscPosPrinter1", "FscCTe1", "FscBoleto1", "FscNFeDANFEFR1" })
         EXPECT_NE(d.findChild<QObject*>(QLatin1String(nome), Qt::FindDirectChildrenOnly), nullptr) << nome;
 }
 

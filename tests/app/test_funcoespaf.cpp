@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -380,6 +381,68 @@ TEST_F(FuncoesPAF, ConsistencyCheckOfTheFileAndThePumpMap)
     mapa({ { "1", "1", "01" }, { "1", "9", "02" } });
     EXPECT_FALSE(Paf.VerificacoesPAFECF(msg));
     EXPECT_EQ(msg, QStringLiteral("Bomba número 9, Não encontrada no cadastro. Verifique!"));
+}
+
+} // namespace
+
+namespace {
+
+int Modo(const QString& arquivo)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(arquivo).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// The main window's first start in an empty folder: the file is made with the terminal's defaults
+// and 2 decimals (written as 0 they would cut every later price to whole units), for the owner only.
+TEST_F(FuncoesPAF, FirstStartInAnEmptyFolderWritesTheDefaultsForTheOwnerOnly)
+{
+    Paf.LeArquivoINI(); // the missing-file branch, as at the main module's creation
+    Paf.CriaArquivoINIPadrao();
+
+    EXPECT_EQ(Modo(Arquivo()), 0600);
+    TIniFile ini(Arquivo());
+    EXPECT_EQ(ini.ReadString("PAFECF", "CAIXA", "?"), QStringLiteral("001"));
+    EXPECT_EQ(ini.ReadString("PAFECF", "Porta", "?"), QStringLiteral("003"));
+    EXPECT_EQ(ini.ReadString("PAFECF", "PATHMENUFISCAL", "?"), FDir.path() + QStringLiteral("/Menu Fiscal/"));
+    EXPECT_EQ(ini.ReadString("PAFECF", "Serial", "?"), QString(QChar(0xAF))); // "0" scrambled
+    EXPECT_EQ(ini.ReadString("PAFECF", "GTECF", "?"), QString::fromUtf16(u"\u00AF\u00B3\u00AF\u00AF"));
+    EXPECT_EQ(ini.ReadString("GERAL", "DECIMAIS", "?"), QStringLiteral("2"));
+
+    TFuncoesPAF lido;
+    lido.LeArquivoINI();
+    EXPECT_EQ(lido.gCaixa, QStringLiteral("001"));
+    EXPECT_EQ(lido.gSerial, QStringLiteral("0"));
+    EXPECT_EQ(lido.gGT, QStringLiteral("0,00"));
+    EXPECT_EQ(lido.gDecimais, 2);
+    EXPECT_EQ(lido.gFormatoDec, QStringLiteral("0.00"));
+    EXPECT_EQ(lido.gMascaraDec, QStringLiteral("###,###,###,##0.00"));
+}
+
+TEST_F(FuncoesPAF, AnExistingFileIsMadePrivateWhenRewritten)
+{
+    EscreveBytes("[PAFECF]\r\nCAIXA=002\r\n[GERAL]\r\nDECIMAIS=3\r\n");
+    QFile::setPermissions(Arquivo(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    Paf.LeArquivoINI();
+    Paf.GravaArqINI("X", "1,00", QString(), 2);
+    EXPECT_EQ(Modo(Arquivo()), 0600);
+    TFuncoesPAF lido;
+    lido.LeArquivoINI();
+    EXPECT_EQ(lido.gCaixa, QStringLiteral("002"));
+    EXPECT_EQ(lido.gDecimais, 3);
+}
+
+TEST_F(FuncoesPAF, TerminalCompanyComesFromItsRegisterRow)
+{
+    Conn->ExecuteDirect("delete from DADOS_PDV");
+    Paf.gCaixa = "001";
+    EXPECT_EQ(Paf.RetornaIDEmpresaCaixa(), 0);
+    Conn->ExecuteDirect("insert into DADOS_PDV (CAIXA, DESCRICAO, ATIVO, IDEMPRESA) values ('002', 'outro', 'T', 9)");
+    Conn->ExecuteDirect("insert into DADOS_PDV (CAIXA, DESCRICAO, ATIVO, IDEMPRESA) values ('001', 'este', 'T', 4)");
+    EXPECT_EQ(Paf.RetornaIDEmpresaCaixa(), 4);
+    Paf.gCaixa = "003";
+    EXPECT_EQ(Paf.RetornaIDEmpresaCaixa(), 0);
+    Conn->ExecuteDirect("delete from DADOS_PDV");
 }
 
 } // namespace

@@ -161,7 +161,7 @@ TEST(LibrarySystem, RetornaVersaoExeHasFourNumbers)
     const std::pair<QString, QString> cases[] = {
         { "1.2.3.4", "1.2.3.4" },
         { "2.5", "2.5.0.0" },
-        { "", "0.0.0.0" },
+        { "", TIVENCO_VERSAO }, // no application version: the build's
         { "3.1.0.17.9", "3.1.0.17" },
     };
     for (const auto& [versao, esperada] : cases) {

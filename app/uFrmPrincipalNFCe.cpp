@@ -1,0 +1,348 @@
+#include "app/uFrmPrincipalNFCe.h"
+
+#include "app/uDmPelgrum.h"
+#include "app/uFrmImforma.h"
+#include "app/uFrmLoginUsuario.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "app/uMensagem.h"
+#include "catalog/uDMClientes.h"
+#include "catalog/uDmProdutos.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFrmPrincipalNFCe* FrmPrincipalNFCe = nullptr;
+
+std::function<void(const QString& Passo)> TFrmPrincipalNFCe::OnPasso;
+// Every loop ends, modal ones too, and no window is asked to close: the program ends without the
+// window's closing event, as a requested end does.
+std::function<void()> TFrmPrincipalNFCe::OnTerminaAplicacao = [] {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+};
+
+namespace {
+
+void Passo(const char* nome)
+{
+    if (TFrmPrincipalNFCe::OnPasso)
+        TFrmPrincipalNFCe::OnPasso(QLatin1String(nome));
+}
+
+QString Coluna(TClientDataSet* Cds, const char* Nome)
+{
+    TField* f = Cds ? Cds->FindField(QLatin1String(Nome)) : nullptr;
+    return f ? f->AsString() : QString();
+}
+
+QToolButton* Botao(QWidget* dono, const char* nome, const QString& legenda, int largura)
+{
+    auto* b = new QToolButton(dono);
+    b->setObjectName(QLatin1String(nome));
+    b->setText(legenda);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(largura, 84);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QAction* Acao(QObject* dono, const char* nome, const QString& legenda, const QString& dica = {})
+{
+    auto* a = new QAction(legenda, dono);
+    a->setObjectName(QLatin1String(nome));
+    a->setToolTip(dica.isEmpty() ? legenda : dica);
+    a->setStatusTip(dica);
+    return a;
+}
+
+} // namespace
+
+TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmPrincipalNFCe"));
+    setWindowTitle(QStringLiteral("TALVOREN 16 - EMISSOR DE NOTA FISCAL ELETRÔNICA"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    resize(867, 506);
+    setStyleSheet(QStringLiteral("QMainWindow { background: white; }"));
+
+    auto* centro = new QWidget(this);
+    auto* coluna = new QVBoxLayout(centro);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    Panel1 = new QWidget(centro);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(92);
+    auto* barra = new QHBoxLayout(Panel1);
+    barra->setContentsMargins(2, 4, 2, 4);
+    barra->setSpacing(0);
+    SpeedButton1 = Botao(Panel1, "SpeedButton1", QStringLiteral("Abrir o Caixa"), 88);
+    SpeedButton2 = Botao(Panel1, "SpeedButton2", QStringLiteral("Fechar o Caixa"), 88);
+    SpeedButton3 = Botao(Panel1, "SpeedButton3", QStringLiteral("Registrar suprimento"), 100);
+    SpeedButton4 = Botao(Panel1, "SpeedButton4", QStringLiteral("Registrar Sangria"), 88);
+    SpeedButton5 = Botao(Panel1, "SpeedButton5", QStringLiteral("Emitir Doc Fiscal"), 88);
+    SpeedButton9 = Botao(Panel1, "SpeedButton9", QStringLiteral("Sobre o Sistema"), 88);
+    SpeedButton10 = Botao(Panel1, "SpeedButton10", QStringLiteral("Encerrar"), 88);
+    for (QToolButton* b :
+        { SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton9, SpeedButton10 })
+        barra->addWidget(b);
+    barra->addStretch();
+    coluna->addWidget(Panel1);
+    ImgLogoMarca = new QLabel(centro);
+    ImgLogoMarca->setObjectName(QStringLiteral("ImgLogoMarca"));
+    ImgLogoMarca->setScaledContents(true);
+    ImgLogoMarca->setVisible(false);
+    coluna->addWidget(ImgLogoMarca, 1);
+    coluna->addStretch();
+    setCentralWidget(centro);
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    const int larguras[] = { 80, 80, 100, 200, 400 };
+    for (int i = 0; i < 5; ++i) {
+        auto* p = new QLabel(status);
+        p->setObjectName(QStringLiteral("Panel%1").arg(i));
+        p->setFixedWidth(larguras[i]);
+        status->addPermanentWidget(p);
+        StatusBar1.append(p);
+    }
+    setStatusBar(status);
+
+    MenuNFCe = menuBar()->addMenu(QStringLiteral("Menu NFC-e"));
+    MenuNFCe->setObjectName(QStringLiteral("MenuNFCe"));
+    AbrirCaixa1 = Acao(this, "AbrirCaixa1", QStringLiteral("Abrir Caixa"));
+    FecharCaixa1 = Acao(this, "FecharCaixa1", QStringLiteral("Fechar Caixa"));
+    LanarSuprimento1 = Acao(this, "LanarSuprimento1", QStringLiteral("Lançar Suprimento"));
+    EfetuarSangria1 = Acao(this, "EfetuarSangria1", QStringLiteral("Efetuar Sangria"));
+    PDV1 = Acao(this, "PDV1", QStringLiteral("NFC-e"));
+    MenuNFCe->addActions({ AbrirCaixa1, FecharCaixa1, LanarSuprimento1, EfetuarSangria1, PDV1 });
+    SobreoAplicativo1 = Acao(this, "SobreoAplicativo1", QStringLiteral("Sobre o Aplicativo"));
+    Encerrar2 = Acao(this, "Encerrar2", QStringLiteral("Encerrar"));
+    menuBar()->addAction(SobreoAplicativo1);
+    menuBar()->addAction(Encerrar2);
+
+    ActCupomFiscal = Acao(this, "ActCupomFiscal", QString(), QStringLiteral("Emissão de Cupons Fiscais"));
+    ActEncerrar = Acao(this, "ActEncerrar", QString(), QStringLiteral("Encerrar o Aplicativo"));
+    ActEncerrar->setShortcut(QKeySequence(Qt::Key_F10));
+    ActEncerrar->setShortcutContext(Qt::WindowShortcut);
+    addAction(ActEncerrar); // of the actions, only its key reaches the operator
+    ActSangria = Acao(this, "ActSangria", QString(), QStringLiteral("Efetuar Sangria"));
+    ActSuprimento = Acao(this, "ActSuprimento", QString(), QStringLiteral("Lançar Suprimento"));
+    ActAbreCaixa = Acao(this, "ActAbreCaixa", QStringLiteral("Abrir Caixa"));
+    ActFechaCaixa = Acao(this, "ActFechaCaixa", QStringLiteral("Fechar Caixa"));
+    ActSintegra = Acao(this, "ActSintegra", QString(), QStringLiteral("Emitir o Sintegra"));
+
+    // The register, cash-in, cash-out and sale-screen commands join here with their own issue;
+    // until then their controls stay in place, disabled.
+    for (QToolButton* b : { SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5 })
+        b->setEnabled(false);
+    for (QAction* a : { AbrirCaixa1, FecharCaixa1, LanarSuprimento1, EfetuarSangria1, PDV1, ActCupomFiscal, ActSangria,
+             ActSuprimento, ActAbreCaixa, ActFechaCaixa, ActSintegra })
+        a->setEnabled(false);
+    connect(SpeedButton9, &QToolButton::clicked, this, [this] { SobreoAplicativo1Click(); });
+    connect(SobreoAplicativo1, &QAction::triggered, this, [this] { SobreoAplicativo1Click(); });
+    for (QAction* a : { Encerrar2, ActEncerrar })
+        connect(a, &QAction::triggered, this, [this] { ActEncerrarExecute(); });
+    connect(SpeedButton10, &QToolButton::clicked, this, [this] { ActEncerrarExecute(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+
+    FormCreate();
+}
+
+TFrmPrincipalNFCe::~TFrmPrincipalNFCe()
+{
+    if (FrmPrincipalNFCe == this)
+        FrmPrincipalNFCe = nullptr;
+}
+
+void TFrmPrincipalNFCe::CarregarConfiguracao()
+{
+    const QString fundo = ProgramFile(QStringLiteral("imagens/fundosys.jpg"));
+    if (!QFileInfo::exists(fundo))
+        return;
+    ImgLogoMarca->setPixmap(QPixmap(fundo));
+    ImgLogoMarca->setVisible(true);
+}
+
+void TFrmPrincipalNFCe::FormCreate()
+{
+    gIDEmpresa = 1;
+    CarregarConfiguracao();
+    TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
+    if (paf && !QFileInfo::exists(TFuncoesPAF::NomeArquivoINI()))
+        paf->CriaArquivoINIPadrao();
+    if (paf)
+        paf->LeArquivoINI();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    gTipoDocFiscal = 2;
+    SpeedButton3->setText(QStringLiteral("Registrar\nsuprimento"));
+    SpeedButton4->setText(QStringLiteral("Registrar\nsangria"));
+    SpeedButton5->setText(QStringLiteral("Emitir Doc.\nFiscal"));
+}
+
+void TFrmPrincipalNFCe::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!FMostrada) {
+        FMostrada = true;
+        FormShow();
+    }
+}
+
+void TFrmPrincipalNFCe::FormShow()
+{
+    if (DmPelgrum && DmPelgrum->PAFECF)
+        DmPelgrum->PAFECF->ArqTemp = ProgramFile(QStringLiteral("INTPOS.001"));
+    StatusBar1[0]->setText(FormatDateTime(FormatSettings.ShortDateFormat, DataAtual()));
+    StatusBar1[1]->setText(QStringLiteral("IP: ") + RetornaIPLocal());
+    StatusBar1[4]->setText(QStringLiteral("Aplicativo para Emissão de Documento Fiscal - Versão: 1.0.0.0"));
+}
+
+bool TFrmPrincipalNFCe::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TFrmPrincipalNFCe::ShowHint(const QString& Hint)
+{
+    StatusBar1[4]->setText(Hint);
+}
+
+void TFrmPrincipalNFCe::TerminaAplicacao()
+{
+    FTerminando = true;
+    if (OnTerminaAplicacao)
+        OnTerminaAplicacao();
+}
+
+void TFrmPrincipalNFCe::Timer1Timer()
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    {
+        TFormMensagem aguarde(QStringLiteral("Aguarde... enquanto o sistema é inicializado!"), 550, 150, Qt::white,
+            QColor(192, 192, 192), false);
+        Passo("Aguarde");
+        aguarde.mostrar();
+        repaint();
+        Timer1->stop();
+        try {
+            Passo("RetornaIDEmpresaCaixa");
+            gIDEmpresa = paf->RetornaIDEmpresaCaixa();
+            Passo("CarregaDadosEmpresa");
+            if (DmPelgrum->Dados_Empresa(gIDEmpresa))
+                DmPelgrum->CarregaDadosEmpresa();
+            // The last order's unconfirmed card payments are settled here: the order's payments
+            // (Dados_PedidoFP in confirmation order) go to VerificaResolvePendenciaTEF at start-up
+            // once the TEF exchange joins.
+            Passo("RetornaUltimoPedido");
+            RetornaUltimoPedido(paf->gCaixa);
+            gIDEmpresa = 1;
+            paf->sControleECFAtivo = 0;
+            Passo("GeraMD5PAFECF");
+            paf->gMD5 = paf->GeraMD5PAFECF();
+            Passo("Dados_DadosTecnicos");
+            if (DmPelgrum->Dados_DadosTecnicos()) {
+                TClientDataSet* t = DmPelgrum->CdsDadosTecnicos;
+                paf->gNOME_EXECUTAVEL = Coluna(t, "PAFECF");
+                paf->gNOME_APLICACAO = Coluna(t, "DENOMINACAO");
+                paf->gVERSAO = Coluna(t, "VERSAO");
+                paf->gRazao_social = Coluna(t, "EMPRESA");
+            }
+            setWindowTitle(QStringLiteral("Emissor de Documento Fiscal - versão ") + paf->gVERSAO);
+            // A TEF answer file left by an earlier run is removed here (Verifica_Campo9) once the
+            // TEF exchange joins.
+        } catch (const std::exception& e) {
+            aguarde.destruir();
+            Passo("Erro");
+            ShowException(e);
+            return;
+        }
+    }
+
+    Passo("Login");
+    auto login = std::make_unique<TFrmLoginUsuario>();
+    login->sOK = false;
+    login->sSelEmpresa = true;
+    login->exec();
+    if (!login->sOK) {
+        TerminaAplicacao();
+        return;
+    }
+    TClientDataSet* usuarios = DmClientes->CdsUsuarios;
+    StatusBar1[2]->setText(Coluna(usuarios, "NOME_USUAIO"));
+    paf->gIDOperador = Coluna(usuarios, "ID").toInt();
+    paf->gOperador = Coluna(usuarios, "USUARIO");
+    paf->gNomeOperador = Coluna(usuarios, "NOME_USUAIO");
+
+    if (DmPelgrum->Dados_Empresa(gIDEmpresa)) {
+        StatusBar1[3]->setText(Coluna(DmPelgrum->CdsEmpresa, "RAZAO_SOCIAL"));
+        DmPelgrum->CarregaDadosEmpresa();
+    } else {
+        MessageDlg(QStringLiteral("Não foi encontrado dados da configuração da empresa!"), mtWarning, { mbOK });
+        TerminaAplicacao();
+        // Nothing more once the end is requested: no import, no sale screen.
+        return;
+    }
+
+    if (!DmProdutos->Dados_NCM()) {
+        Passo("ImportaDadosTabelaNCM");
+        ComMensagemAguarde(QStringLiteral("Aguarde... Importando registro da tabela NCM!"),
+            [] { DmProdutos->ImportaDadosTabelaNCM(); });
+    }
+    if (FTerminando)
+        return;
+    Passo("btVendasClick");
+    btVendasClick();
+}
+
+void TFrmPrincipalNFCe::btVendasClick()
+{
+    // The sale screen and the checks that guard it join here with their own issue.
+}
+
+void TFrmPrincipalNFCe::SobreoAplicativo1Click()
+{
+    TFrmImforma janela(this);
+    janela.exec();
+}
+
+void TFrmPrincipalNFCe::ActEncerrarExecute()
+{
+    TerminaAplicacao();
+}
+
+void TFrmPrincipalNFCe::closeEvent(QCloseEvent* event)
+{
+    // The operator closed the window: the printer's serial port is released.
+    if (DmPelgrum && DmPelgrum->PAFECF)
+        RunGuarded([] { DmPelgrum->PAFECF->FechaPortaSerial(); });
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        TerminaAplicacao();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// TFrmPrincipalNFCe: the main window, the terminal's desktop: toolbar, menu and status bar. Its
+// creation fixes the document kind and writes the terminal file on the first start; a one-shot
+// timer then runs the start sequence (configuration, what the last run left pending, the program
+// digest declaration, the operator's login and the sale screen).
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+class TFrmPrincipalNFCe : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmPrincipalNFCe(QWidget* parent = nullptr);
+    ~TFrmPrincipalNFCe() override;
+
+    QWidget* Panel1;
+    QToolButton* SpeedButton1; // open the register
+    QToolButton* SpeedButton2; // close the register
+    QToolButton* SpeedButton3; // cash-in
+    QToolButton* SpeedButton4; // cash-out
+    QToolButton* SpeedButton5; // sale screen
+    QToolButton* SpeedButton9; // about
+    QToolButton* SpeedButton10; // leave
+    QLabel* ImgLogoMarca;
+    QList<QLabel*> StatusBar1; // the five panels
+    QMenu* MenuNFCe;
+    QAction* AbrirCaixa1;
+    QAction* FecharCaixa1;
+    QAction* LanarSuprimento1;
+    QAction* EfetuarSangria1;
+    QAction* PDV1;
+    QAction* SobreoAplicativo1;
+    QAction* Encerrar2;
+    QAction* ActCupomFiscal;
+    QAction* ActEncerrar;
+    QAction* ActSangria;
+    QAction* ActSuprimento;
+    QAction* ActAbreCaixa;
+    QAction* ActFechaCaixa;
+    QAction* ActSintegra;
+    QTimer* Timer1;
+
+    void CarregarConfiguracao();
+    void FormShow();
+    // The start sequence; runs once.
+    void Timer1Timer();
+    void ShowHint(const QString& Hint);
+
+    void btVendasClick();
+    void SobreoAplicativo1Click();
+    void ActEncerrarExecute();
+
+    // True once the program's end was requested (failed login, company missing, leave command).
+    bool Terminando() const { return FTerminando; }
+
+    // Told of each step of the start sequence as it begins; tests follow the order through it.
+    static std::function<void(const QString& Passo)> OnPasso;
+    // How the program's end is requested; by default a quit of the message loop. Tests replace it.
+    static std::function<void()> OnTerminaAplicacao;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FormCreate();
+    void TerminaAplicacao();
+    bool FMostrada = false;
+    bool FTerminando = false;
+};
+
+extern TFrmPrincipalNFCe* FrmPrincipalNFCe;

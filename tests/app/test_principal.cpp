@@ -1,0 +1,417 @@
+// The main window's start sequence and the operator's login, driven headless on a copy of the demo
+// database: the steps in order, the caption and status panels, the NCM import only on an empty
+// table, the ends of a failed login and of a missing company, an error in the sequence; the login's
+// matching rules, its three attempts and the company chosen.
+#include "app/uDmPelgrum.h"
+#include "app/uFrmLoginUsuario.h"
+#include "app/uFrmPrincipalNFCe.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "app/uModulosDados.h"
+#include "catalog/uDMClientes.h"
+#include "platform/comp/FscEAD.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/Schema.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/GTestUi.h"
+#include "tests/support/DbTestSupport.h"
+#include "tests/support/ProgramaTeste.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class Principal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int n = 0;
+        ASSERT_TRUE(FRaiz.isValid());
+        ASSERT_TRUE(QDir(FRaiz.path()).mkpath("bin/Dados"));
+        ASSERT_TRUE(QDir(FRaiz.path()).mkpath("bin/tabela"));
+        FPasta = FRaiz.filePath("bin");
+        FBanco = QStringLiteral("%1/PRINCIPAL%2.FDB").arg(TestTempFolder()).arg(++n);
+        ASSERT_TRUE(QFile::copy(TProgramaTeste::ModeloDemo(), FBanco)); // a copy of its own
+        SetProgramFolder(FPasta);
+        QFile config(FPasta + "/config.ini");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n");
+        config.close();
+        TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
+
+        TFrmPrincipalNFCe::OnPasso = [this](const QString& p) { FPassos << p; };
+        FTerminoAnterior = TFrmPrincipalNFCe::OnTerminaAplicacao;
+        TFrmPrincipalNFCe::OnTerminaAplicacao = [this] { ++FTerminos; };
+    }
+    void TearDown() override
+    {
+        FJanela.reset();
+        FModulos.reset();
+        TFrmPrincipalNFCe::OnPasso = nullptr;
+        TFrmPrincipalNFCe::OnTerminaAplicacao = FTerminoAnterior;
+        SetProgramFolder(QString());
+        QFile::remove(FBanco);
+    }
+
+    // What a test changes in the data before the program starts.
+    void Executa(const char* sql)
+    {
+        auto c = std::make_unique<TSQLConnection>();
+        c->Params.Database = FBanco;
+        c->Params.User_Name = QStringLiteral("SYSDBA");
+        c->Open();
+        c->ExecuteDirect(QString::fromUtf8(sql));
+    }
+
+    void Inicia()
+    {
+        FModulos = std::make_unique<TModulosDados>();
+        ASSERT_TRUE(FModulos->Conectado());
+        FJanela = std::make_unique<TFrmPrincipalNFCe>();
+        FJanela->show();
+        FJanela->Timer1->stop(); // the test runs the sequence itself, once
+        FJanela->Timer1Timer();
+    }
+
+    static TModalDriver::TAction Entra(const QString& usuario, const QString& senha)
+    {
+        return [usuario, senha](QWidget* w) {
+            auto* login = qobject_cast<TFrmLoginUsuario*>(w);
+            ASSERT_NE(login, nullptr) << TModalDriver::Describe(w).toStdString();
+            login->EdtUsuario->setText(usuario);
+            login->EdtSenha->setText(senha);
+            login->BtnConfirmar->click();
+        };
+    }
+
+    QString Painel(int i) const { return FJanela->StatusBar1.at(i)->text(); }
+
+    QTemporaryDir FRaiz;
+    QString FPasta;
+    QString FBanco;
+    QStringList FPassos;
+    int FTerminos = 0;
+    std::function<void()> FTerminoAnterior;
+    std::unique_ptr<TModulosDados> FModulos;
+    std::unique_ptr<TFrmPrincipalNFCe> FJanela;
+};
+
+const QStringList cAteLogin { "Aguarde", "RetornaIDEmpresaCaixa", "CarregaDadosEmpresa", "RetornaUltimoPedido",
+    "GeraMD5PAFECF", "Dados_DadosTecnicos", "Login" };
+
+TEST_F(Principal, SequenceRunsInOrderAndLeavesTheCaptionAndPanelsFilled)
+{
+    Executa("update DADOS_TECNICOS set VERSAO = '9.8.7'");
+    TScriptedDialogs dialogos;
+    TModalDriver driver;
+    driver.OnNextModal(QStringLiteral("FrmLoginUsuario"), Entra("admin", "719"));
+    ASSERT_NO_FATAL_FAILURE(Inicia());
+
+    EXPECT_EQ(FPassos, cAteLogin + QStringList({ "btVendasClick" })); // the demo has its NCM rows
+    EXPECT_EQ(FJanela->windowTitle(), QStringLiteral("Emissor de Documento Fiscal - versão 9.8.7"));
+    EXPECT_FALSE(FJanela->Timer1->isActive());
+    EXPECT_EQ(FTerminos, 0);
+    EXPECT_TRUE(dialogos.Records().isEmpty());
+
+    EXPECT_EQ(Painel(0), FormatDateTime(FormatSettings.ShortDateFormat, DataAtual()));
+    EXPECT_TRUE(Painel(1).startsWith(QStringLiteral("IP: ")));
+    EXPECT_EQ(Painel(2), QStringLiteral("ADMINISTRADOR"));
+    EXPECT_EQ(Painel(3), QStringLiteral("TIVENCO COMERCIO DEMONSTRACAO LTDA"));
+    EXPECT_EQ(Painel(4), QStringLiteral("Aplicativo para Emissão de Documento Fiscal - Versão: 1.0.0.0"));
+
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    EXPECT_EQ(paf->gOperador, QStringLiteral("ADMIN"));
+    EXPECT_EQ(paf->gNomeOperador, QStringLiteral("ADMINISTRADOR"));
+    EXPECT_EQ(paf->gIDOperador, 1);
+    EXPECT_EQ(paf->gVERSAO, QStringLiteral("9.8.7"));
+    EXPECT_EQ(gIDEmpresa, 1);
+    EXPECT_EQ(gTipoDocFiscal, 2);
+    EXPECT_EQ(paf->sControleECFAtivo, 0);
+    EXPECT_EQ(paf->ArqTemp, FPasta + QStringLiteral("/INTPOS.001"));
+    EXPECT_EQ(paf->gMD5, MD5Arquivo(FPasta + QStringLiteral("/ArqMD5.txt")));
+
+    // The first start wrote the terminal file, for its owner only, and read it back.
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(FPasta + "/ArqVerifica.ini").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(paf->gCaixa, QStringLiteral("001"));
+    EXPECT_EQ(paf->gDecimais, 2);
+}
+
+TEST_F(Principal, WithoutTheSoftwareHouseRecordTheCaptionHasAnEmptyVersion)
+{
+    Executa("delete from DADOS_TECNICOS");
+    TScriptedDialogs dialogos;
+    TModalDriver driver;
+    driver.OnNextModal(QStringLiteral("FrmLoginUsuario"), Entra("ADMIN", "719"));
+    ASSERT_NO_FATAL_FAILURE(Inicia());
+    EXPECT_EQ(FJanela->windowTitle(), QStringLiteral("Emissor de Documento Fiscal - versão "));
+    EXPECT_EQ(FPassos.last(), QStringLiteral("btVendasClick"));
+}
+
+TEST_F(Principal, FailedOrCancelledLoginEndsTheProgram)
+{
+    struct {
+        const char* Nome;
+        std::function<void(TModalDriver&, TScriptedDialogs&)> Prepara;
+    } casos[] = {
+        { "cancelled",
+            [](TModalDriver& d, TScriptedDialogs&) {
+                d.OnNextModal([](QWidget* w) { TModalDriver::Click(w, QStringLiteral("BtnCancelar")); });
+            } },
+        { "three wrong passwords",
+            [](TModalDriver& d, TScriptedDialogs& s) {
+                for (int i = 0; i < 3; ++i)
+                    s.Expect(mtWarning, QStringLiteral("Usuário ou senha inválidos. Verifique!!!"));
+                d.OnNextModal([](QWidget* w) {
+                    auto* login = qobject_cast<TFrmLoginUsuario*>(w);
+                    login->EdtUsuario->setText("ADMIN");
+                    login->EdtSenha->setText("000");
+                    for (int i = 0; i < 3; ++i)
+                        login->BtnConfirmar->click();
+                });
+            } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        FPassos.clear();
+        FTerminos = 0;
+        FJanela.reset();
+        FModulos.reset();
+        TScriptedDialogs dialogos;
+        TModalDriver driver;
+        c.Prepara(driver, dialogos);
+        ASSERT_NO_FATAL_FAILURE(Inicia());
+        EXPECT_EQ(FPassos, cAteLogin);
+        EXPECT_EQ(FTerminos, 1);
+        EXPECT_TRUE(Painel(2).isEmpty());
+    }
+}
+
+TEST_F(Principal, MissingCompanyEndsTheProgramWithoutTheImportOrTheSaleScreen)
+{
+    Executa("delete from NCM"); // an import would open a dialog no one answers
+    TScriptedDialogs dialogos;
+    dialogos.Expect(mtWarning, QStringLiteral("Não foi encontrado dados da configuração da empresa!"));
+    TModalDriver driver;
+    driver.OnNextModal([](QWidget* w) {
+        auto* login = qobject_cast<TFrmLoginUsuario*>(w);
+        login->ComboEmpresa->setItemData(0, 99); // a company that is not there
+        Entra("ADMIN", "719")(w);
+    });
+    ASSERT_NO_FATAL_FAILURE(Inicia());
+    EXPECT_EQ(FPassos, cAteLogin);
+    EXPECT_EQ(FTerminos, 1);
+    EXPECT_TRUE(FJanela->Terminando());
+}
+
+TEST_F(Principal, ErrorInTheSequenceIsShownAndTheMainWindowStays)
+{
+    QFile::remove(FPasta + "/chave_ead.pem"); // the digest declaration cannot be signed
+    TScriptedDialogs dialogos;
+    dialogos.ExpectKind(mtError);
+    TModalDriver driver; // no login window may open
+    ASSERT_NO_FATAL_FAILURE(Inicia());
+    EXPECT_EQ(FPassos,
+        (QStringList { "Aguarde", "RetornaIDEmpresaCaixa", "CarregaDadosEmpresa", "RetornaUltimoPedido",
+            "GeraMD5PAFECF", "Erro" }));
+    EXPECT_EQ(FTerminos, 0);
+    EXPECT_TRUE(FJanela->isVisible());
+    EXPECT_FALSE(FJanela->Timer1->isActive());
+    EXPECT_EQ(FJanela->windowTitle(), QStringLiteral("TALVOREN 16 - EMISSOR DE NOTA FISCAL ELETRÔNICA"));
+    // The wait window is gone.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w != FJanela.get() && w->isVisible()) << TModalDriver::Describe(w).toStdString();
+}
+
+// ---- The login window on its own
+
+class Login : public Principal {
+protected:
+    void SetUp() override
+    {
+        Principal::SetUp();
+        // Maria's password has letters, to show it is compared exactly.
+        Executa("insert into USUARIOS (ID, USUARIO, SENHA, ATIVO, TIPO_USUARIO, NOME_USUAIO, ID_PERFIL) "
+                "values (2, 'Maria', 'Þýü', 'T', 1, 'MARIA DA SILVA', 1)");
+        Executa("insert into EMPRESA (ID, RAZAO_SOCIAL) values (2, 'SEGUNDA LOJA')");
+        FModulos = std::make_unique<TModulosDados>();
+        ASSERT_TRUE(FModulos->Conectado());
+        FLogin = std::make_unique<TFrmLoginUsuario>();
+    }
+    void TearDown() override
+    {
+        FLogin.reset();
+        Principal::TearDown();
+    }
+    void Tenta(const QString& usuario, const QString& senha)
+    {
+        FLogin->EdtUsuario->setText(usuario);
+        FLogin->EdtSenha->setText(senha);
+        FLogin->BtnConfirmar->click();
+    }
+    std::unique_ptr<TFrmLoginUsuario> FLogin;
+};
+
+TEST_F(Login, LoginInCapitalsPasswordExact)
+{
+    struct {
+        const char* Usuario;
+        const char* Senha;
+        bool Entra;
+    } casos[] = {
+        { "maria", "Abc", true },
+        { "MARIA", "Abc", true },
+        { "Maria", "abc", false },
+        { "maria", "ABC", false },
+        { "admin", "719", true },
+        { "ninguem", "719", false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.Usuario) + "/" + c.Senha);
+        TScriptedDialogs dialogos;
+        if (!c.Entra)
+            dialogos.Expect(mtWarning, QStringLiteral("Usuário ou senha inválidos. Verifique!!!"));
+        FLogin->show();
+        Tenta(QString::fromUtf8(c.Usuario), QString::fromUtf8(c.Senha));
+        EXPECT_EQ(FLogin->sOK, c.Entra);
+        EXPECT_EQ(FLogin->isVisible(), !c.Entra);
+        FLogin->hide();
+    }
+    // Typed text turns to capitals.
+    FLogin->show();
+    FLogin->EdtUsuario->clear();
+    for (QChar ch : QStringLiteral("maria")) {
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(FLogin->EdtUsuario, &tecla);
+    }
+    EXPECT_EQ(FLogin->EdtUsuario->text(), QStringLiteral("MARIA"));
+}
+
+TEST_F(Login, TwoWrongThenRightLogsInAndTheThirdWrongCloses)
+{
+    TScriptedDialogs dialogos;
+    dialogos.Expect(mtWarning, QStringLiteral("Usuário ou senha inválidos. Verifique!!!"));
+    dialogos.Expect(mtWarning, QStringLiteral("Usuário ou senha inválidos. Verifique!!!"));
+    FLogin->show();
+    Tenta("MARIA", "x");
+    Tenta("MARIA", "y");
+    EXPECT_TRUE(FLogin->isVisible());
+    Tenta("MARIA", "Abc");
+    EXPECT_TRUE(FLogin->sOK);
+    EXPECT_FALSE(FLogin->isVisible());
+    EXPECT_EQ(DmClientes->CdsUsuarios->FieldByName("ID")->AsInteger(), 2); // the user stays current
+    EXPECT_EQ(gIDPerfilUsuario, 1);
+    EXPECT_EQ(gTipoUsuario, 1);
+
+    for (int i = 0; i < 3; ++i)
+        dialogos.Expect(mtWarning, QStringLiteral("Usuário ou senha inválidos. Verifique!!!"));
+    FLogin->show(); // shown again: the count starts over
+    Tenta("MARIA", "x");
+    Tenta("MARIA", "y");
+    EXPECT_TRUE(FLogin->isVisible());
+    Tenta("MARIA", "z");
+    EXPECT_FALSE(FLogin->sOK);
+    EXPECT_FALSE(FLogin->isVisible());
+}
+
+TEST_F(Login, DeactivatedUserIsRefusedAndItsAttemptsCount)
+{
+    Executa("update USUARIOS set ATIVO = 'F' where ID = 2");
+    TScriptedDialogs dialogos;
+    dialogos.Expect(mtWarning, QStringLiteral("Usuário Desativado. verifique!!!"));
+    dialogos.Expect(mtWarning, QStringLiteral("Usuário Desativado. verifique!!!"));
+    dialogos.Expect(mtWarning, QStringLiteral("Usuário ou senha inválidos. Verifique!!!"));
+    FLogin->show();
+    Tenta("MARIA", "Abc");
+    Tenta("MARIA", "Abc");
+    EXPECT_TRUE(FLogin->isVisible()); // a deactivated user never closes the window
+    EXPECT_FALSE(FLogin->sOK);
+    Tenta("ADMIN", "errada");
+    EXPECT_FALSE(FLogin->isVisible()); // the count was already at 3
+    EXPECT_FALSE(FLogin->sOK);
+}
+
+TEST_F(Login, CompanyChosenOrTheFirstWhenTheListIsHidden)
+{
+    TScriptedDialogs dialogos;
+    FLogin->show();
+    ASSERT_EQ(FLogin->ComboEmpresa->count(), 2);
+    EXPECT_TRUE(FLogin->ComboEmpresa->isVisible());
+    EXPECT_EQ(FLogin->ComboEmpresa->currentText(), QStringLiteral("TIVENCO COMERCIO DEMONSTRACAO LTDA"));
+    FLogin->ComboEmpresa->setCurrentIndex(FLogin->ComboEmpresa->findText(QStringLiteral("SEGUNDA LOJA")));
+    Tenta("ADMIN", "719");
+    ASSERT_TRUE(FLogin->sOK);
+    EXPECT_EQ(gIDEmpresa, 2);
+
+    FLogin = std::make_unique<TFrmLoginUsuario>();
+    FLogin->sSelEmpresa = false;
+    FLogin->show();
+    EXPECT_FALSE(FLogin->ComboEmpresa->isVisible());
+    EXPECT_EQ(FLogin->height(), 314);
+    Tenta("ADMIN", "719");
+    ASSERT_TRUE(FLogin->sOK);
+    EXPECT_EQ(gIDEmpresa, 1);
+}
+
+// ---- The program as a process
+
+const int cPrazo = 60000;
+
+TEST(Programa, ReachesTheLoginWindowAndEndsCleanlyOnSigterm)
+{
+    TProgramaTeste programa;
+    auto p = programa.Inicia();
+    QByteArray erros;
+    ASSERT_TRUE(TProgramaTeste::EsperaJanela(*p, "FrmLoginUsuario", cPrazo, erros)) << erros.toStdString();
+    EXPECT_TRUE(erros.contains("tivenco: janela FrmSplash")) << erros.toStdString();
+    EXPECT_TRUE(erros.contains("tivenco: janela FrmPrincipalNFCe")) << erros.toStdString();
+    EXPECT_FALSE(p->waitForFinished(300)); // it stays up, waiting for the operator
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(cPrazo));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(programa.Pasta() + "/ArqMD5.txt"));
+}
+
+TEST(Programa, SecondCopyIsRefusedWhileTheFirstRunsAndAKilledCopyBlocksNothing)
+{
+    TProgramaTeste programa;
+    auto primeiro = programa.Inicia();
+    QByteArray erros;
+    ASSERT_TRUE(TProgramaTeste::EsperaJanela(*primeiro, "FrmLoginUsuario", cPrazo, erros)) << erros.toStdString();
+
+    auto segundo = programa.Inicia();
+    ASSERT_TRUE(segundo->waitForFinished(cPrazo));
+    EXPECT_EQ(segundo->exitCode(), 1);
+    const QByteArray erroSegundo = segundo->readAllStandardError();
+    EXPECT_TRUE(erroSegundo.contains("Aplicativo ja esta em uso. Verifique!")) << erroSegundo.toStdString();
+    EXPECT_FALSE(erroSegundo.contains("tivenco: janela")) << "the second copy opened a window";
+    EXPECT_EQ(primeiro->state(), QProcess::Running);
+
+    ::kill(pid_t(primeiro->processId()), SIGKILL);
+    ASSERT_TRUE(primeiro->waitForFinished(cPrazo));
+
+    auto terceiro = programa.Inicia();
+    erros.clear();
+    EXPECT_TRUE(TProgramaTeste::EsperaJanela(*terceiro, "FrmLoginUsuario", cPrazo, erros)) << erros.toStdString();
+    terceiro->terminate();
+    ASSERT_TRUE(terceiro->waitForFinished(cPrazo));
+    EXPECT_EQ(terceiro->exitCode(), 0);
+}
+
+} // namespace
