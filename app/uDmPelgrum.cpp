@@ -109,6 +109,7 @@ TDmPelgrum::TDmPelgrum(TComponent* AOwner)
     CriaDadosConfiguracao();
     CriaDadosCadastros();
     CriaDadosPAF();
+    CriaDadosPedido();
     DataModuleCreate();
 }
 

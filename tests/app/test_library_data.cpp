@@ -393,9 +393,10 @@ TEST_F(LibraryData, CriaEstoqueEmpresaInsertsOnlyTheMissingRows)
 
 TEST_F(LibraryData, OrderQueriesOfTheTerminalAndCompany)
 {
-    Exec({ "insert into PEDIDO values (1, '000123', 45, '001', 1)",
-        "insert into PEDIDO values (2, '000124', 46, '001', 1)", "insert into PEDIDO values (3, 'X1', 99, '002', 1)",
-        "insert into PEDIDO values (4, 'Y', 120, '001', 2)" });
+    Exec({ "insert into PEDIDO (ID, PEDIDO_NUM, COO, CAIXA, IDEMPRESA) values (1, '000123', 45, '001', 1)",
+        "insert into PEDIDO (ID, PEDIDO_NUM, COO, CAIXA, IDEMPRESA) values (2, '000124', 46, '001', 1)",
+        "insert into PEDIDO (ID, PEDIDO_NUM, COO, CAIXA, IDEMPRESA) values (3, 'X1', 99, '002', 1)",
+        "insert into PEDIDO (ID, PEDIDO_NUM, COO, CAIXA, IDEMPRESA) values (4, 'Y', 120, '001', 2)" });
     EXPECT_TRUE(VerificaNumeroPedido("000124"));
     EXPECT_FALSE(VerificaNumeroPedido("124"));
     EXPECT_FALSE(VerificaNumeroPedido("' or ''='"));
@@ -410,9 +411,11 @@ TEST_F(LibraryData, OrderQueriesOfTheTerminalAndCompany)
 
 TEST_F(LibraryData, LinkedCardAndChequePayments)
 {
-    Exec({ "insert into PEDIDO_FORMAPAG values (1, 1, 2, 'S')", "insert into PEDIDO_FORMAPAG values (2, 1, 1, 'S')",
-        "insert into PEDIDO_FORMAPAG values (3, 1, 2, 'N')", "insert into PEDIDO_FORMAPAG values (4, 1, 0, 'S')",
-        "insert into PEDIDO_FORMAPAG values (5, 2, 2, 'S')" });
+    Exec({ "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (1, 1, 2, 'S')",
+        "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (2, 1, 1, 'S')",
+        "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (3, 1, 2, 'N')",
+        "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (4, 1, 0, 'S')",
+        "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (5, 2, 2, 'S')" });
     EXPECT_EQ(ContaFormaPagVinculada(1), 2);
     EXPECT_EQ(ContaFormaPagVinculada(2), 1);
     EXPECT_EQ(ContaFormaPagVinculada(3), 0);
@@ -562,10 +565,14 @@ TEST_F(LibraryFuel, InterventionVolumeOfANozzle)
 
 TEST_F(LibraryFuel, MeterReadingsOfASaleGroupedAndOnePerItem)
 {
-    Exec({ "insert into PEDIDO_ITENS values (1, 1, 1, 1, 1, 1000, 1010.5, 1)",
-        "insert into PEDIDO_ITENS values (2, 1, 1, 1, 1, 1010.5, 1030.75, 2)",
-        "insert into PEDIDO_ITENS values (3, 1, 2, 2, 1, 500, 600, 5)",
-        "insert into PEDIDO_ITENS values (4, 2, 3, 1, 2, 1, 2, 3)" });
+    Exec({ "insert into PEDIDO_ITENS (ID, IDPEDIDO, ID_BICO, ID_TANQUE, ID_BOMBA, EI, EF, ID_ABASTECIMENTO) values (1, "
+           "1, 1, 1, 1, 1000, 1010.5, 1)",
+        "insert into PEDIDO_ITENS (ID, IDPEDIDO, ID_BICO, ID_TANQUE, ID_BOMBA, EI, EF, ID_ABASTECIMENTO) values (2, 1, "
+        "1, 1, 1, 1010.5, 1030.75, 2)",
+        "insert into PEDIDO_ITENS (ID, IDPEDIDO, ID_BICO, ID_TANQUE, ID_BOMBA, EI, EF, ID_ABASTECIMENTO) values (3, 1, "
+        "2, 2, 1, 500, 600, 5)",
+        "insert into PEDIDO_ITENS (ID, IDPEDIDO, ID_BICO, ID_TANQUE, ID_BOMBA, EI, EF, ID_ABASTECIMENTO) values (4, 2, "
+        "3, 1, 2, 1, 2, 3)" });
     CriaCdsEncerrantes();
     TClientDataSet* cds = gCdsEncerrantes;
     cds->Append();
