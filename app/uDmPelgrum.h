@@ -477,6 +477,11 @@ public:
     // Units of the product sold on that day by this terminal's issued, not cancelled orders.
     double CapturaQuantVendidaData(int pIDProd, TDateTime pDataMov);
 
+    // Appends and saves fQuantPagtos instalments (at least one) of fValor each, due fDataBase plus
+    // the days of the "/" list fFormaPag (its last entry repeats); a list that is not made of
+    // numbers is reported and nothing is written. False when nothing was saved.
+    bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos, const QString& fFormaPag,
+        const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor);
     bool Dados_Contas(int fID);
     bool Dados_Cheque(int fID);
     bool Dados_ContasPedido(int fIDPedido, int fTipo);
