@@ -105,6 +105,59 @@ TEST_F(Pedido, TypedOrderNumberIsPaddedAndMustBeFree)
     EXPECT_EQ(Valor("select count(*) from PEDIDO where PEDIDO_NUM = '000007'").toInt(), 1);
 }
 
+// Every required header column, one at a time.
+TEST_F(Pedido, HeaderCompletenessCheck)
+{
+    TDmPelgrum* dm = Dm();
+    dm->Dados_Pedido(0, 0);
+    dm->CdsPedidos->Append();
+    EXPECT_TRUE(dm->VerificaCampos());
+    for (TField* f : std::initializer_list<TField*> { dm->CdsPedidosIDCLIENTE, dm->CdsPedidosID_VENDEDOR,
+             dm->CdsPedidosID_CLASSIFICACAO, dm->CdsPedidosTIPODOC, dm->CdsPedidosPEDIDO_NUM,
+             dm->CdsPedidosID_FORMAPAG }) {
+        SCOPED_TRACE(f->FieldName().toStdString());
+        const QVariant antes = f->Value();
+        f->Clear();
+        FDialogos.Expect(mtWarning, "Os campos indicados com * são de preenchimento obrigatórios.");
+        EXPECT_THROW(dm->VerificaCampos(), EAbort);
+        f->SetValue(antes);
+    }
+    dm->CdsPedidosTIPODOC->SetAsInteger(-1);
+    FDialogos.Expect(mtWarning, "Os campos indicados com * são de preenchimento obrigatórios.");
+    EXPECT_THROW(dm->VerificaCampos(), EAbort);
+    dm->CdsPedidosTIPODOC->SetAsInteger(0);
+    EXPECT_TRUE(dm->VerificaCampos());
+}
+
+TEST_F(Pedido, NewItemAndMeasurementRowsBelongToTheCurrentOrder)
+{
+    TDmPelgrum* dm = Dm();
+    dm->Dados_Pedido(0, 0);
+    dm->CdsPedidos->Append();
+    ASSERT_TRUE(GravaAlteracoes(dm->CdsPedidos));
+    const int pedido = dm->CdsPedidosID->AsInteger();
+    dm->Dados_PedidoItens(pedido);
+    dm->CdsPedidoItens->Append();
+    EXPECT_EQ(dm->CdsPedidoItensIDPEDIDO->AsInteger(), pedido);
+    EXPECT_EQ(dm->CdsPedidoItensNUM_ITEM->AsInteger(), 1);
+    EXPECT_EQ(dm->CdsPedidoItensCANCELADO->AsString(), "N");
+    for (TField* f : { dm->CdsPedidoItensVALOR, dm->CdsPedidoItensVALOR_REAL, dm->CdsPedidoItensDESCONTO,
+             dm->CdsPedidoItensACRESCIMO, dm->CdsPedidoItensVALOR_TOTAL, dm->CdsPedidoItensVALOR_REENBOLSO,
+             dm->CdsPedidoItensVALOR_SUBSIDIO })
+        EXPECT_TRUE(!f->IsNull() && f->AsFloat() == 0) << f->FieldName().toStdString();
+    const int item = dm->CdsPedidoItensID->AsInteger();
+    dm->Dados_PedidoCompItem(pedido, item);
+    dm->CdsPedidoCompItem->Append();
+    EXPECT_EQ(dm->CdsPedidoCompItemID_PEDIDO->AsInteger(), pedido);
+    EXPECT_EQ(dm->CdsPedidoCompItemID_ITEMPEDIDO->AsInteger(), item);
+    EXPECT_EQ(dm->CdsPedidoCompItemTOTAL_M2->AsFloat(), 0);
+    dm->CdsPedidoCompItemQUANT_VIGAS->SetAsFloat(3);
+    ASSERT_TRUE(GravaAlteracoes(dm->CdsPedidoCompItem));
+    EXPECT_TRUE(dm->Dados_PedidoCompItem(pedido, item));
+    EXPECT_FALSE(dm->Dados_PedidoCompItem(pedido, item + 1));
+    dm->CdsPedidoItens->Cancel();
+}
+
 // ---- Header before-post ----
 
 struct CasoRecusa {
