@@ -108,6 +108,7 @@ private:
 class TinfNFeSupl : public TPersistentCopy<TinfNFeSupl> {
 public:
     QString qrCode; // without CDATA markers
+    QString urlChave; // the consultation address printed with the key (layout 4.00)
 };
 
 class TRefNF : public TPersistentCopy<TRefNF> {
