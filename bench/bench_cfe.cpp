@@ -8,7 +8,8 @@
 using namespace dfeCFe;
 
 namespace {
-void Montar(TCFe& cfe, bool assinado)
+// foraDoLatin1: item names with characters outside Latin-1, one outside the 16-bit plane.
+void Montar(TCFe& cfe, bool assinado, bool foraDoLatin1 = false)
 {
     cfe.infCFe.versao = 0.08;
     cfe.infCFe.versaoDadosEnt = 0.08;
@@ -43,7 +44,9 @@ void Montar(TCFe& cfe, bool assinado)
         TProd& p = it.Prod;
         p.cProd = QString::number(7891000100000LL + n);
         p.cEAN = p.cProd;
-        p.xProd = QStringLiteral("PRODUTO DE TESTE NÚMERO %1").arg(n);
+        p.xProd
+            = (foraDoLatin1 ? QStringLiteral("CAFÉ ő € ☃ 𝄞 NÚMERO %1") : QStringLiteral("PRODUTO DE TESTE NÚMERO %1"))
+                  .arg(n);
         p.NCM = QStringLiteral("19059090");
         p.CFOP = QStringLiteral("5102");
         p.uCom = QStringLiteral("UN");
@@ -80,29 +83,32 @@ void Montar(TCFe& cfe, bool assinado)
 }
 
 // The document as a device returns it: UTF-8, accents kept.
-QByteArray DocumentoDoSAT()
+QByteArray DocumentoDoSAT(bool foraDoLatin1)
 {
     TCFe cfe;
-    Montar(cfe, true);
+    Montar(cfe, true, foraDoLatin1);
     cfe.RetirarAcentos = false;
-    return dfeDeAnsi(cfe.GerarXML(false)).toUtf8();
+    return cfe.GerarXML(false);
 }
 
 void BM_EscreverCFe100(benchmark::State& state)
 {
     // The application part is written for a sale, which has no signature yet.
     const bool aplicacao = state.range(0) != 0;
+    const bool foraDoLatin1 = state.range(1) != 0;
     TCFe cfe;
-    Montar(cfe, !aplicacao);
+    Montar(cfe, !aplicacao, foraDoLatin1);
+    cfe.RetirarAcentos = !foraDoLatin1;
     for (auto _ : state)
         benchmark::DoNotOptimize(cfe.GerarXML(aplicacao));
-    state.SetLabel(aplicacao ? "application part" : "full document");
+    state.SetLabel(std::string(aplicacao ? "application part" : "full document")
+        + (foraDoLatin1 ? ", outside Latin-1, accents kept" : ""));
 }
-BENCHMARK(BM_EscreverCFe100)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EscreverCFe100)->Args({ 0, 0 })->Args({ 1, 0 })->Args({ 0, 1 })->Unit(benchmark::kMicrosecond);
 
 void BM_LerCFe100(benchmark::State& state)
 {
-    const QByteArray xml = DocumentoDoSAT();
+    const QByteArray xml = DocumentoDoSAT(state.range(0) != 0);
     TCFe cfe;
     for (auto _ : state) {
         cfe.SetXMLString(xml);
@@ -110,11 +116,11 @@ void BM_LerCFe100(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * xml.size());
 }
-BENCHMARK(BM_LerCFe100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LerCFe100)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_LibXml2CFe100(benchmark::State& state)
 {
-    const QByteArray xml = DocumentoDoSAT();
+    const QByteArray xml = DocumentoDoSAT(state.range(0) != 0);
     for (auto _ : state) {
         xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), "cfe.xml", nullptr, XML_PARSE_NONET);
         benchmark::DoNotOptimize(doc);
@@ -122,7 +128,7 @@ void BM_LibXml2CFe100(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * xml.size());
 }
-BENCHMARK(BM_LibXml2CFe100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibXml2CFe100)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

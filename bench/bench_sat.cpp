@@ -97,7 +97,7 @@ void BM_EscritaDoModelo(benchmark::State& state)
 {
     Bancada b;
     for (auto _ : state)
-        benchmark::DoNotOptimize(TFscSAT::AjustarUTF8(FromAnsi(b.modelo.GerarXML(true)).toUtf8()));
+        benchmark::DoNotOptimize(TFscSAT::AjustarUTF8(b.modelo.GerarXML(true)));
 }
 BENCHMARK(BM_EscritaDoModelo)->Unit(benchmark::kMicrosecond);
 
@@ -106,7 +106,7 @@ void BM_ChamadaDaBiblioteca(benchmark::State& state)
     Bancada b;
     void* lib = dlopen(TIVENCO_SATSIM_LIB, RTLD_NOW);
     auto enviar = reinterpret_cast<const char* (*)(int, const char*, const char*)>(dlsym(lib, "EnviarDadosVenda"));
-    const QByteArray dados = TFscSAT::AjustarUTF8(FromAnsi(b.modelo.GerarXML(true)).toUtf8());
+    const QByteArray dados = TFscSAT::AjustarUTF8(b.modelo.GerarXML(true));
     int sessao = 1000;
     for (auto _ : state)
         benchmark::DoNotOptimize(enviar(++sessao, "bench-1234", dados.constData()));

@@ -165,7 +165,7 @@ void BM_Leitura_TLeitor(benchmark::State& st)
 
 void BM_Leitura_libxml2(benchmark::State& st)
 {
-    const QByteArray doc = dfeDeAnsi(EscreverTGerador()).toUtf8();
+    const QByteArray doc = EscreverTGerador();
     for (auto _ : st) {
         xmlTextReaderPtr r = xmlReaderForMemory(doc.constData(), int(doc.size()), "doc.xml", nullptr, 0);
         double soma = 0;

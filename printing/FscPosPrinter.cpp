@@ -520,33 +520,14 @@ void TFscPosPrinter::DesativarPorta()
 
 QByteArray TFscPosPrinter::CodificarPaginaDeCodigo(const QString& AString) const
 {
-    switch (FPaginaDeCodigo) {
-    case pc437:
-        return CodePageFromUnicode(AString, TCodePage::cp437);
-    case pc850:
-        return CodePageFromUnicode(AString, TCodePage::cp850);
-    case pc852:
-        return CodePageFromUnicode(AString, TCodePage::cp852);
-    case pc860:
-        return CodePageFromUnicode(AString, TCodePage::cp860);
-    case pcUTF8:
-        return AString.toUtf8();
-    case pc1252:
-        return CodePageFromUnicode(AString, TCodePage::cp1252);
-    case pcNone:
-        break;
-    }
+    if (FPaginaDeCodigo != pcNone)
+        return CodePageFromUnicode(AString, CodePageDoNumero(NumeroPaginaCodigo(FPaginaDeCodigo)));
     // Accents folded to their base letter; anything else outside printable ASCII is a blank.
-    static const char kBase[64 + 1] = "AAAAA??CEEEEIIII?NOOOOO??UUUU???"
-                                      "aaaaa??ceeeeiiii?nooooo??uuuu???";
     QByteArray r = ToAnsi(AString);
     for (char& ch : r) {
         const uchar c = uchar(ch);
-        if (c >= 0xC0) {
-            const char base = kBase[c - 0xC0];
-            if (base != '?')
-                ch = base;
-        }
+        if (const char base = LetraBase(c))
+            ch = base;
         const uchar d = uchar(ch);
         if (!(d == 0x08 || d == 0x0A || d == 0x0D || (d >= 0x20 && d <= 0x7E)))
             ch = ' ';

@@ -1,8 +1,36 @@
 #pragma once
-// Helpers shared by the fiscal documents.
+// The exception of the fiscal-document layer and the small stateless routines shared by the
+// signing back-ends, the web-service template and the NF-e writer.
 
+#include "platform/sys/Exceptions.h"
+
+#include <QByteArray>
 #include <QString>
 
+class EFscDFeException : public Exception {
+public:
+    using Exception::Exception;
+    static EFscDFeException CreateDef(const QString& Msg) { return EFscDFeException(Msg); }
+};
+
+QString FormatarNumeroDocumentoFiscal(const QString& Numero); // "000.004.567"
+QString FormatarNumeroDocumentoComAno(const QString& Numero); // "0000.00000004567"
 // The key's digits in groups of four separated by one blank ("3516 1244 ..."); anything else in
 // the text is dropped.
 QString FormatarChaveAcesso(const QString& Chave);
+
+// Foreign-trade document numbers written into NF-e items; years are checked against today.
+bool ValidaDIDSI(const QString& Numero);
+bool ValidaDIRE(const QString& Numero);
+bool ValidaRE(const QString& Numero);
+bool ValidaDrawback(const QString& Numero);
+bool ValidaRECOPI(const QString& Numero);
+bool ValidaNVE(const QString& NVE);
+
+// Modulo-11 check digit of the digits, weights from the right running Inicial..Final and
+// starting over; a remainder below 2 gives 0.
+int DigitoModulo11(const QString& Digitos, int PesoInicial, int PesoFinal);
+
+// The first Id="..." value from the sixth character on; empty when there is none.
+QString ExtraiURI(const QByteArray& ConteudoXML);
+bool XmlEstaAssinado(const QByteArray& ConteudoXML);

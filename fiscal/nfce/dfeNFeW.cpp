@@ -1,5 +1,6 @@
 #include "fiscal/nfce/dfeNFeW.h"
 
+#include "fiscal/nfce/FscDFeUtil.h"
 #include "fiscal/nfce/dfeNFeWComum.h"
 #include "fiscal/sat/dfeCFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
@@ -24,90 +25,7 @@ QString TextoEscapado(const QString& Texto)
     return a.mid(4, a.size() - 5);
 }
 
-// Two-digit year within one of today's.
-bool AnoProximo(const QString& AA)
-{
-    int ano, mes, dia;
-    DecodeDate(Date(), ano, mes, dia);
-    const int atual = ano % 100;
-    const int aa = AA.toInt();
-    return aa >= atual - 1 && aa <= atual + 1;
-}
-
-// Modulo-11 check digit over the digits with the weights 2..9 from the right.
-int DigitoModulo11(const QString& d)
-{
-    int soma = 0, peso = 2;
-    for (qsizetype i = d.size() - 1; i >= 0; --i) {
-        soma += d[i].digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int r = soma % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-
-// Modulo-11 check digit with the weights 1..n from the left.
-int DigitoRECOPI(const QString& d)
-{
-    int soma = 0;
-    for (qsizetype i = 0; i < d.size(); ++i)
-        soma += d[i].digitValue() * int(i + 1);
-    const int r = soma % 11;
-    return r == 10 ? 0 : r;
-}
 } // namespace
-
-// ---------------------------------------------------------------- foreign-trade checks
-
-bool ValidaDIRE(const QString& Numero)
-{
-    const QString d = SomenteDigitos(Numero);
-    return d.size() == 12 && AnoProximo(d.left(2));
-}
-
-bool ValidaDIDSI(const QString& Numero)
-{
-    const QString d = SomenteDigitos(Numero);
-    if (d.size() != 11 && d.size() != 12)
-        return false;
-    if (d[0] != QLatin1Char('2') && d[0] != QLatin1Char('4'))
-        return false;
-    if (!AnoProximo(d.mid(1, 2)))
-        return false;
-    return DigitoModulo11(d.left(d.size() - 1)) == d.back().digitValue();
-}
-
-bool ValidaRE(const QString& Numero)
-{
-    const QString d = SomenteDigitos(Numero);
-    if (d.size() != 12 || !AnoProximo(d.left(2)))
-        return false;
-    const int n = d.mid(9, 3).toInt();
-    return n >= 1 && n <= 999;
-}
-
-bool ValidaDrawback(const QString& Numero)
-{
-    QString d = SomenteDigitos(Numero);
-    if (d.size() == 11)
-        d = d.right(9);
-    if (d.size() != 9 || !AnoProximo(d.left(2)))
-        return false;
-    return DigitoModulo11(d.left(8)) == d[8].digitValue();
-}
-
-bool ValidaRECOPI(const QString& Numero)
-{
-    const QString d = SomenteDigitos(Numero);
-    if (d.size() != 20)
-        return false;
-    return DigitoRECOPI(d.left(18)) == d[18].digitValue() && DigitoRECOPI(d.left(19)) == d[19].digitValue();
-}
-
-bool ValidaNVE(const QString&)
-{
-    return true;
-}
 
 // ---------------------------------------------------------------- frame
 
@@ -124,12 +42,7 @@ QString TNFeW::ObterNomeArquivo() const
 
 QByteArray TNFeW::ArquivoXML() const
 {
-    // Plain ASCII is the same in both encodings: the buffer is shared, not converted.
-    const QByteArray& b = Gerador.ArquivoFormatoXML;
-    for (const char c : b)
-        if (uchar(c) >= 0x80)
-            return dfeDeAnsi(b).toUtf8();
-    return b;
+    return Gerador.ArquivoFormatoXML;
 }
 
 void TNFeW::Taxa(const QString& ID, const QString& TAG, int ocorrencias, Currency Valor, const QString& Descricao)

@@ -129,12 +129,4 @@ private:
     void GerarProtNFe();
 };
 
-// Checks of foreign-trade document numbers; the years are two-digit years around today's.
-bool ValidaDIRE(const QString& Numero);
-bool ValidaDIDSI(const QString& Numero);
-bool ValidaRE(const QString& Numero);
-bool ValidaDrawback(const QString& Numero);
-bool ValidaRECOPI(const QString& Numero);
-bool ValidaNVE(const QString& NVE);
-
 } // namespace dfeNFe

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
 
@@ -22,18 +21,10 @@ bool EhSeparador(QChar c)
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
-bool Utf8Valido(const QByteArray& bytes)
-{
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString s = dec(bytes);
-    Q_UNUSED(s);
-    return !dec.hasError();
-}
-
 // Argument bytes shown in a log line.
 QString Texto(const QByteArray& bytes)
 {
-    return Utf8Valido(bytes) ? QString::fromUtf8(bytes) : FromAnsi(bytes);
+    return TextoComMarca(bytes);
 }
 
 // The network XML as logged: keys and passwords hidden.
@@ -270,38 +261,12 @@ void TFscSAT::IniciaComando()
 
 QString TFscSAT::Decodificar(const QByteArray& bytes) const
 {
-    switch (fsConfig->PaginaDeCodigo()) {
-    case 65001:
-        return QString::fromUtf8(bytes);
-    case 850:
-        return CodePageToUnicode(bytes, TCodePage::cp850);
-    case 437:
-        return CodePageToUnicode(bytes, TCodePage::cp437);
-    case 852:
-        return CodePageToUnicode(bytes, TCodePage::cp852);
-    case 860:
-        return CodePageToUnicode(bytes, TCodePage::cp860);
-    default:
-        return FromAnsi(bytes);
-    }
+    return CodePageToUnicode(bytes, CodePageDoNumero(fsConfig->PaginaDeCodigo()));
 }
 
 QByteArray TFscSAT::Codificar(const QString& texto) const
 {
-    switch (fsConfig->PaginaDeCodigo()) {
-    case 65001:
-        return texto.toUtf8();
-    case 850:
-        return CodePageFromUnicode(texto, TCodePage::cp850);
-    case 437:
-        return CodePageFromUnicode(texto, TCodePage::cp437);
-    case 852:
-        return CodePageFromUnicode(texto, TCodePage::cp852);
-    case 860:
-        return CodePageFromUnicode(texto, TCodePage::cp860);
-    default:
-        return ToAnsi(texto);
-    }
+    return CodePageFromUnicode(texto, CodePageDoNumero(fsConfig->PaginaDeCodigo()));
 }
 
 QString TFscSAT::FinalizaComando(const QByteArray& resposta)
@@ -321,16 +286,9 @@ QString TFscSAT::FinalizaComando(const QByteArray& resposta)
 
 QByteArray TFscSAT::AjustarUTF8(const QByteArray& dados)
 {
-    QByteArray texto = dados;
-    if (texto.startsWith("\xEF\xBB\xBF"))
-        texto.remove(0, 3);
+    // A byte-order mark goes; text that is not UTF-8 is 8-bit text in the system's code page.
+    QByteArray texto = (dados.startsWith("\xEF\xBB\xBF") || !Utf8Valido(dados)) ? TextoComMarca(dados).toUtf8() : dados;
     const bool declaraUtf8 = texto.left(50).toLower().contains("encoding=\"utf-8\"");
-    const bool valido = Utf8Valido(texto);
-    if (declaraUtf8 && valido)
-        return texto;
-    // Text that is not UTF-8 is 8-bit text in the system's code page.
-    if (!valido)
-        texto = FromAnsi(texto).toUtf8();
     if (declaraUtf8)
         return texto;
     // Another declaration would make two: the UTF-8 one replaces it.
@@ -560,8 +518,7 @@ QString TFscSAT::CancelarUltimaVenda()
 {
     VerificarInicializado(); // the documents stay as they are
     CFe2CFeCanc();
-    // The model holds 8-bit text; the device takes UTF-8.
-    const QByteArray dados = FromAnsi(fsCFeCanc->GerarXML(true)).toUtf8();
+    const QByteArray dados = fsCFeCanc->GerarXML(true);
     return CancelarUltimaVenda(fsCFeCanc->infCFe.chCanc.toUtf8(), dados);
 }
 
@@ -580,7 +537,7 @@ QString TFscSAT::ConfigurarInterfaceDeRede(const QByteArray& dadosConfiguracao)
     if (!dados.isEmpty())
         fsRede->SetXMLString(dados);
     else
-        dados = FromAnsi(fsRede->GetXMLString()).toUtf8(); // 8-bit text; the device takes UTF-8
+        dados = fsRede->GetXMLString();
     fsComandoLog = QStringLiteral("ConfigurarInterfaceDeRede( ") + MascararRede(Texto(dados)) + QStringLiteral(" )");
     IniciaComando();
     return FinalizaComando(fsSATClass->ConfigurarInterfaceDeRede(dados));
@@ -664,8 +621,7 @@ QString TFscSAT::EnviarDadosVenda(const QByteArray& dadosVenda)
 QString TFscSAT::EnviarDadosVenda()
 {
     VerificarInicializado(); // the document stays as it is
-    // The model holds 8-bit text; the device takes UTF-8.
-    return EnviarDadosVenda(FromAnsi(fsCFe->GerarXML(true)).toUtf8());
+    return EnviarDadosVenda(fsCFe->GerarXML(true));
 }
 
 void TFscSAT::ExtrairLogs(QIODevice& AStream)

@@ -5,8 +5,6 @@
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/sys/Exceptions.h"
 
-#include <QFile>
-#include <QStringDecoder>
 #include <cmath>
 
 namespace dfeCFe {
@@ -36,30 +34,6 @@ double ParteHora(double v)
 QByteArray LinhasCrLf(const QByteArray& b)
 {
     return LinhasComCrLf(b);
-}
-
-QByteArray LerArquivoXML(const QString& AFileName)
-{
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(AFileName, f.errorString()));
-    QByteArray b = f.readAll();
-    // The documents are kept as the device wrote them (UTF-8); a signature only says how to
-    // read the text, so it is dropped and UTF-16 becomes UTF-8.
-    if (b.startsWith("\xEF\xBB\xBF")) {
-        b.remove(0, 3);
-    } else if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF")) {
-        QStringDecoder d(b.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        b = QString(d(b.mid(2))).toUtf8();
-    }
-    return LinhasCrLf(b);
-}
-
-void GravarArquivoXML(const QString& AFileName, const QByteArray& Dados)
-{
-    QFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Dados) != Dados.size() || !f.flush())
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(AFileName, f.errorString()));
 }
 
 TDateTime TDataHoraEmissao::dEmi() const
@@ -217,8 +191,7 @@ void TCFe::Clear()
 
 void TCFe::ClearSessao()
 {
-    FXMLOriginal.clear();
-    NomeArquivo.clear();
+    LimparDocumento();
     ide.ClearSessao();
     Dest.Clear();
     Entrega.Clear();
@@ -229,25 +202,20 @@ void TCFe::ClearSessao()
     signature.Clear();
 }
 
-QByteArray TCFe::GerarXML(bool ApenasTagsAplicacao)
+QByteArray TCFe::Escrever(bool ApenasTagsAplicacao)
 {
     TCFeW w(this);
-    w.Gerador.Opcoes.RetirarAcentos = RetirarAcentos;
-    w.Gerador.Opcoes.IdentarXML = IdentarXML;
-    w.Gerador.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+    AplicarOpcoes(w.Gerador.Opcoes);
     w.Opcoes.AjustarTagNro = AjustarTagNro;
     w.GerarXml(ApenasTagsAplicacao);
-    FXMLOriginal = w.Gerador.ArquivoFormatoXML;
-    return FXMLOriginal;
+    return w.Gerador.ArquivoFormatoXML;
 }
 
 void TCFe::Assign(const TCFe& Source)
 {
     if (&Source == this)
         return;
-    IdentarXML = Source.IdentarXML;
-    RetirarAcentos = Source.RetirarAcentos;
-    TamanhoIdentacao = Source.TamanhoIdentacao;
+    AssignDocumento(Source);
     AjustarTagNro = Source.AjustarTagNro;
     infCFe = Source.infCFe;
     ide = Source.ide;
@@ -255,12 +223,10 @@ void TCFe::Assign(const TCFe& Source)
     Dest = Source.Dest;
     Entrega = Source.Entrega;
     Det = Source.Det;
-    NomeArquivo = Source.NomeArquivo;
     Total = Source.Total;
     Pagto = Source.Pagto;
     InfAdic = Source.InfAdic;
     signature.Assign(Source.signature);
-    FXMLOriginal = Source.FXMLOriginal;
 }
 
 void TCFe::Assumir(TCFe& Lido)
@@ -271,44 +237,20 @@ void TCFe::Assumir(TCFe& Lido)
     Dest = std::move(Lido.Dest);
     Entrega = std::move(Lido.Entrega);
     Det = std::move(Lido.Det);
-    NomeArquivo = std::move(Lido.NomeArquivo);
     Total = std::move(Lido.Total);
     Pagto = std::move(Lido.Pagto);
     InfAdic = std::move(Lido.InfAdic);
     signature.Assign(Lido.signature);
 }
 
-void TCFe::SetXMLString(const QByteArray& AValue)
+void TCFe::Ler(const QByteArray& Xml)
 {
-    // Read into a copy, so that a text that turns out bad half-way changes nothing.
     TCFe lido;
     lido.Assign(*this);
     TCFeR r(&lido);
-    r.Leitor.Arquivo = AValue;
+    r.Leitor.Arquivo = Xml;
     r.LerXml();
     Assumir(lido);
-    FXMLOriginal = AValue;
-}
-
-QByteArray TCFe::AsXMLString()
-{
-    if (!FXMLOriginal.isEmpty())
-        return FXMLOriginal;
-    return GerarXML(false);
-}
-
-bool TCFe::LoadFromFile(const QString& AFileName)
-{
-    SetXMLString(LerArquivoXML(AFileName));
-    NomeArquivo = AFileName;
-    return true;
-}
-
-bool TCFe::SaveToFile(const QString& AFileName)
-{
-    GravarArquivoXML(AFileName, AsXMLString());
-    NomeArquivo = AFileName;
-    return true;
 }
 
 } // namespace dfeCFe

@@ -4,10 +4,10 @@
 // writer (dfeCFeW) turns the tree into XML, and the device's signed document is read back into
 // it (dfeCFeR). The group classes share their names with the NF-e model, hence the namespace.
 //
-// XMLOriginal holds the bytes last produced by GerarXML (Windows-1252, as the writer's buffer)
-// or last given to SetXMLString, unchanged (the device's UTF-8).
+// The XML it last wrote or read, and the ways to text and files, are the document base's.
 
 #include "fiscal/xml/dfeConversao.h"
+#include "fiscal/xml/dfeDocumento.h"
 #include "fiscal/xml/dfeSignature.h"
 #include "platform/sys/Currency.h"
 #include "platform/sys/DateTime.h"
@@ -343,17 +343,12 @@ public:
     void Clear();
 };
 
-class TCFe {
+class TCFe : public TdfeDocumento {
 public:
     TCFe();
-    TCFe(const TCFe&) = delete;
-    TCFe& operator=(const TCFe&) = delete;
-    ~TCFe();
+    ~TCFe() override;
 
-    // Writer options, set here once; neither Clear touches them.
-    bool IdentarXML = false;
-    bool RetirarAcentos = true;
-    int TamanhoIdentacao = 3;
+    // Writer option, set here once; neither Clear touches it (nor the base's options).
     bool AjustarTagNro = true;
 
     TInfCFe infCFe;
@@ -362,13 +357,10 @@ public:
     TDest Dest;
     TEntrega Entrega;
     TDetCollection Det;
-    QString NomeArquivo; // the file of the last LoadFromFile or SaveToFile
     TTotal Total;
     TMPCollection Pagto;
     TInfAdic InfAdic;
     TSignature signature;
-
-    const QByteArray& XMLOriginal() const { return FXMLOriginal; }
 
     // Deep copy of the content, the writer options and the XML held.
     void Assign(const TCFe& Source);
@@ -376,23 +368,12 @@ public:
     void Clear(); // a new document: also the versions, the key, the fixed identification, the emitter
     void ClearSessao(); // a new sale on the same device and emitter
 
-    // The application's part only (what the device receives) or the full document. The text is
-    // produced even when the writer raised alerts, and becomes XMLOriginal.
-    QByteArray GerarXML(bool ApenasTagsAplicacao);
-    // Reads AValue into the tree; XMLOriginal becomes AValue. A read error passes on and leaves
-    // the document as it was, XMLOriginal included.
-    void SetXMLString(const QByteArray& AValue);
-    // XMLOriginal, or, when it is empty, the freshly generated full document.
-    QByteArray AsXMLString();
-    void SetAsXMLString(const QByteArray& AValue) { SetXMLString(AValue); }
-
-    // File errors raise EInOutError; otherwise true.
-    bool LoadFromFile(const QString& AFileName);
-    bool SaveToFile(const QString& AFileName);
+protected:
+    QByteArray Escrever(bool ApenasTagsAplicacao) override;
+    // Reads into a copy, so that a text that turns out bad half-way changes nothing.
+    void Ler(const QByteArray& Xml) override;
 
 private:
-    QByteArray FXMLOriginal;
-
     void Assumir(TCFe& Lido);
 };
 
@@ -402,10 +383,8 @@ bool VersaoAoMenos(double Versao, double Minima);
 QString FormatarVersao(double Versao);
 // Lines joined with CR LF after each, as the classic text-file loading and saving give them.
 QByteArray LinhasCrLf(const QByteArray& Texto);
-// A saved document's bytes: a Unicode signature dropped (UTF-16 turned into UTF-8), lines ended
-// by CR LF. File errors raise EInOutError.
-QByteArray LerArquivoXML(const QString& AFileName);
-// The bytes unchanged, replacing the file. File errors raise EInOutError.
-void GravarArquivoXML(const QString& AFileName, const QByteArray& Dados);
+// The document base's file reading and writing, under the names the CF-e code has used.
+using ::GravarArquivoXML;
+using ::LerArquivoXML;
 
 } // namespace dfeCFe

@@ -54,8 +54,7 @@ void TCFeCanc::Clear()
 
 void TCFeCanc::ClearSessao()
 {
-    FXMLOriginal.clear();
-    NomeArquivo.clear();
+    LimparDocumento();
     ide.ClearSessao();
     Dest = TDest();
     Total = TTotal();
@@ -63,15 +62,12 @@ void TCFeCanc::ClearSessao()
     signature.Clear();
 }
 
-QByteArray TCFeCanc::GerarXML(bool ApenasTagsAplicacao)
+QByteArray TCFeCanc::Escrever(bool ApenasTagsAplicacao)
 {
     TCFeCancW w(this);
-    w.Gerador.Opcoes.RetirarAcentos = RetirarAcentos;
-    w.Gerador.Opcoes.IdentarXML = IdentarXML;
-    w.Gerador.Opcoes.TamanhoIdentacao = TamanhoIdentacao;
+    AplicarOpcoes(w.Gerador.Opcoes);
     w.GerarXml(ApenasTagsAplicacao);
-    FXMLOriginal = w.Gerador.ArquivoFormatoXML;
-    return FXMLOriginal;
+    return w.Gerador.ArquivoFormatoXML;
 }
 
 void TCFeCanc::Assign(const TCFeCanc& Source)
@@ -85,44 +81,17 @@ void TCFeCanc::Assign(const TCFeCanc& Source)
     Total = Source.Total;
     InfAdic = Source.InfAdic;
     signature.Assign(Source.signature);
-    RetirarAcentos = Source.RetirarAcentos;
-    IdentarXML = Source.IdentarXML;
-    TamanhoIdentacao = Source.TamanhoIdentacao;
-    NomeArquivo = Source.NomeArquivo;
-    FXMLOriginal = Source.FXMLOriginal;
+    AssignDocumento(Source);
 }
 
-void TCFeCanc::SetXMLString(const QByteArray& AValue)
+void TCFeCanc::Ler(const QByteArray& Xml)
 {
-    // Read into a copy, so that a text that turns out bad half-way changes nothing.
     TCFeCanc lido;
     lido.Assign(*this);
     TCFeCancR r(&lido);
-    r.Leitor.Arquivo = AValue;
+    r.Leitor.Arquivo = Xml;
     r.LerXml();
     Assign(lido);
-    FXMLOriginal = AValue;
-}
-
-QByteArray TCFeCanc::AsXMLString()
-{
-    if (!FXMLOriginal.isEmpty())
-        return FXMLOriginal;
-    return GerarXML(false);
-}
-
-bool TCFeCanc::LoadFromFile(const QString& AFileName)
-{
-    SetXMLString(dfeCFe::LerArquivoXML(AFileName));
-    NomeArquivo = AFileName;
-    return true;
-}
-
-bool TCFeCanc::SaveToFile(const QString& AFileName)
-{
-    dfeCFe::GravarArquivoXML(AFileName, AsXMLString());
-    NomeArquivo = AFileName;
-    return true;
 }
 
 } // namespace dfeCFeCanc

@@ -5,6 +5,7 @@
 // not the sale's classes of the same names.
 
 #include "fiscal/sat/dfeCFe.h"
+#include "fiscal/xml/dfeDocumento.h"
 #include "fiscal/xml/dfeSignature.h"
 #include "platform/sys/Currency.h"
 
@@ -83,12 +84,10 @@ public:
     TobsFiscoCollection obsFisco;
 };
 
-class TCFeCanc {
+class TCFeCanc : public TdfeDocumento {
 public:
     TCFeCanc();
-    TCFeCanc(const TCFeCanc&) = delete;
-    TCFeCanc& operator=(const TCFeCanc&) = delete;
-    ~TCFeCanc();
+    ~TCFeCanc() override;
 
     TInfCFe infCFe;
     Tide ide;
@@ -97,12 +96,6 @@ public:
     TTotal Total;
     TInfAdic InfAdic;
     TSignature signature;
-    bool RetirarAcentos = true;
-    bool IdentarXML = false;
-    int TamanhoIdentacao = 3;
-    QString NomeArquivo;
-
-    const QByteArray& XMLOriginal() const { return FXMLOriginal; }
 
     // Deep copy of the content, the writer options and the XML held.
     void Assign(const TCFeCanc& Source);
@@ -110,20 +103,11 @@ public:
     void Clear();
     void ClearSessao();
 
-    // The request (ApenasTagsAplicacao) or the full document; becomes XMLOriginal.
-    QByteArray GerarXML(bool ApenasTagsAplicacao);
-    // Reads AValue (replacing the content) and keeps it as XMLOriginal. A read error passes on
-    // and leaves the document as it was.
-    void SetXMLString(const QByteArray& AValue);
-    QByteArray AsXMLString();
-    void SetAsXMLString(const QByteArray& AValue) { SetXMLString(AValue); }
-
-    // File errors raise EInOutError; otherwise true.
-    bool LoadFromFile(const QString& AFileName);
-    bool SaveToFile(const QString& AFileName);
-
-private:
-    QByteArray FXMLOriginal;
+protected:
+    // The request (ApenasTagsAplicacao) or the full document.
+    QByteArray Escrever(bool ApenasTagsAplicacao) override;
+    // Replaces the content; reads into a copy, so a bad text changes nothing.
+    void Ler(const QByteArray& Xml) override;
 };
 
 } // namespace dfeCFeCanc

@@ -16,7 +16,6 @@ bool TCFeCancR::LerXml()
     const QByteArray texto = L.Arquivo;
     if (!texto.contains("</CFeCanc>"))
         throw EConvertError(QStringLiteral("XML do cancelamento do CF-e incompleto: falta o fechamento </CFeCanc>"));
-    const dfeCFe::TTextoXML T(texto);
     TCFeCanc& c = *CFeCanc;
     c.Clear();
 
@@ -43,30 +42,30 @@ bool TCFeCancR::LerXml()
         ide.SethEmi(L.rCampo(tcHorCFe, QStringLiteral("hEmi")).toDouble());
         ide.cDV = int(L.rCampo(tcInt, QStringLiteral("cDV")).toLongLong());
         ide.CNPJ = L.rCampo(tcEsp, QStringLiteral("CNPJ")).toString();
-        ide.signAC = T.Campo(L, QStringLiteral("signAC"));
-        ide.assinaturaQRCODE = T.Campo(L, QStringLiteral("assinaturaQRCODE"));
+        ide.signAC = L.rCampo(tcStr, QStringLiteral("signAC")).toString();
+        ide.assinaturaQRCODE = L.rCampo(tcStr, QStringLiteral("assinaturaQRCODE")).toString();
         ide.numeroCaixa = int(L.rCampo(tcInt, QStringLiteral("numeroCaixa")).toLongLong());
     }
 
     if (!L.rExtrai(1, QStringLiteral("emit")).isEmpty()) {
-        c.Emit.CNPJ = T.CNPJCPF(L);
-        c.Emit.xNome = T.Campo(L, QStringLiteral("xNome"));
-        c.Emit.xFant = T.Campo(L, QStringLiteral("xFant"));
-        c.Emit.IE = T.Campo(L, QStringLiteral("IE"));
-        c.Emit.IM = T.Campo(L, QStringLiteral("IM"));
+        c.Emit.CNPJ = L.rCampoCNPJCPF();
+        c.Emit.xNome = L.rCampo(tcStr, QStringLiteral("xNome")).toString();
+        c.Emit.xFant = L.rCampo(tcStr, QStringLiteral("xFant")).toString();
+        c.Emit.IE = L.rCampo(tcStr, QStringLiteral("IE")).toString();
+        c.Emit.IM = L.rCampo(tcStr, QStringLiteral("IM")).toString();
     }
     if (!L.rExtrai(1, QStringLiteral("emit")).isEmpty() && !L.rExtrai(2, QStringLiteral("enderEmit")).isEmpty()) {
         TenderEmit& a = c.Emit.EnderEmit;
-        a.xLgr = T.Campo(L, QStringLiteral("xLgr"));
-        a.nro = T.Campo(L, QStringLiteral("nro"));
-        a.xCpl = T.Campo(L, QStringLiteral("xCpl"));
-        a.xBairro = T.Campo(L, QStringLiteral("xBairro"));
-        a.xMun = T.Campo(L, QStringLiteral("xMun"));
+        a.xLgr = L.rCampo(tcStr, QStringLiteral("xLgr")).toString();
+        a.nro = L.rCampo(tcStr, QStringLiteral("nro")).toString();
+        a.xCpl = L.rCampo(tcStr, QStringLiteral("xCpl")).toString();
+        a.xBairro = L.rCampo(tcStr, QStringLiteral("xBairro")).toString();
+        a.xMun = L.rCampo(tcStr, QStringLiteral("xMun")).toString();
         a.CEP = int(L.rCampo(tcInt, QStringLiteral("CEP")).toLongLong());
     }
 
     if (!L.rExtrai(1, QStringLiteral("dest")).isEmpty())
-        c.Dest.CNPJCPF = T.CNPJCPF(L);
+        c.Dest.CNPJCPF = L.rCampoCNPJCPF();
 
     if (!L.rExtrai(1, QStringLiteral("total")).isEmpty())
         c.Total.vCFe = Currency(L.rCampo(tcDe2, QStringLiteral("vCFe")).toDouble());
@@ -74,8 +73,8 @@ bool TCFeCancR::LerXml()
     if (!L.rExtrai(1, QStringLiteral("infAdic")).isEmpty()) {
         for (int n = 1; !L.rExtrai(2, QStringLiteral("obsFisco"), QString(), n).isEmpty(); ++n) {
             TobsFiscoCollectionItem& o = c.InfAdic.obsFisco.Add();
-            o.xCampo = T.Atributo(L, QStringLiteral("xCampo"));
-            o.xTexto = T.Campo(L, QStringLiteral("xTexto"));
+            o.xCampo = L.rAtributo(QStringLiteral("xCampo")).toString();
+            o.xTexto = L.rCampo(tcStr, QStringLiteral("xTexto")).toString();
         }
     }
 

@@ -4,27 +4,18 @@
 // changes, and the lists are replaced).
 
 #include "fiscal/sat/dfeCFe.h"
+#include "fiscal/sat/dfeCFePisCofins.h"
 #include "fiscal/xml/dfeLeitor.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace dfeCFe {
 
-// Text values of a document that may come as the device sends it (UTF-8) or as the program's
-// own 8-bit text: valid UTF-8 holding other than ASCII is decoded as UTF-8, anything else as
-// Windows-1252. Numbers and codes are ASCII and need none of this.
-class TTextoXML {
-public:
-    explicit TTextoXML(const QByteArray& Documento);
-    bool Utf8() const { return FUtf8; }
-    QString Campo(TLeitor& Leitor, const QString& Tag) const; // rCampo(tcStr) decoded
-    QString Atributo(TLeitor& Leitor, const QString& Nome) const; // rAtributo decoded
-    QString CNPJCPF(TLeitor& Leitor) const; // CNPJ, else CPF
-
-private:
-    bool FUtf8 = false;
-};
+// A decimal the reader gave (a double) as the fixed-point amount of at most four decimals it
+// stands for.
+Currency Moeda(const QVariant& v);
 
 class TCFeR {
 public:
@@ -38,6 +29,33 @@ public:
     // True at the end. A text without its closing </CFe> raises before anything changes; a
     // non-integer item number or a malformed date raises EConvertError.
     bool LerXml();
+
+private:
+    // One reader per group, as the writer has one Gerar... per group. Each reads its group only
+    // when the group is found.
+    void LerInfCFe();
+    void LerIde();
+    void LerEmit();
+    void LerEnderEmit();
+    void LerDest();
+    void LerEntrega();
+    // The items of the area [inicio, fimArea) of texto, each cut out and read on its own.
+    void LerDet(const QByteArray& texto, qsizetype inicio, qsizetype fimArea);
+    void LerDetProd(TProd& Prod);
+    void LerDetImposto(TImposto& Imposto);
+    void LerDetImpostoICMS(TICMS& ICMS);
+    void LerDetImpostoPIS(TImposto& Imposto); // PIS and PISST
+    void LerDetImpostoCOFINS(TImposto& Imposto); // COFINS and COFINSST
+    void LerDetImpostoISSQN(TISSQN& ISSQN);
+    // The family's group and its ST group, each handed to its own filler when found.
+    void LerFamilia(const TFamiliaPisCofins& f, const std::function<void(const TValoresPisCofins&)>& Grupo,
+        const std::function<void(const TValoresPisCofins&)>& GrupoST);
+    void LerTotal();
+    void LerPagto();
+    void LerInfAdic();
+    void LerSignature();
+
+    char FAspa = '"'; // the quote of the item attributes
 };
 
 } // namespace dfeCFe

@@ -1,5 +1,6 @@
 #include "fiscal/sat/dfeCFeW.h"
 
+#include "fiscal/sat/dfeCFePisCofins.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 
 namespace dfeCFe {
@@ -447,210 +448,32 @@ void TCFeW::GerarDetImpostoISSQN(int i)
     g.wGrupo(QStringLiteral("/ISSQN"));
 }
 
-namespace {
-// The inner group of PIS and COFINS (the two share their code table).
-enum class TGrupoPisCofins { SN, Aliq, Qtde, NT, Outr };
-
-TGrupoPisCofins GrupoPisCofins(TdfeRegTrib regime, const QString& cst)
-{
-    if (regime == RTSimplesNacional)
-        return TGrupoPisCofins::SN;
-    const int c = cst.toInt();
-    if (cst == QLatin1String("01") || cst == QLatin1String("02") || cst == QLatin1String("05"))
-        return TGrupoPisCofins::Aliq;
-    if (cst == QLatin1String("03"))
-        return TGrupoPisCofins::Qtde;
-    if (cst == QLatin1String("49"))
-        return TGrupoPisCofins::SN;
-    if (c >= 50)
-        return TGrupoPisCofins::Outr;
-    return TGrupoPisCofins::NT; // 04, 06 to 09
-}
-} // namespace
-
 void TCFeW::GerarDetImpostoPIS(int i)
 {
-    TGerador& g = Gerador;
-    const TPIS& pis = CFe->Det.Items(i).Imposto.PIS;
-    const QString cst = CSTPISToStr(pis.CST);
-    const QString dCST = QStringLiteral("Código de Situação Tributária do PIS");
-    const QString dBC = QStringLiteral("Valor da base de cálculo do PIS");
-    const QString dAliq = QStringLiteral("Alíquota do PIS (em percentual)");
-    const QString dValor = QStringLiteral("Valor do PIS");
-    const QString dQtde = QStringLiteral("Quantidade vendida");
-    const QString dAliqProd = QStringLiteral("Alíquota do PIS (em reais)");
-
-    g.wGrupo(QStringLiteral("PIS"), QStringLiteral("Q01"));
-    switch (GrupoPisCofins(CFe->Emit.cRegTrib, cst)) {
-    case TGrupoPisCofins::SN:
-        g.wGrupo(QStringLiteral("PISSN"), QStringLiteral("Q05"));
-        g.wCampo(tcStr, QStringLiteral("Q07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        g.wGrupo(QStringLiteral("/PISSN"));
-        break;
-    case TGrupoPisCofins::Aliq:
-        g.wGrupo(QStringLiteral("PISAliq"), QStringLiteral("Q02"));
-        g.wCampo(tcStr, QStringLiteral("Q07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        g.wCampo(tcDe2, QStringLiteral("Q08"), QStringLiteral("vBC"), 3, 15, 1, V(pis.vBC), dBC);
-        g.wCampo(tcDe4, QStringLiteral("Q09"), QStringLiteral("pPIS"), 5, 5, 1, V(pis.pPIS), dAliq);
-        if (Completo())
-            g.wCampo(tcDe2, QStringLiteral("Q10"), QStringLiteral("vPIS"), 1, 15, 1, V(pis.vPIS), dValor);
-        g.wGrupo(QStringLiteral("/PISAliq"));
-        break;
-    case TGrupoPisCofins::Qtde:
-        g.wGrupo(QStringLiteral("PISQtde"), QStringLiteral("Q03"));
-        g.wCampo(tcStr, QStringLiteral("Q07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        g.wCampo(tcDe4, QStringLiteral("Q11"), QStringLiteral("qBCProd"), 1, 16, 1, V(pis.qBCProd), dQtde);
-        g.wCampo(tcDe4, QStringLiteral("Q12"), QStringLiteral("vAliqProd"), 5, 15, 1, V(pis.vAliqProd), dAliqProd);
-        if (Completo())
-            g.wCampo(tcDe2, QStringLiteral("Q10"), QStringLiteral("vPIS"), 3, 15, 1, V(pis.vPIS), dValor);
-        g.wGrupo(QStringLiteral("/PISQtde"));
-        break;
-    case TGrupoPisCofins::NT:
-        g.wGrupo(QStringLiteral("PISNT"), QStringLiteral("Q04"));
-        g.wCampo(tcStr, QStringLiteral("Q07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        g.wGrupo(QStringLiteral("/PISNT"));
-        break;
-    case TGrupoPisCofins::Outr: {
-        const bool percentual = Positivo(pis.vBC + pis.pPIS);
-        const bool quantidade = Positivo(pis.qBCProd + pis.vAliqProd);
-        if (percentual && quantidade)
-            g.wAlerta(QStringLiteral("Q06"), QStringLiteral("PISOutr"), QStringLiteral("Grupo PIS outras operações"),
-                QStringLiteral("As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e "
-                               "<vAliqProd>"));
-        g.wGrupo(QStringLiteral("PISOutr"), QStringLiteral("Q06"));
-        g.wCampo(tcStr, QStringLiteral("Q07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        if (!quantidade) {
-            g.wCampo(tcDe2, QStringLiteral("Q08"), QStringLiteral("vBC"), 3, 15, 1, V(pis.vBC), dBC);
-            g.wCampo(tcDe4, QStringLiteral("Q09"), QStringLiteral("pPIS"), 5, 5, 1, V(pis.pPIS), dAliq);
-        } else {
-            g.wCampo(tcDe4, QStringLiteral("Q11"), QStringLiteral("qBCProd"), 5, 16, 1, V(pis.qBCProd), dQtde);
-            g.wCampo(tcDe4, QStringLiteral("Q12"), QStringLiteral("vAliqProd"), 5, 15, 1, V(pis.vAliqProd), dAliqProd);
-        }
-        if (Completo())
-            g.wCampo(tcDe2, QStringLiteral("Q10"), QStringLiteral("vPIS"), 3, 15, 1, V(pis.vPIS), dValor);
-        g.wGrupo(QStringLiteral("/PISOutr"));
-        break;
-    }
-    }
-    g.wGrupo(QStringLiteral("/PIS"));
+    const TPIS& p = CFe->Det.Items(i).Imposto.PIS;
+    EscreverPisCofins(Gerador, kFamiliaPIS, CFe->Emit.cRegTrib,
+        { CSTPISToStr(p.CST), p.vBC, p.pPIS, p.vPIS, p.qBCProd, p.vAliqProd }, Completo());
 }
 
 void TCFeW::GerarDetImpostoPISST(int i)
 {
-    TGerador& g = Gerador;
     const TPISST& st = CFe->Det.Items(i).Imposto.PISST;
-    if (!Positivo(st.vBc) && !Positivo(st.pPis) && !Positivo(st.qBCProd) && !Positivo(st.vAliqProd)
-        && !Positivo(st.vPIS))
-        return;
-    g.wGrupo(QStringLiteral("PISST"), QStringLiteral("R01"));
-    if (!Positivo(st.qBCProd + st.vAliqProd)) {
-        g.wCampo(tcDe2, QStringLiteral("R02"), QStringLiteral("vBC"), 3, 15, 0, V(st.vBc),
-            QStringLiteral("Valor da base de cálculo do PIS ST"));
-        g.wCampo(tcDe4, QStringLiteral("R03"), QStringLiteral("pPIS"), 5, 5, 0, V(st.pPis),
-            QStringLiteral("Alíquota do PIS ST (em percentual)"));
-    } else {
-        g.wCampo(tcDe4, QStringLiteral("R04"), QStringLiteral("qBCProd"), 5, 16, 0, V(st.qBCProd),
-            QStringLiteral("Quantidade vendida"));
-        g.wCampo(tcDe4, QStringLiteral("R05"), QStringLiteral("vAliqProd"), 5, 15, 0, V(st.vAliqProd),
-            QStringLiteral("Alíquota do PIS ST (em reais)"));
-    }
-    if (Completo())
-        g.wCampo(tcDe2, QStringLiteral("R06"), QStringLiteral("vPIS"), 3, 15, 1, V(st.vPIS),
-            QStringLiteral("Valor do PIS ST"));
-    g.wGrupo(QStringLiteral("/PISST"));
+    EscreverPisCofinsST(
+        Gerador, kFamiliaPIS, { QString(), st.vBc, st.pPis, st.vPIS, st.qBCProd, st.vAliqProd }, Completo());
 }
 
 void TCFeW::GerarDetImpostoCOFINS(int i)
 {
-    TGerador& g = Gerador;
-    const TCOFINS& cof = CFe->Det.Items(i).Imposto.COFINS;
-    const QString cst = CSTCOFINSToStr(cof.CST);
-    const QString dCST = QStringLiteral("Código de Situação Tributária da COFINS");
-    const QString dBC = QStringLiteral("Valor da base de cálculo da COFINS");
-    const QString dAliq = QStringLiteral("Alíquota da COFINS (em percentual)");
-    const QString dValor = QStringLiteral("Valor da COFINS");
-    const QString dQtde = QStringLiteral("Quantidade vendida");
-    const QString dAliqProd = QStringLiteral("Alíquota da COFINS (em reais)");
-
-    g.wGrupo(QStringLiteral("COFINS"), QStringLiteral("S01"));
-    switch (GrupoPisCofins(CFe->Emit.cRegTrib, cst)) {
-    case TGrupoPisCofins::SN:
-        g.wGrupo(QStringLiteral("COFINSSN"), QStringLiteral("S05"));
-        g.wCampo(tcStr, QStringLiteral("S07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        g.wGrupo(QStringLiteral("/COFINSSN"));
-        break;
-    case TGrupoPisCofins::Aliq:
-        g.wGrupo(QStringLiteral("COFINSAliq"), QStringLiteral("S02"));
-        g.wCampo(tcStr, QStringLiteral("S07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        g.wCampo(tcDe2, QStringLiteral("S08"), QStringLiteral("vBC"), 3, 15, 1, V(cof.vBC), dBC);
-        g.wCampo(tcDe4, QStringLiteral("S09"), QStringLiteral("pCOFINS"), 5, 5, 1, V(cof.pCOFINS), dAliq);
-        if (Completo())
-            g.wCampo(tcDe2, QStringLiteral("S10"), QStringLiteral("vCOFINS"), 3, 15, 1, V(cof.vCOFINS), dValor);
-        g.wGrupo(QStringLiteral("/COFINSAliq"));
-        break;
-    case TGrupoPisCofins::Qtde:
-        g.wGrupo(QStringLiteral("COFINSQtde"), QStringLiteral("S03"));
-        g.wCampo(tcStr, QStringLiteral("S07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        g.wCampo(tcDe4, QStringLiteral("S11"), QStringLiteral("qBCProd"), 5, 16, 1, V(cof.qBCProd), dQtde);
-        g.wCampo(tcDe4, QStringLiteral("S12"), QStringLiteral("vAliqProd"), 5, 15, 1, V(cof.vAliqProd), dAliqProd);
-        if (Completo())
-            g.wCampo(tcDe2, QStringLiteral("S10"), QStringLiteral("vCOFINS"), 3, 15, 1, V(cof.vCOFINS), dValor);
-        g.wGrupo(QStringLiteral("/COFINSQtde"));
-        break;
-    case TGrupoPisCofins::NT:
-        g.wGrupo(QStringLiteral("COFINSNT"), QStringLiteral("S04"));
-        g.wCampo(tcStr, QStringLiteral("S07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        g.wGrupo(QStringLiteral("/COFINSNT"));
-        break;
-    case TGrupoPisCofins::Outr: {
-        const bool percentual = Positivo(cof.vBC + cof.pCOFINS);
-        const bool quantidade = Positivo(cof.qBCProd + cof.vAliqProd);
-        if (percentual && quantidade)
-            g.wAlerta(QStringLiteral("S06"), QStringLiteral("COFINSOutr"),
-                QStringLiteral("Grupo COFINS outras operações"),
-                QStringLiteral("As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> "
-                               "e <vAliqProd>"));
-        g.wGrupo(QStringLiteral("COFINSOutr"), QStringLiteral("S06"));
-        g.wCampo(tcStr, QStringLiteral("S07"), QStringLiteral("CST"), 2, 2, 1, cst, dCST);
-        if (!quantidade) {
-            g.wCampo(tcDe2, QStringLiteral("S08"), QStringLiteral("vBC"), 3, 15, 1, V(cof.vBC), dBC);
-            g.wCampo(tcDe4, QStringLiteral("S09"), QStringLiteral("pCOFINS"), 5, 5, 1, V(cof.pCOFINS), dAliq);
-        } else {
-            g.wCampo(tcDe4, QStringLiteral("S11"), QStringLiteral("qBCProd"), 5, 16, 1, V(cof.qBCProd), dQtde);
-            g.wCampo(tcDe4, QStringLiteral("S12"), QStringLiteral("vAliqProd"), 5, 15, 1, V(cof.vAliqProd), dAliqProd);
-        }
-        if (Completo())
-            g.wCampo(tcDe2, QStringLiteral("S10"), QStringLiteral("vCOFINS"), 3, 15, 1, V(cof.vCOFINS), dValor);
-        g.wGrupo(QStringLiteral("/COFINSOutr"));
-        break;
-    }
-    }
-    g.wGrupo(QStringLiteral("/COFINS"));
+    const TCOFINS& c = CFe->Det.Items(i).Imposto.COFINS;
+    EscreverPisCofins(Gerador, kFamiliaCOFINS, CFe->Emit.cRegTrib,
+        { CSTCOFINSToStr(c.CST), c.vBC, c.pCOFINS, c.vCOFINS, c.qBCProd, c.vAliqProd }, Completo());
 }
 
 void TCFeW::GerarDetImpostoCOFINSST(int i)
 {
-    TGerador& g = Gerador;
     const TCOFINSST& st = CFe->Det.Items(i).Imposto.COFINSST;
-    if (!Positivo(st.vBC) && !Positivo(st.pCOFINS) && !Positivo(st.qBCProd) && !Positivo(st.vAliqProd)
-        && !Positivo(st.vCOFINS))
-        return;
-    g.wGrupo(QStringLiteral("COFINSST"), QStringLiteral("T01"));
-    if (!Positivo(st.qBCProd + st.vAliqProd)) {
-        g.wCampo(tcDe2, QStringLiteral("T02"), QStringLiteral("vBC"), 3, 15, 0, V(st.vBC),
-            QStringLiteral("Valor da base de cálculo da COFINS ST"));
-        g.wCampo(tcDe4, QStringLiteral("T03"), QStringLiteral("pCOFINS"), 5, 5, 0, V(st.pCOFINS),
-            QStringLiteral("Alíquota da COFINS ST (em percentual)"));
-    } else {
-        g.wCampo(tcDe4, QStringLiteral("T04"), QStringLiteral("qBCProd"), 4, 16, 0, V(st.qBCProd),
-            QStringLiteral("Quantidade vendida"));
-        g.wCampo(tcDe4, QStringLiteral("T05"), QStringLiteral("vAliqProd"), 4, 15, 0, V(st.vAliqProd),
-            QStringLiteral("Alíquota da COFINS ST (em reais)"));
-    }
-    if (Completo())
-        g.wCampo(tcDe2, QStringLiteral("T06"), QStringLiteral("vCOFINS"), 1, 15, 0, V(st.vCOFINS),
-            QStringLiteral("Valor da COFINS ST"));
-    g.wGrupo(QStringLiteral("/COFINSST"));
+    EscreverPisCofinsST(
+        Gerador, kFamiliaCOFINS, { QString(), st.vBC, st.pCOFINS, st.vCOFINS, st.qBCProd, st.vAliqProd }, Completo());
 }
 
 void TCFeW::GerarTotal()

@@ -89,7 +89,7 @@ QByteArray TRede::GetXMLString() const
 void TRede::SetXMLString(const QByteArray& AValue)
 {
     TRedeR r(this);
-    r.Leitor.Arquivo = AValue;
+    r.Leitor.Arquivo = XMLEmUtf8(AValue);
     r.LerXml();
 }
 

@@ -16,25 +16,24 @@ bool TRedeR::LerXml()
     r.Clear();
     if (L.rExtrai(1, QStringLiteral("config")).isEmpty())
         return true;
-    const dfeCFe::TTextoXML T(L.Arquivo);
     bool ok = false;
     r.tipoInter = StrToTipoInterface(ok, L.rCampo(tcStr, QStringLiteral("tipoInter")).toString());
-    r.SSID = T.Campo(L, QStringLiteral("SSID"));
+    r.SSID = L.rCampo(tcStr, QStringLiteral("SSID")).toString();
     r.seg = StrToSegSemFio(ok, L.rCampo(tcStr, QStringLiteral("seg")).toString());
-    r.codigo = T.Campo(L, QStringLiteral("codigo"));
+    r.codigo = L.rCampo(tcStr, QStringLiteral("codigo")).toString();
     r.tipoLan = StrToTipoLan(ok, L.rCampo(tcStr, QStringLiteral("tipoLan")).toString());
-    r.lanIP = T.Campo(L, QStringLiteral("lanIP"));
-    r.lanMask = T.Campo(L, QStringLiteral("lanMask"));
-    r.lanGW = T.Campo(L, QStringLiteral("lanGW"));
-    r.lanDNS1 = T.Campo(L, QStringLiteral("lanDNS1"));
-    r.lanDNS2 = T.Campo(L, QStringLiteral("lanDNS2"));
-    r.usuario = T.Campo(L, QStringLiteral("usuario"));
-    r.senha = T.Campo(L, QStringLiteral("senha"));
+    r.lanIP = L.rCampo(tcStr, QStringLiteral("lanIP")).toString();
+    r.lanMask = L.rCampo(tcStr, QStringLiteral("lanMask")).toString();
+    r.lanGW = L.rCampo(tcStr, QStringLiteral("lanGW")).toString();
+    r.lanDNS1 = L.rCampo(tcStr, QStringLiteral("lanDNS1")).toString();
+    r.lanDNS2 = L.rCampo(tcStr, QStringLiteral("lanDNS2")).toString();
+    r.usuario = L.rCampo(tcStr, QStringLiteral("usuario")).toString();
+    r.senha = L.rCampo(tcStr, QStringLiteral("senha")).toString();
     r.proxy = int(L.rCampo(tcInt, QStringLiteral("proxy")).toLongLong());
-    r.proxy_ip = T.Campo(L, QStringLiteral("proxy_ip"));
+    r.proxy_ip = L.rCampo(tcStr, QStringLiteral("proxy_ip")).toString();
     r.proxy_porta = int(L.rCampo(tcInt, QStringLiteral("proxy_porta")).toLongLong());
-    r.proxy_user = T.Campo(L, QStringLiteral("proxy_user"));
-    r.proxy_senha = T.Campo(L, QStringLiteral("proxy_senha"));
+    r.proxy_user = L.rCampo(tcStr, QStringLiteral("proxy_user")).toString();
+    r.proxy_senha = L.rCampo(tcStr, QStringLiteral("proxy_senha")).toString();
     return true;
 }
 

@@ -34,8 +34,8 @@ void TRedeW::CampoLiteral(
     QByteArray& out = g.ArquivoFormatoXML;
     if (g.Opcoes.IdentarXML)
         out.append(QByteArray(g.Opcoes.TamanhoIdentacao * g.Opcoes.FNivelIdentacao, ' '));
-    const QByteArray tag = dfeParaAnsi(TAG);
-    out += '<' + tag + '>' + dfeParaAnsi(Escapar(Valor)) + "</" + tag + '>';
+    const QByteArray tag = TAG.toUtf8();
+    out += '<' + tag + '>' + Escapar(Valor).toUtf8() + "</" + tag + '>';
     if (g.Opcoes.IdentarXML)
         out.append("\r\n", 2);
 }

@@ -59,38 +59,21 @@ QByteArray TrimBytes(const QByteArray& s)
     return (a == 0 && b == s.size()) ? s : s.mid(a, b - a);
 }
 
-// Accented Latin-1 letters folded to their base letters; 0 for anything else.
-char Desacentuar(uchar c)
+// The code point of the UTF-8 sequence at p (at most n bytes), and its length in len; an
+// invalid sequence is its first byte alone, taken as Windows-1252 (-1 in len marks it).
+char32_t CodePointUtf8(const uchar* p, qsizetype n, int& len)
 {
-    if (c >= 0xC0 && c <= 0xC4)
-        return 'A';
-    if (c >= 0xE0 && c <= 0xE4)
-        return 'a';
-    if (c == 0xC7)
-        return 'C';
-    if (c == 0xE7)
-        return 'c';
-    if (c >= 0xC8 && c <= 0xCB)
-        return 'E';
-    if (c >= 0xE8 && c <= 0xEB)
-        return 'e';
-    if (c >= 0xCC && c <= 0xCF)
-        return 'I';
-    if (c >= 0xEC && c <= 0xEF)
-        return 'i';
-    if (c == 0xD1)
-        return 'N';
-    if (c == 0xF1)
-        return 'n';
-    if (c >= 0xD2 && c <= 0xD6)
-        return 'O';
-    if (c >= 0xF2 && c <= 0xF6)
-        return 'o';
-    if (c >= 0xD9 && c <= 0xDC)
-        return 'U';
-    if (c >= 0xF9 && c <= 0xFC)
-        return 'u';
-    return 0;
+    const uchar c = p[0];
+    int seguintes = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (seguintes > 0 && seguintes < n && Utf8Valido(QByteArrayView(p, seguintes + 1))) {
+        char32_t cp = c & (0x3F >> seguintes);
+        for (int k = 1; k <= seguintes; ++k)
+            cp = (cp << 6) | (p[k] & 0x3F);
+        len = seguintes + 1;
+        return cp;
+    }
+    len = -1;
+    return char32_t(FromAnsi(QByteArray(1, char(c))).at(0).unicode());
 }
 
 int Digito(QChar c)
@@ -459,15 +442,33 @@ void FiltrarTextoXMLEm(QByteArray& out, bool RetirarEspacos, const char* texto, 
     bool anteriorBranco = false;
     bool quebras = false;
     bool naoBranco = false;
+    const auto* u = reinterpret_cast<const uchar*>(texto);
     for (qsizetype i = 0; i < n; ++i) {
-        uchar c = uchar(texto[i]);
-        if (RetirarAcentos) {
-            if (c >= 0x80) {
-                const char base = Desacentuar(c);
+        uchar c = u[i];
+        if (c >= 0x80) {
+            int len;
+            const char32_t cp = CodePointUtf8(u + i, n - i, len);
+            if (RetirarAcentos) {
+                // One character, one blank, however many bytes it took.
+                const char base = LetraBase(cp);
                 c = base ? uchar(base) : uchar(' ');
-            } else if (c != 8 && c != 10 && c != 13 && (c < 0x20 || c > 0x7E)) {
-                c = ' ';
+                i += (len > 0 ? len : 1) - 1;
+            } else {
+                if (len > 0) {
+                    memcpy(w, u + i, size_t(len));
+                    w += len;
+                    i += len - 1;
+                } else {
+                    const QByteArray b = QString(QChar(char16_t(cp))).toUtf8();
+                    memcpy(w, b.constData(), size_t(b.size()));
+                    w += b.size();
+                }
+                anteriorBranco = false;
+                naoBranco = true;
+                continue;
             }
+        } else if (RetirarAcentos && c != 8 && c != 10 && c != 13 && (c < 0x20 || c > 0x7E)) {
+            c = ' ';
         }
         if (c == ' ') {
             if (RetirarEspacos && anteriorBranco)
@@ -547,21 +548,8 @@ QByteArray FiltrarTextoXML(
 
 QString FiltrarTextoXML(bool RetirarEspacos, const QString& aTexto, bool RetirarAcentos, bool SubstituirQuebrasLinha)
 {
-    return dfeDeAnsi(FiltrarTextoXML(RetirarEspacos, dfeParaAnsi(aTexto), RetirarAcentos, SubstituirQuebrasLinha));
+    return QString::fromUtf8(FiltrarTextoXML(RetirarEspacos, aTexto.toUtf8(), RetirarAcentos, SubstituirQuebrasLinha));
 }
-
-namespace {
-// Windows-1252 byte of a code point; '?' when the code page has none.
-QByteArray CodePointParaAnsi(uint cp)
-{
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return QByteArray(1, char(cp));
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return QByteArray("?");
-    const char32_t u = char32_t(cp);
-    return ToAnsi(QString::fromUcs4(&u, 1));
-}
-} // namespace
 
 QByteArray RestaurarTextoXML(const QByteArray& Texto)
 {
@@ -613,9 +601,12 @@ QByteArray RestaurarTextoXML(const QByteArray& Texto)
                 cp = cp * (hex ? 16 : 10) + uint(v);
                 ++j;
             }
-            // "&#0;" names no character: a NUL byte would cut the text short in C strings.
-            if (valido && j < n && Texto[j] == ';' && j > inicio && cp != 0) {
-                out.append(CodePointParaAnsi(cp));
+            // "&#0;" names no character (a NUL byte would cut the text short in C strings), nor
+            // do surrogates and numbers past U+10FFFF: those stay as written.
+            if (valido && j < n && Texto[j] == ';' && j > inicio && cp != 0 && cp <= 0x10FFFF
+                && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                const char32_t c32 = char32_t(cp);
+                out.append(QString::fromUcs4(&c32, 1).toUtf8());
                 i = j;
                 feito = true;
             }
@@ -628,7 +619,7 @@ QByteArray RestaurarTextoXML(const QByteArray& Texto)
 
 QString RestaurarTextoXML(const QString& Texto)
 {
-    return dfeDeAnsi(RestaurarTextoXML(dfeParaAnsi(Texto)));
+    return QString::fromUtf8(RestaurarTextoXML(Texto.toUtf8()));
 }
 
 QString RetornarConteudoEntre(const QString& Frase, const QString& Inicio, const QString& Fim)

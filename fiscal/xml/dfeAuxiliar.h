@@ -2,8 +2,8 @@
 // Rules every fiscal document shares: states, access keys, code checks, the text filter of
 // the XML writer and its inverse for the reader, and the time-zone settings.
 //
-// 8-bit text (QByteArray) is Windows-1252, the system code page; the QString overloads of the
-// text helpers convert through it.
+// Document text (QByteArray) is UTF-8, as the writer's buffer; the QString overloads of the text
+// helpers convert through it. Only the TXT form's helpers at the end deal in Windows-1252.
 
 #include "platform/sys/DateTime.h"
 
@@ -47,8 +47,10 @@ QString SomenteDigitos(const QString& Texto);
 QString IntToStrZeros(qint64 Valor, int Tamanho);
 QString DateTimeTodh(TDateTime DataHora);
 QString ExecutarAjusteTagNro(bool Corrigir, const QString& Nro);
-// Accents folded and other characters blanked (RetirarAcentos), XML escaping, runs of blanks
-// collapsed (RetirarEspacos), line breaks to ";" (SubstituirQuebrasLinha), trimmed.
+// Accents of Latin-1 letters folded and every other character outside printable ASCII, BS, LF
+// and CR blanked, one blank per character (RetirarAcentos; off, every character is kept), XML
+// escaping, runs of blanks collapsed (RetirarEspacos), line breaks to ";"
+// (SubstituirQuebrasLinha), trimmed. Bytes that are not UTF-8 are taken as Windows-1252.
 QByteArray FiltrarTextoXML(
     bool RetirarEspacos, const QByteArray& aTexto, bool RetirarAcentos = true, bool SubstituirQuebrasLinha = true);
 QString FiltrarTextoXML(
@@ -56,7 +58,8 @@ QString FiltrarTextoXML(
 // The same filter appended to out (the writer's buffer).
 void FiltrarTextoXMLEm(QByteArray& out, bool RetirarEspacos, const char* texto, qsizetype n, bool RetirarAcentos,
     bool SubstituirQuebrasLinha);
-// Undoes the five entities and the character references in one pass, then trims.
+// Undoes the five entities and the character references in one pass, then trims; a reference
+// to no character (zero, a surrogate, past U+10FFFF) stays as written.
 QByteArray RestaurarTextoXML(const QByteArray& Texto);
 QString RestaurarTextoXML(const QString& Texto);
 QString RetornarConteudoEntre(const QString& Frase, const QString& Inicio, const QString& Fim);
@@ -103,7 +106,7 @@ TDateTime TerceiroDomingo(int Ano, int Mes);
 TDateTime DataCarnaval(int Ano);
 TDateTime DataPascoa(int Ano);
 
-// ---- Code page at the document edge (internal helpers shared by the writer and reader)
+// ---- The TXT form's code page (Windows-1252) and line breaks
 
 // Windows-1252 bytes of a text; pure ASCII takes a fast path.
 QByteArray dfeParaAnsi(const QString& Texto);

@@ -33,27 +33,34 @@ QByteArray TrimBytes(const QByteArray& s)
     return (a == 0 && b == s.size()) ? s : s.mid(a, b - a);
 }
 
-QByteArray TextoAnsi(const QVariant& v)
+QByteArray TextoUtf8(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray();
     if (v.typeId() == QMetaType::QString)
-        return dfeParaAnsi(v.toString());
+        return v.toString().toUtf8();
     if (v.metaType() == QMetaType::fromType<Currency>())
-        return dfeParaAnsi(QString::number(v.value<Currency>().ToDouble(), 'g', 15));
+        return QByteArray::number(v.value<Currency>().ToDouble(), 'g', 15);
     if (v.metaType() == QMetaType::fromType<TDateTime>())
         return QByteArray::number(v.value<TDateTime>().Value(), 'g', 15);
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
         return QByteArray::number(v.toDouble(), 'g', 15);
-    return dfeParaAnsi(v.toString());
+    return v.toString().toUtf8();
 }
 
 // The value as the caller passed it, for the alert text.
 QString TextoDoValor(const QVariant& v)
 {
-    if (v.typeId() == QMetaType::QByteArray)
-        return dfeDeAnsi(v.toByteArray());
-    return dfeDeAnsi(TextoAnsi(v));
+    return QString::fromUtf8(TextoUtf8(v));
+}
+
+// Characters (code points) of UTF-8 text: the bytes that do not continue a sequence.
+qsizetype Caracteres(const QByteArray& s)
+{
+    qsizetype n = 0;
+    for (char c : s)
+        n += (uchar(c) & 0xC0) != 0x80;
+    return n;
 }
 
 bool ParaDouble(const QVariant& v, double& r)
@@ -207,7 +214,7 @@ void AnexarTexto(QByteArray& out, const QString& s)
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i)
         if (p[i].unicode() >= 0x80) {
-            out.append(dfeParaAnsi(s));
+            out.append(s.toUtf8());
             return;
         }
     const qsizetype base = out.size();
@@ -408,7 +415,7 @@ void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
         const qsizetype q1 = TAG.indexOf(QLatin1Char('"'));
         const qsizetype q2 = TAG.indexOf(QLatin1Char('"'), q1 + 1);
         if (b >= 0 && e > b && q1 >= 0 && q2 > q1)
-            gtCampo(TAG.mid(b + 1, e - b - 1), dfeParaAnsi(TAG.mid(q1 + 1, q2 - q1 - 1)));
+            gtCampo(TAG.mid(b + 1, e - b - 1), TAG.mid(q1 + 1, q2 - q1 - 1).toUtf8());
     }
 
     const bool fechando = TAG.startsWith(QLatin1Char('/'));
@@ -472,12 +479,12 @@ void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG,
 
     switch (Tipo) {
     case tcStr: {
-        conteudo = TrimBytes(TextoAnsi(valor));
+        conteudo = TrimBytes(TextoUtf8(valor));
         vazio = conteudo.isEmpty();
         break;
     }
     case tcEsp: {
-        const QByteArray bruto = TextoAnsi(valor);
+        const QByteArray bruto = TextoUtf8(valor);
         conteudo = TrimBytes(bruto);
         vazio = bruto.isEmpty();
         bool digitos = !conteudo.isEmpty();
@@ -575,7 +582,7 @@ void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG,
 
     // Alerts
     QString alerta;
-    const qsizetype tamanho = conteudo.size();
+    const qsizetype tamanho = Caracteres(conteudo);
     if (ocorrencias == 1 && vazio && wmin > 0)
         alerta = kNenhumValor;
     else if (tamanho < wmin && tamanho > 1)
@@ -678,7 +685,7 @@ void TGerador::wCampoCPF(const QString& ID, const QString& CPF, int cPais, bool 
 
 void TGerador::wTexto(const QString& Texto)
 {
-    ArquivoFormatoXML.append(dfeParaAnsi(Texto));
+    ArquivoFormatoXML.append(Texto.toUtf8());
 }
 
 void TGerador::wTexto(const QByteArray& Texto)
@@ -702,8 +709,7 @@ void TGerador::wGrupoNFSe(const QString& TAG, const QString& ID, bool Identar)
 
 bool TGerador::SalvarArquivo(const QString& CaminhoArquivo, TdfeFormatoGravacao FormatoGravacao)
 {
-    // The XML declares UTF-8, so it leaves the program in UTF-8; the TXT form stays 8-bit.
-    const QByteArray dados = FormatoGravacao == fgXML ? dfeDeAnsi(ArquivoFormatoXML).toUtf8() : ArquivoFormatoTXT;
+    const QByteArray& dados = FormatoGravacao == fgXML ? ArquivoFormatoXML : ArquivoFormatoTXT;
     QFile f(CaminhoArquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EInOutError(
@@ -753,7 +759,7 @@ void TGerador::gtCampo(const QString& Tag, const QByteArray& ConteudoProcessado)
     QStringList linhas = LinhasTXT(ArquivoFormatoTXT);
     const QString nivel = QLatin1Char('<') + IDNivel + QLatin1Char('>');
     const QString marca = QLatin1Char('|') + Tag.trimmed().toUpper() + QChar(0xA8);
-    const QString valor = QLatin1Char('|') + dfeDeAnsi(ConteudoProcessado);
+    const QString valor = QLatin1Char('|') + QString::fromUtf8(ConteudoProcessado);
     for (QString& l : linhas) {
         if (!l.contains(nivel) || !l.toUpper().contains(marca))
             continue;

@@ -2,15 +2,11 @@
 // TGerador: the one writer of every fiscal XML document (NF-e/NFC-e, CF-e, its cancellation,
 // the SAT network settings, web-service requests, Bloco X).
 //
-// Text representation, the same in the reader (dfeLeitor) and the fiscal helpers (dfeAuxiliar):
-// - Document buffers (ArquivoFormatoXML, ArquivoFormatoTXT here; Arquivo, Grupo, Nivel in the
-//   reader) are QByteArray holding 8-bit text in the system code page, Windows-1252.
-// - Everything else is QString: tags, field ids, descriptions, alerts, and the text values the
-//   document models hold. A QString value is converted to Windows-1252 when it is written (a
-//   character the code page lacks becomes '?'); a QByteArray value is taken as Windows-1252.
-// - The bytes stay Windows-1252 until they leave the program: whoever saves a document that
-//   declares UTF-8, or hands it to a device or a signer, converts it there with
-//   CodePageToUnicode(bytes, TCodePage::cp1252).toUtf8() (or dfeDeAnsi(bytes).toUtf8()).
+// Text representation, the same in the reader (dfeLeitor) and the document base (dfeDocumento):
+// - ArquivoFormatoXML holds UTF-8, which every consumer of the documents takes (devices,
+//   signers, web services, saved files). A QString value is converted to UTF-8 once, where it
+//   is appended; a QByteArray value is taken as UTF-8. Sizes count characters, not bytes.
+// - ArquivoFormatoTXT is the 8-bit TXT form, Windows-1252, converted where a value enters it.
 //
 // Values of wCampo (a QVariant): QString or QByteArray for texts; int/qint64 for integers;
 // double or Currency for decimals, a Currency being formatted exactly; TDateTime for dates and
@@ -57,7 +53,7 @@ public:
     TGerador(const TGerador&) = delete;
     TGerador& operator=(const TGerador&) = delete;
 
-    QByteArray ArquivoFormatoXML; // Windows-1252
+    QByteArray ArquivoFormatoXML; // UTF-8
     QByteArray ArquivoFormatoTXT; // Windows-1252
     QStringList LayoutArquivoTXT; // empty: no TXT form
     QStringList ListaDeAlertas;
@@ -79,7 +75,7 @@ public:
         bool PreencheZeros = true);
     void wCampoCNPJ(const QString& ID, const QString& CNPJ, int cPais, bool obrigatorio);
     void wCampoCPF(const QString& ID, const QString& CPF, int cPais, bool obrigatorio);
-    // Appends raw text (taken as Windows-1252 when given as bytes).
+    // Appends raw text (taken as UTF-8 when given as bytes).
     void wTexto(const QString& Texto);
     void wTexto(const QByteArray& Texto);
     void wTexto(const char* Texto) { wTexto(QString::fromUtf8(Texto)); }
@@ -87,12 +83,13 @@ public:
         const QVariant& valor, const QString& Descricao = QString(), bool ParseTextoXML = true,
         const QString& Atributo = QString());
     void wGrupoNFSe(const QString& TAG, const QString& ID = QString(), bool Identar = true);
-    // Writes the XML or TXT buffer as it stands plus CR LF; file errors raise EInOutError.
+    // Writes the XML (UTF-8) or TXT (Windows-1252) buffer as it stands plus CR LF; file errors
+    // raise EInOutError.
     bool SalvarArquivo(const QString& CaminhoArquivo, TdfeFormatoGravacao FormatoGravacao = fgXML);
 
     // TXT form hooks; they do nothing while LayoutArquivoTXT is empty.
     void gtNivel(const QString& ID);
-    void gtCampo(const QString& Tag, const QByteArray& ConteudoProcessado);
+    void gtCampo(const QString& Tag, const QByteArray& ConteudoProcessado); // UTF-8
     void gtAjustarRegistros(const QString& ID);
 
 private:

@@ -1,11 +1,10 @@
 #include "fiscal/xml/dfeLeitor.h"
 
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "fiscal/xml/dfeDocumento.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/Exceptions.h"
 
-#include <QFile>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -81,7 +80,7 @@ bool IguaisSemCaixa(const char* a, const char* b, qsizetype n)
     return true;
 }
 
-// The trimmed 8-bit text of a tag name, on the stack for the usual short ASCII names: the
+// The trimmed UTF-8 text of a tag name, on the stack for the usual short ASCII names: the
 // reader is called once per field, so this conversion must not allocate.
 class TNome {
 public:
@@ -105,7 +104,7 @@ public:
         if (ascii) {
             FVista = QByteArrayView(FCurto, n);
         } else {
-            FLongo = dfeParaAnsi(v.toString());
+            FLongo = v.toUtf8();
             FVista = FLongo;
         }
     }
@@ -213,12 +212,12 @@ bool DecimalSimples(QByteArrayView s, double& v)
     return true;
 }
 
-// Windows-1252 text of a view; the plain ASCII and Latin-1 of a field without copying twice.
-QString DeAnsi(QByteArrayView v)
+// The text of a view; plain ASCII, the usual field, takes the quicker Latin-1 road.
+QString DeUtf8(QByteArrayView v)
 {
     for (char c : v)
-        if (uchar(c) >= 0x80 && uchar(c) < 0xA0)
-            return dfeDeAnsi(v.toByteArray());
+        if (uchar(c) >= 0x80)
+            return QString::fromUtf8(v);
     return QString::fromLatin1(v);
 }
 
@@ -231,34 +230,13 @@ TLeitor::TLeitor()
 
 bool TLeitor::CarregarArquivo(const QString& CaminhoArquivo)
 {
-    QFile f(CaminhoArquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(
-            QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(CaminhoArquivo, f.errorString()));
-    const QByteArray bruto = f.readAll();
-    QString texto;
-    if (bruto.startsWith("\xEF\xBB\xBF")) {
-        texto = QString::fromUtf8(bruto.mid(3));
-    } else if (bruto.startsWith("\xFF\xFE")) {
-        QStringDecoder d(QStringDecoder::Utf16LE);
-        texto = d(bruto.mid(2));
-    } else if (bruto.startsWith("\xFE\xFF")) {
-        QStringDecoder d(QStringDecoder::Utf16BE);
-        texto = d(bruto.mid(2));
-    } else {
-        // The program saves its XML as UTF-8 without a signature; valid UTF-8 is read as such.
-        QStringDecoder d(QStringDecoder::Utf8);
-        texto = d(bruto);
-        if (d.hasError())
-            texto = dfeDeAnsi(bruto);
-    }
-    Arquivo = LinhasComCrLf(dfeParaAnsi(texto));
+    Arquivo = LerArquivoXML(CaminhoArquivo);
     return true;
 }
 
 bool TLeitor::CarregarArquivo(QIODevice& Stream)
 {
-    Arquivo = Stream.readAll();
+    Arquivo = XMLEmUtf8(Stream.readAll());
     return true;
 }
 
@@ -413,10 +391,10 @@ QVariant TLeitor::rCampo(TdfeTipoCampo Tipo, const QString& TAG, const QString& 
     switch (Tipo) {
     case tcStr:
         if (conteudo.contains('&'))
-            return dfeDeAnsi(RestaurarTextoXML(conteudo.toByteArray()));
-        return DeAnsi(conteudo);
+            return QString::fromUtf8(RestaurarTextoXML(conteudo.toByteArray()));
+        return DeUtf8(conteudo);
     case tcEsp:
-        return DeAnsi(conteudo);
+        return DeUtf8(conteudo);
     case tcInt: {
         // The digits of the text as one number; none, or too many for a 64-bit one, give 0.
         qint64 v = 0;
@@ -470,7 +448,7 @@ QVariant TLeitor::rCampo(TdfeTipoCampo Tipo, const QString& TAG, const QString& 
     }
     }
     throw Exception(
-        QStringLiteral("Tag <") + TAG.trimmed() + QStringLiteral("> com conteúdo inválido. ") + DeAnsi(conteudo));
+        QStringLiteral("Tag <") + TAG.trimmed() + QStringLiteral("> com conteúdo inválido. ") + DeUtf8(conteudo));
 }
 
 QString TLeitor::rCampoCNPJCPF(const QString& TAGparada)
@@ -533,7 +511,7 @@ QVariant TLeitor::rAtributo(const QString& Atributo, const QString& Tag)
     const QByteArrayView valor = Aparado(QByteArrayView(Grupo).sliced(q + 1, fim - q - 1));
     if (valor.isEmpty())
         return QString();
-    return dfeDeAnsi(RestaurarTextoXML(valor.toByteArray()));
+    return QString::fromUtf8(RestaurarTextoXML(valor.toByteArray()));
 }
 
 int TLeitor::PosLast(const QByteArray& SubStr, const QByteArray& S) const

@@ -2,7 +2,7 @@
 // TLeitor: reads fiscal XML by cutting text. rExtrai cuts a group (tags included) out of the
 // group cut one level up; rCampo and rAtributo pick values out of the current group.
 //
-// Arquivo, Grupo and Nivel hold Windows-1252 bytes, as the writer's buffers do (dfeGerador.h).
+// Arquivo, Grupo and Nivel hold UTF-8, as the writer's buffer does (dfeGerador.h).
 // rCampo returns a QVariant holding: tcStr, tcEsp -> QString; tcInt -> qint64;
 // decimals -> double; dates and times -> double (a TDateTime day count, 0 = absent).
 // Absence is never an error: an absent group is '', an absent leaf '' or 0.
@@ -27,8 +27,9 @@ public:
     QByteArray Grupo;
     QList<QByteArray> Nivel; // entries 0 to 9; 0 is always the whole document
 
-    // Loads a file: UTF-8 or UTF-16 by their signature bytes, UTF-8 also when the bytes are
-    // valid UTF-8, else Windows-1252; lines joined with CR LF. File errors raise EInOutError.
+    // Loads a file into UTF-8: UTF-8 or UTF-16 by a byte-order mark, UTF-8 also when the bytes
+    // are valid UTF-8, else Windows-1252; lines joined with CR LF. File errors raise EInOutError.
+    // A stream's bytes are taken the same way, without the mark and line handling.
     bool CarregarArquivo(const QString& CaminhoArquivo);
     bool CarregarArquivo(QIODevice& Stream);
 

@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringDecoder>
 #include <array>
+#include <cstring>
 #include <iconv.h>
 
 namespace {
@@ -114,4 +116,96 @@ QString CodePageToUnicode(const QByteArray& bytes, TCodePage cp)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         dst[i] = QChar(t.ToUnicode[uchar(bytes[i])]);
     return out;
+}
+
+TCodePage CodePageDoNumero(int numero)
+{
+    switch (numero) {
+    case 437:
+        return TCodePage::cp437;
+    case 850:
+        return TCodePage::cp850;
+    case 852:
+        return TCodePage::cp852;
+    case 860:
+        return TCodePage::cp860;
+    case 65001:
+        return TCodePage::utf8;
+    default:
+        return TCodePage::cp1252;
+    }
+}
+
+bool Utf8Valido(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // Mostly ASCII: skip it a word at a time.
+        while (i + 8 <= n) {
+            quint64 w;
+            memcpy(&w, p + i, sizeof w);
+            if (w & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int seguintes;
+        unsigned char min = 0x80, max = 0xBF; // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            seguintes = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            seguintes = 2;
+            if (c == 0xE0)
+                min = 0xA0; // overlong
+            else if (c == 0xED)
+                max = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            seguintes = 3;
+            if (c == 0xF0)
+                min = 0x90;
+            else if (c == 0xF4)
+                max = 0x8F; // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + seguintes >= n)
+            return false;
+        if (p[i + 1] < min || p[i + 1] > max)
+            return false;
+        for (int k = 2; k <= seguintes; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += seguintes + 1;
+    }
+    return true;
+}
+
+QString TextoComMarca(const QByteArray& bytes, TCodePage semMarca)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return d(QByteArrayView(bytes).sliced(2));
+    }
+    if (Utf8Valido(bytes))
+        return QString::fromUtf8(bytes);
+    return CodePageToUnicode(bytes, semMarca);
+}
+
+char LetraBase(char32_t c)
+{
+    // From U+00C0: the letters with no plain base (Å Æ Ð Ø Ý Þ ß å æ ð ø ý þ ÿ) and the
+    // two signs stay unfolded.
+    static const char kBase[64 + 1] = "AAAAA\0\0CEEEEIIII\0NOOOOO\0\0UUUU\0\0\0"
+                                      "aaaaa\0\0ceeeeiiii\0nooooo\0\0uuuu\0\0\0";
+    return (c >= 0xC0 && c <= 0xFF) ? kBase[c - 0xC0] : 0;
 }

@@ -25,8 +25,6 @@ protected:
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("TIVENCO_HOME"), PastaDemo());
             env.remove(QStringLiteral("TIVENCO_SATSIM_DIR"));
-            // The source tree's scripts: a compiler cache may hand the library a relative source path.
-            env.insert(QStringLiteral("TIVENCO_DB_DIR"), QStringLiteral(TIVENCO_SOURCE_DIR "/db"));
             ferramenta.setProcessEnvironment(env);
             ferramenta.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { p, QStringLiteral("--demo") });
             ferramenta.waitForFinished(120000);

@@ -125,6 +125,27 @@ TEST_F(FscPosPrinterHook, TheCodePageIsConvertedBeforeTheTagsAreDecoded)
     }
 }
 
+TEST_F(FscPosPrinterHook, AnEmitterNameInATagReachesThePrinterInItsCodePage)
+{
+    struct Caso {
+        TFscPosPaginaCodigo pagina;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        { pc850, "1B 45 01 'S' C7 'O JOS' 90 1B 45 00" },
+        { pc1252, "1B 45 01 'S' C3 'O JOS' C9 1B 45 00" },
+        { pcUTF8, "1B 45 01 'S' C3 83 'O JOS' C3 89 1B 45 00" },
+        { pcNone, "1B 45 01 'SAO JOSE' 1B 45 00" },
+    };
+    for (const Caso& c : casos) {
+        p.SetPaginaDeCodigo(c.pagina);
+        Pronta();
+        p.Imprimir(QStringLiteral("<n>SÃO JOSÉ</n>"));
+        EXPECT_EQ(Hex(Saida), Hex(H(c.esperado))) << int(c.pagina);
+        p.Desativar();
+    }
+}
+
 TEST_F(FscPosPrinterHook, WithoutACodePageAccentsFoldAndControlBytesBecomeBlanks)
 {
     p.SetPaginaDeCodigo(pcNone);

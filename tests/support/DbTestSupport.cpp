@@ -38,16 +38,6 @@ Folders& TheFolders()
     return folders;
 }
 
-QString DbFolder()
-{
-#ifdef TIVENCO_SOURCE_DIR
-    const QString source = QStringLiteral(TIVENCO_SOURCE_DIR "/db");
-    if (QFileInfo(source + QStringLiteral("/schema")).isDir())
-        return source;
-#endif
-    return DatabaseScriptsFolder();
-}
-
 bool ServerListening()
 {
     QTcpSocket s;
@@ -120,6 +110,16 @@ QString SchemaTemplate()
 }
 
 } // namespace
+
+QString DbFolder()
+{
+#ifdef TIVENCO_SOURCE_DIR
+    const QString source = QStringLiteral(TIVENCO_SOURCE_DIR "/db");
+    if (QFileInfo(source + QStringLiteral("/schema")).isDir())
+        return source;
+#endif
+    return DatabaseScriptsFolder();
+}
 
 QString TestTempFolder()
 {

@@ -16,6 +16,9 @@
 #include <QString>
 #include <memory>
 
+// The database scripts of the source tree, whatever folder the test runs in.
+QString DbFolder();
+
 // The process's temporary folder (created on first use, deleted at exit).
 QString TestTempFolder();
 

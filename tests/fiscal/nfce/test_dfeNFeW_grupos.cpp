@@ -1,6 +1,7 @@
 // The NF-e writer's groups one by one: identification and references, parties, items and their
 // special products, totals, transport, billing and payments, additional information; each row's
 // text written by hand from the layout, the 4.00 rows also checked against the published schema.
+#include "fiscal/nfce/FscDFeUtil.h"
 #include "fiscal/nfce/dfeNFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "nfew_support.h"
@@ -847,8 +848,8 @@ TEST(NFeWValidacoes, ForeignTradeNumbers)
         { &ValidaDrawback, "171234561", true },
         { &ValidaDrawback, "20171234561", true }, // eleven digits: the last nine count
         { &ValidaDrawback, "171234562", false },
-        { &ValidaRECOPI, "20170601000000000178", true },
-        { &ValidaRECOPI, "20170601000000000179", false },
+        { &ValidaRECOPI, "20170601000000000164", true },
+        { &ValidaRECOPI, "20170601000000000165", false },
         { &ValidaNVE, "AA0001", true },
     };
     for (const Caso& c : casos) {

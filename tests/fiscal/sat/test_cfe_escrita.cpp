@@ -4,11 +4,14 @@
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 using namespace dfeCFe;
 
@@ -696,4 +699,220 @@ TEST(TCFe, CollectionsCopyTheirEntries)
     a.Pagto.vTroco = C(5);
     a.Pagto.Clear();
     EXPECT_EQ(a.Pagto.vTroco, Currency());
+}
+
+namespace {
+// The full sale above with texts in accents, line breaks and characters outside Latin-1, one
+// of them outside the Basic Multilingual Plane.
+void Padaria(TCFe& cfe)
+{
+    VendaDinheiroCPF(cfe);
+    EmitidaPeloSAT(cfe);
+    cfe.Emit.xNome = QStringLiteral("PADARIA SÃO JOSÉ");
+    cfe.Det.Items(1).Prod.xProd = QStringLiteral("Café ő € ☃ 𝄞");
+    cfe.InfAdic.infCpl = QStringLiteral("Entrega às 7h\nPão & café  ok");
+}
+
+// The text of the first element named tag, as libxml2 reads the document by its declaration.
+QString TextoLibxml(const QByteArray& xml, const char* tag)
+{
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), "doc.xml", nullptr, XML_PARSE_NONET);
+    if (!doc)
+        return QStringLiteral("<not well-formed>");
+    QString r;
+    for (xmlNodePtr n = xmlDocGetRootElement(doc); n && r.isEmpty();) {
+        if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST tag) == 0) {
+            xmlChar* c = xmlNodeGetContent(n);
+            r = QString::fromUtf8(reinterpret_cast<const char*>(c));
+            xmlFree(c);
+            break;
+        }
+        // Depth first through the whole tree.
+        if (n->children)
+            n = n->children;
+        else {
+            while (n && !n->next)
+                n = n->parent;
+            if (n)
+                n = n->next;
+        }
+    }
+    xmlFreeDoc(doc);
+    return r;
+}
+} // namespace
+
+TEST(TCFeUtf8, GoldenFilesWithAndWithoutAccentsWrittenReadAndSaved)
+{
+    struct Caso {
+        const char* arquivo;
+        bool retirarAcentos;
+        QString xNome, xProd, infCpl;
+    };
+    const Caso casos[] = {
+        { "padaria_utf8_completo.xml", false, QStringLiteral("PADARIA SÃO JOSÉ"), QStringLiteral("Café ő € ☃ 𝄞"),
+            QStringLiteral("Entrega às 7h;Pão & café  ok") },
+        // One blank for each of the four characters, runs of blanks collapsed, the end trimmed.
+        { "padaria_sem_acentos_completo.xml", true, QStringLiteral("PADARIA SAO JOSE"), QStringLiteral("Cafe"),
+            QStringLiteral("Entrega as 7h;Pao & cafe  ok") },
+    };
+    QTemporaryDir dir;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const QByteArray golden = Golden(c.arquivo);
+        TCFe cfe;
+        Padaria(cfe);
+        cfe.RetirarAcentos = c.retirarAcentos;
+        const Escrita e = Escrever(cfe, false);
+        EXPECT_EQ(e.xml, golden);
+        ASSERT_EQ(e.alertas.size(), 1) << e.alertas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(e.alertas[0].contains(QStringLiteral("assinaturaQRCODE")));
+
+        TCFe lido;
+        lido.RetirarAcentos = c.retirarAcentos;
+        lido.SetXMLString(golden);
+        EXPECT_EQ(lido.Emit.xNome, c.xNome);
+        EXPECT_EQ(lido.Det.Items(1).Prod.xProd, c.xProd);
+        EXPECT_EQ(lido.InfAdic.infCpl, c.infCpl);
+        EXPECT_EQ(Escrever(lido, false).xml, golden);
+
+        const QString arquivo = dir.filePath(QLatin1String(c.arquivo));
+        ASSERT_TRUE(lido.SaveToFile(arquivo));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray salvo = f.readAll();
+        EXPECT_EQ(salvo, golden);
+        EXPECT_TRUE(Utf8Valido(salvo));
+        EXPECT_TRUE(salvo.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        EXPECT_EQ(TextoLibxml(salvo, "xNome"), c.xNome);
+        EXPECT_EQ(TextoLibxml(salvo, "infCpl"), c.infCpl);
+        TCFe carregado;
+        ASSERT_TRUE(carregado.LoadFromFile(arquivo));
+        EXPECT_EQ(carregado.Det.Items(1).Prod.xProd, c.xProd);
+    }
+}
+
+TEST(TCFeUtf8, SizesCountCharactersNotBytes)
+{
+    // Every letter takes two bytes in UTF-8; the bounds are 120 for xProd and 60 for xNome.
+    struct Caso {
+        int xProd, xNome;
+        bool alertaProd, alertaNome;
+    };
+    const Caso casos[] = { { 120, 60, false, false }, { 121, 61, true, true } };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.xProd);
+        TCFe cfe;
+        Padaria(cfe);
+        cfe.RetirarAcentos = false;
+        cfe.Det.Items(1).Prod.xProd = QString(c.xProd, QChar(0xE9));
+        cfe.Emit.xNome = QString(c.xNome, QChar(0xC3));
+        const Escrita e = Escrever(cfe, false);
+        const QString alertas = e.alertas.join(QLatin1Char('\n'));
+        EXPECT_EQ(alertas.contains(QStringLiteral("/xProd(")), c.alertaProd) << alertas.toStdString();
+        EXPECT_EQ(alertas.contains(QStringLiteral("/xNome(")), c.alertaNome) << alertas.toStdString();
+        if (c.alertaProd) {
+            EXPECT_TRUE(alertas.contains(QStringLiteral("Tamanho maior que o máximo permitido")));
+        }
+        // Written all the same, every character kept.
+        EXPECT_TRUE(e.xml.contains("<xProd>" + QString(c.xProd, QChar(0xE9)).toUtf8() + "</xProd>"));
+    }
+}
+
+// PIS and COFINS side by side: the same values in both families give the same groups under
+// their own names, but for the ST value, which PIS requires and COFINS leaves out when zero.
+TEST(TCFeW, PisAndCofinsSideBySide)
+{
+    struct Caso {
+        const char* nome;
+        TdfeRegTrib regime;
+        const char* cst;
+        double vBC, aliquota, valor, qBCProd, vAliqProd;
+        bool st; // the values go to the ST groups, the main ones get code 04
+        const char* pis; // from <PIS> up to <COFINS>
+        const char* cofins; // from <COFINS> up to </imposto>
+    };
+    const Caso casos[] = {
+        { "Simples Nacional", RTSimplesNacional, "01", 0, 0, 0, 0, 0, false, "<PIS><PISSN><CST>01</CST></PISSN></PIS>",
+            "<COFINS><COFINSSN><CST>01</CST></COFINSSN></COFINS>" },
+        { "code 49", RTRegimeNormal, "49", 0, 0, 0, 0, 0, false, "<PIS><PISSN><CST>49</CST></PISSN></PIS>",
+            "<COFINS><COFINSSN><CST>49</CST></COFINSSN></COFINS>" },
+        { "percentage", RTRegimeNormal, "02", 10, 0.0165, 0.17, 0, 0, false,
+            "<PIS><PISAliq><CST>02</CST><vBC>10.00</vBC><pPIS>0.0165</pPIS><vPIS>0.17</vPIS></PISAliq></PIS>",
+            "<COFINS><COFINSAliq><CST>02</CST><vBC>10.00</vBC><pCOFINS>0.0165</pCOFINS><vCOFINS>0.17</vCOFINS>"
+            "</COFINSAliq></COFINS>" },
+        { "quantity", RTRegimeNormal, "03", 0, 0, 0.2, 2, 0.1, false,
+            "<PIS><PISQtde><CST>03</CST><qBCProd>2.0000</qBCProd><vAliqProd>0.1000</vAliqProd><vPIS>0.20</vPIS>"
+            "</PISQtde></PIS>",
+            "<COFINS><COFINSQtde><CST>03</CST><qBCProd>2.0000</qBCProd><vAliqProd>0.1000</vAliqProd>"
+            "<vCOFINS>0.20</vCOFINS></COFINSQtde></COFINS>" },
+        { "not taxed", RTRegimeNormal, "07", 0, 0, 0, 0, 0, false, "<PIS><PISNT><CST>07</CST></PISNT></PIS>",
+            "<COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS>" },
+        { "other, percentage", RTRegimeNormal, "99", 10, 0.0165, 0.17, 0, 0, false,
+            "<PIS><PISOutr><CST>99</CST><vBC>10.00</vBC><pPIS>0.0165</pPIS><vPIS>0.17</vPIS></PISOutr></PIS>",
+            "<COFINS><COFINSOutr><CST>99</CST><vBC>10.00</vBC><pCOFINS>0.0165</pCOFINS><vCOFINS>0.17</vCOFINS>"
+            "</COFINSOutr></COFINS>" },
+        { "other, quantity", RTRegimeNormal, "50", 0, 0, 0.2, 2, 0.1, false,
+            "<PIS><PISOutr><CST>50</CST><qBCProd>2.0000</qBCProd><vAliqProd>0.1000</vAliqProd><vPIS>0.20</vPIS>"
+            "</PISOutr></PIS>",
+            "<COFINS><COFINSOutr><CST>50</CST><qBCProd>2.0000</qBCProd><vAliqProd>0.1000</vAliqProd>"
+            "<vCOFINS>0.20</vCOFINS></COFINSOutr></COFINS>" },
+        { "ST, percentage, no value", RTRegimeNormal, "04", 10, 0.0165, 0, 0, 0, true,
+            "<PIS><PISNT><CST>04</CST></PISNT></PIS><PISST><vBC>10.00</vBC><pPIS>0.0165</pPIS><vPIS>0.00</vPIS>"
+            "</PISST>",
+            "<COFINS><COFINSNT><CST>04</CST></COFINSNT></COFINS><COFINSST><vBC>10.00</vBC><pCOFINS>0.0165</pCOFINS>"
+            "</COFINSST>" },
+        { "ST, quantity", RTRegimeNormal, "04", 0, 0, 0.2, 2, 0.1, true,
+            "<PIS><PISNT><CST>04</CST></PISNT></PIS><PISST><qBCProd>2.0000</qBCProd><vAliqProd>0.1000</vAliqProd>"
+            "<vPIS>0.20</vPIS></PISST>",
+            "<COFINS><COFINSNT><CST>04</CST></COFINSNT></COFINS><COFINSST><qBCProd>2.0000</qBCProd>"
+            "<vAliqProd>0.1000</vAliqProd><vCOFINS>0.20</vCOFINS></COFINSST>" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TCFe cfe;
+        Cabecalho(cfe, 0.07);
+        cfe.Emit.cRegTrib = c.regime;
+        TImposto& im = Item(cfe, 1, "1", "X", 1, 1).Imposto;
+        im.ICMS.CST = cst41;
+        bool ok = false;
+        im.PIS.CST = StrToCSTPIS(ok, QLatin1String(c.cst));
+        im.COFINS.CST = StrToCSTCOFINS(ok, QLatin1String(c.cst));
+        if (c.st) {
+            im.PISST = { C(c.vBC), C(c.aliquota), C(c.qBCProd), C(c.vAliqProd), C(c.valor) };
+            im.COFINSST = { C(c.vBC), C(c.aliquota), C(c.qBCProd), C(c.vAliqProd), C(c.valor) };
+        } else {
+            im.PIS = { im.PIS.CST, C(c.vBC), C(c.aliquota), C(c.valor), C(c.qBCProd), C(c.vAliqProd) };
+            im.COFINS = { im.COFINS.CST, C(c.vBC), C(c.aliquota), C(c.valor), C(c.vAliqProd), C(c.qBCProd) };
+        }
+        const Escrita e = Escrever(cfe, false);
+        const qsizetype pis = e.xml.indexOf("<PIS>"), cofins = e.xml.indexOf("<COFINS>"),
+                        fim = e.xml.indexOf("</imposto>");
+        EXPECT_EQ(e.xml.mid(pis, cofins - pis), QByteArray(c.pis));
+        EXPECT_EQ(e.xml.mid(cofins, fim - cofins), QByteArray(c.cofins));
+
+        // Read back into the same values, in both families.
+        TCFe lido;
+        lido.SetXMLString(e.xml);
+        ASSERT_EQ(lido.Det.Count(), 1);
+        const TImposto& l = lido.Det.Items(0).Imposto;
+        EXPECT_EQ(CSTPISToStr(l.PIS.CST), QLatin1String(c.cst));
+        EXPECT_EQ(CSTCOFINSToStr(l.COFINS.CST), QLatin1String(c.cst));
+        const TPISST& pst = l.PISST;
+        const TCOFINSST& cst = l.COFINSST;
+        const Currency lidosPIS[] = { c.st ? pst.vBc : l.PIS.vBC, c.st ? pst.pPis : l.PIS.pPIS,
+            c.st ? pst.vPIS : l.PIS.vPIS, c.st ? pst.qBCProd : l.PIS.qBCProd, c.st ? pst.vAliqProd : l.PIS.vAliqProd };
+        const Currency lidosCOFINS[] = { c.st ? cst.vBC : l.COFINS.vBC, c.st ? cst.pCOFINS : l.COFINS.pCOFINS,
+            c.st ? cst.vCOFINS : l.COFINS.vCOFINS, c.st ? cst.qBCProd : l.COFINS.qBCProd,
+            c.st ? cst.vAliqProd : l.COFINS.vAliqProd };
+        const double esperados[] = { c.vBC, c.aliquota, c.valor, c.qBCProd, c.vAliqProd };
+        const char* tagsPIS[] = { "<vBC>", "<pPIS>", "<vPIS>", "<qBCProd>", "<vAliqProd>" };
+        const char* tagsCOFINS[] = { "<vBC>", "<pCOFINS>", "<vCOFINS>", "<qBCProd>", "<vAliqProd>" };
+        for (int k = 0; k < 5; ++k) {
+            // A value the group does not carry reads as zero.
+            EXPECT_EQ(lidosPIS[k], C(QByteArray(c.pis).contains(tagsPIS[k]) ? esperados[k] : 0)) << tagsPIS[k];
+            EXPECT_EQ(lidosCOFINS[k], C(QByteArray(c.cofins).contains(tagsCOFINS[k]) ? esperados[k] : 0))
+                << tagsCOFINS[k];
+        }
+    }
 }

@@ -343,6 +343,9 @@ TEST(TCFeR, EightBitTextIsReadInTheSystemCodePage)
     TCFe cfe;
     cfe.SetXMLString(xml);
     EXPECT_EQ(cfe.Det.Items(0).Prod.xProd, QStringLiteral("AÇÚCAR & CIA"));
+    // What the document keeps is UTF-8 all the same, ready for a device or a file.
+    EXPECT_TRUE(cfe.XMLOriginal().contains("<xProd>A\xC3\x87\xC3\x9A"
+                                           "CAR &amp; CIA</xProd>"));
 
     // UTF-8 with a character reference.
     xml = Pequeno();

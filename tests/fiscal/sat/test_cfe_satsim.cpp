@@ -41,22 +41,9 @@ QStringList Campos(const char* resposta)
     return QString::fromUtf8(resposta).split(QLatin1Char('|'));
 }
 
-// The document leaves the program in UTF-8, as it declares.
-QByteArray ParaODispositivo(const QByteArray& xml)
+// A sale of two items, accents kept.
+void Venda(dfeCFe::TCFe& cfe)
 {
-    return dfeDeAnsi(xml).toUtf8();
-}
-} // namespace
-
-TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
-{
-    Dispositivo dev;
-    Dispositivo5 sat;
-    ASSERT_NE(sat.lib, nullptr) << dlerror();
-    ASSERT_EQ(Campos(sat.AtivarSAT(1, 1, kCodigoAtivacao, "44.555.666/0001-99", 35))[1], "04000");
-    ASSERT_EQ(Campos(sat.AssociarAssinatura(2, kCodigoAtivacao, "1122233300018144555666000199", kSignAC))[1], "13000");
-
-    dfeCFe::TCFe cfe;
     cfe.RetirarAcentos = false;
     cfe.infCFe.versaoDadosEnt = 0.07;
     cfe.ide.CNPJ = QLatin1String(kCNPJSoftwareHouse);
@@ -99,9 +86,50 @@ TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
     cfe.Total.vCFeLei12741 = Currency(3.10);
     dfeCFe::TMPCollectionItem& mp = cfe.Pagto.Add();
     mp.vMP = Currency(30);
+}
 
-    const QStringList r
-        = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, ParaODispositivo(cfe.GerarXML(true)).constData()));
+// The device activated and linked to the application.
+void Preparar(Dispositivo5& sat)
+{
+    ASSERT_NE(sat.lib, nullptr) << dlerror();
+    ASSERT_EQ(Campos(sat.AtivarSAT(1, 1, kCodigoAtivacao, "44.555.666/0001-99", 35))[1], "04000");
+    ASSERT_EQ(Campos(sat.AssociarAssinatura(2, kCodigoAtivacao, "1122233300018144555666000199", kSignAC))[1], "13000");
+}
+} // namespace
+
+TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
+{
+    Dispositivo dev;
+    Dispositivo5 sat;
+    ASSERT_NE(sat.lib, nullptr) << dlerror();
+    ASSERT_EQ(Campos(sat.AtivarSAT(1, 1, kCodigoAtivacao, "44.555.666/0001-99", 35))[1], "04000");
+    ASSERT_EQ(Campos(sat.AssociarAssinatura(2, kCodigoAtivacao, "1122233300018144555666000199", kSignAC))[1], "13000");
+
+    dfeCFe::TCFe cfe;
+    Venda(cfe);
+    const QByteArray enviado = cfe.GerarXML(true);
+    // What the device receives, byte for byte as before the text became UTF-8 inside.
+    EXPECT_EQ(enviado.toStdString(),
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe><infCFe versaoDadosEnt=\"0.07\">"
+                   "<ide><CNPJ>11222333000181</CNPJ><signAC>ASSINATURA-AC-TESTE</signAC><numeroCaixa>001</numeroCaixa>"
+                   "</ide><emit><CNPJ>44555666000199</CNPJ><IE>111222333444</IE><indRatISSQN>N</indRatISSQN></emit>"
+                   "<dest><CPF>12345678909</CPF></dest>"
+                   "<det nItem=\"1\"><prod><cProd>0001</cProd><xProd>Caf\xC3\xA9 torrado &amp; mo\xC3\xAD"
+                   "do</xProd>"
+                   "<CFOP>5102</CFOP><uCom>kg</uCom><qCom>2.5000</qCom><vUnCom>3.99</vUnCom><indRegra>A</indRegra>"
+                   "<vDesc>0.50</vDesc></prod><imposto><ICMS><ICMS00><Orig>0</Orig><CST>00</CST><pICMS>18.00</pICMS>"
+                   "</ICMS00></ICMS><PIS><PISAliq><CST>01</CST><vBC>9.48</vBC><pPIS>0.0165</pPIS></PISAliq></PIS>"
+                   "<COFINS><COFINSAliq><CST>01</CST><vBC>9.48</vBC><pCOFINS>0.0760</pCOFINS></COFINSAliq></COFINS>"
+                   "</imposto></det>"
+                   "<det nItem=\"2\"><prod><cProd>0002</cProd><xProd>Gasolina comum</xProd><CFOP>5656</CFOP>"
+                   "<uCom>L</uCom><qCom>3.3330</qCom><vUnCom>4.199</vUnCom><indRegra>T</indRegra></prod>"
+                   "<imposto><ICMS><ICMS40><Orig>0</Orig><CST>60</CST></ICMS40></ICMS><PIS><PISNT><CST>04</CST>"
+                   "</PISNT></PIS><COFINS><COFINSNT><CST>04</CST></COFINSNT></COFINS></imposto></det>"
+                   "<total><vCFeLei12741>3.10</vCFeLei12741></total>"
+                   "<pgto><MP><cMP>01</cMP><vMP>30.00</vMP></MP></pgto></infCFe></CFe>")
+            .toStdString());
+
+    const QStringList r = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, enviado.constData()));
     ASSERT_GE(r.size(), 10) << r.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(r[1], "06000") << r.join(QLatin1Char('|')).toStdString();
     const QByteArray recebido = QByteArray::fromBase64(r[6].toLatin1());
@@ -142,8 +170,8 @@ TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
     canc.ide.numeroCaixa = cfe.ide.numeroCaixa;
     canc.Dest.CNPJCPF = cfe.Dest.CNPJCPF;
     const QByteArray chave = canc.infCFe.chCanc.toLatin1();
-    const QStringList rc = Campos(sat.CancelarUltimaVenda(
-        4, kCodigoAtivacao, chave.constData(), ParaODispositivo(canc.GerarXML(true)).constData()));
+    const QStringList rc
+        = Campos(sat.CancelarUltimaVenda(4, kCodigoAtivacao, chave.constData(), canc.GerarXML(true).constData()));
     ASSERT_GE(rc.size(), 10) << rc.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(rc[1], "07000") << rc.join(QLatin1Char('|')).toStdString();
     canc.SetXMLString(QByteArray::fromBase64(rc[6].toLatin1()));
@@ -152,4 +180,30 @@ TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
     EXPECT_EQ(canc.ide.nCFe, 2);
     EXPECT_EQ(canc.Total.vCFe, Currency(23.47));
     EXPECT_EQ(canc.signature.URI, QStringLiteral("#") + rc[9]);
+}
+
+TEST(TCFeSatSim, CharactersOutsideLatin1ComeBackSignedAsSent)
+{
+    Dispositivo dev;
+    Dispositivo5 sat;
+    Preparar(sat);
+    dfeCFe::TCFe cfe;
+    Venda(cfe);
+    cfe.Det.Items(0).Prod.xProd = QStringLiteral("Café ő € ☃ 𝄞");
+    cfe.InfAdic.infCpl = QStringLiteral("Padaria São José\nàs 7h");
+    const QByteArray enviado = cfe.GerarXML(true);
+    const QByteArray xProd = "<xProd>Caf\xC3\xA9 \xC5\x91 \xE2\x82\xAC \xE2\x98\x83 \xF0\x9D\x84\x9E</xProd>";
+    EXPECT_TRUE(enviado.contains(xProd));
+    const QStringList r = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, enviado.constData()));
+    ASSERT_GE(r.size(), 10) << r.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(r[1], "06000") << r.join(QLatin1Char('|')).toStdString();
+    const QByteArray recebido = QByteArray::fromBase64(r[6].toLatin1());
+    EXPECT_TRUE(recebido.contains(xProd));
+    QString saida;
+    EXPECT_TRUE(AssinaturaConfere(recebido, &saida)) << saida.toStdString();
+
+    cfe.SetXMLString(recebido);
+    EXPECT_EQ(cfe.XMLOriginal(), recebido);
+    EXPECT_EQ(cfe.Det.Items(0).Prod.xProd, QStringLiteral("Café ő € ☃ 𝄞"));
+    EXPECT_EQ(cfe.InfAdic.infCpl, QStringLiteral("Padaria São José;às 7h"));
 }

@@ -97,10 +97,10 @@ TEST(TRede, KeysAndPasswordsReachTheDeviceAsTyped)
     r.proxy = 1;
     r.proxy_senha = QStringLiteral("ção'1");
     const QByteArray xml = r.AsXMLString();
-    EXPECT_TRUE(xml.contains("   <codigo> P\xE3o &amp; &lt;Ch\xE1&gt;  &quot;x&quot; </codigo>\r\n"))
+    EXPECT_TRUE(xml.contains("   <codigo> P\xC3\xA3o &amp; &lt;Ch\xC3\xA1&gt;  &quot;x&quot; </codigo>\r\n"))
         << xml.constData();
     EXPECT_TRUE(xml.contains("   <senha>a  b</senha>\r\n"));
-    EXPECT_TRUE(xml.contains("   <proxy_senha>\xE7\xE3o&#39;1</proxy_senha>\r\n"));
+    EXPECT_TRUE(xml.contains("   <proxy_senha>\xC3\xA7\xC3\xA3o&#39;1</proxy_senha>\r\n"));
     // Names still go through the text filter.
     EXPECT_TRUE(xml.contains("   <SSID>Cafe</SSID>\r\n"));
 

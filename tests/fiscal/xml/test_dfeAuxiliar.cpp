@@ -196,7 +196,14 @@ TEST(dfeAuxiliar, TextFilter)
         { "line breaks", "a\r\nb\nc\rd", true, true, true, "a;b;c;d" },
         { "escaping", "<a href='x'>\"", true, true, true, "&lt;a href=&#39;x&#39;&gt;&quot;" },
         { "blanks kept", "a  b", false, true, true, "a  b" },
-        { "accents kept", "\xE9  \xBA", true, false, true, "\xE9 \xBA" },
+        { "accents kept", "\xC3\xA9  \xC2\xBA \xC5\x91\xE2\x82\xAC\xF0\x9D\x84\x9E", true, false, true,
+            "\xC3\xA9 \xC2\xBA \xC5\x91\xE2\x82\xAC\xF0\x9D\x84\x9E" },
+        // One blank for each character, however many bytes it takes in UTF-8.
+        { "one blank per character", "Caf\xC3\xA9\xC5\x91\xE2\x82\xAC\xE2\x98\x83\xF0\x9D\x84\x9Ex", false, true, true,
+            "Cafe    x" },
+        { "UTF-8 letters folded", "S\xC3\x83O JOS\xC3\x89 \xC3\xA7\xC3\xBC", true, true, true, "SAO JOSE cu" },
+        // Bytes that are not UTF-8 are Windows-1252 text and come out as UTF-8.
+        { "8-bit text kept as UTF-8", "Jos\xE9 \x80", true, false, true, "Jos\xC3\xA9 \xE2\x82\xAC" },
         { "breaks kept", "a\r\nb", true, true, false, "a\r\nb" },
         { "only a break", "\r\n", true, true, true, "" },
     };
@@ -213,9 +220,11 @@ TEST(dfeAuxiliar, RestoringTextDecodesOnce)
     const Caso casos[] = {
         { "&amp;lt;", "&lt;" },
         { "&lt;b&gt; &quot;x&quot; &#39;y&#39; &apos;", "<b> \"x\" 'y' '" },
-        { "&#xE9;&#xe9;&#233;", "\xE9\xE9\xE9" },
-        { "&#x20AC;&#8364;", "\x80\x80" },
-        { "&#x4E2D;", "?" },
+        { "&#xE9;&#xe9;&#233;", "\xC3\xA9\xC3\xA9\xC3\xA9" },
+        { "&#x20AC;&#8364;", "\xE2\x82\xAC\xE2\x82\xAC" },
+        { "&#x4E2D;&#x1D11E;", "\xE4\xB8\xAD\xF0\x9D\x84\x9E" },
+        // No character: stays as written rather than becoming '?'.
+        { "&#xD800;&#x110000;", "&#xD800;&#x110000;" },
         { "a &unknown; &#xZZ; &#; &", "a &unknown; &#xZZ; &#; &" },
         { "&#x41", "&#x41" },
         { "a&#0;b&#x00;c", "a&#0;b&#x00;c" },
@@ -223,7 +232,7 @@ TEST(dfeAuxiliar, RestoringTextDecodesOnce)
     };
     for (const Caso& c : casos)
         EXPECT_EQ(RestaurarTextoXML(c.entrada), c.esperado) << c.entrada.constData();
-    EXPECT_EQ(RestaurarTextoXML(QStringLiteral("&#xE9;")), QStringLiteral("é"));
+    EXPECT_EQ(RestaurarTextoXML(QStringLiteral("&#xE9; ő&amp;")), QStringLiteral("é ő&"));
 }
 
 TEST(dfeAuxiliar, SmallTextHelpers)

@@ -217,7 +217,7 @@ TEST(TGerador, TextFilterOnFieldsOnlyWhenAsked)
     semFiltro.Opcoes.RetirarAcentos = false;
     semFiltro.Opcoes.RetirarEspacos = false;
     semFiltro.wCampo(tcStr, QStringLiteral("1"), QStringLiteral("a"), 0, 99, 1, QStringLiteral("José  ç"));
-    EXPECT_EQ(semFiltro.ArquivoFormatoXML, QByteArray("<a>Jos\xE9  \xE7</a>"));
+    EXPECT_EQ(semFiltro.ArquivoFormatoXML, QByteArray("<a>Jos\xC3\xA9  \xC3\xA7</a>"));
 }
 
 TEST(TGerador, SomenteValidarCollectsAlertsWritesNothing)
@@ -282,7 +282,8 @@ TEST(TGerador, PrefixedVariantsAndRawText)
     g.wCampoNFSe(tcStr, QStringLiteral("1"), QStringLiteral("Numero"), 1, 9, 1, QStringLiteral("7"));
     g.wTexto(QStringLiteral("<raw a='1'>é</raw>"));
     g.wGrupoNFSe(QStringLiteral("/Rps"));
-    EXPECT_EQ(g.ArquivoFormatoXML, QByteArray("<ns2:Rps><ns2:Numero>7</ns2:Numero><raw a='1'>\xE9</raw></ns2:Rps>"));
+    EXPECT_EQ(
+        g.ArquivoFormatoXML, QByteArray("<ns2:Rps><ns2:Numero>7</ns2:Numero><raw a='1'>\xC3\xA9</raw></ns2:Rps>"));
 }
 
 TEST(TGerador, SavedXmlLeavesAsUtf8AndTxtAsItStands)

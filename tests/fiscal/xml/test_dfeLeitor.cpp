@@ -205,7 +205,7 @@ TEST(TLeitor, AttributeBuiltFromDataRoundTrips)
     g.wGrupo(QStringLiteral("/item"));
     g.wGrupo(QStringLiteral("/doc"));
 
-    const QByteArray utf8 = dfeDeAnsi(g.ArquivoFormatoXML).toUtf8();
+    const QByteArray& utf8 = g.ArquivoFormatoXML;
     xmlDocPtr doc = xmlReadMemory(utf8.constData(), int(utf8.size()), "x.xml", "UTF-8", XML_PARSE_NONET);
     ASSERT_NE(doc, nullptr);
     xmlNodePtr item = xmlDocGetRootElement(doc)->children;
@@ -286,7 +286,7 @@ TEST(TLeitor, LoadsFilesByTheirEncoding)
         f.close();
         TLeitor l;
         EXPECT_TRUE(l.CarregarArquivo(path));
-        EXPECT_EQ(l.Arquivo, QByteArray("<a>\xE9\x80</a>\r\n<b/>\r\n")) << c.nome;
+        EXPECT_EQ(l.Arquivo, QByteArray("<a>\xC3\xA9\xE2\x82\xAC</a>\r\n<b/>\r\n")) << c.nome;
     }
     TLeitor l;
     EXPECT_THROW(l.CarregarArquivo(dir.filePath(QStringLiteral("missing.xml"))), EInOutError);

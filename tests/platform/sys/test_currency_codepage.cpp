@@ -94,3 +94,57 @@ TEST(CodePage, EveryByteOf1252ComesBack)
     // 0xFF in 850 is a no-break space
     EXPECT_EQ(CodePageToUnicode(QByteArray("\xFF"), TCodePage::cp850), QString(QChar(0xA0)));
 }
+
+TEST(CodePage, StrictUtf8)
+{
+    struct Caso {
+        QByteArray bytes;
+        bool valido;
+    };
+    const Caso casos[] = {
+        { "plain ASCII text of more than eight bytes", true },
+        { "Caf\xC3\xA9 \xC5\x91 \xE2\x82\xAC \xE2\x98\x83 \xF0\x9D\x84\x9E", true },
+        { "Jos\xE9", false }, // Windows-1252
+        { "\xC0\xAF", false }, // overlong "/"
+        { "\xE0\x80\xAF", false }, // overlong, three bytes
+        { "\xED\xA0\x80", false }, // a surrogate
+        { "\xF4\x90\x80\x80", false }, // past U+10FFFF
+        { "abc\xE2\x82", false }, // cut short
+        { "\xE2\x28\xA1", false }, // a continuation byte missing
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(Utf8Valido(c.bytes), c.valido) << c.bytes.toHex().constData();
+}
+
+TEST(CodePage, TextWithOrWithoutAByteOrderMark)
+{
+    const QString texto = QStringLiteral("é€𝄞");
+    QByteArray utf16le("\xFF\xFE", 2), utf16be("\xFE\xFF", 2);
+    for (QChar c : texto) {
+        utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        utf16be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    EXPECT_EQ(TextoComMarca("\xEF\xBB\xBF" + texto.toUtf8()), texto);
+    EXPECT_EQ(TextoComMarca(texto.toUtf8()), texto);
+    EXPECT_EQ(TextoComMarca(utf16le), texto);
+    EXPECT_EQ(TextoComMarca(utf16be), texto);
+    EXPECT_EQ(TextoComMarca("\xE9\x80"), QStringLiteral("é€"));
+    EXPECT_EQ(TextoComMarca("\x82", TCodePage::cp850), QStringLiteral("é"));
+}
+
+TEST(CodePage, SettingNumbersAndBaseLetters)
+{
+    EXPECT_EQ(CodePageDoNumero(0), TCodePage::cp1252);
+    EXPECT_EQ(CodePageDoNumero(1252), TCodePage::cp1252);
+    EXPECT_EQ(CodePageDoNumero(850), TCodePage::cp850);
+    EXPECT_EQ(CodePageDoNumero(437), TCodePage::cp437);
+    EXPECT_EQ(CodePageDoNumero(852), TCodePage::cp852);
+    EXPECT_EQ(CodePageDoNumero(860), TCodePage::cp860);
+    EXPECT_EQ(CodePageDoNumero(65001), TCodePage::utf8);
+    EXPECT_EQ(CodePageDoNumero(1251), TCodePage::cp1252);
+    QByteArray base;
+    for (char32_t c : U"ÀÃÇÉÍÑÕÚÜàãçéíñõúüÅÆÐØÝßåýÿŐ€A")
+        if (c)
+            base.append(LetraBase(c) ? LetraBase(c) : '.');
+    EXPECT_EQ(base, "AACEINOUUaaceinouu............");
+}

@@ -1,0 +1,168 @@
+// HTTPS posting against a local server on 127.0.0.1 that asks for the client certificate.
+#include "fiscal/nfce/FscDFeCapicom.h"
+#include "fiscal/nfce/FscDFeOpenSSL.h"
+#include "tests/support/DFeTeste.h"
+
+#include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace dfeteste;
+
+namespace {
+
+const TTestPki& Pki()
+{
+    return TTestPki::Instancia();
+}
+
+const QByteArray kEnvelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope "
+                             "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
+                             "<nfeDadosMsg>ação</nfeDadosMsg></soap12:Body></soap12:Envelope>";
+
+QString Mensagem(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<nenhuma exceção>");
+}
+
+class TransporteTeste : public ::testing::TestWithParam<TSSLLib> {
+protected:
+    void SetUp() override
+    {
+        ssl.SetSSLLib(GetParam());
+        ssl.SetSenha(Pki().Senha);
+        ssl.SetArquivoPFX(Pki().ECNPJ.ArquivoPfx);
+        ssl.ArquivoCA = Pki().CA.ArquivoCertPEM;
+        ssl.TimeOut = 3000;
+    }
+    QByteArray Enviar(const QString& url)
+    {
+        QByteArray envelope = kEnvelope;
+        return ssl.Enviar(envelope, url, QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4"));
+    }
+    TDFeSSL ssl;
+};
+
+TEST_P(TransporteTeste, SucessoComCertificadoDoClienteECabecalhos)
+{
+    for (int status : { 200, 202 }) {
+        SCOPED_TRACE(status);
+        TServidorHttps servidor(Pki().Servidor127);
+        servidor.Status = status;
+        EXPECT_EQ(Enviar(servidor.Url()), QByteArray("<retorno>ok</retorno>"));
+        ASSERT_EQ(servidor.Requisicoes, 1);
+        EXPECT_EQ(servidor.CertificadoCliente.toDer(), Pki().ECNPJ.CertDER);
+        EXPECT_EQ(servidor.Cabecalho("Content-Type"), QByteArray("application/soap+xml; charset=utf-8"));
+        EXPECT_EQ(servidor.Cabecalho("SOAPAction"),
+            QByteArray("\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\""));
+        EXPECT_TRUE(servidor.Cabecalhos.startsWith("POST /ws/NFeAutorizacao4.asmx HTTP/1.1\r\n"));
+        EXPECT_EQ(servidor.Corpo, kEnvelope); // the UTF-8 bytes as they were
+    }
+}
+
+TEST_P(TransporteTeste, ServidorNaoConfiavelNomeErradoETLS11SaoRecusados)
+{
+    struct Caso {
+        const char* nome;
+        const TTestCertificado* cert;
+        bool tls11;
+    } casos[] = {
+        { "CA desconhecida", &Pki().ServidorOutraCA, false },
+        { "outro nome", &Pki().ServidorOutroNome, false },
+        { "TLS 1.1", &Pki().Servidor127, true },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TServidorHttps servidor(*c.cert, c.tls11);
+        const QString msg = Mensagem([&] { Enviar(servidor.Url()); });
+        EXPECT_NE(msg, QStringLiteral("<nenhuma exceção>"));
+        EXPECT_EQ(servidor.Requisicoes, 0) << msg.toStdString();
+    }
+    // Without the CA file the test CA is not trusted either.
+    TServidorHttps servidor(Pki().Servidor127);
+    ssl.ArquivoCA.clear();
+    EXPECT_NE(Mensagem([&] { Enviar(servidor.Url()); }), QStringLiteral("<nenhuma exceção>"));
+    EXPECT_EQ(servidor.Requisicoes, 0);
+}
+
+TEST_P(TransporteTeste, ServidorQueNaoRespondeTerminaNoTempoLimite)
+{
+    TServidorHttps servidor(Pki().Servidor127);
+    servidor.Responder = false;
+    ssl.TimeOut = 700;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_NE(Mensagem([&] { Enviar(servidor.Url()); }), QStringLiteral("<nenhuma exceção>"));
+    EXPECT_GE(t.elapsed(), 650);
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, TransporteTeste, ::testing::Values(libOpenSSL, libCapicom, libCapicomSoap));
+
+TEST(Transporte, OpenSSLStatus500TrazOsDoisCodigos)
+{
+    TDFeSSL ssl;
+    ssl.SetSSLLib(libOpenSSL);
+    ssl.SetSenha(Pki().Senha);
+    ssl.SetDadosPFX(Pki().ECNPJ.Pfx);
+    ssl.ArquivoCA = Pki().CA.ArquivoCertPEM;
+    TServidorHttps servidor(Pki().Servidor127);
+    servidor.Status = 500;
+    QByteArray envelope = kEnvelope;
+    EXPECT_EQ(Mensagem([&] { ssl.Enviar(envelope, servidor.Url(), QString()); }),
+        QStringLiteral("Erro Interno: 0\r\nErro HTTP: 500"));
+    EXPECT_EQ(ssl.HTTPResultCode(), 500);
+    EXPECT_EQ(servidor.Cabecalho("SOAPAction"), QByteArray()); // none given, none sent
+}
+
+TEST(Transporte, OpenSSLFalhaDeRedeTrazOCodigoInternoEOTexto)
+{
+    TDFeSSL ssl;
+    ssl.SetSSLLib(libOpenSSL);
+    ssl.SetSenha(Pki().Senha);
+    ssl.SetDadosPFX(Pki().ECNPJ.Pfx);
+    QTcpServer fechado;
+    fechado.listen(QHostAddress::LocalHost, 0);
+    const quint16 porta = fechado.serverPort();
+    fechado.close();
+    QByteArray envelope = kEnvelope;
+    const QString msg
+        = Mensagem([&] { ssl.Enviar(envelope, QStringLiteral("https://127.0.0.1:%1/ws").arg(porta), QString()); });
+    EXPECT_TRUE(msg.startsWith(
+        QStringLiteral("Erro Interno: %1\r\nErro HTTP: 0\r\n").arg(int(QNetworkReply::ConnectionRefusedError))))
+        << msg.toStdString();
+}
+
+TEST(Transporte, CapicomEmbrulhaAFalhaDoPostadorCapicomSoapRepassa)
+{
+    TServidorHttps servidor(Pki().Servidor127);
+    servidor.Status = 500;
+    servidor.CorpoResposta.clear(); // the poster counts an empty answer as not delivered
+    for (TSSLLib lib : { libCapicom, libCapicomSoap }) {
+        SCOPED_TRACE(int(lib));
+        TDFeSSL ssl;
+        ssl.SetSSLLib(lib);
+        ssl.SetSenha(Pki().Senha);
+        ssl.SetArquivoPFX(Pki().ECNPJ.ArquivoPfx);
+        ssl.ArquivoCA = Pki().CA.ArquivoCertPEM;
+        QByteArray envelope = kEnvelope;
+        const QString msg = Mensagem([&] { ssl.Enviar(envelope, servidor.Url(), QString()); });
+        if (lib == libCapicom) {
+            EXPECT_EQ(msg,
+                QStringLiteral(
+                    "Erro Interno: 0\r\nErro HTTP: 500\r\nErro: Requisição não enviada.\r\n0 - Resposta vazia"));
+            EXPECT_EQ(ssl.HTTPResultCode(), 500);
+        } else {
+            EXPECT_EQ(msg, QStringLiteral("Erro HTTP 500\r\n"));
+            EXPECT_EQ(ssl.HTTPResultCode(), 0); // this transport reports no codes
+        }
+    }
+}
+
+} // namespace
