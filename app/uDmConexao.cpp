@@ -1,6 +1,7 @@
 #include "app/uDmConexao.h"
 
 #include "app/uLibrary.h"
+#include "platform/db/Schema.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
@@ -77,7 +78,14 @@ void TDmConexao::DataModuleCreate()
 
         Configura(ConexaoDBX, sPath, sUser, sPass);
         ConexaoDBX.Open();
+        CheckSchemaVersion(ConexaoDBX);
         gConexao = &ConexaoDBX;
+    } catch (const ESchemaVersion& e) {
+        // Nothing may touch a database of another schema: closed before the operator reads why.
+        ConexaoDBX.Close();
+        MessageDlg(e.Message(), mtError, { mbOK });
+        if (OnTerminaAplicacao)
+            OnTerminaAplicacao();
     } catch (const Exception& e) {
         ArqIni.reset();
         MessageDlg(QStringLiteral("Erro: ") + e.Message(), mtWarning, { mbOK });

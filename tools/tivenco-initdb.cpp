@@ -1,12 +1,14 @@
-// tivenco-initdb PATH [--demo] [--user NAME] [--password PASSWORD]
+// tivenco-initdb PATH [--demo [--replace-old-demo]] [--user NAME] [--password PASSWORD]
 // Creates a Tivenco database at PATH (a file for the embedded engine, or host:path for a server)
-// from db/schema/*.sql and, with --demo, loads db/demo.sql, activates the demo's simulated SAT
-// device and, when the program's folder has none, writes a throw-away EAD key there.
+// from db/schema/*.sql and, with --demo, loads db/demo.sql, marks the database as the demo,
+// activates the demo's simulated SAT device and, when the program's folder has none, writes a
+// throw-away EAD key there.
 
 #include "app/uDemonstracao.h"
 #include "app/uDmFsc.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/db/SQLConnection.h"
+#include "platform/db/SQLStatement.h"
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
@@ -18,9 +20,11 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: tivenco-initdb PATH [--demo] [--user NAME] [--password PASSWORD]\n"
+        "usage: tivenco-initdb PATH [--demo [--replace-old-demo]] [--user NAME] [--password PASSWORD]\n"
         "  PATH      database file, or host:/path, host/port:/path for a server\n"
         "  --demo    load the demo shop after the schema\n"
+        "  --replace-old-demo  when PATH is a demo database of an older schema, create it again;\n"
+        "            any other existing database is left as it is\n"
         "  user and password default to $ISC_USER (else SYSDBA) and $ISC_PASSWORD;\n"
         "  the embedded engine does not check them.\n"
         "  The scripts come from $TIVENCO_DB_DIR, else db/ next to this program,\n"
@@ -52,6 +56,31 @@ void PreparaDemonstracao(const QString& path, const QString& user, const QString
     }
 }
 
+// With --replace-old-demo and an existing database: true when it is to be created again (and
+// has been dropped); false when it stays.
+bool DropOldDemo(const QString& path, const QString& user, const QString& password)
+{
+    TSchemaVersion v;
+    {
+        TSQLConnection conn;
+        conn.Params.Database = path;
+        conn.Params.User_Name = user;
+        conn.Params.Password = password;
+        conn.Open();
+        v = ReadSchemaVersion(conn);
+        conn.Close();
+    }
+    if (!v.Demo || v.Versao >= kSchemaVersion) {
+        std::printf(
+            "tivenco-initdb: %s kept (schema version %d%s)\n", qPrintable(path), v.Versao, v.Demo ? ", demo" : "");
+        return false;
+    }
+    TSQLConnection::DropDatabase(path, user, password);
+    std::printf("tivenco-initdb: demo database %s of schema version %d dropped to be created at version %d\n",
+        qPrintable(path), v.Versao, kSchemaVersion);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,12 +89,15 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     QString path;
     bool demo = false;
+    bool replaceOldDemo = false;
     QString user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
     QString password = qEnvironmentVariable("ISC_PASSWORD");
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--demo"))
             demo = true;
+        else if (a == QLatin1String("--replace-old-demo"))
+            replaceOldDemo = true;
         else if (a == QLatin1String("--user") && i + 1 < args.size())
             user = args[++i];
         else if (a == QLatin1String("--password") && i + 1 < args.size())
@@ -75,17 +107,21 @@ int main(int argc, char** argv)
         else
             path = a;
     }
-    if (path.isEmpty())
+    if (path.isEmpty() || (replaceOldDemo && !demo))
         return Usage();
-    if (!TSQLConnection::IsServerPath(path)) {
-        if (QFileInfo::exists(path)) {
-            std::fprintf(stderr, "tivenco-initdb: %s already exists; nothing done\n", qPrintable(path));
-            return 1;
-        }
+    if (!TSQLConnection::IsServerPath(path))
         path = QFileInfo(path).absoluteFilePath();
-    }
     try {
+        // Found before an old demo is dropped, so that a missing folder loses nothing.
         const QString folder = DatabaseScriptsFolder();
+        if (!TSQLConnection::IsServerPath(path) && QFileInfo::exists(path)) {
+            if (!replaceOldDemo) {
+                std::fprintf(stderr, "tivenco-initdb: %s already exists; nothing done\n", qPrintable(path));
+                return 1;
+            }
+            if (!DropOldDemo(path, user, password))
+                return 0;
+        }
         CreateDatabaseFromSchema(path, user, password, demo, folder);
         std::printf("tivenco-initdb: created %s from %s%s\n", qPrintable(path), qPrintable(folder),
             demo ? " with the demo data" : "");

@@ -2,6 +2,7 @@
 
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLScript.h"
+#include "platform/db/SQLStatement.h"
 #include "platform/sys/ProgramFolder.h"
 
 #include <QDir>
@@ -12,6 +13,16 @@ namespace {
 bool HasSchema(const QString& folder)
 {
     return !folder.isEmpty() && QFileInfo(folder + QStringLiteral("/schema")).isDir();
+}
+
+void RecordSchemaVersion(TSQLConnection& conn, bool demo)
+{
+    TSQLStatement st(&conn);
+    st.Execute(QStringLiteral("DELETE FROM VERSAO_BANCO"));
+    st.Prepare(QStringLiteral("INSERT INTO VERSAO_BANCO (VERSAO, DEMO) VALUES (:VERSAO, :DEMO)"));
+    st.SetInteger(QStringLiteral("VERSAO"), kSchemaVersion);
+    st.SetString(QStringLiteral("DEMO"), demo ? QStringLiteral("S") : QStringLiteral("N"));
+    st.Execute();
 }
 
 } // namespace
@@ -27,8 +38,8 @@ QString DatabaseScriptsFolder()
     const QString installed = ProgramFolder() + QStringLiteral("/db");
     if (HasSchema(installed))
         return installed;
-    // The build names the source tree's db/ (never __FILE__: a compiler cache may have made it
-    // relative to another working folder).
+    // The build names the source tree's db/ folder: __FILE__ may be relative to the build folder
+    // (ccache's base_dir makes it so) and then names nothing from another working folder.
     const QString source = QStringLiteral(TIVENCO_SOURCE_DB_DIR);
     if (HasSchema(source))
         return QDir::cleanPath(source);
@@ -50,6 +61,34 @@ void ApplySchema(TSQLConnection& conn, const QString& dbFolder)
 {
     for (const QString& path : SchemaScripts(dbFolder))
         RunSQLScriptFile(conn, path);
+    RecordSchemaVersion(conn, false);
+}
+
+TSchemaVersion ReadSchemaVersion(TSQLConnection& conn)
+{
+    TSchemaVersion v;
+    TSQLStatement st(&conn);
+    st.Execute(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VERSAO_BANCO'"));
+    const bool hasTable = st.Next() && st.Value(0).toInt() > 0;
+    st.CloseCursor();
+    if (!hasTable)
+        return v;
+    st.Execute(QStringLiteral("SELECT FIRST 1 VERSAO, DEMO FROM VERSAO_BANCO"));
+    if (st.Next()) {
+        v.Versao = st.Value(0).toInt();
+        v.Demo = st.Value(1).toString() == QLatin1String("S");
+    }
+    st.CloseCursor();
+    return v;
+}
+
+void CheckSchemaVersion(TSQLConnection& conn)
+{
+    const int versao = ReadSchemaVersion(conn).Versao;
+    if (versao != kSchemaVersion)
+        throw ESchemaVersion(QStringLiteral("Banco de dados na versão %1; este programa requer a versão %2.")
+                                 .arg(versao)
+                                 .arg(kSchemaVersion));
 }
 
 void CreateDatabaseFromSchema(
@@ -72,6 +111,7 @@ void CreateDatabaseFromSchema(
             RunSQLScriptFile(conn, path);
         if (demo)
             RunSQLScriptFile(conn, demoScript);
+        RecordSchemaVersion(conn, demo);
         conn.Close();
     } catch (const EDatabaseError&) {
         try {

@@ -8,6 +8,7 @@
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <sstream>
@@ -490,15 +491,18 @@ void CopyElement(std::string& out, xmlNodePtr node)
 namespace {
 EVP_PKEY* TestKey()
 {
-    // Loaded once and kept for the life of the process: a library loaded by dlopen must not
-    // tear down anything the host may share.
-    static EVP_PKEY* key = [] {
-        BIO* bio = BIO_new_mem_buf(kChavePrivadaPem, -1);
-        EVP_PKEY* k = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
-        BIO_free(bio);
-        return k;
-    }();
-    return key;
+    // Loaded once per load of the library and freed when it is unloaded (static destructors of a
+    // dlopen'ed library run at dlclose): a host that loads and unloads it repeatedly must not leak
+    // a key each time. Only the key is freed; the library state of OpenSSL is the host's.
+    static const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        [] {
+            BIO* bio = BIO_new_mem_buf(kChavePrivadaPem, -1);
+            EVP_PKEY* k = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+            BIO_free(bio);
+            return k;
+        }(),
+        &EVP_PKEY_free);
+    return key.get();
 }
 
 int SubtreeVisible(void* root, xmlNodePtr node, xmlNodePtr parent)

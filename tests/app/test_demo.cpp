@@ -1,7 +1,7 @@
 // The demo database (what "tivenco-initdb PATH --demo" makes): every opener of the main data
 // module finds the demo shop's rows.
 #include "platform/db/Schema.h"
-#include "tests/app/test_dmpelgrum_base.h"
+#include "tests/support/DmPelgrumTeste.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,11 @@
 // The connection module: config.ini created on the first start, its keys read with their defaults,
 // the main connection published as gConexao, a failed start reported with "Erro: " and the
-// program's end requested; the back-office connection on request.
+// program's end requested; a database of another schema version refused untouched; the
+// back-office connection on request.
 #include "app/uDmConexao.h"
 #include "app/uLibrary.h"
+#include "platform/db/SQLStatement.h"
+#include "platform/db/Schema.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
@@ -31,9 +34,14 @@ protected:
         SetProgramFolder(QString());
         EXPECT_EQ(gConexao, nullptr);
     }
-    void CriaBanco(const QString& nome) const
+    // A database of the program's schema in the program's Dados folder.
+    QString CriaBanco(const QString& nome) const
     {
-        TSQLConnection::CreateDatabase(FPasta + "/Dados/" + nome, "SYSDBA", QString());
+        static int n = 0;
+        const QString feito = NewTestDatabase(QStringLiteral("conexao%1.fdb").arg(++n));
+        const QString destino = FPasta + "/Dados/" + nome;
+        EXPECT_TRUE(QFile::rename(feito, destino)) << qPrintable(destino);
+        return destino;
     }
     void EscreveConfig(const QByteArray& texto) const
     {
@@ -87,6 +95,65 @@ TEST_F(DmConexao, MissingDatabaseShowsErroAndRequestsTheEnd)
     EXPECT_TRUE(QFile::exists(FPasta + "/config.ini")); // written before the attempt
 }
 
+// What a refusal must leave as it was: the tables and columns, and the rows of the version table
+// and of a table of the shop.
+QStringList Retrato(const QString& banco)
+{
+    TSQLConnection conn;
+    conn.Params.Database = banco;
+    conn.Open();
+    TSQLStatement st(&conn);
+    QStringList r;
+    auto ler = [&](const QString& sql) {
+        st.Execute(sql);
+        while (st.Next()) {
+            QStringList linha;
+            for (int i = 0; i < st.ColumnCount(); ++i)
+                linha << st.Value(i).toString();
+            r << linha.join('|');
+        }
+    };
+    ler("SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE), RDB$FIELD_POSITION "
+        "FROM RDB$RELATION_FIELDS ORDER BY 1, 2");
+    ler("SELECT COUNT(*) FROM RDB$RELATIONS");
+    ler("SELECT VERSAO, DEMO FROM VERSAO_BANCO");
+    ler("SELECT ID, RAZAO_SOCIAL FROM EMPRESA");
+    return r;
+}
+
+TEST_F(DmConexao, AnotherSchemaVersionIsRefusedWithOneMessageAndLeftUntouched)
+{
+    for (int versao : { 0, kSchemaVersion + 1 }) {
+        SCOPED_TRACE(versao);
+        QFile::remove(FPasta + "/Dados/DADOS.GDB");
+        const QString banco = CriaBanco("DADOS.GDB");
+        {
+            TSQLConnection conn;
+            conn.Params.Database = banco;
+            conn.Open();
+            TSQLStatement st(&conn);
+            st.Execute(QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = %1").arg(versao));
+            st.Execute("INSERT INTO EMPRESA (ID, RAZAO_SOCIAL) VALUES (1, 'Loja')");
+        }
+        const QStringList antes = Retrato(banco);
+        TScriptedDialogs dialogs;
+        dialogs.Expect(mtError,
+            QStringLiteral("Banco de dados na versão %1; este programa requer a versão %2.")
+                .arg(versao)
+                .arg(kSchemaVersion));
+        FTerminos = 0;
+        {
+            TDmConexao dm;
+            EXPECT_FALSE(dm.ConexaoDBX.Connected());
+            EXPECT_EQ(gConexao, nullptr);
+        }
+        EXPECT_EQ(dialogs.Pending(), 0);
+        EXPECT_EQ(dialogs.Records().size(), 1);
+        EXPECT_EQ(FTerminos, 1);
+        EXPECT_EQ(Retrato(banco), antes);
+    }
+}
+
 TEST_F(DmConexao, AnIncompleteConfigIniIsNotCompleted)
 {
     CriaBanco("OUTRO.GDB");
@@ -129,7 +196,7 @@ TEST_F(DmConexao, WrongPasswordOnTheServerShowsTheServersMessageAndRequestsTheEn
     QString why;
     if (!EnsureTestServer(&why))
         GTEST_SKIP() << "no test server: " << qPrintable(why);
-    const QString banco = NewServerDatabase(QStringLiteral("CONEXAO.FDB"), false);
+    const QString banco = NewServerDatabase(QStringLiteral("CONEXAO.FDB"));
     auto config = [&](const QString& senha) {
         EscreveConfig("[DADOS]\r\nPATH=" + banco.toUtf8() + "\r\nUSUARIO=" + TestServerUser().toUtf8()
             + "\r\nSENHA=" + senha.toUtf8() + "\r\n");

@@ -1,7 +1,7 @@
 // The main data module's creation and its configuration datasets: companies, configuration and
 // terminals.
 #include "platform/sys/Format.h"
-#include "tests/app/test_dmpelgrum_base.h"
+#include "tests/support/DmPelgrumTeste.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // rules, the purchase checks, the product clone, the per-state tax lookup and the state table.
 #include "platform/db/SQLStatement.h"
 #include "platform/sys/Format.h"
-#include "tests/app/test_dmpelgrum_base.h"
+#include "tests/support/DmPelgrumTeste.h"
 
 namespace {
 

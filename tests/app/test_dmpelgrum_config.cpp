@@ -2,7 +2,7 @@
 // and the container's SAT secrets; the NFS-e settings file.
 #include "app/uDmFsc.h"
 #include "fiscal/sat/FscSAT.h"
-#include "tests/app/test_dmpelgrum_base.h"
+#include "tests/support/DmPelgrumTeste.h"
 
 namespace {
 

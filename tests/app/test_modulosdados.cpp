@@ -11,6 +11,9 @@
 #include "app/uModulosDados.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fuel/uDmPosto.h"
+#include "platform/db/SQLScript.h"
+#include "platform/db/SQLStatement.h"
+#include "platform/db/Schema.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
@@ -143,8 +146,18 @@ TEST_F(ModulosDados, FailedConnectionIsReportedAndNoLaterModuleIsCreated)
 
 TEST_F(ModulosDados, MainModuleThatCannotOpenFreesTheConnectionAndLeavesNoGlobalBehind)
 {
-    // A database without the tables: the terminal file's pump map cannot be counted.
-    ConfigApontaPara(NewTestDatabase("modulos_sem_tabelas", false));
+    // A database of the right version but without the tables: the terminal file's pump map
+    // cannot be counted.
+    const QString banco = NewTestDatabase("modulos_sem_tabelas", false);
+    {
+        TSQLConnection conn;
+        conn.Params.Database = banco;
+        conn.Open();
+        RunSQLScriptFile(conn, QStringLiteral(TIVENCO_SOURCE_DIR "/db/schema/001_version.sql"));
+        TSQLStatement st(&conn);
+        st.Execute(QStringLiteral("INSERT INTO VERSAO_BANCO (VERSAO) VALUES (%1)").arg(kSchemaVersion));
+    }
+    ConfigApontaPara(banco);
     TScriptedDialogs dialogs;
     EXPECT_THROW(TModulosDados modulos, EDatabaseError);
     // TearDown checks that DmConexao, DmPelgrum and gConexao are all clear.

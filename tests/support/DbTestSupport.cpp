@@ -71,6 +71,8 @@ QString SchemaTemplate()
 {
     const QString folder = DbFolder();
     QCryptographicHash hash(QCryptographicHash::Sha1);
+    // The program writes the version; a new version makes a new template too.
+    hash.addData(QByteArray::number(kSchemaVersion));
     for (const QString& path : SchemaScripts(folder)) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))

@@ -2,7 +2,7 @@
 // The documents the extract tests print: sales and cancellations issued by the simulated SAT
 // device and read back with the CF-e reader.
 
-#include "SatSimTeste.h"
+#include "tests/support/SatSimTeste.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
 

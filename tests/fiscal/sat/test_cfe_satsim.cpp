@@ -1,7 +1,7 @@
 // The documents against the simulated SAT device: the application's part the writer produces is
 // accepted, the signed CF-e it returns is read back and saved unchanged (its signature still
 // checks), and the cancellation request built from it cancels the sale.
-#include "SatSimTeste.h"
+#include "tests/support/SatSimTeste.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
 #include "fiscal/xml/dfeAuxiliar.h"

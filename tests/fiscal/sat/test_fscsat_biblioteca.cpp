@@ -1,5 +1,5 @@
 // The binding of the SAT device library: loading by name, the documented failures, unloading.
-#include "SatSimTeste.h"
+#include "tests/support/SatSimTeste.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/sys/ProgramFolder.h"
 

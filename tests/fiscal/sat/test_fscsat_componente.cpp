@@ -1,7 +1,7 @@
 // The SAT component driving the simulated device: the command frame, the log, the saved files,
 // the CF-e model sent and replaced by the device's documents, the network settings, and the
 // failures after the device has issued a document.
-#include "SatSimTeste.h"
+#include "tests/support/SatSimTeste.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoClass.h"
 #include "platform/mail/RUDaDozo.h"

@@ -21,10 +21,14 @@ void WriteFile(const QString& path, const QByteArray& text)
 }
 
 // A db/ folder whose scripts only work in name order: 002 uses the table of 001, 010 the
-// procedure of 002, and the demo data the lot.
+// procedure of 002, and the demo data the lot. Like every schema it holds the project's version
+// table.
 QString ScriptsFolder(const QString& name, bool broken)
 {
     const QString dir = TestTempFolder() + QLatin1Char('/') + name;
+    QFile version(QStringLiteral(TIVENCO_SOURCE_DIR "/db/schema/001_version.sql"));
+    EXPECT_TRUE(version.open(QIODevice::ReadOnly));
+    WriteFile(dir + QStringLiteral("/schema/000_versao.sql"), version.readAll());
     WriteFile(dir + QStringLiteral("/schema/010_b.sql"), "INSERT INTO PASSOS VALUES (3, 'c');\n");
     WriteFile(dir + QStringLiteral("/schema/001_a.sql"),
         "CREATE TABLE PASSOS (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(10));\n"
@@ -39,11 +43,46 @@ QString ScriptsFolder(const QString& name, bool broken)
     return dir;
 }
 
+std::unique_ptr<TSQLConnection> Open(const QString& database)
+{
+    auto conn = std::make_unique<TSQLConnection>();
+    conn->Params.Database = database;
+    conn->Open();
+    return conn;
+}
+
+void Exec(const QString& database, const QString& sql)
+{
+    auto conn = Open(database);
+    TSQLStatement st(conn.get());
+    st.Execute(sql);
+}
+
+TSchemaVersion Version(const QString& database)
+{
+    auto conn = Open(database);
+    return ReadSchemaVersion(*conn);
+}
+
+// tivenco-initdb run on the scripts of dir: its exit code (-1 when it crashed) and its errors.
+int RunInitDb(const QString& dir, const QStringList& args, QString* err)
+{
+    const QString tool = QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb");
+    EXPECT_TRUE(QFileInfo(tool).isExecutable()) << qPrintable(tool);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TIVENCO_DB_DIR"), dir);
+    p.setProcessEnvironment(env);
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 QList<int> Ids(const QString& database)
 {
-    TSQLConnection conn;
-    conn.Params.Database = database;
-    conn.Open();
+    auto opened = Open(database);
+    TSQLConnection& conn = *opened;
     TSQLStatement st(&conn);
     st.Execute(QStringLiteral("SELECT ID FROM PASSOS ORDER BY ID"));
     QList<int> ids;
@@ -56,14 +95,56 @@ TEST(Schema, ScriptsApplyInNameOrderAndTheDemoOnRequest)
 {
     const QString dir = ScriptsFolder(QStringLiteral("ordered"), false);
     EXPECT_EQ(SchemaScripts(dir),
-        (QStringList { dir + QStringLiteral("/schema/001_a.sql"), dir + QStringLiteral("/schema/002_a.sql"),
-            dir + QStringLiteral("/schema/010_b.sql") }));
+        (QStringList { dir + QStringLiteral("/schema/000_versao.sql"), dir + QStringLiteral("/schema/001_a.sql"),
+            dir + QStringLiteral("/schema/002_a.sql"), dir + QStringLiteral("/schema/010_b.sql") }));
     const QString plain = TestTempFolder() + QStringLiteral("/PLAIN.FDB");
     CreateDatabaseFromSchema(plain, QStringLiteral("SYSDBA"), QString(), false, dir);
     EXPECT_EQ(Ids(plain), (QList<int> { 1, 3 }));
     const QString demo = TestTempFolder() + QStringLiteral("/DEMO.FDB");
     CreateDatabaseFromSchema(demo, QStringLiteral("SYSDBA"), QString(), true, dir);
     EXPECT_EQ(Ids(demo), (QList<int> { 1, 3, 9 }));
+}
+
+TEST(SchemaVersion, NewDatabasesRecordTheProgramsVersionAndOnlyTheDemoIsMarked)
+{
+    const QString dir = ScriptsFolder(QStringLiteral("versioned"), false);
+    const QString plain = TestTempFolder() + QStringLiteral("/VPLAIN.FDB");
+    const QString demo = TestTempFolder() + QStringLiteral("/VDEMO.FDB");
+    CreateDatabaseFromSchema(plain, QStringLiteral("SYSDBA"), QString(), false, dir);
+    CreateDatabaseFromSchema(demo, QStringLiteral("SYSDBA"), QString(), true, dir);
+    EXPECT_EQ(Version(plain).Versao, kSchemaVersion);
+    EXPECT_FALSE(Version(plain).Demo);
+    EXPECT_EQ(Version(demo).Versao, kSchemaVersion);
+    EXPECT_TRUE(Version(demo).Demo);
+    // A database made before versions were recorded counts as version 0.
+    const QString bare = NewTestDatabase(QStringLiteral("VBARE.FDB"), false);
+    EXPECT_EQ(Version(bare).Versao, 0);
+    EXPECT_FALSE(Version(bare).Demo);
+}
+
+TEST(SchemaVersion, AnotherVersionIsRefusedWithTheOperatorsMessage)
+{
+    const QString dir = ScriptsFolder(QStringLiteral("refused"), false);
+    const QString path = TestTempFolder() + QStringLiteral("/VREFUSED.FDB");
+    CreateDatabaseFromSchema(path, QStringLiteral("SYSDBA"), QString(), false, dir);
+    EXPECT_NO_THROW(CheckSchemaVersion(*Open(path)));
+    for (int versao : { 0, kSchemaVersion - 1, kSchemaVersion + 1, 123 }) {
+        if (versao == kSchemaVersion)
+            continue;
+        Exec(path, QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = %1").arg(versao));
+        try {
+            CheckSchemaVersion(*Open(path));
+            ADD_FAILURE() << "version " << versao << " accepted";
+        } catch (const ESchemaVersion& e) {
+            EXPECT_EQ(e.Message(),
+                QStringLiteral("Banco de dados na versão %1; este programa requer a versão %2.")
+                    .arg(versao)
+                    .arg(kSchemaVersion));
+        }
+    }
+    // An empty version table says no more than a missing one.
+    Exec(path, QStringLiteral("DELETE FROM VERSAO_BANCO"));
+    EXPECT_THROW(CheckSchemaVersion(*Open(path)), ESchemaVersion);
 }
 
 TEST(Schema, AFailingScriptLeavesNoDatabaseBehind)
@@ -94,20 +175,9 @@ TEST(Schema, TheProjectSchemaApplies)
 
 TEST(InitDbTool, CreatesOnceFromTheGivenFolder)
 {
-    const QString tool = QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb");
-    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << qPrintable(tool);
     const QString dir = ScriptsFolder(QStringLiteral("tool"), false);
     const QString path = TestTempFolder() + QStringLiteral("/TOOL.FDB");
-    auto run = [&](const QStringList& args, QString* err) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TIVENCO_DB_DIR"), dir);
-        p.setProcessEnvironment(env);
-        p.start(tool, args);
-        p.waitForFinished(60000);
-        *err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    };
+    auto run = [&](const QStringList& args, QString* err) { return RunInitDb(dir, args, err); };
     QString err;
     EXPECT_EQ(run({ path, QStringLiteral("--demo") }, &err), 0) << qPrintable(err);
     EXPECT_EQ(Ids(path), (QList<int> { 1, 3, 9 }));
@@ -116,6 +186,54 @@ TEST(InitDbTool, CreatesOnceFromTheGivenFolder)
     EXPECT_TRUE(err.contains(QStringLiteral("already exists"))) << qPrintable(err);
     EXPECT_EQ(Ids(path), (QList<int> { 1, 3, 9 }));
     EXPECT_EQ(run({}, &err), 2);
+    EXPECT_EQ(run({ path, QStringLiteral("--replace-old-demo") }, &err), 2); // only with --demo
+}
+
+TEST(InitDbTool, ReplacesOnlyADemoOfAnOlderVersion)
+{
+    const QString dir = ScriptsFolder(QStringLiteral("replace"), false);
+    const QStringList replace { QStringLiteral("--demo"), QStringLiteral("--replace-old-demo") };
+    struct Caso {
+        const char* nome;
+        bool demo;
+        int versao;
+        bool recriado;
+    };
+    const Caso casos[] = {
+        { "older demo", true, kSchemaVersion - 1, true },
+        { "demo without a version", true, 0, true },
+        { "current demo", true, kSchemaVersion, false },
+        { "newer demo", true, kSchemaVersion + 1, false },
+        { "older database of a shop", false, kSchemaVersion - 1, false },
+        { "database of a shop without a version", false, 0, false },
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString path = TestTempFolder() + QStringLiteral("/REPLACE%1.FDB").arg(++n);
+        CreateDatabaseFromSchema(path, QStringLiteral("SYSDBA"), QString(), c.demo, dir);
+        // The shop's own row, and the version the database is to have.
+        Exec(path, QStringLiteral("INSERT INTO PASSOS VALUES (77, 'loja')"));
+        Exec(path, QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = %1").arg(c.versao));
+        const QList<int> antes = Ids(path);
+        QString err;
+        EXPECT_EQ(RunInitDb(dir, QStringList { path } + replace, &err), 0) << qPrintable(err);
+        if (c.recriado) {
+            EXPECT_EQ(Ids(path), (QList<int> { 1, 3, 9 }));
+            EXPECT_EQ(Version(path).Versao, kSchemaVersion);
+            EXPECT_TRUE(Version(path).Demo);
+        } else {
+            EXPECT_EQ(Ids(path), antes);
+            EXPECT_EQ(Version(path).Versao, c.versao);
+            EXPECT_EQ(Version(path).Demo, c.demo);
+        }
+    }
+    // No file at all: the demo is created.
+    const QString novo = TestTempFolder() + QStringLiteral("/REPLACE_NEW.FDB");
+    QString err;
+    EXPECT_EQ(RunInitDb(dir, QStringList { novo } + replace, &err), 0) << qPrintable(err);
+    EXPECT_EQ(Ids(novo), (QList<int> { 1, 3, 9 }));
+    EXPECT_TRUE(Version(novo).Demo);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The simulated SAT device driven directly through dlopen, as a device library is used.
-#include "SatSimTeste.h"
+#include "tests/support/SatSimTeste.h"
 
 #include <QElapsedTimer>
 #include <QFile>

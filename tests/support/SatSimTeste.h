@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #ifndef TIVENCO_SATSIM_LIB
-#error "TIVENCO_SATSIM_LIB is defined by sim/sat/CMakeLists.txt for the SAT test program"
+#error "TIVENCO_SATSIM_LIB is defined by sim/sat/CMakeLists.txt for the SAT test programs"
 #endif
 
 namespace satteste {

@@ -1,7 +1,7 @@
 // The fiscal-printer records of the main data module: the document log and the software-house
 // record openers, and the new log row.
 #include "platform/sys/Format.h"
-#include "tests/app/test_dmpelgrum_base.h"
+#include "tests/support/DmPelgrumTeste.h"
 
 namespace {
 

@@ -1,0 +1,2 @@
+// The control: the same compile finds a platform header.
+#include "platform/sys/Format.h"
