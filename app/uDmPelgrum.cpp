@@ -1,5 +1,6 @@
 #include "app/uDmPelgrum.h"
 
+#include "app/uDadosTrio.h"
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
 #include "platform/ini/IniFile.h"
@@ -200,37 +201,17 @@ void TDmPelgrum::ConfiguraFormatosCampos()
 void TDmPelgrum::CriaTrio(const QString& Nome, const QString& Tabela, const QStringList& SQL, TSQLQuery*& Qry,
     TDataSetProvider*& Dsp, TClientDataSet*& Cds)
 {
-    Qry = new TSQLQuery(this);
-    Qry->SetName(QStringLiteral("Qry") + Nome);
-    Qry->SetSQLConnection(gConexao);
-    for (const QString& linha : SQL)
-        Qry->SQL().Add(linha);
-    Dsp = new TDataSetProvider(this);
-    Dsp->SetName(QStringLiteral("Dsp") + Nome);
-    Dsp->SetDataSet(Qry);
-    Dsp->OnGetTableName = [Tabela](TDataSetProvider*, TDataSet*, QString& tableName) { tableName = Tabela; };
-    Cds = new TClientDataSet(this);
-    Cds->SetName(QStringLiteral("Cds") + Nome);
-    Cds->SetProvider(Dsp);
-    Cds->FetchParams();
+    ::CriaTrio(this, Nome, Tabela, SQL, Qry, Dsp, Cds);
 }
 
 void TDmPelgrum::Prepara(TClientDataSet* Cds, TSQLQuery* Qry, const QStringList& SQL)
 {
-    Cds->Close();
-    Qry->Close();
-    if (!SQL.isEmpty()) {
-        Qry->SQL().Clear();
-        for (const QString& linha : SQL)
-            Qry->SQL().Add(linha);
-    }
-    Cds->FetchParams();
+    PreparaTrio(Cds, Qry, SQL);
 }
 
 bool TDmPelgrum::Abre(TClientDataSet* Cds)
 {
-    Cds->Open();
-    return Cds->RecordCount() > 0;
+    return AbreTrio(Cds);
 }
 
 void TDmPelgrum::CriaDadosConfiguracao()

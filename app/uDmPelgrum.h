@@ -6,6 +6,7 @@
 // ...), all sharing these datasets. One instance, DmPelgrum, created at start-up after the
 // connection module and freed at exit.
 
+#include "app/uDadosTrio.h"
 #include "platform/comp/Component.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
@@ -244,6 +245,13 @@ public:
     TSQLQuery* QryPais = nullptr;
     TDataSetProvider* DspPais = nullptr;
     TClientDataSet* CdsPais = nullptr;
+    // Address kinds and contacts, written to TIPOENDERECO and CONTATO; their fields come from the columns.
+    TSQLQuery* QryTipoEndereco = nullptr;
+    TDataSetProvider* DspTipoEndereco = nullptr;
+    TClientDataSet* CdsTipoEndereco = nullptr;
+    TSQLQuery* QryContato = nullptr;
+    TDataSetProvider* DspContato = nullptr;
+    TClientDataSet* CdsContato = nullptr;
     TSQLQuery* QryCNAE = nullptr;
     TDataSetProvider* DspCNAE = nullptr;
     TClientDataSet* CdsCNAE = nullptr;
@@ -699,11 +707,7 @@ private:
     // A persistent field of the client dataset (Tamanho: characters of a text; Obrigatorio: NOT NULL).
     template <class F> static F* Campo(TClientDataSet* Cds, const char* Nome, int Tamanho = 0, bool Obrigatorio = false)
     {
-        F* campo = Cds->AddField<F>(QString::fromLatin1(Nome));
-        if (Tamanho > 0)
-            campo->SetSize(Tamanho);
-        campo->SetRequired(Obrigatorio);
-        return campo;
+        return CampoPersistente<F>(Cds, Nome, Tamanho, Obrigatorio);
     }
 
     std::unique_ptr<TFuncoesPAF> FPAFECF;

@@ -4,6 +4,7 @@
 
 #include "app/uDmPelgrum.h"
 #include "app/uLibrary.h"
+#include "catalog/uDmProdutos.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
@@ -75,6 +76,11 @@ void TDmPelgrum::CriaDadosCadastros()
         QryPNMaster, DspPNMaster, CdsPNMaster);
     CriaTrio(QStringLiteral("Pais"), QStringLiteral("COD_PAIS"), { QStringLiteral("select * from cod_pais") }, QryPais,
         DspPais, CdsPais);
+    CriaTrio(QStringLiteral("TipoEndereco"), QStringLiteral("TIPOENDERECO"),
+        { QStringLiteral("select * from tipoendereco") }, QryTipoEndereco, DspTipoEndereco, CdsTipoEndereco);
+    CriaTrio(QStringLiteral("Contato"), QStringLiteral("CONTATO"),
+        { QStringLiteral("select * from contato"), QStringLiteral("where contato.id = :pID") }, QryContato, DspContato,
+        CdsContato);
     CriaTrio(QStringLiteral("CNAE"), QStringLiteral("CNAE"),
         { QStringLiteral("select * from cnae"), QStringLiteral("where cnae.subclasse = :pCNAE") }, QryCNAE, DspCNAE,
         CdsCNAE);
@@ -757,16 +763,22 @@ void TDmPelgrum::CdsComprasItensNewRecord(TDataSet*)
 
 void TDmPelgrum::CdsComprasItensBeforePost(TDataSet*)
 {
-    // The purchase-price update from the product module's current product joins here, before
-    // this step, with the product data module.
+    if (gAtualizarPreco == QLatin1String("S") && DmProdutos) {
+        TClientDataSet* produtos = DmProdutos->CdsProdutos;
+        const double custo
+            = produtos->Active() && !produtos->IsEmpty() ? DmProdutos->CdsProdutosPRECO_COMPRA->AsFloat() : 0;
+        if (std::fabs(CdsComprasItensVALOR->AsFloat() - custo) > 0.01)
+            AtualizaPrecoProduto(CdsComprasItensIDPRODUTO->AsInteger(), 0, Currency(CdsComprasItensVALOR->AsFloat()));
+    }
     AtualizaProdutoFornecedor(CdsComprasItensIDPRODUTO->AsInteger(), CdsComprasIDFORNECEDOR->AsInteger(),
         CdsComprasItensVALOR->AsFloat(), CdsComprasDATA_EMISSAO->AsDateTime());
 }
 
 void TDmPelgrum::CdsTabelaComissaoNewRecord(TDataSet*)
 {
-    // The product of the range (the product module's current product) joins with that module.
     CdsTabelaComissaoID->SetAsInteger(RetornaProximoID(QStringLiteral("TABELA_COMISSAO")));
+    if (DmProdutos && DmProdutos->CdsProdutos->Active() && !DmProdutos->CdsProdutos->IsEmpty())
+        CdsTabelaComissaoIDPRODUTO->SetAsInteger(DmProdutos->CdsProdutosID->AsInteger());
 }
 
 void TDmPelgrum::CdsCentroCustoNewRecord(TDataSet*)

@@ -109,6 +109,9 @@ int RetornaProximoID(const QString& Tabela);
 
 double RetornaCustoProdComposto(int IDProduto); // sum of quantity x purchase price of the parts
 bool AtualizaEstoque(int IDProduto, double Quantidade); // sets the company's absolute quantity
+// Adds the signed Quantidade to the stored quantity of the product in that company (negative for
+// an exit); the sale's stock movement uses it. False when the company has no stock row for it.
+bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade);
 double RetornaEstoque(int IDProduto); // the company's quantity, 0 without a stock row
 int RetornaTipoProduto(int IDProduto);
 bool VerificaEstoqueSuficiente(int IDProduto, double Quantidade); // product counter >= Quantidade

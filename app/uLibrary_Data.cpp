@@ -2,7 +2,9 @@
 // queries on the shared connection, the shared in-memory fuel datasets and the process-wide records.
 
 #include "app/uLibrary.h"
+
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Commit.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
@@ -10,6 +12,7 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <ibase.h>
 #include <initializer_list>
 
 TSQLConnection* gConexao = nullptr;
@@ -157,6 +160,28 @@ bool AtualizaEstoque(int IDProduto, double Quantidade)
     qry->ParamByName("pIDempresa")->SetAsInteger(gIDEmpresa);
     qry->ExecSQL();
     return true;
+}
+
+bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade)
+{
+    // Relative to the stored value in one statement, so two terminals selling the same product
+    // never lose one another's movement.
+    auto qry = Consulta({ "update estoque set", "estoque.quantidade = coalesce(estoque.quantidade, 0) + :pQuant",
+        "where estoque.idproduto = :pIDProd", "and estoque.idempresa = :pIDEmpresa" });
+    qry->ParamByName("pQuant")->SetAsFloat(Quantidade);
+    qry->ParamByName("pIDProd")->SetAsInteger(IDProduto);
+    qry->ParamByName("pIDEmpresa")->SetAsInteger(IDEmpresa);
+    // Another terminal changing the same row at the same moment makes the server refuse the
+    // statement once it commits; run again, it adds to the value that terminal left.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            qry->ExecSQL();
+            return qry->RowsAffected() > 0;
+        } catch (const EFirebirdError& e) {
+            if (!e.HasCode(isc_update_conflict) || tentativa >= 100)
+                throw;
+        }
+    }
 }
 
 double RetornaEstoque(int IDProduto)

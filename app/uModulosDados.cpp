@@ -5,6 +5,8 @@
 #include "app/uDmFsc.h"
 #include "app/uDmPelgrum.h"
 #include "app/uDmSPED.h"
+#include "catalog/uDMClientes.h"
+#include "catalog/uDmProdutos.h"
 #include "fuel/uDmPosto.h"
 
 std::function<void(const QString& Modulo, bool Criado)> TModulosDados::OnModulo;
@@ -43,6 +45,8 @@ TModulosDados::TModulosDados()
     try {
         Cria(FAuxiliar, DmAuxiliar, "DmAuxiliar");
         Cria(FPelgrum, DmPelgrum, "DmPelgrum");
+        Cria(FClientes, DmClientes, "DmClientes");
+        Cria(FProdutos, DmProdutos, "DmProdutos");
         Cria(FSPED, DmSPED, "DmSPED");
         Cria(FPosto, DmPosto, "DmPosto");
         Cria(FFsc, DmFsc, "DmFsc");
@@ -63,6 +67,8 @@ void TModulosDados::Libera()
     ::Libera(FFsc, DmFsc, "DmFsc");
     ::Libera(FPosto, DmPosto, "DmPosto");
     ::Libera(FSPED, DmSPED, "DmSPED");
+    ::Libera(FProdutos, DmProdutos, "DmProdutos");
+    ::Libera(FClientes, DmClientes, "DmClientes");
     ::Libera(FPelgrum, DmPelgrum, "DmPelgrum");
     ::Libera(FAuxiliar, DmAuxiliar, "DmAuxiliar");
     ::Libera(FConexao, DmConexao, "DmConexao");

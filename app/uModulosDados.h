@@ -1,18 +1,21 @@
 #pragma once
 // The process-wide data modules, created at start-up in their fixed order (the connection first,
-// the auxiliary query module, the main data module, the SPED and fuel-station modules, and last
-// the fiscal component container) and freed at exit in the reverse order. The globals DmConexao,
-// DmAuxiliar, DmPelgrum, DmSPED, DmPosto and DmFsc point at them while they live.
+// the auxiliary query module, the main data module, the people and product modules, the SPED and
+// fuel-station modules, and last the fiscal component container) and freed at exit in the reverse
+// order. The globals DmConexao, DmAuxiliar, DmPelgrum, DmClientes, DmProdutos, DmSPED, DmPosto and
+// DmFsc point at them while they live.
 
 #include <QString>
 #include <functional>
 #include <memory>
 
 class TDmAuxiliar;
+class TDmClientes;
 class TDmConexao;
 class TDmFsc;
 class TDmPelgrum;
 class TDmPosto;
+class TDmProdutos;
 class TDmSPED;
 
 class TModulosDados {
@@ -40,6 +43,8 @@ private:
     std::unique_ptr<TDmConexao> FConexao;
     std::unique_ptr<TDmAuxiliar> FAuxiliar;
     std::unique_ptr<TDmPelgrum> FPelgrum;
+    std::unique_ptr<TDmClientes> FClientes;
+    std::unique_ptr<TDmProdutos> FProdutos;
     std::unique_ptr<TDmSPED> FSPED;
     std::unique_ptr<TDmPosto> FPosto;
     std::unique_ptr<TDmFsc> FFsc;

@@ -41,6 +41,21 @@ public:
     using Exception::Exception;
 };
 
+// Failures of floating-point arithmetic; a step that divides checks its divisor and raises one of
+// these rather than storing an infinity.
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EZeroDivide : public EMathError {
+public:
+    EZeroDivide()
+        : EMathError(QStringLiteral("Floating point division by zero"))
+    {
+    }
+};
+
 class EDatabaseError : public Exception {
 public:
     using Exception::Exception;

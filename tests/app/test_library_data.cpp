@@ -289,7 +289,8 @@ TEST_F(LibraryData, RowSignatureOfATableWithEveryColumnType)
 TEST_F(LibraryData, ProductQueries)
 {
     Produtos();
-    Exec({ "insert into PRODUTO_COMPOSTO values (3, 1, 2)", "insert into PRODUTO_COMPOSTO values (3, 2, 1.5)" });
+    Exec({ "insert into PRODUTO_COMPOSTO (ID, ID_PRODUTO, QUANTIDADE) values (3, 1, 2)",
+        "insert into PRODUTO_COMPOSTO (ID, ID_PRODUTO, QUANTIDADE) values (3, 2, 1.5)" });
     EXPECT_DOUBLE_EQ(RetornaCustoProdComposto(3), 26.3); // 2 x 10 + 1.5 x 4.2
     EXPECT_EQ(RetornaCustoProdComposto(1), 0.0);
 
@@ -311,7 +312,8 @@ TEST_F(LibraryData, ProductQueries)
 TEST_F(LibraryData, StockOfTheCurrentCompany)
 {
     Produtos();
-    Exec({ "insert into ESTOQUE values (1, 1, 1, 8)", "insert into ESTOQUE values (2, 2, 1, 50)" });
+    Exec({ "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (1, 1, 1, 8)",
+        "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (2, 2, 1, 50)" });
     EXPECT_EQ(RetornaEstoque(1), 8.0);
     EXPECT_EQ(RetornaEstoque(2), 0.0); // no row of the company
     EXPECT_TRUE(AtualizaEstoque(1, 9.5)); // an absolute quantity, not an increment
@@ -323,7 +325,7 @@ TEST_F(LibraryData, StockOfTheCurrentCompany)
 
 TEST_F(LibraryData, MonthlyStockClosingOfTheCompany)
 {
-    Exec({ "insert into FECHAMENTO_EST values (1, '03', '2026', 1)" });
+    Exec({ "insert into FECHAMENTO_EST (ID, MES, ANO, IDEMPRESA) values (1, '03', '2026', 1)" });
     EXPECT_TRUE(VerificaFechamentoEstoque(Dia(15, 3)));
     EXPECT_TRUE(VerificaFechamentoEstoque(Dia(31, 3) + 0.75));
     EXPECT_FALSE(VerificaFechamentoEstoque(Dia(1, 4)));
@@ -353,8 +355,10 @@ TEST_F(LibraryData, PriceUpdatesAndAnUnknownKindRaisesBeforeAnySql)
 
 TEST_F(LibraryData, SupplierPriceAndStateTaxRow)
 {
-    Exec({ "insert into PRODUTO_FORNECEDOR values (1, 1, 5, 9, null)",
-        "insert into PRODUTO_FORNECEDOR values (2, 1, 6, 9, null)" });
+    Exec({ "insert into PRODUTO_FORNECEDOR (ID, IDPRODUTO, IDFORNECEDOR, VALOR_COMPRA, DATA_ULTCOMPRA) values (1, 1, "
+           "5, 9, null)",
+        "insert into PRODUTO_FORNECEDOR (ID, IDPRODUTO, IDFORNECEDOR, VALOR_COMPRA, DATA_ULTCOMPRA) values (2, 1, 6, "
+        "9, null)" });
     AtualizaProdutoFornecedor(1, 5, 9.8, Dia(10) + 0.5); // the date alone is stored
     EXPECT_EQ(Scalar("select valor_compra from produto_fornecedor where id = 1").toDouble(), 9.8);
     EXPECT_EQ(Scalar("select data_ultcompra from produto_fornecedor where id = 1").toDouble(), double(Dia(10)));
@@ -371,7 +375,7 @@ TEST_F(LibraryData, SupplierPriceAndStateTaxRow)
 TEST_F(LibraryData, CriaEstoqueEmpresaInsertsOnlyTheMissingRows)
 {
     Produtos();
-    Exec({ "insert into ESTOQUE values (-1, 1, 1, 8)" });
+    Exec({ "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (-1, 1, 1, 8)" });
     EXPECT_TRUE(CriaEstoqueEmpresa(0, 3, 0));
     // Each product's own counter as a whole number (rounded as the data layer converts).
     EXPECT_EQ(Scalar("select list(idproduto || '=' || quantidade, ';') from "
@@ -500,7 +504,8 @@ protected:
         Exec({ "insert into TANQUES_ABASTEC values (1, 1, 10)", "insert into TANQUES_ABASTEC values (2, 2, 11)",
             "insert into BOMBAS_ABASTEC values (1, 1)", "insert into BOMBAS_ABASTEC values (2, 2)",
             "insert into BICOS_ABASTEC values (1, 1, 1, '01')", "insert into BICOS_ABASTEC values (2, 2, 1, '02')",
-            "insert into BICOS_ABASTEC values (3, 1, 2, '03')", "insert into ESTOQUE values (1, 1, 10, 5000.5)",
+            "insert into BICOS_ABASTEC values (3, 1, 2, '03')",
+            "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (1, 1, 10, 5000.5)",
             "insert into ABASTECIMENTOS values (1, '01', 10.5, 1, 10, '2026-12-10', '2026-12-10 08:00:00', 'N')",
             "insert into ABASTECIMENTOS values (2, '01', 20.25, 1, 10, '2026-12-10', '2026-12-10 14:30:00', 'N')",
             "insert into ABASTECIMENTOS values (3, '01', 5, 1, 10, '2026-12-11', '2026-12-11 09:00:00', 'S')",

@@ -9,6 +9,8 @@
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
 #include "app/uModulosDados.h"
+#include "catalog/uDMClientes.h"
+#include "catalog/uDmProdutos.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fuel/uDmPosto.h"
 #include "platform/db/SQLScript.h"
@@ -44,6 +46,8 @@ protected:
         EXPECT_EQ(DmConexao, nullptr);
         EXPECT_EQ(DmAuxiliar, nullptr);
         EXPECT_EQ(DmPelgrum, nullptr);
+        EXPECT_EQ(DmClientes, nullptr);
+        EXPECT_EQ(DmProdutos, nullptr);
         EXPECT_EQ(DmSPED, nullptr);
         EXPECT_EQ(DmPosto, nullptr);
         EXPECT_EQ(DmFsc, nullptr);
@@ -94,6 +98,13 @@ TEST_F(ModulosDados, MainModuleIsBuiltOnTheConnectionAndBothGoAtTheEnd)
         EXPECT_EQ(DmPelgrum->PAFECF->gCaixa, QStringLiteral("001"));
         // The module's datasets work on the shared connection.
         EXPECT_NO_THROW(DmPelgrum->Dados_PDV());
+        // The people and product modules follow, on the same connection.
+        ASSERT_NE(DmClientes, nullptr);
+        ASSERT_NE(DmProdutos, nullptr);
+        EXPECT_EQ(DmClientes->QryContatos->SQLConnection(), &DmConexao->ConexaoDBX);
+        EXPECT_EQ(DmProdutos->QryProdutos->SQLConnection(), &DmConexao->ConexaoDBX);
+        EXPECT_NO_THROW(DmProdutos->Dados_Produto(1));
+        EXPECT_NO_THROW(DmClientes->Dados_Usuarios());
         EXPECT_EQ(FTerminos, 0);
     }
     EXPECT_TRUE(dialogs.Records().isEmpty());
@@ -111,6 +122,8 @@ TEST_F(ModulosDados, ModulesAreCreatedInTheirOrderAndFreedInReverse)
             EXPECT_NE(DmConexao, nullptr);
             EXPECT_NE(DmAuxiliar, nullptr);
             EXPECT_NE(DmPelgrum, nullptr);
+            EXPECT_NE(DmClientes, nullptr);
+            EXPECT_NE(DmProdutos, nullptr);
             EXPECT_NE(DmSPED, nullptr);
             EXPECT_NE(DmPosto, nullptr);
             EXPECT_NE(DmFsc, nullptr);
@@ -123,8 +136,9 @@ TEST_F(ModulosDados, ModulesAreCreatedInTheirOrderAndFreedInReverse)
         EXPECT_EQ(DmFsc->FscSAT1->ConfigArquivos()->PrefixoArqCFe(), QStringLiteral("AD"));
     }
     EXPECT_EQ(ordem,
-        QStringList({ "+DmConexao", "+DmAuxiliar", "+DmPelgrum", "+DmSPED", "+DmPosto", "+DmFsc", "-DmFsc", "-DmPosto",
-            "-DmSPED", "-DmPelgrum", "-DmAuxiliar", "-DmConexao" }));
+        QStringList({ "+DmConexao", "+DmAuxiliar", "+DmPelgrum", "+DmClientes", "+DmProdutos", "+DmSPED", "+DmPosto",
+            "+DmFsc", "-DmFsc", "-DmPosto", "-DmSPED", "-DmProdutos", "-DmClientes", "-DmPelgrum", "-DmAuxiliar",
+            "-DmConexao" }));
     EXPECT_TRUE(dialogs.Records().isEmpty());
 }
 

@@ -3,7 +3,7 @@
 // seller 2, payment means 3, document type 4; classification 10 for the fiscal printer, 11 for
 // the other documents) and the sale classifications below, numbered orders on.
 
-#include "tests/app/test_dmpelgrum_base.h"
+#include "tests/support/DmPelgrumTeste.h"
 
 class CheckoutTeste : public DmPelgrumTeste {
 protected:

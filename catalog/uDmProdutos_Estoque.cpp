@@ -1,0 +1,204 @@
+// Stock of the product data module: the stock row of a product per company, the movements and
+// the monthly closing.
+#include "app/uDmAuxiliar.h"
+#include "app/uLibrary.h"
+#include "catalog/uDmProdutos.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromLatin1(texto);
+}
+
+// Runs the statement on the auxiliary module's general query; true when a row came. The query
+// is closed afterwards whatever happens.
+bool ExisteLinha(const QStringList& sql, const std::function<void(TSQLQuery*)>& parametros)
+{
+    if (!DmAuxiliar)
+        throw EDatabaseError(QStringLiteral("Módulo auxiliar não criado"));
+    TSQLQuery* qry = DmAuxiliar->QryAux;
+    struct Fecha {
+        TSQLQuery* q;
+        ~Fecha() { q->Close(); }
+    } fecha { qry };
+    qry->Close();
+    qry->SQL().Clear();
+    for (const QString& linha : sql)
+        qry->SQL().Add(linha);
+    parametros(qry);
+    qry->Open();
+    return !qry->Eof();
+}
+
+} // namespace
+
+void TDmProdutos::CriaDadosEstoque()
+{
+    CriaTrio(this, L("Estoque"), L("ESTOQUE"),
+        { L("select * from estoque"), L("where estoque.idproduto = :pIDProd"),
+            L("and estoque.idempresa = :pIDEmpresa") },
+        QryEstoque, DspEstoque, CdsEstoque);
+    CriaTrio(this, L("MovimentoEst"), L("MOVIMENTO_EST"),
+        { L("select * from movimento_est"), L("where movimento_est.idproduto = :pID") }, QryMovimentoEst,
+        DspMovimentoEst, CdsMovimentoEst);
+    CriaTrio(this, L("FechamentoEst"), L("FECHAMENTO_EST"),
+        { L("select * from fechamento_est"), L("where fechamento_est.id_produto = :pID") }, QryFechamentoEst,
+        DspFechamentoEst, CdsFechamentoEst);
+
+    // ESTOQUE
+    CdsEstoqueID = Campo<TIntegerField>(CdsEstoque, "ID", 0, true);
+    CdsEstoqueIDEMPRESA = Campo<TIntegerField>(CdsEstoque, "IDEMPRESA");
+    CdsEstoqueIDPRODUTO = Campo<TIntegerField>(CdsEstoque, "IDPRODUTO");
+    CdsEstoqueQUANTIDADE = Campo<TFloatField>(CdsEstoque, "QUANTIDADE");
+    CdsEstoqueMD5REGISTRO = Campo<TStringField>(CdsEstoque, "MD5REGISTRO", 32);
+    CdsEstoqueESTOQUE_DIA = Campo<TFloatField>(CdsEstoque, "ESTOQUE_DIA");
+    CdsEstoqueDATA_ESTOQUE = Campo<TSQLTimeStampField>(CdsEstoque, "DATA_ESTOQUE");
+    CdsEstoqueHORA_ESTOQUE = Campo<TSQLTimeStampField>(CdsEstoque, "HORA_ESTOQUE");
+    // MOVIMENTO_EST
+    CdsMovimentoEstID = Campo<TIntegerField>(CdsMovimentoEst, "ID", 0, true);
+    CdsMovimentoEstIDPRODUTO = Campo<TIntegerField>(CdsMovimentoEst, "IDPRODUTO");
+    CdsMovimentoEstQUANTIDADE = Campo<TFloatField>(CdsMovimentoEst, "QUANTIDADE");
+    CdsMovimentoEstDATA = Campo<TSQLTimeStampField>(CdsMovimentoEst, "DATA");
+    CdsMovimentoEstHORA = Campo<TSQLTimeStampField>(CdsMovimentoEst, "HORA");
+    CdsMovimentoEstIDEMPRESA = Campo<TIntegerField>(CdsMovimentoEst, "IDEMPRESA");
+    // FECHAMENTO_EST
+    CdsFechamentoEstID = Campo<TIntegerField>(CdsFechamentoEst, "ID", 0, true);
+    CdsFechamentoEstMES = Campo<TStringField>(CdsFechamentoEst, "MES", 2);
+    CdsFechamentoEstANO = Campo<TStringField>(CdsFechamentoEst, "ANO", 4);
+    CdsFechamentoEstID_PRODUTO = Campo<TIntegerField>(CdsFechamentoEst, "ID_PRODUTO");
+    CdsFechamentoEstQUANTIDADE = Campo<TFloatField>(CdsFechamentoEst, "QUANTIDADE");
+    CdsFechamentoEstIDEMPRESA = Campo<TIntegerField>(CdsFechamentoEst, "IDEMPRESA");
+    CdsEstoque->OnNewRecord = [this](TDataSet* ds) { CdsEstoqueNewRecord(ds); };
+    CdsMovimentoEst->OnNewRecord = [this](TDataSet* ds) { CdsMovimentoEstNewRecord(ds); };
+    CdsFechamentoEst->OnNewRecord = [this](TDataSet* ds) { CdsFechamentoEstNewRecord(ds); };
+}
+
+bool TDmProdutos::Dados_Estoque(int pIDProduto, int pIDEmpresa)
+{
+    PreparaTrio(CdsEstoque, QryEstoque);
+    CdsEstoque->Params().ParamByName(L("pIDProd"))->SetAsInteger(pIDProduto);
+    CdsEstoque->Params().ParamByName(L("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
+    return AbreTrio(CdsEstoque);
+}
+
+bool TDmProdutos::Dados_MovimentoEst(int fID)
+{
+    PreparaTrio(CdsMovimentoEst, QryMovimentoEst);
+    CdsMovimentoEst->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    return AbreTrio(CdsMovimentoEst);
+}
+
+bool TDmProdutos::Dados_FechamentoEst(int fID)
+{
+    PreparaTrio(CdsFechamentoEst, QryFechamentoEst);
+    CdsFechamentoEst->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    return AbreTrio(CdsFechamentoEst);
+}
+
+void TDmProdutos::Grava_TabMovEst(int fTipoMov, int fIdProduto, double fQuant)
+{
+    CdsMovimentoEst->Append();
+    CdsMovimentoEstIDPRODUTO->SetAsInteger(fIdProduto);
+    CdsMovimentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
+    CdsMovimentoEstQUANTIDADE->SetAsFloat(fTipoMov != 0 ? fQuant : -fQuant);
+    CdsMovimentoEst->Post();
+    GravaAlteracoes(CdsMovimentoEst);
+}
+
+void TDmProdutos::Grava_EstoqueDia(int pIDProd)
+{
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    for (const char* linha :
+        { "update estoque x set", "x.estoque_dia = x.quantidade,", "x.data_estoque = current_date,",
+            "x.hora_estoque = current_time", "where x.idproduto = :pIDProd", "and x.idempresa = :pIDEmpresa" })
+        qry.SQL().Add(L(linha));
+    qry.ParamByName(L("pIDProd"))->SetAsInteger(pIDProd);
+    qry.ParamByName(L("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    qry.ExecSQL();
+}
+
+void TDmProdutos::GravaFechamentoInicial(const QString& fMes, const QString& fAno)
+{
+    Dados_ProdutoAux();
+    Dados_FechamentoEst(0);
+    for (CdsProdutoAux->First(); !CdsProdutoAux->Eof(); CdsProdutoAux->Next()) {
+        const int id = CdsProdutoAuxID->AsInteger();
+        Dados_Produto(id);
+        CdsFechamentoEst->Append();
+        CdsFechamentoEstMES->SetAsString(fMes);
+        CdsFechamentoEstANO->SetAsString(fAno);
+        CdsFechamentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
+        CdsFechamentoEstID_PRODUTO->SetAsInteger(id);
+        CdsFechamentoEstQUANTIDADE->SetAsFloat(CdsProdutosESTOQUE->AsFloat());
+        CdsFechamentoEst->Post();
+        GravaAlteracoes(CdsFechamentoEst);
+    }
+}
+
+void TDmProdutos::GravaFechamentoProd(int fIDProd, const QString& fMes, const QString& fAno, double fQuant)
+{
+    try {
+        Dados_FechamentoEst(0);
+        CdsFechamentoEst->Append();
+        CdsFechamentoEstMES->SetAsString(fMes);
+        CdsFechamentoEstANO->SetAsString(fAno);
+        CdsFechamentoEstID_PRODUTO->SetAsInteger(fIDProd);
+        CdsFechamentoEstQUANTIDADE->SetAsFloat(fQuant);
+        CdsFechamentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
+        CdsFechamentoEst->Post();
+        GravaAlteracoes(CdsFechamentoEst);
+    } catch (const Exception&) {
+        if (CdsFechamentoEst->Active() && CdsFechamentoEst->State() != TDataSetState::dsBrowse)
+            CdsFechamentoEst->Cancel();
+        MessageDlg(QStringLiteral("Erro ao gravar fechamento do produto: %1").arg(fIDProd), mtWarning, { mbOK });
+    }
+}
+
+bool TDmProdutos::VerificaFechamentoInicial()
+{
+    return ExisteLinha({ L("select * from fechamento_est"), L("where fechamento_est.idempresa = :pIDempresa") },
+        [](TSQLQuery* qry) { qry->ParamByName(L("pIDempresa"))->SetAsInteger(gIDEmpresa); });
+}
+
+bool TDmProdutos::VerificaFechamentoAnterior(const QString& fMes, const QString& fAno)
+{
+    if (!VerificaFechamentoInicial()) {
+        MessageDlg(QStringLiteral("É necessário efetuar a gravação do fechamento inicial!!!"), mtWarning, { mbOK });
+        Abort();
+    }
+    // Month and year are bound (typed wide, so that a longer text is simply not found) and compared
+    // as text: "3" and "03" are two different months.
+    return ExisteLinha(
+        { L("select * from fechamento_est"), L("where fechamento_est.mes = cast(:pMes as varchar(1000))"),
+            L("and fechamento_est.ano = cast(:pAno as varchar(1000))"),
+            L("and fechamento_est.idempresa = :pIDEmpresa") },
+        [&](TSQLQuery* qry) {
+            qry->ParamByName(L("pMes"))->SetAsString(fMes);
+            qry->ParamByName(L("pAno"))->SetAsString(fAno);
+            qry->ParamByName(L("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+        });
+}
+
+void TDmProdutos::CdsEstoqueNewRecord(TDataSet*)
+{
+    CdsEstoqueID->SetAsInteger(RetornaProximoID(L("ESTOQUE")));
+    CdsEstoqueIDEMPRESA->SetAsInteger(gIDEmpresa);
+}
+
+void TDmProdutos::CdsMovimentoEstNewRecord(TDataSet*)
+{
+    CdsMovimentoEstID->SetAsInteger(RetornaProximoID(L("MOVIMENTO_EST")));
+    CdsMovimentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
+    CdsMovimentoEstDATA->SetAsDateTime(DataAtual());
+    CdsMovimentoEstHORA->SetAsDateTime(HoraAtual());
+}
+
+void TDmProdutos::CdsFechamentoEstNewRecord(TDataSet*)
+{
+    CdsFechamentoEstID->SetAsInteger(RetornaProximoID(L("FECHAMENTO_EST")));
+    CdsFechamentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The people and product modules on this test program's database, beside a main data module (the
+// terminal's decimals and masks come from it), with a frozen clock and scripted dialogs.
+
+#include "app/uDmAuxiliar.h"
+#include "catalog/uDMClientes.h"
+#include "catalog/uDmProdutos.h"
+#include "tests/support/DmPelgrumTeste.h"
+
+class CatalogoTeste : public DmPelgrumTeste {
+protected:
+    void SetUp() override
+    {
+        DmPelgrumTeste::SetUp();
+        for (const char* tabela :
+            { "CONTATO", "CONTATO_ADC", "ENDERECO", "TIPOENDERECO", "COD_UF_IBGE", "COD_MUN_IBGE", "FUNCIONARIO",
+                "USUARIOS", "USUARIOS_PERFIL", "USUARIOS_PERMISSOES", "USUARIOS_ITENS", "GRUPO", "SUBGRUPO", "NCM",
+                "TAB_CEST", "PRODUTO_COMPOSTO", "PRODUTO_CORES", "ESTOQUE", "MOVIMENTO_EST", "PEDIDO", "PEDIDO_ITENS" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+        gTipoCalcPerc = 0;
+        gMargemLucro = 0;
+        gAtualizarPreco.clear();
+        gIDEmpresa = 1;
+        FAuxiliar = std::make_unique<TDmAuxiliar>();
+        DmAuxiliar = FAuxiliar.get();
+        Dm();
+        FClientes = std::make_unique<TDmClientes>();
+        DmClientes = FClientes.get();
+        FProdutos = std::make_unique<TDmProdutos>();
+        DmProdutos = FProdutos.get();
+    }
+
+    void TearDown() override
+    {
+        DmProdutos = nullptr;
+        FProdutos.reset();
+        DmClientes = nullptr;
+        FClientes.reset();
+        FDm.reset();
+        DmPelgrum = nullptr;
+        DmAuxiliar = nullptr;
+        FAuxiliar.reset();
+        DmPelgrumTeste::TearDown();
+    }
+
+    // A product row with the columns a sale reads; the rest null.
+    void Produto(int id, const char* descricao, const char* ean, double estoque = 0, const char* ativo = "T")
+    {
+        Executa(QStringLiteral("insert into PRODUTOS (ID, DESCRICAO, EAN13, ESTOQUE, ATIVO, PRECO_VENDA) "
+                               "values (%1, '%2', '%3', %4, '%5', 1)")
+                    .arg(id)
+                    .arg(QLatin1String(descricao), QLatin1String(ean))
+                    .arg(estoque)
+                    .arg(QLatin1String(ativo)));
+    }
+
+    void Estoque(int id, int empresa, int produto, double quantidade)
+    {
+        Executa(QStringLiteral("insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (%1, %2, %3, %4)")
+                    .arg(id)
+                    .arg(empresa)
+                    .arg(produto)
+                    .arg(quantidade));
+    }
+
+    std::unique_ptr<TDmAuxiliar> FAuxiliar;
+    std::unique_ptr<TDmClientes> FClientes;
+    std::unique_ptr<TDmProdutos> FProdutos;
+};
