@@ -490,6 +490,12 @@ public:
     // numbers is reported and nothing is written. False when nothing was saved.
     bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos, const QString& fFormaPag,
         const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor);
+    // Moves the stock of every stock-kept, non-fuel, non-cancelled item (kind 0 out, 1 back in),
+    // relative to what is stored; a composite's components always, itself only under component
+    // control. False when an error stopped the walk (what was moved stays).
+    bool Movimenta_Estoque(int fTipoMov, TDataSet* fItens);
+    // The day's stock snapshot of every stock-kept product and of the components of composites.
+    void AtualizaEstoquedoDia();
     bool Dados_Contas(int fID);
     bool Dados_Cheque(int fID);
     bool Dados_ContasPedido(int fIDPedido, int fTipo);

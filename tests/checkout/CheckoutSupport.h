@@ -3,7 +3,11 @@
 // seller 2, payment means 3, document type 4; classification 10 for the fiscal printer, 11 for
 // the other documents) and the sale classifications below, numbered orders on.
 
+#include "app/uDmAuxiliar.h"
+#include "catalog/uDmProdutos.h"
 #include "tests/support/DmPelgrumTeste.h"
+
+#include <memory>
 
 class CheckoutTeste : public DmPelgrumTeste {
 protected:
@@ -46,4 +50,66 @@ protected:
             dm->Dados_Config(1);
         return dm;
     }
+};
+
+// The same with the auxiliary and product modules, for the item rules and the stock.
+class CheckoutProdutosTeste : public CheckoutTeste {
+protected:
+    void SetUp() override
+    {
+        CheckoutTeste::SetUp();
+        for (const char* tabela : { "ESTOQUE", "MOVIMENTO_EST", "PRODUTO_COMPOSTO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+        gEstoqueNegativo = QStringLiteral("S");
+        gPermitirValorNegativo = QStringLiteral("S");
+        gAtualizarPreco = QStringLiteral("N");
+        gControlarEstComp = QStringLiteral("S");
+        FAuxiliar = std::make_unique<TDmAuxiliar>();
+        DmAuxiliar = FAuxiliar.get();
+        Dm();
+        FProdutos = std::make_unique<TDmProdutos>();
+        DmProdutos = FProdutos.get();
+    }
+
+    void TearDown() override
+    {
+        DmProdutos = nullptr;
+        FProdutos.reset();
+        FDm.reset();
+        DmPelgrum = nullptr;
+        DmAuxiliar = nullptr;
+        FAuxiliar.reset();
+        for (QString* g : { &gEstoqueNegativo, &gPermitirValorNegativo, &gAtualizarPreco, &gControlarEstComp })
+            g->clear();
+        CheckoutTeste::TearDown();
+    }
+
+    // A product with its company stock row; the tax columns as given, the rest null.
+    void Produto(int id, double estoque, const QString& outros = {}, const QString& valores = {})
+    {
+        Executa(QStringLiteral("insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, CONTROLAR_ESTOQUE, COMBUSTIVEL, "
+                               "TIPOPROD%3) values (%1, 'PRODUTO %1', %2, 'S', 'N', 0%4)")
+                    .arg(id)
+                    .arg(estoque)
+                    .arg(outros.isEmpty() ? QString() : QStringLiteral(", ") + outros)
+                    .arg(valores.isEmpty() ? QString() : QStringLiteral(", ") + valores));
+        Executa(QStringLiteral("insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (%1, 1, %1, %2)")
+                    .arg(id)
+                    .arg(estoque));
+    }
+
+    // A new order of classification 11 saved, its item dataset open.
+    int NovoPedido()
+    {
+        TDmPelgrum* dm = Dm();
+        dm->Dados_Pedido(0, 0);
+        dm->CdsPedidos->Append();
+        EXPECT_TRUE(GravaAlteracoes(dm->CdsPedidos));
+        const int id = dm->CdsPedidosID->AsInteger();
+        dm->Dados_PedidoItens(id);
+        return id;
+    }
+
+    std::unique_ptr<TDmAuxiliar> FAuxiliar;
+    std::unique_ptr<TDmProdutos> FProdutos;
 };
