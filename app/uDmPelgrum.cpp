@@ -110,6 +110,7 @@ TDmPelgrum::TDmPelgrum(TComponent* AOwner)
     CriaDadosConfiguracao();
     CriaDadosCadastros();
     CriaDadosPAF();
+    CriaDadosPedido();
     DataModuleCreate();
 }
 

@@ -449,6 +449,205 @@ public:
                  *CdsCNAESUBCLASSE = nullptr, *CdsCNAEDENOMINACAO = nullptr;
 
     // =============================================================================================
+    // Checkout: orders, items, payments, accounts and cheques (checkout/uDmPelgrum_Pedido.cpp,
+    // checkout/uDmPelgrum_Itens.cpp, checkout/uDmPelgrum_Estoque.cpp)
+    // =============================================================================================
+
+    int sNumItem = 0; // item counter of the open order
+    int sTipoConta = 0; // kind of new account rows: 0 receivable, 1 payable
+
+    // pCOO 0: the order with that id; 1: the order with that COO. (0, 0) empties the dataset.
+    bool Dados_Pedido(int fID, int pCOO);
+    // The orders delivered in the period (both days included), of terminal pCaixa when not empty;
+    // pTipo 0: issued documents only (COO above 0, not NFC-e; with ApenasConfirmados confirmed).
+    bool Dados_Pedido(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
+    bool Dados_PedidoItens(int fID);
+    bool Dados_PedidoItens(
+        TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
+    // pOrdemConf: only the linked cheque and card rows, by CONFIRMADO; else every row by kind, in
+    // the order the terminal's TEF kind wants.
+    bool Dados_PedidoFP(int fID, bool pOrdemConf);
+    bool Dados_PedidoCompItem(int fIDPed, int fIDItemPed);
+    // Sum of the order's payments, cut to the terminal's decimals.
+    double RetornaTotalFormaPafCupom(int pID);
+    // The order's tax bases and values summed over its items that are not cancelled.
+    bool RetornaValoresTributarios(double& abase_icms, double& avalor_icms, double& abase_icms_st,
+        double& avalor_icms_st, double& abase_pis, double& avalor_pis, double& abase_cofins, double& avalor_cofins,
+        double& abase_ipi, double& avalor_ipi, double& abase_iss, double& avalor_iss, int pID);
+    // Asks for the order number until a free one is given (saved at once) or the box is cancelled.
+    bool InformaNumped();
+    // The header's required columns; otherwise a warning and the silent abort.
+    bool VerificaCampos();
+    // Totals over the order's items that are not cancelled, each cut to the terminal's decimals.
+    double RetornaTotalCupom(int pIDCupom);
+    double RetornaTotalCupomSemDesconto(int pIDCupom);
+    double RetornaAMenorDiferencaDoPercDesconto(int pIDCupom);
+    // Units of the product sold on that day by this terminal's issued, not cancelled orders.
+    double CapturaQuantVendidaData(int pIDProd, TDateTime pDataMov);
+
+    // Appends and saves fQuantPagtos instalments (at least one) of fValor each, due fDataBase plus
+    // the days of the "/" list fFormaPag (its last entry repeats); a list that is not made of
+    // numbers is reported and nothing is written. False when nothing was saved.
+    bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos, const QString& fFormaPag,
+        const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor);
+    // Moves the stock of every stock-kept, non-fuel, non-cancelled item (kind 0 out, 1 back in),
+    // relative to what is stored; a composite's components always, itself only under component
+    // control. False when an error stopped the walk (what was moved stays).
+    bool Movimenta_Estoque(int fTipoMov, TDataSet* fItens);
+    // The day's stock snapshot of every stock-kept product and of the components of composites.
+    void AtualizaEstoquedoDia();
+    bool Dados_Contas(int fID);
+    bool Dados_Cheque(int fID);
+    bool Dados_ContasPedido(int fIDPedido, int fTipo);
+
+    void CdsPedidosNewRecord(TDataSet* DataSet);
+    void CdsPedidosBeforePost(TDataSet* DataSet);
+    void CdsPedidoItensNewRecord(TDataSet* DataSet);
+    // The item rules: values, stock, price, taxes and signature (checkout/uDmPelgrum_Itens.cpp).
+    void CdsPedidoItensBeforePost(TDataSet* DataSet);
+    void CdsPedidoFPNewRecord(TDataSet* DataSet);
+    void CdsPedidoFPBeforePost(TDataSet* DataSet);
+    void CdsPedidoCompItemNewRecord(TDataSet* DataSet);
+    void CdsContasNewRecord(TDataSet* DataSet);
+    void CdsChequesNewRecord(TDataSet* DataSet);
+
+    TSQLQuery* QryPedidos = nullptr;
+    TDataSetProvider* DspPedidos = nullptr;
+    TClientDataSet* CdsPedidos = nullptr;
+    TSQLQuery* QryPedidoItens = nullptr;
+    TDataSetProvider* DspPedidoItens = nullptr;
+    TClientDataSet* CdsPedidoItens = nullptr;
+    TSQLQuery* QryPedidoFP = nullptr;
+    TDataSetProvider* DspPedidoFP = nullptr;
+    TClientDataSet* CdsPedidoFP = nullptr;
+    TSQLQuery* QryPedidoCompItem = nullptr;
+    TDataSetProvider* DspPedidoCompItem = nullptr;
+    TClientDataSet* CdsPedidoCompItem = nullptr;
+    TSQLQuery* QryContas = nullptr;
+    TDataSetProvider* DspContas = nullptr;
+    TClientDataSet* CdsContas = nullptr;
+    TSQLQuery* QryContasAux = nullptr;
+    TDataSetProvider* DspContasAux = nullptr;
+    TClientDataSet* CdsContasAux = nullptr;
+    TSQLQuery* QryCheque = nullptr;
+    TDataSetProvider* DspCheques = nullptr;
+    TClientDataSet* CdsCheques = nullptr;
+
+    // CdsPedidos: PEDIDO
+    TIntegerField *CdsPedidosID = nullptr, *CdsPedidosIDCLIENTE = nullptr, *CdsPedidosID_VENDEDOR = nullptr,
+                  *CdsPedidosID_CLASSIFICACAO = nullptr, *CdsPedidosID_FORMAPAG = nullptr, *CdsPedidosTIPODOC = nullptr,
+                  *CdsPedidosTIPO_PEDIDO = nullptr, *CdsPedidosCOO = nullptr, *CdsPedidosCCF = nullptr,
+                  *CdsPedidosGNF = nullptr, *CdsPedidosIDEMPRESA = nullptr, *CdsPedidosDAV_IMPRESSO = nullptr,
+                  *CdsPedidosCER = nullptr, *CdsPedidosID_MESA = nullptr, *CdsPedidosSTATUS_ABASTEC = nullptr,
+                  *CdsPedidosIDUSUARIOCANC = nullptr, *CdsPedidosTIPO_FRETE = nullptr,
+                  *CdsPedidosIDPLANOCONTAS = nullptr, *CdsPedidosIDCENTROCUSTO = nullptr,
+                  *CdsPedidosNFE_TIPOEMISS = nullptr, *CdsPedidosCOO_CONF_MESA = nullptr,
+                  *CdsPedidosCODIGOSEFAZ = nullptr, *CdsPedidosNUMEROSESSAO = nullptr;
+    TStringField *CdsPedidosPEDIDO_NUM = nullptr, *CdsPedidosCONFIRMADA = nullptr, *CdsPedidosENTREGUE = nullptr,
+                 *CdsPedidosCANCELADO = nullptr, *CdsPedidosEND_ENTREGA = nullptr, *CdsPedidosNUM_END_ENTREGA = nullptr,
+                 *CdsPedidosCOMPL_END_ENTREGA = nullptr, *CdsPedidosBAIRRO_END_ENTREGA = nullptr,
+                 *CdsPedidosCID_END_ENTREGA = nullptr, *CdsPedidosUF_END_ENTREGA = nullptr,
+                 *CdsPedidosCEP_END_ENTREGA = nullptr, *CdsPedidosCLIENTE = nullptr, *CdsPedidosDAV = nullptr,
+                 *CdsPedidosCNPJCPF = nullptr, *CdsPedidosINSCEST = nullptr, *CdsPedidosCAIXA = nullptr,
+                 *CdsPedidosNATOP = nullptr, *CdsPedidosMD5REGISTRO = nullptr, *CdsPedidosNUMPV = nullptr,
+                 *CdsPedidosABASTECIMENTO = nullptr, *CdsPedidosNUMSERIEECF = nullptr, *CdsPedidosPLACA_VEIC = nullptr,
+                 *CdsPedidosODOMETRO = nullptr, *CdsPedidosCHAVE_NFE = nullptr, *CdsPedidosSTATUS_NFE = nullptr,
+                 *CdsPedidosPROTOCOLO_NFE = nullptr, *CdsPedidosRECIBO_NFE = nullptr, *CdsPedidosDEVOLUCAO = nullptr,
+                 *CdsPedidosNUMERO_DOC = nullptr, *CdsPedidosSINCRONIZADO = nullptr, *CdsPedidosNUMDAV = nullptr,
+                 *CdsPedidosNAUTORIZA_VIDALINK = nullptr, *CdsPedidosNUM_LOTE = nullptr,
+                 *CdsPedidosARQUIVO_XML = nullptr, *CdsPedidosNOTAMANUAL = nullptr, *CdsPedidosMODELO = nullptr,
+                 *CdsPedidosOBSNFE_1 = nullptr, *CdsPedidosOBSNFE_2 = nullptr, *CdsPedidosOBSNFE_3 = nullptr,
+                 *CdsPedidosOBSNFE_4 = nullptr;
+    TSQLTimeStampField *CdsPedidosDATA_PEDIDO = nullptr, *CdsPedidosHORA_PEDIDO = nullptr,
+                       *CdsPedidosDATA_ENTREGA = nullptr, *CdsPedidosHORA_ENTREGA = nullptr,
+                       *CdsPedidosDATA_AUTORIZA = nullptr, *CdsPedidosHORA_AUTORIZA = nullptr;
+    TFloatField *CdsPedidosVALOR = nullptr, *CdsPedidosDESCONTO = nullptr, *CdsPedidosACRESCIMO = nullptr,
+                *CdsPedidosOUTRAS_DESPESAS = nullptr, *CdsPedidosVALOR_TOTAL = nullptr, *CdsPedidosVALOR_REAL = nullptr,
+                *CdsPedidosMARGEM_VENDA = nullptr, *CdsPedidosVALOR_COMISSAO = nullptr,
+                *CdsPedidosTOTAL_GERAL = nullptr, *CdsPedidosVALOR_TROCO = nullptr, *CdsPedidosALIQ_ICMS = nullptr,
+                *CdsPedidosBASE_ICMS = nullptr, *CdsPedidosVALOR_ICMS = nullptr, *CdsPedidosALIQ_ICMS_ST = nullptr,
+                *CdsPedidosBASE_ICMS_ST = nullptr, *CdsPedidosVALOR_ICMS_ST = nullptr, *CdsPedidosVALOR_PIS = nullptr,
+                *CdsPedidosVALOR_COFINS = nullptr, *CdsPedidosVALOR_IPI = nullptr,
+                *CdsPedidosVALOR_CARGA_TRIB = nullptr, *CdsPedidosVALOR_FRETE = nullptr,
+                *CdsPedidosVALOR_SEGURO = nullptr, *CdsPedidosVALOR_OUTROS = nullptr, *CdsPedidosBASE_ISS = nullptr,
+                *CdsPedidosVALOR_ISS = nullptr, *CdsPedidosBASE_PIS = nullptr, *CdsPedidosBASE_COFINS = nullptr,
+                *CdsPedidosBASE_IPI = nullptr, *CdsPedidosVAL_CARGA_FED = nullptr, *CdsPedidosVAL_CARGA_EST = nullptr,
+                *CdsPedidosVAL_CARGA_MUN = nullptr;
+    // CdsPedidoItens: PEDIDO_ITENS
+    TIntegerField *CdsPedidoItensID = nullptr, *CdsPedidoItensIDPEDIDO = nullptr, *CdsPedidoItensIDPRODUTO = nullptr,
+                  *CdsPedidoItensTIPOPROD = nullptr, *CdsPedidoItensNUM_ITEM = nullptr,
+                  *CdsPedidoItensID_BICO = nullptr, *CdsPedidoItensID_TANQUE = nullptr,
+                  *CdsPedidoItensID_BOMBA = nullptr, *CdsPedidoItensID_VENDEDOR = nullptr, *CdsPedidoItensCOO = nullptr,
+                  *CdsPedidoItensCCF = nullptr, *CdsPedidoItensGNF = nullptr, *CdsPedidoItensID_ABASTECIMENTO = nullptr,
+                  *CdsPedidoItensCOO_1 = nullptr, *CdsPedidoItensCCF_1 = nullptr,
+                  *CdsPedidoItensID_BICO_PERDA = nullptr, *CdsPedidoItensID_COR = nullptr,
+                  *CdsPedidoItensID_TAMANHO = nullptr;
+    TStringField *CdsPedidoItensDESCRICAO = nullptr, *CdsPedidoItensCANCELADO = nullptr, *CdsPedidoItensEAN13 = nullptr,
+                 *CdsPedidoItensCST = nullptr, *CdsPedidoItensCFOP = nullptr, *CdsPedidoItensMD5REGISTRO = nullptr,
+                 *CdsPedidoItensNUMSERIEECF = nullptr, *CdsPedidoItensCST_IPI = nullptr,
+                 *CdsPedidoItensCST_PIS = nullptr, *CdsPedidoItensCST_COFINS = nullptr,
+                 *CdsPedidoItensUNIDADE = nullptr, *CdsPedidoItensCSOSN = nullptr;
+    TFloatField *CdsPedidoItensQUANTIDADE
+        = nullptr,
+        *CdsPedidoItensVALOR = nullptr, *CdsPedidoItensDESCONTO = nullptr, *CdsPedidoItensACRESCIMO = nullptr,
+        *CdsPedidoItensVALOR_TOTAL = nullptr, *CdsPedidoItensMARGEM = nullptr, *CdsPedidoItensVALOR_REAL = nullptr,
+        *CdsPedidoItensALIQ_ICMS = nullptr, *CdsPedidoItensBASE_ICMS = nullptr, *CdsPedidoItensVALOR_ICMS = nullptr,
+        *CdsPedidoItensREDUCAO_BASE = nullptr, *CdsPedidoItensALIQ_ICMS_ST = nullptr,
+        *CdsPedidoItensBASE_ICMS_ST = nullptr, *CdsPedidoItensVALOR_ICMS_ST = nullptr,
+        *CdsPedidoItensVALOR_PIS = nullptr, *CdsPedidoItensVALOR_COFINS = nullptr, *CdsPedidoItensVALOR_IPI = nullptr,
+        *CdsPedidoItensEI = nullptr, *CdsPedidoItensEF = nullptr, *CdsPedidoItensMVA = nullptr,
+        *CdsPedidoItensALIQ_PIS = nullptr, *CdsPedidoItensALIQ_COFINS = nullptr, *CdsPedidoItensBASE_PIS = nullptr,
+        *CdsPedidoItensBASE_COFINS = nullptr, *CdsPedidoItensALIQ_IPI = nullptr, *CdsPedidoItensBASE_IPI = nullptr,
+        *CdsPedidoItensALIQ_ISS = nullptr, *CdsPedidoItensBASE_ISS = nullptr, *CdsPedidoItensVALOR_ISS = nullptr,
+        *CdsPedidoItensVALOR_REENBOLSO = nullptr, *CdsPedidoItensVALOR_SUBSIDIO = nullptr;
+    // CdsPedidoFP: PEDIDO_FORMAPAG
+    TIntegerField *CdsPedidoFPID = nullptr, *CdsPedidoFPIDPEDIDO = nullptr, *CdsPedidoFPID_FORMAPAG_CUPOM = nullptr,
+                  *CdsPedidoFPTIPO_DOCUMENTO = nullptr, *CdsPedidoFPCOO = nullptr, *CdsPedidoFPCCF = nullptr,
+                  *CdsPedidoFPGNF = nullptr, *CdsPedidoFPPARCELAS_TEF = nullptr;
+    TFloatField *CdsPedidoFPVALOR = nullptr, *CdsPedidoFPTROCO = nullptr, *CdsPedidoFPDESCONTO = nullptr;
+    TStringField *CdsPedidoFPDESCRICAO = nullptr, *CdsPedidoFPCONFIRMADO = nullptr, *CdsPedidoFPMD5REGISTRO = nullptr,
+                 *CdsPedidoFPNUMSERIEECF = nullptr, *CdsPedidoFPVINCULAR = nullptr, *CdsPedidoFPTIPO_TEF = nullptr,
+                 *CdsPedidoFPNOME_REDE = nullptr, *CdsPedidoFPNSU_DOC = nullptr, *CdsPedidoFPCNPJ_OPERADORA = nullptr;
+    // CdsPedidoCompItem: PEDIDO_COMPOSICAO_ITEM
+    TIntegerField *CdsPedidoCompItemID = nullptr, *CdsPedidoCompItemID_PEDIDO = nullptr,
+                  *CdsPedidoCompItemID_ITEMPEDIDO = nullptr;
+    TFloatField *CdsPedidoCompItemQUANT_VIGAS = nullptr, *CdsPedidoCompItemCOMPRIMENTO_VIGA = nullptr,
+                *CdsPedidoCompItemTOTAL_M2 = nullptr, *CdsPedidoCompItemVALOR_M2 = nullptr;
+    // CdsContas: CONTAS
+    TIntegerField *CdsContasID = nullptr, *CdsContasIDCONTATO = nullptr, *CdsContasORIGEM = nullptr,
+                  *CdsContasIDPEDIDO = nullptr, *CdsContasTIPO = nullptr, *CdsContasSERIE = nullptr,
+                  *CdsContasSTATUS = nullptr, *CdsContasIDOS = nullptr, *CdsContasIDEMPRESA = nullptr,
+                  *CdsContasIDCTAVINCULADA = nullptr, *CdsContasPARCELAS = nullptr;
+    TSQLTimeStampField *CdsContasDATA_LANC = nullptr, *CdsContasDATA_VENC = nullptr, *CdsContasDATA_QUIT = nullptr;
+    TStringField *CdsContasNUMCONTA = nullptr, *CdsContasCONTATO = nullptr, *CdsContasDOC_CONTATO = nullptr,
+                 *CdsContasNOSSO_NUMERO = nullptr, *CdsContasBOLETO_IMPRESSO = nullptr,
+                 *CdsContasREMESSA_ENVIADA = nullptr;
+    TFloatField *CdsContasVALOR_CONTA = nullptr, *CdsContasVALOR_DESCONTO = nullptr,
+                *CdsContasVALOR_ACRESCIMO = nullptr, *CdsContasVALOR_QUITATO = nullptr, *CdsContasJUROS = nullptr,
+                *CdsContasMULTA = nullptr;
+    // CdsContasAux: CONTAS
+    TIntegerField *CdsContasAuxID = nullptr, *CdsContasAuxIDCONTATO = nullptr, *CdsContasAuxORIGEM = nullptr,
+                  *CdsContasAuxIDPEDIDO = nullptr, *CdsContasAuxTIPO = nullptr, *CdsContasAuxSERIE = nullptr,
+                  *CdsContasAuxSTATUS = nullptr, *CdsContasAuxIDOS = nullptr, *CdsContasAuxIDEMPRESA = nullptr,
+                  *CdsContasAuxIDCTAVINCULADA = nullptr, *CdsContasAuxPARCELAS = nullptr;
+    TSQLTimeStampField *CdsContasAuxDATA_LANC = nullptr, *CdsContasAuxDATA_VENC = nullptr,
+                       *CdsContasAuxDATA_QUIT = nullptr;
+    TStringField *CdsContasAuxNUMCONTA = nullptr, *CdsContasAuxCONTATO = nullptr, *CdsContasAuxDOC_CONTATO = nullptr,
+                 *CdsContasAuxNOSSO_NUMERO = nullptr, *CdsContasAuxBOLETO_IMPRESSO = nullptr,
+                 *CdsContasAuxREMESSA_ENVIADA = nullptr;
+    TFloatField *CdsContasAuxVALOR_CONTA = nullptr, *CdsContasAuxVALOR_DESCONTO = nullptr,
+                *CdsContasAuxVALOR_ACRESCIMO = nullptr, *CdsContasAuxVALOR_QUITATO = nullptr,
+                *CdsContasAuxJUROS = nullptr, *CdsContasAuxMULTA = nullptr;
+    // CdsCheques: CHEQUES
+    TIntegerField *CdsChequesID = nullptr, *CdsChequesID_CLIENTE = nullptr, *CdsChequesID_PEDIDO = nullptr,
+                  *CdsChequesSTATUS = nullptr;
+    TStringField *CdsChequesCOD_BANCO = nullptr, *CdsChequesNOME_BANCO = nullptr, *CdsChequesNUM_CONTA = nullptr,
+                 *CdsChequesNUM_CHEQUE = nullptr, *CdsChequesAGENCIA = nullptr, *CdsChequesEMITENTE = nullptr,
+                 *CdsChequesCNPJ_CPF_EMITENTE = nullptr, *CdsChequesCLIENTE = nullptr;
+    TFloatField* CdsChequesVALOR = nullptr;
+    TSQLTimeStampField *CdsChequesDATA_EMISSAO = nullptr, *CdsChequesBOM_PARA = nullptr, *CdsChequesDATA_CAD = nullptr;
+
+    // =============================================================================================
     // PAF-ECF records (fiscal/paf/uDmPelgrum_PAF.cpp)
     // =============================================================================================
 
@@ -580,6 +779,7 @@ private:
     void CriaDadosConfiguracao();
     void CriaDadosCadastros();
     void CriaDadosPAF();
+    void CriaDadosPedido();
 
     // A query, a provider writing to Tabela and a client dataset, named Qry/Dsp/Cds + Nome.
     void CriaTrio(const QString& Nome, const QString& Tabela, const QStringList& SQL, TSQLQuery*& Qry,

@@ -100,7 +100,12 @@ void TSQLQuery::OpenCursor(TFieldDefs& columns)
     Execute(true);
     columns.Clear();
     for (const TSQLColumn& c : FStatement->Columns()) {
-        TFieldDef& def = columns.Add(c.Name, c.DataType, c.Size, c.Required);
+        // A name that an earlier column took gets "_1", "_2", ... as the classic data layer did,
+        // so a joined column (pedido.coo beside pedido_itens.coo) stays reachable by its own name.
+        QString nome = c.Name;
+        for (int n = 1; columns.IndexOf(nome) >= 0; ++n)
+            nome = c.Name + QLatin1Char('_') + QString::number(n);
+        TFieldDef& def = columns.Add(nome, c.DataType, c.Size, c.Required);
         def.Precision = c.Precision;
         if (!c.RelationName.isEmpty() && !c.FieldName.isEmpty())
             def.Origin = c.RelationName + QLatin1Char('.') + c.FieldName;

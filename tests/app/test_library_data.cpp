@@ -415,9 +415,11 @@ TEST_F(LibraryData, OrderQueriesOfTheTerminalAndCompany)
 
 TEST_F(LibraryData, LinkedCardAndChequePayments)
 {
-    Exec({ "insert into PEDIDO_FORMAPAG values (1, 1, 2, 'S')", "insert into PEDIDO_FORMAPAG values (2, 1, 1, 'S')",
-        "insert into PEDIDO_FORMAPAG values (3, 1, 2, 'N')", "insert into PEDIDO_FORMAPAG values (4, 1, 0, 'S')",
-        "insert into PEDIDO_FORMAPAG values (5, 2, 2, 'S')" });
+    Exec({ "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (1, 1, 2, 'S')",
+        "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (2, 1, 1, 'S')",
+        "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (3, 1, 2, 'N')",
+        "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (4, 1, 0, 'S')",
+        "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, TIPO_DOCUMENTO, VINCULAR) values (5, 2, 2, 'S')" });
     EXPECT_EQ(ContaFormaPagVinculada(1), 2);
     EXPECT_EQ(ContaFormaPagVinculada(2), 1);
     EXPECT_EQ(ContaFormaPagVinculada(3), 0);

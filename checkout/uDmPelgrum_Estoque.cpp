@@ -1,0 +1,197 @@
+// What a finished sale leaves outside the order: the instalments of a credit payment and the stock
+// of the products sold.
+
+#include "app/uDmPelgrum.h"
+#include "app/uLibrary.h"
+#include "catalog/uDmProdutos.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
+#include <ibase.h>
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+} // namespace
+
+bool TDmPelgrum::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
+    const QString& fFormaPag, const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor)
+{
+    // A payment means without a count still owes its amount: one instalment.
+    const int parcelas = qMax(1, fQuantPagtos);
+    // The day list is checked before anything is written, so a bad one loses no half set of rows
+    // and the operator learns why the receivables are missing.
+    QList<int> dias;
+    try {
+        for (int i = 1; i <= parcelas; ++i)
+            dias << RetornaNumeroPosicao(i, fFormaPag);
+    } catch (const Exception&) {
+        MessageDlg(L("Os prazos da forma de pagamento (\"%1\") não são uma lista de dias como 30/60/90. As "
+                     "parcelas do pedido %2 não foram geradas.")
+                       .arg(fFormaPag)
+                       .arg(fIDPedido),
+            mtWarning, { mbOK });
+        return false;
+    }
+    try {
+        if (!CdsContas->Active())
+            Dados_Contas(0);
+        for (int i = 1; i <= parcelas; ++i) {
+            CdsContas->Append();
+            CdsContasIDPEDIDO->SetAsInteger(fIDPedido);
+            CdsContasIDOS->SetAsInteger(fIDOS);
+            CdsContasIDCONTATO->SetAsInteger(fIDContato);
+            CdsContasTIPO->SetAsInteger(fTipo);
+            CdsContasNUMCONTA->SetAsString(ZerosEsquerda(QString::number(fIDPedido), 10));
+            CdsContasSERIE->SetAsInteger(i);
+            CdsContasDATA_VENC->SetAsDateTime(TDateTime(double(fDataBase) + dias[i - 1]));
+            CdsContasVALOR_CONTA->SetAsFloat(fValor);
+            CdsContasCONTATO->SetAsString(fContato);
+            CdsContasDOC_CONTATO->SetAsString(fDocContato);
+            CdsContas->Post();
+        }
+        const bool gravou = GravaAlteracoes(CdsContas);
+        CdsContas->Close();
+        return gravou;
+    } catch (const Exception&) {
+        if (CdsContas->Active()) {
+            CdsContas->CancelUpdates();
+            CdsContas->Close();
+        }
+        return false;
+    }
+}
+
+namespace {
+
+// Adds the signed quantity to the product's own stock in one statement, so two terminals selling
+// the same product never lose one another's movement, and signs the row again in the same
+// transaction: the row stays locked from the change to the signature, so the signature covers the
+// stock that is stored.
+void MovimentaProduto(int IDProduto, double Quantidade)
+{
+    const TTransactionDesc transacao { 0x7E570001u };
+    for (int tentativa = 1;; ++tentativa) {
+        gConexao->StartTransaction(transacao);
+        try {
+            TSQLQuery qry;
+            qry.SetSQLConnection(gConexao);
+            for (const char* linha : { "update produtos set",
+                     "produtos.estoque = coalesce(produtos.estoque, 0) + :pQuant,", "produtos.data_estoque = :pData,",
+                     "produtos.hora_estoque = :pHora,", "produtos.sincronizado = 'N'", "where produtos.id = :pID" })
+                qry.SQL().Add(L(linha));
+            qry.ParamByName(L("pQuant"))->SetAsFloat(Quantidade);
+            qry.ParamByName(L("pData"))->SetAsDateTime(DataAtual());
+            qry.ParamByName(L("pHora"))->SetAsDateTime(HoraAtual());
+            qry.ParamByName(L("pID"))->SetAsInteger(IDProduto);
+            qry.ExecSQL();
+            // Read inside this transaction: the row as it now stands.
+            if (DmProdutos->Dados_Produto(IDProduto)) {
+                TSQLQuery assina;
+                assina.SetSQLConnection(gConexao);
+                assina.SQL().Add(L("update produtos set produtos.md5registro = :pMD5 where produtos.id = :pID"));
+                assina.ParamByName(L("pMD5"))->SetAsString(GeraMD5Registro(DmProdutos->CdsProdutos));
+                assina.ParamByName(L("pID"))->SetAsInteger(IDProduto);
+                assina.ExecSQL();
+            }
+            DmProdutos->CdsProdutos->Close();
+            gConexao->Commit(transacao);
+            return;
+        } catch (const EFirebirdError& e) {
+            gConexao->Rollback(transacao);
+            // Another terminal changed the row at the same moment: run again on what it left.
+            if (!e.HasCode(isc_update_conflict) || tentativa >= 100)
+                throw;
+        } catch (...) {
+            gConexao->Rollback(transacao);
+            throw;
+        }
+    }
+}
+
+// One product's stock moved, in both counters, with its movement row.
+void Movimenta(int fTipoMov, int IDProduto, double Quantidade)
+{
+    const double delta = fTipoMov == 0 ? -Quantidade : Quantidade;
+    MovimentaProduto(IDProduto, delta);
+    MovimentaEstoqueEmpresa(IDProduto, gIDEmpresa, delta);
+    DmProdutos->Grava_TabMovEst(fTipoMov, IDProduto, Quantidade);
+}
+
+} // namespace
+
+bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
+{
+    TDmProdutos* prod = DmProdutos;
+    bool ok = true;
+    try {
+        prod->Dados_MovimentoEst(0);
+        for (fItens->First(); !fItens->Eof(); fItens->Next()) {
+            const int id = fItens->FieldByName(L("IDPRODUTO"))->AsInteger();
+            const double quant = fItens->FieldByName(L("QUANTIDADE"))->AsFloat();
+            if (fItens->FieldByName(L("CANCELADO"))->AsString() != L("N") || !prod->Dados_Produto(id))
+                continue;
+            if (prod->CdsProdutosCONTROLAR_ESTOQUE->AsString() != L("S")
+                || prod->CdsProdutosCOMBUSTIVEL->AsString() == L("S"))
+                continue;
+            const bool composto = prod->CdsProdutosTIPOPROD->AsInteger() == 1;
+            if (!composto || gControlarEstComp != L("N"))
+                Movimenta(fTipoMov, id, quant);
+            if (composto) {
+                // Read first: moving a component reloads the product datasets.
+                QList<QPair<int, double>> componentes;
+                prod->Dados_ProdComposto(id);
+                for (prod->CdsProdutoComposto->First(); !prod->CdsProdutoComposto->Eof();
+                     prod->CdsProdutoComposto->Next())
+                    componentes << qMakePair(prod->CdsProdutoCompostoID_PRODUTO->AsInteger(),
+                        prod->CdsProdutoCompostoQUANTIDADE->AsFloat() * quant);
+                // The movement names the component whose stock moved.
+                for (const auto& [componente, quantidade] : componentes)
+                    Movimenta(fTipoMov, componente, quantidade);
+            }
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    prod->CdsMovimentoEst->Close();
+    return ok;
+}
+
+void TDmPelgrum::AtualizaEstoquedoDia()
+{
+    TDmProdutos* prod = DmProdutos;
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL().Add(L("select pr.id from produtos pr"));
+    qry.SQL().Add(L("where pr.combustivel = 'N'"));
+    qry.Open();
+    QList<int> ids;
+    for (; !qry.Eof(); qry.Next())
+        ids << qry.Fields(0)->AsInteger();
+    for (int id : ids) {
+        if (!prod->Dados_Produto(id) || prod->CdsProdutosCONTROLAR_ESTOQUE->AsString() != L("S"))
+            continue;
+        prod->Grava_EstoqueDia(id);
+        if (prod->CdsProdutosTIPOPROD->AsInteger() == 1) {
+            QList<int> componentes;
+            prod->Dados_ProdComposto(id);
+            for (prod->CdsProdutoComposto->First(); !prod->CdsProdutoComposto->Eof(); prod->CdsProdutoComposto->Next())
+                componentes << prod->CdsProdutoCompostoID_PRODUTO->AsInteger();
+            for (int c : componentes)
+                if (prod->Dados_Produto(c))
+                    prod->Grava_EstoqueDia(c);
+        }
+    }
+    if (Dados_DadosTecnicos()) {
+        CdsDadosTecnicos->Edit();
+        CdsDadosTecnicosDATA_ESTOQUE->SetAsDateTime(gDataDocECF);
+        CdsDadosTecnicosHORA_ESTOQUE->SetAsDateTime(gHoraDocECF);
+        GravaAlteracoes(CdsDadosTecnicos);
+    }
+}

@@ -1,0 +1,225 @@
+// The stock a sale moves: both counters and one movement per product moved, the items that move
+// nothing, composite products through their components, and two terminals selling at once.
+#include "tests/checkout/CheckoutSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+class EstoqueFixture : public CheckoutProdutosTeste {
+protected:
+    QString Contadores(int id)
+    {
+        return Valor(QStringLiteral("select p.ESTOQUE || '/' || e.QUANTIDADE from PRODUTOS p join ESTOQUE e on "
+                                    "e.IDPRODUTO = p.ID where p.ID = %1")
+                         .arg(id))
+            .toString();
+    }
+    QString Movimentos()
+    {
+        return Valor("select list(IDPRODUTO || ':' || QUANTIDADE, ' ') from (select * from MOVIMENTO_EST order by ID)")
+            .toString();
+    }
+    void Item(int pedido, int id, int produto, double quantidade, const char* cancelado = "N")
+    {
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, CANCELADO) values (%1, "
+                               "%2, %3, %4, '%5')")
+                    .arg(id)
+                    .arg(pedido)
+                    .arg(produto)
+                    .arg(quantidade)
+                    .arg(QLatin1String(cancelado)));
+    }
+};
+
+TEST_F(EstoqueFixture, SaleAndCancellationMoveBothCountersWithOneMovement)
+{
+    Produto(1, 10);
+    const int pedido = NovoPedido();
+    Item(pedido, 1, 1, 2);
+    TDmPelgrum* dm = Dm();
+    dm->Dados_PedidoItens(pedido);
+    ASSERT_TRUE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+    EXPECT_EQ(Contadores(1), "8.000000000000000/8.000000000000000");
+    EXPECT_EQ(Movimentos(), "1:-2.000000000000000");
+    EXPECT_EQ(Valor("select count(*) from PRODUTOS where ID = 1 and DATA_ESTOQUE = '2026-12-10'").toInt(), 1);
+    // The product row stays signed over its new stock.
+    ASSERT_TRUE(DmProdutos->Dados_Produto(1));
+    EXPECT_EQ(DmProdutos->CdsProdutosMD5REGISTRO->AsString(), GeraMD5Registro(DmProdutos->CdsProdutos));
+    ASSERT_TRUE(dm->Movimenta_Estoque(1, dm->CdsPedidoItens));
+    EXPECT_EQ(Contadores(1), "10.00000000000000/10.00000000000000");
+    EXPECT_EQ(Movimentos(), "1:-2.000000000000000 1:2.000000000000000");
+}
+
+TEST_F(EstoqueFixture, CancelledFuelAndUncontrolledItemsMoveNothing)
+{
+    Produto(1, 10);
+    Produto(2, 10);
+    Produto(3, 10);
+    Executa("update PRODUTOS set COMBUSTIVEL = 'S' where ID = 2");
+    Executa("update PRODUTOS set CONTROLAR_ESTOQUE = 'N' where ID = 3");
+    const int pedido = NovoPedido();
+    Item(pedido, 1, 1, 2, "S");
+    Item(pedido, 2, 2, 2);
+    Item(pedido, 3, 3, 2);
+    TDmPelgrum* dm = Dm();
+    dm->Dados_PedidoItens(pedido);
+    ASSERT_TRUE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+    for (int id : { 1, 2, 3 })
+        EXPECT_EQ(Contadores(id), "10.00000000000000/10.00000000000000") << id;
+    EXPECT_EQ(Movimentos(), "");
+}
+
+// A composite sold 3 times, of A (2 a unit) and B (1 a unit): the components always move, the
+// composite itself only under component control; each movement names the product that moved.
+TEST_F(EstoqueFixture, CompositeMovesItsComponents)
+{
+    struct Caso {
+        const char* Controle;
+        const char* Composto;
+        const char* Movimentos;
+    };
+    for (const Caso& c :
+        { Caso { "N", "10.00000000000000/10.00000000000000", "2:-6.000000000000000 3:-3.000000000000000" },
+            Caso { "S", "7.000000000000000/7.000000000000000",
+                "1:-3.000000000000000 2:-6.000000000000000 3:-3.000000000000000" } }) {
+        SCOPED_TRACE(c.Controle);
+        for (const char* t : { "PRODUTOS", "ESTOQUE", "MOVIMENTO_EST", "PRODUTO_COMPOSTO", "PEDIDO_ITENS" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Produto(1, 10);
+        Produto(2, 20);
+        Produto(3, 20);
+        Executa("update PRODUTOS set TIPOPROD = 1 where ID = 1");
+        Executa("insert into PRODUTO_COMPOSTO (ID, ID_PRODUTO, QUANTIDADE) values (1, 2, 2)");
+        Executa("insert into PRODUTO_COMPOSTO (ID, ID_PRODUTO, QUANTIDADE) values (1, 3, 1)");
+        gControlarEstComp = QString::fromLatin1(c.Controle);
+        const int pedido = NovoPedido();
+        Item(pedido, 1, 1, 3);
+        TDmPelgrum* dm = Dm();
+        dm->Dados_PedidoItens(pedido);
+        ASSERT_TRUE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+        EXPECT_EQ(Contadores(1), c.Composto);
+        EXPECT_EQ(Contadores(2), "14.00000000000000/14.00000000000000");
+        EXPECT_EQ(Contadores(3), "17.00000000000000/17.00000000000000");
+        EXPECT_EQ(Movimentos(), c.Movimentos);
+    }
+}
+
+// ---- Two terminals on one server database ----
+
+const char* cBanco = "TIVENCO_TESTE_PEDIDOS_BANCO";
+const char* cSinal = "TIVENCO_TESTE_PEDIDOS_SINAL";
+const char* cCaixa = "TIVENCO_TESTE_PEDIDOS_CAIXA";
+
+// One terminal with its own modules: 50 orders of one unit of product 1, each saved through the
+// datasets and its stock moved. Run by the test below as a separate process.
+TEST(PedidoTerminal, Vende50Pedidos)
+{
+    const QString banco = qEnvironmentVariable(cBanco);
+    if (banco.isEmpty())
+        GTEST_SKIP() << "run by TwoTerminalsSavingOrdersLoseNothing";
+    QTemporaryDir pasta;
+    SetProgramFolder(pasta.path());
+    {
+        QFile f(pasta.filePath("ArqVerifica.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PAFECF]\r\nCAIXA=" + qgetenv(cCaixa) + "\r\n[GERAL]\r\nDECIMAIS=2\r\n");
+    }
+    auto conexao = OpenServerDatabase(banco);
+    gConexao = conexao.get();
+    gIDEmpresa = 1;
+    gNumPedSeq = "S";
+    gTipoDocFiscal = 2;
+    gEstoqueNegativo = "S";
+    gPermitirValorNegativo = "S";
+    gAtualizarPreco = "N";
+    gControlarEstComp = "S";
+    {
+        TDmAuxiliar auxiliar;
+        DmAuxiliar = &auxiliar;
+        TDmPelgrum principal;
+        DmPelgrum = &principal;
+        TDmProdutos produtos;
+        DmProdutos = &produtos;
+        principal.Dados_Config(1);
+        const QString sinal = qEnvironmentVariable(cSinal);
+        for (int i = 0; i < 3000 && !QFile::exists(sinal); ++i)
+            QThread::msleep(5);
+        for (int i = 0; i < 50; ++i) {
+            principal.Dados_Pedido(0, 0);
+            principal.CdsPedidos->Append();
+            principal.CdsPedidosCAIXA->SetAsString(principal.PAFECF->gCaixa);
+            ASSERT_TRUE(GravaAlteracoes(principal.CdsPedidos));
+            principal.Dados_PedidoItens(principal.CdsPedidosID->AsInteger());
+            principal.CdsPedidoItens->Append();
+            principal.CdsPedidoItensIDPRODUTO->SetAsInteger(1);
+            principal.CdsPedidoItensQUANTIDADE->SetAsFloat(1);
+            principal.CdsPedidoItensVALOR->SetAsFloat(4.5);
+            ASSERT_TRUE(GravaAlteracoes(principal.CdsPedidoItens));
+            ASSERT_TRUE(principal.Movimenta_Estoque(0, principal.CdsPedidoItens));
+        }
+        DmProdutos = nullptr;
+        DmPelgrum = nullptr;
+        DmAuxiliar = nullptr;
+    }
+    gConexao = nullptr;
+    SetProgramFolder(QString());
+}
+
+TEST(PedidoConcorrente, TwoTerminalsSavingOrdersLoseNothing)
+{
+    QString porque;
+    ASSERT_TRUE(EnsureTestServer(&porque)) << porque.toStdString();
+    const QString banco = NewServerDatabase(QStringLiteral("PEDIDOS_TERMINAIS.FDB"));
+    auto conexao = OpenServerDatabase(banco);
+    for (const char* sql :
+        { "insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, CONTROLAR_ESTOQUE, COMBUSTIVEL, TIPOPROD, PRECO_VENDA) values "
+          "(1, 'ARROZ', 1000, 'S', 'N', 0, 4.5)",
+            "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (1, 1, 1, 1000)",
+            "insert into CONFIG (ID_EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO, CLASSIFICA_PADRAO, CLASSIFICA_NFCE, "
+            "FORMAPAG_PADRAO, TIPODOC_PADRAO) values (1, 1, 2, 11, 11, 3, 0)",
+            "insert into CLASSIFICACAO (ID, TIPO, MODELO, NATOP, TIPO_MOVIMENTO, APROPRIAR_ICMS_AP) values (11, 0, "
+            "'59', 'VENDA', 1, 'N')" })
+        conexao->ExecuteDirect(QString::fromUtf8(sql));
+    const QString sinal = TestTempFolder() + QStringLiteral("/pedidos.sinal");
+    std::vector<std::unique_ptr<QProcess>> terminais;
+    for (const char* caixa : { "001", "002" }) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(cBanco), banco);
+        env.insert(QString::fromLatin1(cSinal), sinal);
+        env.insert(QString::fromLatin1(cCaixa), QString::fromLatin1(caixa));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=PedidoTerminal.*") });
+        ASSERT_TRUE(p->waitForStarted());
+        terminais.push_back(std::move(p));
+    }
+    QThread::msleep(300);
+    QFile f(sinal);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (auto& p : terminais) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    TSQLQuery qry;
+    qry.SetSQLConnection(conexao.get());
+    qry.SQL().SetText(
+        "select (select count(*) from PEDIDO), (select count(distinct PEDIDO_NUM) from PEDIDO), "
+        "(select count(*) from PEDIDO_ITENS), (select count(*) from MOVIMENTO_EST where QUANTIDADE = -1), "
+        "(select ESTOQUE from PRODUTOS where ID = 1), (select QUANTIDADE from ESTOQUE where ID = 1), "
+        "(select count(distinct CAIXA) from PEDIDO) from RDB$DATABASE");
+    qry.Open();
+    EXPECT_EQ(qry.Fields(0)->AsInteger(), 100);
+    EXPECT_EQ(qry.Fields(1)->AsInteger(), 100);
+    EXPECT_EQ(qry.Fields(2)->AsInteger(), 100);
+    EXPECT_EQ(qry.Fields(3)->AsInteger(), 100);
+    EXPECT_EQ(qry.Fields(4)->AsFloat(), 900);
+    EXPECT_EQ(qry.Fields(5)->AsFloat(), 900);
+    EXPECT_EQ(qry.Fields(6)->AsInteger(), 2);
+}
+
+} // namespace
