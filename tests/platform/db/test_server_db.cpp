@@ -20,8 +20,8 @@ protected:
         Database = new QString(NewServerDatabase(QStringLiteral("SERVER.FDB")));
         auto conn = OpenServerDatabase(*Database);
         RunSQLScript(*conn,
-            QStringLiteral("CREATE TABLE CONTAS (ID INTEGER NOT NULL PRIMARY KEY, SALDO DOUBLE PRECISION);\n"
-                           "INSERT INTO CONTAS VALUES (1, 100);\n"));
+            QStringLiteral("CREATE TABLE SALDOS_TESTE (ID INTEGER NOT NULL PRIMARY KEY, SALDO DOUBLE PRECISION);\n"
+                           "INSERT INTO SALDOS_TESTE VALUES (1, 100);\n"));
     }
     static void TearDownTestSuite()
     {
@@ -31,7 +31,7 @@ protected:
     static qint64 Count(TSQLConnection& c, const QString& where)
     {
         TSQLStatement st(&c);
-        st.Execute(QStringLiteral("SELECT COUNT(*) FROM CONTAS WHERE ") + where);
+        st.Execute(QStringLiteral("SELECT COUNT(*) FROM SALDOS_TESTE WHERE ") + where);
         EXPECT_TRUE(st.Next());
         return st.Value(0).toLongLong();
     }
@@ -70,13 +70,13 @@ TEST_F(ServerDb, ReadCommittedSeesAnotherConnectionsRowRightAfterItsCommit)
     a->StartTransaction(ta);
     b->StartTransaction(tb);
     TSQLStatement ins(a.get());
-    ins.Execute(QStringLiteral("INSERT INTO CONTAS VALUES (2, 50)"));
+    ins.Execute(QStringLiteral("INSERT INTO SALDOS_TESTE VALUES (2, 50)"));
     EXPECT_EQ(Count(*b, QStringLiteral("ID = 2")), 0);
     a->Commit(ta);
     // Still inside B's one transaction: read committed sees the new row at once.
     EXPECT_EQ(Count(*b, QStringLiteral("ID = 2")), 1);
     b->Commit(tb);
-    a->ExecuteDirect(QStringLiteral("DELETE FROM CONTAS WHERE ID = 2"));
+    a->ExecuteDirect(QStringLiteral("DELETE FROM SALDOS_TESTE WHERE ID = 2"));
 }
 
 // B updates the row that A has updated and not yet ended; the result is what B saw.
@@ -97,7 +97,7 @@ void UpdateInOtherConnection(const QString& database, Blocked& r)
         const TTransactionDesc tb { 1 };
         b->StartTransaction(tb);
         TSQLStatement upd(b.get());
-        upd.Prepare(QStringLiteral("UPDATE CONTAS SET SALDO = SALDO + 1 WHERE ID = 1"));
+        upd.Prepare(QStringLiteral("UPDATE SALDOS_TESTE SET SALDO = SALDO + 1 WHERE ID = 1"));
         // The clock starts before A is told, so a thread descheduled here cannot shorten the wait.
         QElapsedTimer t;
         t.start();
@@ -127,7 +127,7 @@ TEST_F(ServerDb, ALockWaitEndsWithTheHoldersRollbackOrCommit)
         const TTransactionDesc ta { 1 };
         a->StartTransaction(ta);
         TSQLStatement upd(a.get());
-        upd.Execute(QStringLiteral("UPDATE CONTAS SET SALDO = SALDO + 10 WHERE ID = 1"));
+        upd.Execute(QStringLiteral("UPDATE SALDOS_TESTE SET SALDO = SALDO + 10 WHERE ID = 1"));
         ASSERT_EQ(upd.RowsAffected(), 1);
 
         Blocked r;
@@ -157,7 +157,7 @@ TEST_F(ServerDb, ALockWaitEndsWithTheHoldersRollbackOrCommit)
     // 100 + 10 (A's commit) + 1 (B after A's rollback).
     auto c = OpenServerDatabase(*Database);
     TSQLStatement st(c.get());
-    st.Execute(QStringLiteral("SELECT SALDO FROM CONTAS WHERE ID = 1"));
+    st.Execute(QStringLiteral("SELECT SALDO FROM SALDOS_TESTE WHERE ID = 1"));
     ASSERT_TRUE(st.Next());
     EXPECT_EQ(st.Value(0), QVariant(111.0));
 }
