@@ -227,10 +227,11 @@ void JuntarErro(void* ctx, const xmlError* e)
     *s += QString::fromUtf8(e->message).trimmed() + QStringLiteral(" (line %1)\n").arg(e->line);
 }
 
-// Each schema is parsed once for the whole program.
+// Each schema is parsed once for the whole program and kept until exit (reachable from this
+// global, so the leak checker does not count it).
 xmlSchemaPtr Schema(const char* nome)
 {
-    static std::map<std::string, xmlSchemaPtr> cache;
+    static auto& cache = *new std::map<std::string, xmlSchemaPtr>;
     auto it = cache.find(nome);
     if (it != cache.end())
         return it->second;
