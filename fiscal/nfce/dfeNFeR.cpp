@@ -117,6 +117,9 @@ bool TNFeR::LerXml()
     const double versao = v.toDouble(&ok);
     if (!ok)
         throw Exception(QStringLiteral("Não encontrei o atributo: versao"));
+    // Layouts are numbered below 100; anything else is not a layout this program can read.
+    if (!(versao > 0 && versao < 100))
+        throw Exception(QStringLiteral("Versão do leiaute inválida: %1").arg(v));
     // A text cut short (a file or an answer truncated on its way) changes nothing more.
     if (Posicao(L.Arquivo, "</infNFe>") < 0)
         throw Exception(QStringLiteral("XML da NF-e incompleto: falta o fechamento </infNFe>"));

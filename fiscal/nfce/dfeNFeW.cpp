@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 
 #define S(x) QStringLiteral(x)
 
@@ -67,7 +68,8 @@ bool TNFeW::GerarXml()
     g.Opcoes.FNivelIdentacao = 0;
 
     const double versao = n.infNFe.Versao();
-    FVer = qRound(versao * 100);
+    // A version set by hand beyond any layout must not overflow the integer form.
+    FVer = qRound(std::clamp(versao, 0.0, 100.0) * 100);
     Usar_tcDe4 = FVer >= 310;
     Versao = n.infNFe.VersaoStr().mid(8, 4);
 

@@ -404,6 +404,8 @@ TEST_F(NFeR, RefusedTextsRaiseAndLeaveTheNoteAsItWas)
         { "no infNFe at all", "<html>not a note</html>", "Não encontrei o atributo: Id" },
         { "version not a number", "<NFe><infNFe versao=\"x\" Id=\"NFe1\"></infNFe></NFe>",
             "Não encontrei o atributo: versao" },
+        { "version beyond any layout", "<NFe><infNFe versao=\"3.e10\" Id=\"NFe1\"></infNFe></NFe>",
+            "Versão do leiaute inválida: 3.e10" },
         { "cut before the end of infNFe", kNFCe400.left(kNFCe400.indexOf("<total>")),
             "XML da NF-e incompleto: falta o fechamento </infNFe>" },
         { "item number not a number",
