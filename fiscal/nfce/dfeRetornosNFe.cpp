@@ -54,6 +54,17 @@ bool Existe(TLeitor& L, int nivel, const char* tag, int item = 1)
     return !L.rExtrai(nivel, QString::fromLatin1(tag), QString(), item).isEmpty();
 }
 
+// The fields every answer of the authority opens with.
+template <typename R> void LerCabecalho(TLeitor& L, R& r)
+{
+    r.versao = Versao(L);
+    r.tpAmb = Ambiente(L);
+    r.verAplic = Texto(L, "verAplic");
+    r.cStat = Inteiro(L, "cStat");
+    r.xMotivo = Texto(L, "xMotivo");
+    r.cUF = Inteiro(L, "cUF");
+}
+
 bool CancelamentoOuEvento(int cStat)
 {
     return cStat == 101 || cStat == 151 || cStat == 155;
@@ -67,12 +78,7 @@ bool TRetConsStatServ::LerXml()
         TLeitor& L = Leitor;
         if (!Existe(L, 1, "retConsStatServ"))
             return false;
-        versao = Versao(L);
-        tpAmb = Ambiente(L);
-        verAplic = Texto(L, "verAplic");
-        cStat = Inteiro(L, "cStat");
-        xMotivo = Texto(L, "xMotivo");
-        cUF = Inteiro(L, "cUF");
+        LerCabecalho(L, *this);
         dhRecbto = DataHora(L, "dhRecbto");
         tMed = Inteiro(L, "tMed");
         dhRetorno = DataHora(L, "dhRetorno");
@@ -87,12 +93,7 @@ bool TretEnvNFe::LerXml()
         TLeitor& L = Leitor;
         if (!Existe(L, 1, "retEnviNFe"))
             return false;
-        versao = Versao(L);
-        tpAmb = Ambiente(L);
-        verAplic = Texto(L, "verAplic");
-        cStat = Inteiro(L, "cStat");
-        xMotivo = Texto(L, "xMotivo");
-        cUF = Inteiro(L, "cUF");
+        LerCabecalho(L, *this);
         infRec.nRec = Texto(L, "nRec");
         infRec.dhRecbto = DataHora(L, "dhRecbto");
         infRec.tMed = Inteiro(L, "tMed");
@@ -123,13 +124,8 @@ bool TRetConsReciNFe::LerXML()
         TLeitor& L = Leitor;
         if (!Existe(L, 1, "retConsReciNFe"))
             return false;
-        versao = Versao(L);
-        tpAmb = Ambiente(L);
-        verAplic = Texto(L, "verAplic");
+        LerCabecalho(L, *this);
         nRec = Texto(L, "nRec");
-        cStat = Inteiro(L, "cStat");
-        xMotivo = Texto(L, "xMotivo");
-        cUF = Inteiro(L, "cUF");
         cMsg = Inteiro(L, "cMsg");
         xMsg = Texto(L, "xMsg");
         if (cStat == 104) {
@@ -151,12 +147,7 @@ bool TRetCancNFe::LerXml()
         TLeitor& L = Leitor;
         if (!Existe(L, 1, "infCanc"))
             return false;
-        versao = Versao(L);
-        tpAmb = Ambiente(L);
-        verAplic = Texto(L, "verAplic");
-        cStat = Inteiro(L, "cStat");
-        xMotivo = Texto(L, "xMotivo");
-        cUF = Inteiro(L, "cUF");
+        LerCabecalho(L, *this);
         if (CancelamentoOuEvento(cStat)) {
             chNFE = Texto(L, "chNFe");
             dhRecbto = DataHora(L, "dhRecbto");
@@ -173,13 +164,8 @@ bool TRetConsSitNFe::LerXml()
         TLeitor& L = Leitor;
         if (!Existe(L, 1, "retConsSitNFe"))
             return false;
-        versao = Versao(L);
-        tpAmb = Ambiente(L);
-        verAplic = Texto(L, "verAplic");
+        LerCabecalho(L, *this);
         nRec = Texto(L, "nRec");
-        cStat = Inteiro(L, "cStat");
-        xMotivo = Texto(L, "xMotivo");
-        cUF = Inteiro(L, "cUF");
         dhRecbto = DataHora(L, "dhRecbto");
         chNFe = Texto(L, "chNFe");
 
@@ -232,12 +218,7 @@ bool TRetInutNFe::LerXml()
             Id = L.rAtributo(QStringLiteral("Id")).toString();
         if (!Existe(L, 1, "retInutNFe") && !Existe(L, 1, "infInut"))
             return false;
-        versao = Versao(L);
-        tpAmb = Ambiente(L);
-        verAplic = Texto(L, "verAplic");
-        cStat = Inteiro(L, "cStat");
-        xMotivo = Texto(L, "xMotivo");
-        cUF = Inteiro(L, "cUF");
+        LerCabecalho(L, *this);
         ano = Inteiro(L, "ano");
         CNPJ = Texto(L, "CNPJ");
         Modelo = Inteiro(L, "mod");
