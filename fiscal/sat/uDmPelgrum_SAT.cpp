@@ -107,6 +107,34 @@ Currency Dinheiro(TField* f)
     return Currency(f->AsFloat());
 }
 
+// A transaction of the caller's own on the shared connection, under a tag not in use; rolled back
+// when it is left without a commit.
+class TTransacaoPropria {
+public:
+    TTransacaoPropria()
+    {
+        FDesc.TransactionID = 0x5A7;
+        while (gConexao->InTransaction(FDesc.TransactionID))
+            ++FDesc.TransactionID;
+        gConexao->StartTransaction(FDesc);
+    }
+    ~TTransacaoPropria()
+    {
+        try {
+            if (gConexao && gConexao->InTransaction(FDesc.TransactionID))
+                gConexao->Rollback(FDesc);
+        } catch (...) {
+            // The connection reports its own failure; the error that brought us here stands.
+        }
+    }
+    TTransacaoPropria(const TTransacaoPropria&) = delete;
+    TTransacaoPropria& operator=(const TTransacaoPropria&) = delete;
+    void Commit() { gConexao->Commit(FDesc); }
+
+private:
+    TTransactionDesc FDesc;
+};
+
 } // namespace
 
 // ---- Set-up ------------------------------------------------------------------------------
@@ -239,6 +267,8 @@ void TDmPelgrum::ComunicaCertificado()
 bool TDmPelgrum::GerarSAT(int pID)
 {
     try {
+        // One snapshot of the order, and one commit in place of one per dataset opened.
+        TTransacaoPropria leitura;
         if (!Dados_Pedido(pID, 0))
             return false;
         TFscSAT* sat = DmFsc->FscSAT1;
@@ -360,6 +390,7 @@ bool TDmPelgrum::GerarSAT(int pID)
             infCpl = L("Valor do troco: R$") + FormatFloat(PAFECF->gMascaraDec, troco) + L("\r\n");
         infCpl += L("OPERADOR: ") + PAFECF->gNomeOperador + L(" - Caixa: ") + PAFECF->gCaixa + L("\r\n");
         cfe.InfAdic.infCpl = infCpl;
+        leitura.Commit();
         return true;
     } catch (const Exception& e) {
         ShowMessage(e.Message());
@@ -372,13 +403,9 @@ bool TDmPelgrum::GerarSAT(int pID)
 void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao)
 {
     // The key and the header's signature change together: the row always passes its check.
-    TTransactionDesc td;
-    td.TransactionID = 0x5A7;
-    while (gConexao->InTransaction(td.TransactionID))
-        ++td.TransactionID;
     try {
-        gConexao->StartTransaction(td);
-        try {
+        {
+            TTransacaoPropria transacao;
             TSQLQuery upd;
             upd.SetSQLConnection(gConexao);
             for (const char* linha : { "update pedido x set", "x.chave_nfe    = :pChaveSat,",
@@ -406,11 +433,7 @@ void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCo
                 assina.ParamByName(L("pID"))->SetAsInteger(pIDPedido);
                 assina.ExecSQL();
             }
-            gConexao->Commit(td);
-        } catch (...) {
-            if (gConexao->InTransaction(td.TransactionID))
-                gConexao->Rollback(td);
-            throw;
+            transacao.Commit();
         }
         // A later save of the order dataset signs what is stored, key included.
         if (CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID->AsInteger() == pIDPedido
