@@ -353,6 +353,37 @@ TEST_F(SatPedido, ExtractRoadSiteAndLogo)
     EXPECT_EQ(fortes->PictureLogo().size(), QSize(4, 3));
 }
 
+TEST_F(SatPedido, CertificateFileGoesToTheDeviceWithItsLinesEndingInCrLf)
+{
+    Dispositivo dev;
+    TDmPelgrum* dm = Dm();
+    dm->AjustaFscSAT();
+    Sat()->SetInicializado(true);
+    Sat()->AtivarSAT(1, kCNPJEmitente, 35);
+    QStringList comandos;
+    Sat()->OnGravarLog = [&comandos](const QString& linha, bool& tratado) {
+        comandos << linha;
+        tratado = true;
+    };
+    // No file named, or one that is not there: nothing is sent.
+    for (const QString& nome : { QString(), FPasta.filePath("falta.pem") }) {
+        Executa(QStringLiteral("update CONFIG set NFE_PATH_CERTF = '%1' where ID_EMPRESA = 1").arg(nome));
+        dm->Dados_Config(1);
+        dm->ComunicaCertificado();
+        EXPECT_TRUE(comandos.isEmpty()) << comandos.join('\n').toStdString();
+    }
+    EscreveArquivo("cert.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----");
+    Executa(QStringLiteral("update CONFIG set NFE_PATH_CERTF = '%1' where ID_EMPRESA = 1")
+                .arg(FPasta.filePath("cert.pem")));
+    dm->Dados_Config(1);
+    dm->ComunicaCertificado();
+    ASSERT_FALSE(comandos.isEmpty());
+    EXPECT_TRUE(comandos[0].endsWith("Comando: ComunicarCertificadoICPBRASIL( -----BEGIN CERTIFICATE-----\r\nMIIB\r\n"
+                                     "-----END CERTIFICATE-----\r\n )"))
+        << comandos[0].toStdString();
+    EXPECT_EQ(Sat()->Resposta().codigoDeRetorno(), 5000);
+}
+
 // ---- The CF-e of an order ------------------------------------------------------------------
 
 TEST_F(SatPedido, ConsumerIdentification)
