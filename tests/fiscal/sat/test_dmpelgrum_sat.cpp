@@ -545,7 +545,8 @@ TEST_F(SatPedido, PaymentMeansAndChange)
     Pagamento(1, 0, 50, 7.5);
     Pagamento(2, 1, 5);
     Pagamento(3, 2, 6, 0, QStringLiteral("DEBITO"));
-    Pagamento(4, 2, 7, 0, QString());
+    Pagamento(4, 2, 7, 0, QString()); // null
+    Pagamento(11, 2, 7.5, 0, QStringLiteral("")); // empty
     Pagamento(5, 2, 8, 0, QStringLiteral("CREDITO"));
     Pagamento(6, 3, 1);
     Pagamento(7, 4, 2);
@@ -559,8 +560,8 @@ TEST_F(SatPedido, PaymentMeansAndChange)
     // One entry per row (rows of one kind come in no set order); kind 7 gives no entry.
     std::sort(mps.begin(), mps.end());
     const QList<QPair<TdfeCodigoMP, double>> esperado { { mpDinheiro, 42.5 }, { mpCheque, 5 }, { mpCartaodeCredito, 8 },
-        { mpCartaodeDebito, 6 }, { mpCartaodeDebito, 7 }, { mpCreditoLoja, 1 }, { mpCreditoLoja, 2 },
-        { mpCreditoLoja, 3 }, { mpOutros, 4 } };
+        { mpCartaodeDebito, 6 }, { mpCartaodeDebito, 7 }, { mpCartaodeDebito, 7.5 }, { mpCreditoLoja, 1 },
+        { mpCreditoLoja, 2 }, { mpCreditoLoja, 3 }, { mpOutros, 4 } };
     EXPECT_EQ(mps, esperado);
     EXPECT_EQ(CFe().InfAdic.infCpl, "Valor do troco: R$7,50\r\nOPERADOR: MARIA - Caixa: 001\r\n");
 
