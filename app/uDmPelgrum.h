@@ -106,6 +106,7 @@ public:
         sSAT_PPPoE_LOGIN, sSAT_REDE_IP, sSAT_REDE_USER, sSAT_REDE_LOGIN, sSAT_IMP_PREVIEW, sSAT_IMP_NOME, sIPFIX_IP,
         sIPFIX_MASK, sIPFIX_GATEWAY, sIPFIX_DNS1, sIPFIX_DNS2, sSAT_POS_PORTA, sSAT_QRCODE, sSAT_IMPUMALINHA,
         sSAT_EXT_RESUMIDO;
+    QString sSAT_SEPARAR_MES;
     int sAMBIENTE_SAT = 0, sSAT_PAG_CODIGO = 0, sSAT_TIPO_REDE = 0, sSAT_PROTOCOLO_REDE = 0, sSAT_WIFI_SEG = 0,
         sSAT_REDE_PROXY = 0, sSAT_REDE_PORTA = 0, sSAT_IMP_LARGURA = 0, sSAT_IMP_TOPO = 0, sSAT_IMP_FUNDO = 0,
         sSAT_IMP_ESQUERDA = 0, sSAT_IMP_DIREITA = 0, sSAT_IMPRESSORA = 0, sSAT_POS_MODELO = 0, sSAT_POS_PAGCODIGO = 0,
@@ -765,6 +766,29 @@ public:
     TIntegerField *CdsConfigECFMODELO = nullptr, *CdsConfigECFBAUDRATE = nullptr, *CdsConfigECFDATABITS = nullptr,
                   *CdsConfigECFPARITY = nullptr, *CdsConfigECFSTOPBITS = nullptr, *CdsConfigECFHANDSHAKING = nullptr,
                   *CdsConfigECFHARDFLOW = nullptr, *CdsConfigECFSOFTFLOW = nullptr;
+
+    // =============================================================================================
+    // CF-e SAT: the SAT component's set-up and the CF-e of a closed order (fiscal/sat/uDmPelgrum_SAT.cpp)
+    // =============================================================================================
+
+    // DmFsc's SAT component, network and extract from the configuration; run in this order each
+    // time the sale screen opens, before the component is initialised. A terminal number or
+    // SAT_VERSAO that is no number raises EConvertError.
+    void AjustaFscSAT();
+    void ConfiguraRedeSAT();
+    void PrepararImpressao();
+    // Sends the certificate file NFE_PATH_CERTF to the device; the answer is not looked at.
+    void ComunicaCertificado();
+    // Fills the SAT component's CF-e from order pID; False when the order does not exist or a
+    // step failed (its message shown).
+    bool GerarSAT(int pID);
+    // Key, tax-authority code and session on the order, the header re-signed; a database error
+    // is shown and not passed on.
+    void Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
+    // Keeps Arquivoxml under the key in nfe_xml (the row replaced when the key is there).
+    void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
+    // The one-line answer file of the current order under Retorno/.
+    void GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem);
 
 private:
     // Creation and destruction steps.
