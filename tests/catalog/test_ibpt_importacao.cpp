@@ -137,6 +137,10 @@ TEST_F(ImportaNCM, LinesLeftOutAreCountedAndTheRestImported)
             "0101;;0;A;1;1;1;1;;;;;\r\n0102;1a;0;B;1;1;1;1;;;;;\r\n0103;;0;C;1;1;1;1;;;;;\r\n",
             { "0101|0|0|1|1|1|1|A", "0103|0|0|1|1|1|1|C" },
             "Tabela IBPT: 2 linha(s) importada(s), 1 linha(s) ignorada(s)." },
+        { "a table that is no number skips its line, not the row with what came before the fault",
+            "0101;;0;A;1;1;1;1;;;;;\r\n0102;;X;B;1;1;1;1;;;;;\r\n0103;;0;C;1;1;1;1;;;;;\r\n",
+            { "0101|0|0|1|1|1|1|A", "0103|0|0|1|1|1|1|C" },
+            "Tabela IBPT: 2 linha(s) importada(s), 1 linha(s) ignorada(s)." },
         { "short and blank lines", "0101;;0;A;1;1;1;1;;;;\r\n0102;;;B;1;1;1;1;;;;;\r\n0103;;0;C;1;1;1;1;;;;;\r\n",
             { "0103|0|0|1|1|1|1|C" }, "Tabela IBPT: 1 linha(s) importada(s), 2 linha(s) ignorada(s)." },
     };
