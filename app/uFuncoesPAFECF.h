@@ -52,6 +52,9 @@ public:
     // file's MD5. A file that cannot be hashed ends the list; the count record is still written
     // and the failure passes on.
     QString GeraMD5PAFECF();
+    // Starts reading the executable's digest on a worker thread, so that the declaration at
+    // start-up need not wait for the whole file; without it the declaration reads it itself.
+    static void IniciaMD5Executavel();
 
     // ---- Cash register (checkout/uFuncoesPAFECF_Caixa.cpp)
 
