@@ -451,9 +451,13 @@ struct TDocBobina {
 
 const QString cMarca = QStringLiteral("#DOC|");
 
+// Only the printer starts a document: its marks carry this flag until they reach the roll, and a
+// printed text that looks like a mark is shifted.
+const QChar cMarcaPropria = QChar(1);
+
 QString Marca(int coo, const QString& tipo, TDateTime momento)
 {
-    return cMarca + Z(coo, 6) + QLatin1Char('|') + tipo + QLatin1Char('|') + Momento(momento);
+    return cMarcaPropria + cMarca + Z(coo, 6) + QLatin1Char('|') + tipo + QLatin1Char('|') + Momento(momento);
 }
 
 // Reads the roll into its documents; EFscECF naming the first line that is not the printer's.
@@ -632,7 +636,17 @@ void TFscECF::Conclui(const TFscECFMemoria& nova, const QStringList& linhas)
         QFile f(ArquivoBobina());
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             throw EFscECF(QStringLiteral("Não foi possível gravar a bobina do ECF virtual: %1").arg(f.fileName()));
-        f.write((linhas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        QString texto;
+        for (QString l : linhas) {
+            if (l.startsWith(cMarcaPropria))
+                l.remove(0, 1);
+            else if (l.startsWith(cMarca))
+                l.prepend(QLatin1Char(' '));
+            // One printed line is one line of the roll.
+            l.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            texto += l + QLatin1Char('\n');
+        }
+        f.write(texto.toUtf8());
     }
     if (Estado() != antes && OnChangeEstado)
         OnChangeEstado();
@@ -888,6 +902,15 @@ int IndiceDe(const QList<TTotal>& l, const QString& indiceOuDescricao)
         if (l[i].Indice == alvo || l[i].Descricao.compare(alvo, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+// A totaliser the state refers to; a state that names one it lacks is refused, not indexed.
+TTotal& Totalizador(QList<TTotal>& l, const QString& indice)
+{
+    const int i = IndiceDe(l, indice);
+    if (i < 0)
+        throw EFscECF(QStringLiteral("Estado do ECF virtual inconsistente: totalizador %1 desconhecido").arg(indice.left(20)));
+    return l[i];
 }
 
 QString ChaveAliquota(const TFscECFMemoria& m, const QString& codigo)
@@ -1187,6 +1210,8 @@ void TFscECF::FechaCupom(const QString& Observacao, int IndiceBMP)
         throw EFscECF(QStringLiteral("Pagamento não efetuado: faltam R$ %1").arg(Valor(liquido - pago)));
     QList<TPagamento> pagos = m.Pagamentos;
     // The change comes out of the last means paid.
+    if (pagos.isEmpty())
+        throw EFscECF(QStringLiteral("Pagamento não efetuado: faltam R$ %1").arg(Valor(liquido - pago)));
     pagos.last().Valor -= pago - liquido;
     QStringList l;
     if (pago > liquido)
@@ -1214,7 +1239,7 @@ void TFscECF::FechaCupom(const QString& Observacao, int IndiceBMP)
     for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it)
         SomaChave(m, it.key(), it.value());
     for (const TPagamento& p : pagos)
-        m.Formas[IndiceDe(m.Formas, p.Forma)].Valor += p.Valor;
+        Totalizador(m.Formas, p.Forma).Valor += p.Valor;
     m.UltimosPagamentos = pagos;
     m.UltimoLiquido = liquido;
     m.UltimoTipo = QStringLiteral("CF");
@@ -1320,8 +1345,8 @@ void TFscECF::AbreCupomVinculado(const QString& COO, const QString& CodFormaPagt
     l << QStringLiteral("GNF:%1 CDC:%2").arg(Z(m.GNF, 6), Z(m.CDC, 4))
       << QStringLiteral("COO do documento vinculado: %1").arg(Z(coo, 6))
       << QStringLiteral("%1 %2").arg(m.Formas[f].Descricao, Valor(v));
+    // The coupon stays the last fiscal document: a card voucher does not stop its cancellation.
     m.Doc = docVinculado;
-    m.UltimoTipo = QStringLiteral("CC");
     Conclui(m, l);
 }
 
@@ -1432,7 +1457,7 @@ void TFscECF::FechaNaoFiscal(const QString& Observacao, int IndiceBMP)
             throw EFscECF(QStringLiteral("Comprovante Não-Fiscal sem itens"));
         qint64 total = 0;
         for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it) {
-            TTotal& c = m.NaoFiscais[IndiceDe(m.NaoFiscais, it.key())];
+            TTotal& c = Totalizador(m.NaoFiscais, it.key());
             c.Valor += it.value();
             c.Contador++;
             total += it.value();
@@ -1473,7 +1498,7 @@ void TFscECF::CancelaNaoFiscal()
         QStringList l = Abre(m, QStringLiteral("NFC"), QStringLiteral("COMPROVANTE NÃO-FISCAL CANCELADO"));
         qint64 total = 0;
         for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it) {
-            m.NaoFiscais[IndiceDe(m.NaoFiscais, it.key())].Valor -= it.value();
+            Totalizador(m.NaoFiscais, it.key()).Valor -= it.value();
             total += it.value();
         }
         m.CancNF += total;

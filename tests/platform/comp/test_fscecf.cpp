@@ -483,6 +483,9 @@ TEST_F(FscECFTeste, ReportLinesArePrintedOneByOneAndLinkedVouchersNeedTheirCoupo
     FEcf.FechaRelatorio();
     EXPECT_EQ(FEcf.NumCDC(), QStringLiteral("0001"));
     EXPECT_EQ(FEcf.Estado(), E::estLivre);
+    // The card voucher does not keep its coupon from being cancelled.
+    FEcf.CancelaCupom(3);
+    EXPECT_DOUBLE_EQ(FEcf.Aliquotas()[0].Total, 0);
 }
 
 // ---- Events
@@ -659,6 +662,34 @@ TEST_F(FscECFTeste, MemoryFilesHoldTheAskedRangeAndTheBinariesAreSigned)
         QStringLiteral("Assinador EAD não informado ao ECF"));
     EXPECT_FALSE(QFile::exists(semAssinatura));
     EXPECT_EQ(Mensagem([&] { FEcf.PafMF_MFD_Espelho(5, 2, espelho); }), QStringLiteral("Intervalo inválido"));
+}
+
+TEST(FscECFLeitores, AStateWrittenByHandIsTakenUpWhereItStood)
+{
+    // A coupon of 10,50 (18 %) and 4,99 (cancelled), 0,50 off, 5,00 paid so far.
+    const QByteArray escrito
+        = Le(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fuzz/corpus/ecf_memoria/estado_cupom.json"));
+    ASSERT_FALSE(escrito.isEmpty());
+    QTemporaryDir pasta;
+    QFile f(pasta.filePath(QStringLiteral("estado.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(escrito);
+    f.close();
+    FreezeClock(Dia(10, 10));
+    TFscECF ecf;
+    ecf.SetPasta(pasta.path());
+    ecf.SetModelo(2);
+    ecf.Ativar();
+    EXPECT_EQ(ecf.Estado(), E::estPagamento);
+    EXPECT_EQ(ecf.NumCupom(), QStringLiteral("000008"));
+    EXPECT_DOUBLE_EQ(ecf.SubTotal(), 10);
+    EXPECT_DOUBLE_EQ(ecf.TotalPago(), 5);
+    EXPECT_EQ(Mensagem([&] { ecf.FechaCupom(); }), QStringLiteral("Pagamento não efetuado: faltam R$ 5,00"));
+    ecf.EfetuaPagamento(QStringLiteral("CARTAO"), 5);
+    ecf.FechaCupom();
+    EXPECT_DOUBLE_EQ(ecf.VendaBruta(), 9.17 + 15.49);
+    EXPECT_DOUBLE_EQ(ecf.Aliquotas()[0].Total, 6.75 + 10);
+    UnfreezeClock();
 }
 
 TEST(FscECFLeitores, DamagedRollsAndStatesAreRefusedWithAReason)
