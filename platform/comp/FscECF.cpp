@@ -909,7 +909,8 @@ TTotal& Totalizador(QList<TTotal>& l, const QString& indice)
 {
     const int i = IndiceDe(l, indice);
     if (i < 0)
-        throw EFscECF(QStringLiteral("Estado do ECF virtual inconsistente: totalizador %1 desconhecido").arg(indice.left(20)));
+        throw EFscECF(
+            QStringLiteral("Estado do ECF virtual inconsistente: totalizador %1 desconhecido").arg(indice.left(20)));
     return l[i];
 }
 
@@ -1402,6 +1403,39 @@ void TFscECF::FechaRelatorio()
         throw;
     }
     Dispara(TFscECFDepois::FechaRelatorio);
+}
+
+void TFscECF::PafMF_RelIdentificacaoPafECF(const TFscECFIdentificacaoPAF& Identificacao, int IndiceRelatorio)
+{
+    const TFscECFIdentificacaoPAF& i = Identificacao;
+    QStringList l { QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"), QStringLiteral("NÚMERO DO LAUDO: ") + i.NumeroLaudo,
+        QStringLiteral("VERSÃO DA ER-PAF-ECF: ") + i.VersaoER, QStringLiteral("EMPRESA DESENVOLVEDORA"),
+        QStringLiteral("RAZÃO SOCIAL: ") + i.Empresa.RazaoSocial, QStringLiteral("CNPJ: ") + i.Empresa.CNPJ,
+        QStringLiteral("ENDEREÇO: ") + i.Empresa.Endereco,
+        QStringLiteral("CIDADE/UF: %1/%2").arg(i.Empresa.Cidade, i.Empresa.UF), QStringLiteral("CEP: ") + i.Empresa.CEP,
+        QStringLiteral("TELEFONE: ") + i.Empresa.Telefone, QStringLiteral("CONTATO: ") + i.Empresa.Contato,
+        QStringLiteral("E-MAIL: ") + i.Empresa.Email, QStringLiteral("PROGRAMA"),
+        QStringLiteral("NOME COMERCIAL: ") + i.Paf.Nome, QStringLiteral("VERSÃO: ") + i.Paf.Versao,
+        QStringLiteral("PRINCIPAL ARQUIVO EXECUTÁVEL: ") + i.Paf.PrincipalExe.Nome,
+        QStringLiteral("MD5: ") + i.Paf.PrincipalExe.MD5,
+        QStringLiteral("ARQUIVO DA LISTA DE AUTENTICADOS: ") + i.ArquivoListaAutenticados.Nome,
+        QStringLiteral("MD5: ") + i.ArquivoListaAutenticados.MD5, QStringLiteral("DEMAIS ARQUIVOS") };
+    for (const TFscECFArquivoPAF& a : i.OutrosArquivos)
+        l << a.Nome << QStringLiteral("MD5: ") + a.MD5;
+    l << QStringLiteral("ECFs AUTORIZADOS");
+    l << i.ECFsAutorizados;
+    AbreRelatorioGerencial(IndiceRelatorio);
+    try {
+        LinhaRelatorioGerencial(l.join(QStringLiteral("\r\n")));
+    } catch (const EFscECF&) {
+        // The report is closed with what was printed; the failure is the caller's to see.
+        try {
+            FechaRelatorio();
+        } catch (const EFscECF&) {
+        }
+        throw;
+    }
+    FechaRelatorio();
 }
 
 // ---- Non-fiscal vouchers
