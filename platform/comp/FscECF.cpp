@@ -859,11 +859,6 @@ void TFscECF::LerTotaisTotalizadoresNaoTributados()
 
 namespace {
 
-QString Titulo(const QString& t)
-{
-    return t;
-}
-
 QString ConsumidorLinha(const QString& rotulo, const QString& valor)
 {
     return rotulo + valor.trimmed();
@@ -1004,7 +999,7 @@ QStringList TFscECF::Abre(TFscECFMemoria& m, const QString& tipo, const QString&
     const TDateTime agora = DataHora();
     return { Marca(m.COO, tipo, agora), QStringLiteral("TIVENCO ECF VIRTUAL"),
         QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie), QStringLiteral("%1 COO:%2").arg(Momento(agora), Z(m.COO, 6)),
-        Titulo(titulo) };
+        titulo };
 }
 
 void TFscECF::ExigeLivre() const
@@ -1686,7 +1681,7 @@ void TFscECF::ReducaoZ(TDateTime DataHora_)
 // ---- Fiscal memory readings
 
 namespace {
-QStringList LinhasMemoria(const TFscECFMemoria& m, const QList<TReducao>& rs, bool simplificada)
+QStringList LinhasMemoria(const QList<TReducao>& rs, bool simplificada)
 {
     QStringList l;
     for (const TReducao& r : rs) {
@@ -1703,7 +1698,6 @@ QStringList LinhasMemoria(const TFscECFMemoria& m, const QList<TReducao>& rs, bo
         l << QStringLiteral("  F1: %1 I1: %2 N1: %3").arg(Valor(r.F), Valor(r.I), Valor(r.N));
         l << QStringLiteral("  CANC: %1 DESC: %2 ACRE: %3").arg(Valor(r.Canc), Valor(r.Desc), Valor(r.Acresc));
     }
-    Q_UNUSED(m);
     return l;
 }
 
@@ -1764,15 +1758,14 @@ void TFscECF::LeituraMemoriaFiscal(TDateTime DataInicial, TDateTime DataFinal, b
 {
     ConfereIntervalo(DateOf(DataInicial), DateOf(DataFinal));
     ImprimeMemoria(QStringLiteral("DATA: %1 a %2").arg(Data(DataInicial), Data(DataFinal)),
-        LinhasMemoria(*FMemOuErro(), PorDatas(*FMemOuErro(), DataInicial, DataFinal), Simplificada), Simplificada);
+        LinhasMemoria(PorDatas(*FMemOuErro(), DataInicial, DataFinal), Simplificada), Simplificada);
 }
 
 void TFscECF::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada)
 {
     ConfereIntervalo(ReducaoInicial, ReducaoFinal);
     ImprimeMemoria(QStringLiteral("CRZ: %1 a %2").arg(Z(ReducaoInicial, 4), Z(ReducaoFinal, 4)),
-        LinhasMemoria(*FMemOuErro(), PorReducoes(*FMemOuErro(), ReducaoInicial, ReducaoFinal), Simplificada),
-        Simplificada);
+        LinhasMemoria(PorReducoes(*FMemOuErro(), ReducaoInicial, ReducaoFinal), Simplificada), Simplificada);
 }
 
 const TFscECFMemoria* TFscECF::FMemOuErro() const
@@ -1804,7 +1797,7 @@ void TFscECF::LeituraMemoriaFiscalSerial(
                                  : QStringLiteral("LEITURA DA MEMÓRIA FISCAL"),
         QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie),
         QStringLiteral("DATA: %1 a %2").arg(Data(DataInicial), Data(DataFinal)) };
-    l << LinhasMemoria(m, PorDatas(m, DataInicial, DataFinal), Simplificada);
+    l << LinhasMemoria(PorDatas(m, DataInicial, DataFinal), Simplificada);
     GravaArquivo(NomeArquivo, l, false);
 }
 
@@ -1817,7 +1810,7 @@ void TFscECF::LeituraMemoriaFiscalSerial(
                                  : QStringLiteral("LEITURA DA MEMÓRIA FISCAL"),
         QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie),
         QStringLiteral("CRZ: %1 a %2").arg(Z(ReducaoInicial, 4), Z(ReducaoFinal, 4)) };
-    l << LinhasMemoria(m, PorReducoes(m, ReducaoInicial, ReducaoFinal), Simplificada);
+    l << LinhasMemoria(PorReducoes(m, ReducaoInicial, ReducaoFinal), Simplificada);
     GravaArquivo(NomeArquivo, l, false);
 }
 
@@ -1903,7 +1896,7 @@ void TFscECF::PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar)
 {
     const TFscECFMemoria& m = *FMemOuErro();
     QStringList l { QStringLiteral("MF|%1|001|CRO:%2").arg(m.NumSerie, Z(m.CRO, 3)) };
-    l << LinhasMemoria(m, m.Reducoes, false);
+    l << LinhasMemoria(m.Reducoes, false);
     GravaArquivo(NomeArquivo, l, Assinar);
 }
 
