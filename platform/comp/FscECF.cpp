@@ -1207,7 +1207,7 @@ void TFscECF::FechaCupom(const QString& Observacao, int IndiceBMP)
     QList<TPagamento> pagos = m.Pagamentos;
     // The change comes out of the last means paid.
     if (pagos.isEmpty())
-        throw EFscECF(QStringLiteral("Pagamento não efetuado: faltam R$ %1").arg(Valor(liquido - pago)));
+        throw EFscECF(QStringLiteral("Pagamento não efetuado"));
     pagos.last().Valor -= pago - liquido;
     QStringList l;
     if (pago > liquido)

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -718,6 +721,45 @@ TEST(FscECFLeitores, AStateWrittenByHandIsTakenUpWhereItStood)
     ecf.FechaCupom();
     EXPECT_DOUBLE_EQ(ecf.VendaBruta(), 9.17 + 15.49);
     EXPECT_DOUBLE_EQ(ecf.Aliquotas()[0].Total, 6.75 + 10);
+    UnfreezeClock();
+}
+
+TEST(FscECFLeitores, AStateNamingTotalisersItLacksIsRefusedWhenUsed)
+{
+    const QByteArray escrito
+        = Le(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fuzz/corpus/ecf_memoria/estado_cupom.json"));
+    // The payment made so far names means 09, which the printer does not have.
+    QByteArray semForma = escrito;
+    semForma.replace(
+        "\"forma\": \"01\",\n            \"valor\": 500", "\"forma\": \"09\",\n            \"valor\": 500");
+    ASSERT_NE(semForma, escrito);
+    // A subtotalized coupon without items or payments.
+    QJsonObject o = QJsonDocument::fromJson(escrito).object();
+    o["itens"] = QJsonArray();
+    o["pagamentos"] = QJsonArray();
+    const QByteArray vazio = QJsonDocument(o).toJson();
+    FreezeClock(Dia(10, 10));
+    const QList<QPair<QByteArray, QString>> casos {
+        { semForma, QStringLiteral("Estado do ECF virtual inconsistente: totalizador 09 desconhecido") },
+        { vazio, QStringLiteral("Pagamento não efetuado") },
+    };
+    for (const auto& [estado, esperado] : casos) {
+        QTemporaryDir pasta;
+        QFile f(pasta.filePath(QStringLiteral("estado.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(estado);
+        f.close();
+        TFscECF ecf;
+        ecf.SetPasta(pasta.path());
+        ecf.SetModelo(2);
+        ecf.Ativar();
+        if (estado == semForma)
+            ecf.EfetuaPagamento(QStringLiteral("DINHEIRO"), 5);
+        const QByteArray antes = Le(pasta.filePath(QStringLiteral("estado.json")));
+        EXPECT_EQ(Mensagem([&] { ecf.FechaCupom(); }), esperado);
+        EXPECT_EQ(ecf.Estado(), E::estPagamento);
+        EXPECT_EQ(Le(pasta.filePath(QStringLiteral("estado.json"))), antes);
+    }
     UnfreezeClock();
 }
 
