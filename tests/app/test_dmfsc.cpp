@@ -302,7 +302,7 @@ TEST(FscDispositivos, FiscalPrinterWithoutModelRefusesToStart)
     }
     EXPECT_FALSE(ecf.Ativo());
     EXPECT_TRUE(ecf.NumSerie().isEmpty());
-    EXPECT_TRUE(ecf.NumCupom().isEmpty());
+    EXPECT_THROW(ecf.NumCupom(), EFscECF); // an inactive printer answers nothing
     EXPECT_EQ(ecf.Estado(), TFscECFEstado::estNaoInicializada);
     // An event nobody handles is no error.
     EXPECT_NO_THROW(ecf.Dispara(TFscECFDepois::ReducaoZ));
