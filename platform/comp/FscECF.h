@@ -117,7 +117,7 @@ struct TFscECFFormaPagamento {
 struct TFscECFComprovanteNaoFiscal {
     QString Indice;
     QString Descricao;
-    QString FormaPagamento; // index of the payment means it moves
+    QString Tipo; // "+" money in, "-" money out
     double Total = 0;
     int Contador = 0;
 };
@@ -301,11 +301,35 @@ public:
     // Switched off or unplugged: activation and every request fail as a printer that does not
     // answer.
     void SetDesligada(bool v) { FDesligada = v; }
-    // The paper roll file.
+    // Drawer closed (or opened) by the operator.
+    void SetGavetaAberta(bool v);
+    // The paper roll file and the state file.
     QString ArquivoBobina() const;
+    QString ArquivoEstado() const;
+
+    // The readers of the folder's files, on their content: EFscECF naming the fault.
+    static void ConfereEstado(const QByteArray& Conteudo);
+    static void ConfereBobina(const QByteArray& Conteudo);
 
 private:
     void Exige() const; // active and answering
+    void Imprimindo(); // and with paper
+    void ExigeLivre() const;
+    void ExigeSemDocumento() const;
+    void ExigeCupom(bool pagamento) const;
+    void ExigeProgramavel() const;
+    const TFscECFMemoria* FMemOuErro() const;
+    void SalvaEstado(const TFscECFMemoria& m) const;
+    // Keeps the new state, prints the lines and tells a change of state.
+    void Conclui(const TFscECFMemoria& nova, const QStringList& linhas);
+    // Starts a document: the next COO and the heading lines.
+    QStringList Abre(TFscECFMemoria& m, const QString& tipo, const QString& titulo) const;
+    void MovimentoCaixa(double Valor, const QString& Obs, const QString& DescricaoCNF, const QString& DescricaoFPG,
+        TFscECFDepois evento);
+    void GravaArquivo(const QString& NomeArquivo, const QStringList& linhas, bool assinar);
+    void ImprimeMemoria(const QString& faixa, const QStringList& linhas, bool simplificada);
+    QStringList DocumentosMFD(bool porData, double inicio, double fim) const;
+    void Cotepe(bool porData, double inicio, double fim, const QString& faixa, const QString& NomeArquivo);
     int FModelo = 0;
     QString FPorta = QStringLiteral("/dev/ttyS0");
     int FTimeOut = 3;

@@ -17,6 +17,7 @@
 #include "printing/FscPosPrinter.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -213,6 +214,24 @@ TEST_F(DmFscTeste, PrinterAfterEventsRecordThePrinterClockWithoutFractions)
         EXPECT_EQ(gDataDocECF, EncodeDate(2026, 12, 10)) << int(evento);
         EXPECT_DOUBLE_EQ(gHoraDocECF, EncodeTime(23, 59, 59, 0)) << int(evento);
     }
+}
+
+TEST_F(DmFscTeste, TheVirtualPrinterSignsWithTheContainersSignerAndItsDocumentsLeaveTheirTime)
+{
+    TFscECF* ecf = FDm->FscECF1;
+    EXPECT_EQ(ecf->EAD(), FDm->FscEAD1);
+    // Its memory lives below the program's folder.
+    EXPECT_EQ(QDir(ecf->Pasta()).canonicalPath(), QDir(FPasta.filePath(QStringLiteral("ECFVirtual"))).canonicalPath());
+    FreezeClock(EncodeDate(2026, 12, 10) + EncodeTime(8, 59, 59, 700));
+    ecf->SetModelo(2);
+    ecf->Ativar();
+    ecf->LeituraX();
+    EXPECT_EQ(gDataDocECF, EncodeDate(2026, 12, 10));
+    EXPECT_DOUBLE_EQ(gHoraDocECF, EncodeTime(8, 59, 59, 0));
+    FreezeClock(EncodeDate(2026, 12, 10) + EncodeTime(9, 30, 0, 0));
+    ecf->Suprimento(10, QString());
+    EXPECT_DOUBLE_EQ(gHoraDocECF, EncodeTime(9, 30, 0, 0));
+    ecf->Desativar();
 }
 
 TEST_F(DmFscTeste, OutOfPaperIsToldThroughTheDialogService)
