@@ -7,6 +7,7 @@
 #include "app/uDmPelgrum.h"
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
+#include "fiscal/paf/uDadosUltimaZ.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
@@ -14,6 +15,7 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFile>
@@ -663,6 +665,117 @@ bool TDmPelgrum::GravaDadosReducaoArqSPED(const QString& pArquivo)
         }
         return true;
     } catch (const Exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+// The printer's text beside the program, replacing an older copy.
+void GravaCopiaTexto(const QString& nome, const QString& texto)
+{
+    const QString arquivo = ProgramFile(nome);
+    QFile::remove(arquivo);
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ToAnsi(texto)) < 0)
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(arquivo));
+}
+
+} // namespace
+
+bool TDmPelgrum::GravaDadosUltimaReducaoZ(bool Automatica)
+{
+    bool resultado = true;
+    try {
+        if (!DmFsc)
+            return false;
+        TFscECF* ecf = DmFsc->FscECF1;
+        const QString texto = ecf->GetDadosUltimaReducaoZ();
+        GravaCopiaTexto(QStringLiteral("DadosUltimaReducaoZ.ini"), texto);
+        const TIniTexto ini(texto);
+        const TDadosUltimaZ z = LeDadosUltimaReducaoZ(ini);
+        const int crz = StrToInt(z.NumCRZ);
+        const int cro = StrToInt(z.NumCRO);
+        const int cooFinal = StrToInt(z.NumCOO);
+        int cooInicial = StrToInt(RetornaCOOInicialRegistro());
+        const QString serie = ecf->NumSerie();
+
+        if (Dados_60M(serie, crz)) {
+            // A rerun of this reduction: its first COO was found when it was first stored (the
+            // printer's last stored COO is now this reduction's own last one).
+            cooInicial = Cds60MCOO_INICIAL->AsInteger();
+        } else {
+            PAFECF->CapturaContadoresECF(0);
+            Cds60M->Append();
+            // The serial the reduction is found by is the printer's, whatever the terminal file says.
+            Cds60MSERIAECF->SetAsString(serie);
+            Cds60MCOO_INICIAL->SetAsInteger(cooInicial);
+            Cds60MCONTADOR_REINICIO->SetAsInteger(cro);
+            Cds60MCONTADOR_REDUCAO->SetAsInteger(crz);
+            if (!GravaAlteracoes(Cds60M)) {
+                MessageDlg(QStringLiteral("Erro ao inserir registrto 60. Verifique!!!"), mtError, { mbOK });
+                resultado = false;
+                if (Cds60M->IsEmpty())
+                    return false;
+            }
+        }
+
+        Cds60M->Edit();
+        Cds60MDATA_EMISSAO->SetAsDateTime(z.DataHoraEmissao);
+        Cds60MHORA_EMISSAO->SetAsDateTime(z.DataHoraEmissao);
+        Cds60MDATA_MOVIMENTO->SetAsDateTime(z.DataMovimento);
+        Cds60MCOO_INICIAL->SetAsInteger(cooInicial);
+        Cds60MCOO_FINAL->SetAsInteger(cooFinal);
+        Cds60MCONTADOR_REINICIO->SetAsInteger(cro);
+        Cds60MCONTADOR_REDUCAO->SetAsInteger(crz);
+        Cds60MVENDA_BRUTA->SetAsFloat(z.VendaBruta);
+        Cds60MGRANDE_TOTAL->SetAsFloat(z.GrandeTotal);
+        Cds60MAUTOMATICA->SetAsString(Automatica ? QStringLiteral("S") : QStringLiteral("N"));
+        if (!GravaAlteracoes(Cds60M))
+            return false;
+
+        // A rerun replaces the reduction's totalisers instead of adding a second set.
+        const int id60m = Cds60MID->AsInteger();
+        auto apaga = Consulta({ QStringLiteral("delete from registro60a where id_reg60m = :pID") });
+        apaga->ParamByName(QStringLiteral("pID"))->SetAsInteger(id60m);
+        apaga->ExecSQL();
+        Dados_60A(id60m);
+        auto grava = [&](const QString& totalizador, double valor) {
+            Cds60A->Append();
+            Cds60AALIQUOTA_TRIB->SetAsString(totalizador);
+            Cds60ATOTALIZADOR->SetAsFloat(valor);
+            if (!GravaAlteracoes(Cds60A))
+                throw Exception(QStringLiteral("totalizador %1 não gravado").arg(totalizador));
+        };
+
+        ecf->LerTotaisAliquota();
+        int i = 0;
+        for (const TFscECFAliquota& a : ecf->Aliquotas()) {
+            ++i;
+            const QString chave = ZerosEsquerda(QString::number(i), 2) + QLatin1Char('T')
+                + ZerosEsquerda(SomenteNumeros(FormatFloat(QStringLiteral("0.00"), a.Aliquota)), 4);
+            grava(chave.mid(3, 4), ini.ReadFloat(QStringLiteral("Aliquotas"), chave));
+        }
+
+        double naoFiscal = 0;
+        ecf->LerTotaisComprovanteNaoFiscal();
+        for (const TFscECFComprovanteNaoFiscal& c : ecf->ComprovantesNaoFiscais())
+            naoFiscal += c.Total;
+        ecf->LerTotaisTotalizadoresNaoTributados();
+        for (const TFscECFTotalizadorNaoTributado& t : ecf->TotalizadoresNaoTributados())
+            naoFiscal += t.Total;
+        if (naoFiscal == 0)
+            naoFiscal = z.Suprimento + z.Sangria;
+
+        grava(QStringLiteral("OPNF"), naoFiscal);
+        grava(QStringLiteral("CANC"), z.Cancelamentos);
+        grava(QStringLiteral("DESC"), z.Descontos);
+        grava(QStringLiteral("AT"), z.Acrescimos);
+        grava(QStringLiteral("F"), z.Substituicao);
+        grava(QStringLiteral("N"), z.NaoTributado);
+        grava(QStringLiteral("I"), z.Isencao);
+        return resultado;
+    } catch (...) {
         return false;
     }
 }
