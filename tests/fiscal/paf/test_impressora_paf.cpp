@@ -436,6 +436,117 @@ TEST_F(ImpressoraPAF, ScaleWeighsFromItsScript)
     EXPECT_FALSE(bal->Ativo());
 }
 
+TEST_F(ImpressoraPAF, LinkedVoucherAndGeneralReportThroughTheNonFiscalPair)
+{
+    PAF->AdicionarFormaPagtoECF("CARTAO");
+    AbreDia();
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    ASSERT_TRUE(PAF->ImprimeItemECF("UN", "1", "ARROZ", "01", "", "D", 1, 10, 0));
+    ASSERT_TRUE(PAF->IniciaFechamentoCupom("", "0"));
+    ASSERT_TRUE(PAF->RegistraFormaPagtoCupom("02", 10));
+    ASSERT_TRUE(PAF->TerminaFechamentoCupom(""));
+    ASSERT_TRUE(PAF->AbreCupomNaoFiscalECF(0, "02", ECF->NumCupom(), 10));
+    EXPECT_TRUE(PAF->ImprimeLinhaDocNaoFiscalECF(0, "COMPROVANTE TEF"));
+    EXPECT_TRUE(PAF->FechaCupomNaoFiscalECF());
+    EXPECT_TRUE(Bobina().contains("COMPROVANTE TEF"));
+    // The general report, index below 1 taken as the printer's default.
+    PAF->gIndiceGerencial = -1;
+    ASSERT_TRUE(PAF->AbreCupomNaoFiscalECF(1, "", "", 0));
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estRelatorio);
+    EXPECT_TRUE(PAF->ImprimeLinhaDocNaoFiscalECF(1, "LINHA GERAL"));
+    EXPECT_TRUE(PAF->FechaCupomNaoFiscalECF());
+    // Nothing open: the line and the closing fail silently; a voucher for no coupon passes on.
+    EXPECT_FALSE(PAF->ImprimeLinhaDocNaoFiscalECF(0, "X"));
+    EXPECT_FALSE(PAF->FechaCupomNaoFiscalECF());
+    EXPECT_THROW(PAF->AbreCupomNaoFiscalECF(0, "02", "999", 10), EFscECF);
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+
+    // Programming is refused while the day is open.
+    FDialogos.Expect(mtWarning, "Erro ao cadastrar aliquota!!!");
+    FDialogos.Expect(mtWarning, "Erro ao cadastrar aliquota!!!");
+    FDialogos.Expect(mtWarning, "Erro ao cadastrar indice!!!");
+    PAF->AdicionarAliquotaECF("25", 0);
+    PAF->AdicionarFormaPagtoECF("CHEQUE");
+    PAF->AdicionarRelatorioGerencialECF("OUTRO");
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(ImpressoraPAF, ReductionOfTheDayAndPrinterReads)
+{
+    AbreDia();
+    // The day's own Z goes through the closing of the fiscal day.
+    FDialogos.Expect(mtWarning, "Para emitir a redução do dia, use a opção para fechar a Jornada Fiscal!");
+    EXPECT_THROW(PAF->EmiteReducaoZ(), EAbort);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    // The next morning the day left open is reduced.
+    FreezeClock(EncodeDate(2026, 12, 11) + EncodeTime(8, 0, 0, 0));
+    PAF->EmiteReducaoZ();
+    EXPECT_EQ(StrToInt(ECF->NumCRZ()), 1);
+
+    QString mensagem, data, hora;
+    ASSERT_TRUE(PAF->RetornaDataHoraECF(mensagem, data, hora));
+    EXPECT_EQ(data, "11/12/2026");
+    EXPECT_EQ(hora, "08:00:00");
+    int crz = 9, cro = 9;
+    double vb = 9;
+    PAF->CapturaDadosUltimaZBanco(crz, cro, vb, "NENHUMA");
+    EXPECT_EQ(crz + cro, 0);
+    EXPECT_EQ(vb, 0);
+    PAF->CapturaDadosUltimaZECF(crz, cro, vb);
+    EXPECT_EQ(crz, 1);
+    EXPECT_EQ(cro, 1);
+    EXPECT_TRUE(QFile::exists(FPasta.filePath("TempECF.ini")));
+
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtError, "Erro na comunicação com o ECF!!");
+    EXPECT_EQ(PAF->RetornaVBECF(), 0);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(ImpressoraPAF, PrinterSetUpFromTheLink)
+{
+    PAF->FechaPortaSerial();
+    PAF->gModeloECF = 2;
+    PAF->gPortaECF = "/dev/ttyS3";
+    PAF->gBaudRateECF = 115200;
+    PAF->gParityECF = 2;
+    PAF->gHardFlowECF = true;
+    ASSERT_TRUE(PAF->AbrePortaSerial());
+    EXPECT_EQ(ECF->Operador(), "001");
+    EXPECT_EQ(ECF->Porta(), "/dev/ttyS3");
+    EXPECT_EQ(ECF->Device().Baud, 115200);
+    EXPECT_EQ(ECF->Device().Parity, 2);
+    EXPECT_TRUE(ECF->Device().HardFlow);
+    EXPECT_TRUE(PAF->VerificaImpressoraLigada());
+
+    // Model 3 keeps its own serial settings.
+    PAF->gModeloECF = 3;
+    PAF->gBaudRateECF = 4800;
+    ASSERT_TRUE(PAF->AbrePortaSerial());
+    EXPECT_EQ(ECF->Device().Baud, 115200);
+
+    // No printer configured: asked for, then the activation fails.
+    PAF->gModeloECF = 0;
+    FDialogos.Expect(mtInformation, "É necessário configurar uma impressora!");
+    FDialogos.Expect(mtError, "Erro ao comunicar com ECF. Verifique o ECF!");
+    EXPECT_FALSE(PAF->AbrePortaSerial());
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(ImpressoraPAF, LastCouponOfTheDayClosedWhenItsSaleIsConfirmed)
+{
+    EXPECT_TRUE(PAF->VerificaCupomFiscalFechado());
+    Executa("insert into CONTROLEDOCECF (ID, COO, SIGLA, DATA, IDEMPRESA) values (901, 15, 'RV', '2026-12-10', 1)");
+    Executa("insert into CONTROLEDOCECF (ID, COO, SIGLA, DATA, IDEMPRESA) values (902, 16, 'RV', '2026-12-09', 1)");
+    Executa("insert into CONTROLEDOCECF (ID, COO, SIGLA, DATA, IDEMPRESA) values (903, 17, 'RG', '2026-12-10', 1)");
+    EXPECT_TRUE(PAF->VerificaCupomFiscalFechado()); // no sale with COO 15
+    Executa("insert into PEDIDO (ID, COO, CONFIRMADA, IDEMPRESA) values (70, 15, 'N', 1)");
+    EXPECT_FALSE(PAF->VerificaCupomFiscalFechado());
+    Executa("update PEDIDO set CONFIRMADA = 'S' where ID = 70");
+    EXPECT_TRUE(PAF->VerificaCupomFiscalFechado());
+    EXPECT_EQ(TFuncoesPAF::RemoveAspas("\"A\" \"B\""), "A B");
+}
+
 // ---- The start-up check of the terminal file against the printer
 
 TEST_F(ImpressoraPAF, TerminalFileCheckedAgainstThePrinter)
