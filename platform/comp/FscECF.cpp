@@ -859,11 +859,6 @@ void TFscECF::LerTotaisTotalizadoresNaoTributados()
 
 namespace {
 
-QString Titulo(const QString& t)
-{
-    return t;
-}
-
 QString ConsumidorLinha(const QString& rotulo, const QString& valor)
 {
     return rotulo + valor.trimmed();
@@ -909,7 +904,8 @@ TTotal& Totalizador(QList<TTotal>& l, const QString& indice)
 {
     const int i = IndiceDe(l, indice);
     if (i < 0)
-        throw EFscECF(QStringLiteral("Estado do ECF virtual inconsistente: totalizador %1 desconhecido").arg(indice.left(20)));
+        throw EFscECF(
+            QStringLiteral("Estado do ECF virtual inconsistente: totalizador %1 desconhecido").arg(indice.left(20)));
     return l[i];
 }
 
@@ -1003,7 +999,7 @@ QStringList TFscECF::Abre(TFscECFMemoria& m, const QString& tipo, const QString&
     const TDateTime agora = DataHora();
     return { Marca(m.COO, tipo, agora), QStringLiteral("TIVENCO ECF VIRTUAL"),
         QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie), QStringLiteral("%1 COO:%2").arg(Momento(agora), Z(m.COO, 6)),
-        Titulo(titulo) };
+        titulo };
 }
 
 void TFscECF::ExigeLivre() const
@@ -1404,6 +1400,39 @@ void TFscECF::FechaRelatorio()
     Dispara(TFscECFDepois::FechaRelatorio);
 }
 
+void TFscECF::PafMF_RelIdentificacaoPafECF(const TFscECFIdentificacaoPAF& Identificacao, int IndiceRelatorio)
+{
+    const TFscECFIdentificacaoPAF& i = Identificacao;
+    QStringList l { QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"), QStringLiteral("NÚMERO DO LAUDO: ") + i.NumeroLaudo,
+        QStringLiteral("VERSÃO DA ER-PAF-ECF: ") + i.VersaoER, QStringLiteral("EMPRESA DESENVOLVEDORA"),
+        QStringLiteral("RAZÃO SOCIAL: ") + i.Empresa.RazaoSocial, QStringLiteral("CNPJ: ") + i.Empresa.CNPJ,
+        QStringLiteral("ENDEREÇO: ") + i.Empresa.Endereco,
+        QStringLiteral("CIDADE/UF: %1/%2").arg(i.Empresa.Cidade, i.Empresa.UF), QStringLiteral("CEP: ") + i.Empresa.CEP,
+        QStringLiteral("TELEFONE: ") + i.Empresa.Telefone, QStringLiteral("CONTATO: ") + i.Empresa.Contato,
+        QStringLiteral("E-MAIL: ") + i.Empresa.Email, QStringLiteral("PROGRAMA"),
+        QStringLiteral("NOME COMERCIAL: ") + i.Paf.Nome, QStringLiteral("VERSÃO: ") + i.Paf.Versao,
+        QStringLiteral("PRINCIPAL ARQUIVO EXECUTÁVEL: ") + i.Paf.PrincipalExe.Nome,
+        QStringLiteral("MD5: ") + i.Paf.PrincipalExe.MD5,
+        QStringLiteral("ARQUIVO DA LISTA DE AUTENTICADOS: ") + i.ArquivoListaAutenticados.Nome,
+        QStringLiteral("MD5: ") + i.ArquivoListaAutenticados.MD5, QStringLiteral("DEMAIS ARQUIVOS") };
+    for (const TFscECFArquivoPAF& a : i.OutrosArquivos)
+        l << a.Nome << QStringLiteral("MD5: ") + a.MD5;
+    l << QStringLiteral("ECFs AUTORIZADOS");
+    l << i.ECFsAutorizados;
+    AbreRelatorioGerencial(IndiceRelatorio);
+    try {
+        LinhaRelatorioGerencial(l.join(QStringLiteral("\r\n")));
+    } catch (const EFscECF&) {
+        // The report is closed with what was printed; the failure is the caller's to see.
+        try {
+            FechaRelatorio();
+        } catch (const EFscECF&) {
+        }
+        throw;
+    }
+    FechaRelatorio();
+}
+
 // ---- Non-fiscal vouchers
 
 void TFscECF::AbreNaoFiscal(const QString& CPF_CNPJ, const QString& Nome, const QString& Endereco)
@@ -1652,7 +1681,7 @@ void TFscECF::ReducaoZ(TDateTime DataHora_)
 // ---- Fiscal memory readings
 
 namespace {
-QStringList LinhasMemoria(const TFscECFMemoria& m, const QList<TReducao>& rs, bool simplificada)
+QStringList LinhasMemoria(const QList<TReducao>& rs, bool simplificada)
 {
     QStringList l;
     for (const TReducao& r : rs) {
@@ -1669,7 +1698,6 @@ QStringList LinhasMemoria(const TFscECFMemoria& m, const QList<TReducao>& rs, bo
         l << QStringLiteral("  F1: %1 I1: %2 N1: %3").arg(Valor(r.F), Valor(r.I), Valor(r.N));
         l << QStringLiteral("  CANC: %1 DESC: %2 ACRE: %3").arg(Valor(r.Canc), Valor(r.Desc), Valor(r.Acresc));
     }
-    Q_UNUSED(m);
     return l;
 }
 
@@ -1730,15 +1758,14 @@ void TFscECF::LeituraMemoriaFiscal(TDateTime DataInicial, TDateTime DataFinal, b
 {
     ConfereIntervalo(DateOf(DataInicial), DateOf(DataFinal));
     ImprimeMemoria(QStringLiteral("DATA: %1 a %2").arg(Data(DataInicial), Data(DataFinal)),
-        LinhasMemoria(*FMemOuErro(), PorDatas(*FMemOuErro(), DataInicial, DataFinal), Simplificada), Simplificada);
+        LinhasMemoria(PorDatas(*FMemOuErro(), DataInicial, DataFinal), Simplificada), Simplificada);
 }
 
 void TFscECF::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada)
 {
     ConfereIntervalo(ReducaoInicial, ReducaoFinal);
     ImprimeMemoria(QStringLiteral("CRZ: %1 a %2").arg(Z(ReducaoInicial, 4), Z(ReducaoFinal, 4)),
-        LinhasMemoria(*FMemOuErro(), PorReducoes(*FMemOuErro(), ReducaoInicial, ReducaoFinal), Simplificada),
-        Simplificada);
+        LinhasMemoria(PorReducoes(*FMemOuErro(), ReducaoInicial, ReducaoFinal), Simplificada), Simplificada);
 }
 
 const TFscECFMemoria* TFscECF::FMemOuErro() const
@@ -1770,7 +1797,7 @@ void TFscECF::LeituraMemoriaFiscalSerial(
                                  : QStringLiteral("LEITURA DA MEMÓRIA FISCAL"),
         QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie),
         QStringLiteral("DATA: %1 a %2").arg(Data(DataInicial), Data(DataFinal)) };
-    l << LinhasMemoria(m, PorDatas(m, DataInicial, DataFinal), Simplificada);
+    l << LinhasMemoria(PorDatas(m, DataInicial, DataFinal), Simplificada);
     GravaArquivo(NomeArquivo, l, false);
 }
 
@@ -1783,7 +1810,7 @@ void TFscECF::LeituraMemoriaFiscalSerial(
                                  : QStringLiteral("LEITURA DA MEMÓRIA FISCAL"),
         QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie),
         QStringLiteral("CRZ: %1 a %2").arg(Z(ReducaoInicial, 4), Z(ReducaoFinal, 4)) };
-    l << LinhasMemoria(m, PorReducoes(m, ReducaoInicial, ReducaoFinal), Simplificada);
+    l << LinhasMemoria(PorReducoes(m, ReducaoInicial, ReducaoFinal), Simplificada);
     GravaArquivo(NomeArquivo, l, false);
 }
 
@@ -1869,7 +1896,7 @@ void TFscECF::PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar)
 {
     const TFscECFMemoria& m = *FMemOuErro();
     QStringList l { QStringLiteral("MF|%1|001|CRO:%2").arg(m.NumSerie, Z(m.CRO, 3)) };
-    l << LinhasMemoria(m, m.Reducoes, false);
+    l << LinhasMemoria(m.Reducoes, false);
     GravaArquivo(NomeArquivo, l, Assinar);
 }
 

@@ -25,6 +25,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -133,6 +134,26 @@ struct TFscECFTotalizadorNaoTributado {
     double Total = 0;
 };
 
+// The PAF-ECF identification printed on request of the fiscal menu.
+struct TFscECFArquivoPAF {
+    QString Nome;
+    QString MD5;
+};
+struct TFscECFIdentificacaoPAF {
+    QString NumeroLaudo;
+    QString VersaoER;
+    struct {
+        QString RazaoSocial, CNPJ, Endereco, Cidade, UF, CEP, Telefone, Contato, Email;
+    } Empresa;
+    struct {
+        QString Nome, Versao;
+        TFscECFArquivoPAF PrincipalExe;
+    } Paf;
+    TFscECFArquivoPAF ArquivoListaAutenticados;
+    QList<TFscECFArquivoPAF> OutrosArquivos;
+    QStringList ECFsAutorizados;
+};
+
 struct TFscECFMemoria; // the state kept in the folder
 
 class TFscECF : public TFscComponent {
@@ -239,6 +260,8 @@ public:
     void LinhaRelatorioGerencial(const QString& Linha, int IndiceBMP = 0);
     // Closes the open management report or linked voucher.
     void FechaRelatorio();
+    // The identification of the PAF-ECF as one whole management report.
+    void PafMF_RelIdentificacaoPafECF(const TFscECFIdentificacaoPAF& Identificacao, int IndiceRelatorio = 0);
 
     // ---- Non-fiscal vouchers, cash movements and the drawer
     void AbreNaoFiscal(

@@ -488,6 +488,35 @@ TEST_F(FscECFTeste, ReportLinesArePrintedOneByOneAndLinkedVouchersNeedTheirCoupo
     EXPECT_DOUBLE_EQ(FEcf.Aliquotas()[0].Total, 0);
 }
 
+TEST_F(FscECFTeste, TheIdentificationIsOneManagementReport)
+{
+    FEcf.LeituraX();
+    TFscECFIdentificacaoPAF id;
+    id.NumeroLaudo = QStringLiteral("LAU123");
+    id.VersaoER = QStringLiteral("02.06");
+    id.Empresa.RazaoSocial = QStringLiteral("SOFTWARE HOUSE");
+    id.Empresa.Cidade = QStringLiteral("CAMPINAS");
+    id.Empresa.UF = QStringLiteral("SP");
+    id.Paf.Nome = QStringLiteral("TIVENCO");
+    id.Paf.PrincipalExe = { QStringLiteral("Tivenco"), QStringLiteral("0123456789abcdef0123456789abcdef") };
+    id.OutrosArquivos = { { QStringLiteral("libsat.so"), QStringLiteral("fedcba9876543210fedcba9876543210") } };
+    id.ECFsAutorizados = { FEcf.NumSerie() };
+    int fechados = 0;
+    FEcf.OnDepoisFechaRelatorio = [&] { ++fechados; };
+    FEcf.PafMF_RelIdentificacaoPafECF(id, 1);
+    EXPECT_EQ(fechados, 1);
+    EXPECT_EQ(FEcf.NumGRG(), QStringLiteral("000001"));
+    EXPECT_EQ(FEcf.Estado(), E::estLivre);
+    const QStringList rel = Documento(2);
+    ASSERT_GT(rel.size(), 10);
+    EXPECT_EQ(rel.mid(7, 3),
+        QStringList({ "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: LAU123", "VERSÃO DA ER-PAF-ECF: 02.06" }));
+    EXPECT_TRUE(rel.contains(QStringLiteral("CIDADE/UF: CAMPINAS/SP")));
+    EXPECT_EQ(rel.mid(rel.size() - 6),
+        QStringList({ "DEMAIS ARQUIVOS", "libsat.so", "MD5: fedcba9876543210fedcba9876543210", "ECFs AUTORIZADOS",
+            "TIVENCO0000000000001", "FIM DO RELATÓRIO" }));
+}
+
 // ---- Events
 
 TEST_F(FscECFTeste, EventsFollowTheirDocumentsWithThePrinterClock)
