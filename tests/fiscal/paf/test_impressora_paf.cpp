@@ -132,6 +132,12 @@ TEST_F(ImpressoraPAF, LastReductionStoredAndARerunReplacesItsTotalisers)
     PAF->EfetuaSuprimento("30");
     PAF->EfetuaSangria("20");
     ECF->ReducaoZ();
+    // The printer's own non-fiscal totals start again at the Z, so "OPNF" falls back to the
+    // reduction's cash-out plus cash-in.
+    double naoFiscal = 0;
+    for (const TFscECFComprovanteNaoFiscal& c : ECF->ComprovantesNaoFiscais())
+        naoFiscal += c.Total;
+    ASSERT_EQ(naoFiscal, 0);
     ASSERT_TRUE(Dm()->GravaDadosUltimaReducaoZ(false));
 
     const QString serie = ECF->NumSerie();
@@ -184,7 +190,8 @@ TEST_F(ImpressoraPAF, ManagementReportTrio)
         EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
     }
     EXPECT_EQ(Siglas(), QStringList({ "RG", "CM" }));
-    EXPECT_TRUE(Bobina().contains("LINHA ÚNICA"));
+    // Both opened the default report; "" came out as one empty line, each line ended once.
+    EXPECT_EQ(Bobina().count("01 RELATORIO GERAL\n\nLINHA ÚNICA\nFIM DO RELATÓRIO\n"), 2);
     // The log row carries the printer's counters and its time less one second.
     EXPECT_EQ(Valor("select GRG from CONTROLEDOCECF where SIGLA = 'CM'").toInt(), 2);
     EXPECT_EQ(gDataDocECF, EncodeDate(2026, 12, 10));
