@@ -669,7 +669,12 @@ public:
     bool Dados_RegistroA2(int pID);
     bool Dados_RegistroA2(TDateTime pDatai, TDateTime pDataf);
     bool Dados_ConfigECF();
+    // The manual consumer-invoice items of the terminal between the two dates (date part).
+    bool Dados_61(TDateTime pDatai, TDateTime pDataf);
 
+    // Re-signs the order header and all its items (their validations skipped while xAtMD5 is
+    // set); the payments are left as they are.
+    void AjustarMD5Pedido(int IDPedido);
     // True when the stored signature of the row of kind pTipo equals the one computed now (pID1:
     // the child row of kinds 1, 6 and 8). A kind outside 0-10 answers True.
     bool VerificaMD5Registro(int pTipo, int pID, int pID1);
@@ -686,6 +691,19 @@ public:
     // The COO after the last reduction stored for the terminal's printer serial, as text; "1"
     // when none.
     QString RetornaCOOInicialRegistro();
+    // Stores the printer's last reduction Z (60M and its totalisers); False on any failure. A
+    // rerun of the same reduction replaces its totalisers.
+    bool GravaDadosUltimaReducaoZ(bool Automatica);
+    // Imports the reductions of the connected printer from a SPED file (C400/C405/C420); True
+    // when the file is missing, False on a failure.
+    bool GravaDadosReducaoArqSPED(const QString& pArquivo);
+    // The printer data of the terminal's DADOS_PDV row into the terminal object; False without
+    // a row.
+    bool RetornaDadosImpressora(const QString& pCaixa);
+    // The model of the printer with that serial; the terminal's own model when unknown.
+    QString RetornaModeloECF(const QString& NumSerie);
+    // The printer serial of the sale with that COO on that day; the terminal's when unknown.
+    QString RetornaSerialECF(int COO, TDateTime Data);
     // The printer link of the terminal object into the first CONFIG_PDV row (added when none);
     // a database error is shown.
     void GravaConfigECFBanco();
@@ -697,6 +715,7 @@ public:
     void Cds60MNewRecord(TDataSet* DataSet);
     void Cds60ANewRecord(TDataSet* DataSet);
     void CdsRegistroA2NewRecord(TDataSet* DataSet);
+    void CdsReg61NewRecord(TDataSet* DataSet);
     // The row signature, after each table's own preparation.
     void Cds60MBeforePost(TDataSet* DataSet);
     void Cds60ABeforePost(TDataSet* DataSet);
@@ -741,6 +760,9 @@ public:
     TSQLQuery* QryConfigECF = nullptr;
     TDataSetProvider* DspConfigECF = nullptr;
     TClientDataSet* CdsConfigECF = nullptr;
+    TSQLQuery* QryReg61 = nullptr;
+    TDataSetProvider* DspReg61 = nullptr;
+    TClientDataSet* CdsReg61 = nullptr;
 
     // Cds60M: REGISTRO60M
     TIntegerField *Cds60MID = nullptr, *Cds60MCONTADOR_REINICIO = nullptr, *Cds60MCONTADOR_REDUCAO = nullptr,
@@ -766,6 +788,16 @@ public:
     TIntegerField *CdsConfigECFMODELO = nullptr, *CdsConfigECFBAUDRATE = nullptr, *CdsConfigECFDATABITS = nullptr,
                   *CdsConfigECFPARITY = nullptr, *CdsConfigECFSTOPBITS = nullptr, *CdsConfigECFHANDSHAKING = nullptr,
                   *CdsConfigECFHARDFLOW = nullptr, *CdsConfigECFSOFTFLOW = nullptr;
+    // CdsReg61: REGISTRO61
+    TIntegerField *CdsReg61ID = nullptr, *CdsReg61IDPRODUTO = nullptr, *CdsReg61IDEMPRESA = nullptr,
+                  *CdsReg61ID_CLIENTE = nullptr, *CdsReg61ID_BICO_PERDA = nullptr;
+    TSQLTimeStampField* CdsReg61DATA_EMISSAO = nullptr;
+    TStringField *CdsReg61NUM_ORDEM = nullptr, *CdsReg61SERIE = nullptr, *CdsReg61DESCRICAO = nullptr,
+                 *CdsReg61MARCA = nullptr, *CdsReg61TIPO = nullptr, *CdsReg61MODELO = nullptr,
+                 *CdsReg61ESPECIE = nullptr, *CdsReg61CAIXA = nullptr, *CdsReg61CST = nullptr, *CdsReg61CFOP = nullptr;
+    TFloatField *CdsReg61QUANTIDADE = nullptr, *CdsReg61VALOR = nullptr, *CdsReg61TOTAL = nullptr,
+                *CdsReg61BASE_ICMS = nullptr, *CdsReg61ALIQ_ICMS = nullptr, *CdsReg61VALOR_ICMS = nullptr,
+                *CdsReg61VALOR_PIS = nullptr, *CdsReg61VALOR_COFINS = nullptr;
 
     // =============================================================================================
     // CF-e SAT: the SAT component's set-up and the CF-e of a closed order (fiscal/sat/uDmPelgrum_SAT.cpp)

@@ -6,6 +6,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
@@ -337,6 +338,10 @@ TEST_F(FuncoesPAF, TableConferenceCounter)
 
 TEST_F(FuncoesPAF, ConsistencyCheckOfTheFileAndThePumpMap)
 {
+    // The printer last read agrees with the file (no serial, no grand total) and with the clock.
+    gDadosECF = TDadosECF();
+    gDadosECF.Data = Date();
+    gDadosECF.Hora = Time();
     QString msg = "antes";
     EXPECT_FALSE(Paf.VerificacoesPAFECF(msg));
     EXPECT_EQ(msg, QStringLiteral("Arquivo de configuração não encontrado. Verifique!"));
