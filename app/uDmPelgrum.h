@@ -766,6 +766,15 @@ public:
                   *CdsConfigECFPARITY = nullptr, *CdsConfigECFSTOPBITS = nullptr, *CdsConfigECFHANDSHAKING = nullptr,
                   *CdsConfigECFHARDFLOW = nullptr, *CdsConfigECFSOFTFLOW = nullptr;
 
+    // =============================================================================================
+    // Fuel station readers (fuel/uDmPelgrum_Posto.cpp)
+    // =============================================================================================
+
+    // The highest meter a sale item of the product carries; 0 when none.
+    double RetornaEnceranteFinal(int pIDProd);
+    // The controller number of the first nozzle of the product's tank; empty when none.
+    QString RetornaBicoProduto(int pIDProd);
+
 private:
     // Creation and destruction steps.
     void DataModuleCreate();
