@@ -235,3 +235,191 @@ CREATE TABLE LIVRO_LMC_PAG (
     DESCRICAO VARCHAR(50),
     CONSTRAINT PK_LIVRO_LMC_PAG PRIMARY KEY (NUM_LIVRO, NUM_PAGINA)
 );
+
+-- The last meter the database holds for a nozzle: that of its last dispensing read from the pump
+-- (by date, time and meter; generated remaining-balance rows carry a meter from the middle of a
+-- gap and are passed over); without one, the nozzle's own stored meter; 0 when neither exists.
+SET TERM ^ ;
+CREATE PROCEDURE PROC_RETORNA_ENC_FINAL_REAL (PBICO VARCHAR(255))
+RETURNS (ENC_FINAL DOUBLE PRECISION)
+AS
+BEGIN
+  ENC_FINAL = NULL;
+  SELECT FIRST 1 A.ENCERRANTE FROM ABASTECIMENTOS A
+    WHERE A.NUM_BICO = :PBICO AND COALESCE(A.REMANECENTE, 'N') <> 'S'
+    ORDER BY A.DATA_ABAST DESC, A.HORA_ABASTEC DESC, A.ENCERRANTE DESC, A.ID DESC
+    INTO :ENC_FINAL;
+  IF (ENC_FINAL IS NULL) THEN
+    SELECT FIRST 1 B.ENCERRANTE FROM BICOS_ABASTEC B WHERE B.BICO_CONCENTRADOR = :PBICO ORDER BY B.ID
+      INTO :ENC_FINAL;
+  ENC_FINAL = COALESCE(ENC_FINAL, 0);
+  SUSPEND;
+END^
+SET TERM ; ^
+
+-- Communication-loss intervals. PCOMUNICA 1 opens an interval for the nozzle, or for every
+-- nozzle when NUMBICO is empty (a general loss), unless one is already open for it; the interval
+-- starts now, with the last meter held (EF), unreported. PCOMUNICA 0 closes the nozzle's open
+-- interval now with the meter EI; with an empty nozzle there is nothing to close.
+SET TERM ^ ;
+CREATE PROCEDURE PROC_GRAVA_PERDA_COMUNICA_BC (PCOMUNICA INTEGER, NUMBICO VARCHAR(255), EI DOUBLE PRECISION)
+AS
+  DECLARE VARIABLE VID_BICO INTEGER;
+  DECLARE VARIABLE VNUM VARCHAR(2);
+  DECLARE VARIABLE VPRODUTO INTEGER;
+  DECLARE VARIABLE VCOMBUSTIVEL VARCHAR(50);
+  DECLARE VARIABLE VEF DOUBLE PRECISION;
+BEGIN
+  IF (PCOMUNICA = 1) THEN
+  BEGIN
+    FOR SELECT B.ID, B.BICO_CONCENTRADOR, T.ID_PRODUTO, P.DESCRICAO
+        FROM BICOS_ABASTEC B
+        LEFT JOIN TANQUES_ABASTEC T ON T.ID = B.ID_TANQUE
+        LEFT JOIN PRODUTOS P ON P.ID = T.ID_PRODUTO
+        WHERE (COALESCE(:NUMBICO, '') = '' OR B.BICO_CONCENTRADOR = :NUMBICO)
+          AND NOT EXISTS (SELECT C.ID FROM BICO_COMUNICA C
+                          WHERE C.NUM_BICO = B.BICO_CONCENTRADOR AND C.FIM IS NULL)
+        ORDER BY B.BICO_CONCENTRADOR
+        INTO :VID_BICO, :VNUM, :VPRODUTO, :VCOMBUSTIVEL
+    DO
+    BEGIN
+      SELECT ENC_FINAL FROM PROC_RETORNA_ENC_FINAL_REAL(:VNUM) INTO :VEF;
+      INSERT INTO BICO_COMUNICA (ID, ID_BICO, COMUNICACAO, INICIO, FIM, NUM_BICO, COMBUSTIVEL, EI, EF,
+                                 DATA_MOVIMENTO, IMPRESSO, ID_PRODUTO)
+        VALUES (GEN_ID(BICO_COMUNICA_ID, 1), :VID_BICO, 1, CURRENT_TIME, NULL, :VNUM, :VCOMBUSTIVEL, NULL, :VEF,
+                CURRENT_DATE, 0, :VPRODUTO);
+    END
+  END
+  ELSE IF (PCOMUNICA = 0 AND COALESCE(NUMBICO, '') <> '') THEN
+    UPDATE BICO_COMUNICA C SET C.FIM = CURRENT_TIME, C.COMUNICACAO = 0, C.EI = :EI
+      WHERE C.NUM_BICO = :NUMBICO AND C.FIM IS NULL;
+END^
+SET TERM ; ^
+
+-- Moves the nozzle's held dispensings into ABASTECIMENTOS in the order they were dispensed, each
+-- with a new key, and removes them from ABAST_PENDENTE. They keep what they held (their status,
+-- and no signature: the program signs rows it saves).
+SET TERM ^ ;
+CREATE PROCEDURE PROC_MOVE_ABASTEC_PENDENTE (PNUMBICO VARCHAR(255))
+AS
+  DECLARE VARIABLE VID INTEGER;
+BEGIN
+  FOR SELECT P.ID FROM ABAST_PENDENTE P WHERE P.NUM_BICO = :PNUMBICO
+      ORDER BY P.DATA_ABAST, P.HORA_ABASTEC, P.ENCERRANTE, P.ID
+      INTO :VID
+  DO
+  BEGIN
+    INSERT INTO ABASTECIMENTOS (ID, NUM_BICO, DATA, HORA, ENCERRANTE, LITROS, PRECO_UNIT, VALOR_TOTAL,
+                                STATUS_ABASTEC, COO_CUPOM, NOTAFISCAL_NUM, MD5REGISTRO, DESCRICAO, IDPRODUTO,
+                                NUMSERIEECF, DATA_EMISSAO, HORA_EMISSAO, DATA_ABAST, HORA_ABASTEC, REMANECENTE,
+                                AUTOMATICO)
+      SELECT GEN_ID(ABASTECIMENTOS_ID, 1), P.NUM_BICO, P.DATA, P.HORA, P.ENCERRANTE, P.LITROS, P.PRECO_UNIT,
+             P.VALOR_TOTAL, P.STATUS_ABASTEC, P.COO_CUPOM, P.NOTAFISCAL_NUM, P.MD5REGISTRO, P.DESCRICAO,
+             P.IDPRODUTO, P.NUMSERIEECF, P.DATA_EMISSAO, P.HORA_EMISSAO, P.DATA_ABAST, P.HORA_ABASTEC,
+             P.REMANECENTE, P.AUTOMATICO
+      FROM ABAST_PENDENTE P WHERE P.ID = :VID;
+    DELETE FROM ABAST_PENDENTE P WHERE P.ID = :VID;
+  END
+END^
+SET TERM ; ^
+
+-- LIBERADO 'FALSE' while a general communication loss is in force: the station has nozzles and
+-- every one of them has an open loss interval; 'TRUE' otherwise.
+SET TERM ^ ;
+CREATE PROCEDURE PROC_COMUNICACAO_GERAL
+RETURNS (LIBERADO VARCHAR(10))
+AS
+BEGIN
+  LIBERADO = 'TRUE';
+  IF (EXISTS (SELECT B.ID FROM BICOS_ABASTEC B)
+      AND NOT EXISTS (SELECT B.ID FROM BICOS_ABASTEC B
+                      WHERE NOT EXISTS (SELECT C.ID FROM BICO_COMUNICA C
+                                        WHERE C.NUM_BICO = B.BICO_CONCENTRADOR AND C.FIM IS NULL))) THEN
+    LIBERADO = 'FALSE';
+  SUSPEND;
+END^
+SET TERM ; ^
+
+-- Whether a dispensing may be registered by hand (without the controller): only while some
+-- nozzle's communication-loss interval is open, since otherwise the controller itself reports
+-- every dispensing and a hand-made one would count the fuel twice.
+SET TERM ^ ;
+CREATE PROCEDURE PROC_VERIFICA_SITUACAO_ABS
+RETURNS (LIBERADO VARCHAR(10), RETORNO VARCHAR(200))
+AS
+BEGIN
+  IF (EXISTS (SELECT C.ID FROM BICO_COMUNICA C WHERE C.FIM IS NULL)) THEN
+  BEGIN
+    LIBERADO = 'TRUE';
+    RETORNO = '';
+  END
+  ELSE
+  BEGIN
+    LIBERADO = 'FALSE';
+    RETORNO = 'Nao ha perda de comunicacao em aberto: abastecimento sem comunicacao nao permitido.';
+  END
+  SUSPEND;
+END^
+SET TERM ; ^
+
+-- The remaining-balance rows of a day, one per nozzle: the period is the day PDATA (DATA_REDZ).
+-- EI is the last meter read before the day (else the start of the day's first dispensing, else
+-- the nozzle's stored meter), EF the highest meter read during it (EI when none). A pump
+-- intervention of the day that moved the meter backwards (VESPEB below 0) is a negative break:
+-- QUEBRA_NEGATIVA 'S', HORA_QUEBRA its time and TIPO 1, the period being what follows it (EI
+-- the meter the intervention left). Generated dispensings are passed over. VALOR is the
+-- nozzle's price.
+SET TERM ^ ;
+CREATE PROCEDURE PROC_RETORNA_REMANECENTE (PDATA DATE)
+RETURNS (EF DOUBLE PRECISION, EI DOUBLE PRECISION, BICO_CONCENTRADOR VARCHAR(2), QUEBRA_NEGATIVA CHAR(1),
+         TIPO INTEGER, HORA_QUEBRA TIME, DATA_REDZ DATE, IDPRODUTO INTEGER, ID_BICO INTEGER,
+         VALOR DOUBLE PRECISION)
+AS
+  DECLARE VARIABLE VENCERRANTE DOUBLE PRECISION;
+BEGIN
+  FOR SELECT B.ID, B.BICO_CONCENTRADOR, T.ID_PRODUTO, B.PRECO, B.ENCERRANTE
+      FROM BICOS_ABASTEC B LEFT JOIN TANQUES_ABASTEC T ON T.ID = B.ID_TANQUE
+      ORDER BY B.BICO_CONCENTRADOR, B.ID
+      INTO :ID_BICO, :BICO_CONCENTRADOR, :IDPRODUTO, :VALOR, :VENCERRANTE
+  DO
+  BEGIN
+    DATA_REDZ = PDATA;
+    HORA_QUEBRA = NULL;
+    EI = NULL;
+    EF = NULL;
+    SELECT FIRST 1 P.HORA, P.ENCERRANTE_IN FROM PLACAS_ABASTEC P
+      WHERE P.ID_BICO = :ID_BICO AND P.DATA = :PDATA AND P.VESPEB < 0
+      ORDER BY P.HORA DESC, P.ID DESC
+      INTO :HORA_QUEBRA, :EI;
+    IF (HORA_QUEBRA IS NOT NULL) THEN
+    BEGIN
+      QUEBRA_NEGATIVA = 'S';
+      TIPO = 1;
+      SELECT MAX(A.ENCERRANTE) FROM ABASTECIMENTOS A
+        WHERE A.NUM_BICO = :BICO_CONCENTRADOR AND A.DATA_ABAST = :PDATA AND COALESCE(A.REMANECENTE, 'N') <> 'S'
+          AND CAST(A.HORA_ABASTEC AS TIME) >= :HORA_QUEBRA
+        INTO :EF;
+    END
+    ELSE
+    BEGIN
+      QUEBRA_NEGATIVA = 'N';
+      TIPO = 0;
+      SELECT FIRST 1 A.ENCERRANTE FROM ABASTECIMENTOS A
+        WHERE A.NUM_BICO = :BICO_CONCENTRADOR AND A.DATA_ABAST < :PDATA AND COALESCE(A.REMANECENTE, 'N') <> 'S'
+        ORDER BY A.DATA_ABAST DESC, A.HORA_ABASTEC DESC, A.ENCERRANTE DESC, A.ID DESC
+        INTO :EI;
+      IF (EI IS NULL) THEN
+        SELECT MIN(A.ENCERRANTE - A.LITROS) FROM ABASTECIMENTOS A
+          WHERE A.NUM_BICO = :BICO_CONCENTRADOR AND A.DATA_ABAST = :PDATA AND COALESCE(A.REMANECENTE, 'N') <> 'S'
+          INTO :EI;
+      EI = COALESCE(EI, VENCERRANTE, 0);
+      SELECT MAX(A.ENCERRANTE) FROM ABASTECIMENTOS A
+        WHERE A.NUM_BICO = :BICO_CONCENTRADOR AND A.DATA_ABAST = :PDATA AND COALESCE(A.REMANECENTE, 'N') <> 'S'
+        INTO :EF;
+    END
+    EI = COALESCE(EI, 0);
+    EF = COALESCE(EF, EI);
+    SUSPEND;
+  END
+END^
+SET TERM ; ^

@@ -150,3 +150,13 @@ protected:
     bool FComDados = true;
     std::unique_ptr<TDmPosto> FPosto;
 };
+
+// The same module over empty fuel tables.
+class DmPostoVazioTeste : public DmPostoTeste {
+protected:
+    void SetUp() override
+    {
+        FComDados = false;
+        DmPostoTeste::SetUp();
+    }
+};

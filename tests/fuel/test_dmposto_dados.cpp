@@ -127,15 +127,6 @@ TEST_F(DmPostoTeste, CadaAberturaTrazAsLinhasDoSeuRamo)
     }
 }
 
-class DmPostoVazioTeste : public DmPostoTeste {
-protected:
-    void SetUp() override
-    {
-        FComDados = false;
-        DmPostoTeste::SetUp();
-    }
-};
-
 TEST_F(DmPostoVazioTeste, CadaAberturaDaFalsoSobreTabelasVazias)
 {
     for (const CasoAbertura& c : Casos()) {
