@@ -541,11 +541,23 @@ void TDmPosto::CdsBombasLacreNewRecord(TDataSet*)
 
 namespace {
 
-// The line with each :pBico... parameter typed wide.
-QString ComBico(const char* linha)
+// A query on the nozzle's rows: each :pBico... parameter typed wide and given the nozzle,
+// each :pData... given the day.
+std::unique_ptr<TSQLQuery> ConsultaBico(
+    std::initializer_list<const char*> linhas, const QString& NumBico, TDateTime DataMov = TDateTime())
 {
     static const QRegularExpression parametro(QStringLiteral(":(pBico\\w*)"));
-    return L(linha).replace(parametro, QStringLiteral("cast(:\\1 as varchar(255))"));
+    auto qry = Consulta({});
+    for (const char* linha : linhas)
+        qry->SQL().Add(L(linha).replace(parametro, QStringLiteral("cast(:\\1 as varchar(255))")));
+    for (int i = 0; i < qry->Params().Count(); ++i) {
+        TParam* p = qry->Params()[i];
+        if (p->Name().startsWith(L("pBico"), Qt::CaseInsensitive))
+            p->SetAsString(NumBico);
+        else if (p->Name().startsWith(L("pData"), Qt::CaseInsensitive))
+            p->SetAsDate(DataMov);
+    }
+    return qry;
 }
 
 double ValorDouble(TSQLQuery& qry)
@@ -615,86 +627,70 @@ double TDmPosto::RetornaCapacidadeTanque(int pIDProduto)
 
 int TDmPosto::RetornaTotalAfericoesBico(const QString& pNumBico)
 {
-    auto qry = Consulta({ L("select count(a.id) from abastecimentos a"), ComBico("where a.num_bico = :pBico"),
-        L("and a.status_abastec = 2") });
-    qry->ParamByName(L("pBico"))->SetAsString(pNumBico);
-    return ValorInteiro(*qry);
+    return ValorInteiro(*ConsultaBico(
+        { "select count(a.id) from abastecimentos a", "where a.num_bico = :pBico", "and a.status_abastec = 2" },
+        pNumBico));
 }
 
 bool TDmPosto::VerificaMovimentoBico(TDateTime DataMov, const QString& NumBico)
 {
-    auto qry = Consulta({ L("select a.id from abastecimentos a"), L("where a.data_emissao > :pData"),
-        ComBico("and a.num_bico = :pBico") });
-    qry->ParamByName(L("pData"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    return TemLinha(*qry);
+    return TemLinha(*ConsultaBico(
+        { "select a.id from abastecimentos a", "where a.data_emissao > :pData", "and a.num_bico = :pBico" }, NumBico,
+        DataMov));
 }
 
 bool TDmPosto::VerificaMovtoBicoAbast(TDateTime DataMov, const QString& NumBico)
 {
-    auto qry = Consulta({ L("select a.id from abastecimentos a"), L("where a.data_abast = :pData"),
-        ComBico("and a.num_bico = :pBico") });
-    qry->ParamByName(L("pData"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    return TemLinha(*qry);
+    return TemLinha(
+        *ConsultaBico({ "select a.id from abastecimentos a", "where a.data_abast = :pData", "and a.num_bico = :pBico" },
+            NumBico, DataMov));
 }
 
 bool TDmPosto::VerificaMovimentoBicoNF(TDateTime DataMov, const QString& NumBico)
 {
-    auto qry = Consulta(
-        { L("select a.id from abastecimentos a"), L("where a.data_abast > :pData"), ComBico("and a.num_bico = :pBico"),
-            L("and a.status_abastec = 3"), L("and (a.coo_cupom is null or a.coo_cupom = 0)") });
-    qry->ParamByName(L("pData"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    return TemLinha(*qry);
+    return TemLinha(
+        *ConsultaBico({ "select a.id from abastecimentos a", "where a.data_abast > :pData", "and a.num_bico = :pBico",
+                          "and a.status_abastec = 3", "and (a.coo_cupom is null or a.coo_cupom = 0)" },
+            NumBico, DataMov));
 }
 
 double TDmPosto::RetornaEncerranteFim(TDateTime DataMov, const QString& NumBico)
 {
-    auto qry = Consulta({ L("select coalesce(max(a.encerrante),0) from abastecimentos a"),
-        L("where a.data_abast = :pData"), ComBico("and a.num_bico = :pBico") });
-    qry->ParamByName(L("pData"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    return ValorDouble(*qry);
+    return ValorDouble(*ConsultaBico({ "select coalesce(max(a.encerrante),0) from abastecimentos a",
+                                         "where a.data_abast = :pData", "and a.num_bico = :pBico" },
+        NumBico, DataMov));
 }
 
 double TDmPosto::RetornaEncerranteIni(TDateTime DataMov, const QString& NumBico)
 {
-    auto qry = Consulta({ L("select coalesce(min(a.encerrante - a.litros),0) from abastecimentos a"),
-        L("where a.data_abast = :pData"), ComBico("and a.num_bico = :pBico") });
-    qry->ParamByName(L("pData"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    return ValorDouble(*qry);
+    return ValorDouble(*ConsultaBico({ "select coalesce(min(a.encerrante - a.litros),0) from abastecimentos a",
+                                         "where a.data_abast = :pData", "and a.num_bico = :pBico" },
+        NumBico, DataMov));
 }
 
 double TDmPosto::RetornaQuantVendida(TDateTime DataMov, const QString& NumBico)
 {
-    auto qry = Consulta(
-        { L("select"), L("(select coalesce(sum(a.litros),0) from abastecimentos a"), L("where a.data_emissao > :pData"),
-            ComBico("and a.num_bico = :pBico)"), L("+"), L("(select coalesce(sum(a.litros),0) from abastecimentos a"),
-            L("where a.data_abast > :pData2"), ComBico("and a.num_bico = :pBico2"), L("and a.status_abastec = 3"),
-            L("and (a.coo_cupom is null or a.coo_cupom = 0))"), L("from rdb$database") });
-    qry->ParamByName(L("pData"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pData2"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    qry->ParamByName(L("pBico2"))->SetAsString(NumBico);
-    return ValorDouble(*qry);
+    return ValorDouble(*ConsultaBico(
+        { "select", "(select coalesce(sum(a.litros),0) from abastecimentos a", "where a.data_emissao > :pData",
+            "and a.num_bico = :pBico)", "+", "(select coalesce(sum(a.litros),0) from abastecimentos a",
+            "where a.data_abast > :pData2", "and a.num_bico = :pBico2", "and a.status_abastec = 3",
+            "and (a.coo_cupom is null or a.coo_cupom = 0))", "from rdb$database" },
+        NumBico, DataMov));
 }
 
 double TDmPosto::RetornaQuantVendidaPeriodo(TDateTime DataMov, TDateTime HoraBase, const QString& NumBico, int TipoMov)
 {
-    const QString lado = TipoMov == 1 ? L(">=") : L("<=");
-    auto qry = Consulta({ L("select"), L("(select coalesce(sum(a.litros),0) from abastecimentos a"),
-        L("where a.data_emissao = :pData"), ComBico("and a.num_bico = :pBico"), L("and a.status_abastec = 4"),
-        L("and cast(a.hora_emissao as time) ") + lado + L(" :pHora)"), L("+"),
-        L("(select coalesce(sum(a.litros),0) from abastecimentos a"), L("where a.data_abast = :pData2"),
-        ComBico("and a.num_bico = :pBico2"), L("and a.status_abastec = 3"),
-        L("and (a.coo_cupom is null or a.coo_cupom = 0)"),
-        L("and cast(a.hora_abastec as time) ") + lado + L(" :pHora2)"), L("from rdb$database") });
-    qry->ParamByName(L("pData"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pData2"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    qry->ParamByName(L("pBico2"))->SetAsString(NumBico);
+    auto qry = ConsultaBico(
+        { "select", "(select coalesce(sum(a.litros),0) from abastecimentos a", "where a.data_emissao = :pData",
+            "and a.num_bico = :pBico", "and a.status_abastec = 4",
+            TipoMov == 1 ? "and cast(a.hora_emissao as time) >= :pHora)"
+                         : "and cast(a.hora_emissao as time) <= :pHora)",
+            "+", "(select coalesce(sum(a.litros),0) from abastecimentos a", "where a.data_abast = :pData2",
+            "and a.num_bico = :pBico2", "and a.status_abastec = 3", "and (a.coo_cupom is null or a.coo_cupom = 0)",
+            TipoMov == 1 ? "and cast(a.hora_abastec as time) >= :pHora2)"
+                         : "and cast(a.hora_abastec as time) <= :pHora2)",
+            "from rdb$database" },
+        NumBico, DataMov);
     qry->ParamByName(L("pHora"))->SetAsTime(HoraSegundos(HoraBase));
     qry->ParamByName(L("pHora2"))->SetAsTime(HoraSegundos(HoraBase));
     return ValorDouble(*qry);
@@ -702,20 +698,17 @@ double TDmPosto::RetornaQuantVendidaPeriodo(TDateTime DataMov, TDateTime HoraBas
 
 double TDmPosto::RetornaEncerranteUltZ(TDateTime DataMov, const QString& NumBico)
 {
-    auto qry = Consulta({ L("select first 1 a.encerrante from abastecimentos a"), L("where a.data_abast <= :pData"),
-        ComBico("and a.num_bico = :pBico"), L("and a.remanecente = 'N'"),
-        L("order by a.data_abast desc, a.hora_abastec desc, a.encerrante desc") });
-    qry->ParamByName(L("pData"))->SetAsDate(DataMov);
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    return ValorDouble(*qry);
+    return ValorDouble(
+        *ConsultaBico({ "select first 1 a.encerrante from abastecimentos a", "where a.data_abast <= :pData",
+                          "and a.num_bico = :pBico", "and a.remanecente = 'N'",
+                          "order by a.data_abast desc, a.hora_abastec desc, a.encerrante desc" },
+            NumBico, DataMov));
 }
 
 double TDmPosto::RetornaVolAbastPendente(const QString& NumBico)
 {
-    auto qry = Consulta(
-        { L("select coalesce(sum(a.litros),0) from abast_pendente a"), ComBico("where a.num_bico = :pBico") });
-    qry->ParamByName(L("pBico"))->SetAsString(NumBico);
-    return ValorDouble(*qry);
+    return ValorDouble(*ConsultaBico(
+        { "select coalesce(sum(a.litros),0) from abast_pendente a", "where a.num_bico = :pBico" }, NumBico));
 }
 
 bool TDmPosto::RetornaDadosDescontinuidade(

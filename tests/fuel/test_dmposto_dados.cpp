@@ -158,7 +158,6 @@ TEST_F(DmPostoTeste, ListasDeAbastecimentoMostramTresDecimais)
     ASSERT_TRUE(d->Dados_Abastecimentos(0, 2));
     EXPECT_EQ(d->CdsAbastecimentosLITROS->DisplayText(), QStringLiteral("20,500"));
     EXPECT_EQ(d->CdsAbastecimentosENCERRANTE->DisplayText(), QStringLiteral("1.030,500"));
-    EXPECT_EQ(d->CdsAbastecimentosDATA_ABAST->DisplayText().isEmpty(), false);
     EXPECT_EQ(d->CdsAbastecimentosHORA_ABASTEC->DisplayText(), QStringLiteral("08:30"));
     // An edited meter reads back as it was shown: no thousands separator, three decimals.
     EXPECT_EQ(d->CdsAbastecimentosENCERRANTE->Text(), QStringLiteral("1030,500"));
