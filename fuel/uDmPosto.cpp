@@ -250,7 +250,7 @@ void TDmPosto::CriaDados()
 
     CdsAbastecimentos->OnNewRecord = [this](TDataSet* ds) { CdsAbastecimentosNewRecord(ds); };
     CdsAbastecimentos->BeforePost = [this](TDataSet* ds) { CdsAbastecimentosBeforePost(ds); };
-    CdsAbastTemp->OnNewRecord = [this](TDataSet* ds) { CdsAbastTempNewRecord(ds); };
+    CdsAbastTemp->OnNewRecord = [this](TDataSet* ds) { CdsAbastecimentosNewRecord(ds); };
     for (TClientDataSet* cds : { CdsBicos, CdsBombas, CdsTanques })
         cds->OnNewRecord = [this](TDataSet* ds) { CdsBicosNewRecord(ds); };
     CdsConfigPosto->OnNewRecord = [this](TDataSet* ds) { CdsConfigPostoNewRecord(ds); };
@@ -295,45 +295,36 @@ void TDmPosto::FormataLista(TClientDataSet* Cds)
 
 bool TDmPosto::Dados_Abastecimentos(int pNumBomba, int pID)
 {
-    QStringList sql = SelecaoAbastecimentos();
-    if (pID == 0) {
-        sql << L("where (a.status_abastec = 1 or a.status_abastec = 3)");
-        if (pNumBomba > 0)
-            sql << L("and bo.bomba_numero = :pNumBomba");
-    } else if (pID > 0) {
-        sql << L("where a.id = :pID");
-    }
-    PreparaTrio(CdsAbastecimentos, QryAbastecimentos, sql);
-    if (pID == 0 && pNumBomba > 0)
-        CdsAbastecimentos->Params().ParamByName(L("pNumBomba"))->SetAsInteger(pNumBomba);
-    else if (pID > 0)
-        CdsAbastecimentos->Params().ParamByName(L("pID"))->SetAsInteger(pID);
-    const bool achou = AbreTrio(CdsAbastecimentos);
-    FormataLista(CdsAbastecimentos);
-    return achou;
+    return AbreAbastecimentos(CdsAbastecimentos, pNumBomba, pID, false);
 }
 
 bool TDmPosto::Dados_Abastecimentos1(int pNumBomba, int pID)
+{
+    return AbreAbastecimentos(CdsAbastecimentos1, pNumBomba, pID, true);
+}
+
+bool TDmPosto::AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, bool SoDisponiveis)
 {
     QStringList sql = SelecaoAbastecimentos();
     if (pID == 0) {
         sql << L("where (a.status_abastec = 1 or a.status_abastec = 3)");
         if (pNumBomba > 0)
             sql << L("and bo.bomba_numero = :pNumBomba");
-        sql << L("and (a.coo_cupom is null or a.coo_cupom = 0)")
-            << L("and not(exists(select i.id_abastecimento,i.cfop from pedido p")
-            << L("inner join pedido_itens i on p.id = i.idpedido") << L("where i.id_abastecimento = a.id")
-            << L("and i.cfop <> '5929'") << L("and p.cancelado = 'N'))");
+        if (SoDisponiveis)
+            sql << L("and (a.coo_cupom is null or a.coo_cupom = 0)")
+                << L("and not(exists(select i.id_abastecimento,i.cfop from pedido p")
+                << L("inner join pedido_itens i on p.id = i.idpedido") << L("where i.id_abastecimento = a.id")
+                << L("and i.cfop <> '5929'") << L("and p.cancelado = 'N'))");
     } else if (pID > 0) {
         sql << L("where a.id = :pID");
     }
-    PreparaTrio(CdsAbastecimentos1, QryAbastecimentos, sql);
+    PreparaTrio(Cds, QryAbastecimentos, sql);
     if (pID == 0 && pNumBomba > 0)
-        CdsAbastecimentos1->Params().ParamByName(L("pNumBomba"))->SetAsInteger(pNumBomba);
+        Cds->Params().ParamByName(L("pNumBomba"))->SetAsInteger(pNumBomba);
     else if (pID > 0)
-        CdsAbastecimentos1->Params().ParamByName(L("pID"))->SetAsInteger(pID);
-    const bool achou = AbreTrio(CdsAbastecimentos1);
-    FormataLista(CdsAbastecimentos1);
+        Cds->Params().ParamByName(L("pID"))->SetAsInteger(pID);
+    const bool achou = AbreTrio(Cds);
+    FormataLista(Cds);
     return achou;
 }
 
@@ -466,7 +457,9 @@ bool TDmPosto::Dados_AbastTemp()
 
 void TDmPosto::CdsAbastecimentosNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(L("ID"))->SetAsInteger(RetornaProximoID(L("ABASTECIMENTOS")));
+    // Shared by the dispensings and the held dispensings, each keyed from its own table.
+    DataSet->FieldByName(L("ID"))->SetAsInteger(
+        RetornaProximoID(DataSet == CdsAbastTemp ? L("ABAST_PENDENTE") : L("ABASTECIMENTOS")));
     DataSet->FieldByName(L("DATA"))->SetAsDateTime(Date());
     DataSet->FieldByName(L("HORA"))->SetAsDateTime(Time());
     DataSet->FieldByName(L("STATUS_ABASTEC"))->SetAsInteger(1);
@@ -481,16 +474,6 @@ void TDmPosto::CdsAbastecimentosBeforePost(TDataSet* DataSet)
         if (!f->IsNull())
             f->SetAsFloat(std::round(f->AsFloat() * 1000.0) / 1000.0);
     CdsAbastecimentosMD5REGISTRO->SetAsString(GeraMD5Registro(DataSet));
-}
-
-void TDmPosto::CdsAbastTempNewRecord(TDataSet* DataSet)
-{
-    DataSet->FieldByName(L("ID"))->SetAsInteger(RetornaProximoID(L("ABAST_PENDENTE")));
-    DataSet->FieldByName(L("DATA"))->SetAsDateTime(Date());
-    DataSet->FieldByName(L("HORA"))->SetAsDateTime(Time());
-    DataSet->FieldByName(L("STATUS_ABASTEC"))->SetAsInteger(1);
-    DataSet->FieldByName(L("REMANECENTE"))->SetAsString(L("N"));
-    DataSet->FieldByName(L("AUTOMATICO"))->SetAsString(L("N"));
 }
 
 void TDmPosto::CdsBicosNewRecord(TDataSet* DataSet)

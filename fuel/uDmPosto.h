@@ -97,7 +97,6 @@ public:
 
     void CdsAbastecimentosNewRecord(TDataSet* DataSet);
     void CdsAbastecimentosBeforePost(TDataSet* DataSet);
-    void CdsAbastTempNewRecord(TDataSet* DataSet);
     void CdsBicosNewRecord(TDataSet* DataSet);
     void CdsConfigPostoNewRecord(TDataSet* DataSet);
     void CdsBicoPerdaNewRecord(TDataSet* DataSet);
@@ -255,6 +254,8 @@ public:
 private:
     void CriaDados();
     void AjustaFormatosCampos();
+    // The dispensing openers; SoDisponiveis: the screen's list.
+    bool AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, bool SoDisponiveis);
     // The display format of the dispensing lists, set after they open.
     static void FormataLista(TClientDataSet* Cds);
     template <class F> static F* Campo(TClientDataSet* Cds, const char* Nome, int Tamanho = 0, bool Obrigatorio = false)
