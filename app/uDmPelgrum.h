@@ -822,6 +822,15 @@ public:
     // The one-line answer file of the current order under Retorno/.
     void GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem);
 
+    // =============================================================================================
+    // Fuel station readers (fuel/uDmPelgrum_Posto.cpp)
+    // =============================================================================================
+
+    // The highest meter a sale item of the product carries; 0 when none.
+    double RetornaEnceranteFinal(int pIDProd);
+    // The controller number of the first nozzle of the product's tank; empty when none.
+    QString RetornaBicoProduto(int pIDProd);
+
 private:
     // Creation and destruction steps.
     void DataModuleCreate();

@@ -296,9 +296,12 @@ TEST_F(FuncoesPAF, SerialAndGrandTotalAreScrambledAndReadBack)
 
 TEST_F(FuncoesPAF, PumpMapReadsOneEntryPerNozzleRecord)
 {
-    Conn->ExecuteDirect("insert into BICOS_ABASTEC values (1, 1, 1, '01')");
-    Conn->ExecuteDirect("insert into BICOS_ABASTEC values (2, 2, 2, '02')");
-    Conn->ExecuteDirect("insert into BICOS_ABASTEC values (3, 2, 2, '03')");
+    Conn->ExecuteDirect(
+        "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (1, 1, 1, '01')");
+    Conn->ExecuteDirect(
+        "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (2, 2, 2, '02')");
+    Conn->ExecuteDirect(
+        "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (3, 2, 2, '03')");
     const auto s = [](const char* t) { return EmbaralhaTexto(QString::fromLatin1(t), cChaveSistema); };
     {
         TIniFile ini(Arquivo());
@@ -355,9 +358,10 @@ TEST_F(FuncoesPAF, ConsistencyCheckOfTheFileAndThePumpMap)
     EXPECT_FALSE(Paf.VerificacoesPAFECF(msg));
     EXPECT_EQ(msg, QStringLiteral("Não foi detectado a configuração dos bicos. Verifique!"));
 
-    for (const char* sql :
-        { "insert into TANQUES_ABASTEC values (1, 1, 10)", "insert into BOMBAS_ABASTEC values (1, 1)",
-            "insert into BICOS_ABASTEC values (1, 1, 1, '01')", "insert into BICOS_ABASTEC values (2, 1, 1, '02')" })
+    for (const char* sql : { "insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (1, 1, 10)",
+             "insert into BOMBAS_ABASTEC (ID, BOMBA_NUMERO) values (1, 1)",
+             "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (1, 1, 1, '01')",
+             "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (2, 1, 1, '02')" })
         Conn->ExecuteDirect(sql);
     const auto s = [](const char* t) { return EmbaralhaTexto(QString::fromLatin1(t), cChaveSistema); };
     auto mapa = [&](std::initializer_list<std::array<const char*, 3>> linhas) {
