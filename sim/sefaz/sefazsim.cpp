@@ -544,11 +544,13 @@ TResposta Atender(const QByteArray& caminho, const QByteArray& corpo, const QStr
     return servico->executar(c);
 }
 
-void Registrar(const QByteArray& caminho, const QString& acao, const QByteArray& cabecalhos, const QByteArray& corpo)
+void Registrar(const QByteArray& caminho, const QString& acao, qint64 conexao, const QByteArray& cabecalhos,
+    const QByteArray& corpo)
 {
     const qint64 n = Proximo(QStringLiteral("log"));
     Gravar(QStringLiteral("%1/log/%2.txt").arg(Pasta).arg(n, 6, 10, QLatin1Char('0')),
-        "PATH " + caminho + "\nACTION " + acao.toUtf8() + "\n" + cabecalhos + "\n" + corpo);
+        "PATH " + caminho + "\nACTION " + acao.toUtf8() + "\nCONEXAO " + QByteArray::number(conexao) + "\n" + cabecalhos
+            + "\n" + corpo);
 }
 
 QString AcaoDaRequisicao(const QByteArray& cabecalhos)
@@ -647,11 +649,13 @@ int main(int argc, char** argv)
     }
     EscreverServicos(servidor.serverPort());
 
-    QObject::connect(&servidor, &QTcpServer::pendingConnectionAvailable, &servidor, [&servidor] {
+    qint64 conexoes = 0;
+    QObject::connect(&servidor, &QTcpServer::pendingConnectionAvailable, &servidor, [&servidor, &conexoes] {
         while (auto* s = qobject_cast<QSslSocket*>(servidor.nextPendingConnection())) {
             auto buffer = std::make_shared<QByteArray>();
+            const qint64 conexao = ++conexoes;
             QObject::connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QSslSocket::readyRead, s, [s, buffer] {
+            QObject::connect(s, &QSslSocket::readyRead, s, [s, buffer, conexao] {
                 *buffer += s->readAll();
                 if (buffer->size() > 16 * 1024 * 1024) {
                     s->abort();
@@ -671,7 +675,7 @@ int main(int argc, char** argv)
                 buffer->clear();
                 const QByteArray caminho = cab.left(cab.indexOf('\n')).split(' ').value(1);
                 const QString acao = AcaoDaRequisicao(cab);
-                Registrar(caminho, acao, cab, corpo);
+                Registrar(caminho, acao, conexao, cab, corpo);
 
                 const QString cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
                 QElapsedTimer relogio;

@@ -62,6 +62,7 @@ TEST_P(TransporteTeste, SucessoComCertificadoDoClienteECabecalhos)
         EXPECT_EQ(servidor.Cabecalho("SOAPAction"),
             QByteArray("\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\""));
         EXPECT_TRUE(servidor.Cabecalhos.startsWith("POST /ws/NFeAutorizacao4.asmx HTTP/1.1\r\n"));
+        EXPECT_EQ(servidor.Cabecalho("User-Agent"), QByteArray("Tivenco/" TIVENCO_VERSAO));
         EXPECT_EQ(servidor.Corpo, kEnvelope); // the UTF-8 bytes as they were
     }
 }

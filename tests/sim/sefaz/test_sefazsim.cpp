@@ -143,6 +143,7 @@ TEST_F(SefazSimTeste, StatusPorTLSMutuoERegistroDaChamada)
     EXPECT_TRUE(registro.startsWith("PATH /H/SP/ws/NFeStatusServico4.asmx\nACTION "
                                     "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeResultMsg\n"));
     EXPECT_TRUE(registro.contains("<xServ>STATUS</xServ>"));
+    EXPECT_TRUE(registro.contains("\r\nUser-Agent: Tivenco/" TIVENCO_VERSAO "\r\n")) << registro.toStdString();
 
     // Forced answers and the production section refusing a homologation request.
     Falha("[cStat]\nNFeStatusServico4=108\n");
@@ -156,6 +157,42 @@ TEST_F(SefazSimTeste, StatusPorTLSMutuoERegistroDaChamada)
     r.Leitor.Arquivo = Status(dfe, 2);
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.cStat, 252);
+}
+
+QByteArray LinhaDoRegistro(const QString& arquivo, const QByteArray& inicio)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(inicio))
+            return l.trimmed();
+    return {};
+}
+
+TEST_F(SefazSimTeste, ChamadasSeguidasUsamAMesmaConexaoSoDoMesmoCertificado)
+{
+    Status(dfe);
+    Status(dfe);
+    TFscDFe outra; // another company: its calls must never ride on the first one's session
+    outra.Configuracoes()->Geral()->SetSSLLib(libOpenSSL);
+    outra.Configuracoes()->Geral()->Salvar = false;
+    outra.Configuracoes()->Certificados()->SetArquivoPFX(Pki().OutraEmpresa.ArquivoPfx);
+    outra.Configuracoes()->Certificados()->SetSenha(Pki().Senha);
+    outra.Configuracoes()->Certificados()->SetArquivoCA(Pki().CA.ArquivoCertPEM);
+    outra.Configuracoes()->WebServices()->SetUF(QStringLiteral("SP"));
+    outra.Configuracoes()->WebServices()->SetAmbiente(taHomologacao);
+    outra.Configuracoes()->Arquivos()->SetIniServicos(estado() + QStringLiteral("/servicos.ini"));
+    Status(outra);
+    Status(dfe);
+    const QStringList log = Log();
+    ASSERT_EQ(log.size(), 4);
+    QList<QByteArray> conexoes;
+    for (const QString& a : log)
+        conexoes << LinhaDoRegistro(estado() + QStringLiteral("/log/") + a, "CONEXAO ");
+    EXPECT_EQ(conexoes[0], conexoes[1]);
+    EXPECT_NE(conexoes[2], conexoes[0]);
+    EXPECT_EQ(conexoes[3], conexoes[0]);
 }
 
 TEST_F(SefazSimTeste, SemCertificadoDoClienteNaoHaConversa)
