@@ -63,18 +63,7 @@ protected:
     void SetUp() override
     {
         SetProgramFolder(pasta.path());
-        const QString certificado = GravarTemp(QStringLiteral("sefazsim-cert.pem"), Pki().Servidor127.CertPEM);
-        const QString chave = GravarTemp(QStringLiteral("sefazsim-chave.pem"), Pki().Servidor127.ChavePEM);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TIVENCO_SEFAZSIM_DIR"), estado());
-        sim.setProcessEnvironment(env);
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/sefazsim"),
-            { QStringLiteral("--cert"), certificado, QStringLiteral("--key"), chave, QStringLiteral("--ca"),
-                Pki().CA.ArquivoCertPEM, QStringLiteral("--schemas"), PastaSchemas() });
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
-        ASSERT_TRUE(sim.readLine().startsWith("PORTA "));
+        ASSERT_NO_FATAL_FAILURE(Iniciar());
 
         TConfiguracoes* c = dfe.Configuracoes();
         c->Geral()->SetSSLLib(libOpenSSL);
@@ -93,6 +82,26 @@ protected:
         sim.waitForFinished(3000);
         SetProgramFolder(QString());
     }
+    // A second start on the same port is the same authority restarted.
+    void Iniciar(quint16 porta = 0)
+    {
+        const QString certificado = GravarTemp(QStringLiteral("sefazsim-cert.pem"), Pki().Servidor127.CertPEM);
+        const QString chave = GravarTemp(QStringLiteral("sefazsim-chave.pem"), Pki().Servidor127.ChavePEM);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TIVENCO_SEFAZSIM_DIR"), estado());
+        sim.setProcessEnvironment(env);
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/sefazsim"),
+            { QStringLiteral("--cert"), certificado, QStringLiteral("--key"), chave, QStringLiteral("--ca"),
+                Pki().CA.ArquivoCertPEM, QStringLiteral("--schemas"), PastaSchemas(), QStringLiteral("--port"),
+                QString::number(porta) });
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
+        const QByteArray linha = sim.readLine();
+        ASSERT_TRUE(linha.startsWith("PORTA "));
+        Porta = quint16(linha.mid(6).trimmed().toUInt());
+    }
+    quint16 Porta = 0;
     QString estado() const { return pasta.path() + QStringLiteral("/sefaz"); }
     void Falha(const QByteArray& linhas)
     {
@@ -193,6 +202,20 @@ TEST_F(SefazSimTeste, ChamadasSeguidasUsamAMesmaConexaoSoDoMesmoCertificado)
     EXPECT_EQ(conexoes[0], conexoes[1]);
     EXPECT_NE(conexoes[2], conexoes[0]);
     EXPECT_EQ(conexoes[3], conexoes[0]);
+}
+
+TEST_F(SefazSimTeste, ConexaoQueOServidorFechouNaoLevaOPedido)
+{
+    dfeNFe::TRetConsStatServ r;
+    r.Leitor.Arquivo = Status(dfe);
+    ASSERT_TRUE(r.LerXml());
+    sim.kill(); // the idle connection the client keeps is now dead
+    sim.waitForFinished(3000);
+    ASSERT_NO_FATAL_FAILURE(Iniciar(Porta));
+    r.Leitor.Arquivo = Status(dfe);
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.cStat, 107);
+    EXPECT_EQ(Log().size(), 2);
 }
 
 TEST_F(SefazSimTeste, SemCertificadoDoClienteNaoHaConversa)
