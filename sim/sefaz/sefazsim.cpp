@@ -9,6 +9,8 @@
 // "numeros/", "recibos/", "inutilizacoes/", "eventos/" (what was done). Prints "PORTA <n>" once
 // listening.
 
+#include "sim/sefaz/PedidoHttp.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -879,23 +881,6 @@ void Registrar(const QByteArray& caminho, const QString& acao, qint64 conexao, c
             + "\n" + corpo);
 }
 
-QString AcaoDaRequisicao(const QByteArray& cabecalhos)
-{
-    QString acao;
-    for (const QByteArray& l : cabecalhos.split('\n')) {
-        const QByteArray linha = l.trimmed();
-        const QByteArray baixa = linha.toLower();
-        if (baixa.startsWith("soapaction:"))
-            acao = QString::fromLatin1(linha.mid(11).trimmed()).remove(u'"');
-        else if (baixa.startsWith("content-type:") && acao.isEmpty()) {
-            const qsizetype p = baixa.indexOf("action=");
-            if (p >= 0)
-                acao = QString::fromLatin1(linha.mid(p + 7)).section(u';', 0, 0).remove(u'"').trimmed();
-        }
-    }
-    return acao;
-}
-
 void EscreverServicos(quint16 porta)
 {
     const QString base = QStringLiteral("https://127.0.0.1:%1/").arg(porta);
@@ -983,47 +968,41 @@ int main(int argc, char** argv)
             QObject::connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
             QObject::connect(s, &QSslSocket::readyRead, s, [s, buffer, conexao] {
                 *buffer += s->readAll();
-                if (buffer->size() > 16 * 1024 * 1024) {
-                    s->abort();
-                    return;
-                }
-                const qsizetype fimCab = buffer->indexOf("\r\n\r\n");
-                if (fimCab < 0)
-                    return;
-                const QByteArray cab = buffer->left(fimCab);
-                qsizetype tamanho = 0;
-                for (const QByteArray& linha : cab.split('\n'))
-                    if (linha.toLower().startsWith("content-length:"))
-                        tamanho = linha.mid(15).trimmed().toLongLong();
-                if (buffer->size() < fimCab + 4 + tamanho)
-                    return;
-                const QByteArray corpo = buffer->mid(fimCab + 4, tamanho);
-                buffer->clear();
-                const QByteArray caminho = cab.left(cab.indexOf('\n')).split(' ').value(1);
-                const QString acao = AcaoDaRequisicao(cab);
-                Registrar(caminho, acao, conexao, cab, corpo);
+                sefazsim::TPedidoHttp pedido;
+                for (;;) {
+                    const sefazsim::TLeitura l = sefazsim::LerPedidoHttp(*buffer, pedido);
+                    if (l == sefazsim::TLeitura::Incompleto)
+                        return;
+                    if (l == sefazsim::TLeitura::Invalido) {
+                        s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        s->disconnectFromHost();
+                        buffer->clear();
+                        return;
+                    }
+                    Registrar(pedido.Caminho, pedido.Acao, conexao, pedido.Cabecalhos, pedido.Corpo);
 
-                const QString cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
-                QElapsedTimer relogio;
-                relogio.start();
-                TResposta r = Atender(caminho, corpo, acao, cn.section(u':', -1));
-                // What the simulator itself spent, for the benchmark to set apart.
-                QFile tempos(Pasta + QStringLiteral("/tempos.log"));
-                if (tempos.open(QIODevice::Append))
-                    tempos.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + '\n');
-                QSettings& f = Falhas();
-                if (f.value(QStringLiteral("Fechar"), false).toBool()) {
-                    s->abort(); // the note is stored; the client never hears
-                    return;
+                    const QString cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
+                    QElapsedTimer relogio;
+                    relogio.start();
+                    TResposta r = Atender(pedido.Caminho, pedido.Corpo, pedido.Acao, cn.section(u':', -1));
+                    // What the simulator itself spent, for the benchmark to set apart.
+                    QFile tempos(Pasta + QStringLiteral("/tempos.log"));
+                    if (tempos.open(QIODevice::Append))
+                        tempos.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + '\n');
+                    QSettings& f = Falhas();
+                    if (f.value(QStringLiteral("Fechar"), false).toBool()) {
+                        s->abort(); // the note is stored; the client never hears
+                        return;
+                    }
+                    if (f.value(QStringLiteral("Http500"), false).toBool())
+                        r = Falha(QStringLiteral("Erro interno simulado"));
+                    const QByteArray http = "HTTP/1.1 " + QByteArray::number(r.http)
+                        + (r.http == 200 ? " OK" : " Internal Server Error")
+                        + "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: "
+                        + QByteArray::number(r.corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n" + r.corpo;
+                    const int atraso = f.value(QStringLiteral("AtrasoMs"), 0).toInt();
+                    QTimer::singleShot(atraso, s, [s, http] { s->write(http); });
                 }
-                if (f.value(QStringLiteral("Http500"), false).toBool())
-                    r = Falha(QStringLiteral("Erro interno simulado"));
-                const QByteArray http = "HTTP/1.1 " + QByteArray::number(r.http)
-                    + (r.http == 200 ? " OK" : " Internal Server Error")
-                    + "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: "
-                    + QByteArray::number(r.corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n" + r.corpo;
-                const int atraso = f.value(QStringLiteral("AtrasoMs"), 0).toInt();
-                QTimer::singleShot(atraso, s, [s, http] { s->write(http); });
             });
         }
     });
