@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
 #include <deque>
 #include <sys/socket.h>
 
@@ -411,8 +412,9 @@ TDFeHttpResposta DFeHttpPost(const TDFeHttpPedido& Pedido)
         esgotado = true;
         loop.quit();
     });
+    // Bytes after a complete answer stay in the socket, which is then not reused.
     QObject::connect(s, &QIODevice::readyRead, &loop, [&] {
-        if (leitor.Alimentar(s->readAll()) != TDFeHttpLeitor::Lendo)
+        if (leitor.Estado() == TDFeHttpLeitor::Lendo && leitor.Alimentar(s->readAll()) != TDFeHttpLeitor::Lendo)
             loop.quit();
     });
     QObject::connect(s, &QAbstractSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
@@ -430,8 +432,10 @@ TDFeHttpResposta DFeHttpPost(const TDFeHttpPedido& Pedido)
         loop.quit();
     });
     QObject::connect(s, &QAbstractSocket::disconnected, &loop, [&] {
-        leitor.Alimentar(s->readAll());
-        leitor.FimDaConexao();
+        if (leitor.Estado() == TDFeHttpLeitor::Lendo) {
+            leitor.Alimentar(s->readAll());
+            leitor.FimDaConexao();
+        }
         loop.quit();
     });
     limite.start(Pedido.TimeOut > 0 ? Pedido.TimeOut : 5000);
