@@ -979,16 +979,13 @@ int main(int argc, char** argv)
                         buffer->clear();
                         return;
                     }
-                    Registrar(pedido.Caminho, pedido.Acao, conexao, pedido.Cabecalhos, pedido.Corpo);
-
-                    const QString cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
+                    // What the simulator itself spends (logging and fault settings included), for
+                    // the benchmark to set apart.
                     QElapsedTimer relogio;
                     relogio.start();
+                    Registrar(pedido.Caminho, pedido.Acao, conexao, pedido.Cabecalhos, pedido.Corpo);
+                    const QString cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
                     TResposta r = Atender(pedido.Caminho, pedido.Corpo, pedido.Acao, cn.section(u':', -1));
-                    // What the simulator itself spent, for the benchmark to set apart.
-                    QFile tempos(Pasta + QStringLiteral("/tempos.log"));
-                    if (tempos.open(QIODevice::Append))
-                        tempos.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + '\n');
                     QSettings& f = Falhas();
                     if (f.value(QStringLiteral("Fechar"), false).toBool()) {
                         s->abort(); // the note is stored; the client never hears
@@ -1001,6 +998,9 @@ int main(int argc, char** argv)
                         + "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: "
                         + QByteArray::number(r.corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n" + r.corpo;
                     const int atraso = f.value(QStringLiteral("AtrasoMs"), 0).toInt();
+                    QFile tempos(Pasta + QStringLiteral("/tempos.log"));
+                    if (tempos.open(QIODevice::Append))
+                        tempos.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + '\n');
                     QTimer::singleShot(atraso, s, [s, http] { s->write(http); });
                 }
             });
