@@ -1,12 +1,14 @@
 #include "bombasim.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,11 +53,6 @@ std::vector<std::string> Campos(const std::string& linha)
             return r;
         i = f + 1;
     }
-}
-
-bool Existe(const std::string& arquivo)
-{
-    return ::access(arquivo.c_str(), F_OK) == 0;
 }
 
 void CriarPastas(const std::string& pasta)
@@ -137,31 +134,70 @@ std::string Pasta(const char* controlador)
         }
         base += "/pumpsim";
     }
-    const std::string pasta = base + "/" + controlador;
-    if (!Existe(pasta))
-        CriarPastas(pasta);
-    return pasta;
+    // Created by the first write.
+    return base + "/" + controlador;
 }
 
+// Plain system calls, a few per file: on a virtual machine each one is counted in microseconds.
 std::string Ler(const std::string& arquivo)
 {
+    return LerSeExiste(arquivo).value_or(std::string());
+}
+
+std::optional<std::string> LerSeExiste(const std::string& arquivo)
+{
     std::string r;
-    if (FILE* f = std::fopen(arquivo.c_str(), "rb")) {
-        char b[4096];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0)
-            r.append(b, n);
-        std::fclose(f);
+    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char b[8192];
+    ssize_t n;
+    while ((n = ::read(fd, b, sizeof b)) > 0) {
+        r.append(b, size_t(n));
+        if (size_t(n) < sizeof b)
+            break;
     }
+    ::close(fd);
     return r;
 }
 
+namespace {
+
+int Abrir(const std::string& arquivo, int modo)
+{
+    int fd = ::open(arquivo.c_str(), modo | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        const size_t barra = arquivo.rfind('/');
+        if (barra != std::string::npos)
+            CriarPastas(arquivo.substr(0, barra));
+        fd = ::open(arquivo.c_str(), modo | O_CLOEXEC, 0644);
+    }
+    return fd;
+}
+
+void EscreverTudo(int fd, const std::string& conteudo)
+{
+    size_t feito = 0;
+    while (feito < conteudo.size()) {
+        const ssize_t n = ::write(fd, conteudo.data() + feito, conteudo.size() - feito);
+        if (n <= 0)
+            return;
+        feito += size_t(n);
+    }
+}
+
+} // namespace
+
+// Rewritten in place and cut to size afterwards: cutting a file to nothing first would make the
+// file system push it to the disk at close.
 void Gravar(const std::string& arquivo, const std::string& conteudo)
 {
-    if (FILE* f = std::fopen(arquivo.c_str(), "wb")) {
-        std::fwrite(conteudo.data(), 1, conteudo.size(), f);
-        std::fclose(f);
-    }
+    const int fd = Abrir(arquivo, O_WRONLY | O_CREAT);
+    if (fd < 0)
+        return;
+    EscreverTudo(fd, conteudo);
+    [[maybe_unused]] const int cortado = ::ftruncate(fd, off_t(conteudo.size()));
+    ::close(fd);
 }
 
 std::vector<std::vector<std::string>> Registros(const std::string& arquivo)
@@ -172,13 +208,36 @@ std::vector<std::vector<std::string>> Registros(const std::string& arquivo)
     return r;
 }
 
+namespace {
+
+// The log stays open between calls; a log removed by a test, or another folder, opens anew.
+struct TLog {
+    std::string Caminho;
+    int Fd = -1;
+    ~TLog()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+} // namespace
+
 void Registrar(const std::string& pasta, const std::string& linha)
 {
-    if (FILE* f = std::fopen((pasta + "/chamadas.log").c_str(), "ab")) {
-        std::fwrite(linha.data(), 1, linha.size(), f);
-        std::fputc('\n', f);
-        std::fclose(f);
+    static TLog log;
+    const std::string caminho = pasta + "/chamadas.log";
+    struct stat st { };
+    if (log.Fd >= 0 && (log.Caminho != caminho || ::fstat(log.Fd, &st) != 0 || st.st_nlink == 0)) {
+        ::close(log.Fd);
+        log.Fd = -1;
     }
+    if (log.Fd < 0) {
+        log.Fd = Abrir(caminho, O_WRONLY | O_CREAT | O_APPEND);
+        log.Caminho = caminho;
+    }
+    if (log.Fd >= 0)
+        EscreverTudo(log.Fd, linha + "\n");
 }
 
 std::optional<std::string> Forcado(const std::string& pasta, const char* funcao, const std::string& bico)
@@ -304,13 +363,14 @@ std::string Real(double v)
 std::vector<Bico> LerBicos(const std::string& pasta, char estadoPadrao)
 {
     std::vector<Bico> r;
-    const std::string arquivo = pasta + "/bicos";
-    if (!Existe(arquivo)) {
+    const std::optional<std::string> texto = LerSeExiste(pasta + "/bicos");
+    if (!texto) {
         for (const char* n : { "01", "02", "03", "04" })
             r.push_back(Bico { n, 0, 0, estadoPadrao, 0 });
         return r;
     }
-    for (const auto& c : Registros(arquivo)) {
+    for (const std::string& l : Linhas(*texto)) {
+        const std::vector<std::string> c = Campos(l);
         Bico b;
         b.Numero = c[0];
         b.Estado = estadoPadrao;
@@ -342,45 +402,50 @@ Bico* Achar(std::vector<Bico>& bicos, const std::string& numero)
     return nullptr;
 }
 
-std::optional<Abastecimento> Primeiro(
-    const std::string& pasta, const std::vector<Bico>& bicos, std::vector<std::string>& restantes)
+std::optional<Abastecimento> Primeiro(const std::string& pasta, const std::vector<Bico>& bicos, std::string& resto)
 {
-    const std::vector<std::string> linhas = Linhas(Ler(pasta + "/fila"));
-    restantes.clear();
-    for (size_t i = 0; i < linhas.size(); ++i) {
+    // Only the lines up to the first good one are looked at: the rest goes back as it was.
+    const std::string texto = Ler(pasta + "/fila");
+    resto.clear();
+    size_t i = 0;
+    bool descartou = false;
+    while (i < texto.size()) {
+        size_t f = texto.find('\n', i);
+        if (f == std::string::npos)
+            f = texto.size();
+        const std::string l = Aparar(texto.substr(i, f - i));
+        i = f + 1;
+        if (l.empty() || l[0] == '#')
+            continue;
         Abastecimento a;
-        if (!LerAbastecimento(linhas[i], bicos, a)) {
-            Registrar(pasta, "# fila: linha descartada: " + linhas[i]);
+        if (!LerAbastecimento(l, bicos, a)) {
+            Registrar(pasta, "# fila: linha descartada: " + l);
+            descartou = true;
             continue;
         }
-        restantes.assign(linhas.begin() + long(i) + 1, linhas.end());
-        std::string linha = linhas[i];
+        if (i < texto.size())
+            resto = texto.substr(i);
         if (a.Data.empty() || a.Hora.empty()) {
             if (a.Data.empty())
                 a.Data = Agora("%d/%m/%Y");
             if (a.Hora.empty())
                 a.Hora = Agora("%H:%M:%S");
-            linha = a.Bico + ";" + Num(a.Litros) + ";" + Num(a.Preco) + ";" + a.Data + ";" + a.Hora + ";" + Num(a.Salto)
-                + ";" + Num(a.Total);
-        }
-        if (i > 0 || linha != linhas[i]) {
-            std::vector<std::string> todas { linha };
-            todas.insert(todas.end(), restantes.begin(), restantes.end());
-            GravarFila(pasta, todas);
+            GravarFila(pasta,
+                a.Bico + ";" + Num(a.Litros) + ";" + Num(a.Preco) + ";" + a.Data + ";" + a.Hora + ";" + Num(a.Salto)
+                    + ";" + Num(a.Total) + "\n" + resto);
+        } else if (descartou) {
+            GravarFila(pasta, l + "\n" + resto);
         }
         return a;
     }
-    if (!linhas.empty())
+    if (descartou)
         GravarFila(pasta, {});
     return std::nullopt;
 }
 
-void GravarFila(const std::string& pasta, const std::vector<std::string>& linhas)
+void GravarFila(const std::string& pasta, const std::string& texto)
 {
-    std::string t;
-    for (const std::string& l : linhas)
-        t += l + "\n";
-    Gravar(pasta + "/fila", t);
+    Gravar(pasta + "/fila", texto);
 }
 
 int Aguardando(const std::string& pasta, const std::vector<Bico>& bicos, const std::string& bico)

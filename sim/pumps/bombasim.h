@@ -13,6 +13,7 @@ namespace bombasim {
 // The controller's own folder below TIVENCO_PUMPSIM_DIR (created when missing).
 std::string Pasta(const char* controlador);
 std::string Ler(const std::string& arquivo);
+std::optional<std::string> LerSeExiste(const std::string& arquivo);
 void Gravar(const std::string& arquivo, const std::string& conteudo);
 
 // Lines split at ';', blanks around each field removed; empty lines and '#' comments skipped.
@@ -63,12 +64,11 @@ struct Abastecimento {
     double Salto = 0; // meter jump before this dispensing
     double Total = 0; // hundredths rounded unless given
 };
-// The first well-formed dispensing of "fila" for a nozzle of the station, and the lines after it.
+// The first well-formed dispensing of "fila" for a nozzle of the station, and the text after it.
 // Malformed lines before it are dropped and logged; a line without date and time gets the
 // current ones written into it, so that a record read again is the same record.
-std::optional<Abastecimento> Primeiro(
-    const std::string& pasta, const std::vector<Bico>& bicos, std::vector<std::string>& restantes);
-void GravarFila(const std::string& pasta, const std::vector<std::string>& linhas);
+std::optional<Abastecimento> Primeiro(const std::string& pasta, const std::vector<Bico>& bicos, std::string& resto);
+void GravarFila(const std::string& pasta, const std::string& texto);
 // How many well-formed dispensings of this nozzle wait in the queue.
 int Aguardando(const std::string& pasta, const std::vector<Bico>& bicos, const std::string& bico);
 

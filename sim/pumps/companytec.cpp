@@ -92,7 +92,7 @@ void LeRegistro(const char* funcao, uint8_t* registro, size_t tamanho, size_t po
         return;
     }
     std::vector<Bico> bicos = LerBicos(pasta, 'S');
-    std::vector<std::string> restantes;
+    std::string restantes;
     const std::optional<Abastecimento> a = Primeiro(pasta, bicos, restantes);
     if (!a) {
         Registrar(pasta, std::string(funcao) + "(registro) = vazio");

@@ -209,7 +209,7 @@ EXPORTA int32_t GetAbastecimento(char16_t* buffer)
     if (r != 0)
         return Fim(pasta, "GetAbastecimento(buffer)", r);
     std::vector<Bico> bicos = LerBicos(pasta, 'L');
-    std::vector<std::string> restantes;
+    std::string restantes;
     const std::optional<Abastecimento> a = Primeiro(pasta, bicos, restantes);
     if (!a)
         return Fim(pasta, "GetAbastecimento(buffer)", kSemRegistro);
@@ -239,7 +239,7 @@ EXPORTA int32_t ApagaAbastecimento(int32_t registro)
     if (r != 0)
         return Fim(pasta, chamada, r);
     std::vector<Bico> bicos = LerBicos(pasta, 'L');
-    std::vector<std::string> restantes;
+    std::string restantes;
     const std::optional<Abastecimento> a = Primeiro(pasta, bicos, restantes);
     if (!a)
         return Fim(pasta, chamada, kSemRegistro);
