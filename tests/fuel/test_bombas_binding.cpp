@@ -125,6 +125,24 @@ TEST(BombasBinding, ControlTechEveryFunctionReachesTheSimulatorWithItsArgumentsA
     EXPECT_TRUE(e.Ler("controltech", "bicos").contains("02;6;2000;L"));
 }
 
+TEST(BombasBinding, WideTextsArriveAsUtf16BeyondAscii)
+{
+    Estacao e;
+    ASSERT_TRUE(cbc::InicializaSerial(1));
+    // Text outside Latin-1 and outside the basic plane: an 8-bit or 32-bit pass would garble it.
+    cbc::AlteraPreco(QStringLiteral("Ç€😀"), 1, 3);
+    cbc::LeSTEncerrante(QStringLiteral("L"), QStringLiteral("é"));
+    ct::InicializaCom(2, QStringLiteral("posto-ção€"), 0);
+    ct::AlteraPreco(1, QStringLiteral("½"));
+    const QStringList cbcLog = e.Chamadas("companytec");
+    ASSERT_EQ(cbcLog.size(), 3);
+    EXPECT_EQ(cbcLog[1], QStringLiteral(R"(AlteraPreco(utf16:"Ç€😀", double:1, int:3) = recusado: bico desconhecido)"));
+    EXPECT_EQ(cbcLog[2], QStringLiteral(R"(LeSTEncerrante(buffer, utf16:"L", utf16:"é") = "FALHA")"));
+    EXPECT_EQ(e.Chamadas("controltech"),
+        QStringList({ QStringLiteral(R"(InicializaCom(int:2, utf16:"posto-ção€", int:0) = 0)"),
+            QStringLiteral(R"(AlteraPreco(int:1, utf16:"½") = 3)") }));
+}
+
 // A buffer between guards: the library must fill exactly the buffer's characters.
 template <class B> struct Guardado {
     char16_t Antes[4];
