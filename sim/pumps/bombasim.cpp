@@ -138,6 +138,23 @@ std::string Pasta(const char* controlador)
     return base + "/" + controlador;
 }
 
+namespace {
+
+std::string LerFd(int fd)
+{
+    std::string r;
+    char b[8192];
+    ssize_t n;
+    while ((n = ::read(fd, b, sizeof b)) > 0) {
+        r.append(b, size_t(n));
+        if (size_t(n) < sizeof b)
+            break;
+    }
+    return r;
+}
+
+} // namespace
+
 // Plain system calls, a few per file: on a virtual machine each one is counted in microseconds.
 std::string Ler(const std::string& arquivo)
 {
@@ -150,13 +167,7 @@ std::optional<std::string> LerSeExiste(const std::string& arquivo)
     const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    char b[8192];
-    ssize_t n;
-    while ((n = ::read(fd, b, sizeof b)) > 0) {
-        r.append(b, size_t(n));
-        if (size_t(n) < sizeof b)
-            break;
-    }
+    r = LerFd(fd);
     ::close(fd);
     return r;
 }
@@ -198,6 +209,41 @@ void Gravar(const std::string& arquivo, const std::string& conteudo)
     EscreverTudo(fd, conteudo);
     [[maybe_unused]] const int cortado = ::ftruncate(fd, off_t(conteudo.size()));
     ::close(fd);
+}
+
+TArquivoEstado::TArquivoEstado(std::string caminho)
+    : FCaminho(std::move(caminho))
+{
+    FFd = ::open(FCaminho.c_str(), O_RDWR | O_CLOEXEC);
+    if (FFd < 0 && errno != ENOENT)
+        FFd = ::open(FCaminho.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFd >= 0)
+        FTexto = LerFd(FFd);
+}
+
+TArquivoEstado::~TArquivoEstado()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+void TArquivoEstado::Gravar(const std::string& texto)
+{
+    if (FFd < 0) {
+        bombasim::Gravar(FCaminho, texto);
+    } else if (texto != FTexto) {
+        size_t feito = 0;
+        while (feito < texto.size()) {
+            const ssize_t n = ::pwrite(FFd, texto.data() + feito, texto.size() - feito, off_t(feito));
+            if (n <= 0)
+                break;
+            feito += size_t(n);
+        }
+        if (texto.size() < FTexto.size()) {
+            [[maybe_unused]] const int cortado = ::ftruncate(FFd, off_t(texto.size()));
+        }
+    }
+    FTexto = texto;
 }
 
 std::vector<std::vector<std::string>> Registros(const std::string& arquivo)
@@ -362,14 +408,18 @@ std::string Real(double v)
 
 std::vector<Bico> LerBicos(const std::string& pasta, char estadoPadrao)
 {
+    return LerBicos(TArquivoEstado(pasta + "/bicos"), estadoPadrao);
+}
+
+std::vector<Bico> LerBicos(const TArquivoEstado& arquivo, char estadoPadrao)
+{
     std::vector<Bico> r;
-    const std::optional<std::string> texto = LerSeExiste(pasta + "/bicos");
-    if (!texto) {
+    if (!arquivo.Existe()) {
         for (const char* n : { "01", "02", "03", "04" })
             r.push_back(Bico { n, 0, 0, estadoPadrao, 0 });
         return r;
     }
-    for (const std::string& l : Linhas(*texto)) {
+    for (const std::string& l : Linhas(arquivo.Texto())) {
         const std::vector<std::string> c = Campos(l);
         Bico b;
         b.Numero = c[0];
@@ -385,13 +435,13 @@ std::vector<Bico> LerBicos(const std::string& pasta, char estadoPadrao)
     return r;
 }
 
-void GravarBicos(const std::string& pasta, const std::vector<Bico>& bicos)
+void GravarBicos(TArquivoEstado& arquivo, const std::vector<Bico>& bicos)
 {
     std::string t = "# numero;preco;encerrante;estado;corrente\n";
     for (const Bico& b : bicos)
         t += b.Numero + ";" + Num(b.Preco) + ";" + Num(b.Encerrante) + ";" + std::string(1, b.Estado) + ";"
             + Num(b.Corrente) + "\n";
-    Gravar(pasta + "/bicos", t);
+    arquivo.Gravar(t);
 }
 
 Bico* Achar(std::vector<Bico>& bicos, const std::string& numero)
@@ -402,10 +452,11 @@ Bico* Achar(std::vector<Bico>& bicos, const std::string& numero)
     return nullptr;
 }
 
-std::optional<Abastecimento> Primeiro(const std::string& pasta, const std::vector<Bico>& bicos, std::string& resto)
+std::optional<Abastecimento> Primeiro(
+    const std::string& pasta, TArquivoEstado& fila, const std::vector<Bico>& bicos, std::string& resto)
 {
     // Only the lines up to the first good one are looked at: the rest goes back as it was.
-    const std::string texto = Ler(pasta + "/fila");
+    const std::string texto = fila.Texto();
     resto.clear();
     size_t i = 0;
     bool descartou = false;
@@ -430,22 +481,16 @@ std::optional<Abastecimento> Primeiro(const std::string& pasta, const std::vecto
                 a.Data = Agora("%d/%m/%Y");
             if (a.Hora.empty())
                 a.Hora = Agora("%H:%M:%S");
-            GravarFila(pasta,
-                a.Bico + ";" + Num(a.Litros) + ";" + Num(a.Preco) + ";" + a.Data + ";" + a.Hora + ";" + Num(a.Salto)
-                    + ";" + Num(a.Total) + "\n" + resto);
+            fila.Gravar(a.Bico + ";" + Num(a.Litros) + ";" + Num(a.Preco) + ";" + a.Data + ";" + a.Hora + ";"
+                + Num(a.Salto) + ";" + Num(a.Total) + "\n" + resto);
         } else if (descartou) {
-            GravarFila(pasta, l + "\n" + resto);
+            fila.Gravar(l + "\n" + resto);
         }
         return a;
     }
     if (descartou)
-        GravarFila(pasta, {});
+        fila.Gravar({});
     return std::nullopt;
-}
-
-void GravarFila(const std::string& pasta, const std::string& texto)
-{
-    Gravar(pasta + "/fila", texto);
 }
 
 int Aguardando(const std::string& pasta, const std::vector<Bico>& bicos, const std::string& bico)

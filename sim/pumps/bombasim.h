@@ -41,6 +41,24 @@ std::string Real(double v);
 // The wide text as UTF-8 (at most 256 characters are read); false for a null pointer.
 bool TextoUtf16(const char16_t* s, std::string& utf8);
 
+// A state file held open from its reading to its rewriting: one open serves both.
+class TArquivoEstado {
+public:
+    explicit TArquivoEstado(std::string caminho);
+    ~TArquivoEstado();
+    TArquivoEstado(const TArquivoEstado&) = delete;
+    TArquivoEstado& operator=(const TArquivoEstado&) = delete;
+    bool Existe() const { return FFd >= 0; }
+    const std::string& Texto() const { return FTexto; }
+    // Rewrites it in place (creating it when missing); the same text is not written again.
+    void Gravar(const std::string& texto);
+
+private:
+    std::string FCaminho;
+    int FFd = -1;
+    std::string FTexto;
+};
+
 struct Bico {
     std::string Numero;
     double Preco = 0;
@@ -51,8 +69,9 @@ struct Bico {
     double Corrente = 0;
 };
 // The nozzles of "bicos"; a folder without the file has nozzles 01 to 04.
+std::vector<Bico> LerBicos(const TArquivoEstado& arquivo, char estadoPadrao);
 std::vector<Bico> LerBicos(const std::string& pasta, char estadoPadrao);
-void GravarBicos(const std::string& pasta, const std::vector<Bico>& bicos);
+void GravarBicos(TArquivoEstado& arquivo, const std::vector<Bico>& bicos);
 Bico* Achar(std::vector<Bico>& bicos, const std::string& numero);
 
 struct Abastecimento {
@@ -67,8 +86,8 @@ struct Abastecimento {
 // The first well-formed dispensing of "fila" for a nozzle of the station, and the text after it.
 // Malformed lines before it are dropped and logged; a line without date and time gets the
 // current ones written into it, so that a record read again is the same record.
-std::optional<Abastecimento> Primeiro(const std::string& pasta, const std::vector<Bico>& bicos, std::string& resto);
-void GravarFila(const std::string& pasta, const std::string& texto);
+std::optional<Abastecimento> Primeiro(
+    const std::string& pasta, TArquivoEstado& fila, const std::vector<Bico>& bicos, std::string& resto);
 // How many well-formed dispensings of this nozzle wait in the queue.
 int Aguardando(const std::string& pasta, const std::vector<Bico>& bicos, const std::string& bico);
 

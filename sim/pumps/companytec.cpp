@@ -91,9 +91,10 @@ void LeRegistro(const char* funcao, uint8_t* registro, size_t tamanho, size_t po
         Registrar(pasta, std::string(funcao) + "(registro) = recusado: enlace " + enlace);
         return;
     }
-    std::vector<Bico> bicos = LerBicos(pasta, 'S');
+    TArquivoEstado arquivoBicos(pasta + "/bicos"), fila(pasta + "/fila");
+    std::vector<Bico> bicos = LerBicos(arquivoBicos, 'S');
     std::string restantes;
-    const std::optional<Abastecimento> a = Primeiro(pasta, bicos, restantes);
+    const std::optional<Abastecimento> a = Primeiro(pasta, fila, bicos, restantes);
     if (!a) {
         Registrar(pasta, std::string(funcao) + "(registro) = vazio");
         return;
@@ -108,8 +109,8 @@ void LeRegistro(const char* funcao, uint8_t* registro, size_t tamanho, size_t po
     PorTextoCurto(registro, 44, a->Data);
     PorTextoCurto(registro, 55, a->Hora);
     PorDouble(registro, posEncerrante, encerrante);
-    GravarBicos(pasta, bicos);
-    GravarFila(pasta, restantes);
+    GravarBicos(arquivoBicos, bicos);
+    fila.Gravar(restantes);
     Registrar(pasta,
         std::string(funcao) + "(registro) = bico " + a->Bico + ", litros " + Num(a->Litros) + ", encerrante "
             + Num(encerrante));
@@ -152,7 +153,8 @@ EXPORTA int32_t AlteraPreco(const char16_t* bico, double preco, int32_t casas)
     const std::string pasta = PastaCbc();
     const std::string chamada = "AlteraPreco(" + Utf16(bico) + ", " + Real(preco) + ", " + Inteiro(casas) + ")";
     std::string numero;
-    std::vector<Bico> bicos = LerBicos(pasta, 'S');
+    TArquivoEstado arquivoBicos(pasta + "/bicos");
+    std::vector<Bico> bicos = LerBicos(arquivoBicos, 'S');
     const std::string enlace = Enlace(pasta);
     const char* recusa = nullptr;
     Bico* b = nullptr;
@@ -168,7 +170,7 @@ EXPORTA int32_t AlteraPreco(const char16_t* bico, double preco, int32_t casas)
     }
     const double escala = std::pow(10.0, casas);
     b->Preco = std::round(preco * escala) / escala;
-    GravarBicos(pasta, bicos);
+    GravarBicos(arquivoBicos, bicos);
     Registrar(pasta, chamada + " = 0");
     return 0;
 }

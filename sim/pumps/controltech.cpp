@@ -209,8 +209,9 @@ EXPORTA int32_t GetAbastecimento(char16_t* buffer)
     if (r != 0)
         return Fim(pasta, "GetAbastecimento(buffer)", r);
     std::vector<Bico> bicos = LerBicos(pasta, 'L');
+    TArquivoEstado fila(pasta + "/fila");
     std::string restantes;
-    const std::optional<Abastecimento> a = Primeiro(pasta, bicos, restantes);
+    const std::optional<Abastecimento> a = Primeiro(pasta, fila, bicos, restantes);
     if (!a)
         return Fim(pasta, "GetAbastecimento(buffer)", kSemRegistro);
     Bico b = *Achar(bicos, a->Bico);
@@ -238,16 +239,17 @@ EXPORTA int32_t ApagaAbastecimento(int32_t registro)
     int32_t r = Portao(pasta, "ApagaAbastecimento");
     if (r != 0)
         return Fim(pasta, chamada, r);
-    std::vector<Bico> bicos = LerBicos(pasta, 'L');
+    TArquivoEstado arquivoBicos(pasta + "/bicos"), fila(pasta + "/fila");
+    std::vector<Bico> bicos = LerBicos(arquivoBicos, 'L');
     std::string restantes;
-    const std::optional<Abastecimento> a = Primeiro(pasta, bicos, restantes);
+    const std::optional<Abastecimento> a = Primeiro(pasta, fila, bicos, restantes);
     if (!a)
         return Fim(pasta, chamada, kSemRegistro);
     if (registro != NumeroRegistro(pasta))
         return Fim(pasta, chamada, kNaoEhOMaisAntigo);
     Avancar(*Achar(bicos, a->Bico), *a);
-    GravarBicos(pasta, bicos);
-    GravarFila(pasta, restantes);
+    GravarBicos(arquivoBicos, bicos);
+    fila.Gravar(restantes);
     Gravar(pasta + "/apagados", std::to_string(Apagados(pasta) + 1) + "\n");
     return Fim(pasta, chamada, 0);
 }
@@ -258,14 +260,15 @@ EXPORTA int32_t AutorizaAbastecimento(int32_t bico)
     const std::string numero = NumeroBico(bico);
     const std::string chamada = "AutorizaAbastecimento(" + Inteiro(bico) + ")";
     int32_t r = Portao(pasta, "AutorizaAbastecimento", numero);
-    std::vector<Bico> bicos = LerBicos(pasta, 'L');
+    TArquivoEstado arquivoBicos(pasta + "/bicos");
+    std::vector<Bico> bicos = LerBicos(arquivoBicos, 'L');
     Bico* b = Achar(bicos, numero);
     if (r == 0 && !b)
         r = kBicoDesconhecido;
     if (r != 0)
         return Fim(pasta, chamada, r);
     b->Estado = 'L';
-    GravarBicos(pasta, bicos);
+    GravarBicos(arquivoBicos, bicos);
     return Fim(pasta, chamada, 0);
 }
 
@@ -275,7 +278,8 @@ EXPORTA int32_t AlteraPreco(int32_t bico, const char16_t* preco)
     const std::string numero = NumeroBico(bico);
     const std::string chamada = "AlteraPreco(" + Inteiro(bico) + ", " + Utf16(preco) + ")";
     int32_t r = Portao(pasta, "AlteraPreco", numero);
-    std::vector<Bico> bicos = LerBicos(pasta, 'L');
+    TArquivoEstado arquivoBicos(pasta + "/bicos");
+    std::vector<Bico> bicos = LerBicos(arquivoBicos, 'L');
     Bico* b = Achar(bicos, numero);
     if (r == 0 && !b)
         r = kBicoDesconhecido;
@@ -289,6 +293,6 @@ EXPORTA int32_t AlteraPreco(int32_t bico, const char16_t* preco)
     if (r != 0)
         return Fim(pasta, chamada, r);
     b->Preco = valor;
-    GravarBicos(pasta, bicos);
+    GravarBicos(arquivoBicos, bicos);
     return Fim(pasta, chamada, 0);
 }
