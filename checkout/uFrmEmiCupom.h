@@ -107,10 +107,12 @@ public:
     void CarregaPedidoTela(int pID);
     static QString RetornaLetraTributo(int pTributacao, double pAliquota);
 
+    // Esc: the question, then the close.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int r) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
