@@ -1,12 +1,15 @@
 // The sale screen driven headless: opening a sale, the locks, closing, the item queue and entry,
 // the customer identification, the price and discount dialogs and the receipt view.
+#include "app/uDmFsc.h"
 #include "app/uFrmMensageemProd.h"
 #include "catalog/uDMClientes.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
 #include "checkout/uFrmRegistraDescAcres.h"
+#include "fiscal/sat/FscSAT.h"
 #include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/SatSimTeste.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -517,4 +520,46 @@ TEST_F(Venda, DiscountDialog)
         d.BtnConfirmarClick();
         EXPECT_EQ(d.result(), 0);
     }
+}
+
+TEST_F(Venda, ShowingInKind2InitialisesTheSat)
+{
+    satteste::Dispositivo dispositivo;
+    auto fsc = std::make_unique<TDmFsc>();
+    DmFsc = fsc.get();
+    DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
+    DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
+    TDmPelgrum* dm = Dm();
+    dm->PAFECF->gNomeOperador = QStringLiteral("MARIA");
+    dm->sAMBIENTE_SAT = 1;
+    dm->sSAT_VERSAO = QStringLiteral("0.07");
+    dm->sSAT_PAG_CODIGO = 65001;
+    dm->sNOME_DLL_SAT = satteste::SimuladorLib();
+    struct Fim {
+        ~Fim() { DmFsc = nullptr; }
+    } fim;
+
+    Tela->FormShow();
+    QStringList paineis;
+    for (QLabel* p : Tela->Panels)
+        paineis << p->text();
+    EXPECT_EQ(paineis,
+        (QStringList { "Ultimo Documento: ", "Operador: MARIA", "PDV: 001", "Pressione Ctrl+Alt+M para o menu fiscal",
+            "SAT Inicializado", "MODO: Normal" }));
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_EQ(Tela->EdtTotalCupom->text(), "0,00");
+    // A second screen in the same run finds the component initialised.
+    {
+        TFrmEmiCupom outra;
+        outra.TimerItens->stop();
+        outra.FormShow();
+        EXPECT_EQ(outra.Panels[4]->text(), "SAT Inicializado");
+    }
+    DmFsc->FscSAT1->DesInicializar();
+    dm->sNOME_DLL_SAT = dispositivo.Arquivo("nao-existe.so");
+    TFrmEmiCupom sem;
+    sem.TimerItens->stop();
+    FDialogos.ExpectKind(mtError);
+    sem.FormShow();
+    EXPECT_EQ(sem.Panels[4]->text(), QString::fromUtf8("SAT não Inicializado"));
 }
