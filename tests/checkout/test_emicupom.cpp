@@ -8,6 +8,7 @@
 #include "checkout/uFrmPrecoProduto.h"
 #include "checkout/uFrmRegistraDescAcres.h"
 #include "fiscal/sat/FscSAT.h"
+#include "platform/comp/FscECF.h"
 #include "tests/checkout/CheckoutSupport.h"
 #include "tests/support/SatSimTeste.h"
 
@@ -562,4 +563,80 @@ TEST_F(Venda, ShowingInKind2InitialisesTheSat)
     FDialogos.ExpectKind(mtError);
     sem.FormShow();
     EXPECT_EQ(sem.Panels[4]->text(), QString::fromUtf8("SAT não Inicializado"));
+}
+
+// Kind 0 against the virtual fiscal printer: the day opened by an X reading, the terminal file
+// holding the printer's serial and grand total.
+class VendaECF : public Venda {
+protected:
+    void SetUp() override
+    {
+        Venda::SetUp();
+        Executa("delete from CONTROLEDOCECF");
+        gTipoDocFiscal = 0;
+        FFsc = std::make_unique<TDmFsc>();
+        DmFsc = FFsc.get();
+        ECF = DmFsc->FscECF1;
+        ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
+        TFuncoesPAF* paf = Dm()->PAFECF;
+        paf->gModeloECF = 17;
+        ASSERT_TRUE(paf->AbrePortaSerial());
+        ECF->LeituraX();
+        paf->CapturaDadosECF();
+        paf->AtualizaINI(false);
+    }
+
+    void TearDown() override
+    {
+        Tela.reset();
+        FDm.reset();
+        DmPelgrum = nullptr;
+        DmFsc = nullptr;
+        FFsc.reset();
+        Venda::TearDown();
+    }
+
+    std::unique_ptr<TDmFsc> FFsc;
+    TFscECF* ECF = nullptr;
+};
+
+TEST_F(VendaECF, OpeningAndItemsOnThePrinter)
+{
+    AbreVenda();
+    ASSERT_EQ(Conta("select count(*) from PEDIDO"), 1);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    EXPECT_EQ(Conta("select COO from PEDIDO"), ECF->NumCupom().toInt());
+    EXPECT_GT(Conta("select COO from PEDIDO"), 0);
+    EXPECT_EQ(Valor("select CNPJCPF from PEDIDO").toString(), "11111111111");
+    EXPECT_EQ(Valor("select NUMSERIEECF from PEDIDO").toString(), ECF->NumSerie());
+
+    // F2 again with the coupon open.
+    FDialogos.Expect(mtWarning, QString::fromUtf8("Já existe um documento fiscal em aberto. Verifique!"));
+    Tela->ActIncluirCupomExecute();
+
+    Registra(QStringLiteral("2X") + kEan);
+    ASSERT_EQ(Conta("select count(*) from PEDIDO_ITENS"), 1);
+    // Kind 0 counts only the federal share in the order's burden.
+    EXPECT_NEAR(Valor("select VALOR_CARGA_TRIB from PEDIDO").toDouble(), 1.0, 1e-9);
+    EXPECT_NEAR(Valor("select VAL_CARGA_EST from PEDIDO").toDouble(), 0.5, 1e-9);
+
+    // A rate the printer does not hold: the row goes again, the numbering with it.
+    Executa("update PRODUTOS set ALIQUOTA_ICMS = 9 where ID = 1");
+    FDialogos.Expect(mtWarning, "Erro ao incluir item. Verifique!");
+    Registra(kEan);
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS"), 1);
+    EXPECT_EQ(Dm()->sNumItem, 1);
+    EXPECT_EQ(Tela->Memo->toPlainText().count("7891000315507"), 1);
+
+    // The screen cannot close over the open coupon; a screen opened again redraws that sale.
+    FDialogos.Expect(mtWarning, QString::fromUtf8("É necessário finalizar o cupom aberto!"));
+    EXPECT_FALSE(Tela->FormCloseQuery());
+    const QString tela = Tela->Memo->toPlainText();
+    Tela.reset();
+    Executa("update PRODUTOS set ALIQUOTA_ICMS = 7 where ID = 1");
+    TFrmEmiCupom nova;
+    nova.TimerItens->stop();
+    nova.FormShow();
+    EXPECT_EQ(nova.Memo->toPlainText().toStdString(), tela.toStdString());
+    EXPECT_EQ(Dm()->CdsPedidoItens->RecordCount(), 1);
 }
