@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -639,4 +640,18 @@ TEST_F(VendaECF, OpeningAndItemsOnThePrinter)
     nova.FormShow();
     EXPECT_EQ(nova.Memo->toPlainText().toStdString(), tela.toStdString());
     EXPECT_EQ(Dm()->CdsPedidoItens->RecordCount(), 1);
+}
+
+TEST_F(Venda, Kind1ShowsTheEmissionModeAndWarnsOffNormal)
+{
+    gTipoDocFiscal = 1;
+    Dm()->sFormas = 2;
+    FDialogos.ExpectContaining(mtWarning, QString::fromUtf8("utilização de contingência off-line"));
+    Tela->FormShow();
+    EXPECT_EQ(Tela->Panels[4]->text(), QString::fromUtf8("MODO: Contingência"));
+    EXPECT_TRUE(Tela->MnuOpcoesNFCe->menuAction()->isVisible());
+    // Arming the discount needs an open order.
+    FDialogos.Expect(mtWarning, QString::fromUtf8("É necessário abrir o cupom para ativar o desconto no item!"));
+    Tela->AtivarDesconto1Click();
+    EXPECT_FALSE(Tela->xAtivaDesconto);
 }
