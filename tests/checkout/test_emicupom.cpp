@@ -655,3 +655,15 @@ TEST_F(Venda, Kind1ShowsTheEmissionModeAndWarnsOffNormal)
     Tela->AtivarDesconto1Click();
     EXPECT_FALSE(Tela->xAtivaDesconto);
 }
+
+TEST_F(VendaECF, FailedOpeningShowsItsReasonAndLocks)
+{
+    ECF->SetSemPapel(true);
+    FDialogos.Expect(mtCustom, "ECF Sem papel. Verifique!")
+        .Expect(mtError, "Erro ao abrir cupom fiscal. Verifique o ECF!")
+        // The reason of the failed opening, lost before: the operator saw only the lock.
+        .Expect(mtError, "Erro ao comunicar com o ECF!");
+    AbreVenda();
+    EXPECT_EQ(Conta("select count(*) from PEDIDO"), 0);
+    EXPECT_EQ(Dm()->PAFECF->sControleECFAtivo, 1);
+}
