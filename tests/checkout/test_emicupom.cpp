@@ -667,3 +667,14 @@ TEST_F(VendaECF, FailedOpeningShowsItsReasonAndLocks)
     EXPECT_EQ(Conta("select count(*) from PEDIDO"), 0);
     EXPECT_EQ(Dm()->PAFECF->sControleECFAtivo, 1);
 }
+
+TEST_F(VendaECF, PrinterNotAnsweringEmptiesTheQueueAndLocks)
+{
+    Tela->EnfileiraCodigo(kEan, false);
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtWarning, "ECF não esta em linha ou desligada. verifique!");
+    Tela->ActIncluirCupomExecute();
+    EXPECT_TRUE(Tela->CdsListaProd->IsEmpty());
+    EXPECT_EQ(Dm()->PAFECF->sControleECFAtivo, 1);
+    EXPECT_EQ(Conta("select count(*) from PEDIDO"), 0);
+}
