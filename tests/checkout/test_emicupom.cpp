@@ -8,6 +8,7 @@
 #include "checkout/uFrmPrecoProduto.h"
 #include "checkout/uFrmRegistraDescAcres.h"
 #include "fiscal/sat/FscSAT.h"
+#include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
 #include "tests/checkout/CheckoutSupport.h"
 #include "tests/support/SatSimTeste.h"
@@ -677,4 +678,36 @@ TEST_F(VendaECF, PrinterNotAnsweringEmptiesTheQueueAndLocks)
     EXPECT_TRUE(Tela->CdsListaProd->IsEmpty());
     EXPECT_EQ(Dm()->PAFECF->sControleECFAtivo, 1);
     EXPECT_EQ(Conta("select count(*) from PEDIDO"), 0);
+}
+
+TEST_F(Venda, WeightFromTheScaleServesExactlyOneItem)
+{
+    auto fsc = std::make_unique<TDmFsc>();
+    DmFsc = fsc.get();
+    struct Fim {
+        ~Fim() { DmFsc = nullptr; }
+    } fim;
+    TFuncoesPAF* paf = Dm()->PAFECF;
+    FDialogos.Expect(mtWarning, "Não há balança configurada no sistema. Verifique1");
+    Tela->ActLePesoBalancaExecute();
+
+    DmFsc->FscBAL1->SetPasta(FPasta.filePath("bal"));
+    DmFsc->FscBAL1->SetRoteiro({ "1,255", "0", "0.75" });
+    paf->gModeloBal = 2;
+    paf->gPortaBal = "/dev/ttyS1";
+    AbreVenda();
+    Tela->ActLePesoBalancaExecute();
+    EXPECT_EQ(Tela->Panels[2]->text(), QString::fromUtf8("O peso capturado da balança é: 1,255"));
+    Registra("0000000000012");
+    Registra("0000000000012");
+    EXPECT_EQ(Tela->Panels[2]->text(), "");
+
+    FDialogos.Expect(mtError, QString::fromUtf8("Erro ao capturar peso da balança. Verifique!"));
+    Tela->ActLePesoBalancaExecute();
+    EXPECT_EQ(Tela->pPesoBalanca, 0);
+    Tela->ActLePesoBalancaExecute();
+    // A quantity typed before the code takes the weight's place.
+    Registra("3X0000000000012");
+    EXPECT_EQ(Coluna(Dm()->CdsPedidoItens, "QUANTIDADE"), (QStringList { "1,255", "1", "3" }));
+    EXPECT_EQ(Tela->pPesoBalanca, 0);
 }
