@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -327,6 +328,8 @@ void TFrmEmiCupom::showEvent(QShowEvent* event)
     TFrmPadrao::showEvent(event);
     if (!FMostrou) {
         FMostrou = true;
+        if (QScreen* tela = screen())
+            setGeometry(tela->availableGeometry());
         RunGuarded([this] { FormShow(); });
     }
 }
