@@ -554,6 +554,33 @@ TEST_F(ImpressoraPAF, LastCouponOfTheDayClosedWhenItsSaleIsConfirmed)
     EXPECT_EQ(TFuncoesPAF::RemoveAspas("\"A\" \"B\""), "A B");
 }
 
+// Clock and state read from a printer that stops answering: each read reports its own failure,
+// and neither passes for a free printer or a valid clock.
+TEST_F(ImpressoraPAF, ClockAndStateOfAPrinterThatDoesNotAnswer)
+{
+    AbreDia();
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    EXPECT_TRUE(PAF->VerificaCupomAberto());
+
+    ECF->SetDesligada(true);
+    QString mensagem, data = "antes", hora = "antes";
+    EXPECT_FALSE(PAF->RetornaDataHoraECF(mensagem, data, hora));
+    EXPECT_EQ(mensagem, "Falha na comunicação com o ECF");
+    EXPECT_EQ(data + hora, "antesantes");
+    EXPECT_TRUE(FDialogos.Records().isEmpty()); // the message goes back to the caller only
+    FDialogos.Expect(mtError, "Erro ao cominicar com o ECF!");
+    EXPECT_FALSE(PAF->VerificaCupomAberto());
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    // Answering again, the coupon is still open and the clock reads.
+    ECF->SetDesligada(false);
+    EXPECT_TRUE(PAF->VerificaCupomAberto());
+    mensagem.clear();
+    ASSERT_TRUE(PAF->RetornaDataHoraECF(mensagem, data, hora));
+    EXPECT_EQ(data + ' ' + hora, "10/12/2026 14:05:09");
+    EXPECT_TRUE(mensagem.isEmpty());
+}
+
 // ---- The start-up check of the terminal file against the printer
 
 TEST_F(ImpressoraPAF, TerminalFileCheckedAgainstThePrinter)
