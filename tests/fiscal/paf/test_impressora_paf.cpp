@@ -779,6 +779,47 @@ TEST_F(ImpressoraPAF, TerminalFileCheckedAgainstThePrinter)
     EXPECT_EQ(mensagem, "A Data ECF não confere. Verifique!");
 }
 
+// A grand total in the file that differs from the printer's is accepted only when the last
+// reduction stored for the printer agrees with the printer's own: restarts not ahead of the
+// printer's, the same reduction counter and the same gross sales.
+TEST_F(ImpressoraPAF, GrandTotalOffIsCheckedAgainstTheLastReductionStored)
+{
+    AbreDia();
+    Cupom();
+    ECF->ReducaoZ();
+    ASSERT_TRUE(Dm()->GravaDadosUltimaReducaoZ(false));
+    const QString serie = ECF->NumSerie();
+    PAF->CapturaDadosECF();
+    const QString confere = "O GT, CRO, CRZ ou Venda bruta não confere. Verifique!";
+    const struct {
+        const char* caso;
+        QString alteracao; // of the stored row, undone afterwards
+        bool aceito;
+    } casos[] = {
+        { "as stored", QString(), true },
+        { "an earlier restart stored", "CONTADOR_REINICIO = 0", true },
+        { "a later restart stored", "CONTADOR_REINICIO = 2", false },
+        { "another reduction stored", "CONTADOR_REDUCAO = 2", false },
+        { "other gross sales stored", "VENDA_BRUTA = 25.49", false },
+        { "another printer's reduction", "SERIAECF = 'OUTRA'", false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString original
+            = "CONTADOR_REINICIO = 1, CONTADOR_REDUCAO = 1, VENDA_BRUTA = 25.5, SERIAECF = '" + serie + "'";
+        Executa("update REGISTRO60M set " + original);
+        if (!c.alteracao.isEmpty())
+            Executa("update REGISTRO60M set " + c.alteracao);
+        PAF->GravaArqINI(serie, "1,00", QString(), 17);
+        QString mensagem;
+        EXPECT_EQ(PAF->VerificacoesPAFECF(mensagem), c.aceito);
+        EXPECT_EQ(mensagem, c.aceito ? QString() : confere);
+        // Accepted, the file takes the printer's grand total; refused, it stays as it was.
+        PAF->LeArquivoINI();
+        EXPECT_EQ(PAF->gGT, c.aceito ? "25,50" : "1,00");
+    }
+}
+
 TEST_F(ImpressoraPAF, TerminalFileRefreshedOnlyInKindZero)
 {
     AbreDia();
