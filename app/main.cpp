@@ -1,5 +1,6 @@
 #include "app/uFrmPrincipalNFCe.h"
 #include "app/uFrmSplash.h"
+#include "app/uFuncoesPAFECF.h"
 #include "app/uInstanciaUnica.h"
 #include "app/uModulosDados.h"
 #include "platform/sys/Exceptions.h"
@@ -92,6 +93,9 @@ int main(int argc, char** argv)
         if (!modulos.Conectado())
             return 1;
         TerminaPorSinal(app);
+        // Read while the windows are built; started after the database is open, whose engine
+        // start-up it would only slow down.
+        TFuncoesPAF::IniciaMD5Executavel();
         TFrmPrincipalNFCe principal;
         FrmPrincipalNFCe = &principal;
         instancia.OnChamado = [&principal] {

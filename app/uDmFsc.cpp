@@ -62,6 +62,8 @@ void TDmFsc::DataModuleCreate()
     FscBAL1 = Cria<TFscBAL>(this, "FscBAL1");
     FscEAD1 = Cria<TFscEAD>(this, "FscEAD1");
     FscEAD1->OnGetChavePrivada = [this](QByteArray& chave) { FscEAD1GetChavePrivada(chave); };
+    // The printer signs its memory files with the container's signer.
+    FscECF1->SetEAD(FscEAD1);
 
     FscSPEDFiscal1 = CriaVazio(this, "FscSPEDFiscal1");
     FscSPEDPisCofins1 = CriaVazio(this, "FscSPEDPisCofins1");

@@ -107,6 +107,7 @@ public:
         sSAT_PPPoE_LOGIN, sSAT_REDE_IP, sSAT_REDE_USER, sSAT_REDE_LOGIN, sSAT_IMP_PREVIEW, sSAT_IMP_NOME, sIPFIX_IP,
         sIPFIX_MASK, sIPFIX_GATEWAY, sIPFIX_DNS1, sIPFIX_DNS2, sSAT_POS_PORTA, sSAT_QRCODE, sSAT_IMPUMALINHA,
         sSAT_EXT_RESUMIDO;
+    QString sSAT_SEPARAR_MES;
     int sAMBIENTE_SAT = 0, sSAT_PAG_CODIGO = 0, sSAT_TIPO_REDE = 0, sSAT_PROTOCOLO_REDE = 0, sSAT_WIFI_SEG = 0,
         sSAT_REDE_PROXY = 0, sSAT_REDE_PORTA = 0, sSAT_IMP_LARGURA = 0, sSAT_IMP_TOPO = 0, sSAT_IMP_FUNDO = 0,
         sSAT_IMP_ESQUERDA = 0, sSAT_IMP_DIREITA = 0, sSAT_IMPRESSORA = 0, sSAT_POS_MODELO = 0, sSAT_POS_PAGCODIGO = 0,
@@ -748,7 +749,12 @@ public:
     bool Dados_RegistroA2(int pID);
     bool Dados_RegistroA2(TDateTime pDatai, TDateTime pDataf);
     bool Dados_ConfigECF();
+    // The manual consumer-invoice items of the terminal between the two dates (date part).
+    bool Dados_61(TDateTime pDatai, TDateTime pDataf);
 
+    // Re-signs the order header and all its items (their validations skipped while xAtMD5 is
+    // set); the payments are left as they are.
+    void AjustarMD5Pedido(int IDPedido);
     // True when the stored signature of the row of kind pTipo equals the one computed now (pID1:
     // the child row of kinds 1, 6 and 8). A kind outside 0-10 answers True.
     bool VerificaMD5Registro(int pTipo, int pID, int pID1);
@@ -765,6 +771,19 @@ public:
     // The COO after the last reduction stored for the terminal's printer serial, as text; "1"
     // when none.
     QString RetornaCOOInicialRegistro();
+    // Stores the printer's last reduction Z (60M and its totalisers); False on any failure. A
+    // rerun of the same reduction replaces its totalisers.
+    bool GravaDadosUltimaReducaoZ(bool Automatica);
+    // Imports the reductions of the connected printer from a SPED file (C400/C405/C420); True
+    // when the file is missing, False on a failure.
+    bool GravaDadosReducaoArqSPED(const QString& pArquivo);
+    // The printer data of the terminal's DADOS_PDV row into the terminal object; False without
+    // a row.
+    bool RetornaDadosImpressora(const QString& pCaixa);
+    // The model of the printer with that serial; the terminal's own model when unknown.
+    QString RetornaModeloECF(const QString& NumSerie);
+    // The printer serial of the sale with that COO on that day; the terminal's when unknown.
+    QString RetornaSerialECF(int COO, TDateTime Data);
     // The printer link of the terminal object into the first CONFIG_PDV row (added when none);
     // a database error is shown.
     void GravaConfigECFBanco();
@@ -776,6 +795,7 @@ public:
     void Cds60MNewRecord(TDataSet* DataSet);
     void Cds60ANewRecord(TDataSet* DataSet);
     void CdsRegistroA2NewRecord(TDataSet* DataSet);
+    void CdsReg61NewRecord(TDataSet* DataSet);
     // The row signature, after each table's own preparation.
     void Cds60MBeforePost(TDataSet* DataSet);
     void Cds60ABeforePost(TDataSet* DataSet);
@@ -820,6 +840,9 @@ public:
     TSQLQuery* QryConfigECF = nullptr;
     TDataSetProvider* DspConfigECF = nullptr;
     TClientDataSet* CdsConfigECF = nullptr;
+    TSQLQuery* QryReg61 = nullptr;
+    TDataSetProvider* DspReg61 = nullptr;
+    TClientDataSet* CdsReg61 = nullptr;
 
     // Cds60M: REGISTRO60M
     TIntegerField *Cds60MID = nullptr, *Cds60MCONTADOR_REINICIO = nullptr, *Cds60MCONTADOR_REDUCAO = nullptr,
@@ -845,6 +868,48 @@ public:
     TIntegerField *CdsConfigECFMODELO = nullptr, *CdsConfigECFBAUDRATE = nullptr, *CdsConfigECFDATABITS = nullptr,
                   *CdsConfigECFPARITY = nullptr, *CdsConfigECFSTOPBITS = nullptr, *CdsConfigECFHANDSHAKING = nullptr,
                   *CdsConfigECFHARDFLOW = nullptr, *CdsConfigECFSOFTFLOW = nullptr;
+    // CdsReg61: REGISTRO61
+    TIntegerField *CdsReg61ID = nullptr, *CdsReg61IDPRODUTO = nullptr, *CdsReg61IDEMPRESA = nullptr,
+                  *CdsReg61ID_CLIENTE = nullptr, *CdsReg61ID_BICO_PERDA = nullptr;
+    TSQLTimeStampField* CdsReg61DATA_EMISSAO = nullptr;
+    TStringField *CdsReg61NUM_ORDEM = nullptr, *CdsReg61SERIE = nullptr, *CdsReg61DESCRICAO = nullptr,
+                 *CdsReg61MARCA = nullptr, *CdsReg61TIPO = nullptr, *CdsReg61MODELO = nullptr,
+                 *CdsReg61ESPECIE = nullptr, *CdsReg61CAIXA = nullptr, *CdsReg61CST = nullptr, *CdsReg61CFOP = nullptr;
+    TFloatField *CdsReg61QUANTIDADE = nullptr, *CdsReg61VALOR = nullptr, *CdsReg61TOTAL = nullptr,
+                *CdsReg61BASE_ICMS = nullptr, *CdsReg61ALIQ_ICMS = nullptr, *CdsReg61VALOR_ICMS = nullptr,
+                *CdsReg61VALOR_PIS = nullptr, *CdsReg61VALOR_COFINS = nullptr;
+
+    // =============================================================================================
+    // CF-e SAT: the SAT component's set-up and the CF-e of a closed order (fiscal/sat/uDmPelgrum_SAT.cpp)
+    // =============================================================================================
+
+    // DmFsc's SAT component, network and extract from the configuration; run in this order each
+    // time the sale screen opens, before the component is initialised. A terminal number or
+    // SAT_VERSAO that is no number raises EConvertError.
+    void AjustaFscSAT();
+    void ConfiguraRedeSAT();
+    void PrepararImpressao();
+    // Sends the certificate file NFE_PATH_CERTF to the device; the answer is not looked at.
+    void ComunicaCertificado();
+    // Fills the SAT component's CF-e from order pID; False when the order does not exist or a
+    // step failed (its message shown).
+    bool GerarSAT(int pID);
+    // Key, tax-authority code and session on the order, the header re-signed; a database error
+    // is shown and not passed on.
+    void Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
+    // Keeps Arquivoxml under the key in nfe_xml (the row replaced when the key is there).
+    void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
+    // The one-line answer file of the current order under Retorno/.
+    void GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem);
+
+    // =============================================================================================
+    // Fuel station readers (fuel/uDmPelgrum_Posto.cpp)
+    // =============================================================================================
+
+    // The highest meter a sale item of the product carries; 0 when none.
+    double RetornaEnceranteFinal(int pIDProd);
+    // The controller number of the first nozzle of the product's tank; empty when none.
+    QString RetornaBicoProduto(int pIDProd);
 
 private:
     // Creation and destruction steps.

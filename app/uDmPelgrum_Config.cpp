@@ -51,6 +51,7 @@ const TTexto cTextos[] = {
     { "SAT_FORMAT_XML", &TDmPelgrum::sSAT_FORMAT_XML },
     { "SAT_VERSAO", &TDmPelgrum::sSAT_VERSAO },
     { "SAT_SEPARAR_CNPJ", &TDmPelgrum::sSAT_SEPARAR_CNPJ },
+    { "SAT_SEPARAR_MES", &TDmPelgrum::sSAT_SEPARAR_MES },
     { "SAT_WIFI_SSID", &TDmPelgrum::sSAT_WIFI_SSID },
     { "SAT_WIFI_SENHA", &TDmPelgrum::sSAT_WIFI_SENHA },
     { "SAT_PPPOE_USER", &TDmPelgrum::sSAT_PPPoE_USER },

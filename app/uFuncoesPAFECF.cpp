@@ -1,13 +1,18 @@
 #include "app/uFuncoesPAFECF.h"
 
 #include "app/uLibrary.h"
+#include "app/uMensagem.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/DateTime.h"
+#include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <variant>
 
 namespace {
@@ -259,6 +264,33 @@ bool TFuncoesPAF::VerificacoesPAFECF(QString& Mensagem)
         return false;
     }
     LeArquivoINI();
+
+    if (gSerial.trimmed() != gDadosECF.Serial.trimmed()) {
+        Mensagem = QStringLiteral("Serial do ECF não confere. Verifique!");
+        resultado = false;
+    } else if (std::abs(Round((StrToFloatDef(gGT, 0) - gDadosECF.GT) * 100)) <= 1) {
+        if (DateOf(gDadosECF.Data) != DataAtual()) {
+            Mensagem = QStringLiteral("A Data ECF não confere. Verifique!");
+        } else {
+            // A printer clock more than a quarter of an hour off is worth a notice, not a refusal.
+            const double diferenca = std::abs(double(TimeOf(Now())) - double(TimeOf(gDadosECF.Hora)));
+            if (diferenca > 15.0 / (24 * 60))
+                Mensagem = QStringLiteral("A hora do ECF não confere. Verifique!");
+        }
+    } else {
+        int crzBanco = 0, croBanco = 0, crzECF = 0, croECF = 0;
+        double vbBanco = 0, vbECF = 0;
+        ComMensagemAguarde(QStringLiteral("Aguarde... GT Invalido. Conferindo dados do sistema!"), [&] {
+            CapturaDadosUltimaZBanco(crzBanco, croBanco, vbBanco, gDadosECF.Serial);
+            CapturaDadosUltimaZECF(crzECF, croECF, vbECF);
+        });
+        if (croBanco <= croECF && crzBanco == crzECF && Round(vbBanco * 100) == Round(vbECF * 100)) {
+            AtualizaINI(false);
+        } else {
+            Mensagem = QStringLiteral("O GT, CRO, CRZ ou Venda bruta não confere. Verifique!");
+            resultado = false;
+        }
+    }
 
     if (gPosto && resultado) {
         if (!gCdsBicos || gCdsBicos->IsEmpty()) {

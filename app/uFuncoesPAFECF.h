@@ -54,6 +54,9 @@ public:
     // file's MD5. A file that cannot be hashed ends the list; the count record is still written
     // and the failure passes on.
     QString GeraMD5PAFECF();
+    // Starts reading the executable's digest on a worker thread, so that the declaration at
+    // start-up need not wait for the whole file; without it the declaration reads it itself.
+    static void IniciaMD5Executavel();
 
     // ---- Cash register (checkout/uFuncoesPAFECF_Caixa.cpp)
 
@@ -87,6 +90,106 @@ public:
     void CapturaContadoresECF(int pTipo);
     // Switches the printer off; a failure passes on to the caller.
     void FechaPortaSerial();
+
+    // ---- Fiscal printer and scale operations (fiscal/paf/uFuncoesPAFECF_Impressora.cpp)
+    // "Device" below is the printer FscECF1 (or the scale FscBAL1) of DmFsc. Unless a comment
+    // says "passes on", a device failure is handled inside, as each comment says.
+
+    // Serial, grand total (formatted "0.00") and, when asked, the program digest from the printer
+    // into the terminal file; only in document kind 0 and when the file exists.
+    void AtualizaINI(bool CapturaMD5Atual);
+
+    // Sets the printer up from the link fields and activates it; "Erro ao comunicar com ECF.
+    // Verifique o ECF!" and False when it fails. Model 0 first asks for a printer and ends the
+    // program.
+    bool AbrePortaSerial();
+    // Restarts the printer; False when it stays off (sControleECFAtivo 1) or fails.
+    bool VerificaImpressoraLigada();
+    // Serial, grand total, date and time of the printer into gDadosECF; passes on.
+    void CapturaDadosECF();
+    // The day's gross sales; 0 with a message when the printer fails.
+    double RetornaVBECF();
+    // The printer's clock as "DD/MM/YYYY" and "HH:MM:SS"; False with Mensagem on failure.
+    bool RetornaDataHoraECF(QString& Mensagem, QString& pData, QString& pHora);
+    // True when the printer holds an open document.
+    bool VerificaCupomAberto();
+    // False while an earlier day waits for its Z or today waits for its X; a printer failure
+    // aborts the caller's action after a warning.
+    bool VerificaJornadaFiscal();
+    // The coupon sequence. Model 13 takes the subtotal, payment and closing failures as success;
+    // every other failure is a silent False (opening shows a message).
+    bool AbreCupomFiscal();
+    bool ImprimeItemECF(const QString& pUnid, const QString& pEAN, const QString& pDesc, const QString& pAliq,
+        const QString& pTipo, const QString& tipoDescAcre, double pQuant, double pVal, double pDesconto);
+    bool CancelarItemCupom(const QString& pItem);
+    bool IniciaFechamentoCupom(const QString& pTipo, const QString& pVal);
+    bool RegistraFormaPagtoCupom(const QString& pFormaPag, double pVal);
+    bool TerminaFechamentoCupom(const QString& pMensagem);
+    // Cancels the last coupon; a warning and False on failure.
+    bool CancelaCupomECF();
+    // pTipoRel 0: a voucher linked to a coupon payment; 1: the general management report. The
+    // opening and the cancelling pass failures on.
+    bool AbreCupomNaoFiscalECF(int pTipoRel, const QString& pFormaPag, const QString& pCOO, double pValor);
+    bool ImprimeLinhaDocNaoFiscalECF(int pTipoRel, const QString& pTexto);
+    bool FechaCupomNaoFiscalECF();
+    void CancelarCupomNaoFiscal();
+    // The management-report trio: each step shows "Erro ao comunicar com a impressora!!!" on its
+    // own failure, so the caller goes on. The closing records the report ("RG" for kind 0, "CM"
+    // for kind 1) at the printer's time.
+    bool Abre_RelatorioGerencial(int Indice);
+    void ImprimeRelatorioGerencial(const QString& pTexto);
+    void FechaRelatorioGerencial(int pTipoDoc);
+    // A document-log row at gDataDocECF and gHoraDocECF moved back one second (pTipo 0) or two
+    // (pTipo 1), with the counters read now; False without a message when anything fails.
+    bool GravaDadosDocECF(const QString& pSigla, int pTipo);
+    // Cash-out and cash-in vouchers of a typed value; 0 or less does nothing.
+    void EfetuaSangria(const QString& pValor);
+    void EfetuaSuprimento(const QString& pValor);
+    void AbreGavetaDinheiro();
+    // The X reading, to the file NomeArquivo when Arquivo, else printed.
+    void LeituraX(bool Arquivo, const QString& NomeArquivo);
+    // Opens the fiscal day (X reading, and a cash-in of pValor when above 0); closes it with a Z.
+    void AbreJornadaFiscal(double pValor);
+    void FecharAbreJornadaFiscal(TDateTime DataHora);
+    // The Z of an earlier day; the day's own Z is refused with a warning and a silent abort.
+    void EmiteReducaoZ();
+    // Fiscal-memory reading: to the file pNomeArq (pTipo) or printed, by dates (pInterval) or
+    // reductions, simplified (pTipoLeitura) or complete; passes on.
+    void MemoriaFiscal(const QString& pInicio, const QString& pFim, TDateTime pDatai, TDateTime pDataf, bool pTipo,
+        bool pInterval, bool pTipoLeitura, const QString& pNomeArq);
+    // The detail-memory mirror and the COTEPE 17/04 file, by dates (pinterval) or COO range.
+    bool EspelhoMFD(const QString& pArquivo, const QString& pInicio, const QString& pFim, TDateTime pDatai,
+        TDateTime pDataf, bool pinterval);
+    bool ArqAC1704(const QString& pArquivo, const QString& pInicio, const QString& pFim, TDateTime pDatai,
+        TDateTime pDataf, bool pinterval);
+    // The signed binary downloads of the fiscal memory and of the whole detail memory.
+    bool ArquivoMF(const QString& pArquivo);
+    bool ArquivoMFD(const QString& pArquivo);
+    // The last reduction Z as the printer tells it (also kept in TempECF.ini); a missing or
+    // malformed counter passes on.
+    void CapturaDadosUltimaZECF(int& CRZ, int& CRO, double& VB);
+    // The last reduction stored for that serial; 0, 0, 0 without one.
+    void CapturaDadosUltimaZBanco(int& CRZ, int& CRO, double& VB, const QString& NumSerie);
+    // Programming of the printer; a warning on failure.
+    void AdicionarAliquotaECF(const QString& pAliq, int pTipo);
+    void AdicionarFormaPagtoECF(const QString& pFormaPag);
+    void AdicionarRelatorioGerencialECF(const QString& pDescricao);
+    // Appends one row per printer rate (TOTALIZADOR, ALIQUOTA); six fixed rates when the printer
+    // is not in order.
+    void RetornaIndiceAliquota(TClientDataSet*& CdsTotalizador);
+    // True unless today's last fiscal coupon belongs to a sale not confirmed.
+    bool VerificaCupomFiscalFechado();
+    // The scale: set up and switched on (False on failure), one weight, switched off.
+    bool AtivarBalancaCaixa();
+    double CapturarPesoBalanca();
+    void FinalizaLeitura();
+    // Fixed management reports: cash withdrawal, credit sale and cash closing.
+    void EmiteGerencialSangria(const QString& pCaixa, const QString& pOperador, TDateTime pData, double pValor);
+    void EmiteGerencialVendaPrazo(TDateTime pData, double pValor, const QString& pCliente);
+    void ImprimirFechamentoCaixa(const QString& Operador, const QString& Caixa, double Valor);
+    // Bloco X files waiting in the Menu Fiscal folder: reductions (Tipo 0) or stock.
+    int RetornaQuantArqXML(int Tipo);
+    static QString RemoveAspas(const QString& pTexto);
 
     // ---- Fields, in declaration order
 

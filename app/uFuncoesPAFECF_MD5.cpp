@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -37,6 +39,33 @@ QFileInfoList BibliotecasDoPrograma()
     return lista;
 }
 
+// The executable is large and cannot be rewritten while it runs: its digest is read once per run.
+std::mutex gTravaMD5Executavel;
+std::shared_future<QString> gMD5Executavel;
+
+std::shared_future<QString> MD5Executavel(std::launch Modo)
+{
+    const std::lock_guard trava(gTravaMD5Executavel);
+    if (!gMD5Executavel.valid())
+        gMD5Executavel = std::async(Modo, [caminho = QCoreApplication::applicationFilePath()] {
+            return MD5Arquivo(caminho);
+        }).share();
+    return gMD5Executavel;
+}
+
+// A read that failed is tried again the next time.
+QString LeMD5Executavel()
+{
+    const std::shared_future<QString> futuro = MD5Executavel(std::launch::deferred);
+    try {
+        return futuro.get();
+    } catch (...) {
+        const std::lock_guard trava(gTravaMD5Executavel);
+        gMD5Executavel = {};
+        throw;
+    }
+}
+
 QString NomeN3(const QString& Nome, bool Maiusculas)
 {
     if (Nome.size() <= 50)
@@ -46,6 +75,11 @@ QString NomeN3(const QString& Nome, bool Maiusculas)
 }
 
 } // namespace
+
+void TFuncoesPAF::IniciaMD5Executavel()
+{
+    MD5Executavel(std::launch::async);
+}
 
 QString TFuncoesPAF::GeraMD5PAFECF()
 {
@@ -74,7 +108,7 @@ QString TFuncoesPAF::GeraMD5PAFECF()
     std::exception_ptr falha;
     try {
         const QFileInfo executavel(QCoreApplication::applicationFilePath());
-        linha(QStringLiteral("N3") + NomeN3(executavel.fileName(), true) + MD5Arquivo(executavel.filePath()));
+        linha(QStringLiteral("N3") + NomeN3(executavel.fileName(), true) + LeMD5Executavel());
         ++quantidade;
         for (const QFileInfo& biblioteca : BibliotecasDoPrograma()) {
             linha(QStringLiteral("N3") + NomeN3(biblioteca.fileName(), false) + MD5Arquivo(biblioteca.filePath()));

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QFileDialog>
+#include <set>
 
 namespace {
 
@@ -42,13 +43,24 @@ void TDmProdutos::ImportaDadosTabelaNCM()
     QString motivo;
     const QString arquivo = PedeArquivoIBPT();
     // The lines the reader refuses are counted, so the operator learns that some were left out.
+    // A refused line of 13 fields with a table failed a conversion: the reader keeps its item,
+    // the last one appended, with only part of the line, and such a row must not be stored.
+    std::set<const TFscIBPTaxRegistro*> incompletos;
     const auto eventoAnterior = ibpt->OnErroImportacao;
-    ibpt->OnErroImportacao = [&ignoradas](const QString&, const QString&) { ++ignoradas; };
+    ibpt->OnErroImportacao = [&ignoradas, &incompletos, ibpt](const QString& linha, const QString&) {
+        ++ignoradas;
+        const QStringList campos = TFscIBPTax::SepararCampos(linha);
+        const int itens = ibpt->Itens().Count();
+        if (campos.size() == 13 && !campos.at(2).trimmed().isEmpty() && itens > 0)
+            incompletos.insert(ibpt->Itens().GetItem(itens - 1));
+    };
     try {
         if (ibpt->AbrirTabela(arquivo)) {
             const TFscIBPTaxRegistros& itens = ibpt->Itens();
             for (int i = 0; i < itens.Count(); ++i) {
                 const TFscIBPTaxRegistro* item = itens.GetItem(i);
+                if (incompletos.count(item))
+                    continue; // already counted
                 int excecao = 0;
                 // An exception that is no whole number skips its line instead of ending the
                 // import, which would leave the later codes without rates for good.

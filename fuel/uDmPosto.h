@@ -3,7 +3,11 @@
 // DmPosto, created at start-up after DmSPED. Its datasets join it with the fuel screens; the
 // display formats of their fields are set when the module is created.
 
+#include "app/uDadosTrio.h"
 #include "platform/comp/Component.h"
+#include "platform/sys/DateTime.h"
+
+#include <QString>
 
 class TDmPosto : public TComponent {
 public:
@@ -14,6 +18,250 @@ public:
 
     // Working values of the fuel book.
     double SALDO = 0, VTACF = 0, VTANF = 0, AFER = 0, VESPEB = 0;
+
+    // ---- Openers: each replaces its dataset's rows; true when a row came ----
+
+    // pID 0: the dispensings pending or issued on a note (of pump number pNumBomba when it is
+    // above 0); above 0: that dispensing; below 0: every dispensing.
+    bool Dados_Abastecimentos(int pNumBomba, int pID);
+    // The screen's list: as above, and with pID 0 without those already on a coupon or on a
+    // live sale item (other than a "5929" one).
+    bool Dados_Abastecimentos1(int pNumBomba, int pID);
+    bool Dados_Bicos();
+    // The nozzles of that pump and tank (each only when it is 1 or above).
+    bool Dados_Bicos(int IDBomba, int IDTanque);
+    // The nozzle with that controller number.
+    bool Dados_Bicos(const QString& pNumBico);
+    // The nozzle's meter discontinuities; only those with that PENDENTE when it is not empty;
+    // pTipo 1 those not holding dispensings, 2 those holding them, otherwise both.
+    bool Dados_Bicos_Perda(const QString& NumBico, const QString& Pendente, int pTipo);
+    bool Dados_Bicos_Perda(int pID);
+    bool Dados_Bomba();
+    bool Dados_Bomba(int pIDBomba);
+    bool Dados_Bomba_Lacre(int pIDBomba);
+    bool Dados_ConfigPosto();
+    // The open book.
+    bool Dados_LivroLMC();
+    bool Dados_LivroLMCPag(int pNumLivro);
+    bool Dados_PlacaAbastec();
+    bool Dados_Tanque(int pIDTanque);
+    bool Dados_Tanque();
+    // Today's tank losses not printed yet (today by the database's clock).
+    bool Dados_TanquePerda();
+    bool Dados_AbastTemp();
+
+    // ---- Read-only queries ----
+
+    // The highest meter a sale item of that nozzle id carries; 0 when none.
+    double RetornaEncerranteBico(int pIDBico);
+    // Ids; 0 when none.
+    int RetornaIDBico(int pIDTanque, int pIDBomba);
+    int retornaIDBomba(int pBomba);
+    int RetornaIDTanque(int pTanque);
+    double RetornaCapacidadeTanque(int pIDProduto);
+    // Dispensings of the nozzle sent to calibration.
+    int RetornaTotalAfericoesBico(const QString& pNumBico);
+    // A dispensing of the nozzle issued after that day.
+    bool VerificaMovimentoBico(TDateTime DataMov, const QString& NumBico);
+    // A dispensing of the nozzle on that day.
+    bool VerificaMovtoBicoAbast(TDateTime DataMov, const QString& NumBico);
+    // A dispensing of the nozzle after that day, issued on a note and not on a coupon.
+    bool VerificaMovimentoBicoNF(TDateTime DataMov, const QString& NumBico);
+    // Highest meter / lowest start meter of the nozzle's dispensings of that day; 0 when none.
+    double RetornaEncerranteFim(TDateTime DataMov, const QString& NumBico);
+    double RetornaEncerranteIni(TDateTime DataMov, const QString& NumBico);
+    // Litres issued after that day, plus litres dispensed after it that went on a note only.
+    double RetornaQuantVendida(TDateTime DataMov, const QString& NumBico);
+    // The same on that day alone, at or after HoraBase (TipoMov 1) or at or before it (any
+    // other), to the second.
+    double RetornaQuantVendidaPeriodo(TDateTime DataMov, TDateTime HoraBase, const QString& NumBico, int TipoMov);
+    // The meter of the nozzle's last read (not generated) dispensing up to that day; 0 when none.
+    double RetornaEncerranteUltZ(TDateTime DataMov, const QString& NumBico);
+    // Litres of the nozzle's held dispensings.
+    double RetornaVolAbastPendente(const QString& NumBico);
+    // Meters after and before, and the time, of the nozzle's intervention of that day; false
+    // (meters 0) when none.
+    bool RetornaDadosDescontinuidade(
+        double& EncIn, double& EncOut, TDateTime& HoraQuebra, int pIDBico, TDateTime pDataMov);
+    // Volume, highest meter before and highest meter after of the nozzle's interventions of that
+    // day (0 when none).
+    void RetornaDadosVespeb(double& pVespeb, double& pEnc_Out, double& pEnc_In, int pIDBico, TDateTime pData);
+    // An intervention of the nozzle on that day that moved exactly that volume.
+    bool VerificaDescontinuidadeRegistrada(int pIDBico, TDateTime pData, double pVespeb);
+    // True when the book has no page of that day.
+    bool VerificaPrimeiroItemDataLivro(TDateTime pData);
+    // Whether the database allows a dispensing registered by hand; when not, Mensagem says why.
+    bool VerificaPermissaoImprimirCupomLivre(QString& Mensagem);
+
+    // ---- Dataset events ----
+
+    void CdsAbastecimentosNewRecord(TDataSet* DataSet);
+    void CdsAbastecimentosBeforePost(TDataSet* DataSet);
+    void CdsBicosNewRecord(TDataSet* DataSet);
+    void CdsConfigPostoNewRecord(TDataSet* DataSet);
+    void CdsBicoPerdaNewRecord(TDataSet* DataSet);
+    void CdsPlacasAbastecNewRecord(TDataSet* DataSet);
+    void CdsBombasLacreNewRecord(TDataSet* DataSet);
+
+    // CdsAbastecimentos and CdsAbastecimentos1 share QryAbastecimentos and DspAbastecimentos.
+    TSQLQuery* QryAbastecimentos = nullptr;
+    TDataSetProvider* DspAbastecimentos = nullptr;
+    TClientDataSet* CdsAbastecimentos = nullptr;
+    TClientDataSet* CdsAbastecimentos1 = nullptr;
+    TSQLQuery* QryBicos = nullptr;
+    TDataSetProvider* DspBicos = nullptr;
+    TClientDataSet* CdsBicos = nullptr;
+    TSQLQuery* QryBicoPerda = nullptr;
+    TDataSetProvider* DspBicoPerda = nullptr;
+    TClientDataSet* CdsBicoPerda = nullptr;
+    TSQLQuery* QryBombas = nullptr;
+    TDataSetProvider* DspBombas = nullptr;
+    TClientDataSet* CdsBombas = nullptr;
+    TSQLQuery* QryBombasLacre = nullptr;
+    TDataSetProvider* DspBombasLacre = nullptr;
+    TClientDataSet* CdsBombasLacre = nullptr;
+    TSQLQuery* QryConfigPosto = nullptr;
+    TDataSetProvider* DspConfigPosto = nullptr;
+    TClientDataSet* CdsConfigPosto = nullptr;
+    TSQLQuery* QryLivroLMC = nullptr;
+    TDataSetProvider* DspLivroLMC = nullptr;
+    TClientDataSet* CdsLivroLMC = nullptr;
+    TSQLQuery* QryLivroLMCPag = nullptr;
+    TDataSetProvider* DspLivroLMCPag = nullptr;
+    TClientDataSet* CdsLivroLMCPag = nullptr;
+    TSQLQuery* QryPlacasAbastec = nullptr;
+    TDataSetProvider* DspPlacasAbastec = nullptr;
+    TClientDataSet* CdsPlacasAbastec = nullptr;
+    TSQLQuery* QryTanques = nullptr;
+    TDataSetProvider* DspTanques = nullptr;
+    TClientDataSet* CdsTanques = nullptr;
+    TSQLQuery* QryTanquePerda = nullptr;
+    TDataSetProvider* DspTanquePerda = nullptr;
+    TClientDataSet* CdsTanquePerda = nullptr;
+    TSQLQuery* QryAbastTemp = nullptr;
+    TDataSetProvider* DspAbastTemp = nullptr;
+    TClientDataSet* CdsAbastTemp = nullptr;
+    TSQLQuery* QryBicoComunica = nullptr;
+    TDataSetProvider* DspBicoComunica = nullptr;
+    TClientDataSet* CdsBicoComunica = nullptr;
+
+    // Persistent fields, in column order in the .cpp.
+    // CdsAbastecimentos: ABASTECIMENTOS
+    TIntegerField *CdsAbastecimentosID = nullptr, *CdsAbastecimentosSTATUS_ABASTEC = nullptr,
+                  *CdsAbastecimentosCOO_CUPOM = nullptr, *CdsAbastecimentosIDPRODUTO = nullptr;
+    TStringField *CdsAbastecimentosNUM_BICO = nullptr, *CdsAbastecimentosNOTAFISCAL_NUM = nullptr,
+                 *CdsAbastecimentosMD5REGISTRO = nullptr, *CdsAbastecimentosDESCRICAO = nullptr,
+                 *CdsAbastecimentosNUMSERIEECF = nullptr, *CdsAbastecimentosREMANECENTE = nullptr,
+                 *CdsAbastecimentosAUTOMATICO = nullptr;
+    TSQLTimeStampField *CdsAbastecimentosDATA = nullptr, *CdsAbastecimentosHORA = nullptr,
+                       *CdsAbastecimentosDATA_EMISSAO = nullptr, *CdsAbastecimentosHORA_EMISSAO = nullptr,
+                       *CdsAbastecimentosDATA_ABAST = nullptr, *CdsAbastecimentosHORA_ABASTEC = nullptr;
+    TFMTBCDField *CdsAbastecimentosENCERRANTE = nullptr, *CdsAbastecimentosLITROS = nullptr;
+    TFloatField *CdsAbastecimentosPRECO_UNIT = nullptr, *CdsAbastecimentosVALOR_TOTAL = nullptr;
+    // CdsAbastecimentos1: ABASTECIMENTOS
+    TIntegerField *CdsAbastecimentos1ID = nullptr, *CdsAbastecimentos1STATUS_ABASTEC = nullptr,
+                  *CdsAbastecimentos1COO_CUPOM = nullptr, *CdsAbastecimentos1IDPRODUTO = nullptr;
+    TStringField *CdsAbastecimentos1NUM_BICO = nullptr, *CdsAbastecimentos1NOTAFISCAL_NUM = nullptr,
+                 *CdsAbastecimentos1MD5REGISTRO = nullptr, *CdsAbastecimentos1DESCRICAO = nullptr,
+                 *CdsAbastecimentos1NUMSERIEECF = nullptr, *CdsAbastecimentos1REMANECENTE = nullptr,
+                 *CdsAbastecimentos1AUTOMATICO = nullptr;
+    TSQLTimeStampField *CdsAbastecimentos1DATA = nullptr, *CdsAbastecimentos1HORA = nullptr,
+                       *CdsAbastecimentos1DATA_EMISSAO = nullptr, *CdsAbastecimentos1HORA_EMISSAO = nullptr,
+                       *CdsAbastecimentos1DATA_ABAST = nullptr, *CdsAbastecimentos1HORA_ABASTEC = nullptr;
+    TFMTBCDField *CdsAbastecimentos1ENCERRANTE = nullptr, *CdsAbastecimentos1LITROS = nullptr;
+    TFloatField *CdsAbastecimentos1PRECO_UNIT = nullptr, *CdsAbastecimentos1VALOR_TOTAL = nullptr;
+    // CdsBicos: BICOS_ABASTEC
+    TIntegerField *CdsBicosID = nullptr, *CdsBicosID_TANQUE = nullptr, *CdsBicosID_BOMBA = nullptr;
+    TStringField *CdsBicosBICO_CONCENTRADOR = nullptr, *CdsBicosNUM_LOGICO = nullptr, *CdsBicosATIVO = nullptr;
+    TFloatField *CdsBicosPRECO = nullptr, *CdsBicosENCERRANTE = nullptr;
+    // CdsBicoPerda: BICO_PERDAS
+    TIntegerField* CdsBicoPerdaID = nullptr;
+    TStringField *CdsBicoPerdaNUMBICO = nullptr, *CdsBicoPerdaPENDENTE = nullptr, *CdsBicoPerdaTRAVA_ABAST = nullptr;
+    TSQLTimeStampField *CdsBicoPerdaDATA_MOVTO = nullptr, *CdsBicoPerdaHORA_MOVTO = nullptr;
+    TFloatField *CdsBicoPerdaVOLUME = nullptr, *CdsBicoPerdaEF = nullptr, *CdsBicoPerdaEA = nullptr;
+    // CdsBombas: BOMBAS_ABASTEC
+    TIntegerField *CdsBombasID = nullptr, *CdsBombasBOMBA_NUMERO = nullptr, *CdsBombasTIPO_MEDICAO = nullptr;
+    TStringField *CdsBombasDESCRICAO = nullptr, *CdsBombasSERIE = nullptr, *CdsBombasFABRICANTE = nullptr,
+                 *CdsBombasMODELO = nullptr;
+    // CdsBombasLacre: BOMBAS_LACRES
+    TIntegerField *CdsBombasLacreID = nullptr, *CdsBombasLacreID_BOMBA = nullptr;
+    TStringField* CdsBombasLacreNUM_LACRE = nullptr;
+    TSQLTimeStampField* CdsBombasLacreDATA_APLIC = nullptr;
+    // CdsConfigPosto: CONFIG_POSTO
+    TIntegerField *CdsConfigPostoID = nullptr, *CdsConfigPostoPORTA_CBC = nullptr, *CdsConfigPostoTIPO_CBC = nullptr,
+                  *CdsConfigPostoPORTA_IP_CBC = nullptr, *CdsConfigPostoCONCENTRADOR = nullptr,
+                  *CdsConfigPostoSPI_SERIAL = nullptr, *CdsConfigPostoSPI_IP = nullptr;
+    TStringField *CdsConfigPostoIP_CBC = nullptr, *CdsConfigPostoCBC_IDENTIFICADOR = nullptr,
+                 *CdsConfigPostoSPI_HOST = nullptr;
+    // CdsLivroLMC: LIVRO_LMC
+    TIntegerField *CdsLivroLMCNUM_LIVRO = nullptr, *CdsLivroLMCQUANT_PAG = nullptr,
+                  *CdsLivroLMCPAG_ATUAL_IMPRESSA = nullptr, *CdsLivroLMCID_RESPONSAVEL = nullptr,
+                  *CdsLivroLMCID_CONFERENTE = nullptr, *CdsLivroLMCID_GERENTE = nullptr;
+    TDateField *CdsLivroLMCDATA_ABERTURA = nullptr, *CdsLivroLMCDATA_FECHAMENTO = nullptr;
+    // CdsLivroLMCPag: LIVRO_LMC_PAG
+    TIntegerField *CdsLivroLMCPagNUM_LIVRO = nullptr, *CdsLivroLMCPagNUM_PAGINA = nullptr,
+                  *CdsLivroLMCPagID_PRODUTO = nullptr;
+    TDateField* CdsLivroLMCPagDATA_PAGINA = nullptr;
+    TFloatField* CdsLivroLMCPagEST_FECHAMENTO = nullptr;
+    TStringField* CdsLivroLMCPagDESCRICAO = nullptr;
+    // CdsPlacasAbastec: PLACAS_ABASTEC
+    TIntegerField *CdsPlacasAbastecID = nullptr, *CdsPlacasAbastecID_TANQUE = nullptr,
+                  *CdsPlacasAbastecID_BOMBA = nullptr, *CdsPlacasAbastecID_BICO = nullptr;
+    TDateField* CdsPlacasAbastecDATA = nullptr;
+    TTimeField* CdsPlacasAbastecHORA = nullptr;
+    TStringField *CdsPlacasAbastecMOTIVO = nullptr, *CdsPlacasAbastecMOTIVO1 = nullptr,
+                 *CdsPlacasAbastecMOTIVO2 = nullptr, *CdsPlacasAbastecCNPJ = nullptr, *CdsPlacasAbastecCPF = nullptr,
+                 *CdsPlacasAbastecNUM_LACRE_OUT = nullptr, *CdsPlacasAbastecNUM_LACRE_IN = nullptr,
+                 *CdsPlacasAbastecJUSTIFICATIVA = nullptr, *CdsPlacasAbastecJUSTIFICATIVA1 = nullptr,
+                 *CdsPlacasAbastecJUSTIFICATIVA2 = nullptr, *CdsPlacasAbastecMEDIDAS = nullptr,
+                 *CdsPlacasAbastecMEDIDAS1 = nullptr, *CdsPlacasAbastecMEDIDAS2 = nullptr,
+                 *CdsPlacasAbastecPRESTADORA = nullptr;
+    TFloatField *CdsPlacasAbastecENCERRANTE_OUT = nullptr, *CdsPlacasAbastecENCERRANTE_IN = nullptr,
+                *CdsPlacasAbastecVESPEB = nullptr;
+    // CdsTanques: TANQUES_ABASTEC
+    TIntegerField *CdsTanquesID = nullptr, *CdsTanquesTANQUE_NUMERO = nullptr, *CdsTanquesID_PRODUTO = nullptr;
+    TStringField* CdsTanquesDESCRICAO = nullptr;
+    TFloatField *CdsTanquesCAPACIDADE = nullptr, *CdsTanquesEST_FISICO = nullptr;
+    TSQLTimeStampField *CdsTanquesDATA_ESTOQUE = nullptr, *CdsTanquesHORA_ESTOQUE = nullptr;
+    // CdsTanquePerda: TANQUE_PERDAS
+    TIntegerField *CdsTanquePerdaID = nullptr, *CdsTanquePerdaTANQUE_NUMERO = nullptr,
+                  *CdsTanquePerdaIMPRESSO = nullptr, *CdsTanquePerdaID_PRODUTO = nullptr;
+    TDateField* CdsTanquePerdaDATA = nullptr;
+    TFloatField* CdsTanquePerdaQUANTIDADE = nullptr;
+    TStringField *CdsTanquePerdaNUM_BICO = nullptr, *CdsTanquePerdaDESCRICAO = nullptr,
+                 *CdsTanquePerdaRESOLVIDO = nullptr;
+    // CdsAbastTemp: ABAST_PENDENTE
+    TIntegerField *CdsAbastTempID = nullptr, *CdsAbastTempSTATUS_ABASTEC = nullptr, *CdsAbastTempCOO_CUPOM = nullptr,
+                  *CdsAbastTempIDPRODUTO = nullptr;
+    TStringField *CdsAbastTempNUM_BICO = nullptr, *CdsAbastTempNOTAFISCAL_NUM = nullptr,
+                 *CdsAbastTempMD5REGISTRO = nullptr, *CdsAbastTempDESCRICAO = nullptr,
+                 *CdsAbastTempNUMSERIEECF = nullptr, *CdsAbastTempREMANECENTE = nullptr,
+                 *CdsAbastTempAUTOMATICO = nullptr;
+    TSQLTimeStampField *CdsAbastTempDATA = nullptr, *CdsAbastTempHORA = nullptr, *CdsAbastTempDATA_EMISSAO = nullptr,
+                       *CdsAbastTempHORA_EMISSAO = nullptr, *CdsAbastTempDATA_ABAST = nullptr,
+                       *CdsAbastTempHORA_ABASTEC = nullptr;
+    TFloatField *CdsAbastTempENCERRANTE = nullptr, *CdsAbastTempLITROS = nullptr, *CdsAbastTempPRECO_UNIT = nullptr,
+                *CdsAbastTempVALOR_TOTAL = nullptr;
+    // CdsBicoComunica: BICO_COMUNICA
+    TIntegerField *CdsBicoComunicaID = nullptr, *CdsBicoComunicaID_BICO = nullptr,
+                  *CdsBicoComunicaCOMUNICACAO = nullptr, *CdsBicoComunicaIMPRESSO = nullptr,
+                  *CdsBicoComunicaID_PRODUTO = nullptr;
+    TTimeField *CdsBicoComunicaINICIO = nullptr, *CdsBicoComunicaFIM = nullptr;
+    TStringField *CdsBicoComunicaNUM_BICO = nullptr, *CdsBicoComunicaCOMBUSTIVEL = nullptr;
+    TFloatField *CdsBicoComunicaEI = nullptr, *CdsBicoComunicaEF = nullptr;
+    TDateField* CdsBicoComunicaDATA_MOVIMENTO = nullptr;
+
+private:
+    void CriaDados();
+    void AjustaFormatosCampos();
+    // The dispensing openers; SoDisponiveis: the screen's list.
+    bool AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, bool SoDisponiveis);
+    // The display format of the dispensing lists, set after they open.
+    static void FormataLista(TClientDataSet* Cds);
+    template <class F> static F* Campo(TClientDataSet* Cds, const char* Nome, int Tamanho = 0, bool Obrigatorio = false)
+    {
+        return CampoPersistente<F>(Cds, Nome, Tamanho, Obrigatorio);
+    }
 };
 
 extern TDmPosto* DmPosto;

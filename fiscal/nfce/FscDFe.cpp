@@ -1,7 +1,11 @@
 #include "fiscal/nfce/FscDFe.h"
 
+#include "platform/mail/RUDaDozo.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 TFscDFe::TFscDFe(TComponent* AOwner)
@@ -282,6 +286,69 @@ void TFscDFe::FazerLog(const QString& Msg, bool& Tratado)
     Tratado = false;
     if (!Msg.isEmpty() && OnGerarLog)
         OnGerarLog(Msg, Tratado);
+}
+
+namespace {
+
+QStringList Destinatarios(const QString& s)
+{
+    const QChar sep = s.contains(u';') ? u';' : u',';
+    QStringList partes;
+    QString parte;
+    bool aspas = false;
+    for (QChar c : s) {
+        if (c == u'"')
+            aspas = !aspas;
+        else if (c == sep && !aspas) {
+            partes << parte.trimmed();
+            parte.clear();
+        } else
+            parte += c;
+    }
+    partes << parte.trimmed();
+    partes.removeAll(QString());
+    return partes;
+}
+
+} // namespace
+
+TRUDaDozo* TFscDFe::MAIL() const
+{
+    return FMAIL;
+}
+
+void TFscDFe::SetMAIL(TRUDaDozo* Value)
+{
+    FMAIL = Value;
+}
+
+void TFscDFe::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem,
+    const QStringList* sCC, const QStringList* Anexos, QIODevice* StreamNFe, const QString& NomeArq)
+{
+    if (!FMAIL)
+        throw EFscDFeException(QStringLiteral("Componente RUDaDozo não associado"));
+    FMAIL->Clear();
+    for (const QString& p : Destinatarios(sPara))
+        FMAIL->AddAddress(p);
+    FMAIL->Subject = sAssunto;
+    if (sMensagem) {
+        FMAIL->Body = sMensagem->join(QStringLiteral("\r\n"));
+        static const QRegularExpression marcacao(QStringLiteral("<[^>]*>"));
+        FMAIL->AltBody = QString(FMAIL->Body).remove(marcacao);
+    }
+    if (StreamNFe) {
+        if (!StreamNFe->isOpen())
+            StreamNFe->open(QIODevice::ReadOnly);
+        StreamNFe->seek(0);
+        FMAIL->AddAttachment(StreamNFe->readAll(), NomeArq);
+    }
+    if (Anexos)
+        for (const QString& a : *Anexos)
+            FMAIL->AddAttachmentFile(a);
+    if (sCC)
+        for (const QString& c : *sCC)
+            FMAIL->AddCC(c);
+    FMAIL->Send();
 }
 
 void TFscDFe::GerarException(const QString& Msg, const std::exception* E)

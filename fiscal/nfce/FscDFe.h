@@ -8,6 +8,7 @@
 #include "platform/comp/Component.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -16,6 +17,9 @@
 // Called when sending fails; setting Retentar sends again, Tratado swallows the failure.
 using TFscDFeOnTransmitError = std::function<void(int HttpError, int InternalError, const QString& URL,
     const QString& DadosEnviados, const QString& SoapAction, bool& Retentar, bool& Tratado)>;
+
+class QIODevice;
+class TRUDaDozo;
 
 class TFscDFe : public TFscComponent {
     Q_OBJECT
@@ -53,6 +57,14 @@ public:
     bool Gravar(
         const QString& NomeArquivo, QByteArray ConteudoXML, const QString& aPath = {}, bool ConteudoEhUTF8 = true);
 
+    // The mail sender, not owned: cleared when it is destroyed.
+    TRUDaDozo* MAIL() const;
+    void SetMAIL(TRUDaDozo* Value);
+    // Recipients split on ";" (or "," when there is none), double quotes grouping a part; the
+    // document goes first under NomeArq, then the files of Anexos.
+    virtual void EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem,
+        const QStringList* sCC, const QStringList* Anexos, QIODevice* StreamNFe, const QString& NomeArq);
+
     void FazerLog(const QString& Msg, bool& Tratado);
     // Raises EFscDFeException unless the log handler takes the error.
     void GerarException(const QString& Msg, const std::exception* E = nullptr);
@@ -73,4 +85,5 @@ private:
     // Sections by lower-case name; each keeps its keys in file order (lower-case name, value).
     QHash<QString, QList<QPair<QString, QString>>> FPIniParams;
     bool FPIniParamsCarregado = false;
+    QPointer<TRUDaDozo> FMAIL;
 };

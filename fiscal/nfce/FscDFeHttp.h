@@ -2,7 +2,7 @@
 // HTTPS POST of a SOAP envelope with the company certificate as the TLS client certificate,
 // waited on in a local event loop bounded by the time-out. The server is always verified:
 // TLS 1.2 or later, its certificate against the system store plus an optional CA file, and its
-// host name.
+// host name. Connections stay open between calls of the same certificate.
 
 #include <QByteArray>
 #include <QString>
@@ -24,9 +24,39 @@ struct TDFeHttpPedido {
 struct TDFeHttpResposta {
     bool Completa = false; // an HTTP answer arrived (whatever its status)
     int HTTPResultCode = 0;
-    int InternalErrorCode = 0; // the network layer's error when no answer arrived
+    int InternalErrorCode = 0; // the network layer's error (QNetworkReply codes) when no answer arrived
     QString Erro; // the network layer's text of that error
     QByteArray Corpo;
 };
 
 TDFeHttpResposta DFeHttpPost(const TDFeHttpPedido& Pedido);
+
+// Reads one HTTP/1.x answer from bytes as they arrive: interim 1xx answers skipped, the body
+// delimited by Content-Length, chunked coding or the end of the connection.
+class TDFeHttpLeitor {
+public:
+    enum TEstado { Lendo, Completo, Invalido };
+    TEstado Alimentar(const QByteArray& dados);
+    TEstado FimDaConexao(); // the peer closed: completes a body that runs to the end
+    TEstado Estado() const { return FEstado; }
+    int Status() const { return FStatus; }
+    const QByteArray& Corpo() const { return FCorpo; }
+    bool ManterConexao() const { return FManter; }
+    QString Motivo() const { return FMotivo; }
+
+private:
+    TEstado Erro(const char* motivo);
+    TEstado Avancar();
+    QByteArray FBuffer;
+    QByteArray FCorpo;
+    TEstado FEstado = Lendo;
+    int FStatus = 0;
+    bool FCabecalhoLido = false;
+    enum TParte { Tamanho, Dados, FimDados, Trailer };
+    bool FChunked = false;
+    TParte FParte = Tamanho;
+    bool FAteOFim = false;
+    bool FManter = false;
+    qint64 FRestante = 0; // of the body (Content-Length) or of the current chunk
+    QString FMotivo;
+};

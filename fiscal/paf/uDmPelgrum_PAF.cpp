@@ -7,13 +7,19 @@
 #include "app/uDmPelgrum.h"
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
+#include "fiscal/paf/uDadosUltimaZ.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/CodePage.h"
+#include "platform/sys/DateTime.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <iterator>
 
@@ -123,6 +129,34 @@ void TDmPelgrum::CriaDadosPAF()
     CdsConfigECFHARDFLOW = Campo<TIntegerField>(CdsConfigECF, "HARDFLOW");
     CdsConfigECFSOFTFLOW = Campo<TIntegerField>(CdsConfigECF, "SOFTFLOW");
 
+    CriaTrio(QStringLiteral("Reg61"), QStringLiteral("REGISTRO61"), { QStringLiteral("select * from registro61") },
+        QryReg61, DspReg61, CdsReg61);
+    CdsReg61ID = Campo<TIntegerField>(CdsReg61, "ID", 0, true);
+    CdsReg61DATA_EMISSAO = Campo<TSQLTimeStampField>(CdsReg61, "DATA_EMISSAO");
+    CdsReg61NUM_ORDEM = Campo<TStringField>(CdsReg61, "NUM_ORDEM", 10);
+    CdsReg61SERIE = Campo<TStringField>(CdsReg61, "SERIE", 2);
+    CdsReg61IDPRODUTO = Campo<TIntegerField>(CdsReg61, "IDPRODUTO");
+    CdsReg61DESCRICAO = Campo<TStringField>(CdsReg61, "DESCRICAO", 50);
+    CdsReg61MARCA = Campo<TStringField>(CdsReg61, "MARCA", 20);
+    CdsReg61TIPO = Campo<TStringField>(CdsReg61, "TIPO", 20);
+    CdsReg61MODELO = Campo<TStringField>(CdsReg61, "MODELO", 20);
+    CdsReg61ESPECIE = Campo<TStringField>(CdsReg61, "ESPECIE", 20);
+    CdsReg61QUANTIDADE = Campo<TFloatField>(CdsReg61, "QUANTIDADE");
+    CdsReg61VALOR = Campo<TFloatField>(CdsReg61, "VALOR");
+    CdsReg61TOTAL = Campo<TFloatField>(CdsReg61, "TOTAL");
+    CdsReg61CAIXA = Campo<TStringField>(CdsReg61, "CAIXA", 3);
+    CdsReg61IDEMPRESA = Campo<TIntegerField>(CdsReg61, "IDEMPRESA");
+    CdsReg61ID_CLIENTE = Campo<TIntegerField>(CdsReg61, "ID_CLIENTE");
+    CdsReg61CST = Campo<TStringField>(CdsReg61, "CST", 3);
+    CdsReg61CFOP = Campo<TStringField>(CdsReg61, "CFOP", 4);
+    CdsReg61BASE_ICMS = Campo<TFloatField>(CdsReg61, "BASE_ICMS");
+    CdsReg61ALIQ_ICMS = Campo<TFloatField>(CdsReg61, "ALIQ_ICMS");
+    CdsReg61VALOR_ICMS = Campo<TFloatField>(CdsReg61, "VALOR_ICMS");
+    CdsReg61VALOR_PIS = Campo<TFloatField>(CdsReg61, "VALOR_PIS");
+    CdsReg61VALOR_COFINS = Campo<TFloatField>(CdsReg61, "VALOR_COFINS");
+    CdsReg61ID_BICO_PERDA = Campo<TIntegerField>(CdsReg61, "ID_BICO_PERDA");
+
+    CdsReg61->OnNewRecord = [this](TDataSet* ds) { CdsReg61NewRecord(ds); };
     CdsControleDoc->OnNewRecord = [this](TDataSet* ds) { CdsControleDocNewRecord(ds); };
     CdsDadosTecnicos->OnNewRecord = [this](TDataSet* ds) { CdsDadosTecnicosNewRecord(ds); };
     Cds60M->OnNewRecord = [this](TDataSet* ds) { Cds60MNewRecord(ds); };
@@ -214,6 +248,16 @@ void TDmPelgrum::CdsRegistroA2NewRecord(TDataSet*)
     CdsRegistroA2DATA_MOVIMENTO->SetAsDateTime(Date());
 }
 
+void TDmPelgrum::CdsReg61NewRecord(TDataSet*)
+{
+    CdsReg61ID->SetAsInteger(RetornaProximoID(QStringLiteral("REGISTRO61")));
+    CdsReg61IDEMPRESA->SetAsInteger(gIDEmpresa);
+    CdsReg61DATA_EMISSAO->SetAsDateTime(Date());
+    CdsReg61SERIE->SetAsString(QStringLiteral("D"));
+    CdsReg61MODELO->SetAsString(QStringLiteral("02"));
+    CdsReg61CAIXA->SetAsString(PAFECF->gCaixa);
+}
+
 void TDmPelgrum::Cds60MBeforePost(TDataSet* DataSet)
 {
     DataSet->FieldByName(QStringLiteral("SINCRONIZADO"))->SetAsString(QStringLiteral("N"));
@@ -303,6 +347,40 @@ bool TDmPelgrum::Dados_ConfigECF()
 {
     Prepara(CdsConfigECF, QryConfigECF, { QStringLiteral("select * from config_pdv") });
     return Abre(CdsConfigECF);
+}
+
+bool TDmPelgrum::Dados_61(TDateTime pDatai, TDateTime pDataf)
+{
+    Prepara(CdsReg61, QryReg61,
+        { QStringLiteral("select * from registro61"), QStringLiteral("where registro61.data_emissao >= :pDatai"),
+            QStringLiteral("and registro61.data_emissao <= :pDataf"),
+            QStringLiteral("and registro61.caixa = cast(:pCaixa as varchar(1000))") });
+    TParams& p = CdsReg61->Params();
+    p.ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    p.ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+    p.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    return Abre(CdsReg61);
+}
+
+void TDmPelgrum::AjustarMD5Pedido(int IDPedido)
+{
+    xAtMD5 = true;
+    struct Restaura {
+        bool& flag;
+        ~Restaura() { flag = false; }
+    } restaura { xAtMD5 };
+    // A missing order is not created by the edit.
+    if (Dados_Pedido(IDPedido, 0)) {
+        CdsPedidos->Edit();
+        GravaAlteracoes(CdsPedidos);
+    }
+    Dados_PedidoItens(IDPedido);
+    CdsPedidoItens->First();
+    while (!CdsPedidoItens->Eof()) {
+        CdsPedidoItens->Edit();
+        GravaAlteracoes(CdsPedidoItens);
+        CdsPedidoItens->Next();
+    }
 }
 
 bool TDmPelgrum::VerificaMD5Registro(int pTipo, int pID, int pID1)
@@ -470,4 +548,234 @@ double TDmPelgrum::RetornaTotalAliquota(int pPosicao)
     bool ok = false;
     const double valor = grupo.trimmed().toDouble(&ok);
     return ok ? valor / 100 : 0;
+}
+
+bool TDmPelgrum::RetornaDadosImpressora(const QString& pCaixa)
+{
+    if (!Dados_PDV(pCaixa))
+        return false;
+    PAFECF->pLetraMFAds = CdsPDVLETRA_ADD->AsString();
+    PAFECF->pMarcaECF = CdsPDVMARCA_ECF->AsString();
+    PAFECF->pModeloECF = CdsPDVMODELO_ECF->AsString();
+    PAFECF->pTipoECF = CdsPDVTIPO_ECF->AsString();
+    PAFECF->pSerial = CdsPDVSERIAL_ECF->AsString();
+    PAFECF->pVersao = CdsPDVVERSAO_ECF->AsString();
+    const bool semData = CdsPDVDATA_SB->IsNull() || CdsPDVDATA_SB->AsDateTime() == 0;
+    PAFECF->pDataSP = semData ? QString(8, QLatin1Char(' '))
+                              : FormatDateTime(QStringLiteral("yyyymmdd"), CdsPDVDATA_SB->AsDateTime());
+    PAFECF->pHoraSP = semData ? QString(6, QLatin1Char(' '))
+                              : FormatDateTime(QStringLiteral("hhnnss"), CdsPDVHORA_SB->AsDateTime());
+    return true;
+}
+
+QString TDmPelgrum::RetornaModeloECF(const QString& NumSerie)
+{
+    auto qry = Consulta({ QStringLiteral("select d.modelo_ecf from dados_pdv d"),
+        QStringLiteral("where d.serial_ecf = cast(:pSerial as varchar(1000))") });
+    qry->ParamByName(QStringLiteral("pSerial"))->SetAsString(NumSerie);
+    qry->Open();
+    const QString modelo = qry->Eof() ? QString() : qry->Fields(0)->AsString();
+    return modelo.isEmpty() ? PAFECF->pModeloECF : modelo;
+}
+
+QString TDmPelgrum::RetornaSerialECF(int COO, TDateTime Data)
+{
+    auto qry = Consulta({ QStringLiteral("select p.numserieecf from pedido p"), QStringLiteral("where p.coo = :pCOO"),
+        QStringLiteral("and p.data_entrega = :pData") });
+    qry->ParamByName(QStringLiteral("pCOO"))->SetAsInteger(COO);
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDate(Data);
+    qry->Open();
+    const QString serie = qry->Eof() ? QString() : qry->Fields(0)->AsString();
+    return serie.isEmpty() ? PAFECF->gSerial : serie;
+}
+
+namespace {
+
+// "DDMMYYYY" of the SPED files; anything else is refused.
+TDateTime DataSPED(const QString& texto)
+{
+    bool ok = texto.size() == 8;
+    for (QChar c : texto)
+        ok = ok && c.isDigit() && c.unicode() < 128;
+    TDateTime data;
+    if (!ok || !TryEncodeDate(texto.mid(4, 4).toInt(), texto.mid(2, 2).toInt(), texto.left(2).toInt(), data))
+        throw EConvertError(QStringLiteral("'%1' não é uma data válida").arg(texto));
+    return data;
+}
+
+} // namespace
+
+bool TDmPelgrum::GravaDadosReducaoArqSPED(const QString& pArquivo)
+{
+    if (!QFileInfo::exists(pArquivo))
+        return true;
+    try {
+        Dados_60M(0);
+        Dados_60A(0);
+        QFile arquivo(pArquivo);
+        if (!arquivo.open(QIODevice::ReadOnly))
+            return false;
+        const QString serieECF = DmFsc ? DmFsc->FscECF1->NumSerie().trimmed() : QString();
+        const QString sep = QStringLiteral("|");
+        QString serieAtual;
+        bool reducaoNova = false; // the totalisers of a reduction already stored are not added again
+        while (!arquivo.atEnd()) {
+            QString linha = FromAnsi(arquivo.readLine());
+            while (linha.endsWith(QLatin1Char('\n')) || linha.endsWith(QLatin1Char('\r')))
+                linha.chop(1);
+            const QString registro = linha.mid(1, 4);
+            if (registro == QLatin1String("C400"))
+                serieAtual = RetornaCampo(linha, sep, 5).trimmed();
+            if (serieAtual != serieECF)
+                continue;
+            if (registro == QLatin1String("C405")) {
+                // The counters are the file's own (fields 4 and 5); C405 holds no first COO.
+                const TDateTime data = DataSPED(RetornaCampo(linha, sep, 3));
+                const int cro = StrToInt(RetornaCampo(linha, sep, 4));
+                const int crz = StrToInt(RetornaCampo(linha, sep, 5));
+                const int cooFinal = StrToInt(RetornaCampo(linha, sep, 6));
+                const double gt = StrToFloat(RetornaCampo(linha, sep, 7));
+                const double vb = StrToFloat(RetornaCampo(linha, sep, 8));
+                reducaoNova = !VerificaReducaoZGravada(QString::number(crz), serieAtual);
+                if (!reducaoNova)
+                    continue;
+                Dados_60M(0);
+                Cds60M->Append();
+                Cds60MDATA_EMISSAO->SetAsDateTime(data);
+                Cds60MDATA_MOVIMENTO->SetAsDateTime(data);
+                Cds60MSERIAECF->SetAsString(serieAtual);
+                Cds60MCONTADOR_REINICIO->SetAsInteger(cro);
+                Cds60MCONTADOR_REDUCAO->SetAsInteger(crz);
+                Cds60MCOO_INICIAL->SetAsInteger(0);
+                Cds60MCOO_FINAL->SetAsInteger(cooFinal);
+                Cds60MGRANDE_TOTAL->SetAsFloat(gt);
+                Cds60MVENDA_BRUTA->SetAsFloat(vb);
+                if (!GravaAlteracoes(Cds60M))
+                    return false;
+                Dados_60A(Cds60MID->AsInteger());
+            } else if (registro == QLatin1String("C420") && reducaoNova) {
+                const QString totalizador = RetornaCampo(linha, sep, 3);
+                const double valor = StrToFloat(RetornaCampo(linha, sep, 4));
+                Cds60A->Append();
+                Cds60AALIQUOTA_TRIB->SetAsString(totalizador);
+                Cds60ATOTALIZADOR->SetAsFloat(valor);
+                if (!GravaAlteracoes(Cds60A))
+                    return false;
+            }
+        }
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+// The printer's text beside the program, replacing an older copy.
+void GravaCopiaTexto(const QString& nome, const QString& texto)
+{
+    const QString arquivo = ProgramFile(nome);
+    QFile::remove(arquivo);
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ToAnsi(texto)) < 0)
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(arquivo));
+}
+
+} // namespace
+
+bool TDmPelgrum::GravaDadosUltimaReducaoZ(bool Automatica)
+{
+    bool resultado = true;
+    try {
+        if (!DmFsc)
+            return false;
+        TFscECF* ecf = DmFsc->FscECF1;
+        const QString texto = ecf->GetDadosUltimaReducaoZ();
+        GravaCopiaTexto(QStringLiteral("DadosUltimaReducaoZ.ini"), texto);
+        const TIniTexto ini(texto);
+        const TDadosUltimaZ z = LeDadosUltimaReducaoZ(ini);
+        const int crz = StrToInt(z.NumCRZ);
+        const int cro = StrToInt(z.NumCRO);
+        const int cooFinal = StrToInt(z.NumCOO);
+        int cooInicial = StrToInt(RetornaCOOInicialRegistro());
+        const QString serie = ecf->NumSerie();
+
+        if (Dados_60M(serie, crz)) {
+            // A rerun of this reduction: its first COO was found when it was first stored (the
+            // printer's last stored COO is now this reduction's own last one).
+            cooInicial = Cds60MCOO_INICIAL->AsInteger();
+        } else {
+            PAFECF->CapturaContadoresECF(0);
+            Cds60M->Append();
+            // The serial the reduction is found by is the printer's, whatever the terminal file says.
+            Cds60MSERIAECF->SetAsString(serie);
+            Cds60MCOO_INICIAL->SetAsInteger(cooInicial);
+            Cds60MCONTADOR_REINICIO->SetAsInteger(cro);
+            Cds60MCONTADOR_REDUCAO->SetAsInteger(crz);
+            if (!GravaAlteracoes(Cds60M)) {
+                MessageDlg(QStringLiteral("Erro ao inserir registrto 60. Verifique!!!"), mtError, { mbOK });
+                resultado = false;
+                if (Cds60M->IsEmpty())
+                    return false;
+            }
+        }
+
+        Cds60M->Edit();
+        Cds60MDATA_EMISSAO->SetAsDateTime(z.DataHoraEmissao);
+        Cds60MHORA_EMISSAO->SetAsDateTime(z.DataHoraEmissao);
+        Cds60MDATA_MOVIMENTO->SetAsDateTime(z.DataMovimento);
+        Cds60MCOO_INICIAL->SetAsInteger(cooInicial);
+        Cds60MCOO_FINAL->SetAsInteger(cooFinal);
+        Cds60MCONTADOR_REINICIO->SetAsInteger(cro);
+        Cds60MCONTADOR_REDUCAO->SetAsInteger(crz);
+        Cds60MVENDA_BRUTA->SetAsFloat(z.VendaBruta);
+        Cds60MGRANDE_TOTAL->SetAsFloat(z.GrandeTotal);
+        Cds60MAUTOMATICA->SetAsString(Automatica ? QStringLiteral("S") : QStringLiteral("N"));
+        if (!GravaAlteracoes(Cds60M))
+            return false;
+
+        // A rerun replaces the reduction's totalisers instead of adding a second set.
+        const int id60m = Cds60MID->AsInteger();
+        auto apaga = Consulta({ QStringLiteral("delete from registro60a where id_reg60m = :pID") });
+        apaga->ParamByName(QStringLiteral("pID"))->SetAsInteger(id60m);
+        apaga->ExecSQL();
+        Dados_60A(id60m);
+        auto grava = [&](const QString& totalizador, double valor) {
+            Cds60A->Append();
+            Cds60AALIQUOTA_TRIB->SetAsString(totalizador);
+            Cds60ATOTALIZADOR->SetAsFloat(valor);
+            if (!GravaAlteracoes(Cds60A))
+                throw Exception(QStringLiteral("totalizador %1 não gravado").arg(totalizador));
+        };
+
+        ecf->LerTotaisAliquota();
+        int i = 0;
+        for (const TFscECFAliquota& a : ecf->Aliquotas()) {
+            ++i;
+            const QString chave = ZerosEsquerda(QString::number(i), 2) + QLatin1Char('T')
+                + ZerosEsquerda(SomenteNumeros(FormatFloat(QStringLiteral("0.00"), a.Aliquota)), 4);
+            grava(chave.mid(3, 4), ini.ReadFloat(QStringLiteral("Aliquotas"), chave));
+        }
+
+        double naoFiscal = 0;
+        ecf->LerTotaisComprovanteNaoFiscal();
+        for (const TFscECFComprovanteNaoFiscal& c : ecf->ComprovantesNaoFiscais())
+            naoFiscal += c.Total;
+        ecf->LerTotaisTotalizadoresNaoTributados();
+        for (const TFscECFTotalizadorNaoTributado& t : ecf->TotalizadoresNaoTributados())
+            naoFiscal += t.Total;
+        if (naoFiscal == 0)
+            naoFiscal = z.Suprimento + z.Sangria;
+
+        grava(QStringLiteral("OPNF"), naoFiscal);
+        grava(QStringLiteral("CANC"), z.Cancelamentos);
+        grava(QStringLiteral("DESC"), z.Descontos);
+        grava(QStringLiteral("AT"), z.Acrescimos);
+        grava(QStringLiteral("F"), z.Substituicao);
+        grava(QStringLiteral("N"), z.NaoTributado);
+        grava(QStringLiteral("I"), z.Isencao);
+        return resultado;
+    } catch (...) {
+        return false;
+    }
 }

@@ -1,32 +1,2064 @@
 #include "platform/comp/FscECF.h"
 
+#include "platform/comp/FscEAD.h"
 #include "platform/sys/Clock.h"
-#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cmath>
+
+// ---- The printer's memory
+
+namespace {
+
+// A state file beyond this is not one this printer wrote.
+constexpr qint64 cMaxEstado = 16 * 1024 * 1024;
+constexpr qint64 cMaxBobina = 256 * 1024 * 1024;
+const QString cSerie = QStringLiteral("TIVENCO0000000000001");
+
+enum TDocAberto { docNenhum, docCupom, docGerencial, docVinculado, docNaoFiscal };
+
+struct TItem {
+    int Numero = 0;
+    QString Chave; // rate index ("01") or non-taxed totaliser ("F1", "I1", "N1")
+    qint64 Bruto = 0, Desconto = 0, Acrescimo = 0; // cents
+    bool Cancelado = false;
+    qint64 Liquido() const { return Bruto - Desconto + Acrescimo; }
+};
+
+struct TPagamento {
+    QString Forma; // payment means index
+    qint64 Valor = 0;
+};
+
+struct TTotal {
+    QString Indice;
+    QString Descricao;
+    qint64 Valor = 0;
+    int Base = 0; // rate in hundredths of a percent; 1 = ISSQN for non-taxed ones
+    int Contador = 0;
+    bool Flag = true; // linked voucher allowed / 'T' rate
+};
+
+// What the reduction Z keeps in the fiscal memory.
+struct TReducao {
+    int CRZ = 0, CRO = 0, COOInicial = 0, COOFinal = 0, CCF = 0, GNF = 0, GRG = 0, CDC = 0;
+    TDateTime DataMovimento = 0, DataHoraEmissao = 0;
+    qint64 VB = 0, GT = 0, Desc = 0, Canc = 0, Acresc = 0, DescNF = 0, CancNF = 0, AcrescNF = 0;
+    qint64 F = 0, I = 0, N = 0;
+    QList<TTotal> Aliquotas, NaoFiscais, Formas;
+};
+
+QString Z(int v, int w)
+{
+    return QStringLiteral("%1").arg(v, w, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+struct TFscECFMemoria {
+    QString NumSerie = cSerie;
+    int COO = 0, CCF = 0, GNF = 0, GRG = 0, CDC = 0, CRZ = 0, CRO = 1;
+    qint64 GT = 0;
+    // The fiscal day
+    bool DiaAberto = false;
+    TDateTime DataMovimento = 0;
+    int COOInicial = 0;
+    qint64 VB = 0, Desc = 0, Canc = 0, Acresc = 0, DescNF = 0, CancNF = 0, AcrescNF = 0;
+    qint64 F = 0, I = 0, N = 0;
+    QList<TTotal> Aliquotas, Formas, NaoFiscais, Relatorios;
+    bool Gaveta = false;
+    // The open document
+    int Doc = docNenhum;
+    bool Subtotalizado = false;
+    qint64 AjusteSubtotal = 0; // negative discount, positive surcharge
+    QList<TItem> Itens;
+    QList<TPagamento> Pagamentos;
+    // The last document, for the cancellations of a closed one
+    QString UltimoTipo; // "CF" coupon, "NF" non-fiscal voucher, others
+    int UltimoCupomCOO = 0;
+    QMap<QString, qint64> UltimoPorChave; // the last coupon's net per totaliser or non-fiscal voucher
+    QList<TPagamento> UltimosPagamentos;
+    qint64 UltimoLiquido = 0;
+    // The fiscal memory
+    QList<TReducao> Reducoes;
+
+    qint64 TotalItens() const
+    {
+        qint64 t = 0;
+        for (const TItem& i : Itens)
+            if (!i.Cancelado)
+                t += i.Liquido();
+        return t;
+    }
+    qint64 Liquido() const { return TotalItens() + AjusteSubtotal; }
+    qint64 Pago() const
+    {
+        qint64 t = 0;
+        for (const TPagamento& p : Pagamentos)
+            t += p.Valor;
+        return t;
+    }
+};
+
+namespace {
+
+// ---- Numbers
+
+qint64 Divide(qint64 a, qint64 b) // rounded half away from zero
+{
+    const qint64 q = a / b, r = a % b;
+    if (2 * (r < 0 ? -r : r) >= (b < 0 ? -b : b))
+        return q + ((a < 0) != (b < 0) ? -1 : 1);
+    return q;
+}
+
+// A value given as a double in units of 1/scale (scale 100, 1000), refused when not finite or
+// out of what a printer takes.
+qint64 Fixo(double v, qint64 escala, const QString& oQue)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 1e11)
+        throw EFscECF(QStringLiteral("%1 inválido").arg(oQue));
+    return Divide(Currency(v).Raw() * escala, 10000);
+}
+
+QString Valor(qint64 centavos)
+{
+    const qint64 a = centavos < 0 ? -centavos : centavos;
+    return QStringLiteral("%1%2,%3")
+        .arg(centavos < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(Z(int(a % 100), 2));
+}
+
+QString Milesimos(qint64 v)
+{
+    const qint64 a = v < 0 ? -v : v;
+    return QStringLiteral("%1%2,%3")
+        .arg(v < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 1000)
+        .arg(Z(int(a % 1000), 3));
+}
+
+QString Percentual(int base)
+{
+    return QStringLiteral("%1,%2").arg(base / 100).arg(Z(base % 100, 2));
+}
+
+// Values of the last-Z INI text, in the regional format its readers use.
+QString IniValor(qint64 centavos)
+{
+    return FormatFloat(QStringLiteral("0.00"), double(centavos) / 100.0);
+}
+
+QString Momento(TDateTime t)
+{
+    return t.ToQDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// ---- The state file
+
+class ELeitura : public EFscECF {
+public:
+    using EFscECF::EFscECF;
+};
+
+qint64 LeInt(const QJsonObject& o, const char* chave, qint64 min = 0, qint64 max = Q_INT64_C(1) << 52)
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (!v.isDouble())
+        throw ELeitura(QStringLiteral("campo %1 ausente ou não numérico").arg(QLatin1String(chave)));
+    const double d = v.toDouble();
+    if (d != std::floor(d) || d < double(min) || d > double(max))
+        throw ELeitura(QStringLiteral("campo %1 fora da faixa").arg(QLatin1String(chave)));
+    return qint64(d);
+}
+
+QString LeStr(const QJsonObject& o, const char* chave)
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (!v.isString())
+        throw ELeitura(QStringLiteral("campo %1 ausente ou não texto").arg(QLatin1String(chave)));
+    return v.toString();
+}
+
+bool LeBool(const QJsonObject& o, const char* chave)
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (!v.isBool())
+        throw ELeitura(QStringLiteral("campo %1 ausente ou não lógico").arg(QLatin1String(chave)));
+    return v.toBool();
+}
+
+QJsonArray LeLista(const QJsonObject& o, const char* chave)
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (!v.isArray())
+        throw ELeitura(QStringLiteral("lista %1 ausente").arg(QLatin1String(chave)));
+    const QJsonArray a = v.toArray();
+    for (const QJsonValue& e : a)
+        if (!e.isObject())
+            throw ELeitura(QStringLiteral("lista %1 com elemento inválido").arg(QLatin1String(chave)));
+    return a;
+}
+
+constexpr qint64 cMaxValor = Q_INT64_C(1) << 50; // cents: far beyond any grand total
+constexpr qint64 cMaxData = 2958465; // 31/12/9999
+
+QJsonObject Grava(const TTotal& t)
+{
+    return { { "indice", t.Indice }, { "descricao", t.Descricao }, { "valor", double(t.Valor) }, { "base", t.Base },
+        { "contador", t.Contador }, { "flag", t.Flag } };
+}
+
+QList<TTotal> LeTotais(const QJsonObject& o, const char* chave)
+{
+    QList<TTotal> r;
+    for (const QJsonValue& e : LeLista(o, chave)) {
+        const QJsonObject x = e.toObject();
+        TTotal t;
+        t.Indice = LeStr(x, "indice");
+        t.Descricao = LeStr(x, "descricao");
+        t.Valor = LeInt(x, "valor", -cMaxValor, cMaxValor);
+        t.Base = int(LeInt(x, "base", 0, 9999));
+        t.Contador = int(LeInt(x, "contador", 0, 999999));
+        t.Flag = LeBool(x, "flag");
+        r << t;
+    }
+    return r;
+}
+
+QJsonArray GravaTotais(const QList<TTotal>& l)
+{
+    QJsonArray a;
+    for (const TTotal& t : l)
+        a << Grava(t);
+    return a;
+}
+
+QJsonArray GravaPagamentos(const QList<TPagamento>& l)
+{
+    QJsonArray a;
+    for (const TPagamento& p : l)
+        a << QJsonObject { { "forma", p.Forma }, { "valor", double(p.Valor) } };
+    return a;
+}
+
+QList<TPagamento> LePagamentos(const QJsonObject& o, const char* chave)
+{
+    QList<TPagamento> r;
+    for (const QJsonValue& e : LeLista(o, chave)) {
+        const QJsonObject x = e.toObject();
+        r << TPagamento { LeStr(x, "forma"), LeInt(x, "valor", -cMaxValor, cMaxValor) };
+    }
+    return r;
+}
+
+QByteArray GravaMemoria(const TFscECFMemoria& m)
+{
+    QJsonObject o;
+    o["versao"] = 1;
+    o["serie"] = m.NumSerie;
+    o["coo"] = m.COO;
+    o["ccf"] = m.CCF;
+    o["gnf"] = m.GNF;
+    o["grg"] = m.GRG;
+    o["cdc"] = m.CDC;
+    o["crz"] = m.CRZ;
+    o["cro"] = m.CRO;
+    o["gt"] = double(m.GT);
+    o["diaAberto"] = m.DiaAberto;
+    o["dataMovimento"] = double(m.DataMovimento);
+    o["cooInicial"] = m.COOInicial;
+    o["vb"] = double(m.VB);
+    o["desc"] = double(m.Desc);
+    o["canc"] = double(m.Canc);
+    o["acresc"] = double(m.Acresc);
+    o["descNF"] = double(m.DescNF);
+    o["cancNF"] = double(m.CancNF);
+    o["acrescNF"] = double(m.AcrescNF);
+    o["f"] = double(m.F);
+    o["i"] = double(m.I);
+    o["n"] = double(m.N);
+    o["aliquotas"] = GravaTotais(m.Aliquotas);
+    o["formas"] = GravaTotais(m.Formas);
+    o["naoFiscais"] = GravaTotais(m.NaoFiscais);
+    o["relatorios"] = GravaTotais(m.Relatorios);
+    o["gaveta"] = m.Gaveta;
+    o["doc"] = m.Doc;
+    o["subtotalizado"] = m.Subtotalizado;
+    o["ajusteSubtotal"] = double(m.AjusteSubtotal);
+    QJsonArray itens;
+    for (const TItem& i : m.Itens)
+        itens << QJsonObject { { "numero", i.Numero }, { "chave", i.Chave }, { "bruto", double(i.Bruto) },
+            { "desconto", double(i.Desconto) }, { "acrescimo", double(i.Acrescimo) }, { "cancelado", i.Cancelado } };
+    o["itens"] = itens;
+    o["pagamentos"] = GravaPagamentos(m.Pagamentos);
+    o["ultimoTipo"] = m.UltimoTipo;
+    o["ultimoCupomCOO"] = m.UltimoCupomCOO;
+    QJsonArray porChave;
+    for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it)
+        porChave << QJsonObject { { "forma", it.key() }, { "valor", double(it.value()) } };
+    o["ultimoPorChave"] = porChave;
+    o["ultimosPagamentos"] = GravaPagamentos(m.UltimosPagamentos);
+    o["ultimoLiquido"] = double(m.UltimoLiquido);
+    QJsonArray reducoes;
+    for (const TReducao& r : m.Reducoes)
+        reducoes << QJsonObject { { "crz", r.CRZ }, { "cro", r.CRO }, { "cooInicial", r.COOInicial },
+            { "cooFinal", r.COOFinal }, { "ccf", r.CCF }, { "gnf", r.GNF }, { "grg", r.GRG }, { "cdc", r.CDC },
+            { "dataMovimento", double(r.DataMovimento) }, { "dataHoraEmissao", double(r.DataHoraEmissao) },
+            { "vb", double(r.VB) }, { "gt", double(r.GT) }, { "desc", double(r.Desc) }, { "canc", double(r.Canc) },
+            { "acresc", double(r.Acresc) }, { "descNF", double(r.DescNF) }, { "cancNF", double(r.CancNF) },
+            { "acrescNF", double(r.AcrescNF) }, { "f", double(r.F) }, { "i", double(r.I) }, { "n", double(r.N) },
+            { "aliquotas", GravaTotais(r.Aliquotas) }, { "naoFiscais", GravaTotais(r.NaoFiscais) },
+            { "formas", GravaTotais(r.Formas) } };
+    o["reducoes"] = reducoes;
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+double LeData(const QJsonObject& o, const char* chave)
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < 0 || v.toDouble() > double(cMaxData))
+        throw ELeitura(QStringLiteral("campo %1 não é uma data").arg(QLatin1String(chave)));
+    return v.toDouble();
+}
+
+// Reads a state file's content; EFscECF naming what is wrong.
+TFscECFMemoria LeMemoria(const QByteArray& texto)
+{
+    QJsonParseError erro;
+    const QJsonDocument d = QJsonDocument::fromJson(texto, &erro);
+    if (erro.error != QJsonParseError::NoError)
+        throw ELeitura(QStringLiteral("%1 na posição %2").arg(erro.errorString()).arg(erro.offset));
+    if (!d.isObject())
+        throw ELeitura(QStringLiteral("não é um objeto"));
+    const QJsonObject o = d.object();
+    if (LeInt(o, "versao") != 1)
+        throw ELeitura(QStringLiteral("versão desconhecida"));
+    TFscECFMemoria m;
+    m.NumSerie = LeStr(o, "serie");
+    if (m.NumSerie.isEmpty() || m.NumSerie.size() > 20)
+        throw ELeitura(QStringLiteral("número de série inválido"));
+    m.COO = int(LeInt(o, "coo", 0, 999999));
+    m.CCF = int(LeInt(o, "ccf", 0, 999999));
+    m.GNF = int(LeInt(o, "gnf", 0, 999999));
+    m.GRG = int(LeInt(o, "grg", 0, 999999));
+    m.CDC = int(LeInt(o, "cdc", 0, 9999));
+    m.CRZ = int(LeInt(o, "crz", 0, 9999));
+    m.CRO = int(LeInt(o, "cro", 0, 999));
+    m.GT = LeInt(o, "gt", 0, cMaxValor);
+    m.DiaAberto = LeBool(o, "diaAberto");
+    m.DataMovimento = LeData(o, "dataMovimento");
+    m.COOInicial = int(LeInt(o, "cooInicial", 0, 999999));
+    m.VB = LeInt(o, "vb", -cMaxValor, cMaxValor);
+    m.Desc = LeInt(o, "desc", -cMaxValor, cMaxValor);
+    m.Canc = LeInt(o, "canc", -cMaxValor, cMaxValor);
+    m.Acresc = LeInt(o, "acresc", -cMaxValor, cMaxValor);
+    m.DescNF = LeInt(o, "descNF", -cMaxValor, cMaxValor);
+    m.CancNF = LeInt(o, "cancNF", -cMaxValor, cMaxValor);
+    m.AcrescNF = LeInt(o, "acrescNF", -cMaxValor, cMaxValor);
+    m.F = LeInt(o, "f", -cMaxValor, cMaxValor);
+    m.I = LeInt(o, "i", -cMaxValor, cMaxValor);
+    m.N = LeInt(o, "n", -cMaxValor, cMaxValor);
+    m.Aliquotas = LeTotais(o, "aliquotas");
+    m.Formas = LeTotais(o, "formas");
+    m.NaoFiscais = LeTotais(o, "naoFiscais");
+    m.Relatorios = LeTotais(o, "relatorios");
+    m.Gaveta = LeBool(o, "gaveta");
+    m.Doc = int(LeInt(o, "doc", docNenhum, docNaoFiscal));
+    m.Subtotalizado = LeBool(o, "subtotalizado");
+    m.AjusteSubtotal = LeInt(o, "ajusteSubtotal", -cMaxValor, cMaxValor);
+    for (const QJsonValue& e : LeLista(o, "itens")) {
+        const QJsonObject x = e.toObject();
+        TItem i;
+        i.Numero = int(LeInt(x, "numero", 1, 999));
+        i.Chave = LeStr(x, "chave");
+        i.Bruto = LeInt(x, "bruto", 0, cMaxValor);
+        i.Desconto = LeInt(x, "desconto", 0, cMaxValor);
+        i.Acrescimo = LeInt(x, "acrescimo", 0, cMaxValor);
+        i.Cancelado = LeBool(x, "cancelado");
+        m.Itens << i;
+    }
+    m.Pagamentos = LePagamentos(o, "pagamentos");
+    m.UltimoTipo = LeStr(o, "ultimoTipo");
+    m.UltimoCupomCOO = int(LeInt(o, "ultimoCupomCOO", 0, 999999));
+    for (const TPagamento& p : LePagamentos(o, "ultimoPorChave"))
+        m.UltimoPorChave.insert(p.Forma, p.Valor);
+    m.UltimosPagamentos = LePagamentos(o, "ultimosPagamentos");
+    m.UltimoLiquido = LeInt(o, "ultimoLiquido", -cMaxValor, cMaxValor);
+    for (const QJsonValue& e : LeLista(o, "reducoes")) {
+        const QJsonObject x = e.toObject();
+        TReducao r;
+        r.CRZ = int(LeInt(x, "crz", 0, 9999));
+        r.CRO = int(LeInt(x, "cro", 0, 999));
+        r.COOInicial = int(LeInt(x, "cooInicial", 0, 999999));
+        r.COOFinal = int(LeInt(x, "cooFinal", 0, 999999));
+        r.CCF = int(LeInt(x, "ccf", 0, 999999));
+        r.GNF = int(LeInt(x, "gnf", 0, 999999));
+        r.GRG = int(LeInt(x, "grg", 0, 999999));
+        r.CDC = int(LeInt(x, "cdc", 0, 9999));
+        r.DataMovimento = LeData(x, "dataMovimento");
+        r.DataHoraEmissao = LeData(x, "dataHoraEmissao");
+        r.VB = LeInt(x, "vb", -cMaxValor, cMaxValor);
+        r.GT = LeInt(x, "gt", 0, cMaxValor);
+        r.Desc = LeInt(x, "desc", -cMaxValor, cMaxValor);
+        r.Canc = LeInt(x, "canc", -cMaxValor, cMaxValor);
+        r.Acresc = LeInt(x, "acresc", -cMaxValor, cMaxValor);
+        r.DescNF = LeInt(x, "descNF", -cMaxValor, cMaxValor);
+        r.CancNF = LeInt(x, "cancNF", -cMaxValor, cMaxValor);
+        r.AcrescNF = LeInt(x, "acrescNF", -cMaxValor, cMaxValor);
+        r.F = LeInt(x, "f", -cMaxValor, cMaxValor);
+        r.I = LeInt(x, "i", -cMaxValor, cMaxValor);
+        r.N = LeInt(x, "n", -cMaxValor, cMaxValor);
+        r.Aliquotas = LeTotais(x, "aliquotas");
+        r.NaoFiscais = LeTotais(x, "naoFiscais");
+        r.Formas = LeTotais(x, "formas");
+        m.Reducoes << r;
+    }
+    // The open document must be one the printer can go on with.
+    if (m.Doc != docCupom && (!m.Itens.isEmpty() || !m.Pagamentos.isEmpty() || m.Subtotalizado))
+        throw ELeitura(QStringLiteral("itens sem cupom aberto"));
+    for (const TItem& i : m.Itens) {
+        bool existe
+            = i.Chave == QLatin1String("F1") || i.Chave == QLatin1String("I1") || i.Chave == QLatin1String("N1");
+        for (const TTotal& a : m.Aliquotas)
+            existe = existe || a.Indice == i.Chave;
+        if (!existe)
+            throw ELeitura(QStringLiteral("item com totalizador desconhecido"));
+    }
+    return m;
+}
+
+// ---- The paper roll, which is also the detail memory
+
+struct TDocBobina {
+    int COO = 0;
+    QString Tipo;
+    TDateTime Momento = 0;
+    QStringList Linhas;
+};
+
+const QString cMarca = QStringLiteral("#DOC|");
+
+// Only the printer starts a document: its marks carry this flag until they reach the roll, and a
+// printed text that looks like a mark is shifted.
+const QChar cMarcaPropria = QChar(1);
+
+QString Marca(int coo, const QString& tipo, TDateTime momento)
+{
+    return cMarcaPropria + cMarca + Z(coo, 6) + QLatin1Char('|') + tipo + QLatin1Char('|') + Momento(momento);
+}
+
+// Reads the roll into its documents; EFscECF naming the first line that is not the printer's.
+QList<TDocBobina> LeBobina(const QByteArray& bytes)
+{
+    QList<TDocBobina> docs;
+    const QStringList linhas = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QString& l = linhas[i];
+        if (!l.startsWith(cMarca)) {
+            if (docs.isEmpty()) {
+                if (i == linhas.size() - 1 && l.isEmpty())
+                    break;
+                throw ELeitura(QStringLiteral("linha %1 fora de documento").arg(i + 1));
+            }
+            if (!(i == linhas.size() - 1 && l.isEmpty()))
+                docs.last().Linhas << l;
+            continue;
+        }
+        const QStringList c = l.split(QLatin1Char('|'));
+        bool ok = c.size() == 4 && c[1].size() == 6;
+        TDocBobina d;
+        d.COO = ok ? c[1].toInt(&ok) : 0;
+        ok = ok && d.COO >= 0;
+        const QDateTime m = ok ? QDateTime::fromString(c[3], QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QDateTime();
+        if (!ok || c[2].isEmpty() || c[2].size() > 4 || !m.isValid())
+            throw ELeitura(QStringLiteral("linha %1: marca de documento inválida").arg(i + 1));
+        d.Tipo = c[2];
+        d.Momento = TDateTime::FromQDateTime(m);
+        docs << d;
+    }
+    return docs;
+}
+
+const QString cSemPapel = QStringLiteral("ECF sem papel");
+
+} // namespace
+
+// ---- The component
 
 TFscECF::TFscECF(TComponent* AOwner)
     : TFscComponent(AOwner)
 {
 }
 
+TFscECF::~TFscECF() = default;
+
+void TFscECF::SetModelo(int v)
+{
+    if (FAtivo && v != FModelo)
+        throw EFscECF(QStringLiteral("Não é possível mudar o Modelo com o ECF Ativo"));
+    FModelo = v;
+}
+
 void TFscECF::SetPorta(const QString& v)
 {
     if (FAtivo && v != FPorta)
-        throw Exception(QStringLiteral("Não é possível mudar a Porta com o ECF Ativo"));
+        throw EFscECF(QStringLiteral("Não é possível mudar a Porta com o ECF Ativo"));
     FPorta = v;
+}
+
+QString TFscECF::Pasta() const
+{
+    if (!FPasta.isEmpty())
+        return FPasta;
+    const QString env = qEnvironmentVariable("TIVENCO_ECF_DIR");
+    return env.isEmpty() ? ProgramFile(QStringLiteral("ECFVirtual")) : env;
+}
+
+void TFscECF::SetPasta(const QString& v)
+{
+    if (FAtivo && v != FPasta)
+        throw EFscECF(QStringLiteral("Não é possível mudar a Pasta com o ECF Ativo"));
+    FPasta = v;
+}
+
+QString TFscECF::ArquivoBobina() const
+{
+    return QDir(Pasta()).filePath(QStringLiteral("bobina.txt"));
+}
+
+QString TFscECF::ArquivoEstado() const
+{
+    return QDir(Pasta()).filePath(QStringLiteral("estado.json"));
+}
+
+void TFscECF::ConfereEstado(const QByteArray& Conteudo)
+{
+    LeMemoria(Conteudo);
+}
+
+void TFscECF::ConfereBobina(const QByteArray& Conteudo)
+{
+    LeBobina(Conteudo);
 }
 
 void TFscECF::Ativar()
 {
+    if (FAtivo)
+        return;
     if (FModelo == 0)
-        throw Exception(QStringLiteral("Modelo de ECF não definido: não há impressora fiscal a ativar"));
-    // No printer driver exists yet for any model.
-    throw Exception(QStringLiteral("Modelo de ECF %1 não suportado").arg(FModelo));
+        throw EFscECF(QStringLiteral("Modelo de ECF não definido: não há impressora fiscal a ativar"));
+    if (FDesligada)
+        throw EFscECF(QStringLiteral("ECF não responde"));
+    const QString estado = ArquivoEstado();
+    auto mem = std::make_unique<TFscECFMemoria>();
+    QFile f(estado);
+    if (f.exists()) {
+        if (f.size() > cMaxEstado || !f.open(QIODevice::ReadOnly))
+            throw EFscECF(QStringLiteral("Não foi possível ler o estado do ECF virtual: %1").arg(estado));
+        try {
+            *mem = LeMemoria(f.readAll());
+        } catch (const ELeitura& e) {
+            throw EFscECF(QStringLiteral("Estado do ECF virtual danificado (%1): %2").arg(estado, e.Message()));
+        }
+    } else {
+        // A roll without a state is a printer whose memory was lost, not a new printer.
+        if (QFile::exists(ArquivoBobina()))
+            throw EFscECF(QStringLiteral("Estado do ECF virtual não encontrado: %1").arg(estado));
+        if (!QDir().mkpath(Pasta()))
+            throw EFscECF(QStringLiteral("Não foi possível criar a pasta do ECF virtual: %1").arg(Pasta()));
+        // A new printer leaves the factory with the usual programming.
+        mem->Aliquotas = { TTotal { QStringLiteral("01"), QString(), 0, 1800, 0, true },
+            TTotal { QStringLiteral("02"), QString(), 0, 1200, 0, true },
+            TTotal { QStringLiteral("03"), QString(), 0, 700, 0, true } };
+        mem->Formas = { TTotal { QStringLiteral("01"), QStringLiteral("DINHEIRO"), 0, 0, 0, false } };
+        mem->NaoFiscais = { TTotal { QStringLiteral("01"), QStringLiteral("Sangria"), 0, 0, 0, false },
+            TTotal { QStringLiteral("02"), QStringLiteral("Suprimento"), 0, 0, 0, true } };
+        mem->Relatorios = { TTotal { QStringLiteral("01"), QStringLiteral("RELATORIO GERAL"), 0, 0, 0, true } };
+        SalvaEstado(*mem);
+    }
+    FMem = std::move(mem);
+    FAtivo = true;
+    if (OnChangeEstado)
+        OnChangeEstado();
+}
+
+void TFscECF::Desativar()
+{
+    FAtivo = false;
+    FMem.reset();
+}
+
+void TFscECF::Exige() const
+{
+    if (!FAtivo)
+        throw EFscECF(QStringLiteral("ECF não está ativo"));
+    if (FDesligada)
+        throw EFscECF(QStringLiteral("ECF não responde"));
+}
+
+void TFscECF::Imprimindo()
+{
+    Exige();
+    if (FSemPapel) {
+        DisparaSemPapel();
+        throw EFscECF(cSemPapel);
+    }
+    if (FPoucoPapel && OnMsgPoucoPapel)
+        OnMsgPoucoPapel();
+}
+
+void TFscECF::SalvaEstado(const TFscECFMemoria& m) const
+{
+    QSaveFile f(ArquivoEstado());
+    if (!f.open(QIODevice::WriteOnly) || f.write(GravaMemoria(m)) < 0 || !f.commit())
+        throw EFscECF(QStringLiteral("Não foi possível gravar o estado do ECF virtual: %1").arg(ArquivoEstado()));
+}
+
+void TFscECF::Conclui(const TFscECFMemoria& nova, const QStringList& linhas)
+{
+    const TFscECFEstado antes = Estado();
+    SalvaEstado(nova);
+    *FMem = nova;
+    if (!linhas.isEmpty()) {
+        QFile f(ArquivoBobina());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw EFscECF(QStringLiteral("Não foi possível gravar a bobina do ECF virtual: %1").arg(f.fileName()));
+        QString texto;
+        for (QString l : linhas) {
+            if (l.startsWith(cMarcaPropria))
+                l.remove(0, 1);
+            else if (l.startsWith(cMarca))
+                l.prepend(QLatin1Char(' '));
+            // One printed line is one line of the roll.
+            l.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            texto += l + QLatin1Char('\n');
+        }
+        f.write(texto.toUtf8());
+    }
+    if (Estado() != antes && OnChangeEstado)
+        OnChangeEstado();
 }
 
 TDateTime TFscECF::DataHora() const
 {
     return FDataHora != 0 ? FDataHora : Now();
 }
+
+// ---- Data
+
+QString TFscECF::NumECF() const
+{
+    Exige();
+    return QStringLiteral("001");
+}
+
+QString TFscECF::NumSerie() const
+{
+    if (!FAtivo)
+        return {};
+    Exige();
+    return FMem->NumSerie;
+}
+
+QString TFscECF::NumCupom() const
+{
+    Exige();
+    return Z(FMem->COO, 6);
+}
+
+QString TFscECF::NumCDC() const
+{
+    Exige();
+    return Z(FMem->CDC, 4);
+}
+
+QString TFscECF::NumGNF() const
+{
+    Exige();
+    return Z(FMem->GNF, 6);
+}
+
+QString TFscECF::NumGRG() const
+{
+    Exige();
+    return Z(FMem->GRG, 6);
+}
+
+QString TFscECF::NumCCF() const
+{
+    Exige();
+    return Z(FMem->CCF, 6);
+}
+
+QString TFscECF::NumCRZ() const
+{
+    Exige();
+    return Z(FMem->CRZ, 4);
+}
+
+QString TFscECF::NumCRO() const
+{
+    Exige();
+    return Z(FMem->CRO, 3);
+}
+
+double TFscECF::GrandeTotal() const
+{
+    Exige();
+    return double(FMem->GT) / 100.0;
+}
+
+double TFscECF::VendaBruta() const
+{
+    Exige();
+    return double(FMem->VB) / 100.0;
+}
+
+double TFscECF::SubTotal() const
+{
+    Exige();
+    return FMem->Doc == docCupom ? double(FMem->Liquido()) / 100.0 : 0;
+}
+
+double TFscECF::TotalPago() const
+{
+    Exige();
+    return FMem->Doc == docCupom ? double(FMem->Pago()) / 100.0 : 0;
+}
+
+int TFscECF::NumUltItem() const
+{
+    Exige();
+    return FMem->Itens.isEmpty() ? 0 : FMem->Itens.last().Numero;
+}
+
+TDateTime TFscECF::DataMovimento() const
+{
+    Exige();
+    return FMem->DiaAberto ? FMem->DataMovimento : DateOf(DataHora());
+}
+
+TFscECFEstado TFscECF::Estado() const
+{
+    if (!FAtivo)
+        return TFscECFEstado::estNaoInicializada;
+    if (FDesligada)
+        return TFscECFEstado::estDesconhecido;
+    const TFscECFMemoria& m = *FMem;
+    switch (m.Doc) {
+    case docCupom:
+        return m.Subtotalizado ? TFscECFEstado::estPagamento : TFscECFEstado::estVenda;
+    case docGerencial:
+    case docVinculado:
+        return TFscECFEstado::estRelatorio;
+    case docNaoFiscal:
+        return TFscECFEstado::estNaoFiscal;
+    default:
+        break;
+    }
+    const TDateTime hoje = DateOf(DataHora());
+    if (m.DiaAberto && hoje > m.DataMovimento)
+        return TFscECFEstado::estRequerZ;
+    if (!m.DiaAberto && !m.Reducoes.isEmpty() && m.Reducoes.last().DataMovimento == hoje)
+        return TFscECFEstado::estBloqueada;
+    if (!m.DiaAberto)
+        return TFscECFEstado::estRequerX;
+    return TFscECFEstado::estLivre;
+}
+
+bool TFscECF::GavetaAberta() const
+{
+    Exige();
+    return FMem->Gaveta;
+}
+
+void TFscECF::SetGavetaAberta(bool v)
+{
+    if (FMem)
+        FMem->Gaveta = v;
+}
+
+QList<TFscECFAliquota> TFscECF::Aliquotas() const
+{
+    Exige();
+    QList<TFscECFAliquota> r;
+    for (const TTotal& t : FMem->Aliquotas)
+        r << TFscECFAliquota { t.Indice, t.Base / 100.0, t.Flag ? 'T' : 'S', double(t.Valor) / 100.0 };
+    return r;
+}
+
+QList<TFscECFFormaPagamento> TFscECF::FormasPagamento() const
+{
+    Exige();
+    QList<TFscECFFormaPagamento> r;
+    for (const TTotal& t : FMem->Formas)
+        r << TFscECFFormaPagamento { t.Indice, t.Descricao, t.Flag, double(t.Valor) / 100.0 };
+    return r;
+}
+
+QList<TFscECFComprovanteNaoFiscal> TFscECF::ComprovantesNaoFiscais() const
+{
+    Exige();
+    QList<TFscECFComprovanteNaoFiscal> r;
+    for (const TTotal& t : FMem->NaoFiscais)
+        r << TFscECFComprovanteNaoFiscal { t.Indice, t.Descricao, t.Flag ? QStringLiteral("+") : QStringLiteral("-"),
+            double(t.Valor) / 100.0, t.Contador };
+    return r;
+}
+
+QList<TFscECFRelatorioGerencial> TFscECF::RelatoriosGerenciais() const
+{
+    Exige();
+    QList<TFscECFRelatorioGerencial> r;
+    for (const TTotal& t : FMem->Relatorios)
+        r << TFscECFRelatorioGerencial { t.Indice, t.Descricao, t.Contador };
+    return r;
+}
+
+QList<TFscECFTotalizadorNaoTributado> TFscECF::TotalizadoresNaoTributados() const
+{
+    Exige();
+    return { { QStringLiteral("F1"), double(FMem->F) / 100.0 }, { QStringLiteral("I1"), double(FMem->I) / 100.0 },
+        { QStringLiteral("N1"), double(FMem->N) / 100.0 } };
+}
+
+void TFscECF::LerTotaisAliquota()
+{
+    Exige();
+}
+
+void TFscECF::LerTotaisFormaPagamento()
+{
+    Exige();
+}
+
+void TFscECF::LerTotaisComprovanteNaoFiscal()
+{
+    Exige();
+}
+
+void TFscECF::LerTotaisTotalizadoresNaoTributados()
+{
+    Exige();
+}
+
+// ---- Documents
+
+namespace {
+
+QString ConsumidorLinha(const QString& rotulo, const QString& valor)
+{
+    return rotulo + valor.trimmed();
+}
+
+QStringList BlocoTotais(const TFscECFMemoria& m)
+{
+    QStringList l;
+    l << QStringLiteral("MOVIMENTO DO DIA: %1")
+             .arg(DateOf(m.DataMovimento).ToQDate().toString(QStringLiteral("dd/MM/yyyy")));
+    l << QStringLiteral("VENDA BRUTA DIÁRIA: %1").arg(Valor(m.VB));
+    l << QStringLiteral("CANCELAMENTOS: %1").arg(Valor(m.Canc));
+    l << QStringLiteral("DESCONTOS: %1").arg(Valor(m.Desc));
+    l << QStringLiteral("ACRÉSCIMOS: %1").arg(Valor(m.Acresc));
+    l << QStringLiteral("VENDA LÍQUIDA: %1").arg(Valor(m.VB - m.Canc - m.Desc + m.Acresc));
+    for (const TTotal& a : m.Aliquotas)
+        l << QStringLiteral("%1 %2%3%: %4")
+                 .arg(a.Indice, a.Flag ? QStringLiteral("T") : QStringLiteral("S"), Percentual(a.Base), Valor(a.Valor));
+    l << QStringLiteral("F1: %1").arg(Valor(m.F));
+    l << QStringLiteral("I1: %1").arg(Valor(m.I));
+    l << QStringLiteral("N1: %1").arg(Valor(m.N));
+    for (const TTotal& n : m.NaoFiscais)
+        l << QStringLiteral("%1 %2: %3").arg(n.Indice, n.Descricao, Valor(n.Valor));
+    for (const TTotal& f : m.Formas)
+        l << QStringLiteral("%1 %2: %3").arg(f.Indice, f.Descricao, Valor(f.Valor));
+    l << QStringLiteral("GRANDE TOTAL: %1").arg(Valor(m.GT));
+    l << QStringLiteral("CRZ:%1 CRO:%2 CCF:%3 GNF:%4 GRG:%5 CDC:%6")
+             .arg(Z(m.CRZ, 4), Z(m.CRO, 3), Z(m.CCF, 6), Z(m.GNF, 6), Z(m.GRG, 6), Z(m.CDC, 4));
+    return l;
+}
+
+int IndiceDe(const QList<TTotal>& l, const QString& indiceOuDescricao)
+{
+    const QString alvo = indiceOuDescricao.trimmed();
+    for (int i = 0; i < l.size(); ++i)
+        if (l[i].Indice == alvo || l[i].Descricao.compare(alvo, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// A totaliser the state refers to; a state that names one it lacks is refused, not indexed.
+TTotal& Totalizador(QList<TTotal>& l, const QString& indice)
+{
+    const int i = IndiceDe(l, indice);
+    if (i < 0)
+        throw EFscECF(
+            QStringLiteral("Estado do ECF virtual inconsistente: totalizador %1 desconhecido").arg(indice.left(20)));
+    return l[i];
+}
+
+QString ChaveAliquota(const TFscECFMemoria& m, const QString& codigo)
+{
+    QString c = codigo.trimmed().toUpper();
+    for (const char* k : { "F", "I", "N" }) {
+        const QString l = QLatin1String(k);
+        if (c == l || c == l + l || c == l + QLatin1Char('1'))
+            return l + QLatin1Char('1');
+    }
+    int tipo = 0; // 1 ICMS, 2 ISSQN
+    if (c.startsWith(QLatin1Char('T')) || c.startsWith(QLatin1Char('S'))) {
+        tipo = c.startsWith(QLatin1Char('T')) ? 1 : 2;
+        c = c.mid(1);
+    }
+    auto serve = [tipo](const TTotal& a) { return tipo == 0 || a.Flag == (tipo == 1); };
+    if (c.size() == 2 && c[0].isDigit() && c[1].isDigit())
+        for (const TTotal& a : m.Aliquotas)
+            if (a.Indice == c && serve(a))
+                return a.Indice;
+    bool ok = false;
+    const double v = QString(c).remove(QLatin1Char('%')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok && std::isfinite(v) && v >= 0 && v < 100) {
+        const int base = int(std::lround(v * 100));
+        for (const TTotal& a : m.Aliquotas)
+            if (a.Base == base && serve(a))
+                return a.Indice;
+    }
+    throw EFscECF(QStringLiteral("Alíquota não programada: %1").arg(codigo.left(20)));
+}
+
+QString RotuloChave(const TFscECFMemoria& m, const QString& chave)
+{
+    for (const TTotal& a : m.Aliquotas)
+        if (a.Indice == chave)
+            return (a.Flag ? QStringLiteral("T") : QStringLiteral("S")) + Percentual(a.Base) + QLatin1Char('%');
+    return chave;
+}
+
+void SomaChave(TFscECFMemoria& m, const QString& chave, qint64 v)
+{
+    if (chave == QLatin1String("F1"))
+        m.F += v;
+    else if (chave == QLatin1String("I1"))
+        m.I += v;
+    else if (chave == QLatin1String("N1"))
+        m.N += v;
+    else
+        for (TTotal& a : m.Aliquotas)
+            if (a.Indice == chave)
+                a.Valor += v;
+}
+
+// The coupon's net per totaliser, the subtotal adjustment shared in proportion (the last
+// totaliser takes what rounding leaves).
+QMap<QString, qint64> PorChave(const TFscECFMemoria& m)
+{
+    QMap<QString, qint64> r;
+    QStringList ordem;
+    for (const TItem& i : m.Itens)
+        if (!i.Cancelado) {
+            if (!r.contains(i.Chave))
+                ordem << i.Chave;
+            r[i.Chave] += i.Liquido();
+        }
+    const qint64 base = m.TotalItens();
+    qint64 resto = m.AjusteSubtotal;
+    for (int k = 0; k < ordem.size() && base != 0; ++k) {
+        const qint64 parte = k == ordem.size() - 1 ? resto : Divide(m.AjusteSubtotal * r[ordem[k]], base);
+        r[ordem[k]] += parte;
+        resto -= parte;
+    }
+    return r;
+}
+
+void NovoDia(TFscECFMemoria& m, TDateTime hoje)
+{
+    if (m.DiaAberto)
+        return;
+    m.DiaAberto = true;
+    m.DataMovimento = hoje;
+    m.COOInicial = m.COO;
+}
+
+} // namespace
+
+QStringList TFscECF::Abre(TFscECFMemoria& m, const QString& tipo, const QString& titulo) const
+{
+    m.COO = m.COO >= 999999 ? 1 : m.COO + 1;
+    const TDateTime agora = DataHora();
+    return { Marca(m.COO, tipo, agora), QStringLiteral("TIVENCO ECF VIRTUAL"),
+        QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie), QStringLiteral("%1 COO:%2").arg(Momento(agora), Z(m.COO, 6)),
+        titulo };
+}
+
+void TFscECF::ExigeLivre() const
+{
+    switch (Estado()) {
+    case TFscECFEstado::estLivre:
+        return;
+    case TFscECFEstado::estVenda:
+    case TFscECFEstado::estPagamento:
+        throw EFscECF(QStringLiteral("Cupom Fiscal aberto"));
+    case TFscECFEstado::estRelatorio:
+        throw EFscECF(FMem->Doc == docVinculado ? QStringLiteral("Comprovante de Crédito ou Débito aberto")
+                                                : QStringLiteral("Relatório Gerencial aberto"));
+    case TFscECFEstado::estNaoFiscal:
+        throw EFscECF(QStringLiteral("Comprovante Não-Fiscal aberto"));
+    case TFscECFEstado::estBloqueada:
+        throw EFscECF(QStringLiteral("ECF bloqueado: Redução Z do dia já emitida"));
+    case TFscECFEstado::estRequerZ:
+        throw EFscECF(QStringLiteral("Redução Z pendente"));
+    case TFscECFEstado::estRequerX:
+        throw EFscECF(QStringLiteral("Leitura X do início do dia pendente"));
+    default:
+        throw EFscECF(QStringLiteral("ECF em estado desconhecido"));
+    }
+}
+
+void TFscECF::ExigeSemDocumento() const
+{
+    switch (Estado()) {
+    case TFscECFEstado::estVenda:
+    case TFscECFEstado::estPagamento:
+    case TFscECFEstado::estRelatorio:
+    case TFscECFEstado::estNaoFiscal:
+        ExigeLivre();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFscECF::ExigeCupom(bool pagamento) const
+{
+    const TFscECFEstado e = Estado();
+    if (e == (pagamento ? TFscECFEstado::estPagamento : TFscECFEstado::estVenda))
+        return;
+    if (e == TFscECFEstado::estVenda)
+        throw EFscECF(QStringLiteral("Cupom Fiscal não subtotalizado"));
+    if (e == TFscECFEstado::estPagamento)
+        throw EFscECF(QStringLiteral("Cupom Fiscal em fase de pagamento"));
+    throw EFscECF(QStringLiteral("Cupom Fiscal não está aberto"));
+}
+
+// ---- Fiscal coupon
+
+void TFscECF::AbreCupom(const QString& CPF_CNPJ, const QString& Nome, const QString& Endereco, bool ModoPreVenda)
+{
+    Q_UNUSED(ModoPreVenda);
+    Imprimindo();
+    ExigeLivre();
+    TFscECFMemoria m = *FMem;
+    m.CCF = m.CCF >= 999999 ? 1 : m.CCF + 1;
+    QStringList l = Abre(m, QStringLiteral("CF"), QStringLiteral("CUPOM FISCAL"));
+    l << QStringLiteral("CCF:%1").arg(Z(m.CCF, 6));
+    if (!CPF_CNPJ.trimmed().isEmpty())
+        l << ConsumidorLinha(QStringLiteral("CPF/CNPJ consumidor: "), CPF_CNPJ);
+    if (!Nome.trimmed().isEmpty())
+        l << ConsumidorLinha(QStringLiteral("NOME: "), Nome);
+    if (!Endereco.trimmed().isEmpty())
+        l << ConsumidorLinha(QStringLiteral("ENDEREÇO: "), Endereco);
+    l << QStringLiteral("ITEM CÓDIGO DESCRIÇÃO QTD UN VL UNIT(R$) ST VL ITEM(R$)");
+    m.Doc = docCupom;
+    m.Subtotalizado = false;
+    m.AjusteSubtotal = 0;
+    m.Itens.clear();
+    m.Pagamentos.clear();
+    m.UltimoTipo = QStringLiteral("CF");
+    m.UltimoCupomCOO = m.COO;
+    m.Gaveta = false;
+    Conclui(m, l);
+    Dispara(TFscECFDepois::AbreCupom);
+}
+
+void TFscECF::VendeItem(const QString& Codigo, const QString& Descricao, const QString& AliquotaECF, double Qtd,
+    double ValorUnitario, double ValorDescontoAcrescimo, const QString& Unidade, const QString& DescontoAcrescimoTipo,
+    const QString& DescontoAcrescimo, int CodDepartamento)
+{
+    Q_UNUSED(CodDepartamento);
+    Imprimindo();
+    ExigeCupom(false);
+    TFscECFMemoria m = *FMem;
+    if (m.Itens.size() >= 999)
+        throw EFscECF(QStringLiteral("Número máximo de itens atingido"));
+    const QString chave = ChaveAliquota(m, AliquotaECF);
+    if (!(Qtd > 0) || Qtd > 99999.999)
+        throw EFscECF(QStringLiteral("Quantidade inválida"));
+    if (!(ValorUnitario > 0) || ValorUnitario > 9999999.999)
+        throw EFscECF(QStringLiteral("Valor unitário inválido"));
+    if (!(ValorDescontoAcrescimo >= 0) || ValorDescontoAcrescimo > 9999999.99)
+        throw EFscECF(QStringLiteral("Valor de desconto ou acréscimo inválido"));
+    const qint64 qtd = Fixo(Qtd, 1000, QStringLiteral("Quantidade"));
+    const qint64 unit = Fixo(ValorUnitario, 1000, QStringLiteral("Valor unitário"));
+    TItem item;
+    item.Numero = m.Itens.isEmpty() ? 1 : m.Itens.last().Numero + 1;
+    item.Chave = chave;
+    item.Bruto = Divide(qtd * unit, 10000);
+    if (item.Bruto <= 0)
+        throw EFscECF(QStringLiteral("Valor do item inválido"));
+    qint64 ajuste = 0;
+    if (ValorDescontoAcrescimo > 0) {
+        if (DescontoAcrescimoTipo.trimmed() == QLatin1String("%")) {
+            if (ValorDescontoAcrescimo >= 100 && DescontoAcrescimo.trimmed().toUpper() != QLatin1String("A"))
+                throw EFscECF(QStringLiteral("Desconto maior ou igual ao valor do item"));
+            ajuste = Divide(item.Bruto * Fixo(ValorDescontoAcrescimo, 100, QStringLiteral("Percentual")), 10000);
+        } else {
+            ajuste = Fixo(ValorDescontoAcrescimo, 100, QStringLiteral("Valor de desconto ou acréscimo"));
+        }
+    }
+    const bool acrescimo = DescontoAcrescimo.trimmed().toUpper() == QLatin1String("A");
+    if (!acrescimo && ajuste >= item.Bruto)
+        throw EFscECF(QStringLiteral("Desconto maior ou igual ao valor do item"));
+    (acrescimo ? item.Acrescimo : item.Desconto) = ajuste;
+    QStringList l;
+    l << QStringLiteral("%1 %2 %3 %4 %5 X %6 %7 %8")
+             .arg(Z(item.Numero, 3), Codigo.trimmed(), Descricao.trimmed(), Milesimos(qtd), Unidade.trimmed(),
+                 Milesimos(unit), RotuloChave(m, chave), Valor(item.Bruto));
+    if (item.Desconto > 0)
+        l << QStringLiteral("desconto item %1 -%2").arg(Z(item.Numero, 3), Valor(item.Desconto));
+    if (item.Acrescimo > 0)
+        l << QStringLiteral("acréscimo item %1 +%2").arg(Z(item.Numero, 3), Valor(item.Acrescimo));
+    m.Itens << item;
+    Conclui(m, l);
+}
+
+void TFscECF::CancelaItemVendido(int NumItem)
+{
+    Imprimindo();
+    ExigeCupom(false);
+    TFscECFMemoria m = *FMem;
+    for (TItem& i : m.Itens) {
+        if (i.Numero != NumItem)
+            continue;
+        if (i.Cancelado)
+            throw EFscECF(QStringLiteral("Item %1 já cancelado").arg(NumItem));
+        i.Cancelado = true;
+        Conclui(m, { QStringLiteral("cancelamento item %1 -%2").arg(Z(NumItem, 3), Valor(i.Liquido())) });
+        return;
+    }
+    throw EFscECF(QStringLiteral("Item %1 não existe no cupom").arg(NumItem));
+}
+
+void TFscECF::SubtotalizaCupom(double DescontoAcrescimo, const QString& MensagemRodape)
+{
+    Q_UNUSED(MensagemRodape);
+    Imprimindo();
+    ExigeCupom(false);
+    TFscECFMemoria m = *FMem;
+    if (m.TotalItens() <= 0)
+        throw EFscECF(QStringLiteral("Cupom sem itens vendidos"));
+    const qint64 ajuste = Fixo(DescontoAcrescimo, 100, QStringLiteral("Valor de desconto ou acréscimo"));
+    if (ajuste <= -m.TotalItens())
+        throw EFscECF(QStringLiteral("Desconto maior ou igual ao total do cupom"));
+    m.AjusteSubtotal = ajuste;
+    m.Subtotalizado = true;
+    QStringList l { QStringLiteral("SUBTOTAL R$ %1").arg(Valor(m.TotalItens())) };
+    if (ajuste < 0)
+        l << QStringLiteral("DESCONTO R$ %1").arg(Valor(ajuste));
+    if (ajuste > 0)
+        l << QStringLiteral("ACRÉSCIMO R$ %1").arg(Valor(ajuste));
+    l << QStringLiteral("TOTAL R$ %1").arg(Valor(m.Liquido()));
+    Conclui(m, l);
+}
+
+void TFscECF::EfetuaPagamento(
+    const QString& CodFormaPagto, double Valor_, const QString& Observacao, bool ImprimeVinculado, int CodMeioPagamento)
+{
+    Q_UNUSED(ImprimeVinculado);
+    Q_UNUSED(CodMeioPagamento);
+    Imprimindo();
+    ExigeCupom(true);
+    TFscECFMemoria m = *FMem;
+    const int f = IndiceDe(m.Formas, CodFormaPagto);
+    if (f < 0)
+        throw EFscECF(QStringLiteral("Forma de pagamento não programada: %1").arg(CodFormaPagto.left(20)));
+    const qint64 v = Fixo(Valor_, 100, QStringLiteral("Valor do pagamento"));
+    if (v <= 0)
+        throw EFscECF(QStringLiteral("Valor do pagamento inválido"));
+    if (m.Pago() >= m.Liquido())
+        throw EFscECF(QStringLiteral("Cupom já totalmente pago"));
+    m.Pagamentos << TPagamento { m.Formas[f].Indice, v };
+    QStringList l { QStringLiteral("%1 %2").arg(m.Formas[f].Descricao, Valor(v)) };
+    if (!Observacao.trimmed().isEmpty())
+        l << Observacao.trimmed();
+    Conclui(m, l);
+}
+
+void TFscECF::FechaCupom(const QString& Observacao, int IndiceBMP)
+{
+    Q_UNUSED(IndiceBMP);
+    Imprimindo();
+    ExigeCupom(true);
+    TFscECFMemoria m = *FMem;
+    const qint64 liquido = m.Liquido(), pago = m.Pago();
+    if (pago < liquido)
+        throw EFscECF(QStringLiteral("Pagamento não efetuado: faltam R$ %1").arg(Valor(liquido - pago)));
+    QList<TPagamento> pagos = m.Pagamentos;
+    // The change comes out of the last means paid.
+    if (pagos.isEmpty())
+        throw EFscECF(QStringLiteral("Pagamento não efetuado"));
+    pagos.last().Valor -= pago - liquido;
+    QStringList l;
+    if (pago > liquido)
+        l << QStringLiteral("TROCO R$ %1").arg(Valor(pago - liquido));
+    for (const QString& o : Observacao.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!o.trimmed().isEmpty())
+            l << o;
+    l << QStringLiteral("FIM DO CUPOM FISCAL");
+    // The day's totals
+    qint64 bruto = 0, desc = 0, acresc = 0, canc = 0;
+    for (const TItem& i : m.Itens) {
+        bruto += i.Bruto;
+        desc += i.Desconto;
+        acresc += i.Acrescimo;
+        if (i.Cancelado)
+            canc += i.Liquido();
+    }
+    (m.AjusteSubtotal < 0 ? desc : acresc) += m.AjusteSubtotal < 0 ? -m.AjusteSubtotal : m.AjusteSubtotal;
+    m.VB += bruto;
+    m.GT += bruto;
+    m.Desc += desc;
+    m.Acresc += acresc;
+    m.Canc += canc;
+    m.UltimoPorChave = PorChave(m);
+    for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it)
+        SomaChave(m, it.key(), it.value());
+    for (const TPagamento& p : pagos)
+        Totalizador(m.Formas, p.Forma).Valor += p.Valor;
+    m.UltimosPagamentos = pagos;
+    m.UltimoLiquido = liquido;
+    m.UltimoTipo = QStringLiteral("CF");
+    m.Doc = docNenhum;
+    m.Subtotalizado = false;
+    m.AjusteSubtotal = 0;
+    m.Itens.clear();
+    m.Pagamentos.clear();
+    Conclui(m, l);
+    Dispara(TFscECFDepois::FechaCupom);
+}
+
+void TFscECF::CancelaCupom(int NumCOOCancelar)
+{
+    Imprimindo();
+    TFscECFMemoria m = *FMem;
+    const TFscECFEstado e = Estado();
+    if (e == TFscECFEstado::estVenda || e == TFscECFEstado::estPagamento) {
+        if (NumCOOCancelar != 0 && NumCOOCancelar != m.COO)
+            throw EFscECF(QStringLiteral("COO %1 não é o do cupom aberto").arg(NumCOOCancelar));
+        // Everything sold counts as sold and then cancelled.
+        qint64 bruto = 0, desc = 0, acresc = 0;
+        for (const TItem& i : m.Itens) {
+            bruto += i.Bruto;
+            desc += i.Desconto;
+            acresc += i.Acrescimo;
+        }
+        (m.AjusteSubtotal < 0 ? desc : acresc) += m.AjusteSubtotal < 0 ? -m.AjusteSubtotal : m.AjusteSubtotal;
+        m.VB += bruto;
+        m.GT += bruto;
+        m.Desc += desc;
+        m.Acresc += acresc;
+        m.Canc += bruto - desc + acresc;
+        m.Doc = docNenhum;
+        m.Subtotalizado = false;
+        m.AjusteSubtotal = 0;
+        m.Itens.clear();
+        m.Pagamentos.clear();
+        m.UltimoTipo = QStringLiteral("CFC");
+        Conclui(m,
+            { QStringLiteral("CUPOM FISCAL CANCELADO"),
+                QStringLiteral("VALOR R$ %1").arg(Valor(bruto - desc + acresc)) });
+        return;
+    }
+    ExigeSemDocumento();
+    if (m.UltimoTipo != QLatin1String("CF") || (NumCOOCancelar != 0 && NumCOOCancelar != m.UltimoCupomCOO))
+        throw EFscECF(QStringLiteral("Último documento não é um Cupom Fiscal"));
+    QStringList l = Abre(m, QStringLiteral("CAN"), QStringLiteral("CUPOM FISCAL CANCELADO"));
+    l << QStringLiteral("COO do cupom cancelado: %1").arg(Z(m.UltimoCupomCOO, 6))
+      << QStringLiteral("VALOR R$ %1").arg(Valor(m.UltimoLiquido));
+    m.Canc += m.UltimoLiquido;
+    for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it)
+        SomaChave(m, it.key(), -it.value());
+    for (const TPagamento& p : m.UltimosPagamentos) {
+        const int f = IndiceDe(m.Formas, p.Forma);
+        if (f >= 0)
+            m.Formas[f].Valor -= p.Valor;
+    }
+    m.UltimoTipo = QStringLiteral("CAN");
+    m.UltimoPorChave.clear();
+    m.UltimosPagamentos.clear();
+    Conclui(m, l);
+}
+
+// ---- Linked vouchers and management reports
+
+namespace {
+QStringList LinhasDe(const QString& texto)
+{
+    QString t = texto;
+    if (t.endsWith(QLatin1String("\r\n")))
+        t.chop(2);
+    else if (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r')))
+        t.chop(1);
+    return t.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+}
+} // namespace
+
+void TFscECF::AbreCupomVinculado(const QString& COO, const QString& CodFormaPagto, double Valor_)
+{
+    Imprimindo();
+    ExigeLivre();
+    TFscECFMemoria m = *FMem;
+    bool ok = false;
+    const int coo = COO.trimmed().toInt(&ok);
+    if (!ok || m.UltimoTipo != QLatin1String("CF") || coo != m.UltimoCupomCOO)
+        throw EFscECF(QStringLiteral("Cupom Fiscal %1 não admite comprovante vinculado").arg(COO.trimmed().left(10)));
+    const int f = IndiceDe(m.Formas, CodFormaPagto);
+    if (f < 0)
+        throw EFscECF(QStringLiteral("Forma de pagamento não programada: %1").arg(CodFormaPagto.left(20)));
+    if (!m.Formas[f].Flag)
+        throw EFscECF(QStringLiteral("Forma de pagamento não permite comprovante vinculado"));
+    qint64 pago = 0;
+    for (const TPagamento& p : m.UltimosPagamentos)
+        if (p.Forma == m.Formas[f].Indice)
+            pago += p.Valor;
+    const qint64 v = Fixo(Valor_, 100, QStringLiteral("Valor"));
+    if (v <= 0 || v > pago)
+        throw EFscECF(QStringLiteral("Valor do comprovante vinculado maior que o pago no cupom"));
+    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+    m.CDC = m.CDC >= 9999 ? 1 : m.CDC + 1;
+    QStringList l = Abre(m, QStringLiteral("CC"), QStringLiteral("COMPROVANTE CRÉDITO OU DÉBITO"));
+    l << QStringLiteral("GNF:%1 CDC:%2").arg(Z(m.GNF, 6), Z(m.CDC, 4))
+      << QStringLiteral("COO do documento vinculado: %1").arg(Z(coo, 6))
+      << QStringLiteral("%1 %2").arg(m.Formas[f].Descricao, Valor(v));
+    // The coupon stays the last fiscal document: a card voucher does not stop its cancellation.
+    m.Doc = docVinculado;
+    Conclui(m, l);
+}
+
+void TFscECF::LinhaCupomVinculado(const QString& Linha)
+{
+    Imprimindo();
+    if (FMem->Doc != docVinculado)
+        throw EFscECF(QStringLiteral("Comprovante de Crédito ou Débito não está aberto"));
+    Conclui(*FMem, LinhasDe(Linha));
+}
+
+void TFscECF::AbreRelatorioGerencial(int Indice)
+{
+    Imprimindo();
+    ExigeLivre();
+    TFscECFMemoria m = *FMem;
+    const int r = Indice <= 0 ? (m.Relatorios.isEmpty() ? -1 : 0) : IndiceDe(m.Relatorios, Z(Indice, 2));
+    if (r < 0)
+        throw EFscECF(QStringLiteral("Relatório Gerencial não programado: %1").arg(Indice));
+    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+    m.GRG = m.GRG >= 999999 ? 1 : m.GRG + 1;
+    m.Relatorios[r].Contador++;
+    QStringList l = Abre(m, QStringLiteral("RG"), QStringLiteral("RELATÓRIO GERENCIAL"));
+    l << QStringLiteral("GNF:%1 GRG:%2").arg(Z(m.GNF, 6), Z(m.GRG, 6))
+      << QStringLiteral("%1 %2").arg(m.Relatorios[r].Indice, m.Relatorios[r].Descricao);
+    m.Doc = docGerencial;
+    m.UltimoTipo = QStringLiteral("RG");
+    Conclui(m, l);
+    Dispara(TFscECFDepois::AbreRelatorioGerencial);
+}
+
+void TFscECF::LinhaRelatorioGerencial(const QString& Linha, int IndiceBMP)
+{
+    Q_UNUSED(IndiceBMP);
+    Imprimindo();
+    if (FMem->Doc != docGerencial)
+        throw EFscECF(QStringLiteral("Relatório Gerencial não está aberto"));
+    Conclui(*FMem, LinhasDe(Linha));
+}
+
+void TFscECF::FechaRelatorio()
+{
+    try {
+        Imprimindo();
+        if (FMem->Doc != docGerencial && FMem->Doc != docVinculado)
+            throw EFscECF(QStringLiteral("Não há relatório aberto"));
+        TFscECFMemoria m = *FMem;
+        m.Doc = docNenhum;
+        Conclui(m, { QStringLiteral("FIM DO RELATÓRIO") });
+    } catch (const EFscECF&) {
+        if (OnErrorFechaRelatorio)
+            OnErrorFechaRelatorio();
+        throw;
+    }
+    Dispara(TFscECFDepois::FechaRelatorio);
+}
+
+void TFscECF::PafMF_RelIdentificacaoPafECF(const TFscECFIdentificacaoPAF& Identificacao, int IndiceRelatorio)
+{
+    const TFscECFIdentificacaoPAF& i = Identificacao;
+    QStringList l { QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"), QStringLiteral("NÚMERO DO LAUDO: ") + i.NumeroLaudo,
+        QStringLiteral("VERSÃO DA ER-PAF-ECF: ") + i.VersaoER, QStringLiteral("EMPRESA DESENVOLVEDORA"),
+        QStringLiteral("RAZÃO SOCIAL: ") + i.Empresa.RazaoSocial, QStringLiteral("CNPJ: ") + i.Empresa.CNPJ,
+        QStringLiteral("ENDEREÇO: ") + i.Empresa.Endereco,
+        QStringLiteral("CIDADE/UF: %1/%2").arg(i.Empresa.Cidade, i.Empresa.UF), QStringLiteral("CEP: ") + i.Empresa.CEP,
+        QStringLiteral("TELEFONE: ") + i.Empresa.Telefone, QStringLiteral("CONTATO: ") + i.Empresa.Contato,
+        QStringLiteral("E-MAIL: ") + i.Empresa.Email, QStringLiteral("PROGRAMA"),
+        QStringLiteral("NOME COMERCIAL: ") + i.Paf.Nome, QStringLiteral("VERSÃO: ") + i.Paf.Versao,
+        QStringLiteral("PRINCIPAL ARQUIVO EXECUTÁVEL: ") + i.Paf.PrincipalExe.Nome,
+        QStringLiteral("MD5: ") + i.Paf.PrincipalExe.MD5,
+        QStringLiteral("ARQUIVO DA LISTA DE AUTENTICADOS: ") + i.ArquivoListaAutenticados.Nome,
+        QStringLiteral("MD5: ") + i.ArquivoListaAutenticados.MD5, QStringLiteral("DEMAIS ARQUIVOS") };
+    for (const TFscECFArquivoPAF& a : i.OutrosArquivos)
+        l << a.Nome << QStringLiteral("MD5: ") + a.MD5;
+    l << QStringLiteral("ECFs AUTORIZADOS");
+    l << i.ECFsAutorizados;
+    AbreRelatorioGerencial(IndiceRelatorio);
+    try {
+        LinhaRelatorioGerencial(l.join(QStringLiteral("\r\n")));
+    } catch (const EFscECF&) {
+        // The report is closed with what was printed; the failure is the caller's to see.
+        try {
+            FechaRelatorio();
+        } catch (const EFscECF&) {
+        }
+        throw;
+    }
+    FechaRelatorio();
+}
+
+// ---- Non-fiscal vouchers
+
+void TFscECF::AbreNaoFiscal(const QString& CPF_CNPJ, const QString& Nome, const QString& Endereco)
+{
+    Imprimindo();
+    ExigeLivre();
+    TFscECFMemoria m = *FMem;
+    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+    QStringList l = Abre(m, QStringLiteral("NF"), QStringLiteral("COMPROVANTE NÃO-FISCAL"));
+    l << QStringLiteral("GNF:%1").arg(Z(m.GNF, 6));
+    if (!CPF_CNPJ.trimmed().isEmpty())
+        l << ConsumidorLinha(QStringLiteral("CPF/CNPJ consumidor: "), CPF_CNPJ);
+    if (!Nome.trimmed().isEmpty())
+        l << ConsumidorLinha(QStringLiteral("NOME: "), Nome);
+    if (!Endereco.trimmed().isEmpty())
+        l << ConsumidorLinha(QStringLiteral("ENDEREÇO: "), Endereco);
+    m.Doc = docNaoFiscal;
+    m.UltimoTipo = QStringLiteral("NF");
+    m.UltimoPorChave.clear();
+    Conclui(m, l);
+}
+
+void TFscECF::RegistraItemNaoFiscal(const QString& CodCNF, double Valor_, const QString& Obs)
+{
+    Imprimindo();
+    if (FMem->Doc != docNaoFiscal)
+        throw EFscECF(QStringLiteral("Comprovante Não-Fiscal não está aberto"));
+    TFscECFMemoria m = *FMem;
+    const int c = IndiceDe(m.NaoFiscais, CodCNF);
+    if (c < 0)
+        throw EFscECF(QStringLiteral("Comprovante não fiscal não programado: %1").arg(CodCNF.left(20)));
+    const qint64 v = Fixo(Valor_, 100, QStringLiteral("Valor"));
+    if (v <= 0)
+        throw EFscECF(QStringLiteral("Valor do comprovante não fiscal inválido"));
+    m.UltimoPorChave[m.NaoFiscais[c].Indice] += v;
+    QStringList l { QStringLiteral("%1 %2 %3").arg(m.NaoFiscais[c].Indice, m.NaoFiscais[c].Descricao, Valor(v)) };
+    if (!Obs.trimmed().isEmpty())
+        l << Obs.trimmed();
+    Conclui(m, l);
+}
+
+void TFscECF::FechaNaoFiscal(const QString& Observacao, int IndiceBMP)
+{
+    Q_UNUSED(IndiceBMP);
+    try {
+        Imprimindo();
+        if (FMem->Doc != docNaoFiscal)
+            throw EFscECF(QStringLiteral("Comprovante Não-Fiscal não está aberto"));
+        TFscECFMemoria m = *FMem;
+        if (m.UltimoPorChave.isEmpty())
+            throw EFscECF(QStringLiteral("Comprovante Não-Fiscal sem itens"));
+        qint64 total = 0;
+        for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it) {
+            TTotal& c = Totalizador(m.NaoFiscais, it.key());
+            c.Valor += it.value();
+            c.Contador++;
+            total += it.value();
+        }
+        QStringList l { QStringLiteral("TOTAL R$ %1").arg(Valor(total)) };
+        if (!m.Formas.isEmpty())
+            l << QStringLiteral("%1 %2").arg(m.Formas.first().Descricao, Valor(total));
+        if (!Observacao.trimmed().isEmpty())
+            l << Observacao.trimmed();
+        l << QStringLiteral("FIM DO COMPROVANTE NÃO-FISCAL");
+        m.Doc = docNenhum;
+        Conclui(m, l);
+    } catch (const EFscECF&) {
+        if (OnErrorFechaNaoFiscal)
+            OnErrorFechaNaoFiscal();
+        throw;
+    }
+    Dispara(TFscECFDepois::FechaNaoFiscal);
+}
+
+void TFscECF::CancelaNaoFiscal()
+{
+    try {
+        Imprimindo();
+        TFscECFMemoria m = *FMem;
+        if (m.Doc == docNaoFiscal) {
+            m.Doc = docNenhum;
+            m.UltimoPorChave.clear();
+            m.UltimoTipo = QStringLiteral("NFC");
+            Conclui(m, { QStringLiteral("COMPROVANTE NÃO-FISCAL CANCELADO") });
+            return;
+        }
+        ExigeSemDocumento();
+        if (m.UltimoTipo != QLatin1String("NF"))
+            throw EFscECF(QStringLiteral("Último documento não é um Comprovante Não-Fiscal"));
+        const int coo = m.COO;
+        m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+        QStringList l = Abre(m, QStringLiteral("NFC"), QStringLiteral("COMPROVANTE NÃO-FISCAL CANCELADO"));
+        qint64 total = 0;
+        for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it) {
+            Totalizador(m.NaoFiscais, it.key()).Valor -= it.value();
+            total += it.value();
+        }
+        m.CancNF += total;
+        l << QStringLiteral("GNF:%1").arg(Z(m.GNF, 6))
+          << QStringLiteral("COO do comprovante cancelado: %1").arg(Z(coo, 6))
+          << QStringLiteral("VALOR R$ %1").arg(Valor(total));
+        m.UltimoTipo = QStringLiteral("NFC");
+        m.UltimoPorChave.clear();
+        Conclui(m, l);
+    } catch (const EFscECF&) {
+        if (OnErrorCancelaNaoFiscal)
+            OnErrorCancelaNaoFiscal();
+        throw;
+    }
+}
+
+void TFscECF::MovimentoCaixa(
+    double Valor_, const QString& Obs, const QString& DescricaoCNF, const QString& DescricaoFPG, TFscECFDepois evento)
+{
+    Imprimindo();
+    ExigeLivre();
+    if (IndiceDe(FMem->NaoFiscais, DescricaoCNF) < 0)
+        throw EFscECF(QStringLiteral("Comprovante não fiscal não programado: %1").arg(DescricaoCNF.left(20)));
+    if (IndiceDe(FMem->Formas, DescricaoFPG) < 0)
+        throw EFscECF(QStringLiteral("Forma de pagamento não programada: %1").arg(DescricaoFPG.left(20)));
+    if (!(Valor_ > 0) || Valor_ > 9999999.99)
+        throw EFscECF(QStringLiteral("Valor do comprovante não fiscal inválido"));
+    // One voucher: the open, item and close steps succeed together or leave nothing behind.
+    const TFscECFMemoria antes = *FMem;
+    const auto depois = OnDepoisFechaNaoFiscal;
+    OnDepoisFechaNaoFiscal = nullptr;
+    try {
+        AbreNaoFiscal();
+        RegistraItemNaoFiscal(DescricaoCNF, Valor_, Obs);
+        FechaNaoFiscal();
+    } catch (...) {
+        OnDepoisFechaNaoFiscal = depois;
+        SalvaEstado(antes);
+        *FMem = antes;
+        throw;
+    }
+    OnDepoisFechaNaoFiscal = depois;
+    Dispara(evento);
+}
+
+void TFscECF::Sangria(
+    double Valor, const QString& Obs, const QString& DescricaoCNF, const QString& DescricaoFPG, int IndiceBMP)
+{
+    Q_UNUSED(IndiceBMP);
+    MovimentoCaixa(Valor, Obs, DescricaoCNF, DescricaoFPG, TFscECFDepois::Sangria);
+}
+
+void TFscECF::Suprimento(
+    double Valor, const QString& Obs, const QString& DescricaoCNF, const QString& DescricaoFPG, int IndiceBMP)
+{
+    Q_UNUSED(IndiceBMP);
+    MovimentoCaixa(Valor, Obs, DescricaoCNF, DescricaoFPG, TFscECFDepois::Suprimento);
+}
+
+void TFscECF::AbreGaveta()
+{
+    Exige();
+    TFscECFMemoria m = *FMem;
+    m.Gaveta = true;
+    Conclui(m, {});
+}
+
+// ---- Readings and the reduction Z
+
+void TFscECF::LeituraX()
+{
+    Imprimindo();
+    ExigeSemDocumento();
+    TFscECFMemoria m = *FMem;
+    if (Estado() == TFscECFEstado::estRequerX)
+        NovoDia(m, DateOf(DataHora()));
+    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+    QStringList l = Abre(m, QStringLiteral("LX"), QStringLiteral("LEITURA X"));
+    l << BlocoTotais(m);
+    m.UltimoTipo = QStringLiteral("LX");
+    Conclui(m, l);
+    Dispara(TFscECFDepois::LeituraX);
+}
+
+void TFscECF::LeituraXSerial(const QString& NomeArquivo)
+{
+    Exige();
+    TFscECFMemoria m = *FMem;
+    if (!m.DiaAberto)
+        m.DataMovimento = DateOf(DataHora());
+    QStringList l { QStringLiteral("LEITURA X"), QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie),
+        Momento(DataHora()) };
+    l << BlocoTotais(m);
+    GravaArquivo(NomeArquivo, l, false);
+}
+
+void TFscECF::ReducaoZ(TDateTime DataHora_)
+{
+    Q_UNUSED(DataHora_);
+    Imprimindo();
+    ExigeSemDocumento();
+    if (Estado() == TFscECFEstado::estBloqueada)
+        throw EFscECF(QStringLiteral("Redução Z do dia já emitida"));
+    TFscECFMemoria m = *FMem;
+    const TDateTime agora = DataHora();
+    NovoDia(m, DateOf(agora)); // a day without movement closes as today's
+    m.CRZ = m.CRZ >= 9999 ? 1 : m.CRZ + 1;
+    QStringList l = Abre(m, QStringLiteral("RZ"), QStringLiteral("REDUÇÃO Z"));
+    TReducao r;
+    r.CRZ = m.CRZ;
+    r.CRO = m.CRO;
+    r.COOInicial = m.COOInicial + 1;
+    r.COOFinal = m.COO;
+    r.CCF = m.CCF;
+    r.GNF = m.GNF;
+    r.GRG = m.GRG;
+    r.CDC = m.CDC;
+    r.DataMovimento = m.DataMovimento;
+    r.DataHoraEmissao = agora;
+    r.VB = m.VB;
+    r.GT = m.GT;
+    r.Desc = m.Desc;
+    r.Canc = m.Canc;
+    r.Acresc = m.Acresc;
+    r.DescNF = m.DescNF;
+    r.CancNF = m.CancNF;
+    r.AcrescNF = m.AcrescNF;
+    r.F = m.F;
+    r.I = m.I;
+    r.N = m.N;
+    r.Aliquotas = m.Aliquotas;
+    r.NaoFiscais = m.NaoFiscais;
+    r.Formas = m.Formas;
+    l << BlocoTotais(m);
+    m.Reducoes << r;
+    // The next day starts from zero.
+    m.DiaAberto = false;
+    m.VB = m.Desc = m.Canc = m.Acresc = m.DescNF = m.CancNF = m.AcrescNF = m.F = m.I = m.N = 0;
+    for (QList<TTotal>* lista : { &m.Aliquotas, &m.Formas, &m.NaoFiscais, &m.Relatorios })
+        for (TTotal& t : *lista) {
+            t.Valor = 0;
+            t.Contador = 0;
+        }
+    m.UltimoTipo = QStringLiteral("RZ");
+    m.UltimoPorChave.clear();
+    m.UltimosPagamentos.clear();
+    Conclui(m, l);
+    Dispara(TFscECFDepois::ReducaoZ);
+}
+
+// ---- Fiscal memory readings
+
+namespace {
+QStringList LinhasMemoria(const QList<TReducao>& rs, bool simplificada)
+{
+    QStringList l;
+    for (const TReducao& r : rs) {
+        l << QStringLiteral("CRZ:%1 CRO:%2 COO:%3 MOVIMENTO:%4 VB:%5 GT:%6")
+                 .arg(Z(r.CRZ, 4), Z(r.CRO, 3), Z(r.COOFinal, 6),
+                     DateOf(r.DataMovimento).ToQDate().toString(QStringLiteral("dd/MM/yyyy")), Valor(r.VB),
+                     Valor(r.GT));
+        if (simplificada)
+            continue;
+        for (const TTotal& a : r.Aliquotas)
+            l << QStringLiteral("  %1 %2%3%: %4")
+                     .arg(a.Indice, a.Flag ? QStringLiteral("T") : QStringLiteral("S"), Percentual(a.Base),
+                         Valor(a.Valor));
+        l << QStringLiteral("  F1: %1 I1: %2 N1: %3").arg(Valor(r.F), Valor(r.I), Valor(r.N));
+        l << QStringLiteral("  CANC: %1 DESC: %2 ACRE: %3").arg(Valor(r.Canc), Valor(r.Desc), Valor(r.Acresc));
+    }
+    return l;
+}
+
+QList<TReducao> PorDatas(const TFscECFMemoria& m, TDateTime di, TDateTime df)
+{
+    QList<TReducao> r;
+    for (const TReducao& z : m.Reducoes)
+        if (DateOf(z.DataMovimento) >= DateOf(di) && DateOf(z.DataMovimento) <= DateOf(df))
+            r << z;
+    return r;
+}
+
+QList<TReducao> PorReducoes(const TFscECFMemoria& m, int i, int f)
+{
+    QList<TReducao> r;
+    for (const TReducao& z : m.Reducoes)
+        if (z.CRZ >= i && z.CRZ <= f)
+            r << z;
+    return r;
+}
+
+void ConfereIntervalo(double i, double f)
+{
+    if (i > f)
+        throw EFscECF(QStringLiteral("Intervalo inválido"));
+}
+
+QString Data(TDateTime d)
+{
+    return DateOf(d).ToQDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+} // namespace
+
+void TFscECF::GravaArquivo(const QString& NomeArquivo, const QStringList& linhas, bool assinar)
+{
+    if (NomeArquivo.trimmed().isEmpty())
+        throw EFscECF(QStringLiteral("Nome do arquivo não informado"));
+    if (assinar && !FEAD)
+        throw EFscECF(QStringLiteral("Assinador EAD não informado ao ECF"));
+    {
+        QSaveFile f(NomeArquivo);
+        if (!f.open(QIODevice::WriteOnly)
+            || f.write((linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0 || !f.commit())
+            throw EFscECF(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(NomeArquivo));
+    }
+    if (assinar) {
+        try {
+            FEAD->AssinarArquivoComEAD(NomeArquivo);
+        } catch (...) {
+            // An unsigned memory file is worth nothing: it does not stay behind.
+            QFile::remove(NomeArquivo);
+            throw;
+        }
+    }
+}
+
+void TFscECF::LeituraMemoriaFiscal(TDateTime DataInicial, TDateTime DataFinal, bool Simplificada)
+{
+    ConfereIntervalo(DateOf(DataInicial), DateOf(DataFinal));
+    ImprimeMemoria(QStringLiteral("DATA: %1 a %2").arg(Data(DataInicial), Data(DataFinal)),
+        LinhasMemoria(PorDatas(*FMemOuErro(), DataInicial, DataFinal), Simplificada), Simplificada);
+}
+
+void TFscECF::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada)
+{
+    ConfereIntervalo(ReducaoInicial, ReducaoFinal);
+    ImprimeMemoria(QStringLiteral("CRZ: %1 a %2").arg(Z(ReducaoInicial, 4), Z(ReducaoFinal, 4)),
+        LinhasMemoria(PorReducoes(*FMemOuErro(), ReducaoInicial, ReducaoFinal), Simplificada), Simplificada);
+}
+
+const TFscECFMemoria* TFscECF::FMemOuErro() const
+{
+    Exige();
+    return FMem.get();
+}
+
+void TFscECF::ImprimeMemoria(const QString& faixa, const QStringList& linhas, bool simplificada)
+{
+    Imprimindo();
+    ExigeSemDocumento();
+    TFscECFMemoria m = *FMem;
+    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+    QStringList l = Abre(m, QStringLiteral("LMF"),
+        simplificada ? QStringLiteral("LEITURA DA MEMÓRIA FISCAL SIMPLIFICADA")
+                     : QStringLiteral("LEITURA DA MEMÓRIA FISCAL"));
+    l << faixa << linhas;
+    m.UltimoTipo = QStringLiteral("LMF");
+    Conclui(m, l);
+}
+
+void TFscECF::LeituraMemoriaFiscalSerial(
+    TDateTime DataInicial, TDateTime DataFinal, const QString& NomeArquivo, bool Simplificada)
+{
+    ConfereIntervalo(DateOf(DataInicial), DateOf(DataFinal));
+    const TFscECFMemoria& m = *FMemOuErro();
+    QStringList l { Simplificada ? QStringLiteral("LEITURA DA MEMÓRIA FISCAL SIMPLIFICADA")
+                                 : QStringLiteral("LEITURA DA MEMÓRIA FISCAL"),
+        QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie),
+        QStringLiteral("DATA: %1 a %2").arg(Data(DataInicial), Data(DataFinal)) };
+    l << LinhasMemoria(PorDatas(m, DataInicial, DataFinal), Simplificada);
+    GravaArquivo(NomeArquivo, l, false);
+}
+
+void TFscECF::LeituraMemoriaFiscalSerial(
+    int ReducaoInicial, int ReducaoFinal, const QString& NomeArquivo, bool Simplificada)
+{
+    ConfereIntervalo(ReducaoInicial, ReducaoFinal);
+    const TFscECFMemoria& m = *FMemOuErro();
+    QStringList l { Simplificada ? QStringLiteral("LEITURA DA MEMÓRIA FISCAL SIMPLIFICADA")
+                                 : QStringLiteral("LEITURA DA MEMÓRIA FISCAL"),
+        QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie),
+        QStringLiteral("CRZ: %1 a %2").arg(Z(ReducaoInicial, 4), Z(ReducaoFinal, 4)) };
+    l << LinhasMemoria(PorReducoes(m, ReducaoInicial, ReducaoFinal), Simplificada);
+    GravaArquivo(NomeArquivo, l, false);
+}
+
+// ---- Memory files
+
+QStringList TFscECF::DocumentosMFD(bool porData, double inicio, double fim) const
+{
+    Exige();
+    QFile f(ArquivoBobina());
+    QByteArray bytes;
+    if (f.exists()) {
+        if (f.size() > cMaxBobina || !f.open(QIODevice::ReadOnly))
+            throw EFscECF(QStringLiteral("Não foi possível ler a fita-detalhe do ECF virtual: %1").arg(f.fileName()));
+        bytes = f.readAll();
+    }
+    QList<TDocBobina> docs;
+    try {
+        docs = LeBobina(bytes);
+    } catch (const ELeitura& e) {
+        throw EFscECF(QStringLiteral("Fita-detalhe do ECF virtual danificada (%1): %2").arg(f.fileName(), e.Message()));
+    }
+    QStringList l;
+    for (const TDocBobina& d : docs) {
+        const double chave = porData ? double(DateOf(d.Momento)) : double(d.COO);
+        if (chave < inicio || chave > fim)
+            continue;
+        l << QStringLiteral("DOCUMENTO COO:%1 %2 %3").arg(Z(d.COO, 6), d.Tipo, Momento(d.Momento));
+        l << d.Linhas;
+    }
+    return l;
+}
+
+void TFscECF::PafMF_MFD_Espelho(TDateTime DataInicial, TDateTime DataFinal, const QString& NomeArquivo)
+{
+    ConfereIntervalo(DateOf(DataInicial), DateOf(DataFinal));
+    QStringList l { QStringLiteral("ESPELHO DA MFD"), QStringLiteral("NS: %1 ECF: 001").arg(NumSerie()),
+        QStringLiteral("DATA: %1 a %2").arg(Data(DataInicial), Data(DataFinal)) };
+    l << DocumentosMFD(true, DateOf(DataInicial), DateOf(DataFinal));
+    GravaArquivo(NomeArquivo, l, false);
+}
+
+void TFscECF::PafMF_MFD_Espelho(int COOInicial, int COOFinal, const QString& NomeArquivo)
+{
+    ConfereIntervalo(COOInicial, COOFinal);
+    QStringList l { QStringLiteral("ESPELHO DA MFD"), QStringLiteral("NS: %1 ECF: 001").arg(NumSerie()),
+        QStringLiteral("COO: %1 a %2").arg(Z(COOInicial, 6), Z(COOFinal, 6)) };
+    l << DocumentosMFD(false, COOInicial, COOFinal);
+    GravaArquivo(NomeArquivo, l, false);
+}
+
+void TFscECF::Cotepe(bool porData, double inicio, double fim, const QString& faixa, const QString& NomeArquivo)
+{
+    // The detail memory in registers: E01 the printer and the range, E02 each document, E03 its
+    // printed lines, E04 the count.
+    ConfereIntervalo(inicio, fim);
+    const QStringList docs = DocumentosMFD(porData, inicio, fim);
+    QStringList l { QStringLiteral("E01|%1|001|%2").arg(NumSerie(), faixa) };
+    int n = 0;
+    for (const QString& d : docs) {
+        if (d.startsWith(QLatin1String("DOCUMENTO "))) {
+            l << QStringLiteral("E02|") + d.mid(10);
+            ++n;
+        } else {
+            l << QStringLiteral("E03|") + d;
+        }
+    }
+    l << QStringLiteral("E04|%1").arg(n);
+    GravaArquivo(NomeArquivo, l, false);
+}
+
+void TFscECF::PafMF_MFD_Cotepe1704(TDateTime DataInicial, TDateTime DataFinal, const QString& NomeArquivo)
+{
+    Cotepe(true, DateOf(DataInicial), DateOf(DataFinal),
+        QStringLiteral("DATA|%1|%2").arg(Data(DataInicial), Data(DataFinal)), NomeArquivo);
+}
+
+void TFscECF::PafMF_MFD_Cotepe1704(int COOInicial, int COOFinal, const QString& NomeArquivo)
+{
+    Cotepe(false, COOInicial, COOFinal, QStringLiteral("COO|%1|%2").arg(Z(COOInicial, 6), Z(COOFinal, 6)), NomeArquivo);
+}
+
+void TFscECF::PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar)
+{
+    const TFscECFMemoria& m = *FMemOuErro();
+    QStringList l { QStringLiteral("MF|%1|001|CRO:%2").arg(m.NumSerie, Z(m.CRO, 3)) };
+    l << LinhasMemoria(m.Reducoes, false);
+    GravaArquivo(NomeArquivo, l, Assinar);
+}
+
+void TFscECF::PafMF_ArqMFD_Binario(const QString& NomeArquivo, TDateTime DataInicial, TDateTime DataFinal, bool Assinar)
+{
+    // Dates 0 ask for the whole detail memory.
+    const bool tudo = DataInicial == 0 && DataFinal == 0;
+    if (!tudo)
+        ConfereIntervalo(DateOf(DataInicial), DateOf(DataFinal));
+    QStringList l { QStringLiteral("MFD|%1|001|%2")
+                        .arg(NumSerie(),
+                            tudo ? QStringLiteral("TUDO")
+                                 : QStringLiteral("%1 a %2").arg(Data(DataInicial), Data(DataFinal))) };
+    l << DocumentosMFD(
+        true, tudo ? 0 : double(DateOf(DataInicial)), tudo ? double(cMaxData) : double(DateOf(DataFinal)));
+    GravaArquivo(NomeArquivo, l, Assinar);
+}
+
+// ---- The last reduction Z
+
+QString TFscECF::DadosUltimaReducaoZ() const
+{
+    const TFscECFMemoria& m = *FMemOuErro();
+    TReducao r;
+    const bool tem = !m.Reducoes.isEmpty();
+    if (tem)
+        r = m.Reducoes.last();
+    else {
+        r.CRO = m.CRO;
+        r.Aliquotas = m.Aliquotas;
+        r.NaoFiscais = m.NaoFiscais;
+        r.Formas = m.Formas;
+        for (QList<TTotal>* lista : { &r.Aliquotas, &r.NaoFiscais, &r.Formas })
+            for (TTotal& t : *lista)
+                t.Valor = 0;
+    }
+    QStringList l;
+    l << QStringLiteral("[ECF]") << QStringLiteral("NumECF=001") << QStringLiteral("NumSerie=%1").arg(m.NumSerie)
+      << QStringLiteral("NumCRO=%1").arg(Z(r.CRO, 3)) << QStringLiteral("NumCRZ=%1").arg(Z(r.CRZ, 4))
+      << QStringLiteral("NumCOO=%1").arg(Z(r.COOFinal, 6)) << QStringLiteral("NumCOOInicial=%1").arg(Z(r.COOInicial, 6))
+      << QStringLiteral("NumCCF=%1").arg(Z(r.CCF, 6)) << QStringLiteral("NumGNF=%1").arg(Z(r.GNF, 6))
+      << QStringLiteral("NumGRG=%1").arg(Z(r.GRG, 6)) << QStringLiteral("NumCDC=%1").arg(Z(r.CDC, 4))
+      << QStringLiteral("DataMovimento=%1").arg(tem ? DateToStr(r.DataMovimento) : QString())
+      << QStringLiteral("DataHoraEmissao=%1").arg(tem ? DateTimeToStr(r.DataHoraEmissao) : QString()) << QString();
+    l << QStringLiteral("[Totalizadores]") << QStringLiteral("VendaBruta=%1").arg(IniValor(r.VB))
+      << QStringLiteral("VendaLiquida=%1").arg(IniValor(r.VB - r.Canc - r.Desc + r.Acresc))
+      << QStringLiteral("GrandeTotal=%1").arg(IniValor(r.GT))
+      << QStringLiteral("TotalDescontos=%1").arg(IniValor(r.Desc))
+      << QStringLiteral("TotalCancelamentos=%1").arg(IniValor(r.Canc))
+      << QStringLiteral("TotalAcrescimos=%1").arg(IniValor(r.Acresc)) << QStringLiteral("TotalDescontosISSQN=0,00")
+      << QStringLiteral("TotalCancelamentosISSQN=0,00") << QStringLiteral("TotalAcrescimosISSQN=0,00")
+      << QStringLiteral("TotalDescontosOPNF=%1").arg(IniValor(r.DescNF))
+      << QStringLiteral("TotalCancelamentosOPNF=%1").arg(IniValor(r.CancNF))
+      << QStringLiteral("TotalAcrescimosOPNF=%1").arg(IniValor(r.AcrescNF));
+    qint64 naoFiscal = 0;
+    for (const TTotal& n : r.NaoFiscais)
+        naoFiscal += n.Valor;
+    l << QStringLiteral("TotalNaoFiscal=%1").arg(IniValor(naoFiscal)) << QString();
+    l << QStringLiteral("[Aliquotas]");
+    for (const TTotal& a : r.Aliquotas)
+        l << QStringLiteral("%1%2%3=%4")
+                 .arg(a.Indice, a.Flag ? QStringLiteral("T") : QStringLiteral("S"), Z(a.Base, 4), IniValor(a.Valor));
+    l << QString() << QStringLiteral("[OutrasICMS]")
+      << QStringLiteral("TotalSubstituicaoTributaria=%1").arg(IniValor(r.F))
+      << QStringLiteral("TotalNaoTributado=%1").arg(IniValor(r.N))
+      << QStringLiteral("TotalIsencao=%1").arg(IniValor(r.I)) << QString();
+    l << QStringLiteral("[NaoFiscais]");
+    for (const TTotal& n : r.NaoFiscais)
+        l << QStringLiteral("%1_%2=%3").arg(n.Indice, n.Descricao, IniValor(n.Valor));
+    l << QString() << QStringLiteral("[FormasPagamento]");
+    for (const TTotal& f : r.Formas)
+        l << QStringLiteral("%1_%2=%3").arg(f.Indice, f.Descricao, IniValor(f.Valor));
+    return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// ---- Programming
+
+void TFscECF::ExigeProgramavel() const
+{
+    Exige();
+    ExigeSemDocumento();
+    if (FMem->DiaAberto)
+        throw EFscECF(QStringLiteral("Programação permitida somente após a Redução Z"));
+}
+
+namespace {
+int Posiciona(QList<TTotal>& l, const QString& Posicao, int maximo, const QString& oQue)
+{
+    if (Posicao.trimmed().isEmpty()) {
+        if (l.size() >= maximo)
+            throw EFscECF(QStringLiteral("Não há posição livre para %1").arg(oQue));
+        l << TTotal { Z(int(l.size()) + 1, 2), QString(), 0, 0, 0, true };
+        return int(l.size()) - 1;
+    }
+    bool ok = false;
+    const int p = Posicao.trimmed().toInt(&ok);
+    if (!ok || p < 1 || p > maximo || p > l.size() + 1)
+        throw EFscECF(QStringLiteral("Posição inválida para %1: %2").arg(oQue, Posicao.trimmed().left(10)));
+    if (p == l.size() + 1)
+        l << TTotal { Z(p, 2), QString(), 0, 0, 0, true };
+    return p - 1;
+}
+
+QString Descricao(const QString& d, int max)
+{
+    const QString t = d.trimmed();
+    if (t.isEmpty() || t.contains(QLatin1Char('=')) || t.contains(QLatin1Char('[')) || t.contains(QLatin1Char('\n')))
+        throw EFscECF(QStringLiteral("Descrição inválida"));
+    return t.left(max);
+}
+} // namespace
+
+void TFscECF::ProgramaAliquota(double Aliquota, char Tipo, const QString& Posicao)
+{
+    ExigeProgramavel();
+    if (!std::isfinite(Aliquota) || Aliquota <= 0 || Aliquota >= 100)
+        throw EFscECF(QStringLiteral("Alíquota inválida"));
+    if (Tipo != 'T' && Tipo != 'S')
+        throw EFscECF(QStringLiteral("Tipo de alíquota inválido"));
+    TFscECFMemoria m = *FMem;
+    const int i = Posiciona(m.Aliquotas, Posicao, 16, QStringLiteral("alíquota"));
+    m.Aliquotas[i].Base = int(std::lround(Aliquota * 100));
+    m.Aliquotas[i].Flag = Tipo == 'T';
+    Conclui(m, {});
+}
+
+void TFscECF::ProgramaFormaPagamento(QString& Descricao_, bool PermiteVinculado, const QString& Posicao)
+{
+    ExigeProgramavel();
+    TFscECFMemoria m = *FMem;
+    const QString d = Descricao(Descricao_, 20);
+    const int i = Posiciona(m.Formas, Posicao, 20, QStringLiteral("forma de pagamento"));
+    m.Formas[i].Descricao = d;
+    m.Formas[i].Flag = PermiteVinculado;
+    Conclui(m, {});
+    Descricao_ = d;
+}
+
+void TFscECF::ProgramaComprovanteNaoFiscal(QString& Descricao_, const QString& Tipo, const QString& Posicao)
+{
+    ExigeProgramavel();
+    TFscECFMemoria m = *FMem;
+    const QString d = Descricao(Descricao_, 20);
+    const int i = Posiciona(m.NaoFiscais, Posicao, 20, QStringLiteral("comprovante não fiscal"));
+    m.NaoFiscais[i].Descricao = d;
+    m.NaoFiscais[i].Flag = Tipo.trimmed() != QLatin1String("-");
+    Conclui(m, {});
+    Descricao_ = d;
+}
+
+void TFscECF::ProgramaRelatoriosGerenciais(QString& Descricao_, const QString& Posicao)
+{
+    ExigeProgramavel();
+    TFscECFMemoria m = *FMem;
+    const QString d = Descricao(Descricao_, 20);
+    const int i = Posiciona(m.Relatorios, Posicao, 30, QStringLiteral("relatório gerencial"));
+    m.Relatorios[i].Descricao = d;
+    Conclui(m, {});
+    Descricao_ = d;
+}
+
+// ---- Events
 
 void TFscECF::Dispara(TFscECFDepois evento)
 {

@@ -247,9 +247,9 @@ std::string Venda(Chamada& c, const char* codigo, const char* dados, bool teste)
         c.Muda("listaInicial", e.chave);
     c.Muda("listaFinal", e.chave);
     WriteFile(c.Arquivo("ultima_venda.xml"), e.xml);
+    // The published layout: the CF-e's number is inside its key, never a field of its own.
     return c.LinhaCCCC("06000", "0000", Texto("06000"),
-        b64 + "|" + e.stamp + "|" + PadLeft(std::to_string(numero), 6) + "|CFe" + e.chave + "|" + e.vCFe + "|"
-            + e.CNPJCPF + "|" + e.assinaturaQRCODE);
+        b64 + "|" + e.stamp + "|CFe" + e.chave + "|" + e.vCFe + "|" + e.CNPJCPF + "|" + e.assinaturaQRCODE);
 }
 
 } // namespace
@@ -318,8 +318,8 @@ const char* CancelarUltimaVenda(
         c.Muda("listaFinal", e.chave);
         std::remove(c.Arquivo("ultima_venda.xml").c_str());
         return c.LinhaCCCC("07000", "0000", Texto("07000"),
-            Base64Encode(e.xml) + "|" + e.stamp + "|" + PadLeft(std::to_string(numero), 6) + "|CFe" + e.chave + "|"
-                + e.vCFe + "|" + e.CNPJCPF + "|" + e.assinaturaQRCODE);
+            Base64Encode(e.xml) + "|" + e.stamp + "|CFe" + e.chave + "|" + e.vCFe + "|" + e.CNPJCPF + "|"
+                + e.assinaturaQRCODE);
     });
 }
 
@@ -342,8 +342,10 @@ const char* ConsultarStatusOperacional(int numeroSessao, const char* codigoDeAti
         if (!erro.empty())
             return erro;
         Emissor em = c.Dados();
-        std::string ativ = c.E("dhAtivacao", Stamp(c.agora));
-        const std::string vence = std::to_string(std::atoi(ativ.substr(0, 4).c_str()) + 5) + ativ.substr(4);
+        const std::string ativ = c.E("dhAtivacao", Stamp(c.agora));
+        // The certificate's dates are days (YYYYMMDD); the other moments keep their time.
+        const std::string certEmissao = ativ.substr(0, 8);
+        const std::string certVence = std::to_string(std::atoi(ativ.substr(0, 4).c_str()) + 5) + ativ.substr(4, 4);
         const std::string tipoLan = c.E("rede.tipoLan", "DHCP");
         const bool fixo = tipoLan == "IPFIX";
         std::string ultimo = c.E("listaFinal");
@@ -368,8 +370,8 @@ const char* ConsultarStatusOperacional(int numeroSessao, const char* codigoDeAti
             ultimo,
             c.E("dhUltimoCFe", Stamp(c.agora)),
             c.E("dhUltimoCFe", ativ),
-            ativ,
-            vence,
+            certEmissao,
+            certVence,
             c.Bloqueado() ? "2" : "0",
         };
         std::string extra;

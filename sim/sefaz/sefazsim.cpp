@@ -4,10 +4,15 @@
 //   sefazsim --cert server.pem --key server.key --ca ca.pem [--port N] [--schemas DIR]
 //
 // State folder (TIVENCO_SEFAZSIM_DIR): "servicos.ini" (written at start, addresses of this
-// server), "falhas.ini" (fault injection, read at every call), "log/" (one file per call),
-// "notas/", "numeros/", "recibos/" (what was authorised). Prints "PORTA <n>" once listening.
+// server), "falhas.ini" (fault injection, read at every call), "contribuinte.ini" (CSC and IdCSC
+// for the NFC-e QR code; cancellation deadline in minutes), "log/" (one file per call), "notas/",
+// "numeros/", "recibos/", "inutilizacoes/", "eventos/" (what was done). Prints "PORTA <n>" once
+// listening.
+
+#include "sim/sefaz/PedidoHttp.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +25,7 @@
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -125,6 +131,16 @@ QSettings& Falhas()
     static QSettings* s = nullptr;
     delete s;
     s = new QSettings(Pasta + QStringLiteral("/falhas.ini"), QSettings::IniFormat);
+    return *s;
+}
+
+// The company's settings at the authority: its CSC for the NFC-e QR code and the cancellation
+// deadline.
+QSettings& Contribuinte()
+{
+    static QSettings* s = nullptr;
+    delete s;
+    s = new QSettings(Pasta + QStringLiteral("/contribuinte.ini"), QSettings::IniFormat);
     return *s;
 }
 
@@ -234,6 +250,16 @@ bool SchemaValido(xmlNodePtr elemento, const QString& schema)
     return ok;
 }
 
+// A signed part is checked as a document of its own: inside the SOAP envelope, inclusive C14N
+// would see the envelope's namespaces.
+TDoc DocumentoProprio(xmlNodePtr no, QByteArray& texto)
+{
+    texto = Serializar(no);
+    return TDoc(xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr,
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlFreeDoc);
+}
+
 // --- answers -------------------------------------------------------------------------------
 
 struct TResposta {
@@ -263,6 +289,10 @@ QString Motivo(int cStat)
     switch (cStat) {
     case 100:
         return QStringLiteral("Autorizado o uso da NF-e");
+    case 101:
+        return QStringLiteral("Cancelamento de NF-e homologado");
+    case 102:
+        return QStringLiteral("Inutilizacao de numero homologado");
     case 103:
         return QStringLiteral("Lote recebido com sucesso");
     case 104:
@@ -279,8 +309,18 @@ QString Motivo(int cStat)
         return QStringLiteral("Servico Paralisado sem Previsao");
     case 110:
         return QStringLiteral("Uso Denegado");
+    case 128:
+        return QStringLiteral("Lote de Evento Processado");
+    case 135:
+        return QStringLiteral("Evento registrado e vinculado a NF-e");
+    case 136:
+        return QStringLiteral("Evento registrado, mas nao vinculado a NF-e");
     case 150:
         return QStringLiteral("Autorizado o uso da NF-e, autorizacao fora de prazo");
+    case 155:
+        return QStringLiteral("Cancelamento homologado fora de prazo");
+    case 206:
+        return QStringLiteral("Rejeicao: NF-e ja esta inutilizada na Base de dados da SEFAZ");
     case 204:
         return QStringLiteral("Rejeicao: Duplicidade de NF-e");
     case 213:
@@ -289,25 +329,43 @@ QString Motivo(int cStat)
         return QStringLiteral("Rejeicao: Falha no schema XML");
     case 217:
         return QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ");
+    case 222:
+        return QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado");
     case 225:
         return QStringLiteral("Rejeicao: Falha no Schema XML do lote de NFe");
+    case 226:
+        return QStringLiteral("Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora");
+    case 241:
+        return QStringLiteral("Rejeicao: Um numero da faixa ja foi utilizado");
     case 242:
         return QStringLiteral("Rejeicao: Cabecalho - Falha no Schema XML");
     case 252:
         return QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento");
+    case 256:
+        return QStringLiteral("Rejeicao: Uma NF-e da faixa ja esta inutilizada na Base de dados da SEFAZ");
     case 297:
         return QStringLiteral("Rejeicao: Assinatura difere do calculado");
     case 301:
         return QStringLiteral("Uso Denegado: Irregularidade fiscal do emitente");
     case 302:
         return QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatario");
+    case 464:
+        return QStringLiteral("Rejeicao: Codigo de Hash no QR-Code difere do calculado");
+    case 494:
+        return QStringLiteral("Rejeicao: Chave de Acesso inexistente");
     case 502:
         return QStringLiteral(
             "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes");
     case 539:
         return QStringLiteral("Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso");
+    case 563:
+        return QStringLiteral("Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao");
+    case 573:
+        return QStringLiteral("Rejeicao: Duplicidade de Evento");
+    case 580:
+        return QStringLiteral("Rejeicao: O evento exige uma NF-e autorizada");
     default:
-        return QStringLiteral("Rejeicao");
+        return QStringLiteral("Rejeicao: Erro nao catalogado");
     }
 }
 
@@ -352,15 +410,75 @@ TResposta Status(const TChamada& c)
     return Envelope(c.servico, r + QStringLiteral("</retConsStatServ>"));
 }
 
+// A numbering series: CNPJ, model and series, the number as a plain integer.
+QString Serie(const QString& cnpj, const QString& mod, const QString& serie)
+{
+    return cnpj + u'-' + QString::number(mod.toInt()) + u'-' + QString::number(serie.toInt());
+}
+
+// Voided ranges of a series, one "first last" line each.
+QList<QPair<qint64, qint64>> Inutilizacoes(const QString& serie)
+{
+    QList<QPair<qint64, qint64>> r;
+    for (const QByteArray& l : Ler(Pasta + QStringLiteral("/inutilizacoes/") + serie).split('\n')) {
+        const QList<QByteArray> p = l.split(' ');
+        if (p.size() == 2)
+            r.append({ p[0].toLongLong(), p[1].toLongLong() });
+    }
+    return r;
+}
+
+bool Inutilizado(const QString& serie, qint64 de, qint64 ate)
+{
+    for (const auto& f : Inutilizacoes(serie))
+        if (de <= f.second && ate >= f.first)
+            return true;
+    return false;
+}
+
+// The NFC-e QR code's hash, recomputed with the company's CSC. Checked when the note carries a
+// QR code and a CSC is configured.
+bool QRCodeConfere(xmlNodePtr nfe, xmlNodePtr inf, const QString& chave, const QString& digest)
+{
+    const QString csc = Contribuinte().value(QStringLiteral("CSC")).toString();
+    xmlNodePtr supl = Filho(nfe, "infNFeSupl");
+    if (!supl || csc.isEmpty())
+        return true;
+    const QString qr = Texto(Filho(supl, "qrCode")).trimmed();
+    const qsizetype p = qr.indexOf(QStringLiteral("p="));
+    if (p < 0)
+        return false;
+    const QStringList partes = qr.mid(p + 2).split(u'|');
+    const int idCSC = Contribuinte().value(QStringLiteral("IdCSC")).toInt();
+    xmlNodePtr ide = Filho(inf, "ide");
+    const QString tpAmb = Texto(Filho(ide, "tpAmb"));
+    QStringList esperado { chave, QStringLiteral("2"), tpAmb };
+    if (Texto(Filho(ide, "tpEmis")) == u"9") {
+        // Offline: day of issue, total and the note's digest in hexadecimal are in the hash too.
+        esperado << Texto(Filho(ide, "dhEmi")).mid(8, 2) << Texto(Achar(Filho(inf, "total"), "vNF"))
+                 << QString::fromLatin1(digest.toLatin1().toHex());
+    }
+    esperado << QString::number(idCSC);
+    if (partes.size() != esperado.size() + 1)
+        return false;
+    for (qsizetype i = 0; i < esperado.size(); ++i) {
+        const bool ok = i == esperado.size() - 1 ? partes[i].toInt() == idCSC && !partes[i].isEmpty()
+                                                 : partes[i].compare(esperado[i], Qt::CaseInsensitive) == 0;
+        if (!ok)
+            return false;
+    }
+    const QByteArray hash
+        = QCryptographicHash::hash((partes.mid(0, esperado.size()).join(u'|') + csc).toUtf8(), QCryptographicHash::Sha1)
+              .toHex()
+              .toUpper();
+    return partes.last().toUpper().toLatin1() == hash;
+}
+
 // One note of a batch: its result code and, when accepted, the protocol stored.
 QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
 {
-    // A note is signed as a document of its own: inclusive C14N must not see the envelope's
-    // namespaces, so it is checked apart from the batch.
-    const QByteArray texto = Serializar(noLote);
-    TDoc docNota(xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr,
-                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
+    QByteArray texto;
+    TDoc docNota = DocumentoProprio(noLote, texto);
     xmlNodePtr nfe = docNota ? xmlDocGetRootElement(docNota.get()) : nullptr;
     xmlNodePtr inf = Filho(nfe, "infNFe");
     xmlNodePtr ide = Filho(inf, "ide");
@@ -382,11 +500,16 @@ QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
             + Texto(Filho(ide, "tpEmis"))
             + QStringLiteral("%1").arg(Texto(Filho(ide, "cNF")).toInt(), 8, 10, QLatin1Char('0'))
             + Texto(Filho(ide, "cDV"));
-        const QString numero = Texto(Filho(emitente, "CNPJ")) + u'-' + Texto(Filho(ide, "mod")) + u'-'
-            + Texto(Filho(ide, "serie")) + u'-' + Texto(Filho(ide, "nNF"));
+        const QString serie
+            = Serie(Texto(Filho(emitente, "CNPJ")), Texto(Filho(ide, "mod")), Texto(Filho(ide, "serie")));
+        const QString numero = serie + u'-' + QString::number(Texto(Filho(ide, "nNF")).toLongLong());
         const QByteArray existente = Ler(Pasta + QStringLiteral("/numeros/") + numero);
         if (montada != chave)
             cStat = 502;
+        else if (!QRCodeConfere(nfe, inf, chave, digest))
+            cStat = 464;
+        else if (Inutilizado(serie, Texto(Filho(ide, "nNF")).toLongLong(), Texto(Filho(ide, "nNF")).toLongLong()))
+            cStat = 206;
         else if (QFile::exists(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".xml")))
             cStat = 204;
         else if (!existente.isEmpty() && QString::fromLatin1(existente) != chave)
@@ -464,31 +587,235 @@ TResposta RetAutorizacao(const TChamada& c)
             + QString::fromUtf8(Ler(arq)) + QStringLiteral("</retConsReciNFe>"));
 }
 
+// The situation of a note: its own protocol's code, or the cancellation's, with every event.
 TResposta Consulta(const TChamada& c)
 {
     const QString chave = Texto(Filho(c.msg, "chNFe"));
-    const QByteArray prot = Ler(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".prot"));
-    QString r = Cabecalho("retConsSitNFe", c.tpAmb, prot.isEmpty() ? 217 : 100, c.cUF) + QStringLiteral("<dhRecbto>")
-        + Agora(c.cUF) + QStringLiteral("</dhRecbto><chNFe>") + Escapar(chave) + QStringLiteral("</chNFe>");
-    return Envelope(c.servico, r + QString::fromUtf8(prot) + QStringLiteral("</retConsSitNFe>"));
+    const bool chaveValida
+        = chave.size() == 44 && std::all_of(chave.begin(), chave.end(), [](QChar q) { return q.isDigit(); });
+    const QByteArray prot
+        = chaveValida ? Ler(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".prot")) : QByteArray();
+    int cStat = 217;
+    QString eventos;
+    if (!prot.isEmpty()) {
+        const qsizetype i = prot.indexOf("<cStat>");
+        cStat = prot.mid(i + 7, 3).toInt();
+        const QByteArray situacao = Ler(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".sit"));
+        if (!situacao.isEmpty())
+            cStat = situacao.toInt();
+        QDir pasta(Pasta + QStringLiteral("/eventos/") + chave);
+        for (const QString& a : pasta.entryList({ QStringLiteral("*.xml") }, QDir::Files, QDir::Name))
+            eventos += QString::fromUtf8(Ler(pasta.filePath(a)));
+    }
+    QString r = Cabecalho("retConsSitNFe", c.tpAmb, cStat, c.cUF) + QStringLiteral("<dhRecbto>") + Agora(c.cUF)
+        + QStringLiteral("</dhRecbto><chNFe>") + Escapar(chave) + QStringLiteral("</chNFe>");
+    return Envelope(c.servico, r + QString::fromUtf8(prot) + eventos + QStringLiteral("</retConsSitNFe>"));
+}
+
+bool SoDigitos(const QString& s, int min, int max)
+{
+    return s.size() >= min && s.size() <= max
+        && std::all_of(s.begin(), s.end(), [](QChar q) { return q >= u'0' && q <= u'9'; });
+}
+
+// Voiding of a range of numbers never used.
+TResposta Inutilizacao(const TChamada& c)
+{
+    QByteArray texto;
+    TDoc doc = DocumentoProprio(c.msg, texto);
+    xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    xmlNodePtr inf = Filho(raiz, "infInut");
+    const QString cnpj = Texto(Filho(inf, "CNPJ")), mod = Texto(Filho(inf, "mod")),
+                  serieTxt = Texto(Filho(inf, "serie"));
+    const QString ano = Texto(Filho(inf, "ano"));
+    const qint64 ini = Texto(Filho(inf, "nNFIni")).toLongLong(), fin = Texto(Filho(inf, "nNFFin")).toLongLong();
+    auto situacao = [](int cStat) {
+        return QStringLiteral("<cStat>%1</cStat><xMotivo>%2</xMotivo>").arg(cStat).arg(Motivo(cStat));
+    };
+    auto resposta = [&](const QString& infInut) {
+        return Envelope(c.servico,
+            QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\">").arg(QLatin1String(kNFe)) + infInut
+                + QStringLiteral("</retInutNFe>"));
+    };
+    auto recusa = [&](int cStat) {
+        return resposta(QStringLiteral("<infInut><tpAmb>%1</tpAmb><verAplic>%2</verAplic>").arg(c.tpAmb).arg(kVerAplic)
+            + situacao(cStat)
+            + QStringLiteral("<cUF>%1</cUF><dhRecbto>%2</dhRecbto></infInut>").arg(c.cUF).arg(Agora(c.cUF)));
+    };
+    QString digest;
+    if (!raiz || !SchemaValido(raiz, QStringLiteral("inutNFe_v4.00.xsd")))
+        return recusa(215);
+    if (!AssinaturaValida(raiz, inf, digest))
+        return recusa(297);
+    if (cnpj.left(8) != c.cnpjCertificado.left(8))
+        return recusa(213);
+    if (Texto(Filho(inf, "cUF")).toInt() != c.cUF)
+        return recusa(226);
+    const QString serie = Serie(cnpj, mod, serieTxt);
+    const QString faixa = QStringLiteral("%1/inutilizacoes/%2-%3-%4.xml").arg(Pasta, serie).arg(ini).arg(fin);
+    const QByteArray anterior = Ler(faixa);
+    if (!anterior.isEmpty()) // the same request again: the voiding already made
+        return resposta(QString::fromUtf8(anterior).replace(situacao(102), situacao(563)));
+    if (fin < ini || Inutilizado(serie, ini, fin))
+        return recusa(256);
+    for (const QString& usado :
+        QDir(Pasta + QStringLiteral("/numeros")).entryList({ serie + QStringLiteral("-*") }, QDir::Files)) {
+        const qint64 n = usado.mid(serie.size() + 1).toLongLong();
+        if (n >= ini && n <= fin)
+            return recusa(241);
+    }
+    const QString nProt = NovoProtocolo(c.cUF);
+    const QString feita = QStringLiteral("<infInut Id=\"ID%1\"><tpAmb>%2</tpAmb><verAplic>%3</verAplic>")
+                              .arg(nProt)
+                              .arg(c.tpAmb)
+                              .arg(kVerAplic)
+        + situacao(102)
+        + QStringLiteral("<cUF>%1</cUF><ano>%2</ano><CNPJ>%3</CNPJ><mod>%4</mod><serie>%5</serie>")
+              .arg(c.cUF)
+              .arg(Escapar(ano), Escapar(cnpj), Escapar(mod), Escapar(serieTxt))
+        + QStringLiteral("<nNFIni>%1</nNFIni><nNFFin>%2</nNFFin><dhRecbto>%3</dhRecbto><nProt>%4</nProt></infInut>")
+              .arg(ini)
+              .arg(fin)
+              .arg(Agora(c.cUF), nProt);
+    Gravar(faixa, feita.toUtf8());
+    QFile lista(Pasta + QStringLiteral("/inutilizacoes/") + serie);
+    if (lista.open(QIODevice::Append))
+        lista.write(QByteArray::number(ini) + ' ' + QByteArray::number(fin) + '\n');
+    return resposta(feita);
+}
+
+// One event of a batch: the retEvento element and, when registered, the procEventoNFe stored.
+QString ProcessarEvento(const TChamada& c, xmlNodePtr noLote)
+{
+    QByteArray texto;
+    TDoc doc = DocumentoProprio(noLote, texto);
+    xmlNodePtr evento = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    xmlNodePtr inf = Filho(evento, "infEvento");
+    const QString chave = Texto(Filho(inf, "chNFe")), tpEvento = Texto(Filho(inf, "tpEvento"));
+    const QString nSeq = Texto(Filho(inf, "nSeqEvento"));
+    const QString notas = Pasta + QStringLiteral("/notas/") + chave;
+    const QByteArray prot = SoDigitos(chave, 44, 44) ? Ler(notas + QStringLiteral(".prot")) : QByteArray();
+    const QString arquivo = QStringLiteral("%1/eventos/%2/%3-%4.xml").arg(Pasta, chave, tpEvento, nSeq);
+    auto campo = [&](const QByteArray& xml, const char* nome) {
+        const QByteArray a = QByteArray("<") + nome + '>';
+        const qsizetype i = xml.indexOf(a);
+        return i < 0 ? QString()
+                     : QString::fromUtf8(xml.mid(i + a.size(), xml.indexOf('<', i + a.size()) - i - a.size()));
+    };
+    QString digest;
+    int cStat = 0;
+    if (Texto(Filho(inf, "tpAmb")).toInt() != c.tpAmb)
+        cStat = 252;
+    else if (!AssinaturaValida(evento, inf, digest))
+        cStat = 297;
+    else if (tpEvento != u"110111" || !SoDigitos(nSeq, 1, 2))
+        cStat = 999; // only cancellations are served here
+    else if (prot.isEmpty())
+        cStat = 494;
+    else if (const int situacao = campo(prot, "cStat").toInt(); situacao != 100 && situacao != 150)
+        cStat = 580;
+    else if (Texto(Achar(inf, "nProt")) != campo(prot, "nProt"))
+        cStat = 222;
+    else if (QFile::exists(arquivo) || QFile::exists(notas + QStringLiteral(".sit")))
+        cStat = 573;
+    else {
+        const QDateTime recebida = QDateTime::fromString(campo(prot, "dhRecbto"), Qt::ISODate);
+        const QDateTime pedida = QDateTime::fromString(Texto(Filho(inf, "dhEvento")), Qt::ISODate);
+        const int prazo = Contribuinte()
+                              .value(QStringLiteral("PrazoCancelamentoMin"), chave.mid(20, 2) == u"65" ? 30 : 1440)
+                              .toInt();
+        cStat = Forcado(QStringLiteral("evento"),
+            recebida.isValid() && pedida.isValid() && pedida > recebida.addSecs(qint64(prazo) * 60) ? 155 : 135);
+    }
+    const bool registrado = cStat == 135 || cStat == 136 || cStat == 155;
+    const QString nProt = registrado ? NovoProtocolo(c.cUF) : QString();
+    QString r = QStringLiteral("<retEvento versao=\"1.00\"><infEvento%1><tpAmb>%2</tpAmb><verAplic>%3</verAplic>"
+                               "<cOrgao>%4</cOrgao><cStat>%5</cStat><xMotivo>%6</xMotivo>")
+                    .arg(registrado ? QStringLiteral(" Id=\"ID") + nProt + u'"' : QString())
+                    .arg(c.tpAmb)
+                    .arg(kVerAplic)
+                    .arg(c.cUF)
+                    .arg(cStat)
+                    .arg(Motivo(cStat));
+    if (SoDigitos(chave, 44, 44))
+        r += QStringLiteral("<chNFe>") + chave + QStringLiteral("</chNFe>");
+    if (SoDigitos(tpEvento, 6, 6))
+        r += QStringLiteral("<tpEvento>") + tpEvento + QStringLiteral("</tpEvento>");
+    if (registrado)
+        r += QStringLiteral("<xEvento>Cancelamento registrado</xEvento>");
+    if (SoDigitos(nSeq, 1, 2) && !nSeq.startsWith(u'0'))
+        r += QStringLiteral("<nSeqEvento>") + nSeq + QStringLiteral("</nSeqEvento>");
+    r += QStringLiteral("<dhRegEvento>") + Agora(c.cUF) + QStringLiteral("</dhRegEvento>");
+    if (registrado)
+        r += QStringLiteral("<nProt>") + nProt + QStringLiteral("</nProt>");
+    r += QStringLiteral("</infEvento></retEvento>");
+    if (registrado) {
+        // The event as sent (its own namespace declaration dropped: the answer's is the same).
+        QByteArray enviado = texto.mid(texto.indexOf("<evento"));
+        enviado.replace(QByteArray("<evento xmlns=\"") + kNFe + '"', "<evento");
+        Gravar(arquivo, "<procEventoNFe versao=\"1.00\">" + enviado + r.toUtf8() + "</procEventoNFe>");
+        Gravar(notas + QStringLiteral(".sit"), cStat == 155 ? "155" : "101");
+    }
+    return r;
+}
+
+TResposta Evento(const TChamada& c)
+{
+    const QString idLote = Texto(Filho(c.msg, "idLote"));
+    auto lote = [&](int cStat, const QString& eventos) {
+        return Envelope(c.servico,
+            QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>%2</idLote><tpAmb>%3</tpAmb>"
+                           "<verAplic>%4</verAplic><cOrgao>%5</cOrgao><cStat>%6</cStat><xMotivo>%7</xMotivo>")
+                    .arg(QLatin1String(kNFe), SoDigitos(idLote, 1, 15) ? idLote : QStringLiteral("0"))
+                    .arg(c.tpAmb)
+                    .arg(kVerAplic)
+                    .arg(c.cUF)
+                    .arg(cStat)
+                    .arg(Motivo(cStat))
+                + eventos + QStringLiteral("</retEnvEvento>"));
+    };
+    if (!SchemaValido(c.msg, QStringLiteral("envEventoCancNFe_v1.00.xsd")))
+        return lote(215, QString());
+    QString eventos;
+    for (xmlNodePtr n = c.msg->children; n; n = n->next)
+        if (EhElemento(n, "evento"))
+            eventos += ProcessarEvento(c, n);
+    return lote(128, eventos);
 }
 
 struct TServico {
     const char* nome;
     const char* raiz;
     const char* raizRetorno;
+    const char* versao;
     TResposta (*executar)(const TChamada&);
 };
 
 const TServico kServicos[] = {
-    { "NFeStatusServico4", "consStatServ", "retConsStatServ", Status },
-    { "NFeAutorizacao4", "enviNFe", "retEnviNFe", Autorizacao },
-    { "NFeRetAutorizacao4", "consReciNFe", "retConsReciNFe", RetAutorizacao },
-    { "NFeConsultaProtocolo4", "consSitNFe", "retConsSitNFe", Consulta },
+    { "NFeStatusServico4", "consStatServ", "retConsStatServ", "4.00", Status },
+    { "NFeAutorizacao4", "enviNFe", "retEnviNFe", "4.00", Autorizacao },
+    { "NFeRetAutorizacao4", "consReciNFe", "retConsReciNFe", "4.00", RetAutorizacao },
+    { "NFeConsultaProtocolo4", "consSitNFe", "retConsSitNFe", "4.00", Consulta },
+    { "NFeInutilizacao4", "inutNFe", "retInutNFe", "4.00", Inutilizacao },
+    { "NFeRecepcaoEvento4", "envEvento", "retEnvEvento", "1.00", Evento },
 };
 
 TResposta Rejeicao(const TChamada& c, const TServico& s, int cStat)
 {
+    const QString comum = QStringLiteral("<tpAmb>%1</tpAmb><verAplic>%2</verAplic>").arg(c.tpAmb).arg(kVerAplic);
+    const QString motivo = QStringLiteral("<cStat>%1</cStat><xMotivo>%2</xMotivo>").arg(cStat).arg(Motivo(cStat));
+    if (s.executar == Inutilizacao)
+        return Envelope(c.servico,
+            QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\"><infInut>").arg(QLatin1String(kNFe)) + comum
+                + motivo
+                + QStringLiteral("<cUF>%1</cUF><dhRecbto>%2</dhRecbto></infInut></retInutNFe>")
+                      .arg(c.cUF)
+                      .arg(Agora(c.cUF)));
+    if (s.executar == Evento)
+        return Envelope(c.servico,
+            QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>0</idLote>").arg(QLatin1String(kNFe))
+                + comum + QStringLiteral("<cOrgao>%1</cOrgao>").arg(c.cUF) + motivo
+                + QStringLiteral("</retEnvEvento>"));
     return Envelope(c.servico,
         Cabecalho(s.raizRetorno, c.tpAmb, cStat, c.cUF) + QStringLiteral("</") + QLatin1String(s.raizRetorno) + u'>');
 }
@@ -537,35 +864,21 @@ TResposta Atender(const QByteArray& caminho, const QByteArray& corpo, const QStr
     if (!dados || Ns(dados) != ns)
         return Falha(QStringLiteral("nfeDadosMsg ausente ou fora do namespace do servico"));
     c.msg = PrimeiroElemento(dados);
-    if (!EhElemento(c.msg, servico->raiz) || Ns(c.msg) != QLatin1String(kNFe) || Atributo(c.msg, "versao") != u"4.00")
+    if (!EhElemento(c.msg, servico->raiz) || Ns(c.msg) != QLatin1String(kNFe)
+        || Atributo(c.msg, "versao") != QLatin1String(servico->versao))
         return Rejeicao(c, *servico, 215);
     if (xmlNodePtr amb = Filho(c.msg, "tpAmb"); amb && Texto(amb).toInt() != c.tpAmb)
         return Rejeicao(c, *servico, 252);
     return servico->executar(c);
 }
 
-void Registrar(const QByteArray& caminho, const QString& acao, const QByteArray& cabecalhos, const QByteArray& corpo)
+void Registrar(const QByteArray& caminho, const QString& acao, qint64 conexao, const QByteArray& cabecalhos,
+    const QByteArray& corpo)
 {
     const qint64 n = Proximo(QStringLiteral("log"));
     Gravar(QStringLiteral("%1/log/%2.txt").arg(Pasta).arg(n, 6, 10, QLatin1Char('0')),
-        "PATH " + caminho + "\nACTION " + acao.toUtf8() + "\n" + cabecalhos + "\n" + corpo);
-}
-
-QString AcaoDaRequisicao(const QByteArray& cabecalhos)
-{
-    QString acao;
-    for (const QByteArray& l : cabecalhos.split('\n')) {
-        const QByteArray linha = l.trimmed();
-        const QByteArray baixa = linha.toLower();
-        if (baixa.startsWith("soapaction:"))
-            acao = QString::fromLatin1(linha.mid(11).trimmed()).remove(u'"');
-        else if (baixa.startsWith("content-type:") && acao.isEmpty()) {
-            const qsizetype p = baixa.indexOf("action=");
-            if (p >= 0)
-                acao = QString::fromLatin1(linha.mid(p + 7)).section(u';', 0, 0).remove(u'"').trimmed();
-        }
-    }
-    return acao;
+        "PATH " + caminho + "\nACTION " + acao.toUtf8() + "\nCONEXAO " + QByteArray::number(conexao) + "\n" + cabecalhos
+            + "\n" + corpo);
 }
 
 void EscreverServicos(quint16 porta)
@@ -647,53 +960,49 @@ int main(int argc, char** argv)
     }
     EscreverServicos(servidor.serverPort());
 
-    QObject::connect(&servidor, &QTcpServer::pendingConnectionAvailable, &servidor, [&servidor] {
+    qint64 conexoes = 0;
+    QObject::connect(&servidor, &QTcpServer::pendingConnectionAvailable, &servidor, [&servidor, &conexoes] {
         while (auto* s = qobject_cast<QSslSocket*>(servidor.nextPendingConnection())) {
             auto buffer = std::make_shared<QByteArray>();
+            const qint64 conexao = ++conexoes;
             QObject::connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QSslSocket::readyRead, s, [s, buffer] {
+            QObject::connect(s, &QSslSocket::readyRead, s, [s, buffer, conexao] {
                 *buffer += s->readAll();
-                if (buffer->size() > 16 * 1024 * 1024) {
-                    s->abort();
-                    return;
+                sefazsim::TPedidoHttp pedido;
+                for (;;) {
+                    const sefazsim::TLeitura l = sefazsim::LerPedidoHttp(*buffer, pedido);
+                    if (l == sefazsim::TLeitura::Incompleto)
+                        return;
+                    if (l == sefazsim::TLeitura::Invalido) {
+                        s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        s->disconnectFromHost();
+                        buffer->clear();
+                        return;
+                    }
+                    // What the simulator itself spends (logging and fault settings included), for
+                    // the benchmark to set apart.
+                    QElapsedTimer relogio;
+                    relogio.start();
+                    Registrar(pedido.Caminho, pedido.Acao, conexao, pedido.Cabecalhos, pedido.Corpo);
+                    const QString cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
+                    TResposta r = Atender(pedido.Caminho, pedido.Corpo, pedido.Acao, cn.section(u':', -1));
+                    QSettings& f = Falhas();
+                    if (f.value(QStringLiteral("Fechar"), false).toBool()) {
+                        s->abort(); // the note is stored; the client never hears
+                        return;
+                    }
+                    if (f.value(QStringLiteral("Http500"), false).toBool())
+                        r = Falha(QStringLiteral("Erro interno simulado"));
+                    const QByteArray http = "HTTP/1.1 " + QByteArray::number(r.http)
+                        + (r.http == 200 ? " OK" : " Internal Server Error")
+                        + "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: "
+                        + QByteArray::number(r.corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n" + r.corpo;
+                    const int atraso = f.value(QStringLiteral("AtrasoMs"), 0).toInt();
+                    QFile tempos(Pasta + QStringLiteral("/tempos.log"));
+                    if (tempos.open(QIODevice::Append))
+                        tempos.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + '\n');
+                    QTimer::singleShot(atraso, s, [s, http] { s->write(http); });
                 }
-                const qsizetype fimCab = buffer->indexOf("\r\n\r\n");
-                if (fimCab < 0)
-                    return;
-                const QByteArray cab = buffer->left(fimCab);
-                qsizetype tamanho = 0;
-                for (const QByteArray& linha : cab.split('\n'))
-                    if (linha.toLower().startsWith("content-length:"))
-                        tamanho = linha.mid(15).trimmed().toLongLong();
-                if (buffer->size() < fimCab + 4 + tamanho)
-                    return;
-                const QByteArray corpo = buffer->mid(fimCab + 4, tamanho);
-                buffer->clear();
-                const QByteArray caminho = cab.left(cab.indexOf('\n')).split(' ').value(1);
-                const QString acao = AcaoDaRequisicao(cab);
-                Registrar(caminho, acao, cab, corpo);
-
-                const QString cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
-                QElapsedTimer relogio;
-                relogio.start();
-                TResposta r = Atender(caminho, corpo, acao, cn.section(u':', -1));
-                // What the simulator itself spent, for the benchmark to set apart.
-                QFile tempos(Pasta + QStringLiteral("/tempos.log"));
-                if (tempos.open(QIODevice::Append))
-                    tempos.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + '\n');
-                QSettings& f = Falhas();
-                if (f.value(QStringLiteral("Fechar"), false).toBool()) {
-                    s->abort(); // the note is stored; the client never hears
-                    return;
-                }
-                if (f.value(QStringLiteral("Http500"), false).toBool())
-                    r = Falha(QStringLiteral("Erro interno simulado"));
-                const QByteArray http = "HTTP/1.1 " + QByteArray::number(r.http)
-                    + (r.http == 200 ? " OK" : " Internal Server Error")
-                    + "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: "
-                    + QByteArray::number(r.corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n" + r.corpo;
-                const int atraso = f.value(QStringLiteral("AtrasoMs"), 0).toInt();
-                QTimer::singleShot(atraso, s, [s, http] { s->write(http); });
             });
         }
     });

@@ -75,6 +75,8 @@ protected:
 
 TEST_F(ArqMD5, RecordsOfTheProgramFilesAreWrittenSignedAndHashed)
 {
+    // The executable's digest as the program reads it, on a worker started early.
+    TFuncoesPAF::IniciaMD5Executavel();
     FTecnico.Append();
     FTecnico.FieldByName("CNPJ")->SetAsString("123456780001");
     FTecnico.FieldByName("INSCEST")->SetAsString("ISENTO");

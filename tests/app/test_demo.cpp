@@ -1,5 +1,6 @@
 // The demo database (what "tivenco-initdb PATH --demo" makes): every opener of the main data
 // module finds the demo shop's rows.
+#include "fuel/uDmPosto.h"
 #include "platform/db/Schema.h"
 #include "tests/support/DmPelgrumTeste.h"
 
@@ -143,6 +144,35 @@ TEST_F(DemoBanco, SatDeviceIsActivatedAndTheEadKeyIsPrivate)
     const QFile chave(PastaDemo() + QStringLiteral("/chave_ead.pem"));
     ASSERT_TRUE(chave.exists());
     EXPECT_EQ(chave.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A small station on the simulated Companytec controller: one tank of the fuel product, two
+// pumps, four nozzles, and new station rows after the demo keys.
+TEST_F(DemoBanco, FuelStationOnTheSimulatedController)
+{
+    TDmPosto posto;
+    ASSERT_TRUE(posto.Dados_ConfigPosto());
+    EXPECT_EQ(posto.CdsConfigPostoCONCENTRADOR->AsInteger(), 0);
+    EXPECT_EQ(posto.CdsConfigPostoTIPO_CBC->AsInteger(), 1);
+    EXPECT_EQ(posto.CdsConfigPostoIP_CBC->AsString(), "127.0.0.1");
+    EXPECT_EQ(posto.CdsConfigPostoCBC_IDENTIFICADOR->AsString(), "N");
+    ASSERT_TRUE(posto.Dados_Tanque());
+    EXPECT_EQ(posto.CdsTanques->RecordCount(), Valor("select count(*) from PRODUTOS where COMBUSTIVEL = 'S'").toInt());
+    EXPECT_EQ(Valor("select count(*) from PRODUTOS p where p.COMBUSTIVEL = 'S' and not exists (select t.ID from "
+                    "TANQUES_ABASTEC t where t.ID_PRODUTO = p.ID)")
+                  .toInt(),
+        0);
+    ASSERT_TRUE(posto.Dados_Bomba());
+    EXPECT_EQ(posto.CdsBombas->RecordCount(), 2);
+    for (int bomba : { 1, 2 }) {
+        EXPECT_TRUE(posto.Dados_Bicos(bomba, 0));
+        EXPECT_EQ(posto.CdsBicos->RecordCount(), 2);
+    }
+    for (const char* bico : { "01", "02", "03", "04" })
+        EXPECT_TRUE(posto.Dados_Bicos(QString::fromLatin1(bico))) << bico;
+    posto.CdsBicos->Append();
+    EXPECT_GT(posto.CdsBicosID->AsInteger(), 4);
+    posto.CdsBicos->Cancel();
 }
 
 } // namespace

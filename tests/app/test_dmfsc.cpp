@@ -17,6 +17,7 @@
 #include "printing/FscPosPrinter.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -215,6 +216,24 @@ TEST_F(DmFscTeste, PrinterAfterEventsRecordThePrinterClockWithoutFractions)
     }
 }
 
+TEST_F(DmFscTeste, TheVirtualPrinterSignsWithTheContainersSignerAndItsDocumentsLeaveTheirTime)
+{
+    TFscECF* ecf = FDm->FscECF1;
+    EXPECT_EQ(ecf->EAD(), FDm->FscEAD1);
+    // Its memory lives below the program's folder.
+    EXPECT_EQ(QDir(ecf->Pasta()).canonicalPath(), QDir(FPasta.filePath(QStringLiteral("ECFVirtual"))).canonicalPath());
+    FreezeClock(EncodeDate(2026, 12, 10) + EncodeTime(8, 59, 59, 700));
+    ecf->SetModelo(2);
+    ecf->Ativar();
+    ecf->LeituraX();
+    EXPECT_EQ(gDataDocECF, EncodeDate(2026, 12, 10));
+    EXPECT_DOUBLE_EQ(gHoraDocECF, EncodeTime(8, 59, 59, 0));
+    FreezeClock(EncodeDate(2026, 12, 10) + EncodeTime(9, 30, 0, 0));
+    ecf->Suprimento(10, QString());
+    EXPECT_DOUBLE_EQ(gHoraDocECF, EncodeTime(9, 30, 0, 0));
+    ecf->Desativar();
+}
+
 TEST_F(DmFscTeste, OutOfPaperIsToldThroughTheDialogService)
 {
     TScriptedDialogs dialogos;
@@ -302,7 +321,7 @@ TEST(FscDispositivos, FiscalPrinterWithoutModelRefusesToStart)
     }
     EXPECT_FALSE(ecf.Ativo());
     EXPECT_TRUE(ecf.NumSerie().isEmpty());
-    EXPECT_TRUE(ecf.NumCupom().isEmpty());
+    EXPECT_THROW(ecf.NumCupom(), EFscECF); // an inactive printer answers nothing
     EXPECT_EQ(ecf.Estado(), TFscECFEstado::estNaoInicializada);
     // An event nobody handles is no error.
     EXPECT_NO_THROW(ecf.Dispara(TFscECFDepois::ReducaoZ));

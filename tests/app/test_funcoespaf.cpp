@@ -6,6 +6,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
@@ -295,9 +296,12 @@ TEST_F(FuncoesPAF, SerialAndGrandTotalAreScrambledAndReadBack)
 
 TEST_F(FuncoesPAF, PumpMapReadsOneEntryPerNozzleRecord)
 {
-    Conn->ExecuteDirect("insert into BICOS_ABASTEC values (1, 1, 1, '01')");
-    Conn->ExecuteDirect("insert into BICOS_ABASTEC values (2, 2, 2, '02')");
-    Conn->ExecuteDirect("insert into BICOS_ABASTEC values (3, 2, 2, '03')");
+    Conn->ExecuteDirect(
+        "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (1, 1, 1, '01')");
+    Conn->ExecuteDirect(
+        "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (2, 2, 2, '02')");
+    Conn->ExecuteDirect(
+        "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (3, 2, 2, '03')");
     const auto s = [](const char* t) { return EmbaralhaTexto(QString::fromLatin1(t), cChaveSistema); };
     {
         TIniFile ini(Arquivo());
@@ -337,6 +341,10 @@ TEST_F(FuncoesPAF, TableConferenceCounter)
 
 TEST_F(FuncoesPAF, ConsistencyCheckOfTheFileAndThePumpMap)
 {
+    // The printer last read agrees with the file (no serial, no grand total) and with the clock.
+    gDadosECF = TDadosECF();
+    gDadosECF.Data = Date();
+    gDadosECF.Hora = Time();
     QString msg = "antes";
     EXPECT_FALSE(Paf.VerificacoesPAFECF(msg));
     EXPECT_EQ(msg, QStringLiteral("Arquivo de configuração não encontrado. Verifique!"));
@@ -350,9 +358,10 @@ TEST_F(FuncoesPAF, ConsistencyCheckOfTheFileAndThePumpMap)
     EXPECT_FALSE(Paf.VerificacoesPAFECF(msg));
     EXPECT_EQ(msg, QStringLiteral("Não foi detectado a configuração dos bicos. Verifique!"));
 
-    for (const char* sql :
-        { "insert into TANQUES_ABASTEC values (1, 1, 10)", "insert into BOMBAS_ABASTEC values (1, 1)",
-            "insert into BICOS_ABASTEC values (1, 1, 1, '01')", "insert into BICOS_ABASTEC values (2, 1, 1, '02')" })
+    for (const char* sql : { "insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (1, 1, 10)",
+             "insert into BOMBAS_ABASTEC (ID, BOMBA_NUMERO) values (1, 1)",
+             "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (1, 1, 1, '01')",
+             "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (2, 1, 1, '02')" })
         Conn->ExecuteDirect(sql);
     const auto s = [](const char* t) { return EmbaralhaTexto(QString::fromLatin1(t), cChaveSistema); };
     auto mapa = [&](std::initializer_list<std::array<const char*, 3>> linhas) {

@@ -513,16 +513,24 @@ protected:
     void SetUp() override
     {
         LibraryData::SetUp();
-        Exec({ "insert into TANQUES_ABASTEC values (1, 1, 10)", "insert into TANQUES_ABASTEC values (2, 2, 11)",
-            "insert into BOMBAS_ABASTEC values (1, 1)", "insert into BOMBAS_ABASTEC values (2, 2)",
-            "insert into BICOS_ABASTEC values (1, 1, 1, '01')", "insert into BICOS_ABASTEC values (2, 2, 1, '02')",
-            "insert into BICOS_ABASTEC values (3, 1, 2, '03')",
+        Exec({ "insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (1, 1, 10)",
+            "insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (2, 2, 11)",
+            "insert into BOMBAS_ABASTEC (ID, BOMBA_NUMERO) values (1, 1)",
+            "insert into BOMBAS_ABASTEC (ID, BOMBA_NUMERO) values (2, 2)",
+            "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (1, 1, 1, '01')",
+            "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (2, 2, 1, '02')",
+            "insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (3, 1, 2, '03')",
             "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (1, 1, 10, 5000.5)",
-            "insert into ABASTECIMENTOS values (1, '01', 10.5, 1, 10, '2026-12-10', '2026-12-10 08:00:00', 'N')",
-            "insert into ABASTECIMENTOS values (2, '01', 20.25, 1, 10, '2026-12-10', '2026-12-10 14:30:00', 'N')",
-            "insert into ABASTECIMENTOS values (3, '01', 5, 1, 10, '2026-12-11', '2026-12-11 09:00:00', 'S')",
-            "insert into ABASTECIMENTOS values (4, '01', 7, 4, 10, '2026-12-10', '2026-12-10 10:00:00', 'N')",
-            "insert into ABASTECIMENTOS values (5, '02', 100, 1, 11, '2026-12-10', '2026-12-10 11:00:00', 'S')" });
+            "insert into ABASTECIMENTOS (ID, NUM_BICO, LITROS, STATUS_ABASTEC, IDPRODUTO, DATA_ABAST, HORA_ABASTEC, "
+            "AUTOMATICO) values (1, '01', 10.5, 1, 10, '2026-12-10', '2026-12-10 08:00:00', 'N')",
+            "insert into ABASTECIMENTOS (ID, NUM_BICO, LITROS, STATUS_ABASTEC, IDPRODUTO, DATA_ABAST, HORA_ABASTEC, "
+            "AUTOMATICO) values (2, '01', 20.25, 1, 10, '2026-12-10', '2026-12-10 14:30:00', 'N')",
+            "insert into ABASTECIMENTOS (ID, NUM_BICO, LITROS, STATUS_ABASTEC, IDPRODUTO, DATA_ABAST, HORA_ABASTEC, "
+            "AUTOMATICO) values (3, '01', 5, 1, 10, '2026-12-11', '2026-12-11 09:00:00', 'S')",
+            "insert into ABASTECIMENTOS (ID, NUM_BICO, LITROS, STATUS_ABASTEC, IDPRODUTO, DATA_ABAST, HORA_ABASTEC, "
+            "AUTOMATICO) values (4, '01', 7, 4, 10, '2026-12-10', '2026-12-10 10:00:00', 'N')",
+            "insert into ABASTECIMENTOS (ID, NUM_BICO, LITROS, STATUS_ABASTEC, IDPRODUTO, DATA_ABAST, HORA_ABASTEC, "
+            "AUTOMATICO) values (5, '02', 100, 1, 11, '2026-12-10', '2026-12-10 11:00:00', 'S')" });
     }
 };
 
@@ -572,10 +580,10 @@ TEST_F(LibraryFuel, LitresOfANozzleByDayAndTime)
 
 TEST_F(LibraryFuel, InterventionVolumeOfANozzle)
 {
-    Exec({ "insert into PLACAS_ABASTEC values (1, 1, '2026-12-10', 2.5)",
-        "insert into PLACAS_ABASTEC values (2, 1, '2026-12-10', 1.25)",
-        "insert into PLACAS_ABASTEC values (3, 2, '2026-12-10', 9)",
-        "insert into PLACAS_ABASTEC values (4, 1, '2026-12-11', 4)" });
+    Exec({ "insert into PLACAS_ABASTEC (ID, ID_BICO, DATA, VESPEB) values (1, 1, '2026-12-10', 2.5)",
+        "insert into PLACAS_ABASTEC (ID, ID_BICO, DATA, VESPEB) values (2, 1, '2026-12-10', 1.25)",
+        "insert into PLACAS_ABASTEC (ID, ID_BICO, DATA, VESPEB) values (3, 2, '2026-12-10', 9)",
+        "insert into PLACAS_ABASTEC (ID, ID_BICO, DATA, VESPEB) values (4, 1, '2026-12-11', 4)" });
     EXPECT_DOUBLE_EQ(RetornaVolumePlacasBico(1, Dia(10)), 3.75);
     EXPECT_DOUBLE_EQ(RetornaVolumePlacasBico(3, Dia(10)), 0.0);
 }

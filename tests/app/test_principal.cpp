@@ -16,6 +16,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/DialogoArquivoTeste.h"
 #include "tests/support/ProgramaTeste.h"
 
 #include <QApplication>
@@ -170,6 +171,23 @@ TEST_F(Principal, WithoutTheSoftwareHouseRecordTheCaptionHasAnEmptyVersion)
     ASSERT_NO_FATAL_FAILURE(Inicia());
     EXPECT_EQ(FJanela->windowTitle(), QStringLiteral("Emissor de Documento Fiscal - versão "));
     EXPECT_EQ(FPassos.last(), QStringLiteral("btVendasClick"));
+}
+
+TEST_F(Principal, EmptyNcmTableIsImportedAfterTheLoginAndBeforeTheSaleScreen)
+{
+    Executa("delete from NCM");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/catalog/data/ibpt_pequena.csv"),
+        FPasta + "/tabela/ibpt_pequena.csv"));
+    TScriptedDialogs dialogos;
+    TModalDriver driver;
+    driver.OnNextModal(QStringLiteral("FrmLoginUsuario"), Entra("ADMIN", "719"));
+    driver.OnNext<QFileDialog>([](QFileDialog* d) {
+        EXPECT_TRUE(EscolheArquivo(d, QStringLiteral("ibpt_pequena.csv"))); // in the dialog's folder, tabela/
+    });
+    // The fixture's 12-field line is left out and said so.
+    dialogos.Expect(mtWarning, QStringLiteral("Tabela IBPT: 3 linha(s) importada(s), 1 linha(s) ignorada(s)."));
+    ASSERT_NO_FATAL_FAILURE(Inicia());
+    EXPECT_EQ(FPassos, cAteLogin + QStringList({ "ImportaDadosTabelaNCM", "btVendasClick" }));
 }
 
 TEST_F(Principal, FailedOrCancelledLoginEndsTheProgram)

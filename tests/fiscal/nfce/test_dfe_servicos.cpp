@@ -1,7 +1,10 @@
 // Where each web service lives, which schema file checks a message, and how XML files are saved.
 #include "fiscal/nfce/FscDFe.h"
+#include "fiscal/nfce/FscDFeUtil.h"
+#include "platform/mail/RUDaDozo.h"
 #include "platform/sys/ProgramFolder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -325,6 +328,90 @@ TEST(TabelaInterna, ArquivoExternoSubstituiATabela)
                   QStringLiteral("NfeStatusServico"), 4.00),
         u"https://127.0.0.1:1/sta");
     SetProgramFolder(QString());
+}
+
+} // namespace
+
+namespace {
+
+// A local sender in place of the mail server: it keeps what it was handed.
+class EmailTeste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TRUDaDozo::SetEnvio([this](const TRUDaDozo& m) {
+            ++Envios;
+            Para.clear();
+            for (const TRUDaDozoEndereco& e : m.Addresses())
+                Para << e.Email;
+            Copia.clear();
+            for (const TRUDaDozoEndereco& e : m.CCs())
+                Copia << e.Email;
+            Anexos = m.Attachments();
+            Assunto = m.Subject;
+            Corpo = m.Body;
+            Alternativo = m.AltBody;
+        });
+    }
+    void TearDown() override { TRUDaDozo::SetEnvio({}); }
+    int Envios = 0;
+    QStringList Para, Copia;
+    QList<TRUDaDozoAnexo> Anexos;
+    QString Assunto, Corpo, Alternativo;
+};
+
+TEST_F(EmailTeste, SemComponenteDeEmailNadaEEnviado)
+{
+    TFscDFe dfe;
+    try {
+        dfe.EnviarEmail(QStringLiteral("a@b.com"), QStringLiteral("NFC-e"), nullptr, nullptr, nullptr, nullptr, {});
+        ADD_FAILURE() << "no exception";
+    } catch (const EFscDFeException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Componente RUDaDozo não associado"));
+    }
+    EXPECT_EQ(Envios, 0);
+    // The link goes when the mail component does.
+    auto* mail = new TRUDaDozo;
+    dfe.SetMAIL(mail);
+    delete mail;
+    EXPECT_EQ(dfe.MAIL(), nullptr);
+}
+
+TEST_F(EmailTeste, DestinatariosCorpoEAnexosNaOrdem)
+{
+    TFscDFe dfe;
+    TRUDaDozo mail;
+    dfe.SetMAIL(&mail);
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("danfe.pdf"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF");
+    f.close();
+    QByteArray xml = "<nfeProc/>";
+    QBuffer stream(&xml);
+
+    const QStringList mensagem { QStringLiteral("<b>Obrigado</b> pela compra"), QStringLiteral("Loja") };
+    const QStringList cc { QStringLiteral("contador@x.com") };
+    const QStringList anexos { pdf };
+    dfe.EnviarEmail(QStringLiteral("a@x.com; \"Silva; Jr\" <s@x.com> ;"), QStringLiteral("Sua NFC-e"), &mensagem, &cc,
+        &anexos, &stream, QStringLiteral("3526-nfe.xml"));
+    ASSERT_EQ(Envios, 1);
+    EXPECT_EQ(Para, (QStringList { QStringLiteral("a@x.com"), QStringLiteral("Silva; Jr <s@x.com>") }));
+    EXPECT_EQ(Copia, cc);
+    EXPECT_EQ(Assunto, u"Sua NFC-e");
+    EXPECT_EQ(Corpo, u"<b>Obrigado</b> pela compra\r\nLoja");
+    EXPECT_EQ(Alternativo, u"Obrigado pela compra\r\nLoja");
+    ASSERT_EQ(Anexos.size(), 2);
+    EXPECT_EQ(Anexos[0].Nome, u"3526-nfe.xml");
+    EXPECT_EQ(Anexos[0].Dados, QByteArray("<nfeProc/>"));
+    EXPECT_EQ(Anexos[1].Arquivo, pdf);
+
+    // Without ";" the comma separates; a second mail starts clean.
+    dfe.EnviarEmail(QStringLiteral("a@x.com,b@y.com"), QStringLiteral("2"), nullptr, nullptr, nullptr, nullptr, {});
+    EXPECT_EQ(Para, (QStringList { QStringLiteral("a@x.com"), QStringLiteral("b@y.com") }));
+    EXPECT_TRUE(Anexos.isEmpty());
+    EXPECT_TRUE(Corpo.isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // HTTPS posting against a local server on 127.0.0.1 that asks for the client certificate.
 #include "fiscal/nfce/FscDFeCapicom.h"
+#include "fiscal/nfce/FscDFeHttp.h"
 #include "fiscal/nfce/FscDFeOpenSSL.h"
 #include "tests/support/DFeTeste.h"
 
@@ -62,6 +63,7 @@ TEST_P(TransporteTeste, SucessoComCertificadoDoClienteECabecalhos)
         EXPECT_EQ(servidor.Cabecalho("SOAPAction"),
             QByteArray("\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\""));
         EXPECT_TRUE(servidor.Cabecalhos.startsWith("POST /ws/NFeAutorizacao4.asmx HTTP/1.1\r\n"));
+        EXPECT_EQ(servidor.Cabecalho("User-Agent"), QByteArray("Tivenco/" TIVENCO_VERSAO));
         EXPECT_EQ(servidor.Corpo, kEnvelope); // the UTF-8 bytes as they were
     }
 }
@@ -163,6 +165,90 @@ TEST(Transporte, CapicomEmbrulhaAFalhaDoPostadorCapicomSoapRepassa)
             EXPECT_EQ(ssl.HTTPResultCode(), 0); // this transport reports no codes
         }
     }
+}
+
+TEST(LeitorHttp, RespostasDelimitadasDeCadaForma)
+{
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+        bool fecha; // the peer closes after the bytes
+        int status;
+        QByteArray corpo;
+        bool manter;
+    } casos[] = {
+        { "Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcde", false, 200, "abcde", true },
+        { "chunked com extensão e trailer",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=1\r\nabc\r\nA\r\n0123456789\r\n0\r\nT: v\r\n\r\n",
+            false, 200, "abc0123456789", true },
+        { "100 antes da resposta", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 Erro\r\nContent-Length: 2\r\n\r\nxy",
+            false, 500, "xy", true },
+        { "Connection: close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nz", false, 200, "z",
+            false },
+        { "até o fim da conexão", "HTTP/1.0 200 OK\r\n\r\n<r/>", true, 200, "<r/>", false },
+        { "HTTP/1.0 keep-alive", "HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n", false, 200,
+            "", true },
+        { "sem texto de motivo", "HTTP/1.1 204\r\n\r\n", false, 204, "", true },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // All at once and one byte at a time read the same.
+        for (bool aos_poucos : { false, true }) {
+            TDFeHttpLeitor l;
+            if (aos_poucos)
+                for (char b : c.bytes)
+                    l.Alimentar(QByteArray(1, b));
+            else
+                l.Alimentar(c.bytes);
+            if (c.fecha) {
+                EXPECT_EQ(l.Estado(), TDFeHttpLeitor::Lendo);
+                l.FimDaConexao();
+            }
+            ASSERT_EQ(l.Estado(), TDFeHttpLeitor::Completo) << l.Motivo().toStdString();
+            EXPECT_EQ(l.Status(), c.status);
+            EXPECT_EQ(l.Corpo(), c.corpo);
+            EXPECT_EQ(l.ManterConexao(), c.manter);
+        }
+    }
+}
+
+TEST(LeitorHttp, RespostasMalFormadasOuCortadasSaoInvalidas)
+{
+    const struct {
+        QByteArray bytes;
+        bool fecha;
+    } casos[] = {
+        { "HTTP/1.1 2x0 OK\r\n\r\n", false },
+        { "SSH-2.0-x\r\n\r\n", false },
+        { "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false },
+        { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nab", false },
+        { "HTTP/1.1 200 OK\r\nsem dois pontos\r\n\r\n", false },
+        { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false },
+        { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY", false },
+        { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\n", false },
+        { "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nab", false }, // more than announced
+        { "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true }, // cut short
+        { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", true },
+        { "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", false }, // beyond any answer
+        { "HTTP/1.1 200", true },
+        { "", true },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        TDFeHttpLeitor l;
+        l.Alimentar(c.bytes);
+        if (c.fecha)
+            l.FimDaConexao();
+        EXPECT_EQ(l.Estado(), TDFeHttpLeitor::Invalido);
+        EXPECT_FALSE(l.ManterConexao());
+        EXPECT_FALSE(l.Motivo().isEmpty());
+    }
+    // A header that never ends is refused instead of filling memory.
+    TDFeHttpLeitor l;
+    l.Alimentar("HTTP/1.1 200 OK\r\n");
+    for (int i = 0; i < 100 && l.Estado() == TDFeHttpLeitor::Lendo; ++i)
+        l.Alimentar("X: " + QByteArray(1024, 'a') + "\r\n");
+    EXPECT_EQ(l.Estado(), TDFeHttpLeitor::Invalido);
 }
 
 } // namespace

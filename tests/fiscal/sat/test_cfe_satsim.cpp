@@ -1,10 +1,10 @@
 // The documents against the simulated SAT device: the application's part the writer produces is
 // accepted, the signed CF-e it returns is read back and saved unchanged (its signature still
 // checks), and the cancellation request built from it cancels the sale.
-#include "tests/support/SatSimTeste.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "tests/support/SatSimTeste.h"
 
 #include <QFile>
 #include <dlfcn.h>
@@ -135,7 +135,7 @@ TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
     const QByteArray recebido = QByteArray::fromBase64(r[6].toLatin1());
     cfe.SetXMLString(recebido);
 
-    EXPECT_EQ(QStringLiteral("CFe") + cfe.infCFe.ID, r[9]);
+    EXPECT_EQ(QStringLiteral("CFe") + cfe.infCFe.ID, r[8]);
     EXPECT_EQ(cfe.ide.nCFe, 1);
     EXPECT_EQ(cfe.Emit.CNPJ, QLatin1String(kCNPJEmitente));
     EXPECT_EQ(cfe.Dest.CNPJCPF, QStringLiteral("12345678909"));
@@ -146,7 +146,7 @@ TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
     EXPECT_EQ(cfe.Det.Items(1).Prod.vProd, Currency(13.99)); // 3.333 x 4.199 cut to cents
     EXPECT_EQ(cfe.Total.vCFe, Currency(23.47));
     EXPECT_EQ(cfe.Pagto.vTroco, Currency(6.53));
-    EXPECT_EQ(QString::number(cfe.Total.vCFe.ToDouble(), 'f', 2), r[10]);
+    EXPECT_EQ(QString::number(cfe.Total.vCFe.ToDouble(), 'f', 2), r[9]);
     EXPECT_FALSE(cfe.signature.SignatureValue.isEmpty());
 
     QTemporaryDir dir;
@@ -176,10 +176,10 @@ TEST(TCFeSatSim, SaleIssuedReadSavedAndCancelled)
     ASSERT_EQ(rc[1], "07000") << rc.join(QLatin1Char('|')).toStdString();
     canc.SetXMLString(QByteArray::fromBase64(rc[6].toLatin1()));
     EXPECT_EQ(canc.infCFe.chCanc, QString::fromLatin1(chave));
-    EXPECT_EQ(QStringLiteral("CFe") + canc.infCFe.ID, rc[9]);
+    EXPECT_EQ(QStringLiteral("CFe") + canc.infCFe.ID, rc[8]);
     EXPECT_EQ(canc.ide.nCFe, 2);
     EXPECT_EQ(canc.Total.vCFe, Currency(23.47));
-    EXPECT_EQ(canc.signature.URI, QStringLiteral("#") + rc[9]);
+    EXPECT_EQ(canc.signature.URI, QStringLiteral("#") + rc[8]);
 }
 
 TEST(TCFeSatSim, CharactersOutsideLatin1ComeBackSignedAsSent)

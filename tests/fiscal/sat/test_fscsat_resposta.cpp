@@ -30,8 +30,8 @@ const CasoResposta kRespostas[] = {
         "Código de ativação inválido", 0, "", 6 },
     { "three digits and a letter is the message", "5|07002|123A|x|y", 5, 7002, 0, "123A", 0, "y", 5 },
     { "five digits is the message", "5|07002|12345|x|y", 5, 7002, 0, "12345", 0, "y", 5 },
-    { "cancellation accepted", "9|07000|0000|Cupom cancelado com sucesso|||PD94|20261212102900|000002|CFe1|34.00||Q", 9,
-        7000, 0, "Cupom cancelado com sucesso", 0, "", 13 },
+    { "cancellation accepted", "9|07000|0000|Cupom cancelado com sucesso|||PD94|20261212102900|CFe1|34.00||Q", 9, 7000,
+        0, "Cupom cancelado com sucesso", 0, "", 12 },
     { "query", "19|08000|SAT em operação||", 19, 8000, 0, "SAT em operação", 0, "", 5 },
     { "end-to-end test", "20|09000|Emitido com sucesso|||PD94bWw=|20261212100000|000000|CFe35", 20, 9000, 0,
         "Emitido com sucesso", 0, "", 9 },
@@ -102,7 +102,7 @@ QString Status28(const QString& estado)
 {
     return "4|10000|Resposta com sucesso|||900004019|IPFIX|10.0.0.7|00:1A:2B:3C:4D:5E|255.0.0.0|10.0.0.1|10.0.0.2|"
            "10.0.0.3|NAO_CONECTADO|medio|4 GB|12 KB|20261212100501|01.00.00|00.07|3526A|3526I|3526F|"
-           "20261212100000|20261211080000|20260101000000|20310101000000|"
+           "20261212100000|20261211080000|20260101|20310101|"
         + estado;
 }
 

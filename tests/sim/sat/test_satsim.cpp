@@ -120,12 +120,16 @@ TEST_F(SatSim, AcceptedSaleIsCompletedSignedAndAnsweredInTheSaleLayout)
 {
     dev.Controle("relogio=20261212100000\ncNF=123456\nemit.xMun=SÃO JOSÉ\n");
     AtivarEVincular();
-    const QStringList r = Campos(sat.EnviarDadosVenda(777, kCodigoAtivacao, VendaXml().constData()));
-    ASSERT_EQ(r.size(), 13) << r.join('|').toStdString();
-    EXPECT_EQ(r.mid(0, 6), (QStringList { "777", "06000", "0000", "Emitido com sucesso", "", "" }));
-    EXPECT_EQ(
-        r.mid(7, 5), (QStringList { "20261212100000", "000001", QString("CFe") + kChavePrimeiraVenda, "34.00", "" }));
-    EXPECT_EQ(r[12].size(), 344); // RSA 2048 signature in Base64
+    const QString linha = QString::fromUtf8(sat.EnviarDadosVenda(777, kCodigoAtivacao, VendaXml().constData()));
+    const QStringList r = linha.split(QLatin1Char('|'));
+    // The published sale layout, twelve fields: session, code, error code, message, tax-authority
+    // code and message, the CF-e in Base64, its moment, the key, the total, the consumer, the QR
+    // signature; the CF-e number is in the key only.
+    ASSERT_EQ(r.size(), 12) << linha.toStdString();
+    EXPECT_EQ(linha,
+        "777|06000|0000|Emitido com sucesso|||" + r[6] + "|20261212100000|CFe" + kChavePrimeiraVenda + "|34.00||"
+            + r[11]);
+    EXPECT_EQ(r[11].size(), 344); // RSA 2048 signature in Base64
 
     const QByteArray xml = QByteArray::fromBase64(r[6].toLatin1());
     const QByteArray cert = [] {
@@ -209,7 +213,7 @@ TEST_F(SatSim, AcceptedSaleIsCompletedSignedAndAnsweredInTheSaleLayout)
     BIO_free(bio);
     ASSERT_NE(key, nullptr);
     const QByteArray dados = QByteArray(kChavePrimeiraVenda) + "20261212100000" + "34.00" + "" + kSignAC;
-    const QByteArray sig = QByteArray::fromBase64(r[12].toLatin1());
+    const QByteArray sig = QByteArray::fromBase64(r[11].toLatin1());
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key);
     EXPECT_EQ(EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.constData()), size_t(sig.size()),
@@ -218,9 +222,9 @@ TEST_F(SatSim, AcceptedSaleIsCompletedSignedAndAnsweredInTheSaleLayout)
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(key);
 
-    // The next sale takes the next number.
+    // The next sale takes the next number (nCFe, digits 32 to 37 of the key; remainder 8 -> 3).
     const QStringList r2 = Campos(sat.EnviarDadosVenda(778, kCodigoAtivacao, VendaXml().constData()));
-    EXPECT_EQ(r2[8], "000002");
+    EXPECT_EQ(r2[8], "CFe35261244555666000199599000040190000021234563");
 }
 
 TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
@@ -275,7 +279,8 @@ TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
         EXPECT_TRUE(r[3].contains(esperado)) << c.nome << ": " << r[3].toStdString();
     }
     // No refused sale took a number.
-    EXPECT_EQ(Campos(sat.EnviarDadosVenda(200, kCodigoAtivacao, VendaXml().constData()))[8], "000001");
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(200, kCodigoAtivacao, VendaXml().constData()))[8],
+        QString("CFe") + kChavePrimeiraVenda);
 }
 
 TEST_F(SatSim, CancellationOfTheLastSaleWithinThirtyMinutes)
@@ -283,7 +288,7 @@ TEST_F(SatSim, CancellationOfTheLastSaleWithinThirtyMinutes)
     AtivarEVincular();
     const QStringList venda = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, VendaXml().constData()));
     ASSERT_EQ(venda[1], "06000");
-    const QByteArray chave = venda[9].toLatin1();
+    const QByteArray chave = venda[8].toLatin1();
 
     EXPECT_EQ(
         Campos(sat.CancelarUltimaVenda(4, "errado", chave.constData(), CancelamentoXml(chave).constData())).mid(1, 3),
@@ -295,13 +300,16 @@ TEST_F(SatSim, CancellationOfTheLastSaleWithinThirtyMinutes)
 
     // 29 minutes later it is still in time.
     dev.Controle("relogio=20261212102900\ncNF=123456\n");
-    r = Campos(sat.CancelarUltimaVenda(6, kCodigoAtivacao, chave.constData(), CancelamentoXml(chave).constData()));
-    ASSERT_EQ(r.size(), 13) << r.join('|').toStdString();
-    EXPECT_EQ(r.mid(0, 4), (QStringList { "6", "07000", "0000", "Cupom cancelado com sucesso" }));
-    // The cancellation takes the next number: nCFe 000002, its own key and check digit
-    // (remainder 8 -> 3).
-    EXPECT_EQ(r.mid(7, 4),
-        (QStringList { "20261212102900", "000002", "CFe35261244555666000199599000040190000021234563", "34.00" }));
+    const QString linha = QString::fromUtf8(
+        sat.CancelarUltimaVenda(6, kCodigoAtivacao, chave.constData(), CancelamentoXml(chave).constData()));
+    r = linha.split(QLatin1Char('|'));
+    // The published cancellation layout, twelve fields like the sale's. The cancellation takes
+    // the next number: nCFe 000002, its own key and check digit (remainder 8 -> 3).
+    ASSERT_EQ(r.size(), 12) << linha.toStdString();
+    EXPECT_EQ(linha,
+        "6|07000|0000|Cupom cancelado com sucesso|||" + r[6]
+            + "|20261212102900|CFe35261244555666000199599000040190000021234563|34.00||" + r[11]);
+    EXPECT_EQ(r[11].size(), 344);
     const QByteArray canc = QByteArray::fromBase64(r[6].toLatin1());
     EXPECT_TRUE(canc.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFeCanc><infCFe "
                                 "Id=\"CFe35261244555666000199599000040190000021234563\" versao=\"0.07\" "
@@ -323,7 +331,7 @@ TEST_F(SatSim, CancellationOfTheLastSaleWithinThirtyMinutes)
 TEST_F(SatSim, CancellationAfterThirtyMinutesIsRefused)
 {
     AtivarEVincular();
-    const QByteArray chave = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, VendaXml().constData()))[9].toLatin1();
+    const QByteArray chave = Campos(sat.EnviarDadosVenda(3, kCodigoAtivacao, VendaXml().constData()))[8].toLatin1();
     dev.Controle("relogio=20261212103001\n");
     const QStringList r
         = Campos(sat.CancelarUltimaVenda(4, kCodigoAtivacao, chave.constData(), CancelamentoXml(chave).constData()));
@@ -346,12 +354,14 @@ TEST_F(SatSim, SessionQueryAnswersTheStoredLine)
 TEST_F(SatSim, StatusBlockingAndNetwork)
 {
     AtivarEVincular();
-    QStringList r = Campos(sat.ConsultarStatusOperacional(5, kCodigoAtivacao));
-    ASSERT_EQ(r.size(), 28) << r.join('|').toStdString();
-    EXPECT_EQ(r.mid(1, 2), (QStringList { "10000", "Resposta com sucesso" }));
-    EXPECT_EQ(r[5], "900004019");
-    EXPECT_EQ(r[6], "DHCP");
-    EXPECT_EQ(r[27], "0");
+    // The published status layout, 28 fields; the certificate's issue and expiry are days
+    // (YYYYMMDD), every other moment YYYYMMDDhhmmss. No sale yet: no keys.
+    const QString status = QString::fromUtf8(sat.ConsultarStatusOperacional(5, kCodigoAtivacao));
+    EXPECT_EQ(status,
+        "5|10000|Resposta com sucesso|||900004019|DHCP|192.168.1.50|00:1A:2B:3C:4D:5E|255.255.255.0|192.168.1.1|"
+        "192.168.1.1|8.8.8.8|CONECTADO|ALTO|4 GB|0 KB|20261212100000|01.00.00|00.07||||20261212100000|"
+        "20261212100000|20261212|20311212|0");
+    QStringList r = status.split(QLatin1Char('|'));
 
     EXPECT_EQ(Campos(sat.BloquearSAT(6, kCodigoAtivacao))[1], "16000");
     EXPECT_EQ(Campos(sat.ConsultarStatusOperacional(7, kCodigoAtivacao))[27], "2");
@@ -377,14 +387,20 @@ TEST_F(SatSim, StatusBlockingAndNetwork)
 TEST_F(SatSim, EndToEndTestAndLogsAndCodeChange)
 {
     AtivarEVincular();
-    QStringList r = Campos(sat.TesteFimAFim(20, kCodigoAtivacao, VendaXml().constData()));
-    ASSERT_EQ(r.size(), 9) << r.join('|').toStdString();
-    EXPECT_EQ(r.mid(1, 2), (QStringList { "09000", "Emitido com sucesso" }));
+    const QString linha = QString::fromUtf8(sat.TesteFimAFim(20, kCodigoAtivacao, VendaXml().constData()));
+    QStringList r = linha.split(QLatin1Char('|'));
+    // The published end-to-end layout keeps nine fields, its document number among them (a
+    // test takes number 0: key check digit 8).
+    ASSERT_EQ(r.size(), 9) << linha.toStdString();
+    EXPECT_EQ(linha,
+        "20|09000|Emitido com sucesso|||" + r[5]
+            + "|20261212100000|000000|CFe35261244555666000199599000040190000001234568");
     const QByteArray teste = QByteArray::fromBase64(r[5].toLatin1());
     EXPECT_TRUE(teste.contains("<nCFe>000000</nCFe>"));
     EXPECT_TRUE(AssinaturaConfere(teste));
     // A test issues no sale: the first sale still takes number 1.
-    EXPECT_EQ(Campos(sat.EnviarDadosVenda(21, kCodigoAtivacao, VendaXml().constData()))[8], "000001");
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(21, kCodigoAtivacao, VendaXml().constData()))[8],
+        QString("CFe") + kChavePrimeiraVenda);
 
     r = Campos(sat.ExtrairLogs(22, kCodigoAtivacao));
     ASSERT_GE(r.size(), 6);

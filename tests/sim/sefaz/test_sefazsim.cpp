@@ -3,6 +3,8 @@
 #include "fiscal/nfce/FscDFeWebService.h"
 #include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/nfce/dfeRetornosNFe.h"
+#include "fiscal/xml/dfeAuxiliar.h"
+#include "platform/sys/DateTime.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DFeTeste.h"
 
@@ -63,18 +65,7 @@ protected:
     void SetUp() override
     {
         SetProgramFolder(pasta.path());
-        const QString certificado = GravarTemp(QStringLiteral("sefazsim-cert.pem"), Pki().Servidor127.CertPEM);
-        const QString chave = GravarTemp(QStringLiteral("sefazsim-chave.pem"), Pki().Servidor127.ChavePEM);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TIVENCO_SEFAZSIM_DIR"), estado());
-        sim.setProcessEnvironment(env);
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/sefazsim"),
-            { QStringLiteral("--cert"), certificado, QStringLiteral("--key"), chave, QStringLiteral("--ca"),
-                Pki().CA.ArquivoCertPEM, QStringLiteral("--schemas"), PastaSchemas() });
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
-        ASSERT_TRUE(sim.readLine().startsWith("PORTA "));
+        ASSERT_NO_FATAL_FAILURE(Iniciar());
 
         TConfiguracoes* c = dfe.Configuracoes();
         c->Geral()->SetSSLLib(libOpenSSL);
@@ -93,6 +84,26 @@ protected:
         sim.waitForFinished(3000);
         SetProgramFolder(QString());
     }
+    // A second start on the same port is the same authority restarted.
+    void Iniciar(quint16 porta = 0)
+    {
+        const QString certificado = GravarTemp(QStringLiteral("sefazsim-cert.pem"), Pki().Servidor127.CertPEM);
+        const QString chave = GravarTemp(QStringLiteral("sefazsim-chave.pem"), Pki().Servidor127.ChavePEM);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TIVENCO_SEFAZSIM_DIR"), estado());
+        sim.setProcessEnvironment(env);
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/sefazsim"),
+            { QStringLiteral("--cert"), certificado, QStringLiteral("--key"), chave, QStringLiteral("--ca"),
+                Pki().CA.ArquivoCertPEM, QStringLiteral("--schemas"), PastaSchemas(), QStringLiteral("--port"),
+                QString::number(porta) });
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
+        const QByteArray linha = sim.readLine();
+        ASSERT_TRUE(linha.startsWith("PORTA "));
+        Porta = quint16(linha.mid(6).trimmed().toUInt());
+    }
+    quint16 Porta = 0;
     QString estado() const { return pasta.path() + QStringLiteral("/sefaz"); }
     void Falha(const QByteArray& linhas)
     {
@@ -112,6 +123,93 @@ protected:
         ws.Mensagem = dfeNFe::TextoEnviNFe(QStringLiteral("4.00"), lote, true, sincrono, { nota });
         EXPECT_TRUE(ws.Executar());
         return ws.RetWS();
+    }
+
+    QByteArray Chamar(const char* servico, const char* chave, const char* sufixo, const QByteArray& mensagem)
+    {
+        TServicoTeste ws(&dfe, servico, chave, sufixo);
+        ws.Mensagem = mensagem;
+        EXPECT_TRUE(ws.Executar());
+        return ws.RetWS();
+    }
+    // The answer as the authority's published schema describes it.
+    QString ErrosDeSchema(const QByteArray& resposta, const char* schema)
+    {
+        QString erro;
+        return dfe.SSL().Validar(resposta, PastaSchemas() + QLatin1String(schema), erro) ? QString() : erro;
+    }
+    void Arquivo(const QString& nome, const QByteArray& linhas)
+    {
+        QFile f(estado() + u'/' + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\n" + linhas);
+    }
+    // The note's protocol number, after a synchronous authorisation that must succeed.
+    QString Autorizada(const QByteArray& nota)
+    {
+        dfeNFe::TRetConsReciNFe p;
+        p.Leitor.Arquivo = "<retConsReciNFe><cStat>104</cStat>" + Autorizar(nota, true) + "</retConsReciNFe>";
+        EXPECT_TRUE(p.LerXML());
+        if (p.ProtNFe.size() != 1)
+            return {};
+        EXPECT_EQ(p.ProtNFe[0].cStat, 100);
+        return p.ProtNFe[0].nProt;
+    }
+    // Voiding through the request writer, signed as the program signs it.
+    QByteArray Inutilizar(int ini, int fin, bool adulterar = false)
+    {
+        dfeNFe::TinutNFe inu;
+        inu.tpAmb = taHomologacao;
+        inu.cUF = 35;
+        inu.ano = 2026;
+        inu.CNPJ = QStringLiteral("12345678000195");
+        inu.modelo = 65;
+        inu.serie = 1;
+        inu.nNFIni = ini;
+        inu.nNFFin = fin;
+        inu.xJust = QStringLiteral("Numeracao pulada por falha");
+        inu.Versao = QStringLiteral("4.00");
+        EXPECT_TRUE(inu.GerarXML());
+        QByteArray assinado
+            = dfe.SSL().Assinar(inu.Gerador.ArquivoFormatoXML, QStringLiteral("inutNFe"), QStringLiteral("infInut"));
+        if (adulterar)
+            assinado.replace("pulada", "perdida");
+        return Chamar("NFeInutilizacao4", "NfeInutilizacao", "ped-inu", assinado.mid(assinado.indexOf("<inutNFe")));
+    }
+    // A cancellation through the event writer; each event signed by itself, then put in the batch.
+    QByteArray Cancelar(const QString& nProt, bool adulterar = false)
+    {
+        TimeZoneConf().SetModoDeteccao(tzDFE);
+        dfeNFe::TEventoNFe ev;
+        ev.idLote = 7;
+        ev.Versao = QStringLiteral("1.00");
+        dfeNFe::TInfEvento& e = ev.AdicionarEvento().InfEvento;
+        e.TpEvento = teCancelamento;
+        e.tpAmbiente = taHomologacao;
+        e.CNPJ = QStringLiteral("12345678000195");
+        e.Chave = QString::fromLatin1(kId.mid(3));
+        e.DataEvento = TDateTime::FromQDateTime(QDateTime::currentDateTimeUtc().addSecs(-3 * 3600));
+        e.nSeqEvento = 1;
+        e.DetEvento.nProt = nProt;
+        e.DetEvento.xJust = QStringLiteral("Venda cancelada pelo cliente");
+        const bool ok = ev.GerarXML();
+        TimeZoneConf().SetModoDeteccao(tzSistema);
+        EXPECT_TRUE(ok) << ev.Gerador.ListaDeAlertas.join(u'|').toStdString();
+        QByteArray lote = ev.Gerador.ArquivoFormatoXML;
+        const qsizetype i = lote.indexOf("<evento"), f = lote.indexOf("</evento>") + 9;
+        QByteArray assinado
+            = dfe.SSL().Assinar(lote.mid(i, f - i), QStringLiteral("evento"), QStringLiteral("infEvento"));
+        assinado = assinado.mid(assinado.indexOf("<evento"));
+        if (adulterar)
+            assinado.replace("pelo cliente", "pela loja");
+        return Chamar("NFeRecepcaoEvento4", "RecepcaoEvento", "ped-eve", lote.left(i) + assinado + lote.mid(f));
+    }
+    QByteArray Situacao()
+    {
+        return Chamar("NFeConsultaProtocolo4", "NfeConsultaProtocolo", "ped-sit",
+            "<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+            "<xServ>CONSULTAR</xServ><chNFe>"
+                + kId.mid(3) + "</chNFe></consSitNFe>");
     }
 
     QTemporaryDir pasta;
@@ -143,6 +241,7 @@ TEST_F(SefazSimTeste, StatusPorTLSMutuoERegistroDaChamada)
     EXPECT_TRUE(registro.startsWith("PATH /H/SP/ws/NFeStatusServico4.asmx\nACTION "
                                     "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeResultMsg\n"));
     EXPECT_TRUE(registro.contains("<xServ>STATUS</xServ>"));
+    EXPECT_TRUE(registro.contains("\r\nUser-Agent: Tivenco/" TIVENCO_VERSAO "\r\n")) << registro.toStdString();
 
     // Forced answers and the production section refusing a homologation request.
     Falha("[cStat]\nNFeStatusServico4=108\n");
@@ -156,6 +255,56 @@ TEST_F(SefazSimTeste, StatusPorTLSMutuoERegistroDaChamada)
     r.Leitor.Arquivo = Status(dfe, 2);
     ASSERT_TRUE(r.LerXml());
     EXPECT_EQ(r.cStat, 252);
+}
+
+QByteArray LinhaDoRegistro(const QString& arquivo, const QByteArray& inicio)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(inicio))
+            return l.trimmed();
+    return {};
+}
+
+TEST_F(SefazSimTeste, ChamadasSeguidasUsamAMesmaConexaoSoDoMesmoCertificado)
+{
+    Status(dfe);
+    Status(dfe);
+    TFscDFe outra; // another company: its calls must never ride on the first one's session
+    outra.Configuracoes()->Geral()->SetSSLLib(libOpenSSL);
+    outra.Configuracoes()->Geral()->Salvar = false;
+    outra.Configuracoes()->Certificados()->SetArquivoPFX(Pki().OutraEmpresa.ArquivoPfx);
+    outra.Configuracoes()->Certificados()->SetSenha(Pki().Senha);
+    outra.Configuracoes()->Certificados()->SetArquivoCA(Pki().CA.ArquivoCertPEM);
+    outra.Configuracoes()->WebServices()->SetUF(QStringLiteral("SP"));
+    outra.Configuracoes()->WebServices()->SetAmbiente(taHomologacao);
+    outra.Configuracoes()->Arquivos()->SetIniServicos(estado() + QStringLiteral("/servicos.ini"));
+    Status(outra);
+    Status(dfe);
+    const QStringList log = Log();
+    ASSERT_EQ(log.size(), 4);
+    QList<QByteArray> conexoes;
+    for (const QString& a : log)
+        conexoes << LinhaDoRegistro(estado() + QStringLiteral("/log/") + a, "CONEXAO ");
+    EXPECT_EQ(conexoes[0], conexoes[1]);
+    EXPECT_NE(conexoes[2], conexoes[0]);
+    EXPECT_EQ(conexoes[3], conexoes[0]);
+}
+
+TEST_F(SefazSimTeste, ConexaoQueOServidorFechouNaoLevaOPedido)
+{
+    dfeNFe::TRetConsStatServ r;
+    r.Leitor.Arquivo = Status(dfe);
+    ASSERT_TRUE(r.LerXml());
+    sim.kill(); // the idle connection the client keeps is now dead
+    sim.waitForFinished(3000);
+    ASSERT_NO_FATAL_FAILURE(Iniciar(Porta));
+    r.Leitor.Arquivo = Status(dfe);
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.cStat, 107);
+    EXPECT_EQ(Log().size(), 2);
 }
 
 TEST_F(SefazSimTeste, SemCertificadoDoClienteNaoHaConversa)
@@ -292,6 +441,201 @@ TEST_F(SefazSimTeste, AtrasoAlemDoTempoLimiteDoCliente)
     t.start();
     EXPECT_ANY_THROW(ws.Executar());
     EXPECT_LT(t.elapsed(), 2400);
+}
+
+TEST_F(SefazSimTeste, InutilizacaoRepetidaSobrepostaEComNumeroUsado)
+{
+    ASSERT_FALSE(Autorizada(NotaAssinada()).isEmpty()); // number 123 is used
+
+    dfeNFe::TRetInutNFe r;
+    r.Leitor.Arquivo = Inutilizar(124, 130);
+    EXPECT_EQ(ErrosDeSchema(r.Leitor.Arquivo, "retInutNFe_v4.00.xsd"), QString());
+    ASSERT_TRUE(r.LerXml()) << r.Leitor.Arquivo.toStdString();
+    EXPECT_EQ(r.cStat, 102);
+    EXPECT_EQ(r.xMotivo, u"Inutilizacao de numero homologado");
+    EXPECT_EQ(r.nProt.size(), 15);
+    EXPECT_EQ(r.tpAmb, taHomologacao);
+    EXPECT_EQ(r.cUF, 35);
+    // The request is echoed.
+    EXPECT_EQ(r.ano, 26);
+    EXPECT_EQ(r.CNPJ, u"12345678000195");
+    EXPECT_EQ(r.Modelo, 65);
+    EXPECT_EQ(r.Serie, 1);
+    EXPECT_EQ(r.nNFIni, 124);
+    EXPECT_EQ(r.nNFFin, 130);
+    EXPECT_TRUE(r.Leitor.Arquivo.contains("<infInut Id=\"ID" + r.nProt.toLatin1() + "\">"));
+    const QString nProt = r.nProt;
+
+    // The same request again answers with the voiding already made.
+    r.Leitor.Arquivo = Inutilizar(124, 130);
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.cStat, 563);
+    EXPECT_EQ(r.nProt, nProt);
+    EXPECT_EQ(r.nNFIni, 124);
+
+    const struct {
+        int ini, fin;
+        bool adulterar;
+        int cStat;
+    } casos[] = {
+        { 120, 123, false, 241 }, // 123 was authorised
+        { 126, 140, false, 256 }, // overlaps the voided range
+        { 200, 210, true, 297 }, // the signed justification changed
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cStat);
+        r.Leitor.Arquivo = Inutilizar(c.ini, c.fin, c.adulterar);
+        EXPECT_EQ(ErrosDeSchema(r.Leitor.Arquivo, "retInutNFe_v4.00.xsd"), QString());
+        ASSERT_TRUE(r.LerXml());
+        EXPECT_EQ(r.cStat, c.cStat);
+        EXPECT_TRUE(r.nProt.isEmpty());
+    }
+}
+
+TEST_F(SefazSimTeste, NotaDeNumeroInutilizadoERecusada)
+{
+    dfeNFe::TRetInutNFe r;
+    r.Leitor.Arquivo = Inutilizar(120, 125);
+    ASSERT_TRUE(r.LerXml());
+    ASSERT_EQ(r.cStat, 102);
+    dfeNFe::TRetConsReciNFe p;
+    p.Leitor.Arquivo = "<retConsReciNFe><cStat>104</cStat>" + Autorizar(NotaAssinada(), true) + "</retConsReciNFe>";
+    ASSERT_TRUE(p.LerXML());
+    ASSERT_EQ(p.ProtNFe.size(), 1);
+    EXPECT_EQ(p.ProtNFe[0].cStat, 206);
+}
+
+TEST_F(SefazSimTeste, CancelamentoDuplicidadeESituacaoComOEvento)
+{
+    const QString nProtNota = Autorizada(NotaAssinada());
+    ASSERT_FALSE(nProtNota.isEmpty());
+
+    dfeNFe::TRetEventoNFe r;
+    r.Leitor.Arquivo = Cancelar(nProtNota);
+    EXPECT_EQ(ErrosDeSchema(r.Leitor.Arquivo, "retEnvEventoCancNFe_v1.00.xsd"), QString());
+    ASSERT_TRUE(r.LerXml()) << r.Leitor.Arquivo.toStdString();
+    EXPECT_EQ(r.cStat, 128);
+    EXPECT_EQ(r.idLote, 7);
+    EXPECT_EQ(r.cOrgao, 35);
+    ASSERT_EQ(r.retEvento.size(), 1);
+    const dfeNFe::TRetInfEvento& e = r.retEvento[0].RetInfEvento;
+    EXPECT_EQ(e.cStat, 135);
+    EXPECT_EQ(e.xMotivo, u"Evento registrado e vinculado a NF-e");
+    EXPECT_EQ(e.chNFe, QString::fromLatin1(kId.mid(3)));
+    EXPECT_EQ(e.tpEvento, teCancelamento);
+    EXPECT_EQ(e.nSeqEvento, 1);
+    EXPECT_EQ(e.nProt.size(), 15);
+    EXPECT_EQ(e.Id, QStringLiteral("ID") + e.nProt);
+    const QString nProtEvento = e.nProt;
+
+    r.Leitor.Arquivo = Cancelar(nProtNota);
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.cStat, 128);
+    ASSERT_EQ(r.retEvento.size(), 1);
+    EXPECT_EQ(r.retEvento[0].RetInfEvento.cStat, 573);
+    EXPECT_TRUE(r.retEvento[0].RetInfEvento.nProt.isEmpty());
+
+    dfeNFe::TRetConsSitNFe s;
+    s.Leitor.Arquivo = Situacao();
+    EXPECT_EQ(ErrosDeSchema(s.Leitor.Arquivo, "retConsSitNFe_v4.00.xsd"), QString());
+    ASSERT_TRUE(s.LerXml()) << s.Leitor.Arquivo.toStdString();
+    EXPECT_EQ(s.cStat, 101);
+    EXPECT_EQ(s.xMotivo, u"Cancelamento de NF-e homologado");
+    EXPECT_EQ(s.protNFe.nProt, nProtNota);
+    EXPECT_EQ(s.protNFe.cStat, 100);
+    ASSERT_EQ(s.procEventoNFe.size(), 1u);
+    const dfeNFe::TRetEventoNFe& proc = *s.procEventoNFe[0].RetEventoNFe;
+    EXPECT_EQ(proc.InfEvento.Chave, QString::fromLatin1(kId.mid(3)));
+    EXPECT_EQ(proc.InfEvento.DetEvento.nProt, nProtNota);
+    EXPECT_EQ(proc.InfEvento.DetEvento.xJust, u"Venda cancelada pelo cliente");
+    ASSERT_EQ(proc.retEvento.size(), 1);
+    EXPECT_EQ(proc.retEvento[0].RetInfEvento.cStat, 135);
+    EXPECT_EQ(proc.retEvento[0].RetInfEvento.nProt, nProtEvento);
+    EXPECT_TRUE(proc.XML.contains("<Signature")); // the event as signed
+}
+
+TEST_F(SefazSimTeste, CancelamentosRecusadosEForaDePrazo)
+{
+    dfeNFe::TRetEventoNFe r;
+    auto codigo = [&](const QByteArray& resposta) {
+        r.Leitor.Arquivo = resposta;
+        EXPECT_EQ(ErrosDeSchema(resposta, "retEnvEventoCancNFe_v1.00.xsd"), QString());
+        return r.LerXml() && r.retEvento.size() == 1 ? r.retEvento[0].RetInfEvento.cStat : -1;
+    };
+    EXPECT_EQ(codigo(Cancelar(QStringLiteral("135260000000001"))), 494); // never sent
+
+    const QString nProt = Autorizada(NotaAssinada());
+    ASSERT_FALSE(nProt.isEmpty());
+    EXPECT_EQ(codigo(Cancelar(QStringLiteral("135269999999999"))), 222); // another protocol
+    EXPECT_EQ(codigo(Cancelar(nProt, true)), 297);
+
+    Arquivo(QStringLiteral("contribuinte.ini"), "PrazoCancelamentoMin=-1\n");
+    EXPECT_EQ(codigo(Cancelar(nProt)), 155);
+    dfeNFe::TRetConsSitNFe s;
+    s.Leitor.Arquivo = Situacao();
+    ASSERT_TRUE(s.LerXml());
+    EXPECT_EQ(s.cStat, 155);
+    EXPECT_EQ(s.procEventoNFe.size(), 1u);
+}
+
+TEST_F(SefazSimTeste, CancelamentoDeNotaDenegadaRecusado)
+{
+    Falha("[cStat]\nnota=110\n");
+    dfeNFe::TRetConsReciNFe p;
+    p.Leitor.Arquivo = "<retConsReciNFe><cStat>104</cStat>" + Autorizar(NotaAssinada(), true) + "</retConsReciNFe>";
+    ASSERT_TRUE(p.LerXML());
+    ASSERT_EQ(p.ProtNFe.size(), 1);
+    ASSERT_EQ(p.ProtNFe[0].cStat, 110);
+    dfeNFe::TRetConsSitNFe s;
+    s.Leitor.Arquivo = Situacao();
+    ASSERT_TRUE(s.LerXml());
+    EXPECT_EQ(s.cStat, 110); // the note's own situation
+    dfeNFe::TRetEventoNFe r;
+    r.Leitor.Arquivo = Cancelar(p.ProtNFe[0].nProt);
+    ASSERT_TRUE(r.LerXml());
+    ASSERT_EQ(r.retEvento.size(), 1);
+    EXPECT_EQ(r.retEvento[0].RetInfEvento.cStat, 580);
+}
+
+TEST_F(SefazSimTeste, EventoRegistradoSemVinculoQuandoForcado)
+{
+    const QString nProt = Autorizada(NotaAssinada());
+    ASSERT_FALSE(nProt.isEmpty());
+    Falha("[cStat]\nevento=136\n");
+    dfeNFe::TRetEventoNFe r;
+    r.Leitor.Arquivo = Cancelar(nProt);
+    ASSERT_TRUE(r.LerXml());
+    EXPECT_EQ(r.cStat, 128);
+    ASSERT_EQ(r.retEvento.size(), 1);
+    EXPECT_EQ(r.retEvento[0].RetInfEvento.cStat, 136);
+    EXPECT_EQ(r.retEvento[0].RetInfEvento.nProt.size(), 15);
+}
+
+// The QR code of an NFC-e, written by hand: key | QR version 2 | environment | CSC id | the SHA-1 of
+// those fields followed by the CSC, in upper-case hexadecimal.
+QByteArray NotaComQRCode(const QByteArray& hash)
+{
+    QByteArray nota = Nota();
+    nota.replace("</infNFe>",
+        "</infNFe><infNFeSupl><qrCode><![CDATA[https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p="
+        "35261212345678000195650010000001231123456784|2|2|1|"
+            + hash
+            + "]]></qrCode><urlChave>https://www.homologacao.nfce.fazenda.sp.gov.br/consulta</urlChave>"
+              "</infNFeSupl>");
+    return nota;
+}
+
+TEST_F(SefazSimTeste, HashDoQRCodeConferidoComOCSC)
+{
+    Arquivo(QStringLiteral("contribuinte.ini"), "CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=000001\n");
+    auto codigo = [&](const QByteArray& hash) {
+        const QByteArray nota = dfe.SSL().Assinar(NotaComQRCode(hash), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        dfeNFe::TRetConsReciNFe p;
+        p.Leitor.Arquivo = "<retConsReciNFe><cStat>104</cStat>" + Autorizar(nota, true) + "</retConsReciNFe>";
+        return p.LerXML() && p.ProtNFe.size() == 1 ? p.ProtNFe[0].cStat : -1;
+    };
+    EXPECT_EQ(codigo("1969891D15CD1B7EA4A010E751B9C74E67A70720"), 464); // made with another CSC
+    EXPECT_EQ(codigo("01CFCD619B332F6EFDCAC6B549FCDB1DDCD0119A"), 100);
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+-- CF-e SAT issuing: the fiscal documents kept under their key. A CF-e keeps the device's whole
+-- answer line (the signed CF-e in Base64 inside it); an NFC-e keeps its XML under "NFe" + key.
+
+-- One row per key, written only through NFE_XML_IU.
+CREATE TABLE NFE_XML (
+  CHAVE_NFE    VARCHAR(100) NOT NULL,
+  -- the operator's name (a user's name is at most 30 characters; room for more)
+  USUARIO      VARCHAR(50),
+  ARQUIVO_XML  BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_NFE_XML PRIMARY KEY (CHAVE_NFE)
+);
+
+-- A new key gets its row; a key already kept gets the new text and operator (one NFC-e is
+-- stored twice: signed, then authorised).
+SET TERM ^ ;
+CREATE PROCEDURE NFE_XML_IU (CHAVE VARCHAR(100), USUARIO VARCHAR(50), ARQUIVO BLOB SUB_TYPE TEXT)
+AS
+BEGIN
+  UPDATE OR INSERT INTO NFE_XML (CHAVE_NFE, USUARIO, ARQUIVO_XML)
+  VALUES (:CHAVE, :USUARIO, :ARQUIVO)
+  MATCHING (CHAVE_NFE);
+END^
+SET TERM ; ^

@@ -1,0 +1,478 @@
+// The main data module's SAT road: the SAT component, its network and its extract set up from the
+// company's configuration, and a closed order turned into the component's CF-e, with the
+// device's answer stored on the order and under its key.
+#include "app/uDmFsc.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "catalog/uDmProdutos.h"
+#include "fiscal/sat/FscSAT.h"
+#include "fiscal/sat/FscSATExtratoESCPOS.h"
+#include "fiscal/sat/FscSATExtratoFortesFr.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/CodePage.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "printing/FscPosPrinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPrinterInfo>
+#include <cmath>
+
+namespace {
+
+QString L(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+bool Sim(const QString& flag)
+{
+    return flag == QLatin1String("S");
+}
+
+// A stored small integer as an enumeration's ordinal (its low byte); one the enumeration does not
+// hold leaves the current value.
+template <class E> E Ordinal(int valor, int quantos, E atual)
+{
+    const int o = valor & 0xFF;
+    return o < quantos ? E(o) : atual;
+}
+
+// "0.07" or "0,07".
+double VersaoDoTexto(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = !t.isEmpty();
+    for (QChar c : t)
+        ok = ok && (c.isDigit() || c == QLatin1Char('.'));
+    const double v = ok ? t.toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(texto.trimmed()));
+    return v;
+}
+
+// The CST of a normal-regime item and the CSOSN of a Simples Nacional one, by the number of the
+// item's CST. Under Simples Nacional 10 goes as 900 (like 30 and 70) and 40 as 400 (like 41): the
+// CF-e has an ICMS group for those, none for 203 and 103.
+struct TCodigoICMS {
+    int n;
+    TdfeCSTIcms CST;
+    TdfeCSOSNIcms CSOSN;
+};
+const TCodigoICMS kCodigosICMS[] = {
+    { 0, cst00, csosn102 },
+    { 10, cst10, csosn900 },
+    { 20, cst20, csosn900 },
+    { 30, cst30, csosn900 },
+    { 40, cst40, csosn400 },
+    { 41, cst41, csosn400 },
+    { 45, cst45, csosn900 },
+    { 50, cst50, csosn900 },
+    { 51, cst51, csosn900 },
+    { 60, cst60, csosn500 },
+    { 70, cst70, csosn900 },
+    { 80, cst80, csosn900 },
+    { 81, cst81, csosn900 },
+    { 90, cst90, csosn900 },
+};
+
+// The PIS and COFINS codes in the order of their enumerations (pis01 ... pis99).
+const int kCodigosPisCofins[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 49, 50, 51, 52, 53, 54, 55, 56, 60, 61, 62, 63, 64, 65, 66,
+    67, 70, 71, 72, 73, 74, 75, 98, 99 };
+
+// The ordinal of the code typed in the column; -1 when none (the model's default stays). Digits
+// too many for an integer raise EConvertError.
+int OrdinalPisCofins(const QString& coluna)
+{
+    const QString digitos = SomenteNumeros(coluna).trimmed();
+    if (digitos.isEmpty())
+        return -2;
+    const int n = StrToInt(digitos);
+    for (int i = 0; i < int(std::size(kCodigosPisCofins)); ++i)
+        if (kCodigosPisCofins[i] == n)
+            return i;
+    return -1;
+}
+
+Currency Dinheiro(TField* f)
+{
+    return Currency(f->AsFloat());
+}
+
+// A transaction of the caller's own on the shared connection, under a tag not in use; rolled back
+// when it is left without a commit.
+class TTransacaoPropria {
+public:
+    TTransacaoPropria()
+    {
+        FDesc.TransactionID = 0x5A7;
+        while (gConexao->InTransaction(FDesc.TransactionID))
+            ++FDesc.TransactionID;
+        gConexao->StartTransaction(FDesc);
+    }
+    ~TTransacaoPropria()
+    {
+        try {
+            if (gConexao && gConexao->InTransaction(FDesc.TransactionID))
+                gConexao->Rollback(FDesc);
+        } catch (...) {
+            // The connection reports its own failure; the error that brought us here stands.
+        }
+    }
+    TTransacaoPropria(const TTransacaoPropria&) = delete;
+    TTransacaoPropria& operator=(const TTransacaoPropria&) = delete;
+    void Commit() { gConexao->Commit(FDesc); }
+
+private:
+    TTransactionDesc FDesc;
+};
+
+} // namespace
+
+// ---- Set-up ------------------------------------------------------------------------------
+
+void TDmPelgrum::AjustaFscSAT()
+{
+    TFscSAT* sat = DmFsc->FscSAT1;
+    TFscSATConfig* cfg = sat->Config();
+    TFscSATConfigArquivos* arq = sat->ConfigArquivos();
+
+    Dados_Empresa(gIDEmpresa);
+    Dados_DadosTecnicos();
+    const int crt = CdsEmpresaCRT->AsInteger();
+    const TdfeRegTrib regime = crt == 0 ? RTSimplesNacional : RTRegimeNormal;
+    const QString rateio = CdsEmpresaRATEIO_ISSQN->AsString();
+
+    const QString pastaVenda = ProgramFile(L("SAT/CFeVenda"));
+    const QString pastaCanc = ProgramFile(L("SAT/CFeCanc"));
+    const QString pastaEnvio = ProgramFile(L("SAT/Envio"));
+    for (const QString& pasta : { pastaVenda, pastaCanc, pastaEnvio })
+        QDir().mkpath(pasta); // a failure shows when a file is saved there
+
+    const TdfeTipoAmbiente ambiente = sAMBIENTE_SAT == 0 ? taProducao : taHomologacao;
+    sat->SetModelo(satDinamico_stdcall);
+    sat->SetArqLOG(sPATH_ARQ_LOG_SAT);
+    sat->SetNomeDLL(sNOME_DLL_SAT);
+    cfg->Setide_numeroCaixa(StrToInt(PAFECF->gCaixa));
+    cfg->Setide_tpAmb(ambiente);
+    cfg->Setide_CNPJ(CdsDadosTecnicosCNPJ->AsString());
+    cfg->Setemit_CNPJ(CdsEmpresaCNPJ_CPF->AsString());
+    cfg->Setemit_IE(CdsEmpresaINSCRICAO_RG->AsString());
+    cfg->Setemit_IM(CdsEmpresaINSC_MUNIC->AsString());
+    cfg->Setemit_cRegTrib(regime);
+    cfg->Setemit_cRegTribISSQN(
+        Ordinal(CdsEmpresaCRT_ISSQN->AsInteger(), int(RTISSNenhum) + 1, cfg->emit_cRegTribISSQN()));
+    // "S" means the ISSQN is shared out: yes.
+    cfg->Setemit_indRatISSQN(Sim(rateio) ? irSim : irNao);
+    cfg->SetPaginaDeCodigo(quint16(sSAT_PAG_CODIGO & 0xFFFF));
+    cfg->SetEhUTF8(Sim(sSAT_UTF8));
+    cfg->SetinfCFe_versaoDadosEnt(VersaoDoTexto(sSAT_VERSAO));
+    arq->SetPastaCFeVenda(pastaVenda);
+    arq->SetPastaCFeCancelamento(pastaCanc);
+    arq->SetPastaEnvio(pastaEnvio);
+    arq->SetSalvarCFe(Sim(sSALVAR_CFES));
+    arq->SetSalvarCFeCanc(Sim(sSALVAR_CEF_CANC));
+    arq->SetSalvarEnvio(Sim(sSALVAR_ENVIO_SAT));
+    arq->SetSepararPorCNPJ(Sim(sSAT_SEPARAR_CNPJ));
+    arq->SetSepararPorMes(Sim(sSAT_SEPARAR_MES));
+}
+
+void TDmPelgrum::ConfiguraRedeSAT()
+{
+    dfeRede::TRede* r = DmFsc->FscSAT1->Rede();
+    r->tipoInter = Ordinal(sSAT_TIPO_REDE, int(dfeRede::infWIFI) + 1, r->tipoInter);
+    r->SSID = sSAT_WIFI_SSID;
+    r->seg = Ordinal(sSAT_WIFI_SEG, int(dfeRede::segWPA_ENTERPRISE) + 1, r->seg);
+    r->codigo = sSAT_WIFI_SENHA;
+    r->tipoLan = Ordinal(sSAT_PROTOCOLO_REDE, int(dfeRede::lanIPFIX) + 1, r->tipoLan);
+    r->lanIP = sIPFIX_IP;
+    r->lanMask = sIPFIX_MASK;
+    r->lanGW = sIPFIX_GATEWAY;
+    r->lanDNS1 = sIPFIX_DNS1;
+    r->lanDNS2 = sIPFIX_DNS2;
+    r->usuario = sSAT_PPPoE_USER;
+    r->senha = sSAT_PPPoE_LOGIN;
+    r->proxy = sSAT_REDE_PROXY;
+    r->proxy_ip = sSAT_REDE_IP;
+    r->proxy_porta = sSAT_REDE_PORTA;
+    r->proxy_user = sSAT_REDE_USER;
+    r->proxy_senha = sSAT_REDE_LOGIN;
+}
+
+void TDmPelgrum::PrepararImpressao()
+{
+    TFscSAT* sat = DmFsc->FscSAT1;
+    TFscSATExtratoClass* extrato = nullptr;
+    if (sSAT_IMPRESSORA == 1) {
+        auto* escpos = static_cast<TFscSATExtratoESCPOS*>(DmFsc->FscSATExtratoESCPOS1);
+        TFscPosPrinter* pos = DmFsc->FscPosPrinter1;
+        sat->SetExtrato(escpos);
+        pos->Desativar();
+        pos->SetModelo(Ordinal(sSAT_POS_MODELO, int(ppEscDiebold) + 1, pos->Modelo()));
+        pos->SetPaginaDeCodigo(Ordinal(sSAT_POS_PAGCODIGO, int(pc1252) + 1, pos->PaginaDeCodigo()));
+        pos->SetPorta(sSAT_POS_PORTA);
+        pos->SetColunasFonteNormal(sSAT_POS_COLUNAS);
+        pos->SetLinhasEntreCupons(sSAT_POS_LINHAS);
+        pos->SetEspacoEntreLinhas(quint8(sSAT_POS_ESPACO & 0xFF));
+        escpos->ImprimeQRCode = Sim(sSAT_QRCODE);
+        escpos->ImprimeEmUmaLinha = Sim(sSAT_IMPUMALINHA);
+        extrato = escpos;
+    } else {
+        auto* fortes = static_cast<TFscSATExtratoFortes*>(DmFsc->FscSATExtratoFortes1);
+        sat->SetExtrato(fortes);
+        fortes->LarguraBobina = sSAT_IMP_LARGURA;
+        fortes->Margens.Topo = sSAT_IMP_TOPO;
+        fortes->Margens.Fundo = sSAT_IMP_FUNDO;
+        fortes->Margens.Esquerda = sSAT_IMP_ESQUERDA;
+        fortes->Margens.Direita = sSAT_IMP_DIREITA;
+        fortes->MostrarPreview = Sim(sSAT_IMP_PREVIEW);
+        fortes->ImprimeQRCode = Sim(sSAT_QRCODE);
+        if (!sSAT_IMP_NOME.isEmpty()) {
+            fortes->PrinterName = sSAT_IMP_NOME;
+            if (QPrinterInfo::printerInfo(sSAT_IMP_NOME).isNull())
+                ShowMessage(QStringLiteral("Impressora \"%1\" não encontrada").arg(sSAT_IMP_NOME));
+        }
+        extrato = fortes;
+    }
+    extrato->Site = L("Fone:") + CdsEmpresaTELEFONE->DisplayText() + L(" - ") + CdsEmpresaSITE->DisplayText();
+    const QString logo = ProgramFile(L("imagens/Logo_Sat.jpg"));
+    if (QFileInfo(logo).isFile()) {
+        QImage imagem(logo);
+        if (!imagem.isNull())
+            extrato->SetPictureLogo(imagem);
+    }
+}
+
+void TDmPelgrum::ComunicaCertificado()
+{
+    const QString arquivo = CdsConfigNFE_PATH_CERTF->AsString();
+    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile())
+        return;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, f.errorString()));
+    DmFsc->FscSAT1->ComunicarCertificadoICPBRASIL(dfeCFe::LinhasCrLf(f.readAll()));
+}
+
+// ---- The CF-e of an order ------------------------------------------------------------------
+
+bool TDmPelgrum::GerarSAT(int pID)
+{
+    try {
+        // One snapshot of the order, and one commit in place of one per dataset opened.
+        TTransacaoPropria leitura;
+        if (!Dados_Pedido(pID, 0))
+            return false;
+        TFscSAT* sat = DmFsc->FscSAT1;
+        dfeCFe::TCFe& cfe = *sat->CFe();
+        cfe.Clear();
+        Dados_PedidoItens(pID);
+        Dados_PedidoFP(pID, false);
+        cfe.IdentarXML = Sim(sSAT_FORMAT_XML);
+        cfe.TamanhoIdentacao = 3;
+
+        sat->InicializaCFe();
+        cfe.ide.numeroCaixa = StrToInt(PAFECF->gCaixa);
+
+        const QString documento = CdsPedidosCNPJCPF->AsString();
+        const QString aparado = documento.trimmed();
+        if (!aparado.isEmpty() && aparado != QLatin1String("11111111111"))
+            cfe.Dest.CNPJCPF = documento;
+        else
+            cfe.Dest.xNome = L("CONSUMIDOR NÃO INFORMADO");
+
+        const bool normal = sat->Config()->emit_cRegTrib() == RTRegimeNormal;
+        int nItem = 0;
+        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
+            if (CdsPedidoItensCANCELADO->AsString() != QLatin1String("N"))
+                continue;
+            const bool produto = DmProdutos->Dados_Produto(CdsPedidoItensIDPRODUTO->AsInteger());
+            dfeCFe::TDetCollectionItem& det = cfe.Det.Add();
+            // Cancelled items leave the rows' numbers with gaps; the CF-e counts 1, 2, 3.
+            det.nItem = ++nItem;
+            dfeCFe::TProd& p = det.Prod;
+            p.cProd = CdsPedidoItensIDPRODUTO->AsString();
+            p.xProd = CdsPedidoItensDESCRICAO->AsString();
+            p.NCM = produto ? DmProdutos->CdsProdutosCODIGO_NCM->AsString() : QString();
+            p.CFOP = CdsPedidoItensCFOP->AsString();
+            p.uCom = produto ? DmProdutos->CdsProdutosUNIDADE->AsString() : QString();
+            // Fuel keeps its three-decimal price and is cut, not rounded, as the pump charged it.
+            p.EhCombustivel = (produto && DmProdutos->CdsProdutosCOMBUSTIVEL->AsString() == QLatin1String("S"))
+                || CdsPedidoItensID_ABASTECIMENTO->AsInteger() > 0;
+            p.indRegra = irTruncamento;
+            p.qCom = Dinheiro(CdsPedidoItensQUANTIDADE);
+            p.vUnCom = CdsPedidoItensVALOR->AsFloat();
+            p.vDesc = Dinheiro(CdsPedidoItensDESCONTO);
+            p.vOutro = Dinheiro(CdsPedidoItensACRESCIMO);
+
+            dfeCFe::TICMS& icms = det.Imposto.ICMS;
+            icms.orig = oeNacional;
+            const int n = StrToInt(CdsPedidoItensCST->AsString().mid(1, 2));
+            for (const TCodigoICMS& c : kCodigosICMS)
+                if (c.n == n) {
+                    if (normal)
+                        icms.CST = c.CST;
+                    else
+                        icms.CSOSN = c.CSOSN;
+                }
+            icms.pICMS = Dinheiro(CdsPedidoItensALIQ_ICMS);
+            icms.vICMS = Dinheiro(CdsPedidoItensVALOR_ICMS);
+
+            if (CdsPedidoItensVALOR_PIS->AsFloat() != 0) {
+                const int o = OrdinalPisCofins(CdsPedidoItensCST_PIS->AsString());
+                if (o > -2) {
+                    if (o >= 0)
+                        det.Imposto.PIS.CST = TdfeCstPis(o);
+                    det.Imposto.PIS.vBC = Dinheiro(CdsPedidoItensBASE_PIS);
+                    det.Imposto.PIS.pPIS = Dinheiro(CdsPedidoItensALIQ_PIS);
+                    det.Imposto.PIS.vPIS = Dinheiro(CdsPedidoItensVALOR_PIS);
+                }
+            }
+            if (CdsPedidoItensVALOR_COFINS->AsFloat() > 0) {
+                const int o = OrdinalPisCofins(CdsPedidoItensCST_COFINS->AsString());
+                if (o > -2) {
+                    if (o >= 0)
+                        det.Imposto.COFINS.CST = TdfeCstCofins(o);
+                    det.Imposto.COFINS.vBC = Dinheiro(CdsPedidoItensBASE_COFINS);
+                    det.Imposto.COFINS.pCOFINS = Dinheiro(CdsPedidoItensALIQ_COFINS);
+                    det.Imposto.COFINS.vCOFINS = Dinheiro(CdsPedidoItensVALOR_COFINS);
+                }
+            }
+        }
+
+        cfe.Total.DescAcrEntr.vDescSubtot = Currency(0);
+        cfe.Total.vCFeLei12741 = Dinheiro(CdsPedidosVALOR_CARGA_TRIB);
+
+        double troco = 0;
+        for (CdsPedidoFP->First(); !CdsPedidoFP->Eof(); CdsPedidoFP->Next()) {
+            const int tipo = CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
+            const double valor = CdsPedidoFPVALOR->AsFloat();
+            TdfeCodigoMP codigo = mpDinheiro;
+            double vMP = valor;
+            switch (tipo) {
+            case 0:
+                troco += CdsPedidoFPTROCO->AsFloat();
+                vMP = valor - CdsPedidoFPTROCO->AsFloat();
+                break;
+            case 1:
+                codigo = mpCheque;
+                break;
+            case 2:
+                codigo = CdsPedidoFPTIPO_TEF->AsString() == QLatin1String("CREDITO") ? mpCartaodeCredito
+                                                                                     : mpCartaodeDebito;
+                break;
+            case 3:
+            case 4:
+            case 5:
+                codigo = mpCreditoLoja;
+                break;
+            case 6:
+                codigo = mpOutros;
+                break;
+            default:
+                continue;
+            }
+            dfeCFe::TMPCollectionItem& mp = cfe.Pagto.Add();
+            mp.cMP = codigo;
+            mp.vMP = Currency(vMP);
+        }
+
+        QString infCpl;
+        if (troco > 0)
+            infCpl = L("Valor do troco: R$") + FormatFloat(PAFECF->gMascaraDec, troco) + L("\r\n");
+        infCpl += L("OPERADOR: ") + PAFECF->gNomeOperador + L(" - Caixa: ") + PAFECF->gCaixa + L("\r\n");
+        cfe.InfAdic.infCpl = infCpl;
+        leitura.Commit();
+        return true;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao)
+{
+    // The key and the header's signature change together: the row always passes its check.
+    try {
+        {
+            TTransacaoPropria transacao;
+            TSQLQuery upd;
+            upd.SetSQLConnection(gConexao);
+            for (const char* linha : { "update pedido x set", "x.chave_nfe    = :pChaveSat,",
+                     "x.codigosefaz  = :pCodigoSefaz,", "x.numerosessao = :pNumeroSessao", "where x.id = :pID" })
+                upd.SQL().Add(L(linha));
+            upd.ParamByName(L("pChaveSat"))->SetAsString(pChaveSat);
+            upd.ParamByName(L("pCodigoSefaz"))->SetAsInteger(pCodigoSefaz);
+            upd.ParamByName(L("pNumeroSessao"))->SetAsInteger(pNumeroSessao);
+            upd.ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+            upd.ExecSQL();
+
+            TSQLQuery linha;
+            linha.SetSQLConnection(gConexao);
+            linha.SQL().Add(L("select * from pedido"));
+            linha.SQL().Add(L("where pedido.id = :pID"));
+            linha.ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+            linha.Open();
+            if (!linha.Eof()) {
+                const QString md5 = GeraMD5Registro(&linha);
+                linha.Close();
+                TSQLQuery assina;
+                assina.SetSQLConnection(gConexao);
+                assina.SQL().Add(L("update pedido set md5registro = :pMD5 where id = :pID"));
+                assina.ParamByName(L("pMD5"))->SetAsString(md5);
+                assina.ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+                assina.ExecSQL();
+            }
+            transacao.Commit();
+        }
+        // A later save of the order dataset signs what is stored, key included.
+        if (CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID->AsInteger() == pIDPedido
+            && CdsPedidos->State() == TDataSetState::dsBrowse && CdsPedidos->ChangeCount() == 0)
+            Dados_Pedido(pIDPedido, 0);
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+}
+
+void TDmPelgrum::GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml)
+{
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    const QString recuo(29, QLatin1Char(' '));
+    qry.SQL().Add(L("execute procedure nfe_xml_iu(:Chave,"));
+    qry.SQL().Add(recuo + L(":Usuario,"));
+    qry.SQL().Add(recuo + L(":Arquivo)"));
+    qry.ParamByName(L("Chave"))->SetAsString(QString::fromUtf8(Chave_nfe));
+    qry.ParamByName(L("Usuario"))->SetAsString(PAFECF->gNomeOperador);
+    qry.ParamByName(L("Arquivo"))->SetAsMemo(QString::fromUtf8(Arquivoxml));
+    qry.ExecSQL();
+}
+
+void TDmPelgrum::GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem)
+{
+    const QString cnpj = SomenteNumeros(CdsEmpresaCNPJ_CPF->AsString());
+    const QString numdav = CdsPedidosNUMDAV->AsString();
+    // The order's number names the file: never a way out of the folder.
+    if (numdav.contains(QLatin1Char('/')) || numdav.contains(QLatin1Char('\\')) || numdav.contains(L("..")))
+        throw Exception(QStringLiteral("Número do DAV inválido para nome de arquivo: \"%1\"").arg(numdav));
+    const QString pasta = ProgramFile(L("Retorno"));
+    QDir().mkpath(pasta);
+    const QString arquivo = pasta + QLatin1Char('/') + cnpj + QLatin1Char('_') + numdav + L(".txt");
+    const QStringList campos { numdav, L("40"), cnpj,
+        FormatDateTime(L("dd/mm/yyyy"), CdsPedidosDATA_ENTREGA->AsDateTime()), QString(), pCodRetorno, pMensagem,
+        QString(), QString(), QString(), SomenteNumeros(CdsPedidosCNPJCPF->AsString()) };
+    const QByteArray linha = ToAnsi(campos.join(QLatin1Char('|')) + L("|\r\n"));
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(linha) != linha.size())
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()));
+}

@@ -1,0 +1,21 @@
+#include "app/uDmPelgrum.h"
+#include "app/uLibrary.h"
+
+double TDmPelgrum::RetornaEnceranteFinal(int pIDProd)
+{
+    auto qry = Consulta({ QStringLiteral("select coalesce(max(i.ef),0) from pedido_itens i"),
+        QStringLiteral("where i.idproduto = :pIDProd") });
+    qry->ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    qry->Open();
+    return qry->Fields(0)->AsFloat();
+}
+
+QString TDmPelgrum::RetornaBicoProduto(int pIDProd)
+{
+    auto qry = Consulta({ QStringLiteral("select first 1 b.bico_concentrador"),
+        QStringLiteral("from tanques_abastec t inner join bicos_abastec b on b.id_tanque = t.id"),
+        QStringLiteral("where t.id_produto = :pIDProd"), QStringLiteral("order by b.id") });
+    qry->ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    qry->Open();
+    return qry->Eof() ? QString() : qry->Fields(0)->AsString();
+}

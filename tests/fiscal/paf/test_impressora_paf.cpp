@@ -1,0 +1,663 @@
+// The terminal's fiscal-printer and scale operations against the virtual printer and scale, the
+// reductions Z stored from the printer, and the start-up check of the terminal file.
+#include "app/uDmAuxiliar.h"
+#include "app/uDmFsc.h"
+#include "platform/comp/FscBAL.h"
+#include "platform/comp/FscEAD.h"
+#include "platform/comp/FscECF.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sys/Format.h"
+#include "tests/support/DmPelgrumTeste.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+
+namespace {
+
+class ImpressoraPAF : public DmPelgrumTeste {
+protected:
+    void SetUp() override
+    {
+        DmPelgrumTeste::SetUp();
+        for (const char* tabela : { "REGISTRO60A", "REGISTRO60M", "PAF_REGISTRO_A2", "PEDIDO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+        FAux = std::make_unique<TDmAuxiliar>();
+        DmAuxiliar = FAux.get();
+        gIDEmpresa = 1;
+        gTipoDocFiscal = 0;
+        gDataDocECF = 0;
+        gHoraDocECF = 0;
+        FFsc = std::make_unique<TDmFsc>();
+        DmFsc = FFsc.get();
+        ECF = DmFsc->FscECF1;
+        ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
+        PAF = Dm()->PAFECF;
+        PAF->gCaixa = QStringLiteral("001");
+        PAF->gModeloECF = 17;
+        ASSERT_TRUE(PAF->AbrePortaSerial());
+        PAF->gSerial = ECF->NumSerie();
+    }
+
+    void TearDown() override
+    {
+        FDm.reset();
+        DmPelgrum = nullptr;
+        DmFsc = nullptr;
+        FFsc.reset();
+        DmAuxiliar = nullptr;
+        FAux.reset();
+        DmPelgrumTeste::TearDown();
+    }
+
+    // The day opened by an X reading (a new printer has rates 18, 12 and 7 % and cash).
+    void AbreDia() { ECF->LeituraX(); }
+
+    // A coupon of two items (2 x 10,00 at 18 %, 1 x 5,50 at 7 %) paid 30,00 in cash.
+    void Cupom()
+    {
+        ASSERT_TRUE(PAF->AbreCupomFiscal());
+        ASSERT_TRUE(PAF->ImprimeItemECF("UN", "7890000000001", "ARROZ", "01", "", "D", 2, 10, 0));
+        ASSERT_TRUE(PAF->ImprimeItemECF("UN", "7890000000002", "FEIJAO", "03", "", "D", 1, 5.5, 0));
+        ASSERT_TRUE(PAF->IniciaFechamentoCupom("", "0"));
+        ASSERT_TRUE(PAF->RegistraFormaPagtoCupom("01", 30));
+        ASSERT_TRUE(PAF->TerminaFechamentoCupom("OBRIGADO"));
+    }
+
+    QString Bobina() const
+    {
+        QFile f(ECF->ArquivoBobina());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QStringList Siglas() { return Linhas("select SIGLA from CONTROLEDOCECF order by ID"); }
+
+    QStringList Linhas(const QString& sql)
+    {
+        TSQLQuery qry;
+        qry.SetSQLConnection(gConexao);
+        qry.SQL().SetText(sql);
+        qry.Open();
+        QStringList r;
+        for (; !qry.Eof(); qry.Next()) {
+            QStringList campos;
+            for (int i = 0; i < qry.FieldCount(); ++i)
+                campos << qry.Fields(i)->AsString();
+            r << campos.join(QLatin1Char('|'));
+        }
+        return r;
+    }
+
+    std::unique_ptr<TDmAuxiliar> FAux;
+    std::unique_ptr<TDmFsc> FFsc;
+    TFscECF* ECF = nullptr;
+    TFuncoesPAF* PAF = nullptr;
+};
+
+TEST_F(ImpressoraPAF, CouponXReadingAndZReadBackFromThePrinter)
+{
+    AbreDia();
+    Cupom();
+    EXPECT_FALSE(PAF->VerificaCupomAberto());
+    PAF->CapturaContadoresECF(0);
+    EXPECT_EQ(PAF->gCCF, 1);
+    EXPECT_DOUBLE_EQ(PAF->RetornaVBECF(), 25.5);
+    const QString bobina = Bobina();
+    EXPECT_TRUE(bobina.contains("ARROZ"));
+    EXPECT_TRUE(bobina.contains("FEIJAO"));
+    EXPECT_TRUE(bobina.contains("OBRIGADO"));
+
+    PAF->LeituraX(false, QString());
+    const QString arquivoX = FPasta.filePath("leiturax.txt");
+    PAF->LeituraX(true, arquivoX);
+    EXPECT_TRUE(QFile::exists(arquivoX));
+    const int cooAntes = PAF->gCOO;
+    PAF->CapturaContadoresECF(0);
+    EXPECT_EQ(PAF->gCOO, cooAntes + 1); // the printed X; the one to the file is no document
+
+    PAF->FecharAbreJornadaFiscal(0);
+    PAF->CapturaContadoresECF(0);
+    EXPECT_EQ(PAF->gCRZ, 1);
+    EXPECT_DOUBLE_EQ(ECF->GrandeTotal(), 25.5);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estBloqueada);
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+}
+
+// The reduction stored from the printer's last-Z text, its totalisers in the fixed order, and a
+// rerun of the same Z replacing them.
+TEST_F(ImpressoraPAF, LastReductionStoredAndARerunReplacesItsTotalisers)
+{
+    AbreDia();
+    Cupom();
+    PAF->EfetuaSuprimento("30");
+    PAF->EfetuaSangria("20");
+    ECF->ReducaoZ();
+    // The printer's own non-fiscal totals start again at the Z, so "OPNF" falls back to the
+    // reduction's cash-out plus cash-in.
+    double naoFiscal = 0;
+    for (const TFscECFComprovanteNaoFiscal& c : ECF->ComprovantesNaoFiscais())
+        naoFiscal += c.Total;
+    ASSERT_EQ(naoFiscal, 0);
+    ASSERT_TRUE(Dm()->GravaDadosUltimaReducaoZ(false));
+
+    const QString serie = ECF->NumSerie();
+    ASSERT_TRUE(Dm()->Dados_60M(serie, 1));
+    TDmPelgrum* dm = Dm();
+    EXPECT_EQ(dm->Cds60MCONTADOR_REDUCAO->AsInteger(), 1);
+    EXPECT_EQ(dm->Cds60MCONTADOR_REINICIO->AsInteger(), 1);
+    EXPECT_EQ(dm->Cds60MCOO_INICIAL->AsInteger(), 1);
+    EXPECT_EQ(dm->Cds60MCOO_FINAL->AsInteger(), StrToInt(ECF->NumCupom()));
+    EXPECT_DOUBLE_EQ(dm->Cds60MVENDA_BRUTA->AsFloat(), 25.5);
+    EXPECT_DOUBLE_EQ(dm->Cds60MGRANDE_TOTAL->AsFloat(), 25.5);
+    EXPECT_EQ(dm->Cds60MAUTOMATICA->AsString(), "N");
+    EXPECT_EQ(dm->Cds60MSERIAECF->AsString(), serie);
+    EXPECT_EQ(dm->Cds60MDATA_MOVIMENTO->AsDateTime(), EncodeDate(2026, 12, 10));
+    EXPECT_TRUE(dm->VerificaMD5Registro(5, dm->Cds60MID->AsInteger(), 0));
+    EXPECT_TRUE(QFile::exists(FPasta.filePath("DadosUltimaReducaoZ.ini")));
+
+    const QString id = dm->Cds60MID->AsString();
+    const QStringList esperado { "1800|20", "1200|0", "0700|5.5", "OPNF|50", "CANC|0", "DESC|0", "AT|0", "F|0", "N|0",
+        "I|0" };
+    auto totalizadores = [&] {
+        QStringList r;
+        for (const QString& l :
+            Linhas("select ALIQUOTA_TRIB, TOTALIZADOR from REGISTRO60A where ID_REG60M = " + id + " order by ID"))
+            r << l.section('|', 0, 0) + '|' + QString::number(l.section('|', 1).replace(',', '.').toDouble());
+        return r;
+    };
+    EXPECT_EQ(totalizadores(), esperado);
+
+    // The same Z once more (the operator's retry): one reduction, one set of totalisers, now
+    // marked automatic, with its first COO kept.
+    ASSERT_TRUE(dm->GravaDadosUltimaReducaoZ(true));
+    EXPECT_EQ(Valor("select count(*) from REGISTRO60M").toInt(), 1);
+    EXPECT_EQ(totalizadores(), esperado);
+    EXPECT_EQ(Valor("select AUTOMATICA || '/' || COO_INICIAL from REGISTRO60M").toString(), "S/1");
+    EXPECT_EQ(dm->RetornaCOOInicialRegistro(), QString::number(StrToInt(ECF->NumCupom()) + 1));
+}
+
+// The management-report trio and the document log it writes.
+TEST_F(ImpressoraPAF, ManagementReportTrio)
+{
+    AbreDia();
+    for (int indice : { -3, 0 }) {
+        SCOPED_TRACE(indice);
+        ASSERT_TRUE(PAF->Abre_RelatorioGerencial(indice));
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estRelatorio);
+        PAF->ImprimeRelatorioGerencial("");
+        PAF->ImprimeRelatorioGerencial("LINHA ÚNICA");
+        PAF->FechaRelatorioGerencial(indice == 0 ? 1 : 0);
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    }
+    EXPECT_EQ(Siglas(), QStringList({ "RG", "CM" }));
+    // Both opened the default report; "" came out as one empty line, each line ended once.
+    EXPECT_EQ(Bobina().count("01 RELATORIO GERAL\n\nLINHA ÚNICA\nFIM DO RELATÓRIO\n"), 2);
+    // The log row carries the printer's counters and its time less one second.
+    EXPECT_EQ(Valor("select GRG from CONTROLEDOCECF where SIGLA = 'CM'").toInt(), 2);
+    EXPECT_EQ(gDataDocECF, EncodeDate(2026, 12, 10));
+    EXPECT_EQ(gHoraDocECF, EncodeTime(14, 5, 8, 0));
+
+    // Without an open report each line fails on its own and the caller goes on to the closing,
+    // which records nothing.
+    FDialogos.Expect(mtError, "Erro ao comunicar com a impressora!!!");
+    FDialogos.Expect(mtError, "Erro ao comunicar com a impressora!!!");
+    FDialogos.Expect(mtError, "Erro ao comunicar com a impressora!!!");
+    PAF->ImprimeRelatorioGerencial("A");
+    PAF->ImprimeRelatorioGerencial("B");
+    PAF->FechaRelatorioGerencial(0);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Siglas().size(), 2);
+}
+
+TEST_F(ImpressoraPAF, DocumentTimesMoveBackOneOrTwoSeconds)
+{
+    const struct {
+        TDateTime hora;
+        int tipo;
+        TDateTime esperada;
+    } casos[] = {
+        { EncodeTime(10, 0, 0, 0), 0, EncodeTime(9, 59, 59, 0) },
+        { EncodeTime(10, 0, 1, 0), 1, EncodeTime(9, 59, 59, 0) },
+        { EncodeTime(10, 0, 1, 0), 5, EncodeTime(10, 0, 1, 0) },
+        { EncodeTime(0, 0, 1, 0), 1, EncodeTime(0, 0, 0, 0) },
+    };
+    for (const auto& c : casos) {
+        gDataDocECF = EncodeDate(2026, 12, 9);
+        gHoraDocECF = c.hora;
+        ASSERT_TRUE(PAF->GravaDadosDocECF("CN", c.tipo));
+        EXPECT_EQ(gHoraDocECF, c.esperada);
+        EXPECT_EQ(Linhas("select extract(hour from HORA) * 3600 + extract(minute from HORA) * 60 + "
+                         "extract(second from HORA) from CONTROLEDOCECF order by ID desc")
+                      .value(0)
+                      .toDouble(),
+            std::round(double(c.esperada) * 86400));
+    }
+    EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF where DATA = '2026-12-09' and SIGLA = 'CN'").toInt(), 4);
+}
+
+TEST_F(ImpressoraPAF, CouponStepsOfModel13ToleratePrinterRefusals)
+{
+    AbreDia();
+    // No coupon open: subtotal, payment and closing are refused by the printer.
+    for (int modelo : { 13, 2 }) {
+        SCOPED_TRACE(modelo);
+        PAF->gModeloECF = modelo;
+        const bool esperado = modelo == 13;
+        EXPECT_EQ(PAF->IniciaFechamentoCupom("", "0"), esperado);
+        EXPECT_EQ(PAF->RegistraFormaPagtoCupom("01", 10), esperado);
+        EXPECT_EQ(PAF->TerminaFechamentoCupom(""), esperado);
+        EXPECT_FALSE(PAF->ImprimeItemECF("UN", "1", "X", "01", "", "D", 1, 1, 0));
+        EXPECT_FALSE(PAF->CancelarItemCupom("1"));
+    }
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+}
+
+TEST_F(ImpressoraPAF, PlaceholderDocumentOpensAnUnidentifiedCoupon)
+{
+    AbreDia();
+    gClienteCupom = TClienteCupom();
+    gClienteCupom.CPF = "  11111111111 ";
+    gClienteCupom.Cliente = "CONSUMIDOR";
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    EXPECT_FALSE(Bobina().contains("CONSUMIDOR"));
+    EXPECT_TRUE(PAF->CancelaCupomECF());
+
+    gClienteCupom.CPF = "12345678909";
+    gClienteCupom.Cliente = "MARIA";
+    gClienteCupom.Endereco = "RUA A";
+    gClienteCupom.Numero = "10";
+    gClienteCupom.Bairro = "CENTRO";
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    EXPECT_TRUE(Bobina().contains("12345678909"));
+    EXPECT_TRUE(Bobina().contains("MARIA"));
+    EXPECT_TRUE(PAF->CancelaCupomECF());
+    gClienteCupom = TClienteCupom();
+
+    // A coupon while one is open is refused: model 2 shows the message.
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    FDialogos.Expect(mtError, "Erro ao abrir cupom fiscal. Verifique o ECF!");
+    EXPECT_FALSE(PAF->AbreCupomFiscal());
+    PAF->gModeloECF = 13;
+    EXPECT_TRUE(PAF->AbreCupomFiscal());
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(ImpressoraPAF, FiscalDayTable)
+{
+    const TDateTime hoje = EncodeDate(2026, 12, 10), ontem = EncodeDate(2026, 12, 9), amanha = EncodeDate(2026, 12, 11);
+    // Today, no X reading yet.
+    ECF->ProgramaAliquota(18, 'T');
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estRequerX);
+    EXPECT_FALSE(PAF->VerificaJornadaFiscal());
+    ECF->LeituraX();
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    EXPECT_TRUE(PAF->VerificaJornadaFiscal());
+    // The day left open: tomorrow it is yesterday's day, waiting for its Z.
+    FreezeClock(amanha + EncodeTime(8, 0, 0, 0));
+    EXPECT_EQ(ECF->DataMovimento(), hoje);
+    EXPECT_FALSE(PAF->VerificaJornadaFiscal());
+    // A day opened on a clock ahead of today.
+    FreezeClock(ontem + EncodeTime(8, 0, 0, 0));
+    EXPECT_TRUE(PAF->VerificaJornadaFiscal());
+
+    // The printer not answering: a warning, then the caller's action ends silently.
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtWarning, "Erro ao comunicar com a impressora!!!");
+    EXPECT_THROW(PAF->VerificaJornadaFiscal(), EAbort);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(ImpressoraPAF, CashMovements)
+{
+    AbreDia();
+    for (const char* nada : { "0", "-5" })
+        PAF->EfetuaSangria(nada);
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    EXPECT_TRUE(Siglas().isEmpty());
+
+    FDialogos.Expect(mtCustom, "Falha de comunicação com ECF!");
+    PAF->EfetuaSangria("abc");
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    PAF->EfetuaSuprimento("100,00");
+    PAF->EfetuaSangria("40,50");
+    EXPECT_EQ(Siglas(), QStringList({ "CN", "CN" }));
+    EXPECT_TRUE(Bobina().contains("SUPRIMENTO", Qt::CaseInsensitive));
+    EXPECT_TRUE(Bobina().contains("SANGRIA", Qt::CaseInsensitive));
+    EXPECT_EQ(Valor("select GNF from CONTROLEDOCECF order by ID desc").toInt(), StrToInt(ECF->NumGNF()));
+
+    // The drawer opens once.
+    PAF->AbreGavetaDinheiro();
+    EXPECT_TRUE(ECF->GavetaAberta());
+    PAF->AbreGavetaDinheiro();
+}
+
+TEST_F(ImpressoraPAF, CountersAndAPrinterThatDoesNotAnswer)
+{
+    AbreDia();
+    Cupom();
+    PAF->CapturaContadoresECF(0);
+    EXPECT_EQ(PAF->gCOO, StrToInt(ECF->NumCupom()));
+    EXPECT_EQ(PAF->gCOO, 2); // the X and the coupon
+    EXPECT_EQ(PAF->gCCF, 1);
+    EXPECT_EQ(PAF->gCRZ, 0);
+    EXPECT_EQ(PAF->gCRO, 1);
+
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtWarning, "Erro ao comunicar com o ECF!");
+    PAF->CapturaContadoresECF(0);
+    EXPECT_EQ(PAF->gCOO, 2);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_FALSE(PAF->VerificaImpressoraLigada());
+    EXPECT_EQ(PAF->sControleECFAtivo, 0);
+}
+
+TEST_F(ImpressoraPAF, RatesForTheRegistersAndTheFixedOnes)
+{
+    AbreDia();
+    TClientDataSet cds;
+    cds.FieldDefs().Add("TOTALIZADOR", TFieldType::ftString, 2);
+    cds.FieldDefs().Add("ALIQUOTA", TFieldType::ftFloat);
+    cds.CreateDataSet();
+    TClientDataSet* p = &cds;
+    PAF->RetornaIndiceAliquota(p);
+    EXPECT_EQ(Coluna(&cds, "TOTALIZADOR"), QStringList({ "01", "02", "03" }));
+    EXPECT_EQ(Coluna(&cds, "ALIQUOTA"), QStringList({ "18", "12", "7" }));
+    for (int estado : { 1, 2 }) {
+        SCOPED_TRACE(estado);
+        cds.EmptyDataSet();
+        PAF->sControleECFAtivo = estado;
+        PAF->RetornaIndiceAliquota(p);
+        EXPECT_EQ(Coluna(&cds, "TOTALIZADOR"), QStringList({ "01", "02", "03", "04", "05", "06" }));
+        EXPECT_EQ(Coluna(&cds, "ALIQUOTA"), QStringList({ "7", "12", "17", "18", "25", "7,6" }));
+    }
+}
+
+TEST_F(ImpressoraPAF, BlocoXFilesWaitingIgnoreFolders)
+{
+    QDir pasta(FPasta.path());
+    pasta.mkpath("menu/REDUCAO_pasta.xml");
+    for (const char* nome : { "REDUCAO_1.xml", "reducao_2.XML", "ESTOQUE_1.xml", "ESTOQUE_2.xml", "ESTOQUE_3.xml",
+             "OUTRO.xml", "REDUCAO_3.txt" }) {
+        QFile f(pasta.filePath(QStringLiteral("menu/") + QLatin1String(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    PAF->gPathArqMenu = pasta.filePath("menu") + '/';
+    EXPECT_EQ(PAF->RetornaQuantArqXML(0), 2);
+    EXPECT_EQ(PAF->RetornaQuantArqXML(5), 3);
+    PAF->gPathArqMenu = pasta.filePath("nada") + '/';
+    EXPECT_EQ(PAF->RetornaQuantArqXML(0), 0);
+}
+
+TEST_F(ImpressoraPAF, MemoryFilesAndReadings)
+{
+    TFscEAD::GeraChavePrivada(FPasta.filePath("chave_ead.pem"));
+    AbreDia();
+    Cupom();
+    PAF->FecharAbreJornadaFiscal(0);
+    const QString espelho = FPasta.filePath("espelho.txt"), cotepe = FPasta.filePath("cotepe.txt"),
+                  mf = FPasta.filePath("mf.bin"), mfd = FPasta.filePath("mfd.bin"),
+                  leitura = FPasta.filePath("lmf.txt");
+    EXPECT_TRUE(PAF->EspelhoMFD(espelho, "", "", EncodeDate(2026, 12, 10) + 0.5, EncodeDate(2026, 12, 10), true));
+    EXPECT_TRUE(PAF->ArqAC1704(cotepe, "1", "3", 0, 0, false));
+    EXPECT_TRUE(PAF->ArquivoMF(mf));
+    EXPECT_TRUE(PAF->ArquivoMFD(mfd));
+    PAF->MemoriaFiscal("1", "1", 0, 0, true, false, true, leitura);
+    for (const QString& arquivo : { espelho, cotepe, mf, mfd, leitura })
+        EXPECT_TRUE(QFile::exists(arquivo)) << arquivo.toStdString();
+    // A COO range that is no number.
+    EXPECT_FALSE(PAF->EspelhoMFD(espelho, "um", "dois", 0, 0, false));
+}
+
+TEST_F(ImpressoraPAF, FixedReportsAreRecordedAsManagementReports)
+{
+    AbreDia();
+    PAF->EmiteGerencialSangria("001", "JOAO", EncodeDate(2026, 12, 10), 40.5);
+    PAF->EmiteGerencialVendaPrazo(EncodeDate(2026, 12, 10), 99.9, QString(40, 'C'));
+    PAF->ImprimirFechamentoCaixa("JOAO", "001", 12);
+    EXPECT_EQ(Siglas(), QStringList({ "RG", "RG", "RG" }));
+    const QString bobina = Bobina();
+    for (const char* linha : { "              SANGRIA DE CAIXA              ", "VALOR: 40,50", "DATA: 10/12/2026",
+             "VALOR DO COMPRA: 99,90", "     RECONHEÇO E PAGAREI A DIVIDA ACIMA     ", "Hora Fechamento: 14:05:09",
+             "Valor informado na sangria: 12,00" })
+        EXPECT_TRUE(bobina.contains(QString::fromUtf8(linha))) << linha;
+    EXPECT_TRUE(bobina.contains("CLIENTE: " + QString(33, 'C')));
+    EXPECT_FALSE(bobina.contains("CLIENTE: " + QString(34, 'C')));
+}
+
+TEST_F(ImpressoraPAF, ScaleWeighsFromItsScript)
+{
+    TFscBAL* bal = DmFsc->FscBAL1;
+    bal->SetPasta(FPasta.filePath("bal"));
+    PAF->gModeloBal = 0;
+    EXPECT_FALSE(PAF->AtivarBalancaCaixa());
+    PAF->gModeloBal = 2;
+    PAF->gPortaBal = "/dev/ttyS1";
+    PAF->gBaudRate = 4800;
+    ASSERT_TRUE(PAF->AtivarBalancaCaixa());
+    EXPECT_EQ(bal->Device().Baud, 4800);
+    bal->SetRoteiro({ "1,255", "0.5" });
+    EXPECT_DOUBLE_EQ(PAF->CapturarPesoBalanca(), 1.255);
+    EXPECT_DOUBLE_EQ(PAF->CapturarPesoBalanca(), 0.5);
+    PAF->FinalizaLeitura();
+    EXPECT_FALSE(bal->Ativo());
+}
+
+TEST_F(ImpressoraPAF, LinkedVoucherAndGeneralReportThroughTheNonFiscalPair)
+{
+    PAF->AdicionarFormaPagtoECF("CARTAO");
+    AbreDia();
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    ASSERT_TRUE(PAF->ImprimeItemECF("UN", "1", "ARROZ", "01", "", "D", 1, 10, 0));
+    ASSERT_TRUE(PAF->IniciaFechamentoCupom("", "0"));
+    ASSERT_TRUE(PAF->RegistraFormaPagtoCupom("02", 10));
+    ASSERT_TRUE(PAF->TerminaFechamentoCupom(""));
+    ASSERT_TRUE(PAF->AbreCupomNaoFiscalECF(0, "02", ECF->NumCupom(), 10));
+    EXPECT_TRUE(PAF->ImprimeLinhaDocNaoFiscalECF(0, "COMPROVANTE TEF"));
+    EXPECT_TRUE(PAF->FechaCupomNaoFiscalECF());
+    EXPECT_TRUE(Bobina().contains("COMPROVANTE TEF"));
+    // The general report, index below 1 taken as the printer's default.
+    PAF->gIndiceGerencial = -1;
+    ASSERT_TRUE(PAF->AbreCupomNaoFiscalECF(1, "", "", 0));
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estRelatorio);
+    EXPECT_TRUE(PAF->ImprimeLinhaDocNaoFiscalECF(1, "LINHA GERAL"));
+    EXPECT_TRUE(PAF->FechaCupomNaoFiscalECF());
+    // Nothing open: the line and the closing fail silently; a voucher for no coupon passes on.
+    EXPECT_FALSE(PAF->ImprimeLinhaDocNaoFiscalECF(0, "X"));
+    EXPECT_FALSE(PAF->FechaCupomNaoFiscalECF());
+    EXPECT_THROW(PAF->AbreCupomNaoFiscalECF(0, "02", "999", 10), EFscECF);
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+
+    // Programming is refused while the day is open.
+    FDialogos.Expect(mtWarning, "Erro ao cadastrar aliquota!!!");
+    FDialogos.Expect(mtWarning, "Erro ao cadastrar aliquota!!!");
+    FDialogos.Expect(mtWarning, "Erro ao cadastrar indice!!!");
+    PAF->AdicionarAliquotaECF("25", 0);
+    PAF->AdicionarFormaPagtoECF("CHEQUE");
+    PAF->AdicionarRelatorioGerencialECF("OUTRO");
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(ImpressoraPAF, ReductionOfTheDayAndPrinterReads)
+{
+    AbreDia();
+    // The day's own Z goes through the closing of the fiscal day.
+    FDialogos.Expect(mtWarning, "Para emitir a redução do dia, use a opção para fechar a Jornada Fiscal!");
+    EXPECT_THROW(PAF->EmiteReducaoZ(), EAbort);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    // The next morning the day left open is reduced.
+    FreezeClock(EncodeDate(2026, 12, 11) + EncodeTime(8, 0, 0, 0));
+    PAF->EmiteReducaoZ();
+    EXPECT_EQ(StrToInt(ECF->NumCRZ()), 1);
+
+    QString mensagem, data, hora;
+    ASSERT_TRUE(PAF->RetornaDataHoraECF(mensagem, data, hora));
+    EXPECT_EQ(data, "11/12/2026");
+    EXPECT_EQ(hora, "08:00:00");
+    int crz = 9, cro = 9;
+    double vb = 9;
+    PAF->CapturaDadosUltimaZBanco(crz, cro, vb, "NENHUMA");
+    EXPECT_EQ(crz + cro, 0);
+    EXPECT_EQ(vb, 0);
+    PAF->CapturaDadosUltimaZECF(crz, cro, vb);
+    EXPECT_EQ(crz, 1);
+    EXPECT_EQ(cro, 1);
+    EXPECT_TRUE(QFile::exists(FPasta.filePath("TempECF.ini")));
+
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtError, "Erro na comunicação com o ECF!!");
+    EXPECT_EQ(PAF->RetornaVBECF(), 0);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(ImpressoraPAF, PrinterSetUpFromTheLink)
+{
+    PAF->FechaPortaSerial();
+    PAF->gModeloECF = 2;
+    PAF->gPortaECF = "/dev/ttyS3";
+    PAF->gBaudRateECF = 115200;
+    PAF->gParityECF = 2;
+    PAF->gHardFlowECF = true;
+    ASSERT_TRUE(PAF->AbrePortaSerial());
+    EXPECT_EQ(ECF->Operador(), "001");
+    EXPECT_EQ(ECF->Porta(), "/dev/ttyS3");
+    EXPECT_EQ(ECF->Device().Baud, 115200);
+    EXPECT_EQ(ECF->Device().Parity, 2);
+    EXPECT_TRUE(ECF->Device().HardFlow);
+    EXPECT_TRUE(PAF->VerificaImpressoraLigada());
+
+    // Model 3 keeps its own serial settings.
+    PAF->gModeloECF = 3;
+    PAF->gBaudRateECF = 4800;
+    ASSERT_TRUE(PAF->AbrePortaSerial());
+    EXPECT_EQ(ECF->Device().Baud, 115200);
+
+    // No printer configured: asked for, then the activation fails.
+    PAF->gModeloECF = 0;
+    FDialogos.Expect(mtInformation, "É necessário configurar uma impressora!");
+    FDialogos.Expect(mtError, "Erro ao comunicar com ECF. Verifique o ECF!");
+    EXPECT_FALSE(PAF->AbrePortaSerial());
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(ImpressoraPAF, LastCouponOfTheDayClosedWhenItsSaleIsConfirmed)
+{
+    EXPECT_TRUE(PAF->VerificaCupomFiscalFechado());
+    Executa("insert into CONTROLEDOCECF (ID, COO, SIGLA, DATA, IDEMPRESA) values (901, 15, 'RV', '2026-12-10', 1)");
+    Executa("insert into CONTROLEDOCECF (ID, COO, SIGLA, DATA, IDEMPRESA) values (902, 16, 'RV', '2026-12-09', 1)");
+    Executa("insert into CONTROLEDOCECF (ID, COO, SIGLA, DATA, IDEMPRESA) values (903, 17, 'RG', '2026-12-10', 1)");
+    EXPECT_TRUE(PAF->VerificaCupomFiscalFechado()); // no sale with COO 15
+    Executa("insert into PEDIDO (ID, COO, CONFIRMADA, IDEMPRESA) values (70, 15, 'N', 1)");
+    EXPECT_FALSE(PAF->VerificaCupomFiscalFechado());
+    Executa("update PEDIDO set CONFIRMADA = 'S' where ID = 70");
+    EXPECT_TRUE(PAF->VerificaCupomFiscalFechado());
+    EXPECT_EQ(TFuncoesPAF::RemoveAspas("\"A\" \"B\""), "A B");
+}
+
+// ---- The start-up check of the terminal file against the printer
+
+TEST_F(ImpressoraPAF, TerminalFileCheckedAgainstThePrinter)
+{
+    AbreDia();
+    Cupom();
+    ECF->ReducaoZ();
+    ASSERT_TRUE(Dm()->GravaDadosUltimaReducaoZ(false));
+    const QString serie = ECF->NumSerie();
+    PAF->GravaArqINI(serie, "25,50", QString(), 17);
+    PAF->CapturaDadosECF();
+    QString mensagem;
+    EXPECT_TRUE(PAF->VerificacoesPAFECF(mensagem));
+    EXPECT_TRUE(mensagem.isEmpty());
+
+    // Another serial in the file.
+    PAF->GravaArqINI("OUTRA", "25,50", QString(), 17);
+    EXPECT_FALSE(PAF->VerificacoesPAFECF(mensagem));
+    EXPECT_EQ(mensagem, "Serial do ECF não confere. Verifique!");
+
+    // A grand total 0,01 off still passes; 0,02 off goes to the reductions, which agree, so the
+    // file is refreshed from the printer.
+    mensagem.clear();
+    PAF->GravaArqINI(serie, "25,49", QString(), 17);
+    EXPECT_TRUE(PAF->VerificacoesPAFECF(mensagem));
+    PAF->GravaArqINI(serie, "25,48", QString(), 17);
+    EXPECT_TRUE(PAF->VerificacoesPAFECF(mensagem)) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.isEmpty());
+    EXPECT_EQ(PAF->gGT, "25,50");
+    EXPECT_TRUE(QFile::exists(FPasta.filePath("TempECF.ini")));
+
+    // The last reduction stored differs from the printer's.
+    Executa("update REGISTRO60M set VENDA_BRUTA = 25.4");
+    PAF->GravaArqINI(serie, "1,00", QString(), 17);
+    EXPECT_FALSE(PAF->VerificacoesPAFECF(mensagem));
+    EXPECT_EQ(mensagem, "O GT, CRO, CRZ ou Venda bruta não confere. Verifique!");
+
+    // A printer clock on another day is a notice only.
+    PAF->GravaArqINI(serie, "25,50", QString(), 17);
+    PAF->CapturaDadosECF();
+    gDadosECF.Data = EncodeDate(2026, 12, 9);
+    mensagem.clear();
+    EXPECT_TRUE(PAF->VerificacoesPAFECF(mensagem));
+    EXPECT_EQ(mensagem, "A Data ECF não confere. Verifique!");
+}
+
+TEST_F(ImpressoraPAF, TerminalFileRefreshedOnlyInKindZero)
+{
+    AbreDia();
+    Cupom();
+    PAF->GravaArqINI("VELHA", "0,00", QString(), 17);
+    gTipoDocFiscal = 2;
+    PAF->AtualizaINI(false);
+    EXPECT_EQ(TIniFile(TFuncoesPAF::NomeArquivoINI()).ReadString("PAFECF", "Serial", "").isEmpty(), false);
+    PAF->LeArquivoINI();
+    EXPECT_EQ(PAF->gSerial, "VELHA");
+    gTipoDocFiscal = 0;
+    PAF->AtualizaINI(false);
+    PAF->LeArquivoINI();
+    EXPECT_EQ(PAF->gSerial, ECF->NumSerie());
+    EXPECT_EQ(PAF->gGT, "25,50");
+}
+
+// ---- Reductions imported from a SPED file
+
+TEST_F(ImpressoraPAF, SpedReductionsOfThisPrinterOnly)
+{
+    const QString serie = ECF->NumSerie();
+    const QString sped = FPasta.filePath("sped.txt");
+    QFile f(sped);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QString texto = QStringLiteral("|0000|017|0|01122026|31122026|LOJA|\r\n"
+                                         "|C405|01122026|9|99|999|9,99|9,99|\r\n" // before any C400
+                                         "|C400|2D|ECF-IF|OUTRA0000001|002|\r\n"
+                                         "|C405|02122026|3|30|300|3000,00|300,00|\r\n"
+                                         "|C420|01T1800|100,00|01||\r\n"
+                                         "|C400|2D|ECF-IF| %1 |001|\r\n"
+                                         "|C405|03122026|2|17|245|12345,67|890,12|\r\n"
+                                         "|C420|01T1800|500,00|01||\r\n"
+                                         "|C420|F1|390,12|||\r\n"
+                                         "|C490|000|5102|18,00|890,12|\r\n"
+                                         "|C990|9|\r\n")
+                              .arg(serie);
+    f.write(texto.toLatin1());
+    f.close();
+    TDmPelgrum* dm = Dm();
+    ASSERT_TRUE(dm->GravaDadosReducaoArqSPED(sped));
+    EXPECT_EQ(Linhas("select SERIAECF, CONTADOR_REINICIO, CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, GRANDE_TOTAL, "
+                     "VENDA_BRUTA, DATA_MOVIMENTO from REGISTRO60M")
+                  .join('\n')
+                  .toStdString(),
+        (serie + "|2|17|0|245|12345,67|890,12|03/12/2026").toStdString());
+    EXPECT_EQ(Linhas("select ALIQUOTA_TRIB, TOTALIZADOR, CONTADOR_REDUCAO from REGISTRO60A order by ID"),
+        QStringList({ "01T1800|500|17", "F1|390,12|17" }));
+    // The same file again adds nothing; a missing file is no failure; a bad date is.
+    ASSERT_TRUE(dm->GravaDadosReducaoArqSPED(sped));
+    EXPECT_EQ(Valor("select count(*) from REGISTRO60A").toInt(), 2);
+    EXPECT_TRUE(dm->GravaDadosReducaoArqSPED(FPasta.filePath("nada.txt")));
+    QFile ruim(FPasta.filePath("ruim.txt"));
+    ASSERT_TRUE(ruim.open(QIODevice::WriteOnly));
+    ruim.write(("|C400|2D|ECF-IF|" + serie.toLatin1() + "|001|\r\n|C405|32132026|2|18|1|1|1|\r\n"));
+    ruim.close();
+    EXPECT_FALSE(dm->GravaDadosReducaoArqSPED(ruim.fileName()));
+    EXPECT_EQ(Valor("select count(*) from REGISTRO60M").toInt(), 1);
+}
+
+} // namespace
