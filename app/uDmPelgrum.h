@@ -674,6 +674,9 @@ public:
         TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque, double Outros);
     // The empty, open comparison dataset of the closing report.
     void CriaTabelaRelCaixa();
+    // Prints, as a management report of the fiscal printer, what the printer totalised beside
+    // what this terminal's registers opened on pData recorded.
+    void RelatorioFechamentoCaixa(TDateTime pData);
 
     void CdsCaixaNewRecord(TDataSet* DataSet);
     void CdsCaixaMovNewRecord(TDataSet* DataSet);

@@ -417,8 +417,10 @@ void TFrmPrincipalNFCe::MovimentoCaixa(bool Sangria)
             MessageDlg(QStringLiteral("Sistema habilitado apenas para consultas!"), mtWarning, { mbOK });
             return;
         }
-        // The fiscal day check of the fiscal printer (VerificaJornadaFiscal) joins here with the
-        // fiscal-printer operations.
+        if (!paf->VerificaJornadaFiscal()) {
+            MessageDlg(QStringLiteral("É necessário abrir a jornada fiscal!!!"), mtWarning, { mbOK });
+            return;
+        }
     }
     QString texto = QStringLiteral("0");
     if (!InputQuery(Sangria ? QStringLiteral("Sangria no Caixa") : QStringLiteral("Suprimento no CAIXA"),
@@ -436,8 +438,13 @@ void TFrmPrincipalNFCe::MovimentoCaixa(bool Sangria)
     texto = FormatFloat(QStringLiteral("0.00"), valor);
     valor = StrToFloat(texto);
     if (gTipoDocFiscal == 0) {
-        // The fiscal printer's cash-out (EfetuaSangria and its management report) or cash-in
-        // (EfetuaSuprimento), then AtualizaINI, join here with the fiscal-printer operations.
+        if (Sangria) {
+            paf->EfetuaSangria(texto);
+            paf->EmiteGerencialSangria(paf->gCaixa, paf->gOperador, Now(), valor);
+        } else {
+            paf->EfetuaSuprimento(texto);
+        }
+        paf->AtualizaINI(false);
     } else if (Sangria) {
         paf->EmiteGerencialSangriaNFCe(paf->gCaixa, paf->gOperador, Now(), valor, motivo);
     } else {
@@ -463,7 +470,12 @@ void TFrmPrincipalNFCe::btSuprimentoClick()
 
 void TFrmPrincipalNFCe::ActAbreCaixaExecute()
 {
-    // Kind 0: the fiscal day check of the fiscal printer joins here with the fiscal-printer operations.
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    if (gTipoDocFiscal == 0 && !paf->VerificaJornadaFiscal()) {
+        MessageDlg(QStringLiteral("A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"), mtInformation,
+            { mbOK });
+        return;
+    }
     QString operador;
     TDateTime dataCaixa;
     if (DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
@@ -481,9 +493,11 @@ void TFrmPrincipalNFCe::ActAbreCaixaExecute()
     if (caixa->State() == TDataSetState::dsInsert || caixa->State() == TDataSetState::dsEdit)
         caixa->Cancel();
     if (janela.sValor > 0) {
-        // Kind 0: the fiscal printer's supply (EfetuaSuprimento) joins here.
+        if (gTipoDocFiscal == 0)
+            paf->EfetuaSuprimento(FormatFloat(QStringLiteral("0.00"), janela.sValor));
         if (DmPelgrum->Dados_Caixa(DataAtual(), true))
             GravaMovimento(QStringLiteral("SUPRIMENTO DE CAIXA"), QStringLiteral("C"), janela.sValor);
+        paf->AtualizaINI(false);
     }
 }
 
@@ -519,26 +533,47 @@ void TFrmPrincipalNFCe::ActFechaCaixaExecute()
         return;
     if (!PedeConfirmacao(QStringLiteral("Confirma o fechamento do caixa aberto para ") + operador))
         return;
-    // Kind 0: the fiscal printer's withdrawal of the total (EfetuaSangria) and, with gGerFechaCaixa,
-    // ImprimirFechamentoCaixa join here.
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    if (gTipoDocFiscal == 0) {
+        paf->EfetuaSangria(FormatFloat(QStringLiteral("0.00"), total.ToDouble()));
+        if (paf->gGerFechaCaixa)
+            paf->ImprimirFechamentoCaixa(paf->gOperador, operador, total.ToDouble());
+    }
     GravaMovimento(QStringLiteral("SANGRIA DE CAIXA - Fechamento"), QStringLiteral("D"), total.ToDouble());
     DmPelgrum->GravaFechamentoCaixaDiario(dataCaixa, dinheiro, cartao, cheque, outros);
-    // Kind 0 with gLXFechaCaixa: the X reading (LeituraX) joins here.
+    if (gTipoDocFiscal == 0 && paf->gLXFechaCaixa)
+        paf->LeituraX(false, QString());
 }
 
 void TFrmPrincipalNFCe::CancelarDocumentoNoFiscal1Click()
 {
-    // The fiscal printer's CancelarCupomNaoFiscal joins here with the fiscal-printer operations.
+    DmPelgrum->PAFECF->CancelarCupomNaoFiscal();
 }
 
 void TFrmPrincipalNFCe::CadastrarAliquotanoECF1Click()
 {
-    // The fiscal printer's AdicionarAliquotaECF joins here with the fiscal-printer operations.
+    QString aliquota;
+    if (!InputQuery(QStringLiteral("Cadastrar aliquota"), QStringLiteral("Aliquota"), aliquota))
+        return;
+    try {
+        // 18 becomes "1800".
+        const QString digitos = SomenteNumeros(FormatFloat(QStringLiteral("0.00"), StrToFloat(aliquota.trimmed())));
+        DmPelgrum->PAFECF->AdicionarAliquotaECF(digitos, 0);
+    } catch (const Exception&) {
+        MessageDlg(QStringLiteral("Erro ao cadastrar aliquota!!!"), mtWarning, { mbOK });
+    }
 }
 
 void TFrmPrincipalNFCe::CadastrarFormadePagamentonaImpressora1Click()
 {
-    // The fiscal printer's AdicionarFormaPagtoECF joins here with the fiscal-printer operations.
+    QString descricao;
+    if (!InputQuery(QStringLiteral("Cadastrar Forma de Pagamento"), QStringLiteral("Descricao"), descricao))
+        return;
+    try {
+        DmPelgrum->PAFECF->AdicionarFormaPagtoECF(descricao);
+    } catch (const Exception&) {
+        MessageDlg(QStringLiteral("Erro ao cadastrar forma de pagamento!!!"), mtWarning, { mbOK });
+    }
 }
 
 void TFrmPrincipalNFCe::SobreoAplicativo1Click()

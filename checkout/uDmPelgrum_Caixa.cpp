@@ -3,10 +3,13 @@
 // selection is restricted to this terminal: several terminals share the tables, and one
 // terminal's closing must never close or count another terminal's register.
 
+#include "app/uDmFsc.h"
 #include "app/uDmPelgrum.h"
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
+#include "platform/comp/FscECF.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -201,4 +204,75 @@ void TDmPelgrum::CriaTabelaRelCaixa()
     xCdsRelCaixa->FieldDefs().Add(L("VL_DIVERGENTE"), TFieldType::ftFloat);
     xCdsRelCaixa->CreateDataSet();
     xCdsRelCaixa->EmptyDataSet();
+}
+
+void TDmPelgrum::RelatorioFechamentoCaixa(TDateTime pData)
+{
+    CriaTabelaRelCaixa();
+    TClientDataSet* rel = xCdsRelCaixa;
+    auto linha = [rel](const QString& descricao, double total) {
+        rel->Append();
+        rel->FieldByName(L("DESCRICAO"))->SetAsString(descricao.toUpper());
+        rel->FieldByName(L("VL_INFORMADO"))->SetAsFloat(0);
+        rel->FieldByName(L("VL_IMPRESSORA"))->SetAsFloat(total);
+        rel->FieldByName(L("VL_DIVERGENTE"))->SetAsFloat(0);
+        rel->Post();
+    };
+    try {
+        TFscECF* ecf = DmFsc->FscECF1;
+        ecf->LerTotaisFormaPagamento();
+        for (const TFscECFFormaPagamento& f : ecf->FormasPagamento())
+            linha(f.Descricao, f.Total);
+        ecf->LerTotaisComprovanteNaoFiscal();
+        for (const TFscECFComprovanteNaoFiscal& c : ecf->ComprovantesNaoFiscais()) {
+            const QString d = c.Descricao.toUpper();
+            if (d == L("SANGRIA") || d == L("SUPRIMENTO"))
+                linha(c.Descricao, c.Total);
+        }
+    } catch (const Exception& e) {
+        MessageDlg(e.Message(), mtError, { mbOK });
+        return;
+    }
+    // The date and the terminal are bound; the till rows written through the movement dataset
+    // carry no order (null), like those of the insert (0).
+    auto qry = Consulta(
+        { "select x.historico as descricao,sum(x.valor)", "from caixa c", "inner join caixa_mov x on x.id_caixa = c.id",
+            "where c.data_abertura = :pData", "and c.caixa = :pCaixa", "and coalesce(x.idpedido,0) = 0",
+            "group by x.historico", "union", "select p.descricao,sum(p.valor - p.troco)", "from caixa c",
+            "inner join caixa_mov x on x.id_caixa = c.id", "inner join pedido_formapag p on x.idpedido = p.idpedido",
+            "where c.data_abertura = :pData", "and c.caixa = :pCaixa", "group by p.descricao" });
+    qry->ParamByName(L("pData"))->SetAsDate(DateOf(pData));
+    qry->ParamByName(L("pCaixa"))->SetAsString(Terminal());
+    qry->Open();
+    for (; !qry->Eof(); qry->Next()) {
+        QString descricao = qry->Fields(0)->AsString().toUpper();
+        const int branco = descricao.indexOf(QLatin1Char(' '));
+        if (branco >= 0)
+            descricao = descricao.left(branco);
+        if (!rel->Locate(L("DESCRICAO"), descricao, {}))
+            continue;
+        const double informado = qry->Fields(1)->AsFloat();
+        rel->Edit();
+        rel->FieldByName(L("VL_INFORMADO"))->SetAsFloat(informado);
+        rel->FieldByName(L("VL_DIVERGENTE"))
+            ->SetAsCurrency(
+                TruncaValor(2, informado) - TruncaValor(2, rel->FieldByName(L("VL_IMPRESSORA"))->AsFloat()));
+        rel->Post();
+    }
+    if (!PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceGerencial))
+        return;
+    const QString tracos(44, QLatin1Char('-'));
+    PAFECF->ImprimeRelatorioGerencial(tracos);
+    PAFECF->ImprimeRelatorioGerencial(L("      RELATORIO DE FECHAMENTO DE CAIXA      "));
+    PAFECF->ImprimeRelatorioGerencial(tracos);
+    for (rel->First(); !rel->Eof(); rel->Next()) {
+        auto valor = [rel](const char* campo) {
+            return FormatFloat(L("0.00"), rel->FieldByName(QLatin1String(campo))->AsFloat());
+        };
+        PAFECF->ImprimeRelatorioGerencial(L("Descrição: ") + rel->FieldByName(L("DESCRICAO"))->AsString());
+        PAFECF->ImprimeRelatorioGerencial(L("Informado: ") + valor("VL_INFORMADO") + L(" - ") + L("Impressora: ")
+            + valor("VL_IMPRESSORA") + L(" - ") + L("Divergente: ") + valor("VL_DIVERGENTE"));
+    }
+    PAFECF->ImprimeRelatorioGerencial(tracos);
+    PAFECF->FechaRelatorioGerencial(0);
 }

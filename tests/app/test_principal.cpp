@@ -186,6 +186,8 @@ TEST_F(Principal, EmptyNcmTableIsImportedAfterTheLoginAndBeforeTheSaleScreen)
     });
     // The fixture's 12-field line is left out and said so.
     dialogos.Expect(mtWarning, QStringLiteral("Tabela IBPT: 3 linha(s) importada(s), 1 linha(s) ignorada(s)."));
+    // No register is open: the sale screen's gate says so.
+    dialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
     ASSERT_NO_FATAL_FAILURE(Inicia());
     EXPECT_EQ(FPassos, cAteLogin + QStringList({ "ImportaDadosTabelaNCM", "btVendasClick" }));
 }
