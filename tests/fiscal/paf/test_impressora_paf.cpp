@@ -499,6 +499,29 @@ TEST_F(ImpressoraPAF, LinkedVoucherAndGeneralReportThroughTheNonFiscalPair)
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
+TEST_F(ImpressoraPAF, RateProgrammedFromTheMainWindowsDigits)
+{
+    // No fiscal day open: programming is allowed. "1800" is how the main window hands over 18 %.
+    const struct {
+        const char* texto;
+        double aliquota;
+    } casos[] = { { "1800", 18.0 }, { "0725", 7.25 }, { "4,5", 4.5 } };
+    for (const auto& c : casos) {
+        PAF->AdicionarAliquotaECF(c.texto, 0);
+        const QList<TFscECFAliquota> aliquotas = ECF->Aliquotas();
+        ASSERT_FALSE(aliquotas.isEmpty()) << c.texto;
+        EXPECT_DOUBLE_EQ(aliquotas.last().Aliquota, c.aliquota) << c.texto;
+        EXPECT_EQ(aliquotas.last().Tipo, 'T') << c.texto;
+    }
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    // Beyond any printer's range: refused with the warning, nothing programmed.
+    const qsizetype antes = ECF->Aliquotas().size();
+    FDialogos.Expect(mtWarning, "Erro ao cadastrar aliquota!!!");
+    PAF->AdicionarAliquotaECF("10000", 0);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Aliquotas().size(), antes);
+}
+
 TEST_F(ImpressoraPAF, ReductionOfTheDayAndPrinterReads)
 {
     AbreDia();
