@@ -218,3 +218,35 @@ TEST_F(ComandosECF, ClosingReportComparesThePrinterWithThisTerminalsRows)
 }
 
 } // namespace
+
+TEST_F(ComandosECF, ProgrammingCommandsReachThePrinter)
+{
+    // No fiscal day open, so the printer takes programming. The rate box "18" reaches the printer
+    // as 18 %.
+    {
+        TModalDriver driver;
+        driver.OnNextModal(Responde("18,5"));
+        FJanela->CadastrarAliquotanoECF1Click();
+    }
+    const QList<TFscECFAliquota> aliquotas = ECF->Aliquotas();
+    ASSERT_FALSE(aliquotas.isEmpty());
+    EXPECT_DOUBLE_EQ(aliquotas.last().Aliquota, 18.5);
+    {
+        TModalDriver driver;
+        driver.OnNextModal(Responde("CHEQUE"));
+        FJanela->CadastrarFormadePagamentonaImpressora1Click();
+    }
+    ASSERT_FALSE(ECF->FormasPagamento().isEmpty());
+    EXPECT_EQ(ECF->FormasPagamento().last().Descricao, QStringLiteral("CHEQUE"));
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+
+    // A text that is no number: the command's own warning, the printer untouched.
+    FDialogos.Expect(mtWarning, QStringLiteral("Erro ao cadastrar aliquota!!!"));
+    {
+        TModalDriver driver;
+        driver.OnNextModal(Responde("abc"));
+        FJanela->CadastrarAliquotanoECF1Click();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Aliquotas().size(), aliquotas.size());
+}
