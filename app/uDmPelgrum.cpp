@@ -7,6 +7,7 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/CharPrinter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -111,6 +112,7 @@ TDmPelgrum::TDmPelgrum(TComponent* AOwner)
     CriaDadosCadastros();
     CriaDadosPAF();
     CriaDadosPedido();
+    CriaDadosCaixa();
     DataModuleCreate();
 }
 
@@ -122,8 +124,7 @@ TDmPelgrum::~TDmPelgrum()
 void TDmPelgrum::DataModuleCreate()
 {
     // The slip printer (a single space when cupom.ini has none).
-    gNomeImpressora = TIniFile(ProgramFile(QStringLiteral("cupom.ini")))
-                          .ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QStringLiteral(" "));
+    gNomeImpressora = NomeImpressoraCupom();
     // The shared in-memory datasets of meter readings and of the pump map.
     CriaCdsEncerrantes();
     CriaCdsBicos();

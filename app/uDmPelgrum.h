@@ -12,6 +12,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Provider.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/sys/Currency.h"
 #include "platform/sys/DateTime.h"
 
 #include <QString>
@@ -664,6 +665,88 @@ public:
     TSQLTimeStampField *CdsChequesDATA_EMISSAO = nullptr, *CdsChequesBOM_PARA = nullptr, *CdsChequesDATA_CAD = nullptr;
 
     // =============================================================================================
+    // Checkout: cash register and settlements (checkout/uDmPelgrum_Caixa.cpp,
+    // checkout/uDmPelgrum_Quitacao.cpp). The register selections are this terminal's (gCaixa):
+    // several terminals share the tables.
+    // =============================================================================================
+
+    // This terminal's registers opened on that date (with Aberto, only those not closed).
+    bool Dados_Caixa(TDateTime fData, bool Aberto);
+    // This terminal's registers not closed.
+    void Dados_Caixa_Aberto();
+    // This terminal's movements of that date; 0 gives an empty dataset to append to.
+    bool Dados_CaixaMov(TDateTime fID);
+    // One movement, committed at once, for the register current in CdsCaixa, dated today. False
+    // when it failed (Erro then holds why); nothing is shown.
+    bool Grava_MovCaixa(const QString& fHistorico, const QString& fOrigem, const QString& fDC, Currency fValor,
+        QString* Erro = nullptr);
+    // This terminal's open register: its operator's login and opening date (empty and 0 when none).
+    bool VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa);
+    // True when no terminal has an open register.
+    bool VerificaUltimoCaixaAberto();
+    // Closes this terminal's open register of that opening date (0: today) with the counted amounts.
+    void GravaFechamentoCaixaDiario(
+        TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque, double Outros);
+    // The empty, open comparison dataset of the closing report.
+    void CriaTabelaRelCaixa();
+    // Prints, as a management report of the fiscal printer, what the printer totalised beside
+    // what this terminal's registers opened on pData recorded.
+    void RelatorioFechamentoCaixa(TDateTime pData);
+
+    void CdsCaixaNewRecord(TDataSet* DataSet);
+    void CdsCaixaMovNewRecord(TDataSet* DataSet);
+
+    // Settlement state: steered by the caller that saves a settlement or its reversal.
+    int sProcessoQui = 0;
+    int sRemoveQui = 0;
+    double sValorQuitacao = 0;
+
+    // Today's settlement of one account: paid amount and date, STATUS untouched; a failure is shown.
+    void GravaQuitacaoDocumento(int pIDConta, double pValorPago);
+    // The settlement of every account of a bank collection number; a failure reaches the caller.
+    void GravaQuitacaoConta(TDateTime pDataBaixa, double pValor, const QString& pNossoNum);
+    // Records the unpaid remainder of an account as a linked account. False when it failed.
+    bool GravaContaAdicionalPagtoParcial(int pIDConta, double pValor, QString* Erro = nullptr);
+    // Removes the accounts linked to that account.
+    void ExcluiContasVinculadas(int IDConta);
+    void CdsContasBeforePost(TDataSet* DataSet);
+    void CdsContasAfterApplyUpdates(TDataSet* DataSet);
+
+    TSQLQuery* Qrycaixa = nullptr;
+    TDataSetProvider* DspCaixa = nullptr;
+    TClientDataSet* CdsCaixa = nullptr;
+    TSQLQuery* QryCaixaMov = nullptr;
+    TDataSetProvider* DspCaixaMov = nullptr;
+    TClientDataSet* CdsCaixaMov = nullptr;
+    TClientDataSet* xCdsRelCaixa = nullptr;
+
+    // CdsCaixa: CAIXA
+    TIntegerField *CdsCaixaID = nullptr, *CdsCaixaIDFUNC = nullptr, *CdsCaixaIDEMPRESA = nullptr,
+                  *CdsCaixaIDOPERADOR = nullptr;
+    TSQLTimeStampField *CdsCaixaDATA_ABERTURA = nullptr, *CdsCaixaHORA_ABERTURA = nullptr,
+                       *CdsCaixaDATA_FECHAMENTO = nullptr, *CdsCaixaHORA_FECHAMENTO = nullptr;
+    TFloatField *CdsCaixaVALOR_ABERTURA = nullptr, *CdsCaixaVALOR_FECHAMENTO = nullptr,
+                *CdsCaixaVALOR_DINHEIRO = nullptr, *CdsCaixaVALOR_CARTAO = nullptr, *CdsCaixaVALOR_CHEQUE = nullptr,
+                *CdsCaixaVALOR_OUTROS = nullptr;
+    TStringField *CdsCaixaFECHADO = nullptr, *CdsCaixaCAIXA = nullptr, *CdsCaixaNUMSERIEFAB = nullptr;
+    // CdsCaixaMov: CAIXA_MOV
+    TIntegerField *CdsCaixaMovID = nullptr, *CdsCaixaMovID_CAIXA = nullptr, *CdsCaixaMovIDFUNC = nullptr,
+                  *CdsCaixaMovIDPEDIDO = nullptr;
+    TSQLTimeStampField* CdsCaixaMovDATA_MOV = nullptr;
+    TStringField *CdsCaixaMovHISTORICO = nullptr, *CdsCaixaMovORIGEM = nullptr, *CdsCaixaMovDC = nullptr;
+    TFloatField* CdsCaixaMovVALOR = nullptr;
+
+    // =============================================================================================
+    // Slips (printing/uDmPelgrum_Cupom.cpp)
+    // =============================================================================================
+
+    // The order slip of that order on the slip printer gNomeImpressora; nothing for a missing order.
+    void ImprimirComprovanteNFrente(int pIDPedido);
+    // Accented letters replaced by their base letters (case-sensitive table; Ú, Ù and Ü give "u");
+    // with RemoverEspeciais the special characters are deleted too.
+    static QString RetiraAcentos(const QString& Texto, bool RemoverEspeciais);
+
+    // =============================================================================================
     // PAF-ECF records (fiscal/paf/uDmPelgrum_PAF.cpp)
     // =============================================================================================
 
@@ -860,6 +943,7 @@ private:
     void CriaDadosCadastros();
     void CriaDadosPAF();
     void CriaDadosPedido();
+    void CriaDadosCaixa();
 
     // A query, a provider writing to Tabela and a client dataset, named Qry/Dsp/Cds + Nome.
     void CriaTrio(const QString& Nome, const QString& Tabela, const QStringList& SQL, TSQLQuery*& Qry,

@@ -3,12 +3,16 @@
 #include "app/uDmPelgrum.h"
 #include "app/uFrmImforma.h"
 #include "app/uFrmLoginUsuario.h"
+#include "app/uFrmMensageemProd.h"
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
 #include "app/uMensagem.h"
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "checkout/uFrmAbreCaixa.h"
+#include "checkout/uFrmLiberacao.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
@@ -18,6 +22,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -25,10 +30,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 TFrmPrincipalNFCe* FrmPrincipalNFCe = nullptr;
 
 std::function<void(const QString& Passo)> TFrmPrincipalNFCe::OnPasso;
+std::function<void()> TFrmPrincipalNFCe::OnAbreTelaVenda;
 // Every loop ends, modal ones too, and no window is asked to close: the program ends without the
 // window's closing event, as a requested end does.
 std::function<void()> TFrmPrincipalNFCe::OnTerminaAplicacao = [] {
@@ -43,6 +50,20 @@ void Passo(const char* nome)
 {
     if (TFrmPrincipalNFCe::OnPasso)
         TFrmPrincipalNFCe::OnPasso(QLatin1String(nome));
+}
+
+// A text box with a title and a prompt; False when cancelled (Valor then unchanged).
+bool InputQuery(const QString& Titulo, const QString& Prompt, QString& Valor)
+{
+    QInputDialog caixa;
+    caixa.setObjectName(QStringLiteral("InputQuery"));
+    caixa.setWindowTitle(Titulo);
+    caixa.setLabelText(Prompt);
+    caixa.setTextValue(Valor);
+    if (caixa.exec() != QDialog::Accepted)
+        return false;
+    Valor = caixa.textValue();
+    return true;
 }
 
 QString Coluna(TClientDataSet* Cds, const char* Nome)
@@ -149,13 +170,21 @@ TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
     ActFechaCaixa = Acao(this, "ActFechaCaixa", QStringLiteral("Fechar Caixa"));
     ActSintegra = Acao(this, "ActSintegra", QString(), QStringLiteral("Emitir o Sintegra"));
 
-    // The register, cash-in, cash-out and sale-screen commands join here with their own issue;
-    // until then their controls stay in place, disabled.
-    for (QToolButton* b : { SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5 })
-        b->setEnabled(false);
-    for (QAction* a : { AbrirCaixa1, FecharCaixa1, LanarSuprimento1, EfetuarSangria1, PDV1, ActCupomFiscal, ActSangria,
-             ActSuprimento, ActAbreCaixa, ActFechaCaixa, ActSintegra })
-        a->setEnabled(false);
+    // Toolbar buttons, menu items and actions forward to one handler per command.
+    auto liga = [this](std::initializer_list<QObject*> fontes, void (TFrmPrincipalNFCe::*comando)()) {
+        for (QObject* f : fontes) {
+            auto executa = [this, comando] { RunGuarded([this, comando] { (this->*comando)(); }); };
+            if (auto* b = qobject_cast<QToolButton*>(f))
+                connect(b, &QToolButton::clicked, this, executa);
+            else if (auto* a = qobject_cast<QAction*>(f))
+                connect(a, &QAction::triggered, this, executa);
+        }
+    };
+    liga({ SpeedButton5, PDV1, ActCupomFiscal }, &TFrmPrincipalNFCe::btVendasClick);
+    liga({ SpeedButton4, EfetuarSangria1, ActSangria }, &TFrmPrincipalNFCe::btSangriaClick);
+    liga({ SpeedButton3, LanarSuprimento1, ActSuprimento }, &TFrmPrincipalNFCe::btSuprimentoClick);
+    liga({ SpeedButton1, AbrirCaixa1, ActAbreCaixa }, &TFrmPrincipalNFCe::ActAbreCaixaExecute);
+    liga({ SpeedButton2, FecharCaixa1, ActFechaCaixa }, &TFrmPrincipalNFCe::ActFechaCaixaExecute);
     connect(SpeedButton9, &QToolButton::clicked, this, [this] { SobreoAplicativo1Click(); });
     connect(SobreoAplicativo1, &QAction::triggered, this, [this] { SobreoAplicativo1Click(); });
     for (QAction* a : { Encerrar2, ActEncerrar })
@@ -323,7 +352,228 @@ void TFrmPrincipalNFCe::Timer1Timer()
 
 void TFrmPrincipalNFCe::btVendasClick()
 {
-    // The sale screen and the checks that guard it join here with their own issue.
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    QString operador;
+    TDateTime dataCaixa;
+    if (!DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
+        MessageDlg(QStringLiteral("Não há caixa aberto para realização do procedimento!"), mtInformation, { mbOK });
+        return;
+    }
+    if (operador.trimmed() != paf->gOperador.trimmed()) {
+        MessageDlg(QStringLiteral("Operador atual difere do operador do caixa aberto!"), mtWarning, { mbOK });
+        return;
+    }
+    if (DataAtual() > DateOf(dataCaixa))
+        MessageDlg(QStringLiteral("Assim que possível confira o caixa e realize o fechamento, A DATA ATUAL É "
+                                  "DIFERENTE DA DATA DE ABERTURA!"),
+            mtWarning, { mbOK });
+    if (!DmPelgrum->Dados_Caixa(dataCaixa, false))
+        return;
+    if (paf->sControleECFAtivo != 0) {
+        MessageDlg(QStringLiteral("Sistema habilitado apenas para consultas!"), mtWarning, { mbOK });
+        return;
+    }
+    // Compared as money: a balance equal to the limit asks for nothing.
+    if (Currency(paf->RetornaSaldoCaixa(paf->gCaixa, dataCaixa)) > Currency(paf->gValorSangria)) {
+        TFrmMensageemProd aviso(this);
+        aviso.PnMensagem->setText(QStringLiteral("É necessário a realização de sangria no caixa!"));
+        aviso.exec();
+    }
+    Passo("TFrmEmiCupom");
+    if (OnAbreTelaVenda)
+        OnAbreTelaVenda();
+}
+
+void TFrmPrincipalNFCe::GravaMovimento(const QString& Historico, const QString& DC, double Valor)
+{
+    DmPelgrum->Dados_CaixaMov(0);
+    TClientDataSet* mov = DmPelgrum->CdsCaixaMov;
+    mov->Append();
+    DmPelgrum->CdsCaixaMovHISTORICO->SetAsString(Historico.left(50));
+    DmPelgrum->CdsCaixaMovORIGEM->SetAsString(QStringLiteral("MOVIMENTO"));
+    DmPelgrum->CdsCaixaMovDC->SetAsString(DC);
+    DmPelgrum->CdsCaixaMovVALOR->SetAsFloat(Valor);
+    GravaAlteracoes(mov);
+}
+
+void TFrmPrincipalNFCe::MovimentoCaixa(bool Sangria)
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    QString operador;
+    TDateTime dataCaixa;
+    if (!DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
+        MessageDlg(QStringLiteral("Não há caixa aberto para realização do procedimento!"), mtInformation, { mbOK });
+        return;
+    }
+    if (operador.trimmed() != paf->gOperador.trimmed()) {
+        MessageDlg(QStringLiteral("Operador atual difere do operador do caixa aberto!"), mtWarning, { mbOK });
+        return;
+    }
+    // CdsCaixa stays on this register: the movement below is written to it.
+    if (!DmPelgrum->Dados_Caixa(dataCaixa, true))
+        return;
+    if (gTipoDocFiscal == 0) {
+        if (paf->sControleECFAtivo != 0) {
+            MessageDlg(QStringLiteral("Sistema habilitado apenas para consultas!"), mtWarning, { mbOK });
+            return;
+        }
+        if (!paf->VerificaJornadaFiscal()) {
+            MessageDlg(QStringLiteral("É necessário abrir a jornada fiscal!!!"), mtWarning, { mbOK });
+            return;
+        }
+    }
+    QString texto = QStringLiteral("0");
+    if (!InputQuery(Sangria ? QStringLiteral("Sangria no Caixa") : QStringLiteral("Suprimento no CAIXA"),
+            QStringLiteral("Valor"), texto))
+        return;
+    QString motivo;
+    InputQuery(Sangria ? QStringLiteral("Sangria") : QStringLiteral("SUPRIMENTO"),
+        Sangria ? QStringLiteral("Informe o MOTIVO:") : QStringLiteral("Informe a ORIGEM:"), motivo);
+    double valor = 0;
+    // Nothing leaves or enters the till for an amount of 0 or less.
+    if (!TryStrToFloat(texto.trimmed(), valor) || !(valor > 0) || !std::isfinite(valor)) {
+        MessageDlg(QStringLiteral("O Valor informado é inválido!"), mtWarning, { mbOK });
+        return;
+    }
+    texto = FormatFloat(QStringLiteral("0.00"), valor);
+    valor = StrToFloat(texto);
+    if (gTipoDocFiscal == 0) {
+        if (Sangria) {
+            paf->EfetuaSangria(texto);
+            paf->EmiteGerencialSangria(paf->gCaixa, paf->gOperador, Now(), valor);
+        } else {
+            paf->EfetuaSuprimento(texto);
+        }
+        paf->AtualizaINI(false);
+    } else if (Sangria) {
+        paf->EmiteGerencialSangriaNFCe(paf->gCaixa, paf->gOperador, Now(), valor, motivo);
+    } else {
+        paf->EmiteGerencialSSuprimentoNFCe(paf->gCaixa, paf->gOperador, Now(), valor, motivo);
+    }
+    // The row goes to this terminal's open register whatever day it was opened on: money that
+    // moves is never left unrecorded.
+    if (Sangria)
+        GravaMovimento(QStringLiteral("SANGRIA DE CAIXA- MOTIVO: ") + motivo, QStringLiteral("D"), valor);
+    else
+        GravaMovimento(QStringLiteral("SUPRIMENTO DE CAIXA- MOTIVO: ") + motivo, QStringLiteral("C"), valor);
+}
+
+void TFrmPrincipalNFCe::btSangriaClick()
+{
+    MovimentoCaixa(true);
+}
+
+void TFrmPrincipalNFCe::btSuprimentoClick()
+{
+    MovimentoCaixa(false);
+}
+
+void TFrmPrincipalNFCe::ActAbreCaixaExecute()
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    if (gTipoDocFiscal == 0 && !paf->VerificaJornadaFiscal()) {
+        MessageDlg(QStringLiteral("A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"), mtInformation,
+            { mbOK });
+        return;
+    }
+    QString operador;
+    TDateTime dataCaixa;
+    if (DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
+        MessageDlg(QStringLiteral("O caixa esta aberto para ") + operador + QStringLiteral(" na data ")
+                + DateToStr(dataCaixa) + QStringLiteral(". Proceda o fechamento!"),
+            mtInformation, { mbOK });
+        return;
+    }
+    TFrmAbreCaixa janela(this);
+    DmClientes->Dados_Funcionario();
+    DmPelgrum->Dados_Caixa(DataAtual(), true);
+    janela.exec();
+    // Closed by its frame: the new row is dropped, as the cancel button does.
+    TClientDataSet* caixa = DmPelgrum->CdsCaixa;
+    if (caixa->State() == TDataSetState::dsInsert || caixa->State() == TDataSetState::dsEdit)
+        caixa->Cancel();
+    if (janela.sValor > 0) {
+        if (gTipoDocFiscal == 0)
+            paf->EfetuaSuprimento(FormatFloat(QStringLiteral("0.00"), janela.sValor));
+        if (DmPelgrum->Dados_Caixa(DataAtual(), true))
+            GravaMovimento(QStringLiteral("SUPRIMENTO DE CAIXA"), QStringLiteral("C"), janela.sValor);
+        paf->AtualizaINI(false);
+    }
+}
+
+void TFrmPrincipalNFCe::ActFechaCaixaExecute()
+{
+    QString operador;
+    TDateTime dataCaixa;
+    if (!DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
+        MessageDlg(QStringLiteral("Não há caixa aberto para o fechamento!"), mtInformation, { mbOK });
+        return;
+    }
+    if (operador.trimmed() != DmPelgrum->PAFECF->gOperador.trimmed()
+        && !PedeConfirmacao(
+            QStringLiteral("Operador atual difere do operador do caixa aberto. Prosseguir mesmo assim?")))
+        return;
+    if (!DmPelgrum->Dados_Caixa(dataCaixa, true))
+        return;
+    TFrmLiberacao liberacao(this);
+    liberacao.exec();
+    if (!liberacao.sOk)
+        return;
+    double dinheiro, cartao, cheque, outros;
+    {
+        TFrmFechaCaixa contagem(this);
+        contagem.exec();
+        dinheiro = contagem.sDinheiro;
+        cartao = contagem.sCartao;
+        cheque = contagem.sCheque;
+        outros = contagem.sOutros;
+    }
+    const Currency total = Currency(dinheiro) + Currency(cartao) + Currency(cheque) + Currency(outros);
+    if (total <= Currency())
+        return;
+    if (!PedeConfirmacao(QStringLiteral("Confirma o fechamento do caixa aberto para ") + operador))
+        return;
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    if (gTipoDocFiscal == 0) {
+        paf->EfetuaSangria(FormatFloat(QStringLiteral("0.00"), total.ToDouble()));
+        if (paf->gGerFechaCaixa)
+            paf->ImprimirFechamentoCaixa(paf->gOperador, operador, total.ToDouble());
+    }
+    GravaMovimento(QStringLiteral("SANGRIA DE CAIXA - Fechamento"), QStringLiteral("D"), total.ToDouble());
+    DmPelgrum->GravaFechamentoCaixaDiario(dataCaixa, dinheiro, cartao, cheque, outros);
+    if (gTipoDocFiscal == 0 && paf->gLXFechaCaixa)
+        paf->LeituraX(false, QString());
+}
+
+void TFrmPrincipalNFCe::CancelarDocumentoNoFiscal1Click()
+{
+    DmPelgrum->PAFECF->CancelarCupomNaoFiscal();
+}
+
+void TFrmPrincipalNFCe::CadastrarAliquotanoECF1Click()
+{
+    QString aliquota;
+    if (!InputQuery(QStringLiteral("Cadastrar aliquota"), QStringLiteral("Aliquota"), aliquota))
+        return;
+    try {
+        // 18 becomes "1800".
+        const QString digitos = SomenteNumeros(FormatFloat(QStringLiteral("0.00"), StrToFloat(aliquota.trimmed())));
+        DmPelgrum->PAFECF->AdicionarAliquotaECF(digitos, 0);
+    } catch (const Exception&) {
+        MessageDlg(QStringLiteral("Erro ao cadastrar aliquota!!!"), mtWarning, { mbOK });
+    }
+}
+
+void TFrmPrincipalNFCe::CadastrarFormadePagamentonaImpressora1Click()
+{
+    QString descricao;
+    if (!InputQuery(QStringLiteral("Cadastrar Forma de Pagamento"), QStringLiteral("Descricao"), descricao))
+        return;
+    try {
+        DmPelgrum->PAFECF->AdicionarFormaPagtoECF(descricao);
+    } catch (const Exception&) {
+        MessageDlg(QStringLiteral("Erro ao cadastrar forma de pagamento!!!"), mtWarning, { mbOK });
+    }
 }
 
 void TFrmPrincipalNFCe::SobreoAplicativo1Click()

@@ -53,9 +53,21 @@ public:
     void Timer1Timer();
     void ShowHint(const QString& Hint);
 
+    // The commands: sale screen, cash-out, cash-in, opening and closing the register, about,
+    // leave, and the fiscal-printer commands no control reaches.
     void btVendasClick();
+    void btSangriaClick();
+    void btSuprimentoClick();
+    void ActAbreCaixaExecute();
+    void ActFechaCaixaExecute();
     void SobreoAplicativo1Click();
     void ActEncerrarExecute();
+    void CancelarDocumentoNoFiscal1Click();
+    void CadastrarAliquotanoECF1Click();
+    void CadastrarFormadePagamentonaImpressora1Click();
+
+    // Where the sale screen opens once its checks pass; the sale screen joins with its own issue.
+    static std::function<void()> OnAbreTelaVenda;
 
     // True once the program's end was requested (failed login, company missing, leave command).
     bool Terminando() const { return FTerminando; }
@@ -73,6 +85,10 @@ protected:
 private:
     void FormCreate();
     void TerminaAplicacao();
+    // The cash-out and cash-in commands, told apart by Sangria.
+    void MovimentoCaixa(bool Sangria);
+    // Appends one movement to the register current in CdsCaixa and saves it.
+    static void GravaMovimento(const QString& Historico, const QString& DC, double Valor);
     bool FMostrada = false;
     bool FTerminando = false;
 };

@@ -62,6 +62,22 @@ public:
 
     // The company of this terminal (IDEMPRESA of the DADOS_PDV row of gCaixa); 0 without a row.
     int RetornaIDEmpresaCaixa();
+    // Credits minus debits of terminal pCaixa's register opened on pData and still open; 0
+    // without such a register or movements.
+    double RetornaSaldoCaixa(const QString& pCaixa, TDateTime pData);
+    // The company of the terminal whose DADOS_PDV row has the fiscal printer's serial, setting
+    // gCaixa to that terminal; 0 (gCaixa unchanged) without one.
+    int RetornaIDEmpresa();
+
+    // ---- Non-fiscal slips (printing/uFuncoesPAFECF_Cupom.cpp)
+
+    // The cash-out and cash-in slips on the printer of cupom.ini (read now).
+    void EmiteGerencialSangriaNFCe(
+        const QString& pCaixa, const QString& pOperador, TDateTime pData, double pValor, const QString& motivo);
+    void EmiteGerencialSSuprimentoNFCe(
+        const QString& pCaixa, const QString& pOperador, TDateTime pData, double pValor, const QString& motivo);
+    // The credit-sale slip the customer signs, on the process's current printer.
+    void EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, const QString& pCliente);
 
     // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
 

@@ -135,7 +135,9 @@ bool CriaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade);
 // ---- Queries on sales, cash and fiscal rows ----
 
 bool VerificaNumeroPedido(const QString& NumPedido);
-void CalculaTotaisCaixaDia(TDateTime Data); // fills gTotalDebitoCaixa and gTotalCreditoCaixa
+// Fills gTotalDebitoCaixa and gTotalCreditoCaixa with the day's movements, of the registers of
+// terminal Caixa when it is given.
+void CalculaTotaisCaixaDia(TDateTime Data, const QString& Caixa = QString());
 int ContaFormaPagVinculada(int IDPedido); // cheque and card payments that need a linked slip
 QString RetornaNumeroMesa(int IDMesa);
 void AtualizaStatusMesa(int IDMesa, int Status);

@@ -322,13 +322,20 @@ bool VerificaNumeroPedido(const QString& NumPedido)
     return !qry->IsEmpty();
 }
 
-void CalculaTotaisCaixaDia(TDateTime Data)
+void CalculaTotaisCaixaDia(TDateTime Data, const QString& Caixa)
 {
     gTotalDebitoCaixa = Currency();
     gTotalCreditoCaixa = Currency();
-    auto qry = Consulta({ "select caixa_mov.dc,sum(caixa_mov.valor) from caixa_mov",
-        "where caixa_mov.data_mov = :pData", "group by caixa_mov.dc" });
+    auto qry = Caixa.isEmpty()
+        ? Consulta({ "select caixa_mov.dc,sum(caixa_mov.valor) from caixa_mov", "where caixa_mov.data_mov = :pData",
+            "group by caixa_mov.dc" })
+        // Several terminals share the tables: one terminal's totals never count another's rows.
+        : Consulta({ "select caixa_mov.dc,sum(caixa_mov.valor) from caixa_mov",
+            "inner join caixa c on c.id = caixa_mov.id_caixa", "where caixa_mov.data_mov = :pData",
+            "and c.caixa = :pCaixa", "group by caixa_mov.dc" });
     qry->ParamByName("pData")->SetAsDate(Data);
+    if (!Caixa.isEmpty())
+        qry->ParamByName("pCaixa")->SetAsString(Caixa);
     qry->Open();
     while (!qry->Eof()) {
         const QString dc = qry->Fields(0)->AsString();

@@ -569,7 +569,12 @@ void TFuncoesPAF::CapturaDadosUltimaZBanco(int& CRZ, int& CRO, double& VB, const
 void TFuncoesPAF::AdicionarAliquotaECF(const QString& pAliq, int)
 {
     try {
-        ECF()->ProgramaAliquota(StrToFloat(pAliq), 'T', QString());
+        // The main window hands the rate over as the printer's digits ("1800" for 18 %); read as a
+        // plain number it would program 1800 %, which every printer refuses.
+        const QString texto = pAliq.trimmed();
+        const bool soDigitos = !texto.isEmpty() && SomenteNumeros(texto) == texto;
+        const double aliquota = soDigitos ? StrToInt(texto) / 100.0 : StrToFloat(texto);
+        ECF()->ProgramaAliquota(aliquota, 'T', QString());
     } catch (const Exception&) {
         MessageDlg(QStringLiteral("Erro ao cadastrar aliquota!!!"), mtWarning, { mbOK });
     }

@@ -652,9 +652,18 @@ void TFscECF::Conclui(const TFscECFMemoria& nova, const QStringList& linhas)
         OnChangeEstado();
 }
 
-TDateTime TFscECF::DataHora() const
+TDateTime TFscECF::Relogio() const
 {
     return FDataHora != 0 ? FDataHora : Now();
+}
+
+TDateTime TFscECF::DataHora() const
+{
+    // Read from the printer: one that does not answer has no clock to give. The container's
+    // after-events read it without activating, so an inactive printer still answers.
+    if (FDesligada)
+        throw EFscECF(QStringLiteral("ECF não responde"));
+    return Relogio();
 }
 
 // ---- Data
@@ -748,7 +757,7 @@ int TFscECF::NumUltItem() const
 TDateTime TFscECF::DataMovimento() const
 {
     Exige();
-    return FMem->DiaAberto ? FMem->DataMovimento : DateOf(DataHora());
+    return FMem->DiaAberto ? FMem->DataMovimento : DateOf(Relogio());
 }
 
 TFscECFEstado TFscECF::Estado() const
@@ -756,7 +765,7 @@ TFscECFEstado TFscECF::Estado() const
     if (!FAtivo)
         return TFscECFEstado::estNaoInicializada;
     if (FDesligada)
-        return TFscECFEstado::estDesconhecido;
+        throw EFscECF(QStringLiteral("ECF não responde"));
     const TFscECFMemoria& m = *FMem;
     switch (m.Doc) {
     case docCupom:
@@ -769,7 +778,7 @@ TFscECFEstado TFscECF::Estado() const
     default:
         break;
     }
-    const TDateTime hoje = DateOf(DataHora());
+    const TDateTime hoje = DateOf(Relogio());
     if (m.DiaAberto && hoje > m.DataMovimento)
         return TFscECFEstado::estRequerZ;
     if (!m.DiaAberto && !m.Reducoes.isEmpty() && m.Reducoes.last().DataMovimento == hoje)
@@ -996,7 +1005,7 @@ void NovoDia(TFscECFMemoria& m, TDateTime hoje)
 QStringList TFscECF::Abre(TFscECFMemoria& m, const QString& tipo, const QString& titulo) const
 {
     m.COO = m.COO >= 999999 ? 1 : m.COO + 1;
-    const TDateTime agora = DataHora();
+    const TDateTime agora = Relogio();
     return { Marca(m.COO, tipo, agora), QStringLiteral("TIVENCO ECF VIRTUAL"),
         QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie), QStringLiteral("%1 COO:%2").arg(Momento(agora), Z(m.COO, 6)),
         titulo };
@@ -1603,7 +1612,7 @@ void TFscECF::LeituraX()
     ExigeSemDocumento();
     TFscECFMemoria m = *FMem;
     if (Estado() == TFscECFEstado::estRequerX)
-        NovoDia(m, DateOf(DataHora()));
+        NovoDia(m, DateOf(Relogio()));
     m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
     QStringList l = Abre(m, QStringLiteral("LX"), QStringLiteral("LEITURA X"));
     l << BlocoTotais(m);
@@ -1617,9 +1626,9 @@ void TFscECF::LeituraXSerial(const QString& NomeArquivo)
     Exige();
     TFscECFMemoria m = *FMem;
     if (!m.DiaAberto)
-        m.DataMovimento = DateOf(DataHora());
+        m.DataMovimento = DateOf(Relogio());
     QStringList l { QStringLiteral("LEITURA X"), QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie),
-        Momento(DataHora()) };
+        Momento(Relogio()) };
     l << BlocoTotais(m);
     GravaArquivo(NomeArquivo, l, false);
 }
@@ -1632,7 +1641,7 @@ void TFscECF::ReducaoZ(TDateTime DataHora_)
     if (Estado() == TFscECFEstado::estBloqueada)
         throw EFscECF(QStringLiteral("Redução Z do dia já emitida"));
     TFscECFMemoria m = *FMem;
-    const TDateTime agora = DataHora();
+    const TDateTime agora = Relogio();
     NovoDia(m, DateOf(agora)); // a day without movement closes as today's
     m.CRZ = m.CRZ >= 9999 ? 1 : m.CRZ + 1;
     QStringList l = Abre(m, QStringLiteral("RZ"), QStringLiteral("REDUÇÃO Z"));

@@ -206,11 +206,13 @@ public:
     double SubTotal() const; // of the open coupon
     double TotalPago() const; // of the open coupon
     int NumUltItem() const;
-    // The printer's clock: the program's clock unless SetDataHora fixed one.
+    // The printer's clock: the program's clock unless SetDataHora fixed one. Fails when the
+    // printer does not answer.
     TDateTime DataHora() const;
     void SetDataHora(TDateTime v) { FDataHora = v; }
     // The fiscal day the printer is in: the open day, or today when no day is open.
     TDateTime DataMovimento() const;
+    // estNaoInicializada while inactive; a printer that does not answer fails.
     TFscECFEstado Estado() const;
     bool GavetaAberta() const;
     QList<TFscECFAliquota> Aliquotas() const;
@@ -336,6 +338,7 @@ public:
 
 private:
     void Exige() const; // active and answering
+    TDateTime Relogio() const; // the clock, without asking the printer
     void Imprimindo(); // and with paper
     void ExigeLivre() const;
     void ExigeSemDocumento() const;

@@ -54,3 +54,34 @@ TRawJobResult RawPrintJob(const QString& Printer, const QString& Title, const QB
     }
     return TRawJobResult::Ok;
 }
+
+bool RawPrinterExists(const QString& Printer)
+{
+    const QString nome = Printer.trimmed();
+    if (nome.isEmpty())
+        return false;
+    for (const QString& fila : RawPrinterNames())
+        if (fila.compare(nome, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+namespace {
+QString gImpressoraAtual;
+bool gImpressoraAtualDefinida = false;
+} // namespace
+
+QString RawCurrentPrinter()
+{
+    if (!gImpressoraAtualDefinida) {
+        gImpressoraAtual = RawDefaultPrinter();
+        gImpressoraAtualDefinida = true;
+    }
+    return gImpressoraAtual;
+}
+
+void SetRawCurrentPrinter(const QString& Printer)
+{
+    gImpressoraAtual = Printer;
+    gImpressoraAtualDefinida = true;
+}

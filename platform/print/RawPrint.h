@@ -21,3 +21,10 @@ enum class TRawJobResult {
 
 // Sends one raw job named Title to the queue; ErrorText holds the server's reason on failure.
 TRawJobResult RawPrintJob(const QString& Printer, const QString& Title, const QByteArray& Data, QString& ErrorText);
+
+// True when the server has a queue of that name (letter case ignored, as the server does).
+bool RawPrinterExists(const QString& Printer);
+
+// The process's current printer: the system default at first use, until a caller sets another.
+QString RawCurrentPrinter();
+void SetRawCurrentPrinter(const QString& Printer);

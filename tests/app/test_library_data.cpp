@@ -50,9 +50,9 @@ protected:
         gConexao = Conn;
         gIDEmpresa = 1;
         for (const char* t : { "PRODUTOS", "PRODUTO_COMPOSTO", "ESTOQUE", "FECHAMENTO_EST", "PRODUTO_FORNECEDOR",
-                 "PRODUTO_ALIQUOTA", "PRODUTO_TAMANHO", "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "CAIXA_MOV",
-                 "MESAS_ABERTAS", "REGISTRO61", "OS_HORAS", "TANQUES_ABASTEC", "BOMBAS_ABASTEC", "BICOS_ABASTEC",
-                 "ABASTECIMENTOS", "PLACAS_ABASTEC" })
+                 "PRODUTO_ALIQUOTA", "PRODUTO_TAMANHO", "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "CAIXA",
+                 "CAIXA_MOV", "MESAS_ABERTAS", "REGISTRO61", "OS_HORAS", "TANQUES_ABASTEC", "BOMBAS_ABASTEC",
+                 "BICOS_ABASTEC", "ABASTECIMENTOS", "PLACAS_ABASTEC" })
             Exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
     }
 
@@ -427,15 +427,27 @@ TEST_F(LibraryData, LinkedCardAndChequePayments)
 
 TEST_F(LibraryData, DayTotalsOfTheCash)
 {
-    Exec({ "insert into CAIXA_MOV values (1, '2026-12-10', 'C', 100)",
-        "insert into CAIXA_MOV values (2, '2026-12-10', 'C', 50.5)",
-        "insert into CAIXA_MOV values (3, '2026-12-10', 'D', 30)",
-        "insert into CAIXA_MOV values (4, '2026-12-10', 'X', 999)",
-        "insert into CAIXA_MOV values (5, '2026-12-11', 'D', 7)" });
-    CalculaTotaisCaixaDia(Dia(10));
+    // Register 1 of terminal 001, register 2 of terminal 002, both opened on the 10th.
+    Exec({ "insert into CAIXA (ID, IDFUNC, IDEMPRESA, IDOPERADOR, CAIXA) values (1, 1, 1, 1, '001')",
+        "insert into CAIXA (ID, IDFUNC, IDEMPRESA, IDOPERADOR, CAIXA) values (2, 1, 1, 1, '002')",
+        "insert into CAIXA_MOV (ID, ID_CAIXA, IDFUNC, DATA_MOV, DC, VALOR) values (1, 1, 1, '2026-12-10', 'C', 100)",
+        "insert into CAIXA_MOV (ID, ID_CAIXA, IDFUNC, DATA_MOV, DC, VALOR) values (2, 1, 1, '2026-12-10', 'C', 50.5)",
+        "insert into CAIXA_MOV (ID, ID_CAIXA, IDFUNC, DATA_MOV, DC, VALOR) values (3, 1, 1, '2026-12-10', 'D', 30)",
+        "insert into CAIXA_MOV (ID, ID_CAIXA, IDFUNC, DATA_MOV, DC, VALOR) values (4, 1, 1, '2026-12-10', 'X', 999)",
+        "insert into CAIXA_MOV (ID, ID_CAIXA, IDFUNC, DATA_MOV, DC, VALOR) values (5, 1, 1, '2026-12-11', 'D', 7)",
+        "insert into CAIXA_MOV (ID, ID_CAIXA, IDFUNC, DATA_MOV, DC, VALOR) values (6, 2, 1, '2026-12-10', 'C', 1000)",
+        "insert into CAIXA_MOV (ID, ID_CAIXA, IDFUNC, DATA_MOV, DC, VALOR) values (7, 2, 1, '2026-12-10', 'D', 400)" });
+    CalculaTotaisCaixaDia(Dia(10), QStringLiteral("001"));
     EXPECT_EQ(gTotalDebitoCaixa, Currency(30));
     EXPECT_EQ(gTotalCreditoCaixa, Currency(150.5));
-    CalculaTotaisCaixaDia(Dia(12)); // no movement: both back to 0
+    CalculaTotaisCaixaDia(Dia(10), QStringLiteral("002"));
+    EXPECT_EQ(gTotalDebitoCaixa, Currency(400));
+    EXPECT_EQ(gTotalCreditoCaixa, Currency(1000));
+    // Without a terminal: every register's rows of that day.
+    CalculaTotaisCaixaDia(Dia(10));
+    EXPECT_EQ(gTotalDebitoCaixa, Currency(430));
+    EXPECT_EQ(gTotalCreditoCaixa, Currency(1150.5));
+    CalculaTotaisCaixaDia(Dia(12), QStringLiteral("001")); // no movement: both back to 0
     EXPECT_EQ(gTotalDebitoCaixa, Currency(0));
     EXPECT_EQ(gTotalCreditoCaixa, Currency(0));
 }

@@ -117,12 +117,19 @@ const QStringList cAteLogin { "Aguarde", "RetornaIDEmpresaCaixa", "CarregaDadosE
 TEST_F(Principal, SequenceRunsInOrderAndLeavesTheCaptionAndPanelsFilled)
 {
     Executa("update DADOS_TECNICOS set VERSAO = '9.8.7'");
+    // The operator's register of today is open: the sequence ends at the sale screen.
+    Executa(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, IDFUNC, IDEMPRESA, CAIXA, IDOPERADOR, FECHADO) "
+                           "values (1, '%1', 1, 1, '001', 1, 'N')")
+                .arg(FormatDateTime("yyyy-mm-dd", DataAtual()))
+                .toUtf8()
+                .constData());
     TScriptedDialogs dialogos;
     TModalDriver driver;
     driver.OnNextModal(QStringLiteral("FrmLoginUsuario"), Entra("admin", "719"));
     ASSERT_NO_FATAL_FAILURE(Inicia());
 
-    EXPECT_EQ(FPassos, cAteLogin + QStringList({ "btVendasClick" })); // the demo has its NCM rows
+    // The demo has its NCM rows.
+    EXPECT_EQ(FPassos, cAteLogin + QStringList({ "btVendasClick", "TFrmEmiCupom" }));
     EXPECT_EQ(FJanela->windowTitle(), QStringLiteral("Emissor de Documento Fiscal - versão 9.8.7"));
     EXPECT_FALSE(FJanela->Timer1->isActive());
     EXPECT_EQ(FTerminos, 0);
@@ -157,6 +164,8 @@ TEST_F(Principal, WithoutTheSoftwareHouseRecordTheCaptionHasAnEmptyVersion)
 {
     Executa("delete from DADOS_TECNICOS");
     TScriptedDialogs dialogos;
+    // No register is open: the sale screen's gate says so.
+    dialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
     TModalDriver driver;
     driver.OnNextModal(QStringLiteral("FrmLoginUsuario"), Entra("ADMIN", "719"));
     ASSERT_NO_FATAL_FAILURE(Inicia());
@@ -177,6 +186,8 @@ TEST_F(Principal, EmptyNcmTableIsImportedAfterTheLoginAndBeforeTheSaleScreen)
     });
     // The fixture's 12-field line is left out and said so.
     dialogos.Expect(mtWarning, QStringLiteral("Tabela IBPT: 3 linha(s) importada(s), 1 linha(s) ignorada(s)."));
+    // No register is open: the sale screen's gate says so.
+    dialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
     ASSERT_NO_FATAL_FAILURE(Inicia());
     EXPECT_EQ(FPassos, cAteLogin + QStringList({ "ImportaDadosTabelaNCM", "btVendasClick" }));
 }

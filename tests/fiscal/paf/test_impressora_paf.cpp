@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -68,6 +69,26 @@ protected:
     {
         QFile f(ECF->ArquivoBobina());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // The kind of each document on the roll, in order ("LX", "NF", ...).
+    QStringList Documentos() const
+    {
+        QStringList r;
+        for (const QString& l : Bobina().split(QLatin1Char('\n')))
+            if (l.startsWith(QLatin1String("#DOC|")))
+                r << l.section(QLatin1Char('|'), 2, 2);
+        return r;
+    }
+
+    // The printed lines of the last document on the roll, without its mark.
+    QStringList UltimoDocumento() const
+    {
+        const QString bobina = Bobina();
+        const qsizetype inicio = bobina.lastIndexOf(QLatin1String("#DOC|"));
+        QStringList l = bobina.mid(inicio).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        l.removeFirst();
+        return l;
     }
 
     QStringList Siglas() { return Linhas("select SIGLA from CONTROLEDOCECF order by ID"); }
@@ -478,6 +499,29 @@ TEST_F(ImpressoraPAF, LinkedVoucherAndGeneralReportThroughTheNonFiscalPair)
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
+TEST_F(ImpressoraPAF, RateProgrammedFromTheMainWindowsDigits)
+{
+    // No fiscal day open: programming is allowed. "1800" is how the main window hands over 18 %.
+    const struct {
+        const char* texto;
+        double aliquota;
+    } casos[] = { { "1800", 18.0 }, { "0725", 7.25 }, { "4,5", 4.5 } };
+    for (const auto& c : casos) {
+        PAF->AdicionarAliquotaECF(c.texto, 0);
+        const QList<TFscECFAliquota> aliquotas = ECF->Aliquotas();
+        ASSERT_FALSE(aliquotas.isEmpty()) << c.texto;
+        EXPECT_DOUBLE_EQ(aliquotas.last().Aliquota, c.aliquota) << c.texto;
+        EXPECT_EQ(aliquotas.last().Tipo, 'T') << c.texto;
+    }
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    // Beyond any printer's range: refused with the warning, nothing programmed.
+    const qsizetype antes = ECF->Aliquotas().size();
+    FDialogos.Expect(mtWarning, "Erro ao cadastrar aliquota!!!");
+    PAF->AdicionarAliquotaECF("10000", 0);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Aliquotas().size(), antes);
+}
+
 TEST_F(ImpressoraPAF, ReductionOfTheDayAndPrinterReads)
 {
     AbreDia();
@@ -554,6 +598,164 @@ TEST_F(ImpressoraPAF, LastCouponOfTheDayClosedWhenItsSaleIsConfirmed)
     EXPECT_EQ(TFuncoesPAF::RemoveAspas("\"A\" \"B\""), "A B");
 }
 
+// Clock and state read from a printer that stops answering: each read reports its own failure,
+// and neither passes for a free printer or a valid clock.
+TEST_F(ImpressoraPAF, ClockAndStateOfAPrinterThatDoesNotAnswer)
+{
+    AbreDia();
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    EXPECT_TRUE(PAF->VerificaCupomAberto());
+
+    ECF->SetDesligada(true);
+    QString mensagem, data = "antes", hora = "antes";
+    EXPECT_FALSE(PAF->RetornaDataHoraECF(mensagem, data, hora));
+    EXPECT_EQ(mensagem, "Falha na comunicação com o ECF");
+    EXPECT_EQ(data + hora, "antesantes");
+    EXPECT_TRUE(FDialogos.Records().isEmpty()); // the message goes back to the caller only
+    FDialogos.Expect(mtError, "Erro ao cominicar com o ECF!");
+    EXPECT_FALSE(PAF->VerificaCupomAberto());
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    // Answering again, the coupon is still open and the clock reads.
+    ECF->SetDesligada(false);
+    EXPECT_TRUE(PAF->VerificaCupomAberto());
+    mensagem.clear();
+    ASSERT_TRUE(PAF->RetornaDataHoraECF(mensagem, data, hora));
+    EXPECT_EQ(data + ' ' + hora, "10/12/2026 14:05:09");
+    EXPECT_TRUE(mensagem.isEmpty());
+}
+
+TEST_F(ImpressoraPAF, OpeningTheFiscalDayReadsXAndSuppliesTheCash)
+{
+    EXPECT_FALSE(PAF->VerificaJornadaFiscal());
+    PAF->AbreJornadaFiscal(150);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    EXPECT_TRUE(PAF->VerificaJornadaFiscal());
+    EXPECT_EQ(Documentos(), QStringList({ "LX", "NF" }));
+    EXPECT_EQ(ECF->ComprovantesNaoFiscais().value(1).Descricao, "Suprimento");
+    EXPECT_DOUBLE_EQ(ECF->ComprovantesNaoFiscais().value(1).Total, 150);
+    // The supply is logged a second before the printer's time, with its counters.
+    EXPECT_EQ(Linhas("select SIGLA, COO, GNF, DATA, extract(hour from HORA) || ':' || extract(minute from HORA) || "
+                     "':' || extract(second from HORA) from CONTROLEDOCECF"),
+        QStringList({ "CN|2|2|10/12/2026|14:5:8.0000" }));
+
+    // No value: the X reading alone.
+    PAF->AbreJornadaFiscal(0);
+    PAF->AbreJornadaFiscal(-1);
+    EXPECT_EQ(Documentos(), QStringList({ "LX", "NF", "LX", "LX" }));
+    EXPECT_EQ(Siglas().size(), 1);
+
+    // Refused by the printer (a coupon open) or no answer: the message, no supply, no log row.
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    FDialogos.Expect(mtCustom, "Erro ao comunicar com a impressora!");
+    PAF->AbreJornadaFiscal(10);
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtCustom, "Erro ao comunicar com a impressora!");
+    PAF->AbreJornadaFiscal(10);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ECF->SetDesligada(false);
+    EXPECT_DOUBLE_EQ(ECF->ComprovantesNaoFiscais().value(1).Total, 150);
+    EXPECT_EQ(Siglas().size(), 1);
+}
+
+TEST_F(ImpressoraPAF, CancellingTheNonFiscalDocument)
+{
+    AbreDia();
+    // The last voucher, already closed: its value leaves the day's totals.
+    PAF->EfetuaSuprimento("30");
+    ASSERT_DOUBLE_EQ(ECF->ComprovantesNaoFiscais().value(1).Total, 30);
+    PAF->CancelarCupomNaoFiscal();
+    EXPECT_DOUBLE_EQ(ECF->ComprovantesNaoFiscais().value(1).Total, 0);
+    EXPECT_EQ(Documentos().last(), "NFC");
+    EXPECT_TRUE(UltimoDocumento().contains("VALOR R$ 30,00"));
+
+    // An open voucher is cancelled where it stands.
+    ECF->AbreNaoFiscal();
+    ASSERT_EQ(ECF->Estado(), TFscECFEstado::estNaoFiscal);
+    PAF->CancelarCupomNaoFiscal();
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+
+    // Nothing left to cancel: the printer's refusal reaches the caller, with no message here.
+    try {
+        PAF->CancelarCupomNaoFiscal();
+        ADD_FAILURE() << "cancelled twice";
+    } catch (const EFscECF& e) {
+        EXPECT_EQ(e.Message(), "Último documento não é um Comprovante Não-Fiscal");
+    }
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+}
+
+// The four ways to read the fiscal memory: to a file or printed, by dates or by reductions,
+// simplified or complete.
+TEST_F(ImpressoraPAF, FiscalMemoryReadingsPrintedOrToAFile)
+{
+    AbreDia();
+    Cupom();
+    PAF->FecharAbreJornadaFiscal(0);
+    const QString arquivo = FPasta.filePath("lmf.txt");
+    const TDateTime dia = EncodeDate(2026, 12, 10);
+    const struct {
+        bool arquivo, porDatas, simplificada;
+        const char* titulo;
+        const char* faixa;
+    } casos[] = {
+        { false, false, true, "LEITURA DA MEMÓRIA FISCAL SIMPLIFICADA", "CRZ: 0001 a 0001" },
+        { false, true, false, "LEITURA DA MEMÓRIA FISCAL", "DATA: 10/12/2026 a 10/12/2026" },
+        { true, true, true, "LEITURA DA MEMÓRIA FISCAL SIMPLIFICADA", "DATA: 10/12/2026 a 10/12/2026" },
+        { true, false, false, "LEITURA DA MEMÓRIA FISCAL", "CRZ: 0001 a 0001" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.faixa << (c.arquivo ? " file" : " printed"));
+        QFile::remove(arquivo);
+        const QStringList antes = Documentos();
+        PAF->MemoriaFiscal("1", "1", dia + 0.75, dia, c.arquivo, c.porDatas, c.simplificada, arquivo);
+        QStringList linhas;
+        if (c.arquivo) {
+            EXPECT_EQ(Documentos(), antes);
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            linhas = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        } else {
+            EXPECT_FALSE(QFile::exists(arquivo));
+            EXPECT_EQ(Documentos(), antes + QStringList("LMF"));
+            linhas = UltimoDocumento();
+        }
+        EXPECT_TRUE(linhas.contains(QString::fromUtf8(c.titulo)));
+        EXPECT_TRUE(linhas.contains(QString::fromUtf8(c.faixa)));
+        // The one reduction, its rates only in the complete form.
+        EXPECT_EQ(linhas.filter(QRegularExpression("^CRZ:0001 CRO:001 ")).size(), 1);
+        EXPECT_EQ(linhas.filter("  01 T18,00%: 20,00").size(), c.simplificada ? 0 : 1);
+    }
+    // A reduction number that is no number passes to the caller.
+    EXPECT_THROW(PAF->MemoriaFiscal("um", "1", 0, 0, false, false, true, QString()), Exception);
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+}
+
+TEST_F(ImpressoraPAF, ReductionZRefusedByThePrinterShowsItsMessage)
+{
+    // Yesterday's coupon left open overnight: the printer refuses the Z.
+    FreezeClock(EncodeDate(2026, 12, 9) + EncodeTime(22, 0, 0, 0));
+    AbreDia();
+    ASSERT_TRUE(PAF->AbreCupomFiscal());
+    FreezeClock(EncodeDate(2026, 12, 10) + EncodeTime(8, 0, 0, 0));
+    FDialogos.Expect(mtError, "Erro ao comunicar com a impressora!");
+    PAF->EmiteReducaoZ();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(StrToInt(ECF->NumCRZ()), 0);
+
+    // The movement date is read outside the protected block: no answer reaches the caller.
+    ECF->SetDesligada(true);
+    EXPECT_THROW(PAF->EmiteReducaoZ(), EFscECF);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ECF->SetDesligada(false);
+
+    // With the coupon cancelled the same call reduces yesterday's day.
+    ASSERT_TRUE(PAF->CancelaCupomECF());
+    PAF->EmiteReducaoZ();
+    EXPECT_EQ(StrToInt(ECF->NumCRZ()), 1);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estRequerX);
+}
+
 // ---- The start-up check of the terminal file against the printer
 
 TEST_F(ImpressoraPAF, TerminalFileCheckedAgainstThePrinter)
@@ -598,6 +800,47 @@ TEST_F(ImpressoraPAF, TerminalFileCheckedAgainstThePrinter)
     mensagem.clear();
     EXPECT_TRUE(PAF->VerificacoesPAFECF(mensagem));
     EXPECT_EQ(mensagem, "A Data ECF não confere. Verifique!");
+}
+
+// A grand total in the file that differs from the printer's is accepted only when the last
+// reduction stored for the printer agrees with the printer's own: restarts not ahead of the
+// printer's, the same reduction counter and the same gross sales.
+TEST_F(ImpressoraPAF, GrandTotalOffIsCheckedAgainstTheLastReductionStored)
+{
+    AbreDia();
+    Cupom();
+    ECF->ReducaoZ();
+    ASSERT_TRUE(Dm()->GravaDadosUltimaReducaoZ(false));
+    const QString serie = ECF->NumSerie();
+    PAF->CapturaDadosECF();
+    const QString confere = "O GT, CRO, CRZ ou Venda bruta não confere. Verifique!";
+    const struct {
+        const char* caso;
+        QString alteracao; // of the stored row, undone afterwards
+        bool aceito;
+    } casos[] = {
+        { "as stored", QString(), true },
+        { "an earlier restart stored", "CONTADOR_REINICIO = 0", true },
+        { "a later restart stored", "CONTADOR_REINICIO = 2", false },
+        { "another reduction stored", "CONTADOR_REDUCAO = 2", false },
+        { "other gross sales stored", "VENDA_BRUTA = 25.49", false },
+        { "another printer's reduction", "SERIAECF = 'OUTRA'", false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString original
+            = "CONTADOR_REINICIO = 1, CONTADOR_REDUCAO = 1, VENDA_BRUTA = 25.5, SERIAECF = '" + serie + "'";
+        Executa("update REGISTRO60M set " + original);
+        if (!c.alteracao.isEmpty())
+            Executa("update REGISTRO60M set " + c.alteracao);
+        PAF->GravaArqINI(serie, "1,00", QString(), 17);
+        QString mensagem;
+        EXPECT_EQ(PAF->VerificacoesPAFECF(mensagem), c.aceito);
+        EXPECT_EQ(mensagem, c.aceito ? QString() : confere);
+        // Accepted, the file takes the printer's grand total; refused, it stays as it was.
+        PAF->LeArquivoINI();
+        EXPECT_EQ(PAF->gGT, c.aceito ? "25,50" : "1,00");
+    }
 }
 
 TEST_F(ImpressoraPAF, TerminalFileRefreshedOnlyInKindZero)

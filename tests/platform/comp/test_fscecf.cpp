@@ -607,6 +607,37 @@ TEST_F(FscECFTeste, ModelZeroRefusesAndASerialModelNeverOpensItsPort)
     EXPECT_EQ(Mensagem([&] { desligada.Ativar(); }), QStringLiteral("ECF não responde"));
 }
 
+// The clock and the state are read from the printer like the counters: a printer that stops
+// answering fails them all, and answers again as it stood once it is back.
+TEST_F(FscECFTeste, APrinterThatStopsAnsweringFailsEveryRead)
+{
+    Coloca(E::estVenda);
+    const QByteArray estado = Le(FEcf.ArquivoEstado());
+    FEcf.SetDesligada(true);
+    const std::pair<const char*, std::function<void()>> leituras[] = {
+        { "DataHora", [&] { FEcf.DataHora(); } },
+        { "Estado", [&] { FEcf.Estado(); } },
+        { "DataMovimento", [&] { FEcf.DataMovimento(); } },
+        { "NumCupom", [&] { FEcf.NumCupom(); } },
+        { "NumSerie", [&] { FEcf.NumSerie(); } },
+    };
+    for (const auto& [nome, leitura] : leituras)
+        EXPECT_EQ(Mensagem(leitura), QStringLiteral("ECF não responde")) << nome;
+    EXPECT_EQ(Le(FEcf.ArquivoEstado()), estado);
+
+    FEcf.SetDesligada(false);
+    EXPECT_EQ(FEcf.Estado(), E::estVenda);
+    EXPECT_EQ(FEcf.DataHora(), Dia(10));
+
+    // Inactive: the state and the serial still answer (not started, empty); not answering as
+    // well, the clock fails.
+    FEcf.Desativar();
+    EXPECT_EQ(FEcf.Estado(), E::estNaoInicializada);
+    EXPECT_EQ(FEcf.NumSerie(), QString());
+    FEcf.SetDesligada(true);
+    EXPECT_EQ(Mensagem([&] { FEcf.DataHora(); }), QStringLiteral("ECF não responde"));
+}
+
 TEST_F(FscECFTeste, ADamagedOrLostStateIsRefusedAndLeftAsItWas)
 {
     FEcf.LeituraX();

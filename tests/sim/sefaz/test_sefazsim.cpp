@@ -430,13 +430,16 @@ TEST_F(SefazSimTeste, ConexaoFechadaDepoisDeGuardarANota)
 
 TEST_F(SefazSimTeste, AtrasoAlemDoTempoLimiteDoCliente)
 {
-    Falha("AtrasoMs=2500\n");
     dfe.Configuracoes()->WebServices()->SetTimeOut(1000);
     dfe.SSL().TimeOut = 1000;
     TServicoTeste ws(&dfe, "NFeStatusServico4", "NfeStatusServico", "ped-sta");
     ws.Mensagem
         = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
           "<xServ>STATUS</xServ></consStatServ>";
+    // A first call pays the one-off costs (the system CA store, the handshake), which under the
+    // sanitizers alone can exceed the margin measured below.
+    ASSERT_TRUE(ws.Executar());
+    Falha("AtrasoMs=2500\n");
     QElapsedTimer t;
     t.start();
     EXPECT_ANY_THROW(ws.Executar());

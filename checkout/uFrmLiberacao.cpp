@@ -1,0 +1,102 @@
+#include "checkout/uFrmLiberacao.h"
+
+#include "app/uLibrary.h"
+#include "catalog/uDMClientes.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+TFrmLiberacao::TFrmLiberacao(QWidget* parent)
+    : TFrmPadrao(parent)
+{
+    setObjectName(QStringLiteral("FrmLiberacao"));
+    setWindowTitle(QStringLiteral("Liberação"));
+    auto* grade = new QGridLayout(this);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setMinimumSize(120, 80);
+    grade->addWidget(Image1, 0, 0, 3, 1);
+    grade->addWidget(new QLabel(QStringLiteral("Usuário"), this), 0, 1);
+    EdtUsuario = new QLineEdit(this);
+    EdtUsuario->setObjectName(QStringLiteral("EdtUsuario"));
+    grade->addWidget(EdtUsuario, 0, 2);
+    grade->addWidget(new QLabel(QStringLiteral("Senha"), this), 1, 1);
+    EdtSenha = new QLineEdit(this);
+    EdtSenha->setObjectName(QStringLiteral("EdtSenha"));
+    // Every typed character shows as "#".
+    EdtSenha->setEchoMode(QLineEdit::Password);
+    EdtSenha->setStyleSheet(QStringLiteral("lineedit-password-character: 35;"));
+    grade->addWidget(EdtSenha, 1, 2);
+    for (QLineEdit* e : { EdtUsuario, EdtSenha })
+        e->installEventFilter(this);
+}
+
+void TFrmLiberacao::showEvent(QShowEvent* event)
+{
+    TFrmPadrao::showEvent(event);
+    EdtUsuario->setFocus();
+}
+
+bool TFrmLiberacao::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(event)->key();
+        if (tecla == Qt::Key_Escape) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            if (watched == EdtSenha) {
+                RunGuarded([this] { EdtSenhaEnter(); });
+            } else {
+                QChar key(13);
+                EnterMudaCampo(this, key);
+            }
+            return true;
+        }
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}
+
+void TFrmLiberacao::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        sOk = false;
+        sIDUsuario = 0;
+        reject();
+        return;
+    }
+    TFrmPadrao::keyPressEvent(event);
+}
+
+void TFrmLiberacao::EdtSenhaEnter()
+{
+    if (!DmClientes->Dados_Usuarios(EdtUsuario->text().toUpper())) {
+        MessageDlg(QStringLiteral("Usuário não encontrado. Tente novamente!"), mtWarning, { mbOK });
+        EdtUsuario->selectAll();
+        EdtUsuario->setFocus();
+        return;
+    }
+    TClientDataSet* u = DmClientes->CdsUsuarios;
+    if (EmbaralhaTexto(u->FieldByName(QStringLiteral("SENHA"))->AsString(), cChaveSistema) != EdtSenha->text()) {
+        MessageDlg(QStringLiteral("Senha Inválida. Tente novamente!"), mtWarning, { mbOK });
+        EdtSenha->selectAll();
+        EdtSenha->setFocus();
+        return;
+    }
+    if (u->FieldByName(QStringLiteral("TIPO_USUARIO"))->AsInteger() < 2) {
+        sOk = true;
+        sIDUsuario = u->FieldByName(QStringLiteral("ID"))->AsInteger();
+        accept();
+        return;
+    }
+    MessageDlg(
+        QStringLiteral("A liberação deve ser realizada por um administrador ou supervisor!"), mtWarning, { mbOK });
+    sOk = false;
+    sIDUsuario = 0;
+    reject();
+}
