@@ -3,6 +3,7 @@
 #include "app/uFuncoesPAFECF.h"
 #include "app/uInstanciaUnica.h"
 #include "app/uModulosDados.h"
+#include "checkout/uFrmEmiCupom.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
@@ -96,6 +97,11 @@ int main(int argc, char** argv)
         // Read while the windows are built; started after the database is open, whose engine
         // start-up it would only slow down.
         TFuncoesPAF::IniciaMD5Executavel();
+        // The main window's sale command opens the sale screen once its checks pass.
+        TFrmPrincipalNFCe::OnAbreTelaVenda = [] {
+            TFrmEmiCupom tela(FrmPrincipalNFCe);
+            tela.exec();
+        };
         TFrmPrincipalNFCe principal;
         FrmPrincipalNFCe = &principal;
         instancia.OnChamado = [&principal] {

@@ -502,6 +502,21 @@ public:
     bool Dados_Cheque(int fID);
     bool Dados_ContasPedido(int fIDPedido, int fTipo);
 
+    // The sale screen's data work (checkout/uDmPelgrum_Venda.cpp).
+    bool FechamentoMesa = false; // a restaurant table is being closed: items ask no quantity
+    // Writes or reuses the open order's header; Mensagem gets the reason of a failed opening.
+    bool IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV);
+    // Appends the current product of DmProdutos as an item and saves it; False when refused or
+    // when the save failed (the pending row is then dropped).
+    bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
+    bool RegistraItemECF(const QString& sQuant);
+    bool VerificaDadosProduto();
+    void ApagaRegistroItem(int IDItem);
+    // gClienteCupom from the configuration's default customer; plate and odometer emptied.
+    void PreencheClientPadraoRegistro();
+    // The current contact into the order (pTipo 0) or the service order (1) being edited.
+    void PreencheDadosCliente(int pTipo);
+
     void CdsPedidosNewRecord(TDataSet* DataSet);
     void CdsPedidosBeforePost(TDataSet* DataSet);
     void CdsPedidoItensNewRecord(TDataSet* DataSet);

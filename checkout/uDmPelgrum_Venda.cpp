@@ -1,0 +1,328 @@
+// The sale screen's data work: the order header at the opening, the customer of the sale, one item
+// of the current product, its fiscal-printer registration and the product check.
+
+#include "app/uDmFsc.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "catalog/uDMClientes.h"
+#include "catalog/uDmProdutos.h"
+#include "platform/comp/FscECF.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QInputDialog>
+#include <cmath>
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+void Aviso(const QString& texto)
+{
+    MessageDlg(texto, mtWarning, { mbOK });
+}
+
+int Decimais(TDmPelgrum* dm)
+{
+    return dm->PAFECF ? dm->PAFECF->gDecimais : 2;
+}
+
+TFscECFEstado EstadoECF()
+{
+    return DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estNaoInicializada;
+}
+
+// Asks a whole number until one is typed; false when the operator gives up.
+bool PedeInteiro(const QString& titulo, const QString& texto, double& valor)
+{
+    for (;;) {
+        QInputDialog caixa;
+        caixa.setObjectName(L("InputQuery"));
+        caixa.setWindowTitle(titulo);
+        caixa.setLabelText(texto);
+        const bool ok = caixa.exec() == QDialog::Accepted;
+        const QString resposta = caixa.textValue().trimmed();
+        if (ok && VerificaInteiro(resposta)) {
+            valor = resposta.toInt();
+            return true;
+        }
+        if (ApplicationMessageBox(L("Valor inválido - Deseja digitar outro Peso?"), L("Erro"), MB_YESNO | MB_ICONERROR)
+            != IDYES) {
+            Aviso(L("O Produto não foi incluído"));
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
+{
+    if (!pDAV && !pPV && CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID_MESA->AsInteger() < 1
+        && CdsPedidosABASTECIMENTO->AsString() != L("S")) {
+        if (gTipoDocFiscal != 0)
+            return true;
+        if (EstadoECF() == TFscECFEstado::estVenda) {
+            Aviso(L("Verifique a existencia de cupom fiscal em aberto!"));
+            return false;
+        }
+        return true;
+    }
+    if (gTipoDocFiscal != 0) {
+        PAFECF->CapturaContadoresECF(1);
+    } else {
+        QString msg;
+        if (!PAFECF->VerificacoesPAFECF(msg)) {
+            Aviso(msg);
+            PAFECF->sControleECFAtivo = 2;
+            Abort();
+        }
+        if (SomenteNumeros(gClienteCupom.CPF).trimmed().isEmpty())
+            gClienteCupom.CPF = L("11111111111");
+        if (EstadoECF() == TFscECFEstado::estRelatorio) {
+            DmFsc->FscECF1->FechaRelatorio();
+            Sleep(500);
+        } else if (EstadoECF() != TFscECFEstado::estLivre) {
+            Aviso(L("Impressora já esta em estado de venda. Verifique!"));
+            return false;
+        }
+        if (!PAFECF->AbreCupomFiscal()) {
+            Mensagem = L("Erro ao comunicar com o ECF!");
+            Abort();
+        }
+        PAFECF->GravaDadosDocECF(L("RV"), 0);
+    }
+    PAFECF->CapturaContadoresECF(gTipoDocFiscal);
+    Dados_PedidoClassificacao(0, CdsConfigCLASSIFICA_PADRAO->AsInteger(), false);
+    if (!CdsPedidos->IsEmpty())
+        CdsPedidos->Edit();
+    else
+        CdsPedidos->Append();
+    CdsPedidosCOO->SetAsInteger(PAFECF->gCOO);
+    CdsPedidosCCF->SetAsInteger(PAFECF->gCCF);
+    CdsPedidosGNF->SetAsInteger(PAFECF->gGNF);
+    CdsPedidosCAIXA->SetAsString(PAFECF->gCaixa);
+    CdsPedidosNUMSERIEECF->SetAsString(
+        gTipoDocFiscal == 0 && DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->NumSerie() : QString());
+    if (gTipoDocFiscal != 0) {
+        CdsPedidosDATA_ENTREGA->SetAsDateTime(Now());
+        CdsPedidosHORA_ENTREGA->SetAsDateTime(Now());
+    } else {
+        CdsPedidosDATA_ENTREGA->SetAsDateTime(gDataDocECF);
+        CdsPedidosHORA_ENTREGA->SetAsDateTime(gHoraDocECF);
+    }
+    CdsPedidosDAV->SetAsString(pDAV ? L("S") : L("N"));
+    if (DmClientes && DmClientes->Dados_Contato(gClienteCupom.ID)) {
+        CdsPedidosIDCLIENTE->SetAsInteger(gClienteCupom.ID);
+        CdsPedidosCLIENTE->SetAsString(gClienteCupom.Cliente);
+        CdsPedidosEND_ENTREGA->SetAsString(gClienteCupom.Endereco);
+        CdsPedidosNUM_END_ENTREGA->SetAsString(gClienteCupom.Numero);
+        CdsPedidosCOMPL_END_ENTREGA->SetAsString(gClienteCupom.Complemento);
+        CdsPedidosBAIRRO_END_ENTREGA->SetAsString(gClienteCupom.Bairro);
+        CdsPedidosCID_END_ENTREGA->SetAsString(gClienteCupom.Cidade);
+        CdsPedidosUF_END_ENTREGA->SetAsString(gClienteCupom.UF);
+        CdsPedidosCEP_END_ENTREGA->SetAsString(gClienteCupom.Cep);
+        CdsPedidosCNPJCPF->SetAsString(gClienteCupom.CPF);
+        CdsPedidosINSCEST->SetAsString(gClienteCupom.Identidade);
+        CdsPedidosPLACA_VEIC->SetAsString(gClienteCupom.Placa);
+        CdsPedidosODOMETRO->SetAsString(gClienteCupom.Odometro);
+    }
+    return GravaAlteracoes(CdsPedidos);
+}
+
+void TDmPelgrum::PreencheClientPadraoRegistro()
+{
+    const int id = CdsConfig->Active() && !CdsConfig->IsEmpty() ? CdsConfigCLIENTE_PADRAO->AsInteger() : 0;
+    if (!DmClientes || !DmClientes->Dados_Contato(id))
+        return;
+    TDataSet* c = DmClientes->CdsContatos;
+    auto t = [c](const char* campo) { return c->FieldByName(L(campo))->AsString(); };
+    gClienteCupom.ID = c->FieldByName(L("ID"))->AsInteger();
+    gClienteCupom.Cliente = t("NOME");
+    gClienteCupom.Endereco = t("ENDERECO");
+    gClienteCupom.Numero = t("NUM_END");
+    gClienteCupom.Complemento = t("COMPLEMENTO");
+    gClienteCupom.Bairro = t("BAIRRO_END");
+    gClienteCupom.Cidade = t("CIDADE_END");
+    gClienteCupom.UF = t("UF_END");
+    gClienteCupom.Cep = t("CEP_END");
+    gClienteCupom.CPF = t("CNPJ_CPF");
+    gClienteCupom.Identidade = t("INSC_RG");
+    // A plate and odometer belong to one sale: the default customer has none, so they must not
+    // reach the next order.
+    gClienteCupom.Placa.clear();
+    gClienteCupom.Odometro.clear();
+}
+
+void TDmPelgrum::PreencheDadosCliente(int pTipo)
+{
+    if (!DmClientes || (pTipo != 0 && pTipo != 1))
+        return;
+    TDataSet* c = DmClientes->CdsContatos;
+    static const char* const origem[] = { "NOME", "END_ENTREGA", "NUM_END_ENTREGA", "COMPL_ENT", "BAIRRO_END_ENTREGA",
+        "CID_END_ENTREGA", "UF_END_ENT", "CEP_END_ENTREGA", "CNPJ_CPF", "INSC_RG" };
+    static const char* const pedido[] = { "CLIENTE", "END_ENTREGA", "NUM_END_ENTREGA", "COMPL_END_ENTREGA",
+        "BAIRRO_END_ENTREGA", "CID_END_ENTREGA", "UF_END_ENTREGA", "CEP_END_ENTREGA", "CNPJCPF", "INSCEST" };
+    static const char* const os[]
+        = { "CONTATO", "ENDERECO", "NUMERO", "COMPLEMENTO", "BAIRRO", "CIDADE", "UF", "CEP", "CNPJCPF", "INSCRICAORG" };
+    TDataSet* destino = pTipo == 0 ? static_cast<TDataSet*>(CdsPedidos) : static_cast<TDataSet*>(CdsOS);
+    for (int i = 0; i < 10; ++i)
+        destino->FieldByName(L(pTipo == 0 ? pedido[i] : os[i]))->SetAsString(c->FieldByName(L(origem[i]))->AsString());
+}
+
+bool TDmPelgrum::VerificaDadosProduto()
+{
+    TClientDataSet* p = DmProdutos ? DmProdutos->CdsProdutos : nullptr;
+    if (!p || !p->Active() || p->IsEmpty())
+        return true;
+    bool ok = true;
+    if (DmProdutos->CdsProdutosTRIBUTACAO->IsNull()) {
+        Aviso(L("Produto sem classificação. Verifique!!!"));
+        ok = false;
+    }
+    const int trib = DmProdutos->CdsProdutosTRIBUTACAO->AsInteger();
+    if ((trib == 2 || trib == 4) && DmProdutos->CdsProdutosALIQUOTA_ICMS->AsFloat() <= 0) {
+        Aviso(L("É necessário cadastrar a aliquota do produto!!!"));
+        ok = false;
+    }
+    if (DmProdutos->CdsProdutosPRECO_VENDA->AsFloat() <= 0) {
+        Aviso(L("Produto sem preço de venda. Verifique!!!"));
+        return false;
+    }
+    return ok;
+}
+
+void TDmPelgrum::ApagaRegistroItem(int IDItem)
+{
+    auto qry = Consulta({ L("delete from pedido_itens i"), L("where i.id = :pID") });
+    qry->ParamByName(L("pID"))->SetAsInteger(IDItem);
+    qry->ExecSQL();
+}
+
+bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual)
+{
+    TDmProdutos* p = DmProdutos;
+    double quant = pQuant;
+    if (!FechamentoMesa) {
+        double resposta = 0;
+        if (p->CdsProdutosA_GRANEL->AsString() == L("S")) {
+            if (!PedeInteiro(L("Peso"), L("Insira o peso em GRAMAS:"), resposta))
+                return false;
+            quant = resposta / 1000;
+        } else if (p->CdsProdutosUNIDADE->AsString() != L("UN")) {
+            if (!PedeInteiro(L("Quantidade"), L("Insira a quantidade deseja:"), resposta))
+                return false;
+            quant = resposta;
+        }
+    }
+    const double preco = p->CdsProdutosPRECO_VENDA->AsFloat();
+    double desconto = pDesc, acrescimo = pAcres;
+    if (pPercentual) {
+        desconto = pDesc * preco / 100;
+        acrescimo = pAcres * preco / 100;
+    }
+    if (desconto >= preco * quant) {
+        Aviso(L("O desconto deve ser menor que o preço total!"));
+        return false;
+    }
+    if (acrescimo > preco * quant) {
+        Aviso(L("O acrescimo não pode exceder à 100% do total!"));
+        return false;
+    }
+    try {
+        const int dec = Decimais(this);
+        CdsPedidoItens->Append();
+        CdsPedidoItensIDPRODUTO->SetAsInteger(p->CdsProdutosID->AsInteger());
+        CdsPedidoItensQUANTIDADE->SetAsFloat(quant);
+        CdsPedidoItensVALOR->SetAsFloat(TruncaValor(dec, preco).ToDouble());
+        CdsPedidoItensDESCONTO->SetAsFloat(TruncaValor(dec, desconto).ToDouble());
+        CdsPedidoItensACRESCIMO->SetAsFloat(TruncaValor(dec, acrescimo).ToDouble());
+        CdsPedidoItensEAN13->SetAsString(p->CdsProdutosEAN13->AsString());
+        CdsPedidoItensDESCRICAO->SetAsString(p->CdsProdutosDESCRICAO->AsString());
+        const bool abastecimento = gAbastecimento.ID > 0;
+        if (abastecimento) {
+            CdsPedidoItensID_ABASTECIMENTO->SetAsInteger(gAbastecimento.ID);
+            CdsPedidoItensVALOR->SetAsFloat(gAbastecimento.Preco_Unit);
+            CdsPedidoItensVALOR_TOTAL->SetAsFloat(gAbastecimento.Valor_Total);
+            CdsPedidoItensID_BICO->SetAsInteger(gAbastecimento.ID_Bico);
+            CdsPedidoItensID_BOMBA->SetAsInteger(gAbastecimento.ID_Bomba);
+            CdsPedidoItensID_TANQUE->SetAsInteger(gAbastecimento.ID_Tanque);
+            CdsPedidoItensEI->SetAsFloat(gAbastecimento.Encerrante - gAbastecimento.Litros);
+            CdsPedidoItensEF->SetAsFloat(gAbastecimento.Encerrante);
+            // The dispensing's own status change joins with the fuel-screen issue.
+        }
+        // The commit helper shows a failed save and swallows it: without this check the item
+        // would be drawn on the receipt while nothing was stored.
+        if (!GravaAlteracoes(CdsPedidoItens)) {
+            if (CdsPedidoItens->State() != TDataSetState::dsBrowse)
+                CdsPedidoItens->Cancel();
+            CdsPedidoItens->CancelUpdates();
+            return false;
+        }
+        if (abastecimento) {
+            CdsPedidos->Edit();
+            CdsPedidosABASTECIMENTO->SetAsString(L("S"));
+            if (!GravaAlteracoes(CdsPedidos))
+                return false;
+        }
+        const QString automatico = gAbastecimento.Automatico, numeroDoc = gAbastecimento.NumeroDoc;
+        gAbastecimento = TAbastecimento();
+        gAbastecimento.Automatico = automatico;
+        gAbastecimento.NumeroDoc = numeroDoc;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TDmPelgrum::RegistraItemECF(const QString& sQuant)
+{
+    try {
+        TDmProdutos* p = DmProdutos;
+        const bool curto = PAFECF->gModeloECF == 1;
+        QString aliq;
+        switch (p->CdsProdutosTRIBUTACAO->AsInteger()) {
+        case 2:
+        case 4:
+            aliq = ZerosEsquerda(FormatFloat(L("0.00"), p->CdsProdutosALIQUOTA_ICMS->AsFloat()), 5);
+            break;
+        case 1:
+            aliq = curto ? L("F") : L("FF");
+            break;
+        case 3:
+            aliq = curto ? L("N") : L("NN");
+            break;
+        case 0:
+            aliq = curto ? L("I") : L("II");
+            break;
+        default:
+            break;
+        }
+        if (p->CdsProdutosTRIBUTACAO->IsNull() || aliq.isEmpty()) {
+            Aviso(L("Aliquota do produto não esta definida!!!"));
+            return false;
+        }
+        const QString tipo = p->CdsProdutosFRACIONADO->AsString() == L("S") ? L("F") : L("I");
+        const QString desc = p->CdsProdutosDESCRICAO->AsString().left(29).trimmed();
+        const double preco = TruncaValor(PAFECF->gDecimais, CdsPedidoItensVALOR->AsFloat()).ToDouble();
+        QString tipoDA = L("D");
+        double valorDA = 0;
+        if (CdsPedidoItensDESCONTO->AsFloat() > 0)
+            valorDA = TruncaValor(2, CdsPedidoItensDESCONTO->AsFloat()).ToDouble();
+        if (CdsPedidoItensACRESCIMO->AsFloat() > 0) {
+            tipoDA = L("A");
+            valorDA = TruncaValor(2, CdsPedidoItensACRESCIMO->AsFloat()).ToDouble();
+        }
+        return PAFECF->ImprimeItemECF(p->CdsProdutosUNIDADE->AsString(), p->CdsProdutosEAN13->AsString(), desc, aliq,
+            tipo, tipoDA, StrToFloat(sQuant), preco, valorDA);
+    } catch (const std::exception&) {
+        return false;
+    }
+}

@@ -1,0 +1,1088 @@
+// The sale screen: layout, keys, locks, opening a sale, item entry and the receipt view.
+
+#include "checkout/uFrmEmiCupom.h"
+
+#include "app/uDmFsc.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFrmMensageemProd.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "app/uMensagem.h"
+#include "catalog/uDmProdutos.h"
+#include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmPrecoProduto.h"
+#include "checkout/uFrmRegistraDescAcres.h"
+#include "fiscal/sat/FscSAT.h"
+#include "platform/comp/FscECF.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Actions.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+bool gListaPedidos = false;
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+const QString kBloqueado = QStringLiteral("Sistema bloqueado. Tenter entrar novamente!");
+
+// A refusal of the item registration: its text goes to the red message bar.
+struct ERecusaItem : Exception {
+    using Exception::Exception;
+};
+
+TFscECFEstado EstadoECF()
+{
+    return DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estNaoInicializada;
+}
+
+QLabel* Rotulo(QWidget* dono, const char* nome, const QString& texto, const char* fonte, int px, bool negrito,
+    const char* cor = nullptr)
+{
+    auto* l = new QLabel(texto, dono);
+    l->setObjectName(L(nome));
+    QFont f(L(fonte));
+    f.setPixelSize(px);
+    f.setBold(negrito);
+    l->setFont(f);
+    if (cor)
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(L(cor)));
+    return l;
+}
+
+} // namespace
+
+TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
+    : TFrmPadrao(parent)
+{
+    setObjectName(L("FrmEmiCupom"));
+    setWindowTitle(L("Emissor de Cupom Fiscal"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    resize(1059, 688);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(L("Image1"));
+    Image1->setScaledContents(true);
+    Image1->setGeometry(0, 0, 1059, 688);
+    Image1->lower();
+
+    PnInforma = Rotulo(this, "PnInforma", L("Caixa Livre"), "Verdana", 35, true);
+    PnInforma->setAlignment(Qt::AlignCenter);
+    PnInforma->setFixedWidth(1020);
+    PnProduto = Rotulo(this, "PnProduto", L("Descrição do Produto"), "Verdana", 21, true);
+    auto grande = [this](const char* nome, const char* texto) {
+        QLabel* l = Rotulo(this, nome, L(texto), "Arial", 27, true, "red");
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    EdtPreco = grande("EdtPreco", "R$ 0.000");
+    EdtQuant = grande("EdtQuant", "0.000");
+    EdtTotalItem = grande("EdtTotalItem", "R$ 0.000");
+    EdtTotalCupom = grande("EdtTotalCupom", "R$ 0.000");
+    EdtProduto = new QLineEdit(this);
+    EdtProduto->setObjectName(L("EdtProduto"));
+    EdtProduto->setMaxLength(20);
+    EdtProduto->installEventFilter(this);
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName(L("Memo"));
+    Memo->setReadOnly(true);
+    Memo->setFixedSize(472, 320);
+    Memo->setFont(QFont(L("Courier New")));
+    ImgProduto = new QLabel(this);
+    ImgProduto->setObjectName(L("ImgProduto"));
+    ImgProduto->setFixedSize(206, 152);
+    ImgProduto->setScaledContents(true);
+    LbTroco = new QLabel(this);
+    LbTroco->setObjectName(L("LbTroco"));
+    MemoXML = new QPlainTextEdit(this);
+    MemoXML->setObjectName(L("MemoXML"));
+    MemoXML->hide();
+
+    // ---- Actions: the handlers run under the default exception handler.
+    const auto ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    auto acao = [this](const char* nome, const char* caption, const QKeySequence& tecla, void (TFrmEmiCupom::*h)()) {
+        return NewAction(this, L(nome), L(caption), tecla,
+            h ? std::function<void()>([this, h] { (this->*h)(); }) : std::function<void()>());
+    };
+    ActIncluirCupom
+        = acao("ActIncluirCupom", "Incluir Doc. Fiscal", ShortCut(Qt::Key_F2), &TFrmEmiCupom::ActIncluirCupomExecute);
+    ActIncluirItem = acao("ActIncluirItem", "", QKeySequence(), &TFrmEmiCupom::ActIncluirItemExecute);
+    ActConsultaProd
+        = acao("ActConsultaProd", "Consultar Produto", ShortCut(Qt::Key_F3), &TFrmEmiCupom::ActConsultaProdExecute);
+    ActFechamentoCupom = acao(
+        "ActFechamentoCupom", "Fechar Doc. Fiscal", ShortCut(Qt::Key_F4), &TFrmEmiCupom::ActFechamentoCupomExecute);
+    ActCancelarCupom = acao(
+        "ActCancelarCupom", "Cancelar Doc. Fiscal", ShortCut(Qt::Key_F5), &TFrmEmiCupom::ActCancelarCupomExecute);
+    ActCancelarItem
+        = acao("ActCancelarItem", "Cancelar Item", ShortCut(Qt::Key_F6), &TFrmEmiCupom::ActCancelarItemExecute);
+    ActAcionarGaveta
+        = acao("ActAcionarGaveta", "Acionar Gaveta", ShortCut(Qt::Key_F7), &TFrmEmiCupom::ActAcionarGavetaExecute);
+    ActFecharMesa = acao("ActFecharMesa", "Realizar Fechamento de mesas", ShortCut(Qt::Key_R, ctrlAlt),
+        &TFrmEmiCupom::ActFecharMesaExecute);
+    // F8 reaches the pre-sale print only when the table entry is unavailable.
+    ActImprimirDAV
+        = acao("ActImprimirDAV", "Imprimir Pedido DAV", QKeySequence(), &TFrmEmiCupom::ActImprimirDAVExecute);
+    ActTEFAdm = acao("ActTEFAdm", "Efetuar TEF Administrativo", ShortCut(Qt::Key_F9), &TFrmEmiCupom::ActTEFAdmExecute);
+    ActEncerrar
+        = acao("ActEncerrar", "Encerrar Emissão de Cupom", ShortCut(Qt::Key_F10), &TFrmEmiCupom::ActEncerrarExecute);
+    ActLePesoBalanca
+        = acao("ActLePesoBalanca", "Lê Peso Balanca", ShortCut(Qt::Key_F11), &TFrmEmiCupom::ActLePesoBalancaExecute);
+    ActAbastecimento = acao("ActAbastecimento", "Emitir Abastecimentos", ShortCut(Qt::Key_P, ctrlAlt),
+        &TFrmEmiCupom::ActAbastecimentoExecute);
+    ActMenuFiscal
+        = acao("ActMenuFiscal", "Menu Fiscal", ShortCut(Qt::Key_M, ctrlAlt), &TFrmEmiCupom::ActMenuFiscalExecute);
+    ActEmitirCupomVidaLink = acao("ActEmitirCupomVidaLink", "Emitir Cupom VidaLink", ShortCut(Qt::Key_V, ctrlAlt),
+        &TFrmEmiCupom::ActEmitirCupomVidaLinkExecute);
+    ActPrevenda = acao("ActPrevenda", "Processar Pré-vendas", QKeySequence(), &TFrmEmiCupom::ActPrevendaExecute);
+    ActVendaTEF = acao("ActVendaTEF", "", QKeySequence(), nullptr);
+
+    // ---- The popup menu: the actions plus the entries without action.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(L("PopupMenu1"));
+    auto entrada = [this](const char* nome, const char* caption, const QKeySequence& tecla, void (TFrmEmiCupom::*h)()) {
+        QAction* a = NewAction(this, L(nome), L(caption), tecla, [this, h] { (this->*h)(); });
+        PopupMenu1->addAction(a);
+        return a;
+    };
+    for (QAction* a : { ActIncluirCupom, ActConsultaProd, ActFechamentoCupom, ActCancelarCupom, ActCancelarItem,
+             ActAcionarGaveta, ActTEFAdm, ActEncerrar, ActLePesoBalanca })
+        PopupMenu1->addAction(a);
+    MnuFecharMesa = entrada(
+        "MnuFecharMesa", "Realizar Fechamento de mesas", ShortCut(Qt::Key_F8), &TFrmEmiCupom::ActFecharMesaExecute);
+    MnuImprimirDAV
+        = entrada("MnuImprimirDAV", "Imprimir Pedido DAV", ShortCut(Qt::Key_F12), &TFrmEmiCupom::ActImprimirDAVExecute);
+    MnuAbastecimento = ActAbastecimento;
+    PopupMenu1->addAction(ActAbastecimento);
+    MnuMenuFiscal = ActMenuFiscal;
+    PopupMenu1->addAction(ActMenuFiscal);
+    PopupMenu1->addAction(ActEmitirCupomVidaLink);
+    PopupMenu1->addAction(ActPrevenda);
+    ConsultarPreco1 = entrada("ConsultarPreco1", "Consultar preço do produto", ShortCut(Qt::Key_P, Qt::ControlModifier),
+        &TFrmEmiCupom::ConsultarPreco1Click);
+    AtivarDesconto1 = entrada("AtivarDesconto1", "Ativar Desconto/Acrescimo no Item", ShortCut(Qt::Key_D, ctrlAlt),
+        &TFrmEmiCupom::AtivarDesconto1Click);
+    NotaManual1 = entrada("NotaManual1", "Emitir cupom fiscal de nota manual", ShortCut(Qt::Key_E, ctrlAlt),
+        &TFrmEmiCupom::NotaManual1Click);
+    RecargaPrePago1 = entrada(
+        "RecargaPrePago1", "Realiza recarga de pré pago", QKeySequence(), &TFrmEmiCupom::RecargaPrePago1Click);
+    MnuOpcoesNFCe = PopupMenu1->addMenu(L("Opções de NFCe / CFe-SAT"));
+    MnuOpcoesNFCe->setObjectName(L("MnuOpcoesNFCe"));
+    for (const char* item : { "Inutilizar numeração", "Verificar o status do serviço", "Gerar Arquivo PDF",
+             "Reenviar NFCe / CFe - SAT pendentes", "Emitir NFCe em contingência" }) {
+        // The NFC-e utilities join here with their own issue.
+        QAction* a = MnuOpcoesNFCe->addAction(L(item));
+        a->setEnabled(false);
+    }
+    ListaPedidos1
+        = entrada("ListaPedidos1", "Lista de Pedidos", ShortCut(Qt::Key_F1), &TFrmEmiCupom::ListaPedidos1Click);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
+
+    // Actions whose work joins with a later issue stay off, captions and keys in place: product
+    // list (F3), closing (F4), cancellations (F5, F6), tables (F8), pre-sales (F12), TEF (F9),
+    // fuel (Ctrl+Alt+P), pharmacy benefit, manual note, top-up, and the order list (F1), which
+    // runs the closing.
+    FSemParte = { ActConsultaProd, ActFechamentoCupom, ActCancelarCupom, ActCancelarItem, ActFecharMesa, ActImprimirDAV,
+        ActTEFAdm, ActAbastecimento, ActEmitirCupomVidaLink, ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, NotaManual1,
+        RecargaPrePago1, ListaPedidos1 };
+    for (QAction* a : FSemParte)
+        a->setEnabled(false);
+
+    // ---- Key labels, each running its action.
+    struct TTecla {
+        const char* nome;
+        const char* texto;
+        QAction* acao;
+        bool vermelho;
+    };
+    const TTecla teclas[] = { { "LbF2", "F2 - Abrir Doc. Fiscal", ActIncluirCupom, false },
+        { "LbF3", "F3 - Consulta Produtos", ActConsultaProd, false },
+        { "LbF4", "F4 - Fechar Doc.Fiscal", ActFechamentoCupom, false },
+        { "LbF5", "F5 - Cancelar Doc. Fiscal", ActCancelarCupom, false },
+        { "LbF6", "F6 - Cancela Item", ActCancelarItem, false },
+        { "LbF7", "F7 - Acionar Gaveta", ActAcionarGaveta, false },
+        { "LbF8", "F8 - Fechar Mesas", ActFecharMesa, true }, { "LbF9", "F9 - TEF Administrativo", ActTEFAdm, false },
+        { "LbF10", "F10 - Fechar tela de emissão", ActEncerrar, false },
+        { "LbF11", "F11 - Lê Peso Balanca", ActLePesoBalanca, false },
+        { "LbDav", "F12 - Imprimir Pedido DAV", ActImprimirDAV, false } };
+    for (const TTecla& t : teclas) {
+        QLabel* l = Rotulo(this, t.nome, L(t.texto), "Arial", 13, true, t.vermelho ? "red" : nullptr);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setProperty("acao", QVariant::fromValue(static_cast<QObject*>(t.acao)));
+        l->installEventFilter(this);
+        LabelsTeclas << l;
+    }
+    LbDav = LabelsTeclas.last();
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(L("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    for (int largura : { 130, 180, 80, 300, 200, 50 }) {
+        auto* p = new QLabel(StatusBar1);
+        p->setMinimumWidth(largura);
+        StatusBar1->addWidget(p);
+        Panels << p;
+    }
+
+    // ---- Arrangement.
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(PnInforma, 0, Qt::AlignHCenter);
+    raiz->addWidget(PnProduto);
+    auto* meio = new QHBoxLayout;
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addWidget(Memo);
+    esquerda->addWidget(new QLabel(L("Código do Produto"), this));
+    esquerda->addWidget(EdtProduto);
+    meio->addLayout(esquerda);
+    auto* valores = new QGridLayout;
+    int linha = 0;
+    for (auto [titulo, rotulo] : { std::pair { "Valor Unitário", EdtPreco }, std::pair { "Quantidade", EdtQuant },
+             std::pair { "Total do Item", EdtTotalItem }, std::pair { "Total do Cupom Fiscal", EdtTotalCupom } }) {
+        valores->addWidget(new QLabel(L(titulo), this), linha++, 0);
+        valores->addWidget(rotulo, linha++, 0);
+    }
+    valores->addWidget(ImgProduto, linha++, 0);
+    valores->addWidget(LbTroco, linha++, 0);
+    meio->addLayout(valores);
+    raiz->addLayout(meio);
+    auto* chaves = new QGridLayout;
+    for (int i = 0; i < LabelsTeclas.size(); ++i)
+        chaves->addWidget(LabelsTeclas[i], i / 4, i % 4);
+    raiz->addLayout(chaves);
+    raiz->addWidget(StatusBar1);
+
+    // ---- The item queue and its timer.
+    CdsListaProd = new TClientDataSet;
+    CdsListaProd->FieldDefs().Add(L("codigo"), TFieldType::ftString, 30);
+    CdsListaProd->FieldDefs().Add(L("automatico"), TFieldType::ftBoolean);
+    if (!CdsListaProd->Active())
+        CdsListaProd->CreateDataSet();
+    CdsListaProd->EmptyDataSet();
+    TimerItens = new QTimer(this);
+    TimerItens->setObjectName(L("TimerItens"));
+    TimerItens->setInterval(500);
+    connect(TimerItens, &QTimer::timeout, this, [this] { TimerItensTimer(); });
+    TimerItens->start();
+}
+
+TFrmEmiCupom::~TFrmEmiCupom()
+{
+    delete CdsListaProd;
+}
+
+QString TFrmEmiCupom::FormatoDec() const
+{
+    TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
+    return paf && !paf->gFormatoDec.isEmpty() ? paf->gFormatoDec : L("0.00");
+}
+
+int TFrmEmiCupom::DecimaisTela() const
+{
+    TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
+    return paf ? paf->gDecimais : 2;
+}
+
+void TFrmEmiCupom::MensagemProd(const QString& texto)
+{
+    TFrmMensageemProd janela(this);
+    janela.PnMensagem->setText(texto);
+    janela.exec();
+}
+
+bool TFrmEmiCupom::Bloqueado()
+{
+    if (DmPelgrum->PAFECF->sControleECFAtivo > 0) {
+        MessageDlg(kBloqueado, mtWarning, { mbOK });
+        return true;
+    }
+    return false;
+}
+
+// ---- Show and close
+
+void TFrmEmiCupom::showEvent(QShowEvent* event)
+{
+    TFrmPadrao::showEvent(event);
+    if (!FMostrou) {
+        FMostrou = true;
+        if (QScreen* tela = screen())
+            setGeometry(tela->availableGeometry());
+        RunGuarded([this] { FormShow(); });
+    }
+}
+
+void TFrmEmiCupom::FormShow()
+{
+    gListaPedidos = false;
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    ComMensagemAguarde(L("Aguarde... inicializa a tela de emissão de cupom fiscal!"), [&] {
+        const bool dav = paf->gDAVPV;
+        LbDav->setVisible(dav);
+        MnuImprimirDAV->setVisible(dav);
+        ActImprimirDAV->setVisible(dav);
+        dm->Dados_Empresa();
+        const QString perfil = dm->CdsEmpresa->Active() && !dm->CdsEmpresa->IsEmpty()
+            ? dm->CdsEmpresaPERFIL_PAFECF->AsString()
+            : QString();
+        NotaManual1->setVisible(perfil != L("Z") && perfil != L("Y"));
+        LabelsTeclas[6]->setVisible(paf->gRestaurante);
+        ActFecharMesa->setVisible(paf->gRestaurante);
+        MnuFecharMesa->setVisible(paf->gRestaurante);
+        if (paf->gRestaurante) {
+            LbDav->setVisible(false);
+            MnuImprimirDAV->setVisible(false);
+            ActImprimirDAV->setVisible(false);
+        }
+        ActAbastecimento->setVisible(paf->gPosto);
+        MnuMenuFiscal->setVisible(gTipoDocFiscal == 0);
+        RecargaPrePago1->setVisible(paf->sTipoTef == 1);
+        Panels[5]->setText(L("MODO: Normal"));
+        paf->Painel = PnInforma;
+
+        dm->Dados_Pedido(0, 0);
+        dm->Dados_PedidoItens(0);
+        dm->Dados_PedidoFP(0, false);
+        if (DmProdutos) {
+            DmProdutos->Dados_Produto(0);
+            DmProdutos->Dados_NCM();
+        }
+        dm->Dados_FormaPagto();
+        dm->Dados_Config(gIDEmpresa);
+
+        if (gTipoDocFiscal == 1) {
+            static const char* const modos[] = { "MODO: Normal", "MODO: Contingência", "MODO: SCAN", "MODO: DPEC",
+                "MODO: FSDA", "MODO: SVCAN", "MODO: SVCRS", "MODO: SVCSP", "MODO: OffLine" };
+            if (dm->sFormas >= 1 && dm->sFormas <= 9)
+                Panels[4]->setText(L(modos[dm->sFormas - 1]));
+            if (dm->sFormas != 1)
+                MessageDlg(L("É importante ressaltar que a utilização de contingência off-line\r\ndeve se restringir "
+                             "as situações de efetiva impossibilidade de\r\nautorização da NFC-e em tempo real, haja "
+                             "vista que pode vir a\r\nrepresentar custos e riscos adicionais ao contribuinte."),
+                    mtWarning, { mbOK });
+            MnuOpcoesNFCe->menuAction()->setVisible(true);
+            // The NF-e component's set-up joins here with the NFC-e issue.
+            AvisaContingenciaPendente();
+        }
+        if (gTipoDocFiscal == 2 && DmFsc && DmFsc->FscSAT1) {
+            RunGuarded([dm] {
+                dm->AjustaFscSAT();
+                dm->ConfiguraRedeSAT();
+                dm->PrepararImpressao();
+                if (!DmFsc->FscSAT1->Inicializado())
+                    DmFsc->FscSAT1->Inicializar();
+            });
+            Panels[4]->setText(DmFsc->FscSAT1->Inicializado() ? L("SAT Inicializado") : L("SAT não Inicializado"));
+        }
+        sDAV = false;
+        sMesa = false;
+        xFechamento = false;
+        Memo->clear();
+        if (gTipoDocFiscal != 0)
+            EdtProduto->setFocus();
+        else {
+            const TFscECFEstado estado = EstadoECF();
+            if (estado == TFscECFEstado::estVenda) {
+                const int coo = DmFsc->FscECF1->NumCupom().toInt();
+                if (dm->Dados_Pedido(coo, 1)) {
+                    CarregaPedidoTela(dm->CdsPedidosID->AsInteger());
+                    DesconfirmaPagamentos();
+                } else {
+                    paf->CancelaCupomECF();
+                    EdtProduto->setFocus();
+                }
+            } else if (estado == TFscECFEstado::estPagamento) {
+                paf->CancelaCupomECF();
+                if (dm->Dados_Pedido(DmFsc->FscECF1->NumCupom().toInt(), 1)) {
+                    dm->CdsPedidos->Edit();
+                    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+                    GravaAlteracoes(dm->CdsPedidos);
+                    // Fuel orders give their dispensings back here when the fuel issue lands.
+                }
+            } else if (estado != TFscECFEstado::estLivre) {
+                if (estado == TFscECFEstado::estRelatorio || estado == TFscECFEstado::estNaoFiscal)
+                    paf->CancelarCupomNaoFiscal();
+                EdtProduto->setFocus();
+            }
+        }
+        dm->Dados_Empresa();
+        AtualizaTotaisTela(false);
+        Panels[0]->setText(L("Ultimo Documento: "));
+        Panels[1]->setText(L("Operador: ") + paf->gNomeOperador);
+        Panels[2]->setText(L("PDV: ") + paf->gCaixa);
+        Panels[3]->setText(L("Pressione Ctrl+Alt+M para o menu fiscal"));
+        const QString fundo = ProgramFolder() + L("/imagens/fundovenda.jpg");
+        if (QFile::exists(fundo))
+            ImgProduto->setPixmap(QPixmap(fundo));
+    });
+}
+
+void TFrmEmiCupom::AvisaContingenciaPendente()
+{
+    // Kind 1 in normal mode asks the NFC-e service for unsent contingency notes; that query
+    // joins here with the NFC-e issue.
+}
+
+void TFrmEmiCupom::DesconfirmaPagamentos()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    dm->Dados_PedidoFP(dm->CdsPedidosID->AsInteger(), false);
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
+        dm->CdsPedidoFP->Edit();
+        dm->CdsPedidoFP->FieldByName(L("CONFIRMADO"))->SetAsString(L("N"));
+        GravaAlteracoes(dm->CdsPedidoFP);
+    }
+}
+
+bool TFrmEmiCupom::FormCloseQuery()
+{
+    AvisaContingenciaPendente();
+    if (gTipoDocFiscal == 0 && EstadoECF() == TFscECFEstado::estVenda) {
+        MessageDlg(L("É necessário finalizar o cupom aberto!"), mtWarning, { mbOK });
+        return false;
+    }
+    TDmPelgrum* dm = DmPelgrum;
+    if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
+        if (!PedeConfirmacao(L("O lançamento em aberto será cancelado. Prosseguir?"))) {
+            MessageDlg(L("Proceda o fechamento do lançamento!"), mtWarning, { mbOK });
+            return false;
+        }
+        dm->CdsPedidos->Edit();
+        dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+        GravaAlteracoes(dm->CdsPedidos);
+    }
+    return true;
+}
+
+void TFrmEmiCupom::FormClose()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TimerItens->stop();
+    for (TClientDataSet* cds : { dm->CdsPedidos, dm->CdsPedidoItens, dm->CdsPedidoFP, dm->CdsFormaPag })
+        cds->Close();
+    if (DmProdutos)
+        DmProdutos->CdsProdutos->Close();
+    CdsListaProd->EmptyDataSet();
+    if (dm->PAFECF && dm->PAFECF->Painel == PnInforma)
+        dm->PAFECF->Painel = nullptr;
+}
+
+void TFrmEmiCupom::done(int r)
+{
+    if (FFechando)
+        return;
+    bool pode = false;
+    RunGuarded([&] { pode = FormCloseQuery(); });
+    if (!pode)
+        return;
+    FFechando = true;
+    RunGuarded([this] { FormClose(); });
+    TFrmPadrao::done(r);
+    FFechando = false;
+}
+
+void TFrmEmiCupom::reject()
+{
+    // Esc: the question first; No leaves the sale as it is.
+    if (ApplicationMessageBox(
+            L("Deseja realmente sair da Tela de Venda ?"), L("Atenção"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+        == IDYES)
+        done(QDialog::Rejected);
+}
+
+void TFrmEmiCupom::HabilitaAcoes(bool pAtivo)
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    for (QAction* a : { ActIncluirCupom, ActIncluirItem, ActFechamentoCupom, ActCancelarCupom, ActCancelarItem,
+             ActAcionarGaveta, ActImprimirDAV, ActTEFAdm, ActEncerrar, ActVendaTEF, ActLePesoBalanca, ActConsultaProd,
+             ActFecharMesa, ActPrevenda, ActAbastecimento }) {
+        bool ativo = pAtivo && !FSemParte.contains(a);
+        if (a == ActImprimirDAV)
+            ativo = ativo && paf->gDAVPV && !paf->gRestaurante;
+        else if (a == ActFecharMesa)
+            ativo = ativo && paf->gRestaurante;
+        else if (a == ActAbastecimento)
+            ativo = ativo && paf->gPosto;
+        a->setEnabled(ativo);
+    }
+}
+
+bool TFrmEmiCupom::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EdtProduto) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                RunGuarded([this] { EdtProdutoExit(); });
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusIn)
+            RunGuarded([this] { EdtProdutoEnter(); });
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto* a = qobject_cast<QAction*>(watched->property("acao").value<QObject*>())) {
+            if (a->isEnabled())
+                a->trigger();
+            return true;
+        }
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}
+
+// ---- Opening a sale
+
+bool TFrmEmiCupom::IdentificaCliente()
+{
+    TFrmIdenticaCliente janela(this);
+    janela.exec();
+    return janela.sOK;
+}
+
+void TFrmEmiCupom::ActIncluirCupomExecute()
+{
+    if (Bloqueado())
+        return;
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    if (gTipoDocFiscal == 0) {
+        bool ligada = false;
+        ComMensagemAguarde(
+            L("Aguarde... verificando situação da ECF!"), [&] { ligada = paf->VerificaImpressoraLigada(); });
+        if (!ligada) {
+            if (CdsListaProd->State() != TDataSetState::dsBrowse)
+                CdsListaProd->Post();
+            CdsListaProd->EmptyDataSet();
+            paf->sControleECFAtivo = 1;
+            MessageDlg(L("ECF não esta em linha ou desligada. verifique!"), mtWarning, { mbOK });
+            return;
+        }
+        if (!sDAV && !sMesa && (EstadoECF() == TFscECFEstado::estVenda || !dm->CdsPedidos->IsEmpty())) {
+            MessageDlg(L("Já existe um documento fiscal em aberto. Verifique!"), mtWarning, { mbOK });
+            return;
+        }
+    }
+    if (!sDAV && !IdentificaCliente())
+        return;
+    HabilitaAcoes(false);
+    struct TLibera {
+        TFrmEmiCupom* f;
+        ~TLibera() { f->HabilitaAcoes(true); }
+    } libera { this };
+    QString mensagem;
+    bool aberto = false;
+    try {
+        aberto = dm->IncluirCupomExecute(mensagem, sDAV, false);
+    } catch (const EAbort&) {
+        aberto = false;
+    }
+    if (aberto) {
+        if (!sNotaManual.isEmpty()) {
+            dm->CdsPedidos->Edit();
+            dm->CdsPedidosNUMERO_DOC->SetAsString(sNotaManual);
+            dm->CdsPedidosNOTAMANUAL->SetAsString(L("S"));
+            GravaAlteracoes(dm->CdsPedidos);
+        }
+        if (!sNotaEletronica.isEmpty()) {
+            dm->CdsPedidos->Edit();
+            dm->CdsPedidosNUMERO_DOC->SetAsString(sNotaEletronica);
+            GravaAlteracoes(dm->CdsPedidos);
+        }
+        Panels[0]->setText(L("Ultimo Cupom: ") + ZerosEsquerda(QString::number(paf->gCOO), 6));
+        Memo->clear();
+        AtualizaTotaisTela(false);
+        PnInforma->setText(L("Caixa Ocupado!"));
+        PnProduto->clear();
+        xValDesc = 0;
+        xValAcres = 0;
+        xAtivaDesconto = false;
+        JaHouveErroFechamento = false;
+    } else {
+        paf->sControleECFAtivo = 1;
+        CdsListaProd->EmptyDataSet();
+        // The reason was lost before: the operator saw the lock and nothing else.
+        if (!mensagem.isEmpty())
+            MessageDlg(mensagem, mtError, { mbOK });
+    }
+}
+
+// ---- Item entry
+
+void TFrmEmiCupom::EnfileiraCodigo(const QString& pCodigo, bool pAutomatico)
+{
+    CdsListaProd->Append();
+    CdsListaProd->FieldByName(L("codigo"))->SetAsString(pCodigo);
+    CdsListaProd->FieldByName(L("automatico"))->SetAsBoolean(pAutomatico);
+    CdsListaProd->Post();
+}
+
+void TFrmEmiCupom::EdtProdutoEnter()
+{
+    EdtProduto->clear();
+    TDmPelgrum* dm = DmPelgrum;
+    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty()) {
+        PnInforma->setText(L("Caixa Livre"));
+        PnProduto->clear();
+        LbTroco->clear();
+        sNotaManual.clear();
+        sNotaEletronica.clear();
+        // Kind 0 with the automatic fuel screen opens it here when the fuel issue lands.
+    }
+}
+
+void TFrmEmiCupom::EdtProdutoExit()
+{
+    if (xFechamento)
+        return;
+    const QString texto = EdtProduto->text();
+    if (!texto.isEmpty()) {
+        EdtProduto->clear();
+        EdtProduto->setReadOnly(true);
+        try {
+            EnfileiraCodigo(texto, false);
+        } catch (...) {
+            EdtProduto->setReadOnly(false);
+            throw;
+        }
+    }
+    EdtProduto->setReadOnly(false);
+    EdtProduto->clear();
+    EdtProduto->setFocus();
+}
+
+void TFrmEmiCupom::TimerItensTimer()
+{
+    TimerItens->stop();
+    struct TReliga {
+        QTimer* t;
+        ~TReliga() { t->start(); }
+    } religa { TimerItens };
+    if (CdsListaProd->IsEmpty())
+        return;
+    CdsListaProd->First();
+    RunGuarded([this] { ActIncluirItemExecute(); });
+    // The opening may have emptied the queue already.
+    if (!CdsListaProd->IsEmpty()) {
+        CdsListaProd->First();
+        CdsListaProd->Delete();
+    }
+    if (PausaFilaMs > 0)
+        SleepProcessingEvents(PausaFilaMs);
+}
+
+void TFrmEmiCupom::ActIncluirItemExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const QString codigoFila = CdsListaProd->IsEmpty() ? QString() : CdsListaProd->FieldByName(L("codigo"))->AsString();
+    const bool automatico = !CdsListaProd->IsEmpty() && CdsListaProd->FieldByName(L("automatico"))->AsBoolean();
+    if (codigoFila.trimmed().isEmpty()) {
+        MessageDlg(L("É necessário informar o código do produto!!!"), mtWarning, { mbOK });
+        EdtProduto->setFocus();
+        return;
+    }
+    if (dm->CdsPedidos->State() == TDataSetState::dsEdit || dm->CdsPedidos->State() == TDataSetState::dsInsert)
+        GravaAlteracoes(dm->CdsPedidos);
+    if (dm->CdsPedidos->IsEmpty()) {
+        if (!ActIncluirCupom->isEnabled()) {
+            MessageDlg(L("Erro ao abrir o cupom fiscal. Verifique!"), mtWarning, { mbOK });
+            EdtProduto->setFocus();
+            CdsListaProd->EmptyDataSet();
+            return;
+        }
+        ActIncluirCupomExecute();
+        if (dm->CdsPedidos->IsEmpty())
+            return;
+    }
+    if (!dm->CdsPedidosNAUTORIZA_VIDALINK->AsString().isEmpty()) {
+        MessageDlg(L("Não é permitido inserir itens em cupom de autorização VidaLink!!!"), mtWarning, { mbOK });
+        EdtProduto->setFocus();
+        return;
+    }
+    if (gTipoDocFiscal == 0 && EstadoECF() != TFscECFEstado::estVenda) {
+        MessageDlg(L("Impressora não esta em modo de venda. Caso tenha cupom pendente proceda o cancelamento!"),
+            mtInformation, { mbOK });
+        return;
+    }
+    TDmProdutos* prod = DmProdutos;
+    try {
+        QString codigo = codigoFila.trimmed();
+        QString quant = L("1");
+        if (pPesoBalanca > 0) {
+            quant = FormatFloat(L("0.000"), TruncaValor(3, pPesoBalanca).ToDouble());
+            Panels[2]->clear();
+            pPesoBalanca = 0;
+        }
+        bool etiqueta = false;
+        QString codProduto;
+        const int nd = paf->gNumDigito;
+        if ((nd == 4 || nd == 5 || nd == 6) && !paf->gDigito.isEmpty() && codigo.left(1) == paf->gDigito.left(1)
+            && !codigo.contains(QLatin1Char('X'), Qt::CaseInsensitive) && codigo.size() == 13) {
+            codProduto = ZerosEsquerda(codigo.mid(1, nd), 13);
+            etiqueta = true;
+        } else {
+            const int p = codigo.toUpper().indexOf(QLatin1Char('X'));
+            if (p == 0)
+                throw ERecusaItem(L("Código informado de forma incorreta. Verifique!"));
+            if (p > 0) {
+                double q = 0;
+                if (!TryStrToFloat(codigo.left(p), q))
+                    throw ERecusaItem(L("Q quantidade informada para o produto é inválida!"));
+                quant = FormatFloat(L("0.000"), TruncaValor(3, q).ToDouble());
+            }
+            codProduto = p > 0 ? codigo.mid(p + 1) : codigo;
+        }
+        const double quantidade = StrToFloat(quant);
+        if (quantidade <= 0)
+            throw ERecusaItem(L("A quantidade não pode ser zero ou negativa!"));
+        if (codProduto.isEmpty())
+            return;
+        const QString idBusca = aux2;
+        aux2.clear();
+        if (!prod->Dados_Produto3(codProduto, idBusca))
+            throw ERecusaItem(L("Produto não cadastrado!"));
+        const QString pasta = ProgramFolder() + L("/imagens/");
+        if (QFile::exists(pasta + codProduto + L(".jpg")))
+            ImgProduto->setPixmap(QPixmap(pasta + codProduto + L(".jpg")));
+        else if (QFile::exists(pasta + L("fundovenda.jpg")))
+            ImgProduto->setPixmap(QPixmap(pasta + L("fundovenda.jpg")));
+        double qtd = quantidade;
+        if (etiqueta) {
+            // A label on a product without price would divide by zero.
+            const double preco = prod->CdsProdutosPRECO_VENDA->AsFloat();
+            if (preco <= 0)
+                throw ERecusaItem(L("Produto sem preço de venda. Verifique!!!"));
+            const double valor = codigo.mid(7, 5).toInt() / 100.0;
+            quant = FormatFloat(L("0.000"), valor / preco);
+            qtd = StrToFloat(quant);
+        }
+        if (prod->CdsProdutosCOMBUSTIVEL->AsString() == L("S") && !automatico)
+            throw ERecusaItem(L("Não é permitido vender combustível desta forma!"));
+        if (!dm->VerificaDadosProduto())
+            throw ERecusaItem(L("Produto não pode ser vendido. verifique!"));
+        if (qtd != std::floor(qtd) && prod->CdsProdutosFRACIONADO->AsString() == L("N"))
+            throw ERecusaItem(L("Este produto não pode ser vendido com quantidade fracionada!"));
+        if (xAtivaDesconto) {
+            TFrmRegistraDescAcres janela(this);
+            janela.exec();
+            xValDesc = janela.xValDesc;
+            xValAcres = janela.xValAcres;
+            xPercentual = janela.xPercentual;
+        }
+        prod->Dados_NCM(prod->CdsProdutosCODIGO_NCM->AsString(), prod->CdsProdutosEXCECAO_NCM->AsInteger());
+        if (!dm->InsereItemCupom(qtd, xValAcres, xValDesc, xPercentual)) {
+            xValDesc = 0;
+            xValAcres = 0;
+            xAtivaDesconto = false;
+            throw ERecusaItem(L("Erro ao incluir item no banco de dados. Verifique!"));
+        }
+        HabilitaAcoes(false);
+        struct TFim {
+            TFrmEmiCupom* f;
+            ~TFim()
+            {
+                f->xValDesc = 0;
+                f->xValAcres = 0;
+                f->xAtivaDesconto = false;
+                f->HabilitaAcoes(true);
+            }
+        } fim { this };
+        if (gTipoDocFiscal == 0 && !dm->RegistraItemECF(quant)) {
+            MessageDlg(L("Erro ao incluir item. Verifique!"), mtWarning, { mbOK });
+            dm->ApagaRegistroItem(dm->CdsPedidoItensID->AsInteger());
+            dm->sNumItem -= 1;
+            dm->Dados_PedidoItens(dm->CdsPedidosID->AsInteger());
+            return;
+        }
+        const int dec = DecimaisTela();
+        const double base = TruncaValor(dec,
+            dm->CdsPedidoItensQUANTIDADE->AsFloat() * dm->CdsPedidoItensVALOR->AsFloat()
+                - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
+                                .ToDouble();
+        double fed = 0, est = 0, mun = 0;
+        if (prod->CdsNCM->Active() && !prod->CdsNCM->IsEmpty()) {
+            fed = prod->CdsNCM->FieldByName(L("ALIQ_NACIONAL"))->AsFloat() * base / 100;
+            est = prod->CdsNCM->FieldByName(L("ALIQ_ESTADUAL"))->AsFloat() * base / 100;
+            mun = prod->CdsNCM->FieldByName(L("ALIQ_MUNICIPAL"))->AsFloat() * base / 100;
+        }
+        dm->CdsPedidos->Edit();
+        dm->CdsPedidosVALOR_CARGA_TRIB->SetAsFloat(
+            dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() + (gTipoDocFiscal == 0 ? fed : fed + est + mun));
+        dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() + fed);
+        dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() + est);
+        dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() + mun);
+        GravaAlteracoes(dm->CdsPedidos);
+        PnProduto->setText(dm->CdsPedidoItensDESCRICAO->AsString());
+        ImprimeItemTela();
+        AtualizaTotaisTela(false);
+        paf->AtualizaINI(false);
+    } catch (const ERecusaItem& e) {
+        MensagemProd(e.Message());
+    } catch (const std::exception&) {
+    }
+    EdtProduto->setFocus();
+}
+
+void TFrmEmiCupom::ProdutoEscolhido(int pIDProduto)
+{
+    if (pIDProduto <= 0 || DmPelgrum->PAFECF->sControleECFAtivo > 0)
+        return;
+    if (!DmProdutos->Dados_Produto(pIDProduto))
+        return;
+    aux2 = QString::number(pIDProduto);
+    EdtProduto->setText(EdtProduto->text() + DmProdutos->CdsProdutosEAN13->AsString());
+    EdtProdutoExit();
+}
+
+void TFrmEmiCupom::ActConsultaProdExecute()
+{
+    DmPelgrum->FechamentoMesa = false;
+    // The product list in consultation mode joins here with its own issue; its answer goes to
+    // ProdutoEscolhido.
+}
+
+void TFrmEmiCupom::ActFechamentoCupomExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    QString recusa;
+    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty())
+        recusa = L("Não há registro para o fechamento!");
+    else if (!dm->CdsPedidoItens->Active() || dm->CdsPedidoItens->IsEmpty())
+        recusa = L("É necessário inserir itens antes do fechamento!");
+    else if (!CdsListaProd->IsEmpty())
+        recusa = L("Aguarde o registro de todos os itens!");
+    if (!recusa.isEmpty()) {
+        MensagemProd(recusa);
+        EdtProduto->setFocus();
+        return;
+    }
+    // The closing of the sale joins here with its own issue.
+}
+
+void TFrmEmiCupom::ActCancelarCupomExecute()
+{
+    if (Bloqueado())
+        return;
+    // The document cancellation joins here with its own issue.
+}
+
+void TFrmEmiCupom::ActCancelarItemExecute()
+{
+    if (Bloqueado())
+        return;
+    // The item cancellation joins here with its own issue.
+}
+
+void TFrmEmiCupom::ActAcionarGavetaExecute()
+{
+    if (Bloqueado())
+        return;
+    DmPelgrum->PAFECF->AbreGavetaDinheiro();
+}
+
+void TFrmEmiCupom::ActFecharMesaExecute()
+{
+    // The restaurant tables join here with their own issue.
+}
+
+void TFrmEmiCupom::ActImprimirDAVExecute()
+{
+    // The pre-sale print joins here with its own issue.
+}
+
+void TFrmEmiCupom::ActTEFAdmExecute()
+{
+    // The TEF administrative function joins here with its own issue.
+}
+
+void TFrmEmiCupom::ActEncerrarExecute()
+{
+    done(QDialog::Rejected);
+}
+
+void TFrmEmiCupom::ActLePesoBalancaExecute()
+{
+    if (Bloqueado())
+        return;
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    pPesoBalanca = 0;
+    if (paf->gModeloBal <= 0) {
+        MessageDlg(L("Não há balança configurada no sistema. Verifique1"), mtWarning, { mbOK });
+        return;
+    }
+    if (!paf->AtivarBalancaCaixa()) {
+        MessageDlg(L("Erro ao inicializar a balança. Verifique a configuração!!!"), mtError, { mbOK });
+        return;
+    }
+    pPesoBalanca = paf->CapturarPesoBalanca();
+    if (pPesoBalanca <= 0) {
+        MessageDlg(L("Erro ao capturar peso da balança. Verifique!"), mtError, { mbOK });
+        pPesoBalanca = 0;
+    } else
+        Panels[2]->setText(
+            L("O peso capturado da balança é: ") + FormatFloat(L("0.000"), TruncaValor(3, pPesoBalanca).ToDouble()));
+    paf->FinalizaLeitura();
+}
+
+void TFrmEmiCupom::ActAbastecimentoExecute()
+{
+    if (Bloqueado())
+        return;
+    // The fuel dispensing entry joins here with the fuel-screen issue.
+}
+
+void TFrmEmiCupom::ActMenuFiscalExecute()
+{
+    VerificaMenuFiscalDialogo();
+    // The Menu Fiscal window opens here, in the printer's idle state, when its issue lands.
+}
+
+void TFrmEmiCupom::ActEmitirCupomVidaLinkExecute()
+{
+    // The pharmacy-benefit sale joins here with its own issue.
+}
+
+void TFrmEmiCupom::ActPrevendaExecute() { }
+
+void TFrmEmiCupom::ConsultarPreco1Click()
+{
+    TFrmPrecoProduto* janela = nullptr;
+    AbreFormModal(janela);
+}
+
+void TFrmEmiCupom::AtivarDesconto1Click()
+{
+    if (DmPelgrum->CdsPedidos->Active() && !DmPelgrum->CdsPedidos->IsEmpty())
+        xAtivaDesconto = true;
+    else
+        MessageDlg(L("É necessário abrir o cupom para ativar o desconto no item!"), mtWarning, { mbOK });
+}
+
+void TFrmEmiCupom::NotaManual1Click()
+{
+    // The manual-note sale joins here with the NFC-e lists issue.
+}
+
+void TFrmEmiCupom::RecargaPrePago1Click()
+{
+    // The prepaid top-up joins here with its own issue.
+}
+
+void TFrmEmiCupom::ListaPedidos1Click()
+{
+    gListaPedidos = true;
+    gTipoDocFiscal = 3;
+    ActFechamentoCupomExecute();
+}
+
+// ---- Receipt view and totals
+
+QString TFrmEmiCupom::RetornaLetraTributo(int pTributacao, double pAliquota)
+{
+    switch (pTributacao) {
+    case 2:
+    case 4:
+        return L("T ") + ZerosEsquerda(FormatFloat(L("0.00"), pAliquota), 5);
+    case 1:
+        return L("F 0,00");
+    case 3:
+        return L("N 0,00");
+    case 0:
+        return L("I 0,00");
+    default:
+        return QString();
+    }
+}
+
+void TFrmEmiCupom::ImprimeItemTela()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const QString item = ZerosEsquerda(dm->CdsPedidoItensNUM_ITEM->AsString(), 3);
+    const double q = dm->CdsPedidoItensQUANTIDADE->AsFloat();
+    const double v = dm->CdsPedidoItensVALOR->AsFloat();
+    const double d = dm->CdsPedidoItensDESCONTO->AsFloat();
+    const double a = dm->CdsPedidoItensACRESCIMO->AsFloat();
+    const double total = TruncaValor(DecimaisTela(), q * v - d + a).ToDouble();
+    QString letra;
+    if (DmProdutos && DmProdutos->CdsProdutos->Active() && !DmProdutos->CdsProdutos->IsEmpty())
+        letra = RetornaLetraTributo(
+            DmProdutos->CdsProdutosTRIBUTACAO->IsNull() ? -1 : DmProdutos->CdsProdutosTRIBUTACAO->AsInteger(),
+            DmProdutos->CdsProdutosALIQUOTA_ICMS->AsFloat());
+    const QString unidade = DmProdutos ? DmProdutos->CdsProdutosUNIDADE->AsString() : QString();
+    Memo->appendPlainText(item + L("  ") + dm->CdsPedidoItensEAN13->AsString() + L("  ")
+        + dm->CdsPedidoItensDESCRICAO->AsString().left(29));
+    Memo->appendPlainText(FormatFloat(L("0.000"), q) + L("  ") + unidade + L("  ") + FormatFloat(FormatoDec(), v)
+        + L("  ") + FormatFloat(FormatoDec(), total) + L("   ") + letra);
+    if (d > 0)
+        Memo->appendPlainText(L("Desconto no item ") + item + L("         -") + FormatFloat(L("0.00"), d));
+    if (a > 0)
+        Memo->appendPlainText(L("Acrescimo no item ") + item + L("         +") + FormatFloat(L("0.00"), a));
+}
+
+void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const QString fmt = FormatoDec();
+    if (pZerar || !dm->CdsPedidoItens->Active()) {
+        EdtPreco->setText(FormatFloat(fmt, 0));
+        EdtQuant->setText(FormatFloat(L("0.000"), 0));
+        EdtTotalItem->setText(FormatFloat(fmt, 0));
+        EdtTotalCupom->setText(FormatFloat(fmt, 0));
+        return;
+    }
+    const double q = dm->CdsPedidoItensQUANTIDADE->AsFloat();
+    const double v = dm->CdsPedidoItensVALOR->AsFloat();
+    EdtPreco->setText(FormatFloat(fmt, v));
+    EdtQuant->setText(FormatFloat(L("0.000"), q));
+    EdtTotalItem->setText(FormatFloat(fmt,
+        TruncaValor(
+            DecimaisTela(), q * v - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
+            .ToDouble()));
+    const int id = dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() ? dm->CdsPedidosID->AsInteger() : 0;
+    EdtTotalCupom->setText(FormatFloat(fmt, dm->RetornaTotalCupom(id)));
+}
+
+void TFrmEmiCupom::CarregaPedidoTela(int pID)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (!dm->Dados_Pedido(pID, 0))
+        return;
+    dm->Dados_PedidoItens(pID);
+    for (dm->CdsPedidoItens->First(); !dm->CdsPedidoItens->Eof(); dm->CdsPedidoItens->Next()) {
+        dm->sNumItem = dm->CdsPedidoItensNUM_ITEM->AsInteger();
+        if (DmProdutos)
+            DmProdutos->Dados_Produto(dm->CdsPedidoItensEAN13->AsString());
+        PnProduto->setText(dm->CdsPedidoItensDESCRICAO->AsString());
+        ImprimeItemTela();
+        AtualizaTotaisTela(false);
+        dm->PAFECF->AtualizaINI(false);
+        if (dm->CdsPedidoItensCANCELADO->AsString() == L("S")) {
+            const QString item = ZerosEsquerda(dm->CdsPedidoItensNUM_ITEM->AsString(), 3);
+            // Only a fiscal printer holds items to cancel.
+            if (gTipoDocFiscal == 0)
+                dm->PAFECF->CancelarItemCupom(item);
+            Memo->appendPlainText(L("Item cancelado: ") + item);
+        }
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// TFrmEmiCupom: the sale screen. A sale is opened, filled, closed and cancelled here, and the
+// terminal's side operations start here. Codes typed or scanned go into a queue that a timer
+// drains one code per tick, so a scanner never waits for a slow registration.
+
+#include "app/uFrmPadrao.h"
+
+#include <QList>
+#include <QSet>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class QTimer;
+class TClientDataSet;
+
+extern bool gListaPedidos; // the current closing is a one-off plain order list
+
+class TFrmEmiCupom : public TFrmPadrao {
+    Q_OBJECT
+public:
+    explicit TFrmEmiCupom(QWidget* parent = nullptr);
+    ~TFrmEmiCupom() override;
+
+    // ---- Controls
+    QLabel *Image1, *PnInforma, *PnProduto, *EdtPreco, *EdtQuant, *EdtTotalItem, *EdtTotalCupom, *ImgProduto, *LbTroco,
+        *LbDav;
+    QLineEdit* EdtProduto;
+    QPlainTextEdit *Memo, *MemoXML;
+    QList<QLabel*> LabelsTeclas; // the clickable key labels, in screen order
+    QStatusBar* StatusBar1;
+    QList<QLabel*> Panels; // the six panels of StatusBar1
+    QTimer* TimerItens;
+    TClientDataSet* CdsListaProd;
+    QMenu* PopupMenu1;
+
+    // ---- Actions and menu entries
+    QAction *ActIncluirCupom, *ActIncluirItem, *ActConsultaProd, *ActFechamentoCupom, *ActCancelarCupom,
+        *ActCancelarItem, *ActAcionarGaveta, *ActFecharMesa, *ActImprimirDAV, *ActTEFAdm, *ActEncerrar,
+        *ActLePesoBalanca, *ActAbastecimento, *ActMenuFiscal, *ActEmitirCupomVidaLink, *ActPrevenda, *ActVendaTEF;
+    QAction *MnuFecharMesa, *MnuImprimirDAV, *MnuAbastecimento, *MnuMenuFiscal, *ConsultarPreco1, *AtivarDesconto1,
+        *NotaManual1, *RecargaPrePago1, *ListaPedidos1;
+    QMenu* MnuOpcoesNFCe;
+
+    // ---- State
+    QString aux2;
+    QString sNotaManual;
+    QString sNotaEletronica;
+    bool sDAV = false;
+    bool sMesa = false;
+    bool xAtivaDesconto = false;
+    bool xFechamento = false;
+    double pPesoBalanca = 0;
+    double xValDesc = 0;
+    double xValAcres = 0;
+    bool xPercentual = false;
+    bool JaHouveErroFechamento = false;
+    int PausaFilaMs = 500; // the pause after each registration that paces the queue
+
+    // ---- Set-up, close and locks
+    void FormShow();
+    // True when the screen may close (the open order answered for).
+    bool FormCloseQuery();
+    void FormClose();
+    void HabilitaAcoes(bool pAtivo);
+    bool Bloqueado(); // the lock message when sControleECFAtivo is set
+    void AvisaContingenciaPendente();
+    void DesconfirmaPagamentos();
+
+    // ---- Handlers
+    void ActIncluirCupomExecute();
+    bool IdentificaCliente();
+    void ActIncluirItemExecute();
+    void ActConsultaProdExecute();
+    // The product chosen in the search: its bar code after whatever the field holds, queued.
+    void ProdutoEscolhido(int pIDProduto);
+    void ActFechamentoCupomExecute();
+    void ActCancelarCupomExecute();
+    void ActCancelarItemExecute();
+    void ActAcionarGavetaExecute();
+    void ActFecharMesaExecute();
+    void ActImprimirDAVExecute();
+    void ActTEFAdmExecute();
+    void ActEncerrarExecute();
+    void ActLePesoBalancaExecute();
+    void ActAbastecimentoExecute();
+    void ActMenuFiscalExecute();
+    void ActEmitirCupomVidaLinkExecute();
+    void ActPrevendaExecute();
+    void ConsultarPreco1Click();
+    void AtivarDesconto1Click();
+    void NotaManual1Click();
+    void RecargaPrePago1Click();
+    void ListaPedidos1Click();
+    void EdtProdutoEnter();
+    void EdtProdutoExit();
+    void TimerItensTimer();
+    // Appends a code to the queue (automatico: built by the fuel screen).
+    void EnfileiraCodigo(const QString& pCodigo, bool pAutomatico);
+
+    // ---- Receipt view and totals
+    void ImprimeItemTela();
+    void AtualizaTotaisTela(bool pZerar);
+    void CarregaPedidoTela(int pID);
+    static QString RetornaLetraTributo(int pTributacao, double pAliquota);
+
+    // Esc: the question, then the close.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int r) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void MensagemProd(const QString& texto);
+    QString FormatoDec() const;
+    int DecimaisTela() const;
+    bool FMostrou = false;
+    bool FFechando = false;
+    QSet<QAction*> FSemParte; // actions whose work joins with a later issue: kept off
+};

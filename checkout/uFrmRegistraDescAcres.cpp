@@ -1,0 +1,145 @@
+// The discount/surcharge dialog of a sale item.
+
+#include "checkout/uFrmRegistraDescAcres.h"
+
+#include "checkout/uFrmIdenticaCliente.h"
+#include "platform/sys/Format.h"
+#include "platform/ui/Actions.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+QGroupBox* Radio(QWidget* dono, const char* nome, const char* titulo, QButtonGroup*& grupo,
+    std::initializer_list<const char*> itens, int inicial)
+{
+    auto* caixa = new QGroupBox(L(titulo), dono);
+    caixa->setObjectName(L(nome));
+    auto* lay = new QVBoxLayout(caixa);
+    grupo = new QButtonGroup(caixa);
+    int i = 0;
+    for (const char* item : itens) {
+        auto* r = new QRadioButton(L(item), caixa);
+        r->setObjectName(QStringLiteral("%1_%2").arg(L(nome)).arg(i));
+        grupo->addButton(r, i);
+        lay->addWidget(r);
+        r->setChecked(i == inicial);
+        ++i;
+    }
+    return caixa;
+}
+
+} // namespace
+
+TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent)
+    : TFrmPadrao(parent)
+{
+    setObjectName(L("FrmRegistraDescAcres"));
+    setWindowTitle(L("Desconto/Acrescimo"));
+    RadioAplicar = Radio(this, "RadioAplicar", " Aplicar ", GrupoAplicar, { "Acrescimo", "Desconto" }, 1);
+    RadioTipo = Radio(this, "RadioTipo", " Tipo ", GrupoTipo, { "Real", "Percentual" }, 0);
+    GrpValor = new QGroupBox(L(" Valor "), this);
+    GrpValor->setObjectName(L("GrpValor"));
+    EdtValor = new QLineEdit(GrpValor);
+    EdtValor->setObjectName(L("EdtValor"));
+    (new QVBoxLayout(GrpValor))->addWidget(EdtValor);
+    BtnConfirmar = new QPushButton(L("Confirmar"), this);
+    BtnConfirmar->setObjectName(L("BtnConfirmar"));
+    BtnCancelar = new QPushButton(L("Cancelar"), this);
+    BtnCancelar->setObjectName(L("BtnCancelar"));
+    BtnConfirmar->setAutoDefault(false);
+    BtnCancelar->setAutoDefault(false);
+    auto* radios = new QHBoxLayout;
+    radios->addWidget(RadioAplicar);
+    radios->addWidget(RadioTipo);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(BtnConfirmar);
+    botoes->addWidget(BtnCancelar);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(radios);
+    raiz->addWidget(GrpValor);
+    raiz->addLayout(botoes);
+    connect(GrupoTipo, &QButtonGroup::idClicked, this, [this](int) { RadioTipoClick(); });
+    connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnConfirmarClick(); }); });
+    connect(BtnCancelar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelarClick(); }); });
+    NewAction(this, L("ActMenuFiscal"), QString(), ShortCut(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier),
+        [] { VerificaMenuFiscalDialogo(); });
+    EdtValor->installEventFilter(this);
+}
+
+void TFrmRegistraDescAcres::showEvent(QShowEvent* event)
+{
+    TFrmPadrao::showEvent(event);
+    EdtValor->setText(L("0,00"));
+    EdtValor->setFocus();
+    EdtValor->selectAll();
+}
+
+void TFrmRegistraDescAcres::RadioTipoClick()
+{
+    GrpValor->setTitle(GrupoTipo->checkedId() == 1 ? L(" Percentual ") : L(" Valor "));
+}
+
+bool TFrmRegistraDescAcres::EdtValorExit()
+{
+    double valor = 0;
+    if (!TryStrToFloat(EdtValor->text().trimmed(), valor)) {
+        MessageDlg(L("Valor inválido!"), mtError, { mbOK });
+        return false;
+    }
+    if (valor < 0) {
+        MessageDlg(L("O valor não pode ser negativo!"), mtWarning, { mbOK });
+        EdtValor->setFocus();
+        EdtValor->selectAll();
+        return false;
+    }
+    return true;
+}
+
+void TFrmRegistraDescAcres::BtnConfirmarClick()
+{
+    xValDesc = 0;
+    xValAcres = 0;
+    xPercentual = false;
+    double valor = 0;
+    if (!TryStrToFloat(EdtValor->text().trimmed(), valor)) {
+        MessageDlg(L("Valor inválido!"), mtError, { mbOK });
+        return;
+    }
+    xPercentual = GrupoTipo->checkedId() == 1;
+    if (GrupoAplicar->checkedId() == 0)
+        xValAcres = valor;
+    else if (GrupoAplicar->checkedId() == 1)
+        xValDesc = valor;
+    accept();
+}
+
+void TFrmRegistraDescAcres::BtnCancelarClick()
+{
+    xValDesc = 0;
+    xValAcres = 0;
+    reject();
+}
+
+bool TFrmRegistraDescAcres::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EdtValor && event->type() == QEvent::FocusOut && isVisible()) {
+        const auto motivo = static_cast<QFocusEvent*>(event)->reason();
+        if (motivo == Qt::TabFocusReason || motivo == Qt::BacktabFocusReason || motivo == Qt::MouseFocusReason)
+            RunGuarded([this] { EdtValorExit(); });
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}
