@@ -517,6 +517,17 @@ public:
     // The current contact into the order (pTipo 0) or the service order (1) being edited.
     void PreencheDadosCliente(int pTipo);
 
+    // Cancelling and pending documents (checkout/uDmPelgrum_Cancelamento.cpp).
+    // This terminal's (gCaixa) last order that holds a document key; 0 when none.
+    int RetornaUltimaVenda();
+    // The order that holds that CF-e key, given with or without its "CFe" prefix; 0 when none.
+    int RetornaPedidoChaveSAT(const QString& pChave);
+    // True when a non-cancelled manual-note order of the current company has that number.
+    bool VerificaNotaManualEmitida(const QString& Numero);
+    // The dispensings an order's cancellation gives back to pending: those of item pNumItem, or of
+    // every item when pNumItem is 0.
+    QList<int> AbastecimentosDoPedido(int pIDPedido, int pNumItem);
+
     void CdsPedidosNewRecord(TDataSet* DataSet);
     void CdsPedidosBeforePost(TDataSet* DataSet);
     void CdsPedidoItensNewRecord(TDataSet* DataSet);
@@ -919,6 +930,16 @@ public:
     void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
     // The one-line answer file of the current order under Retorno/.
     void GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem);
+
+    // What the device already did for an order whose closing did not finish
+    // (fiscal/sat/uDmPelgrum_SATPendente.cpp).
+    enum class TVendaSAT { NaoEmitida, Emitida, Recuperada };
+    // Emitida: the order holds its key, nothing may be sent again. An order with a session number
+    // and no key: the device is asked for that session; when it answers with the issued sale, the
+    // answer is stored as the closing stores it (key, codes, session, nfe_xml, the CF-e file) and
+    // the component holds that CF-e: Recuperada. NaoEmitida: the device refused that sale or never
+    // received it, so it may be sent. Any other answer raises: sending blindly could issue twice.
+    TVendaSAT VerificaVendaSATEmitida(int pIDPedido);
 
     // =============================================================================================
     // Fuel station readers (fuel/uDmPelgrum_Posto.cpp)
