@@ -516,6 +516,10 @@ public:
     void PreencheClientPadraoRegistro();
     // The current contact into the order (pTipo 0) or the service order (1) being edited.
     void PreencheDadosCliente(int pTipo);
+    // Tax of every item of the order from its product's rate row for the delivery state, and the
+    // order's sums with pCST and pCFOP, re-signed, all in one transaction; False (nothing
+    // written) on any failure.
+    bool CalcularTributoPedido(int pIDPedido, const QString& pCST, const QString& pCFOP);
 
     void CdsPedidosNewRecord(TDataSet* DataSet);
     void CdsPedidosBeforePost(TDataSet* DataSet);
@@ -574,7 +578,7 @@ public:
                  *CdsPedidosNAUTORIZA_VIDALINK = nullptr, *CdsPedidosNUM_LOTE = nullptr,
                  *CdsPedidosARQUIVO_XML = nullptr, *CdsPedidosNOTAMANUAL = nullptr, *CdsPedidosMODELO = nullptr,
                  *CdsPedidosOBSNFE_1 = nullptr, *CdsPedidosOBSNFE_2 = nullptr, *CdsPedidosOBSNFE_3 = nullptr,
-                 *CdsPedidosOBSNFE_4 = nullptr;
+                 *CdsPedidosOBSNFE_4 = nullptr, *CdsPedidosCST = nullptr, *CdsPedidosCFOP = nullptr;
     TSQLTimeStampField *CdsPedidosDATA_PEDIDO = nullptr, *CdsPedidosHORA_PEDIDO = nullptr,
                        *CdsPedidosDATA_ENTREGA = nullptr, *CdsPedidosHORA_ENTREGA = nullptr,
                        *CdsPedidosDATA_AUTORIZA = nullptr, *CdsPedidosHORA_AUTORIZA = nullptr;
@@ -919,6 +923,14 @@ public:
     void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
     // The one-line answer file of the current order under Retorno/.
     void GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem);
+
+    // =============================================================================================
+    // NFC-e issuing (fiscal/nfce/uDmPelgrum_NFCe.cpp)
+    // =============================================================================================
+
+    // True when an order carries the key of a note issued in an emission mode other than the
+    // normal one, i.e. a contingency note not yet sent and authorised.
+    bool VerificaNFeContingencia();
 
     // =============================================================================================
     // Fuel station readers (fuel/uDmPelgrum_Posto.cpp)

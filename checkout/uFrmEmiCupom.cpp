@@ -404,7 +404,13 @@ void TFrmEmiCupom::FormShow()
         if (gTipoDocFiscal != 0)
             EdtProduto->setFocus();
         else {
-            const TFscECFEstado estado = EstadoECF();
+            // A printer that does not answer leaves nothing to recover here; the opening of the
+            // next sale finds it out and locks the screen.
+            TFscECFEstado estado = TFscECFEstado::estDesconhecido;
+            try {
+                estado = EstadoECF();
+            } catch (const Exception&) {
+            }
             if (estado == TFscECFEstado::estVenda) {
                 const int coo = DmFsc->FscECF1->NumCupom().toInt();
                 if (dm->Dados_Pedido(coo, 1)) {
@@ -414,17 +420,24 @@ void TFrmEmiCupom::FormShow()
                     paf->CancelaCupomECF();
                     EdtProduto->setFocus();
                 }
-            } else if (estado == TFscECFEstado::estPagamento) {
-                paf->CancelaCupomECF();
-                if (dm->Dados_Pedido(DmFsc->FscECF1->NumCupom().toInt(), 1)) {
-                    dm->CdsPedidos->Edit();
-                    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
-                    GravaAlteracoes(dm->CdsPedidos);
-                    // Fuel orders give their dispensings back here when the fuel issue lands.
-                }
             } else if (estado != TFscECFEstado::estLivre) {
-                if (estado == TFscECFEstado::estRelatorio || estado == TFscECFEstado::estNaoFiscal)
-                    paf->CancelarCupomNaoFiscal();
+                if (estado == TFscECFEstado::estPagamento) {
+                    // The order goes with the printer's receipt only when the printer cancelled it.
+                    if (paf->CancelaCupomECF() && dm->Dados_Pedido(DmFsc->FscECF1->NumCupom().toInt(), 1)) {
+                        dm->CdsPedidos->Edit();
+                        dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+                        GravaAlteracoes(dm->CdsPedidos);
+                        // Fuel orders give their dispensings back here when the fuel issue lands.
+                    }
+                    // A cancelled order is no open sale: the screen starts empty.
+                    dm->Dados_Pedido(0, 0);
+                    dm->Dados_PedidoItens(0);
+                } else if (estado == TFscECFEstado::estRelatorio) {
+                    // The printer cancels no management report: it is closed, as the opening of a
+                    // sale closes one.
+                    RunGuarded([] { DmFsc->FscECF1->FechaRelatorio(); });
+                } else if (estado == TFscECFEstado::estNaoFiscal)
+                    RunGuarded([paf] { paf->CancelarCupomNaoFiscal(); });
                 EdtProduto->setFocus();
             }
         }
@@ -442,8 +455,14 @@ void TFrmEmiCupom::FormShow()
 
 void TFrmEmiCupom::AvisaContingenciaPendente()
 {
-    // Kind 1 in normal mode asks the NFC-e service for unsent contingency notes; that query
-    // joins here with the NFC-e issue.
+    TDmPelgrum* dm = DmPelgrum;
+    if (gTipoDocFiscal != 1 || dm->sFormas != 1)
+        return;
+    bool pendente = false;
+    // Only a notice: a failed look-up is shown and keeps the screen neither from opening nor
+    // from closing.
+    if (RunGuarded([&] { pendente = dm->VerificaNFeContingencia(); }) && pendente)
+        MensagemProd(L("Existe notas emitidas em contingência pendente de envio!"));
 }
 
 void TFrmEmiCupom::DesconfirmaPagamentos()
