@@ -54,7 +54,8 @@ protected:
         if (e->type() != QEvent::Show)
             return false;
         if (auto* f = qobject_cast<TFrmFecharCupom*>(o))
-            QMetaObject::invokeMethod(f, [f] { f->ActDinheiro->trigger(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                f, [f] { f->ActDinheiro->trigger(); }, Qt::QueuedConnection);
         else if (auto* v = qobject_cast<TFrmValorFormaPag*>(o))
             QMetaObject::invokeMethod(
                 v,
@@ -64,7 +65,8 @@ protected:
                 },
                 Qt::QueuedConnection);
         else if (auto* i = qobject_cast<TFrmIdenticaCliente*>(o))
-            QMetaObject::invokeMethod(i, [i] { i->BtnConfirmar->click(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                i, [i] { i->BtnConfirmar->click(); }, Qt::QueuedConnection);
         return false;
     }
 };
