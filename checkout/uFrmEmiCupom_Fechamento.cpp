@@ -318,7 +318,6 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
                 // was left undone.
                 bloqueio.Libera();
                 ShowException(e);
-                estado.Sucesso = false;
             }
         }
         if (!estado.Sucesso) {

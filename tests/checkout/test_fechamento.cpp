@@ -413,6 +413,49 @@ TEST_F(Fechamento, SessionNotSavedMeansNothingSent)
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
 }
 
+TEST_F(Fechamento, FailureAfterTheConfirmationIsShownAndTheSaleStaysIssued)
+{
+    Vende({ kAcucar });
+    TDmPelgrum* dm = DmPelgrum;
+    const auto novo = dm->CdsCaixaMov->OnNewRecord;
+    dm->CdsCaixaMov->OnNewRecord = [](TDataSet*) { throw Exception(QString::fromUtf8("caixa indisponível")); };
+    FDialogos.Expect(mtError, QString::fromUtf8("caixa indisponível"));
+    {
+        TModalDriver driver; // no failure message of the kind: the sale is issued
+        Fecha({ { 1, "4,59" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    dm->CdsCaixaMov->OnNewRecord = novo;
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+    EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 1);
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 0);
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+}
+
+TEST_F(Fechamento, FiscalPrinterKindNeedsAReceiptOpenAtThePrinter)
+{
+    Vende({ kAcucar });
+    gTipoDocFiscal = 0;
+    // Asked first when the terminal wants the printer's state checked; then its sale phase.
+    for (auto [verifica, aviso] : { std::pair { true, "Impressora desligada ou sem comunicação. verifique!" },
+             std::pair { false, "Não há cupom aberto na impressora!" } }) {
+        SCOPED_TRACE(aviso);
+        DmPelgrum->PAFECF->gVerEstadoECF = verifica;
+        FDialogos.Expect(mtWarning, QString::fromUtf8(aviso));
+        {
+            TModalDriver driver; // no payments window
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+        EXPECT_EQ(Conta("select count(*) from PEDIDO_FORMAPAG"), 0);
+        EXPECT_TRUE(Tela->TimerItens->isActive());
+        EXPECT_EQ(gTipoDocFiscal, 0);
+    }
+}
+
 TEST_F(Fechamento, RefusalsChangeNothing)
 {
     struct Caso {
