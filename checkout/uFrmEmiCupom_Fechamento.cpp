@@ -164,8 +164,8 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
 
     // An order that already holds its CF-e key was issued: its document is never sent again,
     // only the steps after the emission run.
-    const bool jaEmitido = gTipoDocFiscal == 2 && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty()
-        && dm->CdsPedidosCONFIRMADA->AsString() != L("S");
+    const bool jaEmitido = gTipoDocFiscal == 2 && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
+    const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == L("S");
 
     if (gTipoDocFiscal == 0 && !jaEmitido) {
         if (paf->gVerEstadoECF) {
@@ -307,7 +307,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         }
 
         progresso(L("Concluindo o fechamento. Aguarde..."));
-        if (estado.Sucesso) {
+        if (estado.Sucesso && !(jaEmitido && jaConfirmado)) {
             // The order may have been reloaded by the emission.
             if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != id)
                 dm->Dados_Pedido(id, 0);

@@ -12,6 +12,7 @@
 #include "platform/ui/Actions.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterAsTab.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -315,6 +316,8 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
              std::pair { EdtAcrescimo, &TFrmFecharCupom::EdtAcrescimoExit } })
         connect(campo, &QLineEdit::editingFinished, this, [this, h = h] { RunGuarded([this, h] { (this->*h)(); }); });
     connect(CbxPrazo, &QComboBox::currentIndexChanged, this, [this](int) { RunGuarded([this] { CbxPrazoChange(); }); });
+
+    TEnterAsTab::Install(this);
 
     CdsTotalPago = new TClientDataSet;
     CdsTotalPago->FieldDefs().Add(L("TATALPAGO"), TFieldType::ftFloat);

@@ -386,6 +386,16 @@ TEST_F(Fechamento, IssuedDocumentWhoseAnswerCannotBeSavedIsNeverSentAgain)
     EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
     EXPECT_EQ(VendasNoDispositivo(), 1);
     dm->CdsPedidos->BeforePost = regra;
+
+    // A finished sale brought back finds nothing left to do.
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 2);
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
 }
 
 TEST_F(Fechamento, SessionNotSavedMeansNothingSent)
