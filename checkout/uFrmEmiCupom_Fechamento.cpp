@@ -387,6 +387,7 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     TFscSAT* sat = DmFsc->FscSAT1;
     if (!dm->GerarSAT(pID))
         return false;
+    const int sessaoAnterior = dm->CdsPedidosNUMEROSESSAO->AsInteger();
 
     // The session the device will answer under is on the committed order before the device is
     // called: a failure between its answer and the order's update is then found again by a
@@ -397,31 +398,59 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
         const TFscSATGetNumeroSessao& a;
         ~TRestaura() { s->OnGetNumeroSessao = a; }
     } restaura { sat, anterior };
-    sat->OnGetNumeroSessao = [dm, pID, &anterior](int& n) {
-        if (anterior)
-            anterior(n);
-        if (!dm->Dados_Pedido(pID, 0))
-            throw Exception(L("Pedido não encontrado. O CF-e não foi enviado."));
-        dm->CdsPedidos->Edit();
-        dm->CdsPedidosNUMEROSESSAO->SetAsInteger(n);
-        if (!GravaAlteracoes(dm->CdsPedidos))
-            throw Exception(L("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
-    };
-
-    sat->Resposta().Clear();
     QString falhaAposEmitir;
-    try {
-        sat->EnviarDadosVenda();
-    } catch (const std::exception& e) {
+    auto texto = [](const std::exception& e) {
         const auto* propria = dynamic_cast<const Exception*>(&e);
-        const QString texto = propria ? propria->Message() : QString::fromLocal8Bit(e.what());
-        // The device issued the CF-e and only its processing here failed: the answer stays.
-        if (sat->Resposta().codigoDeRetorno() == 6000)
-            falhaAposEmitir = texto;
-        else {
-            sat->OnGetNumeroSessao = anterior;
-            ShowException(e);
+        return propria ? propria->Message() : QString::fromLocal8Bit(e.what());
+    };
+    // An earlier attempt drew a session for this order: the device may have issued it while the
+    // order never learnt so. Its answer is asked for before anything is sent.
+    bool recuperado = false;
+    if (sessaoAnterior > 0) {
+        sat->Resposta().Clear();
+        try {
+            sat->ConsultarNumeroSessao(sessaoAnterior);
+        } catch (const std::exception& e) {
+            if (sat->Resposta().codigoDeRetorno() != 6000) {
+                ShowException(e);
+                return false;
+            }
+            falhaAposEmitir = texto(e);
+        }
+        const int codigo = sat->Resposta().codigoDeRetorno();
+        recuperado = codigo == 6000;
+        // Unknown to the device, or a sale it refused: the order has no document yet.
+        const bool semDocumento = codigo == 11003 || (codigo / 1000 == 6 && codigo != 6000);
+        if (!recuperado && !semDocumento) {
+            ShowMessage(L("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e não foi enviado.")
+                            .arg(sessaoAnterior)
+                            .arg(sat->Resposta().mensagemRetorno()));
             return false;
+        }
+    }
+
+    if (!recuperado) {
+        sat->OnGetNumeroSessao = [dm, pID, &anterior](int& n) {
+            if (anterior)
+                anterior(n);
+            if (!dm->Dados_Pedido(pID, 0))
+                throw Exception(L("Pedido não encontrado. O CF-e não foi enviado."));
+            dm->CdsPedidos->Edit();
+            dm->CdsPedidosNUMEROSESSAO->SetAsInteger(n);
+            if (!GravaAlteracoes(dm->CdsPedidos))
+                throw Exception(L("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
+        };
+        sat->Resposta().Clear();
+        try {
+            sat->EnviarDadosVenda();
+        } catch (const std::exception& e) {
+            // The device issued the CF-e and only its processing here failed: the answer stays.
+            if (sat->Resposta().codigoDeRetorno() != 6000) {
+                sat->OnGetNumeroSessao = anterior;
+                ShowException(e);
+                return false;
+            }
+            falhaAposEmitir = texto(e);
         }
     }
     sat->OnGetNumeroSessao = anterior;

@@ -125,13 +125,16 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // The sales the device issued, from its own log of sessions.
+    // The sales the device issued, from its own log of sessions (a session query that repeats a
+    // sale's answer is not a sale).
     int VendasNoDispositivo() const
     {
         int n = 0;
-        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
-            if (linha.contains("\t") && linha.split('\t').value(1).split('|').value(1) == "06000")
+        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n')) {
+            const QList<QByteArray> resposta = linha.split('\t').value(1).split('|');
+            if (resposta.value(1) == "06000" && resposta.value(0) == linha.split('\t').value(0))
                 ++n;
+        }
         return n;
     }
 

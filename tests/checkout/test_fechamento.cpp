@@ -334,6 +334,19 @@ TEST_F(Fechamento, RefusedAnswerLeavesTheOrderOpen)
     EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 1").toDouble(), 120);
     EXPECT_TRUE(Extrato().isEmpty());
     EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+
+    // Its session holds no document: the next F4 asks the device and then sends.
+    EXPECT_GT(Coluna("NUMEROSESSAO").toInt(), 0);
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
 }
 
 TEST_F(Fechamento, IssuedDocumentWhoseAnswerCannotBeSavedIsNeverSentAgain)
@@ -396,6 +409,38 @@ TEST_F(Fechamento, IssuedDocumentWhoseAnswerCannotBeSavedIsNeverSentAgain)
     EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 2);
     EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
     EXPECT_EQ(VendasNoDispositivo(), 1);
+}
+
+TEST_F(Fechamento, SaleIssuedUnderTheOrdersSessionIsRecoveredNotSentAgain)
+{
+    Vende({ kAcucar });
+    // A closing that ended between the device's answer and the order's update: the session is on
+    // the order, the device issued the sale, nothing else was stored.
+    Executa(QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, TIPO_DOCUMENTO, VALOR, "
+                           "TROCO, CONFIRMADO, VINCULAR, DESCRICAO) values (gen_id(PEDIDO_FORMAPAG_ID, 1), %1, 1, 0, "
+                           "4.59, 0, 'N', 'N', 'Dinheiro')")
+                .arg(Pedido));
+    TFscSAT* sat = DmFsc->FscSAT1;
+    ASSERT_TRUE(DmPelgrum->GerarSAT(Pedido));
+    sat->OnGetNumeroSessao = [](int& n) { n = 424242; };
+    sat->EnviarDadosVenda();
+    sat->OnGetNumeroSessao = nullptr;
+    ASSERT_EQ(sat->Resposta().codigoDeRetorno(), 6000);
+    const QString chave = sat->CFe()->infCFe.ID;
+    Executa(QStringLiteral("update PEDIDO set NUMEROSESSAO = 424242 where ID = %1").arg(Pedido));
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("NUMEROSESSAO").toInt(), 424242);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_TRUE(Extrato().contains("CFe-SAT gerado por Tivenco.exe"));
+    EXPECT_EQ(Valor("select HISTORICO from CAIXA_MOV").toString(),
+        QString::fromUtf8("EMISSÃO CFe: Pedido %1 Nro. Sessao= 424242").arg(Pedido));
 }
 
 TEST_F(Fechamento, SessionNotSavedMeansNothingSent)
