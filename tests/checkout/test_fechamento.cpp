@@ -208,6 +208,9 @@ TEST_F(Fechamento, CFeIssuedPrintedAndTheSaleFinished)
     dm->Dados_PedidoItens(Pedido);
     for (dm->CdsPedidoItens->First(); !dm->CdsPedidoItens->Eof(); dm->CdsPedidoItens->Next())
         EXPECT_TRUE(dm->VerificaMD5Registro(1, Pedido, dm->CdsPedidoItensID->AsInteger()));
+    const int pagamento
+        = Valor(QStringLiteral("select ID from PEDIDO_FORMAPAG where IDPEDIDO = %1").arg(Pedido)).toInt();
+    EXPECT_TRUE(dm->VerificaMD5Registro(8, Pedido, pagamento));
 
     // A free register, ready for the next sale.
     EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
