@@ -32,6 +32,7 @@ protected:
     void SetUp() override
     {
         VendaDemoTeste::SetUp();
+        AntesDosModulos();
         IniciaModulos();
         FCaixa = AbreCaixa();
         Tela = std::make_unique<TFrmEmiCupom>();
@@ -46,6 +47,9 @@ protected:
         Tela.reset();
         VendaDemoTeste::TearDown();
     }
+
+    // What the program's folder holds before the modules read it.
+    virtual void AntesDosModulos() { }
 
     // F2 with the identification confirmed, then the codes registered one per tick.
     void Vende(const QStringList& codigos)
@@ -642,9 +646,11 @@ protected:
         FFila = QStringLiteral("pedidos%1").arg(++n);
         FArquivo = FCups->AddQueue(FFila);
         Fechamento::SetUp();
-        gNomeImpressora = FFila;
+        ASSERT_EQ(gNomeImpressora, FFila);
         SetRawCurrentPrinter(FFila);
     }
+    // The slip printer is the one cupom.ini names.
+    void AntesDosModulos() override { Escreve("cupom.ini", "[IMPRESSORA]\r\nNOME=" + FFila.toUtf8() + "\r\n"); }
     void TearDown() override
     {
         SetRawCurrentPrinter(QString());
