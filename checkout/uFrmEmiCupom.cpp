@@ -202,12 +202,12 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
     // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), closing (F4), cancellations (F5, F6), tables (F8), pre-sales (F12), TEF (F9),
-    // fuel (Ctrl+Alt+P), pharmacy benefit, manual note, top-up, and the order list (F1), which
-    // runs the closing.
-    FSemParte = { ActConsultaProd, ActFechamentoCupom, ActCancelarCupom, ActCancelarItem, ActFecharMesa, ActImprimirDAV,
-        ActTEFAdm, ActAbastecimento, ActEmitirCupomVidaLink, ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, NotaManual1,
-        RecargaPrePago1, ListaPedidos1 };
+    // list (F3), cancellations (F5, F6), tables (F8), pre-sales (F12), TEF (F9), fuel
+    // (Ctrl+Alt+P), pharmacy benefit, manual note and top-up. The closing (F4) is in
+    // uFrmEmiCupom_Fechamento.cpp.
+    FSemParte = { ActConsultaProd, ActCancelarCupom, ActCancelarItem, ActFecharMesa, ActImprimirDAV, ActTEFAdm,
+        ActAbastecimento, ActEmitirCupomVidaLink, ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, NotaManual1,
+        RecargaPrePago1 };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -879,24 +879,6 @@ void TFrmEmiCupom::ActConsultaProdExecute()
     DmPelgrum->FechamentoMesa = false;
     // The product list in consultation mode joins here with its own issue; its answer goes to
     // ProdutoEscolhido.
-}
-
-void TFrmEmiCupom::ActFechamentoCupomExecute()
-{
-    TDmPelgrum* dm = DmPelgrum;
-    QString recusa;
-    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty())
-        recusa = L("Não há registro para o fechamento!");
-    else if (!dm->CdsPedidoItens->Active() || dm->CdsPedidoItens->IsEmpty())
-        recusa = L("É necessário inserir itens antes do fechamento!");
-    else if (!CdsListaProd->IsEmpty())
-        recusa = L("Aguarde o registro de todos os itens!");
-    if (!recusa.isEmpty()) {
-        MensagemProd(recusa);
-        EdtProduto->setFocus();
-        return;
-    }
-    // The closing of the sale joins here with its own issue.
 }
 
 void TFrmEmiCupom::ActCancelarCupomExecute()

@@ -182,8 +182,8 @@ TEST_F(Venda, BusyLockSwitchesTheFifteenActionsAndKeepsUnlandedOnesOff)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(t.ActMenuFiscal->isEnabled());
     t.HabilitaAcoes(true);
-    const QList<QAction*> ligadas
-        = { t.ActIncluirCupom, t.ActIncluirItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda };
+    const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActAcionarGaveta,
+        t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda };
     for (QAction* a : quinze)
         EXPECT_EQ(a->isEnabled(), ligadas.contains(a)) << a->objectName().toStdString();
     EXPECT_EQ(t.ActIncluirCupom->shortcut(), QKeySequence(Qt::Key_F2));
