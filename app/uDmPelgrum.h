@@ -516,6 +516,10 @@ public:
     void PreencheClientPadraoRegistro();
     // The current contact into the order (pTipo 0) or the service order (1) being edited.
     void PreencheDadosCliente(int pTipo);
+    // Tax of every item of the order from its product's rate row for the delivery state, and the
+    // order's sums with pCST and pCFOP, re-signed, all in one transaction; False (nothing
+    // written) on any failure.
+    bool CalcularTributoPedido(int pIDPedido, const QString& pCST, const QString& pCFOP);
 
     // Cancelling and pending documents (checkout/uDmPelgrum_Cancelamento.cpp).
     // This terminal's (gCaixa) last order that holds a document key; 0 when none.
@@ -585,7 +589,7 @@ public:
                  *CdsPedidosNAUTORIZA_VIDALINK = nullptr, *CdsPedidosNUM_LOTE = nullptr,
                  *CdsPedidosARQUIVO_XML = nullptr, *CdsPedidosNOTAMANUAL = nullptr, *CdsPedidosMODELO = nullptr,
                  *CdsPedidosOBSNFE_1 = nullptr, *CdsPedidosOBSNFE_2 = nullptr, *CdsPedidosOBSNFE_3 = nullptr,
-                 *CdsPedidosOBSNFE_4 = nullptr;
+                 *CdsPedidosOBSNFE_4 = nullptr, *CdsPedidosCST = nullptr, *CdsPedidosCFOP = nullptr;
     TSQLTimeStampField *CdsPedidosDATA_PEDIDO = nullptr, *CdsPedidosHORA_PEDIDO = nullptr,
                        *CdsPedidosDATA_ENTREGA = nullptr, *CdsPedidosHORA_ENTREGA = nullptr,
                        *CdsPedidosDATA_AUTORIZA = nullptr, *CdsPedidosHORA_AUTORIZA = nullptr;
@@ -931,15 +935,13 @@ public:
     // The one-line answer file of the current order under Retorno/.
     void GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem);
 
-    // What the device already did for an order whose closing did not finish
-    // (fiscal/sat/uDmPelgrum_SATPendente.cpp).
-    enum class TVendaSAT { NaoEmitida, Emitida, Recuperada };
-    // Emitida: the order holds its key, nothing may be sent again. An order with a session number
-    // and no key: the device is asked for that session; when it answers with the issued sale, the
-    // answer is stored as the closing stores it (key, codes, session, nfe_xml, the CF-e file) and
-    // the component holds that CF-e: Recuperada. NaoEmitida: the device refused that sale or never
-    // received it, so it may be sent. Any other answer raises: sending blindly could issue twice.
-    TVendaSAT VerificaVendaSATEmitida(int pIDPedido);
+    // =============================================================================================
+    // NFC-e issuing (fiscal/nfce/uDmPelgrum_NFCe.cpp)
+    // =============================================================================================
+
+    // True when an order carries the key of a note issued in an emission mode other than the
+    // normal one, i.e. a contingency note not yet sent and authorised.
+    bool VerificaNFeContingencia();
 
     // =============================================================================================
     // Fuel station readers (fuel/uDmPelgrum_Posto.cpp)

@@ -175,10 +175,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (Ambiente* a = &Prepara(); a->Tela)
-        a->Tela.reset();
+    // Freed here, in the order of the program's exit: left to the static's destructor, the main
+    // module would free the helper unit's shared datasets after their own owners were gone.
+    Ambiente& a = Prepara();
+    a.Tela.reset();
     DmProdutos = nullptr;
+    a.Produtos.reset();
     DmPelgrum = nullptr;
+    a.Principal.reset();
     DmAuxiliar = nullptr;
+    a.Auxiliar.reset();
+    gConexao = nullptr;
+    a.Conexao.reset();
     return 0;
 }

@@ -205,6 +205,8 @@ void TDmPelgrum::CriaDadosPedido()
     CdsPedidosOBSNFE_4 = Campo<TStringField>(CdsPedidos, "OBSNFE_4", 150);
     CdsPedidosCODIGOSEFAZ = Campo<TIntegerField>(CdsPedidos, "CODIGOSEFAZ");
     CdsPedidosNUMEROSESSAO = Campo<TIntegerField>(CdsPedidos, "NUMEROSESSAO");
+    CdsPedidosCST = Campo<TStringField>(CdsPedidos, "CST", 3);
+    CdsPedidosCFOP = Campo<TStringField>(CdsPedidos, "CFOP", 4);
     // PEDIDO_ITENS
     CdsPedidoItensID = Campo<TIntegerField>(CdsPedidoItens, "ID", 0, true);
     CdsPedidoItensIDPEDIDO = Campo<TIntegerField>(CdsPedidoItens, "IDPEDIDO", 0, true);

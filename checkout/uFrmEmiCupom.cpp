@@ -213,10 +213,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
     // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), closing (F4), tables (F8), pre-sales (F12), TEF (F9), fuel (Ctrl+Alt+P),
-    // pharmacy benefit, top-up, and the order list (F1), which runs the closing.
-    FSemParte = { ActConsultaProd, ActFechamentoCupom, ActFecharMesa, ActImprimirDAV, ActTEFAdm, ActAbastecimento,
-        ActEmitirCupomVidaLink, ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, RecargaPrePago1, ListaPedidos1 };
+    // list (F3), tables (F8), pre-sales (F12), TEF (F9), fuel (Ctrl+Alt+P), pharmacy benefit and
+    // top-up. The closing (F4) is in uFrmEmiCupom_Fechamento.cpp, the cancellations (F5, F6) in
+    // uFrmEmiCupom_Cancelamento.cpp.
+    FSemParte = { ActConsultaProd, ActFecharMesa, ActImprimirDAV, ActTEFAdm, ActAbastecimento, ActEmitirCupomVidaLink,
+        ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, RecargaPrePago1 };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -413,7 +414,13 @@ void TFrmEmiCupom::FormShow()
         if (gTipoDocFiscal != 0)
             EdtProduto->setFocus();
         else {
-            const TFscECFEstado estado = EstadoECF();
+            // A printer that does not answer leaves nothing to recover here; the opening of the
+            // next sale finds it out and locks the screen.
+            TFscECFEstado estado = TFscECFEstado::estDesconhecido;
+            try {
+                estado = EstadoECF();
+            } catch (const Exception&) {
+            }
             if (estado == TFscECFEstado::estVenda) {
                 const int coo = DmFsc->FscECF1->NumCupom().toInt();
                 if (dm->Dados_Pedido(coo, 1)) {
@@ -423,17 +430,24 @@ void TFrmEmiCupom::FormShow()
                     paf->CancelaCupomECF();
                     EdtProduto->setFocus();
                 }
-            } else if (estado == TFscECFEstado::estPagamento) {
-                paf->CancelaCupomECF();
-                if (dm->Dados_Pedido(DmFsc->FscECF1->NumCupom().toInt(), 1)) {
-                    dm->CdsPedidos->Edit();
-                    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
-                    GravaAlteracoes(dm->CdsPedidos);
-                    // Fuel orders give their dispensings back here when the fuel issue lands.
-                }
             } else if (estado != TFscECFEstado::estLivre) {
-                if (estado == TFscECFEstado::estRelatorio || estado == TFscECFEstado::estNaoFiscal)
-                    paf->CancelarCupomNaoFiscal();
+                if (estado == TFscECFEstado::estPagamento) {
+                    // The order goes with the printer's receipt only when the printer cancelled it.
+                    if (paf->CancelaCupomECF() && dm->Dados_Pedido(DmFsc->FscECF1->NumCupom().toInt(), 1)) {
+                        dm->CdsPedidos->Edit();
+                        dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+                        GravaAlteracoes(dm->CdsPedidos);
+                        // Fuel orders give their dispensings back here when the fuel issue lands.
+                    }
+                    // A cancelled order is no open sale: the screen starts empty.
+                    dm->Dados_Pedido(0, 0);
+                    dm->Dados_PedidoItens(0);
+                } else if (estado == TFscECFEstado::estRelatorio) {
+                    // The printer cancels no management report: it is closed, as the opening of a
+                    // sale closes one.
+                    RunGuarded([] { DmFsc->FscECF1->FechaRelatorio(); });
+                } else if (estado == TFscECFEstado::estNaoFiscal)
+                    RunGuarded([paf] { paf->CancelarCupomNaoFiscal(); });
                 EdtProduto->setFocus();
             }
         }
@@ -451,8 +465,14 @@ void TFrmEmiCupom::FormShow()
 
 void TFrmEmiCupom::AvisaContingenciaPendente()
 {
-    // Kind 1 in normal mode asks the NFC-e service for unsent contingency notes; that query
-    // joins here with the NFC-e issue.
+    TDmPelgrum* dm = DmPelgrum;
+    if (gTipoDocFiscal != 1 || dm->sFormas != 1)
+        return;
+    bool pendente = false;
+    // Only a notice: a failed look-up is shown and keeps the screen neither from opening nor
+    // from closing.
+    if (RunGuarded([&] { pendente = dm->VerificaNFeContingencia(); }) && pendente)
+        MensagemProd(L("Existe notas emitidas em contingência pendente de envio!"));
 }
 
 void TFrmEmiCupom::DesconfirmaPagamentos()
@@ -860,24 +880,6 @@ void TFrmEmiCupom::ActConsultaProdExecute()
     DmPelgrum->FechamentoMesa = false;
     // The product list in consultation mode joins here with its own issue; its answer goes to
     // ProdutoEscolhido.
-}
-
-void TFrmEmiCupom::ActFechamentoCupomExecute()
-{
-    TDmPelgrum* dm = DmPelgrum;
-    QString recusa;
-    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty())
-        recusa = L("Não há registro para o fechamento!");
-    else if (!dm->CdsPedidoItens->Active() || dm->CdsPedidoItens->IsEmpty())
-        recusa = L("É necessário inserir itens antes do fechamento!");
-    else if (!CdsListaProd->IsEmpty())
-        recusa = L("Aguarde o registro de todos os itens!");
-    if (!recusa.isEmpty()) {
-        MensagemProd(recusa);
-        EdtProduto->setFocus();
-        return;
-    }
-    // The closing of the sale joins here with its own issue.
 }
 
 void TFrmEmiCupom::ActAcionarGavetaExecute()

@@ -1,14 +1,12 @@
 // The sale screen's document utilities: the manual-note sale, the resend of pending documents and
 // the NFC-e service commands of the "Opções de NFCe / CFe-SAT" submenu.
 
-#include "app/uDmFsc.h"
 #include "app/uDmPelgrum.h"
 #include "app/uFuncoesPAFECF.h"
 #include "app/uLibrary.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmListaContigencia.h"
 #include "checkout/uFrmNFCePendente.h"
-#include "fiscal/sat/FscSAT.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -70,20 +68,8 @@ void TFrmEmiCupom::ReenviarPendentes1Click()
     }
     if (id <= 0 || !dm->Dados_Pedido(id, 0))
         return;
-    // The device may have issued this sale before the program stopped: what it answers for the
-    // order's session is stored, and the closing then only finishes what is missing.
-    if (dm->VerificaVendaSATEmitida(id) == TDmPelgrum::TVendaSAT::Recuperada
-        && PedeConfirmacao(L("O CF-e desta venda já foi emitido pelo SAT e foi recuperado. Deseja reimprimir o "
-                             "extrato?"))) {
-        try {
-            if (dm->sSAT_EXT_RESUMIDO == L("S"))
-                DmFsc->FscSAT1->ImprimirExtratoResumido();
-            else
-                DmFsc->FscSAT1->ImprimirExtrato();
-        } catch (const Exception& e) {
-            ShowMessage(e.Message());
-        }
-    }
+    // F4 then finishes it: an order holding its key is never sent again, and one holding a
+    // session number has that session asked of the device first.
     CarregaPedidoTela(id);
     DesconfirmaPagamentos();
     PnInforma->setText(L("Caixa Ocupado!"));

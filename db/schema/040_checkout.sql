@@ -107,6 +107,10 @@ CREATE TABLE PEDIDO (
   OBSNFE_4           VARCHAR(150),
   CODIGOSEFAZ        INTEGER,
   NUMEROSESSAO       INTEGER,
+  -- Tax situation and operation code of the order as a whole, written by the order's tax
+  -- calculation; sized as the item's own columns.
+  CST                VARCHAR(3),
+  CFOP               VARCHAR(4),
   CNPJ_OPERADORA     VARCHAR(14),
   CONSTRAINT PK_PEDIDO PRIMARY KEY (ID)
 );

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -181,8 +182,8 @@ TEST_F(Venda, BusyLockSwitchesTheFifteenActionsAndKeepsUnlandedOnesOff)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(t.ActMenuFiscal->isEnabled());
     t.HabilitaAcoes(true);
-    const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActCancelarCupom, t.ActCancelarItem,
-        t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda };
+    const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActCancelarCupom,
+        t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda };
     for (QAction* a : quinze)
         EXPECT_EQ(a->isEnabled(), ligadas.contains(a)) << a->objectName().toStdString();
     EXPECT_EQ(t.ActIncluirCupom->shortcut(), QKeySequence(Qt::Key_F2));
@@ -678,6 +679,218 @@ TEST_F(VendaECF, PrinterNotAnsweringEmptiesTheQueueAndLocks)
     EXPECT_TRUE(Tela->CdsListaProd->IsEmpty());
     EXPECT_EQ(Dm()->PAFECF->sControleECFAtivo, 1);
     EXPECT_EQ(Conta("select count(*) from PEDIDO"), 0);
+}
+
+// A product sold by a unit other than "UN" always asks a whole quantity, which replaces the one
+// of the code, of a weight label or of a quantity prefix.
+TEST_F(Venda, UnitOtherThanUNAsksAWholeQuantity)
+{
+    Produto(5, 100, "EAN13, PRECO_VENDA, UNIDADE, FRACIONADO, TRIBUTACAO, A_GRANEL",
+        "'0000000000055', 2, 'CX', 'S', 1, 'N'");
+    AbreVenda();
+    struct Caso {
+        const char* Codigo;
+        QStringList Respostas; // typed in the quantity prompts, in order
+        double Quantidade; // 0: not included
+    };
+    const Caso casos[] = {
+        { "2X0000000000055", { "3" }, 3 },
+        // Label of 6,00 on a 2,00 product: 3,000 by the label, then asked.
+        { "2000550006001", { "4" }, 4 },
+        { "0000000000055", { "1,5", "2" }, 2 },
+        { "0000000000055", { "abc" }, 0 },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Codigo);
+        const int antes = Conta("select count(*) from PEDIDO_ITENS");
+        TModalDriver driver;
+        for (const QString& r : c.Respostas)
+            driver.OnNext<QInputDialog>([r](QInputDialog* d) {
+                EXPECT_EQ(d->windowTitle(), "Quantidade");
+                EXPECT_EQ(d->labelText(), "Insira a quantidade deseja:");
+                d->setTextValue(r);
+                d->accept();
+            });
+        for (int i = 1; i < c.Respostas.size(); ++i)
+            FDialogos.Expect(mtError, QString::fromUtf8("Valor inválido - Deseja digitar outro Peso?"), mbYes);
+        QString barra;
+        if (c.Quantidade == 0) {
+            FDialogos.Expect(mtError, QString::fromUtf8("Valor inválido - Deseja digitar outro Peso?"), mbNo)
+                .Expect(mtWarning, QString::fromUtf8("O Produto não foi incluído"));
+            driver.OnNext<TFrmMensageemProd>([&barra](TFrmMensageemProd* m) {
+                barra = m->PnMensagem->text();
+                m->reject();
+            });
+        }
+        Tela->EdtProduto->setText(c.Codigo);
+        Tela->EdtProdutoExit();
+        Tela->TimerItensTimer();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        if (c.Quantidade == 0) {
+            EXPECT_EQ(barra, "Erro ao incluir item no banco de dados. Verifique!");
+            EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS"), antes);
+        } else {
+            ASSERT_EQ(Conta("select count(*) from PEDIDO_ITENS"), antes + 1);
+            EXPECT_DOUBLE_EQ(
+                Valor("select QUANTIDADE from PEDIDO_ITENS order by ID desc rows 1").toDouble(), c.Quantidade);
+        }
+    }
+}
+
+TEST_F(Venda, PendingContingencyNotesAreNoticedOnShowAndClose)
+{
+    TDmPelgrum* dm = Dm();
+    struct Caso {
+        const char* Tipo; // NFE_TIPOEMISS
+        const char* Chave;
+        bool Pendente;
+    };
+    const Caso casos[] = {
+        { "9", "'35261211222333000181650010000000011000000010'", true },
+        { "1", "'35261211222333000181650010000000021000000020'", false },
+        // A CF-e carries its key without an NFC-e emission type.
+        { "null", "'CFe35261211222333000181590000000000000000001'", false },
+        // A key that was never written names no note.
+        { "9", "''", false },
+        { "9", "null", false },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.Tipo) + " " + c.Chave);
+        Executa("delete from PEDIDO");
+        Executa(QStringLiteral("insert into PEDIDO (ID, NFE_TIPOEMISS, CHAVE_NFE) values (1, %1, %2)")
+                    .arg(QLatin1String(c.Tipo), QLatin1String(c.Chave)));
+        EXPECT_EQ(dm->VerificaNFeContingencia(), c.Pendente);
+    }
+
+    Executa("update PEDIDO set NFE_TIPOEMISS = 9, CHAVE_NFE = '35261211222333000181650010000000011000000010'");
+    gTipoDocFiscal = 1;
+    dm->sFormas = 1;
+    const QString aviso = QString::fromUtf8("Existe notas emitidas em contingência pendente de envio!");
+    QStringList avisos;
+    auto barra = [&avisos](TFrmMensageemProd* m) {
+        avisos << m->PnMensagem->text();
+        m->reject();
+    };
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmMensageemProd>(barra);
+        Tela->FormShow();
+    }
+    EXPECT_EQ(avisos, QStringList { aviso });
+    EXPECT_EQ(Tela->Panels[4]->text(), "MODO: Normal");
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmMensageemProd>(barra);
+        EXPECT_TRUE(Tela->FormCloseQuery());
+    }
+    EXPECT_EQ(avisos, (QStringList { aviso, aviso }));
+
+    // Outside the normal mode the operator already knows: only the contingency warning.
+    dm->sFormas = 9;
+    TFrmEmiCupom outra;
+    outra.TimerItens->stop();
+    TModalDriver driver;
+    FDialogos.ExpectContaining(mtWarning, QString::fromUtf8("utilização de contingência off-line"));
+    outra.FormShow();
+    EXPECT_EQ(outra.Panels[4]->text(), "MODO: OffLine");
+    // Kind 2 never asks.
+    gTipoDocFiscal = 2;
+    dm->sFormas = 1;
+    EXPECT_TRUE(outra.FormCloseQuery());
+}
+
+// A screen shown over the fiscal printer left in each state by an interrupted run.
+TEST_F(VendaECF, ShowRecoversFromThePrinterState)
+{
+    struct Caso {
+        const char* Nome;
+        std::function<void()> Prepara;
+        TFscECFEstado Depois;
+        const char* Cancelado; // the sale's order afterwards; nullptr: no order
+    };
+    auto vendaAberta = [this] {
+        AbreVenda();
+        Registra(kEan);
+    };
+    // The company whose configuration the screen reads again as it shows.
+    Executa("insert into EMPRESA (ID, PERFIL_PAFECF) values (1, 'N')");
+    const Caso casos[] = {
+        // A coupon in payment is cancelled with its order; the screen starts with no sale.
+        { "pagamento",
+            [&] {
+                vendaAberta();
+                ECF->SubtotalizaCupom(0);
+            },
+            TFscECFEstado::estLivre, "S" },
+        // The printer refusing the cancellation keeps the order as it is.
+        { "pagamento sem papel",
+            [&] {
+                vendaAberta();
+                ECF->SubtotalizaCupom(0);
+                ECF->SetSemPapel(true);
+                FDialogos.Expect(mtCustom, "ECF Sem papel. Verifique!")
+                    .Expect(mtWarning, "Erro ao comunicar com a impressora!");
+            },
+            TFscECFEstado::estPagamento, "N" },
+        // A coupon no order knows of is cancelled.
+        { "venda sem pedido", [this] { ECF->AbreCupom(); }, TFscECFEstado::estLivre, nullptr },
+        // A management report left open is closed; a non-fiscal voucher is cancelled.
+        { "relatorio", [this] { ECF->AbreRelatorioGerencial(0); }, TFscECFEstado::estLivre, nullptr },
+        { "nao fiscal", [this] { ECF->AbreNaoFiscal(); }, TFscECFEstado::estLivre, nullptr },
+        // A printer that does not answer: nothing to recover, the screen still opens whole.
+        { "desligada", [this] { ECF->SetDesligada(true); }, TFscECFEstado::estLivre, nullptr },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Executa("delete from PEDIDO_ITENS");
+        Executa("delete from PEDIDO");
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        Tela->PausaFilaMs = 0;
+        Dm()->Dados_Pedido(0, 0);
+        c.Prepara();
+        Tela.reset();
+        TFrmEmiCupom nova;
+        nova.TimerItens->stop();
+        {
+            TModalDriver driver; // no window may open
+            nova.FormShow();
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        ECF->SetSemPapel(false);
+        ECF->SetDesligada(false);
+        EXPECT_EQ(ECF->Estado(), c.Depois);
+        if (c.Cancelado)
+            EXPECT_EQ(Valor("select CANCELADO from PEDIDO").toString(), c.Cancelado);
+        else
+            EXPECT_EQ(Conta("select count(*) from PEDIDO"), 0);
+        EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
+        EXPECT_TRUE(nova.Memo->toPlainText().isEmpty());
+        EXPECT_EQ(nova.Panels[3]->text(), "Pressione Ctrl+Alt+M para o menu fiscal");
+        EXPECT_EQ(nova.EdtTotalCupom->text(), "0,00");
+        if (ECF->Estado() == TFscECFEstado::estPagamento)
+            ECF->CancelaCupom();
+    }
+}
+
+// A coupon still open for sale brings its order back, its payments to be confirmed again.
+TEST_F(VendaECF, ShowRedrawsTheOpenCouponAndUnconfirmsItsPayments)
+{
+    AbreVenda();
+    Registra(QStringLiteral("2X") + kEan);
+    const int id = Dm()->CdsPedidosID->AsInteger();
+    Executa(QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, VALOR, TIPO_DOCUMENTO, "
+                           "CONFIRMADO, VINCULAR) values (1, %1, 3, 10, 2, 'S', 'S')")
+                .arg(id));
+    Tela.reset();
+    TFrmEmiCupom nova;
+    nova.TimerItens->stop();
+    nova.FormShow();
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    EXPECT_EQ(Dm()->CdsPedidosID->AsInteger(), id);
+    EXPECT_EQ(Valor("select CONFIRMADO from PEDIDO_FORMAPAG").toString(), "N");
+    EXPECT_EQ(nova.Memo->toPlainText().split('\n').value(1), "2,000  UN  5,00  10,00   T 07,00");
+    EXPECT_EQ(nova.EdtTotalCupom->text(), "10,00");
 }
 
 TEST_F(Venda, WeightFromTheScaleServesExactlyOneItem)

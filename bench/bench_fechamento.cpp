@@ -1,0 +1,253 @@
+// The sale's closing of a 30-item sale on a copy of the demo database, from F4 to the extract's
+// bytes on the file port: the payments window (cash, typed in as soon as each window shows), the
+// session committed on the order, the CF-e built and sent to the simulated SAT device, key and
+// answer stored, the extract printed, the order confirmed, the stock moved and the register
+// credited. The device library call is timed apart in the same run: "dispositivo_ms" is its share
+// of each closing, "programa_ms" the rest (goal: under 50 ms).
+#include "app/uDemonstracao.h"
+#include "app/uDmFsc.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "app/uModulosDados.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "checkout/uFrmIdenticaCliente.h"
+#include "fiscal/sat/FscSAT.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/DbTestSupport.h"
+#include "tests/support/ProgramaTeste.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <memory>
+
+namespace {
+
+const int kItens = 30;
+const int kPrimeiroProduto = 101; // 30 products of their own, copies of the demo's rice
+
+QString Codigo(int i)
+{
+    return QStringLiteral("78999000%1").arg(kPrimeiroProduto + i, 5, 10, QLatin1Char('0'));
+}
+
+using FnVenda = const char* (*)(int, const char*, const char*);
+
+// Each payment window, as soon as it shows, gets its amount: no waiting counted as the program's.
+class Operador : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Show)
+            return false;
+        if (auto* f = qobject_cast<TFrmFecharCupom*>(o))
+            QMetaObject::invokeMethod(
+                f, [f] { f->ActDinheiro->trigger(); }, Qt::QueuedConnection);
+        else if (auto* v = qobject_cast<TFrmValorFormaPag*>(o))
+            QMetaObject::invokeMethod(
+                v,
+                [v] {
+                    v->EdtValor->setText(QStringLiteral("1000,00"));
+                    v->BtnConfirmar->click();
+                },
+                Qt::QueuedConnection);
+        else if (auto* i = qobject_cast<TFrmIdenticaCliente*>(o))
+            QMetaObject::invokeMethod(
+                i, [i] { i->BtnConfirmar->click(); }, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+struct Ambiente {
+    QTemporaryDir Raiz;
+    QTemporaryDir Dispositivo;
+    QString Pasta;
+    std::unique_ptr<TScriptedDialogs> Dialogos;
+    std::unique_ptr<TModulosDados> Modulos;
+    std::unique_ptr<TFrmEmiCupom> Tela;
+    Operador Caixa;
+    void* Lib = nullptr;
+    FnVenda Venda = nullptr;
+    qint64 NsDispositivo = 0;
+};
+
+Ambiente& Bancada()
+{
+    static Ambiente a;
+    return a;
+}
+
+void Libera()
+{
+    Ambiente& a = Bancada();
+    qApp->removeEventFilter(&a.Caixa);
+    a.Tela.reset();
+    a.Modulos.reset();
+    a.Dialogos.reset();
+    if (a.Lib)
+        dlclose(a.Lib);
+    a.Lib = nullptr;
+}
+
+Ambiente& Prepara()
+{
+    Ambiente& a = Bancada();
+    if (a.Modulos)
+        return a;
+    qputenv("TIVENCO_SATSIM_DIR", a.Dispositivo.path().toUtf8());
+    QDir(a.Raiz.path()).mkpath(QStringLiteral("bin/Dados"));
+    a.Pasta = a.Raiz.filePath(QStringLiteral("bin"));
+    SetProgramFolder(a.Pasta);
+    const QString banco = a.Pasta + QStringLiteral("/Dados/DADOS.GDB");
+    QFile::copy(TProgramaTeste::ModeloDemo(), banco);
+    QFile(banco).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    auto escreve = [&a](const char* nome, const QByteArray& texto) {
+        QFile f(a.Pasta + QLatin1Char('/') + QLatin1String(nome));
+        f.open(QIODevice::WriteOnly);
+        f.write(texto);
+    };
+    escreve("config.ini", "[DADOS]\r\nPATH=" + banco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n");
+    escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n");
+    {
+        TSQLConnection c;
+        c.Params.Database = banco;
+        c.Params.User_Name = QStringLiteral("SYSDBA");
+        c.Open();
+        c.ExecuteDirect(QStringLiteral("update CONFIG set NOME_DLL_SAT = '%1', SAT_POS_PORTA = '%2'")
+                            .arg(QStringLiteral(TIVENCO_SATSIM_LIB), a.Pasta + QStringLiteral("/extrato.txt")));
+        c.ExecuteDirect(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, "
+                                       "FECHADO, IDEMPRESA, CAIXA, IDOPERADOR) values (gen_id(CAIXA_ID, 1), "
+                                       "current_date, current_timestamp, 100, 2, 'N', 1, '001', 1)"));
+        for (int i = 0; i < kItens; ++i) {
+            const int id = kPrimeiroProduto + i;
+            c.ExecuteDirect(QStringLiteral(
+                "insert into PRODUTOS (ID, DESCRICAO, EAN13, GRUPO, UNIDADE, QUANT_CAIXA, ALIQUOTA_ICMS, ALIQUOTA_IPI, "
+                "ESTOQUE, PRECO_COMPRA, PRECO_VENDA, TIPOPROD, PERC_DESC, PERC_COM, ATIVO, TIPO_PRODUTO, "
+                "MARGEM_LUCRO, CONTROLAR_ESTOQUE, TRIBUTACAO, FRACIONADO, CODIGO_NCM, REDUCAO_BASE, EDITA_DESC_PED, "
+                "COMBUSTIVEL, IPPT, IAT, SINCRONIZADO, EXCECAO_NCM, CST_INTERNO, CFOP_INTERNO, CSOSN_INTERNO, "
+                "BENS_CONSUMO, PROD_COMPONENTE, PESAVEL, CST_PIS, CST_COFINS, A_GRANEL, ITEM_A_COMPOR) select %1, "
+                "'PRODUTO ' || %1, '%2', GRUPO, UNIDADE, QUANT_CAIXA, ALIQUOTA_ICMS, ALIQUOTA_IPI, 100000, "
+                "PRECO_COMPRA, PRECO_VENDA, TIPOPROD, PERC_DESC, PERC_COM, ATIVO, TIPO_PRODUTO, MARGEM_LUCRO, "
+                "CONTROLAR_ESTOQUE, TRIBUTACAO, FRACIONADO, CODIGO_NCM, REDUCAO_BASE, EDITA_DESC_PED, COMBUSTIVEL, "
+                "IPPT, IAT, SINCRONIZADO, EXCECAO_NCM, CST_INTERNO, CFOP_INTERNO, CSOSN_INTERNO, BENS_CONSUMO, "
+                "PROD_COMPONENTE, PESAVEL, CST_PIS, CST_COFINS, A_GRANEL, ITEM_A_COMPOR from PRODUTOS where ID = 1")
+                                .arg(id)
+                                .arg(Codigo(i)));
+            c.ExecuteDirect(QStringLiteral("insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (%1, 1, "
+                                           "%1, 100000)")
+                                .arg(id));
+        }
+        AtivaSATDemonstracao(c);
+    }
+    a.Dialogos = std::make_unique<TScriptedDialogs>();
+    a.Modulos = std::make_unique<TModulosDados>();
+    gIDEmpresa = 1;
+    TDmPelgrum* dm = DmPelgrum;
+    dm->Dados_Empresa(1);
+    dm->Dados_Config(1);
+    dm->CarregaDadosEmpresa();
+    dm->PAFECF->gCaixa = QStringLiteral("001");
+    dm->PAFECF->gOperador = QStringLiteral("ADMIN");
+    dm->PAFECF->gNomeOperador = QStringLiteral("ADMINISTRADOR");
+    gTipoDocFiscal = 2;
+    qApp->installEventFilter(&a.Caixa);
+    a.Tela = std::make_unique<TFrmEmiCupom>();
+    a.Tela->TimerItens->stop();
+    a.Tela->PausaFilaMs = 0;
+    a.Tela->FormShow();
+
+    TFscSAT* sat = DmFsc->FscSAT1;
+    a.Lib = dlopen(TIVENCO_SATSIM_LIB, RTLD_NOW);
+    a.Venda = reinterpret_cast<FnVenda>(dlsym(a.Lib, "EnviarDadosVenda"));
+    sat->OnEnviarDadosVenda = [&a, sat](const QString& dados, QString& resposta) {
+        const QByteArray bytes = dados.toUtf8();
+        const QByteArray codigo = sat->codigoDeAtivacao();
+        QElapsedTimer t;
+        t.start();
+        const char* r = a.Venda(sat->numeroSessao(), codigo.constData(), bytes.constData());
+        a.NsDispositivo += t.nsecsElapsed();
+        resposta = QString::fromUtf8(r);
+    };
+    return a;
+}
+
+// A sale of 30 items on the screen, ready for F4.
+bool AbreVenda(Ambiente& a)
+{
+    TFrmEmiCupom* t = a.Tela.get();
+    t->ActIncluirCupomExecute();
+    for (int i = 0; i < kItens; ++i) {
+        t->EdtProduto->setText(Codigo(i));
+        t->EdtProdutoExit();
+        t->TimerItensTimer();
+    }
+    t->TimerItens->stop();
+    return DmPelgrum->CdsPedidoItens->RecordCount() == kItens;
+}
+
+void FechamentoAteOExtrato(benchmark::State& state)
+{
+    Ambiente& a = Prepara();
+    const QString extrato = a.Pasta + QStringLiteral("/extrato.txt");
+    a.NsDispositivo = 0;
+    qint64 nsFechamento = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool pronta = AbreVenda(a);
+        const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        state.ResumeTiming();
+        if (!pronta) {
+            state.SkipWithError("a venda não recebeu os 30 itens");
+            break;
+        }
+        QElapsedTimer t;
+        t.start();
+        a.Tela->ActFechamentoCupomExecute();
+        nsFechamento += t.nsecsElapsed();
+        state.PauseTiming();
+        a.Tela->TimerItens->stop();
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido));
+        q.Open();
+        const bool confirmada = !q.Eof() && q.Fields(0)->AsString() == QLatin1String("S");
+        const bool impresso = QFileInfo(extrato).size() > 0;
+        state.ResumeTiming();
+        if (!confirmada || !impresso) {
+            state.SkipWithError("o fechamento não emitiu o CF-e");
+            break;
+        }
+    }
+    const double iteracoes = double(state.iterations());
+    if (iteracoes > 0) {
+        state.counters["dispositivo_ms"] = double(a.NsDispositivo) / 1e6 / iteracoes;
+        state.counters["programa_ms"] = double(nsFechamento - a.NsDispositivo) / 1e6 / iteracoes;
+    }
+}
+BENCHMARK(FechamentoAteOExtrato)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Libera();
+    return 0;
+}

@@ -1,0 +1,207 @@
+// The tax of an order: each item's ICMS (or ICMS under substitution), PIS, COFINS and IPI from its
+// product's rate row for the delivery state, then the order's sums.
+
+#include "app/uDmPelgrum.h"
+#include "app/uLibrary.h"
+#include "catalog/uDmProdutos.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/Exceptions.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+std::unique_ptr<TSQLQuery> Comando(std::initializer_list<const char*> linhas)
+{
+    auto qry = std::make_unique<TSQLQuery>();
+    qry->SetSQLConnection(gConexao);
+    for (const char* linha : linhas)
+        qry->SQL().Add(L(linha));
+    return qry;
+}
+
+// Signs again, inside the running transaction, the rows of the table whose column equals pID: the
+// signature covers what is stored, as the row checks read it.
+void AssinaLinhas(const char* tabela, const char* coluna, int pID)
+{
+    TSQLQuery linhas;
+    linhas.SetSQLConnection(gConexao);
+    linhas.SQL().Add(QStringLiteral("select * from %1 where %1.%2 = :pID").arg(L(tabela), L(coluna)));
+    linhas.ParamByName(L("pID"))->SetAsInteger(pID);
+    std::vector<std::pair<int, QString>> assinaturas;
+    for (linhas.Open(); !linhas.Eof(); linhas.Next())
+        assinaturas.emplace_back(linhas.FieldByName(L("ID"))->AsInteger(), GeraMD5Registro(&linhas));
+    linhas.Close();
+    TSQLQuery assina;
+    assina.SetSQLConnection(gConexao);
+    assina.SQL().Add(QStringLiteral("update %1 set md5registro = :pMD5 where id = :pID").arg(L(tabela)));
+    for (const auto& [id, md5] : assinaturas) {
+        assina.ParamByName(L("pMD5"))->SetAsString(md5);
+        assina.ParamByName(L("pID"))->SetAsInteger(id);
+        assina.ExecSQL();
+    }
+}
+
+struct TItemTributo {
+    QString UF;
+    int ID = 0;
+    int IDProduto = 0;
+    double ValorTotal = 0, MVA = 0, AliqIPI = 0, AliqPIS = 0, AliqCOFINS = 0;
+};
+
+} // namespace
+
+bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const QString& pCFOP)
+{
+    if (!gConexao || !DmProdutos)
+        return false;
+    // Every item and the order change together, or nothing does.
+    TTransactionDesc td;
+    td.TransactionID = 0x7B1u;
+    while (gConexao->InTransaction(td.TransactionID))
+        ++td.TransactionID;
+    try {
+        gConexao->StartTransaction(td);
+    } catch (const Exception&) {
+        return false;
+    }
+    try {
+        std::vector<TItemTributo> itens;
+        {
+            auto qry = Comando({ "select p.uf_end_entrega as uf,i.id,i.idproduto,",
+                "i.quantidade,i.valor,i.desconto,i.acrescimo,", "i.valor_total,pr.mva,pr.aliquota_ipi,",
+                "pr.aliquota_pis,pr.aliquota_cofins", "from pedido p, pedido_itens i, produtos pr",
+                "where i.idpedido = p.id", "and pr.id = i.idproduto", "and p.id = :pID" });
+            qry->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+            for (qry->Open(); !qry->Eof(); qry->Next()) {
+                TItemTributo i;
+                i.UF = qry->FieldByName(L("UF"))->AsString().trimmed();
+                i.ID = qry->FieldByName(L("ID"))->AsInteger();
+                i.IDProduto = qry->FieldByName(L("IDPRODUTO"))->AsInteger();
+                i.ValorTotal = qry->FieldByName(L("VALOR_TOTAL"))->AsFloat();
+                i.MVA = qry->FieldByName(L("MVA"))->AsFloat();
+                i.AliqIPI = qry->FieldByName(L("ALIQUOTA_IPI"))->AsFloat();
+                i.AliqPIS = qry->FieldByName(L("ALIQUOTA_PIS"))->AsFloat();
+                i.AliqCOFINS = qry->FieldByName(L("ALIQUOTA_COFINS"))->AsFloat();
+                itens.push_back(i);
+            }
+            qry->Close();
+        }
+
+        auto grava = Comando({ "update pedido_itens i set", "i.cst = :pCST,", "i.cfop = :pCFOP,", "i.MVA = :pMVA,",
+            "i.aliq_icms = :pAliqICMS,", "i.base_icms = :pBaseICMS,", "i.valor_icms = :pValICMS,",
+            "i.reducao_base = :pReducao,", "i.aliq_icms_st = :pAliqST,", "i.base_icms_st = :pBaseST,",
+            "i.valor_icms_st = :pValST,", "i.valor_pis = :ValPis,", "i.valor_cofins = :pValCofins,",
+            "i.valor_ipi = :pValIpi", "where i.id = :pID" });
+        TClientDataSet* aliquota = DmProdutos->CdsProduto_Aliquota;
+        for (const TItemTributo& i : itens) {
+            QString cst, cfop;
+            double aliqICMS = 0, baseICMS = 0, valICMS = 0, reducao = 0, aliqST = 0, baseST = 0, valST = 0;
+            double pis = 0, cofins = 0, ipi = 0;
+            if (DmProdutos->Dados_Produto_Aliquota(i.IDProduto, i.UF)) {
+                cst = aliquota->FieldByName(L("CST"))->AsString();
+                cfop = aliquota->FieldByName(L("CFOP"))->AsString();
+                aliqICMS = aliquota->FieldByName(L("ALIQUOTA"))->AsFloat();
+                if (aliqICMS > 0) {
+                    baseICMS = i.ValorTotal;
+                    valICMS = i.ValorTotal * aliqICMS / 100;
+                    reducao = aliquota->FieldByName(L("REDUCAO_BASE"))->AsFloat();
+                }
+                // Tax already paid under substitution: the item carries the substitution, not ICMS.
+                if (cst.mid(1, 2) == L("60")) {
+                    aliqST = aliqICMS;
+                    if (aliqST > 0) {
+                        const double mva = i.MVA * i.ValorTotal / 100;
+                        baseST = i.ValorTotal + mva;
+                        valST = baseST * aliqST / 100;
+                    }
+                    aliqICMS = 0;
+                    baseICMS = 0;
+                    valICMS = 0;
+                }
+                pis = i.AliqPIS * i.ValorTotal / 100;
+                cofins = i.AliqCOFINS * i.ValorTotal / 100;
+                ipi = i.AliqIPI * i.ValorTotal / 100;
+            }
+            grava->ParamByName(L("pCST"))->SetAsString(cst);
+            grava->ParamByName(L("pCFOP"))->SetAsString(cfop);
+            grava->ParamByName(L("pMVA"))->SetAsFloat(i.MVA);
+            grava->ParamByName(L("pAliqICMS"))->SetAsFloat(aliqICMS);
+            grava->ParamByName(L("pBaseICMS"))->SetAsFloat(baseICMS);
+            grava->ParamByName(L("pValICMS"))->SetAsFloat(valICMS);
+            grava->ParamByName(L("pReducao"))->SetAsFloat(reducao);
+            grava->ParamByName(L("pAliqST"))->SetAsFloat(aliqST);
+            grava->ParamByName(L("pBaseST"))->SetAsFloat(baseST);
+            grava->ParamByName(L("pValST"))->SetAsFloat(valST);
+            grava->ParamByName(L("ValPis"))->SetAsFloat(pis);
+            grava->ParamByName(L("pValCofins"))->SetAsFloat(cofins);
+            grava->ParamByName(L("pValIpi"))->SetAsFloat(ipi);
+            grava->ParamByName(L("pID"))->SetAsInteger(i.ID);
+            grava->ExecSQL();
+        }
+        if (aliquota->Active())
+            aliquota->Close();
+
+        // A cancelled item is not part of the document: its taxes are not the order's, as in the
+        // sums every save of the order writes.
+        auto somas = Comando({ "select sum(i.base_icms) as base_icms,", "sum(i.valor_icms) as valor_icms,",
+            "sum(i.reducao_base) as reducao_base,", "sum(i.base_icms_st) as base_icms_st,",
+            "sum(i.valor_icms_st) as valor_icms_st,", "sum(i.valor_pis) as valor_pis,",
+            "sum(i.valor_cofins) as valor_cofins,", "sum(i.valor_ipi) as valor_ipi", "from pedido_itens i",
+            "where i.idpedido = :pID", "and i.cancelado = 'N'" });
+        somas->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+        somas->Open();
+        if (!somas->Eof()) {
+            auto pedido = Comando({ "update pedido p set", "p.CST = :pCST,", "p.CFOP = :pCFOP,",
+                "p.base_icms = :pBase_Icms,", "p.valor_icms = :pValor_icms,", "p.base_icms_st = :pBase_icms_st,",
+                "p.valor_icms_st = :pValor_icms_st,", "p.valor_pis = :pValor_pis,", "p.valor_cofins = :pValor_cofins,",
+                "p.valor_ipi = :pValor_ipi", "where p.id = :pID" });
+            pedido->ParamByName(L("pCST"))->SetAsString(pCST);
+            pedido->ParamByName(L("pCFOP"))->SetAsString(pCFOP);
+            static const std::pair<const char*, const char*> kSomas[]
+                = { { "pBase_Icms", "BASE_ICMS" }, { "pValor_icms", "VALOR_ICMS" }, { "pBase_icms_st", "BASE_ICMS_ST" },
+                      { "pValor_icms_st", "VALOR_ICMS_ST" }, { "pValor_pis", "VALOR_PIS" },
+                      { "pValor_cofins", "VALOR_COFINS" }, { "pValor_ipi", "VALOR_IPI" } };
+            for (const auto& [parametro, soma] : kSomas)
+                pedido->ParamByName(L(parametro))->SetAsFloat(somas->FieldByName(L(soma))->AsFloat());
+            somas->Close();
+            pedido->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+            pedido->ExecSQL();
+        } else
+            somas->Close();
+
+        AssinaLinhas("pedido", "id", pIDPedido);
+        AssinaLinhas("pedido_itens", "idpedido", pIDPedido);
+        gConexao->Commit(td);
+    } catch (const std::exception&) {
+        try {
+            if (gConexao->InTransaction(td.TransactionID))
+                gConexao->Rollback(td);
+        } catch (const std::exception&) {
+            // The connection reports its own failure; the calculation failed either way.
+        }
+        return false;
+    }
+
+    // The order's datasets, when they hold this order unchanged, read what is now stored, so
+    // that their next save signs the new values.
+    if (CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID->AsInteger() == pIDPedido
+        && CdsPedidos->State() == TDataSetState::dsBrowse && CdsPedidos->ChangeCount() == 0)
+        Dados_Pedido(pIDPedido, 0);
+    if (CdsPedidoItens->Active() && !CdsPedidoItens->IsEmpty() && CdsPedidoItensIDPEDIDO->AsInteger() == pIDPedido
+        && CdsPedidoItens->State() == TDataSetState::dsBrowse && CdsPedidoItens->ChangeCount() == 0) {
+        const int atual = CdsPedidoItensID->AsInteger();
+        Dados_PedidoItens(pIDPedido);
+        CdsPedidoItens->Locate(L("ID"), atual);
+    }
+    return true;
+}

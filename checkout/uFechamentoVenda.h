@@ -1,0 +1,29 @@
+#pragma once
+// What one closing of the sale screen carries from step to step, the steps that turn an issued
+// order into a finished sale, and the document roads that join the closing from other parts of
+// the system.
+
+#include <functional>
+
+class TFrmEmiCupom;
+
+struct TEstadoFechamento {
+    bool Sucesso = true; // no step failed: the after-emission steps run, no failure message
+    double DescontoTEF = 0; // card networks' discounts of this closing
+    int Vinculados = 0; // linked cheque and card payments of the order
+    int Transacao = 0; // TEF transactions of this closing (the exchange files' control number)
+    int NumeroSessao = 0; // the SAT session of the emission
+    bool Contingencia = false; // NFC-e only: issued offline
+};
+
+// On the order current in DmPelgrum: confirmed with the document kind's model, the table and the
+// dispensings closed, the stock moved, the instalments and this terminal's cash credits written,
+// the rows re-signed, the credit-sale slips printed. Each write is committed at once; a step that
+// cannot be done sets Sucesso to False. Exceptions reach the caller.
+void ExecutaPosEmissao(TEstadoFechamento& Estado);
+
+// The document roads whose own parts join the closing later: the NFC-e (kind 1) and the
+// fiscal-printer receipt (kind 0). Each gets the screen and the closing's state and answers the
+// emission's success; unset, the road is unavailable and the emission fails.
+extern std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento;
+extern std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteECFFechamento;

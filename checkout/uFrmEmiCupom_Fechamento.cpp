@@ -1,0 +1,489 @@
+// The sale screen's closing (F4): payments, card data, the document of the current kind, the
+// after-emission steps and the return to a free register.
+
+#include "app/uDmFsc.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFrmMensageemProd.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "app/uMensagem.h"
+#include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "fiscal/sat/FscSAT.h"
+#include "fiscal/sat/FscSATExtratoClass.h"
+#include "platform/comp/FscECF.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "printing/FscPosPrinter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+// The original blocked keyboard and mouse system-wide while a document was issued. Here the
+// block is application-wide on this program's sale screen: keys and clicks meant for it are
+// dropped while the block holds; the dialogs the closing opens stay usable.
+class TBloqueioEntrada : public QObject {
+public:
+    explicit TBloqueioEntrada(QWidget* pJanela)
+        : FJanela(pJanela)
+    {
+    }
+    ~TBloqueioEntrada() override { Libera(); }
+    void Bloqueia()
+    {
+        if (!FAtivo && qApp) {
+            qApp->installEventFilter(this);
+            FAtivo = true;
+        }
+    }
+    void Libera()
+    {
+        if (FAtivo && qApp)
+            qApp->removeEventFilter(this);
+        FAtivo = false;
+    }
+    bool Ativo() const { return FAtivo; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            if (o->isWidgetType() && static_cast<QWidget*>(o)->window() == FJanela)
+                return true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* FJanela;
+    bool FAtivo = false;
+};
+
+// The TEF client's sale exchange; its road joins here. Until then no linked card can be paid
+// through it, and the closing offers to try again or give up.
+bool RealizaVendaTEF(int /*pTipo*/, int /*pControle*/)
+{
+    return false;
+}
+
+// The transaction codes that mean a debit card, by TEF kind.
+bool CodigoDebito(int pTipoTef, const QString& pCodTrans)
+{
+    const int c = pCodTrans.trimmed().toInt();
+    if (pTipoTef == 0 || pTipoTef == 2)
+        return c >= 20 && c <= 25;
+    return c == 32 || c == 33 || c == 34 || c == 36 || c == 38 || c == 42;
+}
+
+// The access key of a sale answer: its field "CFe" plus 44 digits.
+QString ChaveDaResposta(const TFscSATResposta& r, const QString& pChaveCFe)
+{
+    const QString campo = r.RetornoLst().value(8).trimmed();
+    const QString digitos = SomenteNumeros(campo);
+    if (digitos.size() == 44)
+        return digitos;
+    return pChaveCFe;
+}
+
+bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
+
+} // namespace
+
+void TFrmEmiCupom::ActFechamentoCupomExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    QString recusa;
+    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty())
+        recusa = L("Não há registro para o fechamento!");
+    else if (!dm->CdsPedidoItens->Active() || dm->CdsPedidoItens->IsEmpty())
+        recusa = L("É necessário inserir itens antes do fechamento!");
+    else if (!CdsListaProd->IsEmpty())
+        recusa = L("Aguarde o registro de todos os itens!");
+    if (!recusa.isEmpty()) {
+        MensagemProd(recusa);
+        EdtProduto->setFocus();
+        return;
+    }
+    const int id = dm->CdsPedidosID->AsInteger();
+    TFscPosPrinter* pos = DmFsc ? DmFsc->FscPosPrinter1 : nullptr;
+    // The receipt printer is switched off whatever way the closing ends.
+    struct TDesativa {
+        TFscPosPrinter* p;
+        ~TDesativa()
+        {
+            try {
+                if (p)
+                    p->Desativar();
+            } catch (const std::exception&) {
+            }
+        }
+    } desativa { pos };
+
+    TimerItens->stop();
+    // The queue runs again whatever way the closing ends.
+    struct TReligaFila {
+        TFrmEmiCupom* f;
+        ~TReligaFila()
+        {
+            f->xFechamento = false;
+            f->TimerItens->start();
+        }
+    } religa { this };
+
+    auto progresso = [this](const QString& texto) {
+        PnInforma->setText(texto);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+
+    // An order that already holds its CF-e key was issued: its document is never sent again,
+    // only the steps after the emission run.
+    const bool jaEmitido = gTipoDocFiscal == 2 && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
+    const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == L("S");
+
+    if (gTipoDocFiscal == 0 && !jaEmitido) {
+        if (paf->gVerEstadoECF) {
+            QString aviso;
+            ComMensagemAguarde(L("Aguarde... Verificando estado atual da ECFl!"), [&] {
+                if (!paf->VerificaImpressoraLigada())
+                    aviso = L("Impressora desligada ou sem comunicação. verifique!");
+                else if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Estado() == TFscECFEstado::estPagamento)
+                    aviso = L("O Cupom deverá ser cancelado!");
+            });
+            if (!aviso.isEmpty()) {
+                MessageDlg(aviso, mtWarning, { mbOK });
+                return;
+            }
+        }
+        if (!DmFsc || !DmFsc->FscECF1 || DmFsc->FscECF1->Estado() != TFscECFEstado::estVenda) {
+            MessageDlg(L("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
+            return;
+        }
+    }
+
+    // From the payments window on, the closing always ends with a one-off order list undone and
+    // the document kind of the start-up.
+    struct TRestauraTipo {
+        ~TRestauraTipo()
+        {
+            gListaPedidos = false;
+            gTipoDocFiscal = 2;
+        }
+    } restaura;
+
+    TEstadoFechamento estado;
+    if (jaEmitido) {
+        estado.NumeroSessao = dm->CdsPedidosNUMEROSESSAO->AsInteger();
+    } else {
+        TFrmFecharCupom janela(this);
+        janela.exec();
+        if (!janela.sOK)
+            return;
+        LbTroco->setText(L("Valor do troco: R$") + FormatFloat(L("0.00"), janela.sTroco));
+    }
+    xFechamento = true;
+    HabilitaAcoes(false);
+    TBloqueioEntrada bloqueio(this);
+    const int tipoTef = paf->sTipoTef;
+    const bool bloqueiaTef = tipoTef == 0 || tipoTef == 2;
+    const int tipoDoc = gTipoDocFiscal;
+
+    try {
+        estado.Vinculados = ContaFormaPagVinculada(id);
+        dm->Dados_PedidoFP(id, false);
+
+        // Card and cheque rows.
+        for (dm->CdsPedidoFP->First(); !jaEmitido && !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
+            const int k = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
+            if (!(k == 1 || (k == 2 && dm->CdsPedidoFPCONFIRMADO->AsString() == L("N"))))
+                continue;
+            const bool vinculado = dm->CdsPedidoFPVINCULAR->AsString() == L("S");
+            if (!vinculado && k == 2) {
+                TFrmDadosPOS janelaPOS(this);
+                janelaPOS.exec();
+                if (!janelaPOS.sOK) {
+                    MessageDlg(L("Abortado pelo usuário. Tente novamente!"), mtWarning, { mbOK });
+                    EdtProduto->setFocus();
+                    HabilitaAcoes(true);
+                    return;
+                }
+                dm->CdsPedidoFP->Edit();
+                dm->CdsPedidoFPTIPO_TEF->SetAsString(
+                    janelaPOS.CbxTipoOperacao->currentIndex() == 1 ? L("DEBITO") : L("CREDITO"));
+                dm->CdsPedidoFPNOME_REDE->SetAsString(janelaPOS.CbxBandeiras->currentText());
+                dm->CdsPedidoFPNSU_DOC->SetAsString(janelaPOS.EdtNSU->text().trimmed());
+                dm->CdsPedidoFPCONFIRMADO->SetAsString(L("S"));
+                dm->CdsPedidoFPTROCO->SetAsFloat(0);
+                dm->CdsPedidoFPDESCONTO->SetAsFloat(0);
+                GravaAlteracoes(dm->CdsPedidoFP);
+            } else if (vinculado && paf->gCartoes > 0) {
+                Memo->setFocus();
+                for (;;) {
+                    ++estado.Transacao;
+                    if (RealizaVendaTEF(k, estado.Transacao))
+                        break;
+                    if (!PedeConfirmacao(L("Erro ao realizar TEF. Tentar novamente?"))) {
+                        EdtProduto->setFocus();
+                        HabilitaAcoes(true);
+                        xFechamento = false;
+                        return;
+                    }
+                    --estado.Transacao;
+                }
+                dm->CdsPedidoFP->Edit();
+                dm->CdsPedidoFPTIPO_TEF->SetAsString(
+                    CodigoDebito(tipoTef, paf->gCodTrans) ? L("DEBITO") : L("CREDITO"));
+                // The last linked transaction stays open until the document is out; with TEF
+                // kinds 0 and 2 the ones before it are confirmed now, by the TEF road.
+                dm->CdsPedidoFPCONFIRMADO->SetAsString(
+                    bloqueiaTef && estado.Transacao < estado.Vinculados ? L("S") : L("N"));
+                dm->CdsPedidoFPNOME_REDE->SetAsString(paf->gNomeRede);
+                dm->CdsPedidoFPNSU_DOC->SetAsString(paf->gNSU);
+                dm->CdsPedidoFPPARCELAS_TEF->SetAsInteger(paf->gParcelas);
+                if (paf->gVrOriginalTEF > 0) {
+                    dm->CdsPedidoFPTROCO->SetAsFloat(paf->gVrSaqueTEF);
+                    dm->CdsPedidoFPDESCONTO->SetAsFloat(paf->gVrDescontoTEF);
+                    estado.DescontoTEF += paf->gVrDescontoTEF;
+                }
+                GravaAlteracoes(dm->CdsPedidoFP);
+            }
+        }
+
+        if (JaHouveErroFechamento) {
+            progresso(L("Verificando situação da ECF. Aguarde..."));
+            paf->VerificaImpressoraLigada();
+        }
+        if (bloqueiaTef)
+            bloqueio.Bloqueia();
+        estado.Sucesso = true;
+
+        if (!jaEmitido) {
+            switch (tipoDoc) {
+            case 2:
+                bloqueio.Libera();
+                estado.Sucesso = EmiteCFeSAT(id, estado);
+                break;
+            case 1:
+                bloqueio.Libera();
+                estado.Sucesso = gEmiteNFCeFechamento && gEmiteNFCeFechamento(*this, estado);
+                break;
+            case 3:
+                try {
+                    dm->ImprimirComprovanteNFrente(id);
+                } catch (const std::exception& e) {
+                    ShowException(e);
+                }
+                break;
+            default:
+                estado.Sucesso = gEmiteECFFechamento && gEmiteECFFechamento(*this, estado);
+                break;
+            }
+        }
+
+        progresso(L("Concluindo o fechamento. Aguarde..."));
+        if (estado.Sucesso && !(jaEmitido && jaConfirmado)) {
+            // The order may have been reloaded by the emission.
+            if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != id)
+                dm->Dados_Pedido(id, 0);
+            try {
+                ExecutaPosEmissao(estado);
+            } catch (const std::exception& e) {
+                // The document is out: the sale stays issued, and the operator learns what
+                // was left undone.
+                bloqueio.Libera();
+                ShowException(e);
+            }
+        }
+        if (!estado.Sucesso) {
+            bloqueio.Libera();
+            switch (tipoDoc) {
+            case 0:
+                MessageDlg(L("O Cupom fiscal será cancelado!"), mtError, { mbOK });
+                if (paf->VerificaImpressoraLigada())
+                    paf->CancelaCupomECF();
+                else
+                    MessageDlg(L("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
+                xFechamento = false;
+                break;
+            case 1:
+                MensagemProd(L("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+                break;
+            case 2:
+                MensagemProd(L("Erro ao emitir o SAT. Use a opção de pendentes!"));
+                break;
+            default:
+                MensagemProd(L("Erro ao emitir o comprovante!"));
+                break;
+            }
+        }
+
+        // A free register.
+        bloqueio.Libera();
+        HabilitaAcoes(true);
+        dm->Dados_Pedido(0, 0);
+        dm->Dados_PedidoItens(0);
+        sDAV = false;
+        sMesa = false;
+        AtualizaTotaisTela(false);
+        Memo->clear();
+        PnInforma->setText(L("Caixa Livre"));
+        PnProduto->clear();
+        LbTroco->clear();
+        sNotaManual.clear();
+        sNotaEletronica.clear();
+        const QString fundo = ProgramFolder() + L("/fundovenda.jpg");
+        if (QFile::exists(fundo))
+            ImgProduto->setPixmap(QPixmap(fundo));
+
+        if (dm->sPostoAutomatico == L("S") && tipoDoc == 0)
+            ActAbastecimentoExecute();
+        else if (paf->gTXTAutomatico)
+            ActImprimirDAVExecute();
+        AvisaContingenciaPendente();
+        xFechamento = false;
+        EdtProduto->setFocus();
+    } catch (const EAbort&) {
+        HabilitaAcoes(true);
+    } catch (const std::exception& e) {
+        // Nothing of a closing fails unseen: after the device's answer the order may already
+        // hold its document, and the operator must know it was not finished.
+        bloqueio.Libera();
+        HabilitaAcoes(true);
+        ShowException(e);
+    }
+}
+
+namespace {
+
+bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFscSAT* sat = DmFsc->FscSAT1;
+    if (!dm->GerarSAT(pID))
+        return false;
+    const int sessaoAnterior = dm->CdsPedidosNUMEROSESSAO->AsInteger();
+
+    // The session the device will answer under is on the committed order before the device is
+    // called: a failure between its answer and the order's update is then found again by a
+    // session query, never by a second document.
+    const TFscSATGetNumeroSessao anterior = sat->OnGetNumeroSessao;
+    struct TRestaura {
+        TFscSAT* s;
+        const TFscSATGetNumeroSessao& a;
+        ~TRestaura() { s->OnGetNumeroSessao = a; }
+    } restaura { sat, anterior };
+    QString falhaAposEmitir;
+    auto texto = [](const std::exception& e) {
+        const auto* propria = dynamic_cast<const Exception*>(&e);
+        return propria ? propria->Message() : QString::fromLocal8Bit(e.what());
+    };
+    // An earlier attempt drew a session for this order: the device may have issued it while the
+    // order never learnt so. Its answer is asked for before anything is sent.
+    bool recuperado = false;
+    if (sessaoAnterior > 0) {
+        sat->Resposta().Clear();
+        try {
+            sat->ConsultarNumeroSessao(sessaoAnterior);
+        } catch (const std::exception& e) {
+            if (sat->Resposta().codigoDeRetorno() != 6000) {
+                ShowException(e);
+                return false;
+            }
+            falhaAposEmitir = texto(e);
+        }
+        const int codigo = sat->Resposta().codigoDeRetorno();
+        recuperado = codigo == 6000;
+        // Unknown to the device, or a sale it refused: the order has no document yet.
+        const bool semDocumento = codigo == 11003 || (codigo / 1000 == 6 && codigo != 6000);
+        if (!recuperado && !semDocumento) {
+            ShowMessage(L("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e não foi enviado.")
+                            .arg(sessaoAnterior)
+                            .arg(sat->Resposta().mensagemRetorno()));
+            return false;
+        }
+    }
+
+    if (!recuperado) {
+        sat->OnGetNumeroSessao = [dm, pID, &anterior](int& n) {
+            if (anterior)
+                anterior(n);
+            if (!dm->Dados_Pedido(pID, 0))
+                throw Exception(L("Pedido não encontrado. O CF-e não foi enviado."));
+            dm->CdsPedidos->Edit();
+            dm->CdsPedidosNUMEROSESSAO->SetAsInteger(n);
+            if (!GravaAlteracoes(dm->CdsPedidos))
+                throw Exception(L("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
+        };
+        sat->Resposta().Clear();
+        try {
+            sat->EnviarDadosVenda();
+        } catch (const std::exception& e) {
+            // The device issued the CF-e and only its processing here failed: the answer stays.
+            if (sat->Resposta().codigoDeRetorno() != 6000) {
+                sat->OnGetNumeroSessao = anterior;
+                ShowException(e);
+                return false;
+            }
+            falhaAposEmitir = texto(e);
+        }
+    }
+    sat->OnGetNumeroSessao = anterior;
+
+    const TFscSATResposta& r = sat->Resposta();
+    if (r.codigoDeRetorno() != 6000) {
+        ShowMessage(
+            L("Messagem do retorno: ") + r.mensagemRetorno() + L("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ());
+        return false;
+    }
+    const QString chave = ChaveDaResposta(r, sat->CFe()->infCFe.ID);
+    pEstado.NumeroSessao = r.numeroSessao() > 0 ? r.numeroSessao() : sat->numeroSessao();
+    dm->Grava_DadosSAT(pID, chave, r.codigoSEFAZ(), pEstado.NumeroSessao);
+    try {
+        dm->GravaArquivoXML(chave.toUtf8(), r.RetornoStr().toUtf8());
+    } catch (const std::exception& e) {
+        // The document exists: its key is on the order, the failure is only shown.
+        ShowException(e);
+    }
+    if (!falhaAposEmitir.isEmpty())
+        ShowMessage(falhaAposEmitir);
+    try {
+        if (dm->sSAT_EXT_RESUMIDO == L("S"))
+            sat->ImprimirExtratoResumido();
+        else {
+            if (DmFsc->FscSATExtratoESCPOS1)
+                DmFsc->FscSATExtratoESCPOS1->SoftwareHouse = L("CFe-SAT gerado por Tivenco.exe ");
+            sat->ImprimirExtrato();
+        }
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    return true;
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The steps that turn an order whose document is out into a finished sale.
+
+#include "app/uDmFsc.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "checkout/uFechamentoVenda.h"
+#include "platform/comp/FscECF.h"
+#include "platform/sys/Exceptions.h"
+
+std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento;
+std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteECFFechamento;
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+// The fiscal printer's current coupon number; 0 without a printer that answers.
+int CupomECF()
+{
+    try {
+        if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Ativo())
+            return DmFsc->FscECF1->NumCupom().toInt();
+    } catch (const Exception&) {
+    }
+    return 0;
+}
+
+QString ModeloDoTipo(int pTipo)
+{
+    switch (pTipo) {
+    case 0:
+        return L("2D");
+    case 1:
+        return L("65");
+    case 2:
+        return L("59");
+    default:
+        return L("XX");
+    }
+}
+
+} // namespace
+
+void ExecutaPosEmissao(TEstadoFechamento& Estado)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const int tipo = gTipoDocFiscal;
+    const int id = dm->CdsPedidosID->AsInteger();
+
+    // The header: confirmed with the model of the document it became.
+    if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
+        dm->CdsPedidos->Edit();
+    if (dm->sGerencal_NFCe == L("S") && dm->CdsPedidosCOO->AsInteger() == 0) {
+        const int coo = CupomECF();
+        if (coo > 0)
+            dm->CdsPedidosCOO->SetAsInteger(coo);
+    }
+    dm->CdsPedidosCONFIRMADA->SetAsString(L("S"));
+    dm->CdsPedidosMODELO->SetAsString(ModeloDoTipo(tipo));
+    if (dm->CdsPedidosABASTECIMENTO->AsString() == L("S"))
+        dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(4);
+    // Without the confirmation nothing else may follow: the stock, accounts and cash of a sale
+    // belong to a confirmed order.
+    if (!GravaAlteracoes(dm->CdsPedidos)) {
+        Estado.Sucesso = false;
+        return;
+    }
+
+    if (dm->CdsPedidosID_MESA->AsInteger() > 0)
+        AtualizaStatusMesa(dm->CdsPedidosID_MESA->AsInteger(), 3);
+
+    // Stock.
+    if (dm->CdsPedidosID_CLASSIFICACAO->AsInteger() != 0
+        && dm->Dados_PedidoClassificacao(0, dm->CdsPedidosID_CLASSIFICACAO->AsInteger(), false)
+        && dm->CdsPedidoClassBAIXAR_ESTOQUE->AsString() == L("S")) {
+        dm->Dados_PedidoItens(id);
+        dm->Movimenta_Estoque(0, dm->CdsPedidoItens);
+    }
+
+    // Instalments and cash credits of the payments.
+    dm->Dados_FormaPagto();
+    dm->Dados_PedidoFP(id, false);
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
+        if (!dm->CdsFormaPag->Locate(L("ID"), dm->CdsPedidoFPID_FORMAPAG_CUPOM->AsInteger()))
+            continue;
+        const double valor = dm->CdsPedidoFPVALOR->AsFloat();
+        if (dm->CdsFormaPagGERAR_CONTA->AsString() == L("S")) {
+            // A method that creates instalments has at least one.
+            const int parcelas = std::max(1, dm->CdsFormaPagQUANT_PAGTOS->AsInteger());
+            dm->Gerar_Contas(0, id, 0, dm->CdsPedidosIDCLIENTE->AsInteger(), parcelas,
+                dm->CdsFormaPagFORMA_PAGTO->AsString(), dm->CdsPedidosCLIENTE->AsString(), QString(),
+                dm->CdsPedidosDATA_PEDIDO->AsDateTime(), valor / parcelas);
+        }
+        if (dm->CdsFormaPagMOVIMENO_CAIXA->AsString() == L("S")) {
+            // This terminal's open register takes what stays in the drawer: the change went
+            // back to the customer.
+            dm->Dados_Caixa_Aberto();
+            if (dm->CdsCaixa->IsEmpty())
+                continue;
+            dm->Dados_CaixaMov(0);
+            dm->CdsCaixaMov->Append();
+            QString historico;
+            if (tipo == 2)
+                historico = L("EMISSÃO CFe: Pedido ") + QString::number(id) + L(" Nro. Sessao= ")
+                    + QString::number(Estado.NumeroSessao);
+            else if (tipo == 3)
+                historico = L("Pedido Nro: ") + QString::number(id);
+            dm->CdsCaixaMovHISTORICO->SetAsString(historico);
+            dm->CdsCaixaMovORIGEM->SetAsString(L("MOVIMENTO"));
+            dm->CdsCaixaMovDC->SetAsString(L("C"));
+            dm->CdsCaixaMovVALOR->SetAsFloat((Currency(valor) - Currency(dm->CdsPedidoFPTROCO->AsFloat())).ToDouble());
+            dm->CdsCaixaMovIDPEDIDO->SetAsInteger(id);
+            dm->CdsCaixaMovDATA_MOV->SetAsDateTime(dm->CdsCaixaDATA_ABERTURA->AsDateTime());
+            GravaAlteracoes(dm->CdsCaixaMov);
+        }
+    }
+
+    dm->AjustarMD5Pedido(id);
+
+    // Card receipts: printing them also confirms the TEF transactions; the TEF client's road
+    // joins here. Without TEF (gCartoes 0) there is nothing to print and no file to delete.
+    if (paf->gCartoes > 0)
+        dm->Dados_PedidoFP(id, false);
+
+    // Credit-sale slips.
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
+        const int k = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
+        if (k < 3 || k > 5 || dm->CdsPedidoFPVINCULAR->AsString() != L("S"))
+            continue;
+        if (tipo == 0)
+            paf->EmiteGerencialVendaPrazo(dm->CdsPedidosDATA_PEDIDO->AsDateTime(), dm->CdsPedidosVALOR_TOTAL->AsFloat(),
+                dm->CdsPedidosCLIENTE->AsString());
+        else
+            paf->EmiteGerencialVendaPrazoNFCe(dm->CdsPedidosDATA_PEDIDO->AsDateTime(),
+                dm->CdsPedidosVALOR_TOTAL->AsFloat(), dm->CdsPedidosCLIENTE->AsString());
+    }
+
+    // Pharmacy benefit: an order with an authorisation has it confirmed here once the benefit
+    // client's road joins; until then no order can carry one.
+}

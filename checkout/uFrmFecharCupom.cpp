@@ -1,0 +1,727 @@
+// The payments window of the closing, the amount window of one payment and the window of a card
+// paid on a stand-alone terminal.
+
+#include "checkout/uFrmFecharCupom.h"
+
+#include "app/uDmPelgrum.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Actions.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterAsTab.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+void Aviso(const QString& texto)
+{
+    MessageDlg(texto, mtWarning, { mbOK });
+}
+
+void Informa(const QString& texto)
+{
+    MessageDlg(texto, mtInformation, { mbOK });
+}
+
+int Decimais()
+{
+    return DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
+}
+
+QString Mascara()
+{
+    TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
+    return paf && !paf->gMascaraDec.isEmpty() ? paf->gMascaraDec : L("0.00");
+}
+
+// A typed amount: thousands separators are dropped only beside a decimal separator, and a point
+// serves as the decimal separator when nothing else reads.
+bool LeValor(const QString& texto, double& valor)
+{
+    QString t = texto.trimmed();
+    const QChar dec = FormatSettings.DecimalSeparator, mil = FormatSettings.ThousandSeparator;
+    if (t.contains(dec) && dec != mil)
+        t.remove(mil);
+    if (TryStrToFloat(t, valor))
+        return true;
+    QString ponto = t;
+    ponto.replace(QLatin1Char('.'), dec);
+    return TryStrToFloat(ponto, valor);
+}
+
+// Products plus surcharge minus discount, in money: 40.00 - 39.99 is 0.01, not a hair below it.
+double Soma(double produtos, double acrescimo, double desconto)
+{
+    return (Currency(produtos) + Currency(acrescimo) - Currency(desconto)).ToDouble();
+}
+
+double Corta(double v)
+{
+    return TruncaValor(Decimais(), v).ToDouble();
+}
+
+// a - b, both cut, in money; 0 when negative.
+double Excesso(double a, double b)
+{
+    return std::max(0.0, (TruncaValor(Decimais(), a) - TruncaValor(Decimais(), b)).ToDouble());
+}
+
+QLineEdit* Campo(QWidget* dono, const char* nome, bool somenteLeitura)
+{
+    auto* e = new QLineEdit(dono);
+    e->setObjectName(L(nome));
+    e->setReadOnly(somenteLeitura);
+    e->setAlignment(Qt::AlignRight);
+    return e;
+}
+
+QPushButton* Botao(QWidget* dono, const char* nome, QAction* acao)
+{
+    auto* b = new QPushButton(acao->text(), dono);
+    b->setObjectName(L(nome));
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(b, &QPushButton::clicked, acao, &QAction::trigger);
+    return b;
+}
+
+} // namespace
+
+// ---- The amount of one payment --------------------------------------------------------------
+
+TFrmValorFormaPag::TFrmValorFormaPag(QWidget* parent)
+    : TFrmPadrao(parent)
+{
+    setObjectName(L("FrmValorFormaPag"));
+    auto* grupo = new QGroupBox(L(" Informe o valor "), this);
+    grupo->setObjectName(L("GroupBox1"));
+    EdtValor = Campo(grupo, "EdtValor", false);
+    (new QVBoxLayout(grupo))->addWidget(EdtValor);
+    BtnConfirmar = new QPushButton(L("Confirmar"), this);
+    BtnConfirmar->setObjectName(L("BtnConfirmar"));
+    BtnCancelar = new QPushButton(L("Cancelar"), this);
+    BtnCancelar->setObjectName(L("BtnCancelar"));
+    BtnCancelar->setAutoDefault(false);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(BtnConfirmar);
+    botoes->addWidget(BtnCancelar);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(grupo);
+    raiz->addLayout(botoes);
+    connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnConfirmarClick(); }); });
+    connect(BtnCancelar, &QPushButton::clicked, this, [this] {
+        sOK = false;
+        reject();
+    });
+    connect(EdtValor, &QLineEdit::returnPressed, BtnConfirmar, &QPushButton::click);
+}
+
+void TFrmValorFormaPag::SetValor(double pValor)
+{
+    EdtValor->setText(FormatFloat(Mascara(), pValor));
+    EdtValor->setFocus();
+    EdtValor->selectAll();
+}
+
+void TFrmValorFormaPag::BtnConfirmarClick()
+{
+    double v = 0;
+    if (!LeValor(EdtValor->text(), v) || !(v > 0)) {
+        Aviso(L("É necessário informar um valor!"));
+        EdtValor->setFocus();
+        return;
+    }
+    sValor = Corta(v);
+    sOK = true;
+    accept();
+}
+
+// ---- A card paid on a stand-alone terminal ----------------------------------------------------
+
+TFrmDadosPOS::TFrmDadosPOS(QWidget* parent)
+    : TFrmPadrao(parent)
+{
+    setObjectName(L("FrmDadosPOS"));
+    setWindowTitle(L("Informar Dados Cartão POS"));
+    auto grupo = [this](const char* nome, const char* titulo, QWidget* controle) {
+        auto* g = new QGroupBox(L(titulo), this);
+        g->setObjectName(L(nome));
+        (new QVBoxLayout(g))->addWidget(controle);
+        return g;
+    };
+    CbxTipoOperacao = new QComboBox(this);
+    CbxTipoOperacao->setObjectName(L("CbxTipoOperacao"));
+    CbxTipoOperacao->addItems({ L("Credito"), L("Debito") });
+    CbxTipoOperacao->setCurrentIndex(0);
+    CbxBandeiras = new QComboBox(this);
+    CbxBandeiras->setObjectName(L("CbxBandeiras"));
+    EdtNSU = new QLineEdit(this);
+    EdtNSU->setObjectName(L("EdtNSU"));
+    EdtNSU->setMaxLength(10); // NSU_DOC holds ten characters
+    BtnOK = new QPushButton(L("OK"), this);
+    BtnOK->setObjectName(L("BtnOK"));
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(grupo("GrpTipoOperacao", " Tipo de Operação ", CbxTipoOperacao));
+    raiz->addWidget(grupo("GrpBandeira", " Bandeira ", CbxBandeiras));
+    raiz->addWidget(grupo("GrpNSU", " Número da Transação ", EdtNSU));
+    raiz->addWidget(BtnOK);
+    connect(BtnOK, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnOKClick(); }); });
+    CbxTipoOperacao->installEventFilter(this);
+    EdtNSU->installEventFilter(this);
+}
+
+void TFrmDadosPOS::showEvent(QShowEvent* event)
+{
+    TFrmPadrao::showEvent(event);
+    RunGuarded([this] { FormShow(); });
+}
+
+void TFrmDadosPOS::FormShow()
+{
+    CbxBandeiras->clear();
+    TDmPelgrum* dm = DmPelgrum;
+    if (dm->Dados_Bandeiras())
+        for (dm->CdsBandeiras->First(); !dm->CdsBandeiras->Eof(); dm->CdsBandeiras->Next())
+            CbxBandeiras->addItem(dm->CdsBandeirasDESCRICAO->AsString(), dm->CdsBandeirasCODIGO->AsInteger());
+    CbxBandeiras->setCurrentIndex(-1);
+    CbxTipoOperacao->setFocus();
+}
+
+void TFrmDadosPOS::BtnOKClick()
+{
+    if (CbxBandeiras->currentIndex() < 0 || EdtNSU->text().trimmed().isEmpty()) {
+        Aviso(L("É necessário informar a bandeira e o Número da transação!"));
+        CbxBandeiras->setFocus();
+        return;
+    }
+    sOK = true;
+    accept();
+}
+
+bool TFrmDadosPOS::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        sOK = false;
+        reject();
+        return true;
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}
+
+// ---- The payments window ----------------------------------------------------------------------
+
+TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
+    : TFrmPadrao(parent)
+{
+    setObjectName(L("FrmFecharCupom"));
+    setWindowTitle(L("Fechamento do Cupom"));
+    // No border icons: the window is left through F10 or F11 only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    const QString fundo = ProgramFolder() + L("/imagens/fechamento.jpg");
+    if (QFile::exists(fundo)) {
+        QPalette p = palette();
+        p.setBrush(QPalette::Window, QPixmap(fundo));
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
+
+    EdtValorProdutos = Campo(this, "EdtValorProdutos", true);
+    EdtDesconto = Campo(this, "EdtDesconto", false);
+    EdtAcrescimo = Campo(this, "EdtAcrescimo", false);
+    EdtValorTotal = Campo(this, "EdtValorTotal", true);
+    EdtValorPago = Campo(this, "EdtValorPago", true);
+    EdtRestante = Campo(this, "EdtRestante", true);
+    EdtTroco = Campo(this, "EdtTroco", true);
+    CbxPrazo = new QComboBox(this);
+    CbxPrazo->setObjectName(L("CbxPrazo"));
+    GridPagamentos = new TDBGrid(this);
+    GridPagamentos->setObjectName(L("GridPagamentos"));
+    GridPagamentos->SetSortOnTitleClick(false);
+
+    auto acao = [this](const char* nome, const char* caption, int tecla, void (TFrmFecharCupom::*h)()) {
+        return NewAction(this, L(nome), L(caption), ShortCut(tecla), [this, h] { (this->*h)(); });
+    };
+    ActDinheiro = acao("ActDinheiro", "F1 - Dinheiro", Qt::Key_F1, &TFrmFecharCupom::ActDinheiroExecute);
+    ActCheque = acao("ActCheque", "F2 - Cheque  ", Qt::Key_F2, &TFrmFecharCupom::ActChequeExecute);
+    ActCartao = acao("ActCartao", "F3 - Cartao   ", Qt::Key_F3, &TFrmFecharCupom::ActCartaoExecute);
+    ActPromissoria = acao("ActPromissoria", "F4 - Promissória", Qt::Key_F4, &TFrmFecharCupom::ActPromissoriaExecute);
+    ActCarne = acao("ActCarne", "F5 - Carnê         ", Qt::Key_F5, &TFrmFecharCupom::ActCarneExecute);
+    ActBoleto = acao("ActBoleto", "F6 - Boleto        ", Qt::Key_F6, &TFrmFecharCupom::ActBoletoExecute);
+    ActOutras = acao("ActOutras", "F7 - Outras       ", Qt::Key_F7, &TFrmFecharCupom::ActOutrasExecute);
+    ActConfirmar = acao("ActConfirmar", "F10 - Confirmar", Qt::Key_F10, &TFrmFecharCupom::ActConfirmarExecute);
+    ActCancelar = acao("ActCancelar", "F11 - Cancelar", Qt::Key_F11, &TFrmFecharCupom::ActCancelarExecute);
+    ActExcluir = NewAction(
+        this, L("ActExcluir"), L("Excluir forma de pagamento"), QKeySequence(), [this] { ActExcluirExecute(); });
+    // Del deletes a payment only from the grid.
+    ActExcluir->setShortcut(QKeySequence(Qt::Key_Delete));
+    ActExcluir->setShortcutContext(Qt::WidgetShortcut);
+    GridPagamentos->addAction(ActExcluir);
+
+    BtnDinheiro = Botao(this, "BtnDinheiro", ActDinheiro);
+    BtnCheque = Botao(this, "BtnCheque", ActCheque);
+    BtnCartao = Botao(this, "BtnCartao", ActCartao);
+    BtnPromissoria = Botao(this, "BtnPromissoria", ActPromissoria);
+    BtnCarne = Botao(this, "BtnCarne", ActCarne);
+    BtnBoleto = Botao(this, "BtnBoleto", ActBoleto);
+    BtnOutras = Botao(this, "BtnOutras", ActOutras);
+    BtnConfirmar = Botao(this, "BtnConfirmar", ActConfirmar);
+    BtnCancelar = Botao(this, "BtnCancelar", ActCancelar);
+
+    auto* valores = new QFormLayout;
+    valores->addRow(L("Valor Produtos"), EdtValorProdutos);
+    valores->addRow(L("Valor Desconto"), EdtDesconto);
+    valores->addRow(L("Valor Acrescimo"), EdtAcrescimo);
+    valores->addRow(L("Valor Total"), EdtValorTotal);
+    valores->addRow(L("Valor Pago"), EdtValorPago);
+    valores->addRow(L("Valor Restante"), EdtRestante);
+    valores->addRow(L("Valor Troco"), EdtTroco);
+    valores->addRow(L("Prazo de Pagamento"), CbxPrazo);
+    auto* teclas = new QGridLayout;
+    int i = 0;
+    for (QPushButton* b : { BtnDinheiro, BtnCheque, BtnCartao, BtnPromissoria, BtnCarne, BtnBoleto, BtnOutras,
+             BtnConfirmar, BtnCancelar })
+        teclas->addWidget(b, i / 3, i % 3), ++i;
+    auto* raiz = new QHBoxLayout(this);
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addLayout(valores);
+    esquerda->addLayout(teclas);
+    raiz->addLayout(esquerda);
+    raiz->addWidget(GridPagamentos);
+
+    // Leaving a value field applies it; Enter moves on as leaving does.
+    for (auto [campo, h] : { std::pair { EdtDesconto, &TFrmFecharCupom::EdtDescontoExit },
+             std::pair { EdtAcrescimo, &TFrmFecharCupom::EdtAcrescimoExit } })
+        connect(campo, &QLineEdit::editingFinished, this, [this, h = h] { RunGuarded([this, h] { (this->*h)(); }); });
+    connect(CbxPrazo, &QComboBox::currentIndexChanged, this, [this](int) { RunGuarded([this] { CbxPrazoChange(); }); });
+
+    TEnterAsTab::Install(this);
+
+    CdsTotalPago = new TClientDataSet;
+    CdsTotalPago->FieldDefs().Add(L("TATALPAGO"), TFieldType::ftFloat);
+    CdsTotalPago->FieldDefs().Add(L("RESTANTE"), TFieldType::ftFloat);
+    CdsTotalPago->CreateDataSet();
+    CdsTotalPago->Append();
+    CdsTotalPago->FieldByName(L("TATALPAGO"))->SetAsFloat(0);
+    CdsTotalPago->FieldByName(L("RESTANTE"))->SetAsFloat(0);
+    CdsTotalPago->Post();
+    sTroco = 0;
+}
+
+TFrmFecharCupom::~TFrmFecharCupom()
+{
+    delete CdsTotalPago;
+}
+
+QString TFrmFecharCupom::DescricaoFormaPag(int pTipo)
+{
+    static const char* const nomes[] = { "Dinheiro", "Cheque", "Cartão", "A Prazo", "Carnet", "Boleto", "Duplicata" };
+    return pTipo >= 0 && pTipo <= 6 ? L(nomes[pTipo]) : QString();
+}
+
+int TFrmFecharCupom::IDPedido() const
+{
+    return DmPelgrum->CdsPedidosID->AsInteger();
+}
+
+double TFrmFecharCupom::Pago() const
+{
+    return DmPelgrum->RetornaTotalFormaPafCupom(IDPedido());
+}
+
+void TFrmFecharCupom::showEvent(QShowEvent* event)
+{
+    TFrmPadrao::showEvent(event);
+    if (!FMostrou) {
+        FMostrou = true;
+        RunGuarded([this] { FormShow(); });
+    }
+}
+
+void TFrmFecharCupom::FormShow()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    sOK = false;
+    const int id = IDPedido();
+    dm->Dados_PedidoFP(id, false);
+    dm->Dados_FormaPagto();
+    GridPagamentos->SetDataSet(dm->CdsPedidoFP);
+    GridPagamentos->SetColumns(
+        { { L("DESCRICAO"), L("Descrição") }, { L("VALOR"), L("Valor") }, { L("CONFIRMADO"), L("Conf.") } });
+    {
+        const QSignalBlocker bloqueio(CbxPrazo);
+        CbxPrazo->clear();
+        for (dm->CdsFormaPag->First(); !dm->CdsFormaPag->Eof(); dm->CdsFormaPag->Next())
+            CbxPrazo->addItem(dm->CdsFormaPagDESCRICAO->AsString(), dm->CdsFormaPagID->AsInteger());
+        CbxPrazo->setCurrentIndex(CbxPrazo->findData(dm->CdsPedidosID_FORMAPAG->AsInteger()));
+    }
+    CbxPrazoChange();
+
+    const double total = dm->RetornaTotalCupom(id);
+    const double pago = Pago();
+    dm->CdsPedidos->Edit();
+    dm->CdsPedidosVALOR->SetAsFloat(total);
+    const double valorTotal = Soma(total, dm->CdsPedidosACRESCIMO->AsFloat(), dm->CdsPedidosDESCONTO->AsFloat());
+    dm->CdsPedidosVALOR_TOTAL->SetAsFloat(valorTotal);
+    // Against what is due, so that a discount kept from an abandoned closing counts.
+    dm->CdsPedidosVALOR_TROCO->SetAsFloat(Excesso(pago, valorTotal));
+    GravaAlteracoes(dm->CdsPedidos);
+    sValorPago = valorTotal;
+    AtualizaTotais();
+    const bool semPagamento = dm->CdsPedidoFP->IsEmpty();
+    EdtDesconto->setEnabled(semPagamento);
+    EdtAcrescimo->setEnabled(semPagamento);
+    BtnDinheiro->setFocus();
+}
+
+void TFrmFecharCupom::CbxPrazoChange()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const QVariant id = CbxPrazo->currentData();
+    if (!id.isValid())
+        return;
+    dm->CdsFormaPag->Locate(L("ID"), id.toInt());
+    if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()
+        && dm->CdsPedidosID_FORMAPAG->AsInteger() != id.toInt()) {
+        if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
+            dm->CdsPedidos->Edit();
+        dm->CdsPedidosID_FORMAPAG->SetAsInteger(id.toInt());
+    }
+}
+
+void TFrmFecharCupom::AtualizaTotais()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const double pago = Pago();
+    CdsTotalPago->Edit();
+    CdsTotalPago->FieldByName(L("TATALPAGO"))->SetAsFloat(pago);
+    CdsTotalPago->FieldByName(L("RESTANTE"))->SetAsFloat(Excesso(dm->CdsPedidosVALOR_TOTAL->AsFloat(), pago));
+    CdsTotalPago->Post();
+    Mostra();
+}
+
+void TFrmFecharCupom::Mostra()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const QString m = Mascara();
+    EdtValorProdutos->setText(FormatFloat(m, dm->CdsPedidosVALOR->AsFloat()));
+    EdtDesconto->setText(FormatFloat(m, dm->CdsPedidosDESCONTO->AsFloat()));
+    EdtAcrescimo->setText(FormatFloat(m, dm->CdsPedidosACRESCIMO->AsFloat()));
+    EdtValorTotal->setText(FormatFloat(m, dm->CdsPedidosVALOR_TOTAL->AsFloat()));
+    EdtTroco->setText(FormatFloat(m, dm->CdsPedidosVALOR_TROCO->AsFloat()));
+    EdtValorPago->setText(FormatFloat(m, CdsTotalPago->FieldByName(L("TATALPAGO"))->AsFloat()));
+    EdtRestante->setText(FormatFloat(m, CdsTotalPago->FieldByName(L("RESTANTE"))->AsFloat()));
+}
+
+bool TFrmFecharCupom::ValorCampo(QLineEdit* campo, double& valor) const
+{
+    valor = 0;
+    return campo->text().trimmed().isEmpty() || LeValor(campo->text(), valor);
+}
+
+// ---- Discount and surcharge
+
+void TFrmFecharCupom::EdtDescontoExit()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (!EdtDesconto->isEnabled())
+        return;
+    double v = 0;
+    const bool numero = ValorCampo(EdtDesconto, v);
+    if (!numero || v < 0) {
+        Aviso(L("Não é permitido desconto negativo!!!"));
+        EdtDesconto->setText(FormatFloat(Mascara(), 0));
+        EdtDesconto->setFocus();
+        return;
+    }
+    v = Corta(v);
+    // A discount that reaches the products' value would make a sale of nothing or less.
+    if (v > 0 && v >= Corta(dm->CdsPedidosVALOR->AsFloat())) {
+        Aviso(L("O desconto não pode ser igual ou maior que o valor dos produtos!"));
+        EdtDesconto->setText(FormatFloat(Mascara(), 0));
+        EdtDesconto->setFocus();
+        return;
+    }
+    if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
+        dm->CdsPedidos->Edit();
+    dm->CdsPedidosDESCONTO->SetAsFloat(v);
+    if (v > 0)
+        dm->CdsPedidosACRESCIMO->SetAsFloat(0);
+    sValorPago = Soma(dm->CdsPedidosVALOR->AsFloat(), dm->CdsPedidosACRESCIMO->AsFloat(), v);
+    dm->CdsPedidosVALOR_TOTAL->SetAsFloat(sValorPago);
+    AtualizaTotais();
+}
+
+void TFrmFecharCupom::EdtAcrescimoExit()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (!EdtAcrescimo->isEnabled())
+        return;
+    double v = 0;
+    const bool numero = ValorCampo(EdtAcrescimo, v);
+    if (!numero || v < 0) {
+        Aviso(L("Não é permitido acrescimo negativo!!!"));
+        EdtAcrescimo->setText(FormatFloat(Mascara(), 0));
+        EdtAcrescimo->setFocus();
+        return;
+    }
+    v = Corta(v);
+    if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
+        dm->CdsPedidos->Edit();
+    dm->CdsPedidosACRESCIMO->SetAsFloat(v);
+    if (v > 0)
+        dm->CdsPedidosDESCONTO->SetAsFloat(0);
+    sValorPago = Soma(dm->CdsPedidosVALOR->AsFloat(), v, dm->CdsPedidosDESCONTO->AsFloat());
+    dm->CdsPedidosVALOR_TOTAL->SetAsFloat(sValorPago);
+    AtualizaTotais();
+}
+
+// ---- Payment kinds
+
+void TFrmFecharCupom::ActDinheiroExecute()
+{
+    sVincular = L("N");
+    sFormaPag = 0;
+    ActIncluirExecute();
+}
+
+void TFrmFecharCupom::ActOutrasExecute()
+{
+    sVincular = L("N");
+    sFormaPag = 6;
+    ActIncluirExecute();
+}
+
+void TFrmFecharCupom::ActChequeExecute()
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    sVincular = L("N");
+    if (PedeConfirmacao(L("Deseja realizar consulta do cheque?"))) {
+        if (paf->gCartoes != 0 && ContaFormaPagVinculada(IDPedido()) >= paf->gCartoes) {
+            Informa(L("Numero de transações permitidas já atingido!"));
+            return;
+        }
+        sVincular = L("S");
+    }
+    sFormaPag = 1;
+    ActIncluirExecute();
+}
+
+void TFrmFecharCupom::ActCartaoExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    if (!CbxPrazo->currentData().isValid() || dm->CdsFormaPag->IsEmpty()
+        || dm->CdsFormaPagTIPO_DOCUMENTO->AsInteger() != 2) {
+        Informa(L("É necessário selecionar uma forma da pagamento vinculada a Cartão!"));
+        return;
+    }
+    if (paf->gCartoes != 0 && ContaFormaPagVinculada(IDPedido()) >= paf->gCartoes) {
+        Informa(L("Numero de transações permitidas já atingido!"));
+        return;
+    }
+    sVincular = PedeConfirmacao(L("Deseja emitir documento vinculado para o pagamento?")) ? L("S") : L("N");
+    sFormaPag = 2;
+    ActIncluirExecute();
+}
+
+void TFrmFecharCupom::CreditoExecute(int pTipo)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const bool config = dm->CdsConfig->Active() && !dm->CdsConfig->IsEmpty();
+    if (config && gClienteCupom.ID == dm->CdsConfigCLIENTE_PADRAO->AsInteger()) {
+        Aviso(L("Não é permitido venda a prazo para cupom identificado para consumidor final!"));
+        return;
+    }
+    sVincular = PedeConfirmacao(L("Deseja emitir documento vinculado para o documento?")) ? L("S") : L("N");
+    sFormaPag = pTipo;
+    ActIncluirExecute();
+}
+
+void TFrmFecharCupom::ActPromissoriaExecute()
+{
+    CreditoExecute(3);
+}
+
+void TFrmFecharCupom::ActCarneExecute()
+{
+    CreditoExecute(4);
+}
+
+void TFrmFecharCupom::ActBoletoExecute()
+{
+    CreditoExecute(5);
+}
+
+// ---- Adding, confirming, cancelling and deleting
+
+void TFrmFecharCupom::ActIncluirExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const int k = sFormaPag;
+    static const char* const titulos[] = { "Dinheiro", "Cheque", "Cartão", "A Prazo" };
+    double valor = 0;
+    {
+        TFrmValorFormaPag janela(this);
+        janela.setWindowTitle(L(titulos[std::min(k, 3)]));
+        janela.SetValor(CdsTotalPago->FieldByName(L("RESTANTE"))->AsFloat());
+        janela.exec();
+        if (!janela.sOK)
+            return;
+        valor = janela.sValor;
+    }
+    const int id = IDPedido();
+    const double valorTotal = dm->CdsPedidosVALOR_TOTAL->AsFloat();
+    if (k == 0 && (paf->sTipoTef == 0 || paf->sTipoTef == 2) && ContaFormaPagVinculada(id) > 0 && valor >= valorTotal) {
+        Aviso(L("O valor do restante não pode ser igual ou maior que o total da venda!"));
+        return;
+    }
+    double pago = Pago();
+    // Cash and credit payments of one kind are one row; cheques and cards one row each.
+    const bool junta = k == 0 || (k >= 3 && k <= 6);
+    int idExistente = 0;
+    if (junta && dm->CdsPedidoFP->Locate(L("TIPO_DOCUMENTO"), k)) {
+        idExistente = dm->CdsPedidoFPID->AsInteger();
+        valor += dm->CdsPedidoFPVALOR->AsFloat();
+        pago -= dm->CdsPedidoFPVALOR->AsFloat();
+    }
+    const double troco = Excesso(pago + valor, valorTotal);
+    if (troco > 0) {
+        if (k != 0) {
+            Aviso(L("Apenas é permitido troco em dinheiro!"));
+            return;
+        }
+        if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
+            dm->CdsPedidos->Edit();
+        dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
+        GravaAlteracoes(dm->CdsPedidos);
+    }
+    if (idExistente > 0 && dm->CdsPedidoFP->Locate(L("ID"), idExistente)) {
+        dm->CdsPedidoFP->Delete();
+        GravaAlteracoes(dm->CdsPedidoFP);
+    }
+    dm->CdsPedidoFP->Append();
+    dm->CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(dm->CdsFormaPag->IsEmpty() ? 0 : dm->CdsFormaPagID->AsInteger());
+    dm->CdsPedidoFPTIPO_DOCUMENTO->SetAsInteger(k);
+    dm->CdsPedidoFPVALOR->SetAsFloat(valor);
+    dm->CdsPedidoFPVINCULAR->SetAsString(sVincular);
+    dm->CdsPedidoFPCNPJ_OPERADORA->SetAsString(dm->CdsFormaPagCNPJ_OPERADORA->AsString());
+    dm->CdsPedidoFPDESCRICAO->SetAsString(DescricaoFormaPag(k));
+    if (k == 0)
+        dm->CdsPedidoFPTROCO->SetAsFloat(troco);
+    GravaAlteracoes(dm->CdsPedidoFP);
+    EdtDesconto->setEnabled(false);
+    EdtAcrescimo->setEnabled(false);
+    AtualizaTotais();
+    if (!(dm->CdsPedidosVALOR->AsFloat() > Pago()))
+        ActConfirmarExecute();
+}
+
+void TFrmFecharCupom::ActConfirmarExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (dm->CdsPedidoFP->IsEmpty()) {
+        dm->CdsPedidoFP->Append();
+        dm->CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(dm->CdsFormaPag->IsEmpty() ? 0 : dm->CdsFormaPagID->AsInteger());
+        dm->CdsPedidoFPTIPO_DOCUMENTO->SetAsInteger(0);
+        dm->CdsPedidoFPVALOR->SetAsFloat(CdsTotalPago->FieldByName(L("RESTANTE"))->AsFloat());
+        dm->CdsPedidoFPVINCULAR->SetAsString(L("N"));
+        dm->CdsPedidoFPDESCRICAO->SetAsString(L("Dinheiro"));
+        dm->CdsPedidoFPTROCO->SetAsFloat(0);
+        GravaAlteracoes(dm->CdsPedidoFP);
+        AtualizaTotais();
+    }
+    if (Corta(Pago()) < Corta(dm->CdsPedidosVALOR_TOTAL->AsFloat())) {
+        Aviso(L("O total de pagamento informado não pode ser menor que o total a pagar"));
+        BtnDinheiro->setFocus();
+        return;
+    }
+    if (dm->CdsPedidos->State() != TDataSetState::dsBrowse && !GravaAlteracoes(dm->CdsPedidos))
+        return;
+    sOK = true;
+    done(QDialog::Accepted);
+}
+
+void TFrmFecharCupom::ActCancelarExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (dm->CdsPedidos->State() != TDataSetState::dsBrowse)
+        dm->CdsPedidos->Cancel();
+    sOK = false;
+    done(QDialog::Rejected);
+}
+
+void TFrmFecharCupom::reject()
+{
+    RunGuarded([this] { ActCancelarExecute(); });
+}
+
+void TFrmFecharCupom::done(int r)
+{
+    if (FFechando)
+        return;
+    TDmPelgrum* dm = DmPelgrum;
+    if (sOK && !dm->CdsPedidoFP->IsEmpty() && Corta(Pago()) < Corta(dm->CdsPedidosVALOR_TOTAL->AsFloat())) {
+        Aviso(L("É necessário informar o valor pago!"));
+        return;
+    }
+    if (dm->CdsPedidosVALOR_TROCO->AsFloat() > 0)
+        sTroco = dm->CdsPedidosVALOR_TROCO->AsFloat();
+    FFechando = true;
+    TFrmPadrao::done(r);
+    FFechando = false;
+}
+
+void TFrmFecharCupom::ActExcluirExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (dm->CdsPedidoFP->IsEmpty() || !PedeConfirmacao(L("Confirma a exclusão desta forma de pagamento?")))
+        return;
+    if (dm->CdsPedidoFPCONFIRMADO->AsString() != L("N")) {
+        Aviso(L("Forma de pagamento confirmada não pode ser excluída!"));
+        return;
+    }
+    dm->CdsPedidoFP->Delete();
+    GravaAlteracoes(dm->CdsPedidoFP);
+    // The change belonged to the payments: without the cash row it is gone too.
+    const double troco = Excesso(Pago(), dm->CdsPedidosVALOR_TOTAL->AsFloat());
+    if (dm->CdsPedidosVALOR_TROCO->AsFloat() != troco) {
+        if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
+            dm->CdsPedidos->Edit();
+        dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
+        GravaAlteracoes(dm->CdsPedidos);
+    }
+    if (dm->CdsPedidoFP->Locate(L("TIPO_DOCUMENTO"), 0) && dm->CdsPedidoFPTROCO->AsFloat() != troco) {
+        dm->CdsPedidoFP->Edit();
+        dm->CdsPedidoFPTROCO->SetAsFloat(troco);
+        GravaAlteracoes(dm->CdsPedidoFP);
+    }
+    AtualizaTotais();
+    if (dm->CdsPedidoFP->IsEmpty()) {
+        EdtDesconto->setEnabled(true);
+        EdtAcrescimo->setEnabled(true);
+    }
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The program's modules on a copy of the demo database, as the start-up leaves them: a fresh
+// simulated SAT device activated for the demo company, the extract's port a file of the program's
+// folder, this terminal's register open, a frozen clock (the device's own clock reads the same)
+// and scripted dialogs.
+
+#include "app/uDemonstracao.h"
+#include "app/uDmFsc.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "app/uModulosDados.h"
+#include "fiscal/sat/FscSAT.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/GTestUi.h"
+#include "tests/support/DbTestSupport.h"
+#include "tests/support/ProgramaTeste.h"
+#include "tests/support/SatSimTeste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class VendaDemoTeste : public ::testing::Test {
+protected:
+    // 12 December 2026, 10:00:00: the simulated device's clock.
+    static TDateTime Agora() { return EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0, 0); }
+
+    void SetUp() override
+    {
+        static int n = 0;
+        ASSERT_TRUE(FRaiz.isValid());
+        ASSERT_TRUE(QDir(FRaiz.path()).mkpath("bin/Dados"));
+        FPasta = FRaiz.filePath("bin");
+        FBanco = QStringLiteral("%1/VENDA%2.FDB").arg(TestTempFolder()).arg(++n);
+        QFile::remove(FBanco);
+        ASSERT_TRUE(QFile::copy(TProgramaTeste::ModeloDemo(), FBanco));
+        QFile(FBanco).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        SetProgramFolder(FPasta);
+        FreezeClock(Agora());
+        Escreve("config.ini", "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n");
+        Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n");
+        FExtrato = FPasta + QStringLiteral("/extrato.txt");
+        // The demo's device, library and extract port, here.
+        {
+            TSQLConnection c;
+            c.Params.Database = FBanco;
+            c.Params.User_Name = QStringLiteral("SYSDBA");
+            c.Open();
+            c.ExecuteDirect(QStringLiteral("update CONFIG set NOME_DLL_SAT = '%1', SAT_POS_PORTA = '%2'")
+                                .arg(satteste::SimuladorLib(), FExtrato));
+            AtivaSATDemonstracao(c);
+        }
+        gListaPedidos = false;
+        gTipoDocFiscal = 2;
+    }
+
+    void TearDown() override
+    {
+        FModulos.reset();
+        gListaPedidos = false;
+        gTipoDocFiscal = 0;
+        gClienteCupom = TClienteCupom();
+        UnfreezeClock();
+        SetProgramFolder(QString());
+        QFile::remove(FBanco);
+    }
+
+    // The modules, the company's configuration and the operator, as the start-up sequence leaves
+    // them.
+    void IniciaModulos()
+    {
+        FModulos = std::make_unique<TModulosDados>();
+        ASSERT_TRUE(FModulos->Conectado());
+        gIDEmpresa = 1;
+        TDmPelgrum* dm = DmPelgrum;
+        ASSERT_TRUE(dm->Dados_Empresa(1));
+        ASSERT_TRUE(dm->Dados_Config(1));
+        dm->CarregaDadosEmpresa();
+        dm->PAFECF->gCaixa = QStringLiteral("001");
+        dm->PAFECF->gOperador = QStringLiteral("ADMIN");
+        dm->PAFECF->gNomeOperador = QStringLiteral("ADMINISTRADOR");
+    }
+
+    // Another terminal's register opened first, then this terminal's with its float.
+    int AbreCaixa(double fundo = 100)
+    {
+        Executa("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, FECHADO, IDEMPRESA, "
+                "CAIXA, IDOPERADOR) values (gen_id(CAIXA_ID, 1), '2026-12-12', '2026-12-12 08:00:00', 50, 2, 'N', 1, "
+                "'002', 1)");
+        Executa(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, FECHADO, "
+                               "IDEMPRESA, CAIXA, IDOPERADOR) values (gen_id(CAIXA_ID, 1), '2026-12-12', "
+                               "'2026-12-12 09:00:00', %1, 2, 'N', 1, '001', 1)")
+                    .arg(fundo));
+        return Valor("select max(ID) from CAIXA").toInt();
+    }
+
+    void Executa(const QString& sql) { gConexao->ExecuteDirect(sql); }
+
+    // The first column of the first row; null when no row came.
+    QVariant Valor(const QString& sql)
+    {
+        TSQLQuery qry;
+        qry.SetSQLConnection(gConexao);
+        qry.SQL().SetText(sql);
+        qry.Open();
+        return qry.Eof() ? QVariant() : qry.Fields(0)->Value();
+    }
+
+    void Escreve(const QString& nome, const QByteArray& conteudo)
+    {
+        QFile f(FPasta + QLatin1Char('/') + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(conteudo);
+    }
+
+    QByteArray Extrato() const
+    {
+        QFile f(FExtrato);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The sales the device issued, from its own log of sessions (a session query that repeats a
+    // sale's answer is not a sale).
+    int VendasNoDispositivo() const
+    {
+        int n = 0;
+        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n')) {
+            const QList<QByteArray> resposta = linha.split('\t').value(1).split('|');
+            if (resposta.value(1) == "06000" && resposta.value(0) == linha.split('\t').value(0))
+                ++n;
+        }
+        return n;
+    }
+
+    satteste::Dispositivo FDispositivo; // first: its folder is in the environment before activation
+    QTemporaryDir FRaiz;
+    QString FPasta;
+    QString FBanco;
+    QString FExtrato;
+    std::unique_ptr<TModulosDados> FModulos;
+    TScriptedDialogs FDialogos;
+};

@@ -1,0 +1,700 @@
+// The sale's closing (F4) on the demo database: the CF-e issued by the simulated SAT device with
+// its extract on a file port, the order confirmed, the stock, receivables and this terminal's
+// register credited; the device refusing; the device issuing while its answer cannot be saved; the
+// order list (F1) on a slip printer; the refusals; the steps after the emission of every kind.
+#include "app/uFrmMensageemProd.h"
+#include "catalog/uDmProdutos.h"
+#include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "checkout/uFrmIdenticaCliente.h"
+#include "platform/print/RawPrint.h"
+#include "tests/checkout/VendaDemoTeste.h"
+#include "tests/support/PrivateCups.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const char* const kArroz = "7891234000019"; // 24.90, stock 120
+const char* const kFeijao = "7891234000026"; // 8.49, stock 200
+const char* const kAcucar = "7891234000033"; // 4.59, stock 150
+
+class Fechamento : public VendaDemoTeste {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        AntesDosModulos();
+        IniciaModulos();
+        FCaixa = AbreCaixa();
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        Tela->PausaFilaMs = 0;
+        Tela->FormShow();
+        Tela->TimerItens->stop();
+    }
+
+    void TearDown() override
+    {
+        Tela.reset();
+        VendaDemoTeste::TearDown();
+    }
+
+    // What the program's folder holds before the modules read it.
+    virtual void AntesDosModulos() { }
+
+    // F2 with the identification confirmed, then the codes registered one per tick.
+    void Vende(const QStringList& codigos)
+    {
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+            Tela->ActIncluirCupomExecute();
+        }
+        for (const QString& c : codigos) {
+            TModalDriver driver;
+            Tela->EdtProduto->setText(c);
+            Tela->EdtProdutoExit();
+            Tela->TimerItensTimer();
+        }
+        Tela->TimerItens->stop();
+        Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    }
+
+    // F4 and the payments window: the keys with their amounts (cash by default), then whatever
+    // the closing opens after it, in order.
+    void Fecha(const QList<std::pair<int, QString>>& pagamentos, TModalDriver& driver)
+    {
+        driver.OnNext<TFrmFecharCupom>([pagamentos](TFrmFecharCupom* f) {
+            for (auto [tecla, valor] : pagamentos) {
+                QAction* a = tecla == 3 ? f->ActCartao : tecla == 4 ? f->ActPromissoria : f->ActDinheiro;
+                if (tecla == 3)
+                    f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(4)); // debit card means
+                if (tecla == 4)
+                    f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(6));
+                a->trigger();
+            }
+        });
+        for (auto [tecla, valor] : pagamentos)
+            driver.OnNext<TFrmValorFormaPag>([valor = valor](TFrmValorFormaPag* v) {
+                v->EdtValor->setText(valor);
+                v->BtnConfirmar->click();
+            });
+    }
+
+    static TModalDriver::TAction Barra(QString& texto)
+    {
+        return [&texto](QWidget* w) {
+            auto* m = qobject_cast<TFrmMensageemProd*>(w);
+            ASSERT_NE(m, nullptr) << TModalDriver::Describe(w).toStdString();
+            texto = m->PnMensagem->text();
+            m->reject();
+        };
+    }
+
+    QString Coluna(const char* coluna)
+    {
+        return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
+            .toString();
+    }
+
+    int Conta(const QString& sql) { return Valor(sql).toInt(); }
+
+    // The sale's movements outside the order.
+    int Rastros()
+    {
+        return Conta(QStringLiteral("select count(*) from MOVIMENTO_EST")) + Conta("select count(*) from CONTAS")
+            + Conta("select count(*) from CAIXA_MOV");
+    }
+
+    std::unique_ptr<TFrmEmiCupom> Tela;
+    int FCaixa = 0;
+    int Pedido = 0;
+};
+
+TEST_F(Fechamento, CFeIssuedPrintedAndTheSaleFinished)
+{
+    Vende({ kArroz, kFeijao, kAcucar });
+    ASSERT_GT(Pedido, 0);
+    // What the order holds when the device is called.
+    int sessaoGravada = -1;
+    DmFsc->FscSAT1->OnEnviarDadosVenda = [this, &sessaoGravada](const QString&, QString&) {
+        TSQLConnection outra;
+        outra.Params.Database = FBanco;
+        outra.Params.User_Name = QStringLiteral("SYSDBA");
+        outra.Open();
+        TSQLQuery q;
+        q.SetSQLConnection(&outra);
+        q.SQL().SetText(QStringLiteral("select NUMEROSESSAO from PEDIDO where ID = %1").arg(Pedido));
+        q.Open();
+        sessaoGravada = q.Fields(0)->AsInteger();
+    };
+    QString troco;
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "50,00" } }, driver);
+        DmFsc->FscSAT1->OnGravarLog = [&troco, this](const QString&, bool&) {
+            if (troco.isEmpty())
+                troco = Tela->LbTroco->text();
+        };
+        Tela->ActFechamentoCupomExecute();
+    }
+    DmFsc->FscSAT1->OnEnviarDadosVenda = nullptr;
+    DmFsc->FscSAT1->OnGravarLog = nullptr;
+    EXPECT_EQ(troco, "Valor do troco: R$12,02");
+
+    // The order: key, code, session and the document's model.
+    const QString chave = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44) << chave.toStdString();
+    EXPECT_TRUE(chave.startsWith("3526121122233300018159"));
+    const int sessao = Coluna("NUMEROSESSAO").toInt();
+    EXPECT_EQ(sessaoGravada, sessao);
+    EXPECT_GT(sessao, 0);
+    EXPECT_EQ(Coluna("CODIGOSEFAZ").toInt(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("MODELO").trimmed(), "59");
+    EXPECT_DOUBLE_EQ(Coluna("VALOR_TOTAL").toDouble(), 37.98);
+    EXPECT_DOUBLE_EQ(Coluna("VALOR_TROCO").toDouble(), 12.02);
+
+    // The device's answer under the key, the same line the device logged for the session.
+    const QString resposta
+        = Valor(QStringLiteral("select ARQUIVO_XML from NFE_XML where CHAVE_NFE = '%1'").arg(chave)).toString();
+    const QStringList campos = resposta.split('|');
+    ASSERT_EQ(campos.size(), 12) << resposta.toStdString();
+    EXPECT_EQ(campos[0].toInt(), sessao);
+    EXPECT_EQ(campos[1], "06000");
+    EXPECT_EQ(campos[8], "CFe" + chave);
+    EXPECT_TRUE(FDispositivo.Ler("sessoes").contains(resposta.toUtf8()));
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+
+    // The extract on the file port: printer reset, the software house's line, the key in groups
+    // of four.
+    const QByteArray extrato = Extrato();
+    EXPECT_TRUE(extrato.startsWith("\x1B\x40")) << extrato.left(20).toHex().toStdString();
+    EXPECT_TRUE(extrato.contains("CFe-SAT gerado por Tivenco.exe")) << extrato.toStdString();
+    QByteArray grupos;
+    for (int i = 0; i < 44; i += 4)
+        grupos += chave.mid(i, 4).toLatin1() + (i < 40 ? " " : "");
+    EXPECT_TRUE(extrato.contains(grupos)) << extrato.toStdString();
+
+    // Stock out, one movement per item.
+    for (auto [produto, estoque] : { std::pair { 1, 119 }, std::pair { 2, 199 }, std::pair { 3, 149 } }) {
+        EXPECT_DOUBLE_EQ(
+            Valor(QStringLiteral("select ESTOQUE from PRODUTOS where ID = %1").arg(produto)).toDouble(), estoque);
+        EXPECT_DOUBLE_EQ(
+            Valor(QStringLiteral("select QUANTIDADE from ESTOQUE where IDPRODUTO = %1").arg(produto)).toDouble(),
+            estoque);
+    }
+    EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 3);
+
+    // This terminal's register gets what stays in the drawer.
+    ASSERT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
+    EXPECT_EQ(Valor("select ID_CAIXA from CAIXA_MOV").toInt(), FCaixa);
+    EXPECT_DOUBLE_EQ(Valor("select VALOR from CAIXA_MOV").toDouble(), 37.98);
+    EXPECT_EQ(Valor("select DC from CAIXA_MOV").toString(), "C");
+    EXPECT_EQ(Valor("select ORIGEM from CAIXA_MOV").toString(), "MOVIMENTO");
+    EXPECT_EQ(Valor("select IDPEDIDO from CAIXA_MOV").toInt(), Pedido);
+    EXPECT_EQ(Valor("select HISTORICO from CAIXA_MOV").toString(),
+        QString::fromUtf8("EMISSÃO CFe: Pedido %1 Nro. Sessao= %2").arg(Pedido).arg(sessao));
+    EXPECT_EQ(Conta("select count(*) from CONTAS"), 0);
+
+    // The rows pass their signature check.
+    TDmPelgrum* dm = DmPelgrum;
+    EXPECT_TRUE(dm->VerificaMD5Registro(0, Pedido, 0));
+    dm->Dados_PedidoItens(Pedido);
+    for (dm->CdsPedidoItens->First(); !dm->CdsPedidoItens->Eof(); dm->CdsPedidoItens->Next())
+        EXPECT_TRUE(dm->VerificaMD5Registro(1, Pedido, dm->CdsPedidoItensID->AsInteger()));
+    const int pagamento
+        = Valor(QStringLiteral("select ID from PEDIDO_FORMAPAG where IDPEDIDO = %1").arg(Pedido)).toInt();
+    EXPECT_TRUE(dm->VerificaMD5Registro(8, Pedido, pagamento));
+
+    // A free register, ready for the next sale.
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_TRUE(Tela->LbTroco->text().isEmpty());
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+    EXPECT_FALSE(Tela->xFechamento);
+    EXPECT_TRUE(dm->CdsPedidos->IsEmpty());
+    EXPECT_TRUE(Tela->ActFechamentoCupom->isEnabled());
+    EXPECT_EQ(gTipoDocFiscal, 2);
+}
+
+TEST_F(Fechamento, InstalmentsOfACreditSale)
+{
+    Executa("insert into FORMA_PAGTO (ID, DESCRICAO, TIPO_PAGTO, TIPO_DOCUMENTO, GERAR_CONTA, MOVIMENO_CAIXA, ATIVO, "
+            "FORMA_PAGTO, QUANT_PAGTOS) values (6, 'A PRAZO 30/60/90', 1, 3, 'S', 'N', 'T', '30/60/90', 3)");
+    Executa("update PRODUTOS set PRECO_VENDA = 100 where ID = 1");
+    Vende({ QStringLiteral("3X") + kArroz });
+    gClienteCupom.ID = 5; // identified: not the default customer
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o documento?"), mbNo);
+    {
+        TModalDriver driver;
+        Fecha({ { 4, "300,00" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL().SetText(
+        QStringLiteral("select SERIE, VALOR_CONTA, DATA_VENC, NUMCONTA from CONTAS where IDPEDIDO = %1 order by SERIE")
+            .arg(Pedido));
+    q.Open();
+    QStringList parcelas;
+    for (; !q.Eof(); q.Next())
+        parcelas << QStringLiteral("%1 %2 %3 %4")
+                        .arg(q.Fields(0)->AsInteger())
+                        .arg(q.Fields(1)->AsFloat())
+                        .arg(q.Fields(2)->AsDateTime().ToQDateTime().date().toString(Qt::ISODate),
+                            q.Fields(3)->AsString());
+    const QString num = QString::number(Pedido).rightJustified(10, '0');
+    EXPECT_EQ(
+        parcelas, (QStringList { "1 100 2027-01-11 " + num, "2 100 2027-02-10 " + num, "3 100 2027-03-12 " + num }));
+    // The credit means moves no cash.
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 0);
+}
+
+TEST_F(Fechamento, CardFromAStandAloneTerminal)
+{
+    Vende({ kFeijao });
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo);
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "8,49" } }, driver);
+        driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* p) {
+            p->CbxTipoOperacao->setCurrentIndex(1);
+            p->CbxBandeiras->setCurrentIndex(p->CbxBandeiras->findText("ELO"));
+            p->EdtNSU->setText("000123");
+            p->BtnOK->click();
+        });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL().SetText(QStringLiteral("select TIPO_TEF, NOME_REDE, NSU_DOC, CONFIRMADO, TROCO, DESCONTO from "
+                                   "PEDIDO_FORMAPAG where IDPEDIDO = %1")
+                        .arg(Pedido));
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0)->AsString(), "DEBITO");
+    EXPECT_EQ(q.Fields(1)->AsString(), "ELO");
+    EXPECT_EQ(q.Fields(2)->AsString(), "000123");
+    EXPECT_EQ(q.Fields(3)->AsString(), "S");
+    // The debit card went to the device as such.
+    EXPECT_TRUE(DmFsc->FscSAT1->XMLRecebido().contains("<cMP>04</cMP>")) << DmFsc->FscSAT1->XMLRecebido().toStdString();
+    // No exchange with a TEF client.
+    QDirIterator it(FPasta, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        EXPECT_FALSE(f.contains("intpos", Qt::CaseInsensitive)) << f.toStdString();
+    }
+    // A card means that moves no cash writes no cash row.
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 0);
+}
+
+TEST_F(Fechamento, POSWindowGivenUpAbandonsTheClosing)
+{
+    Vende({ kFeijao });
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo)
+        .Expect(mtWarning, QString::fromUtf8("Abortado pelo usuário. Tente novamente!"));
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "8,49" } }, driver);
+        driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* p) { p->reject(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+    EXPECT_TRUE(Tela->ActFechamentoCupom->isEnabled());
+    EXPECT_FALSE(DmPelgrum->CdsPedidos->IsEmpty()); // the order stays on the screen
+}
+
+TEST_F(Fechamento, RefusedAnswerLeavesTheOrderOpen)
+{
+    Vende({ kArroz });
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nforcar.EnviarDadosVenda=06098\n");
+    FDialogos.ExpectContaining(mtCustom, "Messagem do retorno: ");
+    QString barra;
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "24,90" } }, driver);
+        driver.OnNextModal(Barra(barra));
+        Tela->ActFechamentoCupomExecute();
+    }
+    ASSERT_FALSE(FDialogos.Records().isEmpty());
+    const QString mensagem = FDialogos.Records().last().Text;
+    EXPECT_TRUE(mensagem.startsWith("Messagem do retorno: ")) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains("\r\nMensagem da seFaz: ")) << mensagem.toStdString();
+    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    EXPECT_EQ(Rastros(), 0);
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 1").toDouble(), 120);
+    EXPECT_TRUE(Extrato().isEmpty());
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+
+    // Its session holds no document: the next F4 asks the device and then sends.
+    EXPECT_GT(Coluna("NUMEROSESSAO").toInt(), 0);
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+}
+
+TEST_F(Fechamento, IssuedDocumentWhoseAnswerCannotBeSavedIsNeverSentAgain)
+{
+    Vende({ kArroz, kAcucar });
+    // The sale folder cannot be made: the device issues, the component cannot save the CF-e.
+    QFile::remove(FPasta + "/SAT/CFeVenda");
+    QDir(FPasta + "/SAT/CFeVenda").removeRecursively();
+    Escreve("SAT/CFeVenda", "not a folder");
+    // And the order's confirmation fails once.
+    TDmPelgrum* dm = DmPelgrum;
+    const auto regra = dm->CdsPedidos->BeforePost;
+    bool falhar = true;
+    dm->CdsPedidos->BeforePost = [&](TDataSet* d) {
+        if (falhar && dm->CdsPedidosCONFIRMADA->AsString() == "S")
+            throw Exception("falha ao confirmar");
+        regra(d);
+    };
+    FDialogos.ExpectContaining(mtCustom, "CF-e emitido; falha ao processar: ")
+        .ExpectContaining(mtCustom, "falha ao confirmar");
+    QString barra;
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "29,49" } }, driver);
+        driver.OnNextModal(Barra(barra));
+        Tela->ActFechamentoCupomExecute();
+    }
+    bool avisouFalha = false;
+    for (const TDialogRecord& r : FDialogos.Records())
+        avisouFalha = avisouFalha || r.Text.startsWith("CF-e emitido; falha ao processar: ");
+    EXPECT_TRUE(avisouFalha);
+    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+    const QString chave = Coluna("CHAVE_NFE");
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_GT(Coluna("NUMEROSESSAO").toInt(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from NFE_XML where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(Rastros(), 0);
+
+    // The pending order again on the screen: F4 runs only the steps after the emission.
+    falhar = false;
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver; // no payments window
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 2);
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    dm->CdsPedidos->BeforePost = regra;
+
+    // A finished sale brought back finds nothing left to do.
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 2);
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+}
+
+TEST_F(Fechamento, SaleIssuedUnderTheOrdersSessionIsRecoveredNotSentAgain)
+{
+    Vende({ kAcucar });
+    // A closing that ended between the device's answer and the order's update: the session is on
+    // the order, the device issued the sale, nothing else was stored.
+    Executa(QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, TIPO_DOCUMENTO, VALOR, "
+                           "TROCO, CONFIRMADO, VINCULAR, DESCRICAO) values (gen_id(PEDIDO_FORMAPAG_ID, 1), %1, 1, 0, "
+                           "4.59, 0, 'N', 'N', 'Dinheiro')")
+                .arg(Pedido));
+    TFscSAT* sat = DmFsc->FscSAT1;
+    ASSERT_TRUE(DmPelgrum->GerarSAT(Pedido));
+    sat->OnGetNumeroSessao = [](int& n) { n = 424242; };
+    sat->EnviarDadosVenda();
+    sat->OnGetNumeroSessao = nullptr;
+    ASSERT_EQ(sat->Resposta().codigoDeRetorno(), 6000);
+    const QString chave = sat->CFe()->infCFe.ID;
+    Executa(QStringLiteral("update PEDIDO set NUMEROSESSAO = 424242 where ID = %1").arg(Pedido));
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("NUMEROSESSAO").toInt(), 424242);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_TRUE(Extrato().contains("CFe-SAT gerado por Tivenco.exe"));
+    EXPECT_EQ(Valor("select HISTORICO from CAIXA_MOV").toString(),
+        QString::fromUtf8("EMISSÃO CFe: Pedido %1 Nro. Sessao= 424242").arg(Pedido));
+}
+
+TEST_F(Fechamento, SessionNotSavedMeansNothingSent)
+{
+    Vende({ kAcucar });
+    TDmPelgrum* dm = DmPelgrum;
+    const auto regra = dm->CdsPedidos->BeforePost;
+    dm->CdsPedidos->BeforePost = [&](TDataSet* d) {
+        if (dm->CdsPedidosNUMEROSESSAO->AsInteger() > 0)
+            throw Exception("banco fora do ar");
+        regra(d);
+    };
+    FDialogos.Expect(mtCustom, "banco fora do ar").ExpectContaining(mtError, QString::fromUtf8("número de sessão"));
+    QString barra;
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        driver.OnNextModal(Barra(barra));
+        Tela->ActFechamentoCupomExecute();
+    }
+    dm->CdsPedidos->BeforePost = regra;
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    EXPECT_TRUE(FDispositivo.Ler("sessoes").isEmpty() || !FDispositivo.Ler("sessoes").contains("|06"));
+    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+}
+
+TEST_F(Fechamento, FailureAfterTheConfirmationIsShownAndTheSaleStaysIssued)
+{
+    Vende({ kAcucar });
+    TDmPelgrum* dm = DmPelgrum;
+    const auto novo = dm->CdsCaixaMov->OnNewRecord;
+    dm->CdsCaixaMov->OnNewRecord = [](TDataSet*) { throw Exception(QString::fromUtf8("caixa indisponível")); };
+    FDialogos.Expect(mtError, QString::fromUtf8("caixa indisponível"));
+    {
+        TModalDriver driver; // no failure message of the kind: the sale is issued
+        Fecha({ { 1, "4,59" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    dm->CdsCaixaMov->OnNewRecord = novo;
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+    EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 1);
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 0);
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+}
+
+TEST_F(Fechamento, FiscalPrinterKindNeedsAReceiptOpenAtThePrinter)
+{
+    Vende({ kAcucar });
+    gTipoDocFiscal = 0;
+    // Asked first when the terminal wants the printer's state checked; then its sale phase.
+    for (auto [verifica, aviso] : { std::pair { true, "Impressora desligada ou sem comunicação. verifique!" },
+             std::pair { false, "Não há cupom aberto na impressora!" } }) {
+        SCOPED_TRACE(aviso);
+        DmPelgrum->PAFECF->gVerEstadoECF = verifica;
+        FDialogos.Expect(mtWarning, QString::fromUtf8(aviso));
+        {
+            TModalDriver driver; // no payments window
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+        EXPECT_EQ(Conta("select count(*) from PEDIDO_FORMAPAG"), 0);
+        EXPECT_TRUE(Tela->TimerItens->isActive());
+        EXPECT_EQ(gTipoDocFiscal, 0);
+    }
+}
+
+TEST_F(Fechamento, RefusalsChangeNothing)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* texto;
+    };
+    const QList<Caso> casos = {
+        { "no order", [] {}, "Não há registro para o fechamento!" },
+        { "no items",
+            [this] {
+                TModalDriver driver;
+                driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+                Tela->ActIncluirCupomExecute();
+            },
+            "É necessário inserir itens antes do fechamento!" },
+        { "codes queued",
+            [this] {
+                Vende({ kArroz });
+                Tela->EnfileiraCodigo(kFeijao, false);
+            },
+            "Aguarde o registro de todos os itens!" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.prepara();
+        const int pedidos = Conta("select count(*) from PEDIDO");
+        const int pagamentos = Conta("select count(*) from PEDIDO_FORMAPAG");
+        QString barra;
+        {
+            TModalDriver driver;
+            driver.OnNextModal(Barra(barra));
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(barra, QString::fromUtf8(c.texto));
+        EXPECT_EQ(Conta("select count(*) from PEDIDO"), pedidos);
+        EXPECT_EQ(Conta("select count(*) from PEDIDO_FORMAPAG"), pagamentos);
+        EXPECT_EQ(Conta("select count(*) from PEDIDO where CONFIRMADA = 'S'"), 0);
+        EXPECT_EQ(VendasNoDispositivo(), 0);
+    }
+}
+
+TEST_F(Fechamento, CancelledPaymentsLeaveTheOrderOpen)
+{
+    Vende({ kArroz });
+    Tela->ListaPedidos1->setEnabled(true);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActCancelar->trigger(); });
+        Tela->ListaPedidos1Click();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_FALSE(DmPelgrum->CdsPedidos->IsEmpty());
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+    EXPECT_FALSE(Tela->xFechamento);
+    EXPECT_FALSE(gListaPedidos);
+    EXPECT_EQ(gTipoDocFiscal, 2);
+    EXPECT_EQ(Rastros(), 0);
+}
+
+// The steps after the emission by document kind, the emission itself a stand-in.
+TEST_F(Fechamento, StepsAfterTheEmissionByKind)
+{
+    struct Caso {
+        int tipo;
+        const char* modelo;
+        const char* historico; // %1: the order
+        bool emite;
+        const char* falha;
+    };
+    const Caso casos[] = {
+        { 1, "65", "", true, nullptr },
+        { 1, "", "", false, "Erro ao emitir a NFCe. Use a opção de pendentes!" },
+    };
+    int chamadas = 0;
+    bool emite = true;
+    gEmiteNFCeFechamento = [&](TFrmEmiCupom&, TEstadoFechamento&) {
+        ++chamadas;
+        return emite;
+    };
+    gEmiteECFFechamento = gEmiteNFCeFechamento;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        Executa("delete from CAIXA_MOV");
+        Vende({ kFeijao });
+        gTipoDocFiscal = c.tipo;
+        emite = c.emite;
+        chamadas = 0;
+        QString barra;
+        {
+            TModalDriver driver;
+            Fecha({ { 1, "8,49" } }, driver);
+            if (c.falha)
+                driver.OnNextModal(Barra(barra));
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(chamadas, 1);
+        EXPECT_EQ(Coluna("CONFIRMADA"), c.emite ? "S" : "N");
+        if (c.emite) {
+            EXPECT_EQ(Coluna("MODELO").trimmed(), c.modelo);
+            EXPECT_EQ(Valor("select HISTORICO from CAIXA_MOV").toString(), c.historico);
+        } else {
+            EXPECT_EQ(barra, QString::fromUtf8(c.falha));
+            EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 0);
+        }
+        EXPECT_EQ(gTipoDocFiscal, 2);
+    }
+    gEmiteNFCeFechamento = nullptr;
+    gEmiteECFFechamento = nullptr;
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+}
+
+// The order list (F1): the order slip on the slip printer of cupom.ini, the order confirmed as a
+// plain list; the next F4 issues a CF-e again.
+class ListaPedidos : public Fechamento {
+protected:
+    static void SetUpTestSuite() { FCups = new TPrivateCups; }
+    static void TearDownTestSuite()
+    {
+        delete FCups;
+        FCups = nullptr;
+    }
+    void SetUp() override
+    {
+        static int n = 0;
+        FFila = QStringLiteral("pedidos%1").arg(++n);
+        FArquivo = FCups->AddQueue(FFila);
+        Fechamento::SetUp();
+        ASSERT_EQ(gNomeImpressora, FFila);
+        SetRawCurrentPrinter(FFila);
+    }
+    // The slip printer is the one cupom.ini names.
+    void AntesDosModulos() override { Escreve("cupom.ini", "[IMPRESSORA]\r\nNOME=" + FFila.toUtf8() + "\r\n"); }
+    void TearDown() override
+    {
+        SetRawCurrentPrinter(QString());
+        Fechamento::TearDown();
+    }
+    static TPrivateCups* FCups;
+    QString FFila;
+    QString FArquivo;
+};
+
+TPrivateCups* ListaPedidos::FCups = nullptr;
+
+TEST_F(ListaPedidos, SlipPrintedThenTheNextCloseIssuesACFe)
+{
+    Vende({ kArroz, kFeijao });
+    const int lista = Pedido;
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "40,00" } }, driver);
+        Tela->ListaPedidos1Click();
+    }
+    const QByteArray slip = FCups->WaitJobs(FArquivo, 200);
+    EXPECT_TRUE(slip.contains("RELATORIO DETALHADO DO PEDIDO")) << slip.toStdString();
+    EXPECT_TRUE(slip.contains(QString::number(lista).rightJustified(10, '0').toLatin1())) << slip.toStdString();
+    EXPECT_TRUE(slip.contains("FEIJAO CARIOCA 1KG")) << slip.toStdString();
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("MODELO").trimmed(), "XX");
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    EXPECT_EQ(Valor("select HISTORICO from CAIXA_MOV").toString(), QStringLiteral("Pedido Nro: %1").arg(lista));
+    EXPECT_DOUBLE_EQ(Valor("select VALOR from CAIXA_MOV").toDouble(), 33.39);
+    EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 2);
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    EXPECT_EQ(gTipoDocFiscal, 2);
+    EXPECT_FALSE(gListaPedidos);
+
+    Vende({ kAcucar });
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("MODELO").trimmed(), "59");
+    EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+}
+
+} // namespace
