@@ -45,6 +45,10 @@ int TDmPelgrum::RetornaPedidoChaveSAT(const QString& pChave)
 
 bool TDmPelgrum::VerificaNotaManualEmitida(const QString& Numero)
 {
+    // NUMERO_DOC holds ten characters: a longer number is on no order (and the engine would
+    // refuse to compare it).
+    if (Numero.size() > 10)
+        return false;
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     for (const char* linha : { "select x.id from pedido x", "where x.numero_doc = :pNumero", "and x.notamanual = 'S'",
