@@ -110,12 +110,14 @@ protected:
 
     // A simulated SAT, activated and linked, reached through DmFsc as the sale screen reaches it;
     // its extract goes to the file "extrato.bin" of the program folder.
-    void AtivaSAT()
+    void AtivaSAT(const QByteArray& serie = "900004019")
     {
         DmFsc = nullptr;
         FFsc.reset();
         FDispositivo.reset(); // before the next one names its folder
         FDispositivo = std::make_unique<satteste::Dispositivo>();
+        // Two devices never share a serial: it is part of every key they issue.
+        FDispositivo->Controle("relogio=20261212100000\ncNF=123456\nnserieSAT=" + serie + "\n");
         FFsc = std::make_unique<TDmFsc>();
         DmFsc = FFsc.get();
         DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
