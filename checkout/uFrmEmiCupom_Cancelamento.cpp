@@ -47,6 +47,16 @@ struct TLiberaAcoes {
     ~TLiberaAcoes() { f->HabilitaAcoes(true); }
 };
 
+// The order datasets of the screen end empty after a document cancellation, whatever happened.
+struct TReabreVazios {
+    ~TReabreVazios()
+    {
+        DmPelgrum->Dados_Pedido(0, 0);
+        DmPelgrum->Dados_PedidoItens(0);
+        DmPelgrum->Dados_PedidoFP(0, false);
+    }
+};
+
 } // namespace
 
 // ---- F5
@@ -205,14 +215,7 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
 void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
 {
     TDmPelgrum* dm = DmPelgrum;
-    struct TFim {
-        ~TFim()
-        {
-            DmPelgrum->Dados_Pedido(0, 0);
-            DmPelgrum->Dados_PedidoItens(0);
-            DmPelgrum->Dados_PedidoFP(0, false);
-        }
-    } fim;
+    TReabreVazios reabre;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         CancelaPedidoAberto(pIDUsuario);
         return;
@@ -245,14 +248,7 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
 void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
 {
     TDmPelgrum* dm = DmPelgrum;
-    struct TFim {
-        ~TFim()
-        {
-            DmPelgrum->Dados_Pedido(0, 0);
-            DmPelgrum->Dados_PedidoItens(0);
-            DmPelgrum->Dados_PedidoFP(0, false);
-        }
-    } fim;
+    TReabreVazios reabre;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         CancelaPedidoAberto(pIDUsuario);
         return;

@@ -284,17 +284,9 @@ protected:
     {
         CancelamentoItem::SetUp();
         Executa("delete from CONTROLEDOCECF");
-        gTipoDocFiscal = 0;
         FFsc = std::make_unique<TDmFsc>();
         DmFsc = FFsc.get();
-        ECF = DmFsc->FscECF1;
-        ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
-        TFuncoesPAF* paf = Dm()->PAFECF;
-        paf->gModeloECF = 17;
-        ASSERT_TRUE(paf->AbrePortaSerial());
-        ECF->LeituraX();
-        paf->CapturaDadosECF();
-        paf->AtualizaINI(false);
+        ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
     }
 
     TFscECF* ECF = nullptr;

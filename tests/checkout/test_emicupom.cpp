@@ -576,17 +576,9 @@ protected:
     {
         Venda::SetUp();
         Executa("delete from CONTROLEDOCECF");
-        gTipoDocFiscal = 0;
         FFsc = std::make_unique<TDmFsc>();
         DmFsc = FFsc.get();
-        ECF = DmFsc->FscECF1;
-        ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
-        TFuncoesPAF* paf = Dm()->PAFECF;
-        paf->gModeloECF = 17;
-        ASSERT_TRUE(paf->AbrePortaSerial());
-        ECF->LeituraX();
-        paf->CapturaDadosECF();
-        paf->AtualizaINI(false);
+        ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
     }
 
     void TearDown() override

@@ -23,21 +23,6 @@ const char* const kPasta = "TIVENCO_TESTE_QUEDA_PASTA"; // the program folder sh
 constexpr int kSaidaResposta = 3;
 constexpr int kSaidaEnvio = 4;
 
-// The demo's register as the start-up leaves it, in the program folder given.
-void IniciaModulosDemo(std::unique_ptr<TModulosDados>& modulos)
-{
-    modulos = std::make_unique<TModulosDados>();
-    ASSERT_TRUE(modulos->Conectado());
-    gIDEmpresa = 1;
-    TDmPelgrum* dm = DmPelgrum;
-    ASSERT_TRUE(dm->Dados_Empresa(1));
-    ASSERT_TRUE(dm->Dados_Config(1));
-    dm->CarregaDadosEmpresa();
-    dm->PAFECF->gCaixa = QStringLiteral("001");
-    dm->PAFECF->gOperador = QStringLiteral("ADMIN");
-    dm->PAFECF->gNomeOperador = QStringLiteral("ADMINISTRADOR");
-}
-
 std::unique_ptr<TFrmEmiCupom> AbreTela()
 {
     auto tela = std::make_unique<TFrmEmiCupom>();
@@ -73,7 +58,7 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
     FreezeClock(EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0, 0));
     TScriptedDialogs dialogos;
     std::unique_ptr<TModulosDados> modulos;
-    IniciaModulosDemo(modulos);
+    VendaDemoTeste::IniciaModulosDemonstracao(modulos);
     gTipoDocFiscal = 2;
     std::unique_ptr<TFrmEmiCupom> tela = AbreTela();
     {
@@ -104,7 +89,7 @@ protected:
     void SetUp() override
     {
         VendaDemoTeste::SetUp();
-        IniciaModulosDemo(FModulos);
+        IniciaModulos();
         AbreCaixa();
         // The embedded engine lets one process at a time open the file.
         FModulos.reset();
@@ -136,7 +121,7 @@ protected:
     // The program again: the pending list, the order picked and closed again with F4.
     int Reenvia()
     {
-        IniciaModulosDemo(FModulos);
+        IniciaModulos();
         const int pedido = Valor("select max(ID) from PEDIDO").toInt();
         {
             TFrmNFCePendente lista;
