@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -33,8 +34,8 @@ std::unique_ptr<TFrmEmiCupom> AbreTela()
     return tela;
 }
 
-// F4 paid in cash with that amount.
-void Fecha(TFrmEmiCupom& tela, const QString& valor)
+// F4 paid in cash with that amount; depois, when given, answers the window that opens next.
+void Fecha(TFrmEmiCupom& tela, const QString& valor, TModalDriver::TAction depois = {})
 {
     TModalDriver driver;
     driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
@@ -42,6 +43,8 @@ void Fecha(TFrmEmiCupom& tela, const QString& valor)
         v->EdtValor->setText(valor);
         v->BtnConfirmar->click();
     });
+    if (depois)
+        driver.OnNextModal(depois);
     tela.ActFechamentoCupomExecute();
 }
 
@@ -186,4 +189,35 @@ TEST_F(QuedaVenda, StoppedBeforeTheDeviceWasCalledTheResendIssuesOnce)
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
     EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
     EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("EnviarDadosVenda sessao"), 1);
+}
+
+TEST_F(QuedaVenda, RefusedSaleResentFromThePendingListIsIssuedOnce)
+{
+    IniciaModulos();
+    Tela = AbreTela();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+        Tela->ActIncluirCupomExecute();
+    }
+    Tela->EdtProduto->setText(QStringLiteral("7891234000033"));
+    Tela->EdtProdutoExit();
+    Tela->TimerItensTimer();
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nforcar.EnviarDadosVenda=06098\n");
+    FDialogos.ExpectContaining(mtCustom, "Messagem do retorno: ");
+    QString barra;
+    Fecha(*Tela, QStringLiteral("4,59"), [&barra](QWidget* w) {
+        barra = w->findChild<QLabel*>(QStringLiteral("PnMensagem"))->text();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir o SAT. Use a opção de pendentes!"));
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    Tela.reset();
+    FModulos.reset();
+
+    const int pedido = Reenvia();
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
 }
