@@ -301,3 +301,42 @@ TEST_F(CancelamentoItemECF, BurdenOfTheOtherItemsRemainsOnThePrinter)
     EXPECT_EQ(Valor("select CANCELADO from PEDIDO_ITENS where NUM_ITEM = 2").toString(), "S");
     EXPECT_DOUBLE_EQ(ECF->SubTotal(), 15.0);
 }
+
+TEST_F(CancelamentoItemECF, F5CancelsTheOpenReceiptOnThePrinterAndTheOrder)
+{
+    AbreVenda();
+    Registra(kEan1);
+    const int id = Dm()->CdsPedidosID->AsInteger();
+    ASSERT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    // No at the question: the receipt stays open.
+    FDialogos.Expect(mtConfirmation, "Confirma o Cancelamento do documento?", mbNo);
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+
+    FDialogos.Expect(mtConfirmation, "Confirma o Cancelamento do documento?", mbYes);
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
+    EXPECT_EQ(Conta(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)), kSupervisor);
+    EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+
+    // The last receipt is cancelled already.
+    FDialogos.Expect(mtWarning, QString::fromUtf8("Ultimo cupom já esta cancelado!!!"));
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
