@@ -521,6 +521,17 @@ public:
     // written) on any failure.
     bool CalcularTributoPedido(int pIDPedido, const QString& pCST, const QString& pCFOP);
 
+    // Cancelling and pending documents (checkout/uDmPelgrum_Cancelamento.cpp).
+    // This terminal's (gCaixa) last order that holds a document key; 0 when none.
+    int RetornaUltimaVenda();
+    // The order that holds that CF-e key, given with or without its "CFe" prefix; 0 when none.
+    int RetornaPedidoChaveSAT(const QString& pChave);
+    // True when a non-cancelled manual-note order of the current company has that number.
+    bool VerificaNotaManualEmitida(const QString& Numero);
+    // The dispensings an order's cancellation gives back to pending: those of item pNumItem, or of
+    // every item when pNumItem is 0.
+    QList<int> AbastecimentosDoPedido(int pIDPedido, int pNumItem);
+
     void CdsPedidosNewRecord(TDataSet* DataSet);
     void CdsPedidosBeforePost(TDataSet* DataSet);
     void CdsPedidoItensNewRecord(TDataSet* DataSet);

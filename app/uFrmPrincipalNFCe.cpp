@@ -52,20 +52,6 @@ void Passo(const char* nome)
         TFrmPrincipalNFCe::OnPasso(QLatin1String(nome));
 }
 
-// A text box with a title and a prompt; False when cancelled (Valor then unchanged).
-bool InputQuery(const QString& Titulo, const QString& Prompt, QString& Valor)
-{
-    QInputDialog caixa;
-    caixa.setObjectName(QStringLiteral("InputQuery"));
-    caixa.setWindowTitle(Titulo);
-    caixa.setLabelText(Prompt);
-    caixa.setTextValue(Valor);
-    if (caixa.exec() != QDialog::Accepted)
-        return false;
-    Valor = caixa.textValue();
-    return true;
-}
-
 QString Coluna(TClientDataSet* Cds, const char* Nome)
 {
     TField* f = Cds ? Cds->FindField(QLatin1String(Nome)) : nullptr;

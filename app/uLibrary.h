@@ -265,6 +265,9 @@ QString EmbaralhaTexto(const QString& Texto, quint8 Chave);
 void TraduzDialogos();
 // A Yes/No question titled "Confirmação" with the question icon; True only on Yes.
 bool PedeConfirmacao(const QString& Mensagem);
+// A text box with a title and a prompt; False when cancelled (Valor then unchanged). MaxLength
+// above 0 limits what can be typed.
+bool InputQuery(const QString& Titulo, const QString& Prompt, QString& Valor, int MaxLength = 0);
 // Enter (Key 13) outside a grid: Key := 0 and the focus moves to the next control, as Tab would.
 void EnterMudaCampo(QWidget* Form, QChar& Key);
 // A click on a grid title: a data field that is not a blob or memo becomes the order of the dataset

@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 
 void TraduzDialogos()
 {
@@ -19,6 +21,22 @@ bool PedeConfirmacao(const QString& Mensagem)
 {
     TraduzDialogos();
     return Dialogs().MessageBox(Mensagem, QStringLiteral("Confirmação"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool InputQuery(const QString& Titulo, const QString& Prompt, QString& Valor, int MaxLength)
+{
+    QInputDialog caixa;
+    caixa.setObjectName(QStringLiteral("InputQuery"));
+    caixa.setWindowTitle(Titulo);
+    caixa.setLabelText(Prompt);
+    caixa.setTextValue(Valor);
+    if (MaxLength > 0)
+        if (auto* campo = caixa.findChild<QLineEdit*>())
+            campo->setMaxLength(MaxLength);
+    if (caixa.exec() != QDialog::Accepted)
+        return false;
+    Valor = caixa.textValue();
+    return true;
 }
 
 void EnterMudaCampo(QWidget* Form, QChar& Key)

@@ -189,12 +189,23 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         "RecargaPrePago1", "Realiza recarga de pré pago", QKeySequence(), &TFrmEmiCupom::RecargaPrePago1Click);
     MnuOpcoesNFCe = PopupMenu1->addMenu(L("Opções de NFCe / CFe-SAT"));
     MnuOpcoesNFCe->setObjectName(L("MnuOpcoesNFCe"));
-    for (const char* item : { "Inutilizar numeração", "Verificar o status do serviço", "Gerar Arquivo PDF",
-             "Reenviar NFCe / CFe - SAT pendentes", "Emitir NFCe em contingência" }) {
-        // The NFC-e utilities join here with their own issue.
-        QAction* a = MnuOpcoesNFCe->addAction(L(item));
+    auto documento = [this](const char* nome, const char* caption, void (TFrmEmiCupom::*h)()) {
+        QAction* a = NewAction(this, L(nome), L(caption), QKeySequence(), [this, h] { (this->*h)(); });
+        MnuOpcoesNFCe->addAction(a);
+        return a;
+    };
+    InutilizarNumeracao1
+        = documento("InutilizarNumeracao1", "Inutilizar numeração", &TFrmEmiCupom::InutilizarNumeracao1Click);
+    VerificarStatusServico1 = documento(
+        "VerificarStatusServico1", "Verificar o status do serviço", &TFrmEmiCupom::VerificarStatusServico1Click);
+    GerarArquivoPDF1 = documento("GerarArquivoPDF1", "Gerar Arquivo PDF", &TFrmEmiCupom::GerarArquivoPDF1Click);
+    ReenviarPendentes1 = documento(
+        "ReenviarPendentes1", "Reenviar NFCe / CFe - SAT pendentes", &TFrmEmiCupom::ReenviarPendentes1Click);
+    EmitirContingencia1
+        = documento("EmitirContingencia1", "Emitir NFCe em contingência", &TFrmEmiCupom::EmitirContingencia1Click);
+    // The NFC-e web-service commands stay off until the NFC-e services join.
+    for (QAction* a : { InutilizarNumeracao1, VerificarStatusServico1, GerarArquivoPDF1, EmitirContingencia1 })
         a->setEnabled(false);
-    }
     ListaPedidos1
         = entrada("ListaPedidos1", "Lista de Pedidos", ShortCut(Qt::Key_F1), &TFrmEmiCupom::ListaPedidos1Click);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -202,12 +213,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
     // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), cancellations (F5, F6), tables (F8), pre-sales (F12), TEF (F9), fuel
-    // (Ctrl+Alt+P), pharmacy benefit, manual note and top-up. The closing (F4) is in
-    // uFrmEmiCupom_Fechamento.cpp.
-    FSemParte = { ActConsultaProd, ActCancelarCupom, ActCancelarItem, ActFecharMesa, ActImprimirDAV, ActTEFAdm,
-        ActAbastecimento, ActEmitirCupomVidaLink, ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, NotaManual1,
-        RecargaPrePago1 };
+    // list (F3), tables (F8), pre-sales (F12), TEF (F9), fuel (Ctrl+Alt+P), pharmacy benefit and
+    // top-up. The closing (F4) is in uFrmEmiCupom_Fechamento.cpp, the cancellations (F5, F6) in
+    // uFrmEmiCupom_Cancelamento.cpp.
+    FSemParte = { ActConsultaProd, ActFecharMesa, ActImprimirDAV, ActTEFAdm, ActAbastecimento, ActEmitirCupomVidaLink,
+        ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, RecargaPrePago1 };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -834,17 +844,8 @@ void TFrmEmiCupom::ActIncluirItemExecute()
             dm->Dados_PedidoItens(dm->CdsPedidosID->AsInteger());
             return;
         }
-        const int dec = DecimaisTela();
-        const double base = TruncaValor(dec,
-            dm->CdsPedidoItensQUANTIDADE->AsFloat() * dm->CdsPedidoItensVALOR->AsFloat()
-                - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
-                                .ToDouble();
         double fed = 0, est = 0, mun = 0;
-        if (prod->CdsNCM->Active() && !prod->CdsNCM->IsEmpty()) {
-            fed = prod->CdsNCM->FieldByName(L("ALIQ_NACIONAL"))->AsFloat() * base / 100;
-            est = prod->CdsNCM->FieldByName(L("ALIQ_ESTADUAL"))->AsFloat() * base / 100;
-            mun = prod->CdsNCM->FieldByName(L("ALIQ_MUNICIPAL"))->AsFloat() * base / 100;
-        }
+        CargaTributariaItem(fed, est, mun);
         dm->CdsPedidos->Edit();
         dm->CdsPedidosVALOR_CARGA_TRIB->SetAsFloat(
             dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() + (gTipoDocFiscal == 0 ? fed : fed + est + mun));
@@ -879,20 +880,6 @@ void TFrmEmiCupom::ActConsultaProdExecute()
     DmPelgrum->FechamentoMesa = false;
     // The product list in consultation mode joins here with its own issue; its answer goes to
     // ProdutoEscolhido.
-}
-
-void TFrmEmiCupom::ActCancelarCupomExecute()
-{
-    if (Bloqueado())
-        return;
-    // The document cancellation joins here with its own issue.
-}
-
-void TFrmEmiCupom::ActCancelarItemExecute()
-{
-    if (Bloqueado())
-        return;
-    // The item cancellation joins here with its own issue.
 }
 
 void TFrmEmiCupom::ActAcionarGavetaExecute()
@@ -978,11 +965,6 @@ void TFrmEmiCupom::AtivarDesconto1Click()
         xAtivaDesconto = true;
     else
         MessageDlg(L("É necessário abrir o cupom para ativar o desconto no item!"), mtWarning, { mbOK });
-}
-
-void TFrmEmiCupom::NotaManual1Click()
-{
-    // The manual-note sale joins here with the NFC-e lists issue.
 }
 
 void TFrmEmiCupom::RecargaPrePago1Click()

@@ -110,6 +110,29 @@ public:
     // Esc: the question, then the close.
     void reject() override;
 
+    // ---- Cancelling documents and items (uFrmEmiCupom_Cancelamento.cpp)
+    // pSemConfirmacao skips the question (the callers that undo a receipt of their own).
+    void CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario);
+    void CancelarNFCe(int pIDUsuario);
+    void CancelarVendaSAT(int pIDUsuario);
+    // The order, items and payments emptied, the receipt view and labels back to a free till.
+    void LimpaTelaVenda();
+    // After a cancellation: note numbers cleared and the next-sale helpers.
+    void AposCancelamento();
+    // The open order abandoned by that user: cancelled, nothing sent to any device.
+    void CancelaPedidoAberto(int pIDUsuario);
+    // The tax-burden shares of the current item (items dataset) from the current NCM rates.
+    void CargaTributariaItem(double& pFederal, double& pEstadual, double& pMunicipal);
+
+    // ---- Document utilities of the NFC-e / CF-e submenu (uFrmEmiCupom_Documentos.cpp)
+    QAction *InutilizarNumeracao1, *VerificarStatusServico1, *GerarArquivoPDF1, *ReenviarPendentes1,
+        *EmitirContingencia1;
+    void InutilizarNumeracao1Click();
+    void VerificarStatusServico1Click();
+    void GerarArquivoPDF1Click();
+    void ReenviarPendentes1Click();
+    void EmitirContingencia1Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int r) override;

@@ -4,7 +4,9 @@
 // the other documents) and the sale classifications below, numbered orders on.
 
 #include "app/uDmAuxiliar.h"
+#include "app/uDmFsc.h"
 #include "catalog/uDmProdutos.h"
+#include "platform/comp/FscECF.h"
 #include "tests/support/DmPelgrumTeste.h"
 
 #include <memory>
@@ -113,3 +115,19 @@ protected:
     std::unique_ptr<TDmAuxiliar> FAuxiliar;
     std::unique_ptr<TDmProdutos> FProdutos;
 };
+
+// Kind 0 against the virtual fiscal printer of the module DmFsc, its files in that folder: the day
+// opened by an X reading, the terminal file holding the printer's serial and grand total.
+inline TFscECF* PreparaECFVirtual(const QString& pasta)
+{
+    gTipoDocFiscal = 0;
+    TFscECF* ecf = DmFsc->FscECF1;
+    ecf->SetPasta(pasta);
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    paf->gModeloECF = 17;
+    EXPECT_TRUE(paf->AbrePortaSerial());
+    ecf->LeituraX();
+    paf->CapturaDadosECF();
+    paf->AtualizaINI(false);
+    return ecf;
+}

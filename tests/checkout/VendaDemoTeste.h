@@ -73,10 +73,14 @@ protected:
 
     // The modules, the company's configuration and the operator, as the start-up sequence leaves
     // them.
-    void IniciaModulos()
+    void IniciaModulos() { IniciaModulosDemonstracao(FModulos); }
+
+public:
+    // The same for a process that is no fixture of this kind.
+    static void IniciaModulosDemonstracao(std::unique_ptr<TModulosDados>& Modulos)
     {
-        FModulos = std::make_unique<TModulosDados>();
-        ASSERT_TRUE(FModulos->Conectado());
+        Modulos = std::make_unique<TModulosDados>();
+        ASSERT_TRUE(Modulos->Conectado());
         gIDEmpresa = 1;
         TDmPelgrum* dm = DmPelgrum;
         ASSERT_TRUE(dm->Dados_Empresa(1));
@@ -87,6 +91,7 @@ protected:
         dm->PAFECF->gNomeOperador = QStringLiteral("ADMINISTRADOR");
     }
 
+protected:
     // Another terminal's register opened first, then this terminal's with its float.
     int AbreCaixa(double fundo = 100)
     {

@@ -182,8 +182,8 @@ TEST_F(Venda, BusyLockSwitchesTheFifteenActionsAndKeepsUnlandedOnesOff)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(t.ActMenuFiscal->isEnabled());
     t.HabilitaAcoes(true);
-    const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActAcionarGaveta,
-        t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda };
+    const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActCancelarCupom,
+        t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda };
     for (QAction* a : quinze)
         EXPECT_EQ(a->isEnabled(), ligadas.contains(a)) << a->objectName().toStdString();
     EXPECT_EQ(t.ActIncluirCupom->shortcut(), QKeySequence(Qt::Key_F2));
@@ -576,17 +576,9 @@ protected:
     {
         Venda::SetUp();
         Executa("delete from CONTROLEDOCECF");
-        gTipoDocFiscal = 0;
         FFsc = std::make_unique<TDmFsc>();
         DmFsc = FFsc.get();
-        ECF = DmFsc->FscECF1;
-        ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
-        TFuncoesPAF* paf = Dm()->PAFECF;
-        paf->gModeloECF = 17;
-        ASSERT_TRUE(paf->AbrePortaSerial());
-        ECF->LeituraX();
-        paf->CapturaDadosECF();
-        paf->AtualizaINI(false);
+        ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
     }
 
     void TearDown() override

@@ -1,0 +1,393 @@
+// The sale screen's cancellations: F5 abandons the open order or cancels the last document of the
+// terminal's kind; F6 cancels one item of the open order.
+
+#include "app/uDmFsc.h"
+#include "app/uDmPelgrum.h"
+#include "app/uFrmMensageemProd.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "app/uMensagem.h"
+#include "catalog/uDmProdutos.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmLiberacao.h"
+#include "checkout/uFrmNFCeEmitida.h"
+#include "fiscal/sat/FscSAT.h"
+#include "platform/comp/FscECF.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+// The supervisor's release: the releasing user's id, 0 when refused.
+int Liberacao()
+{
+    TFrmLiberacao janela;
+    janela.exec();
+    return janela.sOk ? janela.sIDUsuario : 0;
+}
+
+// Frees the busy lock on every way out.
+struct TLiberaAcoes {
+    TFrmEmiCupom* f;
+    ~TLiberaAcoes() { f->HabilitaAcoes(true); }
+};
+
+// The order datasets of the screen end empty after a document cancellation, whatever happened.
+struct TReabreVazios {
+    ~TReabreVazios()
+    {
+        DmPelgrum->Dados_Pedido(0, 0);
+        DmPelgrum->Dados_PedidoItens(0);
+        DmPelgrum->Dados_PedidoFP(0, false);
+    }
+};
+
+} // namespace
+
+// ---- F5
+
+void TFrmEmiCupom::ActCancelarCupomExecute()
+{
+    if (Bloqueado())
+        return;
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    if (gTipoDocFiscal == 0) {
+        bool ligada = false;
+        ComMensagemAguarde(
+            L("Aguarde... Verificando estado da impressora!"), [&] { ligada = paf->VerificaImpressoraLigada(); });
+        if (!ligada) {
+            MessageDlg(L("A ECF esta desligada. Ligue-a antes de prosseguir!"), mtInformation, { mbOK });
+            return;
+        }
+        QString mensagem;
+        if (!paf->VerificacoesPAFECF(mensagem)) {
+            MessageDlg(mensagem, mtWarning, { mbOK });
+            paf->sControleECFAtivo = 2;
+            throw EAbort();
+        }
+        if (DmFsc && DmFsc->FscECF1) {
+            const TFscECFEstado estado = DmFsc->FscECF1->Estado();
+            if ((estado == TFscECFEstado::estRelatorio || estado == TFscECFEstado::estNaoFiscal)
+                && MessageDlg(L("Existe um gerencial aberto. Deseja fehcar agora?"), mtConfirmation, { mbYes, mbNo })
+                    == mrYes) {
+                if (estado == TFscECFEstado::estRelatorio)
+                    paf->FechaRelatorioGerencial(0);
+                else
+                    paf->FechaCupomNaoFiscalECF();
+            }
+        }
+    }
+    const int usuario = Liberacao();
+    if (usuario <= 0)
+        return;
+    switch (gTipoDocFiscal) {
+    case 0:
+        CancelarDocumentoECF(false, usuario);
+        break;
+    case 1:
+        CancelarNFCe(usuario);
+        break;
+    case 2:
+        CancelarVendaSAT(usuario);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrmEmiCupom::LimpaTelaVenda()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    dm->Dados_Pedido(0, 0);
+    dm->Dados_PedidoItens(0);
+    dm->Dados_PedidoFP(0, false);
+    Memo->clear();
+    AtualizaTotaisTela(false);
+    PnInforma->setText(L("Caixa Livre"));
+    PnProduto->clear();
+    LbTroco->clear();
+}
+
+void TFrmEmiCupom::AposCancelamento()
+{
+    sNotaManual.clear();
+    sNotaEletronica.clear();
+    if (gTipoDocFiscal == 0 && DmPelgrum->sPostoAutomatico == L("S"))
+        ActAbastecimentoExecute();
+    else if (DmPelgrum->PAFECF->gTXTAutomatico)
+        ActImprimirDAVExecute();
+}
+
+void TFrmEmiCupom::CancelaPedidoAberto(int pIDUsuario)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    dm->CdsPedidos->Edit();
+    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
+    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+    GravaAlteracoes(dm->CdsPedidos);
+    CdsListaProd->EmptyDataSet();
+    LimpaTelaVenda();
+    AposCancelamento();
+}
+
+void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const bool aberto = dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty();
+    if (!aberto) {
+        if (gTipoDocFiscal != 0) {
+            MessageDlg(L("Para cancelamento de documentos emitidos use a opção de NFCe!!!"), mtWarning, { mbOK });
+            throw EAbort();
+        }
+        dm->Dados_Pedido(RetornaUltimoCOO(paf->gCaixa), 1);
+        if (!dm->CdsPedidos->IsEmpty() && dm->CdsPedidosCANCELADO->AsString() == L("S")) {
+            MessageDlg(L("Ultimo cupom já esta cancelado!!!"), mtWarning, { mbOK });
+            throw EAbort();
+        }
+    }
+    if (!pSemConfirmacao && !PedeConfirmacao(L("Confirma o Cancelamento do documento?"))) {
+        EdtProduto->setFocus();
+        return;
+    }
+    CdsListaProd->EmptyDataSet();
+    HabilitaAcoes(false);
+    struct TFim {
+        TFrmEmiCupom* f;
+        ~TFim()
+        {
+            f->HabilitaAcoes(true);
+            f->LimpaTelaVenda();
+            f->sDAV = false;
+            f->sMesa = false;
+            DmPelgrum->PAFECF->AtualizaINI(false);
+            const QString fundo = ProgramFolder() + QStringLiteral("/fundovenda.jpg");
+            if (QFile::exists(fundo))
+                f->ImgProduto->setPixmap(QPixmap(fundo));
+            f->AposCancelamento();
+            f->EdtProduto->setFocus();
+        }
+    } fim { this };
+    if (gTipoDocFiscal == 0 && !paf->CancelaCupomECF()) {
+        MessageDlg(L("Não foi possível cancelar o cupom!"), mtWarning, { mbOK });
+        throw EAbort();
+    }
+    // The printer cancelled a receipt that no order carries: nothing to write.
+    if (dm->CdsPedidos->IsEmpty())
+        return;
+    const int id = dm->CdsPedidosID->AsInteger();
+    dm->CdsPedidos->Edit();
+    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
+    dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
+    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+    if (!sNotaManual.isEmpty() || !sNotaEletronica.isEmpty()) {
+        dm->CdsPedidosNUMERO_DOC->SetAsString(QString());
+        dm->CdsPedidosNOTAMANUAL->SetAsString(L("N"));
+    }
+    GravaAlteracoes(dm->CdsPedidos);
+    if (dm->CdsPedidosCONFIRMADA->AsString() == L("S")) {
+        dm->Dados_PedidoItens(id);
+        dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
+    }
+    dm->Dados_PedidoFP(id, false);
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next())
+        dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
+            dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), false);
+    // The order's dispensings (AbastecimentosDoPedido with item 0) go back to pending here when the
+    // fuel module joins.
+}
+
+void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TReabreVazios reabre;
+    if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
+        CancelaPedidoAberto(pIDUsuario);
+        return;
+    }
+    int id = 0;
+    {
+        TFrmNFCeEmitida lista(this);
+        lista.exec();
+        id = lista.sIDPedido;
+    }
+    if (id <= 0 || !dm->Dados_Pedido(id, 0))
+        return;
+    if (!PedeConfirmacao(L("Confirma o cancelamento da NFCe Chave Nº: \r\n") + dm->CdsPedidosCHAVE_NFE->AsString()))
+        return;
+    try {
+        const int lote = FormatDateTime(L("nnss"), Now()).toInt();
+        const QString justificativa = L("DESISTENCIA DO CLIENTE");
+        PnInforma->setText(L("Cancelando a NFCe. Aguarde..."));
+        // The cancellation event (batch lote, justificativa, the order's key and protocol) goes to
+        // the authority here when the NFC-e services join; its answer is recorded for the key.
+        (void)lote;
+        (void)justificativa;
+        LimpaTelaVenda();
+        AposCancelamento();
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+}
+
+void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TReabreVazios reabre;
+    if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
+        CancelaPedidoAberto(pIDUsuario);
+        return;
+    }
+    if (!PedeConfirmacao(L("Confirma o cancelamento da ultima venda?")))
+        return;
+    PnInforma->setText(L("Cancelando a venda SAT. Aguarde..."));
+    try {
+        TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
+        if (!sat)
+            throw Exception(L("O SAT não está configurado neste terminal."));
+        // The device cancels the last sale it issued: the order holding that key, else this
+        // terminal's last document; never another terminal's.
+        int id = dm->RetornaPedidoChaveSAT(sat->CFe()->infCFe.ID);
+        if (id == 0)
+            id = dm->RetornaUltimaVenda();
+        if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != L("N"))
+            MessageDlg(L("A última venda já esta cancelada."), mtWarning, { mbOK });
+        else {
+            sat->CancelarUltimaVenda();
+            const TFscSATResposta& r = sat->Resposta();
+            if (r.codigoDeRetorno() == 7000) {
+                const int cancelado = dm->RetornaPedidoChaveSAT(sat->CFeCanc()->infCFe.chCanc);
+                if (cancelado > 0)
+                    id = cancelado;
+                if (dm->Dados_Pedido(id, 0)) {
+                    dm->CdsPedidos->Edit();
+                    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
+                    dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
+                    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+                    GravaAlteracoes(dm->CdsPedidos);
+                    if (dm->CdsPedidosCONFIRMADA->AsString() == L("S")) {
+                        dm->Dados_PedidoItens(id);
+                        dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
+                    }
+                    // The order's dispensings (AbastecimentosDoPedido with item 0) go back to
+                    // pending here when the fuel module joins.
+                }
+                try {
+                    sat->ImprimirExtratoCancelamento();
+                } catch (const Exception& e) {
+                    ShowMessage(e.Message());
+                }
+            } else
+                MessageDlg(
+                    L("Messagem do retorno: ") + r.mensagemRetorno() + L("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ(),
+                    mtWarning, { mbOK });
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+    LimpaTelaVenda();
+    gListaPedidos = false;
+    AposCancelamento();
+}
+
+// ---- F6
+
+void TFrmEmiCupom::CargaTributariaItem(double& pFederal, double& pEstadual, double& pMunicipal)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TDmProdutos* prod = DmProdutos;
+    const double base = TruncaValor(DecimaisTela(),
+        dm->CdsPedidoItensQUANTIDADE->AsFloat() * dm->CdsPedidoItensVALOR->AsFloat()
+            - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
+                            .ToDouble();
+    pFederal = pEstadual = pMunicipal = 0;
+    if (prod && prod->CdsNCM->Active() && !prod->CdsNCM->IsEmpty()) {
+        pFederal = prod->CdsNCM->FieldByName(L("ALIQ_NACIONAL"))->AsFloat() * base / 100;
+        pEstadual = prod->CdsNCM->FieldByName(L("ALIQ_ESTADUAL"))->AsFloat() * base / 100;
+        pMunicipal = prod->CdsNCM->FieldByName(L("ALIQ_MUNICIPAL"))->AsFloat() * base / 100;
+    }
+}
+
+void TFrmEmiCupom::ActCancelarItemExecute()
+{
+    if (Bloqueado())
+        return;
+    TDmPelgrum* dm = DmPelgrum;
+    if (!CdsListaProd->IsEmpty()) {
+        MensagemProd(L("Aguarde o registro de todos os itens!"));
+        EdtProduto->setFocus();
+        throw EAbort();
+    }
+    if (Liberacao() <= 0)
+        return;
+    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty()) {
+        MessageDlg(L("Não há documento em aberto no ECF!"), mtWarning, { mbOK });
+        throw EAbort();
+    }
+    QString numero;
+    if (!InputQuery(L("Cancelar Item"), L("Numero do Item"), numero))
+        return;
+    bool ok = false;
+    const int numItem = numero.trimmed().toInt(&ok);
+    if (!ok) {
+        MessageDlg(L("Numero do Item inválido!"), mtWarning, { mbOK });
+        throw EAbort();
+    }
+    HabilitaAcoes(false);
+    TLiberaAcoes libera { this };
+    const QString item = ZerosEsquerda(QString::number(numItem), 3);
+    const int idPedido = dm->CdsPedidosID->AsInteger();
+    dm->Dados_PedidoItens(idPedido);
+    const bool achou = dm->CdsPedidoItens->Locate(L("NUM_ITEM"), numItem);
+    // Its burden left the order already: a second cancellation would take it again.
+    if (achou && dm->CdsPedidoItensCANCELADO->AsString() == L("S")) {
+        MessageDlg(L("O item ") + item + L(" já esta cancelado!"), mtWarning, { mbOK });
+        throw EAbort();
+    }
+    if (gTipoDocFiscal == 0 && !dm->PAFECF->CancelarItemCupom(item)) {
+        MessageDlg(L("Não foi possível cancelar o item!"), mtWarning, { mbOK });
+        throw EAbort();
+    }
+    // Only this item's dispensing (AbastecimentosDoPedido with the item's number) goes back to
+    // pending here when the fuel module joins: the order's other dispensings stay sold.
+    if (!achou)
+        return;
+    dm->CdsPedidoItens->Edit();
+    dm->CdsPedidoItensCANCELADO->SetAsString(L("S"));
+    GravaAlteracoes(dm->CdsPedidoItens);
+    TDmProdutos* prod = DmProdutos;
+    if (prod && prod->Dados_Produto(dm->CdsPedidoItensIDPRODUTO->AsInteger())) {
+        prod->Dados_NCM(prod->CdsProdutosCODIGO_NCM->AsString(), prod->CdsProdutosEXCECAO_NCM->AsInteger());
+        double fed = 0, est = 0, mun = 0;
+        CargaTributariaItem(fed, est, mun);
+        dm->CdsPedidos->Edit();
+        // The same share the insertion added: the federal one on the fiscal printer, all three
+        // on the electronic documents.
+        dm->CdsPedidosVALOR_CARGA_TRIB->SetAsFloat(
+            dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() - (gTipoDocFiscal == 0 ? fed : fed + est + mun));
+        dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() - fed);
+        dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() - est);
+        dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() - mun);
+        GravaAlteracoes(dm->CdsPedidos);
+    }
+    Memo->appendPlainText(L("Item cancelado: ") + item);
+    AtualizaTotaisTela(false);
+    dm->PAFECF->AtualizaINI(false);
+}

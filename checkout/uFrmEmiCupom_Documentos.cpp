@@ -1,0 +1,122 @@
+// The sale screen's document utilities: the manual-note sale, the resend of pending documents and
+// the NFC-e service commands of the "Opções de NFCe / CFe-SAT" submenu.
+
+#include "app/uDmPelgrum.h"
+#include "app/uFuncoesPAFECF.h"
+#include "app/uLibrary.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmListaContigencia.h"
+#include "checkout/uFrmNFCePendente.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+
+namespace {
+
+QString L(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+// NUMERO_DOC holds ten characters: a longer number could never be saved with the order.
+constexpr int kTamanhoNumeroDoc = 10;
+
+} // namespace
+
+void TFrmEmiCupom::NotaManual1Click()
+{
+    sNotaManual.clear();
+    QString numero;
+    if (!InputQuery(L("Registro de nota manual"), L("Nº da Nota:"), numero, kTamanhoNumeroDoc))
+        return;
+    numero = numero.trimmed();
+    QString recusa;
+    if (numero.isEmpty())
+        recusa = L("É necessário informar um numero!");
+    else if (!std::any_of(numero.begin(), numero.end(), [](QChar c) { return c.isDigit(); }))
+        recusa = L("O número informado não é valido. Verifique!");
+    else if (DmPelgrum->VerificaNotaManualEmitida(numero))
+        recusa = L("O nota informada já esta emitida. Verifique!");
+    if (!recusa.isEmpty()) {
+        MessageDlg(recusa, mtWarning, { mbOK });
+        throw EAbort();
+    }
+    sNotaManual = numero;
+    ActIncluirCupomExecute();
+}
+
+void TFrmEmiCupom::ReenviarPendentes1Click()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    gListaPedidos = false;
+    gTipoDocFiscal = 2;
+    if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
+        MessageDlg(L("Existe um registro em aberto. Resolva antes de prosseguir!"), mtWarning, { mbOK });
+        EdtProduto->setFocus();
+        throw EAbort();
+    }
+    int id = 0;
+    {
+        TFrmNFCePendente lista(this);
+        lista.exec();
+        id = lista.sIDPedido;
+    }
+    if (id <= 0 || !dm->Dados_Pedido(id, 0))
+        return;
+    // F4 then finishes it: an order holding its key is never sent again, and one holding a
+    // session number has that session asked of the device first.
+    CarregaPedidoTela(id);
+    DesconfirmaPagamentos();
+    PnInforma->setText(L("Caixa Ocupado!"));
+}
+
+void TFrmEmiCupom::EmitirContingencia1Click()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (dm->sFormas != 1)
+        return;
+    {
+        TFrmListaContigencia lista(this);
+        lista.exec();
+    }
+    dm->Dados_Pedido(0, 0);
+    dm->Dados_PedidoItens(0);
+    dm->Dados_PedidoFP(0, false);
+}
+
+void TFrmEmiCupom::InutilizarNumeracao1Click()
+{
+    const QString titulo = L("WebServices Inutilização ");
+    QStringList respostas;
+    for (const char* pergunta : { "Ano", "Modelo", "Serie", "Número Inicial", "Número Final", "Justificativa" }) {
+        QString resposta;
+        if (!InputQuery(titulo, L(pergunta), resposta))
+            return;
+        respostas << resposta;
+    }
+    try {
+        for (int i = 0; i < 5; ++i)
+            StrToInt(respostas[i]);
+        // The range is voided by the NFC-e web services here when they join.
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+}
+
+void TFrmEmiCupom::VerificarStatusServico1Click()
+{
+    // The status service of the NFC-e web services runs here, under the wait window "Aguarde...
+    // Verificando Status do serviço!", when they join.
+}
+
+void TFrmEmiCupom::GerarArquivoPDF1Click()
+{
+    if (DmPelgrum->CdsPedidos->Active() && !DmPelgrum->CdsPedidos->IsEmpty())
+        return;
+    // The chosen NF-e XML is printed as PDF by the NFC-e component here when it joins.
+}

@@ -1,0 +1,209 @@
+// The contingency list: the adjustment of a note's authorisation data is written here; sending
+// a note belongs to the NFC-e services.
+
+#include "checkout/uFrmListaContigencia.h"
+
+#include "app/uDadosTrio.h"
+#include "app/uDmPelgrum.h"
+#include "app/uLibrary.h"
+#include "checkout/uFrmNFCeLista.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString L(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QPushButton* Botao(QWidget* dono, const char* nome, const char* texto)
+{
+    auto* b = new QPushButton(L(texto), dono);
+    b->setObjectName(L(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+const QString kNaoLocalizado = QStringLiteral("Pedido não localizado. Verifique!");
+
+} // namespace
+
+TFrmListaContigencia::TFrmListaContigencia(QWidget* parent)
+    : TFrmPadrao(parent)
+    , FDados(std::make_unique<TComponent>())
+{
+    setObjectName(L("FrmListaContigencia"));
+    setWindowTitle(L("Lista NFCe em Contigencia"));
+    resize(720, 420);
+    CriaTrio(FDados.get(), L("Lista"), L("PEDIDO"),
+        { L("select p.id,p.chave_nfe,p.data_entrega,p.hora_entrega,"),
+            L("       p.data_pedido,p.hora_pedido,p.nfe_tipoemiss"), L("from pedido p"), L("where p.nfe_tipoemiss = 9"),
+            L("and (p.chave_nfe is not null and p.chave_nfe <> '')") },
+        QryLista, DspLista, CdsLista);
+    DBGrid1 = new TDBGrid(this);
+    DBGrid1->setObjectName(L("DBGrid1"));
+    DBGrid1->SetColumns(
+        { { L("ID"), L("Código") }, { L("CHAVE_NFE"), L("Chave NFCe") }, { L("DATA_ENTREGA"), L("Data Emissão") } });
+    DBGrid1->SetDataSet(CdsLista);
+
+    BtnEnviar = Botao(this, "BtnEnviar", "Alt+F - Enviar NFCe");
+    BtnEnviar->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+    // Sending joins with the NFC-e services.
+    BtnEnviar->setEnabled(false);
+    BtnAjustar = Botao(this, "BtnAjustar", "F5 - Ajustar Dados NFCe");
+    BtnAjustar->setShortcut(QKeySequence(Qt::Key_F5));
+    BtnFechar = Botao(this, "BtnFechar", "Alt+S - Fechar");
+    BtnFechar->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+
+    PnAjuste = new QWidget(this);
+    PnAjuste->setObjectName(L("PnAjuste"));
+    EdtProtocolo = new QLineEdit(PnAjuste);
+    EdtProtocolo->setObjectName(L("EdtProtocolo"));
+    EdtProtocolo->setMaxLength(100);
+    EdtRecibo = new QLineEdit(PnAjuste);
+    EdtRecibo->setObjectName(L("EdtRecibo"));
+    EdtRecibo->setMaxLength(100);
+    RgTipoEmissao = new QComboBox(PnAjuste);
+    RgTipoEmissao->setObjectName(L("RgTipoEmissao"));
+    RgTipoEmissao->addItems({ L("Normal"), L("Contingência"), L("SCAN"), L("DPEC"), L("FSDA"), L("SVCAN"), L("SVCRS"),
+        L("SVCSP"), L("OffLine") });
+    BtnConfirmar = Botao(PnAjuste, "BtnConfirmar", "Confirmar");
+    BtnCancelar = Botao(PnAjuste, "BtnCancelar", "Cancelar");
+    auto* form = new QFormLayout;
+    form->addRow(L("Procolo NFe"), EdtProtocolo);
+    form->addRow(L("Nº do Recibo"), EdtRecibo);
+    form->addRow(L(" Tipo de Emissão "), RgTipoEmissao);
+    auto* botoesAjuste = new QHBoxLayout;
+    botoesAjuste->addWidget(BtnConfirmar);
+    botoesAjuste->addWidget(BtnCancelar);
+    auto* ajuste = new QVBoxLayout(PnAjuste);
+    ajuste->addLayout(form);
+    ajuste->addLayout(botoesAjuste);
+    PnAjuste->hide();
+    MemoXML = new QPlainTextEdit(this);
+    MemoXML->setObjectName(L("MemoXML"));
+    MemoXML->hide();
+
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : { BtnEnviar, BtnAjustar, BtnFechar })
+        botoes->addWidget(b);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(DBGrid1);
+    raiz->addWidget(PnAjuste);
+    raiz->addLayout(botoes);
+
+    connect(BtnEnviar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnEnviarClick(); }); });
+    connect(BtnAjustar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnAjustarClick(); }); });
+    connect(BtnFechar, &QPushButton::clicked, this, [this] { reject(); });
+    connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnConfirmarClick(); }); });
+    connect(BtnCancelar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelarClick(); }); });
+    connect(DBGrid1, &TDBGrid::EnterPressed, this, [this](int) {
+        if (BtnEnviar->isEnabled())
+            BtnEnviar->click();
+    });
+    for (QLineEdit* e : { EdtProtocolo, EdtRecibo })
+        e->installEventFilter(this);
+}
+
+TFrmListaContigencia::~TFrmListaContigencia() = default;
+
+void TFrmListaContigencia::showEvent(QShowEvent* event)
+{
+    TFrmPadrao::showEvent(event);
+    if (!FAberta) {
+        FAberta = true;
+        RunGuarded([this] { AbreLista(); });
+        DBGrid1->setFocus();
+    }
+}
+
+bool TFrmListaContigencia::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(event)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            QLineEdit* proximo = watched == EdtProtocolo ? EdtRecibo : EdtProtocolo;
+            proximo->selectAll();
+            proximo->setFocus();
+            return true;
+        }
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}
+
+void TFrmListaContigencia::AbreLista()
+{
+    PreparaTrio(CdsLista, QryLista);
+    AbreTrio(CdsLista);
+    FormataCamposLista(CdsLista, { L("DATA_ENTREGA"), L("DATA_PEDIDO") }, {});
+}
+
+void TFrmListaContigencia::BtnEnviarClick()
+{
+    if (!CdsLista->Active() || CdsLista->IsEmpty())
+        return;
+    // The note's XML is looked up, rebuilt or chosen from its folder and sent here when the NFC-e
+    // services join; the list is read again afterwards.
+}
+
+void TFrmListaContigencia::BtnAjustarClick()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const int id = CdsLista->Active() && !CdsLista->IsEmpty() ? CdsLista->FieldByName(L("ID"))->AsInteger() : 0;
+    if (id <= 0 || !dm->Dados_Pedido(id, 0)) {
+        MessageDlg(kNaoLocalizado, mtWarning, { mbOK });
+        return;
+    }
+    EdtProtocolo->setText(dm->CdsPedidosPROTOCOLO_NFE->AsString());
+    EdtRecibo->setText(dm->CdsPedidosRECIBO_NFE->AsString());
+    const int tipo = dm->CdsPedidosNFE_TIPOEMISS->AsInteger();
+    RgTipoEmissao->setCurrentIndex(tipo >= 1 && tipo <= RgTipoEmissao->count() ? tipo - 1 : -1);
+    PnAjuste->show();
+    EdtProtocolo->selectAll();
+    EdtProtocolo->setFocus();
+}
+
+void TFrmListaContigencia::BtnConfirmarClick()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (EdtProtocolo->text().trimmed().isEmpty() || EdtRecibo->text().trimmed().isEmpty()) {
+        MessageDlg(L("É necessário informar o protocolo e número do recibo."), mtWarning, { mbOK });
+        EdtProtocolo->selectAll();
+        EdtProtocolo->setFocus();
+        return;
+    }
+    const int id = CdsLista->Active() && !CdsLista->IsEmpty() ? CdsLista->FieldByName(L("ID"))->AsInteger() : 0;
+    if (id <= 0 || !dm->Dados_Pedido(id, 0))
+        MessageDlg(kNaoLocalizado, mtWarning, { mbOK });
+    else {
+        MessageDlg(
+            L("Confira novamente os dados para evitar problemas na geração do SPED Fiscal!"), mtWarning, { mbOK });
+        if (PedeConfirmacao(L("Confirma a gravação dos dados informados?"))) {
+            dm->CdsPedidos->Edit();
+            dm->CdsPedidosSTATUS_NFE->SetAsString(L("100"));
+            dm->CdsPedidosPROTOCOLO_NFE->SetAsString(EdtProtocolo->text());
+            dm->CdsPedidosRECIBO_NFE->SetAsString(EdtRecibo->text());
+            dm->CdsPedidosNFE_TIPOEMISS->SetAsInteger(RgTipoEmissao->currentIndex() + 1);
+            GravaAlteracoes(dm->CdsPedidos);
+            PnAjuste->hide();
+        }
+    }
+    AbreLista();
+}
+
+void TFrmListaContigencia::BtnCancelarClick()
+{
+    PnAjuste->hide();
+    AbreLista();
+}

@@ -1,0 +1,342 @@
+// F5 and F6 on the sale screen: the open order abandoned, the last CF-e cancelled through the
+// simulated SAT (and only this terminal's), items cancelled with their tax burden.
+#include "platform/comp/FscECF.h"
+#include "tests/checkout/CancelamentoSupport.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kEan1 = QStringLiteral("7891000315507");
+const QString kEan2 = QStringLiteral("7894900011517");
+
+class Cancelamento : public CancelamentoTeste { };
+
+} // namespace
+
+TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
+{
+    AtivaSAT();
+    gTipoDocFiscal = 2;
+    AbreVenda();
+    Registra(kEan1);
+    const int id = Dm()->CdsPedidosID->AsInteger();
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
+    EXPECT_EQ(Conta(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)), kSupervisor);
+    EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
+    EXPECT_EQ(ChamadasSAT("EnviarDadosVenda"), 0);
+    EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_TRUE(Tela->Memo->toPlainText().isEmpty());
+}
+
+TEST_F(Cancelamento, F5WithoutReleaseChangesNothing)
+{
+    AtivaSAT();
+    AbreVenda();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) { f->reject(); });
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO").toString(), "N");
+    EXPECT_FALSE(Dm()->CdsPedidos->IsEmpty());
+}
+
+TEST_F(Cancelamento, LastCFeCancelledWith07000ReturnsItsStockAndPrintsTheExtract)
+{
+    AtivaSAT();
+    const int id = VendaEmitida();
+    ASSERT_FALSE(Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(id)).toString().isEmpty());
+    const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 1);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
+    EXPECT_EQ(Conta(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)), kSupervisor);
+    EXPECT_EQ(Conta(QStringLiteral("select STATUS_ABASTEC from PEDIDO where ID = %1").arg(id)), 0);
+    EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque + 2);
+    QFile extrato(FPasta.filePath(QStringLiteral("extrato.bin")));
+    ASSERT_TRUE(extrato.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(extrato.readAll().contains("CANCELAMENTO"));
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_FALSE(gListaPedidos);
+
+    // Once more: the order is cancelled already and the device is not asked.
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+        .Expect(mtWarning, QString::fromUtf8("A última venda já esta cancelada."));
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 1);
+}
+
+TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)
+{
+    struct TCaso {
+        const char* controle; // forced device answer; empty: the operator says No
+        bool pergunta;
+    };
+    for (const TCaso& c : { TCaso { "forcar.CancelarUltimaVenda=07007\n", true },
+             TCaso { "forcar.CancelarUltimaVenda=07099\n", true }, TCaso { "", false } }) {
+        SCOPED_TRACE(c.controle);
+        AtivaSAT();
+        const int id = VendaEmitida();
+        FDispositivo->Controle(QByteArray("relogio=20261212100000\ncNF=123456\n") + c.controle);
+        const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
+        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", c.pergunta ? mbYes : mbNo);
+        if (c.pergunta)
+            FDialogos.ExpectContaining(mtWarning, QStringLiteral("Messagem do retorno: "));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+        EXPECT_TRUE(Valor(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)).isNull());
+        EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque);
+        EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
+        FFsc.reset();
+        DmFsc = nullptr;
+    }
+}
+
+TEST_F(Cancelamento, AfterARestartTheComponentRefusesAndNothingIsWritten)
+{
+    AtivaSAT();
+    const int id = VendaEmitida();
+    // A new run: the component holds no sale any more; the device still does.
+    FFsc.reset();
+    DmFsc = nullptr;
+    const QByteArray controle = FDispositivo->Ler(QStringLiteral("controle"));
+    FFsc = std::make_unique<TDmFsc>();
+    DmFsc = FFsc.get();
+    DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
+    DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
+    Dm()->AjustaFscSAT();
+    Dm()->PrepararImpressao();
+    Dm()->Dados_Config(1);
+    DmFsc->FscSAT1->Inicializar();
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes).ExpectKind(mtWarning);
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+    EXPECT_EQ(controle, FDispositivo->Ler(QStringLiteral("controle")));
+    EXPECT_FALSE(FDispositivo->Ler(QStringLiteral("ultima_venda.xml")).isEmpty());
+}
+
+TEST_F(Cancelamento, TheDeviceCancelsThisTerminalsSaleNotTheHighestOrder)
+{
+    AtivaSAT();
+    const int nosso = VendaEmitida();
+    // Another terminal issued a CF-e afterwards: its order has the highest id.
+    Executa("insert into PEDIDO (ID, CAIXA, CANCELADO, CONFIRMADA, CHAVE_NFE, CODIGOSEFAZ, NUMEROSESSAO) values "
+            "(50, '002', 'N', 'S', '35261244555666000199599000040190000021234561', 0, 4242)");
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(nosso)).toString(), "S");
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO where ID = 50").toString(), "N");
+
+    // Without the component's sale, this terminal's last document is the one checked.
+    EXPECT_EQ(Dm()->RetornaUltimaVenda(), nosso);
+    Dm()->PAFECF->gCaixa = QStringLiteral("002");
+    EXPECT_EQ(Dm()->RetornaUltimaVenda(), 50);
+    Dm()->PAFECF->gCaixa = QStringLiteral("003");
+    EXPECT_EQ(Dm()->RetornaUltimaVenda(), 0);
+}
+
+// ---- F6
+
+class CancelamentoItem : public CancelamentoTeste {
+protected:
+    // Items 1 (5.00), 2 (8.00) and 3 (2 x 5.00).
+    void TresItens()
+    {
+        AbreVenda();
+        Registra(kEan1);
+        Registra(kEan2);
+        Registra(QStringLiteral("2X") + kEan1);
+        ASSERT_EQ(Conta("select count(*) from PEDIDO_ITENS"), 3);
+    }
+
+    void CancelaItem(const QString& numero)
+    {
+        TModalDriver driver;
+        Libera(driver);
+        Responde(driver, numero);
+        RunGuarded([this] { Tela->ActCancelarItemExecute(); });
+    }
+
+    QList<double> Carga()
+    {
+        QList<double> v;
+        for (const char* c : { "VALOR_CARGA_TRIB", "VAL_CARGA_FED", "VAL_CARGA_EST", "VAL_CARGA_MUN" })
+            v << std::round(Valor(QStringLiteral("select %1 from PEDIDO").arg(QLatin1String(c))).toDouble() * 100)
+                    / 100;
+        return v;
+    }
+};
+
+TEST_F(CancelamentoItem, BurdenOfTheOtherItemsRemainsInTheElectronicKinds)
+{
+    TresItens();
+    // Shares: item 1 0.50 / 0.25 / 0.05; item 2 0.96 / 0.48 / 0.16; item 3 1.00 / 0.50 / 0.10.
+    EXPECT_EQ(Carga(), (QList<double> { 4.00, 2.46, 1.23, 0.31 }));
+    CancelaItem(QStringLiteral("2"));
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO_ITENS where NUM_ITEM = 2").toString(), "S");
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS where CANCELADO = 'S'"), 1);
+    EXPECT_EQ(Carga(), (QList<double> { 2.40, 1.50, 0.75, 0.15 }));
+    EXPECT_TRUE(Tela->Memo->toPlainText().endsWith("Item cancelado: 002"));
+    EXPECT_EQ(Tela->EdtTotalCupom->text(), "15,00");
+
+    // The same item again: refused, its burden is not taken twice.
+    FDialogos.Expect(mtWarning, QString::fromUtf8("O item 002 já esta cancelado!"));
+    CancelaItem(QStringLiteral("2"));
+    EXPECT_EQ(Carga(), (QList<double> { 2.40, 1.50, 0.75, 0.15 }));
+
+    // A number no item has changes nothing.
+    CancelaItem(QStringLiteral("9"));
+    EXPECT_EQ(Carga(), (QList<double> { 2.40, 1.50, 0.75, 0.15 }));
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS where CANCELADO = 'S'"), 1);
+}
+
+TEST_F(CancelamentoItem, RefusalsBeforeAnythingChanges)
+{
+    // Codes still queued: the red bar, no release asked.
+    AbreVenda();
+    Registra(kEan1);
+    Tela->EnfileiraCodigo(kEan2, false);
+    {
+        QString texto;
+        TModalDriver driver;
+        driver.OnNext<TFrmMensageemProd>([&texto](TFrmMensageemProd* m) {
+            texto = m->PnMensagem->text();
+            m->reject();
+        });
+        RunGuarded([this] { Tela->ActCancelarItemExecute(); });
+        EXPECT_EQ(texto, "Aguarde o registro de todos os itens!");
+    }
+    Tela->CdsListaProd->EmptyDataSet();
+
+    for (const char* numero : { "abc", "", "1.5", "2x" }) {
+        SCOPED_TRACE(numero);
+        FDialogos.Expect(mtWarning, QString::fromUtf8("Numero do Item inválido!"));
+        CancelaItem(QLatin1String(numero));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+    {
+        TModalDriver driver;
+        Libera(driver);
+        Responde(driver, QStringLiteral("1"), true);
+        RunGuarded([this] { Tela->ActCancelarItemExecute(); });
+    }
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS where CANCELADO = 'S'"), 0);
+
+    Dm()->Dados_Pedido(0, 0);
+    FDialogos.Expect(mtWarning, QString::fromUtf8("Não há documento em aberto no ECF!"));
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarItemExecute(); });
+    }
+}
+
+TEST_F(CancelamentoItem, OnlyTheCancelledItemsDispensingIsSelected)
+{
+    const int id = NovoPedido();
+    for (const char* linha : { "1, 1, 7", "2, 2, null", "3, 3, 9" })
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, NUM_ITEM, ID_ABASTECIMENTO, IDPEDIDO, CANCELADO) values "
+                               "(%1, %2, 'N')")
+                    .arg(QLatin1String(linha))
+                    .arg(id));
+    EXPECT_EQ(Dm()->AbastecimentosDoPedido(id, 3), (QList<int> { 9 }));
+    EXPECT_EQ(Dm()->AbastecimentosDoPedido(id, 2), (QList<int> {}));
+    EXPECT_EQ(Dm()->AbastecimentosDoPedido(id, 0), (QList<int> { 7, 9 }));
+    EXPECT_EQ(Dm()->AbastecimentosDoPedido(id + 1, 0), (QList<int> {}));
+}
+
+// Kind 0 against the virtual fiscal printer: the order's total burden holds the federal share
+// only, and the printer cancels the item too.
+class CancelamentoItemECF : public CancelamentoItem {
+protected:
+    void SetUp() override
+    {
+        CancelamentoItem::SetUp();
+        Executa("delete from CONTROLEDOCECF");
+        FFsc = std::make_unique<TDmFsc>();
+        DmFsc = FFsc.get();
+        ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
+    }
+
+    TFscECF* ECF = nullptr;
+};
+
+TEST_F(CancelamentoItemECF, BurdenOfTheOtherItemsRemainsOnThePrinter)
+{
+    TresItens();
+    EXPECT_EQ(Carga(), (QList<double> { 2.46, 2.46, 1.23, 0.31 }));
+    CancelaItem(QStringLiteral("2"));
+    EXPECT_EQ(Carga(), (QList<double> { 1.50, 1.50, 0.75, 0.15 }));
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO_ITENS where NUM_ITEM = 2").toString(), "S");
+    EXPECT_DOUBLE_EQ(ECF->SubTotal(), 15.0);
+}
+
+TEST_F(CancelamentoItemECF, F5CancelsTheOpenReceiptOnThePrinterAndTheOrder)
+{
+    AbreVenda();
+    Registra(kEan1);
+    const int id = Dm()->CdsPedidosID->AsInteger();
+    ASSERT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    // No at the question: the receipt stays open.
+    FDialogos.Expect(mtConfirmation, "Confirma o Cancelamento do documento?", mbNo);
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+
+    FDialogos.Expect(mtConfirmation, "Confirma o Cancelamento do documento?", mbYes);
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
+    EXPECT_EQ(Conta(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)), kSupervisor);
+    EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+
+    // The last receipt is cancelled already.
+    FDialogos.Expect(mtWarning, QString::fromUtf8("Ultimo cupom já esta cancelado!!!"));
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}

@@ -1,0 +1,223 @@
+// A register that stops dead during the CF-e's emission: the sale is closed by a second process
+// of this test program that ends itself with _exit at a fault point (right after the device's
+// 06000 answer, or right before the device is called); the program started again on the same
+// database and the same device lists the order as pending, and its resend gives exactly one CF-e.
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmNFCePendente.h"
+#include "tests/checkout/VendaDemoTeste.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <unistd.h>
+
+namespace {
+
+const char* const kModo = "TIVENCO_TESTE_QUEDA"; // "resposta" or "envio": the child's fault point
+const char* const kPasta = "TIVENCO_TESTE_QUEDA_PASTA"; // the program folder shared with the parent
+constexpr int kSaidaResposta = 3;
+constexpr int kSaidaEnvio = 4;
+
+std::unique_ptr<TFrmEmiCupom> AbreTela()
+{
+    auto tela = std::make_unique<TFrmEmiCupom>();
+    tela->TimerItens->stop();
+    tela->PausaFilaMs = 0;
+    tela->FormShow();
+    tela->TimerItens->stop();
+    return tela;
+}
+
+// F4 paid in cash with that amount; depois, when given, answers the window that opens next.
+void Fecha(TFrmEmiCupom& tela, const QString& valor, TModalDriver::TAction depois = {})
+{
+    TModalDriver driver;
+    driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
+    driver.OnNext<TFrmValorFormaPag>([valor](TFrmValorFormaPag* v) {
+        v->EdtValor->setText(valor);
+        v->BtnConfirmar->click();
+    });
+    if (depois)
+        driver.OnNextModal(depois);
+    tela.ActFechamentoCupomExecute();
+}
+
+} // namespace
+
+// The second process: a sale of one bag of sugar, closed with F4; the process ends at the fault
+// point. Skipped unless the parent starts it.
+TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
+{
+    const QByteArray modo = qgetenv(kModo);
+    if (modo.isEmpty())
+        GTEST_SKIP() << "started by the register-crash tests only";
+    SetProgramFolder(qEnvironmentVariable(kPasta));
+    FreezeClock(EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0, 0));
+    TScriptedDialogs dialogos;
+    std::unique_ptr<TModulosDados> modulos;
+    VendaDemoTeste::IniciaModulosDemonstracao(modulos);
+    gTipoDocFiscal = 2;
+    std::unique_ptr<TFrmEmiCupom> tela = AbreTela();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+        tela->ActIncluirCupomExecute();
+    }
+    tela->EdtProduto->setText(QStringLiteral("7891234000033"));
+    tela->EdtProdutoExit();
+    tela->TimerItensTimer();
+    // The fault points, on the component's log: the line that starts the sale's command (the
+    // session already on the order) and the line of the device's answer.
+    DmFsc->FscSAT1->OnGravarLog = [modo](const QString& linha, bool&) {
+        if (modo == "envio" && linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
+            _exit(kSaidaEnvio);
+        if (modo == "resposta" && linha.contains(QLatin1String("Resposta:"))
+            && linha.contains(QLatin1String("|06000|")))
+            _exit(kSaidaResposta);
+    };
+    Fecha(*tela, QStringLiteral("4,59"));
+    ADD_FAILURE() << "the closing ended without reaching the fault point";
+}
+
+namespace {
+
+class QuedaVenda : public VendaDemoTeste {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        IniciaModulos();
+        AbreCaixa();
+        // The embedded engine lets one process at a time open the file.
+        FModulos.reset();
+    }
+
+    void TearDown() override
+    {
+        Tela.reset();
+        VendaDemoTeste::TearDown();
+    }
+
+    // The second process closes a sale and stops at the fault point.
+    void VendeEPara(const char* modo, int saida)
+    {
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kModo), QLatin1String(modo));
+        env.insert(QLatin1String(kPasta), FPasta);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=QuedaVendaProcesso.FechaEParaNoPontoDeFalha") });
+        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitCode(), saida) << filho.readAll().toStdString();
+    }
+
+    // The program again: the pending list, the order picked and closed again with F4.
+    int Reenvia()
+    {
+        IniciaModulos();
+        const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+        {
+            TFrmNFCePendente lista;
+            lista.AbreLista();
+            EXPECT_EQ(Coluna(lista.CdsLista, QStringLiteral("ID")), QStringList { QString::number(pedido) });
+        }
+        Tela = AbreTela();
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+            Tela->ReenviarPendentes1->trigger();
+        }
+        EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), pedido);
+        Fecha(*Tela, QStringLiteral("4,59"));
+        return pedido;
+    }
+
+    static QStringList Coluna(TClientDataSet* cds, const QString& campo)
+    {
+        QStringList valores;
+        for (cds->First(); !cds->Eof(); cds->Next())
+            valores << cds->FieldByName(campo)->AsString();
+        return valores;
+    }
+
+    QString DoPedido(int pedido, const char* coluna)
+    {
+        return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(pedido))
+            .toString();
+    }
+
+    std::unique_ptr<TFrmEmiCupom> Tela;
+};
+
+} // namespace
+
+TEST_F(QuedaVenda, StoppedAfterTheDevicesAnswerTheResendRecoversTheSameCFe)
+{
+    VendeEPara("resposta", kSaidaResposta);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    const int pedido = Reenvia();
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    const QString chave = DoPedido(pedido, "CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    // The key the device issued in the first run, read from its own record of that session.
+    const QByteArray sessoes = FDispositivo.Ler(QStringLiteral("sessoes"));
+    EXPECT_TRUE(sessoes.contains(DoPedido(pedido, "NUMEROSESSAO").toUtf8() + "\t"));
+    EXPECT_TRUE(sessoes.contains("|CFe" + chave.toUtf8() + "|"));
+    EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("EnviarDadosVenda sessao"), 1);
+    TFrmNFCePendente lista;
+    lista.AbreLista();
+    EXPECT_TRUE(lista.CdsLista->IsEmpty());
+}
+
+TEST_F(QuedaVenda, StoppedBeforeTheDeviceWasCalledTheResendIssuesOnce)
+{
+    VendeEPara("envio", kSaidaEnvio);
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    const int pedido = Reenvia();
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
+    EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("EnviarDadosVenda sessao"), 1);
+}
+
+TEST_F(QuedaVenda, RefusedSaleResentFromThePendingListIsIssuedOnce)
+{
+    IniciaModulos();
+    Tela = AbreTela();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+        Tela->ActIncluirCupomExecute();
+    }
+    Tela->EdtProduto->setText(QStringLiteral("7891234000033"));
+    Tela->EdtProdutoExit();
+    Tela->TimerItensTimer();
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nforcar.EnviarDadosVenda=06098\n");
+    FDialogos.ExpectContaining(mtCustom, "Messagem do retorno: ");
+    QString barra;
+    Fecha(*Tela, QStringLiteral("4,59"), [&barra](QWidget* w) {
+        barra = w->findChild<QLabel*>(QStringLiteral("PnMensagem"))->text();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir o SAT. Use a opção de pendentes!"));
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    Tela.reset();
+    FModulos.reset();
+
+    const int pedido = Reenvia();
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
+}
