@@ -53,6 +53,16 @@ struct ERecusaItem : Exception {
     using Exception::Exception;
 };
 
+// The terminal's company, chosen at login, and through the company's scroll its configuration;
+// reading every company would leave the first one's configuration open.
+void AbreEmpresaTerminal(TDmPelgrum* dm)
+{
+    if (gIDEmpresa > 0)
+        dm->Dados_Empresa(gIDEmpresa);
+    else
+        dm->Dados_Empresa();
+}
+
 TFscECFEstado EstadoECF()
 {
     return DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estNaoInicializada;
@@ -354,7 +364,7 @@ void TFrmEmiCupom::FormShow()
         LbDav->setVisible(dav);
         MnuImprimirDAV->setVisible(dav);
         ActImprimirDAV->setVisible(dav);
-        dm->Dados_Empresa();
+        AbreEmpresaTerminal(dm);
         const QString perfil = dm->CdsEmpresa->Active() && !dm->CdsEmpresa->IsEmpty()
             ? dm->CdsEmpresaPERFIL_PAFECF->AsString()
             : QString();
@@ -451,7 +461,7 @@ void TFrmEmiCupom::FormShow()
                 EdtProduto->setFocus();
             }
         }
-        dm->Dados_Empresa();
+        AbreEmpresaTerminal(dm);
         AtualizaTotaisTela(false);
         Panels[0]->setText(L("Ultimo Documento: "));
         Panels[1]->setText(L("Operador: ") + paf->gNomeOperador);

@@ -734,47 +734,56 @@ bool TDmPelgrum::GravaDadosUltimaReducaoZ(bool Automatica)
         if (!GravaAlteracoes(Cds60M))
             return false;
 
-        // A rerun replaces the reduction's totalisers instead of adding a second set.
-        const int id60m = Cds60MID->AsInteger();
-        auto apaga = Consulta({ QStringLiteral("delete from registro60a where id_reg60m = :pID") });
-        apaga->ParamByName(QStringLiteral("pID"))->SetAsInteger(id60m);
-        apaga->ExecSQL();
-        Dados_60A(id60m);
-        auto grava = [&](const QString& totalizador, double valor) {
-            Cds60A->Append();
-            Cds60AALIQUOTA_TRIB->SetAsString(totalizador);
-            Cds60ATOTALIZADOR->SetAsFloat(valor);
-            if (!GravaAlteracoes(Cds60A))
-                throw Exception(QStringLiteral("totalizador %1 não gravado").arg(totalizador));
-        };
+        // A rerun replaces the reduction's totalisers instead of adding a second set. The old rows'
+        // deletion and the new rows go in one save, so a failure leaves the stored set whole.
+        Dados_60A(Cds60MID->AsInteger());
+        try {
+            while (!Cds60A->IsEmpty())
+                Cds60A->Delete();
+            auto grava = [&](const QString& totalizador, double valor) {
+                Cds60A->Append();
+                Cds60AALIQUOTA_TRIB->SetAsString(totalizador);
+                Cds60ATOTALIZADOR->SetAsFloat(valor);
+                Cds60A->Post();
+            };
 
-        ecf->LerTotaisAliquota();
-        int i = 0;
-        for (const TFscECFAliquota& a : ecf->Aliquotas()) {
-            ++i;
-            const QString chave = ZerosEsquerda(QString::number(i), 2) + QLatin1Char('T')
-                + ZerosEsquerda(SomenteNumeros(FormatFloat(QStringLiteral("0.00"), a.Aliquota)), 4);
-            grava(chave.mid(3, 4), ini.ReadFloat(QStringLiteral("Aliquotas"), chave));
+            ecf->LerTotaisAliquota();
+            int i = 0;
+            for (const TFscECFAliquota& a : ecf->Aliquotas()) {
+                ++i;
+                const QString chave = ZerosEsquerda(QString::number(i), 2) + QLatin1Char('T')
+                    + ZerosEsquerda(SomenteNumeros(FormatFloat(QStringLiteral("0.00"), a.Aliquota)), 4);
+                grava(chave.mid(3, 4), ini.ReadFloat(QStringLiteral("Aliquotas"), chave));
+            }
+
+            double naoFiscal = 0;
+            ecf->LerTotaisComprovanteNaoFiscal();
+            for (const TFscECFComprovanteNaoFiscal& c : ecf->ComprovantesNaoFiscais())
+                naoFiscal += c.Total;
+            ecf->LerTotaisTotalizadoresNaoTributados();
+            for (const TFscECFTotalizadorNaoTributado& t : ecf->TotalizadoresNaoTributados())
+                naoFiscal += t.Total;
+            if (naoFiscal == 0)
+                naoFiscal = z.Suprimento + z.Sangria;
+
+            grava(QStringLiteral("OPNF"), naoFiscal);
+            grava(QStringLiteral("CANC"), z.Cancelamentos);
+            grava(QStringLiteral("DESC"), z.Descontos);
+            grava(QStringLiteral("AT"), z.Acrescimos);
+            grava(QStringLiteral("F"), z.Substituicao);
+            grava(QStringLiteral("N"), z.NaoTributado);
+            grava(QStringLiteral("I"), z.Isencao);
+            if (GravaAlteracoes(Cds60A))
+                return resultado;
+        } catch (...) {
+            // A row refused before the save: nothing was written either.
         }
-
-        double naoFiscal = 0;
-        ecf->LerTotaisComprovanteNaoFiscal();
-        for (const TFscECFComprovanteNaoFiscal& c : ecf->ComprovantesNaoFiscais())
-            naoFiscal += c.Total;
-        ecf->LerTotaisTotalizadoresNaoTributados();
-        for (const TFscECFTotalizadorNaoTributado& t : ecf->TotalizadoresNaoTributados())
-            naoFiscal += t.Total;
-        if (naoFiscal == 0)
-            naoFiscal = z.Suprimento + z.Sangria;
-
-        grava(QStringLiteral("OPNF"), naoFiscal);
-        grava(QStringLiteral("CANC"), z.Cancelamentos);
-        grava(QStringLiteral("DESC"), z.Descontos);
-        grava(QStringLiteral("AT"), z.Acrescimos);
-        grava(QStringLiteral("F"), z.Substituicao);
-        grava(QStringLiteral("N"), z.NaoTributado);
-        grava(QStringLiteral("I"), z.Isencao);
-        return resultado;
+        // Nothing of the new set is stored; the dataset shows the stored one again.
+        if (Cds60A->State() != TDataSetState::dsBrowse)
+            Cds60A->Cancel();
+        Cds60A->CancelUpdates();
+        MessageDlg(QStringLiteral("Erro ao inserir os totalizadores do registro 60. Verifique!!!"), mtError, { mbOK });
+        return false;
     } catch (...) {
         return false;
     }

@@ -650,6 +650,33 @@ TEST_F(Venda, Kind1ShowsTheEmissionModeAndWarnsOffNormal)
     EXPECT_FALSE(Tela->xAtivaDesconto);
 }
 
+// On a database of several companies the screen works on the terminal's own company and its
+// configuration, not on the first company's; with no company chosen it reads them all as before.
+TEST_F(Venda, ShowOpensTheTerminalsCompanyAndItsConfiguration)
+{
+    Executa("insert into EMPRESA (ID, PERFIL_PAFECF) values (1, 'Z')");
+    Executa("insert into EMPRESA (ID, PERFIL_PAFECF) values (2, 'N')");
+    Executa("insert into CONFIG (ID_EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO, CLASSIFICA_PADRAO, CLASSIFICA_NFCE, "
+            "FORMAPAG_PADRAO, TIPODOC_PADRAO) values (2, 5, 2, 10, 11, 3, 4)");
+    const struct {
+        int Terminal, Empresa, Cliente;
+        bool NotaManual; // hidden for the first company's profile Z
+    } casos[] = { { 2, 2, 5, true }, { 0, 1, 1, false } };
+    TDmPelgrum* dm = Dm();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Terminal);
+        gIDEmpresa = c.Terminal;
+        dm->Dados_Config(1);
+        Tela->FormShow();
+        EXPECT_EQ(dm->CdsEmpresaID->AsInteger(), c.Empresa);
+        EXPECT_EQ(dm->CdsEmpresaPERFIL_PAFECF->AsString(), c.Empresa == 1 ? "Z" : "N");
+        ASSERT_EQ(dm->CdsConfig->RecordCount(), 1);
+        EXPECT_EQ(dm->CdsConfigID_EMPRESA->AsInteger(), c.Empresa);
+        EXPECT_EQ(dm->CdsConfigCLIENTE_PADRAO->AsInteger(), c.Cliente);
+        EXPECT_EQ(Tela->NotaManual1->isVisible(), c.NotaManual);
+    }
+}
+
 TEST_F(VendaECF, FailedOpeningShowsItsReasonAndLocks)
 {
     ECF->SetSemPapel(true);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -93,6 +94,41 @@ protected:
 
     QStringList Siglas() { return Linhas("select SIGLA from CONTROLEDOCECF order by ID"); }
 
+    // The stored totalisers of a reduction, "rate|value" in the order they were written.
+    QStringList Totalizadores(const QString& id60m)
+    {
+        QStringList r;
+        for (const QString& l :
+            Linhas("select ALIQUOTA_TRIB, TOTALIZADOR from REGISTRO60A where ID_REG60M = " + id60m + " order by ID"))
+            r << l.section('|', 0, 0) + '|' + QString::number(l.section('|', 1).replace(',', '.').toDouble());
+        return r;
+    }
+
+    // Whether every totaliser row of the reduction passes its signature check.
+    bool TotalizadoresAssinados(const QString& id60m)
+    {
+        const QStringList ids = Linhas("select ID from REGISTRO60A where ID_REG60M = " + id60m);
+        return !ids.isEmpty() && std::all_of(ids.begin(), ids.end(), [&](const QString& id) {
+            return Dm()->VerificaMD5Registro(6, id60m.toInt(), id.toInt());
+        });
+    }
+
+    // The day's coupon, cash in and out, and its reduction Z stored from the printer.
+    void ReducaoGravada()
+    {
+        AbreDia();
+        Cupom();
+        PAF->EfetuaSuprimento("30");
+        PAF->EfetuaSangria("20");
+        ECF->ReducaoZ();
+        ASSERT_TRUE(Dm()->GravaDadosUltimaReducaoZ(false));
+        ASSERT_TRUE(Dm()->Dados_60M(ECF->NumSerie(), 1));
+    }
+
+    // The totalisers of that reduction: the printer's three rates, then the fixed ones.
+    inline static const QStringList kTotalizadores { "1800|20", "1200|0", "0700|5.5", "OPNF|50", "CANC|0", "DESC|0",
+        "AT|0", "F|0", "N|0", "I|0" };
+
     QStringList Linhas(const QString& sql)
     {
         TSQLQuery qry;
@@ -148,21 +184,15 @@ TEST_F(ImpressoraPAF, CouponXReadingAndZReadBackFromThePrinter)
 // rerun of the same Z replacing them.
 TEST_F(ImpressoraPAF, LastReductionStoredAndARerunReplacesItsTotalisers)
 {
-    AbreDia();
-    Cupom();
-    PAF->EfetuaSuprimento("30");
-    PAF->EfetuaSangria("20");
-    ECF->ReducaoZ();
     // The printer's own non-fiscal totals start again at the Z, so "OPNF" falls back to the
     // reduction's cash-out plus cash-in.
+    ReducaoGravada();
     double naoFiscal = 0;
     for (const TFscECFComprovanteNaoFiscal& c : ECF->ComprovantesNaoFiscais())
         naoFiscal += c.Total;
     ASSERT_EQ(naoFiscal, 0);
-    ASSERT_TRUE(Dm()->GravaDadosUltimaReducaoZ(false));
 
     const QString serie = ECF->NumSerie();
-    ASSERT_TRUE(Dm()->Dados_60M(serie, 1));
     TDmPelgrum* dm = Dm();
     EXPECT_EQ(dm->Cds60MCONTADOR_REDUCAO->AsInteger(), 1);
     EXPECT_EQ(dm->Cds60MCONTADOR_REINICIO->AsInteger(), 1);
@@ -177,24 +207,57 @@ TEST_F(ImpressoraPAF, LastReductionStoredAndARerunReplacesItsTotalisers)
     EXPECT_TRUE(QFile::exists(FPasta.filePath("DadosUltimaReducaoZ.ini")));
 
     const QString id = dm->Cds60MID->AsString();
-    const QStringList esperado { "1800|20", "1200|0", "0700|5.5", "OPNF|50", "CANC|0", "DESC|0", "AT|0", "F|0", "N|0",
-        "I|0" };
-    auto totalizadores = [&] {
-        QStringList r;
-        for (const QString& l :
-            Linhas("select ALIQUOTA_TRIB, TOTALIZADOR from REGISTRO60A where ID_REG60M = " + id + " order by ID"))
-            r << l.section('|', 0, 0) + '|' + QString::number(l.section('|', 1).replace(',', '.').toDouble());
-        return r;
-    };
-    EXPECT_EQ(totalizadores(), esperado);
+    EXPECT_EQ(Totalizadores(id), kTotalizadores);
+    EXPECT_TRUE(TotalizadoresAssinados(id));
 
     // The same Z once more (the operator's retry): one reduction, one set of totalisers, now
     // marked automatic, with its first COO kept.
     ASSERT_TRUE(dm->GravaDadosUltimaReducaoZ(true));
     EXPECT_EQ(Valor("select count(*) from REGISTRO60M").toInt(), 1);
-    EXPECT_EQ(totalizadores(), esperado);
+    EXPECT_EQ(Totalizadores(id), kTotalizadores);
+    EXPECT_TRUE(TotalizadoresAssinados(id));
     EXPECT_EQ(Valor("select AUTOMATICA || '/' || COO_INICIAL from REGISTRO60M").toString(), "S/1");
     EXPECT_EQ(dm->RetornaCOOInicialRegistro(), QString::number(StrToInt(ECF->NumCupom()) + 1));
+}
+
+// A rerun whose totalisers fail to be written, made by a trigger of a database of this fixture's
+// own: it refuses "DESC", the sixth of ten, once the reduction is marked automatic.
+class ImpressoraPAFFalha : public ImpressoraPAF {
+protected:
+    QString Banco() override { return BancoProprio(QStringLiteral("impressora_falha.fdb")); }
+    void SetUp() override
+    {
+        ImpressoraPAF::SetUp();
+        static bool feito = false;
+        if (feito)
+            return;
+        feito = true;
+        Executa("create exception E_TESTE 'falha de teste'");
+        Executa("create trigger T_60A_DESC for REGISTRO60A before insert as begin "
+                "if (new.ALIQUOTA_TRIB = 'DESC' and exists(select 1 from REGISTRO60M m "
+                "where m.ID = new.ID_REG60M and m.AUTOMATICA = 'S')) then exception E_TESTE; end");
+    }
+};
+
+TEST_F(ImpressoraPAFFalha, RerunFailingHalfWayKeepsTheStoredTotalisers)
+{
+    ReducaoGravada();
+    TDmPelgrum* dm = Dm();
+    const QString id = dm->Cds60MID->AsString();
+    const QStringList ids = Linhas("select ID from REGISTRO60A where ID_REG60M = " + id + " order by ID");
+    ASSERT_EQ(Totalizadores(id), kTotalizadores);
+
+    FDialogos.ExpectContaining(mtCustom, QStringLiteral("falha de teste"));
+    FDialogos.Expect(mtError, QStringLiteral("Erro ao inserir os totalizadores do registro 60. Verifique!!!"));
+    EXPECT_FALSE(dm->GravaDadosUltimaReducaoZ(true));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    // The previous set, the same rows, still signed; the dataset shows it with nothing pending.
+    EXPECT_EQ(Linhas("select ID from REGISTRO60A where ID_REG60M = " + id + " order by ID"), ids);
+    EXPECT_EQ(Totalizadores(id), kTotalizadores);
+    EXPECT_TRUE(TotalizadoresAssinados(id));
+    EXPECT_EQ(dm->Cds60A->ChangeCount(), 0);
+    EXPECT_EQ(dm->Cds60A->RecordCount(), ids.size());
 }
 
 // The management-report trio and the document log it writes.
