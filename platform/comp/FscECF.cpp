@@ -50,12 +50,17 @@ struct TTotal {
     bool Flag = true; // linked voucher allowed / 'T' rate
 };
 
+// The fiscal day's totals (cents), kept by the open day and by each reduction Z.
+struct TTotaisDia {
+    qint64 VB = 0, Desc = 0, Canc = 0, Acresc = 0, DescNF = 0, CancNF = 0, AcrescNF = 0;
+    qint64 F = 0, I = 0, N = 0;
+};
+
 // What the reduction Z keeps in the fiscal memory.
-struct TReducao {
+struct TReducao : TTotaisDia {
     int CRZ = 0, CRO = 0, COOInicial = 0, COOFinal = 0, CCF = 0, GNF = 0, GRG = 0, CDC = 0;
     TDateTime DataMovimento = 0, DataHoraEmissao = 0;
-    qint64 VB = 0, GT = 0, Desc = 0, Canc = 0, Acresc = 0, DescNF = 0, CancNF = 0, AcrescNF = 0;
-    qint64 F = 0, I = 0, N = 0;
+    qint64 GT = 0;
     QList<TTotal> Aliquotas, NaoFiscais, Formas;
 };
 
@@ -64,9 +69,15 @@ QString Z(int v, int w)
     return QStringLiteral("%1").arg(v, w, 10, QLatin1Char('0'));
 }
 
+// A printer counter steps on and wraps past its last value to 1.
+void Avanca(int& contador, int ultimo)
+{
+    contador = contador >= ultimo ? 1 : contador + 1;
+}
+
 } // namespace
 
-struct TFscECFMemoria {
+struct TFscECFMemoria : TTotaisDia {
     QString NumSerie = cSerie;
     int COO = 0, CCF = 0, GNF = 0, GRG = 0, CDC = 0, CRZ = 0, CRO = 1;
     qint64 GT = 0;
@@ -74,8 +85,6 @@ struct TFscECFMemoria {
     bool DiaAberto = false;
     TDateTime DataMovimento = 0;
     int COOInicial = 0;
-    qint64 VB = 0, Desc = 0, Canc = 0, Acresc = 0, DescNF = 0, CancNF = 0, AcrescNF = 0;
-    qint64 F = 0, I = 0, N = 0;
     QList<TTotal> Aliquotas, Formas, NaoFiscais, Relatorios;
     bool Gaveta = false;
     // The open document
@@ -264,6 +273,20 @@ QList<TPagamento> LePagamentos(const QJsonObject& o, const char* chave)
     return r;
 }
 
+void GravaTotaisDia(QJsonObject& o, const TTotaisDia& t)
+{
+    o["vb"] = double(t.VB);
+    o["desc"] = double(t.Desc);
+    o["canc"] = double(t.Canc);
+    o["acresc"] = double(t.Acresc);
+    o["descNF"] = double(t.DescNF);
+    o["cancNF"] = double(t.CancNF);
+    o["acrescNF"] = double(t.AcrescNF);
+    o["f"] = double(t.F);
+    o["i"] = double(t.I);
+    o["n"] = double(t.N);
+}
+
 QByteArray GravaMemoria(const TFscECFMemoria& m)
 {
     QJsonObject o;
@@ -280,16 +303,7 @@ QByteArray GravaMemoria(const TFscECFMemoria& m)
     o["diaAberto"] = m.DiaAberto;
     o["dataMovimento"] = double(m.DataMovimento);
     o["cooInicial"] = m.COOInicial;
-    o["vb"] = double(m.VB);
-    o["desc"] = double(m.Desc);
-    o["canc"] = double(m.Canc);
-    o["acresc"] = double(m.Acresc);
-    o["descNF"] = double(m.DescNF);
-    o["cancNF"] = double(m.CancNF);
-    o["acrescNF"] = double(m.AcrescNF);
-    o["f"] = double(m.F);
-    o["i"] = double(m.I);
-    o["n"] = double(m.N);
+    GravaTotaisDia(o, m);
     o["aliquotas"] = GravaTotais(m.Aliquotas);
     o["formas"] = GravaTotais(m.Formas);
     o["naoFiscais"] = GravaTotais(m.NaoFiscais);
@@ -313,15 +327,15 @@ QByteArray GravaMemoria(const TFscECFMemoria& m)
     o["ultimosPagamentos"] = GravaPagamentos(m.UltimosPagamentos);
     o["ultimoLiquido"] = double(m.UltimoLiquido);
     QJsonArray reducoes;
-    for (const TReducao& r : m.Reducoes)
-        reducoes << QJsonObject { { "crz", r.CRZ }, { "cro", r.CRO }, { "cooInicial", r.COOInicial },
-            { "cooFinal", r.COOFinal }, { "ccf", r.CCF }, { "gnf", r.GNF }, { "grg", r.GRG }, { "cdc", r.CDC },
+    for (const TReducao& r : m.Reducoes) {
+        QJsonObject z { { "crz", r.CRZ }, { "cro", r.CRO }, { "cooInicial", r.COOInicial }, { "cooFinal", r.COOFinal },
+            { "ccf", r.CCF }, { "gnf", r.GNF }, { "grg", r.GRG }, { "cdc", r.CDC },
             { "dataMovimento", double(r.DataMovimento) }, { "dataHoraEmissao", double(r.DataHoraEmissao) },
-            { "vb", double(r.VB) }, { "gt", double(r.GT) }, { "desc", double(r.Desc) }, { "canc", double(r.Canc) },
-            { "acresc", double(r.Acresc) }, { "descNF", double(r.DescNF) }, { "cancNF", double(r.CancNF) },
-            { "acrescNF", double(r.AcrescNF) }, { "f", double(r.F) }, { "i", double(r.I) }, { "n", double(r.N) },
-            { "aliquotas", GravaTotais(r.Aliquotas) }, { "naoFiscais", GravaTotais(r.NaoFiscais) },
-            { "formas", GravaTotais(r.Formas) } };
+            { "gt", double(r.GT) }, { "aliquotas", GravaTotais(r.Aliquotas) },
+            { "naoFiscais", GravaTotais(r.NaoFiscais) }, { "formas", GravaTotais(r.Formas) } };
+        GravaTotaisDia(z, r);
+        reducoes << z;
+    }
     o["reducoes"] = reducoes;
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
@@ -332,6 +346,20 @@ double LeData(const QJsonObject& o, const char* chave)
     if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < 0 || v.toDouble() > double(cMaxData))
         throw ELeitura(QStringLiteral("campo %1 não é uma data").arg(QLatin1String(chave)));
     return v.toDouble();
+}
+
+void LeTotaisDia(const QJsonObject& o, TTotaisDia& t)
+{
+    t.VB = LeInt(o, "vb", -cMaxValor, cMaxValor);
+    t.Desc = LeInt(o, "desc", -cMaxValor, cMaxValor);
+    t.Canc = LeInt(o, "canc", -cMaxValor, cMaxValor);
+    t.Acresc = LeInt(o, "acresc", -cMaxValor, cMaxValor);
+    t.DescNF = LeInt(o, "descNF", -cMaxValor, cMaxValor);
+    t.CancNF = LeInt(o, "cancNF", -cMaxValor, cMaxValor);
+    t.AcrescNF = LeInt(o, "acrescNF", -cMaxValor, cMaxValor);
+    t.F = LeInt(o, "f", -cMaxValor, cMaxValor);
+    t.I = LeInt(o, "i", -cMaxValor, cMaxValor);
+    t.N = LeInt(o, "n", -cMaxValor, cMaxValor);
 }
 
 // Reads a state file's content; EFscECF naming what is wrong.
@@ -361,16 +389,7 @@ TFscECFMemoria LeMemoria(const QByteArray& texto)
     m.DiaAberto = LeBool(o, "diaAberto");
     m.DataMovimento = LeData(o, "dataMovimento");
     m.COOInicial = int(LeInt(o, "cooInicial", 0, 999999));
-    m.VB = LeInt(o, "vb", -cMaxValor, cMaxValor);
-    m.Desc = LeInt(o, "desc", -cMaxValor, cMaxValor);
-    m.Canc = LeInt(o, "canc", -cMaxValor, cMaxValor);
-    m.Acresc = LeInt(o, "acresc", -cMaxValor, cMaxValor);
-    m.DescNF = LeInt(o, "descNF", -cMaxValor, cMaxValor);
-    m.CancNF = LeInt(o, "cancNF", -cMaxValor, cMaxValor);
-    m.AcrescNF = LeInt(o, "acrescNF", -cMaxValor, cMaxValor);
-    m.F = LeInt(o, "f", -cMaxValor, cMaxValor);
-    m.I = LeInt(o, "i", -cMaxValor, cMaxValor);
-    m.N = LeInt(o, "n", -cMaxValor, cMaxValor);
+    LeTotaisDia(o, m);
     m.Aliquotas = LeTotais(o, "aliquotas");
     m.Formas = LeTotais(o, "formas");
     m.NaoFiscais = LeTotais(o, "naoFiscais");
@@ -410,17 +429,8 @@ TFscECFMemoria LeMemoria(const QByteArray& texto)
         r.CDC = int(LeInt(x, "cdc", 0, 9999));
         r.DataMovimento = LeData(x, "dataMovimento");
         r.DataHoraEmissao = LeData(x, "dataHoraEmissao");
-        r.VB = LeInt(x, "vb", -cMaxValor, cMaxValor);
+        LeTotaisDia(x, r);
         r.GT = LeInt(x, "gt", 0, cMaxValor);
-        r.Desc = LeInt(x, "desc", -cMaxValor, cMaxValor);
-        r.Canc = LeInt(x, "canc", -cMaxValor, cMaxValor);
-        r.Acresc = LeInt(x, "acresc", -cMaxValor, cMaxValor);
-        r.DescNF = LeInt(x, "descNF", -cMaxValor, cMaxValor);
-        r.CancNF = LeInt(x, "cancNF", -cMaxValor, cMaxValor);
-        r.AcrescNF = LeInt(x, "acrescNF", -cMaxValor, cMaxValor);
-        r.F = LeInt(x, "f", -cMaxValor, cMaxValor);
-        r.I = LeInt(x, "i", -cMaxValor, cMaxValor);
-        r.N = LeInt(x, "n", -cMaxValor, cMaxValor);
         r.Aliquotas = LeTotais(x, "aliquotas");
         r.NaoFiscais = LeTotais(x, "naoFiscais");
         r.Formas = LeTotais(x, "formas");
@@ -493,6 +503,7 @@ QList<TDocBobina> LeBobina(const QByteArray& bytes)
 }
 
 const QString cSemPapel = QStringLiteral("ECF sem papel");
+const QString cNaoResponde = QStringLiteral("ECF não responde");
 
 } // namespace
 
@@ -561,7 +572,7 @@ void TFscECF::Ativar()
     if (FModelo == 0)
         throw EFscECF(QStringLiteral("Modelo de ECF não definido: não há impressora fiscal a ativar"));
     if (FDesligada)
-        throw EFscECF(QStringLiteral("ECF não responde"));
+        throw EFscECF(cNaoResponde);
     const QString estado = ArquivoEstado();
     auto mem = std::make_unique<TFscECFMemoria>();
     QFile f(estado);
@@ -606,7 +617,7 @@ void TFscECF::Exige() const
     if (!FAtivo)
         throw EFscECF(QStringLiteral("ECF não está ativo"));
     if (FDesligada)
-        throw EFscECF(QStringLiteral("ECF não responde"));
+        throw EFscECF(cNaoResponde);
 }
 
 void TFscECF::Imprimindo()
@@ -662,7 +673,7 @@ TDateTime TFscECF::DataHora() const
     // Read from the printer: one that does not answer has no clock to give. The container's
     // after-events read it without activating, so an inactive printer still answers.
     if (FDesligada)
-        throw EFscECF(QStringLiteral("ECF não responde"));
+        throw EFscECF(cNaoResponde);
     return Relogio();
 }
 
@@ -765,7 +776,7 @@ TFscECFEstado TFscECF::Estado() const
     if (!FAtivo)
         return TFscECFEstado::estNaoInicializada;
     if (FDesligada)
-        throw EFscECF(QStringLiteral("ECF não responde"));
+        throw EFscECF(cNaoResponde);
     const TFscECFMemoria& m = *FMem;
     switch (m.Doc) {
     case docCupom:
@@ -868,9 +879,34 @@ void TFscECF::LerTotaisTotalizadoresNaoTributados()
 
 namespace {
 
-QString ConsumidorLinha(const QString& rotulo, const QString& valor)
+QStringList LinhasConsumidor(const QString& CPF_CNPJ, const QString& Nome, const QString& Endereco)
 {
-    return rotulo + valor.trimmed();
+    QStringList l;
+    if (!CPF_CNPJ.trimmed().isEmpty())
+        l << QStringLiteral("CPF/CNPJ consumidor: ") + CPF_CNPJ.trimmed();
+    if (!Nome.trimmed().isEmpty())
+        l << QStringLiteral("NOME: ") + Nome.trimmed();
+    if (!Endereco.trimmed().isEmpty())
+        l << QStringLiteral("ENDEREÇO: ") + Endereco.trimmed();
+    return l;
+}
+
+// Adds the open coupon's gross, discounts and surcharges (its subtotal adjustment among them)
+// to the day and the grand total; returns the coupon's net.
+qint64 SomaCupomAoDia(TFscECFMemoria& m)
+{
+    qint64 bruto = 0, desc = 0, acresc = 0;
+    for (const TItem& i : m.Itens) {
+        bruto += i.Bruto;
+        desc += i.Desconto;
+        acresc += i.Acrescimo;
+    }
+    (m.AjusteSubtotal < 0 ? desc : acresc) += m.AjusteSubtotal < 0 ? -m.AjusteSubtotal : m.AjusteSubtotal;
+    m.VB += bruto;
+    m.GT += bruto;
+    m.Desc += desc;
+    m.Acresc += acresc;
+    return bruto - desc + acresc;
 }
 
 QStringList BlocoTotais(const TFscECFMemoria& m)
@@ -1004,7 +1040,7 @@ void NovoDia(TFscECFMemoria& m, TDateTime hoje)
 
 QStringList TFscECF::Abre(TFscECFMemoria& m, const QString& tipo, const QString& titulo) const
 {
-    m.COO = m.COO >= 999999 ? 1 : m.COO + 1;
+    Avanca(m.COO, 999999);
     const TDateTime agora = Relogio();
     return { Marca(m.COO, tipo, agora), QStringLiteral("TIVENCO ECF VIRTUAL"),
         QStringLiteral("NS: %1 ECF: 001").arg(m.NumSerie), QStringLiteral("%1 COO:%2").arg(Momento(agora), Z(m.COO, 6)),
@@ -1069,15 +1105,10 @@ void TFscECF::AbreCupom(const QString& CPF_CNPJ, const QString& Nome, const QStr
     Imprimindo();
     ExigeLivre();
     TFscECFMemoria m = *FMem;
-    m.CCF = m.CCF >= 999999 ? 1 : m.CCF + 1;
+    Avanca(m.CCF, 999999);
     QStringList l = Abre(m, QStringLiteral("CF"), QStringLiteral("CUPOM FISCAL"));
     l << QStringLiteral("CCF:%1").arg(Z(m.CCF, 6));
-    if (!CPF_CNPJ.trimmed().isEmpty())
-        l << ConsumidorLinha(QStringLiteral("CPF/CNPJ consumidor: "), CPF_CNPJ);
-    if (!Nome.trimmed().isEmpty())
-        l << ConsumidorLinha(QStringLiteral("NOME: "), Nome);
-    if (!Endereco.trimmed().isEmpty())
-        l << ConsumidorLinha(QStringLiteral("ENDEREÇO: "), Endereco);
+    l << LinhasConsumidor(CPF_CNPJ, Nome, Endereco);
     l << QStringLiteral("ITEM CÓDIGO DESCRIÇÃO QTD UN VL UNIT(R$) ST VL ITEM(R$)");
     m.Doc = docCupom;
     m.Subtotalizado = false;
@@ -1225,21 +1256,10 @@ void TFscECF::FechaCupom(const QString& Observacao, int IndiceBMP)
         if (!o.trimmed().isEmpty())
             l << o;
     l << QStringLiteral("FIM DO CUPOM FISCAL");
-    // The day's totals
-    qint64 bruto = 0, desc = 0, acresc = 0, canc = 0;
-    for (const TItem& i : m.Itens) {
-        bruto += i.Bruto;
-        desc += i.Desconto;
-        acresc += i.Acrescimo;
+    SomaCupomAoDia(m);
+    for (const TItem& i : m.Itens)
         if (i.Cancelado)
-            canc += i.Liquido();
-    }
-    (m.AjusteSubtotal < 0 ? desc : acresc) += m.AjusteSubtotal < 0 ? -m.AjusteSubtotal : m.AjusteSubtotal;
-    m.VB += bruto;
-    m.GT += bruto;
-    m.Desc += desc;
-    m.Acresc += acresc;
-    m.Canc += canc;
+            m.Canc += i.Liquido();
     m.UltimoPorChave = PorChave(m);
     for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it)
         SomaChave(m, it.key(), it.value());
@@ -1266,18 +1286,8 @@ void TFscECF::CancelaCupom(int NumCOOCancelar)
         if (NumCOOCancelar != 0 && NumCOOCancelar != m.COO)
             throw EFscECF(QStringLiteral("COO %1 não é o do cupom aberto").arg(NumCOOCancelar));
         // Everything sold counts as sold and then cancelled.
-        qint64 bruto = 0, desc = 0, acresc = 0;
-        for (const TItem& i : m.Itens) {
-            bruto += i.Bruto;
-            desc += i.Desconto;
-            acresc += i.Acrescimo;
-        }
-        (m.AjusteSubtotal < 0 ? desc : acresc) += m.AjusteSubtotal < 0 ? -m.AjusteSubtotal : m.AjusteSubtotal;
-        m.VB += bruto;
-        m.GT += bruto;
-        m.Desc += desc;
-        m.Acresc += acresc;
-        m.Canc += bruto - desc + acresc;
+        const qint64 valor = SomaCupomAoDia(m);
+        m.Canc += valor;
         m.Doc = docNenhum;
         m.Subtotalizado = false;
         m.AjusteSubtotal = 0;
@@ -1286,7 +1296,7 @@ void TFscECF::CancelaCupom(int NumCOOCancelar)
         m.UltimoTipo = QStringLiteral("CFC");
         Conclui(m,
             { QStringLiteral("CUPOM FISCAL CANCELADO"),
-                QStringLiteral("VALOR R$ %1").arg(Valor(bruto - desc + acresc)) });
+                QStringLiteral("VALOR R$ %1").arg(Valor(valor)) });
         return;
     }
     ExigeSemDocumento();
@@ -1344,8 +1354,8 @@ void TFscECF::AbreCupomVinculado(const QString& COO, const QString& CodFormaPagt
     const qint64 v = Fixo(Valor_, 100, QStringLiteral("Valor"));
     if (v <= 0 || v > pago)
         throw EFscECF(QStringLiteral("Valor do comprovante vinculado maior que o pago no cupom"));
-    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
-    m.CDC = m.CDC >= 9999 ? 1 : m.CDC + 1;
+    Avanca(m.GNF, 999999);
+    Avanca(m.CDC, 9999);
     QStringList l = Abre(m, QStringLiteral("CC"), QStringLiteral("COMPROVANTE CRÉDITO OU DÉBITO"));
     l << QStringLiteral("GNF:%1 CDC:%2").arg(Z(m.GNF, 6), Z(m.CDC, 4))
       << QStringLiteral("COO do documento vinculado: %1").arg(Z(coo, 6))
@@ -1371,8 +1381,8 @@ void TFscECF::AbreRelatorioGerencial(int Indice)
     const int r = Indice <= 0 ? (m.Relatorios.isEmpty() ? -1 : 0) : IndiceDe(m.Relatorios, Z(Indice, 2));
     if (r < 0)
         throw EFscECF(QStringLiteral("Relatório Gerencial não programado: %1").arg(Indice));
-    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
-    m.GRG = m.GRG >= 999999 ? 1 : m.GRG + 1;
+    Avanca(m.GNF, 999999);
+    Avanca(m.GRG, 999999);
     m.Relatorios[r].Contador++;
     QStringList l = Abre(m, QStringLiteral("RG"), QStringLiteral("RELATÓRIO GERENCIAL"));
     l << QStringLiteral("GNF:%1 GRG:%2").arg(Z(m.GNF, 6), Z(m.GRG, 6))
@@ -1449,15 +1459,10 @@ void TFscECF::AbreNaoFiscal(const QString& CPF_CNPJ, const QString& Nome, const 
     Imprimindo();
     ExigeLivre();
     TFscECFMemoria m = *FMem;
-    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+    Avanca(m.GNF, 999999);
     QStringList l = Abre(m, QStringLiteral("NF"), QStringLiteral("COMPROVANTE NÃO-FISCAL"));
     l << QStringLiteral("GNF:%1").arg(Z(m.GNF, 6));
-    if (!CPF_CNPJ.trimmed().isEmpty())
-        l << ConsumidorLinha(QStringLiteral("CPF/CNPJ consumidor: "), CPF_CNPJ);
-    if (!Nome.trimmed().isEmpty())
-        l << ConsumidorLinha(QStringLiteral("NOME: "), Nome);
-    if (!Endereco.trimmed().isEmpty())
-        l << ConsumidorLinha(QStringLiteral("ENDEREÇO: "), Endereco);
+    l << LinhasConsumidor(CPF_CNPJ, Nome, Endereco);
     m.Doc = docNaoFiscal;
     m.UltimoTipo = QStringLiteral("NF");
     m.UltimoPorChave.clear();
@@ -1532,7 +1537,7 @@ void TFscECF::CancelaNaoFiscal()
         if (m.UltimoTipo != QLatin1String("NF"))
             throw EFscECF(QStringLiteral("Último documento não é um Comprovante Não-Fiscal"));
         const int coo = m.COO;
-        m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+        Avanca(m.GNF, 999999);
         QStringList l = Abre(m, QStringLiteral("NFC"), QStringLiteral("COMPROVANTE NÃO-FISCAL CANCELADO"));
         qint64 total = 0;
         for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it) {
@@ -1613,7 +1618,7 @@ void TFscECF::LeituraX()
     TFscECFMemoria m = *FMem;
     if (Estado() == TFscECFEstado::estRequerX)
         NovoDia(m, DateOf(Relogio()));
-    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+    Avanca(m.GNF, 999999);
     QStringList l = Abre(m, QStringLiteral("LX"), QStringLiteral("LEITURA X"));
     l << BlocoTotais(m);
     m.UltimoTipo = QStringLiteral("LX");
@@ -1643,7 +1648,7 @@ void TFscECF::ReducaoZ(TDateTime DataHora_)
     TFscECFMemoria m = *FMem;
     const TDateTime agora = Relogio();
     NovoDia(m, DateOf(agora)); // a day without movement closes as today's
-    m.CRZ = m.CRZ >= 9999 ? 1 : m.CRZ + 1;
+    Avanca(m.CRZ, 9999);
     QStringList l = Abre(m, QStringLiteral("RZ"), QStringLiteral("REDUÇÃO Z"));
     TReducao r;
     r.CRZ = m.CRZ;
@@ -1656,17 +1661,8 @@ void TFscECF::ReducaoZ(TDateTime DataHora_)
     r.CDC = m.CDC;
     r.DataMovimento = m.DataMovimento;
     r.DataHoraEmissao = agora;
-    r.VB = m.VB;
+    static_cast<TTotaisDia&>(r) = m;
     r.GT = m.GT;
-    r.Desc = m.Desc;
-    r.Canc = m.Canc;
-    r.Acresc = m.Acresc;
-    r.DescNF = m.DescNF;
-    r.CancNF = m.CancNF;
-    r.AcrescNF = m.AcrescNF;
-    r.F = m.F;
-    r.I = m.I;
-    r.N = m.N;
     r.Aliquotas = m.Aliquotas;
     r.NaoFiscais = m.NaoFiscais;
     r.Formas = m.Formas;
@@ -1674,7 +1670,7 @@ void TFscECF::ReducaoZ(TDateTime DataHora_)
     m.Reducoes << r;
     // The next day starts from zero.
     m.DiaAberto = false;
-    m.VB = m.Desc = m.Canc = m.Acresc = m.DescNF = m.CancNF = m.AcrescNF = m.F = m.I = m.N = 0;
+    static_cast<TTotaisDia&>(m) = TTotaisDia();
     for (QList<TTotal>* lista : { &m.Aliquotas, &m.Formas, &m.NaoFiscais, &m.Relatorios })
         for (TTotal& t : *lista) {
             t.Valor = 0;
@@ -1788,7 +1784,7 @@ void TFscECF::ImprimeMemoria(const QString& faixa, const QStringList& linhas, bo
     Imprimindo();
     ExigeSemDocumento();
     TFscECFMemoria m = *FMem;
-    m.GNF = m.GNF >= 999999 ? 1 : m.GNF + 1;
+    Avanca(m.GNF, 999999);
     QStringList l = Abre(m, QStringLiteral("LMF"),
         simplificada ? QStringLiteral("LEITURA DA MEMÓRIA FISCAL SIMPLIFICADA")
                      : QStringLiteral("LEITURA DA MEMÓRIA FISCAL"));

@@ -112,6 +112,16 @@ protected:
         }
     }
 
+    // The last reduction's data written where the readers of the INI find them.
+    QString GravaUltimaZ()
+    {
+        const QString arquivo = FPasta.filePath(QStringLiteral("DadosUltimaReducaoZ.ini"));
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly) || f.write(FEcf.DadosUltimaReducaoZ().toUtf8()) < 0)
+            ADD_FAILURE() << "cannot write " << arquivo.toStdString();
+        return arquivo;
+    }
+
     QTemporaryDir FPasta;
     TFscECF FEcf;
 };
@@ -201,11 +211,7 @@ TEST_F(FscECFTeste, ANewDayBeforeTheReductionDemandsItAndTheReductionClosesTheOl
         QStringLiteral("Cupom Fiscal não está aberto"));
 
     FEcf.ReducaoZ();
-    TIniFile ini(FPasta.filePath(QStringLiteral("z.ini")));
-    QFile f(ini.FileName());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(FEcf.DadosUltimaReducaoZ().toUtf8());
-    f.close();
+    TIniFile ini(GravaUltimaZ());
     // The reduction closes the 10th, though issued on the 11th.
     EXPECT_EQ(ini.ReadString(QStringLiteral("ECF"), QStringLiteral("DataMovimento"), QString()),
         QStringLiteral("10/12/2026"));
@@ -285,6 +291,13 @@ TEST_F(FscECFTeste, AWholeDayIsPrintedCountedAndReducedAsTheLayoutSays)
     EXPECT_EQ(FEcf.NumCupom(), QStringLiteral("000004"));
     EXPECT_DOUBLE_EQ(FEcf.GrandeTotal(), 15.49);
     EXPECT_EQ(FEcf.Estado(), E::estBloqueada);
+    // So does the day the reduction keeps in the fiscal memory.
+    const TIniFile z(GravaUltimaZ());
+    EXPECT_EQ(z.ReadString(QStringLiteral("Totalizadores"), QStringLiteral("VendaBruta"), QString()),
+        QStringLiteral("15,49"));
+    EXPECT_EQ(z.ReadString(QStringLiteral("Aliquotas"), QStringLiteral("01T1800"), QString()), QStringLiteral("10,50"));
+    EXPECT_EQ(z.ReadString(QStringLiteral("OutrasICMS"), QStringLiteral("TotalSubstituicaoTributaria"), QString()),
+        QStringLiteral("4,99"));
 }
 
 TEST_F(FscECFTeste, LastReductionDataMatchTheDayComputedByHand)
@@ -306,12 +319,7 @@ TEST_F(FscECFTeste, LastReductionDataMatchTheDayComputedByHand)
     FreezeClock(Dia(10, 20, 15, 30));
     FEcf.ReducaoZ();
 
-    const QString arquivo = FPasta.filePath(QStringLiteral("DadosUltimaReducaoZ.ini"));
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(FEcf.DadosUltimaReducaoZ().toUtf8());
-    f.close();
-    TIniFile ini(arquivo);
+    TIniFile ini(GravaUltimaZ());
     const struct {
         const char* secao;
         const char* chave;
@@ -376,11 +384,7 @@ TEST_F(FscECFTeste, CancellingTheLastCouponOrVoucherTakesItsTotalsBack)
     for (const TFscECFComprovanteNaoFiscal& c : FEcf.ComprovantesNaoFiscais())
         EXPECT_DOUBLE_EQ(c.Total, 0) << c.Descricao.toStdString();
     FEcf.ReducaoZ();
-    TIniFile ini(FPasta.filePath(QStringLiteral("z.ini")));
-    QFile f(ini.FileName());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(FEcf.DadosUltimaReducaoZ().toUtf8());
-    f.close();
+    TIniFile ini(GravaUltimaZ());
     // 8,00 sold + 1,00 surcharge - 9,00 cancelled = nothing net.
     EXPECT_EQ(ini.ReadString(QStringLiteral("Totalizadores"), QStringLiteral("TotalCancelamentos"), QString()),
         QStringLiteral("9,00"));
