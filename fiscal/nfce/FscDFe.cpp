@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 TFscDFe::TFscDFe(TComponent* AOwner)
@@ -288,30 +287,6 @@ void TFscDFe::FazerLog(const QString& Msg, bool& Tratado)
         OnGerarLog(Msg, Tratado);
 }
 
-namespace {
-
-QStringList Destinatarios(const QString& s)
-{
-    const QChar sep = s.contains(u';') ? u';' : u',';
-    QStringList partes;
-    QString parte;
-    bool aspas = false;
-    for (QChar c : s) {
-        if (c == u'"')
-            aspas = !aspas;
-        else if (c == sep && !aspas) {
-            partes << parte.trimmed();
-            parte.clear();
-        } else
-            parte += c;
-    }
-    partes << parte.trimmed();
-    partes.removeAll(QString());
-    return partes;
-}
-
-} // namespace
-
 TRUDaDozo* TFscDFe::MAIL() const
 {
     return FMAIL;
@@ -327,27 +302,7 @@ void TFscDFe::EnviarEmail(const QString& sPara, const QString& sAssunto, const Q
 {
     if (!FMAIL)
         throw EFscDFeException(QStringLiteral("Componente RUDaDozo não associado"));
-    FMAIL->Clear();
-    for (const QString& p : Destinatarios(sPara))
-        FMAIL->AddAddress(p);
-    FMAIL->Subject = sAssunto;
-    if (sMensagem) {
-        FMAIL->Body = sMensagem->join(QStringLiteral("\r\n"));
-        static const QRegularExpression marcacao(QStringLiteral("<[^>]*>"));
-        FMAIL->AltBody = QString(FMAIL->Body).remove(marcacao);
-    }
-    if (StreamNFe) {
-        if (!StreamNFe->isOpen())
-            StreamNFe->open(QIODevice::ReadOnly);
-        StreamNFe->seek(0);
-        FMAIL->AddAttachment(StreamNFe->readAll(), NomeArq);
-    }
-    if (Anexos)
-        for (const QString& a : *Anexos)
-            FMAIL->AddAttachmentFile(a);
-    if (sCC)
-        for (const QString& c : *sCC)
-            FMAIL->AddCC(c);
+    FMAIL->Preparar(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq);
     FMAIL->Send();
 }
 

@@ -55,6 +55,15 @@ TDFeHttpLeitor::TEstado TDFeHttpLeitor::FimDaConexao()
     return Erro("conexão encerrada antes do fim da resposta");
 }
 
+bool TDFeHttpLeitor::TomarRestante()
+{
+    const qint64 n = qMin<qint64>(FRestante, FBuffer.size());
+    FCorpo += FBuffer.left(n);
+    FBuffer.remove(0, n);
+    FRestante -= n;
+    return FRestante == 0;
+}
+
 TDFeHttpLeitor::TEstado TDFeHttpLeitor::Avancar()
 {
     for (;;) {
@@ -119,11 +128,7 @@ TDFeHttpLeitor::TEstado TDFeHttpLeitor::Avancar()
             return Lendo;
         }
         if (!FChunked) {
-            const qint64 n = qMin<qint64>(FRestante, FBuffer.size());
-            FCorpo += FBuffer.left(n);
-            FBuffer.remove(0, n);
-            FRestante -= n;
-            if (FRestante > 0)
+            if (!TomarRestante())
                 return Lendo;
             return FBuffer.isEmpty() ? (FEstado = Completo) : Erro("dados depois da resposta");
         }
@@ -144,16 +149,11 @@ TDFeHttpLeitor::TEstado TDFeHttpLeitor::Avancar()
             FParte = n == 0 ? Trailer : Dados;
             break;
         }
-        case Dados: {
-            const qint64 n = qMin<qint64>(FRestante, FBuffer.size());
-            FCorpo += FBuffer.left(n);
-            FBuffer.remove(0, n);
-            FRestante -= n;
-            if (FRestante > 0)
+        case Dados:
+            if (!TomarRestante())
                 return Lendo;
             FParte = FimDados;
             break;
-        }
         case FimDados:
             if (FBuffer.size() < 2)
                 return Lendo;

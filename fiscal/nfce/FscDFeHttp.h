@@ -47,6 +47,7 @@ public:
 private:
     TEstado Erro(const char* motivo);
     TEstado Avancar();
+    bool TomarRestante(); // moves what the buffer holds of FRestante into the body; true when all came
     QByteArray FBuffer;
     QByteArray FCorpo;
     TEstado FEstado = Lendo;

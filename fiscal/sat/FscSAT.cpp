@@ -39,44 +39,6 @@ QString Mascarar(const QByteArray& segredo)
     return segredo.isEmpty() ? QString() : QStringLiteral("****");
 }
 
-// Recipients split on ";" (or "," when there is none); quotes group a part with the separator.
-QStringList DividirDestinatarios(const QString& s)
-{
-    const QChar sep = s.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
-    QStringList partes;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n) {
-        while (i < n && s[i] == QLatin1Char(' '))
-            ++i;
-        QString parte;
-        if (i < n && s[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (s[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char('"')) {
-                        parte += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                parte += s[i++];
-            }
-            while (i < n && s[i] != sep)
-                parte += s[i++];
-        } else {
-            while (i < n && s[i] != sep)
-                parte += s[i++];
-        }
-        ++i; // the separator
-        if (!parte.trimmed().isEmpty())
-            partes.append(parte.trimmed());
-    }
-    return partes;
-}
-
 } // namespace
 
 TFscSAT::TFscSAT(TComponent* AOwner)
@@ -737,28 +699,7 @@ void TFscSAT::EnviarEmail(const QString& sPara, const QString& sAssunto, const Q
 {
     if (!FMAIL)
         throw EFscSATErro(FscSATMsg::SemMail);
-    FMAIL->Clear();
-    for (const QString& p : DividirDestinatarios(sPara))
-        FMAIL->AddAddress(p, QString());
-    FMAIL->Subject = sAssunto;
-    if (sMensagem) {
-        const QString corpo = sMensagem->join(QStringLiteral("\r\n"));
-        FMAIL->Body = corpo;
-        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-        FMAIL->AltBody = QString(corpo).remove(tag);
-    }
-    if (StreamCFe) {
-        if (!StreamCFe->isOpen())
-            StreamCFe->open(QIODevice::ReadOnly);
-        StreamCFe->seek(0);
-        FMAIL->AddAttachment(StreamCFe->readAll(), NomeArq);
-    }
-    if (Anexos)
-        for (const QString& a : *Anexos)
-            FMAIL->AddAttachmentFile(a);
-    if (sCC)
-        for (const QString& c : *sCC)
-            FMAIL->AddCC(c, QString());
+    FMAIL->Preparar(sPara, sAssunto, sMensagem, sCC, Anexos, StreamCFe, NomeArq);
     FMAIL->Send();
 }
 

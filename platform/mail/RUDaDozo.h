@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+class QIODevice;
 
 struct TRUDaDozoEndereco {
     QString Email;
@@ -37,6 +40,14 @@ public:
     void AddCC(const QString& email, const QString& nome = QString());
     void AddAttachment(const QByteArray& dados, const QString& nome);
     void AddAttachmentFile(const QString& arquivo);
+
+    // Clears the message and fills it with a fiscal document's mail: the recipients of para split
+    // on ";" (on "," when there is none; double quotes group a part holding the separator, two of
+    // them inside stand for one), the body from the lines of mensagem with the same text without
+    // markup as the alternative, the document (when given) attached under nomeDocumento, then the
+    // files of anexos, then the copies of cc.
+    void Preparar(const QString& para, const QString& assunto, const QStringList* mensagem, const QStringList* cc,
+        const QStringList* anexos, QIODevice* documento, const QString& nomeDocumento);
 
     QString Subject;
     QString Body;

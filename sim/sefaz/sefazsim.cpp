@@ -126,22 +126,25 @@ QString Escapar(const QString& s)
 
 // --- state -------------------------------------------------------------------------------------
 
+// Read anew at every call: the tests change these files while the server runs.
+QSettings& Reler(std::unique_ptr<QSettings>& s, const char* arquivo)
+{
+    s = std::make_unique<QSettings>(Pasta + u'/' + QLatin1String(arquivo), QSettings::IniFormat);
+    return *s;
+}
+
 QSettings& Falhas()
 {
-    static QSettings* s = nullptr;
-    delete s;
-    s = new QSettings(Pasta + QStringLiteral("/falhas.ini"), QSettings::IniFormat);
-    return *s;
+    static std::unique_ptr<QSettings> s;
+    return Reler(s, "falhas.ini");
 }
 
 // The company's settings at the authority: its CSC for the NFC-e QR code and the cancellation
 // deadline.
 QSettings& Contribuinte()
 {
-    static QSettings* s = nullptr;
-    delete s;
-    s = new QSettings(Pasta + QStringLiteral("/contribuinte.ini"), QSettings::IniFormat);
-    return *s;
+    static std::unique_ptr<QSettings> s;
+    return Reler(s, "contribuinte.ini");
 }
 
 QByteArray Ler(const QString& arquivo)
@@ -587,19 +590,31 @@ TResposta RetAutorizacao(const TChamada& c)
             + QString::fromUtf8(Ler(arq)) + QStringLiteral("</retConsReciNFe>"));
 }
 
+bool SoDigitos(const QString& s, int min, int max)
+{
+    return s.size() >= min && s.size() <= max
+        && std::all_of(s.begin(), s.end(), [](QChar q) { return q >= u'0' && q <= u'9'; });
+}
+
+// The text of the first element so named in stored XML.
+QString Campo(const QByteArray& xml, const char* nome)
+{
+    const QByteArray a = QByteArray("<") + nome + '>';
+    const qsizetype i = xml.indexOf(a);
+    return i < 0 ? QString() : QString::fromUtf8(xml.mid(i + a.size(), xml.indexOf('<', i + a.size()) - i - a.size()));
+}
+
 // The situation of a note: its own protocol's code, or the cancellation's, with every event.
 TResposta Consulta(const TChamada& c)
 {
     const QString chave = Texto(Filho(c.msg, "chNFe"));
-    const bool chaveValida
-        = chave.size() == 44 && std::all_of(chave.begin(), chave.end(), [](QChar q) { return q.isDigit(); });
-    const QByteArray prot
-        = chaveValida ? Ler(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".prot")) : QByteArray();
+    const QByteArray prot = SoDigitos(chave, 44, 44)
+        ? Ler(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".prot"))
+        : QByteArray();
     int cStat = 217;
     QString eventos;
     if (!prot.isEmpty()) {
-        const qsizetype i = prot.indexOf("<cStat>");
-        cStat = prot.mid(i + 7, 3).toInt();
+        cStat = Campo(prot, "cStat").toInt();
         const QByteArray situacao = Ler(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".sit"));
         if (!situacao.isEmpty())
             cStat = situacao.toInt();
@@ -612,10 +627,24 @@ TResposta Consulta(const TChamada& c)
     return Envelope(c.servico, r + QString::fromUtf8(prot) + eventos + QStringLiteral("</retConsSitNFe>"));
 }
 
-bool SoDigitos(const QString& s, int min, int max)
+QString Situacao(int cStat)
 {
-    return s.size() >= min && s.size() <= max
-        && std::all_of(s.begin(), s.end(), [](QChar q) { return q >= u'0' && q <= u'9'; });
+    return QStringLiteral("<cStat>%1</cStat><xMotivo>%2</xMotivo>").arg(cStat).arg(Motivo(cStat));
+}
+
+TResposta RetInutilizacao(const TChamada& c, const QString& infInut)
+{
+    return Envelope(c.servico,
+        QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\">").arg(QLatin1String(kNFe)) + infInut
+            + QStringLiteral("</retInutNFe>"));
+}
+
+TResposta RecusaInutilizacao(const TChamada& c, int cStat)
+{
+    return RetInutilizacao(c,
+        QStringLiteral("<infInut><tpAmb>%1</tpAmb><verAplic>%2</verAplic>").arg(c.tpAmb).arg(kVerAplic)
+            + Situacao(cStat)
+            + QStringLiteral("<cUF>%1</cUF><dhRecbto>%2</dhRecbto></infInut>").arg(c.cUF).arg(Agora(c.cUF)));
 }
 
 // Voiding of a range of numbers never used.
@@ -629,19 +658,7 @@ TResposta Inutilizacao(const TChamada& c)
                   serieTxt = Texto(Filho(inf, "serie"));
     const QString ano = Texto(Filho(inf, "ano"));
     const qint64 ini = Texto(Filho(inf, "nNFIni")).toLongLong(), fin = Texto(Filho(inf, "nNFFin")).toLongLong();
-    auto situacao = [](int cStat) {
-        return QStringLiteral("<cStat>%1</cStat><xMotivo>%2</xMotivo>").arg(cStat).arg(Motivo(cStat));
-    };
-    auto resposta = [&](const QString& infInut) {
-        return Envelope(c.servico,
-            QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\">").arg(QLatin1String(kNFe)) + infInut
-                + QStringLiteral("</retInutNFe>"));
-    };
-    auto recusa = [&](int cStat) {
-        return resposta(QStringLiteral("<infInut><tpAmb>%1</tpAmb><verAplic>%2</verAplic>").arg(c.tpAmb).arg(kVerAplic)
-            + situacao(cStat)
-            + QStringLiteral("<cUF>%1</cUF><dhRecbto>%2</dhRecbto></infInut>").arg(c.cUF).arg(Agora(c.cUF)));
-    };
+    auto recusa = [&](int cStat) { return RecusaInutilizacao(c, cStat); };
     QString digest;
     if (!raiz || !SchemaValido(raiz, QStringLiteral("inutNFe_v4.00.xsd")))
         return recusa(215);
@@ -655,7 +672,7 @@ TResposta Inutilizacao(const TChamada& c)
     const QString faixa = QStringLiteral("%1/inutilizacoes/%2-%3-%4.xml").arg(Pasta, serie).arg(ini).arg(fin);
     const QByteArray anterior = Ler(faixa);
     if (!anterior.isEmpty()) // the same request again: the voiding already made
-        return resposta(QString::fromUtf8(anterior).replace(situacao(102), situacao(563)));
+        return RetInutilizacao(c, QString::fromUtf8(anterior).replace(Situacao(102), Situacao(563)));
     if (fin < ini || Inutilizado(serie, ini, fin))
         return recusa(256);
     for (const QString& usado :
@@ -669,7 +686,7 @@ TResposta Inutilizacao(const TChamada& c)
                               .arg(nProt)
                               .arg(c.tpAmb)
                               .arg(kVerAplic)
-        + situacao(102)
+        + Situacao(102)
         + QStringLiteral("<cUF>%1</cUF><ano>%2</ano><CNPJ>%3</CNPJ><mod>%4</mod><serie>%5</serie>")
               .arg(c.cUF)
               .arg(Escapar(ano), Escapar(cnpj), Escapar(mod), Escapar(serieTxt))
@@ -681,7 +698,7 @@ TResposta Inutilizacao(const TChamada& c)
     QFile lista(Pasta + QStringLiteral("/inutilizacoes/") + serie);
     if (lista.open(QIODevice::Append))
         lista.write(QByteArray::number(ini) + ' ' + QByteArray::number(fin) + '\n');
-    return resposta(feita);
+    return RetInutilizacao(c, feita);
 }
 
 // One event of a batch: the retEvento element and, when registered, the procEventoNFe stored.
@@ -696,12 +713,6 @@ QString ProcessarEvento(const TChamada& c, xmlNodePtr noLote)
     const QString notas = Pasta + QStringLiteral("/notas/") + chave;
     const QByteArray prot = SoDigitos(chave, 44, 44) ? Ler(notas + QStringLiteral(".prot")) : QByteArray();
     const QString arquivo = QStringLiteral("%1/eventos/%2/%3-%4.xml").arg(Pasta, chave, tpEvento, nSeq);
-    auto campo = [&](const QByteArray& xml, const char* nome) {
-        const QByteArray a = QByteArray("<") + nome + '>';
-        const qsizetype i = xml.indexOf(a);
-        return i < 0 ? QString()
-                     : QString::fromUtf8(xml.mid(i + a.size(), xml.indexOf('<', i + a.size()) - i - a.size()));
-    };
     QString digest;
     int cStat = 0;
     if (Texto(Filho(inf, "tpAmb")).toInt() != c.tpAmb)
@@ -712,14 +723,14 @@ QString ProcessarEvento(const TChamada& c, xmlNodePtr noLote)
         cStat = 999; // only cancellations are served here
     else if (prot.isEmpty())
         cStat = 494;
-    else if (const int situacao = campo(prot, "cStat").toInt(); situacao != 100 && situacao != 150)
+    else if (const int situacao = Campo(prot, "cStat").toInt(); situacao != 100 && situacao != 150)
         cStat = 580;
-    else if (Texto(Achar(inf, "nProt")) != campo(prot, "nProt"))
+    else if (Texto(Achar(inf, "nProt")) != Campo(prot, "nProt"))
         cStat = 222;
     else if (QFile::exists(arquivo) || QFile::exists(notas + QStringLiteral(".sit")))
         cStat = 573;
     else {
-        const QDateTime recebida = QDateTime::fromString(campo(prot, "dhRecbto"), Qt::ISODate);
+        const QDateTime recebida = QDateTime::fromString(Campo(prot, "dhRecbto"), Qt::ISODate);
         const QDateTime pedida = QDateTime::fromString(Texto(Filho(inf, "dhEvento")), Qt::ISODate);
         const int prazo = Contribuinte()
                               .value(QStringLiteral("PrazoCancelamentoMin"), chave.mid(20, 2) == u"65" ? 30 : 1440)
@@ -759,20 +770,23 @@ QString ProcessarEvento(const TChamada& c, xmlNodePtr noLote)
     return r;
 }
 
+TResposta RetEvento(const TChamada& c, const QString& idLote, int cStat, const QString& eventos)
+{
+    return Envelope(c.servico,
+        QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>%2</idLote><tpAmb>%3</tpAmb>"
+                       "<verAplic>%4</verAplic><cOrgao>%5</cOrgao>")
+                .arg(QLatin1String(kNFe), idLote)
+                .arg(c.tpAmb)
+                .arg(kVerAplic)
+                .arg(c.cUF)
+            + Situacao(cStat) + eventos + QStringLiteral("</retEnvEvento>"));
+}
+
 TResposta Evento(const TChamada& c)
 {
     const QString idLote = Texto(Filho(c.msg, "idLote"));
     auto lote = [&](int cStat, const QString& eventos) {
-        return Envelope(c.servico,
-            QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>%2</idLote><tpAmb>%3</tpAmb>"
-                           "<verAplic>%4</verAplic><cOrgao>%5</cOrgao><cStat>%6</cStat><xMotivo>%7</xMotivo>")
-                    .arg(QLatin1String(kNFe), SoDigitos(idLote, 1, 15) ? idLote : QStringLiteral("0"))
-                    .arg(c.tpAmb)
-                    .arg(kVerAplic)
-                    .arg(c.cUF)
-                    .arg(cStat)
-                    .arg(Motivo(cStat))
-                + eventos + QStringLiteral("</retEnvEvento>"));
+        return RetEvento(c, SoDigitos(idLote, 1, 15) ? idLote : QStringLiteral("0"), cStat, eventos);
     };
     if (!SchemaValido(c.msg, QStringLiteral("envEventoCancNFe_v1.00.xsd")))
         return lote(215, QString());
@@ -802,20 +816,10 @@ const TServico kServicos[] = {
 
 TResposta Rejeicao(const TChamada& c, const TServico& s, int cStat)
 {
-    const QString comum = QStringLiteral("<tpAmb>%1</tpAmb><verAplic>%2</verAplic>").arg(c.tpAmb).arg(kVerAplic);
-    const QString motivo = QStringLiteral("<cStat>%1</cStat><xMotivo>%2</xMotivo>").arg(cStat).arg(Motivo(cStat));
     if (s.executar == Inutilizacao)
-        return Envelope(c.servico,
-            QStringLiteral("<retInutNFe versao=\"4.00\" xmlns=\"%1\"><infInut>").arg(QLatin1String(kNFe)) + comum
-                + motivo
-                + QStringLiteral("<cUF>%1</cUF><dhRecbto>%2</dhRecbto></infInut></retInutNFe>")
-                      .arg(c.cUF)
-                      .arg(Agora(c.cUF)));
+        return RecusaInutilizacao(c, cStat);
     if (s.executar == Evento)
-        return Envelope(c.servico,
-            QStringLiteral("<retEnvEvento versao=\"1.00\" xmlns=\"%1\"><idLote>0</idLote>").arg(QLatin1String(kNFe))
-                + comum + QStringLiteral("<cOrgao>%1</cOrgao>").arg(c.cUF) + motivo
-                + QStringLiteral("</retEnvEvento>"));
+        return RetEvento(c, QStringLiteral("0"), cStat, QString());
     return Envelope(c.servico,
         Cabecalho(s.raizRetorno, c.tpAmb, cStat, c.cUF) + QStringLiteral("</") + QLatin1String(s.raizRetorno) + u'>');
 }

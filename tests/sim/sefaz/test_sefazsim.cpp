@@ -557,6 +557,31 @@ TEST_F(SefazSimTeste, CancelamentoDuplicidadeESituacaoComOEvento)
     EXPECT_TRUE(proc.XML.contains("<Signature")); // the event as signed
 }
 
+// A message of another layout version is refused in the answer its own service gives, which
+// the authority's schema accepts.
+TEST_F(SefazSimTeste, VersaoDeOutroLeiauteRecusadaNaRespostaDoServico)
+{
+    dfeNFe::TRetInutNFe inut;
+    inut.Leitor.Arquivo = Chamar("NFeInutilizacao4", "NfeInutilizacao", "ped-inu",
+        "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><infInut Id=\"ID1\"/></inutNFe>");
+    EXPECT_EQ(ErrosDeSchema(inut.Leitor.Arquivo, "retInutNFe_v4.00.xsd"), QString());
+    ASSERT_TRUE(inut.LerXml()) << inut.Leitor.Arquivo.toStdString();
+    EXPECT_EQ(inut.cStat, 215);
+    EXPECT_EQ(inut.xMotivo, u"Rejeicao: Falha no schema XML");
+    EXPECT_EQ(inut.cUF, 35);
+    EXPECT_TRUE(inut.nProt.isEmpty());
+
+    dfeNFe::TRetEventoNFe ev;
+    ev.Leitor.Arquivo = Chamar("NFeRecepcaoEvento4", "RecepcaoEvento", "ped-eve",
+        "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>7</idLote></envEvento>");
+    EXPECT_EQ(ErrosDeSchema(ev.Leitor.Arquivo, "retEnvEventoCancNFe_v1.00.xsd"), QString());
+    ASSERT_TRUE(ev.LerXml()) << ev.Leitor.Arquivo.toStdString();
+    EXPECT_EQ(ev.cStat, 215);
+    EXPECT_EQ(ev.idLote, 0);
+    EXPECT_EQ(ev.cOrgao, 35);
+    EXPECT_TRUE(ev.retEvento.isEmpty());
+}
+
 TEST_F(SefazSimTeste, CancelamentosRecusadosEForaDePrazo)
 {
     dfeNFe::TRetEventoNFe r;
