@@ -17,14 +17,11 @@ QString L(const char* s)
 int TDmPelgrum::RetornaUltimaVenda()
 {
     // Several terminals share the table: the device cancels this terminal's last document only.
-    TSQLQuery qry;
-    qry.SetSQLConnection(gConexao);
-    for (const char* linha : { "select max(p.id) as id from pedido p", "where p.caixa = :pCaixa",
-             "and p.chave_nfe is not null and p.chave_nfe <> ''" })
-        qry.SQL().Add(L(linha));
-    qry.ParamByName(L("pCaixa"))->SetAsString(PAFECF->gCaixa);
-    qry.Open();
-    return qry.Eof() || qry.Fields(0)->IsNull() ? 0 : qry.Fields(0)->AsInteger();
+    auto qry = Consulta({ "select max(p.id) as id from pedido p", "where p.caixa = :pCaixa",
+        "and p.chave_nfe is not null and p.chave_nfe <> ''" });
+    qry->ParamByName(L("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    qry->Open();
+    return qry->Eof() || qry->Fields(0)->IsNull() ? 0 : qry->Fields(0)->AsInteger();
 }
 
 int TDmPelgrum::RetornaPedidoChaveSAT(const QString& pChave)
@@ -32,15 +29,12 @@ int TDmPelgrum::RetornaPedidoChaveSAT(const QString& pChave)
     const QString digitos = SomenteNumeros(pChave);
     if (digitos.isEmpty())
         return 0;
-    TSQLQuery qry;
-    qry.SetSQLConnection(gConexao);
-    for (const char* linha :
-        { "select max(p.id) as id from pedido p", "where p.chave_nfe = :pChave", "or p.chave_nfe = :pChaveCFe" })
-        qry.SQL().Add(L(linha));
-    qry.ParamByName(L("pChave"))->SetAsString(digitos);
-    qry.ParamByName(L("pChaveCFe"))->SetAsString(L("CFe") + digitos);
-    qry.Open();
-    return qry.Eof() || qry.Fields(0)->IsNull() ? 0 : qry.Fields(0)->AsInteger();
+    auto qry = Consulta(
+        { "select max(p.id) as id from pedido p", "where p.chave_nfe = :pChave", "or p.chave_nfe = :pChaveCFe" });
+    qry->ParamByName(L("pChave"))->SetAsString(digitos);
+    qry->ParamByName(L("pChaveCFe"))->SetAsString(L("CFe") + digitos);
+    qry->Open();
+    return qry->Eof() || qry->Fields(0)->IsNull() ? 0 : qry->Fields(0)->AsInteger();
 }
 
 bool TDmPelgrum::VerificaNotaManualEmitida(const QString& Numero)
@@ -49,33 +43,27 @@ bool TDmPelgrum::VerificaNotaManualEmitida(const QString& Numero)
     // refuse to compare it).
     if (Numero.size() > 10)
         return false;
-    TSQLQuery qry;
-    qry.SetSQLConnection(gConexao);
-    for (const char* linha : { "select x.id from pedido x", "where x.numero_doc = :pNumero", "and x.notamanual = 'S'",
-             "and x.cancelado = 'N'", "and x.idempresa = :pIDEmpresa" })
-        qry.SQL().Add(L(linha));
-    qry.ParamByName(L("pNumero"))->SetAsString(Numero);
-    qry.ParamByName(L("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
-    qry.Open();
-    return !qry.Eof();
+    auto qry = Consulta({ "select x.id from pedido x", "where x.numero_doc = :pNumero", "and x.notamanual = 'S'",
+        "and x.cancelado = 'N'", "and x.idempresa = :pIDEmpresa" });
+    qry->ParamByName(L("pNumero"))->SetAsString(Numero);
+    qry->ParamByName(L("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    qry->Open();
+    return !qry->Eof();
 }
 
 QList<int> TDmPelgrum::AbastecimentosDoPedido(int pIDPedido, int pNumItem)
 {
-    TSQLQuery qry;
-    qry.SetSQLConnection(gConexao);
-    for (const char* linha : { "select i.id_abastecimento from pedido_itens i", "where i.idpedido = :pID",
-             "and i.id_abastecimento is not null and i.id_abastecimento > 0" })
-        qry.SQL().Add(L(linha));
+    auto qry = Consulta({ "select i.id_abastecimento from pedido_itens i", "where i.idpedido = :pID",
+        "and i.id_abastecimento is not null and i.id_abastecimento > 0" });
     if (pNumItem > 0)
-        qry.SQL().Add(L("and i.num_item = :pItem"));
-    qry.SQL().Add(L("order by i.num_item"));
-    qry.ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+        qry->SQL().Add(L("and i.num_item = :pItem"));
+    qry->SQL().Add(L("order by i.num_item"));
+    qry->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
     if (pNumItem > 0)
-        qry.ParamByName(L("pItem"))->SetAsInteger(pNumItem);
-    qry.Open();
+        qry->ParamByName(L("pItem"))->SetAsInteger(pNumItem);
+    qry->Open();
     QList<int> ids;
-    for (; !qry.Eof(); qry.Next())
-        ids << qry.Fields(0)->AsInteger();
+    for (; !qry->Eof(); qry->Next())
+        ids << qry->Fields(0)->AsInteger();
     return ids;
 }

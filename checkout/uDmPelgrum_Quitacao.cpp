@@ -7,19 +7,11 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
-#include <cmath>
-
 namespace {
 
 QString L(const char* texto)
 {
     return QString::fromUtf8(texto);
-}
-
-// The amount with two decimals, as the statements store it.
-double DuasCasas(double valor)
-{
-    return std::round(valor * 100.0) / 100.0;
 }
 
 } // namespace
@@ -102,7 +94,7 @@ void TDmPelgrum::GravaQuitacaoDocumento(int pIDConta, double pValorPago)
     try {
         auto qry = Consulta({ "update contas c set ", "c.valor_quitato = :pValor, ", "c.data_quit = current_date ",
             "where c.id = :pID" });
-        qry->ParamByName(L("pValor"))->SetAsFloat(DuasCasas(pValorPago));
+        qry->ParamByName(L("pValor"))->SetAsFloat(SimpleRoundTo(pValorPago));
         qry->ParamByName(L("pID"))->SetAsInteger(pIDConta);
         qry->ExecSQL();
     } catch (const Exception& e) {
@@ -115,7 +107,7 @@ void TDmPelgrum::GravaQuitacaoConta(TDateTime pDataBaixa, double pValor, const Q
     auto qry = Consulta({ "update contas c set", "c.data_quit = :pData,", "c.valor_quitato = :pValor",
         "where c.nosso_numero = :pNossoNum" });
     qry->ParamByName(L("pData"))->SetAsDate(DateOf(pDataBaixa));
-    qry->ParamByName(L("pValor"))->SetAsFloat(DuasCasas(pValor));
+    qry->ParamByName(L("pValor"))->SetAsFloat(SimpleRoundTo(pValor));
     qry->ParamByName(L("pNossoNum"))->SetAsString(pNossoNum);
     qry->ExecSQL();
 }

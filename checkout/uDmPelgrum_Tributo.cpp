@@ -20,15 +20,6 @@ QString L(const char* texto)
     return QString::fromUtf8(texto);
 }
 
-std::unique_ptr<TSQLQuery> Comando(std::initializer_list<const char*> linhas)
-{
-    auto qry = std::make_unique<TSQLQuery>();
-    qry->SetSQLConnection(gConexao);
-    for (const char* linha : linhas)
-        qry->SQL().Add(L(linha));
-    return qry;
-}
-
 // Signs again, inside the running transaction, the rows of the table whose column equals pID: the
 // signature covers what is stored, as the row checks read it.
 void AssinaLinhas(const char* tabela, const char* coluna, int pID)
@@ -77,7 +68,7 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
     try {
         std::vector<TItemTributo> itens;
         {
-            auto qry = Comando({ "select p.uf_end_entrega as uf,i.id,i.idproduto,",
+            auto qry = Consulta({ "select p.uf_end_entrega as uf,i.id,i.idproduto,",
                 "i.quantidade,i.valor,i.desconto,i.acrescimo,", "i.valor_total,pr.mva,pr.aliquota_ipi,",
                 "pr.aliquota_pis,pr.aliquota_cofins", "from pedido p, pedido_itens i, produtos pr",
                 "where i.idpedido = p.id", "and pr.id = i.idproduto", "and p.id = :pID" });
@@ -97,7 +88,7 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
             qry->Close();
         }
 
-        auto grava = Comando({ "update pedido_itens i set", "i.cst = :pCST,", "i.cfop = :pCFOP,", "i.MVA = :pMVA,",
+        auto grava = Consulta({ "update pedido_itens i set", "i.cst = :pCST,", "i.cfop = :pCFOP,", "i.MVA = :pMVA,",
             "i.aliq_icms = :pAliqICMS,", "i.base_icms = :pBaseICMS,", "i.valor_icms = :pValICMS,",
             "i.reducao_base = :pReducao,", "i.aliq_icms_st = :pAliqST,", "i.base_icms_st = :pBaseST,",
             "i.valor_icms_st = :pValST,", "i.valor_pis = :ValPis,", "i.valor_cofins = :pValCofins,",
@@ -153,7 +144,7 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
 
         // A cancelled item is not part of the document: its taxes are not the order's, as in the
         // sums every save of the order writes.
-        auto somas = Comando({ "select sum(i.base_icms) as base_icms,", "sum(i.valor_icms) as valor_icms,",
+        auto somas = Consulta({ "select sum(i.base_icms) as base_icms,", "sum(i.valor_icms) as valor_icms,",
             "sum(i.reducao_base) as reducao_base,", "sum(i.base_icms_st) as base_icms_st,",
             "sum(i.valor_icms_st) as valor_icms_st,", "sum(i.valor_pis) as valor_pis,",
             "sum(i.valor_cofins) as valor_cofins,", "sum(i.valor_ipi) as valor_ipi", "from pedido_itens i",
@@ -161,7 +152,7 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
         somas->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
         somas->Open();
         if (!somas->Eof()) {
-            auto pedido = Comando({ "update pedido p set", "p.CST = :pCST,", "p.CFOP = :pCFOP,",
+            auto pedido = Consulta({ "update pedido p set", "p.CST = :pCST,", "p.CFOP = :pCFOP,",
                 "p.base_icms = :pBase_Icms,", "p.valor_icms = :pValor_icms,", "p.base_icms_st = :pBase_icms_st,",
                 "p.valor_icms_st = :pValor_icms_st,", "p.valor_pis = :pValor_pis,", "p.valor_cofins = :pValor_cofins,",
                 "p.valor_ipi = :pValor_ipi", "where p.id = :pID" });

@@ -88,6 +88,12 @@ double Excesso(double a, double b)
     return std::max(0.0, (TruncaValor(Decimais(), a) - TruncaValor(Decimais(), b)).ToDouble());
 }
 
+void Edita(TDataSet* ds)
+{
+    if (ds->State() == TDataSetState::dsBrowse)
+        ds->Edit();
+}
+
 QLineEdit* Campo(QWidget* dono, const char* nome, bool somenteLeitura)
 {
     auto* e = new QLineEdit(dono);
@@ -405,8 +411,7 @@ void TFrmFecharCupom::CbxPrazoChange()
     dm->CdsFormaPag->Locate(L("ID"), id.toInt());
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()
         && dm->CdsPedidosID_FORMAPAG->AsInteger() != id.toInt()) {
-        if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
-            dm->CdsPedidos->Edit();
+        Edita(dm->CdsPedidos);
         dm->CdsPedidosID_FORMAPAG->SetAsInteger(id.toInt());
     }
 }
@@ -445,55 +450,43 @@ bool TFrmFecharCupom::ValorCampo(QLineEdit* campo, double& valor) const
 
 void TFrmFecharCupom::EdtDescontoExit()
 {
-    TDmPelgrum* dm = DmPelgrum;
-    if (!EdtDesconto->isEnabled())
-        return;
-    double v = 0;
-    const bool numero = ValorCampo(EdtDesconto, v);
-    if (!numero || v < 0) {
-        Aviso(L("Não é permitido desconto negativo!!!"));
-        EdtDesconto->setText(FormatFloat(Mascara(), 0));
-        EdtDesconto->setFocus();
-        return;
-    }
-    v = Corta(v);
-    // A discount that reaches the products' value would make a sale of nothing or less.
-    if (v > 0 && v >= Corta(dm->CdsPedidosVALOR->AsFloat())) {
-        Aviso(L("O desconto não pode ser igual ou maior que o valor dos produtos!"));
-        EdtDesconto->setText(FormatFloat(Mascara(), 0));
-        EdtDesconto->setFocus();
-        return;
-    }
-    if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
-        dm->CdsPedidos->Edit();
-    dm->CdsPedidosDESCONTO->SetAsFloat(v);
-    if (v > 0)
-        dm->CdsPedidosACRESCIMO->SetAsFloat(0);
-    sValorPago = Soma(dm->CdsPedidosVALOR->AsFloat(), dm->CdsPedidosACRESCIMO->AsFloat(), v);
-    dm->CdsPedidosVALOR_TOTAL->SetAsFloat(sValorPago);
-    AtualizaTotais();
+    AplicaAjuste(EdtDesconto, true);
 }
 
 void TFrmFecharCupom::EdtAcrescimoExit()
 {
+    AplicaAjuste(EdtAcrescimo, false);
+}
+
+// A discount and a surcharge exclude each other: the one typed clears the other.
+void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
+{
     TDmPelgrum* dm = DmPelgrum;
-    if (!EdtAcrescimo->isEnabled())
+    if (!campo->isEnabled())
         return;
+    auto recusa = [this, campo](const QString& texto) {
+        Aviso(texto);
+        campo->setText(FormatFloat(Mascara(), 0));
+        campo->setFocus();
+    };
     double v = 0;
-    const bool numero = ValorCampo(EdtAcrescimo, v);
+    const bool numero = ValorCampo(campo, v);
     if (!numero || v < 0) {
-        Aviso(L("Não é permitido acrescimo negativo!!!"));
-        EdtAcrescimo->setText(FormatFloat(Mascara(), 0));
-        EdtAcrescimo->setFocus();
+        recusa(desconto ? L("Não é permitido desconto negativo!!!") : L("Não é permitido acrescimo negativo!!!"));
         return;
     }
     v = Corta(v);
-    if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
-        dm->CdsPedidos->Edit();
-    dm->CdsPedidosACRESCIMO->SetAsFloat(v);
+    // A discount that reaches the products' value would make a sale of nothing or less.
+    if (desconto && v > 0 && v >= Corta(dm->CdsPedidosVALOR->AsFloat())) {
+        recusa(L("O desconto não pode ser igual ou maior que o valor dos produtos!"));
+        return;
+    }
+    Edita(dm->CdsPedidos);
+    (desconto ? dm->CdsPedidosDESCONTO : dm->CdsPedidosACRESCIMO)->SetAsFloat(v);
     if (v > 0)
-        dm->CdsPedidosDESCONTO->SetAsFloat(0);
-    sValorPago = Soma(dm->CdsPedidosVALOR->AsFloat(), v, dm->CdsPedidosDESCONTO->AsFloat());
+        (desconto ? dm->CdsPedidosACRESCIMO : dm->CdsPedidosDESCONTO)->SetAsFloat(0);
+    sValorPago
+        = Soma(dm->CdsPedidosVALOR->AsFloat(), dm->CdsPedidosACRESCIMO->AsFloat(), dm->CdsPedidosDESCONTO->AsFloat());
     dm->CdsPedidosVALOR_TOTAL->SetAsFloat(sValorPago);
     AtualizaTotais();
 }
@@ -614,8 +607,7 @@ void TFrmFecharCupom::ActIncluirExecute()
             Aviso(L("Apenas é permitido troco em dinheiro!"));
             return;
         }
-        if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
-            dm->CdsPedidos->Edit();
+        Edita(dm->CdsPedidos);
         dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
         GravaAlteracoes(dm->CdsPedidos);
     }
@@ -709,8 +701,7 @@ void TFrmFecharCupom::ActExcluirExecute()
     // The change belonged to the payments: without the cash row it is gone too.
     const double troco = Excesso(Pago(), dm->CdsPedidosVALOR_TOTAL->AsFloat());
     if (dm->CdsPedidosVALOR_TROCO->AsFloat() != troco) {
-        if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
-            dm->CdsPedidos->Edit();
+        Edita(dm->CdsPedidos);
         dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
         GravaAlteracoes(dm->CdsPedidos);
     }

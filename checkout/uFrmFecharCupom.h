@@ -103,6 +103,8 @@ private:
     void AtualizaTotais();
     void Mostra();
     bool ValorCampo(QLineEdit* campo, double& valor) const;
+    // The discount (desconto) or the surcharge typed in campo, checked and applied to the order.
+    void AplicaAjuste(QLineEdit* campo, bool desconto);
     void CreditoExecute(int pTipo);
     bool FMostrou = false;
     bool FFechando = false;

@@ -247,6 +247,33 @@ TEST_F(Pagamentos, DiscountMustStayBelowTheProducts)
     }
 }
 
+TEST_F(Pagamentos, DiscountAndSurchargeExcludeEachOther)
+{
+    NovaVenda();
+    Janela->EdtAcrescimo->setText("3,00");
+    Janela->EdtAcrescimoExit();
+    EXPECT_DOUBLE_EQ(Dm()->CdsPedidosVALOR_TOTAL->AsFloat(), 43);
+    // A discount replaces the surcharge.
+    Janela->EdtDesconto->setText("4,00");
+    Janela->EdtDescontoExit();
+    EXPECT_DOUBLE_EQ(Dm()->CdsPedidosACRESCIMO->AsFloat(), 0);
+    EXPECT_DOUBLE_EQ(Dm()->CdsPedidosVALOR_TOTAL->AsFloat(), 36);
+    // A negative surcharge is refused and leaves the discount standing.
+    FDialogos.Expect(mtWarning, QString::fromUtf8("Não é permitido acrescimo negativo!!!"));
+    Janela->EdtAcrescimo->setText("-1,00");
+    Janela->EdtAcrescimoExit();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Janela->EdtAcrescimo->text(), "0,00");
+    EXPECT_DOUBLE_EQ(Dm()->CdsPedidosDESCONTO->AsFloat(), 4);
+    EXPECT_DOUBLE_EQ(Dm()->CdsPedidosVALOR_TOTAL->AsFloat(), 36);
+    EXPECT_DOUBLE_EQ(Restante(), 36);
+    // A surcharge of zero clears nothing either.
+    Janela->EdtAcrescimo->setText("0,00");
+    Janela->EdtAcrescimoExit();
+    EXPECT_DOUBLE_EQ(Dm()->CdsPedidosDESCONTO->AsFloat(), 4);
+    EXPECT_DOUBLE_EQ(Dm()->CdsPedidosVALOR_TOTAL->AsFloat(), 36);
+}
+
 TEST_F(Pagamentos, DeletingAPaymentRecomputesTheChange)
 {
     NovaVenda(kDinheiro);

@@ -157,6 +157,9 @@ TEST_F(Quitacao, DirectSettlementStoresTheAmountWhateverTheRegionalSettings)
         EXPECT_EQ(Valor("select count(*) from CONTAS where ID = 9 and DATA_QUIT = '2026-11-30'").toInt(), 1);
         DmPelgrum->GravaQuitacaoConta(EncodeDate(2026, 11, 29), 3.333, QStringLiteral("NN7"));
         EXPECT_EQ(Valor("select sum(VALOR_QUITATO) from CONTAS where NOSSO_NUMERO = 'NN7'").toDouble(), 6.66);
+        // Two decimals as typed: 1.005 is a hair below it in binary and still rounds up.
+        DmPelgrum->GravaQuitacaoDocumento(7, 1.005);
+        EXPECT_EQ(Valor("select VALOR_QUITATO from CONTAS where ID = 7").toDouble(), 1.01);
     }
     EXPECT_TRUE(FDialogos.Records().isEmpty());
 }
