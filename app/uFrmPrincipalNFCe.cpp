@@ -78,6 +78,22 @@ QAction* Acao(QObject* dono, const char* nome, const QString& legenda, const QSt
     return a;
 }
 
+// This terminal's open register when it is the current operator's (its opening date into
+// DataCaixa); otherwise the operator is told why and False comes back.
+bool CaixaDoOperador(TDateTime& DataCaixa)
+{
+    QString operador;
+    if (!DmPelgrum->VerificaCaixaAberto(operador, DataCaixa)) {
+        MessageDlg(QStringLiteral("Não há caixa aberto para realização do procedimento!"), mtInformation, { mbOK });
+        return false;
+    }
+    if (operador.trimmed() != DmPelgrum->PAFECF->gOperador.trimmed()) {
+        MessageDlg(QStringLiteral("Operador atual difere do operador do caixa aberto!"), mtWarning, { mbOK });
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
@@ -339,16 +355,9 @@ void TFrmPrincipalNFCe::Timer1Timer()
 void TFrmPrincipalNFCe::btVendasClick()
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
-    QString operador;
     TDateTime dataCaixa;
-    if (!DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
-        MessageDlg(QStringLiteral("Não há caixa aberto para realização do procedimento!"), mtInformation, { mbOK });
+    if (!CaixaDoOperador(dataCaixa))
         return;
-    }
-    if (operador.trimmed() != paf->gOperador.trimmed()) {
-        MessageDlg(QStringLiteral("Operador atual difere do operador do caixa aberto!"), mtWarning, { mbOK });
-        return;
-    }
     if (DataAtual() > DateOf(dataCaixa))
         MessageDlg(QStringLiteral("Assim que possível confira o caixa e realize o fechamento, A DATA ATUAL É "
                                   "DIFERENTE DA DATA DE ABERTURA!"),
@@ -385,16 +394,9 @@ void TFrmPrincipalNFCe::GravaMovimento(const QString& Historico, const QString& 
 void TFrmPrincipalNFCe::MovimentoCaixa(bool Sangria)
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
-    QString operador;
     TDateTime dataCaixa;
-    if (!DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
-        MessageDlg(QStringLiteral("Não há caixa aberto para realização do procedimento!"), mtInformation, { mbOK });
+    if (!CaixaDoOperador(dataCaixa))
         return;
-    }
-    if (operador.trimmed() != paf->gOperador.trimmed()) {
-        MessageDlg(QStringLiteral("Operador atual difere do operador do caixa aberto!"), mtWarning, { mbOK });
-        return;
-    }
     // CdsCaixa stays on this register: the movement below is written to it.
     if (!DmPelgrum->Dados_Caixa(dataCaixa, true))
         return;

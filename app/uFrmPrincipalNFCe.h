@@ -66,7 +66,8 @@ public:
     void CadastrarAliquotanoECF1Click();
     void CadastrarFormadePagamentonaImpressora1Click();
 
-    // Where the sale screen opens once its checks pass; the sale screen joins with its own issue.
+    // Where the sale screen opens once its checks pass; set by main, the sale screen being
+    // checkout's.
     static std::function<void()> OnAbreTelaVenda;
 
     // True once the program's end was requested (failed login, company missing, leave command).

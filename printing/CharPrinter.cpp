@@ -47,11 +47,6 @@ int TPrinterStream::Write(const char* Buffer, int Count)
     return Count;
 }
 
-TCharPrinter::~TCharPrinter()
-{
-    FStream.reset();
-}
-
 bool TCharPrinter::OpenDoc(const QString& aTitle)
 {
     if (!FStream)

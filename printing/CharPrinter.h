@@ -34,7 +34,7 @@ private:
 class TCharPrinter {
 public:
     TCharPrinter() = default;
-    virtual ~TCharPrinter();
+    virtual ~TCharPrinter() = default;
     TCharPrinter(const TCharPrinter&) = delete;
     TCharPrinter& operator=(const TCharPrinter&) = delete;
 

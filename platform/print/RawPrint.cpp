@@ -1,6 +1,7 @@
 #include "platform/print/RawPrint.h"
 
 #include <cups/cups.h>
+#include <optional>
 
 QStringList RawPrinterNames()
 {
@@ -67,21 +68,17 @@ bool RawPrinterExists(const QString& Printer)
 }
 
 namespace {
-QString gImpressoraAtual;
-bool gImpressoraAtualDefinida = false;
+std::optional<QString> gImpressoraAtual; // none until first asked for or set
 } // namespace
 
 QString RawCurrentPrinter()
 {
-    if (!gImpressoraAtualDefinida) {
+    if (!gImpressoraAtual)
         gImpressoraAtual = RawDefaultPrinter();
-        gImpressoraAtualDefinida = true;
-    }
-    return gImpressoraAtual;
+    return *gImpressoraAtual;
 }
 
 void SetRawCurrentPrinter(const QString& Printer)
 {
     gImpressoraAtual = Printer;
-    gImpressoraAtualDefinida = true;
 }

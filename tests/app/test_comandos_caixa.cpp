@@ -180,6 +180,12 @@ TEST_F(Comandos, CashOutOnARegisterFromYesterdayNowWritesItsRow)
     FDialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
     FJanela->btSuprimentoClick();
     EXPECT_EQ(FDialogos.Pending(), 0);
+    // Another operator's open register: the refusal, nothing asked and nothing written.
+    Registro(5, "001", Hoje(), 2);
+    FDialogos.Expect(mtWarning, QStringLiteral("Operador atual difere do operador do caixa aberto!"));
+    FJanela->btSangriaClick();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Movimentos().size(), 1);
 }
 
 TEST_F(Comandos, OpeningTheRegister)
