@@ -1,6 +1,6 @@
 #include "app/uDemonstracao.h"
 
-#include "app/uLibrary.h"
+#include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -11,8 +11,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const QString cSimulador = QStringLiteral("libsatsim.so");
 
 QString Primeiro(TSQLConnection& Conexao, const QString& sql)
 {
@@ -33,13 +31,6 @@ QString SoDigitos(const QString& texto)
 }
 
 } // namespace
-
-void PreparaSATSimulado(const QString& NomeDLL)
-{
-    if (QFileInfo(NomeDLL.trimmed()).fileName() != cSimulador || !qEnvironmentVariableIsEmpty("TIVENCO_SATSIM_DIR"))
-        return;
-    qputenv("TIVENCO_SATSIM_DIR", QFile::encodeName(QDir(ProgramFolder()).filePath(QStringLiteral("satsim"))));
-}
 
 QString AtivaSATDemonstracao(TSQLConnection& Conexao)
 {

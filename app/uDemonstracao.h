@@ -6,10 +6,6 @@
 
 class TSQLConnection;
 
-// When the SAT library named is the simulator and TIVENCO_SATSIM_DIR is unset, points it at
-// "satsim" below the program's folder, so the simulated device keeps its state there.
-void PreparaSATSimulado(const QString& NomeDLL);
-
 // Activates the SAT device of the database's first company with its activation code, CNPJ and
 // state, and links the software house's signature to the software house's and the company's
 // CNPJs. A device already activated is linked again. Answers what was done; Exception on failure.

@@ -1,8 +1,8 @@
 #include "app/uFrmLoginUsuario.h"
 
-#include "app/uDmPelgrum.h"
-#include "app/uLibrary.h"
 #include "catalog/uDMClientes.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 

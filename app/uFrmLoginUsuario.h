@@ -2,7 +2,7 @@
 // TFrmLoginUsuario: the operator's login: login, password and the company to work for, checked
 // against the users table. The caller reads sOK after the modal window closes.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 class QComboBox;
 class QGroupBox;

@@ -1,6 +1,6 @@
 #include "app/uFrmSplash.h"
 
-#include "app/uFrmImforma.h"
+#include "core/uFrmImforma.h"
 
 #include <QLabel>
 #include <QShowEvent>

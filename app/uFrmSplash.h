@@ -2,7 +2,7 @@
 // TFrmSplash: the window shown while the program starts: one picture filling it, the shop's own
 // picture when the program's folder has one.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 class QLabel;
 

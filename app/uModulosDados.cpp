@@ -1,13 +1,24 @@
 #include "app/uModulosDados.h"
 
-#include "app/uDmAuxiliar.h"
-#include "app/uDmConexao.h"
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uDmSPED.h"
+#include "catalog/FscIBPTax.h"
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmConexao.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/sat/FscSAT.h"
+#include "fiscal/sat/FscSATClass.h"
+#include "fiscal/sat/FscSATExtratoESCPOS.h"
+#include "fiscal/sat/FscSATExtratoFortesFr.h"
 #include "fuel/uDmPosto.h"
+#include "platform/comp/FscBAL.h"
+#include "platform/comp/FscEAD.h"
+#include "platform/comp/FscECF.h"
+#include "platform/comp/FscValidador.h"
+#include "platform/mail/RUDaDozo.h"
+#include "printing/FscPosPrinter.h"
 
 std::function<void(const QString& Modulo, bool Criado)> TModulosDados::OnModulo;
 
@@ -19,9 +30,32 @@ void Avisa(const char* nome, bool criado)
         TModulosDados::OnModulo(QLatin1String(nome), criado);
 }
 
+template <class T> T* Componente(TDmFsc* dono, const char* nome)
+{
+    auto* c = new T(dono);
+    c->setObjectName(QLatin1String(nome));
+    return c;
+}
+
+// A layout-only component: its name, nothing more.
+TComponent* CriaVazio(TDmFsc* dono, const char* nome)
+{
+    return Componente<TComponent>(dono, nome);
+}
+
+template <class T> std::unique_ptr<T> Novo()
+{
+    return std::make_unique<T>();
+}
+
+template <> std::unique_ptr<TDmFsc> Novo<TDmFsc>()
+{
+    return CriaDmFsc();
+}
+
 template <class T> void Cria(std::unique_ptr<T>& dono, T*& global, const char* nome)
 {
-    dono = std::make_unique<T>();
+    dono = Novo<T>();
     global = dono.get();
     Avisa(nome, true);
 }
@@ -36,6 +70,90 @@ template <class T> void Libera(std::unique_ptr<T>& dono, T*& global, const char*
 }
 
 } // namespace
+
+void CriaComponentesFsc(TDmFsc& Fsc)
+{
+    TDmFsc* d = &Fsc;
+    d->FscECF1 = Componente<TFscECF>(d, "FscECF1");
+    for (auto* evento : { &d->FscECF1->OnDepoisAbreCupom, &d->FscECF1->OnDepoisFechaCupom,
+             &d->FscECF1->OnDepoisFechaNaoFiscal, &d->FscECF1->OnDepoisFechaRelatorio,
+             &d->FscECF1->OnDepoisAbreRelatorioGerencial, &d->FscECF1->OnDepoisLeituraX, &d->FscECF1->OnDepoisReducaoZ,
+             &d->FscECF1->OnDepoisSangria, &d->FscECF1->OnDepoisSuprimento })
+        *evento = [d] { d->FscECF1Depois(); };
+    d->FscECF1->OnErrorSemPapel = [d] { d->FscECF1ErrorSemPapel(); };
+
+    d->FscBAL1 = Componente<TFscBAL>(d, "FscBAL1");
+    d->FscEAD1 = Componente<TFscEAD>(d, "FscEAD1");
+    d->FscEAD1->OnGetChavePrivada = [d](QByteArray& chave) { d->FscEAD1GetChavePrivada(chave); };
+    // The printer signs its memory files with the container's signer.
+    d->FscECF1->SetEAD(d->FscEAD1);
+
+    d->FscSPEDFiscal1 = CriaVazio(d, "FscSPEDFiscal1");
+    d->FscSPEDPisCofins1 = CriaVazio(d, "FscSPEDPisCofins1");
+    d->FscSintegra1 = CriaVazio(d, "FscSintegra1");
+    d->FscCTe1 = CriaVazio(d, "FscCTe1");
+    d->FscBoleto1 = CriaVazio(d, "FscBoleto1");
+    d->FscNFeDANFEFR1 = CriaVazio(d, "FscNFeDANFEFR1");
+
+    d->FscValidador1 = Componente<TFscValidador>(d, "FscValidador1");
+    d->FscIBPTax1 = Componente<TFscIBPTax>(d, "FscIBPTax1");
+    d->FscValidador1->SetTipoDocto(TFscValTipoDocto::docGTIN);
+    d->FscValidador1->SetIgnorarChar(QStringLiteral("./-"));
+
+    d->RUDaDozo1 = Componente<TRUDaDozo>(d, "RUDaDozo1");
+
+    d->FscSAT1 = Componente<TFscSAT>(d, "FscSAT1");
+    // The device library: the SAT component's default file name, found in the program's folder.
+    d->FscSAT1->SetNomeDLL(QString::fromLatin1(kFscSATBibliotecaPadrao));
+    d->FscSAT1->Config()->SetinfCFe_versaoDadosEnt(0.05);
+    d->FscSAT1->Config()->Setide_numeroCaixa(0);
+    d->FscSAT1->Config()->Setide_tpAmb(taHomologacao);
+    d->FscSAT1->Config()->Setemit_cRegTrib(RTSimplesNacional);
+    d->FscSAT1->Config()->Setemit_cRegTribISSQN(RTISSMicroempresaMunicipal);
+    d->FscSAT1->Config()->Setemit_indRatISSQN(irSim);
+    d->FscSAT1->Config()->SetPaginaDeCodigo(65001);
+    d->FscSAT1->ConfigArquivos()->SetPrefixoArqCFe(QStringLiteral("AD"));
+    d->FscSAT1->ConfigArquivos()->SetPrefixoArqCFeCanc(QStringLiteral("ADC"));
+    dfeRede::TRede* rede = d->FscSAT1->Rede();
+    rede->tipoInter = dfeRede::infETHE;
+    rede->seg = dfeRede::segNONE;
+    rede->tipoLan = dfeRede::lanDHCP;
+    rede->proxy = 0;
+    d->FscSAT1->OnGetcodigoDeAtivacao = [d](QByteArray& c) { d->FscSAT1GetcodigoDeAtivacao(c); };
+    d->FscSAT1->OnGetsignAC = [d](QByteArray& c) { d->FscSAT1GetsignAC(c); };
+
+    d->FscPosPrinter1 = Componente<TFscPosPrinter>(d, "FscPosPrinter1");
+    d->FscPosPrinter1->ConfigBarras() = TFscECFConfigBarras { false, 0, 0, 0 };
+    d->FscPosPrinter1->ConfigQRCode().SetTipo(2);
+    d->FscPosPrinter1->ConfigQRCode().SetLarguraModulo(4);
+    d->FscPosPrinter1->ConfigQRCode().SetErrorLevel(0);
+    d->FscPosPrinter1->SetLinhasEntreCupons(0);
+    d->FscPosPrinter1->SetCortaPapel(false);
+    // The printer log: posprinter.log in the program's folder.
+    d->FscPosPrinter1->SetArqLOG(TFscPosPrinter::ArqLOGPadrao());
+
+    auto* fortes = Componente<TFscSATExtratoFortes>(d, "FscSATExtratoFortes1");
+    auto* escpos = Componente<TFscSATExtratoESCPOS>(d, "FscSATExtratoESCPOS1");
+    escpos->SetPosPrinter(d->FscPosPrinter1);
+    for (TFscSATExtratoClass* extrato :
+        { static_cast<TFscSATExtratoClass*>(fortes), static_cast<TFscSATExtratoClass*>(escpos) }) {
+        extrato->Mask_qCom = d->FscSATExtratoLayout.MaskqCom;
+        extrato->Mask_vUnCom = d->FscSATExtratoLayout.MaskvUnCom;
+        extrato->SoftwareHouse = d->FscSATExtratoLayout.SoftwareHouse;
+        extrato->MsgAppQRCode = d->FscSATExtratoLayout.MsgAppQRCode;
+    }
+    // Only the report leaves its QR code out; the receipt printer keeps its own default.
+    fortes->ImprimeQRCode = d->FscSATExtratoLayout.ImprimeQRCode;
+    d->FscSATExtratoFortes1 = fortes;
+    d->FscSATExtratoESCPOS1 = escpos;
+}
+
+std::unique_ptr<TDmFsc> CriaDmFsc()
+{
+    auto fsc = std::make_unique<TDmFsc>();
+    CriaComponentesFsc(*fsc);
+    return fsc;
+}
 
 TModulosDados::TModulosDados()
 {

@@ -18,6 +18,12 @@ class TDmPosto;
 class TDmProdutos;
 class TDmSPED;
 
+// Creates the fiscal container's components, gives them their fixed settings and wires their
+// events to the container's handlers; the components are owned by the container.
+void CriaComponentesFsc(TDmFsc& Fsc);
+// A container with its components, as the start-up makes it.
+std::unique_ptr<TDmFsc> CriaDmFsc();
+
 class TModulosDados {
 public:
     // Creates the modules. When the connection fails (the connection module has shown "Erro: "

@@ -2,8 +2,8 @@
 // its stock row of the company) against a bare indexed select of the same row, on a database of
 // a million products with their stock rows. Goal: the module's median under 1 ms and at most
 // three times the bare select's.
-#include "app/uLibrary.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uLibrary.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLStatement.h"
 #include "tests/support/DbTestSupport.h"

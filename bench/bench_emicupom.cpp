@@ -3,12 +3,12 @@
 // the receipt view, on a database of a million products. Goal: median under 10 ms per item (the
 // timer's own interval and pause excluded). A second benchmark queues 50 codes at once and checks
 // they are all registered, in order.
-#include "app/uDmAuxiliar.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"

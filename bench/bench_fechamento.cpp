@@ -5,14 +5,14 @@
 // credited. The device library call is timed apart in the same run: "dispositivo_ms" is its share
 // of each closing, "programa_ms" the rest (goal: under 50 ms).
 #include "app/uDemonstracao.h"
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "app/uModulosDados.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"

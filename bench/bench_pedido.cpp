@@ -1,11 +1,11 @@
 // An order of 30 items saved item by item through the order datasets, as the sale screen does:
 // each item's rules (stock check, product, taxes, price check), its signature and its commit, on
 // the embedded engine. The time reported is per item; the cashier scans two or three a second.
-#include "app/uDmAuxiliar.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
 

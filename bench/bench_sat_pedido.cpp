@@ -4,12 +4,13 @@
 // back), key and session on the order with its header re-signed (Grava_DadosSAT) and the answer
 // in nfe_xml (GravaArquivoXML). The device library call is timed apart in the same run:
 // "dispositivo_ms" is its share of each iteration, "programa_ms" the rest.
-#include "app/uDmAuxiliar.h"
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
+#include "app/uModulosDados.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
@@ -109,7 +110,7 @@ Ambiente& Prepara()
     DmPelgrum = a.Principal.get();
     a.Produtos = std::make_unique<TDmProdutos>();
     DmProdutos = a.Produtos.get();
-    a.Fsc = std::make_unique<TDmFsc>();
+    a.Fsc = CriaDmFsc();
     DmFsc = a.Fsc.get();
     DmFsc->sCodAtivacao = QStringLiteral("bench-1234");
     DmFsc->sSwHAssinatura = QStringLiteral("ASSINATURA-AC-TESTE");

@@ -1,8 +1,8 @@
 #include "catalog/uDMClientes.h"
 
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/db/FieldType.h"
 #include "platform/sys/Exceptions.h"
 

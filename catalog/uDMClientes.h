@@ -4,7 +4,7 @@
 // employees, and the users with their profiles, menu items and permissions. One instance,
 // DmClientes, created at start-up after the main data module and freed at exit.
 
-#include "app/uDadosTrio.h"
+#include "core/uDadosTrio.h"
 #include "platform/comp/Component.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 // subsystem reads: the Dados_Produto openers position it. One instance, DmProdutos, created at
 // start-up after the people module and freed at exit.
 
-#include "app/uDadosTrio.h"
+#include "core/uDadosTrio.h"
 #include "platform/comp/Component.h"
 #include "platform/sys/DateTime.h"
 

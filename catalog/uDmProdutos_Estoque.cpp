@@ -1,8 +1,8 @@
 // Stock of the product data module: the stock row of a product per company, the movements and
 // the monthly closing.
-#include "app/uDmAuxiliar.h"
-#include "app/uLibrary.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uLibrary.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 

@@ -3,10 +3,10 @@
 // selection is restricted to this terminal: several terminals share the tables, and one
 // terminal's closing must never close or count another terminal's register.
 
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/comp/FscECF.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"

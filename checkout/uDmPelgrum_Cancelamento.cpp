@@ -1,8 +1,8 @@
 // The order look-ups of the cancellations and of the pending-document utilities.
 
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/db/SQLQuery.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // What a finished sale leaves outside the order: the instalments of a credit payment and the stock
 // of the products sold.
 
-#include "app/uDmPelgrum.h"
-#include "app/uLibrary.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Exceptions.h"

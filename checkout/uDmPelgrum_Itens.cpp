@@ -1,10 +1,10 @@
 // The item rules of the main data module: what every order item passes before it is saved (values,
 // stock, cost floor, margin, tax codes, bases and values, price update, fiscal counters, signature).
 
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 

@@ -2,9 +2,9 @@
 // openers, new-row defaults and header and payment checks, the order's totals, and the account and
 // cheque datasets.
 
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 

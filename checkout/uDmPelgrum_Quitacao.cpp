@@ -1,8 +1,8 @@
 // Settlements of accounts: the settled stamp, the unpaid remainder, the reversal of linked
 // accounts and the cash movement of a settlement, and the two direct settlement statements.
 
-#include "app/uDmPelgrum.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"

@@ -1,9 +1,9 @@
 // The tax of an order: each item's ICMS (or ICMS under substitution), PIS, COFINS and IPI from its
 // product's rate row for the delivery state, then the order's sums.
 
-#include "app/uDmPelgrum.h"
-#include "app/uLibrary.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"

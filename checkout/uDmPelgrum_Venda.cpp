@@ -1,12 +1,12 @@
 // The sale screen's data work: the order header at the opening, the customer of the sale, one item
 // of the current product, its fiscal-printer registration and the product check.
 
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"

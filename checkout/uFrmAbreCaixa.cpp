@@ -1,9 +1,9 @@
 #include "checkout/uFrmAbreCaixa.h"
 
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "catalog/uDMClientes.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/DataBinders.h"
 #include "platform/ui/Dialogs.h"

@@ -2,7 +2,7 @@
 // TFrmAbreCaixa: the opening of the cash register: the employee and the opening float of a new
 // register row of this terminal. sValor holds the float confirmed (0 when cancelled).
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 class QComboBox;
 class QLineEdit;

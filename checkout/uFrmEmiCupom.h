@@ -3,7 +3,7 @@
 // terminal's side operations start here. Codes typed or scanned go into a queue that a timer
 // drains one code per tick, so a scanner never waits for a slow registration.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 #include <QList>
 #include <QSet>

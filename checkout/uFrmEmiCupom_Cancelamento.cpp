@@ -1,16 +1,16 @@
 // The sale screen's cancellations: F5 abandons the open order or cancels the last document of the
 // terminal's kind; F6 cancels one item of the open order.
 
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFrmMensageemProd.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
-#include "app/uMensagem.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCeEmitida.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFrmMensageemProd.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
+#include "core/uMensagem.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"

@@ -1,12 +1,12 @@
 // The sale screen's document utilities: the manual-note sale, the resend of pending documents and
 // the NFC-e service commands of the "Opções de NFCe / CFe-SAT" submenu.
 
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmListaContigencia.h"
 #include "checkout/uFrmNFCePendente.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"

@@ -1,15 +1,15 @@
 // The sale screen's closing (F4): payments, card data, the document of the current kind, the
 // after-emission steps and the return to a free register.
 
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFrmMensageemProd.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
-#include "app/uMensagem.h"
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFrmMensageemProd.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
+#include "core/uMensagem.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoClass.h"
 #include "platform/comp/FscECF.h"

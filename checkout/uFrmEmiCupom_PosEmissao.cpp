@@ -1,10 +1,10 @@
 // The steps that turn an order whose document is out into a finished sale.
 
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "checkout/uFechamentoVenda.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/comp/FscECF.h"
 #include "platform/sys/Exceptions.h"
 

@@ -3,9 +3,9 @@
 
 #include "checkout/uFrmFecharCupom.h"
 
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"

@@ -3,7 +3,7 @@
 // so a closing abandoned later finds them again. TFrmValorFormaPag asks the amount of one payment;
 // TFrmDadosPOS takes the data of a card paid on a stand-alone terminal.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 class QAction;
 class QComboBox;

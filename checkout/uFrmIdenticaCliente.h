@@ -2,7 +2,7 @@
 // TFrmIdenticaCliente: names the customer of the sale about to open and leaves it in
 // gClienteCupom. The Ctrl+Alt+M check shared by the sale screen's dialogs lives here too.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 class QComboBox;
 class QLineEdit;

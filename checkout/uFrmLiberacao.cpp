@@ -1,7 +1,7 @@
 #include "checkout/uFrmLiberacao.h"
 
-#include "app/uLibrary.h"
 #include "catalog/uDMClientes.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 

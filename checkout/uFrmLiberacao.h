@@ -3,7 +3,7 @@
 // supervisor (TIPO_USUARIO below 2) give the release; sOk and sIDUsuario say whether and by whom.
 // Enter and Esc drive it; failed attempts keep it open.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 class QLabel;
 class QLineEdit;

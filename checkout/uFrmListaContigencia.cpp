@@ -3,10 +3,10 @@
 
 #include "checkout/uFrmListaContigencia.h"
 
-#include "app/uDadosTrio.h"
-#include "app/uDmPelgrum.h"
-#include "app/uLibrary.h"
 #include "checkout/uFrmNFCeLista.h"
+#include "core/uDadosTrio.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 

@@ -2,7 +2,7 @@
 // TFrmListaContigencia: the NFC-e notes issued in offline contingency, to send them or to correct
 // the protocol, receipt and emission type of one that reached the authority another way.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
 

@@ -2,9 +2,9 @@
 
 #include "checkout/uFrmNFCeLista.h"
 
-#include "app/uDadosTrio.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
+#include "core/uDadosTrio.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 

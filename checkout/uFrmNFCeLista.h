@@ -2,7 +2,7 @@
 // The small modal pickers over PEDIDO of the document utilities: the query runs when the window
 // shows; double-click or Enter picks the current row into sIDPedido, Esc leaves it 0.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
 

@@ -2,8 +2,8 @@
 
 #include "checkout/uFrmPrecoProduto.h"
 
-#include "app/uLibrary.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "core/uLibrary.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/Actions.h"

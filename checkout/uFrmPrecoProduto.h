@@ -1,7 +1,7 @@
 #pragma once
 // TFrmPrecoProduto: shows a product's description and sale price without touching the sale.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 class QLineEdit;
 

@@ -2,7 +2,7 @@
 // TFrmRegistraDescAcres: one discount or one surcharge for the next sale item, as an amount or a
 // percentage.
 
-#include "app/uFrmPadrao.h"
+#include "core/uFrmPadrao.h"
 
 class QButtonGroup;
 class QGroupBox;

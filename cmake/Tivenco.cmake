@@ -1,28 +1,100 @@
-# Each folder's sources are picked up by pattern, so adding a file needs no list edit.
-function(tivenco_sources target dir)
-  file(GLOB _src CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
-  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
-  if(_src)
-    target_sources(${target} PRIVATE ${_src})
-  endif()
+# The sources of one or more folders, picked up by pattern, so adding a file needs no list edit.
+function(tivenco_glob out)
+  set(_all)
+  foreach(dir ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND _all ${_src})
+  endforeach()
+  list(FILTER _all EXCLUDE REGEX "/main\\.cpp$")
+  set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest program per test folder, named after the folder (tests/fiscal/xml -> test_fiscal_xml).
+# An include root: a folder of links to the source folders a piece may include, and nothing else.
+# Sets TIVENCO_ROOT_<name>.
+function(tivenco_include_root name)
+  set(_root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  foreach(_dir ${ARGN})
+    get_filename_component(_parent ${_root}/${_dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${_parent})
+    if(NOT IS_SYMLINK ${_root}/${_dir})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${_dir} ${_root}/${_dir} SYMBOLIC)
+    endif()
+  endforeach()
+  set(TIVENCO_ROOT_${name} ${_root} PARENT_SCOPE)
+endfunction()
+
+# A document engine: a static library of the folder's sources but its u<Name> units, seeing only
+# its own folder, platform/ and the libraries it links.
+function(tivenco_engine name)
+  cmake_parse_arguments(E "" "" "DIRS;LINKS" ${ARGN})
+  tivenco_glob(_src ${E_DIRS})
+  list(FILTER _src EXCLUDE REGEX "/u[A-Z][^/]*$")
+  add_library(${name} STATIC ${_src})
+  tivenco_include_root(${name} ${E_DIRS})
+  target_include_directories(${name} PUBLIC ${TIVENCO_ROOT_${name}})
+  target_link_libraries(${name} PUBLIC platform ${E_LINKS})
+  set_property(GLOBAL APPEND PROPERTY TIVENCO_ENGINE_SOURCES ${_src})
+endfunction()
+
+# One layer of the subsystems' library: the folders' sources that no engine holds, compiled
+# through a root that shows the layer and the folders it SEES (those below it).
+function(tivenco_layer name)
+  cmake_parse_arguments(L "" "" "DIRS;SEES;LINKS" ${ARGN})
+  set(_src)
+  foreach(dir ${L_DIRS})
+    file(GLOB_RECURSE _d CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND _src ${_d})
+  endforeach()
+  get_property(_engine GLOBAL PROPERTY TIVENCO_ENGINE_SOURCES)
+  if(_engine)
+    list(REMOVE_ITEM _src ${_engine})
+  endif()
+  add_library(modules_${name} OBJECT ${_src})
+  tivenco_include_root(modules_${name} ${L_SEES} ${L_DIRS})
+  target_include_directories(modules_${name} PRIVATE ${TIVENCO_ROOT_modules_${name}})
+  target_link_libraries(modules_${name} PUBLIC platform ${L_LINKS})
+  target_sources(tivenco_modules PRIVATE $<TARGET_OBJECTS:modules_${name}>)
+  set(TIVENCO_ROOT_modules_${name} ${TIVENCO_ROOT_modules_${name}} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest program per test folder, named after the folder (tests/fiscal/xml -> test_fiscal_xml),
+# linking the smallest library that holds what it tests (LINKS). The files named in MODULES test the
+# folder's data-module code and build into a second program, test_<folder>_modulos, that links
+# the whole program.
 function(tivenco_test_dir dir)
+  cmake_parse_arguments(T "" "" "LINKS;MODULES" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
   if(NOT _src)
     return()
   endif()
+  if(NOT T_LINKS)
+    set(T_LINKS tivenco_test_support)
+  endif()
   string(REPLACE "/" "_" _name "test_${dir}")
-  add_executable(${_name} ${_src} $<TARGET_OBJECTS:tivenco_test_main>)
-  target_link_libraries(${_name} PRIVATE tivenco_test_support tivenco_core GTest::gtest GTest::gmock)
-  gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST
+  set(_modulos)
+  foreach(_f ${T_MODULES})
+    list(APPEND _modulos ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${_f})
+  endforeach()
+  if(_modulos)
+    list(REMOVE_ITEM _src ${_modulos})
+    # The folder's helpers (files that are not tests) serve both programs.
+    set(_ajudas ${_src})
+    list(FILTER _ajudas EXCLUDE REGEX "/test_[^/]*\\.cpp$")
+    tivenco_test_program(${_name}_modulos ${_modulos} ${_ajudas} LINKS tivenco_test_support)
+  endif()
+  tivenco_test_program(${_name} ${_src} LINKS ${T_LINKS})
+endfunction()
+
+function(tivenco_test_program name)
+  cmake_parse_arguments(P "" "" "LINKS" ${ARGN})
+  add_executable(${name} ${P_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:tivenco_test_main>)
+  target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # Benchmarks are built with the tests but not registered with CTest.
 function(tivenco_bench name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE tivenco_core benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE tivenco_app benchmark::benchmark)
 endfunction()

@@ -1,5 +1,5 @@
-#include "app/uDmPelgrum.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 
 double TDmPelgrum::RetornaEnceranteFinal(int pIDProd)
 {

@@ -1,6 +1,6 @@
 #include "fuel/uDmPosto.h"
 
-#include "app/uLibrary.h"
+#include "core/uLibrary.h"
 #include "platform/db/FieldType.h"
 #include "platform/sys/Clock.h"
 

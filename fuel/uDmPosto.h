@@ -3,7 +3,7 @@
 // DmPosto, created at start-up after DmSPED. Its datasets join it with the fuel screens; the
 // display formats of their fields are set when the module is created.
 
-#include "app/uDadosTrio.h"
+#include "core/uDadosTrio.h"
 #include "platform/comp/Component.h"
 #include "platform/sys/DateTime.h"
 

@@ -1,9 +1,7 @@
 #include "printing/CharPrinter.h"
 
-#include "platform/ini/IniFile.h"
 #include "platform/print/RawPrint.h"
 #include "platform/sys/CodePage.h"
-#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
 TPrinterStream::TPrinterStream(const QString& aPrinter, const QString& aTitle)
@@ -65,12 +63,6 @@ void TCharPrinter::SendData(const QString& aData)
 void TCharPrinter::CloseDoc()
 {
     FStream.reset();
-}
-
-QString NomeImpressoraCupom()
-{
-    return TIniFile(ProgramFile(QStringLiteral("cupom.ini")))
-        .ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QStringLiteral(" "));
 }
 
 bool ImprimeLinhasImpressora(const QString& Impressora, const QList<QByteArray>& Linhas)

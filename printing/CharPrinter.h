@@ -54,9 +54,6 @@ private:
     std::unique_ptr<TPrinterStream> FStream;
 };
 
-// The slip printer named in cupom.ini (section IMPRESSORA, key NOME), read now; " " when none.
-QString NomeImpressoraCupom();
-
 // Prints the lines, each in the Windows-1252 code page followed by CR LF, as one raw job on the
 // named printer. A printer that cannot be opened is reported ("Impressora não encontrada. ...")
 // and nothing prints; the answer says whether the job was handed to the printer.

@@ -1,6 +1,6 @@
 // The order slip of a sale closed as an order list, and the accent replacement of its texts.
-#include "app/uDmPelgrum.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 #include "platform/print/RawPrint.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Format.h"

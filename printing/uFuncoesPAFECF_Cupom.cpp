@@ -1,5 +1,6 @@
 // The cash-out, cash-in and credit-sale slips of the terminal.
-#include "app/uFuncoesPAFECF.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Format.h"
 #include "printing/CharPrinter.h"

@@ -5,7 +5,7 @@
 // throw-away EAD key there.
 
 #include "app/uDemonstracao.h"
-#include "app/uDmFsc.h"
+#include "core/uDmFsc.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLStatement.h"

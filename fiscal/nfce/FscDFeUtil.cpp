@@ -53,21 +53,6 @@ QString FormatarNumeroDocumentoComAno(const QString& Numero)
     return n.mid(0, 4) + u'.' + n.mid(4, 11);
 }
 
-QString FormatarChaveAcesso(const QString& Chave)
-{
-    QString digitos;
-    for (const QChar c : Chave)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digitos += c;
-    QString r;
-    for (qsizetype i = 0; i < digitos.size(); i += 4) {
-        if (!r.isEmpty())
-            r += QLatin1Char(' ');
-        r += digitos.mid(i, 4);
-    }
-    return r;
-}
-
 int DigitoModulo11(const QString& Digitos, int PesoInicial, int PesoFinal)
 {
     int soma = 0;

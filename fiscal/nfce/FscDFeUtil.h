@@ -15,9 +15,6 @@ public:
 
 QString FormatarNumeroDocumentoFiscal(const QString& Numero); // "000.004.567"
 QString FormatarNumeroDocumentoComAno(const QString& Numero); // "0000.00000004567"
-// The key's digits in groups of four separated by one blank ("3516 1244 ..."); anything else in
-// the text is dropped.
-QString FormatarChaveAcesso(const QString& Chave);
 
 // Foreign-trade document numbers written into NF-e items; years are checked against today.
 bool ValidaDIDSI(const QString& Numero);

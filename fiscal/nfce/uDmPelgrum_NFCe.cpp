@@ -1,7 +1,7 @@
 // The NFC-e work of the main data module on the orders.
 
-#include "app/uDmPelgrum.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 #include "platform/db/SQLQuery.h"
 
 bool TDmPelgrum::VerificaNFeContingencia()

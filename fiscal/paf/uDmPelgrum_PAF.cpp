@@ -2,11 +2,11 @@
 // document log, the daily payment totals, the software-house record and the printer link, with
 // their openers, their row signatures and the check of those signatures.
 
-#include "app/uDmAuxiliar.h"
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "fiscal/paf/uDadosUltimaZ.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"

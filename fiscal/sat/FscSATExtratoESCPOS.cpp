@@ -1,10 +1,10 @@
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 
-#include "fiscal/nfce/FscDFeUtil.h"
 #include "fiscal/sat/FscSATExtratoFormato.h"
 #include "fiscal/sat/FscSATResposta.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "fiscal/xml/dfeConversao.h"
 #include "platform/sys/Format.h"
 #include "printing/FscPosPrinter.h"

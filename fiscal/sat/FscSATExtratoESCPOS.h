@@ -3,11 +3,10 @@
 // language, whose widths follow the printer's column counts, and handed to the printer component.
 
 #include "fiscal/sat/FscSATExtratoClass.h"
+#include "printing/FscPosPrinter.h"
 
 #include <QPointer>
 #include <QStringList>
-
-class TFscPosPrinter;
 
 enum TAutoSimNao : quint8 { rAuto, rSim, rNao };
 

@@ -1,9 +1,9 @@
 #include "fiscal/sat/FscSATExtratoFortesFr.h"
 
-#include "fiscal/nfce/FscDFeUtil.h"
 #include "fiscal/sat/FscSATExtratoFormato.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "fiscal/xml/dfeConversao.h"
 #include "platform/print/QRCode.h"
 #include "platform/sys/Exceptions.h"

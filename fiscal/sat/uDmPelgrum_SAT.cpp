@@ -1,11 +1,11 @@
 // The main data module's SAT road: the SAT component, its network and its extract set up from the
 // company's configuration, and a closed order turned into the component's CF-e, with the
 // device's answer stored on the order and under its key.
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 #include "fiscal/sat/FscSATExtratoFortesFr.h"

@@ -29,6 +29,9 @@ int ExtrairCNFChaveAcesso(const QString& Chave, double Versao); // EConvertError
 int ExtrairDVChaveAcesso(const QString& Chave); // EConvertError on a bad key
 QString ExtrairModeloChaveAcesso(const QString& Chave);
 int ExtrairUFChaveAcesso(const QString& Chave);
+// The key's digits in groups of four separated by one blank ("3516 1244 ..."); anything else in
+// the text is dropped.
+QString FormatarChaveAcesso(const QString& Chave);
 
 // ---- Code checks
 bool ValidarMunicipio(int cMun);

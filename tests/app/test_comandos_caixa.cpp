@@ -1,10 +1,10 @@
 // The main window's register commands, driven headless: the sale-screen gate, cash-out and
 // cash-in with their boxes and rows, opening and closing the register.
-#include "app/uDmPelgrum.h"
-#include "app/uFrmMensageemProd.h"
 #include "app/uFrmPrincipalNFCe.h"
 #include "checkout/uFrmAbreCaixa.h"
 #include "checkout/uFrmLiberacao.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFrmMensageemProd.h"
 #include "tests/support/CaixaTeste.h"
 
 #include <QComboBox>

@@ -1,11 +1,12 @@
 // The register commands of document kind 0 against the virtual fiscal printer: its non-fiscal
 // totals, the documents it printed and the rows written beside them; the closing comparison report.
-#include "app/uDmAuxiliar.h"
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
 #include "app/uFrmPrincipalNFCe.h"
+#include "app/uModulosDados.h"
 #include "checkout/uFrmAbreCaixa.h"
 #include "checkout/uFrmLiberacao.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
 #include "platform/comp/FscECF.h"
 #include "tests/support/CaixaTeste.h"
 
@@ -27,7 +28,7 @@ protected:
         CaixaTeste::SetUp();
         FAux = std::make_unique<TDmAuxiliar>();
         DmAuxiliar = FAux.get();
-        FFsc = std::make_unique<TDmFsc>();
+        FFsc = CriaDmFsc();
         DmFsc = FFsc.get();
         ECF = DmFsc->FscECF1;
         ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));

@@ -1,8 +1,9 @@
 // The fiscal component container: its layout settings, the secrets it hands to the components,
 // the printer-clock after-events and the EAD signature made with a key from a file.
 #include "app/uDemonstracao.h"
-#include "app/uDmFsc.h"
-#include "app/uLibrary.h"
+#include "app/uModulosDados.h"
+#include "core/uDmFsc.h"
+#include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 #include "platform/comp/FscBAL.h"
@@ -31,7 +32,7 @@ protected:
     {
         ASSERT_TRUE(FPasta.isValid());
         SetProgramFolder(FPasta.path());
-        FDm = std::make_unique<TDmFsc>();
+        FDm = CriaDmFsc();
         gDataDocECF = 0;
         gHoraDocECF = 0;
     }

@@ -1,9 +1,9 @@
 // The message, wait, red-bar, about and splash windows driven headless.
-#include "app/uFrmImforma.h"
-#include "app/uFrmMensageemProd.h"
 #include "app/uFrmSplash.h"
-#include "app/uMensagem.h"
-#include "app/ufrmmensagem.h"
+#include "core/uFrmImforma.h"
+#include "core/uFrmMensageemProd.h"
+#include "core/uMensagem.h"
+#include "core/ufrmmensagem.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"

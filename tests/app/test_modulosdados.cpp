@@ -1,16 +1,16 @@
 // The process-wide data modules: the connection first, the main data module on that connection,
 // both published through their globals and freed in the reverse order; a failed connection is
 // reported and no later module is created on it.
-#include "app/uDmAuxiliar.h"
-#include "app/uDmConexao.h"
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uDmSPED.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "app/uModulosDados.h"
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmConexao.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
+#include "fiscal/paf/uDmSPED.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fuel/uDmPosto.h"
 #include "platform/db/SQLScript.h"

@@ -2,13 +2,13 @@
 // database: the steps in order, the caption and status panels, the NCM import only on an empty
 // table, the ends of a failed login and of a missing company, an error in the sequence; the login's
 // matching rules, its three attempts and the company chosen.
-#include "app/uDmPelgrum.h"
 #include "app/uFrmLoginUsuario.h"
 #include "app/uFrmPrincipalNFCe.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "app/uModulosDados.h"
 #include "catalog/uDMClientes.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/Schema.h"

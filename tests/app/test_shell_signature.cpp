@@ -1,6 +1,6 @@
 // The row signature: the text form of each field type, checked against digests computed outside
 // the program (md5sum of the text shown), under the regional settings and under "." settings.
-#include "app/uLibrary.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
 

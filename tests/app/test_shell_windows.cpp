@@ -1,6 +1,6 @@
 // The helper unit's window helpers: dialog captions and the confirmation question, Enter as Tab,
 // grid ordering by a clicked title and the buttons of a record window's frame.
-#include "app/uLibrary.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GTestUi.h"

@@ -2,9 +2,9 @@
 // The people and product modules on this test program's database, beside a main data module (the
 // terminal's decimals and masks come from it), with a frozen clock and scripted dialogs.
 
-#include "app/uDmAuxiliar.h"
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
 #include "tests/support/DmPelgrumTeste.h"
 
 class CatalogoTeste : public DmPelgrumTeste {

@@ -1,8 +1,8 @@
 // The IBPT import into the NCM table: the file asked through the open dialog, one row per item,
 // the lines left out counted in one message at the end, nothing asked when the table has rows.
-#include "app/uLibrary.h"
 #include "app/uModulosDados.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"

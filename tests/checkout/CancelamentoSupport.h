@@ -3,12 +3,13 @@
 // NCM rates and, on request, an activated simulated SAT whose issued sales are stored on orders
 // as the closing stores them.
 
-#include "app/uDmFsc.h"
-#include "app/uFrmMensageemProd.h"
+#include "app/uModulosDados.h"
 #include "catalog/uDMClientes.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
+#include "core/uDmFsc.h"
+#include "core/uFrmMensageemProd.h"
 #include "fiscal/sat/FscSAT.h"
 #include "tests/checkout/CheckoutSupport.h"
 #include "tests/support/SatSimTeste.h"
@@ -118,7 +119,7 @@ protected:
         FDispositivo = std::make_unique<satteste::Dispositivo>();
         // Two devices never share a serial: it is part of every key they issue.
         FDispositivo->Controle("relogio=20261212100000\ncNF=123456\nnserieSAT=" + serie + "\n");
-        FFsc = std::make_unique<TDmFsc>();
+        FFsc = CriaDmFsc();
         DmFsc = FFsc.get();
         DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
         DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);

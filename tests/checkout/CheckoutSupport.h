@@ -3,9 +3,9 @@
 // seller 2, payment means 3, document type 4; classification 10 for the fiscal printer, 11 for
 // the other documents) and the sale classifications below, numbered orders on.
 
-#include "app/uDmAuxiliar.h"
-#include "app/uDmFsc.h"
 #include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
 #include "platform/comp/FscECF.h"
 #include "tests/support/DmPelgrumTeste.h"
 

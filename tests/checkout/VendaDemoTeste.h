@@ -5,11 +5,11 @@
 // and scripted dialogs.
 
 #include "app/uDemonstracao.h"
-#include "app/uDmFsc.h"
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
 #include "app/uModulosDados.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"

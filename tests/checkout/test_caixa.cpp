@@ -1,7 +1,7 @@
 // The cash register of the main data module: open-register lookups, balance, movement insert and
 // the daily closing, two terminals sharing one server database, and the supervisor release.
-#include "app/uDmPelgrum.h"
 #include "checkout/uFrmLiberacao.h"
+#include "core/uDmPelgrum.h"
 #include "tests/support/CaixaTeste.h"
 
 #include <QCoreApplication>

@@ -122,7 +122,7 @@ TEST_F(Cancelamento, AfterARestartTheComponentRefusesAndNothingIsWritten)
     FFsc.reset();
     DmFsc = nullptr;
     const QByteArray controle = FDispositivo->Ler(QStringLiteral("controle"));
-    FFsc = std::make_unique<TDmFsc>();
+    FFsc = CriaDmFsc();
     DmFsc = FFsc.get();
     DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
     DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
@@ -284,7 +284,7 @@ protected:
     {
         CancelamentoItem::SetUp();
         Executa("delete from CONTROLEDOCECF");
-        FFsc = std::make_unique<TDmFsc>();
+        FFsc = CriaDmFsc();
         DmFsc = FFsc.get();
         ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
     }

@@ -1,12 +1,13 @@
 // The sale screen driven headless: opening a sale, the locks, closing, the item queue and entry,
 // the customer identification, the price and discount dialogs and the receipt view.
-#include "app/uDmFsc.h"
-#include "app/uFrmMensageemProd.h"
+#include "app/uModulosDados.h"
 #include "catalog/uDMClientes.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
 #include "checkout/uFrmRegistraDescAcres.h"
+#include "core/uDmFsc.h"
+#include "core/uFrmMensageemProd.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
@@ -529,7 +530,7 @@ TEST_F(Venda, DiscountDialog)
 TEST_F(Venda, ShowingInKind2InitialisesTheSat)
 {
     satteste::Dispositivo dispositivo;
-    auto fsc = std::make_unique<TDmFsc>();
+    auto fsc = CriaDmFsc();
     DmFsc = fsc.get();
     DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
     DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
@@ -576,7 +577,7 @@ protected:
     {
         Venda::SetUp();
         Executa("delete from CONTROLEDOCECF");
-        FFsc = std::make_unique<TDmFsc>();
+        FFsc = CriaDmFsc();
         DmFsc = FFsc.get();
         ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
     }
@@ -914,7 +915,7 @@ TEST_F(VendaECF, ShowRedrawsTheOpenCouponAndUnconfirmsItsPayments)
 
 TEST_F(Venda, WeightFromTheScaleServesExactlyOneItem)
 {
-    auto fsc = std::make_unique<TDmFsc>();
+    auto fsc = CriaDmFsc();
     DmFsc = fsc.get();
     struct Fim {
         ~Fim() { DmFsc = nullptr; }

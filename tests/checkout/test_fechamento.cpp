@@ -2,12 +2,12 @@
 // its extract on a file port, the order confirmed, the stock, receivables and this terminal's
 // register credited; the device refusing; the device issuing while its answer cannot be saved; the
 // order list (F1) on a slip printer; the refusals; the steps after the emission of every kind.
-#include "app/uFrmMensageemProd.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "core/uFrmMensageemProd.h"
 #include "platform/print/RawPrint.h"
 #include "tests/checkout/VendaDemoTeste.h"
 #include "tests/support/PrivateCups.h"

@@ -1,6 +1,6 @@
 // Settlements of accounts: the remainder of a partial payment, the cash movement of a settlement
 // and of its reversal, and the two direct settlement statements.
-#include "app/uDmPelgrum.h"
+#include "core/uDmPelgrum.h"
 #include "tests/support/CaixaTeste.h"
 
 namespace {

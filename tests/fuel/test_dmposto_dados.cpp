@@ -1,6 +1,6 @@
 // The fuel data module's openers, its new-record and before-post rules and its display set-up.
 
-#include "app/uLibrary.h"
+#include "core/uLibrary.h"
 #include "platform/sys/Format.h"
 #include "tests/fuel/DmPostoTeste.h"
 

@@ -1,7 +1,7 @@
 // Raw output to the current printer and the non-fiscal slips, through a private print server
 // whose capture backend keeps every job's bytes; the expected bytes are written out by hand.
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
 #include "platform/print/RawPrint.h"
 #include "platform/sys/Format.h"
 #include "printing/CharPrinter.h"

@@ -3,8 +3,8 @@
 // tables emptied: terminal "001", operator ADMIN (id 1, password "719") logged in, employees 1 and
 // 2, users ADMIN (type 0), SUPER (type 1) and CAIXA2 (type 2).
 
-#include "app/uLibrary.h"
 #include "catalog/uDMClientes.h"
+#include "core/uLibrary.h"
 #include "platform/sys/Format.h"
 #include "tests/support/DmPelgrumTeste.h"
 

@@ -2,9 +2,9 @@
 // The main data module on this test program's database: a fresh module per test, a program
 // folder of its own (terminal file, cupom.ini), a frozen clock and scripted dialogs.
 
-#include "app/uDmPelgrum.h"
-#include "app/uFuncoesPAFECF.h"
-#include "app/uLibrary.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/ProgramFolder.h"

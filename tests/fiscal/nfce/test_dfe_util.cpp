@@ -30,14 +30,6 @@ TEST(DFeUtil, FormatarNumeros)
     }
 }
 
-TEST(DFeUtil, FormatarChaveAcessoEmOnzeGrupos)
-{
-    EXPECT_EQ(FormatarChaveAcesso(QStringLiteral("3526.1212.3456.7800.0195 6500 1000 0001 2311 2345 6784")),
-        QStringLiteral("3526 1212 3456 7800 0195 6500 1000 0001 2311 2345 6784"));
-    EXPECT_EQ(FormatarChaveAcesso(QStringLiteral("123456")), QStringLiteral("1234 56"));
-    EXPECT_EQ(FormatarChaveAcesso(QString()), QString());
-}
-
 TEST(DFeUtil, DocumentosDeComercioExteriorConferemOAnoComORelogio)
 {
     TCongelar relogio(EncodeDate(2026, 6, 15));

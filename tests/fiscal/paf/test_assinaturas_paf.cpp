@@ -1,6 +1,6 @@
 // Row signatures of the fiscal-printer tables, the daily payment totals and the small reads of
 // the reductions Z and of the printer link.
-#include "app/uDmAuxiliar.h"
+#include "core/uDmAuxiliar.h"
 #include "platform/sys/Exceptions.h"
 #include "tests/support/DmPelgrumTeste.h"
 

@@ -1,7 +1,8 @@
 // The terminal's fiscal-printer and scale operations against the virtual printer and scale, the
 // reductions Z stored from the printer, and the start-up check of the terminal file.
-#include "app/uDmAuxiliar.h"
-#include "app/uDmFsc.h"
+#include "app/uModulosDados.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
@@ -30,7 +31,7 @@ protected:
         gTipoDocFiscal = 0;
         gDataDocECF = 0;
         gHoraDocECF = 0;
-        FFsc = std::make_unique<TDmFsc>();
+        FFsc = CriaDmFsc();
         DmFsc = FFsc.get();
         ECF = DmFsc->FscECF1;
         ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));

@@ -1,6 +1,7 @@
 // The main data module's SAT road: the component's set-up from the configuration, the CF-e of a
 // stored order, and a closed order issued on the simulated device and stored.
-#include "app/uDmFsc.h"
+#include "app/uModulosDados.h"
+#include "core/uDmFsc.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 #include "fiscal/sat/FscSATExtratoFortesFr.h"
@@ -42,7 +43,7 @@ protected:
                 "'22011000', 'N')");
         Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, CODIGO_NCM, COMBUSTIVEL) values (3, 'GASOLINA', 'L', "
                 "'27101259', 'S')");
-        FFsc = std::make_unique<TDmFsc>();
+        FFsc = CriaDmFsc();
         DmFsc = FFsc.get();
         DmFsc->sCodAtivacao = QString::fromLatin1(kCodigoAtivacao);
         DmFsc->sSwHAssinatura = QString::fromLatin1(kSignAC);

@@ -1,10 +1,10 @@
 // The CF-e extract on the receipt printer: the tag text of documents issued by the simulated SAT
 // device, line by line, and the bytes one printer family makes of it.
 #include "ExtratoTeste.h"
-#include "fiscal/nfce/FscDFeUtil.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 #include "fiscal/sat/FscSATExtratoFormato.h"
 #include "fiscal/sat/FscSATResposta.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "printing/FscPosPrinter.h"
 #include "tests/platform/ui/Printers.h"
 

@@ -1,0 +1,989 @@
+#pragma once
+// TDmPelgrum: the main data module. It holds the datasets of configuration, master data, sales,
+// cash and fiscal records (a query, a provider and a client dataset per table) and most of the
+// program's data methods. One class; each subsystem defines its own methods in its own folder
+// (app/ for the set-up, configuration and master data, fiscal/paf/ for the fiscal-printer records,
+// ...), all sharing these datasets. One instance, DmPelgrum, created at start-up after the
+// connection module and freed at exit.
+
+#include "core/uDadosTrio.h"
+#include "platform/comp/Component.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Provider.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/Currency.h"
+#include "platform/sys/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TFuncoesPAF;
+
+class TDmPelgrum : public TComponent {
+public:
+    // Builds the datasets on the shared connection gConexao (which must be open) and runs the
+    // creation steps: slip printer name, shared in-memory datasets, terminal file, display
+    // formats, the fiscal-document log and the software-house record.
+    explicit TDmPelgrum(TComponent* AOwner = nullptr);
+    // Frees the terminal-state object and the shared in-memory datasets.
+    ~TDmPelgrum() override;
+    TDmPelgrum(const TDmPelgrum&) = delete;
+    TDmPelgrum& operator=(const TDmPelgrum&) = delete;
+
+    // =============================================================================================
+    // Application shell: set-up and configuration (app/uDmPelgrum.cpp)
+    // =============================================================================================
+
+    TFuncoesPAF* PAFECF = nullptr; // the terminal-state object, owned by the module
+    bool xAtMD5 = false; // signature-only saves of the order paths
+    bool xSolucaoPendentes = false; // set by the pending-document paths
+    // The purchase's default classification and payment means (filled with the configuration).
+    int sIDClassCompra = 0;
+    int sIDFPCompra = 0;
+
+    // All companies / one company. True when a row came; the configuration follows the cursor.
+    bool Dados_Empresa();
+    bool Dados_Empresa(int fID);
+    // The configuration row of a company.
+    bool Dados_Config(int fID);
+    // All terminals / one terminal; Dados_PDVaux: all terminals in the second dataset.
+    bool Dados_PDV();
+    bool Dados_PDV(const QString& pCaixa);
+    bool Dados_PDVaux();
+    // Marks every terminal as not synchronised, saving each row at once, so that every terminal
+    // fetches the changed master data again.
+    void GravaPDVNaoSincronizado();
+    // True when a purchase with that access key is already recorded.
+    bool VerificaExisteNFeChave(const QString& ChaveNFe);
+    // The program's name: the executable's file name without its extension, when it has one.
+    static QString NomeAplicativo(const QString& Executavel);
+    // The Posicao-th field (1-based) of the text split at the one-character Separador: the helper
+    // unit's RetornaCampo, offered here for the callers that reach it through the module.
+    static QString RetornaCampo(const QString& Texto, const QString& Separador, int Posicao);
+
+    // Dataset events.
+    void CdsEmpresaAfterScroll(TDataSet* DataSet);
+    void CdsEmpresaNewRecord(TDataSet* DataSet);
+    void CdsConfigNewRecord(TDataSet* DataSet);
+    void CdsPDVNewRecord(TDataSet* DataSet);
+
+    TSQLQuery* QryEmpresa = nullptr;
+    TDataSetProvider* DspEmpresa = nullptr;
+    TClientDataSet* CdsEmpresa = nullptr;
+    TSQLQuery* QryConfig = nullptr;
+    TDataSetProvider* DspConfig = nullptr;
+    TClientDataSet* CdsConfig = nullptr;
+    TSQLQuery* QryPDV = nullptr;
+    TDataSetProvider* DspPDV = nullptr;
+    TClientDataSet* CdsPDV = nullptr;
+    TClientDataSet* CdsPDVaux = nullptr; // on DspPDV; its fields come from the columns
+
+    // =============================================================================================
+    // Application shell: configuration loading (app/uDmPelgrum_Config.cpp)
+    // =============================================================================================
+
+    // Copies the configuration of the company under CdsConfig into the helper unit's globals,
+    // the fields below and the SAT secrets of DmFsc (when it exists); a null column gives 0 or
+    // an empty text. The accountant's tax number changes only when an accountant row exists.
+    void CarregaDadosEmpresa();
+    // Reads Config_NFSe.ini from the program's folder; a missing file is reported and every
+    // NFS-e field takes its default.
+    void LerConfiguracaoNFSe();
+    // Copies the NFS-e settings onto the NFS-e component of DmFsc.
+    void ConfiguraComponenteNFSe();
+
+    // General and NF-e/NFC-e settings. Passwords and the token are never logged or shown.
+    QString sGerencal_NFCe, sPostoAutomatico, sClonarProdutos;
+    int sFormas = 0, sVersaoDF = 0, sAmbiente = 0;
+    bool sSalvaArq = false;
+    QString sLogoMarca, sPathArq, sSenha, sSerial, sUFWS, sUFWSAux, sUsarWSAux, sHost, sPorta, sUsuario, sSenhaWS,
+        sWSVisualizar, sVisualizaDanfe, sToken, sIDToken;
+    QString sCNPJContador;
+    // CF-e SAT settings (the activation code and Wi-Fi key are secrets).
+    QString sPATH_ARQ_LOG_SAT, sNOME_DLL_SAT, sCOD_ATV_SAT, sSALVAR_CFES, sSALVAR_CEF_CANC, sSALVAR_ENVIO_SAT,
+        sSAT_UTF8, sSAT_FORMAT_XML, sSAT_VERSAO, sSAT_SEPARAR_CNPJ, sSAT_WIFI_SSID, sSAT_WIFI_SENHA, sSAT_PPPoE_USER,
+        sSAT_PPPoE_LOGIN, sSAT_REDE_IP, sSAT_REDE_USER, sSAT_REDE_LOGIN, sSAT_IMP_PREVIEW, sSAT_IMP_NOME, sIPFIX_IP,
+        sIPFIX_MASK, sIPFIX_GATEWAY, sIPFIX_DNS1, sIPFIX_DNS2, sSAT_POS_PORTA, sSAT_QRCODE, sSAT_IMPUMALINHA,
+        sSAT_EXT_RESUMIDO;
+    QString sSAT_SEPARAR_MES;
+    int sAMBIENTE_SAT = 0, sSAT_PAG_CODIGO = 0, sSAT_TIPO_REDE = 0, sSAT_PROTOCOLO_REDE = 0, sSAT_WIFI_SEG = 0,
+        sSAT_REDE_PROXY = 0, sSAT_REDE_PORTA = 0, sSAT_IMP_LARGURA = 0, sSAT_IMP_TOPO = 0, sSAT_IMP_FUNDO = 0,
+        sSAT_IMP_ESQUERDA = 0, sSAT_IMP_DIREITA = 0, sSAT_IMPRESSORA = 0, sSAT_POS_MODELO = 0, sSAT_POS_PAGCODIGO = 0,
+        sSAT_POS_COLUNAS = 0, sSAT_POS_LINHAS = 0, sSAT_POS_ESPACO = 0;
+    // NFS-e settings from Config_NFSe.ini (passwords never logged or shown).
+    QString sNFSeCaminho, sNFSeCertSenha, sNFSeNumSerie;
+    QString sNFSeEmitCNPJ, sNFSeEmitIM, sNFSeEmitRazao, sNFSeEmitFantasia, sNFSeEmitFone, sNFSeEmitCEP,
+        sNFSeEmitLogradouro, sNFSeEmitNumero, sNFSeEmitComp, sNFSeEmitBairro, sNFSeEmitCidade, sNFSeEmitUF,
+        sNFSeCodCidade;
+    QString sNFSeSchemas, sNFSeLogoMarca, sNFSePrestLogo, sNFSePathLogs, sNFSePrefeitura, sNFSeArqINI;
+    bool sNFSeSalvar = true;
+    int sNFSeTipoAmb = 0;
+    bool sNFSeVisualizar = false, sNFSeSalvarSoap = false;
+    QString sNFSeSenhaWeb, sNFSeUserWeb;
+    QString sNFSeProxyHost, sNFSeProxyPorta, sNFSeProxyUser, sNFSeProxySenha;
+    QString sNFSeSmtpHost, sNFSeSmtpPort, sNFSeSmtpUser, sNFSeSmtpPass, sNFSeEmailAssunto, sNFSeEmailRemetente;
+    bool sNFSeEmailSSL = false, sNFSeEmailTLS = false;
+
+    // =============================================================================================
+    // Application shell: master data (app/uDmPelgrum_Cadastros.cpp)
+    // =============================================================================================
+
+    // fConcluido: its first character, in upper case, is the CONCLUIDO wanted.
+    bool Dados_Agenda(int fIDFunc, TDateTime fDatai, TDateTime fDataf, const QString& fConcluido);
+    bool Dados_Banco();
+    bool Dados_Bandeiras();
+    // fID other than 0: that classification only; otherwise those of movement kind fTipo (when 0
+    // or more), with Lista only those shown in lists; by description.
+    bool Dados_PedidoClassificacao(int fTipo, int fID, bool Lista);
+    bool Dados_FormaPagto(); // every payment means, active or not, by description
+    bool Dados_Contador();
+    bool Dados_Contador(int pID);
+    // Service orders between the two dates (both included, date part only), of status pStatus
+    // when below 6; 6 or more: every status.
+    bool Dados_OS(TDateTime pDatai, TDateTime pDataf, int pStatus);
+    bool Dados_OS(int pID);
+    bool Dados_OSHoras(int pID);
+    bool Dados_Compras(int fID);
+    bool Dados_ComprasItens(int fID);
+    bool Dados_TabelaComissao(int fIDProduto);
+    bool Dados_CST();
+    bool Dados_CSOSN();
+    bool Dados_CFOP();
+    bool Dados_CentroCusto();
+    bool Dados_CentroCusto(int pID);
+    bool Dados_PlanoConta();
+    bool Dados_PlanoConta(int pID);
+    bool Dados_PNMaster(); // the active master accounts
+    bool Dados_CNAE(const QString& CNAE);
+
+    // The id of the product's copy for that colour and size (made by the database); 0 when the
+    // product does not exist.
+    int ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho);
+    // True when the product itself already has that colour and size.
+    bool VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho);
+    // CST, CFOP, rate and base reduction of a product for a state; no row: empty texts and zeros.
+    void RetornaCSTCFOPItemCompra(
+        QString& CST, QString& CFOP, double& Aliquota, double& REDUCAOBASE, const QString& UF, int IDProd);
+    // The purchase's supplier, classification, document kind and payment means must be set;
+    // otherwise a warning and the silent abort.
+    bool VerificaCamposCompra();
+    // The IBGE code, name and start date (1 January 2008) of a state abbreviation; any other text
+    // leaves the three outputs unchanged.
+    void retorna_Descricao(QString& codigo, QString& Descricao, TDateTime& Dt_Inicio, const QString& fUF);
+
+    // Dataset events.
+    void CdsAgendaNewRecord(TDataSet* DataSet);
+    void CdsBancosNewRecord(TDataSet* DataSet);
+    void CdsPedidoClassNewRecord(TDataSet* DataSet);
+    void CdsFormaPagNewRecord(TDataSet* DataSet);
+    void CdsContadorNewRecord(TDataSet* DataSet);
+    void CdsOSNewRecord(TDataSet* DataSet);
+    void CdsOSBeforePost(TDataSet* DataSet);
+    void CdsOSHorasNewRecord(TDataSet* DataSet);
+    void CdsOSHorasBeforePost(TDataSet* DataSet);
+    void CdsComprasNewRecord(TDataSet* DataSet);
+    void CdsComprasItensNewRecord(TDataSet* DataSet);
+    void CdsComprasItensBeforePost(TDataSet* DataSet);
+    void CdsTabelaComissaoNewRecord(TDataSet* DataSet);
+    void CdsCentroCustoNewRecord(TDataSet* DataSet);
+    void CdsPlanoContaNewRecord(TDataSet* DataSet);
+    // The before-post rule of a composite-product row (columns ID_PRODUTO and DESCRICAO): a
+    // component product is required; its description is copied in.
+    void ProdutoCompostoBeforePost(TDataSet* DataSet);
+
+    TSQLQuery* QryAgenda = nullptr;
+    TDataSetProvider* DspAgenda = nullptr;
+    TClientDataSet* CdsAgenda = nullptr;
+    TSQLQuery* QryBancos = nullptr;
+    TDataSetProvider* DspBancos = nullptr;
+    TClientDataSet* CdsBancos = nullptr;
+    TSQLQuery* QryBandeiras = nullptr;
+    TDataSetProvider* DspBandeiras = nullptr;
+    TClientDataSet* CdsBandeiras = nullptr;
+    TSQLQuery* QryPedidoClass = nullptr;
+    TDataSetProvider* DspPedidoClass = nullptr;
+    TClientDataSet* CdsPedidoClass = nullptr;
+    TSQLQuery* QryFormaPag = nullptr;
+    TDataSetProvider* DspFormaPag = nullptr;
+    TClientDataSet* CdsFormaPag = nullptr;
+    TSQLQuery* QryContador = nullptr;
+    TDataSetProvider* DspContador = nullptr;
+    TClientDataSet* CdsContador = nullptr;
+    TSQLQuery* QryOS = nullptr;
+    TDataSetProvider* DspOS = nullptr;
+    TClientDataSet* CdsOS = nullptr;
+    TSQLQuery* QryOSHoras = nullptr;
+    TDataSetProvider* DspOSHoras = nullptr;
+    TClientDataSet* CdsOSHoras = nullptr;
+    TSQLQuery* QryCompras = nullptr;
+    TDataSetProvider* DspCompras = nullptr;
+    TClientDataSet* CdsCompras = nullptr;
+    TSQLQuery* QryComprasItens = nullptr;
+    TDataSetProvider* DspComprasItens = nullptr;
+    TClientDataSet* CdsComprasItens = nullptr;
+    TSQLQuery* QryTabelaComissao = nullptr;
+    TDataSetProvider* DspTabelaComissao = nullptr;
+    TClientDataSet* CdsTabelaComissao = nullptr;
+    TSQLQuery* QryCST = nullptr;
+    TDataSetProvider* DspCST = nullptr;
+    TClientDataSet* CdsCST = nullptr;
+    TSQLQuery* QryCSOSN = nullptr;
+    TDataSetProvider* DspCSOSN = nullptr;
+    TClientDataSet* CdsCSOSN = nullptr;
+    TSQLQuery* QryCFOP = nullptr;
+    TDataSetProvider* DspCFOP = nullptr;
+    TClientDataSet* CdsCFOP = nullptr;
+    TSQLQuery* QryCentroCusto = nullptr;
+    TDataSetProvider* DspCentroCusto = nullptr;
+    TClientDataSet* CdsCentroCusto = nullptr;
+    TSQLQuery* QryPlanoConta = nullptr;
+    TDataSetProvider* DspPlanoConta = nullptr;
+    TClientDataSet* CdsPlanoConta = nullptr;
+    TSQLQuery* QryPNMaster = nullptr;
+    TDataSetProvider* DspPNMaster = nullptr;
+    TClientDataSet* CdsPNMaster = nullptr;
+    TSQLQuery* QryPais = nullptr;
+    TDataSetProvider* DspPais = nullptr;
+    TClientDataSet* CdsPais = nullptr;
+    // Address kinds and contacts, written to TIPOENDERECO and CONTATO; their fields come from the columns.
+    TSQLQuery* QryTipoEndereco = nullptr;
+    TDataSetProvider* DspTipoEndereco = nullptr;
+    TClientDataSet* CdsTipoEndereco = nullptr;
+    TSQLQuery* QryContato = nullptr;
+    TDataSetProvider* DspContato = nullptr;
+    TClientDataSet* CdsContato = nullptr;
+    TSQLQuery* QryCNAE = nullptr;
+    TDataSetProvider* DspCNAE = nullptr;
+    TClientDataSet* CdsCNAE = nullptr;
+
+    // Persistent fields of the datasets above, in column order in the .cpp.
+    // CdsEmpresa: EMPRESA
+    TIntegerField *CdsEmpresaID = nullptr, *CdsEmpresaIDCONTADOR = nullptr, *CdsEmpresaCRT = nullptr,
+                  *CdsEmpresaCOD_ASSIN = nullptr, *CdsEmpresaCRT_ISSQN = nullptr;
+    TStringField *CdsEmpresaRAZAO_SOCIAL = nullptr, *CdsEmpresaENDERECO = nullptr, *CdsEmpresaNUMERO = nullptr,
+                 *CdsEmpresaCOMPLEMENTO = nullptr, *CdsEmpresaBAIRRO = nullptr, *CdsEmpresaCIDADE = nullptr,
+                 *CdsEmpresaUF = nullptr, *CdsEmpresaCEP = nullptr, *CdsEmpresaCNPJ_CPF = nullptr,
+                 *CdsEmpresaINSCRICAO_RG = nullptr, *CdsEmpresaTELEFONE = nullptr, *CdsEmpresaTELEFAX = nullptr,
+                 *CdsEmpresaCONTATO = nullptr, *CdsEmpresaEMAIL = nullptr, *CdsEmpresaSITE = nullptr,
+                 *CdsEmpresaINSC_MUNIC = nullptr, *CdsEmpresaFANTASIA = nullptr, *CdsEmpresaCOD_MUNICIPIO = nullptr,
+                 *CdsEmpresaCOD_SUFRAMA = nullptr, *CdsEmpresaCNAE = nullptr, *CdsEmpresaNIRE = nullptr,
+                 *CdsEmpresaNOME_RESP = nullptr, *CdsEmpresaCPF_RESP = nullptr, *CdsEmpresaCEP_RESP = nullptr,
+                 *CdsEmpresaEND_RESP = nullptr, *CdsEmpresaNUM_RESP = nullptr, *CdsEmpresaCOMPL_RESP = nullptr,
+                 *CdsEmpresaBAIRRO_RESP = nullptr, *CdsEmpresaFONE_RESP = nullptr, *CdsEmpresaFAX_RESP = nullptr,
+                 *CdsEmpresaEMAIL_RESP = nullptr, *CdsEmpresaPERFIL_PAFECF = nullptr, *CdsEmpresaRATEIO_ISSQN = nullptr;
+    // CdsConfig: CONFIG
+    TIntegerField *CdsConfigID_EMPRESA
+        = nullptr,
+        *CdsConfigTIPO_EMPRESA = nullptr, *CdsConfigTELAVENDAPADRAO = nullptr, *CdsConfigTIPO_BUSCA_CLIENTE = nullptr,
+        *CdsConfigEXIBIR = nullptr, *CdsConfigCLIENTE_PADRAO = nullptr, *CdsConfigCLASSIFICA_PADRAO = nullptr,
+        *CdsConfigCLASSIFICA_NFCE = nullptr, *CdsConfigVENDEDOR_PADRAO = nullptr, *CdsConfigFORMAPAG_PADRAO = nullptr,
+        *CdsConfigTIPODOC_PADRAO = nullptr, *CdsConfigTIPO_CALC_PERC = nullptr, *CdsConfigTIPO_COMISSAO = nullptr,
+        *CdsConfigID_CLASS_COMPRA = nullptr, *CdsConfigID_FP_COMPRA = nullptr, *CdsConfigCONT_REMESSA = nullptr,
+        *CdsConfigNFE_FORMA_EMISS = nullptr, *CdsConfigNFE_VERSAODF = nullptr, *CdsConfigNFE_WS_AMBIENTE = nullptr,
+        *CdsConfigAMBIENTE_SAT = nullptr, *CdsConfigSAT_MODELO = nullptr, *CdsConfigSAT_PAG_CODIGO = nullptr,
+        *CdsConfigSAT_TIPO_REDE = nullptr, *CdsConfigSAT_WIFI_SEG = nullptr, *CdsConfigSAT_PROTOCOLO_REDE = nullptr,
+        *CdsConfigSAT_REDE_PROXY = nullptr, *CdsConfigSAT_REDE_PORTA = nullptr, *CdsConfigSAT_IMPRESSORA = nullptr,
+        *CdsConfigSAT_IMP_LARGURA = nullptr, *CdsConfigSAT_IMP_TOPO = nullptr, *CdsConfigSAT_IMP_FUNDO = nullptr,
+        *CdsConfigSAT_IMP_ESQUERDA = nullptr, *CdsConfigSAT_IMP_DIREITA = nullptr, *CdsConfigSAT_POS_MODELO = nullptr,
+        *CdsConfigSAT_POS_PAGCODIGO = nullptr, *CdsConfigSAT_POS_COLUNAS = nullptr, *CdsConfigSAT_POS_LINHAS = nullptr,
+        *CdsConfigSAT_POS_ESPACO = nullptr;
+    TStringField *CdsConfigCADASTRAR_CHEQUES
+        = nullptr,
+        *CdsConfigNUMPED_SEQ = nullptr, *CdsConfigPED_EDITAR_CLI = nullptr, *CdsConfigATUALIZAR_PRECO = nullptr,
+        *CdsConfigESTOQUE_NEGATICO = nullptr, *CdsConfigPERMITIRVALORNEGATIVO = nullptr,
+        *CdsConfigCONTROLAR_ESTCOMP = nullptr, *CdsConfigVERIFICA_GTIN = nullptr, *CdsConfigGERAR_GTIN = nullptr,
+        *CdsConfigCLONAR_PRODUTO = nullptr, *CdsConfigCOMISSAO_INTEGRAL_SEG = nullptr,
+        *CdsConfigCOMISSAO_INTEGRAL_TER = nullptr, *CdsConfigCOMISSAO_INTEGRAL_QUA = nullptr,
+        *CdsConfigCOMISSAO_INTEGRAL_QUI = nullptr, *CdsConfigCOMISSAO_INTEGRAL_SEX = nullptr,
+        *CdsConfigCOMISSAO_INTEGRAL_SAB = nullptr, *CdsConfigCOMISSAO_INTEGRAL_DOM = nullptr,
+        *CdsConfigABRE_POSTO_AUTO = nullptr, *CdsConfigGERENCIAL_NFCE = nullptr, *CdsConfigNFE_SALVAR_ARQ = nullptr,
+        *CdsConfigNFE_PATH_LOGOMARCA = nullptr, *CdsConfigNFE_PATH_ARQUIVO = nullptr,
+        *CdsConfigNFE_PATH_CERTF = nullptr, *CdsConfigNFE_SENHA_CERTF = nullptr, *CdsConfigNFE_SERIE_CERTF = nullptr,
+        *CdsConfigNFE_WS_UF = nullptr, *CdsConfigNFE_WS_UF_AUX = nullptr, *CdsConfigNFE_USAR_AUX_NFCE = nullptr,
+        *CdsConfigNFE_WS_HOST = nullptr, *CdsConfigNFE_WS_PORTA = nullptr, *CdsConfigNFE_WS_USUARIO = nullptr,
+        *CdsConfigNFE_WS_SENHA = nullptr, *CdsConfigNFE_WS_VISUALIZAR = nullptr, *CdsConfigNFE_DANFE_PREVIEW = nullptr,
+        *CdsConfigNFE_TOKEN = nullptr, *CdsConfigNFE_IDTOKEN = nullptr, *CdsConfigPATH_ARQ_LOG_SAT = nullptr,
+        *CdsConfigNOME_DLL_SAT = nullptr, *CdsConfigCOD_ATV_SAT = nullptr, *CdsConfigCOD_UF_SAT = nullptr,
+        *CdsConfigSALVAR_CFES = nullptr, *CdsConfigSALVAR_CEF_CANC = nullptr, *CdsConfigSALVAR_ENVIO_SAT = nullptr,
+        *CdsConfigSAT_UTF8 = nullptr, *CdsConfigSAT_FORMAT_XML = nullptr, *CdsConfigSAT_VERSAO = nullptr,
+        *CdsConfigSAT_SEPARAR_CNPJ = nullptr, *CdsConfigSAT_SEPARAR_MES = nullptr, *CdsConfigSAT_WIFI_SSID = nullptr,
+        *CdsConfigSAT_WIFI_SENHA = nullptr, *CdsConfigIPFIX_IP = nullptr, *CdsConfigIPFIX_MASK = nullptr,
+        *CdsConfigIPFIX_GATEWAY = nullptr, *CdsConfigIPFIX_DNS1 = nullptr, *CdsConfigIPFIX_DNS2 = nullptr,
+        *CdsConfigSAT_PPPOE_USER = nullptr, *CdsConfigSAT_PPPOE_LOGIN = nullptr, *CdsConfigSAT_REDE_IP = nullptr,
+        *CdsConfigSAT_REDE_USER = nullptr, *CdsConfigSAT_REDE_LOGIN = nullptr, *CdsConfigSAT_IMP_NOME = nullptr,
+        *CdsConfigSAT_IMP_PREVIEW = nullptr, *CdsConfigSAT_POS_PORTA = nullptr, *CdsConfigSAT_QRCODE = nullptr,
+        *CdsConfigSAT_IMPUMALINHA = nullptr, *CdsConfigSAT_EXT_RESUMIDO = nullptr;
+    TFloatField *CdsConfigMARGEM_LUCRO = nullptr, *CdsConfigINDICE_TIJOLO = nullptr, *CdsConfigINDICE_ISOPOR = nullptr,
+                *CdsConfigINDICE_OUTROS = nullptr;
+    // CdsPDV: DADOS_PDV
+    TStringField *CdsPDVCAIXA = nullptr, *CdsPDVDESCRICAO = nullptr, *CdsPDVSERIAL_ECF = nullptr,
+                 *CdsPDVATIVO = nullptr, *CdsPDVSINCRONIZADO = nullptr, *CdsPDVLETRA_ADD = nullptr,
+                 *CdsPDVMODELO_ECF = nullptr, *CdsPDVTIPO_ECF = nullptr, *CdsPDVMARCA_ECF = nullptr,
+                 *CdsPDVVERSAO_ECF = nullptr;
+    TDateField* CdsPDVDATA_SB = nullptr;
+    TTimeField* CdsPDVHORA_SB = nullptr;
+    TIntegerField* CdsPDVIDEMPRESA = nullptr;
+    // CdsAgenda: AGENDA
+    TIntegerField *CdsAgendaID = nullptr, *CdsAgendaIDFUNC = nullptr;
+    TSQLTimeStampField *CdsAgendaDATA = nullptr, *CdsAgendaHORA = nullptr;
+    TStringField *CdsAgendaCOMPROMISSO = nullptr, *CdsAgendaDETALHE = nullptr, *CdsAgendaEXECUTOR = nullptr,
+                 *CdsAgendaCONCLUIDO = nullptr;
+    TMemoField* CdsAgendaOBSERVACAO = nullptr;
+    // CdsBancos: BANCOS
+    TIntegerField *CdsBancosID = nullptr, *CdsBancosNOSSO_NUMERO = nullptr, *CdsBancosTIPO_COBRANCA = nullptr;
+    TStringField *CdsBancosNUMERO_BANCO = nullptr, *CdsBancosDIGITO_NUMERO_BANCO = nullptr,
+                 *CdsBancosNOME_BANCO = nullptr, *CdsBancosNOME_AGENCIA = nullptr, *CdsBancosNUMERO_AGENCIA = nullptr,
+                 *CdsBancosDIGITO_AGENCIA = nullptr, *CdsBancosNUMERO_CONTA = nullptr, *CdsBancosDIGITO_CONTA = nullptr,
+                 *CdsBancosCIADE_AGENCIA = nullptr, *CdsBancosUF_AGENCIA = nullptr, *CdsBancosCEDENTE = nullptr,
+                 *CdsBancosCOD_CEDENTE = nullptr, *CdsBancosLAYOUT_REMESSA = nullptr;
+    // CdsBandeiras: BANDEIRAS_TEF
+    TIntegerField* CdsBandeirasCODIGO = nullptr;
+    TStringField* CdsBandeirasDESCRICAO = nullptr;
+    // CdsPedidoClass: CLASSIFICACAO
+    TIntegerField *CdsPedidoClassID = nullptr, *CdsPedidoClassTIPO = nullptr, *CdsPedidoClassTIPO_MOVIMENTO = nullptr;
+    TStringField *CdsPedidoClassDESCRICAO = nullptr, *CdsPedidoClassBAIXAR_ESTOQUE = nullptr,
+                 *CdsPedidoClassGERAR_MOVIMENTO = nullptr, *CdsPedidoClassMODELO = nullptr,
+                 *CdsPedidoClassSERIE = nullptr, *CdsPedidoClassDEVOLUCAO = nullptr,
+                 *CdsPedidoClassAPROPRIAR_ICMS_AP = nullptr, *CdsPedidoClassNATOP = nullptr,
+                 *CdsPedidoClassCFOP = nullptr, *CdsPedidoClassEXIBE_LISTA = nullptr;
+    // CdsFormaPag: FORMA_PAGTO
+    TIntegerField *CdsFormaPagID = nullptr, *CdsFormaPagTIPO_PAGTO = nullptr, *CdsFormaPagTIPO_DOCUMENTO = nullptr,
+                  *CdsFormaPagQUANT_PAGTOS = nullptr;
+    TStringField *CdsFormaPagDESCRICAO = nullptr, *CdsFormaPagGERAR_CONTA = nullptr,
+                 *CdsFormaPagMOVIMENO_CAIXA = nullptr, *CdsFormaPagATIVO = nullptr, *CdsFormaPagFORMA_PAGTO = nullptr,
+                 *CdsFormaPagCNPJ_OPERADORA = nullptr;
+    // CdsContador: CONTADOR
+    TIntegerField* CdsContadorID = nullptr;
+    TStringField *CdsContadorCONTABILIDADE = nullptr, *CdsContadorENDERECO = nullptr, *CdsContadorEND_NUM = nullptr,
+                 *CdsContadorEND_COMPL = nullptr, *CdsContadorBAIRRO = nullptr, *CdsContadorCIDADE = nullptr,
+                 *CdsContadorUF = nullptr, *CdsContadorCEP = nullptr, *CdsContadorCOD_MUNICIPIO = nullptr,
+                 *CdsContadorCNPJ = nullptr, *CdsContadorREGISTRO = nullptr, *CdsContadorCONTADOR = nullptr,
+                 *CdsContadorFONE = nullptr, *CdsContadorFAX = nullptr, *CdsContadorCPF_CONTADOR = nullptr,
+                 *CdsContadorCRC_CONTADOR = nullptr, *CdsContadorEMAIL = nullptr, *CdsContadorSITE = nullptr;
+    // CdsOS: ORD_SERVICO
+    TIntegerField *CdsOSID = nullptr, *CdsOSID_CONTATO = nullptr, *CdsOSFORMAPAGTO = nullptr, *CdsOSDOCUMENTO = nullptr,
+                  *CdsOSSTATUS = nullptr, *CdsOSIDEMPRESA = nullptr;
+    TStringField *CdsOSN_CONTROLE = nullptr, *CdsOSCONTATO = nullptr, *CdsOSENDERECO = nullptr, *CdsOSNUMERO = nullptr,
+                 *CdsOSCOMPLEMENTO = nullptr, *CdsOSBAIRRO = nullptr, *CdsOSCIDADE = nullptr, *CdsOSUF = nullptr,
+                 *CdsOSCEP = nullptr, *CdsOSTELEFONE = nullptr, *CdsOSCELULAR = nullptr, *CdsOSCNPJCPF = nullptr,
+                 *CdsOSINSCRICAORG = nullptr, *CdsOSCHAVE_NFSE = nullptr;
+    TSQLTimeStampField *CdsOSDATA_OS = nullptr, *CdsOSHORA_OS = nullptr, *CdsOSDATA_INICIO = nullptr,
+                       *CdsOSHORA_INICIO = nullptr, *CdsOSDATA_FIM = nullptr, *CdsOSHORA_FIM = nullptr,
+                       *CdsOSTEMPO_GASTO = nullptr;
+    TMemoField *CdsOSRECLAMADO = nullptr, *CdsOSCONSTATADO = nullptr, *CdsOSREALIZADO = nullptr;
+    TFloatField *CdsOSVALOR_COBRADO = nullptr, *CdsOSDESCONTO = nullptr, *CdsOSACRESCIMO = nullptr,
+                *CdsOSOUTROS = nullptr, *CdsOSVALOR_PAGO = nullptr;
+    // CdsOSHoras: OS_HORAS
+    TIntegerField *CdsOSHorasID = nullptr, *CdsOSHorasID_OS = nullptr, *CdsOSHorasID_FUNCIONARIO = nullptr;
+    TSQLTimeStampField *CdsOSHorasDATA_OS = nullptr, *CdsOSHorasDATA_TRAB = nullptr, *CdsOSHorasHORA_INICIO = nullptr,
+                       *CdsOSHorasHORA_FIM = nullptr, *CdsOSHorasTEMPO_GASTO = nullptr;
+    TMemoField* CdsOSHorasREALIZADO = nullptr;
+    // CdsCompras: COMPRAS
+    TIntegerField *CdsComprasID = nullptr, *CdsComprasIDFORNECEDOR = nullptr, *CdsComprasID_CLASSIFICACAO = nullptr,
+                  *CdsComprasID_FORMAPAG = nullptr, *CdsComprasTIPODOC = nullptr, *CdsComprasIDEMPRESA = nullptr,
+                  *CdsComprasIDPLANOCONTA = nullptr, *CdsComprasIDCENTROCUSTO = nullptr,
+                  *CdsComprasTIPO_FRETE = nullptr;
+    TStringField *CdsComprasNOTA = nullptr, *CdsComprasCANCELADO = nullptr, *CdsComprasFORNECEDOR = nullptr,
+                 *CdsComprasCONFIRMADA = nullptr, *CdsComprasCHAVE_NFE = nullptr, *CdsComprasSTATUS_NFE = nullptr,
+                 *CdsComprasPROTOCOLO_NFE = nullptr, *CdsComprasRECIBO_NFE = nullptr, *CdsComprasDEVOLUCAO = nullptr,
+                 *CdsComprasNATOP = nullptr, *CdsComprasTRANSP_CNPJ_CPF = nullptr, *CdsComprasTRANSP_INSC_RG = nullptr,
+                 *CdsComprasTRANSP_NOME = nullptr, *CdsComprasTRANSP_ENDERECO = nullptr,
+                 *CdsComprasTRANSP_NUM_END = nullptr, *CdsComprasTRANSP_BAIRRO_END = nullptr,
+                 *CdsComprasTRANSP_COMPLEMENTO = nullptr, *CdsComprasTRANSP_CODCIDADE = nullptr,
+                 *CdsComprasTRANSP_CIDADE_END = nullptr, *CdsComprasTRANSP_UF_END = nullptr,
+                 *CdsComprasTRANSP_CEP_END = nullptr, *CdsComprasTRANSP_TELEFONE = nullptr;
+    TSQLTimeStampField *CdsComprasDATA_COMPRA = nullptr, *CdsComprasHORA_COMPRA = nullptr,
+                       *CdsComprasDATA_EMISSAO = nullptr, *CdsComprasHORA_EMISSAO = nullptr;
+    TFloatField *CdsComprasVALOR = nullptr, *CdsComprasDESCONTO = nullptr, *CdsComprasACRESCIMO = nullptr,
+                *CdsComprasOUTRAS_DESPESAS = nullptr, *CdsComprasVALOR_TOTAL = nullptr, *CdsComprasALIQ_ICMS = nullptr,
+                *CdsComprasBASE_ICMS = nullptr, *CdsComprasVALOR_ICMS = nullptr, *CdsComprasALIQ_ICMS_ST = nullptr,
+                *CdsComprasBASE_ICMS_ST = nullptr, *CdsComprasVALOR_ICMS_ST = nullptr, *CdsComprasVALOR_PIS = nullptr,
+                *CdsComprasVALOR_COFINS = nullptr, *CdsComprasVALOR_IPI = nullptr, *CdsComprasVALOR_FRETE = nullptr,
+                *CdsComprasVALOR_OUTROS = nullptr, *CdsComprasVALOR_SEGURO = nullptr;
+    // CdsComprasItens: COMPRAS_ITENS
+    TIntegerField *CdsComprasItensID = nullptr, *CdsComprasItensIDCOMPRA = nullptr, *CdsComprasItensIDPRODUTO = nullptr;
+    TStringField *CdsComprasItensDESCRICAO = nullptr, *CdsComprasItensCST = nullptr, *CdsComprasItensCFOP = nullptr,
+                 *CdsComprasItensUNIDADE = nullptr, *CdsComprasItensCANCELADO = nullptr,
+                 *CdsComprasItensCST_IPI = nullptr, *CdsComprasItensCST_PIS = nullptr,
+                 *CdsComprasItensCST_COFINS = nullptr;
+    TFloatField *CdsComprasItensQUANTIDADE
+        = nullptr,
+        *CdsComprasItensVALOR = nullptr, *CdsComprasItensDESCONTO = nullptr, *CdsComprasItensACRESCIMO = nullptr,
+        *CdsComprasItensVALOR_TOTAL = nullptr, *CdsComprasItensALIQ_ICMS = nullptr, *CdsComprasItensBASE_ICMS = nullptr,
+        *CdsComprasItensVALOR_ICMS = nullptr, *CdsComprasItensREDUCAO_BASE = nullptr,
+        *CdsComprasItensALIQ_ICMS_ST = nullptr, *CdsComprasItensBASE_ICMS_ST = nullptr,
+        *CdsComprasItensVALOR_ICMS_ST = nullptr, *CdsComprasItensVALOR_PIS = nullptr,
+        *CdsComprasItensVALOR_COFINS = nullptr, *CdsComprasItensVALOR_IPI = nullptr, *CdsComprasItensALIQ_IPI = nullptr,
+        *CdsComprasItensALIQ_PIS = nullptr, *CdsComprasItensALIQ_COFINS = nullptr, *CdsComprasItensBASE_IPI = nullptr,
+        *CdsComprasItensBASE_PIS = nullptr, *CdsComprasItensBASE_COFINS = nullptr, *CdsComprasItensMVA = nullptr;
+    // CdsTabelaComissao: TABELA_COMISSAO
+    TIntegerField *CdsTabelaComissaoID = nullptr, *CdsTabelaComissaoIDPRODUTO = nullptr;
+    TFloatField *CdsTabelaComissaoFAIXA_INI = nullptr, *CdsTabelaComissaoFAIXA_FIM = nullptr,
+                *CdsTabelaComissaoCOMISSAO = nullptr;
+    // CdsCST: CST
+    TStringField *CdsCSTCODIGO = nullptr, *CdsCSTDESCRICAO = nullptr;
+    // CdsCSOSN: CSOSN
+    TStringField *CdsCSOSNCODIGO = nullptr, *CdsCSOSNDESCRICAO = nullptr;
+    // CdsCFOP: CFOP
+    TStringField *CdsCFOPCFCOD = nullptr, *CdsCFOPCFNOME = nullptr;
+    TMemoField* CdsCFOPCFNOTA = nullptr;
+    // CdsCentroCusto: CENTROCUSTO
+    TIntegerField* CdsCentroCustoID = nullptr;
+    TStringField *CdsCentroCustoDESCRICAO = nullptr, *CdsCentroCustoRESPONSAVEL = nullptr,
+                 *CdsCentroCustoTELEFONE = nullptr, *CdsCentroCustoTELEFAX = nullptr, *CdsCentroCustoATIVO = nullptr;
+    TMemoField* CdsCentroCustoOBS = nullptr;
+    // CdsPlanoConta: PLANOCONTA
+    TIntegerField *CdsPlanoContaID = nullptr, *CdsPlanoContaIDCONTAMASTER = nullptr;
+    TStringField *CdsPlanoContaCODIGO = nullptr, *CdsPlanoContaDESCRICAO = nullptr, *CdsPlanoContaTIPO_CONTA = nullptr,
+                 *CdsPlanoContaATIVO = nullptr;
+    TMemoField* CdsPlanoContaOBS = nullptr;
+    // CdsPNMaster: PLANOCONTA
+    TIntegerField *CdsPNMasterID = nullptr, *CdsPNMasterIDCONTAMASTER = nullptr;
+    TStringField *CdsPNMasterCODIGO = nullptr, *CdsPNMasterDESCRICAO = nullptr, *CdsPNMasterTIPO_CONTA = nullptr,
+                 *CdsPNMasterATIVO = nullptr;
+    TMemoField* CdsPNMasterOBS = nullptr;
+    // CdsPais: COD_PAIS
+    TStringField *CdsPaisCOD_PAIS = nullptr, *CdsPaisPAIS = nullptr, *CdsPaisDDI = nullptr;
+    // CdsCNAE: CNAE
+    TStringField *CdsCNAESECAO = nullptr, *CdsCNAEDIVISAO = nullptr, *CdsCNAEGRUPO = nullptr, *CdsCNAECLASSE = nullptr,
+                 *CdsCNAESUBCLASSE = nullptr, *CdsCNAEDENOMINACAO = nullptr;
+
+    // =============================================================================================
+    // Checkout: orders, items, payments, accounts and cheques (checkout/uDmPelgrum_Pedido.cpp,
+    // checkout/uDmPelgrum_Itens.cpp, checkout/uDmPelgrum_Estoque.cpp)
+    // =============================================================================================
+
+    int sNumItem = 0; // item counter of the open order
+    int sTipoConta = 0; // kind of new account rows: 0 receivable, 1 payable
+
+    // pCOO 0: the order with that id; 1: the order with that COO. (0, 0) empties the dataset.
+    bool Dados_Pedido(int fID, int pCOO);
+    // The orders delivered in the period (both days included), of terminal pCaixa when not empty;
+    // pTipo 0: issued documents only (COO above 0, not NFC-e; with ApenasConfirmados confirmed).
+    bool Dados_Pedido(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
+    bool Dados_PedidoItens(int fID);
+    bool Dados_PedidoItens(
+        TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
+    // pOrdemConf: only the linked cheque and card rows, by CONFIRMADO; else every row by kind, in
+    // the order the terminal's TEF kind wants.
+    bool Dados_PedidoFP(int fID, bool pOrdemConf);
+    bool Dados_PedidoCompItem(int fIDPed, int fIDItemPed);
+    // Sum of the order's payments, cut to the terminal's decimals.
+    double RetornaTotalFormaPafCupom(int pID);
+    // The order's tax bases and values summed over its items that are not cancelled.
+    bool RetornaValoresTributarios(double& abase_icms, double& avalor_icms, double& abase_icms_st,
+        double& avalor_icms_st, double& abase_pis, double& avalor_pis, double& abase_cofins, double& avalor_cofins,
+        double& abase_ipi, double& avalor_ipi, double& abase_iss, double& avalor_iss, int pID);
+    // Asks for the order number until a free one is given (saved at once) or the box is cancelled.
+    bool InformaNumped();
+    // The header's required columns; otherwise a warning and the silent abort.
+    bool VerificaCampos();
+    // Totals over the order's items that are not cancelled, each cut to the terminal's decimals.
+    double RetornaTotalCupom(int pIDCupom);
+    double RetornaTotalCupomSemDesconto(int pIDCupom);
+    double RetornaAMenorDiferencaDoPercDesconto(int pIDCupom);
+    // Units of the product sold on that day by this terminal's issued, not cancelled orders.
+    double CapturaQuantVendidaData(int pIDProd, TDateTime pDataMov);
+
+    // Appends and saves fQuantPagtos instalments (at least one) of fValor each, due fDataBase plus
+    // the days of the "/" list fFormaPag (its last entry repeats); a list that is not made of
+    // numbers is reported and nothing is written. False when nothing was saved.
+    bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos, const QString& fFormaPag,
+        const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor);
+    // Moves the stock of every stock-kept, non-fuel, non-cancelled item (kind 0 out, 1 back in),
+    // relative to what is stored; a composite's components always, itself only under component
+    // control. False when an error stopped the walk (what was moved stays).
+    bool Movimenta_Estoque(int fTipoMov, TDataSet* fItens);
+    // The day's stock snapshot of every stock-kept product and of the components of composites.
+    void AtualizaEstoquedoDia();
+    bool Dados_Contas(int fID);
+    bool Dados_Cheque(int fID);
+    bool Dados_ContasPedido(int fIDPedido, int fTipo);
+
+    // The sale screen's data work (checkout/uDmPelgrum_Venda.cpp).
+    bool FechamentoMesa = false; // a restaurant table is being closed: items ask no quantity
+    // Writes or reuses the open order's header; Mensagem gets the reason of a failed opening.
+    bool IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV);
+    // Appends the current product of DmProdutos as an item and saves it; False when refused or
+    // when the save failed (the pending row is then dropped).
+    bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
+    bool RegistraItemECF(const QString& sQuant);
+    bool VerificaDadosProduto();
+    void ApagaRegistroItem(int IDItem);
+    // gClienteCupom from the configuration's default customer; plate and odometer emptied.
+    void PreencheClientPadraoRegistro();
+    // The current contact into the order (pTipo 0) or the service order (1) being edited.
+    void PreencheDadosCliente(int pTipo);
+    // Tax of every item of the order from its product's rate row for the delivery state, and the
+    // order's sums with pCST and pCFOP, re-signed, all in one transaction; False (nothing
+    // written) on any failure.
+    bool CalcularTributoPedido(int pIDPedido, const QString& pCST, const QString& pCFOP);
+
+    // Cancelling and pending documents (checkout/uDmPelgrum_Cancelamento.cpp).
+    // This terminal's (gCaixa) last order that holds a document key; 0 when none.
+    int RetornaUltimaVenda();
+    // The order that holds that CF-e key, given with or without its "CFe" prefix; 0 when none.
+    int RetornaPedidoChaveSAT(const QString& pChave);
+    // True when a non-cancelled manual-note order of the current company has that number.
+    bool VerificaNotaManualEmitida(const QString& Numero);
+    // The dispensings an order's cancellation gives back to pending: those of item pNumItem, or of
+    // every item when pNumItem is 0.
+    QList<int> AbastecimentosDoPedido(int pIDPedido, int pNumItem);
+
+    void CdsPedidosNewRecord(TDataSet* DataSet);
+    void CdsPedidosBeforePost(TDataSet* DataSet);
+    void CdsPedidoItensNewRecord(TDataSet* DataSet);
+    // The item rules: values, stock, price, taxes and signature (checkout/uDmPelgrum_Itens.cpp).
+    void CdsPedidoItensBeforePost(TDataSet* DataSet);
+    void CdsPedidoFPNewRecord(TDataSet* DataSet);
+    void CdsPedidoFPBeforePost(TDataSet* DataSet);
+    void CdsPedidoCompItemNewRecord(TDataSet* DataSet);
+    void CdsContasNewRecord(TDataSet* DataSet);
+    void CdsChequesNewRecord(TDataSet* DataSet);
+
+    TSQLQuery* QryPedidos = nullptr;
+    TDataSetProvider* DspPedidos = nullptr;
+    TClientDataSet* CdsPedidos = nullptr;
+    TSQLQuery* QryPedidoItens = nullptr;
+    TDataSetProvider* DspPedidoItens = nullptr;
+    TClientDataSet* CdsPedidoItens = nullptr;
+    TSQLQuery* QryPedidoFP = nullptr;
+    TDataSetProvider* DspPedidoFP = nullptr;
+    TClientDataSet* CdsPedidoFP = nullptr;
+    TSQLQuery* QryPedidoCompItem = nullptr;
+    TDataSetProvider* DspPedidoCompItem = nullptr;
+    TClientDataSet* CdsPedidoCompItem = nullptr;
+    TSQLQuery* QryContas = nullptr;
+    TDataSetProvider* DspContas = nullptr;
+    TClientDataSet* CdsContas = nullptr;
+    TSQLQuery* QryContasAux = nullptr;
+    TDataSetProvider* DspContasAux = nullptr;
+    TClientDataSet* CdsContasAux = nullptr;
+    TSQLQuery* QryCheque = nullptr;
+    TDataSetProvider* DspCheques = nullptr;
+    TClientDataSet* CdsCheques = nullptr;
+
+    // CdsPedidos: PEDIDO
+    TIntegerField *CdsPedidosID = nullptr, *CdsPedidosIDCLIENTE = nullptr, *CdsPedidosID_VENDEDOR = nullptr,
+                  *CdsPedidosID_CLASSIFICACAO = nullptr, *CdsPedidosID_FORMAPAG = nullptr, *CdsPedidosTIPODOC = nullptr,
+                  *CdsPedidosTIPO_PEDIDO = nullptr, *CdsPedidosCOO = nullptr, *CdsPedidosCCF = nullptr,
+                  *CdsPedidosGNF = nullptr, *CdsPedidosIDEMPRESA = nullptr, *CdsPedidosDAV_IMPRESSO = nullptr,
+                  *CdsPedidosCER = nullptr, *CdsPedidosID_MESA = nullptr, *CdsPedidosSTATUS_ABASTEC = nullptr,
+                  *CdsPedidosIDUSUARIOCANC = nullptr, *CdsPedidosTIPO_FRETE = nullptr,
+                  *CdsPedidosIDPLANOCONTAS = nullptr, *CdsPedidosIDCENTROCUSTO = nullptr,
+                  *CdsPedidosNFE_TIPOEMISS = nullptr, *CdsPedidosCOO_CONF_MESA = nullptr,
+                  *CdsPedidosCODIGOSEFAZ = nullptr, *CdsPedidosNUMEROSESSAO = nullptr;
+    TStringField *CdsPedidosPEDIDO_NUM = nullptr, *CdsPedidosCONFIRMADA = nullptr, *CdsPedidosENTREGUE = nullptr,
+                 *CdsPedidosCANCELADO = nullptr, *CdsPedidosEND_ENTREGA = nullptr, *CdsPedidosNUM_END_ENTREGA = nullptr,
+                 *CdsPedidosCOMPL_END_ENTREGA = nullptr, *CdsPedidosBAIRRO_END_ENTREGA = nullptr,
+                 *CdsPedidosCID_END_ENTREGA = nullptr, *CdsPedidosUF_END_ENTREGA = nullptr,
+                 *CdsPedidosCEP_END_ENTREGA = nullptr, *CdsPedidosCLIENTE = nullptr, *CdsPedidosDAV = nullptr,
+                 *CdsPedidosCNPJCPF = nullptr, *CdsPedidosINSCEST = nullptr, *CdsPedidosCAIXA = nullptr,
+                 *CdsPedidosNATOP = nullptr, *CdsPedidosMD5REGISTRO = nullptr, *CdsPedidosNUMPV = nullptr,
+                 *CdsPedidosABASTECIMENTO = nullptr, *CdsPedidosNUMSERIEECF = nullptr, *CdsPedidosPLACA_VEIC = nullptr,
+                 *CdsPedidosODOMETRO = nullptr, *CdsPedidosCHAVE_NFE = nullptr, *CdsPedidosSTATUS_NFE = nullptr,
+                 *CdsPedidosPROTOCOLO_NFE = nullptr, *CdsPedidosRECIBO_NFE = nullptr, *CdsPedidosDEVOLUCAO = nullptr,
+                 *CdsPedidosNUMERO_DOC = nullptr, *CdsPedidosSINCRONIZADO = nullptr, *CdsPedidosNUMDAV = nullptr,
+                 *CdsPedidosNAUTORIZA_VIDALINK = nullptr, *CdsPedidosNUM_LOTE = nullptr,
+                 *CdsPedidosARQUIVO_XML = nullptr, *CdsPedidosNOTAMANUAL = nullptr, *CdsPedidosMODELO = nullptr,
+                 *CdsPedidosOBSNFE_1 = nullptr, *CdsPedidosOBSNFE_2 = nullptr, *CdsPedidosOBSNFE_3 = nullptr,
+                 *CdsPedidosOBSNFE_4 = nullptr, *CdsPedidosCST = nullptr, *CdsPedidosCFOP = nullptr;
+    TSQLTimeStampField *CdsPedidosDATA_PEDIDO = nullptr, *CdsPedidosHORA_PEDIDO = nullptr,
+                       *CdsPedidosDATA_ENTREGA = nullptr, *CdsPedidosHORA_ENTREGA = nullptr,
+                       *CdsPedidosDATA_AUTORIZA = nullptr, *CdsPedidosHORA_AUTORIZA = nullptr;
+    TFloatField *CdsPedidosVALOR = nullptr, *CdsPedidosDESCONTO = nullptr, *CdsPedidosACRESCIMO = nullptr,
+                *CdsPedidosOUTRAS_DESPESAS = nullptr, *CdsPedidosVALOR_TOTAL = nullptr, *CdsPedidosVALOR_REAL = nullptr,
+                *CdsPedidosMARGEM_VENDA = nullptr, *CdsPedidosVALOR_COMISSAO = nullptr,
+                *CdsPedidosTOTAL_GERAL = nullptr, *CdsPedidosVALOR_TROCO = nullptr, *CdsPedidosALIQ_ICMS = nullptr,
+                *CdsPedidosBASE_ICMS = nullptr, *CdsPedidosVALOR_ICMS = nullptr, *CdsPedidosALIQ_ICMS_ST = nullptr,
+                *CdsPedidosBASE_ICMS_ST = nullptr, *CdsPedidosVALOR_ICMS_ST = nullptr, *CdsPedidosVALOR_PIS = nullptr,
+                *CdsPedidosVALOR_COFINS = nullptr, *CdsPedidosVALOR_IPI = nullptr,
+                *CdsPedidosVALOR_CARGA_TRIB = nullptr, *CdsPedidosVALOR_FRETE = nullptr,
+                *CdsPedidosVALOR_SEGURO = nullptr, *CdsPedidosVALOR_OUTROS = nullptr, *CdsPedidosBASE_ISS = nullptr,
+                *CdsPedidosVALOR_ISS = nullptr, *CdsPedidosBASE_PIS = nullptr, *CdsPedidosBASE_COFINS = nullptr,
+                *CdsPedidosBASE_IPI = nullptr, *CdsPedidosVAL_CARGA_FED = nullptr, *CdsPedidosVAL_CARGA_EST = nullptr,
+                *CdsPedidosVAL_CARGA_MUN = nullptr;
+    // CdsPedidoItens: PEDIDO_ITENS
+    TIntegerField *CdsPedidoItensID = nullptr, *CdsPedidoItensIDPEDIDO = nullptr, *CdsPedidoItensIDPRODUTO = nullptr,
+                  *CdsPedidoItensTIPOPROD = nullptr, *CdsPedidoItensNUM_ITEM = nullptr,
+                  *CdsPedidoItensID_BICO = nullptr, *CdsPedidoItensID_TANQUE = nullptr,
+                  *CdsPedidoItensID_BOMBA = nullptr, *CdsPedidoItensID_VENDEDOR = nullptr, *CdsPedidoItensCOO = nullptr,
+                  *CdsPedidoItensCCF = nullptr, *CdsPedidoItensGNF = nullptr, *CdsPedidoItensID_ABASTECIMENTO = nullptr,
+                  *CdsPedidoItensCOO_1 = nullptr, *CdsPedidoItensCCF_1 = nullptr,
+                  *CdsPedidoItensID_BICO_PERDA = nullptr, *CdsPedidoItensID_COR = nullptr,
+                  *CdsPedidoItensID_TAMANHO = nullptr;
+    TStringField *CdsPedidoItensDESCRICAO = nullptr, *CdsPedidoItensCANCELADO = nullptr, *CdsPedidoItensEAN13 = nullptr,
+                 *CdsPedidoItensCST = nullptr, *CdsPedidoItensCFOP = nullptr, *CdsPedidoItensMD5REGISTRO = nullptr,
+                 *CdsPedidoItensNUMSERIEECF = nullptr, *CdsPedidoItensCST_IPI = nullptr,
+                 *CdsPedidoItensCST_PIS = nullptr, *CdsPedidoItensCST_COFINS = nullptr,
+                 *CdsPedidoItensUNIDADE = nullptr, *CdsPedidoItensCSOSN = nullptr;
+    TFloatField *CdsPedidoItensQUANTIDADE
+        = nullptr,
+        *CdsPedidoItensVALOR = nullptr, *CdsPedidoItensDESCONTO = nullptr, *CdsPedidoItensACRESCIMO = nullptr,
+        *CdsPedidoItensVALOR_TOTAL = nullptr, *CdsPedidoItensMARGEM = nullptr, *CdsPedidoItensVALOR_REAL = nullptr,
+        *CdsPedidoItensALIQ_ICMS = nullptr, *CdsPedidoItensBASE_ICMS = nullptr, *CdsPedidoItensVALOR_ICMS = nullptr,
+        *CdsPedidoItensREDUCAO_BASE = nullptr, *CdsPedidoItensALIQ_ICMS_ST = nullptr,
+        *CdsPedidoItensBASE_ICMS_ST = nullptr, *CdsPedidoItensVALOR_ICMS_ST = nullptr,
+        *CdsPedidoItensVALOR_PIS = nullptr, *CdsPedidoItensVALOR_COFINS = nullptr, *CdsPedidoItensVALOR_IPI = nullptr,
+        *CdsPedidoItensEI = nullptr, *CdsPedidoItensEF = nullptr, *CdsPedidoItensMVA = nullptr,
+        *CdsPedidoItensALIQ_PIS = nullptr, *CdsPedidoItensALIQ_COFINS = nullptr, *CdsPedidoItensBASE_PIS = nullptr,
+        *CdsPedidoItensBASE_COFINS = nullptr, *CdsPedidoItensALIQ_IPI = nullptr, *CdsPedidoItensBASE_IPI = nullptr,
+        *CdsPedidoItensALIQ_ISS = nullptr, *CdsPedidoItensBASE_ISS = nullptr, *CdsPedidoItensVALOR_ISS = nullptr,
+        *CdsPedidoItensVALOR_REENBOLSO = nullptr, *CdsPedidoItensVALOR_SUBSIDIO = nullptr;
+    // CdsPedidoFP: PEDIDO_FORMAPAG
+    TIntegerField *CdsPedidoFPID = nullptr, *CdsPedidoFPIDPEDIDO = nullptr, *CdsPedidoFPID_FORMAPAG_CUPOM = nullptr,
+                  *CdsPedidoFPTIPO_DOCUMENTO = nullptr, *CdsPedidoFPCOO = nullptr, *CdsPedidoFPCCF = nullptr,
+                  *CdsPedidoFPGNF = nullptr, *CdsPedidoFPPARCELAS_TEF = nullptr;
+    TFloatField *CdsPedidoFPVALOR = nullptr, *CdsPedidoFPTROCO = nullptr, *CdsPedidoFPDESCONTO = nullptr;
+    TStringField *CdsPedidoFPDESCRICAO = nullptr, *CdsPedidoFPCONFIRMADO = nullptr, *CdsPedidoFPMD5REGISTRO = nullptr,
+                 *CdsPedidoFPNUMSERIEECF = nullptr, *CdsPedidoFPVINCULAR = nullptr, *CdsPedidoFPTIPO_TEF = nullptr,
+                 *CdsPedidoFPNOME_REDE = nullptr, *CdsPedidoFPNSU_DOC = nullptr, *CdsPedidoFPCNPJ_OPERADORA = nullptr;
+    // CdsPedidoCompItem: PEDIDO_COMPOSICAO_ITEM
+    TIntegerField *CdsPedidoCompItemID = nullptr, *CdsPedidoCompItemID_PEDIDO = nullptr,
+                  *CdsPedidoCompItemID_ITEMPEDIDO = nullptr;
+    TFloatField *CdsPedidoCompItemQUANT_VIGAS = nullptr, *CdsPedidoCompItemCOMPRIMENTO_VIGA = nullptr,
+                *CdsPedidoCompItemTOTAL_M2 = nullptr, *CdsPedidoCompItemVALOR_M2 = nullptr;
+    // CdsContas: CONTAS
+    TIntegerField *CdsContasID = nullptr, *CdsContasIDCONTATO = nullptr, *CdsContasORIGEM = nullptr,
+                  *CdsContasIDPEDIDO = nullptr, *CdsContasTIPO = nullptr, *CdsContasSERIE = nullptr,
+                  *CdsContasSTATUS = nullptr, *CdsContasIDOS = nullptr, *CdsContasIDEMPRESA = nullptr,
+                  *CdsContasIDCTAVINCULADA = nullptr, *CdsContasPARCELAS = nullptr;
+    TSQLTimeStampField *CdsContasDATA_LANC = nullptr, *CdsContasDATA_VENC = nullptr, *CdsContasDATA_QUIT = nullptr;
+    TStringField *CdsContasNUMCONTA = nullptr, *CdsContasCONTATO = nullptr, *CdsContasDOC_CONTATO = nullptr,
+                 *CdsContasNOSSO_NUMERO = nullptr, *CdsContasBOLETO_IMPRESSO = nullptr,
+                 *CdsContasREMESSA_ENVIADA = nullptr;
+    TFloatField *CdsContasVALOR_CONTA = nullptr, *CdsContasVALOR_DESCONTO = nullptr,
+                *CdsContasVALOR_ACRESCIMO = nullptr, *CdsContasVALOR_QUITATO = nullptr, *CdsContasJUROS = nullptr,
+                *CdsContasMULTA = nullptr;
+    // CdsContasAux: CONTAS
+    TIntegerField *CdsContasAuxID = nullptr, *CdsContasAuxIDCONTATO = nullptr, *CdsContasAuxORIGEM = nullptr,
+                  *CdsContasAuxIDPEDIDO = nullptr, *CdsContasAuxTIPO = nullptr, *CdsContasAuxSERIE = nullptr,
+                  *CdsContasAuxSTATUS = nullptr, *CdsContasAuxIDOS = nullptr, *CdsContasAuxIDEMPRESA = nullptr,
+                  *CdsContasAuxIDCTAVINCULADA = nullptr, *CdsContasAuxPARCELAS = nullptr;
+    TSQLTimeStampField *CdsContasAuxDATA_LANC = nullptr, *CdsContasAuxDATA_VENC = nullptr,
+                       *CdsContasAuxDATA_QUIT = nullptr;
+    TStringField *CdsContasAuxNUMCONTA = nullptr, *CdsContasAuxCONTATO = nullptr, *CdsContasAuxDOC_CONTATO = nullptr,
+                 *CdsContasAuxNOSSO_NUMERO = nullptr, *CdsContasAuxBOLETO_IMPRESSO = nullptr,
+                 *CdsContasAuxREMESSA_ENVIADA = nullptr;
+    TFloatField *CdsContasAuxVALOR_CONTA = nullptr, *CdsContasAuxVALOR_DESCONTO = nullptr,
+                *CdsContasAuxVALOR_ACRESCIMO = nullptr, *CdsContasAuxVALOR_QUITATO = nullptr,
+                *CdsContasAuxJUROS = nullptr, *CdsContasAuxMULTA = nullptr;
+    // CdsCheques: CHEQUES
+    TIntegerField *CdsChequesID = nullptr, *CdsChequesID_CLIENTE = nullptr, *CdsChequesID_PEDIDO = nullptr,
+                  *CdsChequesSTATUS = nullptr;
+    TStringField *CdsChequesCOD_BANCO = nullptr, *CdsChequesNOME_BANCO = nullptr, *CdsChequesNUM_CONTA = nullptr,
+                 *CdsChequesNUM_CHEQUE = nullptr, *CdsChequesAGENCIA = nullptr, *CdsChequesEMITENTE = nullptr,
+                 *CdsChequesCNPJ_CPF_EMITENTE = nullptr, *CdsChequesCLIENTE = nullptr;
+    TFloatField* CdsChequesVALOR = nullptr;
+    TSQLTimeStampField *CdsChequesDATA_EMISSAO = nullptr, *CdsChequesBOM_PARA = nullptr, *CdsChequesDATA_CAD = nullptr;
+
+    // =============================================================================================
+    // Checkout: cash register and settlements (checkout/uDmPelgrum_Caixa.cpp,
+    // checkout/uDmPelgrum_Quitacao.cpp). The register selections are this terminal's (gCaixa):
+    // several terminals share the tables.
+    // =============================================================================================
+
+    // This terminal's registers opened on that date (with Aberto, only those not closed).
+    bool Dados_Caixa(TDateTime fData, bool Aberto);
+    // This terminal's registers not closed.
+    void Dados_Caixa_Aberto();
+    // This terminal's movements of that date; 0 gives an empty dataset to append to.
+    bool Dados_CaixaMov(TDateTime fID);
+    // One movement, committed at once, for the register current in CdsCaixa, dated today. False
+    // when it failed (Erro then holds why); nothing is shown.
+    bool Grava_MovCaixa(const QString& fHistorico, const QString& fOrigem, const QString& fDC, Currency fValor,
+        QString* Erro = nullptr);
+    // This terminal's open register: its operator's login and opening date (empty and 0 when none).
+    bool VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa);
+    // True when no terminal has an open register.
+    bool VerificaUltimoCaixaAberto();
+    // Closes this terminal's open register of that opening date (0: today) with the counted amounts.
+    void GravaFechamentoCaixaDiario(
+        TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque, double Outros);
+    // The empty, open comparison dataset of the closing report.
+    void CriaTabelaRelCaixa();
+    // Prints, as a management report of the fiscal printer, what the printer totalised beside
+    // what this terminal's registers opened on pData recorded.
+    void RelatorioFechamentoCaixa(TDateTime pData);
+
+    void CdsCaixaNewRecord(TDataSet* DataSet);
+    void CdsCaixaMovNewRecord(TDataSet* DataSet);
+
+    // Settlement state: steered by the caller that saves a settlement or its reversal.
+    int sProcessoQui = 0;
+    int sRemoveQui = 0;
+    double sValorQuitacao = 0;
+
+    // Today's settlement of one account: paid amount and date, STATUS untouched; a failure is shown.
+    void GravaQuitacaoDocumento(int pIDConta, double pValorPago);
+    // The settlement of every account of a bank collection number; a failure reaches the caller.
+    void GravaQuitacaoConta(TDateTime pDataBaixa, double pValor, const QString& pNossoNum);
+    // Records the unpaid remainder of an account as a linked account. False when it failed.
+    bool GravaContaAdicionalPagtoParcial(int pIDConta, double pValor, QString* Erro = nullptr);
+    // Removes the accounts linked to that account.
+    void ExcluiContasVinculadas(int IDConta);
+    void CdsContasBeforePost(TDataSet* DataSet);
+    void CdsContasAfterApplyUpdates(TDataSet* DataSet);
+
+    TSQLQuery* Qrycaixa = nullptr;
+    TDataSetProvider* DspCaixa = nullptr;
+    TClientDataSet* CdsCaixa = nullptr;
+    TSQLQuery* QryCaixaMov = nullptr;
+    TDataSetProvider* DspCaixaMov = nullptr;
+    TClientDataSet* CdsCaixaMov = nullptr;
+    TClientDataSet* xCdsRelCaixa = nullptr;
+
+    // CdsCaixa: CAIXA
+    TIntegerField *CdsCaixaID = nullptr, *CdsCaixaIDFUNC = nullptr, *CdsCaixaIDEMPRESA = nullptr,
+                  *CdsCaixaIDOPERADOR = nullptr;
+    TSQLTimeStampField *CdsCaixaDATA_ABERTURA = nullptr, *CdsCaixaHORA_ABERTURA = nullptr,
+                       *CdsCaixaDATA_FECHAMENTO = nullptr, *CdsCaixaHORA_FECHAMENTO = nullptr;
+    TFloatField *CdsCaixaVALOR_ABERTURA = nullptr, *CdsCaixaVALOR_FECHAMENTO = nullptr,
+                *CdsCaixaVALOR_DINHEIRO = nullptr, *CdsCaixaVALOR_CARTAO = nullptr, *CdsCaixaVALOR_CHEQUE = nullptr,
+                *CdsCaixaVALOR_OUTROS = nullptr;
+    TStringField *CdsCaixaFECHADO = nullptr, *CdsCaixaCAIXA = nullptr, *CdsCaixaNUMSERIEFAB = nullptr;
+    // CdsCaixaMov: CAIXA_MOV
+    TIntegerField *CdsCaixaMovID = nullptr, *CdsCaixaMovID_CAIXA = nullptr, *CdsCaixaMovIDFUNC = nullptr,
+                  *CdsCaixaMovIDPEDIDO = nullptr;
+    TSQLTimeStampField* CdsCaixaMovDATA_MOV = nullptr;
+    TStringField *CdsCaixaMovHISTORICO = nullptr, *CdsCaixaMovORIGEM = nullptr, *CdsCaixaMovDC = nullptr;
+    TFloatField* CdsCaixaMovVALOR = nullptr;
+
+    // =============================================================================================
+    // Slips (printing/uDmPelgrum_Cupom.cpp)
+    // =============================================================================================
+
+    // The order slip of that order on the slip printer gNomeImpressora; nothing for a missing order.
+    void ImprimirComprovanteNFrente(int pIDPedido);
+    // Accented letters replaced by their base letters (case-sensitive table; Ú, Ù and Ü give "u");
+    // with RemoverEspeciais the special characters are deleted too.
+    static QString RetiraAcentos(const QString& Texto, bool RemoverEspeciais);
+
+    // =============================================================================================
+    // PAF-ECF records (fiscal/paf/uDmPelgrum_PAF.cpp)
+    // =============================================================================================
+
+    // The fiscal-document log row with that id (0 at start-up: the dataset opens empty).
+    bool Dados_DocECF(int pID);
+    // The log rows between the two dates (date part, both included), of terminal pCaixa when it
+    // is not empty.
+    bool Dados_DocECF(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa);
+    // The software-house record.
+    bool Dados_DadosTecnicos();
+
+    // The reduction Z with that id; its totaliser rows.
+    bool Dados_60M(int pID);
+    // The reduction of that printer serial and reduction counter.
+    bool Dados_60M(const QString& pNumSerie, int pCRZ);
+    bool Dados_60A(int pID60m);
+    // The daily payment total with that id; those of a period (date part, both included).
+    bool Dados_RegistroA2(int pID);
+    bool Dados_RegistroA2(TDateTime pDatai, TDateTime pDataf);
+    bool Dados_ConfigECF();
+    // The manual consumer-invoice items of the terminal between the two dates (date part).
+    bool Dados_61(TDateTime pDatai, TDateTime pDataf);
+
+    // Re-signs the order header and all its items (their validations skipped while xAtMD5 is
+    // set); the payments are left as they are.
+    void AjustarMD5Pedido(int IDPedido);
+    // True when the stored signature of the row of kind pTipo equals the one computed now (pID1:
+    // the child row of kinds 1, 6 and 8). A kind outside 0-10 answers True.
+    bool VerificaMD5Registro(int pTipo, int pID, int pID1);
+
+    // Adds (Somar) or subtracts Valor on the row of that day, description and kind; a new row
+    // when there is none.
+    void GravaRegistroA2(TDateTime DataMov, const QString& Descricao, int Cod_Tipo, double Valor, bool Somar);
+    // Runs the database's own step after a reduction the printer issued on its own.
+    void GravaReducaoZNaoAutomatica();
+    // The fiscal day of the terminal's last reduction issued by the operator; 0 when none.
+    TDateTime RetornaDataUltimaRedZ();
+    // True when the reduction CRZ of that serial is stored; a CRZ that is no number raises.
+    bool VerificaReducaoZGravada(const QString& CRZ, const QString& NumSerie);
+    // The COO after the last reduction stored for the terminal's printer serial, as text; "1"
+    // when none.
+    QString RetornaCOOInicialRegistro();
+    // Stores the printer's last reduction Z (60M and its totalisers); False on any failure. A
+    // rerun of the same reduction replaces its totalisers.
+    bool GravaDadosUltimaReducaoZ(bool Automatica);
+    // Imports the reductions of the connected printer from a SPED file (C400/C405/C420); True
+    // when the file is missing, False on a failure.
+    bool GravaDadosReducaoArqSPED(const QString& pArquivo);
+    // The printer data of the terminal's DADOS_PDV row into the terminal object; False without
+    // a row.
+    bool RetornaDadosImpressora(const QString& pCaixa);
+    // The model of the printer with that serial; the terminal's own model when unknown.
+    QString RetornaModeloECF(const QString& NumSerie);
+    // The printer serial of the sale with that COO on that day; the terminal's when unknown.
+    QString RetornaSerialECF(int COO, TDateTime Data);
+    // The printer link of the terminal object into the first CONFIG_PDV row (added when none);
+    // a database error is shown.
+    void GravaConfigECFBanco();
+    // The pPosicao-th 14-digit group of the terminal's totalisers, divided by 100.
+    double RetornaTotalAliquota(int pPosicao);
+
+    void CdsControleDocNewRecord(TDataSet* DataSet);
+    void CdsDadosTecnicosNewRecord(TDataSet* DataSet);
+    void Cds60MNewRecord(TDataSet* DataSet);
+    void Cds60ANewRecord(TDataSet* DataSet);
+    void CdsRegistroA2NewRecord(TDataSet* DataSet);
+    void CdsReg61NewRecord(TDataSet* DataSet);
+    // The row signature, after each table's own preparation.
+    void Cds60MBeforePost(TDataSet* DataSet);
+    void Cds60ABeforePost(TDataSet* DataSet);
+    void CdsControleDocBeforePost(TDataSet* DataSet);
+    void CdsDadosTecnicosBeforePost(TDataSet* DataSet);
+    void CdsRegistroA2BeforePost(TDataSet* DataSet);
+
+    TSQLQuery* QryControleDoc = nullptr;
+    TDataSetProvider* DspControleDoc = nullptr;
+    TClientDataSet* CdsControleDoc = nullptr;
+    TSQLQuery* QryDadosTecnicos = nullptr;
+    TDataSetProvider* DspDadosTecnicos = nullptr;
+    TClientDataSet* CdsDadosTecnicos = nullptr;
+
+    // CdsControleDoc: CONTROLEDOCECF
+    TIntegerField *CdsControleDocID = nullptr, *CdsControleDocCOO = nullptr, *CdsControleDocGNF = nullptr,
+                  *CdsControleDocGRG = nullptr, *CdsControleDocCDC = nullptr, *CdsControleDocIDEMPRESA = nullptr;
+    TStringField *CdsControleDocSIGLA = nullptr, *CdsControleDocCAIXA = nullptr, *CdsControleDocMD5REGISTRO = nullptr;
+    TSQLTimeStampField *CdsControleDocDATA = nullptr, *CdsControleDocHORA = nullptr;
+    // CdsDadosTecnicos: DADOS_TECNICOS
+    TIntegerField* CdsDadosTecnicosID = nullptr;
+    TStringField *CdsDadosTecnicosEMPRESA = nullptr, *CdsDadosTecnicosNR_LAUDO_TECNICO = nullptr,
+                 *CdsDadosTecnicosCNPJ = nullptr, *CdsDadosTecnicosINSCEST = nullptr,
+                 *CdsDadosTecnicosINSCMUN = nullptr, *CdsDadosTecnicosDENOMINACAO = nullptr,
+                 *CdsDadosTecnicosPAFECF = nullptr, *CdsDadosTecnicosVERSAO = nullptr, *CdsDadosTecnicosMD5 = nullptr,
+                 *CdsDadosTecnicosVERSAO_ERPAFECF = nullptr, *CdsDadosTecnicosCONTATO = nullptr,
+                 *CdsDadosTecnicosENDERECO = nullptr, *CdsDadosTecnicosTELEFONE = nullptr,
+                 *CdsDadosTecnicosMD5REGISTRO = nullptr, *CdsDadosTecnicosNUMSERFAB = nullptr,
+                 *CdsDadosTecnicosCIDADE = nullptr, *CdsDadosTecnicosUF = nullptr, *CdsDadosTecnicosCEP = nullptr,
+                 *CdsDadosTecnicosEMAIL = nullptr, *CdsDadosTecnicosSWH_ASSINATURA = nullptr;
+    TSQLTimeStampField *CdsDadosTecnicosDATA_ESTOQUE = nullptr, *CdsDadosTecnicosHORA_ESTOQUE = nullptr;
+
+    TSQLQuery* Qry60M = nullptr;
+    TDataSetProvider* Dsp60M = nullptr;
+    TClientDataSet* Cds60M = nullptr;
+    TSQLQuery* Qry60A = nullptr;
+    TDataSetProvider* Dsp60A = nullptr;
+    TClientDataSet* Cds60A = nullptr;
+    TSQLQuery* QryRegistroA2 = nullptr;
+    TDataSetProvider* DspRegistroA2 = nullptr;
+    TClientDataSet* CdsRegistroA2 = nullptr;
+    TSQLQuery* QryConfigECF = nullptr;
+    TDataSetProvider* DspConfigECF = nullptr;
+    TClientDataSet* CdsConfigECF = nullptr;
+    TSQLQuery* QryReg61 = nullptr;
+    TDataSetProvider* DspReg61 = nullptr;
+    TClientDataSet* CdsReg61 = nullptr;
+
+    // Cds60M: REGISTRO60M
+    TIntegerField *Cds60MID = nullptr, *Cds60MCONTADOR_REINICIO = nullptr, *Cds60MCONTADOR_REDUCAO = nullptr,
+                  *Cds60MCOO_INICIAL = nullptr, *Cds60MCOO_FINAL = nullptr, *Cds60MIDEMPRESA = nullptr;
+    TSQLTimeStampField *Cds60MDATA_EMISSAO = nullptr, *Cds60MHORA_EMISSAO = nullptr, *Cds60MDATA_MOVIMENTO = nullptr;
+    TStringField *Cds60MSERIAECF = nullptr, *Cds60MCAIXA = nullptr, *Cds60MMD5REGISTRO = nullptr,
+                 *Cds60MSINCRONIZADO = nullptr, *Cds60MAUTOMATICA = nullptr;
+    TFloatField *Cds60MVENDA_BRUTA = nullptr, *Cds60MGRANDE_TOTAL = nullptr;
+    // Cds60A: REGISTRO60A
+    TIntegerField *Cds60AID = nullptr, *Cds60AID_REG60M = nullptr, *Cds60ACONTADOR_REINICIO = nullptr,
+                  *Cds60ACONTADOR_REDUCAO = nullptr;
+    TStringField *Cds60AALIQUOTA_TRIB = nullptr, *Cds60ACAIXA = nullptr, *Cds60AMD5REGISTRO = nullptr,
+                 *Cds60ASERIAECF = nullptr;
+    TFloatField* Cds60ATOTALIZADOR = nullptr;
+    TSQLTimeStampField *Cds60ADATA_EMISSAO = nullptr, *Cds60AHORA_EMISSAO = nullptr, *Cds60ADATA_MOVIMENTO = nullptr;
+    // CdsRegistroA2: PAF_REGISTRO_A2
+    TIntegerField *CdsRegistroA2ID = nullptr, *CdsRegistroA2COD_TIPO = nullptr;
+    TDateField* CdsRegistroA2DATA_MOVIMENTO = nullptr;
+    TStringField *CdsRegistroA2DESCRICAO = nullptr, *CdsRegistroA2MD5REGISTRO = nullptr;
+    TFMTBCDField* CdsRegistroA2VALOR = nullptr;
+    // CdsConfigECF: CONFIG_PDV
+    TStringField *CdsConfigECFNUMSERIE = nullptr, *CdsConfigECFPORTA = nullptr;
+    TIntegerField *CdsConfigECFMODELO = nullptr, *CdsConfigECFBAUDRATE = nullptr, *CdsConfigECFDATABITS = nullptr,
+                  *CdsConfigECFPARITY = nullptr, *CdsConfigECFSTOPBITS = nullptr, *CdsConfigECFHANDSHAKING = nullptr,
+                  *CdsConfigECFHARDFLOW = nullptr, *CdsConfigECFSOFTFLOW = nullptr;
+    // CdsReg61: REGISTRO61
+    TIntegerField *CdsReg61ID = nullptr, *CdsReg61IDPRODUTO = nullptr, *CdsReg61IDEMPRESA = nullptr,
+                  *CdsReg61ID_CLIENTE = nullptr, *CdsReg61ID_BICO_PERDA = nullptr;
+    TSQLTimeStampField* CdsReg61DATA_EMISSAO = nullptr;
+    TStringField *CdsReg61NUM_ORDEM = nullptr, *CdsReg61SERIE = nullptr, *CdsReg61DESCRICAO = nullptr,
+                 *CdsReg61MARCA = nullptr, *CdsReg61TIPO = nullptr, *CdsReg61MODELO = nullptr,
+                 *CdsReg61ESPECIE = nullptr, *CdsReg61CAIXA = nullptr, *CdsReg61CST = nullptr, *CdsReg61CFOP = nullptr;
+    TFloatField *CdsReg61QUANTIDADE = nullptr, *CdsReg61VALOR = nullptr, *CdsReg61TOTAL = nullptr,
+                *CdsReg61BASE_ICMS = nullptr, *CdsReg61ALIQ_ICMS = nullptr, *CdsReg61VALOR_ICMS = nullptr,
+                *CdsReg61VALOR_PIS = nullptr, *CdsReg61VALOR_COFINS = nullptr;
+
+    // =============================================================================================
+    // CF-e SAT: the SAT component's set-up and the CF-e of a closed order (fiscal/sat/uDmPelgrum_SAT.cpp)
+    // =============================================================================================
+
+    // DmFsc's SAT component, network and extract from the configuration; run in this order each
+    // time the sale screen opens, before the component is initialised. A terminal number or
+    // SAT_VERSAO that is no number raises EConvertError.
+    void AjustaFscSAT();
+    void ConfiguraRedeSAT();
+    void PrepararImpressao();
+    // Sends the certificate file NFE_PATH_CERTF to the device; the answer is not looked at.
+    void ComunicaCertificado();
+    // Fills the SAT component's CF-e from order pID; False when the order does not exist or a
+    // step failed (its message shown).
+    bool GerarSAT(int pID);
+    // Key, tax-authority code and session on the order, the header re-signed; a database error
+    // is shown and not passed on.
+    void Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
+    // Keeps Arquivoxml under the key in nfe_xml (the row replaced when the key is there).
+    void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
+    // The one-line answer file of the current order under Retorno/.
+    void GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem);
+
+    // =============================================================================================
+    // NFC-e issuing (fiscal/nfce/uDmPelgrum_NFCe.cpp)
+    // =============================================================================================
+
+    // True when an order carries the key of a note issued in an emission mode other than the
+    // normal one, i.e. a contingency note not yet sent and authorised.
+    bool VerificaNFeContingencia();
+
+    // =============================================================================================
+    // Fuel station readers (fuel/uDmPelgrum_Posto.cpp)
+    // =============================================================================================
+
+    // The highest meter a sale item of the product carries; 0 when none.
+    double RetornaEnceranteFinal(int pIDProd);
+    // The controller number of the first nozzle of the product's tank; empty when none.
+    QString RetornaBicoProduto(int pIDProd);
+
+private:
+    // Creation and destruction steps.
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    // The display formats of the module's money, quantity, date and time fields: one table
+    // applied to the datasets and fields that exist, with the terminal's money mask.
+    void ConfiguraFormatosCampos();
+
+    // The datasets of each part of the module, made by the constructor before the creation steps
+    // (so that the display formats reach them); a part that adds datasets adds its maker here.
+    void CriaDadosConfiguracao();
+    void CriaDadosCadastros();
+    void CriaDadosPAF();
+    void CriaDadosPedido();
+    void CriaDadosCaixa();
+
+    // A query, a provider writing to Tabela and a client dataset, named Qry/Dsp/Cds + Nome.
+    void CriaTrio(const QString& Nome, const QString& Tabela, const QStringList& SQL, TSQLQuery*& Qry,
+        TDataSetProvider*& Dsp, TClientDataSet*& Cds);
+    // Closes the client dataset, sets the query's text (when given) and fetches the parameters.
+    static void Prepara(TClientDataSet* Cds, TSQLQuery* Qry, const QStringList& SQL = {});
+    // Opens the client dataset; true when it holds a row.
+    static bool Abre(TClientDataSet* Cds);
+
+    // A persistent field of the client dataset (Tamanho: characters of a text; Obrigatorio: NOT NULL).
+    template <class F> static F* Campo(TClientDataSet* Cds, const char* Nome, int Tamanho = 0, bool Obrigatorio = false)
+    {
+        return CampoPersistente<F>(Cds, Nome, Tamanho, Obrigatorio);
+    }
+
+    std::unique_ptr<TFuncoesPAF> FPAFECF;
+};
+
+// The one instance, created at start-up.
+extern TDmPelgrum* DmPelgrum;

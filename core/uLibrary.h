@@ -1,0 +1,314 @@
+#pragma once
+// The helper unit: free functions and process-wide variables every subsystem calls: the commit
+// helper, the key generator and the one-statement queries on the shared connection, the shared
+// records of the sale under way, and the text, number, date, check-digit, digest, scrambler and
+// window helpers.
+
+#include "platform/db/SQLConnection.h"
+#include "platform/sys/Currency.h"
+#include "platform/sys/DateTime.h"
+
+#include <QChar>
+#include <QDialog>
+#include <QString>
+#include <initializer_list>
+#include <memory>
+
+class TSQLQuery;
+
+class QKeyEvent;
+class QWidget;
+class TClientDataSet;
+class TDataSet;
+class TDBGrid;
+
+// ---- Shared records and process-wide variables (static storage: empty at start) ----
+
+// The customer printed on the current sale's document.
+struct TClienteCupom {
+    int ID = 0; // contact id
+    QString Cliente;
+    QString Endereco;
+    QString Numero;
+    QString Complemento;
+    QString Bairro;
+    QString Cidade;
+    QString UF;
+    QString Cep;
+    QString CPF; // CPF or CNPJ
+    QString Identidade; // identity card or state registration
+    QString Placa; // vehicle plate
+    QString Odometro;
+};
+
+// Serial, grand total, date and time last read from the fiscal printer.
+struct TDadosECF {
+    QString Serial;
+    double GT = 0;
+    TDateTime Data;
+    TDateTime Hora;
+};
+
+// The fuel dispensing chosen for the next sale item (ID 0: none).
+struct TAbastecimento {
+    int ID = 0;
+    QString Num_Bico;
+    TDateTime Data;
+    TDateTime Hora;
+    double Encerrante = 0;
+    double Litros = 0;
+    double Preco_Unit = 0;
+    double Valor_Total = 0;
+    int ID_Bico = 0;
+    int ID_Bomba = 0;
+    int ID_Tanque = 0;
+    QString Automatico;
+    QString NumeroDoc;
+};
+
+extern TSQLConnection* gConexao; // the shared connection, set by the connection module
+extern TTransactionDesc gTransacaoBD; // tag of the save GravaAlteracoes runs
+extern int gIDEmpresa; // the current company
+extern int gTipoDocFiscal; // the document kind
+extern Currency gTotalDebitoCaixa; // day totals of CalculaTotaisCaixaDia
+extern Currency gTotalCreditoCaixa;
+extern TClientDataSet* gCdsEncerrantes; // meter readings of a sale's fuel items
+extern TClientDataSet* gCdsBicos; // the pump map of the terminal file
+extern TClienteCupom gClienteCupom;
+extern TDadosECF gDadosECF;
+extern TAbastecimento gAbastecimento;
+extern TDateTime gDataDocECF; // date and time of the last fiscal-printer document
+extern TDateTime gHoraDocECF;
+// The company configuration (loaded with the settings) and the operator's profile (login).
+extern int gTipoEmpresa;
+extern int gTipoComissao;
+extern double gMargemLucro;
+extern int gTipoCalcPerc;
+extern QString gAtualizarPreco;
+extern QString gEstoqueNegativo;
+extern QString gPermitirValorNegativo;
+extern QString gNumPedSeq;
+extern QString gControlarEstComp;
+extern QString gVerificaGTIN;
+extern QString gGerarGTIN;
+extern QString gNomeApp; // the executable's name without its extension
+extern QString gNomeImpressora; // the slip printer (cupom.ini)
+extern int gIDPerfilUsuario;
+extern int gTipoUsuario;
+
+// ---- Commit helper and key generator ----
+
+// Saves the dataset's pending changes (posting an edit or insert first) in one transaction. A
+// failure, the silent abort of a before-post check included, is shown as a plain message ("Operation
+// aborted" for the abort), rolled back, and leaves the dataset as it was; the result tells whether
+// the save committed (callers may ignore it). Exceptions that are not of the general class pass on.
+bool GravaAlteracoes(TClientDataSet* DataSet);
+// Tags gTransacaoBD with a random id (0..65634) not in use and starts it on gConexao.
+void IniciaTransacao();
+// The next value of the table's generator <Tabela>_ID.
+int RetornaProximoID(const QString& Tabela);
+// A query on the shared connection with the given SQL lines, freed by its owner.
+std::unique_ptr<TSQLQuery> Consulta(std::initializer_list<QString> linhas);
+
+// ---- Queries on products, stock and prices (company filter gIDEmpresa where it applies) ----
+
+double RetornaCustoProdComposto(int IDProduto); // sum of quantity x purchase price of the parts
+bool AtualizaEstoque(int IDProduto, double Quantidade); // sets the company's absolute quantity
+// Adds the signed Quantidade to the stored quantity of the product in that company (negative for
+// an exit); the sale's stock movement uses it. False when the company has no stock row for it.
+bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade);
+double RetornaEstoque(int IDProduto); // the company's quantity, 0 without a stock row
+int RetornaTipoProduto(int IDProduto);
+bool VerificaEstoqueSuficiente(int IDProduto, double Quantidade); // product counter >= Quantidade
+bool VerificaFechamentoEstoque(TDateTime Data); // the company's stock of that month is closed
+// Tipo 0: purchase price, 1: sale price; any other Tipo raises EConvertError before any SQL.
+void AtualizaPrecoProduto(int IDProduto, int Tipo, Currency Valor);
+int RetornaProximoNumeroTamanho();
+QString RetornaDescricaoProduto(int IDProduto);
+void AtualizaProdutoFornecedor(int IDProduto, int IDFornecedor, double Valor, TDateTime Data);
+void InsereProdutoAliquota(int IDProduto, const QString& UF, const QString& CST, const QString& CFOP,
+    const QString& CSOSN, double Aliquota, double ReducaoBase);
+// Gives each product (or the one product when IDProduto > 0) without a stock row of the company a
+// row holding Quantidade when above 0, else the product's own counter as a whole number.
+bool CriaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade);
+
+// ---- Queries on sales, cash and fiscal rows ----
+
+bool VerificaNumeroPedido(const QString& NumPedido);
+// Fills gTotalDebitoCaixa and gTotalCreditoCaixa with the day's movements, of the registers of
+// terminal Caixa when it is given.
+void CalculaTotaisCaixaDia(TDateTime Data, const QString& Caixa = QString());
+int ContaFormaPagVinculada(int IDPedido); // cheque and card payments that need a linked slip
+QString RetornaNumeroMesa(int IDMesa);
+void AtualizaStatusMesa(int IDMesa, int Status);
+int RetornaUltimoCOO(const QString& Caixa);
+int RetornaUltimoPedido(const QString& Caixa);
+// First and last NUM_ORDEM of the company's day; no row: Primeiro empty, Ultimo unchanged.
+void RetornaFaixaRegistro61(QString& Primeiro, QString& Ultimo, TDateTime Data);
+// Records of an open query, counted by walking it; it is left on its first record.
+int ContaRegistros(TDataSet* Query);
+
+// ---- Queries on service orders ----
+
+TDateTime RetornaTempoGastoOS(int IDOS);
+QString RetornaServicoRealizadoOS(int IDOS);
+
+// ---- Queries on fuel pumps, nozzles and tanks ----
+
+double RetornaEstoqueBico(const QString& NumBico);
+// Appends one row per meter-reading line of the sale's fuel items (grouped: one per tank, pump,
+// nozzle and automatic flag, lowest start and highest end reading). Earlier rows are kept.
+void CarregaEncerrantesPedido(TClientDataSet* DataSet, int IDPedido, bool Agrupado);
+// Acumulado "N": that day only; any other text: from that day on.
+double RetornaLitrosBico(const QString& NumBico, int IDProduto, int Status, TDateTime Data, const QString& Acumulado);
+// Also from (Sentido 1) or up to (else) the time of day Hora.
+double RetornaLitrosBicoHorario(const QString& NumBico, int IDProduto, int Status, TDateTime Data,
+    const QString& Acumulado, TDateTime Hora, int Sentido);
+double RetornaVolumePlacasBico(int IDBico, TDateTime Data);
+QString RetornaBicoConcentrador(int IDProduto);
+int ContaBicos();
+bool VerificaBicoCadastrado(const QString& NumBico);
+bool VerificaBombaCadastrada(int NumBomba);
+bool VerificaTanqueCadastrado(int NumTanque);
+// A new, empty in-memory dataset each call (the previous one is freed): TANQUE, BOMBA, BICO, EI,
+// EF, AUTO; and TANQUE, BOMBA, BICO.
+void CriaCdsEncerrantes();
+void CriaCdsBicos();
+// Frees both shared datasets (program end).
+void LiberaCdsCompartilhados();
+
+// The one scrambler key of the program: operator passwords, the scrambled values of the terminal
+// file and the SPED access password all use it, so a value written by one part reads back in another.
+// It lies in 0x80..0x9F on purpose: printable ASCII (0x20..0x7E) scrambles into 0xA0..0xFF, so a
+// scrambled printable value holds no control character, line break, blank (code up to 32), "=" or ";"
+// and passes the INI layer and its trimming untouched, and never lands on the C1 codes 0x80..0x9F that
+// the Windows code page lacks. The only printable character that becomes a Unicode space (U+00A0) is "?".
+inline constexpr quint8 cChaveSistema = 0x9F;
+
+// ---- Text ----
+
+// The text without the blanks (codes up to 32) at both ends, as the classic Trim: unlike
+// QString::trimmed it keeps U+00A0, which a scrambled "?" becomes.
+QString TrimBrancos(const QString& Texto);
+// Trimmed of blanks (codes up to 32), then left-padded with "0" to Tamanho; never cut.
+QString ZerosEsquerda(const QString& Texto, int Tamanho);
+// Lado 0: spaces on the left; Lado 1: on the right; anything else, or a text already as long: unchanged.
+QString CompletaEspacos(const QString& Texto, int Lado, int Tamanho);
+// The digits "0".."9" of the text, in order.
+QString SomenteNumeros(const QString& Texto);
+// Every character equal to the one-character Caractere becomes Novo; a longer Caractere matches nothing.
+QString SubstituiCaractere(const QString& Texto, const QString& Caractere, const QString& Novo);
+// The text without "&"; its first character, when not "&", stands twice at the start (the menu-item
+// store drops it where it needs the plain caption).
+QString RemoveEComercial(const QString& Texto);
+// The Posicao-th field (1-based) of the text split at the one-character Separador; a Posicao of 0, below
+// or past the last separator gives the last field. The main data module's RetornaCampo is this walk.
+QString RetornaCampo(const QString& Texto, const QString& Separador, int Posicao);
+// The Posicao-th part of a "/"-separated list (30/60/90) as an integer; EConvertError when it is not one.
+int RetornaNumeroPosicao(int Posicao, const QString& Texto);
+// The value rounded to Decimais decimals (regional separator, no grouping), left-padded with spaces
+// to Tamanho; never cut.
+QString FormataValorEsquerda(int Tamanho, int Decimais, double Valor);
+// A tank volume "99.999,999": "0.000", zero-padded to 9, a "." before the last seven characters.
+QString FormataEstoqueTanque(double Valor);
+// True when the text converts to a 32-bit integer.
+bool VerificaInteiro(const QString& Texto);
+
+// ---- Numbers ----
+
+// The value cut, never rounded, to Decimais decimals through its 15-digit regional text, so the
+// regional settings decide how it is written and read back. More than four kept decimals round to
+// four, ties to even. EConvertError for a negative Decimais, a value that is not a number or one
+// beyond the Currency range; a magnitude below 0.00001 is 0.
+Currency TruncaValor(int Decimais, double Valor);
+
+// "P": (100 + Percentual) / 100; "N": (100 - Percentual) / 100; any other Tipo: 0.
+double RetornaFatorPercentual(const QString& Tipo, double Percentual);
+
+// ---- Dates ----
+
+TDateTime DataAtual(); // today at 00:00
+TDateTime HoraAtual(); // the time of day
+// The same date and time with the day set to the first, or the last day of the month.
+TDateTime PrimeiroDiaMes(TDateTime Data);
+TDateTime UltimoDiaMes(TDateTime Data);
+bool AnoBissexto(TDateTime Data);
+
+// ---- Check digits ----
+
+// The two check digits against the last two characters. "/", "-" and "." are skipped; any other
+// non-digit before the last two characters raises EConvertError. The digit count is not tested.
+bool ValidaCNPJ(const QString& CNPJ);
+bool ValidaCPF(const QString& CPF);
+// Exactly 13 characters, the first 12 digits, the last the EAN-13 check digit of those 12.
+bool ValidaEAN13(const QString& Codigo);
+// A postal code: eight digits, optionally written "99999-999" or "99.999-999", not all zeros.
+bool ValidaCEP(const QString& CEP);
+
+// ---- Digests, fixed-width filler and scrambler ----
+
+// The row signature of the dataset's current record: MD5Texto of its fields' text forms in field
+// order (MD5REGISTRO, COO_1 and CCF_1 skipped), with the regional settings.
+QString GeraMD5Registro(TDataSet* DataSet);
+// MD5 of the text's ASCII form (every code above 127 becomes "?"), 32 upper-case hex digits.
+QString MD5Texto(const QString& Texto);
+// MD5 of the file's bytes, 32 upper-case hex digits; EInOutError when it cannot be read.
+QString MD5Arquivo(const QString& Arquivo);
+// Exactly Tamanho characters: the text cut, or filled on the right with "?"; empty for Tamanho <= 0.
+QString CompletaInterrogacao(const QString& Texto, int Tamanho);
+// Each character's low byte XOR Chave; applying it twice gives back any text of codes up to 255.
+QString EmbaralhaTexto(const QString& Texto, quint8 Chave);
+
+// ---- Windows, files and the running program ----
+
+// Puts the Portuguese captions into the standard dialogs for the rest of the process.
+void TraduzDialogos();
+// A Yes/No question titled "Confirmação" with the question icon; True only on Yes.
+bool PedeConfirmacao(const QString& Mensagem);
+// A text box with a title and a prompt; False when cancelled (Valor then unchanged). MaxLength
+// above 0 limits what can be typed.
+bool InputQuery(const QString& Titulo, const QString& Prompt, QString& Valor, int MaxLength = 0);
+// Enter (Key 13) outside a grid: Key := 0 and the focus moves to the next control, as Tab would.
+void EnterMudaCampo(QWidget* Form, QChar& Key);
+// A click on a grid title: a data field that is not a blob or memo becomes the order of the dataset
+// the grid shows and its title turns light blue, the other titles back to the face colour; a column
+// that cannot sort only clears the highlight. Nothing when the dataset is closed.
+void OrdenaColunaGrid(TClientDataSet* DataSet, TDBGrid* Grid, int Column);
+// The buttons BtnExcluir, BtnCancelar, BtnConfirmar, BtnIncluir of a record window's frame, by the
+// dataset's state; a button whose tag property is not 0 (other than BtnCancelar) is left alone.
+void HabilitaBotoesFrame(QWidget* Frame, TDataSet* DataSet);
+
+// When the window holds at least one edit box and Key is "," or ".", Key becomes the regional
+// decimal separator, so that both keys type it.
+void AjustaSeparadorDecimal(QWidget* Form, QChar& Key);
+
+// Creates the window as a top-level window of the program, shows it modally and frees it whatever
+// the outcome; Form points at it while it is shown and is null afterwards.
+template <class TForm> void AbreFormModal(TForm*& Form)
+{
+    std::unique_ptr<TForm> janela = std::make_unique<TForm>();
+    Form = janela.get();
+    struct Limpa {
+        TForm*& f;
+        ~Limpa() { f = nullptr; }
+    } limpa { Form };
+    janela->exec();
+}
+
+// The program's version as major.minor.release.build (the application version, else the build's;
+// missing numbers 0).
+QString RetornaVersaoExe();
+// A file that holds passwords or keys: created empty when missing, and readable and writable by its
+// owner only in any case. EInOutError when it cannot be.
+void CriaArquivoPrivado(const QString& Arquivo);
+// The machine's first non-loopback IPv4 address; "127.0.0.1" when it has none.
+QString RetornaIPLocal();
+// Rewrites the text file without its lines that begin with "EAD"; each kept line ends with CR LF and
+// a file that keeps any line ends with one more CR LF. Nothing when the file does not exist; when it
+// cannot be read or rewritten, EInOutError and the file stays as it was.
+void RemoveAssinaturaEAD(const QString& Arquivo);
+// When the SAT library named is the simulator and TIVENCO_SATSIM_DIR is unset, points it at
+// "satsim" below the program's folder, so the simulated device keeps its state there.
+void PreparaSATSimulado(const QString& NomeDLL);
+// The slip printer named in cupom.ini (section IMPRESSORA, key NOME), read now; " " when none.
+QString NomeImpressoraCupom();

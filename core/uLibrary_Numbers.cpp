@@ -1,0 +1,67 @@
+// Helpers of the helper unit that turn numbers into text and back with the regional settings.
+#include "core/uLibrary.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+
+#include <cmath>
+
+int RetornaNumeroPosicao(int Posicao, const QString& Texto)
+{
+    return StrToInt(RetornaCampo(Texto, QStringLiteral("/"), Posicao));
+}
+
+bool VerificaInteiro(const QString& Texto)
+{
+    int valor = 0;
+    return TryStrToInt(Texto, valor);
+}
+
+QString FormataValorEsquerda(int Tamanho, int Decimais, double Valor)
+{
+    const QString mascara = QStringLiteral("0.") + QString(qMax(Decimais, 0), QLatin1Char('0'));
+    return CompletaEspacos(FormatFloat(mascara, Valor), 0, Tamanho);
+}
+
+QString FormataEstoqueTanque(double Valor)
+{
+    // The layout is two digits, a ".", then the last thousands and the decimals. Larger volumes keep
+    // every digit (the "." still stands before the last seven characters) and a negative volume
+    // keeps its sign in front instead of among the padding zeros.
+    const QString numero = FormatFloat(QStringLiteral("0.000"), Valor);
+    const bool negativo = numero.startsWith(QLatin1Char('-'));
+    const QString digitos = ZerosEsquerda(negativo ? numero.mid(1) : numero, 9);
+    const QString r = digitos.left(digitos.size() - 7) + QLatin1Char('.') + digitos.right(7);
+    return negativo ? QLatin1Char('-') + r : r;
+}
+
+Currency TruncaValor(int Decimais, double Valor)
+{
+    if (!std::isfinite(Valor))
+        throw EConvertError(QStringLiteral("Valor inválido: %1").arg(Valor));
+    if (Decimais < 0)
+        throw EConvertError(QStringLiteral("Número de casas decimais inválido: %1").arg(Decimais));
+    // Below 0.00001 nothing survives four decimals; the general text would need an exponent.
+    if (std::fabs(Valor) < 0.00001)
+        return Currency(0);
+
+    // Through the 15-digit text, so that representation noise never reaches the cut.
+    const QString texto = FloatToStr(Valor);
+    if (texto.contains(QLatin1Char('E'), Qt::CaseInsensitive))
+        throw EConvertError(QStringLiteral("Valor fora da faixa monetária: %1").arg(texto));
+
+    const QChar regional = FormatSettings.DecimalSeparator;
+    QString mantido;
+    int contador = -1;
+    bool contando = false;
+    for (QChar c : texto) {
+        if (contador >= Decimais)
+            break;
+        mantido.append(c);
+        if (!contando && (c == QLatin1Char(',') || c == QLatin1Char('.') || c == regional))
+            contando = true;
+        if (contando)
+            ++contador;
+    }
+    // A kept trailing separator ("7,") reads as the whole number.
+    return StrToCurr(mantido);
+}

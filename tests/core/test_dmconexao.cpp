@@ -1,0 +1,231 @@
+// The connection module: config.ini created on the first start, its keys read with their defaults,
+// the main connection published as gConexao, a failed start reported with "Erro: " and the
+// program's end requested; a database of another schema version refused untouched; the
+// back-office connection on request.
+#include "core/uDmConexao.h"
+#include "core/uLibrary.h"
+#include "platform/db/SQLStatement.h"
+#include "platform/db/Schema.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/GTestUi.h"
+#include "tests/support/DbTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class DmConexao : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int n = 0;
+        FPasta = QStringLiteral("%1/prog%2").arg(TestTempFolder()).arg(++n);
+        ASSERT_TRUE(QDir().mkpath(FPasta + "/Dados"));
+        SetProgramFolder(FPasta);
+        FHookAnterior = TDmConexao::OnTerminaAplicacao;
+        TDmConexao::OnTerminaAplicacao = [this] { ++FTerminos; };
+    }
+    void TearDown() override
+    {
+        TDmConexao::OnTerminaAplicacao = FHookAnterior;
+        SetProgramFolder(QString());
+        EXPECT_EQ(gConexao, nullptr);
+    }
+    // A database of the program's schema in the program's Dados folder.
+    QString CriaBanco(const QString& nome) const
+    {
+        static int n = 0;
+        const QString feito = NewTestDatabase(QStringLiteral("conexao%1.fdb").arg(++n));
+        const QString destino = FPasta + "/Dados/" + nome;
+        EXPECT_TRUE(QFile::rename(feito, destino)) << qPrintable(destino);
+        return destino;
+    }
+    void EscreveConfig(const QByteArray& texto) const
+    {
+        QFile f(FPasta + "/config.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    }
+
+    QString FPasta;
+    int FTerminos = 0;
+    std::function<void()> FHookAnterior;
+};
+
+TEST_F(DmConexao, FirstStartWritesConfigIniAndConnectsToTheDefaultDatabase)
+{
+    CriaBanco("DADOS.GDB");
+    TScriptedDialogs dialogs;
+    {
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX.Connected());
+        EXPECT_EQ(gConexao, &dm.ConexaoDBX);
+        EXPECT_EQ(dm.ConexaoDBX.Params.Database, FPasta + "/Dados/DADOS.GDB");
+        EXPECT_EQ(dm.ConexaoDBX.Params.User_Name, QStringLiteral("SYSDBA"));
+        EXPECT_FALSE(dm.ConexaoVORMAK.Connected());
+        EXPECT_EQ(FTerminos, 0);
+    }
+    EXPECT_TRUE(dialogs.Records().isEmpty());
+    TIniFile ini(FPasta + "/config.ini");
+    EXPECT_EQ(ini.ReadSections(), QStringList({ "DADOS" }));
+    EXPECT_EQ(ini.ReadSection("DADOS"), QStringList({ "PATH", "PATHV15", "USUARIO", "SENHA" }));
+    EXPECT_EQ(ini.ReadString("DADOS", "PATH", ""), FPasta + "/Dados/DADOS.GDB");
+    EXPECT_EQ(ini.ReadString("DADOS", "PATHV15", ""), FPasta + "/Dados/BASE.GDB");
+    EXPECT_EQ(ini.ReadString("DADOS", "USUARIO", ""), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(ini.ReadString("DADOS", "SENHA", "").isEmpty(), false); // the default password, not printed
+    // It holds the password: readable by its owner only.
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(FPasta + "/config.ini").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DmConexao, MissingDatabaseShowsErroAndRequestsTheEnd)
+{
+    TScriptedDialogs dialogs;
+    dialogs.ExpectContaining(mtWarning, "Erro: ");
+    {
+        TDmConexao dm;
+        EXPECT_FALSE(dm.ConexaoDBX.Connected());
+        EXPECT_EQ(gConexao, nullptr);
+    }
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Records().size(), 1);
+    EXPECT_TRUE(dialogs.Records().first().Text.startsWith("Erro: ")) << qPrintable(dialogs.Records().first().Text);
+    EXPECT_TRUE(dialogs.Records().first().Text.contains("DADOS.GDB"));
+    EXPECT_EQ(FTerminos, 1);
+    EXPECT_TRUE(QFile::exists(FPasta + "/config.ini")); // written before the attempt
+}
+
+// What a refusal must leave as it was: the tables and columns, and the rows of the version table
+// and of a table of the shop.
+QStringList Retrato(const QString& banco)
+{
+    TSQLConnection conn;
+    conn.Params.Database = banco;
+    conn.Open();
+    TSQLStatement st(&conn);
+    QStringList r;
+    auto ler = [&](const QString& sql) {
+        st.Execute(sql);
+        while (st.Next()) {
+            QStringList linha;
+            for (int i = 0; i < st.ColumnCount(); ++i)
+                linha << st.Value(i).toString();
+            r << linha.join('|');
+        }
+    };
+    ler("SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE), RDB$FIELD_POSITION "
+        "FROM RDB$RELATION_FIELDS ORDER BY 1, 2");
+    ler("SELECT COUNT(*) FROM RDB$RELATIONS");
+    ler("SELECT VERSAO, DEMO FROM VERSAO_BANCO");
+    ler("SELECT ID, RAZAO_SOCIAL FROM EMPRESA");
+    return r;
+}
+
+TEST_F(DmConexao, AnotherSchemaVersionIsRefusedWithOneMessageAndLeftUntouched)
+{
+    for (int versao : { 0, kSchemaVersion + 1 }) {
+        SCOPED_TRACE(versao);
+        QFile::remove(FPasta + "/Dados/DADOS.GDB");
+        const QString banco = CriaBanco("DADOS.GDB");
+        {
+            TSQLConnection conn;
+            conn.Params.Database = banco;
+            conn.Open();
+            TSQLStatement st(&conn);
+            st.Execute(QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = %1").arg(versao));
+            st.Execute("INSERT INTO EMPRESA (ID, RAZAO_SOCIAL) VALUES (1, 'Loja')");
+        }
+        const QStringList antes = Retrato(banco);
+        TScriptedDialogs dialogs;
+        dialogs.Expect(mtError,
+            QStringLiteral("Banco de dados na versão %1; este programa requer a versão %2.")
+                .arg(versao)
+                .arg(kSchemaVersion));
+        FTerminos = 0;
+        {
+            TDmConexao dm;
+            EXPECT_FALSE(dm.ConexaoDBX.Connected());
+            EXPECT_EQ(gConexao, nullptr);
+        }
+        EXPECT_EQ(dialogs.Pending(), 0);
+        EXPECT_EQ(dialogs.Records().size(), 1);
+        EXPECT_EQ(FTerminos, 1);
+        EXPECT_EQ(Retrato(banco), antes);
+    }
+}
+
+TEST_F(DmConexao, AnIncompleteConfigIniIsNotCompleted)
+{
+    CriaBanco("OUTRO.GDB");
+    const QByteArray texto = "[DADOS]\r\nPATH=" + (FPasta + "/Dados/OUTRO.GDB").toUtf8() + "\r\n";
+    EscreveConfig(texto);
+    TScriptedDialogs dialogs;
+    {
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX.Connected());
+        EXPECT_EQ(dm.sPathV15, FPasta + "/Dados/BASE.GDB"); // defaults in memory only
+        EXPECT_EQ(dm.sUser, QStringLiteral("SYSDBA"));
+    }
+    QFile f(FPasta + "/config.ini");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), texto);
+}
+
+TEST_F(DmConexao, BackOfficeConnectionOnRequest)
+{
+    CriaBanco("DADOS.GDB");
+    CriaBanco("BASE.GDB");
+    TScriptedDialogs dialogs;
+    TDmConexao dm;
+    EXPECT_TRUE(dm.ConectaBancoVORMAK());
+    EXPECT_TRUE(dm.ConectaBancoVORMAK()); // a second call reconnects
+    EXPECT_TRUE(dm.ConexaoVORMAK.Connected());
+    EXPECT_EQ(dm.ConexaoVORMAK.Params.Database, FPasta + "/Dados/BASE.GDB");
+
+    dm.sPathV15 = FPasta + "/Dados/NAOEXISTE.GDB";
+    dialogs.ExpectContaining(mtCustom, "NAOEXISTE.GDB");
+    EXPECT_FALSE(dm.ConectaBancoVORMAK());
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_FALSE(dm.ConexaoVORMAK.Connected());
+    EXPECT_TRUE(dm.ConexaoDBX.Connected()); // the main connection is not affected
+    EXPECT_EQ(gConexao, &dm.ConexaoDBX);
+}
+
+TEST_F(DmConexao, WrongPasswordOnTheServerShowsTheServersMessageAndRequestsTheEnd)
+{
+    QString why;
+    if (!EnsureTestServer(&why))
+        GTEST_SKIP() << "no test server: " << qPrintable(why);
+    const QString banco = NewServerDatabase(QStringLiteral("CONEXAO.FDB"));
+    auto config = [&](const QString& senha) {
+        EscreveConfig("[DADOS]\r\nPATH=" + banco.toUtf8() + "\r\nUSUARIO=" + TestServerUser().toUtf8()
+            + "\r\nSENHA=" + senha.toUtf8() + "\r\n");
+    };
+    config(TestServerPassword() + "x");
+    TScriptedDialogs dialogs;
+    dialogs.ExpectContaining(mtWarning, "Erro: Your user name and password are not defined");
+    {
+        TDmConexao dm;
+        EXPECT_FALSE(dm.ConexaoDBX.Connected());
+    }
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(FTerminos, 1);
+
+    // The right password connects through the same fixed parameters.
+    config(TestServerPassword());
+    dialogs.Clear();
+    {
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX.Connected());
+        EXPECT_EQ(gConexao, &dm.ConexaoDBX);
+    }
+    EXPECT_TRUE(dialogs.Records().isEmpty());
+    EXPECT_EQ(FTerminos, 1);
+}
+
+} // namespace

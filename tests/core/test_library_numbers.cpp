@@ -1,0 +1,187 @@
+// Number helpers of the helper unit, which read and write numbers with the regional settings.
+#include "core/uLibrary.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+// Every test starts from the Brazilian settings and puts back whatever it changed.
+class LibraryRegional : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FSalvo = FormatSettings;
+        FormatSettings = TFormatSettings::Brazilian();
+    }
+    void TearDown() override { FormatSettings = FSalvo; }
+    static void UsePoint()
+    {
+        FormatSettings.DecimalSeparator = QLatin1Char('.');
+        FormatSettings.ThousandSeparator = QLatin1Char(',');
+    }
+
+private:
+    TFormatSettings FSalvo;
+};
+
+struct TruncCase {
+    int decimais;
+    double valor;
+    qint64 raw; // expected value x 10000
+};
+
+// Written from the cut rule: keep the integer part, the separator and Decimais digits of the
+// 15-digit text; more than four kept decimals round to four, ties to even.
+const TruncCase kTruncCases[] = {
+    { 2, 10.239, 102300 },
+    { 2, -10.239, -102300 },
+    { 0, 7.99, 70000 },
+    { 0, -7.99, -70000 },
+    { 3, 5, 50000 },
+    { 2, 2.675, 26700 },
+    { 2, 1.999, 19900 },
+    { 2, 0.29999999999999998, 3000 },
+    { 2, 0.1 + 0.2, 3000 },
+    { 2, 1.005, 10000 },
+    { 3, 1.0005, 10000 },
+    { 1, 0.05, 0 },
+    { 2, -0.001, 0 },
+    { 2, 12.0, 120000 },
+    { 2, 123456789.129, 1234567891200 },
+    { 4, 1.23456, 12345 },
+    // Five kept decimals: 1,23455 is a tie and goes to the even 1,2346, as does 1,23465.
+    { 5, 1.23455, 12346 },
+    { 5, 1.23465, 12346 },
+    { 6, 1.2345651, 12346 },
+    { 8, 0.00012345, 1 },
+    { 2, 0.000001, 0 },
+    { 2, -0.000009, 0 },
+    { 3, 30000.0, 300000000 },
+    { 10, 3.5, 35000 },
+};
+
+TEST_F(LibraryRegional, TruncaValorCutsWithCommaSettings)
+{
+    for (const auto& c : kTruncCases)
+        EXPECT_EQ(TruncaValor(c.decimais, c.valor).Raw(), c.raw) << c.decimais << " " << c.valor;
+}
+
+TEST_F(LibraryRegional, TruncaValorCutsTheSameWithPointSettings)
+{
+    // The cut reads and writes the text with the process settings; with "." settings it must
+    // find the separator and read it back just the same.
+    UsePoint();
+    for (const auto& c : kTruncCases)
+        EXPECT_EQ(TruncaValor(c.decimais, c.valor).Raw(), c.raw) << c.decimais << " " << c.valor;
+}
+
+TEST_F(LibraryRegional, TruncaValorFindsAnUnusualRegionalSeparator)
+{
+    // A separator other than "," or "." still switches the decimal count on.
+    FormatSettings.DecimalSeparator = QChar(0x00B7);
+    EXPECT_EQ(TruncaValor(2, 10.239).Raw(), 102300);
+    EXPECT_EQ(TruncaValor(0, -7.99).Raw(), -70000);
+}
+
+TEST_F(LibraryRegional, TruncaValorRejectsWhatHasNoMoneyValue)
+{
+    EXPECT_THROW(TruncaValor(2, std::numeric_limits<double>::quiet_NaN()), EConvertError);
+    EXPECT_THROW(TruncaValor(2, std::numeric_limits<double>::infinity()), EConvertError);
+    EXPECT_THROW(TruncaValor(2, -std::numeric_limits<double>::infinity()), EConvertError);
+    EXPECT_THROW(TruncaValor(2, 1e15), EConvertError);
+    EXPECT_THROW(TruncaValor(2, -3e20), EConvertError);
+    // Fifteen integer digits are written without exponent but exceed the Currency range.
+    EXPECT_THROW(TruncaValor(2, 950000000000000.0), EConvertError);
+    EXPECT_THROW(TruncaValor(-1, 7.99), EConvertError);
+}
+
+TEST_F(LibraryRegional, FormataValorEsquerdaRoundsAndPadsLeft)
+{
+    struct Case {
+        int tamanho, decimais;
+        double valor;
+        QString esperado;
+    };
+    const Case cases[] = {
+        { 10, 2, 1234.5, "   1234,50" },
+        { 3, 2, 1234.5, "1234,50" },
+        { 8, 3, 2.0004, "   2,000" },
+        { 8, 3, 2.0006, "   2,001" },
+        { 6, 2, -1.5, " -1,50" },
+        { 4, 0, 7.4, "   7" },
+        { 12, 2, 1234567.891, "  1234567,89" },
+        { 0, 2, 0.0, "0,00" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormataValorEsquerda(c.tamanho, c.decimais, c.valor), c.esperado)
+            << c.tamanho << " " << c.decimais << " " << c.valor;
+    UsePoint();
+    EXPECT_EQ(FormataValorEsquerda(8, 2, 3.14159), "    3.14");
+}
+
+TEST_F(LibraryRegional, FormataEstoqueTanqueSplitsAfterTwoDigits)
+{
+    const std::pair<double, QString> cases[] = {
+        { 1234.567, "01.234,567" },
+        { 0.0, "00.000,000" },
+        { 5.5, "00.005,500" },
+        { 12345.6784, "12.345,678" },
+        { 99999.9994, "99.999,999" },
+        // Six integer digits keep all of them.
+        { 123456.789, "123.456,789" },
+        { 99999.9996, "100.000,000" },
+        // A negative volume keeps its sign in front.
+        { -1.5, "-00.001,500" },
+        { -12345.5, "-12.345,500" },
+    };
+    for (const auto& [valor, esperado] : cases)
+        EXPECT_EQ(FormataEstoqueTanque(valor), esperado) << valor;
+    UsePoint();
+    EXPECT_EQ(FormataEstoqueTanque(1234.567), "01.234.567");
+}
+
+TEST_F(LibraryRegional, VerificaInteiroAcceptsThirtyTwoBitIntegers)
+{
+    const std::pair<QString, bool> cases[] = {
+        { "123", true },
+        { "-5", true },
+        { "0", true },
+        { " 12", true },
+        { "2147483647", true },
+        { "-2147483648", true },
+        { "2147483648", false },
+        { "-2147483649", false },
+        { "", false },
+        { "1,5", false },
+        { "1.5", false },
+        { "abc", false },
+        { "12a", false },
+        { "-", false },
+    };
+    for (const auto& [texto, ok] : cases)
+        EXPECT_EQ(VerificaInteiro(texto), ok) << texto.toStdString();
+}
+
+TEST_F(LibraryRegional, RetornaNumeroPosicaoReadsInstalmentDays)
+{
+    const std::tuple<int, QString, int> cases[] = {
+        { 1, "30/60/90", 30 },
+        { 2, "30/60/90", 60 },
+        { 3, "30/60/90", 90 },
+        { 4, "30/60/90", 90 },
+        { 0, "30/60/90", 90 },
+        { 1, "28", 28 },
+        { 2, "0/-5", -5 },
+    };
+    for (const auto& [posicao, texto, dias] : cases)
+        EXPECT_EQ(RetornaNumeroPosicao(posicao, texto), dias) << posicao << " " << texto.toStdString();
+    EXPECT_THROW(RetornaNumeroPosicao(2, "30//90"), EConvertError);
+    EXPECT_THROW(RetornaNumeroPosicao(1, "trinta/60"), EConvertError);
+    EXPECT_THROW(RetornaNumeroPosicao(1, ""), EConvertError);
+    EXPECT_THROW(RetornaNumeroPosicao(3, "30/60/"), EConvertError);
+}
+
+} // namespace

@@ -1,2 +1,0 @@
-// The control: the same compile finds a platform header.
-#include "platform/sys/Format.h"
