@@ -119,10 +119,10 @@ bool TNFeW::GerarXml()
 
     if (Opcoes.GerarTagAssinatura != taNunca && dfeCFe::GerarAssinatura(Opcoes.GerarTagAssinatura, n.signature)) {
         n.signature.URI = SomenteDigitos(n.infNFe.ID);
-        n.signature.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
-        n.signature.Gerador.ListaDeAlertas.clear();
+        n.signature.Gerador().Opcoes.IdentarXML = g.Opcoes.IdentarXML;
+        n.signature.Gerador().ListaDeAlertas.clear();
         n.signature.GerarXML();
-        g.wTexto(n.signature.Gerador.ArquivoFormatoXML);
+        g.wTexto(n.signature.Gerador().ArquivoFormatoXML);
     }
     g.wGrupo(S("/NFe"));
 

@@ -73,12 +73,12 @@ void EscreverAssinatura(TGerador& g, TdfeTagAssinatura Tag, TSignature& s, const
     if (!GerarAssinatura(Tag, s))
         return;
     s.URI = QStringLiteral("#CFe") + Digitos;
-    s.Gerador.Opcoes.IdentarXML = g.Opcoes.IdentarXML;
+    s.Gerador().Opcoes.IdentarXML = g.Opcoes.IdentarXML;
     // The block's own writer keeps its alerts (a real certificate is longer than its bound)
     // and the document lives as long as the SAT component: keep only this block's.
-    s.Gerador.ListaDeAlertas.clear();
+    s.Gerador().ListaDeAlertas.clear();
     s.GerarXML();
-    g.wTexto(s.Gerador.ArquivoFormatoXML);
+    g.wTexto(s.Gerador().ArquivoFormatoXML);
 }
 
 TCFeW::TCFeW(TCFe* AOwner)

@@ -1,6 +1,7 @@
 #include "fiscal/xml/dfeDocumento.h"
 
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "fiscal/xml/dfeGerador.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 

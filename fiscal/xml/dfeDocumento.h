@@ -5,10 +5,10 @@
 //
 // XMLOriginal and every saved file hold UTF-8, as the writer's buffer does (dfeGerador.h).
 
-#include "fiscal/xml/dfeGerador.h"
-
 #include <QByteArray>
 #include <QString>
+
+class TGeradorOpcoes;
 
 class TdfeDocumento {
 public:

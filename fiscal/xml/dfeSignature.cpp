@@ -1,5 +1,7 @@
 #include "fiscal/xml/dfeSignature.h"
 
+#include "fiscal/xml/dfeGerador.h"
+
 namespace {
 const QString kDSig = QStringLiteral("http://www.w3.org/2000/09/xmldsig#");
 const QString kC14N = QStringLiteral("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
@@ -9,6 +11,13 @@ QString Algoritmo(const QString& elemento, const QString& id)
     return elemento + QStringLiteral(" Algorithm=\"") + id + QStringLiteral("\"/");
 }
 } // namespace
+
+TSignature::TSignature()
+    : FGerador(std::make_unique<TGerador>())
+{
+}
+
+TSignature::~TSignature() = default;
 
 void TSignature::Clear()
 {
@@ -30,7 +39,7 @@ void TSignature::Assign(const TSignature& Source)
 
 bool TSignature::GerarXML()
 {
-    TGerador& g = Gerador;
+    TGerador& g = *FGerador;
     g.ArquivoFormatoXML.clear();
     // The self-closed elements never leave the group path; a block written again starts it
     // afresh (a document kept for the whole session would otherwise grow it at every sale).

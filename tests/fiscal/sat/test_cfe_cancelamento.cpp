@@ -4,6 +4,7 @@
 #include "fiscal/sat/dfeCFeCanc.h"
 #include "fiscal/sat/dfeCFeCancR.h"
 #include "fiscal/sat/dfeCFeCancW.h"
+#include "fiscal/xml/dfeGerador.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QFile>
@@ -150,7 +151,7 @@ TEST(TCFeCancW, FullDocument)
     c.signature.X509Certificate = QString(1500, QLatin1Char('C'));
     for (int i = 0; i < 5; ++i)
         c.GerarXML(false);
-    EXPECT_EQ(c.signature.Gerador.ListaDeAlertas.size(), 1);
+    EXPECT_EQ(c.signature.Gerador().ListaDeAlertas.size(), 1);
 
     c.Emit.EnderEmit.nro = QStringLiteral("12A");
     EXPECT_TRUE(Escrever(c, false).xml.contains("<nro>12A</nro>"));

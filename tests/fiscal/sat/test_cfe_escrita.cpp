@@ -4,6 +4,7 @@
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "fiscal/xml/dfeGerador.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 
@@ -318,7 +319,7 @@ TEST(TCFeW, WritingASignedDocumentAgainAndAgainKeepsNoGrowingAlertList)
     cfe.signature.X509Certificate = QString(1500, QLatin1Char('C')); // as long as a real one
     for (int i = 0; i < 5; ++i)
         cfe.GerarXML(false);
-    EXPECT_EQ(cfe.signature.Gerador.ListaDeAlertas.size(), 1);
+    EXPECT_EQ(cfe.signature.Gerador().ListaDeAlertas.size(), 1);
     EXPECT_TRUE(cfe.XMLOriginal().contains("<X509Certificate>" + QByteArray(1500, 'C') + "</X509Certificate>"));
 }
 

@@ -1,3 +1,4 @@
+#include "fiscal/xml/dfeGerador.h"
 #include "fiscal/xml/dfeLeitor.h"
 #include "fiscal/xml/dfeSignature.h"
 
@@ -28,7 +29,7 @@ TEST(TSignature, EmptyTemplate)
 {
     TSignature s;
     EXPECT_TRUE(s.GerarXML());
-    EXPECT_EQ(s.Gerador.ArquivoFormatoXML, Bloco("#NFe", "", "", ""));
+    EXPECT_EQ(s.Gerador().ArquivoFormatoXML, Bloco("#NFe", "", "", ""));
 }
 
 TEST(TSignature, ValuesWrittenAndReadBack)
@@ -42,18 +43,18 @@ TEST(TSignature, ValuesWrittenAndReadBack)
     EXPECT_FALSE(s.GerarXML()); // a real certificate is longer than 999
     const QByteArray esperado = Bloco("#NFe35160311222333000181650010001234561987654325", "ZGlnZXN0+/=", "c2lnbmF0dXJl",
         QByteArray(1200, 'M').constData());
-    EXPECT_EQ(s.Gerador.ArquivoFormatoXML, esperado);
+    EXPECT_EQ(s.Gerador().ArquivoFormatoXML, esperado);
 
     // A second call replaces the block.
     EXPECT_FALSE(s.GerarXML());
-    EXPECT_EQ(s.Gerador.ArquivoFormatoXML, esperado);
+    EXPECT_EQ(s.Gerador().ArquivoFormatoXML, esperado);
 
     xmlDocPtr doc = xmlReadMemory(esperado.constData(), int(esperado.size()), "s.xml", nullptr, XML_PARSE_NONET);
     EXPECT_NE(doc, nullptr);
     xmlFreeDoc(doc);
 
     TLeitor l;
-    l.Arquivo = "<NFe>" + s.Gerador.ArquivoFormatoXML + "</NFe>";
+    l.Arquivo = "<NFe>" + s.Gerador().ArquivoFormatoXML + "</NFe>";
     l.rExtrai(1, QStringLiteral("Signature"));
     TSignature lida;
     lida.URI = l.rAtributo(QStringLiteral("Reference URI=")).toString();
@@ -66,12 +67,12 @@ TEST(TSignature, ValuesWrittenAndReadBack)
 
     // A reference read back is written as it stands, not behind a second prefix.
     lida.GerarXML();
-    EXPECT_EQ(lida.Gerador.ArquivoFormatoXML, esperado);
+    EXPECT_EQ(lida.Gerador().ArquivoFormatoXML, esperado);
 
     // The reference is attribute text built from data: escaped.
     lida.URI = QStringLiteral("#CFe1\"<&");
     lida.GerarXML();
-    EXPECT_TRUE(lida.Gerador.ArquivoFormatoXML.contains("<Reference URI=\"#CFe1&quot;&lt;&amp;\">"));
+    EXPECT_TRUE(lida.Gerador().ArquivoFormatoXML.contains("<Reference URI=\"#CFe1&quot;&lt;&amp;\">"));
 
     TSignature copia;
     copia.Assign(s);
@@ -83,13 +84,13 @@ TEST(TSignature, ValuesWrittenAndReadBack)
 TEST(TSignature, IndentedBlockEndsWhereItBegan)
 {
     TSignature s;
-    s.Gerador.Opcoes.IdentarXML = true;
+    s.Gerador().Opcoes.IdentarXML = true;
     s.GerarXML();
-    EXPECT_EQ(s.Gerador.Opcoes.FNivelIdentacao, 0);
-    EXPECT_TRUE(s.Gerador.ArquivoFormatoXML.startsWith("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">\r\n"
+    EXPECT_EQ(s.Gerador().Opcoes.FNivelIdentacao, 0);
+    EXPECT_TRUE(s.Gerador().ArquivoFormatoXML.startsWith("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">\r\n"
                                                        "   <SignedInfo>\r\n"
                                                        "      <CanonicalizationMethod "));
-    EXPECT_TRUE(s.Gerador.ArquivoFormatoXML.endsWith("   </KeyInfo>\r\n</Signature>\r\n"));
+    EXPECT_TRUE(s.Gerador().ArquivoFormatoXML.endsWith("   </KeyInfo>\r\n</Signature>\r\n"));
 }
 
 TEST(TSignature, WrittenAgainLeavesTheWriterAsTheFirstTime)
@@ -97,10 +98,10 @@ TEST(TSignature, WrittenAgainLeavesTheWriterAsTheFirstTime)
     TSignature s;
     s.URI = QStringLiteral("#CFe1");
     s.GerarXML();
-    const QByteArray bloco = s.Gerador.ArquivoFormatoXML;
-    const QString caminho = s.Gerador.FTagNivel;
+    const QByteArray bloco = s.Gerador().ArquivoFormatoXML;
+    const QString caminho = s.Gerador().FTagNivel;
     for (int i = 0; i < 3; ++i)
         s.GerarXML();
-    EXPECT_EQ(s.Gerador.ArquivoFormatoXML, bloco);
-    EXPECT_EQ(s.Gerador.FTagNivel, caminho);
+    EXPECT_EQ(s.Gerador().ArquivoFormatoXML, bloco);
+    EXPECT_EQ(s.Gerador().FTagNivel, caminho);
 }
