@@ -1,13 +1,10 @@
 #include "fiscal/nfce/dfeNFeR.h"
 
-#include "fiscal/sat/dfeCFeR.h"
 #include "platform/sys/Exceptions.h"
 
 #include <cstring>
 
 namespace dfeNFe {
-
-using dfeCFe::Moeda;
 
 namespace {
 

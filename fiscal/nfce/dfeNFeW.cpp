@@ -3,7 +3,6 @@
 #include "fiscal/nfce/FscDFeUtil.h"
 #include "fiscal/nfce/dfeLayoutTXT.h"
 #include "fiscal/nfce/dfeNFeWComum.h"
-#include "fiscal/sat/dfeCFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "fiscal/xml/dfeConversaoNFe.h"
 #include "platform/sys/Clock.h"
@@ -117,7 +116,7 @@ bool TNFeW::GerarXml()
         g.wGrupo(S("/infNFeSupl"));
     }
 
-    if (Opcoes.GerarTagAssinatura != taNunca && dfeCFe::GerarAssinatura(Opcoes.GerarTagAssinatura, n.signature)) {
+    if (Opcoes.GerarTagAssinatura != taNunca && GerarAssinatura(Opcoes.GerarTagAssinatura, n.signature)) {
         n.signature.URI = SomenteDigitos(n.infNFe.ID);
         n.signature.Gerador().Opcoes.IdentarXML = g.Opcoes.IdentarXML;
         n.signature.Gerador().ListaDeAlertas.clear();

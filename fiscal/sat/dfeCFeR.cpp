@@ -45,20 +45,6 @@ int NumeroItem(const QByteArray& texto)
 const QByteArray kAbreItem = "<det nItem=";
 } // namespace
 
-Currency Moeda(const QVariant& v)
-{
-    // A value of at most four decimals (what the document carries) is the double nearest to
-    // raw / 10000, and with fewer than 16 digits it reads back as that decimal: the same
-    // amount Currency(double) finds, without printing the double.
-    const double d = v.toDouble();
-    if (std::fabs(d) < 1e11) {
-        const qint64 raw = std::llround(d * 10000.0);
-        if (double(raw) / 10000.0 == d)
-            return Currency::FromRaw(raw);
-    }
-    return Currency(d);
-}
-
 TCFeR::TCFeR(TCFe* AOwner)
     : CFe(AOwner)
 {

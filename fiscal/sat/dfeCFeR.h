@@ -13,10 +13,6 @@
 
 namespace dfeCFe {
 
-// A decimal the reader gave (a double) as the fixed-point amount of at most four decimals it
-// stands for.
-Currency Moeda(const QVariant& v);
-
 class TCFeR {
 public:
     explicit TCFeR(TCFe* AOwner);

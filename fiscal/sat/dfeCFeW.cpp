@@ -37,23 +37,6 @@ private:
 };
 } // namespace
 
-bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& s)
-{
-    const bool todos = !s.DigestValue.isEmpty() && !s.SignatureValue.isEmpty() && !s.X509Certificate.isEmpty();
-    const bool nenhum = s.DigestValue.isEmpty() && s.SignatureValue.isEmpty() && s.X509Certificate.isEmpty();
-    switch (Tag) {
-    case taSempre:
-        return true;
-    case taNunca:
-        return false;
-    case taSomenteSeAssinada:
-        return todos;
-    case taSomenteParaNaoAssinada:
-        return nenhum;
-    }
-    return false;
-}
-
 QString GruposForaDoCaminho()
 {
     return QStringLiteral("|?xml version|CFe xmlns|infCFe versao|obsCont|obsFisco|");

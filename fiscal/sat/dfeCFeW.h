@@ -23,8 +23,6 @@ public:
     bool ValidarListaServicos = false;
 };
 
-// Whether a document's signature block is written under the option Tag.
-bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& Assinatura);
 // The groups a CF-e writer keeps out of the alerts' group path (TGerador::FIgnorarTagNivel).
 QString GruposForaDoCaminho();
 // A document's start: the XML declaration (and a line break when indenting), no TXT form.

@@ -521,3 +521,17 @@ int TLeitor::PosLast(const QByteArray& SubStr, const QByteArray& S) const
     const qsizetype p = S.lastIndexOf(SubStr);
     return p < 0 ? 0 : int(p + 1);
 }
+
+Currency Moeda(const QVariant& v)
+{
+    // A value of at most four decimals (what the document carries) is the double nearest to
+    // raw / 10000, and with fewer than 16 digits it reads back as that decimal: the same
+    // amount Currency(double) finds, without printing the double.
+    const double d = v.toDouble();
+    if (std::fabs(d) < 1e11) {
+        const qint64 raw = std::llround(d * 10000.0);
+        if (double(raw) / 10000.0 == d)
+            return Currency::FromRaw(raw);
+    }
+    return Currency(d);
+}

@@ -8,6 +8,7 @@
 // Absence is never an error: an absent group is '', an absent leaf '' or 0.
 
 #include "fiscal/xml/dfeConversao.h"
+#include "platform/sys/Currency.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -62,3 +63,7 @@ private:
     QByteArray FGrupoCache; // the Grupo FAbertura describes
     std::vector<TAbertura> FAbertura;
 };
+
+// A decimal the reader gave (a double) as the fixed-point amount of at most four decimals it
+// stands for.
+Currency Moeda(const QVariant& v);

@@ -78,3 +78,20 @@ bool TSignature::GerarXML()
     g.wGrupo(QStringLiteral("/Signature"));
     return g.ListaDeAlertas.isEmpty();
 }
+
+bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& s)
+{
+    const bool todos = !s.DigestValue.isEmpty() && !s.SignatureValue.isEmpty() && !s.X509Certificate.isEmpty();
+    const bool nenhum = s.DigestValue.isEmpty() && s.SignatureValue.isEmpty() && s.X509Certificate.isEmpty();
+    switch (Tag) {
+    case taSempre:
+        return true;
+    case taNunca:
+        return false;
+    case taSomenteSeAssinada:
+        return todos;
+    case taSomenteParaNaoAssinada:
+        return nenhum;
+    }
+    return false;
+}

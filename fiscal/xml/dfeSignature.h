@@ -2,8 +2,9 @@
 // TSignature: the four variable values of an enveloped XML-DSig signature and the standard
 // Signature element written around them. It computes nothing; signing happens elsewhere.
 
-#include <QString>
+#include "fiscal/xml/dfeConversao.h"
 
+#include <QString>
 #include <memory>
 
 class TGerador;
@@ -33,3 +34,6 @@ public:
 private:
     std::unique_ptr<TGerador> FGerador;
 };
+
+// Whether a document's signature block is written under the option Tag.
+bool GerarAssinatura(TdfeTagAssinatura Tag, const TSignature& Assinatura);
