@@ -164,10 +164,10 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
 
     // An order that already holds its CF-e key was issued: its document is never sent again,
     // only the steps after the emission run.
-    const bool jaEmitido = gTipoDocFiscal == 2 && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
+    const bool jaEmitido = gTipoDocFiscal == cDocSAT && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
     const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == L("S");
 
-    if (gTipoDocFiscal == 0 && !jaEmitido) {
+    if (gTipoDocFiscal == cDocECF && !jaEmitido) {
         if (paf->gVerEstadoECF) {
             QString aviso;
             ComMensagemAguarde(L("Aguarde... Verificando estado atual da ECFl!"), [&] {
@@ -193,7 +193,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         ~TRestauraTipo()
         {
             gListaPedidos = false;
-            gTipoDocFiscal = 2;
+            gTipoDocFiscal = cDocSAT;
         }
     } restaura;
 
@@ -285,15 +285,15 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
 
         if (!jaEmitido) {
             switch (tipoDoc) {
-            case 2:
+            case cDocSAT:
                 bloqueio.Libera();
                 estado.Sucesso = EmiteCFeSAT(id, estado);
                 break;
-            case 1:
+            case cDocNFCe:
                 bloqueio.Libera();
                 estado.Sucesso = gEmiteNFCeFechamento && gEmiteNFCeFechamento(*this, estado);
                 break;
-            case 3:
+            case cDocListaPedidos:
                 try {
                     dm->ImprimirComprovanteNFrente(id);
                 } catch (const std::exception& e) {
@@ -323,7 +323,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         if (!estado.Sucesso) {
             bloqueio.Libera();
             switch (tipoDoc) {
-            case 0:
+            case cDocECF:
                 MessageDlg(L("O Cupom fiscal será cancelado!"), mtError, { mbOK });
                 if (paf->VerificaImpressoraLigada())
                     paf->CancelaCupomECF();
@@ -331,10 +331,10 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
                     MessageDlg(L("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
                 xFechamento = false;
                 break;
-            case 1:
+            case cDocNFCe:
                 MensagemProd(L("Erro ao emitir a NFCe. Use a opção de pendentes!"));
                 break;
-            case 2:
+            case cDocSAT:
                 MensagemProd(L("Erro ao emitir o SAT. Use a opção de pendentes!"));
                 break;
             default:
@@ -361,7 +361,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         if (QFile::exists(fundo))
             ImgProduto->setPixmap(QPixmap(fundo));
 
-        if (dm->sPostoAutomatico == L("S") && tipoDoc == 0)
+        if (dm->sPostoAutomatico == L("S") && tipoDoc == cDocECF)
             ActAbastecimentoExecute();
         else if (paf->gTXTAutomatico)
             ActImprimirDAVExecute();
