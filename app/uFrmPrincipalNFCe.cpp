@@ -227,7 +227,7 @@ void TFrmPrincipalNFCe::FormCreate()
     if (paf)
         paf->LeArquivoINI();
     setWindowState(windowState() | Qt::WindowMaximized);
-    gTipoDocFiscal = 2;
+    gTipoDocFiscal = cDocSAT;
     SpeedButton3->setText(QStringLiteral("Registrar\nsuprimento"));
     SpeedButton4->setText(QStringLiteral("Registrar\nsangria"));
     SpeedButton5->setText(QStringLiteral("Emitir Doc.\nFiscal"));
@@ -400,7 +400,7 @@ void TFrmPrincipalNFCe::MovimentoCaixa(bool Sangria)
     // CdsCaixa stays on this register: the movement below is written to it.
     if (!DmPelgrum->Dados_Caixa(dataCaixa, true))
         return;
-    if (gTipoDocFiscal == 0) {
+    if (gTipoDocFiscal == cDocECF) {
         if (paf->sControleECFAtivo != 0) {
             MessageDlg(QStringLiteral("Sistema habilitado apenas para consultas!"), mtWarning, { mbOK });
             return;
@@ -425,7 +425,7 @@ void TFrmPrincipalNFCe::MovimentoCaixa(bool Sangria)
     }
     texto = FormatFloat(QStringLiteral("0.00"), valor);
     valor = StrToFloat(texto);
-    if (gTipoDocFiscal == 0) {
+    if (gTipoDocFiscal == cDocECF) {
         if (Sangria) {
             paf->EfetuaSangria(texto);
             paf->EmiteGerencialSangria(paf->gCaixa, paf->gOperador, Now(), valor);
@@ -459,7 +459,7 @@ void TFrmPrincipalNFCe::btSuprimentoClick()
 void TFrmPrincipalNFCe::ActAbreCaixaExecute()
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
-    if (gTipoDocFiscal == 0 && !paf->VerificaJornadaFiscal()) {
+    if (gTipoDocFiscal == cDocECF && !paf->VerificaJornadaFiscal()) {
         MessageDlg(QStringLiteral("A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"), mtInformation,
             { mbOK });
         return;
@@ -481,7 +481,7 @@ void TFrmPrincipalNFCe::ActAbreCaixaExecute()
     if (caixa->State() == TDataSetState::dsInsert || caixa->State() == TDataSetState::dsEdit)
         caixa->Cancel();
     if (janela.sValor > 0) {
-        if (gTipoDocFiscal == 0)
+        if (gTipoDocFiscal == cDocECF)
             paf->EfetuaSuprimento(FormatFloat(QStringLiteral("0.00"), janela.sValor));
         if (DmPelgrum->Dados_Caixa(DataAtual(), true))
             GravaMovimento(QStringLiteral("SUPRIMENTO DE CAIXA"), QStringLiteral("C"), janela.sValor);
@@ -522,14 +522,14 @@ void TFrmPrincipalNFCe::ActFechaCaixaExecute()
     if (!PedeConfirmacao(QStringLiteral("Confirma o fechamento do caixa aberto para ") + operador))
         return;
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
-    if (gTipoDocFiscal == 0) {
+    if (gTipoDocFiscal == cDocECF) {
         paf->EfetuaSangria(FormatFloat(QStringLiteral("0.00"), total.ToDouble()));
         if (paf->gGerFechaCaixa)
             paf->ImprimirFechamentoCaixa(paf->gOperador, operador, total.ToDouble());
     }
     GravaMovimento(QStringLiteral("SANGRIA DE CAIXA - Fechamento"), QStringLiteral("D"), total.ToDouble());
     DmPelgrum->GravaFechamentoCaixaDiario(dataCaixa, dinheiro, cartao, cheque, outros);
-    if (gTipoDocFiscal == 0 && paf->gLXFechaCaixa)
+    if (gTipoDocFiscal == cDocECF && paf->gLXFechaCaixa)
         paf->LeituraX(false, QString());
 }
 

@@ -569,7 +569,7 @@ void TDmPelgrum::CdsPedidosNewRecord(TDataSet*)
     CdsPedidosIDCLIENTE->SetAsInteger(cfg(CdsConfigCLIENTE_PADRAO));
     CdsPedidosID_VENDEDOR->SetAsInteger(cfg(CdsConfigVENDEDOR_PADRAO));
     CdsPedidosID_CLASSIFICACAO->SetAsInteger(
-        gTipoDocFiscal == 0 ? cfg(CdsConfigCLASSIFICA_PADRAO) : cfg(CdsConfigCLASSIFICA_NFCE));
+        gTipoDocFiscal == cDocECF ? cfg(CdsConfigCLASSIFICA_PADRAO) : cfg(CdsConfigCLASSIFICA_NFCE));
     CdsPedidosID_FORMAPAG->SetAsInteger(cfg(CdsConfigFORMAPAG_PADRAO));
     for (TField* f : { CdsPedidosCONFIRMADA, CdsPedidosENTREGUE, CdsPedidosCANCELADO, CdsPedidosDAV,
              CdsPedidosABASTECIMENTO, CdsPedidosDEVOLUCAO, CdsPedidosNOTAMANUAL })

@@ -67,7 +67,7 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
 {
     if (!pDAV && !pPV && CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID_MESA->AsInteger() < 1
         && CdsPedidosABASTECIMENTO->AsString() != L("S")) {
-        if (gTipoDocFiscal != 0)
+        if (gTipoDocFiscal != cDocECF)
             return true;
         if (EstadoECF() == TFscECFEstado::estVenda) {
             Aviso(L("Verifique a existencia de cupom fiscal em aberto!"));
@@ -75,8 +75,8 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
         }
         return true;
     }
-    if (gTipoDocFiscal != 0) {
-        PAFECF->CapturaContadoresECF(1);
+    if (gTipoDocFiscal != cDocECF) {
+        PAFECF->CapturaContadoresECF(gTipoDocFiscal);
     } else {
         QString msg;
         if (!PAFECF->VerificacoesPAFECF(msg)) {
@@ -110,8 +110,8 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
     CdsPedidosGNF->SetAsInteger(PAFECF->gGNF);
     CdsPedidosCAIXA->SetAsString(PAFECF->gCaixa);
     CdsPedidosNUMSERIEECF->SetAsString(
-        gTipoDocFiscal == 0 && DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->NumSerie() : QString());
-    if (gTipoDocFiscal != 0) {
+        gTipoDocFiscal == cDocECF && DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->NumSerie() : QString());
+    if (gTipoDocFiscal != cDocECF) {
         CdsPedidosDATA_ENTREGA->SetAsDateTime(Now());
         CdsPedidosHORA_ENTREGA->SetAsDateTime(Now());
     } else {

@@ -378,7 +378,7 @@ void TFrmEmiCupom::FormShow()
             ActImprimirDAV->setVisible(false);
         }
         ActAbastecimento->setVisible(paf->gPosto);
-        MnuMenuFiscal->setVisible(gTipoDocFiscal == 0);
+        MnuMenuFiscal->setVisible(gTipoDocFiscal == cDocECF);
         RecargaPrePago1->setVisible(paf->sTipoTef == 1);
         Panels[5]->setText(L("MODO: Normal"));
         paf->Painel = PnInforma;
@@ -393,7 +393,7 @@ void TFrmEmiCupom::FormShow()
         dm->Dados_FormaPagto();
         dm->Dados_Config(gIDEmpresa);
 
-        if (gTipoDocFiscal == 1) {
+        if (gTipoDocFiscal == cDocNFCe) {
             static const char* const modos[] = { "MODO: Normal", "MODO: Contingência", "MODO: SCAN", "MODO: DPEC",
                 "MODO: FSDA", "MODO: SVCAN", "MODO: SVCRS", "MODO: SVCSP", "MODO: OffLine" };
             if (dm->sFormas >= 1 && dm->sFormas <= 9)
@@ -407,7 +407,7 @@ void TFrmEmiCupom::FormShow()
             // The NF-e component's set-up joins here with the NFC-e issue.
             AvisaContingenciaPendente();
         }
-        if (gTipoDocFiscal == 2 && DmFsc && DmFsc->FscSAT1) {
+        if (gTipoDocFiscal == cDocSAT && DmFsc && DmFsc->FscSAT1) {
             RunGuarded([dm] {
                 dm->AjustaFscSAT();
                 dm->ConfiguraRedeSAT();
@@ -421,7 +421,7 @@ void TFrmEmiCupom::FormShow()
         sMesa = false;
         xFechamento = false;
         Memo->clear();
-        if (gTipoDocFiscal != 0)
+        if (gTipoDocFiscal != cDocECF)
             EdtProduto->setFocus();
         else {
             // A printer that does not answer leaves nothing to recover here; the opening of the
@@ -476,7 +476,7 @@ void TFrmEmiCupom::FormShow()
 void TFrmEmiCupom::AvisaContingenciaPendente()
 {
     TDmPelgrum* dm = DmPelgrum;
-    if (gTipoDocFiscal != 1 || dm->sFormas != 1)
+    if (gTipoDocFiscal != cDocNFCe || dm->sFormas != 1)
         return;
     bool pendente = false;
     // Only a notice: a failed look-up is shown and keeps the screen neither from opening nor
@@ -499,7 +499,7 @@ void TFrmEmiCupom::DesconfirmaPagamentos()
 bool TFrmEmiCupom::FormCloseQuery()
 {
     AvisaContingenciaPendente();
-    if (gTipoDocFiscal == 0 && EstadoECF() == TFscECFEstado::estVenda) {
+    if (gTipoDocFiscal == cDocECF && EstadoECF() == TFscECFEstado::estVenda) {
         MessageDlg(L("É necessário finalizar o cupom aberto!"), mtWarning, { mbOK });
         return false;
     }
@@ -605,7 +605,7 @@ void TFrmEmiCupom::ActIncluirCupomExecute()
         return;
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
-    if (gTipoDocFiscal == 0) {
+    if (gTipoDocFiscal == cDocECF) {
         bool ligada = false;
         ComMensagemAguarde(
             L("Aguarde... verificando situação da ECF!"), [&] { ligada = paf->VerificaImpressoraLigada(); });
@@ -759,7 +759,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         EdtProduto->setFocus();
         return;
     }
-    if (gTipoDocFiscal == 0 && EstadoECF() != TFscECFEstado::estVenda) {
+    if (gTipoDocFiscal == cDocECF && EstadoECF() != TFscECFEstado::estVenda) {
         MessageDlg(L("Impressora não esta em modo de venda. Caso tenha cupom pendente proceda o cancelamento!"),
             mtInformation, { mbOK });
         return;
@@ -847,7 +847,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
                 f->HabilitaAcoes(true);
             }
         } fim { this };
-        if (gTipoDocFiscal == 0 && !dm->RegistraItemECF(quant)) {
+        if (gTipoDocFiscal == cDocECF && !dm->RegistraItemECF(quant)) {
             MessageDlg(L("Erro ao incluir item. Verifique!"), mtWarning, { mbOK });
             dm->ApagaRegistroItem(dm->CdsPedidoItensID->AsInteger());
             dm->sNumItem -= 1;
@@ -858,7 +858,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         CargaTributariaItem(fed, est, mun);
         dm->CdsPedidos->Edit();
         dm->CdsPedidosVALOR_CARGA_TRIB->SetAsFloat(
-            dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() + (gTipoDocFiscal == 0 ? fed : fed + est + mun));
+            dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() + (gTipoDocFiscal == cDocECF ? fed : fed + est + mun));
         dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() + fed);
         dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() + est);
         dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() + mun);
@@ -985,7 +985,7 @@ void TFrmEmiCupom::RecargaPrePago1Click()
 void TFrmEmiCupom::ListaPedidos1Click()
 {
     gListaPedidos = true;
-    gTipoDocFiscal = 3;
+    gTipoDocFiscal = cDocListaPedidos;
     ActFechamentoCupomExecute();
 }
 
@@ -1073,7 +1073,7 @@ void TFrmEmiCupom::CarregaPedidoTela(int pID)
         if (dm->CdsPedidoItensCANCELADO->AsString() == L("S")) {
             const QString item = ZerosEsquerda(dm->CdsPedidoItensNUM_ITEM->AsString(), 3);
             // Only a fiscal printer holds items to cancel.
-            if (gTipoDocFiscal == 0)
+            if (gTipoDocFiscal == cDocECF)
                 dm->PAFECF->CancelarItemCupom(item);
             Memo->appendPlainText(L("Item cancelado: ") + item);
         }

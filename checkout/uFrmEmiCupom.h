@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QStatusBar;
 class QTimer;
 class TClientDataSet;
+struct TEstadoFechamento;
 
 extern bool gListaPedidos; // the current closing is a one-off plain order list
 
@@ -139,6 +140,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- The closing's phases, in their order (uFrmEmiCupom_Fechamento.cpp)
+    class TBloqueioEntrada; // input to this screen dropped while a document is issued
+    // False, after the operator's message, when the order cannot be closed yet.
+    bool FechamentoPermitido();
+    // The fiscal printer holds an open coupon and answers; false after the warning.
+    bool ECFProntoParaFechamento();
+    // The payments window (skipped for an issued order); false when the operator gave up.
+    bool ConfirmaPagamentosFechamento(bool pJaEmitido, TEstadoFechamento& pEstado);
+    // Card and cheque rows: slip data typed, linked cards through TEF; false when the operator
+    // gave up, with the screen given back.
+    bool ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmitido, TEstadoFechamento& pEstado);
+    // The document of that kind; its outcome in pEstado.Sucesso.
+    void EmiteDocumentoFechamento(int pTipoDoc, int pID, TEstadoFechamento& pEstado, TBloqueioEntrada& pBloqueio);
+    // The after-emission steps of a successful document, or the failure's message.
+    void ConcluiEmissaoFechamento(
+        int pTipoDoc, int pID, bool pJaConcluido, TEstadoFechamento& pEstado, TBloqueioEntrada& pBloqueio);
+    // The screen back to a free register and the next sale's helpers.
+    void LiberaCaixaFechamento(int pTipoDoc, TBloqueioEntrada& pBloqueio);
+    void ProgressoFechamento(const QString& texto);
+
     void MensagemProd(const QString& texto);
     QString FormatoDec() const;
     int DecimaisTela() const;

@@ -66,7 +66,7 @@ void TFrmEmiCupom::ActCancelarCupomExecute()
     if (Bloqueado())
         return;
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
-    if (gTipoDocFiscal == 0) {
+    if (gTipoDocFiscal == cDocECF) {
         bool ligada = false;
         ComMensagemAguarde(
             L("Aguarde... Verificando estado da impressora!"), [&] { ligada = paf->VerificaImpressoraLigada(); });
@@ -96,13 +96,13 @@ void TFrmEmiCupom::ActCancelarCupomExecute()
     if (usuario <= 0)
         return;
     switch (gTipoDocFiscal) {
-    case 0:
+    case cDocECF:
         CancelarDocumentoECF(false, usuario);
         break;
-    case 1:
+    case cDocNFCe:
         CancelarNFCe(usuario);
         break;
-    case 2:
+    case cDocSAT:
         CancelarVendaSAT(usuario);
         break;
     default:
@@ -127,7 +127,7 @@ void TFrmEmiCupom::AposCancelamento()
 {
     sNotaManual.clear();
     sNotaEletronica.clear();
-    if (gTipoDocFiscal == 0 && DmPelgrum->sPostoAutomatico == L("S"))
+    if (gTipoDocFiscal == cDocECF && DmPelgrum->sPostoAutomatico == L("S"))
         ActAbastecimentoExecute();
     else if (DmPelgrum->PAFECF->gTXTAutomatico)
         ActImprimirDAVExecute();
@@ -151,7 +151,7 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
     TFuncoesPAF* paf = dm->PAFECF;
     const bool aberto = dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty();
     if (!aberto) {
-        if (gTipoDocFiscal != 0) {
+        if (gTipoDocFiscal != cDocECF) {
             MessageDlg(L("Para cancelamento de documentos emitidos use a opção de NFCe!!!"), mtWarning, { mbOK });
             throw EAbort();
         }
@@ -183,7 +183,7 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
             f->EdtProduto->setFocus();
         }
     } fim { this };
-    if (gTipoDocFiscal == 0 && !paf->CancelaCupomECF()) {
+    if (gTipoDocFiscal == cDocECF && !paf->CancelaCupomECF()) {
         MessageDlg(L("Não foi possível cancelar o cupom!"), mtWarning, { mbOK });
         throw EAbort();
     }
@@ -361,7 +361,7 @@ void TFrmEmiCupom::ActCancelarItemExecute()
         MessageDlg(L("O item ") + item + L(" já esta cancelado!"), mtWarning, { mbOK });
         throw EAbort();
     }
-    if (gTipoDocFiscal == 0 && !dm->PAFECF->CancelarItemCupom(item)) {
+    if (gTipoDocFiscal == cDocECF && !dm->PAFECF->CancelarItemCupom(item)) {
         MessageDlg(L("Não foi possível cancelar o item!"), mtWarning, { mbOK });
         throw EAbort();
     }
@@ -381,7 +381,7 @@ void TFrmEmiCupom::ActCancelarItemExecute()
         // The same share the insertion added: the federal one on the fiscal printer, all three
         // on the electronic documents.
         dm->CdsPedidosVALOR_CARGA_TRIB->SetAsFloat(
-            dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() - (gTipoDocFiscal == 0 ? fed : fed + est + mun));
+            dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() - (gTipoDocFiscal == cDocECF ? fed : fed + est + mun));
         dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() - fed);
         dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() - est);
         dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() - mun);

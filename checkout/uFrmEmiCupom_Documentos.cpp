@@ -54,7 +54,7 @@ void TFrmEmiCupom::ReenviarPendentes1Click()
 {
     TDmPelgrum* dm = DmPelgrum;
     gListaPedidos = false;
-    gTipoDocFiscal = 2;
+    gTipoDocFiscal = cDocSAT;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         MessageDlg(L("Existe um registro em aberto. Resolva antes de prosseguir!"), mtWarning, { mbOK });
         EdtProduto->setFocus();

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -35,10 +36,40 @@ QString L(const char* texto)
     return QString::fromUtf8(texto);
 }
 
+// The TEF client's sale exchange; its road joins here. Until then no linked card can be paid
+// through it, and the closing offers to try again or give up.
+bool RealizaVendaTEF(int /*pTipo*/, int /*pControle*/)
+{
+    return false;
+}
+
+// The transaction codes that mean a debit card, by TEF kind.
+bool CodigoDebito(int pTipoTef, const QString& pCodTrans)
+{
+    const int c = pCodTrans.trimmed().toInt();
+    if (pTipoTef == 0 || pTipoTef == 2)
+        return c >= 20 && c <= 25;
+    return c == 32 || c == 33 || c == 34 || c == 36 || c == 38 || c == 42;
+}
+
+// The access key of a sale answer: its field "CFe" plus 44 digits.
+QString ChaveDaResposta(const TFscSATResposta& r, const QString& pChaveCFe)
+{
+    const QString campo = r.RetornoLst().value(8).trimmed();
+    const QString digitos = SomenteNumeros(campo);
+    if (digitos.size() == 44)
+        return digitos;
+    return pChaveCFe;
+}
+
+bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
+
+} // namespace
+
 // The original blocked keyboard and mouse system-wide while a document was issued. Here the
 // block is application-wide on this program's sale screen: keys and clicks meant for it are
 // dropped while the block holds; the dialogs the closing opens stay usable.
-class TBloqueioEntrada : public QObject {
+class TFrmEmiCupom::TBloqueioEntrada : public QObject {
 public:
     explicit TBloqueioEntrada(QWidget* pJanela)
         : FJanela(pJanela)
@@ -85,40 +116,85 @@ private:
     bool FAtivo = false;
 };
 
-// The TEF client's sale exchange; its road joins here. Until then no linked card can be paid
-// through it, and the closing offers to try again or give up.
-bool RealizaVendaTEF(int /*pTipo*/, int /*pControle*/)
-{
-    return false;
-}
-
-// The transaction codes that mean a debit card, by TEF kind.
-bool CodigoDebito(int pTipoTef, const QString& pCodTrans)
-{
-    const int c = pCodTrans.trimmed().toInt();
-    if (pTipoTef == 0 || pTipoTef == 2)
-        return c >= 20 && c <= 25;
-    return c == 32 || c == 33 || c == 34 || c == 36 || c == 38 || c == 42;
-}
-
-// The access key of a sale answer: its field "CFe" plus 44 digits.
-QString ChaveDaResposta(const TFscSATResposta& r, const QString& pChaveCFe)
-{
-    const QString campo = r.RetornoLst().value(8).trimmed();
-    const QString digitos = SomenteNumeros(campo);
-    if (digitos.size() == 44)
-        return digitos;
-    return pChaveCFe;
-}
-
-bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
-
-} // namespace
-
 void TFrmEmiCupom::ActFechamentoCupomExecute()
 {
+    if (!FechamentoPermitido())
+        return;
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
+    const int id = dm->CdsPedidosID->AsInteger();
+    TFscPosPrinter* pos = DmFsc ? DmFsc->FscPosPrinter1 : nullptr;
+    // The receipt printer is switched off whatever way the closing ends.
+    const auto desativa = qScopeGuard([pos] {
+        try {
+            if (pos)
+                pos->Desativar();
+        } catch (const std::exception&) {
+        }
+    });
+
+    TimerItens->stop();
+    // The queue runs again whatever way the closing ends.
+    const auto religa = qScopeGuard([this] {
+        xFechamento = false;
+        TimerItens->start();
+    });
+
+    // An order that already holds its CF-e key was issued: its document is never sent again,
+    // only the steps after the emission run.
+    const bool jaEmitido = gTipoDocFiscal == cDocSAT && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
+    const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == L("S");
+
+    if (gTipoDocFiscal == cDocECF && !jaEmitido && !ECFProntoParaFechamento())
+        return;
+
+    // From the payments window on, the closing always ends with a one-off order list undone and
+    // the document kind of the start-up.
+    const auto restaura = qScopeGuard([] {
+        gListaPedidos = false;
+        gTipoDocFiscal = cDocSAT;
+    });
+
+    TEstadoFechamento estado;
+    if (!ConfirmaPagamentosFechamento(jaEmitido, estado))
+        return;
+    xFechamento = true;
+    HabilitaAcoes(false);
+    TBloqueioEntrada bloqueio(this);
+    const int tipoTef = paf->sTipoTef;
+    const bool bloqueiaTef = tipoTef == 0 || tipoTef == 2;
+    const int tipoDoc = gTipoDocFiscal;
+
+    try {
+        if (!ProcessaCartoesFechamento(id, tipoTef, jaEmitido, estado))
+            return;
+
+        if (JaHouveErroFechamento) {
+            ProgressoFechamento(L("Verificando situação da ECF. Aguarde..."));
+            paf->VerificaImpressoraLigada();
+        }
+        if (bloqueiaTef)
+            bloqueio.Bloqueia();
+        estado.Sucesso = true;
+
+        if (!jaEmitido)
+            EmiteDocumentoFechamento(tipoDoc, id, estado, bloqueio);
+        ConcluiEmissaoFechamento(tipoDoc, id, jaEmitido && jaConfirmado, estado, bloqueio);
+        LiberaCaixaFechamento(tipoDoc, bloqueio);
+    } catch (const EAbort&) {
+        HabilitaAcoes(true);
+    } catch (const std::exception& e) {
+        // Nothing of a closing fails unseen: after the device's answer the order may already
+        // hold its document, and the operator must know it was not finished.
+        bloqueio.Libera();
+        HabilitaAcoes(true);
+        ShowException(e);
+    }
+}
+
+bool TFrmEmiCupom::FechamentoPermitido()
+{
+    TDmPelgrum* dm = DmPelgrum;
     QString recusa;
     if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty())
         recusa = L("Não há registro para o fechamento!");
@@ -129,254 +205,214 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
     if (!recusa.isEmpty()) {
         MensagemProd(recusa);
         EdtProduto->setFocus();
-        return;
+        return false;
     }
-    const int id = dm->CdsPedidosID->AsInteger();
-    TFscPosPrinter* pos = DmFsc ? DmFsc->FscPosPrinter1 : nullptr;
-    // The receipt printer is switched off whatever way the closing ends.
-    struct TDesativa {
-        TFscPosPrinter* p;
-        ~TDesativa()
-        {
-            try {
-                if (p)
-                    p->Desativar();
-            } catch (const std::exception&) {
+    return true;
+}
+
+bool TFrmEmiCupom::ECFProntoParaFechamento()
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    if (paf->gVerEstadoECF) {
+        QString aviso;
+        ComMensagemAguarde(L("Aguarde... Verificando estado atual da ECFl!"), [&] {
+            if (!paf->VerificaImpressoraLigada())
+                aviso = L("Impressora desligada ou sem comunicação. verifique!");
+            else if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Estado() == TFscECFEstado::estPagamento)
+                aviso = L("O Cupom deverá ser cancelado!");
+        });
+        if (!aviso.isEmpty()) {
+            MessageDlg(aviso, mtWarning, { mbOK });
+            return false;
+        }
+    }
+    if (!DmFsc || !DmFsc->FscECF1 || DmFsc->FscECF1->Estado() != TFscECFEstado::estVenda) {
+        MessageDlg(L("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
+        return false;
+    }
+    return true;
+}
+
+bool TFrmEmiCupom::ConfirmaPagamentosFechamento(bool pJaEmitido, TEstadoFechamento& pEstado)
+{
+    if (pJaEmitido) {
+        pEstado.NumeroSessao = DmPelgrum->CdsPedidosNUMEROSESSAO->AsInteger();
+        return true;
+    }
+    TFrmFecharCupom janela(this);
+    janela.exec();
+    if (!janela.sOK)
+        return false;
+    LbTroco->setText(L("Valor do troco: R$") + FormatFloat(L("0.00"), janela.sTroco));
+    return true;
+}
+
+bool TFrmEmiCupom::ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmitido, TEstadoFechamento& pEstado)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const bool bloqueiaTef = pTipoTef == 0 || pTipoTef == 2;
+    pEstado.Vinculados = ContaFormaPagVinculada(pID);
+    dm->Dados_PedidoFP(pID, false);
+
+    for (dm->CdsPedidoFP->First(); !pJaEmitido && !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
+        const int k = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
+        if (!(k == 1 || (k == 2 && dm->CdsPedidoFPCONFIRMADO->AsString() == L("N"))))
+            continue;
+        const bool vinculado = dm->CdsPedidoFPVINCULAR->AsString() == L("S");
+        if (!vinculado && k == 2) {
+            TFrmDadosPOS janelaPOS(this);
+            janelaPOS.exec();
+            if (!janelaPOS.sOK) {
+                MessageDlg(L("Abortado pelo usuário. Tente novamente!"), mtWarning, { mbOK });
+                EdtProduto->setFocus();
+                HabilitaAcoes(true);
+                return false;
             }
-        }
-    } desativa { pos };
-
-    TimerItens->stop();
-    // The queue runs again whatever way the closing ends.
-    struct TReligaFila {
-        TFrmEmiCupom* f;
-        ~TReligaFila()
-        {
-            f->xFechamento = false;
-            f->TimerItens->start();
-        }
-    } religa { this };
-
-    auto progresso = [this](const QString& texto) {
-        PnInforma->setText(texto);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-
-    // An order that already holds its CF-e key was issued: its document is never sent again,
-    // only the steps after the emission run.
-    const bool jaEmitido = gTipoDocFiscal == 2 && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
-    const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == L("S");
-
-    if (gTipoDocFiscal == 0 && !jaEmitido) {
-        if (paf->gVerEstadoECF) {
-            QString aviso;
-            ComMensagemAguarde(L("Aguarde... Verificando estado atual da ECFl!"), [&] {
-                if (!paf->VerificaImpressoraLigada())
-                    aviso = L("Impressora desligada ou sem comunicação. verifique!");
-                else if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Estado() == TFscECFEstado::estPagamento)
-                    aviso = L("O Cupom deverá ser cancelado!");
-            });
-            if (!aviso.isEmpty()) {
-                MessageDlg(aviso, mtWarning, { mbOK });
-                return;
-            }
-        }
-        if (!DmFsc || !DmFsc->FscECF1 || DmFsc->FscECF1->Estado() != TFscECFEstado::estVenda) {
-            MessageDlg(L("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
-            return;
-        }
-    }
-
-    // From the payments window on, the closing always ends with a one-off order list undone and
-    // the document kind of the start-up.
-    struct TRestauraTipo {
-        ~TRestauraTipo()
-        {
-            gListaPedidos = false;
-            gTipoDocFiscal = 2;
-        }
-    } restaura;
-
-    TEstadoFechamento estado;
-    if (jaEmitido) {
-        estado.NumeroSessao = dm->CdsPedidosNUMEROSESSAO->AsInteger();
-    } else {
-        TFrmFecharCupom janela(this);
-        janela.exec();
-        if (!janela.sOK)
-            return;
-        LbTroco->setText(L("Valor do troco: R$") + FormatFloat(L("0.00"), janela.sTroco));
-    }
-    xFechamento = true;
-    HabilitaAcoes(false);
-    TBloqueioEntrada bloqueio(this);
-    const int tipoTef = paf->sTipoTef;
-    const bool bloqueiaTef = tipoTef == 0 || tipoTef == 2;
-    const int tipoDoc = gTipoDocFiscal;
-
-    try {
-        estado.Vinculados = ContaFormaPagVinculada(id);
-        dm->Dados_PedidoFP(id, false);
-
-        // Card and cheque rows.
-        for (dm->CdsPedidoFP->First(); !jaEmitido && !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
-            const int k = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
-            if (!(k == 1 || (k == 2 && dm->CdsPedidoFPCONFIRMADO->AsString() == L("N"))))
-                continue;
-            const bool vinculado = dm->CdsPedidoFPVINCULAR->AsString() == L("S");
-            if (!vinculado && k == 2) {
-                TFrmDadosPOS janelaPOS(this);
-                janelaPOS.exec();
-                if (!janelaPOS.sOK) {
-                    MessageDlg(L("Abortado pelo usuário. Tente novamente!"), mtWarning, { mbOK });
+            dm->CdsPedidoFP->Edit();
+            dm->CdsPedidoFPTIPO_TEF->SetAsString(
+                janelaPOS.CbxTipoOperacao->currentIndex() == 1 ? L("DEBITO") : L("CREDITO"));
+            dm->CdsPedidoFPNOME_REDE->SetAsString(janelaPOS.CbxBandeiras->currentText());
+            dm->CdsPedidoFPNSU_DOC->SetAsString(janelaPOS.EdtNSU->text().trimmed());
+            dm->CdsPedidoFPCONFIRMADO->SetAsString(L("S"));
+            dm->CdsPedidoFPTROCO->SetAsFloat(0);
+            dm->CdsPedidoFPDESCONTO->SetAsFloat(0);
+            GravaAlteracoes(dm->CdsPedidoFP);
+        } else if (vinculado && paf->gCartoes > 0) {
+            Memo->setFocus();
+            for (;;) {
+                ++pEstado.Transacao;
+                if (RealizaVendaTEF(k, pEstado.Transacao))
+                    break;
+                if (!PedeConfirmacao(L("Erro ao realizar TEF. Tentar novamente?"))) {
                     EdtProduto->setFocus();
                     HabilitaAcoes(true);
-                    return;
+                    xFechamento = false;
+                    return false;
                 }
-                dm->CdsPedidoFP->Edit();
-                dm->CdsPedidoFPTIPO_TEF->SetAsString(
-                    janelaPOS.CbxTipoOperacao->currentIndex() == 1 ? L("DEBITO") : L("CREDITO"));
-                dm->CdsPedidoFPNOME_REDE->SetAsString(janelaPOS.CbxBandeiras->currentText());
-                dm->CdsPedidoFPNSU_DOC->SetAsString(janelaPOS.EdtNSU->text().trimmed());
-                dm->CdsPedidoFPCONFIRMADO->SetAsString(L("S"));
-                dm->CdsPedidoFPTROCO->SetAsFloat(0);
-                dm->CdsPedidoFPDESCONTO->SetAsFloat(0);
-                GravaAlteracoes(dm->CdsPedidoFP);
-            } else if (vinculado && paf->gCartoes > 0) {
-                Memo->setFocus();
-                for (;;) {
-                    ++estado.Transacao;
-                    if (RealizaVendaTEF(k, estado.Transacao))
-                        break;
-                    if (!PedeConfirmacao(L("Erro ao realizar TEF. Tentar novamente?"))) {
-                        EdtProduto->setFocus();
-                        HabilitaAcoes(true);
-                        xFechamento = false;
-                        return;
-                    }
-                    --estado.Transacao;
-                }
-                dm->CdsPedidoFP->Edit();
-                dm->CdsPedidoFPTIPO_TEF->SetAsString(
-                    CodigoDebito(tipoTef, paf->gCodTrans) ? L("DEBITO") : L("CREDITO"));
-                // The last linked transaction stays open until the document is out; with TEF
-                // kinds 0 and 2 the ones before it are confirmed now, by the TEF road.
-                dm->CdsPedidoFPCONFIRMADO->SetAsString(
-                    bloqueiaTef && estado.Transacao < estado.Vinculados ? L("S") : L("N"));
-                dm->CdsPedidoFPNOME_REDE->SetAsString(paf->gNomeRede);
-                dm->CdsPedidoFPNSU_DOC->SetAsString(paf->gNSU);
-                dm->CdsPedidoFPPARCELAS_TEF->SetAsInteger(paf->gParcelas);
-                if (paf->gVrOriginalTEF > 0) {
-                    dm->CdsPedidoFPTROCO->SetAsFloat(paf->gVrSaqueTEF);
-                    dm->CdsPedidoFPDESCONTO->SetAsFloat(paf->gVrDescontoTEF);
-                    estado.DescontoTEF += paf->gVrDescontoTEF;
-                }
-                GravaAlteracoes(dm->CdsPedidoFP);
+                --pEstado.Transacao;
             }
-        }
-
-        if (JaHouveErroFechamento) {
-            progresso(L("Verificando situação da ECF. Aguarde..."));
-            paf->VerificaImpressoraLigada();
-        }
-        if (bloqueiaTef)
-            bloqueio.Bloqueia();
-        estado.Sucesso = true;
-
-        if (!jaEmitido) {
-            switch (tipoDoc) {
-            case 2:
-                bloqueio.Libera();
-                estado.Sucesso = EmiteCFeSAT(id, estado);
-                break;
-            case 1:
-                bloqueio.Libera();
-                estado.Sucesso = gEmiteNFCeFechamento && gEmiteNFCeFechamento(*this, estado);
-                break;
-            case 3:
-                try {
-                    dm->ImprimirComprovanteNFrente(id);
-                } catch (const std::exception& e) {
-                    ShowException(e);
-                }
-                break;
-            default:
-                estado.Sucesso = gEmiteECFFechamento && gEmiteECFFechamento(*this, estado);
-                break;
+            dm->CdsPedidoFP->Edit();
+            dm->CdsPedidoFPTIPO_TEF->SetAsString(CodigoDebito(pTipoTef, paf->gCodTrans) ? L("DEBITO") : L("CREDITO"));
+            // The last linked transaction stays open until the document is out; with TEF
+            // kinds 0 and 2 the ones before it are confirmed now, by the TEF road.
+            dm->CdsPedidoFPCONFIRMADO->SetAsString(
+                bloqueiaTef && pEstado.Transacao < pEstado.Vinculados ? L("S") : L("N"));
+            dm->CdsPedidoFPNOME_REDE->SetAsString(paf->gNomeRede);
+            dm->CdsPedidoFPNSU_DOC->SetAsString(paf->gNSU);
+            dm->CdsPedidoFPPARCELAS_TEF->SetAsInteger(paf->gParcelas);
+            if (paf->gVrOriginalTEF > 0) {
+                dm->CdsPedidoFPTROCO->SetAsFloat(paf->gVrSaqueTEF);
+                dm->CdsPedidoFPDESCONTO->SetAsFloat(paf->gVrDescontoTEF);
+                pEstado.DescontoTEF += paf->gVrDescontoTEF;
             }
+            GravaAlteracoes(dm->CdsPedidoFP);
         }
-
-        progresso(L("Concluindo o fechamento. Aguarde..."));
-        if (estado.Sucesso && !(jaEmitido && jaConfirmado)) {
-            // The order may have been reloaded by the emission.
-            if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != id)
-                dm->Dados_Pedido(id, 0);
-            try {
-                ExecutaPosEmissao(estado);
-            } catch (const std::exception& e) {
-                // The document is out: the sale stays issued, and the operator learns what
-                // was left undone.
-                bloqueio.Libera();
-                ShowException(e);
-            }
-        }
-        if (!estado.Sucesso) {
-            bloqueio.Libera();
-            switch (tipoDoc) {
-            case 0:
-                MessageDlg(L("O Cupom fiscal será cancelado!"), mtError, { mbOK });
-                if (paf->VerificaImpressoraLigada())
-                    paf->CancelaCupomECF();
-                else
-                    MessageDlg(L("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
-                xFechamento = false;
-                break;
-            case 1:
-                MensagemProd(L("Erro ao emitir a NFCe. Use a opção de pendentes!"));
-                break;
-            case 2:
-                MensagemProd(L("Erro ao emitir o SAT. Use a opção de pendentes!"));
-                break;
-            default:
-                MensagemProd(L("Erro ao emitir o comprovante!"));
-                break;
-            }
-        }
-
-        // A free register.
-        bloqueio.Libera();
-        HabilitaAcoes(true);
-        dm->Dados_Pedido(0, 0);
-        dm->Dados_PedidoItens(0);
-        sDAV = false;
-        sMesa = false;
-        AtualizaTotaisTela(false);
-        Memo->clear();
-        PnInforma->setText(L("Caixa Livre"));
-        PnProduto->clear();
-        LbTroco->clear();
-        sNotaManual.clear();
-        sNotaEletronica.clear();
-        const QString fundo = ProgramFolder() + L("/fundovenda.jpg");
-        if (QFile::exists(fundo))
-            ImgProduto->setPixmap(QPixmap(fundo));
-
-        if (dm->sPostoAutomatico == L("S") && tipoDoc == 0)
-            ActAbastecimentoExecute();
-        else if (paf->gTXTAutomatico)
-            ActImprimirDAVExecute();
-        AvisaContingenciaPendente();
-        xFechamento = false;
-        EdtProduto->setFocus();
-    } catch (const EAbort&) {
-        HabilitaAcoes(true);
-    } catch (const std::exception& e) {
-        // Nothing of a closing fails unseen: after the device's answer the order may already
-        // hold its document, and the operator must know it was not finished.
-        bloqueio.Libera();
-        HabilitaAcoes(true);
-        ShowException(e);
     }
+    return true;
+}
+
+void TFrmEmiCupom::EmiteDocumentoFechamento(
+    int pTipoDoc, int pID, TEstadoFechamento& pEstado, TBloqueioEntrada& pBloqueio)
+{
+    switch (pTipoDoc) {
+    case cDocSAT:
+        pBloqueio.Libera();
+        pEstado.Sucesso = EmiteCFeSAT(pID, pEstado);
+        break;
+    case cDocNFCe:
+        pBloqueio.Libera();
+        pEstado.Sucesso = gEmiteNFCeFechamento && gEmiteNFCeFechamento(*this, pEstado);
+        break;
+    case cDocListaPedidos:
+        try {
+            DmPelgrum->ImprimirComprovanteNFrente(pID);
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+        break;
+    default:
+        pEstado.Sucesso = gEmiteECFFechamento && gEmiteECFFechamento(*this, pEstado);
+        break;
+    }
+}
+
+void TFrmEmiCupom::ConcluiEmissaoFechamento(
+    int pTipoDoc, int pID, bool pJaConcluido, TEstadoFechamento& pEstado, TBloqueioEntrada& pBloqueio)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    ProgressoFechamento(L("Concluindo o fechamento. Aguarde..."));
+    if (pEstado.Sucesso && !pJaConcluido) {
+        // The order may have been reloaded by the emission.
+        if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
+            dm->Dados_Pedido(pID, 0);
+        try {
+            ExecutaPosEmissao(pEstado);
+        } catch (const std::exception& e) {
+            // The document is out: the sale stays issued, and the operator learns what
+            // was left undone.
+            pBloqueio.Libera();
+            ShowException(e);
+        }
+    }
+    if (pEstado.Sucesso)
+        return;
+    pBloqueio.Libera();
+    switch (pTipoDoc) {
+    case cDocECF:
+        MessageDlg(L("O Cupom fiscal será cancelado!"), mtError, { mbOK });
+        if (paf->VerificaImpressoraLigada())
+            paf->CancelaCupomECF();
+        else
+            MessageDlg(L("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
+        xFechamento = false;
+        break;
+    case cDocNFCe:
+        MensagemProd(L("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+        break;
+    case cDocSAT:
+        MensagemProd(L("Erro ao emitir o SAT. Use a opção de pendentes!"));
+        break;
+    default:
+        MensagemProd(L("Erro ao emitir o comprovante!"));
+        break;
+    }
+}
+
+void TFrmEmiCupom::LiberaCaixaFechamento(int pTipoDoc, TBloqueioEntrada& pBloqueio)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    pBloqueio.Libera();
+    HabilitaAcoes(true);
+    dm->Dados_Pedido(0, 0);
+    dm->Dados_PedidoItens(0);
+    sDAV = false;
+    sMesa = false;
+    AtualizaTotaisTela(false);
+    Memo->clear();
+    PnInforma->setText(L("Caixa Livre"));
+    PnProduto->clear();
+    LbTroco->clear();
+    sNotaManual.clear();
+    sNotaEletronica.clear();
+    const QString fundo = ProgramFolder() + L("/fundovenda.jpg");
+    if (QFile::exists(fundo))
+        ImgProduto->setPixmap(QPixmap(fundo));
+
+    if (dm->sPostoAutomatico == L("S") && pTipoDoc == cDocECF)
+        ActAbastecimentoExecute();
+    else if (dm->PAFECF->gTXTAutomatico)
+        ActImprimirDAVExecute();
+    AvisaContingenciaPendente();
+    xFechamento = false;
+    EdtProduto->setFocus();
+}
+
+void TFrmEmiCupom::ProgressoFechamento(const QString& texto)
+{
+    PnInforma->setText(texto);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 namespace {

@@ -32,11 +32,11 @@ int CupomECF()
 QString ModeloDoTipo(int pTipo)
 {
     switch (pTipo) {
-    case 0:
+    case cDocECF:
         return L("2D");
-    case 1:
+    case cDocNFCe:
         return L("65");
-    case 2:
+    case cDocSAT:
         return L("59");
     default:
         return L("XX");
@@ -105,10 +105,10 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
             dm->Dados_CaixaMov(0);
             dm->CdsCaixaMov->Append();
             QString historico;
-            if (tipo == 2)
+            if (tipo == cDocSAT)
                 historico = L("EMISSÃO CFe: Pedido ") + QString::number(id) + L(" Nro. Sessao= ")
                     + QString::number(Estado.NumeroSessao);
-            else if (tipo == 3)
+            else if (tipo == cDocListaPedidos)
                 historico = L("Pedido Nro: ") + QString::number(id);
             dm->CdsCaixaMovHISTORICO->SetAsString(historico);
             dm->CdsCaixaMovORIGEM->SetAsString(L("MOVIMENTO"));
@@ -132,7 +132,7 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
         const int k = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
         if (k < 3 || k > 5 || dm->CdsPedidoFPVINCULAR->AsString() != L("S"))
             continue;
-        if (tipo == 0)
+        if (tipo == cDocECF)
             paf->EmiteGerencialVendaPrazo(dm->CdsPedidosDATA_PEDIDO->AsDateTime(), dm->CdsPedidosVALOR_TOTAL->AsFloat(),
                 dm->CdsPedidosCLIENTE->AsString());
         else

@@ -188,7 +188,7 @@ void TFrmIdenticaCliente::BtnConfirmarClick()
         gClienteCupom.Placa = EdtPlaca->text();
         gClienteCupom.Odometro = EdtOdometro->text();
     };
-    if (gTipoDocFiscal != 0) {
+    if (gTipoDocFiscal != cDocECF) {
         const QString digitos = SomenteNumeros(EdtCPF->text());
         if (!EdtCPF->text().trimmed().isEmpty()) {
             QString erro;
@@ -238,7 +238,7 @@ void TFrmIdenticaCliente::BtnSelecionarClick()
 bool TFrmIdenticaCliente::EdtCPFExit()
 {
     const QString texto = EdtCPF->text().trimmed();
-    const bool valido = texto.isEmpty() ? gTipoDocFiscal == 1 : DocumentoValido(texto);
+    const bool valido = texto.isEmpty() ? gTipoDocFiscal == cDocNFCe : DocumentoValido(texto);
     if (!valido) {
         MessageDlg(L("O Documento informado (CPF ou CNPJ) é inválido. Verifique!!!"), mtWarning, { mbOK });
         EdtCPF->selectAll();

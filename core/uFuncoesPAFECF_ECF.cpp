@@ -2,6 +2,7 @@
 // driver: the counters of a document that is not a printer coupon, and switching the printer off.
 #include "core/uDmFsc.h"
 #include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/comp/FscECF.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -19,7 +20,7 @@ void TFuncoesPAF::DestruaInstancia(std::unique_ptr<TFuncoesPAF>& Instancia)
 
 void TFuncoesPAF::CapturaContadoresECF(int pTipo)
 {
-    if (pTipo != 0) {
+    if (pTipo != cDocECF) {
         gCDC = gCOO = gGNF = gGRG = gCCF = gCRZ = gCRO = 0;
         return;
     }

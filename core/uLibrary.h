@@ -69,7 +69,11 @@ struct TAbastecimento {
 extern TSQLConnection* gConexao; // the shared connection, set by the connection module
 extern TTransactionDesc gTransacaoBD; // tag of the save GravaAlteracoes runs
 extern int gIDEmpresa; // the current company
-extern int gTipoDocFiscal; // the document kind
+extern int gTipoDocFiscal; // the document kind: one of the cDoc values below
+inline constexpr int cDocECF = 0; // fiscal-printer receipt
+inline constexpr int cDocNFCe = 1; // NFC-e
+inline constexpr int cDocSAT = 2; // CF-e SAT
+inline constexpr int cDocListaPedidos = 3; // plain order list, no fiscal document
 extern Currency gTotalDebitoCaixa; // day totals of CalculaTotaisCaixaDia
 extern Currency gTotalCreditoCaixa;
 extern TClientDataSet* gCdsEncerrantes; // meter readings of a sale's fuel items

@@ -17,7 +17,7 @@
 TSQLConnection* gConexao = nullptr;
 TTransactionDesc gTransacaoBD;
 int gIDEmpresa = 0;
-int gTipoDocFiscal = 0;
+int gTipoDocFiscal = cDocECF;
 Currency gTotalDebitoCaixa;
 Currency gTotalCreditoCaixa;
 TClientDataSet* gCdsEncerrantes = nullptr;

@@ -705,7 +705,7 @@ bool TDmPelgrum::GravaDadosUltimaReducaoZ(bool Automatica)
             // printer's last stored COO is now this reduction's own last one).
             cooInicial = Cds60MCOO_INICIAL->AsInteger();
         } else {
-            PAFECF->CapturaContadoresECF(0);
+            PAFECF->CapturaContadoresECF(cDocECF);
             Cds60M->Append();
             // The serial the reduction is found by is the printer's, whatever the terminal file says.
             Cds60MSERIAECF->SetAsString(serie);

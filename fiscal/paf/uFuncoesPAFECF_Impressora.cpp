@@ -66,7 +66,7 @@ const QString kLinhaBranca(44, QLatin1Char(' '));
 
 void TFuncoesPAF::AtualizaINI(bool CapturaMD5Atual)
 {
-    if (gTipoDocFiscal != 0 || !QFileInfo::exists(NomeArquivoINI()))
+    if (gTipoDocFiscal != cDocECF || !QFileInfo::exists(NomeArquivoINI()))
         return;
     CapturaDadosECF();
     gSerial = gDadosECF.Serial;
@@ -352,7 +352,7 @@ bool TFuncoesPAF::GravaDadosDocECF(const QString& pSigla, int pTipo)
         const int segundos = std::max(0, h * 3600 + m * 60 + s - recuo);
         gHoraDocECF = EncodeTime(segundos / 3600, segundos / 60 % 60, segundos % 60, 0);
 
-        CapturaContadoresECF(0);
+        CapturaContadoresECF(cDocECF);
         if (!sCdsControleDoc)
             return false;
         sCdsControleDoc->Append();
