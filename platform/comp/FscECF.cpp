@@ -1,126 +1,28 @@
 #include "platform/comp/FscECF.h"
 
+#include "platform/comp/ECFVirtual.h"
+#include "platform/comp/ECFVirtualBobina.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
-#include "platform/sys/ProgramFolder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextStream>
 #include <cmath>
 
-// ---- The printer's memory
+// The printer's memory and paper roll are the virtual device's (ECFVirtual*.h); what happens to
+// them is decided here.
+using namespace ECFVirtual;
 
 namespace {
-
-// A state file beyond this is not one this printer wrote.
-constexpr qint64 cMaxEstado = 16 * 1024 * 1024;
-constexpr qint64 cMaxBobina = 256 * 1024 * 1024;
-const QString cSerie = QStringLiteral("TIVENCO0000000000001");
-
-enum TDocAberto { docNenhum, docCupom, docGerencial, docVinculado, docNaoFiscal };
-
-struct TItem {
-    int Numero = 0;
-    QString Chave; // rate index ("01") or non-taxed totaliser ("F1", "I1", "N1")
-    qint64 Bruto = 0, Desconto = 0, Acrescimo = 0; // cents
-    bool Cancelado = false;
-    qint64 Liquido() const { return Bruto - Desconto + Acrescimo; }
-};
-
-struct TPagamento {
-    QString Forma; // payment means index
-    qint64 Valor = 0;
-};
-
-struct TTotal {
-    QString Indice;
-    QString Descricao;
-    qint64 Valor = 0;
-    int Base = 0; // rate in hundredths of a percent; 1 = ISSQN for non-taxed ones
-    int Contador = 0;
-    bool Flag = true; // linked voucher allowed / 'T' rate
-};
-
-// The fiscal day's totals (cents), kept by the open day and by each reduction Z.
-struct TTotaisDia {
-    qint64 VB = 0, Desc = 0, Canc = 0, Acresc = 0, DescNF = 0, CancNF = 0, AcrescNF = 0;
-    qint64 F = 0, I = 0, N = 0;
-};
-
-// What the reduction Z keeps in the fiscal memory.
-struct TReducao : TTotaisDia {
-    int CRZ = 0, CRO = 0, COOInicial = 0, COOFinal = 0, CCF = 0, GNF = 0, GRG = 0, CDC = 0;
-    TDateTime DataMovimento = 0, DataHoraEmissao = 0;
-    qint64 GT = 0;
-    QList<TTotal> Aliquotas, NaoFiscais, Formas;
-};
-
-QString Z(int v, int w)
-{
-    return QStringLiteral("%1").arg(v, w, 10, QLatin1Char('0'));
-}
 
 // A printer counter steps on and wraps past its last value to 1.
 void Avanca(int& contador, int ultimo)
 {
     contador = contador >= ultimo ? 1 : contador + 1;
 }
-
-} // namespace
-
-struct TFscECFMemoria : TTotaisDia {
-    QString NumSerie = cSerie;
-    int COO = 0, CCF = 0, GNF = 0, GRG = 0, CDC = 0, CRZ = 0, CRO = 1;
-    qint64 GT = 0;
-    // The fiscal day
-    bool DiaAberto = false;
-    TDateTime DataMovimento = 0;
-    int COOInicial = 0;
-    QList<TTotal> Aliquotas, Formas, NaoFiscais, Relatorios;
-    bool Gaveta = false;
-    // The open document
-    int Doc = docNenhum;
-    bool Subtotalizado = false;
-    qint64 AjusteSubtotal = 0; // negative discount, positive surcharge
-    QList<TItem> Itens;
-    QList<TPagamento> Pagamentos;
-    // The last document, for the cancellations of a closed one
-    QString UltimoTipo; // "CF" coupon, "NF" non-fiscal voucher, others
-    int UltimoCupomCOO = 0;
-    QMap<QString, qint64> UltimoPorChave; // the last coupon's net per totaliser or non-fiscal voucher
-    QList<TPagamento> UltimosPagamentos;
-    qint64 UltimoLiquido = 0;
-    // The fiscal memory
-    QList<TReducao> Reducoes;
-
-    qint64 TotalItens() const
-    {
-        qint64 t = 0;
-        for (const TItem& i : Itens)
-            if (!i.Cancelado)
-                t += i.Liquido();
-        return t;
-    }
-    qint64 Liquido() const { return TotalItens() + AjusteSubtotal; }
-    qint64 Pago() const
-    {
-        qint64 t = 0;
-        for (const TPagamento& p : Pagamentos)
-            t += p.Valor;
-        return t;
-    }
-};
-
-namespace {
 
 // ---- Numbers
 
@@ -170,338 +72,6 @@ QString IniValor(qint64 centavos)
     return FormatFloat(QStringLiteral("0.00"), double(centavos) / 100.0);
 }
 
-QString Momento(TDateTime t)
-{
-    return t.ToQDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}
-
-// ---- The state file
-
-class ELeitura : public EFscECF {
-public:
-    using EFscECF::EFscECF;
-};
-
-qint64 LeInt(const QJsonObject& o, const char* chave, qint64 min = 0, qint64 max = Q_INT64_C(1) << 52)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (!v.isDouble())
-        throw ELeitura(QStringLiteral("campo %1 ausente ou não numérico").arg(QLatin1String(chave)));
-    const double d = v.toDouble();
-    if (d != std::floor(d) || d < double(min) || d > double(max))
-        throw ELeitura(QStringLiteral("campo %1 fora da faixa").arg(QLatin1String(chave)));
-    return qint64(d);
-}
-
-QString LeStr(const QJsonObject& o, const char* chave)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (!v.isString())
-        throw ELeitura(QStringLiteral("campo %1 ausente ou não texto").arg(QLatin1String(chave)));
-    return v.toString();
-}
-
-bool LeBool(const QJsonObject& o, const char* chave)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (!v.isBool())
-        throw ELeitura(QStringLiteral("campo %1 ausente ou não lógico").arg(QLatin1String(chave)));
-    return v.toBool();
-}
-
-QJsonArray LeLista(const QJsonObject& o, const char* chave)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (!v.isArray())
-        throw ELeitura(QStringLiteral("lista %1 ausente").arg(QLatin1String(chave)));
-    const QJsonArray a = v.toArray();
-    for (const QJsonValue& e : a)
-        if (!e.isObject())
-            throw ELeitura(QStringLiteral("lista %1 com elemento inválido").arg(QLatin1String(chave)));
-    return a;
-}
-
-constexpr qint64 cMaxValor = Q_INT64_C(1) << 50; // cents: far beyond any grand total
-constexpr qint64 cMaxData = 2958465; // 31/12/9999
-
-QJsonObject Grava(const TTotal& t)
-{
-    return { { "indice", t.Indice }, { "descricao", t.Descricao }, { "valor", double(t.Valor) }, { "base", t.Base },
-        { "contador", t.Contador }, { "flag", t.Flag } };
-}
-
-QList<TTotal> LeTotais(const QJsonObject& o, const char* chave)
-{
-    QList<TTotal> r;
-    for (const QJsonValue& e : LeLista(o, chave)) {
-        const QJsonObject x = e.toObject();
-        TTotal t;
-        t.Indice = LeStr(x, "indice");
-        t.Descricao = LeStr(x, "descricao");
-        t.Valor = LeInt(x, "valor", -cMaxValor, cMaxValor);
-        t.Base = int(LeInt(x, "base", 0, 9999));
-        t.Contador = int(LeInt(x, "contador", 0, 999999));
-        t.Flag = LeBool(x, "flag");
-        r << t;
-    }
-    return r;
-}
-
-QJsonArray GravaTotais(const QList<TTotal>& l)
-{
-    QJsonArray a;
-    for (const TTotal& t : l)
-        a << Grava(t);
-    return a;
-}
-
-QJsonArray GravaPagamentos(const QList<TPagamento>& l)
-{
-    QJsonArray a;
-    for (const TPagamento& p : l)
-        a << QJsonObject { { "forma", p.Forma }, { "valor", double(p.Valor) } };
-    return a;
-}
-
-QList<TPagamento> LePagamentos(const QJsonObject& o, const char* chave)
-{
-    QList<TPagamento> r;
-    for (const QJsonValue& e : LeLista(o, chave)) {
-        const QJsonObject x = e.toObject();
-        r << TPagamento { LeStr(x, "forma"), LeInt(x, "valor", -cMaxValor, cMaxValor) };
-    }
-    return r;
-}
-
-void GravaTotaisDia(QJsonObject& o, const TTotaisDia& t)
-{
-    o["vb"] = double(t.VB);
-    o["desc"] = double(t.Desc);
-    o["canc"] = double(t.Canc);
-    o["acresc"] = double(t.Acresc);
-    o["descNF"] = double(t.DescNF);
-    o["cancNF"] = double(t.CancNF);
-    o["acrescNF"] = double(t.AcrescNF);
-    o["f"] = double(t.F);
-    o["i"] = double(t.I);
-    o["n"] = double(t.N);
-}
-
-QByteArray GravaMemoria(const TFscECFMemoria& m)
-{
-    QJsonObject o;
-    o["versao"] = 1;
-    o["serie"] = m.NumSerie;
-    o["coo"] = m.COO;
-    o["ccf"] = m.CCF;
-    o["gnf"] = m.GNF;
-    o["grg"] = m.GRG;
-    o["cdc"] = m.CDC;
-    o["crz"] = m.CRZ;
-    o["cro"] = m.CRO;
-    o["gt"] = double(m.GT);
-    o["diaAberto"] = m.DiaAberto;
-    o["dataMovimento"] = double(m.DataMovimento);
-    o["cooInicial"] = m.COOInicial;
-    GravaTotaisDia(o, m);
-    o["aliquotas"] = GravaTotais(m.Aliquotas);
-    o["formas"] = GravaTotais(m.Formas);
-    o["naoFiscais"] = GravaTotais(m.NaoFiscais);
-    o["relatorios"] = GravaTotais(m.Relatorios);
-    o["gaveta"] = m.Gaveta;
-    o["doc"] = m.Doc;
-    o["subtotalizado"] = m.Subtotalizado;
-    o["ajusteSubtotal"] = double(m.AjusteSubtotal);
-    QJsonArray itens;
-    for (const TItem& i : m.Itens)
-        itens << QJsonObject { { "numero", i.Numero }, { "chave", i.Chave }, { "bruto", double(i.Bruto) },
-            { "desconto", double(i.Desconto) }, { "acrescimo", double(i.Acrescimo) }, { "cancelado", i.Cancelado } };
-    o["itens"] = itens;
-    o["pagamentos"] = GravaPagamentos(m.Pagamentos);
-    o["ultimoTipo"] = m.UltimoTipo;
-    o["ultimoCupomCOO"] = m.UltimoCupomCOO;
-    QJsonArray porChave;
-    for (auto it = m.UltimoPorChave.cbegin(); it != m.UltimoPorChave.cend(); ++it)
-        porChave << QJsonObject { { "forma", it.key() }, { "valor", double(it.value()) } };
-    o["ultimoPorChave"] = porChave;
-    o["ultimosPagamentos"] = GravaPagamentos(m.UltimosPagamentos);
-    o["ultimoLiquido"] = double(m.UltimoLiquido);
-    QJsonArray reducoes;
-    for (const TReducao& r : m.Reducoes) {
-        QJsonObject z { { "crz", r.CRZ }, { "cro", r.CRO }, { "cooInicial", r.COOInicial }, { "cooFinal", r.COOFinal },
-            { "ccf", r.CCF }, { "gnf", r.GNF }, { "grg", r.GRG }, { "cdc", r.CDC },
-            { "dataMovimento", double(r.DataMovimento) }, { "dataHoraEmissao", double(r.DataHoraEmissao) },
-            { "gt", double(r.GT) }, { "aliquotas", GravaTotais(r.Aliquotas) },
-            { "naoFiscais", GravaTotais(r.NaoFiscais) }, { "formas", GravaTotais(r.Formas) } };
-        GravaTotaisDia(z, r);
-        reducoes << z;
-    }
-    o["reducoes"] = reducoes;
-    return QJsonDocument(o).toJson(QJsonDocument::Indented);
-}
-
-double LeData(const QJsonObject& o, const char* chave)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < 0 || v.toDouble() > double(cMaxData))
-        throw ELeitura(QStringLiteral("campo %1 não é uma data").arg(QLatin1String(chave)));
-    return v.toDouble();
-}
-
-void LeTotaisDia(const QJsonObject& o, TTotaisDia& t)
-{
-    t.VB = LeInt(o, "vb", -cMaxValor, cMaxValor);
-    t.Desc = LeInt(o, "desc", -cMaxValor, cMaxValor);
-    t.Canc = LeInt(o, "canc", -cMaxValor, cMaxValor);
-    t.Acresc = LeInt(o, "acresc", -cMaxValor, cMaxValor);
-    t.DescNF = LeInt(o, "descNF", -cMaxValor, cMaxValor);
-    t.CancNF = LeInt(o, "cancNF", -cMaxValor, cMaxValor);
-    t.AcrescNF = LeInt(o, "acrescNF", -cMaxValor, cMaxValor);
-    t.F = LeInt(o, "f", -cMaxValor, cMaxValor);
-    t.I = LeInt(o, "i", -cMaxValor, cMaxValor);
-    t.N = LeInt(o, "n", -cMaxValor, cMaxValor);
-}
-
-// Reads a state file's content; EFscECF naming what is wrong.
-TFscECFMemoria LeMemoria(const QByteArray& texto)
-{
-    QJsonParseError erro;
-    const QJsonDocument d = QJsonDocument::fromJson(texto, &erro);
-    if (erro.error != QJsonParseError::NoError)
-        throw ELeitura(QStringLiteral("%1 na posição %2").arg(erro.errorString()).arg(erro.offset));
-    if (!d.isObject())
-        throw ELeitura(QStringLiteral("não é um objeto"));
-    const QJsonObject o = d.object();
-    if (LeInt(o, "versao") != 1)
-        throw ELeitura(QStringLiteral("versão desconhecida"));
-    TFscECFMemoria m;
-    m.NumSerie = LeStr(o, "serie");
-    if (m.NumSerie.isEmpty() || m.NumSerie.size() > 20)
-        throw ELeitura(QStringLiteral("número de série inválido"));
-    m.COO = int(LeInt(o, "coo", 0, 999999));
-    m.CCF = int(LeInt(o, "ccf", 0, 999999));
-    m.GNF = int(LeInt(o, "gnf", 0, 999999));
-    m.GRG = int(LeInt(o, "grg", 0, 999999));
-    m.CDC = int(LeInt(o, "cdc", 0, 9999));
-    m.CRZ = int(LeInt(o, "crz", 0, 9999));
-    m.CRO = int(LeInt(o, "cro", 0, 999));
-    m.GT = LeInt(o, "gt", 0, cMaxValor);
-    m.DiaAberto = LeBool(o, "diaAberto");
-    m.DataMovimento = LeData(o, "dataMovimento");
-    m.COOInicial = int(LeInt(o, "cooInicial", 0, 999999));
-    LeTotaisDia(o, m);
-    m.Aliquotas = LeTotais(o, "aliquotas");
-    m.Formas = LeTotais(o, "formas");
-    m.NaoFiscais = LeTotais(o, "naoFiscais");
-    m.Relatorios = LeTotais(o, "relatorios");
-    m.Gaveta = LeBool(o, "gaveta");
-    m.Doc = int(LeInt(o, "doc", docNenhum, docNaoFiscal));
-    m.Subtotalizado = LeBool(o, "subtotalizado");
-    m.AjusteSubtotal = LeInt(o, "ajusteSubtotal", -cMaxValor, cMaxValor);
-    for (const QJsonValue& e : LeLista(o, "itens")) {
-        const QJsonObject x = e.toObject();
-        TItem i;
-        i.Numero = int(LeInt(x, "numero", 1, 999));
-        i.Chave = LeStr(x, "chave");
-        i.Bruto = LeInt(x, "bruto", 0, cMaxValor);
-        i.Desconto = LeInt(x, "desconto", 0, cMaxValor);
-        i.Acrescimo = LeInt(x, "acrescimo", 0, cMaxValor);
-        i.Cancelado = LeBool(x, "cancelado");
-        m.Itens << i;
-    }
-    m.Pagamentos = LePagamentos(o, "pagamentos");
-    m.UltimoTipo = LeStr(o, "ultimoTipo");
-    m.UltimoCupomCOO = int(LeInt(o, "ultimoCupomCOO", 0, 999999));
-    for (const TPagamento& p : LePagamentos(o, "ultimoPorChave"))
-        m.UltimoPorChave.insert(p.Forma, p.Valor);
-    m.UltimosPagamentos = LePagamentos(o, "ultimosPagamentos");
-    m.UltimoLiquido = LeInt(o, "ultimoLiquido", -cMaxValor, cMaxValor);
-    for (const QJsonValue& e : LeLista(o, "reducoes")) {
-        const QJsonObject x = e.toObject();
-        TReducao r;
-        r.CRZ = int(LeInt(x, "crz", 0, 9999));
-        r.CRO = int(LeInt(x, "cro", 0, 999));
-        r.COOInicial = int(LeInt(x, "cooInicial", 0, 999999));
-        r.COOFinal = int(LeInt(x, "cooFinal", 0, 999999));
-        r.CCF = int(LeInt(x, "ccf", 0, 999999));
-        r.GNF = int(LeInt(x, "gnf", 0, 999999));
-        r.GRG = int(LeInt(x, "grg", 0, 999999));
-        r.CDC = int(LeInt(x, "cdc", 0, 9999));
-        r.DataMovimento = LeData(x, "dataMovimento");
-        r.DataHoraEmissao = LeData(x, "dataHoraEmissao");
-        LeTotaisDia(x, r);
-        r.GT = LeInt(x, "gt", 0, cMaxValor);
-        r.Aliquotas = LeTotais(x, "aliquotas");
-        r.NaoFiscais = LeTotais(x, "naoFiscais");
-        r.Formas = LeTotais(x, "formas");
-        m.Reducoes << r;
-    }
-    // The open document must be one the printer can go on with.
-    if (m.Doc != docCupom && (!m.Itens.isEmpty() || !m.Pagamentos.isEmpty() || m.Subtotalizado))
-        throw ELeitura(QStringLiteral("itens sem cupom aberto"));
-    for (const TItem& i : m.Itens) {
-        bool existe
-            = i.Chave == QLatin1String("F1") || i.Chave == QLatin1String("I1") || i.Chave == QLatin1String("N1");
-        for (const TTotal& a : m.Aliquotas)
-            existe = existe || a.Indice == i.Chave;
-        if (!existe)
-            throw ELeitura(QStringLiteral("item com totalizador desconhecido"));
-    }
-    return m;
-}
-
-// ---- The paper roll, which is also the detail memory
-
-struct TDocBobina {
-    int COO = 0;
-    QString Tipo;
-    TDateTime Momento = 0;
-    QStringList Linhas;
-};
-
-const QString cMarca = QStringLiteral("#DOC|");
-
-// Only the printer starts a document: its marks carry this flag until they reach the roll, and a
-// printed text that looks like a mark is shifted.
-const QChar cMarcaPropria = QChar(1);
-
-QString Marca(int coo, const QString& tipo, TDateTime momento)
-{
-    return cMarcaPropria + cMarca + Z(coo, 6) + QLatin1Char('|') + tipo + QLatin1Char('|') + Momento(momento);
-}
-
-// Reads the roll into its documents; EFscECF naming the first line that is not the printer's.
-QList<TDocBobina> LeBobina(const QByteArray& bytes)
-{
-    QList<TDocBobina> docs;
-    const QStringList linhas = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    for (int i = 0; i < linhas.size(); ++i) {
-        const QString& l = linhas[i];
-        if (!l.startsWith(cMarca)) {
-            if (docs.isEmpty()) {
-                if (i == linhas.size() - 1 && l.isEmpty())
-                    break;
-                throw ELeitura(QStringLiteral("linha %1 fora de documento").arg(i + 1));
-            }
-            if (!(i == linhas.size() - 1 && l.isEmpty()))
-                docs.last().Linhas << l;
-            continue;
-        }
-        const QStringList c = l.split(QLatin1Char('|'));
-        bool ok = c.size() == 4 && c[1].size() == 6;
-        TDocBobina d;
-        d.COO = ok ? c[1].toInt(&ok) : 0;
-        ok = ok && d.COO >= 0;
-        const QDateTime m = ok ? QDateTime::fromString(c[3], QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QDateTime();
-        if (!ok || c[2].isEmpty() || c[2].size() > 4 || !m.isValid())
-            throw ELeitura(QStringLiteral("linha %1: marca de documento inválida").arg(i + 1));
-        d.Tipo = c[2];
-        d.Momento = TDateTime::FromQDateTime(m);
-        docs << d;
-    }
-    return docs;
-}
-
 const QString cSemPapel = QStringLiteral("ECF sem papel");
 const QString cNaoResponde = QStringLiteral("ECF não responde");
 
@@ -534,8 +104,7 @@ QString TFscECF::Pasta() const
 {
     if (!FPasta.isEmpty())
         return FPasta;
-    const QString env = qEnvironmentVariable("TIVENCO_ECF_DIR");
-    return env.isEmpty() ? ProgramFile(QStringLiteral("ECFVirtual")) : env;
+    return PastaPadrao();
 }
 
 void TFscECF::SetPasta(const QString& v)
@@ -547,22 +116,22 @@ void TFscECF::SetPasta(const QString& v)
 
 QString TFscECF::ArquivoBobina() const
 {
-    return QDir(Pasta()).filePath(QStringLiteral("bobina.txt"));
+    return ECFVirtual::ArquivoBobina(Pasta());
 }
 
 QString TFscECF::ArquivoEstado() const
 {
-    return QDir(Pasta()).filePath(QStringLiteral("estado.json"));
+    return ECFVirtual::ArquivoEstado(Pasta());
 }
 
 void TFscECF::ConfereEstado(const QByteArray& Conteudo)
 {
-    LeMemoria(Conteudo);
+    ECFVirtual::ConfereEstado(Conteudo);
 }
 
 void TFscECF::ConfereBobina(const QByteArray& Conteudo)
 {
-    LeBobina(Conteudo);
+    ECFVirtual::ConfereBobina(Conteudo);
 }
 
 void TFscECF::Ativar()
@@ -573,34 +142,7 @@ void TFscECF::Ativar()
         throw EFscECF(QStringLiteral("Modelo de ECF não definido: não há impressora fiscal a ativar"));
     if (FDesligada)
         throw EFscECF(cNaoResponde);
-    const QString estado = ArquivoEstado();
-    auto mem = std::make_unique<TFscECFMemoria>();
-    QFile f(estado);
-    if (f.exists()) {
-        if (f.size() > cMaxEstado || !f.open(QIODevice::ReadOnly))
-            throw EFscECF(QStringLiteral("Não foi possível ler o estado do ECF virtual: %1").arg(estado));
-        try {
-            *mem = LeMemoria(f.readAll());
-        } catch (const ELeitura& e) {
-            throw EFscECF(QStringLiteral("Estado do ECF virtual danificado (%1): %2").arg(estado, e.Message()));
-        }
-    } else {
-        // A roll without a state is a printer whose memory was lost, not a new printer.
-        if (QFile::exists(ArquivoBobina()))
-            throw EFscECF(QStringLiteral("Estado do ECF virtual não encontrado: %1").arg(estado));
-        if (!QDir().mkpath(Pasta()))
-            throw EFscECF(QStringLiteral("Não foi possível criar a pasta do ECF virtual: %1").arg(Pasta()));
-        // A new printer leaves the factory with the usual programming.
-        mem->Aliquotas = { TTotal { QStringLiteral("01"), QString(), 0, 1800, 0, true },
-            TTotal { QStringLiteral("02"), QString(), 0, 1200, 0, true },
-            TTotal { QStringLiteral("03"), QString(), 0, 700, 0, true } };
-        mem->Formas = { TTotal { QStringLiteral("01"), QStringLiteral("DINHEIRO"), 0, 0, 0, false } };
-        mem->NaoFiscais = { TTotal { QStringLiteral("01"), QStringLiteral("Sangria"), 0, 0, 0, false },
-            TTotal { QStringLiteral("02"), QStringLiteral("Suprimento"), 0, 0, 0, true } };
-        mem->Relatorios = { TTotal { QStringLiteral("01"), QStringLiteral("RELATORIO GERAL"), 0, 0, 0, true } };
-        SalvaEstado(*mem);
-    }
-    FMem = std::move(mem);
+    FMem = ECFVirtual::Carrega(Pasta());
     FAtivo = true;
     if (OnChangeEstado)
         OnChangeEstado();
@@ -631,34 +173,12 @@ void TFscECF::Imprimindo()
         OnMsgPoucoPapel();
 }
 
-void TFscECF::SalvaEstado(const TFscECFMemoria& m) const
-{
-    QSaveFile f(ArquivoEstado());
-    if (!f.open(QIODevice::WriteOnly) || f.write(GravaMemoria(m)) < 0 || !f.commit())
-        throw EFscECF(QStringLiteral("Não foi possível gravar o estado do ECF virtual: %1").arg(ArquivoEstado()));
-}
-
 void TFscECF::Conclui(const TFscECFMemoria& nova, const QStringList& linhas)
 {
     const TFscECFEstado antes = Estado();
-    SalvaEstado(nova);
+    ECFVirtual::SalvaEstado(Pasta(), nova);
     *FMem = nova;
-    if (!linhas.isEmpty()) {
-        QFile f(ArquivoBobina());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw EFscECF(QStringLiteral("Não foi possível gravar a bobina do ECF virtual: %1").arg(f.fileName()));
-        QString texto;
-        for (QString l : linhas) {
-            if (l.startsWith(cMarcaPropria))
-                l.remove(0, 1);
-            else if (l.startsWith(cMarca))
-                l.prepend(QLatin1Char(' '));
-            // One printed line is one line of the roll.
-            l.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            texto += l + QLatin1Char('\n');
-        }
-        f.write(texto.toUtf8());
-    }
+    ECFVirtual::Imprime(Pasta(), linhas);
     if (Estado() != antes && OnChangeEstado)
         OnChangeEstado();
 }
@@ -1294,9 +814,7 @@ void TFscECF::CancelaCupom(int NumCOOCancelar)
         m.Itens.clear();
         m.Pagamentos.clear();
         m.UltimoTipo = QStringLiteral("CFC");
-        Conclui(m,
-            { QStringLiteral("CUPOM FISCAL CANCELADO"),
-                QStringLiteral("VALOR R$ %1").arg(Valor(valor)) });
+        Conclui(m, { QStringLiteral("CUPOM FISCAL CANCELADO"), QStringLiteral("VALOR R$ %1").arg(Valor(valor)) });
         return;
     }
     ExigeSemDocumento();
@@ -1579,7 +1097,7 @@ void TFscECF::MovimentoCaixa(
         FechaNaoFiscal();
     } catch (...) {
         OnDepoisFechaNaoFiscal = depois;
-        SalvaEstado(antes);
+        ECFVirtual::SalvaEstado(Pasta(), antes);
         *FMem = antes;
         throw;
     }
@@ -1824,19 +1342,7 @@ void TFscECF::LeituraMemoriaFiscalSerial(
 QStringList TFscECF::DocumentosMFD(bool porData, double inicio, double fim) const
 {
     Exige();
-    QFile f(ArquivoBobina());
-    QByteArray bytes;
-    if (f.exists()) {
-        if (f.size() > cMaxBobina || !f.open(QIODevice::ReadOnly))
-            throw EFscECF(QStringLiteral("Não foi possível ler a fita-detalhe do ECF virtual: %1").arg(f.fileName()));
-        bytes = f.readAll();
-    }
-    QList<TDocBobina> docs;
-    try {
-        docs = LeBobina(bytes);
-    } catch (const ELeitura& e) {
-        throw EFscECF(QStringLiteral("Fita-detalhe do ECF virtual danificada (%1): %2").arg(f.fileName(), e.Message()));
-    }
+    const QList<TDocBobina> docs = ECFVirtual::Documentos(Pasta());
     QStringList l;
     for (const TDocBobina& d : docs) {
         const double chave = porData ? double(DateOf(d.Momento)) : double(d.COO);

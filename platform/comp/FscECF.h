@@ -4,11 +4,8 @@
 // reachable here: a model with a serial link keeps its link settings but never opens the port.
 //
 // The virtual printer keeps its whole memory in one folder (Pasta): the state file "estado.json"
-// (serial number, counters, grand total, the open day's totals, programmed rates, payment means,
-// non-fiscal vouchers and reports, the fiscal memory of every reduction Z), replaced as a whole
-// through a temporary file so a crash never leaves half a state; and the paper roll "bobina.txt",
-// where every printed line is appended. The roll doubles as the detail memory: each document
-// starts with a "#DOC|" line that names its COO, kind and moment.
+// (ECFVirtual.h) and the paper roll "bobina.txt", which doubles as the detail memory
+// (ECFVirtualBobina.h).
 //
 // The folder is Pasta when set, else the TIVENCO_ECF_DIR environment variable, else "ECFVirtual"
 // below the program's folder. The clock is the program's (platform/sys Clock), unless SetDataHora
@@ -154,7 +151,9 @@ struct TFscECFIdentificacaoPAF {
     QStringList ECFsAutorizados;
 };
 
+namespace ECFVirtual {
 struct TFscECFMemoria; // the state kept in the folder
+}
 
 class TFscECF : public TFscComponent {
     Q_OBJECT
@@ -337,6 +336,7 @@ public:
     static void ConfereBobina(const QByteArray& Conteudo);
 
 private:
+    using TFscECFMemoria = ECFVirtual::TFscECFMemoria;
     void Exige() const; // active and answering
     TDateTime Relogio() const; // the clock, without asking the printer
     void Imprimindo(); // and with paper
@@ -345,7 +345,6 @@ private:
     void ExigeCupom(bool pagamento) const;
     void ExigeProgramavel() const;
     const TFscECFMemoria* FMemOuErro() const;
-    void SalvaEstado(const TFscECFMemoria& m) const;
     // Keeps the new state, prints the lines and tells a change of state.
     void Conclui(const TFscECFMemoria& nova, const QStringList& linhas);
     // Starts a document: the next COO and the heading lines.
