@@ -30,11 +30,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 // The original blocked keyboard and mouse system-wide while a document was issued. Here the
 // block is application-wide on this program's sale screen: keys and clicks meant for it are
 // dropped while the block holds; the dialogs the closing opens stay usable.
@@ -121,11 +116,11 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
     TFuncoesPAF* paf = dm->PAFECF;
     QString recusa;
     if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty())
-        recusa = L("Não há registro para o fechamento!");
+        recusa = QStringLiteral("Não há registro para o fechamento!");
     else if (!dm->CdsPedidoItens->Active() || dm->CdsPedidoItens->IsEmpty())
-        recusa = L("É necessário inserir itens antes do fechamento!");
+        recusa = QStringLiteral("É necessário inserir itens antes do fechamento!");
     else if (!CdsListaProd->IsEmpty())
-        recusa = L("Aguarde o registro de todos os itens!");
+        recusa = QStringLiteral("Aguarde o registro de todos os itens!");
     if (!recusa.isEmpty()) {
         MensagemProd(recusa);
         EdtProduto->setFocus();
@@ -165,16 +160,16 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
     // An order that already holds its CF-e key was issued: its document is never sent again,
     // only the steps after the emission run.
     const bool jaEmitido = gTipoDocFiscal == 2 && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
-    const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == L("S");
+    const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S");
 
     if (gTipoDocFiscal == 0 && !jaEmitido) {
         if (paf->gVerEstadoECF) {
             QString aviso;
-            ComMensagemAguarde(L("Aguarde... Verificando estado atual da ECFl!"), [&] {
+            ComMensagemAguarde(QStringLiteral("Aguarde... Verificando estado atual da ECFl!"), [&] {
                 if (!paf->VerificaImpressoraLigada())
-                    aviso = L("Impressora desligada ou sem comunicação. verifique!");
+                    aviso = QStringLiteral("Impressora desligada ou sem comunicação. verifique!");
                 else if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Estado() == TFscECFEstado::estPagamento)
-                    aviso = L("O Cupom deverá ser cancelado!");
+                    aviso = QStringLiteral("O Cupom deverá ser cancelado!");
             });
             if (!aviso.isEmpty()) {
                 MessageDlg(aviso, mtWarning, { mbOK });
@@ -182,7 +177,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
             }
         }
         if (!DmFsc || !DmFsc->FscECF1 || DmFsc->FscECF1->Estado() != TFscECFEstado::estVenda) {
-            MessageDlg(L("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
+            MessageDlg(QStringLiteral("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
             return;
         }
     }
@@ -205,7 +200,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         janela.exec();
         if (!janela.sOK)
             return;
-        LbTroco->setText(L("Valor do troco: R$") + FormatFloat(L("0.00"), janela.sTroco));
+        LbTroco->setText(QStringLiteral("Valor do troco: R$") + FormatFloat(QStringLiteral("0.00"), janela.sTroco));
     }
     xFechamento = true;
     HabilitaAcoes(false);
@@ -221,24 +216,25 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         // Card and cheque rows.
         for (dm->CdsPedidoFP->First(); !jaEmitido && !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
             const int k = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
-            if (!(k == 1 || (k == 2 && dm->CdsPedidoFPCONFIRMADO->AsString() == L("N"))))
+            if (!(k == 1 || (k == 2 && dm->CdsPedidoFPCONFIRMADO->AsString() == QStringLiteral("N"))))
                 continue;
-            const bool vinculado = dm->CdsPedidoFPVINCULAR->AsString() == L("S");
+            const bool vinculado = dm->CdsPedidoFPVINCULAR->AsString() == QStringLiteral("S");
             if (!vinculado && k == 2) {
                 TFrmDadosPOS janelaPOS(this);
                 janelaPOS.exec();
                 if (!janelaPOS.sOK) {
-                    MessageDlg(L("Abortado pelo usuário. Tente novamente!"), mtWarning, { mbOK });
+                    MessageDlg(QStringLiteral("Abortado pelo usuário. Tente novamente!"), mtWarning, { mbOK });
                     EdtProduto->setFocus();
                     HabilitaAcoes(true);
                     return;
                 }
                 dm->CdsPedidoFP->Edit();
-                dm->CdsPedidoFPTIPO_TEF->SetAsString(
-                    janelaPOS.CbxTipoOperacao->currentIndex() == 1 ? L("DEBITO") : L("CREDITO"));
+                dm->CdsPedidoFPTIPO_TEF->SetAsString(janelaPOS.CbxTipoOperacao->currentIndex() == 1
+                        ? QStringLiteral("DEBITO")
+                        : QStringLiteral("CREDITO"));
                 dm->CdsPedidoFPNOME_REDE->SetAsString(janelaPOS.CbxBandeiras->currentText());
                 dm->CdsPedidoFPNSU_DOC->SetAsString(janelaPOS.EdtNSU->text().trimmed());
-                dm->CdsPedidoFPCONFIRMADO->SetAsString(L("S"));
+                dm->CdsPedidoFPCONFIRMADO->SetAsString(QStringLiteral("S"));
                 dm->CdsPedidoFPTROCO->SetAsFloat(0);
                 dm->CdsPedidoFPDESCONTO->SetAsFloat(0);
                 GravaAlteracoes(dm->CdsPedidoFP);
@@ -248,7 +244,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
                     ++estado.Transacao;
                     if (RealizaVendaTEF(k, estado.Transacao))
                         break;
-                    if (!PedeConfirmacao(L("Erro ao realizar TEF. Tentar novamente?"))) {
+                    if (!PedeConfirmacao(QStringLiteral("Erro ao realizar TEF. Tentar novamente?"))) {
                         EdtProduto->setFocus();
                         HabilitaAcoes(true);
                         xFechamento = false;
@@ -258,11 +254,11 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
                 }
                 dm->CdsPedidoFP->Edit();
                 dm->CdsPedidoFPTIPO_TEF->SetAsString(
-                    CodigoDebito(tipoTef, paf->gCodTrans) ? L("DEBITO") : L("CREDITO"));
+                    CodigoDebito(tipoTef, paf->gCodTrans) ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO"));
                 // The last linked transaction stays open until the document is out; with TEF
                 // kinds 0 and 2 the ones before it are confirmed now, by the TEF road.
                 dm->CdsPedidoFPCONFIRMADO->SetAsString(
-                    bloqueiaTef && estado.Transacao < estado.Vinculados ? L("S") : L("N"));
+                    bloqueiaTef && estado.Transacao < estado.Vinculados ? QStringLiteral("S") : QStringLiteral("N"));
                 dm->CdsPedidoFPNOME_REDE->SetAsString(paf->gNomeRede);
                 dm->CdsPedidoFPNSU_DOC->SetAsString(paf->gNSU);
                 dm->CdsPedidoFPPARCELAS_TEF->SetAsInteger(paf->gParcelas);
@@ -276,7 +272,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         }
 
         if (JaHouveErroFechamento) {
-            progresso(L("Verificando situação da ECF. Aguarde..."));
+            progresso(QStringLiteral("Verificando situação da ECF. Aguarde..."));
             paf->VerificaImpressoraLigada();
         }
         if (bloqueiaTef)
@@ -306,7 +302,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
             }
         }
 
-        progresso(L("Concluindo o fechamento. Aguarde..."));
+        progresso(QStringLiteral("Concluindo o fechamento. Aguarde..."));
         if (estado.Sucesso && !(jaEmitido && jaConfirmado)) {
             // The order may have been reloaded by the emission.
             if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != id)
@@ -324,21 +320,22 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
             bloqueio.Libera();
             switch (tipoDoc) {
             case 0:
-                MessageDlg(L("O Cupom fiscal será cancelado!"), mtError, { mbOK });
+                MessageDlg(QStringLiteral("O Cupom fiscal será cancelado!"), mtError, { mbOK });
                 if (paf->VerificaImpressoraLigada())
                     paf->CancelaCupomECF();
                 else
-                    MessageDlg(L("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
+                    MessageDlg(
+                        QStringLiteral("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
                 xFechamento = false;
                 break;
             case 1:
-                MensagemProd(L("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+                MensagemProd(QStringLiteral("Erro ao emitir a NFCe. Use a opção de pendentes!"));
                 break;
             case 2:
-                MensagemProd(L("Erro ao emitir o SAT. Use a opção de pendentes!"));
+                MensagemProd(QStringLiteral("Erro ao emitir o SAT. Use a opção de pendentes!"));
                 break;
             default:
-                MensagemProd(L("Erro ao emitir o comprovante!"));
+                MensagemProd(QStringLiteral("Erro ao emitir o comprovante!"));
                 break;
             }
         }
@@ -352,16 +349,16 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         sMesa = false;
         AtualizaTotaisTela(false);
         Memo->clear();
-        PnInforma->setText(L("Caixa Livre"));
+        PnInforma->setText(QStringLiteral("Caixa Livre"));
         PnProduto->clear();
         LbTroco->clear();
         sNotaManual.clear();
         sNotaEletronica.clear();
-        const QString fundo = ProgramFolder() + L("/fundovenda.jpg");
+        const QString fundo = ProgramFolder() + QStringLiteral("/fundovenda.jpg");
         if (QFile::exists(fundo))
             ImgProduto->setPixmap(QPixmap(fundo));
 
-        if (dm->sPostoAutomatico == L("S") && tipoDoc == 0)
+        if (dm->sPostoAutomatico == QStringLiteral("S") && tipoDoc == 0)
             ActAbastecimentoExecute();
         else if (paf->gTXTAutomatico)
             ActImprimirDAVExecute();
@@ -422,7 +419,7 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
         // Unknown to the device, or a sale it refused: the order has no document yet.
         const bool semDocumento = codigo == 11003 || (codigo / 1000 == 6 && codigo != 6000);
         if (!recuperado && !semDocumento) {
-            ShowMessage(L("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e não foi enviado.")
+            ShowMessage(QStringLiteral("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e não foi enviado.")
                             .arg(sessaoAnterior)
                             .arg(sat->Resposta().mensagemRetorno()));
             return false;
@@ -434,11 +431,12 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
             if (anterior)
                 anterior(n);
             if (!dm->Dados_Pedido(pID, 0))
-                throw Exception(L("Pedido não encontrado. O CF-e não foi enviado."));
+                throw Exception(QStringLiteral("Pedido não encontrado. O CF-e não foi enviado."));
             dm->CdsPedidos->Edit();
             dm->CdsPedidosNUMEROSESSAO->SetAsInteger(n);
             if (!GravaAlteracoes(dm->CdsPedidos))
-                throw Exception(L("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
+                throw Exception(
+                    QStringLiteral("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
         };
         sat->Resposta().Clear();
         try {
@@ -457,8 +455,8 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
 
     const TFscSATResposta& r = sat->Resposta();
     if (r.codigoDeRetorno() != 6000) {
-        ShowMessage(
-            L("Messagem do retorno: ") + r.mensagemRetorno() + L("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ());
+        ShowMessage(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno()
+            + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ());
         return false;
     }
     const QString chave = ChaveDaResposta(r, sat->CFe()->infCFe.ID);
@@ -473,11 +471,11 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     if (!falhaAposEmitir.isEmpty())
         ShowMessage(falhaAposEmitir);
     try {
-        if (dm->sSAT_EXT_RESUMIDO == L("S"))
+        if (dm->sSAT_EXT_RESUMIDO == QStringLiteral("S"))
             sat->ImprimirExtratoResumido();
         else {
             if (DmFsc->FscSATExtratoESCPOS1)
-                DmFsc->FscSATExtratoESCPOS1->SoftwareHouse = L("CFe-SAT gerado por Tivenco.exe ");
+                DmFsc->FscSATExtratoESCPOS1->SoftwareHouse = QStringLiteral("CFe-SAT gerado por Tivenco.exe ");
             sat->ImprimirExtrato();
         }
     } catch (const std::exception& e) {
