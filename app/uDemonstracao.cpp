@@ -21,15 +21,6 @@ QString Primeiro(TSQLConnection& Conexao, const QString& sql)
     return q.Eof() || q.Fields(0)->IsNull() ? QString() : q.Fields(0)->AsString().trimmed();
 }
 
-QString SoDigitos(const QString& texto)
-{
-    QString d;
-    for (QChar c : texto)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
-
 } // namespace
 
 QString AtivaSATDemonstracao(TSQLConnection& Conexao)
@@ -41,9 +32,10 @@ QString AtivaSATDemonstracao(TSQLConnection& Conexao)
     const QString nomeDLL = Primeiro(Conexao, QStringLiteral("select nome_dll_sat from config") + onde);
     const QString codigo = Primeiro(Conexao, QStringLiteral("select cod_atv_sat from config") + onde);
     const QString doEmpresa = QStringLiteral(" from empresa where id = ") + QString::number(empresa.toInt());
-    const QString cnpj = SoDigitos(Primeiro(Conexao, QStringLiteral("select cnpj_cpf") + doEmpresa));
-    const int cUF = SoDigitos(Primeiro(Conexao, QStringLiteral("select cod_municipio") + doEmpresa)).left(2).toInt();
-    const QString cnpjSH = SoDigitos(Primeiro(Conexao, QStringLiteral("select first 1 cnpj from dados_tecnicos")));
+    const QString cnpj = SomenteNumeros(Primeiro(Conexao, QStringLiteral("select cnpj_cpf") + doEmpresa));
+    const int cUF
+        = SomenteNumeros(Primeiro(Conexao, QStringLiteral("select cod_municipio") + doEmpresa)).left(2).toInt();
+    const QString cnpjSH = SomenteNumeros(Primeiro(Conexao, QStringLiteral("select first 1 cnpj from dados_tecnicos")));
     const QString assinatura = Primeiro(Conexao, QStringLiteral("select first 1 swh_assinatura from dados_tecnicos"));
 
     PreparaSATSimulado(nomeDLL);

@@ -12,15 +12,6 @@
 
 TDmClientes* DmClientes = nullptr;
 
-namespace {
-
-QString L(const char* texto)
-{
-    return QString::fromLatin1(texto);
-}
-
-} // namespace
-
 TDmClientes::TDmClientes(TComponent* AOwner)
     : TComponent(AOwner)
 {
@@ -33,46 +24,49 @@ TDmClientes::~TDmClientes() = default;
 
 void TDmClientes::CriaDados()
 {
-    CriaTrio(this, L("Contatos"), L("CONTATO"), { L("select * from contato"), L("where contato.id = :pID") },
-        QryContatos, DspContatos, CdsContatos);
-    CriaTrio(this, L("ContatoAux"), L("CONTATO"), { L("select contato.id,contato.nome from contato") }, QryContatoAux,
-        DspContatoAux, CdsContatoAux);
-    CriaTrio(this, L("CliForAux"), L("CONTATO"),
-        { L("select contato.id,contato.nome from contato"),
-            L("where (contato.tipo_contato = cast(:pTipoContato as varchar(1000))"),
-            L("or contato.tipo_contato = 'A')") },
+    CriaTrio(this, QStringLiteral("Contatos"), QStringLiteral("CONTATO"),
+        { QStringLiteral("select * from contato"), QStringLiteral("where contato.id = :pID") }, QryContatos,
+        DspContatos, CdsContatos);
+    CriaTrio(this, QStringLiteral("ContatoAux"), QStringLiteral("CONTATO"),
+        { QStringLiteral("select contato.id,contato.nome from contato") }, QryContatoAux, DspContatoAux, CdsContatoAux);
+    CriaTrio(this, QStringLiteral("CliForAux"), QStringLiteral("CONTATO"),
+        { QStringLiteral("select contato.id,contato.nome from contato"),
+            QStringLiteral("where (contato.tipo_contato = cast(:pTipoContato as varchar(1000))"),
+            QStringLiteral("or contato.tipo_contato = 'A')") },
         QryCliForAux, DspCliForAux, CdsCliForAux);
-    CriaTrio(this, L("ContatosADC"), L("CONTATO_ADC"),
-        { L("select * from contato_adc"), L("where contato_adc.ID_CONTATO = :pID") }, QryContatosADC, DspContatosADC,
-        CdsContatosADC);
-    CriaTrio(this, L("Endereco"), L("ENDERECO"), { L("select * from endereco"), L("where endereco.cep = :pCep") },
-        QryEndereco, DspEndereco, CdsEndereco);
-    CriaTrio(
-        this, L("TipoEnd"), L("TIPOENDERECO"), { L("select * from tipoendereco") }, QryTipoEnd, DspTipoEnd, CdsTipoEnd);
-    CriaTrio(
-        this, L("UF"), L("COD_UF_IBGE"), { L("select * from cod_uf_ibge U"), L("order by u.uf") }, QryUF, DspUF, CdsUF);
-    CriaTrio(this, L("CodCidade"), L("CODCIDADE"), { L("select * from cod_mun_ibge c") }, QryCodCidade, DspCodCidade,
-        CdsCodCidade);
-    CriaTrio(this, L("Funcionarios"), L("FUNCIONARIO"), { L("select * from funcionario") }, QryFuncionarios,
-        DspFuncionarios, CdsFuncionarios);
+    CriaTrio(this, QStringLiteral("ContatosADC"), QStringLiteral("CONTATO_ADC"),
+        { QStringLiteral("select * from contato_adc"), QStringLiteral("where contato_adc.ID_CONTATO = :pID") },
+        QryContatosADC, DspContatosADC, CdsContatosADC);
+    CriaTrio(this, QStringLiteral("Endereco"), QStringLiteral("ENDERECO"),
+        { QStringLiteral("select * from endereco"), QStringLiteral("where endereco.cep = :pCep") }, QryEndereco,
+        DspEndereco, CdsEndereco);
+    CriaTrio(this, QStringLiteral("TipoEnd"), QStringLiteral("TIPOENDERECO"),
+        { QStringLiteral("select * from tipoendereco") }, QryTipoEnd, DspTipoEnd, CdsTipoEnd);
+    CriaTrio(this, QStringLiteral("UF"), QStringLiteral("COD_UF_IBGE"),
+        { QStringLiteral("select * from cod_uf_ibge U"), QStringLiteral("order by u.uf") }, QryUF, DspUF, CdsUF);
+    CriaTrio(this, QStringLiteral("CodCidade"), QStringLiteral("CODCIDADE"),
+        { QStringLiteral("select * from cod_mun_ibge c") }, QryCodCidade, DspCodCidade, CdsCodCidade);
+    CriaTrio(this, QStringLiteral("Funcionarios"), QStringLiteral("FUNCIONARIO"),
+        { QStringLiteral("select * from funcionario") }, QryFuncionarios, DspFuncionarios, CdsFuncionarios);
     CdsFuncionariosAux = new TClientDataSet(this);
-    CdsFuncionariosAux->SetName(L("CdsFuncionariosAux"));
+    CdsFuncionariosAux->SetName(QStringLiteral("CdsFuncionariosAux"));
     CdsFuncionariosAux->SetProvider(DspFuncionarios);
-    CriaTrio(
-        this, L("Usuarios"), L("USUARIOS"), { L("select * from usuarios") }, QryUsuarios, DspUsuarios, CdsUsuarios);
-    CriaTrio(this, L("UsuariosPerfil"), L("USUARIOS_PERFIL"), { L("select * from usuarios_perfil") }, QryUsuariosPerfil,
-        DspUsuariosPerfil, CdsUsuariosPerfil);
-    CriaTrio(this, L("UsuariosPermissoes"), L("USUARIOS_PERMISSOES"),
-        { L("select * from usuarios_permissoes"), L("where usuarios_permissoes.id_perfil = :pIDPerfil") },
+    CriaTrio(this, QStringLiteral("Usuarios"), QStringLiteral("USUARIOS"), { QStringLiteral("select * from usuarios") },
+        QryUsuarios, DspUsuarios, CdsUsuarios);
+    CriaTrio(this, QStringLiteral("UsuariosPerfil"), QStringLiteral("USUARIOS_PERFIL"),
+        { QStringLiteral("select * from usuarios_perfil") }, QryUsuariosPerfil, DspUsuariosPerfil, CdsUsuariosPerfil);
+    CriaTrio(this, QStringLiteral("UsuariosPermissoes"), QStringLiteral("USUARIOS_PERMISSOES"),
+        { QStringLiteral("select * from usuarios_permissoes"),
+            QStringLiteral("where usuarios_permissoes.id_perfil = :pIDPerfil") },
         QryUsuariosPermissoes, DspUsuariosPermissoes, CdsUsuariosPermissoes);
-    CriaTrio(this, L("UsuariosItens"), L("USUARIOS_ITENS"), { L("select * from usuarios_itens") }, QryUsuariosItens,
-        DspUsuariosItens, CdsUsuariosItens);
+    CriaTrio(this, QStringLiteral("UsuariosItens"), QStringLiteral("USUARIOS_ITENS"),
+        { QStringLiteral("select * from usuarios_itens") }, QryUsuariosItens, DspUsuariosItens, CdsUsuariosItens);
 
     CdsClienteAux = new TClientDataSet(this);
-    CdsClienteAux->SetName(L("CdsClienteAux"));
-    CdsClienteAux->FieldDefs().Add(L("ID"), TFieldType::ftString, 10);
-    CdsClienteAux->FieldDefs().Add(L("DESCRICAO"), TFieldType::ftString, 50);
-    CdsClienteAux->FieldDefs().Add(L("CNPJCPF"), TFieldType::ftString, 18);
+    CdsClienteAux->SetName(QStringLiteral("CdsClienteAux"));
+    CdsClienteAux->FieldDefs().Add(QStringLiteral("ID"), TFieldType::ftString, 10);
+    CdsClienteAux->FieldDefs().Add(QStringLiteral("DESCRICAO"), TFieldType::ftString, 50);
+    CdsClienteAux->FieldDefs().Add(QStringLiteral("CNPJCPF"), TFieldType::ftString, 18);
     if (!CdsClienteAux->Active())
         CdsClienteAux->CreateDataSet();
     CdsClienteAux->EmptyDataSet();
@@ -227,8 +221,8 @@ void TDmClientes::AjustaFormatos()
 {
     for (TField* data : std::initializer_list<TField*> { CdsContatosDATA_CAD, CdsContatosDATA_NASC,
              CdsFuncionariosDATA_NASC, CdsFuncionariosDATA_ADMISSAO, CdsFuncionariosDATA_DEMISSAO }) {
-        data->SetDisplayFormat(L("dd/mm/yyyy"));
-        data->SetEditMask(L("!99/99/0000;1; "));
+        data->SetDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+        data->SetEditMask(QStringLiteral("!99/99/0000;1; "));
     }
     // The terminal's money mask, once the main data module has read the terminal file.
     const QString mascara = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gMascaraDec : QString();
@@ -242,20 +236,22 @@ void TDmClientes::AjustaFormatos()
 
 bool TDmClientes::Dados_Contato(int fID)
 {
-    PreparaTrio(CdsContatos, QryContatos, { L("select * from contato"), L("where contato.id = :pID") });
-    CdsContatos->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    PreparaTrio(CdsContatos, QryContatos,
+        { QStringLiteral("select * from contato"), QStringLiteral("where contato.id = :pID") });
+    CdsContatos->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return AbreTrio(CdsContatos);
 }
 
 bool TDmClientes::Dados_Contato(const QString& fTipoContato)
 {
     // The kind is bound (typed wide, so that a longer text is simply not found), never pasted.
-    QStringList sql { L("select * from contato") };
+    QStringList sql { QStringLiteral("select * from contato") };
     if (!fTipoContato.isEmpty())
-        sql << L("where (contato.tipo_contato = cast(:pTipoContato as varchar(1000)) or contato.tipo_contato = 'A')");
+        sql << QStringLiteral(
+            "where (contato.tipo_contato = cast(:pTipoContato as varchar(1000)) or contato.tipo_contato = 'A')");
     PreparaTrio(CdsContatos, QryContatos, sql);
     if (!fTipoContato.isEmpty())
-        CdsContatos->Params().ParamByName(L("pTipoContato"))->SetAsString(fTipoContato);
+        CdsContatos->Params().ParamByName(QStringLiteral("pTipoContato"))->SetAsString(fTipoContato);
     return AbreTrio(CdsContatos);
 }
 
@@ -263,8 +259,9 @@ bool TDmClientes::Dados_ContatoCNPJ(const QString& CNPJ)
 {
     // Typed wide, so that a text longer than the column is simply not found.
     PreparaTrio(CdsContatos, QryContatos,
-        { L("select * from contato"), L("where contato.cnpj_cpf = cast(:pCNPJ as varchar(1000))") });
-    CdsContatos->Params().ParamByName(L("pCNPJ"))->SetAsString(CNPJ);
+        { QStringLiteral("select * from contato"),
+            QStringLiteral("where contato.cnpj_cpf = cast(:pCNPJ as varchar(1000))") });
+    CdsContatos->Params().ParamByName(QStringLiteral("pCNPJ"))->SetAsString(CNPJ);
     return AbreTrio(CdsContatos);
 }
 
@@ -277,39 +274,42 @@ bool TDmClientes::Dados_ContatoAux()
 bool TDmClientes::Dados_CliFor(const QString& fTipoContato)
 {
     PreparaTrio(CdsCliForAux, QryCliForAux);
-    CdsCliForAux->Params().ParamByName(L("pTipoContato"))->SetAsString(fTipoContato);
+    CdsCliForAux->Params().ParamByName(QStringLiteral("pTipoContato"))->SetAsString(fTipoContato);
     return AbreTrio(CdsCliForAux);
 }
 
 bool TDmClientes::Dados_ContatoADC(int fID)
 {
     PreparaTrio(CdsContatosADC, QryContatosADC);
-    CdsContatosADC->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    CdsContatosADC->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return AbreTrio(CdsContatosADC);
 }
 
 bool TDmClientes::Dados_Endereco(const QString& fCep)
 {
-    PreparaTrio(CdsEndereco, QryEndereco, { L("select * from endereco"), L("where endereco.cep = :pCep") });
-    CdsEndereco->Params().ParamByName(L("pCep"))->SetAsString(fCep);
+    PreparaTrio(CdsEndereco, QryEndereco,
+        { QStringLiteral("select * from endereco"), QStringLiteral("where endereco.cep = :pCep") });
+    CdsEndereco->Params().ParamByName(QStringLiteral("pCep"))->SetAsString(fCep);
     return AbreTrio(CdsEndereco);
 }
 
 bool TDmClientes::Dados_Endereco(const QString& fCep, const QString& fRua)
 {
     PreparaTrio(CdsEndereco, QryEndereco,
-        { L("select * from endereco"), L("where endereco.cep = :pCep"), L("and endereco.endereco = :pRua") });
-    CdsEndereco->Params().ParamByName(L("pCep"))->SetAsString(fCep);
-    CdsEndereco->Params().ParamByName(L("pRua"))->SetAsString(fRua);
+        { QStringLiteral("select * from endereco"), QStringLiteral("where endereco.cep = :pCep"),
+            QStringLiteral("and endereco.endereco = :pRua") });
+    CdsEndereco->Params().ParamByName(QStringLiteral("pCep"))->SetAsString(fCep);
+    CdsEndereco->Params().ParamByName(QStringLiteral("pRua"))->SetAsString(fRua);
     return AbreTrio(CdsEndereco);
 }
 
 bool TDmClientes::Dados_CodCidade(const QString& pNome, bool ValidarCidade)
 {
     PreparaTrio(CdsCodCidade, QryCodCidade,
-        { L("select * from cod_mun_ibge c"),
-            ValidarCidade ? L("where c.cod_municipio = :pUF") : L("where c.uf_sigla = :pUF") });
-    CdsCodCidade->Params().ParamByName(L("pUF"))->SetAsString(ValidarCidade ? pNome.mid(2) : pNome);
+        { QStringLiteral("select * from cod_mun_ibge c"),
+            ValidarCidade ? QStringLiteral("where c.cod_municipio = :pUF")
+                          : QStringLiteral("where c.uf_sigla = :pUF") });
+    CdsCodCidade->Params().ParamByName(QStringLiteral("pUF"))->SetAsString(ValidarCidade ? pNome.mid(2) : pNome);
     return AbreTrio(CdsCodCidade);
 }
 
@@ -327,83 +327,88 @@ bool TDmClientes::Dados_TipoEnd()
 
 bool TDmClientes::Dados_Funcionario()
 {
-    PreparaTrio(CdsFuncionarios, QryFuncionarios, { L("select * from funcionario") });
+    PreparaTrio(CdsFuncionarios, QryFuncionarios, { QStringLiteral("select * from funcionario") });
     return AbreTrio(CdsFuncionarios);
 }
 
 bool TDmClientes::Dados_Funcionario(int fIDFunc)
 {
-    PreparaTrio(CdsFuncionarios, QryFuncionarios, { L("select * from funcionario"), L("where funcionario.id = :pID") });
-    CdsFuncionarios->Params().ParamByName(L("pID"))->SetAsInteger(fIDFunc);
+    PreparaTrio(CdsFuncionarios, QryFuncionarios,
+        { QStringLiteral("select * from funcionario"), QStringLiteral("where funcionario.id = :pID") });
+    CdsFuncionarios->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fIDFunc);
     return AbreTrio(CdsFuncionarios);
 }
 
 bool TDmClientes::Dados_FuncionarioAux(int fIDFunc)
 {
-    PreparaTrio(
-        CdsFuncionariosAux, QryFuncionarios, { L("select * from funcionario"), L("where funcionario.id = :pID") });
-    CdsFuncionariosAux->Params().ParamByName(L("pID"))->SetAsInteger(fIDFunc);
+    PreparaTrio(CdsFuncionariosAux, QryFuncionarios,
+        { QStringLiteral("select * from funcionario"), QStringLiteral("where funcionario.id = :pID") });
+    CdsFuncionariosAux->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fIDFunc);
     return AbreTrio(CdsFuncionariosAux);
 }
 
 bool TDmClientes::Dados_Usuarios()
 {
-    PreparaTrio(CdsUsuarios, QryUsuarios, { L("select * from usuarios") });
+    PreparaTrio(CdsUsuarios, QryUsuarios, { QStringLiteral("select * from usuarios") });
     return AbreTrio(CdsUsuarios);
 }
 
 bool TDmClientes::Dados_Usuarios(const QString& fUsuario)
 {
-    PreparaTrio(
-        CdsUsuarios, QryUsuarios, { L("select * from usuarios"), L("where upper(usuarios.usuario) = :pUsuario") });
-    CdsUsuarios->Params().ParamByName(L("pUsuario"))->SetAsString(fUsuario);
+    PreparaTrio(CdsUsuarios, QryUsuarios,
+        { QStringLiteral("select * from usuarios"), QStringLiteral("where upper(usuarios.usuario) = :pUsuario") });
+    CdsUsuarios->Params().ParamByName(QStringLiteral("pUsuario"))->SetAsString(fUsuario);
     return AbreTrio(CdsUsuarios);
 }
 
 bool TDmClientes::Dados_Perfil()
 {
-    PreparaTrio(CdsUsuariosPerfil, QryUsuariosPerfil, { L("select * from usuarios_perfil") });
+    PreparaTrio(CdsUsuariosPerfil, QryUsuariosPerfil, { QStringLiteral("select * from usuarios_perfil") });
     return AbreTrio(CdsUsuariosPerfil);
 }
 
 bool TDmClientes::Dados_Perfil(const QString& pNomeApp)
 {
     PreparaTrio(CdsUsuariosPerfil, QryUsuariosPerfil,
-        { L("select pf.* from usuarios_perfil pf"), L("inner join usuarios_permissoes pm on pf.id = pm.id_perfil"),
-            L("where upper(pm.nome_app) = :pNomeApp") });
-    CdsUsuariosPerfil->Params().ParamByName(L("pNomeApp"))->SetAsString(pNomeApp.toUpper());
+        { QStringLiteral("select pf.* from usuarios_perfil pf"),
+            QStringLiteral("inner join usuarios_permissoes pm on pf.id = pm.id_perfil"),
+            QStringLiteral("where upper(pm.nome_app) = :pNomeApp") });
+    CdsUsuariosPerfil->Params().ParamByName(QStringLiteral("pNomeApp"))->SetAsString(pNomeApp.toUpper());
     return AbreTrio(CdsUsuariosPerfil);
 }
 
 bool TDmClientes::Dados_Permissoes(int fIDPerfil)
 {
     PreparaTrio(CdsUsuariosPermissoes, QryUsuariosPermissoes,
-        { L("select * from usuarios_permissoes"), L("where usuarios_permissoes.id_perfil = :pIDPerfil") });
-    CdsUsuariosPermissoes->Params().ParamByName(L("pIDPerfil"))->SetAsInteger(fIDPerfil);
+        { QStringLiteral("select * from usuarios_permissoes"),
+            QStringLiteral("where usuarios_permissoes.id_perfil = :pIDPerfil") });
+    CdsUsuariosPermissoes->Params().ParamByName(QStringLiteral("pIDPerfil"))->SetAsInteger(fIDPerfil);
     return AbreTrio(CdsUsuariosPermissoes);
 }
 
 bool TDmClientes::Dados_Permissoes(int fIDPerfil, const QString& pNomeApp)
 {
     PreparaTrio(CdsUsuariosPermissoes, QryUsuariosPermissoes,
-        { L("select * from usuarios_permissoes"), L("where usuarios_permissoes.id_perfil = :pIDPerfil"),
-            L("and upper(usuarios_permissoes.nome_app) = :pNomeApp") });
-    CdsUsuariosPermissoes->Params().ParamByName(L("pIDPerfil"))->SetAsInteger(fIDPerfil);
-    CdsUsuariosPermissoes->Params().ParamByName(L("pNomeApp"))->SetAsString(pNomeApp.toUpper());
+        { QStringLiteral("select * from usuarios_permissoes"),
+            QStringLiteral("where usuarios_permissoes.id_perfil = :pIDPerfil"),
+            QStringLiteral("and upper(usuarios_permissoes.nome_app) = :pNomeApp") });
+    CdsUsuariosPermissoes->Params().ParamByName(QStringLiteral("pIDPerfil"))->SetAsInteger(fIDPerfil);
+    CdsUsuariosPermissoes->Params().ParamByName(QStringLiteral("pNomeApp"))->SetAsString(pNomeApp.toUpper());
     return AbreTrio(CdsUsuariosPermissoes);
 }
 
 bool TDmClientes::Dados_UsuariosItens(const QString& pNomeApp)
 {
     PreparaTrio(CdsUsuariosItens, QryUsuariosItens,
-        { L("select * from usuarios_itens"), L("where upper(usuarios_itens.nome_app) = :pNomeapp") });
-    CdsUsuariosItens->Params().ParamByName(L("pNomeapp"))->SetAsString(pNomeApp.toUpper());
+        { QStringLiteral("select * from usuarios_itens"),
+            QStringLiteral("where upper(usuarios_itens.nome_app) = :pNomeapp") });
+    CdsUsuariosItens->Params().ParamByName(QStringLiteral("pNomeapp"))->SetAsString(pNomeApp.toUpper());
     return AbreTrio(CdsUsuariosItens);
 }
 
 bool TDmClientes::Dados_UsuariosItens()
 {
-    PreparaTrio(CdsUsuariosItens, QryUsuariosItens, { L("select * from usuarios_itens") });
+    PreparaTrio(CdsUsuariosItens, QryUsuariosItens, { QStringLiteral("select * from usuarios_itens") });
     return AbreTrio(CdsUsuariosItens);
 }
 
@@ -433,27 +438,28 @@ void TDmClientes::Grava_Endereco(
 
 bool TDmClientes::Grava_ItemsMenu(QMenuBar* fMenu)
 {
-    const auto texto
-        = [](const QAction* item) { return item->isSeparator() ? L("-") : RemoveEComercial(item->text()); };
+    const auto texto = [](const QAction* item) {
+        return item->isSeparator() ? QStringLiteral("-") : RemoveEComercial(item->text());
+    };
     const auto nome = [](const QAction* item) {
         return item->menu() && !item->menu()->objectName().isEmpty() ? item->menu()->objectName() : item->objectName();
     };
     try {
         for (QAction* topo : fMenu->actions()) {
             const QString t = texto(topo);
-            if (t != L("-") && t != L("--"))
+            if (t != QStringLiteral("-") && t != QStringLiteral("--"))
                 Insere_RegistroPerfil(nome(topo), t, 1);
             if (!topo->menu())
                 continue;
             for (QAction* sub : topo->menu()->actions()) {
                 const QString s = texto(sub).mid(1);
-                if (s != L("-"))
+                if (s != QStringLiteral("-"))
                     Insere_RegistroPerfil(nome(sub), s, 2);
                 if (!sub->menu())
                     continue;
                 for (QAction* item : sub->menu()->actions()) {
                     const QString i = texto(item).mid(1);
-                    if (i != L("-"))
+                    if (i != QStringLiteral("-"))
                         Insere_RegistroPerfil(nome(item), i, 3);
                 }
             }
@@ -486,7 +492,7 @@ void TDmClientes::Insere_PermissoesPerfil(int fIDPerfil)
         CdsUsuariosPermissoesID_PERFIL->SetAsInteger(fIDPerfil);
         CdsUsuariosPermissoesMENUITEM->SetAsString(CdsUsuariosItensNOME->AsString());
         CdsUsuariosPermissoesDESCRICAO->SetAsString(CdsUsuariosItensDESCRICAO->AsString());
-        CdsUsuariosPermissoesPERMITE->SetAsString(L("S"));
+        CdsUsuariosPermissoesPERMITE->SetAsString(QStringLiteral("S"));
         CdsUsuariosPermissoesNOME_APP->SetAsString(gNomeApp);
         CdsUsuariosPermissoes->Post();
     }
@@ -497,8 +503,8 @@ bool TDmClientes::Adiciona_PerfilPadrao()
 {
     Dados_Perfil();
     CdsUsuariosPerfil->Append();
-    CdsUsuariosPerfilDESCRICAO->SetAsString(L("ADMINISTRADOR"));
-    CdsUsuariosPerfilATIVO->SetAsString(L("T"));
+    CdsUsuariosPerfilDESCRICAO->SetAsString(QStringLiteral("ADMINISTRADOR"));
+    CdsUsuariosPerfilATIVO->SetAsString(QStringLiteral("T"));
     CdsUsuariosPerfil->Post();
     GravaAlteracoes(CdsUsuariosPerfil);
     gIDPerfilUsuario = CdsUsuariosPerfilID->AsInteger();
@@ -511,9 +517,9 @@ bool TDmClientes::Adciona_UsuarioPadrao()
         if (!CdsUsuarios->Active())
             Dados_Usuarios();
         CdsUsuarios->Append();
-        CdsUsuariosUSUARIO->SetAsString(L("ADMIN"));
-        CdsUsuariosSENHA->SetAsString(L("719"));
-        CdsUsuariosATIVO->SetAsString(L("T"));
+        CdsUsuariosUSUARIO->SetAsString(QStringLiteral("ADMIN"));
+        CdsUsuariosSENHA->SetAsString(QStringLiteral("719"));
+        CdsUsuariosATIVO->SetAsString(QStringLiteral("T"));
         if (CdsUsuariosPerfil->Active() && !CdsUsuariosPerfil->IsEmpty())
             CdsUsuariosID_PERFIL->SetAsInteger(CdsUsuariosPerfilID->AsInteger());
         CdsUsuarios->Post();
@@ -551,10 +557,10 @@ void TDmClientes::Gera_UF(const QStringList& fUF)
 
 void TDmClientes::CdsContatosNewRecord(TDataSet*)
 {
-    CdsContatosID->SetAsInteger(RetornaProximoID(L("CONTATO")));
-    CdsContatosATIVO->SetAsString(L("T"));
+    CdsContatosID->SetAsInteger(RetornaProximoID(QStringLiteral("CONTATO")));
+    CdsContatosATIVO->SetAsString(QStringLiteral("T"));
     CdsContatosDATA_CAD->SetAsDateTime(DataAtual());
-    CdsContatosTIPO_CONTATO->SetAsString(L("A"));
+    CdsContatosTIPO_CONTATO->SetAsString(QStringLiteral("A"));
 }
 
 void TDmClientes::CdsContatosBeforePost(TDataSet*)
@@ -575,7 +581,7 @@ void TDmClientes::CdsContatosBeforePost(TDataSet*)
     // changes are applied), so that neither is stored without the other.
     PreparaEndereco(CdsContatosCEP_END->AsString(), CdsContatosENDERECO->AsString(), CdsContatosBAIRRO_END->AsString(),
         CdsContatosCIDADE_END->AsString(), CdsContatosUF_END->AsString());
-    CdsContatosSINCRONIZADO->SetAsString(L("N"));
+    CdsContatosSINCRONIZADO->SetAsString(QStringLiteral("N"));
 }
 
 void TDmClientes::CdsContatosAfterApplyUpdates(TDataSet*)
@@ -586,32 +592,32 @@ void TDmClientes::CdsContatosAfterApplyUpdates(TDataSet*)
 
 void TDmClientes::CdsContatosADCNewRecord(TDataSet*)
 {
-    CdsContatosADCID->SetAsInteger(RetornaProximoID(L("CONTATO_ADC")));
+    CdsContatosADCID->SetAsInteger(RetornaProximoID(QStringLiteral("CONTATO_ADC")));
     if (CdsContatos->Active() && !CdsContatos->IsEmpty())
         CdsContatosADCID_CONTATO->SetAsInteger(CdsContatosID->AsInteger());
 }
 
 void TDmClientes::CdsEnderecoNewRecord(TDataSet*)
 {
-    CdsEnderecoID->SetAsInteger(RetornaProximoID(L("ENDERECO")));
+    CdsEnderecoID->SetAsInteger(RetornaProximoID(QStringLiteral("ENDERECO")));
 }
 
 void TDmClientes::CdsFuncionariosNewRecord(TDataSet*)
 {
-    CdsFuncionariosID->SetAsInteger(RetornaProximoID(L("FUNCIONARIO")));
-    CdsFuncionariosATIVO->SetAsString(L("T"));
-    CdsFuncionariosCOMISSAO->SetAsString(L("N"));
+    CdsFuncionariosID->SetAsInteger(RetornaProximoID(QStringLiteral("FUNCIONARIO")));
+    CdsFuncionariosATIVO->SetAsString(QStringLiteral("T"));
+    CdsFuncionariosCOMISSAO->SetAsString(QStringLiteral("N"));
     CdsFuncionariosTIPO_COM->SetAsInteger(0);
 }
 
 void TDmClientes::CdsFuncionariosBeforePost(TDataSet*)
 {
-    CdsFuncionariosSINCRONIZADO->SetAsString(L("N"));
+    CdsFuncionariosSINCRONIZADO->SetAsString(QStringLiteral("N"));
 }
 
 void TDmClientes::CdsUsuariosNewRecord(TDataSet*)
 {
-    CdsUsuariosID->SetAsInteger(RetornaProximoID(L("USUARIOS")));
+    CdsUsuariosID->SetAsInteger(RetornaProximoID(QStringLiteral("USUARIOS")));
     CdsUsuariosTIPO_USUARIO->SetAsInteger(0);
 }
 
@@ -631,17 +637,17 @@ void TDmClientes::CdsUsuariosBeforePost(TDataSet*)
 
 void TDmClientes::CdsUsuariosPerfilNewRecord(TDataSet*)
 {
-    CdsUsuariosPerfilID->SetAsInteger(RetornaProximoID(L("USUARIOS_PERFIL")));
+    CdsUsuariosPerfilID->SetAsInteger(RetornaProximoID(QStringLiteral("USUARIOS_PERFIL")));
 }
 
 void TDmClientes::CdsUsuariosPermissoesNewRecord(TDataSet*)
 {
-    CdsUsuariosPermissoesID->SetAsInteger(RetornaProximoID(L("USUARIOS_PERMISSOES")));
+    CdsUsuariosPermissoesID->SetAsInteger(RetornaProximoID(QStringLiteral("USUARIOS_PERMISSOES")));
     if (CdsUsuariosPerfil->Active() && !CdsUsuariosPerfil->IsEmpty())
         CdsUsuariosPermissoesID_PERFIL->SetAsInteger(CdsUsuariosPerfilID->AsInteger());
 }
 
 void TDmClientes::CdsUsuariosItensNewRecord(TDataSet*)
 {
-    CdsUsuariosItensID->SetAsInteger(RetornaProximoID(L("USUARIOS_ITENS")));
+    CdsUsuariosItensID->SetAsInteger(RetornaProximoID(QStringLiteral("USUARIOS_ITENS")));
 }

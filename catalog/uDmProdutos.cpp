@@ -9,12 +9,8 @@ TDmProdutos* DmProdutos = nullptr;
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromLatin1(texto);
-}
-
-const QStringList cSqlProdutoPorID { L("select * from produtos"), L("where produtos.id = :pID") };
+const QStringList cSqlProdutoPorID { QStringLiteral("select * from produtos"),
+    QStringLiteral("where produtos.id = :pID") };
 
 } // namespace
 
@@ -31,40 +27,48 @@ TDmProdutos::~TDmProdutos() = default;
 
 void TDmProdutos::CriaDadosProdutos()
 {
-    CriaTrio(this, L("Produtos"), L("PRODUTOS"), cSqlProdutoPorID, QryProdutos, DspProdutos, CdsProdutos);
+    CriaTrio(this, QStringLiteral("Produtos"), QStringLiteral("PRODUTOS"), cSqlProdutoPorID, QryProdutos, DspProdutos,
+        CdsProdutos);
     CdsProdutos2 = new TClientDataSet(this);
-    CdsProdutos2->SetName(L("CdsProdutos2"));
+    CdsProdutos2->SetName(QStringLiteral("CdsProdutos2"));
     CdsProdutos2->SetProvider(DspProdutos);
-    CriaTrio(this, L("ProdutoAux"), L("PRODUTOS"),
-        { L("select produtos.id,produtos.descricao,produtos.unidade,produtos.grupo,"),
-            L("produtos.aliquota_icms,produtos.preco_venda,produtos.margem_lucro,"),
-            L("produtos.TIPO_PRODUTO,produtos.tipoprod,produtos.preco_compra,"), L("produtos.ippt,produtos.iat"),
-            L("from produtos"), L("order by produtos.descricao") },
+    CriaTrio(this, QStringLiteral("ProdutoAux"), QStringLiteral("PRODUTOS"),
+        { QStringLiteral("select produtos.id,produtos.descricao,produtos.unidade,produtos.grupo,"),
+            QStringLiteral("produtos.aliquota_icms,produtos.preco_venda,produtos.margem_lucro,"),
+            QStringLiteral("produtos.TIPO_PRODUTO,produtos.tipoprod,produtos.preco_compra,"),
+            QStringLiteral("produtos.ippt,produtos.iat"), QStringLiteral("from produtos"),
+            QStringLiteral("order by produtos.descricao") },
         QryProdutoAux, DspProdutoAux, CdsProdutoAux);
-    CriaTrio(this, L("Tabela"), L("PRODUTOS"), cSqlProdutoPorID, QryTabela, DspTabela, CdsTabela);
-    CriaTrio(this, L("Grupo"), L("GRUPO"), { L("select * from grupo"), L("order by grupo.descricao") }, QryGrupo,
-        DspGrupo, CdsGrupo);
-    CriaTrio(this, L("SubGrupo"), L("SUBGRUPO"), { L("select * from subgrupo"), L("where idgrupo = :pID") },
-        QrySubGrupo, DspSubGrupo, CdsSubGrupo);
     CriaTrio(
-        this, L("NCM"), L("NCM"), { L("select * from NCM"), L("where NCM.codigo = :pCodigo") }, QryNCM, DspNCM, CdsNCM);
-    CriaTrio(this, L("Cest"), L("TAB_CEST"), { L("select * from tab_cest c"), L("where c.ncm like '%'") }, QryCest,
-        DspCest, CdsCest);
-    CriaTrio(this, L("CSTPisCofins"), L("CST_PIS_COFINS"), { L("select * from cst_pis_cofins") }, QryCSTPisCofins,
-        DspCSTPisCofins, CdsCSTPisCofins);
-    CriaTrio(this, L("Produto_Aliquota"), L("PRODUTO_ALIQUOTA"),
-        { L("select * from produto_aliquota"), L("where produto_aliquota.idproduto = :pID") }, QryProduto_Aliquota,
-        DspProduto_Aliquota, CdsProduto_Aliquota);
-    CriaTrio(this, L("ProdutoComposto"), L("PRODUTO_COMPOSTO"),
-        { L("select * from produto_composto"), L("where produto_composto.id = :pID") }, QryProdutoComposto,
-        DspProdutoComposto, CdsProdutoComposto);
-    CriaTrio(this, L("ProdutoCor"), L("PRODUTO_CORES"), { L("select * from produto_cores p"), L("order by p.nome") },
-        QryProdutoCor, DspProdutoCor, CdsProdutoCor);
-    CriaTrio(this, L("ProdutoTamanho"), L("PRODUTO_TAMANHO"),
-        { L("select * from produto_tamanho p"), L("order by p.numero") }, QryProdutoTamanho, DspProdutoTamanho,
-        CdsProdutoTamanho);
-    CriaTrio(this, L("ProdutoFornecedor"), L("PRODUTO_FORNECEDOR"),
-        { L("Select * from produto_fornecedor"), L("where produto_fornecedor.idProduto = :pIDProd") },
+        this, QStringLiteral("Tabela"), QStringLiteral("PRODUTOS"), cSqlProdutoPorID, QryTabela, DspTabela, CdsTabela);
+    CriaTrio(this, QStringLiteral("Grupo"), QStringLiteral("GRUPO"),
+        { QStringLiteral("select * from grupo"), QStringLiteral("order by grupo.descricao") }, QryGrupo, DspGrupo,
+        CdsGrupo);
+    CriaTrio(this, QStringLiteral("SubGrupo"), QStringLiteral("SUBGRUPO"),
+        { QStringLiteral("select * from subgrupo"), QStringLiteral("where idgrupo = :pID") }, QrySubGrupo, DspSubGrupo,
+        CdsSubGrupo);
+    CriaTrio(this, QStringLiteral("NCM"), QStringLiteral("NCM"),
+        { QStringLiteral("select * from NCM"), QStringLiteral("where NCM.codigo = :pCodigo") }, QryNCM, DspNCM, CdsNCM);
+    CriaTrio(this, QStringLiteral("Cest"), QStringLiteral("TAB_CEST"),
+        { QStringLiteral("select * from tab_cest c"), QStringLiteral("where c.ncm like '%'") }, QryCest, DspCest,
+        CdsCest);
+    CriaTrio(this, QStringLiteral("CSTPisCofins"), QStringLiteral("CST_PIS_COFINS"),
+        { QStringLiteral("select * from cst_pis_cofins") }, QryCSTPisCofins, DspCSTPisCofins, CdsCSTPisCofins);
+    CriaTrio(this, QStringLiteral("Produto_Aliquota"), QStringLiteral("PRODUTO_ALIQUOTA"),
+        { QStringLiteral("select * from produto_aliquota"), QStringLiteral("where produto_aliquota.idproduto = :pID") },
+        QryProduto_Aliquota, DspProduto_Aliquota, CdsProduto_Aliquota);
+    CriaTrio(this, QStringLiteral("ProdutoComposto"), QStringLiteral("PRODUTO_COMPOSTO"),
+        { QStringLiteral("select * from produto_composto"), QStringLiteral("where produto_composto.id = :pID") },
+        QryProdutoComposto, DspProdutoComposto, CdsProdutoComposto);
+    CriaTrio(this, QStringLiteral("ProdutoCor"), QStringLiteral("PRODUTO_CORES"),
+        { QStringLiteral("select * from produto_cores p"), QStringLiteral("order by p.nome") }, QryProdutoCor,
+        DspProdutoCor, CdsProdutoCor);
+    CriaTrio(this, QStringLiteral("ProdutoTamanho"), QStringLiteral("PRODUTO_TAMANHO"),
+        { QStringLiteral("select * from produto_tamanho p"), QStringLiteral("order by p.numero") }, QryProdutoTamanho,
+        DspProdutoTamanho, CdsProdutoTamanho);
+    CriaTrio(this, QStringLiteral("ProdutoFornecedor"), QStringLiteral("PRODUTO_FORNECEDOR"),
+        { QStringLiteral("Select * from produto_fornecedor"),
+            QStringLiteral("where produto_fornecedor.idProduto = :pIDProd") },
         QryProdutoFornecedor, DspProdutoFornecedor, CdsProdutoFornecedor);
 
     // PRODUTOS
@@ -243,11 +247,11 @@ void TDmProdutos::AjustaMascaras()
     formata({ CdsProdutosALIQUOTA_ICMS, CdsProdutosALIQUOTA_IPI, CdsProdutosMARGEM_LUCRO, CdsProdutosREDUCAO_BASE,
                 CdsProdutosFRETE, CdsProdutosOUTRAS_DESP, CdsProdutosCUSTO_OPER, CdsProdutosALIQ_SSIMPLES,
                 CdsProdutoTamanhoMETRAGEM },
-        L("##,##0.00"), true);
-    formata({ CdsProdutoAuxMARGEM_LUCRO }, L("##,##0.00"), false);
-    formata({ CdsProdutoCompostoQUANTIDADE }, L("###,###,###0.000"), true);
-    CdsProdutoFornecedorDATA_ULTCOMPRA->SetEditMask(L("!99/99/0000;1; "));
-    CdsProdutoFornecedorDATA_ULTCOMPRA->SetDisplayFormat(L("dd/mm/yyyy"));
+        QStringLiteral("##,##0.00"), true);
+    formata({ CdsProdutoAuxMARGEM_LUCRO }, QStringLiteral("##,##0.00"), false);
+    formata({ CdsProdutoCompostoQUANTIDADE }, QStringLiteral("###,###,###0.000"), true);
+    CdsProdutoFornecedorDATA_ULTCOMPRA->SetEditMask(QStringLiteral("!99/99/0000;1; "));
+    CdsProdutoFornecedorDATA_ULTCOMPRA->SetDisplayFormat(QStringLiteral("dd/mm/yyyy"));
 }
 
 // ---- Openers ----
@@ -256,21 +260,22 @@ bool TDmProdutos::Dados_Produto(const QString& fEAN13)
 {
     // Typed wide, so that a longer scanned text is simply not found.
     PreparaTrio(CdsProdutos, QryProdutos,
-        { L("select * from produtos"), L("where produtos.EAN13 = cast(:pEAN13 as varchar(1000))") });
-    CdsProdutos->Params().ParamByName(L("pEAN13"))->SetAsString(fEAN13);
+        { QStringLiteral("select * from produtos"),
+            QStringLiteral("where produtos.EAN13 = cast(:pEAN13 as varchar(1000))") });
+    CdsProdutos->Params().ParamByName(QStringLiteral("pEAN13"))->SetAsString(fEAN13);
     return AbreTrio(CdsProdutos);
 }
 
 bool TDmProdutos::Dados_Produto(int fID)
 {
     PreparaTrio(CdsProdutos, QryProdutos, cSqlProdutoPorID);
-    CdsProdutos->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    CdsProdutos->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return AbreTrio(CdsProdutos);
 }
 
 bool TDmProdutos::Dados_Produto()
 {
-    PreparaTrio(CdsProdutos, QryProdutos, { L("select * from produtos") });
+    PreparaTrio(CdsProdutos, QryProdutos, { QStringLiteral("select * from produtos") });
     return AbreTrio(CdsProdutos);
 }
 
@@ -284,19 +289,21 @@ bool TDmProdutos::Dados_Produto3(const QString& fEAN13, const QString& pID)
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(pID));
     }
-    QStringList sql { L("select * from produtos") };
-    sql << (pID.isEmpty() ? L("where produtos.EAN13 = cast(:pEAN13 as varchar(1000))")
-                          : L("where produtos.EAN13 = cast(:pEAN13 as varchar(1000)) and produtos.ID = :pID"));
+    QStringList sql { QStringLiteral("select * from produtos") };
+    sql << (pID.isEmpty()
+            ? QStringLiteral("where produtos.EAN13 = cast(:pEAN13 as varchar(1000))")
+            : QStringLiteral("where produtos.EAN13 = cast(:pEAN13 as varchar(1000)) and produtos.ID = :pID"));
     PreparaTrio(CdsProdutos, QryProdutos, sql);
-    CdsProdutos->Params().ParamByName(L("pEAN13"))->SetAsString(fEAN13);
+    CdsProdutos->Params().ParamByName(QStringLiteral("pEAN13"))->SetAsString(fEAN13);
     if (!pID.isEmpty())
-        CdsProdutos->Params().ParamByName(L("pID"))->SetAsInteger(id);
+        CdsProdutos->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
     return AbreTrio(CdsProdutos);
 }
 
 bool TDmProdutos::Dados_ProdutoPosto()
 {
-    PreparaTrio(CdsProdutos, QryProdutos, { L("select * from produtos"), L("where produtos.combustivel = 'S'") });
+    PreparaTrio(CdsProdutos, QryProdutos,
+        { QStringLiteral("select * from produtos"), QStringLiteral("where produtos.combustivel = 'S'") });
     return AbreTrio(CdsProdutos);
 }
 
@@ -307,16 +314,17 @@ bool TDmProdutos::Dados_Produto2(TDateTime pDatai, TDateTime pDataf, bool Apenas
         // The days and the company are bound: written into the text they would depend on the
         // regional date format.
         PreparaTrio(CdsProdutos2, QryProdutos,
-            { L("select p.* from pedido n"), L("inner join pedido_itens i on n.id = i.idpedido"),
-                L("inner join produtos p on i.idproduto = p.id"),
-                L("where cast(n.data_entrega as date) between :pDatai and :pDataf"), L("and n.idempresa = :pIDEmpresa"),
-                L("and n.confirmada = 'S'") });
+            { QStringLiteral("select p.* from pedido n"),
+                QStringLiteral("inner join pedido_itens i on n.id = i.idpedido"),
+                QStringLiteral("inner join produtos p on i.idproduto = p.id"),
+                QStringLiteral("where cast(n.data_entrega as date) between :pDatai and :pDataf"),
+                QStringLiteral("and n.idempresa = :pIDEmpresa"), QStringLiteral("and n.confirmada = 'S'") });
         TParams& p = CdsProdutos2->Params();
-        p.ParamByName(L("pDatai"))->SetAsDate(pDatai);
-        p.ParamByName(L("pDataf"))->SetAsDate(pDataf);
-        p.ParamByName(L("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+        p.ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+        p.ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+        p.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
     } else {
-        PreparaTrio(CdsProdutos2, QryProdutos, { L("select * from produtos") });
+        PreparaTrio(CdsProdutos2, QryProdutos, { QStringLiteral("select * from produtos") });
     }
     return AbreTrio(CdsProdutos2);
 }
@@ -329,16 +337,17 @@ bool TDmProdutos::Dados_ProdutoAux()
 
 bool TDmProdutos::Dados_NCM()
 {
-    PreparaTrio(CdsNCM, QryNCM, { L("select * from NCM") });
+    PreparaTrio(CdsNCM, QryNCM, { QStringLiteral("select * from NCM") });
     return AbreTrio(CdsNCM);
 }
 
 bool TDmProdutos::Dados_NCM(const QString& pCodigo, int pExcecao)
 {
-    PreparaTrio(
-        CdsNCM, QryNCM, { L("select * from NCM"), L("where NCM.codigo = :pCodigo"), L("and NCM.excecao = :pExcecao") });
-    CdsNCM->Params().ParamByName(L("pCodigo"))->SetAsString(pCodigo);
-    CdsNCM->Params().ParamByName(L("pExcecao"))->SetAsInteger(pExcecao);
+    PreparaTrio(CdsNCM, QryNCM,
+        { QStringLiteral("select * from NCM"), QStringLiteral("where NCM.codigo = :pCodigo"),
+            QStringLiteral("and NCM.excecao = :pExcecao") });
+    CdsNCM->Params().ParamByName(QStringLiteral("pCodigo"))->SetAsString(pCodigo);
+    CdsNCM->Params().ParamByName(QStringLiteral("pExcecao"))->SetAsInteger(pExcecao);
     return AbreTrio(CdsNCM);
 }
 
@@ -347,8 +356,9 @@ bool TDmProdutos::Dados_Cest(const QString& pNCM)
     // The prefix is bound and matched with STARTING WITH, so a "%" or "_" typed in it is only a
     // character.
     PreparaTrio(CdsCest, QryCest,
-        { L("select * from tab_cest c"), L("where c.ncm starting with cast(:pNCM as varchar(1000))") });
-    CdsCest->Params().ParamByName(L("pNCM"))->SetAsString(pNCM);
+        { QStringLiteral("select * from tab_cest c"),
+            QStringLiteral("where c.ncm starting with cast(:pNCM as varchar(1000))") });
+    CdsCest->Params().ParamByName(QStringLiteral("pNCM"))->SetAsString(pNCM);
     return AbreTrio(CdsCest);
 }
 
@@ -360,20 +370,21 @@ bool TDmProdutos::Dados_CST_Pis_Cofins()
 
 bool TDmProdutos::Dados_Produto_Aliquota(int pIDProd, const QString& pUF)
 {
-    QStringList sql { L("select * from produto_aliquota"), L("where produto_aliquota.idproduto = :pID") };
+    QStringList sql { QStringLiteral("select * from produto_aliquota"),
+        QStringLiteral("where produto_aliquota.idproduto = :pID") };
     if (!pUF.isEmpty())
-        sql << L("and produto_aliquota.uf = cast(:pUF as varchar(1000))");
+        sql << QStringLiteral("and produto_aliquota.uf = cast(:pUF as varchar(1000))");
     PreparaTrio(CdsProduto_Aliquota, QryProduto_Aliquota, sql);
-    CdsProduto_Aliquota->Params().ParamByName(L("pID"))->SetAsInteger(pIDProd);
+    CdsProduto_Aliquota->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDProd);
     if (!pUF.isEmpty())
-        CdsProduto_Aliquota->Params().ParamByName(L("pUF"))->SetAsString(pUF);
+        CdsProduto_Aliquota->Params().ParamByName(QStringLiteral("pUF"))->SetAsString(pUF);
     return AbreTrio(CdsProduto_Aliquota);
 }
 
 bool TDmProdutos::Dados_ProdComposto(int fID)
 {
     PreparaTrio(CdsProdutoComposto, QryProdutoComposto);
-    CdsProdutoComposto->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    CdsProdutoComposto->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return AbreTrio(CdsProdutoComposto);
 }
 
@@ -386,7 +397,7 @@ bool TDmProdutos::Dados_Grupo()
 bool TDmProdutos::Dados_SubGrupo(int fIDGrupo)
 {
     PreparaTrio(CdsSubGrupo, QrySubGrupo);
-    CdsSubGrupo->Params().ParamByName(L("pID"))->SetAsInteger(fIDGrupo);
+    CdsSubGrupo->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fIDGrupo);
     return AbreTrio(CdsSubGrupo);
 }
 
@@ -405,7 +416,7 @@ bool TDmProdutos::Dados_ProdTamanho()
 bool TDmProdutos::Dados_ProdFornecedor(int fIDProduto)
 {
     PreparaTrio(CdsProdutoFornecedor, QryProdutoFornecedor);
-    CdsProdutoFornecedor->Params().ParamByName(L("pIDProd"))->SetAsInteger(fIDProduto);
+    CdsProdutoFornecedor->Params().ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(fIDProduto);
     return AbreTrio(CdsProdutoFornecedor);
 }
 
@@ -413,9 +424,9 @@ bool TDmProdutos::Dados_ProdFornecedor(int fIDProduto)
 
 void TDmProdutos::CdsProdutosNewRecord(TDataSet*)
 {
-    CdsProdutosID->SetAsInteger(RetornaProximoID(L("PRODUTOS")));
-    CdsProdutosATIVO->SetAsString(L("T"));
-    CdsProdutosCONTROLAR_ESTOQUE->SetAsString(L("S"));
+    CdsProdutosID->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTOS")));
+    CdsProdutosATIVO->SetAsString(QStringLiteral("T"));
+    CdsProdutosCONTROLAR_ESTOQUE->SetAsString(QStringLiteral("S"));
     for (TField* zero : { CdsProdutosPERC_DESC, CdsProdutosPERC_COM, CdsProdutosPRECO_COMPRA, CdsProdutosPRECO_VENDA,
              CdsProdutosESTOQUE, CdsProdutosALIQUOTA_ICMS, CdsProdutosALIQUOTA_IPI })
         zero->SetAsFloat(0);
@@ -423,13 +434,13 @@ void TDmProdutos::CdsProdutosNewRecord(TDataSet*)
     CdsProdutosTIPOPROD->SetAsInteger(0);
     CdsProdutosTIPO_PRODUTO->SetAsInteger(0);
     CdsProdutosMARGEM_LUCRO->SetAsFloat(gMargemLucro);
-    CdsProdutosIPPT->SetAsString(L("T"));
-    CdsProdutosIAT->SetAsString(L("T"));
-    CdsProdutosEDITA_DESC_PED->SetAsString(L("N"));
+    CdsProdutosIPPT->SetAsString(QStringLiteral("T"));
+    CdsProdutosIAT->SetAsString(QStringLiteral("T"));
+    CdsProdutosEDITA_DESC_PED->SetAsString(QStringLiteral("N"));
     CdsProdutosEXCECAO_NCM->SetAsInteger(0);
     for (TField* nao : { CdsProdutosBENS_CONSUMO, CdsProdutosPROD_COMPONENTE, CdsProdutosFRACIONADO, CdsProdutosPESAVEL,
              CdsProdutosCOMBUSTIVEL, CdsProdutosA_GRANEL })
-        nao->SetAsString(L("N"));
+        nao->SetAsString(QStringLiteral("N"));
 }
 
 void TDmProdutos::CdsProdutosBeforePost(TDataSet*)
@@ -439,9 +450,9 @@ void TDmProdutos::CdsProdutosBeforePost(TDataSet*)
         const double margem = CdsProdutosMARGEM_LUCRO->AsFloat();
         double preco = 0;
         if (gTipoCalcPerc == 0) {
-            preco = custo * RetornaFatorPercentual(L("P"), margem);
+            preco = custo * RetornaFatorPercentual(QStringLiteral("P"), margem);
         } else if (gTipoCalcPerc == 1) {
-            const double fator = RetornaFatorPercentual(L("N"), margem);
+            const double fator = RetornaFatorPercentual(QStringLiteral("N"), margem);
             // A margin of 100 leaves nothing to divide by: the post is refused, nothing stored.
             if (fator == 0)
                 throw EZeroDivide();
@@ -453,7 +464,7 @@ void TDmProdutos::CdsProdutosBeforePost(TDataSet*)
     }
     if (CdsProdutosEAN13->AsString().isEmpty())
         CdsProdutosEAN13->SetAsString(ZerosEsquerda(QString::number(CdsProdutosID->AsInteger()), 13));
-    CdsProdutosSINCRONIZADO->SetAsString(L("N"));
+    CdsProdutosSINCRONIZADO->SetAsString(QStringLiteral("N"));
     CdsProdutosMD5REGISTRO->SetAsString(GeraMD5Registro(CdsProdutos));
 }
 
@@ -464,9 +475,9 @@ void TDmProdutos::CdsProdutosAfterScroll(TDataSet*)
 
 void TDmProdutos::CdsGrupoNewRecord(TDataSet*)
 {
-    CdsGrupoID->SetAsInteger(RetornaProximoID(L("GRUPO")));
-    CdsGrupoATIVO->SetAsString(L("T"));
-    CdsGrupoATIVO_VENDA->SetAsString(L("T"));
+    CdsGrupoID->SetAsInteger(RetornaProximoID(QStringLiteral("GRUPO")));
+    CdsGrupoATIVO->SetAsString(QStringLiteral("T"));
+    CdsGrupoATIVO_VENDA->SetAsString(QStringLiteral("T"));
 }
 
 void TDmProdutos::CdsGrupoAfterScroll(TDataSet*)
@@ -476,10 +487,10 @@ void TDmProdutos::CdsGrupoAfterScroll(TDataSet*)
 
 void TDmProdutos::CdsSubGrupoNewRecord(TDataSet*)
 {
-    CdsSubGrupoID->SetAsInteger(RetornaProximoID(L("SUBGRUPO")));
+    CdsSubGrupoID->SetAsInteger(RetornaProximoID(QStringLiteral("SUBGRUPO")));
     if (CdsGrupo->Active() && !CdsGrupo->IsEmpty())
         CdsSubGrupoIDGRUPO->SetAsInteger(CdsGrupoID->AsInteger());
-    CdsSubGrupoATIVO->SetAsString(L("T"));
+    CdsSubGrupoATIVO->SetAsString(QStringLiteral("T"));
 }
 
 void TDmProdutos::CdsNCMNewRecord(TDataSet*)
@@ -489,7 +500,7 @@ void TDmProdutos::CdsNCMNewRecord(TDataSet*)
 
 void TDmProdutos::CdsProduto_AliquotaNewRecord(TDataSet*)
 {
-    CdsProduto_AliquotaID->SetAsInteger(RetornaProximoID(L("PRODUTO_ALIQUOTA")));
+    CdsProduto_AliquotaID->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTO_ALIQUOTA")));
     if (CdsProdutos->Active() && !CdsProdutos->IsEmpty())
         CdsProduto_AliquotaIDPRODUTO->SetAsInteger(CdsProdutosID->AsInteger());
     CdsProduto_AliquotaALIQUOTA->SetAsFloat(0);
@@ -504,18 +515,18 @@ void TDmProdutos::CdsProdutoCompostoNewRecord(TDataSet*)
 
 void TDmProdutos::CdsProdutoCorNewRecord(TDataSet*)
 {
-    CdsProdutoCorID->SetAsInteger(RetornaProximoID(L("PRODUTO_CORES")));
+    CdsProdutoCorID->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTO_CORES")));
 }
 
 void TDmProdutos::CdsProdutoTamanhoNewRecord(TDataSet*)
 {
-    CdsProdutoTamanhoID->SetAsInteger(RetornaProximoID(L("PRODUTO_TAMANHO")));
+    CdsProdutoTamanhoID->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTO_TAMANHO")));
     CdsProdutoTamanhoNUMERO->SetAsInteger(RetornaProximoNumeroTamanho());
 }
 
 void TDmProdutos::CdsProdutoFornecedorNewRecord(TDataSet*)
 {
-    CdsProdutoFornecedorID->SetAsInteger(RetornaProximoID(L("PRODUTO_FORNECEDOR")));
+    CdsProdutoFornecedorID->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTO_FORNECEDOR")));
     if (CdsProdutos->Active() && !CdsProdutos->IsEmpty())
         CdsProdutoFornecedorIDPRODUTO->SetAsInteger(CdsProdutosID->AsInteger());
 }
@@ -525,9 +536,9 @@ void TDmProdutos::CdsProdutoFornecedorBeforePost(TDataSet*)
     // The supplier chosen in the supplier window is the contact IDFORNECEDOR names.
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
-    qry.SQL().Add(L("select contato.nome from contato"));
-    qry.SQL().Add(L("where contato.id = :pID"));
-    qry.ParamByName(L("pID"))->SetAsInteger(CdsProdutoFornecedorIDFORNECEDOR->AsInteger());
+    qry.SQL().Add(QStringLiteral("select contato.nome from contato"));
+    qry.SQL().Add(QStringLiteral("where contato.id = :pID"));
+    qry.ParamByName(QStringLiteral("pID"))->SetAsInteger(CdsProdutoFornecedorIDFORNECEDOR->AsInteger());
     qry.Open();
     if (!qry.Eof())
         CdsProdutoFornecedorNOME_FORNECEDOR->SetAsString(qry.Fields(0)->AsString());

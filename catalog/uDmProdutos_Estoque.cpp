@@ -8,11 +8,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromLatin1(texto);
-}
-
 // Runs the statement on the auxiliary module's general query; true when a row came. The query
 // is closed afterwards whatever happens.
 bool ExisteLinha(const QStringList& sql, const std::function<void(TSQLQuery*)>& parametros)
@@ -37,16 +32,16 @@ bool ExisteLinha(const QStringList& sql, const std::function<void(TSQLQuery*)>& 
 
 void TDmProdutos::CriaDadosEstoque()
 {
-    CriaTrio(this, L("Estoque"), L("ESTOQUE"),
-        { L("select * from estoque"), L("where estoque.idproduto = :pIDProd"),
-            L("and estoque.idempresa = :pIDEmpresa") },
+    CriaTrio(this, QStringLiteral("Estoque"), QStringLiteral("ESTOQUE"),
+        { QStringLiteral("select * from estoque"), QStringLiteral("where estoque.idproduto = :pIDProd"),
+            QStringLiteral("and estoque.idempresa = :pIDEmpresa") },
         QryEstoque, DspEstoque, CdsEstoque);
-    CriaTrio(this, L("MovimentoEst"), L("MOVIMENTO_EST"),
-        { L("select * from movimento_est"), L("where movimento_est.idproduto = :pID") }, QryMovimentoEst,
-        DspMovimentoEst, CdsMovimentoEst);
-    CriaTrio(this, L("FechamentoEst"), L("FECHAMENTO_EST"),
-        { L("select * from fechamento_est"), L("where fechamento_est.id_produto = :pID") }, QryFechamentoEst,
-        DspFechamentoEst, CdsFechamentoEst);
+    CriaTrio(this, QStringLiteral("MovimentoEst"), QStringLiteral("MOVIMENTO_EST"),
+        { QStringLiteral("select * from movimento_est"), QStringLiteral("where movimento_est.idproduto = :pID") },
+        QryMovimentoEst, DspMovimentoEst, CdsMovimentoEst);
+    CriaTrio(this, QStringLiteral("FechamentoEst"), QStringLiteral("FECHAMENTO_EST"),
+        { QStringLiteral("select * from fechamento_est"), QStringLiteral("where fechamento_est.id_produto = :pID") },
+        QryFechamentoEst, DspFechamentoEst, CdsFechamentoEst);
 
     // ESTOQUE
     CdsEstoqueID = Campo<TIntegerField>(CdsEstoque, "ID", 0, true);
@@ -79,22 +74,22 @@ void TDmProdutos::CriaDadosEstoque()
 bool TDmProdutos::Dados_Estoque(int pIDProduto, int pIDEmpresa)
 {
     PreparaTrio(CdsEstoque, QryEstoque);
-    CdsEstoque->Params().ParamByName(L("pIDProd"))->SetAsInteger(pIDProduto);
-    CdsEstoque->Params().ParamByName(L("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
+    CdsEstoque->Params().ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProduto);
+    CdsEstoque->Params().ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
     return AbreTrio(CdsEstoque);
 }
 
 bool TDmProdutos::Dados_MovimentoEst(int fID)
 {
     PreparaTrio(CdsMovimentoEst, QryMovimentoEst);
-    CdsMovimentoEst->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    CdsMovimentoEst->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return AbreTrio(CdsMovimentoEst);
 }
 
 bool TDmProdutos::Dados_FechamentoEst(int fID)
 {
     PreparaTrio(CdsFechamentoEst, QryFechamentoEst);
-    CdsFechamentoEst->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    CdsFechamentoEst->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return AbreTrio(CdsFechamentoEst);
 }
 
@@ -115,9 +110,9 @@ void TDmProdutos::Grava_EstoqueDia(int pIDProd)
     for (const char* linha :
         { "update estoque x set", "x.estoque_dia = x.quantidade,", "x.data_estoque = current_date,",
             "x.hora_estoque = current_time", "where x.idproduto = :pIDProd", "and x.idempresa = :pIDEmpresa" })
-        qry.SQL().Add(L(linha));
-    qry.ParamByName(L("pIDProd"))->SetAsInteger(pIDProd);
-    qry.ParamByName(L("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+        qry.SQL().Add(QString::fromLatin1(linha));
+    qry.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    qry.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
     qry.ExecSQL();
 }
 
@@ -160,8 +155,9 @@ void TDmProdutos::GravaFechamentoProd(int fIDProd, const QString& fMes, const QS
 
 bool TDmProdutos::VerificaFechamentoInicial()
 {
-    return ExisteLinha({ L("select * from fechamento_est"), L("where fechamento_est.idempresa = :pIDempresa") },
-        [](TSQLQuery* qry) { qry->ParamByName(L("pIDempresa"))->SetAsInteger(gIDEmpresa); });
+    return ExisteLinha({ QStringLiteral("select * from fechamento_est"),
+                           QStringLiteral("where fechamento_est.idempresa = :pIDempresa") },
+        [](TSQLQuery* qry) { qry->ParamByName(QStringLiteral("pIDempresa"))->SetAsInteger(gIDEmpresa); });
 }
 
 bool TDmProdutos::VerificaFechamentoAnterior(const QString& fMes, const QString& fAno)
@@ -172,26 +168,26 @@ bool TDmProdutos::VerificaFechamentoAnterior(const QString& fMes, const QString&
     }
     // Month and year are bound (typed wide, so that a longer text is simply not found) and compared
     // as text: "3" and "03" are two different months.
-    return ExisteLinha(
-        { L("select * from fechamento_est"), L("where fechamento_est.mes = cast(:pMes as varchar(1000))"),
-            L("and fechamento_est.ano = cast(:pAno as varchar(1000))"),
-            L("and fechamento_est.idempresa = :pIDEmpresa") },
+    return ExisteLinha({ QStringLiteral("select * from fechamento_est"),
+                           QStringLiteral("where fechamento_est.mes = cast(:pMes as varchar(1000))"),
+                           QStringLiteral("and fechamento_est.ano = cast(:pAno as varchar(1000))"),
+                           QStringLiteral("and fechamento_est.idempresa = :pIDEmpresa") },
         [&](TSQLQuery* qry) {
-            qry->ParamByName(L("pMes"))->SetAsString(fMes);
-            qry->ParamByName(L("pAno"))->SetAsString(fAno);
-            qry->ParamByName(L("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+            qry->ParamByName(QStringLiteral("pMes"))->SetAsString(fMes);
+            qry->ParamByName(QStringLiteral("pAno"))->SetAsString(fAno);
+            qry->ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
         });
 }
 
 void TDmProdutos::CdsEstoqueNewRecord(TDataSet*)
 {
-    CdsEstoqueID->SetAsInteger(RetornaProximoID(L("ESTOQUE")));
+    CdsEstoqueID->SetAsInteger(RetornaProximoID(QStringLiteral("ESTOQUE")));
     CdsEstoqueIDEMPRESA->SetAsInteger(gIDEmpresa);
 }
 
 void TDmProdutos::CdsMovimentoEstNewRecord(TDataSet*)
 {
-    CdsMovimentoEstID->SetAsInteger(RetornaProximoID(L("MOVIMENTO_EST")));
+    CdsMovimentoEstID->SetAsInteger(RetornaProximoID(QStringLiteral("MOVIMENTO_EST")));
     CdsMovimentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
     CdsMovimentoEstDATA->SetAsDateTime(DataAtual());
     CdsMovimentoEstHORA->SetAsDateTime(HoraAtual());
@@ -199,6 +195,6 @@ void TDmProdutos::CdsMovimentoEstNewRecord(TDataSet*)
 
 void TDmProdutos::CdsFechamentoEstNewRecord(TDataSet*)
 {
-    CdsFechamentoEstID->SetAsInteger(RetornaProximoID(L("FECHAMENTO_EST")));
+    CdsFechamentoEstID->SetAsInteger(RetornaProximoID(QStringLiteral("FECHAMENTO_EST")));
     CdsFechamentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 QString Terminal()
 {
     return DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gCaixa : QString();
@@ -28,11 +23,13 @@ QString Terminal()
 
 void TDmPelgrum::CriaDadosCaixa()
 {
-    CriaTrio(L("Caixa"), L("CAIXA"), { L("select * from caixa"), L("where caixa.data_abertura = :pData") }, Qrycaixa,
+    CriaTrio(QStringLiteral("Caixa"), QStringLiteral("CAIXA"),
+        { QStringLiteral("select * from caixa"), QStringLiteral("where caixa.data_abertura = :pData") }, Qrycaixa,
         DspCaixa, CdsCaixa);
-    Qrycaixa->SetName(L("Qrycaixa"));
-    CriaTrio(L("CaixaMov"), L("CAIXA_MOV"), { L("select * from caixa_mov"), L("where caixa_mov.data_mov = :pData") },
-        QryCaixaMov, DspCaixaMov, CdsCaixaMov);
+    Qrycaixa->SetName(QStringLiteral("Qrycaixa"));
+    CriaTrio(QStringLiteral("CaixaMov"), QStringLiteral("CAIXA_MOV"),
+        { QStringLiteral("select * from caixa_mov"), QStringLiteral("where caixa_mov.data_mov = :pData") }, QryCaixaMov,
+        DspCaixaMov, CdsCaixaMov);
 
     CdsCaixaID = Campo<TIntegerField>(CdsCaixa, "ID", 0, true);
     CdsCaixaDATA_ABERTURA = Campo<TSQLTimeStampField>(CdsCaixa, "DATA_ABERTURA");
@@ -70,18 +67,18 @@ void TDmPelgrum::CriaDadosCaixa()
 
 void TDmPelgrum::CdsCaixaNewRecord(TDataSet*)
 {
-    CdsCaixaID->SetAsInteger(RetornaProximoID(L("CAIXA")));
+    CdsCaixaID->SetAsInteger(RetornaProximoID(QStringLiteral("CAIXA")));
     CdsCaixaIDEMPRESA->SetAsInteger(gIDEmpresa);
     CdsCaixaDATA_ABERTURA->SetAsDateTime(DataAtual());
     CdsCaixaHORA_ABERTURA->SetAsDateTime(HoraAtual());
     CdsCaixaVALOR_ABERTURA->SetAsFloat(0);
     CdsCaixaVALOR_FECHAMENTO->SetAsFloat(0);
-    CdsCaixaFECHADO->SetAsString(L("N"));
+    CdsCaixaFECHADO->SetAsString(QStringLiteral("N"));
 }
 
 void TDmPelgrum::CdsCaixaMovNewRecord(TDataSet*)
 {
-    CdsCaixaMovID->SetAsInteger(RetornaProximoID(L("CAIXA_MOV")));
+    CdsCaixaMovID->SetAsInteger(RetornaProximoID(QStringLiteral("CAIXA_MOV")));
     CdsCaixaMovID_CAIXA->SetAsInteger(CdsCaixaID->AsInteger());
     CdsCaixaMovDATA_MOV->SetAsDateTime(DataAtual());
     CdsCaixaMovVALOR->SetAsFloat(0);
@@ -90,31 +87,32 @@ void TDmPelgrum::CdsCaixaMovNewRecord(TDataSet*)
 
 bool TDmPelgrum::Dados_Caixa(TDateTime fData, bool Aberto)
 {
-    QStringList sql { L("select * from caixa"), L("where caixa.data_abertura = :pData "),
-        L("and caixa.caixa = :pCaixa") };
+    QStringList sql { QStringLiteral("select * from caixa"), QStringLiteral("where caixa.data_abertura = :pData "),
+        QStringLiteral("and caixa.caixa = :pCaixa") };
     if (Aberto)
-        sql << L("and caixa.fechado = 'N'");
+        sql << QStringLiteral("and caixa.fechado = 'N'");
     Prepara(CdsCaixa, Qrycaixa, sql);
-    CdsCaixa->Params().ParamByName(L("pData"))->SetAsDate(DateOf(fData));
-    CdsCaixa->Params().ParamByName(L("pCaixa"))->SetAsString(Terminal());
+    CdsCaixa->Params().ParamByName(QStringLiteral("pData"))->SetAsDate(DateOf(fData));
+    CdsCaixa->Params().ParamByName(QStringLiteral("pCaixa"))->SetAsString(Terminal());
     return Abre(CdsCaixa);
 }
 
 void TDmPelgrum::Dados_Caixa_Aberto()
 {
     Prepara(CdsCaixa, Qrycaixa,
-        { L("select * from caixa"), L("where caixa.fechado = 'N'"), L("and caixa.caixa = :pCaixa") });
-    CdsCaixa->Params().ParamByName(L("pCaixa"))->SetAsString(Terminal());
+        { QStringLiteral("select * from caixa"), QStringLiteral("where caixa.fechado = 'N'"),
+            QStringLiteral("and caixa.caixa = :pCaixa") });
+    CdsCaixa->Params().ParamByName(QStringLiteral("pCaixa"))->SetAsString(Terminal());
     Abre(CdsCaixa);
 }
 
 bool TDmPelgrum::Dados_CaixaMov(TDateTime fID)
 {
     Prepara(CdsCaixaMov, QryCaixaMov,
-        { L("select * from caixa_mov"), L("where caixa_mov.data_mov = :pData"),
-            L("and caixa_mov.id_caixa in (select c.id from caixa c where c.caixa = :pCaixa)") });
-    CdsCaixaMov->Params().ParamByName(L("pData"))->SetAsDateTime(fID);
-    CdsCaixaMov->Params().ParamByName(L("pCaixa"))->SetAsString(Terminal());
+        { QStringLiteral("select * from caixa_mov"), QStringLiteral("where caixa_mov.data_mov = :pData"),
+            QStringLiteral("and caixa_mov.id_caixa in (select c.id from caixa c where c.caixa = :pCaixa)") });
+    CdsCaixaMov->Params().ParamByName(QStringLiteral("pData"))->SetAsDateTime(fID);
+    CdsCaixaMov->Params().ParamByName(QStringLiteral("pCaixa"))->SetAsString(Terminal());
     return Abre(CdsCaixaMov);
 }
 
@@ -126,14 +124,14 @@ bool TDmPelgrum::Grava_MovCaixa(
             { "insert into caixa_mov (", "  id,", "  id_caixa,", "  data_mov,", "  historico,", "  origem,", "  dc,",
                 "  valor,", "  idfunc,", "  idpedido)", "values (", "  gen_id(caixa_mov_id,1),", "  :id_caixa,",
                 "  :data_mov,", "  :historico,", "  :origem,", "  :dc,", "  :valor,", "  :idfunc,", "  :idpedido);" });
-        qry->ParamByName(L("id_caixa"))->SetAsInteger(CdsCaixaID->AsInteger());
-        qry->ParamByName(L("data_mov"))->SetAsDate(DataAtual());
-        qry->ParamByName(L("historico"))->SetAsString(fHistorico.left(50));
-        qry->ParamByName(L("origem"))->SetAsString(fOrigem);
-        qry->ParamByName(L("dc"))->SetAsString(fDC);
-        qry->ParamByName(L("valor"))->SetAsCurrency(fValor);
-        qry->ParamByName(L("idfunc"))->SetAsInteger(CdsCaixaIDFUNC->AsInteger());
-        qry->ParamByName(L("idpedido"))->SetAsInteger(0);
+        qry->ParamByName(QStringLiteral("id_caixa"))->SetAsInteger(CdsCaixaID->AsInteger());
+        qry->ParamByName(QStringLiteral("data_mov"))->SetAsDate(DataAtual());
+        qry->ParamByName(QStringLiteral("historico"))->SetAsString(fHistorico.left(50));
+        qry->ParamByName(QStringLiteral("origem"))->SetAsString(fOrigem);
+        qry->ParamByName(QStringLiteral("dc"))->SetAsString(fDC);
+        qry->ParamByName(QStringLiteral("valor"))->SetAsCurrency(fValor);
+        qry->ParamByName(QStringLiteral("idfunc"))->SetAsInteger(CdsCaixaIDFUNC->AsInteger());
+        qry->ParamByName(QStringLiteral("idpedido"))->SetAsInteger(0);
         qry->ExecSQL();
         return true;
     } catch (const Exception& e) {
@@ -150,12 +148,12 @@ bool TDmPelgrum::VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa
     // The terminal is bound, never pasted into the text.
     auto qry = Consulta({ "select c.data_abertura,c.idoperador,u.usuario", "from caixa c, usuarios u",
         "where c.idoperador = u.id", "and c.data_fechamento is null", "and c.caixa = :pCaixa" });
-    qry->ParamByName(L("pCaixa"))->SetAsString(Terminal());
+    qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(Terminal());
     qry->Open();
     if (qry->Eof())
         return false;
-    DataCaixa = qry->FieldByName(L("data_abertura"))->AsDateTime();
-    NomeOperador = qry->FieldByName(L("usuario"))->AsString();
+    DataCaixa = qry->FieldByName(QStringLiteral("data_abertura"))->AsDateTime();
+    NomeOperador = qry->FieldByName(QStringLiteral("usuario"))->AsString();
     return true;
 }
 
@@ -164,7 +162,7 @@ bool TDmPelgrum::VerificaUltimoCaixaAberto()
     auto qry
         = Consulta({ "select coalesce(count(x.id),0) as ncaixa", "from caixa x", "where x.data_fechamento is null" });
     qry->Open();
-    return qry->FieldByName(L("ncaixa"))->AsInteger() <= 0;
+    return qry->FieldByName(QStringLiteral("ncaixa"))->AsInteger() <= 0;
 }
 
 void TDmPelgrum::GravaFechamentoCaixaDiario(
@@ -186,10 +184,10 @@ void TDmPelgrum::GravaFechamentoCaixaDiario(
         CdsCaixaVALOR_CARTAO->SetAsCurrency(Currency(Cartao));
         CdsCaixaVALOR_CHEQUE->SetAsCurrency(Currency(Cheque));
         CdsCaixaVALOR_OUTROS->SetAsCurrency(Currency(Outros));
-        CdsCaixaFECHADO->SetAsString(L("S"));
+        CdsCaixaFECHADO->SetAsString(QStringLiteral("S"));
         GravaAlteracoes(CdsCaixa);
     } catch (const Exception&) {
-        MessageDlg(L("Erro ao efetuar fechamento!!!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Erro ao efetuar fechamento!!!"), mtWarning, { mbOK });
     }
 }
 
@@ -197,11 +195,11 @@ void TDmPelgrum::CriaTabelaRelCaixa()
 {
     delete xCdsRelCaixa;
     xCdsRelCaixa = new TClientDataSet(this);
-    xCdsRelCaixa->SetName(L("xCdsRelCaixa"));
-    xCdsRelCaixa->FieldDefs().Add(L("DESCRICAO"), TFieldType::ftString, 20);
-    xCdsRelCaixa->FieldDefs().Add(L("VL_INFORMADO"), TFieldType::ftFloat);
-    xCdsRelCaixa->FieldDefs().Add(L("VL_IMPRESSORA"), TFieldType::ftFloat);
-    xCdsRelCaixa->FieldDefs().Add(L("VL_DIVERGENTE"), TFieldType::ftFloat);
+    xCdsRelCaixa->SetName(QStringLiteral("xCdsRelCaixa"));
+    xCdsRelCaixa->FieldDefs().Add(QStringLiteral("DESCRICAO"), TFieldType::ftString, 20);
+    xCdsRelCaixa->FieldDefs().Add(QStringLiteral("VL_INFORMADO"), TFieldType::ftFloat);
+    xCdsRelCaixa->FieldDefs().Add(QStringLiteral("VL_IMPRESSORA"), TFieldType::ftFloat);
+    xCdsRelCaixa->FieldDefs().Add(QStringLiteral("VL_DIVERGENTE"), TFieldType::ftFloat);
     xCdsRelCaixa->CreateDataSet();
     xCdsRelCaixa->EmptyDataSet();
 }
@@ -212,10 +210,10 @@ void TDmPelgrum::RelatorioFechamentoCaixa(TDateTime pData)
     TClientDataSet* rel = xCdsRelCaixa;
     auto linha = [rel](const QString& descricao, double total) {
         rel->Append();
-        rel->FieldByName(L("DESCRICAO"))->SetAsString(descricao.toUpper());
-        rel->FieldByName(L("VL_INFORMADO"))->SetAsFloat(0);
-        rel->FieldByName(L("VL_IMPRESSORA"))->SetAsFloat(total);
-        rel->FieldByName(L("VL_DIVERGENTE"))->SetAsFloat(0);
+        rel->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(descricao.toUpper());
+        rel->FieldByName(QStringLiteral("VL_INFORMADO"))->SetAsFloat(0);
+        rel->FieldByName(QStringLiteral("VL_IMPRESSORA"))->SetAsFloat(total);
+        rel->FieldByName(QStringLiteral("VL_DIVERGENTE"))->SetAsFloat(0);
         rel->Post();
     };
     try {
@@ -226,7 +224,7 @@ void TDmPelgrum::RelatorioFechamentoCaixa(TDateTime pData)
         ecf->LerTotaisComprovanteNaoFiscal();
         for (const TFscECFComprovanteNaoFiscal& c : ecf->ComprovantesNaoFiscais()) {
             const QString d = c.Descricao.toUpper();
-            if (d == L("SANGRIA") || d == L("SUPRIMENTO"))
+            if (d == QStringLiteral("SANGRIA") || d == QStringLiteral("SUPRIMENTO"))
                 linha(c.Descricao, c.Total);
         }
     } catch (const Exception& e) {
@@ -241,37 +239,39 @@ void TDmPelgrum::RelatorioFechamentoCaixa(TDateTime pData)
             "group by x.historico", "union", "select p.descricao,sum(p.valor - p.troco)", "from caixa c",
             "inner join caixa_mov x on x.id_caixa = c.id", "inner join pedido_formapag p on x.idpedido = p.idpedido",
             "where c.data_abertura = :pData", "and c.caixa = :pCaixa", "group by p.descricao" });
-    qry->ParamByName(L("pData"))->SetAsDate(DateOf(pData));
-    qry->ParamByName(L("pCaixa"))->SetAsString(Terminal());
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDate(DateOf(pData));
+    qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(Terminal());
     qry->Open();
     for (; !qry->Eof(); qry->Next()) {
         QString descricao = qry->Fields(0)->AsString().toUpper();
         const int branco = descricao.indexOf(QLatin1Char(' '));
         if (branco >= 0)
             descricao = descricao.left(branco);
-        if (!rel->Locate(L("DESCRICAO"), descricao, {}))
+        if (!rel->Locate(QStringLiteral("DESCRICAO"), descricao, {}))
             continue;
         const double informado = qry->Fields(1)->AsFloat();
         rel->Edit();
-        rel->FieldByName(L("VL_INFORMADO"))->SetAsFloat(informado);
-        rel->FieldByName(L("VL_DIVERGENTE"))
-            ->SetAsCurrency(
-                TruncaValor(2, informado) - TruncaValor(2, rel->FieldByName(L("VL_IMPRESSORA"))->AsFloat()));
+        rel->FieldByName(QStringLiteral("VL_INFORMADO"))->SetAsFloat(informado);
+        rel->FieldByName(QStringLiteral("VL_DIVERGENTE"))
+            ->SetAsCurrency(TruncaValor(2, informado)
+                - TruncaValor(2, rel->FieldByName(QStringLiteral("VL_IMPRESSORA"))->AsFloat()));
         rel->Post();
     }
     if (!PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceGerencial))
         return;
     const QString tracos(44, QLatin1Char('-'));
     PAFECF->ImprimeRelatorioGerencial(tracos);
-    PAFECF->ImprimeRelatorioGerencial(L("      RELATORIO DE FECHAMENTO DE CAIXA      "));
+    PAFECF->ImprimeRelatorioGerencial(QStringLiteral("      RELATORIO DE FECHAMENTO DE CAIXA      "));
     PAFECF->ImprimeRelatorioGerencial(tracos);
     for (rel->First(); !rel->Eof(); rel->Next()) {
         auto valor = [rel](const char* campo) {
-            return FormatFloat(L("0.00"), rel->FieldByName(QLatin1String(campo))->AsFloat());
+            return FormatFloat(QStringLiteral("0.00"), rel->FieldByName(QLatin1String(campo))->AsFloat());
         };
-        PAFECF->ImprimeRelatorioGerencial(L("Descrição: ") + rel->FieldByName(L("DESCRICAO"))->AsString());
-        PAFECF->ImprimeRelatorioGerencial(L("Informado: ") + valor("VL_INFORMADO") + L(" - ") + L("Impressora: ")
-            + valor("VL_IMPRESSORA") + L(" - ") + L("Divergente: ") + valor("VL_DIVERGENTE"));
+        PAFECF->ImprimeRelatorioGerencial(
+            QStringLiteral("Descrição: ") + rel->FieldByName(QStringLiteral("DESCRICAO"))->AsString());
+        PAFECF->ImprimeRelatorioGerencial(QStringLiteral("Informado: ") + valor("VL_INFORMADO") + QStringLiteral(" - ")
+            + QStringLiteral("Impressora: ") + valor("VL_IMPRESSORA") + QStringLiteral(" - ")
+            + QStringLiteral("Divergente: ") + valor("VL_DIVERGENTE"));
     }
     PAFECF->ImprimeRelatorioGerencial(tracos);
     PAFECF->FechaRelatorioGerencial(0);

@@ -5,21 +5,12 @@
 #include "core/uLibrary.h"
 #include "platform/db/SQLQuery.h"
 
-namespace {
-
-QString L(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-} // namespace
-
 int TDmPelgrum::RetornaUltimaVenda()
 {
     // Several terminals share the table: the device cancels this terminal's last document only.
     auto qry = Consulta({ "select max(p.id) as id from pedido p", "where p.caixa = :pCaixa",
         "and p.chave_nfe is not null and p.chave_nfe <> ''" });
-    qry->ParamByName(L("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
     qry->Open();
     return qry->Eof() || qry->Fields(0)->IsNull() ? 0 : qry->Fields(0)->AsInteger();
 }
@@ -31,8 +22,8 @@ int TDmPelgrum::RetornaPedidoChaveSAT(const QString& pChave)
         return 0;
     auto qry = Consulta(
         { "select max(p.id) as id from pedido p", "where p.chave_nfe = :pChave", "or p.chave_nfe = :pChaveCFe" });
-    qry->ParamByName(L("pChave"))->SetAsString(digitos);
-    qry->ParamByName(L("pChaveCFe"))->SetAsString(L("CFe") + digitos);
+    qry->ParamByName(QStringLiteral("pChave"))->SetAsString(digitos);
+    qry->ParamByName(QStringLiteral("pChaveCFe"))->SetAsString(QStringLiteral("CFe") + digitos);
     qry->Open();
     return qry->Eof() || qry->Fields(0)->IsNull() ? 0 : qry->Fields(0)->AsInteger();
 }
@@ -45,8 +36,8 @@ bool TDmPelgrum::VerificaNotaManualEmitida(const QString& Numero)
         return false;
     auto qry = Consulta({ "select x.id from pedido x", "where x.numero_doc = :pNumero", "and x.notamanual = 'S'",
         "and x.cancelado = 'N'", "and x.idempresa = :pIDEmpresa" });
-    qry->ParamByName(L("pNumero"))->SetAsString(Numero);
-    qry->ParamByName(L("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    qry->ParamByName(QStringLiteral("pNumero"))->SetAsString(Numero);
+    qry->ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
     qry->Open();
     return !qry->Eof();
 }
@@ -56,11 +47,11 @@ QList<int> TDmPelgrum::AbastecimentosDoPedido(int pIDPedido, int pNumItem)
     auto qry = Consulta({ "select i.id_abastecimento from pedido_itens i", "where i.idpedido = :pID",
         "and i.id_abastecimento is not null and i.id_abastecimento > 0" });
     if (pNumItem > 0)
-        qry->SQL().Add(L("and i.num_item = :pItem"));
-    qry->SQL().Add(L("order by i.num_item"));
-    qry->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+        qry->SQL().Add(QStringLiteral("and i.num_item = :pItem"));
+    qry->SQL().Add(QStringLiteral("order by i.num_item"));
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
     if (pNumItem > 0)
-        qry->ParamByName(L("pItem"))->SetAsInteger(pNumItem);
+        qry->ParamByName(QStringLiteral("pItem"))->SetAsInteger(pNumItem);
     qry->Open();
     QList<int> ids;
     for (; !qry->Eof(); qry->Next())

@@ -11,15 +11,6 @@
 
 #include <ibase.h>
 
-namespace {
-
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
-} // namespace
-
 bool TDmPelgrum::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
     const QString& fFormaPag, const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor)
 {
@@ -32,10 +23,11 @@ bool TDmPelgrum::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContat
         for (int i = 1; i <= parcelas; ++i)
             dias << RetornaNumeroPosicao(i, fFormaPag);
     } catch (const Exception&) {
-        MessageDlg(L("Os prazos da forma de pagamento (\"%1\") não são uma lista de dias como 30/60/90. As "
-                     "parcelas do pedido %2 não foram geradas.")
-                       .arg(fFormaPag)
-                       .arg(fIDPedido),
+        MessageDlg(
+            QStringLiteral("Os prazos da forma de pagamento (\"%1\") não são uma lista de dias como 30/60/90. As "
+                           "parcelas do pedido %2 não foram geradas.")
+                .arg(fFormaPag)
+                .arg(fIDPedido),
             mtWarning, { mbOK });
         return false;
     }
@@ -85,19 +77,20 @@ void MovimentaProduto(int IDProduto, double Quantidade)
             for (const char* linha : { "update produtos set",
                      "produtos.estoque = coalesce(produtos.estoque, 0) + :pQuant,", "produtos.data_estoque = :pData,",
                      "produtos.hora_estoque = :pHora,", "produtos.sincronizado = 'N'", "where produtos.id = :pID" })
-                qry.SQL().Add(L(linha));
-            qry.ParamByName(L("pQuant"))->SetAsFloat(Quantidade);
-            qry.ParamByName(L("pData"))->SetAsDateTime(DataAtual());
-            qry.ParamByName(L("pHora"))->SetAsDateTime(HoraAtual());
-            qry.ParamByName(L("pID"))->SetAsInteger(IDProduto);
+                qry.SQL().Add(QString::fromUtf8(linha));
+            qry.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(Quantidade);
+            qry.ParamByName(QStringLiteral("pData"))->SetAsDateTime(DataAtual());
+            qry.ParamByName(QStringLiteral("pHora"))->SetAsDateTime(HoraAtual());
+            qry.ParamByName(QStringLiteral("pID"))->SetAsInteger(IDProduto);
             qry.ExecSQL();
             // Read inside this transaction: the row as it now stands.
             if (DmProdutos->Dados_Produto(IDProduto)) {
                 TSQLQuery assina;
                 assina.SetSQLConnection(gConexao);
-                assina.SQL().Add(L("update produtos set produtos.md5registro = :pMD5 where produtos.id = :pID"));
-                assina.ParamByName(L("pMD5"))->SetAsString(GeraMD5Registro(DmProdutos->CdsProdutos));
-                assina.ParamByName(L("pID"))->SetAsInteger(IDProduto);
+                assina.SQL().Add(
+                    QStringLiteral("update produtos set produtos.md5registro = :pMD5 where produtos.id = :pID"));
+                assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(GeraMD5Registro(DmProdutos->CdsProdutos));
+                assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(IDProduto);
                 assina.ExecSQL();
             }
             DmProdutos->CdsProdutos->Close();
@@ -133,15 +126,16 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
     try {
         prod->Dados_MovimentoEst(0);
         for (fItens->First(); !fItens->Eof(); fItens->Next()) {
-            const int id = fItens->FieldByName(L("IDPRODUTO"))->AsInteger();
-            const double quant = fItens->FieldByName(L("QUANTIDADE"))->AsFloat();
-            if (fItens->FieldByName(L("CANCELADO"))->AsString() != L("N") || !prod->Dados_Produto(id))
+            const int id = fItens->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger();
+            const double quant = fItens->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
+            if (fItens->FieldByName(QStringLiteral("CANCELADO"))->AsString() != QStringLiteral("N")
+                || !prod->Dados_Produto(id))
                 continue;
-            if (prod->CdsProdutosCONTROLAR_ESTOQUE->AsString() != L("S")
-                || prod->CdsProdutosCOMBUSTIVEL->AsString() == L("S"))
+            if (prod->CdsProdutosCONTROLAR_ESTOQUE->AsString() != QStringLiteral("S")
+                || prod->CdsProdutosCOMBUSTIVEL->AsString() == QStringLiteral("S"))
                 continue;
             const bool composto = prod->CdsProdutosTIPOPROD->AsInteger() == 1;
-            if (!composto || gControlarEstComp != L("N"))
+            if (!composto || gControlarEstComp != QStringLiteral("N"))
                 Movimenta(fTipoMov, id, quant);
             if (composto) {
                 // Read first: moving a component reloads the product datasets.
@@ -168,14 +162,14 @@ void TDmPelgrum::AtualizaEstoquedoDia()
     TDmProdutos* prod = DmProdutos;
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
-    qry.SQL().Add(L("select pr.id from produtos pr"));
-    qry.SQL().Add(L("where pr.combustivel = 'N'"));
+    qry.SQL().Add(QStringLiteral("select pr.id from produtos pr"));
+    qry.SQL().Add(QStringLiteral("where pr.combustivel = 'N'"));
     qry.Open();
     QList<int> ids;
     for (; !qry.Eof(); qry.Next())
         ids << qry.Fields(0)->AsInteger();
     for (int id : ids) {
-        if (!prod->Dados_Produto(id) || prod->CdsProdutosCONTROLAR_ESTOQUE->AsString() != L("S"))
+        if (!prod->Dados_Produto(id) || prod->CdsProdutosCONTROLAR_ESTOQUE->AsString() != QStringLiteral("S"))
             continue;
         prod->Grava_EstoqueDia(id);
         if (prod->CdsProdutosTIPOPROD->AsInteger() == 1) {

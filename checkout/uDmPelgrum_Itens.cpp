@@ -12,14 +12,9 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 [[noreturn]] void Recusa(const char* texto)
 {
-    MessageDlg(L(texto), mtWarning, { mbOK });
+    MessageDlg(QString::fromUtf8(texto), mtWarning, { mbOK });
     Abort();
 }
 
@@ -48,13 +43,14 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
         if (desconto < 0 || acrescimo < 0 || valor <= Currency() || quant <= 0)
             Recusa("Não é permitido valores negativos!!!");
         const int idProduto = CdsPedidoItensIDPRODUTO->AsInteger();
-        if (gEstoqueNegativo == L("N") && !xSolucaoPendentes && !VerificaEstoqueSuficiente(idProduto, quant))
+        if (gEstoqueNegativo == QStringLiteral("N") && !xSolucaoPendentes
+            && !VerificaEstoqueSuficiente(idProduto, quant))
             Recusa("O produto não pode fica com estoque negativo. Verifique!!!");
         if (CdsPedidoItensIDPRODUTO->IsNull() || idProduto == 0)
             Recusa("É necessário selecionar o produto!!!");
         TDmProdutos* prod = DmProdutos;
         const bool porEstado
-            = CdsPedidosTIPO_PEDIDO->AsInteger() == 0 && CdsPedidosMODELO->AsString().trimmed() == L("55");
+            = CdsPedidosTIPO_PEDIDO->AsInteger() == 0 && CdsPedidosMODELO->AsString().trimmed() == QStringLiteral("55");
         // Without the customer's state no state's rate applies (an empty state would list them all).
         const QString uf = CdsPedidosUF_END_ENTREGA->AsString().trimmed();
         if (porEstado && (uf.isEmpty() || !prod->Dados_Produto_Aliquota(idProduto, uf)))
@@ -63,7 +59,7 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
         const Currency compra(prod->CdsProdutosPRECO_COMPRA->AsFloat());
         const Currency venda(prod->CdsProdutosPRECO_VENDA->AsFloat());
         const Currency margemLucro(prod->CdsProdutosMARGEM_LUCRO->AsFloat());
-        if (gPermitirValorNegativo == L("N") && valor < compra)
+        if (gPermitirValorNegativo == QStringLiteral("N") && valor < compra)
             Recusa("O Preco de Venda não pode ser menor que preço de compra!!!");
         if (valor != valorReal)
             CdsPedidoItensMARGEM->SetAsFloat(
@@ -81,9 +77,11 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
             if (item->AsString().trimmed().isEmpty())
                 item->SetAsString(fonte->AsString());
         };
-        preenche(CdsPedidoItensCST, porEstado ? R->FieldByName(L("CST")) : prod->CdsProdutosCST_INTERNO);
-        preenche(CdsPedidoItensCSOSN, porEstado ? R->FieldByName(L("CSOSN")) : prod->CdsProdutosCSOSN_INTERNO);
-        preenche(CdsPedidoItensCFOP, porEstado ? R->FieldByName(L("CFOP")) : prod->CdsProdutosCFOP_INTERNO);
+        preenche(CdsPedidoItensCST, porEstado ? R->FieldByName(QStringLiteral("CST")) : prod->CdsProdutosCST_INTERNO);
+        preenche(
+            CdsPedidoItensCSOSN, porEstado ? R->FieldByName(QStringLiteral("CSOSN")) : prod->CdsProdutosCSOSN_INTERNO);
+        preenche(
+            CdsPedidoItensCFOP, porEstado ? R->FieldByName(QStringLiteral("CFOP")) : prod->CdsProdutosCFOP_INTERNO);
         const double reducao
             = porEstado ? prod->CdsProduto_AliquotaREDUCAO_BASE->AsFloat() : prod->CdsProdutosREDUCAO_BASE->AsFloat();
         const double aliquotaIcms
@@ -112,10 +110,10 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
                  CdsPedidoItensBASE_ICMS_ST, CdsPedidoItensALIQ_ICMS_ST, CdsPedidoItensVALOR_ICMS_ST })
             f->SetAsFloat(0);
         const QString s = Situacao(cstFonte);
-        if (s == L("00") || s == L("10") || s == L("20"))
+        if (s == QStringLiteral("00") || s == QStringLiteral("10") || s == QStringLiteral("20"))
             imposto(nullptr, QString(), CdsPedidoItensBASE_ICMS, CdsPedidoItensALIQ_ICMS, CdsPedidoItensVALOR_ICMS,
                 aliquotaIcms);
-        if (s == L("10") || s == L("60") || s == L("70")) {
+        if (s == QStringLiteral("10") || s == QStringLiteral("60") || s == QStringLiteral("70")) {
             // The substitution value is the rate on the enlarged base, the own ICMS not deducted.
             const long double bst = base + base * mva / 100.0L;
             CdsPedidoItensBASE_ICMS_ST->SetAsFloat(double(bst));
@@ -123,7 +121,7 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
             CdsPedidoItensVALOR_ICMS_ST->SetAsFloat(Corta(decimais, aliquotaIcms * bst / 100.0L));
         }
         const Currency diferenca = valor > venda ? valor - venda : venda - valor;
-        if (gAtualizarPreco == L("S") && diferenca > Currency(0.01))
+        if (gAtualizarPreco == QStringLiteral("S") && diferenca > Currency(0.01))
             AtualizaPrecoProduto(idProduto, 1, valor);
         CdsPedidoItensCOO->SetAsInteger(CdsPedidosCOO->AsInteger());
         CdsPedidoItensCCF->SetAsInteger(CdsPedidosCCF->AsInteger());

@@ -14,11 +14,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 void Aviso(const QString& texto)
 {
     MessageDlg(texto, mtWarning, { mbOK });
@@ -54,25 +49,26 @@ QString Caixa()
 // on the regional format.
 QStringList FiltroPeriodo(const QString& pCaixa, int pTipo, bool ApenasConfirmados)
 {
-    QStringList sql { L("and pedido.data_entrega >= :pDatai"), L("and pedido.data_entrega <= :pDataf") };
+    QStringList sql { QStringLiteral("and pedido.data_entrega >= :pDatai"),
+        QStringLiteral("and pedido.data_entrega <= :pDataf") };
     if (pTipo == 0) {
         if (ApenasConfirmados)
-            sql << L("and pedido.confirmada = 'S'");
-        sql << L("and pedido.coo > 0") << L("and pedido.modelo <> '65'");
+            sql << QStringLiteral("and pedido.confirmada = 'S'");
+        sql << QStringLiteral("and pedido.coo > 0") << QStringLiteral("and pedido.modelo <> '65'");
     }
     if (!pCaixa.isEmpty())
-        sql << L("and pedido.caixa = cast(:pCaixa as varchar(1000))");
-    sql << L("order by pedido.pedido_num");
+        sql << QStringLiteral("and pedido.caixa = cast(:pCaixa as varchar(1000))");
+    sql << QStringLiteral("order by pedido.pedido_num");
     return sql;
 }
 
 void ParametrosPeriodo(TParams& p, TDateTime pDatai, TDateTime pDataf, const QString& pCaixa)
 {
     // Whole days, as the date-only text the filter was written with.
-    p.ParamByName(L("pDatai"))->SetAsDateTime(TDateTime(std::floor(double(pDatai))));
-    p.ParamByName(L("pDataf"))->SetAsDateTime(TDateTime(std::floor(double(pDataf))));
+    p.ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(TDateTime(std::floor(double(pDatai))));
+    p.ParamByName(QStringLiteral("pDataf"))->SetAsDateTime(TDateTime(std::floor(double(pDataf))));
     if (!pCaixa.isEmpty())
-        p.ParamByName(L("pCaixa"))->SetAsString(pCaixa);
+        p.ParamByName(QStringLiteral("pCaixa"))->SetAsString(pCaixa);
 }
 
 // The item totals' filter: only the items that are not cancelled count.
@@ -82,27 +78,34 @@ const char* cNaoCancelado = "and pedido_itens.cancelado = 'N'";
 
 void TDmPelgrum::CriaDadosPedido()
 {
-    CriaTrio(L("Pedidos"), L("PEDIDO"), { L("select * from pedido"), L("where pedido.id = :pID") }, QryPedidos,
-        DspPedidos, CdsPedidos);
-    CriaTrio(L("PedidoItens"), L("PEDIDO_ITENS"),
-        { L("select pedido_itens.*,pedido.coo,pedido.ccf"), L("from pedido_itens"),
-            L("inner join pedido on pedido.id = pedido_itens.idpedido"), L("where pedido_itens.idpedido = :pID") },
+    CriaTrio(QStringLiteral("Pedidos"), QStringLiteral("PEDIDO"),
+        { QStringLiteral("select * from pedido"), QStringLiteral("where pedido.id = :pID") }, QryPedidos, DspPedidos,
+        CdsPedidos);
+    CriaTrio(QStringLiteral("PedidoItens"), QStringLiteral("PEDIDO_ITENS"),
+        { QStringLiteral("select pedido_itens.*,pedido.coo,pedido.ccf"), QStringLiteral("from pedido_itens"),
+            QStringLiteral("inner join pedido on pedido.id = pedido_itens.idpedido"),
+            QStringLiteral("where pedido_itens.idpedido = :pID") },
         QryPedidoItens, DspPedidoItens, CdsPedidoItens);
-    CriaTrio(L("PedidoFP"), L("PEDIDO_FORMAPAG"),
-        { L("select * from pedido_formapag f"), L("where f.idpedido = :pIDPedido"), L("order by f.tipo_documento") },
+    CriaTrio(QStringLiteral("PedidoFP"), QStringLiteral("PEDIDO_FORMAPAG"),
+        { QStringLiteral("select * from pedido_formapag f"), QStringLiteral("where f.idpedido = :pIDPedido"),
+            QStringLiteral("order by f.tipo_documento") },
         QryPedidoFP, DspPedidoFP, CdsPedidoFP);
-    CriaTrio(L("PedidoCompItem"), L("PEDIDO_COMPOSICAO_ITEM"),
-        { L("select * from pedido_composicao_item"), L("where pedido_composicao_item.id_pedido = :pIDPed"),
-            L("and pedido_composicao_item.id_itempedido = :pIDItem") },
+    CriaTrio(QStringLiteral("PedidoCompItem"), QStringLiteral("PEDIDO_COMPOSICAO_ITEM"),
+        { QStringLiteral("select * from pedido_composicao_item"),
+            QStringLiteral("where pedido_composicao_item.id_pedido = :pIDPed"),
+            QStringLiteral("and pedido_composicao_item.id_itempedido = :pIDItem") },
         QryPedidoCompItem, DspPedidoCompItem, CdsPedidoCompItem);
-    CriaTrio(L("Contas"), L("CONTAS"), { L("select * from contas"), L("where contas.id = :pID") }, QryContas, DspContas,
+    CriaTrio(QStringLiteral("Contas"), QStringLiteral("CONTAS"),
+        { QStringLiteral("select * from contas"), QStringLiteral("where contas.id = :pID") }, QryContas, DspContas,
         CdsContas);
-    CriaTrio(L("ContasAux"), L("CONTAS"),
-        { L("select * from contas"), L("where contas.idpedido = :pID"), L("and contas.tipo = :pTipo") }, QryContasAux,
-        DspContasAux, CdsContasAux);
-    CriaTrio(L("Cheques"), L("CHEQUES"), { L("select * from cheques"), L("where cheques.id = :pID") }, QryCheque,
-        DspCheques, CdsCheques);
-    QryCheque->SetName(L("QryCheque"));
+    CriaTrio(QStringLiteral("ContasAux"), QStringLiteral("CONTAS"),
+        { QStringLiteral("select * from contas"), QStringLiteral("where contas.idpedido = :pID"),
+            QStringLiteral("and contas.tipo = :pTipo") },
+        QryContasAux, DspContasAux, CdsContasAux);
+    CriaTrio(QStringLiteral("Cheques"), QStringLiteral("CHEQUES"),
+        { QStringLiteral("select * from cheques"), QStringLiteral("where cheques.id = :pID") }, QryCheque, DspCheques,
+        CdsCheques);
+    QryCheque->SetName(QStringLiteral("QryCheque"));
 
     // PEDIDO
     CdsPedidosID = Campo<TIntegerField>(CdsPedidos, "ID", 0, true);
@@ -387,8 +390,9 @@ void TDmPelgrum::CriaDadosPedido()
 bool TDmPelgrum::Dados_Pedido(int fID, int pCOO)
 {
     Prepara(CdsPedidos, QryPedidos,
-        { L("select * from pedido"), pCOO == 1 ? L("where pedido.coo = :pID") : L("where pedido.id = :pID") });
-    CdsPedidos->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+        { QStringLiteral("select * from pedido"),
+            pCOO == 1 ? QStringLiteral("where pedido.coo = :pID") : QStringLiteral("where pedido.id = :pID") });
+    CdsPedidos->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return Abre(CdsPedidos);
 }
 
@@ -396,7 +400,8 @@ bool TDmPelgrum::Dados_Pedido(
     TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados)
 {
     Prepara(CdsPedidos, QryPedidos,
-        QStringList { L("select * from pedido"), L("where 1 = 1") } + FiltroPeriodo(pCaixa, pTipo, ApenasConfirmados));
+        QStringList { QStringLiteral("select * from pedido"), QStringLiteral("where 1 = 1") }
+            + FiltroPeriodo(pCaixa, pTipo, ApenasConfirmados));
     ParametrosPeriodo(CdsPedidos->Params(), pDatai, pDataf, pCaixa);
     return Abre(CdsPedidos);
 }
@@ -404,9 +409,10 @@ bool TDmPelgrum::Dados_Pedido(
 bool TDmPelgrum::Dados_PedidoItens(int fID)
 {
     Prepara(CdsPedidoItens, QryPedidoItens,
-        { L("select pedido_itens.*,pedido.coo,pedido.ccf"), L("from pedido_itens"),
-            L("inner join pedido on pedido.id = pedido_itens.idpedido"), L("where pedido_itens.idpedido = :pID") });
-    CdsPedidoItens->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+        { QStringLiteral("select pedido_itens.*,pedido.coo,pedido.ccf"), QStringLiteral("from pedido_itens"),
+            QStringLiteral("inner join pedido on pedido.id = pedido_itens.idpedido"),
+            QStringLiteral("where pedido_itens.idpedido = :pID") });
+    CdsPedidoItens->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return Abre(CdsPedidoItens);
 }
 
@@ -414,8 +420,8 @@ bool TDmPelgrum::Dados_PedidoItens(
     TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados)
 {
     Prepara(CdsPedidoItens, QryPedidoItens,
-        QStringList { L("select pedido_itens.*,pedido.coo,pedido.ccf"), L("from pedido, pedido_itens"),
-            L("where pedido.id = pedido_itens.idpedido") }
+        QStringList { QStringLiteral("select pedido_itens.*,pedido.coo,pedido.ccf"),
+            QStringLiteral("from pedido, pedido_itens"), QStringLiteral("where pedido.id = pedido_itens.idpedido") }
             + FiltroPeriodo(pCaixa, pTipo, ApenasConfirmados));
     ParametrosPeriodo(CdsPedidoItens->Params(), pDatai, pDataf, pCaixa);
     return Abre(CdsPedidoItens);
@@ -423,46 +429,48 @@ bool TDmPelgrum::Dados_PedidoItens(
 
 bool TDmPelgrum::Dados_PedidoFP(int fID, bool pOrdemConf)
 {
-    QStringList sql { L("select * from pedido_formapag f"), L("where f.idpedido = :pIDPedido") };
+    QStringList sql { QStringLiteral("select * from pedido_formapag f"),
+        QStringLiteral("where f.idpedido = :pIDPedido") };
     if (pOrdemConf) {
-        sql << L("and (f.tipo_documento = 1 or f.tipo_documento = 2)") << L("and f.VINCULAR = 'S'")
-            << L("order by f.confirmado");
+        sql << QStringLiteral("and (f.tipo_documento = 1 or f.tipo_documento = 2)")
+            << QStringLiteral("and f.VINCULAR = 'S'") << QStringLiteral("order by f.confirmado");
     } else {
         const int tef = PAFECF ? PAFECF->sTipoTef : 0;
-        sql << ((tef == 0 || tef == 2) ? L("order by f.tipo_documento") : L("order by f.tipo_documento desc"));
+        sql << ((tef == 0 || tef == 2) ? QStringLiteral("order by f.tipo_documento")
+                                       : QStringLiteral("order by f.tipo_documento desc"));
     }
     Prepara(CdsPedidoFP, QryPedidoFP, sql);
-    CdsPedidoFP->Params().ParamByName(L("pIDPedido"))->SetAsInteger(fID);
+    CdsPedidoFP->Params().ParamByName(QStringLiteral("pIDPedido"))->SetAsInteger(fID);
     return Abre(CdsPedidoFP);
 }
 
 bool TDmPelgrum::Dados_PedidoCompItem(int fIDPed, int fIDItemPed)
 {
     Prepara(CdsPedidoCompItem, QryPedidoCompItem);
-    CdsPedidoCompItem->Params().ParamByName(L("pIDPed"))->SetAsInteger(fIDPed);
-    CdsPedidoCompItem->Params().ParamByName(L("pIDItem"))->SetAsInteger(fIDItemPed);
+    CdsPedidoCompItem->Params().ParamByName(QStringLiteral("pIDPed"))->SetAsInteger(fIDPed);
+    CdsPedidoCompItem->Params().ParamByName(QStringLiteral("pIDItem"))->SetAsInteger(fIDItemPed);
     return Abre(CdsPedidoCompItem);
 }
 
 bool TDmPelgrum::Dados_Contas(int fID)
 {
     Prepara(CdsContas, QryContas);
-    CdsContas->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    CdsContas->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return Abre(CdsContas);
 }
 
 bool TDmPelgrum::Dados_Cheque(int fID)
 {
     Prepara(CdsCheques, QryCheque);
-    CdsCheques->Params().ParamByName(L("pID"))->SetAsInteger(fID);
+    CdsCheques->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fID);
     return Abre(CdsCheques);
 }
 
 bool TDmPelgrum::Dados_ContasPedido(int fIDPedido, int fTipo)
 {
     Prepara(CdsContasAux, QryContasAux);
-    CdsContasAux->Params().ParamByName(L("pID"))->SetAsInteger(fIDPedido);
-    CdsContasAux->Params().ParamByName(L("pTipo"))->SetAsInteger(fTipo);
+    CdsContasAux->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(fIDPedido);
+    CdsContasAux->Params().ParamByName(QStringLiteral("pTipo"))->SetAsInteger(fTipo);
     return Abre(CdsContasAux);
 }
 
@@ -470,9 +478,9 @@ bool TDmPelgrum::Dados_ContasPedido(int fIDPedido, int fTipo)
 
 double TDmPelgrum::RetornaTotalFormaPafCupom(int pID)
 {
-    auto qry
-        = Consulta({ L("select sum(fp.valor) as total"), L("from pedido_formapag fp"), L("where fp.idpedido = :pID") });
-    qry->ParamByName(L("pID"))->SetAsInteger(pID);
+    auto qry = Consulta({ QStringLiteral("select sum(fp.valor) as total"), QStringLiteral("from pedido_formapag fp"),
+        QStringLiteral("where fp.idpedido = :pID") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     qry->Open();
     return TruncaValor(Decimais(), qry->Fields(0)->AsFloat()).ToDouble();
 }
@@ -487,13 +495,15 @@ bool TDmPelgrum::RetornaValoresTributarios(double& abase_icms, double& avalor_ic
         "valor_pis", "base_cofins", "valor_cofins", "base_ipi", "valor_ipi", "base_iss", "valor_iss" };
     for (double* s : saidas)
         *s = 0;
-    QStringList sql { L("select") };
+    QStringList sql { QStringLiteral("select") };
     for (int i = 0; i < 12; ++i)
-        sql << QStringLiteral("sum(i.%1) as %1%2").arg(L(colunas[i]), i < 11 ? L(",") : QString());
+        sql << QStringLiteral("sum(i.%1) as %1%2")
+                   .arg(QString::fromUtf8(colunas[i]), i < 11 ? QStringLiteral(",") : QString());
     // A cancelled item is not part of the document: its taxes are not the order's.
-    sql << L("from pedido_itens i") << L("where i.idpedido = :pID") << L("and i.cancelado = 'N'");
+    sql << QStringLiteral("from pedido_itens i") << QStringLiteral("where i.idpedido = :pID")
+        << QStringLiteral("and i.cancelado = 'N'");
     auto qry = Consulta(sql);
-    qry->ParamByName(L("pID"))->SetAsInteger(pID);
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     qry->Open();
     if (qry->Eof())
         return false;
@@ -504,9 +514,9 @@ bool TDmPelgrum::RetornaValoresTributarios(double& abase_icms, double& avalor_ic
 
 double TDmPelgrum::RetornaTotalCupom(int pIDCupom)
 {
-    auto qry = Consulta({ L("select pedido_itens.valor_total as valor from pedido_itens"),
-        L("where pedido_itens.idpedido = :pID"), L(cNaoCancelado) });
-    qry->ParamByName(L("pID"))->SetAsInteger(pIDCupom);
+    auto qry = Consulta({ QStringLiteral("select pedido_itens.valor_total as valor from pedido_itens"),
+        QStringLiteral("where pedido_itens.idpedido = :pID"), QString::fromUtf8(cNaoCancelado) });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDCupom);
     qry->Open();
     Currency total;
     for (; !qry->Eof(); qry->Next())
@@ -516,20 +526,22 @@ double TDmPelgrum::RetornaTotalCupom(int pIDCupom)
 
 double TDmPelgrum::RetornaTotalCupomSemDesconto(int pIDCupom)
 {
-    auto qry = Consulta({ L("select sum(pedido_itens.valor*pedido_itens.quantidade) as valor from pedido_itens"),
-        L("where pedido_itens.idpedido = :pID"), L(cNaoCancelado) });
-    qry->ParamByName(L("pID"))->SetAsInteger(pIDCupom);
+    auto qry = Consulta(
+        { QStringLiteral("select sum(pedido_itens.valor*pedido_itens.quantidade) as valor from pedido_itens"),
+            QStringLiteral("where pedido_itens.idpedido = :pID"), QString::fromUtf8(cNaoCancelado) });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDCupom);
     qry->Open();
     return TruncaValor(Decimais(), qry->Fields(0)->AsFloat()).ToDouble();
 }
 
 double TDmPelgrum::RetornaAMenorDiferencaDoPercDesconto(int pIDCupom)
 {
-    auto qry = Consulta({ L("SELECT MIN(PRODUTOS.PERC_DESC - ((PEDIDO_ITENS.DESCONTO / (PEDIDO_ITENS.VALOR * "
-                            "PEDIDO_ITENS.QUANTIDADE)) * 100)) AS VALOR FROM PEDIDO_ITENS INNER JOIN PRODUTOS ON "
-                            "(PEDIDO_ITENS.IDPRODUTO = PRODUTOS.ID)"),
-        L("where pedido_itens.idpedido = :pID"), L(cNaoCancelado) });
-    qry->ParamByName(L("pID"))->SetAsInteger(pIDCupom);
+    auto qry = Consulta(
+        { QStringLiteral("SELECT MIN(PRODUTOS.PERC_DESC - ((PEDIDO_ITENS.DESCONTO / (PEDIDO_ITENS.VALOR * "
+                         "PEDIDO_ITENS.QUANTIDADE)) * 100)) AS VALOR FROM PEDIDO_ITENS INNER JOIN PRODUTOS ON "
+                         "(PEDIDO_ITENS.IDPRODUTO = PRODUTOS.ID)"),
+            QStringLiteral("where pedido_itens.idpedido = :pID"), QString::fromUtf8(cNaoCancelado) });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDCupom);
     qry->Open();
     return TruncaValor(Decimais(), qry->Fields(0)->AsFloat()).ToDouble();
 }
@@ -537,13 +549,14 @@ double TDmPelgrum::RetornaAMenorDiferencaDoPercDesconto(int pIDCupom)
 double TDmPelgrum::CapturaQuantVendidaData(int pIDProd, TDateTime pDataMov)
 {
     // This terminal's sales only: several terminals share one database.
-    auto qry = Consulta({ L("select sum(i.quantidade) as quant"), L("from pedido p"),
-        L("inner join pedido_itens i on p.id = i.idpedido"), L("where p.data_entrega = :pData"),
-        L("and p.confirmada = 'S'"), L("and p.cancelado = 'N'"), L("and p.coo > 0"), L("and i.idproduto = :pIDProd"),
-        L("and p.caixa = cast(:pCaixa as varchar(1000))") });
-    qry->ParamByName(L("pData"))->SetAsDateTime(TDateTime(std::floor(double(pDataMov))));
-    qry->ParamByName(L("pIDProd"))->SetAsInteger(pIDProd);
-    qry->ParamByName(L("pCaixa"))->SetAsString(Caixa());
+    auto qry = Consulta({ QStringLiteral("select sum(i.quantidade) as quant"), QStringLiteral("from pedido p"),
+        QStringLiteral("inner join pedido_itens i on p.id = i.idpedido"),
+        QStringLiteral("where p.data_entrega = :pData"), QStringLiteral("and p.confirmada = 'S'"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
+        QStringLiteral("and i.idproduto = :pIDProd"), QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))") });
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDateTime(TDateTime(std::floor(double(pDataMov))));
+    qry->ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(Caixa());
     qry->Open();
     return qry->Fields(0)->AsFloat();
 }
@@ -553,10 +566,10 @@ double TDmPelgrum::CapturaQuantVendidaData(int pIDProd, TDateTime pDataMov)
 void TDmPelgrum::CdsPedidosNewRecord(TDataSet*)
 {
     if (VerificaFechamentoEstoque(DataAtual())) {
-        Aviso(L("Não é permitido movimentação de pedidos para o mes fechado!!!"));
+        Aviso(QStringLiteral("Não é permitido movimentação de pedidos para o mes fechado!!!"));
         Abort();
     }
-    const int id = RetornaProximoID(L("PEDIDO"));
+    const int id = RetornaProximoID(QStringLiteral("PEDIDO"));
     CdsPedidosID->SetAsInteger(id);
     CdsPedidosDATA_PEDIDO->SetAsDateTime(DataAtual());
     CdsPedidosHORA_PEDIDO->SetAsDateTime(HoraAtual());
@@ -573,13 +586,13 @@ void TDmPelgrum::CdsPedidosNewRecord(TDataSet*)
     CdsPedidosID_FORMAPAG->SetAsInteger(cfg(CdsConfigFORMAPAG_PADRAO));
     for (TField* f : { CdsPedidosCONFIRMADA, CdsPedidosENTREGUE, CdsPedidosCANCELADO, CdsPedidosDAV,
              CdsPedidosABASTECIMENTO, CdsPedidosDEVOLUCAO, CdsPedidosNOTAMANUAL })
-        f->SetAsString(L("N"));
+        f->SetAsString(QStringLiteral("N"));
     for (TField* f : { CdsPedidosDAV_IMPRESSO, CdsPedidosID_MESA, CdsPedidosCER, CdsPedidosSTATUS_ABASTEC,
              CdsPedidosCOO, CdsPedidosCCF, CdsPedidosGNF })
         f->SetAsInteger(0);
     sNumItem = 0;
     // The typed number comes last, onto a row that already holds its defaults.
-    if (gNumPedSeq == L("S"))
+    if (gNumPedSeq == QStringLiteral("S"))
         CdsPedidosPEDIDO_NUM->SetAsString(ZerosEsquerda(QString::number(id), 10));
     else
         InformaNumped();
@@ -589,18 +602,18 @@ bool TDmPelgrum::InformaNumped()
 {
     for (;;) {
         QInputDialog caixa;
-        caixa.setObjectName(L("InputQuery"));
-        caixa.setWindowTitle(L("Número do Pedido"));
-        caixa.setLabelText(L("Informe o Numero do Pedido"));
+        caixa.setObjectName(QStringLiteral("InputQuery"));
+        caixa.setWindowTitle(QStringLiteral("Número do Pedido"));
+        caixa.setLabelText(QStringLiteral("Informe o Numero do Pedido"));
         if (caixa.exec() != QDialog::Accepted) {
             if (CdsPedidosPEDIDO_NUM->AsString().isEmpty())
-                Aviso(L("Será necessário informar o número do pedido para inserir dados!!!"));
+                Aviso(QStringLiteral("Será necessário informar o número do pedido para inserir dados!!!"));
             return false;
         }
         const QString numero = ZerosEsquerda(caixa.textValue(), 6);
         try {
             if (VerificaNumeroPedido(numero)) {
-                Aviso(L("Pedido já cadastrado no aplicativo. verifique!!!"));
+                Aviso(QStringLiteral("Pedido já cadastrado no aplicativo. verifique!!!"));
                 continue;
             }
             // A row being created is saved by its creator once its defaults are in.
@@ -613,7 +626,7 @@ bool TDmPelgrum::InformaNumped()
             CdsPedidosPEDIDO_NUM->SetAsString(numero);
             return GravaAlteracoes(CdsPedidos);
         } catch (const Exception&) {
-            MessageDlg(L("Erro ao informar o número do pedido"), mtError, { mbOK });
+            MessageDlg(QStringLiteral("Erro ao informar o número do pedido"), mtError, { mbOK });
             return false;
         }
     }
@@ -624,34 +637,34 @@ void TDmPelgrum::CdsPedidosBeforePost(TDataSet* DataSet)
     if (!xAtMD5) {
         auto negativo = [](TField* f) { return f->AsFloat() < 0; };
         if (negativo(CdsPedidosDESCONTO) || negativo(CdsPedidosACRESCIMO) || negativo(CdsPedidosVALOR)) {
-            Aviso(L("Não é permitido valores negativos!!!"));
+            Aviso(QStringLiteral("Não é permitido valores negativos!!!"));
             Abort();
         }
         if (!CdsPedidoClass->Active())
             Dados_PedidoClassificacao(1, 0, false);
-        const bool achou = CdsPedidoClass->Locate(L("ID"), CdsPedidosID_CLASSIFICACAO->AsInteger());
+        const bool achou = CdsPedidoClass->Locate(QStringLiteral("ID"), CdsPedidosID_CLASSIFICACAO->AsInteger());
         // No classification: no kind, so none of the pre-sale or DAV numbering applies.
         int tipo = -1;
         if (achou) {
             tipo = CdsPedidoClassTIPO->AsInteger();
             CdsPedidosNATOP->SetAsString(CdsPedidoClassNATOP->AsString());
             // An issued order keeps the model of the document it became.
-            if (CdsPedidosCONFIRMADA->AsString() != L("S"))
+            if (CdsPedidosCONFIRMADA->AsString() != QStringLiteral("S"))
                 CdsPedidosMODELO->SetAsString(CdsPedidoClassMODELO->AsString());
             CdsPedidosTIPO_PEDIDO->SetAsInteger(tipo);
             // Only the order's own classification says whether it is a return.
             if (!TrimBrancos(CdsPedidoClassDEVOLUCAO->AsString()).isEmpty())
                 CdsPedidosDEVOLUCAO->SetAsString(CdsPedidoClassDEVOLUCAO->AsString());
         } else {
-            CdsPedidosNATOP->SetAsString(L("VENDA DE MERCADORIAS"));
+            CdsPedidosNATOP->SetAsString(QStringLiteral("VENDA DE MERCADORIAS"));
         }
         const bool config = CdsConfig->Active() && !CdsConfig->IsEmpty();
         if (tipo == 3 && config && CdsPedidosIDCLIENTE->AsInteger() == CdsConfigCLIENTE_PADRAO->AsInteger()) {
-            Aviso(L("Não é permitido DAV com cliente padrão!!!"));
+            Aviso(QStringLiteral("Não é permitido DAV com cliente padrão!!!"));
             Abort();
         }
         if (CdsPedidosIDCLIENTE->IsNull() || CdsPedidosIDCLIENTE->AsInteger() < 0) {
-            Aviso(L("É necessário informar o cliente!!!"));
+            Aviso(QStringLiteral("É necessário informar o cliente!!!"));
             Abort();
         }
         double v[12] = {};
@@ -665,21 +678,23 @@ void TDmPelgrum::CdsPedidosBeforePost(TDataSet* DataSet)
                 campos[i]->SetAsFloat(v[i]);
         }
         // Pre-sale and DAV numbers change only while the order is open and has no document.
-        const bool aberto = CdsPedidosCONFIRMADA->AsString() == L("N") && CdsPedidosCOO->AsInteger() == 0;
+        const bool aberto = CdsPedidosCONFIRMADA->AsString() == QStringLiteral("N") && CdsPedidosCOO->AsInteger() == 0;
         if (aberto) {
             if (tipo != 2 && !CdsPedidosNUMPV->AsString().isEmpty())
                 CdsPedidosNUMPV->Clear();
             else if (tipo == 2 && CdsPedidosNUMPV->AsString().isEmpty())
-                CdsPedidosNUMPV->SetAsString(ZerosEsquerda(QString::number(RetornaProximoID(L("NUMPV"))), 10));
-            if (tipo != 3 && tipo != 4 && CdsPedidosDAV->AsString() == L("S")) {
-                CdsPedidosDAV->SetAsString(L("N"));
+                CdsPedidosNUMPV->SetAsString(
+                    ZerosEsquerda(QString::number(RetornaProximoID(QStringLiteral("NUMPV"))), 10));
+            if (tipo != 3 && tipo != 4 && CdsPedidosDAV->AsString() == QStringLiteral("S")) {
+                CdsPedidosDAV->SetAsString(QStringLiteral("N"));
                 CdsPedidosNUMDAV->Clear();
-            } else if ((tipo == 3 || tipo == 4) && CdsPedidosDAV->AsString() == L("N")) {
-                CdsPedidosDAV->SetAsString(L("S"));
-                CdsPedidosNUMDAV->SetAsString(ZerosEsquerda(QString::number(RetornaProximoID(L("NUMDAV"))), 10));
+            } else if ((tipo == 3 || tipo == 4) && CdsPedidosDAV->AsString() == QStringLiteral("N")) {
+                CdsPedidosDAV->SetAsString(QStringLiteral("S"));
+                CdsPedidosNUMDAV->SetAsString(
+                    ZerosEsquerda(QString::number(RetornaProximoID(QStringLiteral("NUMDAV"))), 10));
             }
         }
-        CdsPedidosSINCRONIZADO->SetAsString(L("N"));
+        CdsPedidosSINCRONIZADO->SetAsString(QStringLiteral("N"));
     }
     CdsPedidosMD5REGISTRO->SetAsString(GeraMD5Registro(DataSet));
 }
@@ -690,7 +705,7 @@ bool TDmPelgrum::VerificaCampos()
     if (vazio(CdsPedidosIDCLIENTE) || vazio(CdsPedidosID_VENDEDOR) || vazio(CdsPedidosID_CLASSIFICACAO)
         || CdsPedidosTIPODOC->IsNull() || CdsPedidosTIPODOC->AsInteger() < 0
         || CdsPedidosPEDIDO_NUM->AsString().isEmpty() || vazio(CdsPedidosID_FORMAPAG)) {
-        Aviso(L("Os campos indicados com * são de preenchimento obrigatórios."));
+        Aviso(QStringLiteral("Os campos indicados com * são de preenchimento obrigatórios."));
         Abort();
     }
     return true;
@@ -701,21 +716,21 @@ bool TDmPelgrum::VerificaCampos()
 void TDmPelgrum::CdsPedidoItensNewRecord(TDataSet*)
 {
     ++sNumItem;
-    CdsPedidoItensID->SetAsInteger(RetornaProximoID(L("PEDIDO_ITENS")));
+    CdsPedidoItensID->SetAsInteger(RetornaProximoID(QStringLiteral("PEDIDO_ITENS")));
     CdsPedidoItensIDPEDIDO->SetAsInteger(CdsPedidosID->AsInteger());
     Zera({ CdsPedidoItensVALOR, CdsPedidoItensVALOR_REAL, CdsPedidoItensDESCONTO, CdsPedidoItensACRESCIMO,
         CdsPedidoItensVALOR_TOTAL, CdsPedidoItensVALOR_REENBOLSO, CdsPedidoItensVALOR_SUBSIDIO });
-    CdsPedidoItensCANCELADO->SetAsString(L("N"));
+    CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("N"));
     CdsPedidoItensNUM_ITEM->SetAsInteger(sNumItem);
 }
 
 void TDmPelgrum::CdsPedidoFPNewRecord(TDataSet*)
 {
-    CdsPedidoFPID->SetAsInteger(RetornaProximoID(L("PEDIDO_FORMAPAG")));
+    CdsPedidoFPID->SetAsInteger(RetornaProximoID(QStringLiteral("PEDIDO_FORMAPAG")));
     CdsPedidoFPIDPEDIDO->SetAsInteger(CdsPedidosID->AsInteger());
     Zera({ CdsPedidoFPVALOR, CdsPedidoFPTROCO, CdsPedidoFPDESCONTO });
-    CdsPedidoFPCONFIRMADO->SetAsString(L("N"));
-    CdsPedidoFPVINCULAR->SetAsString(L("N"));
+    CdsPedidoFPCONFIRMADO->SetAsString(QStringLiteral("N"));
+    CdsPedidoFPVINCULAR->SetAsString(QStringLiteral("N"));
 }
 
 void TDmPelgrum::CdsPedidoFPBeforePost(TDataSet* DataSet)
@@ -731,7 +746,7 @@ void TDmPelgrum::CdsPedidoFPBeforePost(TDataSet* DataSet)
 
 void TDmPelgrum::CdsPedidoCompItemNewRecord(TDataSet*)
 {
-    CdsPedidoCompItemID->SetAsInteger(RetornaProximoID(L("PEDIDO_COMPOSICAO_ITEM")));
+    CdsPedidoCompItemID->SetAsInteger(RetornaProximoID(QStringLiteral("PEDIDO_COMPOSICAO_ITEM")));
     CdsPedidoCompItemID_PEDIDO->SetAsInteger(CdsPedidosID->AsInteger());
     CdsPedidoCompItemID_ITEMPEDIDO->SetAsInteger(CdsPedidoItensID->AsInteger());
     Zera({ CdsPedidoCompItemTOTAL_M2, CdsPedidoCompItemVALOR_M2 });
@@ -741,18 +756,18 @@ void TDmPelgrum::CdsPedidoCompItemNewRecord(TDataSet*)
 
 void TDmPelgrum::CdsContasNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(L("ID"))->SetAsInteger(RetornaProximoID(L("CONTAS")));
-    DataSet->FieldByName(L("IDEMPRESA"))->SetAsInteger(gIDEmpresa);
-    DataSet->FieldByName(L("DATA_LANC"))->SetAsDateTime(DataAtual());
-    DataSet->FieldByName(L("STATUS"))->SetAsInteger(0);
-    DataSet->FieldByName(L("TIPO"))->SetAsInteger(sTipoConta);
+    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(RetornaProximoID(QStringLiteral("CONTAS")));
+    DataSet->FieldByName(QStringLiteral("IDEMPRESA"))->SetAsInteger(gIDEmpresa);
+    DataSet->FieldByName(QStringLiteral("DATA_LANC"))->SetAsDateTime(DataAtual());
+    DataSet->FieldByName(QStringLiteral("STATUS"))->SetAsInteger(0);
+    DataSet->FieldByName(QStringLiteral("TIPO"))->SetAsInteger(sTipoConta);
     for (const char* c : { "VALOR_CONTA", "VALOR_DESCONTO", "VALOR_ACRESCIMO", "JUROS", "MULTA", "VALOR_QUITATO" })
-        DataSet->FieldByName(L(c))->SetAsFloat(0);
+        DataSet->FieldByName(QString::fromUtf8(c))->SetAsFloat(0);
 }
 
 void TDmPelgrum::CdsChequesNewRecord(TDataSet*)
 {
-    CdsChequesID->SetAsInteger(RetornaProximoID(L("CHEQUES")));
+    CdsChequesID->SetAsInteger(RetornaProximoID(QStringLiteral("CHEQUES")));
     CdsChequesDATA_CAD->SetAsDateTime(DataAtual());
     CdsChequesVALOR->SetAsFloat(0);
     CdsChequesSTATUS->SetAsInteger(0);

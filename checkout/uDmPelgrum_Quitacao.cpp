@@ -7,15 +7,6 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
-namespace {
-
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
-} // namespace
-
 void TDmPelgrum::CdsContasBeforePost(TDataSet*)
 {
     if (sProcessoQui != 1)
@@ -29,7 +20,7 @@ void TDmPelgrum::CdsContasAfterApplyUpdates(TDataSet*)
 {
     if (sProcessoQui != 1 && sRemoveQui != 1)
         return;
-    const QString conta = CdsContasNUMCONTA->AsString() + L("/") + CdsContasSERIE->AsString();
+    const QString conta = CdsContasNUMCONTA->AsString() + QStringLiteral("/") + CdsContasSERIE->AsString();
     const QString venc = DateToStr(CdsContasDATA_VENC->AsDateTime());
     const bool pagar = sTipoConta == 1;
     auto movimento = [this](const QString& historico, const QString& origem, const QString& dc) {
@@ -41,7 +32,7 @@ void TDmPelgrum::CdsContasAfterApplyUpdates(TDataSet*)
         QString erro;
         if (!Dados_Caixa(dataCaixa, true)
             || !Grava_MovCaixa(historico, origem, dc, CdsContasVALOR_QUITATO->AsCurrency(), &erro))
-            MessageDlg(L("Erro ao gravar o movimento de caixa da conta: ") + erro, mtError, { mbOK });
+            MessageDlg(QStringLiteral("Erro ao gravar o movimento de caixa da conta: ") + erro, mtError, { mbOK });
     };
     if (sProcessoQui == 1) {
         const Currency esperado = CdsContasVALOR_CONTA->AsCurrency() + CdsContasVALOR_ACRESCIMO->AsCurrency()
@@ -50,19 +41,23 @@ void TDmPelgrum::CdsContasAfterApplyUpdates(TDataSet*)
         if (pago < esperado) {
             QString erro;
             if (!GravaContaAdicionalPagtoParcial(CdsContasID->AsInteger(), (esperado - pago).ToDouble(), &erro))
-                MessageDlg(L("Erro ao gravar o saldo restante da conta: ") + erro, mtError, { mbOK });
+                MessageDlg(QStringLiteral("Erro ao gravar o saldo restante da conta: ") + erro, mtError, { mbOK });
         }
         if (pagar)
-            movimento(L("PAGTO CONTA No") + conta + L("VENC: ") + venc, L("CONTAS A PAGAR"), L("D"));
+            movimento(QStringLiteral("PAGTO CONTA No") + conta + QStringLiteral("VENC: ") + venc,
+                QStringLiteral("CONTAS A PAGAR"), QStringLiteral("D"));
         else
-            movimento(L("RECBTO CONTA No ") + conta + L(", VENC: ") + venc, L("CONTAS A RECEBER"), L("C"));
+            movimento(QStringLiteral("RECBTO CONTA No ") + conta + QStringLiteral(", VENC: ") + venc,
+                QStringLiteral("CONTAS A RECEBER"), QStringLiteral("C"));
     }
     if (sRemoveQui == 1) {
         ExcluiContasVinculadas(CdsContasID->AsInteger());
         if (pagar)
-            movimento(L("ESTORNO DE CONTA No") + conta + L("VENC: ") + venc, L("CONTAS A PAGAR"), L("C"));
+            movimento(QStringLiteral("ESTORNO DE CONTA No") + conta + QStringLiteral("VENC: ") + venc,
+                QStringLiteral("CONTAS A PAGAR"), QStringLiteral("C"));
         else
-            movimento(L("ESTORNO DE CONTA No ") + conta + L(", VENC: ") + venc, L("CONTAS A RECEBER"), L("D"));
+            movimento(QStringLiteral("ESTORNO DE CONTA No ") + conta + QStringLiteral(", VENC: ") + venc,
+                QStringLiteral("CONTAS A RECEBER"), QStringLiteral("D"));
     }
 }
 
@@ -70,8 +65,8 @@ bool TDmPelgrum::GravaContaAdicionalPagtoParcial(int pIDConta, double pValor, QS
 {
     try {
         auto qry = Consulta({ "execute procedure proc_grava_conta_parcial(:pIDConta,:pValorParcial)" });
-        qry->ParamByName(L("pIDConta"))->SetAsInteger(pIDConta);
-        qry->ParamByName(L("pValorParcial"))->SetAsFloat(pValor);
+        qry->ParamByName(QStringLiteral("pIDConta"))->SetAsInteger(pIDConta);
+        qry->ParamByName(QStringLiteral("pValorParcial"))->SetAsFloat(pValor);
         qry->ExecSQL();
         return true;
     } catch (const Exception& e) {
@@ -84,7 +79,7 @@ bool TDmPelgrum::GravaContaAdicionalPagtoParcial(int pIDConta, double pValor, QS
 void TDmPelgrum::ExcluiContasVinculadas(int IDConta)
 {
     auto qry = Consulta({ "delete from contas x", "where x.idctavinculada = :pID" });
-    qry->ParamByName(L("pID"))->SetAsInteger(IDConta);
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(IDConta);
     qry->ExecSQL();
 }
 
@@ -94,8 +89,8 @@ void TDmPelgrum::GravaQuitacaoDocumento(int pIDConta, double pValorPago)
     try {
         auto qry = Consulta({ "update contas c set ", "c.valor_quitato = :pValor, ", "c.data_quit = current_date ",
             "where c.id = :pID" });
-        qry->ParamByName(L("pValor"))->SetAsFloat(SimpleRoundTo(pValorPago));
-        qry->ParamByName(L("pID"))->SetAsInteger(pIDConta);
+        qry->ParamByName(QStringLiteral("pValor"))->SetAsFloat(SimpleRoundTo(pValorPago));
+        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDConta);
         qry->ExecSQL();
     } catch (const Exception& e) {
         MessageDlg(e.Message(), mtError, { mbOK });
@@ -106,8 +101,8 @@ void TDmPelgrum::GravaQuitacaoConta(TDateTime pDataBaixa, double pValor, const Q
 {
     auto qry = Consulta({ "update contas c set", "c.data_quit = :pData,", "c.valor_quitato = :pValor",
         "where c.nosso_numero = :pNossoNum" });
-    qry->ParamByName(L("pData"))->SetAsDate(DateOf(pDataBaixa));
-    qry->ParamByName(L("pValor"))->SetAsFloat(SimpleRoundTo(pValor));
-    qry->ParamByName(L("pNossoNum"))->SetAsString(pNossoNum);
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDate(DateOf(pDataBaixa));
+    qry->ParamByName(QStringLiteral("pValor"))->SetAsFloat(SimpleRoundTo(pValor));
+    qry->ParamByName(QStringLiteral("pNossoNum"))->SetAsString(pNossoNum);
     qry->ExecSQL();
 }

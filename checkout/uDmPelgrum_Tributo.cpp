@@ -15,29 +15,26 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 // Signs again, inside the running transaction, the rows of the table whose column equals pID: the
 // signature covers what is stored, as the row checks read it.
 void AssinaLinhas(const char* tabela, const char* coluna, int pID)
 {
     TSQLQuery linhas;
     linhas.SetSQLConnection(gConexao);
-    linhas.SQL().Add(QStringLiteral("select * from %1 where %1.%2 = :pID").arg(L(tabela), L(coluna)));
-    linhas.ParamByName(L("pID"))->SetAsInteger(pID);
+    linhas.SQL().Add(QStringLiteral("select * from %1 where %1.%2 = :pID")
+                         .arg(QString::fromUtf8(tabela), QString::fromUtf8(coluna)));
+    linhas.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     std::vector<std::pair<int, QString>> assinaturas;
     for (linhas.Open(); !linhas.Eof(); linhas.Next())
-        assinaturas.emplace_back(linhas.FieldByName(L("ID"))->AsInteger(), GeraMD5Registro(&linhas));
+        assinaturas.emplace_back(linhas.FieldByName(QStringLiteral("ID"))->AsInteger(), GeraMD5Registro(&linhas));
     linhas.Close();
     TSQLQuery assina;
     assina.SetSQLConnection(gConexao);
-    assina.SQL().Add(QStringLiteral("update %1 set md5registro = :pMD5 where id = :pID").arg(L(tabela)));
+    assina.SQL().Add(
+        QStringLiteral("update %1 set md5registro = :pMD5 where id = :pID").arg(QString::fromUtf8(tabela)));
     for (const auto& [id, md5] : assinaturas) {
-        assina.ParamByName(L("pMD5"))->SetAsString(md5);
-        assina.ParamByName(L("pID"))->SetAsInteger(id);
+        assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
+        assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
         assina.ExecSQL();
     }
 }
@@ -72,17 +69,17 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
                 "i.quantidade,i.valor,i.desconto,i.acrescimo,", "i.valor_total,pr.mva,pr.aliquota_ipi,",
                 "pr.aliquota_pis,pr.aliquota_cofins", "from pedido p, pedido_itens i, produtos pr",
                 "where i.idpedido = p.id", "and pr.id = i.idproduto", "and p.id = :pID" });
-            qry->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+            qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
             for (qry->Open(); !qry->Eof(); qry->Next()) {
                 TItemTributo i;
-                i.UF = qry->FieldByName(L("UF"))->AsString().trimmed();
-                i.ID = qry->FieldByName(L("ID"))->AsInteger();
-                i.IDProduto = qry->FieldByName(L("IDPRODUTO"))->AsInteger();
-                i.ValorTotal = qry->FieldByName(L("VALOR_TOTAL"))->AsFloat();
-                i.MVA = qry->FieldByName(L("MVA"))->AsFloat();
-                i.AliqIPI = qry->FieldByName(L("ALIQUOTA_IPI"))->AsFloat();
-                i.AliqPIS = qry->FieldByName(L("ALIQUOTA_PIS"))->AsFloat();
-                i.AliqCOFINS = qry->FieldByName(L("ALIQUOTA_COFINS"))->AsFloat();
+                i.UF = qry->FieldByName(QStringLiteral("UF"))->AsString().trimmed();
+                i.ID = qry->FieldByName(QStringLiteral("ID"))->AsInteger();
+                i.IDProduto = qry->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger();
+                i.ValorTotal = qry->FieldByName(QStringLiteral("VALOR_TOTAL"))->AsFloat();
+                i.MVA = qry->FieldByName(QStringLiteral("MVA"))->AsFloat();
+                i.AliqIPI = qry->FieldByName(QStringLiteral("ALIQUOTA_IPI"))->AsFloat();
+                i.AliqPIS = qry->FieldByName(QStringLiteral("ALIQUOTA_PIS"))->AsFloat();
+                i.AliqCOFINS = qry->FieldByName(QStringLiteral("ALIQUOTA_COFINS"))->AsFloat();
                 itens.push_back(i);
             }
             qry->Close();
@@ -99,16 +96,16 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
             double aliqICMS = 0, baseICMS = 0, valICMS = 0, reducao = 0, aliqST = 0, baseST = 0, valST = 0;
             double pis = 0, cofins = 0, ipi = 0;
             if (DmProdutos->Dados_Produto_Aliquota(i.IDProduto, i.UF)) {
-                cst = aliquota->FieldByName(L("CST"))->AsString();
-                cfop = aliquota->FieldByName(L("CFOP"))->AsString();
-                aliqICMS = aliquota->FieldByName(L("ALIQUOTA"))->AsFloat();
+                cst = aliquota->FieldByName(QStringLiteral("CST"))->AsString();
+                cfop = aliquota->FieldByName(QStringLiteral("CFOP"))->AsString();
+                aliqICMS = aliquota->FieldByName(QStringLiteral("ALIQUOTA"))->AsFloat();
                 if (aliqICMS > 0) {
                     baseICMS = i.ValorTotal;
                     valICMS = i.ValorTotal * aliqICMS / 100;
-                    reducao = aliquota->FieldByName(L("REDUCAO_BASE"))->AsFloat();
+                    reducao = aliquota->FieldByName(QStringLiteral("REDUCAO_BASE"))->AsFloat();
                 }
                 // Tax already paid under substitution: the item carries the substitution, not ICMS.
-                if (cst.mid(1, 2) == L("60")) {
+                if (cst.mid(1, 2) == QStringLiteral("60")) {
                     aliqST = aliqICMS;
                     if (aliqST > 0) {
                         const double mva = i.MVA * i.ValorTotal / 100;
@@ -123,20 +120,20 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
                 cofins = i.AliqCOFINS * i.ValorTotal / 100;
                 ipi = i.AliqIPI * i.ValorTotal / 100;
             }
-            grava->ParamByName(L("pCST"))->SetAsString(cst);
-            grava->ParamByName(L("pCFOP"))->SetAsString(cfop);
-            grava->ParamByName(L("pMVA"))->SetAsFloat(i.MVA);
-            grava->ParamByName(L("pAliqICMS"))->SetAsFloat(aliqICMS);
-            grava->ParamByName(L("pBaseICMS"))->SetAsFloat(baseICMS);
-            grava->ParamByName(L("pValICMS"))->SetAsFloat(valICMS);
-            grava->ParamByName(L("pReducao"))->SetAsFloat(reducao);
-            grava->ParamByName(L("pAliqST"))->SetAsFloat(aliqST);
-            grava->ParamByName(L("pBaseST"))->SetAsFloat(baseST);
-            grava->ParamByName(L("pValST"))->SetAsFloat(valST);
-            grava->ParamByName(L("ValPis"))->SetAsFloat(pis);
-            grava->ParamByName(L("pValCofins"))->SetAsFloat(cofins);
-            grava->ParamByName(L("pValIpi"))->SetAsFloat(ipi);
-            grava->ParamByName(L("pID"))->SetAsInteger(i.ID);
+            grava->ParamByName(QStringLiteral("pCST"))->SetAsString(cst);
+            grava->ParamByName(QStringLiteral("pCFOP"))->SetAsString(cfop);
+            grava->ParamByName(QStringLiteral("pMVA"))->SetAsFloat(i.MVA);
+            grava->ParamByName(QStringLiteral("pAliqICMS"))->SetAsFloat(aliqICMS);
+            grava->ParamByName(QStringLiteral("pBaseICMS"))->SetAsFloat(baseICMS);
+            grava->ParamByName(QStringLiteral("pValICMS"))->SetAsFloat(valICMS);
+            grava->ParamByName(QStringLiteral("pReducao"))->SetAsFloat(reducao);
+            grava->ParamByName(QStringLiteral("pAliqST"))->SetAsFloat(aliqST);
+            grava->ParamByName(QStringLiteral("pBaseST"))->SetAsFloat(baseST);
+            grava->ParamByName(QStringLiteral("pValST"))->SetAsFloat(valST);
+            grava->ParamByName(QStringLiteral("ValPis"))->SetAsFloat(pis);
+            grava->ParamByName(QStringLiteral("pValCofins"))->SetAsFloat(cofins);
+            grava->ParamByName(QStringLiteral("pValIpi"))->SetAsFloat(ipi);
+            grava->ParamByName(QStringLiteral("pID"))->SetAsInteger(i.ID);
             grava->ExecSQL();
         }
         if (aliquota->Active())
@@ -149,23 +146,24 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
             "sum(i.valor_icms_st) as valor_icms_st,", "sum(i.valor_pis) as valor_pis,",
             "sum(i.valor_cofins) as valor_cofins,", "sum(i.valor_ipi) as valor_ipi", "from pedido_itens i",
             "where i.idpedido = :pID", "and i.cancelado = 'N'" });
-        somas->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+        somas->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
         somas->Open();
         if (!somas->Eof()) {
             auto pedido = Consulta({ "update pedido p set", "p.CST = :pCST,", "p.CFOP = :pCFOP,",
                 "p.base_icms = :pBase_Icms,", "p.valor_icms = :pValor_icms,", "p.base_icms_st = :pBase_icms_st,",
                 "p.valor_icms_st = :pValor_icms_st,", "p.valor_pis = :pValor_pis,", "p.valor_cofins = :pValor_cofins,",
                 "p.valor_ipi = :pValor_ipi", "where p.id = :pID" });
-            pedido->ParamByName(L("pCST"))->SetAsString(pCST);
-            pedido->ParamByName(L("pCFOP"))->SetAsString(pCFOP);
+            pedido->ParamByName(QStringLiteral("pCST"))->SetAsString(pCST);
+            pedido->ParamByName(QStringLiteral("pCFOP"))->SetAsString(pCFOP);
             static const std::pair<const char*, const char*> kSomas[]
                 = { { "pBase_Icms", "BASE_ICMS" }, { "pValor_icms", "VALOR_ICMS" }, { "pBase_icms_st", "BASE_ICMS_ST" },
                       { "pValor_icms_st", "VALOR_ICMS_ST" }, { "pValor_pis", "VALOR_PIS" },
                       { "pValor_cofins", "VALOR_COFINS" }, { "pValor_ipi", "VALOR_IPI" } };
             for (const auto& [parametro, soma] : kSomas)
-                pedido->ParamByName(L(parametro))->SetAsFloat(somas->FieldByName(L(soma))->AsFloat());
+                pedido->ParamByName(QString::fromUtf8(parametro))
+                    ->SetAsFloat(somas->FieldByName(QString::fromUtf8(soma))->AsFloat());
             somas->Close();
-            pedido->ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+            pedido->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
             pedido->ExecSQL();
         } else
             somas->Close();
@@ -192,7 +190,7 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
         && CdsPedidoItens->State() == TDataSetState::dsBrowse && CdsPedidoItens->ChangeCount() == 0) {
         const int atual = CdsPedidoItensID->AsInteger();
         Dados_PedidoItens(pIDPedido);
-        CdsPedidoItens->Locate(L("ID"), atual);
+        CdsPedidoItens->Locate(QStringLiteral("ID"), atual);
     }
     return true;
 }

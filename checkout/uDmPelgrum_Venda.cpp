@@ -19,11 +19,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 void Aviso(const QString& texto)
 {
     MessageDlg(texto, mtWarning, { mbOK });
@@ -44,7 +39,7 @@ bool PedeInteiro(const QString& titulo, const QString& texto, double& valor)
 {
     for (;;) {
         QInputDialog caixa;
-        caixa.setObjectName(L("InputQuery"));
+        caixa.setObjectName(QStringLiteral("InputQuery"));
         caixa.setWindowTitle(titulo);
         caixa.setLabelText(texto);
         const bool ok = caixa.exec() == QDialog::Accepted;
@@ -53,9 +48,10 @@ bool PedeInteiro(const QString& titulo, const QString& texto, double& valor)
             valor = resposta.toInt();
             return true;
         }
-        if (ApplicationMessageBox(L("Valor inválido - Deseja digitar outro Peso?"), L("Erro"), MB_YESNO | MB_ICONERROR)
+        if (ApplicationMessageBox(QStringLiteral("Valor inválido - Deseja digitar outro Peso?"), QStringLiteral("Erro"),
+                MB_YESNO | MB_ICONERROR)
             != IDYES) {
-            Aviso(L("O Produto não foi incluído"));
+            Aviso(QStringLiteral("O Produto não foi incluído"));
             return false;
         }
     }
@@ -66,11 +62,11 @@ bool PedeInteiro(const QString& titulo, const QString& texto, double& valor)
 bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
 {
     if (!pDAV && !pPV && CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID_MESA->AsInteger() < 1
-        && CdsPedidosABASTECIMENTO->AsString() != L("S")) {
+        && CdsPedidosABASTECIMENTO->AsString() != QStringLiteral("S")) {
         if (gTipoDocFiscal != cDocECF)
             return true;
         if (EstadoECF() == TFscECFEstado::estVenda) {
-            Aviso(L("Verifique a existencia de cupom fiscal em aberto!"));
+            Aviso(QStringLiteral("Verifique a existencia de cupom fiscal em aberto!"));
             return false;
         }
         return true;
@@ -85,19 +81,19 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
             Abort();
         }
         if (SomenteNumeros(gClienteCupom.CPF).trimmed().isEmpty())
-            gClienteCupom.CPF = L("11111111111");
+            gClienteCupom.CPF = QStringLiteral("11111111111");
         if (EstadoECF() == TFscECFEstado::estRelatorio) {
             DmFsc->FscECF1->FechaRelatorio();
             Sleep(500);
         } else if (EstadoECF() != TFscECFEstado::estLivre) {
-            Aviso(L("Impressora já esta em estado de venda. Verifique!"));
+            Aviso(QStringLiteral("Impressora já esta em estado de venda. Verifique!"));
             return false;
         }
         if (!PAFECF->AbreCupomFiscal()) {
-            Mensagem = L("Erro ao comunicar com o ECF!");
+            Mensagem = QStringLiteral("Erro ao comunicar com o ECF!");
             Abort();
         }
-        PAFECF->GravaDadosDocECF(L("RV"), 0);
+        PAFECF->GravaDadosDocECF(QStringLiteral("RV"), 0);
     }
     PAFECF->CapturaContadoresECF(gTipoDocFiscal);
     Dados_PedidoClassificacao(0, CdsConfigCLASSIFICA_PADRAO->AsInteger(), false);
@@ -118,7 +114,7 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
         CdsPedidosDATA_ENTREGA->SetAsDateTime(gDataDocECF);
         CdsPedidosHORA_ENTREGA->SetAsDateTime(gHoraDocECF);
     }
-    CdsPedidosDAV->SetAsString(pDAV ? L("S") : L("N"));
+    CdsPedidosDAV->SetAsString(pDAV ? QStringLiteral("S") : QStringLiteral("N"));
     if (DmClientes && DmClientes->Dados_Contato(gClienteCupom.ID)) {
         CdsPedidosIDCLIENTE->SetAsInteger(gClienteCupom.ID);
         CdsPedidosCLIENTE->SetAsString(gClienteCupom.Cliente);
@@ -143,8 +139,8 @@ void TDmPelgrum::PreencheClientPadraoRegistro()
     if (!DmClientes || !DmClientes->Dados_Contato(id))
         return;
     TDataSet* c = DmClientes->CdsContatos;
-    auto t = [c](const char* campo) { return c->FieldByName(L(campo))->AsString(); };
-    gClienteCupom.ID = c->FieldByName(L("ID"))->AsInteger();
+    auto t = [c](const char* campo) { return c->FieldByName(QString::fromUtf8(campo))->AsString(); };
+    gClienteCupom.ID = c->FieldByName(QStringLiteral("ID"))->AsInteger();
     gClienteCupom.Cliente = t("NOME");
     gClienteCupom.Endereco = t("ENDERECO");
     gClienteCupom.Numero = t("NUM_END");
@@ -174,7 +170,8 @@ void TDmPelgrum::PreencheDadosCliente(int pTipo)
         = { "CONTATO", "ENDERECO", "NUMERO", "COMPLEMENTO", "BAIRRO", "CIDADE", "UF", "CEP", "CNPJCPF", "INSCRICAORG" };
     TDataSet* destino = pTipo == 0 ? static_cast<TDataSet*>(CdsPedidos) : static_cast<TDataSet*>(CdsOS);
     for (int i = 0; i < 10; ++i)
-        destino->FieldByName(L(pTipo == 0 ? pedido[i] : os[i]))->SetAsString(c->FieldByName(L(origem[i]))->AsString());
+        destino->FieldByName(QString::fromUtf8(pTipo == 0 ? pedido[i] : os[i]))
+            ->SetAsString(c->FieldByName(QString::fromUtf8(origem[i]))->AsString());
 }
 
 bool TDmPelgrum::VerificaDadosProduto()
@@ -184,16 +181,16 @@ bool TDmPelgrum::VerificaDadosProduto()
         return true;
     bool ok = true;
     if (DmProdutos->CdsProdutosTRIBUTACAO->IsNull()) {
-        Aviso(L("Produto sem classificação. Verifique!!!"));
+        Aviso(QStringLiteral("Produto sem classificação. Verifique!!!"));
         ok = false;
     }
     const int trib = DmProdutos->CdsProdutosTRIBUTACAO->AsInteger();
     if ((trib == 2 || trib == 4) && DmProdutos->CdsProdutosALIQUOTA_ICMS->AsFloat() <= 0) {
-        Aviso(L("É necessário cadastrar a aliquota do produto!!!"));
+        Aviso(QStringLiteral("É necessário cadastrar a aliquota do produto!!!"));
         ok = false;
     }
     if (DmProdutos->CdsProdutosPRECO_VENDA->AsFloat() <= 0) {
-        Aviso(L("Produto sem preço de venda. Verifique!!!"));
+        Aviso(QStringLiteral("Produto sem preço de venda. Verifique!!!"));
         return false;
     }
     return ok;
@@ -201,8 +198,8 @@ bool TDmPelgrum::VerificaDadosProduto()
 
 void TDmPelgrum::ApagaRegistroItem(int IDItem)
 {
-    auto qry = Consulta({ L("delete from pedido_itens i"), L("where i.id = :pID") });
-    qry->ParamByName(L("pID"))->SetAsInteger(IDItem);
+    auto qry = Consulta({ QStringLiteral("delete from pedido_itens i"), QStringLiteral("where i.id = :pID") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(IDItem);
     qry->ExecSQL();
 }
 
@@ -212,12 +209,12 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
     double quant = pQuant;
     if (!FechamentoMesa) {
         double resposta = 0;
-        if (p->CdsProdutosA_GRANEL->AsString() == L("S")) {
-            if (!PedeInteiro(L("Peso"), L("Insira o peso em GRAMAS:"), resposta))
+        if (p->CdsProdutosA_GRANEL->AsString() == QStringLiteral("S")) {
+            if (!PedeInteiro(QStringLiteral("Peso"), QStringLiteral("Insira o peso em GRAMAS:"), resposta))
                 return false;
             quant = resposta / 1000;
-        } else if (p->CdsProdutosUNIDADE->AsString() != L("UN")) {
-            if (!PedeInteiro(L("Quantidade"), L("Insira a quantidade deseja:"), resposta))
+        } else if (p->CdsProdutosUNIDADE->AsString() != QStringLiteral("UN")) {
+            if (!PedeInteiro(QStringLiteral("Quantidade"), QStringLiteral("Insira a quantidade deseja:"), resposta))
                 return false;
             quant = resposta;
         }
@@ -229,11 +226,11 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         acrescimo = pAcres * preco / 100;
     }
     if (desconto >= preco * quant) {
-        Aviso(L("O desconto deve ser menor que o preço total!"));
+        Aviso(QStringLiteral("O desconto deve ser menor que o preço total!"));
         return false;
     }
     if (acrescimo > preco * quant) {
-        Aviso(L("O acrescimo não pode exceder à 100% do total!"));
+        Aviso(QStringLiteral("O acrescimo não pode exceder à 100% do total!"));
         return false;
     }
     try {
@@ -268,7 +265,7 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         }
         if (abastecimento) {
             CdsPedidos->Edit();
-            CdsPedidosABASTECIMENTO->SetAsString(L("S"));
+            CdsPedidosABASTECIMENTO->SetAsString(QStringLiteral("S"));
             if (!GravaAlteracoes(CdsPedidos))
                 return false;
         }
@@ -291,33 +288,34 @@ bool TDmPelgrum::RegistraItemECF(const QString& sQuant)
         switch (p->CdsProdutosTRIBUTACAO->AsInteger()) {
         case 2:
         case 4:
-            aliq = ZerosEsquerda(FormatFloat(L("0.00"), p->CdsProdutosALIQUOTA_ICMS->AsFloat()), 5);
+            aliq = ZerosEsquerda(FormatFloat(QStringLiteral("0.00"), p->CdsProdutosALIQUOTA_ICMS->AsFloat()), 5);
             break;
         case 1:
-            aliq = curto ? L("F") : L("FF");
+            aliq = curto ? QStringLiteral("F") : QStringLiteral("FF");
             break;
         case 3:
-            aliq = curto ? L("N") : L("NN");
+            aliq = curto ? QStringLiteral("N") : QStringLiteral("NN");
             break;
         case 0:
-            aliq = curto ? L("I") : L("II");
+            aliq = curto ? QStringLiteral("I") : QStringLiteral("II");
             break;
         default:
             break;
         }
         if (p->CdsProdutosTRIBUTACAO->IsNull() || aliq.isEmpty()) {
-            Aviso(L("Aliquota do produto não esta definida!!!"));
+            Aviso(QStringLiteral("Aliquota do produto não esta definida!!!"));
             return false;
         }
-        const QString tipo = p->CdsProdutosFRACIONADO->AsString() == L("S") ? L("F") : L("I");
+        const QString tipo
+            = p->CdsProdutosFRACIONADO->AsString() == QStringLiteral("S") ? QStringLiteral("F") : QStringLiteral("I");
         const QString desc = p->CdsProdutosDESCRICAO->AsString().left(29).trimmed();
         const double preco = TruncaValor(PAFECF->gDecimais, CdsPedidoItensVALOR->AsFloat()).ToDouble();
-        QString tipoDA = L("D");
+        QString tipoDA = QStringLiteral("D");
         double valorDA = 0;
         if (CdsPedidoItensDESCONTO->AsFloat() > 0)
             valorDA = TruncaValor(2, CdsPedidoItensDESCONTO->AsFloat()).ToDouble();
         if (CdsPedidoItensACRESCIMO->AsFloat() > 0) {
-            tipoDA = L("A");
+            tipoDA = QStringLiteral("A");
             valorDA = TruncaValor(2, CdsPedidoItensACRESCIMO->AsFloat()).ToDouble();
         }
         return PAFECF->ImprimeItemECF(p->CdsProdutosUNIDADE->AsString(), p->CdsProdutosEAN13->AsString(), desc, aliq,

@@ -41,11 +41,6 @@ bool gListaPedidos = false;
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 const QString kBloqueado = QStringLiteral("Sistema bloqueado. Tenter entrar novamente!");
 
 // A refusal of the item registration: its text goes to the red message bar.
@@ -72,13 +67,13 @@ QLabel* Rotulo(QWidget* dono, const char* nome, const QString& texto, const char
     const char* cor = nullptr)
 {
     auto* l = new QLabel(texto, dono);
-    l->setObjectName(L(nome));
-    QFont f(L(fonte));
+    l->setObjectName(QString::fromUtf8(nome));
+    QFont f(QString::fromUtf8(fonte));
     f.setPixelSize(px);
     f.setBold(negrito);
     l->setFont(f);
     if (cor)
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(L(cor)));
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromUtf8(cor)));
     return l;
 }
 
@@ -87,23 +82,23 @@ QLabel* Rotulo(QWidget* dono, const char* nome, const QString& texto, const char
 TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     : TFrmPadrao(parent)
 {
-    setObjectName(L("FrmEmiCupom"));
-    setWindowTitle(L("Emissor de Cupom Fiscal"));
+    setObjectName(QStringLiteral("FrmEmiCupom"));
+    setWindowTitle(QStringLiteral("Emissor de Cupom Fiscal"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     resize(1059, 688);
 
     Image1 = new QLabel(this);
-    Image1->setObjectName(L("Image1"));
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
     Image1->setGeometry(0, 0, 1059, 688);
     Image1->lower();
 
-    PnInforma = Rotulo(this, "PnInforma", L("Caixa Livre"), "Verdana", 35, true);
+    PnInforma = Rotulo(this, "PnInforma", QStringLiteral("Caixa Livre"), "Verdana", 35, true);
     PnInforma->setAlignment(Qt::AlignCenter);
     PnInforma->setFixedWidth(1020);
-    PnProduto = Rotulo(this, "PnProduto", L("Descrição do Produto"), "Verdana", 21, true);
+    PnProduto = Rotulo(this, "PnProduto", QStringLiteral("Descrição do Produto"), "Verdana", 21, true);
     auto grande = [this](const char* nome, const char* texto) {
-        QLabel* l = Rotulo(this, nome, L(texto), "Arial", 27, true, "red");
+        QLabel* l = Rotulo(this, nome, QString::fromUtf8(texto), "Arial", 27, true, "red");
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
@@ -112,28 +107,28 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     EdtTotalItem = grande("EdtTotalItem", "R$ 0.000");
     EdtTotalCupom = grande("EdtTotalCupom", "R$ 0.000");
     EdtProduto = new QLineEdit(this);
-    EdtProduto->setObjectName(L("EdtProduto"));
+    EdtProduto->setObjectName(QStringLiteral("EdtProduto"));
     EdtProduto->setMaxLength(20);
     EdtProduto->installEventFilter(this);
     Memo = new QPlainTextEdit(this);
-    Memo->setObjectName(L("Memo"));
+    Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setReadOnly(true);
     Memo->setFixedSize(472, 320);
-    Memo->setFont(QFont(L("Courier New")));
+    Memo->setFont(QFont(QStringLiteral("Courier New")));
     ImgProduto = new QLabel(this);
-    ImgProduto->setObjectName(L("ImgProduto"));
+    ImgProduto->setObjectName(QStringLiteral("ImgProduto"));
     ImgProduto->setFixedSize(206, 152);
     ImgProduto->setScaledContents(true);
     LbTroco = new QLabel(this);
-    LbTroco->setObjectName(L("LbTroco"));
+    LbTroco->setObjectName(QStringLiteral("LbTroco"));
     MemoXML = new QPlainTextEdit(this);
-    MemoXML->setObjectName(L("MemoXML"));
+    MemoXML->setObjectName(QStringLiteral("MemoXML"));
     MemoXML->hide();
 
     // ---- Actions: the handlers run under the default exception handler.
     const auto ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
     auto acao = [this](const char* nome, const char* caption, const QKeySequence& tecla, void (TFrmEmiCupom::*h)()) {
-        return NewAction(this, L(nome), L(caption), tecla,
+        return NewAction(this, QString::fromUtf8(nome), QString::fromUtf8(caption), tecla,
             h ? std::function<void()>([this, h] { (this->*h)(); }) : std::function<void()>());
     };
     ActIncluirCupom
@@ -170,9 +165,10 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
 
     // ---- The popup menu: the actions plus the entries without action.
     PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(L("PopupMenu1"));
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     auto entrada = [this](const char* nome, const char* caption, const QKeySequence& tecla, void (TFrmEmiCupom::*h)()) {
-        QAction* a = NewAction(this, L(nome), L(caption), tecla, [this, h] { (this->*h)(); });
+        QAction* a
+            = NewAction(this, QString::fromUtf8(nome), QString::fromUtf8(caption), tecla, [this, h] { (this->*h)(); });
         PopupMenu1->addAction(a);
         return a;
     };
@@ -197,10 +193,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         &TFrmEmiCupom::NotaManual1Click);
     RecargaPrePago1 = entrada(
         "RecargaPrePago1", "Realiza recarga de pré pago", QKeySequence(), &TFrmEmiCupom::RecargaPrePago1Click);
-    MnuOpcoesNFCe = PopupMenu1->addMenu(L("Opções de NFCe / CFe-SAT"));
-    MnuOpcoesNFCe->setObjectName(L("MnuOpcoesNFCe"));
+    MnuOpcoesNFCe = PopupMenu1->addMenu(QStringLiteral("Opções de NFCe / CFe-SAT"));
+    MnuOpcoesNFCe->setObjectName(QStringLiteral("MnuOpcoesNFCe"));
     auto documento = [this](const char* nome, const char* caption, void (TFrmEmiCupom::*h)()) {
-        QAction* a = NewAction(this, L(nome), L(caption), QKeySequence(), [this, h] { (this->*h)(); });
+        QAction* a = NewAction(
+            this, QString::fromUtf8(nome), QString::fromUtf8(caption), QKeySequence(), [this, h] { (this->*h)(); });
         MnuOpcoesNFCe->addAction(a);
         return a;
     };
@@ -249,7 +246,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         { "LbF11", "F11 - Lê Peso Balanca", ActLePesoBalanca, false },
         { "LbDav", "F12 - Imprimir Pedido DAV", ActImprimirDAV, false } };
     for (const TTecla& t : teclas) {
-        QLabel* l = Rotulo(this, t.nome, L(t.texto), "Arial", 13, true, t.vermelho ? "red" : nullptr);
+        QLabel* l = Rotulo(this, t.nome, QString::fromUtf8(t.texto), "Arial", 13, true, t.vermelho ? "red" : nullptr);
         l->setCursor(Qt::PointingHandCursor);
         l->setProperty("acao", QVariant::fromValue(static_cast<QObject*>(t.acao)));
         l->installEventFilter(this);
@@ -258,7 +255,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     LbDav = LabelsTeclas.last();
 
     StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(L("StatusBar1"));
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     for (int largura : { 130, 180, 80, 300, 200, 50 }) {
         auto* p = new QLabel(StatusBar1);
@@ -274,14 +271,14 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     auto* meio = new QHBoxLayout;
     auto* esquerda = new QVBoxLayout;
     esquerda->addWidget(Memo);
-    esquerda->addWidget(new QLabel(L("Código do Produto"), this));
+    esquerda->addWidget(new QLabel(QStringLiteral("Código do Produto"), this));
     esquerda->addWidget(EdtProduto);
     meio->addLayout(esquerda);
     auto* valores = new QGridLayout;
     int linha = 0;
     for (auto [titulo, rotulo] : { std::pair { "Valor Unitário", EdtPreco }, std::pair { "Quantidade", EdtQuant },
              std::pair { "Total do Item", EdtTotalItem }, std::pair { "Total do Cupom Fiscal", EdtTotalCupom } }) {
-        valores->addWidget(new QLabel(L(titulo), this), linha++, 0);
+        valores->addWidget(new QLabel(QString::fromUtf8(titulo), this), linha++, 0);
         valores->addWidget(rotulo, linha++, 0);
     }
     valores->addWidget(ImgProduto, linha++, 0);
@@ -296,13 +293,13 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
 
     // ---- The item queue and its timer.
     CdsListaProd = new TClientDataSet;
-    CdsListaProd->FieldDefs().Add(L("codigo"), TFieldType::ftString, 30);
-    CdsListaProd->FieldDefs().Add(L("automatico"), TFieldType::ftBoolean);
+    CdsListaProd->FieldDefs().Add(QStringLiteral("codigo"), TFieldType::ftString, 30);
+    CdsListaProd->FieldDefs().Add(QStringLiteral("automatico"), TFieldType::ftBoolean);
     if (!CdsListaProd->Active())
         CdsListaProd->CreateDataSet();
     CdsListaProd->EmptyDataSet();
     TimerItens = new QTimer(this);
-    TimerItens->setObjectName(L("TimerItens"));
+    TimerItens->setObjectName(QStringLiteral("TimerItens"));
     TimerItens->setInterval(500);
     connect(TimerItens, &QTimer::timeout, this, [this] { TimerItensTimer(); });
     TimerItens->start();
@@ -316,7 +313,7 @@ TFrmEmiCupom::~TFrmEmiCupom()
 QString TFrmEmiCupom::FormatoDec() const
 {
     TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
-    return paf && !paf->gFormatoDec.isEmpty() ? paf->gFormatoDec : L("0.00");
+    return paf && !paf->gFormatoDec.isEmpty() ? paf->gFormatoDec : QStringLiteral("0.00");
 }
 
 int TFrmEmiCupom::DecimaisTela() const
@@ -359,7 +356,7 @@ void TFrmEmiCupom::FormShow()
     gListaPedidos = false;
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
-    ComMensagemAguarde(L("Aguarde... inicializa a tela de emissão de cupom fiscal!"), [&] {
+    ComMensagemAguarde(QStringLiteral("Aguarde... inicializa a tela de emissão de cupom fiscal!"), [&] {
         const bool dav = paf->gDAVPV;
         LbDav->setVisible(dav);
         MnuImprimirDAV->setVisible(dav);
@@ -368,7 +365,7 @@ void TFrmEmiCupom::FormShow()
         const QString perfil = dm->CdsEmpresa->Active() && !dm->CdsEmpresa->IsEmpty()
             ? dm->CdsEmpresaPERFIL_PAFECF->AsString()
             : QString();
-        NotaManual1->setVisible(perfil != L("Z") && perfil != L("Y"));
+        NotaManual1->setVisible(perfil != QStringLiteral("Z") && perfil != QStringLiteral("Y"));
         LabelsTeclas[6]->setVisible(paf->gRestaurante);
         ActFecharMesa->setVisible(paf->gRestaurante);
         MnuFecharMesa->setVisible(paf->gRestaurante);
@@ -380,7 +377,7 @@ void TFrmEmiCupom::FormShow()
         ActAbastecimento->setVisible(paf->gPosto);
         MnuMenuFiscal->setVisible(gTipoDocFiscal == cDocECF);
         RecargaPrePago1->setVisible(paf->sTipoTef == 1);
-        Panels[5]->setText(L("MODO: Normal"));
+        Panels[5]->setText(QStringLiteral("MODO: Normal"));
         paf->Painel = PnInforma;
 
         dm->Dados_Pedido(0, 0);
@@ -397,11 +394,12 @@ void TFrmEmiCupom::FormShow()
             static const char* const modos[] = { "MODO: Normal", "MODO: Contingência", "MODO: SCAN", "MODO: DPEC",
                 "MODO: FSDA", "MODO: SVCAN", "MODO: SVCRS", "MODO: SVCSP", "MODO: OffLine" };
             if (dm->sFormas >= 1 && dm->sFormas <= 9)
-                Panels[4]->setText(L(modos[dm->sFormas - 1]));
+                Panels[4]->setText(QString::fromUtf8(modos[dm->sFormas - 1]));
             if (dm->sFormas != 1)
-                MessageDlg(L("É importante ressaltar que a utilização de contingência off-line\r\ndeve se restringir "
-                             "as situações de efetiva impossibilidade de\r\nautorização da NFC-e em tempo real, haja "
-                             "vista que pode vir a\r\nrepresentar custos e riscos adicionais ao contribuinte."),
+                MessageDlg(QStringLiteral(
+                               "É importante ressaltar que a utilização de contingência off-line\r\ndeve se restringir "
+                               "as situações de efetiva impossibilidade de\r\nautorização da NFC-e em tempo real, haja "
+                               "vista que pode vir a\r\nrepresentar custos e riscos adicionais ao contribuinte."),
                     mtWarning, { mbOK });
             MnuOpcoesNFCe->menuAction()->setVisible(true);
             // The NF-e component's set-up joins here with the NFC-e issue.
@@ -415,7 +413,8 @@ void TFrmEmiCupom::FormShow()
                 if (!DmFsc->FscSAT1->Inicializado())
                     DmFsc->FscSAT1->Inicializar();
             });
-            Panels[4]->setText(DmFsc->FscSAT1->Inicializado() ? L("SAT Inicializado") : L("SAT não Inicializado"));
+            Panels[4]->setText(DmFsc->FscSAT1->Inicializado() ? QStringLiteral("SAT Inicializado")
+                                                              : QStringLiteral("SAT não Inicializado"));
         }
         sDAV = false;
         sMesa = false;
@@ -445,7 +444,7 @@ void TFrmEmiCupom::FormShow()
                     // The order goes with the printer's receipt only when the printer cancelled it.
                     if (paf->CancelaCupomECF() && dm->Dados_Pedido(DmFsc->FscECF1->NumCupom().toInt(), 1)) {
                         dm->CdsPedidos->Edit();
-                        dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+                        dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
                         GravaAlteracoes(dm->CdsPedidos);
                         // Fuel orders give their dispensings back here when the fuel issue lands.
                     }
@@ -463,11 +462,11 @@ void TFrmEmiCupom::FormShow()
         }
         AbreEmpresaTerminal(dm);
         AtualizaTotaisTela(false);
-        Panels[0]->setText(L("Ultimo Documento: "));
-        Panels[1]->setText(L("Operador: ") + paf->gNomeOperador);
-        Panels[2]->setText(L("PDV: ") + paf->gCaixa);
-        Panels[3]->setText(L("Pressione Ctrl+Alt+M para o menu fiscal"));
-        const QString fundo = ProgramFolder() + L("/imagens/fundovenda.jpg");
+        Panels[0]->setText(QStringLiteral("Ultimo Documento: "));
+        Panels[1]->setText(QStringLiteral("Operador: ") + paf->gNomeOperador);
+        Panels[2]->setText(QStringLiteral("PDV: ") + paf->gCaixa);
+        Panels[3]->setText(QStringLiteral("Pressione Ctrl+Alt+M para o menu fiscal"));
+        const QString fundo = ProgramFolder() + QStringLiteral("/imagens/fundovenda.jpg");
         if (QFile::exists(fundo))
             ImgProduto->setPixmap(QPixmap(fundo));
     });
@@ -482,7 +481,7 @@ void TFrmEmiCupom::AvisaContingenciaPendente()
     // Only a notice: a failed look-up is shown and keeps the screen neither from opening nor
     // from closing.
     if (RunGuarded([&] { pendente = dm->VerificaNFeContingencia(); }) && pendente)
-        MensagemProd(L("Existe notas emitidas em contingência pendente de envio!"));
+        MensagemProd(QStringLiteral("Existe notas emitidas em contingência pendente de envio!"));
 }
 
 void TFrmEmiCupom::DesconfirmaPagamentos()
@@ -491,7 +490,7 @@ void TFrmEmiCupom::DesconfirmaPagamentos()
     dm->Dados_PedidoFP(dm->CdsPedidosID->AsInteger(), false);
     for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
         dm->CdsPedidoFP->Edit();
-        dm->CdsPedidoFP->FieldByName(L("CONFIRMADO"))->SetAsString(L("N"));
+        dm->CdsPedidoFP->FieldByName(QStringLiteral("CONFIRMADO"))->SetAsString(QStringLiteral("N"));
         GravaAlteracoes(dm->CdsPedidoFP);
     }
 }
@@ -500,17 +499,17 @@ bool TFrmEmiCupom::FormCloseQuery()
 {
     AvisaContingenciaPendente();
     if (gTipoDocFiscal == cDocECF && EstadoECF() == TFscECFEstado::estVenda) {
-        MessageDlg(L("É necessário finalizar o cupom aberto!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("É necessário finalizar o cupom aberto!"), mtWarning, { mbOK });
         return false;
     }
     TDmPelgrum* dm = DmPelgrum;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
-        if (!PedeConfirmacao(L("O lançamento em aberto será cancelado. Prosseguir?"))) {
-            MessageDlg(L("Proceda o fechamento do lançamento!"), mtWarning, { mbOK });
+        if (!PedeConfirmacao(QStringLiteral("O lançamento em aberto será cancelado. Prosseguir?"))) {
+            MessageDlg(QStringLiteral("Proceda o fechamento do lançamento!"), mtWarning, { mbOK });
             return false;
         }
         dm->CdsPedidos->Edit();
-        dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+        dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
         GravaAlteracoes(dm->CdsPedidos);
     }
     return true;
@@ -546,8 +545,8 @@ void TFrmEmiCupom::done(int r)
 void TFrmEmiCupom::reject()
 {
     // Esc: the question first; No leaves the sale as it is.
-    if (ApplicationMessageBox(
-            L("Deseja realmente sair da Tela de Venda ?"), L("Atenção"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+    if (ApplicationMessageBox(QStringLiteral("Deseja realmente sair da Tela de Venda ?"), QStringLiteral("Atenção"),
+            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
         == IDYES)
         done(QDialog::Rejected);
 }
@@ -607,18 +606,18 @@ void TFrmEmiCupom::ActIncluirCupomExecute()
     TFuncoesPAF* paf = dm->PAFECF;
     if (gTipoDocFiscal == cDocECF) {
         bool ligada = false;
-        ComMensagemAguarde(
-            L("Aguarde... verificando situação da ECF!"), [&] { ligada = paf->VerificaImpressoraLigada(); });
+        ComMensagemAguarde(QStringLiteral("Aguarde... verificando situação da ECF!"),
+            [&] { ligada = paf->VerificaImpressoraLigada(); });
         if (!ligada) {
             if (CdsListaProd->State() != TDataSetState::dsBrowse)
                 CdsListaProd->Post();
             CdsListaProd->EmptyDataSet();
             paf->sControleECFAtivo = 1;
-            MessageDlg(L("ECF não esta em linha ou desligada. verifique!"), mtWarning, { mbOK });
+            MessageDlg(QStringLiteral("ECF não esta em linha ou desligada. verifique!"), mtWarning, { mbOK });
             return;
         }
         if (!sDAV && !sMesa && (EstadoECF() == TFscECFEstado::estVenda || !dm->CdsPedidos->IsEmpty())) {
-            MessageDlg(L("Já existe um documento fiscal em aberto. Verifique!"), mtWarning, { mbOK });
+            MessageDlg(QStringLiteral("Já existe um documento fiscal em aberto. Verifique!"), mtWarning, { mbOK });
             return;
         }
     }
@@ -640,7 +639,7 @@ void TFrmEmiCupom::ActIncluirCupomExecute()
         if (!sNotaManual.isEmpty()) {
             dm->CdsPedidos->Edit();
             dm->CdsPedidosNUMERO_DOC->SetAsString(sNotaManual);
-            dm->CdsPedidosNOTAMANUAL->SetAsString(L("S"));
+            dm->CdsPedidosNOTAMANUAL->SetAsString(QStringLiteral("S"));
             GravaAlteracoes(dm->CdsPedidos);
         }
         if (!sNotaEletronica.isEmpty()) {
@@ -648,10 +647,10 @@ void TFrmEmiCupom::ActIncluirCupomExecute()
             dm->CdsPedidosNUMERO_DOC->SetAsString(sNotaEletronica);
             GravaAlteracoes(dm->CdsPedidos);
         }
-        Panels[0]->setText(L("Ultimo Cupom: ") + ZerosEsquerda(QString::number(paf->gCOO), 6));
+        Panels[0]->setText(QStringLiteral("Ultimo Cupom: ") + ZerosEsquerda(QString::number(paf->gCOO), 6));
         Memo->clear();
         AtualizaTotaisTela(false);
-        PnInforma->setText(L("Caixa Ocupado!"));
+        PnInforma->setText(QStringLiteral("Caixa Ocupado!"));
         PnProduto->clear();
         xValDesc = 0;
         xValAcres = 0;
@@ -671,8 +670,8 @@ void TFrmEmiCupom::ActIncluirCupomExecute()
 void TFrmEmiCupom::EnfileiraCodigo(const QString& pCodigo, bool pAutomatico)
 {
     CdsListaProd->Append();
-    CdsListaProd->FieldByName(L("codigo"))->SetAsString(pCodigo);
-    CdsListaProd->FieldByName(L("automatico"))->SetAsBoolean(pAutomatico);
+    CdsListaProd->FieldByName(QStringLiteral("codigo"))->SetAsString(pCodigo);
+    CdsListaProd->FieldByName(QStringLiteral("automatico"))->SetAsBoolean(pAutomatico);
     CdsListaProd->Post();
 }
 
@@ -681,7 +680,7 @@ void TFrmEmiCupom::EdtProdutoEnter()
     EdtProduto->clear();
     TDmPelgrum* dm = DmPelgrum;
     if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty()) {
-        PnInforma->setText(L("Caixa Livre"));
+        PnInforma->setText(QStringLiteral("Caixa Livre"));
         PnProduto->clear();
         LbTroco->clear();
         sNotaManual.clear();
@@ -734,10 +733,12 @@ void TFrmEmiCupom::ActIncluirItemExecute()
 {
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
-    const QString codigoFila = CdsListaProd->IsEmpty() ? QString() : CdsListaProd->FieldByName(L("codigo"))->AsString();
-    const bool automatico = !CdsListaProd->IsEmpty() && CdsListaProd->FieldByName(L("automatico"))->AsBoolean();
+    const QString codigoFila
+        = CdsListaProd->IsEmpty() ? QString() : CdsListaProd->FieldByName(QStringLiteral("codigo"))->AsString();
+    const bool automatico
+        = !CdsListaProd->IsEmpty() && CdsListaProd->FieldByName(QStringLiteral("automatico"))->AsBoolean();
     if (codigoFila.trimmed().isEmpty()) {
-        MessageDlg(L("É necessário informar o código do produto!!!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("É necessário informar o código do produto!!!"), mtWarning, { mbOK });
         EdtProduto->setFocus();
         return;
     }
@@ -745,7 +746,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         GravaAlteracoes(dm->CdsPedidos);
     if (dm->CdsPedidos->IsEmpty()) {
         if (!ActIncluirCupom->isEnabled()) {
-            MessageDlg(L("Erro ao abrir o cupom fiscal. Verifique!"), mtWarning, { mbOK });
+            MessageDlg(QStringLiteral("Erro ao abrir o cupom fiscal. Verifique!"), mtWarning, { mbOK });
             EdtProduto->setFocus();
             CdsListaProd->EmptyDataSet();
             return;
@@ -755,21 +756,23 @@ void TFrmEmiCupom::ActIncluirItemExecute()
             return;
     }
     if (!dm->CdsPedidosNAUTORIZA_VIDALINK->AsString().isEmpty()) {
-        MessageDlg(L("Não é permitido inserir itens em cupom de autorização VidaLink!!!"), mtWarning, { mbOK });
+        MessageDlg(
+            QStringLiteral("Não é permitido inserir itens em cupom de autorização VidaLink!!!"), mtWarning, { mbOK });
         EdtProduto->setFocus();
         return;
     }
     if (gTipoDocFiscal == cDocECF && EstadoECF() != TFscECFEstado::estVenda) {
-        MessageDlg(L("Impressora não esta em modo de venda. Caso tenha cupom pendente proceda o cancelamento!"),
+        MessageDlg(
+            QStringLiteral("Impressora não esta em modo de venda. Caso tenha cupom pendente proceda o cancelamento!"),
             mtInformation, { mbOK });
         return;
     }
     TDmProdutos* prod = DmProdutos;
     try {
         QString codigo = codigoFila.trimmed();
-        QString quant = L("1");
+        QString quant = QStringLiteral("1");
         if (pPesoBalanca > 0) {
-            quant = FormatFloat(L("0.000"), TruncaValor(3, pPesoBalanca).ToDouble());
+            quant = FormatFloat(QStringLiteral("0.000"), TruncaValor(3, pPesoBalanca).ToDouble());
             Panels[2]->clear();
             pPesoBalanca = 0;
         }
@@ -783,45 +786,45 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         } else {
             const int p = codigo.toUpper().indexOf(QLatin1Char('X'));
             if (p == 0)
-                throw ERecusaItem(L("Código informado de forma incorreta. Verifique!"));
+                throw ERecusaItem(QStringLiteral("Código informado de forma incorreta. Verifique!"));
             if (p > 0) {
                 double q = 0;
                 if (!TryStrToFloat(codigo.left(p), q))
-                    throw ERecusaItem(L("Q quantidade informada para o produto é inválida!"));
-                quant = FormatFloat(L("0.000"), TruncaValor(3, q).ToDouble());
+                    throw ERecusaItem(QStringLiteral("Q quantidade informada para o produto é inválida!"));
+                quant = FormatFloat(QStringLiteral("0.000"), TruncaValor(3, q).ToDouble());
             }
             codProduto = p > 0 ? codigo.mid(p + 1) : codigo;
         }
         const double quantidade = StrToFloat(quant);
         if (quantidade <= 0)
-            throw ERecusaItem(L("A quantidade não pode ser zero ou negativa!"));
+            throw ERecusaItem(QStringLiteral("A quantidade não pode ser zero ou negativa!"));
         if (codProduto.isEmpty())
             return;
         const QString idBusca = aux2;
         aux2.clear();
         if (!prod->Dados_Produto3(codProduto, idBusca))
-            throw ERecusaItem(L("Produto não cadastrado!"));
-        const QString pasta = ProgramFolder() + L("/imagens/");
-        if (QFile::exists(pasta + codProduto + L(".jpg")))
-            ImgProduto->setPixmap(QPixmap(pasta + codProduto + L(".jpg")));
-        else if (QFile::exists(pasta + L("fundovenda.jpg")))
-            ImgProduto->setPixmap(QPixmap(pasta + L("fundovenda.jpg")));
+            throw ERecusaItem(QStringLiteral("Produto não cadastrado!"));
+        const QString pasta = ProgramFolder() + QStringLiteral("/imagens/");
+        if (QFile::exists(pasta + codProduto + QStringLiteral(".jpg")))
+            ImgProduto->setPixmap(QPixmap(pasta + codProduto + QStringLiteral(".jpg")));
+        else if (QFile::exists(pasta + QStringLiteral("fundovenda.jpg")))
+            ImgProduto->setPixmap(QPixmap(pasta + QStringLiteral("fundovenda.jpg")));
         double qtd = quantidade;
         if (etiqueta) {
             // A label on a product without price would divide by zero.
             const double preco = prod->CdsProdutosPRECO_VENDA->AsFloat();
             if (preco <= 0)
-                throw ERecusaItem(L("Produto sem preço de venda. Verifique!!!"));
+                throw ERecusaItem(QStringLiteral("Produto sem preço de venda. Verifique!!!"));
             const double valor = codigo.mid(7, 5).toInt() / 100.0;
-            quant = FormatFloat(L("0.000"), valor / preco);
+            quant = FormatFloat(QStringLiteral("0.000"), valor / preco);
             qtd = StrToFloat(quant);
         }
-        if (prod->CdsProdutosCOMBUSTIVEL->AsString() == L("S") && !automatico)
-            throw ERecusaItem(L("Não é permitido vender combustível desta forma!"));
+        if (prod->CdsProdutosCOMBUSTIVEL->AsString() == QStringLiteral("S") && !automatico)
+            throw ERecusaItem(QStringLiteral("Não é permitido vender combustível desta forma!"));
         if (!dm->VerificaDadosProduto())
-            throw ERecusaItem(L("Produto não pode ser vendido. verifique!"));
-        if (qtd != std::floor(qtd) && prod->CdsProdutosFRACIONADO->AsString() == L("N"))
-            throw ERecusaItem(L("Este produto não pode ser vendido com quantidade fracionada!"));
+            throw ERecusaItem(QStringLiteral("Produto não pode ser vendido. verifique!"));
+        if (qtd != std::floor(qtd) && prod->CdsProdutosFRACIONADO->AsString() == QStringLiteral("N"))
+            throw ERecusaItem(QStringLiteral("Este produto não pode ser vendido com quantidade fracionada!"));
         if (xAtivaDesconto) {
             TFrmRegistraDescAcres janela(this);
             janela.exec();
@@ -834,7 +837,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
             xValDesc = 0;
             xValAcres = 0;
             xAtivaDesconto = false;
-            throw ERecusaItem(L("Erro ao incluir item no banco de dados. Verifique!"));
+            throw ERecusaItem(QStringLiteral("Erro ao incluir item no banco de dados. Verifique!"));
         }
         HabilitaAcoes(false);
         struct TFim {
@@ -848,7 +851,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
             }
         } fim { this };
         if (gTipoDocFiscal == cDocECF && !dm->RegistraItemECF(quant)) {
-            MessageDlg(L("Erro ao incluir item. Verifique!"), mtWarning, { mbOK });
+            MessageDlg(QStringLiteral("Erro ao incluir item. Verifique!"), mtWarning, { mbOK });
             dm->ApagaRegistroItem(dm->CdsPedidoItensID->AsInteger());
             dm->sNumItem -= 1;
             dm->Dados_PedidoItens(dm->CdsPedidosID->AsInteger());
@@ -926,20 +929,20 @@ void TFrmEmiCupom::ActLePesoBalancaExecute()
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
     pPesoBalanca = 0;
     if (paf->gModeloBal <= 0) {
-        MessageDlg(L("Não há balança configurada no sistema. Verifique1"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Não há balança configurada no sistema. Verifique1"), mtWarning, { mbOK });
         return;
     }
     if (!paf->AtivarBalancaCaixa()) {
-        MessageDlg(L("Erro ao inicializar a balança. Verifique a configuração!!!"), mtError, { mbOK });
+        MessageDlg(QStringLiteral("Erro ao inicializar a balança. Verifique a configuração!!!"), mtError, { mbOK });
         return;
     }
     pPesoBalanca = paf->CapturarPesoBalanca();
     if (pPesoBalanca <= 0) {
-        MessageDlg(L("Erro ao capturar peso da balança. Verifique!"), mtError, { mbOK });
+        MessageDlg(QStringLiteral("Erro ao capturar peso da balança. Verifique!"), mtError, { mbOK });
         pPesoBalanca = 0;
     } else
-        Panels[2]->setText(
-            L("O peso capturado da balança é: ") + FormatFloat(L("0.000"), TruncaValor(3, pPesoBalanca).ToDouble()));
+        Panels[2]->setText(QStringLiteral("O peso capturado da balança é: ")
+            + FormatFloat(QStringLiteral("0.000"), TruncaValor(3, pPesoBalanca).ToDouble()));
     paf->FinalizaLeitura();
 }
 
@@ -974,7 +977,7 @@ void TFrmEmiCupom::AtivarDesconto1Click()
     if (DmPelgrum->CdsPedidos->Active() && !DmPelgrum->CdsPedidos->IsEmpty())
         xAtivaDesconto = true;
     else
-        MessageDlg(L("É necessário abrir o cupom para ativar o desconto no item!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("É necessário abrir o cupom para ativar o desconto no item!"), mtWarning, { mbOK });
 }
 
 void TFrmEmiCupom::RecargaPrePago1Click()
@@ -996,13 +999,13 @@ QString TFrmEmiCupom::RetornaLetraTributo(int pTributacao, double pAliquota)
     switch (pTributacao) {
     case 2:
     case 4:
-        return L("T ") + ZerosEsquerda(FormatFloat(L("0.00"), pAliquota), 5);
+        return QStringLiteral("T ") + ZerosEsquerda(FormatFloat(QStringLiteral("0.00"), pAliquota), 5);
     case 1:
-        return L("F 0,00");
+        return QStringLiteral("F 0,00");
     case 3:
-        return L("N 0,00");
+        return QStringLiteral("N 0,00");
     case 0:
-        return L("I 0,00");
+        return QStringLiteral("I 0,00");
     default:
         return QString();
     }
@@ -1023,14 +1026,17 @@ void TFrmEmiCupom::ImprimeItemTela()
             DmProdutos->CdsProdutosTRIBUTACAO->IsNull() ? -1 : DmProdutos->CdsProdutosTRIBUTACAO->AsInteger(),
             DmProdutos->CdsProdutosALIQUOTA_ICMS->AsFloat());
     const QString unidade = DmProdutos ? DmProdutos->CdsProdutosUNIDADE->AsString() : QString();
-    Memo->appendPlainText(item + L("  ") + dm->CdsPedidoItensEAN13->AsString() + L("  ")
+    Memo->appendPlainText(item + QStringLiteral("  ") + dm->CdsPedidoItensEAN13->AsString() + QStringLiteral("  ")
         + dm->CdsPedidoItensDESCRICAO->AsString().left(29));
-    Memo->appendPlainText(FormatFloat(L("0.000"), q) + L("  ") + unidade + L("  ") + FormatFloat(FormatoDec(), v)
-        + L("  ") + FormatFloat(FormatoDec(), total) + L("   ") + letra);
+    Memo->appendPlainText(FormatFloat(QStringLiteral("0.000"), q) + QStringLiteral("  ") + unidade
+        + QStringLiteral("  ") + FormatFloat(FormatoDec(), v) + QStringLiteral("  ") + FormatFloat(FormatoDec(), total)
+        + QStringLiteral("   ") + letra);
     if (d > 0)
-        Memo->appendPlainText(L("Desconto no item ") + item + L("         -") + FormatFloat(L("0.00"), d));
+        Memo->appendPlainText(QStringLiteral("Desconto no item ") + item + QStringLiteral("         -")
+            + FormatFloat(QStringLiteral("0.00"), d));
     if (a > 0)
-        Memo->appendPlainText(L("Acrescimo no item ") + item + L("         +") + FormatFloat(L("0.00"), a));
+        Memo->appendPlainText(QStringLiteral("Acrescimo no item ") + item + QStringLiteral("         +")
+            + FormatFloat(QStringLiteral("0.00"), a));
 }
 
 void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar)
@@ -1039,7 +1045,7 @@ void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar)
     const QString fmt = FormatoDec();
     if (pZerar || !dm->CdsPedidoItens->Active()) {
         EdtPreco->setText(FormatFloat(fmt, 0));
-        EdtQuant->setText(FormatFloat(L("0.000"), 0));
+        EdtQuant->setText(FormatFloat(QStringLiteral("0.000"), 0));
         EdtTotalItem->setText(FormatFloat(fmt, 0));
         EdtTotalCupom->setText(FormatFloat(fmt, 0));
         return;
@@ -1047,7 +1053,7 @@ void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar)
     const double q = dm->CdsPedidoItensQUANTIDADE->AsFloat();
     const double v = dm->CdsPedidoItensVALOR->AsFloat();
     EdtPreco->setText(FormatFloat(fmt, v));
-    EdtQuant->setText(FormatFloat(L("0.000"), q));
+    EdtQuant->setText(FormatFloat(QStringLiteral("0.000"), q));
     EdtTotalItem->setText(FormatFloat(fmt,
         TruncaValor(
             DecimaisTela(), q * v - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
@@ -1070,12 +1076,12 @@ void TFrmEmiCupom::CarregaPedidoTela(int pID)
         ImprimeItemTela();
         AtualizaTotaisTela(false);
         dm->PAFECF->AtualizaINI(false);
-        if (dm->CdsPedidoItensCANCELADO->AsString() == L("S")) {
+        if (dm->CdsPedidoItensCANCELADO->AsString() == QStringLiteral("S")) {
             const QString item = ZerosEsquerda(dm->CdsPedidoItensNUM_ITEM->AsString(), 3);
             // Only a fiscal printer holds items to cancel.
             if (gTipoDocFiscal == cDocECF)
                 dm->PAFECF->CancelarItemCupom(item);
-            Memo->appendPlainText(L("Item cancelado: ") + item);
+            Memo->appendPlainText(QStringLiteral("Item cancelado: ") + item);
         }
     }
 }

@@ -28,11 +28,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 // The supervisor's release: the releasing user's id, 0 when refused.
 int Liberacao()
 {
@@ -68,10 +63,10 @@ void TFrmEmiCupom::ActCancelarCupomExecute()
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
     if (gTipoDocFiscal == cDocECF) {
         bool ligada = false;
-        ComMensagemAguarde(
-            L("Aguarde... Verificando estado da impressora!"), [&] { ligada = paf->VerificaImpressoraLigada(); });
+        ComMensagemAguarde(QStringLiteral("Aguarde... Verificando estado da impressora!"),
+            [&] { ligada = paf->VerificaImpressoraLigada(); });
         if (!ligada) {
-            MessageDlg(L("A ECF esta desligada. Ligue-a antes de prosseguir!"), mtInformation, { mbOK });
+            MessageDlg(QStringLiteral("A ECF esta desligada. Ligue-a antes de prosseguir!"), mtInformation, { mbOK });
             return;
         }
         QString mensagem;
@@ -83,7 +78,8 @@ void TFrmEmiCupom::ActCancelarCupomExecute()
         if (DmFsc && DmFsc->FscECF1) {
             const TFscECFEstado estado = DmFsc->FscECF1->Estado();
             if ((estado == TFscECFEstado::estRelatorio || estado == TFscECFEstado::estNaoFiscal)
-                && MessageDlg(L("Existe um gerencial aberto. Deseja fehcar agora?"), mtConfirmation, { mbYes, mbNo })
+                && MessageDlg(QStringLiteral("Existe um gerencial aberto. Deseja fehcar agora?"), mtConfirmation,
+                       { mbYes, mbNo })
                     == mrYes) {
                 if (estado == TFscECFEstado::estRelatorio)
                     paf->FechaRelatorioGerencial(0);
@@ -118,7 +114,7 @@ void TFrmEmiCupom::LimpaTelaVenda()
     dm->Dados_PedidoFP(0, false);
     Memo->clear();
     AtualizaTotaisTela(false);
-    PnInforma->setText(L("Caixa Livre"));
+    PnInforma->setText(QStringLiteral("Caixa Livre"));
     PnProduto->clear();
     LbTroco->clear();
 }
@@ -127,7 +123,7 @@ void TFrmEmiCupom::AposCancelamento()
 {
     sNotaManual.clear();
     sNotaEletronica.clear();
-    if (gTipoDocFiscal == cDocECF && DmPelgrum->sPostoAutomatico == L("S"))
+    if (gTipoDocFiscal == cDocECF && DmPelgrum->sPostoAutomatico == QStringLiteral("S"))
         ActAbastecimentoExecute();
     else if (DmPelgrum->PAFECF->gTXTAutomatico)
         ActImprimirDAVExecute();
@@ -138,7 +134,7 @@ void TFrmEmiCupom::CancelaPedidoAberto(int pIDUsuario)
     TDmPelgrum* dm = DmPelgrum;
     dm->CdsPedidos->Edit();
     dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
-    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
     GravaAlteracoes(dm->CdsPedidos);
     CdsListaProd->EmptyDataSet();
     LimpaTelaVenda();
@@ -152,16 +148,17 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
     const bool aberto = dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty();
     if (!aberto) {
         if (gTipoDocFiscal != cDocECF) {
-            MessageDlg(L("Para cancelamento de documentos emitidos use a opção de NFCe!!!"), mtWarning, { mbOK });
+            MessageDlg(
+                QStringLiteral("Para cancelamento de documentos emitidos use a opção de NFCe!!!"), mtWarning, { mbOK });
             throw EAbort();
         }
         dm->Dados_Pedido(RetornaUltimoCOO(paf->gCaixa), 1);
-        if (!dm->CdsPedidos->IsEmpty() && dm->CdsPedidosCANCELADO->AsString() == L("S")) {
-            MessageDlg(L("Ultimo cupom já esta cancelado!!!"), mtWarning, { mbOK });
+        if (!dm->CdsPedidos->IsEmpty() && dm->CdsPedidosCANCELADO->AsString() == QStringLiteral("S")) {
+            MessageDlg(QStringLiteral("Ultimo cupom já esta cancelado!!!"), mtWarning, { mbOK });
             throw EAbort();
         }
     }
-    if (!pSemConfirmacao && !PedeConfirmacao(L("Confirma o Cancelamento do documento?"))) {
+    if (!pSemConfirmacao && !PedeConfirmacao(QStringLiteral("Confirma o Cancelamento do documento?"))) {
         EdtProduto->setFocus();
         return;
     }
@@ -184,7 +181,7 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
         }
     } fim { this };
     if (gTipoDocFiscal == cDocECF && !paf->CancelaCupomECF()) {
-        MessageDlg(L("Não foi possível cancelar o cupom!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Não foi possível cancelar o cupom!"), mtWarning, { mbOK });
         throw EAbort();
     }
     // The printer cancelled a receipt that no order carries: nothing to write.
@@ -194,13 +191,13 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
     dm->CdsPedidos->Edit();
     dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
     dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
-    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
     if (!sNotaManual.isEmpty() || !sNotaEletronica.isEmpty()) {
         dm->CdsPedidosNUMERO_DOC->SetAsString(QString());
-        dm->CdsPedidosNOTAMANUAL->SetAsString(L("N"));
+        dm->CdsPedidosNOTAMANUAL->SetAsString(QStringLiteral("N"));
     }
     GravaAlteracoes(dm->CdsPedidos);
-    if (dm->CdsPedidosCONFIRMADA->AsString() == L("S")) {
+    if (dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
         dm->Dados_PedidoItens(id);
         dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
     }
@@ -228,12 +225,13 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
     }
     if (id <= 0 || !dm->Dados_Pedido(id, 0))
         return;
-    if (!PedeConfirmacao(L("Confirma o cancelamento da NFCe Chave Nº: \r\n") + dm->CdsPedidosCHAVE_NFE->AsString()))
+    if (!PedeConfirmacao(
+            QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + dm->CdsPedidosCHAVE_NFE->AsString()))
         return;
     try {
-        const int lote = FormatDateTime(L("nnss"), Now()).toInt();
-        const QString justificativa = L("DESISTENCIA DO CLIENTE");
-        PnInforma->setText(L("Cancelando a NFCe. Aguarde..."));
+        const int lote = FormatDateTime(QStringLiteral("nnss"), Now()).toInt();
+        const QString justificativa = QStringLiteral("DESISTENCIA DO CLIENTE");
+        PnInforma->setText(QStringLiteral("Cancelando a NFCe. Aguarde..."));
         // The cancellation event (batch lote, justificativa, the order's key and protocol) goes to
         // the authority here when the NFC-e services join; its answer is recorded for the key.
         (void)lote;
@@ -253,20 +251,20 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
         CancelaPedidoAberto(pIDUsuario);
         return;
     }
-    if (!PedeConfirmacao(L("Confirma o cancelamento da ultima venda?")))
+    if (!PedeConfirmacao(QStringLiteral("Confirma o cancelamento da ultima venda?")))
         return;
-    PnInforma->setText(L("Cancelando a venda SAT. Aguarde..."));
+    PnInforma->setText(QStringLiteral("Cancelando a venda SAT. Aguarde..."));
     try {
         TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
         if (!sat)
-            throw Exception(L("O SAT não está configurado neste terminal."));
+            throw Exception(QStringLiteral("O SAT não está configurado neste terminal."));
         // The device cancels the last sale it issued: the order holding that key, else this
         // terminal's last document; never another terminal's.
         int id = dm->RetornaPedidoChaveSAT(sat->CFe()->infCFe.ID);
         if (id == 0)
             id = dm->RetornaUltimaVenda();
-        if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != L("N"))
-            MessageDlg(L("A última venda já esta cancelada."), mtWarning, { mbOK });
+        if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != QStringLiteral("N"))
+            MessageDlg(QStringLiteral("A última venda já esta cancelada."), mtWarning, { mbOK });
         else {
             sat->CancelarUltimaVenda();
             const TFscSATResposta& r = sat->Resposta();
@@ -278,9 +276,9 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
                     dm->CdsPedidos->Edit();
                     dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
                     dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
-                    dm->CdsPedidosCANCELADO->SetAsString(L("S"));
+                    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
                     GravaAlteracoes(dm->CdsPedidos);
-                    if (dm->CdsPedidosCONFIRMADA->AsString() == L("S")) {
+                    if (dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
                         dm->Dados_PedidoItens(id);
                         dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
                     }
@@ -293,8 +291,8 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
                     ShowMessage(e.Message());
                 }
             } else
-                MessageDlg(
-                    L("Messagem do retorno: ") + r.mensagemRetorno() + L("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ(),
+                MessageDlg(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno()
+                        + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ(),
                     mtWarning, { mbOK });
         }
     } catch (const EAbort&) {
@@ -319,9 +317,9 @@ void TFrmEmiCupom::CargaTributariaItem(double& pFederal, double& pEstadual, doub
                             .ToDouble();
     pFederal = pEstadual = pMunicipal = 0;
     if (prod && prod->CdsNCM->Active() && !prod->CdsNCM->IsEmpty()) {
-        pFederal = prod->CdsNCM->FieldByName(L("ALIQ_NACIONAL"))->AsFloat() * base / 100;
-        pEstadual = prod->CdsNCM->FieldByName(L("ALIQ_ESTADUAL"))->AsFloat() * base / 100;
-        pMunicipal = prod->CdsNCM->FieldByName(L("ALIQ_MUNICIPAL"))->AsFloat() * base / 100;
+        pFederal = prod->CdsNCM->FieldByName(QStringLiteral("ALIQ_NACIONAL"))->AsFloat() * base / 100;
+        pEstadual = prod->CdsNCM->FieldByName(QStringLiteral("ALIQ_ESTADUAL"))->AsFloat() * base / 100;
+        pMunicipal = prod->CdsNCM->FieldByName(QStringLiteral("ALIQ_MUNICIPAL"))->AsFloat() * base / 100;
     }
 }
 
@@ -331,23 +329,23 @@ void TFrmEmiCupom::ActCancelarItemExecute()
         return;
     TDmPelgrum* dm = DmPelgrum;
     if (!CdsListaProd->IsEmpty()) {
-        MensagemProd(L("Aguarde o registro de todos os itens!"));
+        MensagemProd(QStringLiteral("Aguarde o registro de todos os itens!"));
         EdtProduto->setFocus();
         throw EAbort();
     }
     if (Liberacao() <= 0)
         return;
     if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty()) {
-        MessageDlg(L("Não há documento em aberto no ECF!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Não há documento em aberto no ECF!"), mtWarning, { mbOK });
         throw EAbort();
     }
     QString numero;
-    if (!InputQuery(L("Cancelar Item"), L("Numero do Item"), numero))
+    if (!InputQuery(QStringLiteral("Cancelar Item"), QStringLiteral("Numero do Item"), numero))
         return;
     bool ok = false;
     const int numItem = numero.trimmed().toInt(&ok);
     if (!ok) {
-        MessageDlg(L("Numero do Item inválido!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Numero do Item inválido!"), mtWarning, { mbOK });
         throw EAbort();
     }
     HabilitaAcoes(false);
@@ -355,14 +353,14 @@ void TFrmEmiCupom::ActCancelarItemExecute()
     const QString item = ZerosEsquerda(QString::number(numItem), 3);
     const int idPedido = dm->CdsPedidosID->AsInteger();
     dm->Dados_PedidoItens(idPedido);
-    const bool achou = dm->CdsPedidoItens->Locate(L("NUM_ITEM"), numItem);
+    const bool achou = dm->CdsPedidoItens->Locate(QStringLiteral("NUM_ITEM"), numItem);
     // Its burden left the order already: a second cancellation would take it again.
-    if (achou && dm->CdsPedidoItensCANCELADO->AsString() == L("S")) {
-        MessageDlg(L("O item ") + item + L(" já esta cancelado!"), mtWarning, { mbOK });
+    if (achou && dm->CdsPedidoItensCANCELADO->AsString() == QStringLiteral("S")) {
+        MessageDlg(QStringLiteral("O item ") + item + QStringLiteral(" já esta cancelado!"), mtWarning, { mbOK });
         throw EAbort();
     }
     if (gTipoDocFiscal == cDocECF && !dm->PAFECF->CancelarItemCupom(item)) {
-        MessageDlg(L("Não foi possível cancelar o item!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Não foi possível cancelar o item!"), mtWarning, { mbOK });
         throw EAbort();
     }
     // Only this item's dispensing (AbastecimentosDoPedido with the item's number) goes back to
@@ -370,7 +368,7 @@ void TFrmEmiCupom::ActCancelarItemExecute()
     if (!achou)
         return;
     dm->CdsPedidoItens->Edit();
-    dm->CdsPedidoItensCANCELADO->SetAsString(L("S"));
+    dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
     GravaAlteracoes(dm->CdsPedidoItens);
     TDmProdutos* prod = DmProdutos;
     if (prod && prod->Dados_Produto(dm->CdsPedidoItensIDPRODUTO->AsInteger())) {
@@ -387,7 +385,7 @@ void TFrmEmiCupom::ActCancelarItemExecute()
         dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() - mun);
         GravaAlteracoes(dm->CdsPedidos);
     }
-    Memo->appendPlainText(L("Item cancelado: ") + item);
+    Memo->appendPlainText(QStringLiteral("Item cancelado: ") + item);
     AtualizaTotaisTela(false);
     dm->PAFECF->AtualizaINI(false);
 }

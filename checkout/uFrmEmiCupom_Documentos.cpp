@@ -18,11 +18,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 // NUMERO_DOC holds ten characters: a longer number could never be saved with the order.
 constexpr int kTamanhoNumeroDoc = 10;
 
@@ -32,16 +27,17 @@ void TFrmEmiCupom::NotaManual1Click()
 {
     sNotaManual.clear();
     QString numero;
-    if (!InputQuery(L("Registro de nota manual"), L("Nº da Nota:"), numero, kTamanhoNumeroDoc))
+    if (!InputQuery(
+            QStringLiteral("Registro de nota manual"), QStringLiteral("Nº da Nota:"), numero, kTamanhoNumeroDoc))
         return;
     numero = numero.trimmed();
     QString recusa;
     if (numero.isEmpty())
-        recusa = L("É necessário informar um numero!");
+        recusa = QStringLiteral("É necessário informar um numero!");
     else if (!std::any_of(numero.begin(), numero.end(), [](QChar c) { return c.isDigit(); }))
-        recusa = L("O número informado não é valido. Verifique!");
+        recusa = QStringLiteral("O número informado não é valido. Verifique!");
     else if (DmPelgrum->VerificaNotaManualEmitida(numero))
-        recusa = L("O nota informada já esta emitida. Verifique!");
+        recusa = QStringLiteral("O nota informada já esta emitida. Verifique!");
     if (!recusa.isEmpty()) {
         MessageDlg(recusa, mtWarning, { mbOK });
         throw EAbort();
@@ -56,7 +52,7 @@ void TFrmEmiCupom::ReenviarPendentes1Click()
     gListaPedidos = false;
     gTipoDocFiscal = cDocSAT;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
-        MessageDlg(L("Existe um registro em aberto. Resolva antes de prosseguir!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Existe um registro em aberto. Resolva antes de prosseguir!"), mtWarning, { mbOK });
         EdtProduto->setFocus();
         throw EAbort();
     }
@@ -72,7 +68,7 @@ void TFrmEmiCupom::ReenviarPendentes1Click()
     // session number has that session asked of the device first.
     CarregaPedidoTela(id);
     DesconfirmaPagamentos();
-    PnInforma->setText(L("Caixa Ocupado!"));
+    PnInforma->setText(QStringLiteral("Caixa Ocupado!"));
 }
 
 void TFrmEmiCupom::EmitirContingencia1Click()
@@ -91,11 +87,11 @@ void TFrmEmiCupom::EmitirContingencia1Click()
 
 void TFrmEmiCupom::InutilizarNumeracao1Click()
 {
-    const QString titulo = L("WebServices Inutilização ");
+    const QString titulo = QStringLiteral("WebServices Inutilização ");
     QStringList respostas;
     for (const char* pergunta : { "Ano", "Modelo", "Serie", "Número Inicial", "Número Final", "Justificativa" }) {
         QString resposta;
-        if (!InputQuery(titulo, L(pergunta), resposta))
+        if (!InputQuery(titulo, QString::fromUtf8(pergunta), resposta))
             return;
         respostas << resposta;
     }

@@ -31,11 +31,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 // The TEF client's sale exchange; its road joins here. Until then no linked card can be paid
 // through it, and the closing offers to try again or give up.
 bool RealizaVendaTEF(int /*pTipo*/, int /*pControle*/)
@@ -143,7 +138,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
     // An order that already holds its CF-e key was issued: its document is never sent again,
     // only the steps after the emission run.
     const bool jaEmitido = gTipoDocFiscal == cDocSAT && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
-    const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == L("S");
+    const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S");
 
     if (gTipoDocFiscal == cDocECF && !jaEmitido && !ECFProntoParaFechamento())
         return;
@@ -170,7 +165,7 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
             return;
 
         if (JaHouveErroFechamento) {
-            ProgressoFechamento(L("Verificando situação da ECF. Aguarde..."));
+            ProgressoFechamento(QStringLiteral("Verificando situação da ECF. Aguarde..."));
             paf->VerificaImpressoraLigada();
         }
         if (bloqueiaTef)
@@ -197,11 +192,11 @@ bool TFrmEmiCupom::FechamentoPermitido()
     TDmPelgrum* dm = DmPelgrum;
     QString recusa;
     if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty())
-        recusa = L("Não há registro para o fechamento!");
+        recusa = QStringLiteral("Não há registro para o fechamento!");
     else if (!dm->CdsPedidoItens->Active() || dm->CdsPedidoItens->IsEmpty())
-        recusa = L("É necessário inserir itens antes do fechamento!");
+        recusa = QStringLiteral("É necessário inserir itens antes do fechamento!");
     else if (!CdsListaProd->IsEmpty())
-        recusa = L("Aguarde o registro de todos os itens!");
+        recusa = QStringLiteral("Aguarde o registro de todos os itens!");
     if (!recusa.isEmpty()) {
         MensagemProd(recusa);
         EdtProduto->setFocus();
@@ -215,11 +210,11 @@ bool TFrmEmiCupom::ECFProntoParaFechamento()
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
     if (paf->gVerEstadoECF) {
         QString aviso;
-        ComMensagemAguarde(L("Aguarde... Verificando estado atual da ECFl!"), [&] {
+        ComMensagemAguarde(QStringLiteral("Aguarde... Verificando estado atual da ECFl!"), [&] {
             if (!paf->VerificaImpressoraLigada())
-                aviso = L("Impressora desligada ou sem comunicação. verifique!");
+                aviso = QStringLiteral("Impressora desligada ou sem comunicação. verifique!");
             else if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Estado() == TFscECFEstado::estPagamento)
-                aviso = L("O Cupom deverá ser cancelado!");
+                aviso = QStringLiteral("O Cupom deverá ser cancelado!");
         });
         if (!aviso.isEmpty()) {
             MessageDlg(aviso, mtWarning, { mbOK });
@@ -227,7 +222,7 @@ bool TFrmEmiCupom::ECFProntoParaFechamento()
         }
     }
     if (!DmFsc || !DmFsc->FscECF1 || DmFsc->FscECF1->Estado() != TFscECFEstado::estVenda) {
-        MessageDlg(L("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
         return false;
     }
     return true;
@@ -243,7 +238,7 @@ bool TFrmEmiCupom::ConfirmaPagamentosFechamento(bool pJaEmitido, TEstadoFechamen
     janela.exec();
     if (!janela.sOK)
         return false;
-    LbTroco->setText(L("Valor do troco: R$") + FormatFloat(L("0.00"), janela.sTroco));
+    LbTroco->setText(QStringLiteral("Valor do troco: R$") + FormatFloat(QStringLiteral("0.00"), janela.sTroco));
     return true;
 }
 
@@ -257,24 +252,24 @@ bool TFrmEmiCupom::ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmit
 
     for (dm->CdsPedidoFP->First(); !pJaEmitido && !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
         const int k = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
-        if (!(k == 1 || (k == 2 && dm->CdsPedidoFPCONFIRMADO->AsString() == L("N"))))
+        if (!(k == 1 || (k == 2 && dm->CdsPedidoFPCONFIRMADO->AsString() == QStringLiteral("N"))))
             continue;
-        const bool vinculado = dm->CdsPedidoFPVINCULAR->AsString() == L("S");
+        const bool vinculado = dm->CdsPedidoFPVINCULAR->AsString() == QStringLiteral("S");
         if (!vinculado && k == 2) {
             TFrmDadosPOS janelaPOS(this);
             janelaPOS.exec();
             if (!janelaPOS.sOK) {
-                MessageDlg(L("Abortado pelo usuário. Tente novamente!"), mtWarning, { mbOK });
+                MessageDlg(QStringLiteral("Abortado pelo usuário. Tente novamente!"), mtWarning, { mbOK });
                 EdtProduto->setFocus();
                 HabilitaAcoes(true);
                 return false;
             }
             dm->CdsPedidoFP->Edit();
             dm->CdsPedidoFPTIPO_TEF->SetAsString(
-                janelaPOS.CbxTipoOperacao->currentIndex() == 1 ? L("DEBITO") : L("CREDITO"));
+                janelaPOS.CbxTipoOperacao->currentIndex() == 1 ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO"));
             dm->CdsPedidoFPNOME_REDE->SetAsString(janelaPOS.CbxBandeiras->currentText());
             dm->CdsPedidoFPNSU_DOC->SetAsString(janelaPOS.EdtNSU->text().trimmed());
-            dm->CdsPedidoFPCONFIRMADO->SetAsString(L("S"));
+            dm->CdsPedidoFPCONFIRMADO->SetAsString(QStringLiteral("S"));
             dm->CdsPedidoFPTROCO->SetAsFloat(0);
             dm->CdsPedidoFPDESCONTO->SetAsFloat(0);
             GravaAlteracoes(dm->CdsPedidoFP);
@@ -284,7 +279,7 @@ bool TFrmEmiCupom::ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmit
                 ++pEstado.Transacao;
                 if (RealizaVendaTEF(k, pEstado.Transacao))
                     break;
-                if (!PedeConfirmacao(L("Erro ao realizar TEF. Tentar novamente?"))) {
+                if (!PedeConfirmacao(QStringLiteral("Erro ao realizar TEF. Tentar novamente?"))) {
                     EdtProduto->setFocus();
                     HabilitaAcoes(true);
                     xFechamento = false;
@@ -293,11 +288,12 @@ bool TFrmEmiCupom::ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmit
                 --pEstado.Transacao;
             }
             dm->CdsPedidoFP->Edit();
-            dm->CdsPedidoFPTIPO_TEF->SetAsString(CodigoDebito(pTipoTef, paf->gCodTrans) ? L("DEBITO") : L("CREDITO"));
+            dm->CdsPedidoFPTIPO_TEF->SetAsString(
+                CodigoDebito(pTipoTef, paf->gCodTrans) ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO"));
             // The last linked transaction stays open until the document is out; with TEF
             // kinds 0 and 2 the ones before it are confirmed now, by the TEF road.
             dm->CdsPedidoFPCONFIRMADO->SetAsString(
-                bloqueiaTef && pEstado.Transacao < pEstado.Vinculados ? L("S") : L("N"));
+                bloqueiaTef && pEstado.Transacao < pEstado.Vinculados ? QStringLiteral("S") : QStringLiteral("N"));
             dm->CdsPedidoFPNOME_REDE->SetAsString(paf->gNomeRede);
             dm->CdsPedidoFPNSU_DOC->SetAsString(paf->gNSU);
             dm->CdsPedidoFPPARCELAS_TEF->SetAsInteger(paf->gParcelas);
@@ -342,7 +338,7 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
 {
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
-    ProgressoFechamento(L("Concluindo o fechamento. Aguarde..."));
+    ProgressoFechamento(QStringLiteral("Concluindo o fechamento. Aguarde..."));
     if (pEstado.Sucesso && !pJaConcluido) {
         // The order may have been reloaded by the emission.
         if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
@@ -361,21 +357,21 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
     pBloqueio.Libera();
     switch (pTipoDoc) {
     case cDocECF:
-        MessageDlg(L("O Cupom fiscal será cancelado!"), mtError, { mbOK });
+        MessageDlg(QStringLiteral("O Cupom fiscal será cancelado!"), mtError, { mbOK });
         if (paf->VerificaImpressoraLigada())
             paf->CancelaCupomECF();
         else
-            MessageDlg(L("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
+            MessageDlg(QStringLiteral("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
         xFechamento = false;
         break;
     case cDocNFCe:
-        MensagemProd(L("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+        MensagemProd(QStringLiteral("Erro ao emitir a NFCe. Use a opção de pendentes!"));
         break;
     case cDocSAT:
-        MensagemProd(L("Erro ao emitir o SAT. Use a opção de pendentes!"));
+        MensagemProd(QStringLiteral("Erro ao emitir o SAT. Use a opção de pendentes!"));
         break;
     default:
-        MensagemProd(L("Erro ao emitir o comprovante!"));
+        MensagemProd(QStringLiteral("Erro ao emitir o comprovante!"));
         break;
     }
 }
@@ -391,16 +387,16 @@ void TFrmEmiCupom::LiberaCaixaFechamento(int pTipoDoc, TBloqueioEntrada& pBloque
     sMesa = false;
     AtualizaTotaisTela(false);
     Memo->clear();
-    PnInforma->setText(L("Caixa Livre"));
+    PnInforma->setText(QStringLiteral("Caixa Livre"));
     PnProduto->clear();
     LbTroco->clear();
     sNotaManual.clear();
     sNotaEletronica.clear();
-    const QString fundo = ProgramFolder() + L("/fundovenda.jpg");
+    const QString fundo = ProgramFolder() + QStringLiteral("/fundovenda.jpg");
     if (QFile::exists(fundo))
         ImgProduto->setPixmap(QPixmap(fundo));
 
-    if (dm->sPostoAutomatico == L("S") && pTipoDoc == cDocECF)
+    if (dm->sPostoAutomatico == QStringLiteral("S") && pTipoDoc == cDocECF)
         ActAbastecimentoExecute();
     else if (dm->PAFECF->gTXTAutomatico)
         ActImprimirDAVExecute();
@@ -458,7 +454,7 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
         // Unknown to the device, or a sale it refused: the order has no document yet.
         const bool semDocumento = codigo == 11003 || (codigo / 1000 == 6 && codigo != 6000);
         if (!recuperado && !semDocumento) {
-            ShowMessage(L("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e não foi enviado.")
+            ShowMessage(QStringLiteral("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e não foi enviado.")
                             .arg(sessaoAnterior)
                             .arg(sat->Resposta().mensagemRetorno()));
             return false;
@@ -470,11 +466,12 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
             if (anterior)
                 anterior(n);
             if (!dm->Dados_Pedido(pID, 0))
-                throw Exception(L("Pedido não encontrado. O CF-e não foi enviado."));
+                throw Exception(QStringLiteral("Pedido não encontrado. O CF-e não foi enviado."));
             dm->CdsPedidos->Edit();
             dm->CdsPedidosNUMEROSESSAO->SetAsInteger(n);
             if (!GravaAlteracoes(dm->CdsPedidos))
-                throw Exception(L("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
+                throw Exception(
+                    QStringLiteral("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
         };
         sat->Resposta().Clear();
         try {
@@ -493,8 +490,8 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
 
     const TFscSATResposta& r = sat->Resposta();
     if (r.codigoDeRetorno() != 6000) {
-        ShowMessage(
-            L("Messagem do retorno: ") + r.mensagemRetorno() + L("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ());
+        ShowMessage(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno()
+            + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ());
         return false;
     }
     const QString chave = ChaveDaResposta(r, sat->CFe()->infCFe.ID);
@@ -509,11 +506,11 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     if (!falhaAposEmitir.isEmpty())
         ShowMessage(falhaAposEmitir);
     try {
-        if (dm->sSAT_EXT_RESUMIDO == L("S"))
+        if (dm->sSAT_EXT_RESUMIDO == QStringLiteral("S"))
             sat->ImprimirExtratoResumido();
         else {
             if (DmFsc->FscSATExtratoESCPOS1)
-                DmFsc->FscSATExtratoESCPOS1->SoftwareHouse = L("CFe-SAT gerado por Tivenco.exe ");
+                DmFsc->FscSATExtratoESCPOS1->SoftwareHouse = QStringLiteral("CFe-SAT gerado por Tivenco.exe ");
             sat->ImprimirExtrato();
         }
     } catch (const std::exception& e) {

@@ -13,11 +13,6 @@ std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteECFFechamento;
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 // The fiscal printer's current coupon number; 0 without a printer that answers.
 int CupomECF()
 {
@@ -33,13 +28,13 @@ QString ModeloDoTipo(int pTipo)
 {
     switch (pTipo) {
     case cDocECF:
-        return L("2D");
+        return QStringLiteral("2D");
     case cDocNFCe:
-        return L("65");
+        return QStringLiteral("65");
     case cDocSAT:
-        return L("59");
+        return QStringLiteral("59");
     default:
-        return L("XX");
+        return QStringLiteral("XX");
     }
 }
 
@@ -55,14 +50,14 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
     // The header: confirmed with the model of the document it became.
     if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
         dm->CdsPedidos->Edit();
-    if (dm->sGerencal_NFCe == L("S") && dm->CdsPedidosCOO->AsInteger() == 0) {
+    if (dm->sGerencal_NFCe == QStringLiteral("S") && dm->CdsPedidosCOO->AsInteger() == 0) {
         const int coo = CupomECF();
         if (coo > 0)
             dm->CdsPedidosCOO->SetAsInteger(coo);
     }
-    dm->CdsPedidosCONFIRMADA->SetAsString(L("S"));
+    dm->CdsPedidosCONFIRMADA->SetAsString(QStringLiteral("S"));
     dm->CdsPedidosMODELO->SetAsString(ModeloDoTipo(tipo));
-    if (dm->CdsPedidosABASTECIMENTO->AsString() == L("S"))
+    if (dm->CdsPedidosABASTECIMENTO->AsString() == QStringLiteral("S"))
         dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(4);
     // Without the confirmation nothing else may follow: the stock, accounts and cash of a sale
     // belong to a confirmed order.
@@ -77,7 +72,7 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
     // Stock.
     if (dm->CdsPedidosID_CLASSIFICACAO->AsInteger() != 0
         && dm->Dados_PedidoClassificacao(0, dm->CdsPedidosID_CLASSIFICACAO->AsInteger(), false)
-        && dm->CdsPedidoClassBAIXAR_ESTOQUE->AsString() == L("S")) {
+        && dm->CdsPedidoClassBAIXAR_ESTOQUE->AsString() == QStringLiteral("S")) {
         dm->Dados_PedidoItens(id);
         dm->Movimenta_Estoque(0, dm->CdsPedidoItens);
     }
@@ -86,17 +81,17 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
     dm->Dados_FormaPagto();
     dm->Dados_PedidoFP(id, false);
     for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
-        if (!dm->CdsFormaPag->Locate(L("ID"), dm->CdsPedidoFPID_FORMAPAG_CUPOM->AsInteger()))
+        if (!dm->CdsFormaPag->Locate(QStringLiteral("ID"), dm->CdsPedidoFPID_FORMAPAG_CUPOM->AsInteger()))
             continue;
         const double valor = dm->CdsPedidoFPVALOR->AsFloat();
-        if (dm->CdsFormaPagGERAR_CONTA->AsString() == L("S")) {
+        if (dm->CdsFormaPagGERAR_CONTA->AsString() == QStringLiteral("S")) {
             // A method that creates instalments has at least one.
             const int parcelas = std::max(1, dm->CdsFormaPagQUANT_PAGTOS->AsInteger());
             dm->Gerar_Contas(0, id, 0, dm->CdsPedidosIDCLIENTE->AsInteger(), parcelas,
                 dm->CdsFormaPagFORMA_PAGTO->AsString(), dm->CdsPedidosCLIENTE->AsString(), QString(),
                 dm->CdsPedidosDATA_PEDIDO->AsDateTime(), valor / parcelas);
         }
-        if (dm->CdsFormaPagMOVIMENO_CAIXA->AsString() == L("S")) {
+        if (dm->CdsFormaPagMOVIMENO_CAIXA->AsString() == QStringLiteral("S")) {
             // This terminal's open register takes what stays in the drawer: the change went
             // back to the customer.
             dm->Dados_Caixa_Aberto();
@@ -106,13 +101,13 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
             dm->CdsCaixaMov->Append();
             QString historico;
             if (tipo == cDocSAT)
-                historico = L("EMISSÃO CFe: Pedido ") + QString::number(id) + L(" Nro. Sessao= ")
-                    + QString::number(Estado.NumeroSessao);
+                historico = QStringLiteral("EMISSÃO CFe: Pedido ") + QString::number(id)
+                    + QStringLiteral(" Nro. Sessao= ") + QString::number(Estado.NumeroSessao);
             else if (tipo == cDocListaPedidos)
-                historico = L("Pedido Nro: ") + QString::number(id);
+                historico = QStringLiteral("Pedido Nro: ") + QString::number(id);
             dm->CdsCaixaMovHISTORICO->SetAsString(historico);
-            dm->CdsCaixaMovORIGEM->SetAsString(L("MOVIMENTO"));
-            dm->CdsCaixaMovDC->SetAsString(L("C"));
+            dm->CdsCaixaMovORIGEM->SetAsString(QStringLiteral("MOVIMENTO"));
+            dm->CdsCaixaMovDC->SetAsString(QStringLiteral("C"));
             dm->CdsCaixaMovVALOR->SetAsFloat((Currency(valor) - Currency(dm->CdsPedidoFPTROCO->AsFloat())).ToDouble());
             dm->CdsCaixaMovIDPEDIDO->SetAsInteger(id);
             dm->CdsCaixaMovDATA_MOV->SetAsDateTime(dm->CdsCaixaDATA_ABERTURA->AsDateTime());
@@ -130,7 +125,7 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
     // Credit-sale slips.
     for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
         const int k = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
-        if (k < 3 || k > 5 || dm->CdsPedidoFPVINCULAR->AsString() != L("S"))
+        if (k < 3 || k > 5 || dm->CdsPedidoFPVINCULAR->AsString() != QStringLiteral("S"))
             continue;
         if (tipo == cDocECF)
             paf->EmiteGerencialVendaPrazo(dm->CdsPedidosDATA_PEDIDO->AsDateTime(), dm->CdsPedidosVALOR_TOTAL->AsFloat(),

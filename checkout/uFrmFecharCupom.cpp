@@ -30,11 +30,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 void Aviso(const QString& texto)
 {
     MessageDlg(texto, mtWarning, { mbOK });
@@ -53,7 +48,7 @@ int Decimais()
 QString Mascara()
 {
     TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
-    return paf && !paf->gMascaraDec.isEmpty() ? paf->gMascaraDec : L("0.00");
+    return paf && !paf->gMascaraDec.isEmpty() ? paf->gMascaraDec : QStringLiteral("0.00");
 }
 
 // A typed amount: thousands separators are dropped only beside a decimal separator, and a point
@@ -97,7 +92,7 @@ void Edita(TDataSet* ds)
 QLineEdit* Campo(QWidget* dono, const char* nome, bool somenteLeitura)
 {
     auto* e = new QLineEdit(dono);
-    e->setObjectName(L(nome));
+    e->setObjectName(QString::fromUtf8(nome));
     e->setReadOnly(somenteLeitura);
     e->setAlignment(Qt::AlignRight);
     return e;
@@ -106,7 +101,7 @@ QLineEdit* Campo(QWidget* dono, const char* nome, bool somenteLeitura)
 QPushButton* Botao(QWidget* dono, const char* nome, QAction* acao)
 {
     auto* b = new QPushButton(acao->text(), dono);
-    b->setObjectName(L(nome));
+    b->setObjectName(QString::fromUtf8(nome));
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(b, &QPushButton::clicked, acao, &QAction::trigger);
@@ -120,15 +115,15 @@ QPushButton* Botao(QWidget* dono, const char* nome, QAction* acao)
 TFrmValorFormaPag::TFrmValorFormaPag(QWidget* parent)
     : TFrmPadrao(parent)
 {
-    setObjectName(L("FrmValorFormaPag"));
-    auto* grupo = new QGroupBox(L(" Informe o valor "), this);
-    grupo->setObjectName(L("GroupBox1"));
+    setObjectName(QStringLiteral("FrmValorFormaPag"));
+    auto* grupo = new QGroupBox(QStringLiteral(" Informe o valor "), this);
+    grupo->setObjectName(QStringLiteral("GroupBox1"));
     EdtValor = Campo(grupo, "EdtValor", false);
     (new QVBoxLayout(grupo))->addWidget(EdtValor);
-    BtnConfirmar = new QPushButton(L("Confirmar"), this);
-    BtnConfirmar->setObjectName(L("BtnConfirmar"));
-    BtnCancelar = new QPushButton(L("Cancelar"), this);
-    BtnCancelar->setObjectName(L("BtnCancelar"));
+    BtnConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    BtnConfirmar->setObjectName(QStringLiteral("BtnConfirmar"));
+    BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
     BtnCancelar->setAutoDefault(false);
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(BtnConfirmar);
@@ -155,7 +150,7 @@ void TFrmValorFormaPag::BtnConfirmarClick()
 {
     double v = 0;
     if (!LeValor(EdtValor->text(), v) || !(v > 0)) {
-        Aviso(L("É necessário informar um valor!"));
+        Aviso(QStringLiteral("É necessário informar um valor!"));
         EdtValor->setFocus();
         return;
     }
@@ -169,25 +164,25 @@ void TFrmValorFormaPag::BtnConfirmarClick()
 TFrmDadosPOS::TFrmDadosPOS(QWidget* parent)
     : TFrmPadrao(parent)
 {
-    setObjectName(L("FrmDadosPOS"));
-    setWindowTitle(L("Informar Dados Cartão POS"));
+    setObjectName(QStringLiteral("FrmDadosPOS"));
+    setWindowTitle(QStringLiteral("Informar Dados Cartão POS"));
     auto grupo = [this](const char* nome, const char* titulo, QWidget* controle) {
-        auto* g = new QGroupBox(L(titulo), this);
-        g->setObjectName(L(nome));
+        auto* g = new QGroupBox(QString::fromUtf8(titulo), this);
+        g->setObjectName(QString::fromUtf8(nome));
         (new QVBoxLayout(g))->addWidget(controle);
         return g;
     };
     CbxTipoOperacao = new QComboBox(this);
-    CbxTipoOperacao->setObjectName(L("CbxTipoOperacao"));
-    CbxTipoOperacao->addItems({ L("Credito"), L("Debito") });
+    CbxTipoOperacao->setObjectName(QStringLiteral("CbxTipoOperacao"));
+    CbxTipoOperacao->addItems({ QStringLiteral("Credito"), QStringLiteral("Debito") });
     CbxTipoOperacao->setCurrentIndex(0);
     CbxBandeiras = new QComboBox(this);
-    CbxBandeiras->setObjectName(L("CbxBandeiras"));
+    CbxBandeiras->setObjectName(QStringLiteral("CbxBandeiras"));
     EdtNSU = new QLineEdit(this);
-    EdtNSU->setObjectName(L("EdtNSU"));
+    EdtNSU->setObjectName(QStringLiteral("EdtNSU"));
     EdtNSU->setMaxLength(10); // NSU_DOC holds ten characters
-    BtnOK = new QPushButton(L("OK"), this);
-    BtnOK->setObjectName(L("BtnOK"));
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
     auto* raiz = new QVBoxLayout(this);
     raiz->addWidget(grupo("GrpTipoOperacao", " Tipo de Operação ", CbxTipoOperacao));
     raiz->addWidget(grupo("GrpBandeira", " Bandeira ", CbxBandeiras));
@@ -218,7 +213,7 @@ void TFrmDadosPOS::FormShow()
 void TFrmDadosPOS::BtnOKClick()
 {
     if (CbxBandeiras->currentIndex() < 0 || EdtNSU->text().trimmed().isEmpty()) {
-        Aviso(L("É necessário informar a bandeira e o Número da transação!"));
+        Aviso(QStringLiteral("É necessário informar a bandeira e o Número da transação!"));
         CbxBandeiras->setFocus();
         return;
     }
@@ -241,12 +236,12 @@ bool TFrmDadosPOS::eventFilter(QObject* watched, QEvent* event)
 TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     : TFrmPadrao(parent)
 {
-    setObjectName(L("FrmFecharCupom"));
-    setWindowTitle(L("Fechamento do Cupom"));
+    setObjectName(QStringLiteral("FrmFecharCupom"));
+    setWindowTitle(QStringLiteral("Fechamento do Cupom"));
     // No border icons: the window is left through F10 or F11 only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    const QString fundo = ProgramFolder() + L("/imagens/fechamento.jpg");
+    const QString fundo = ProgramFolder() + QStringLiteral("/imagens/fechamento.jpg");
     if (QFile::exists(fundo)) {
         QPalette p = palette();
         p.setBrush(QPalette::Window, QPixmap(fundo));
@@ -262,13 +257,14 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     EdtRestante = Campo(this, "EdtRestante", true);
     EdtTroco = Campo(this, "EdtTroco", true);
     CbxPrazo = new QComboBox(this);
-    CbxPrazo->setObjectName(L("CbxPrazo"));
+    CbxPrazo->setObjectName(QStringLiteral("CbxPrazo"));
     GridPagamentos = new TDBGrid(this);
-    GridPagamentos->setObjectName(L("GridPagamentos"));
+    GridPagamentos->setObjectName(QStringLiteral("GridPagamentos"));
     GridPagamentos->SetSortOnTitleClick(false);
 
     auto acao = [this](const char* nome, const char* caption, int tecla, void (TFrmFecharCupom::*h)()) {
-        return NewAction(this, L(nome), L(caption), ShortCut(tecla), [this, h] { (this->*h)(); });
+        return NewAction(
+            this, QString::fromUtf8(nome), QString::fromUtf8(caption), ShortCut(tecla), [this, h] { (this->*h)(); });
     };
     ActDinheiro = acao("ActDinheiro", "F1 - Dinheiro", Qt::Key_F1, &TFrmFecharCupom::ActDinheiroExecute);
     ActCheque = acao("ActCheque", "F2 - Cheque  ", Qt::Key_F2, &TFrmFecharCupom::ActChequeExecute);
@@ -279,8 +275,8 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     ActOutras = acao("ActOutras", "F7 - Outras       ", Qt::Key_F7, &TFrmFecharCupom::ActOutrasExecute);
     ActConfirmar = acao("ActConfirmar", "F10 - Confirmar", Qt::Key_F10, &TFrmFecharCupom::ActConfirmarExecute);
     ActCancelar = acao("ActCancelar", "F11 - Cancelar", Qt::Key_F11, &TFrmFecharCupom::ActCancelarExecute);
-    ActExcluir = NewAction(
-        this, L("ActExcluir"), L("Excluir forma de pagamento"), QKeySequence(), [this] { ActExcluirExecute(); });
+    ActExcluir = NewAction(this, QStringLiteral("ActExcluir"), QStringLiteral("Excluir forma de pagamento"),
+        QKeySequence(), [this] { ActExcluirExecute(); });
     // Del deletes a payment only from the grid.
     ActExcluir->setShortcut(QKeySequence(Qt::Key_Delete));
     ActExcluir->setShortcutContext(Qt::WidgetShortcut);
@@ -297,14 +293,14 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     BtnCancelar = Botao(this, "BtnCancelar", ActCancelar);
 
     auto* valores = new QFormLayout;
-    valores->addRow(L("Valor Produtos"), EdtValorProdutos);
-    valores->addRow(L("Valor Desconto"), EdtDesconto);
-    valores->addRow(L("Valor Acrescimo"), EdtAcrescimo);
-    valores->addRow(L("Valor Total"), EdtValorTotal);
-    valores->addRow(L("Valor Pago"), EdtValorPago);
-    valores->addRow(L("Valor Restante"), EdtRestante);
-    valores->addRow(L("Valor Troco"), EdtTroco);
-    valores->addRow(L("Prazo de Pagamento"), CbxPrazo);
+    valores->addRow(QStringLiteral("Valor Produtos"), EdtValorProdutos);
+    valores->addRow(QStringLiteral("Valor Desconto"), EdtDesconto);
+    valores->addRow(QStringLiteral("Valor Acrescimo"), EdtAcrescimo);
+    valores->addRow(QStringLiteral("Valor Total"), EdtValorTotal);
+    valores->addRow(QStringLiteral("Valor Pago"), EdtValorPago);
+    valores->addRow(QStringLiteral("Valor Restante"), EdtRestante);
+    valores->addRow(QStringLiteral("Valor Troco"), EdtTroco);
+    valores->addRow(QStringLiteral("Prazo de Pagamento"), CbxPrazo);
     auto* teclas = new QGridLayout;
     int i = 0;
     for (QPushButton* b : { BtnDinheiro, BtnCheque, BtnCartao, BtnPromissoria, BtnCarne, BtnBoleto, BtnOutras,
@@ -326,12 +322,12 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     TEnterAsTab::Install(this);
 
     CdsTotalPago = new TClientDataSet;
-    CdsTotalPago->FieldDefs().Add(L("TATALPAGO"), TFieldType::ftFloat);
-    CdsTotalPago->FieldDefs().Add(L("RESTANTE"), TFieldType::ftFloat);
+    CdsTotalPago->FieldDefs().Add(QStringLiteral("TATALPAGO"), TFieldType::ftFloat);
+    CdsTotalPago->FieldDefs().Add(QStringLiteral("RESTANTE"), TFieldType::ftFloat);
     CdsTotalPago->CreateDataSet();
     CdsTotalPago->Append();
-    CdsTotalPago->FieldByName(L("TATALPAGO"))->SetAsFloat(0);
-    CdsTotalPago->FieldByName(L("RESTANTE"))->SetAsFloat(0);
+    CdsTotalPago->FieldByName(QStringLiteral("TATALPAGO"))->SetAsFloat(0);
+    CdsTotalPago->FieldByName(QStringLiteral("RESTANTE"))->SetAsFloat(0);
     CdsTotalPago->Post();
     sTroco = 0;
 }
@@ -344,7 +340,7 @@ TFrmFecharCupom::~TFrmFecharCupom()
 QString TFrmFecharCupom::DescricaoFormaPag(int pTipo)
 {
     static const char* const nomes[] = { "Dinheiro", "Cheque", "Cartão", "A Prazo", "Carnet", "Boleto", "Duplicata" };
-    return pTipo >= 0 && pTipo <= 6 ? L(nomes[pTipo]) : QString();
+    return pTipo >= 0 && pTipo <= 6 ? QString::fromUtf8(nomes[pTipo]) : QString();
 }
 
 int TFrmFecharCupom::IDPedido() const
@@ -374,8 +370,9 @@ void TFrmFecharCupom::FormShow()
     dm->Dados_PedidoFP(id, false);
     dm->Dados_FormaPagto();
     GridPagamentos->SetDataSet(dm->CdsPedidoFP);
-    GridPagamentos->SetColumns(
-        { { L("DESCRICAO"), L("Descrição") }, { L("VALOR"), L("Valor") }, { L("CONFIRMADO"), L("Conf.") } });
+    GridPagamentos->SetColumns({ { QStringLiteral("DESCRICAO"), QStringLiteral("Descrição") },
+        { QStringLiteral("VALOR"), QStringLiteral("Valor") },
+        { QStringLiteral("CONFIRMADO"), QStringLiteral("Conf.") } });
     {
         const QSignalBlocker bloqueio(CbxPrazo);
         CbxPrazo->clear();
@@ -408,7 +405,7 @@ void TFrmFecharCupom::CbxPrazoChange()
     const QVariant id = CbxPrazo->currentData();
     if (!id.isValid())
         return;
-    dm->CdsFormaPag->Locate(L("ID"), id.toInt());
+    dm->CdsFormaPag->Locate(QStringLiteral("ID"), id.toInt());
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()
         && dm->CdsPedidosID_FORMAPAG->AsInteger() != id.toInt()) {
         Edita(dm->CdsPedidos);
@@ -421,8 +418,9 @@ void TFrmFecharCupom::AtualizaTotais()
     TDmPelgrum* dm = DmPelgrum;
     const double pago = Pago();
     CdsTotalPago->Edit();
-    CdsTotalPago->FieldByName(L("TATALPAGO"))->SetAsFloat(pago);
-    CdsTotalPago->FieldByName(L("RESTANTE"))->SetAsFloat(Excesso(dm->CdsPedidosVALOR_TOTAL->AsFloat(), pago));
+    CdsTotalPago->FieldByName(QStringLiteral("TATALPAGO"))->SetAsFloat(pago);
+    CdsTotalPago->FieldByName(QStringLiteral("RESTANTE"))
+        ->SetAsFloat(Excesso(dm->CdsPedidosVALOR_TOTAL->AsFloat(), pago));
     CdsTotalPago->Post();
     Mostra();
 }
@@ -436,8 +434,8 @@ void TFrmFecharCupom::Mostra()
     EdtAcrescimo->setText(FormatFloat(m, dm->CdsPedidosACRESCIMO->AsFloat()));
     EdtValorTotal->setText(FormatFloat(m, dm->CdsPedidosVALOR_TOTAL->AsFloat()));
     EdtTroco->setText(FormatFloat(m, dm->CdsPedidosVALOR_TROCO->AsFloat()));
-    EdtValorPago->setText(FormatFloat(m, CdsTotalPago->FieldByName(L("TATALPAGO"))->AsFloat()));
-    EdtRestante->setText(FormatFloat(m, CdsTotalPago->FieldByName(L("RESTANTE"))->AsFloat()));
+    EdtValorPago->setText(FormatFloat(m, CdsTotalPago->FieldByName(QStringLiteral("TATALPAGO"))->AsFloat()));
+    EdtRestante->setText(FormatFloat(m, CdsTotalPago->FieldByName(QStringLiteral("RESTANTE"))->AsFloat()));
 }
 
 bool TFrmFecharCupom::ValorCampo(QLineEdit* campo, double& valor) const
@@ -472,13 +470,14 @@ void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
     double v = 0;
     const bool numero = ValorCampo(campo, v);
     if (!numero || v < 0) {
-        recusa(desconto ? L("Não é permitido desconto negativo!!!") : L("Não é permitido acrescimo negativo!!!"));
+        recusa(desconto ? QStringLiteral("Não é permitido desconto negativo!!!")
+                        : QStringLiteral("Não é permitido acrescimo negativo!!!"));
         return;
     }
     v = Corta(v);
     // A discount that reaches the products' value would make a sale of nothing or less.
     if (desconto && v > 0 && v >= Corta(dm->CdsPedidosVALOR->AsFloat())) {
-        recusa(L("O desconto não pode ser igual ou maior que o valor dos produtos!"));
+        recusa(QStringLiteral("O desconto não pode ser igual ou maior que o valor dos produtos!"));
         return;
     }
     Edita(dm->CdsPedidos);
@@ -495,14 +494,14 @@ void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
 
 void TFrmFecharCupom::ActDinheiroExecute()
 {
-    sVincular = L("N");
+    sVincular = QStringLiteral("N");
     sFormaPag = 0;
     ActIncluirExecute();
 }
 
 void TFrmFecharCupom::ActOutrasExecute()
 {
-    sVincular = L("N");
+    sVincular = QStringLiteral("N");
     sFormaPag = 6;
     ActIncluirExecute();
 }
@@ -510,13 +509,13 @@ void TFrmFecharCupom::ActOutrasExecute()
 void TFrmFecharCupom::ActChequeExecute()
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
-    sVincular = L("N");
-    if (PedeConfirmacao(L("Deseja realizar consulta do cheque?"))) {
+    sVincular = QStringLiteral("N");
+    if (PedeConfirmacao(QStringLiteral("Deseja realizar consulta do cheque?"))) {
         if (paf->gCartoes != 0 && ContaFormaPagVinculada(IDPedido()) >= paf->gCartoes) {
-            Informa(L("Numero de transações permitidas já atingido!"));
+            Informa(QStringLiteral("Numero de transações permitidas já atingido!"));
             return;
         }
-        sVincular = L("S");
+        sVincular = QStringLiteral("S");
     }
     sFormaPag = 1;
     ActIncluirExecute();
@@ -528,14 +527,16 @@ void TFrmFecharCupom::ActCartaoExecute()
     TFuncoesPAF* paf = dm->PAFECF;
     if (!CbxPrazo->currentData().isValid() || dm->CdsFormaPag->IsEmpty()
         || dm->CdsFormaPagTIPO_DOCUMENTO->AsInteger() != 2) {
-        Informa(L("É necessário selecionar uma forma da pagamento vinculada a Cartão!"));
+        Informa(QStringLiteral("É necessário selecionar uma forma da pagamento vinculada a Cartão!"));
         return;
     }
     if (paf->gCartoes != 0 && ContaFormaPagVinculada(IDPedido()) >= paf->gCartoes) {
-        Informa(L("Numero de transações permitidas já atingido!"));
+        Informa(QStringLiteral("Numero de transações permitidas já atingido!"));
         return;
     }
-    sVincular = PedeConfirmacao(L("Deseja emitir documento vinculado para o pagamento?")) ? L("S") : L("N");
+    sVincular = PedeConfirmacao(QStringLiteral("Deseja emitir documento vinculado para o pagamento?"))
+        ? QStringLiteral("S")
+        : QStringLiteral("N");
     sFormaPag = 2;
     ActIncluirExecute();
 }
@@ -545,10 +546,12 @@ void TFrmFecharCupom::CreditoExecute(int pTipo)
     TDmPelgrum* dm = DmPelgrum;
     const bool config = dm->CdsConfig->Active() && !dm->CdsConfig->IsEmpty();
     if (config && gClienteCupom.ID == dm->CdsConfigCLIENTE_PADRAO->AsInteger()) {
-        Aviso(L("Não é permitido venda a prazo para cupom identificado para consumidor final!"));
+        Aviso(QStringLiteral("Não é permitido venda a prazo para cupom identificado para consumidor final!"));
         return;
     }
-    sVincular = PedeConfirmacao(L("Deseja emitir documento vinculado para o documento?")) ? L("S") : L("N");
+    sVincular = PedeConfirmacao(QStringLiteral("Deseja emitir documento vinculado para o documento?"))
+        ? QStringLiteral("S")
+        : QStringLiteral("N");
     sFormaPag = pTipo;
     ActIncluirExecute();
 }
@@ -579,8 +582,8 @@ void TFrmFecharCupom::ActIncluirExecute()
     double valor = 0;
     {
         TFrmValorFormaPag janela(this);
-        janela.setWindowTitle(L(titulos[std::min(k, 3)]));
-        janela.SetValor(CdsTotalPago->FieldByName(L("RESTANTE"))->AsFloat());
+        janela.setWindowTitle(QString::fromUtf8(titulos[std::min(k, 3)]));
+        janela.SetValor(CdsTotalPago->FieldByName(QStringLiteral("RESTANTE"))->AsFloat());
         janela.exec();
         if (!janela.sOK)
             return;
@@ -589,14 +592,14 @@ void TFrmFecharCupom::ActIncluirExecute()
     const int id = IDPedido();
     const double valorTotal = dm->CdsPedidosVALOR_TOTAL->AsFloat();
     if (k == 0 && (paf->sTipoTef == 0 || paf->sTipoTef == 2) && ContaFormaPagVinculada(id) > 0 && valor >= valorTotal) {
-        Aviso(L("O valor do restante não pode ser igual ou maior que o total da venda!"));
+        Aviso(QStringLiteral("O valor do restante não pode ser igual ou maior que o total da venda!"));
         return;
     }
     double pago = Pago();
     // Cash and credit payments of one kind are one row; cheques and cards one row each.
     const bool junta = k == 0 || (k >= 3 && k <= 6);
     int idExistente = 0;
-    if (junta && dm->CdsPedidoFP->Locate(L("TIPO_DOCUMENTO"), k)) {
+    if (junta && dm->CdsPedidoFP->Locate(QStringLiteral("TIPO_DOCUMENTO"), k)) {
         idExistente = dm->CdsPedidoFPID->AsInteger();
         valor += dm->CdsPedidoFPVALOR->AsFloat();
         pago -= dm->CdsPedidoFPVALOR->AsFloat();
@@ -604,14 +607,14 @@ void TFrmFecharCupom::ActIncluirExecute()
     const double troco = Excesso(pago + valor, valorTotal);
     if (troco > 0) {
         if (k != 0) {
-            Aviso(L("Apenas é permitido troco em dinheiro!"));
+            Aviso(QStringLiteral("Apenas é permitido troco em dinheiro!"));
             return;
         }
         Edita(dm->CdsPedidos);
         dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
         GravaAlteracoes(dm->CdsPedidos);
     }
-    if (idExistente > 0 && dm->CdsPedidoFP->Locate(L("ID"), idExistente)) {
+    if (idExistente > 0 && dm->CdsPedidoFP->Locate(QStringLiteral("ID"), idExistente)) {
         dm->CdsPedidoFP->Delete();
         GravaAlteracoes(dm->CdsPedidoFP);
     }
@@ -639,15 +642,15 @@ void TFrmFecharCupom::ActConfirmarExecute()
         dm->CdsPedidoFP->Append();
         dm->CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(dm->CdsFormaPag->IsEmpty() ? 0 : dm->CdsFormaPagID->AsInteger());
         dm->CdsPedidoFPTIPO_DOCUMENTO->SetAsInteger(0);
-        dm->CdsPedidoFPVALOR->SetAsFloat(CdsTotalPago->FieldByName(L("RESTANTE"))->AsFloat());
-        dm->CdsPedidoFPVINCULAR->SetAsString(L("N"));
-        dm->CdsPedidoFPDESCRICAO->SetAsString(L("Dinheiro"));
+        dm->CdsPedidoFPVALOR->SetAsFloat(CdsTotalPago->FieldByName(QStringLiteral("RESTANTE"))->AsFloat());
+        dm->CdsPedidoFPVINCULAR->SetAsString(QStringLiteral("N"));
+        dm->CdsPedidoFPDESCRICAO->SetAsString(QStringLiteral("Dinheiro"));
         dm->CdsPedidoFPTROCO->SetAsFloat(0);
         GravaAlteracoes(dm->CdsPedidoFP);
         AtualizaTotais();
     }
     if (Corta(Pago()) < Corta(dm->CdsPedidosVALOR_TOTAL->AsFloat())) {
-        Aviso(L("O total de pagamento informado não pode ser menor que o total a pagar"));
+        Aviso(QStringLiteral("O total de pagamento informado não pode ser menor que o total a pagar"));
         BtnDinheiro->setFocus();
         return;
     }
@@ -677,7 +680,7 @@ void TFrmFecharCupom::done(int r)
         return;
     TDmPelgrum* dm = DmPelgrum;
     if (sOK && !dm->CdsPedidoFP->IsEmpty() && Corta(Pago()) < Corta(dm->CdsPedidosVALOR_TOTAL->AsFloat())) {
-        Aviso(L("É necessário informar o valor pago!"));
+        Aviso(QStringLiteral("É necessário informar o valor pago!"));
         return;
     }
     if (dm->CdsPedidosVALOR_TROCO->AsFloat() > 0)
@@ -690,10 +693,10 @@ void TFrmFecharCupom::done(int r)
 void TFrmFecharCupom::ActExcluirExecute()
 {
     TDmPelgrum* dm = DmPelgrum;
-    if (dm->CdsPedidoFP->IsEmpty() || !PedeConfirmacao(L("Confirma a exclusão desta forma de pagamento?")))
+    if (dm->CdsPedidoFP->IsEmpty() || !PedeConfirmacao(QStringLiteral("Confirma a exclusão desta forma de pagamento?")))
         return;
-    if (dm->CdsPedidoFPCONFIRMADO->AsString() != L("N")) {
-        Aviso(L("Forma de pagamento confirmada não pode ser excluída!"));
+    if (dm->CdsPedidoFPCONFIRMADO->AsString() != QStringLiteral("N")) {
+        Aviso(QStringLiteral("Forma de pagamento confirmada não pode ser excluída!"));
         return;
     }
     dm->CdsPedidoFP->Delete();
@@ -705,7 +708,7 @@ void TFrmFecharCupom::ActExcluirExecute()
         dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
         GravaAlteracoes(dm->CdsPedidos);
     }
-    if (dm->CdsPedidoFP->Locate(L("TIPO_DOCUMENTO"), 0) && dm->CdsPedidoFPTROCO->AsFloat() != troco) {
+    if (dm->CdsPedidoFP->Locate(QStringLiteral("TIPO_DOCUMENTO"), 0) && dm->CdsPedidoFPTROCO->AsFloat() != troco) {
         dm->CdsPedidoFP->Edit();
         dm->CdsPedidoFPTROCO->SetAsFloat(troco);
         GravaAlteracoes(dm->CdsPedidoFP);

@@ -21,11 +21,6 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 // 11 digits: CPF; 14: CNPJ; other counts are no document.
 bool DocumentoValido(const QString& texto)
 {
@@ -61,16 +56,16 @@ void VerificaMenuFiscalDialogo()
 TFrmIdenticaCliente::TFrmIdenticaCliente(QWidget* parent)
     : TFrmPadrao(parent)
 {
-    setObjectName(L("FrmIdenticaCliente"));
-    setWindowTitle(L("Identificação do Cliente"));
+    setObjectName(QStringLiteral("FrmIdenticaCliente"));
+    setWindowTitle(QStringLiteral("Identificação do Cliente"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* form = new QFormLayout;
     auto edit = [this, form](const char* nome, const char* titulo, int tamanho) {
         auto* e = new QLineEdit(this);
-        e->setObjectName(L(nome));
+        e->setObjectName(QString::fromUtf8(nome));
         if (tamanho > 0)
             e->setMaxLength(tamanho);
-        form->addRow(L(titulo), e);
+        form->addRow(QString::fromUtf8(titulo), e);
         return e;
     };
     EdtCliente = edit("EdtCliente", "Nome do Cliente", 50);
@@ -80,8 +75,8 @@ TFrmIdenticaCliente::TFrmIdenticaCliente(QWidget* parent)
     EdtBairro = edit("EdtBairro", "Bairro", 20);
     EdtCidade = edit("EdtCidade", "Cidade", 20);
     ComboUF = new QComboBox(this);
-    ComboUF->setObjectName(L("ComboUF"));
-    form->addRow(L("UF"), ComboUF);
+    ComboUF->setObjectName(QStringLiteral("ComboUF"));
+    form->addRow(QStringLiteral("UF"), ComboUF);
     EdtCep = edit("EdtCep", "CEP", 10);
     EdtCPF = edit("EdtCPF", "CPF", 0);
     EdtIdentidade = edit("EdtIdentidade", "Identidade", 0);
@@ -95,8 +90,8 @@ TFrmIdenticaCliente::TFrmIdenticaCliente(QWidget* parent)
     EdtCPF->installEventFilter(this);
 
     auto botao = [this](const char* nome, const char* texto) {
-        auto* b = new QPushButton(L(texto), this);
-        b->setObjectName(L(nome));
+        auto* b = new QPushButton(QString::fromUtf8(texto), this);
+        b->setObjectName(QString::fromUtf8(nome));
         b->setAutoDefault(false);
         return b;
     };
@@ -108,10 +103,10 @@ TFrmIdenticaCliente::TFrmIdenticaCliente(QWidget* parent)
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnConfirmarClick(); }); });
     connect(BtnCancelar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelarClick(); }); });
     connect(BtnSelecionar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnSelecionarClick(); }); });
-    NewAction(this, L("ActConfirmar"), QString(), ShortCut(Qt::Key_F2), [this] { BtnConfirmarClick(); });
-    NewAction(this, L("ActCancelar"), QString(), ShortCut(Qt::Key_F3), [this] { BtnCancelarClick(); });
-    NewAction(this, L("ActMenuFiscal"), QString(), ShortCut(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier),
-        [] { VerificaMenuFiscalDialogo(); });
+    NewAction(this, QStringLiteral("ActConfirmar"), QString(), ShortCut(Qt::Key_F2), [this] { BtnConfirmarClick(); });
+    NewAction(this, QStringLiteral("ActCancelar"), QString(), ShortCut(Qt::Key_F3), [this] { BtnCancelarClick(); });
+    NewAction(this, QStringLiteral("ActMenuFiscal"), QString(),
+        ShortCut(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier), [] { VerificaMenuFiscalDialogo(); });
 
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(BtnConfirmar);
@@ -157,7 +152,7 @@ void TFrmIdenticaCliente::CarregaClientePadrao()
     EdtNumero->setText(c.Numero);
     EdtComplemento->setText(c.Complemento);
     EdtBairro->setText(c.Bairro);
-    if (c.CPF == L("11111111111")) {
+    if (c.CPF == QStringLiteral("11111111111")) {
         EdtCliente->clear();
         EdtCPF->clear();
     }
@@ -167,7 +162,7 @@ void TFrmIdenticaCliente::CarregaClientePadrao()
 void TFrmIdenticaCliente::BtnConfirmarClick()
 {
     if (IDCLiente == 0) {
-        MessageDlg(L("É necessário selecionar o cliente padrão!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("É necessário selecionar o cliente padrão!"), mtWarning, { mbOK });
         BtnSelecionarClick();
         EdtCliente->selectAll();
         EdtCliente->setFocus();
@@ -194,13 +189,13 @@ void TFrmIdenticaCliente::BtnConfirmarClick()
             QString erro;
             if (digitos.size() == 11) {
                 if (!DocumentoValido(digitos))
-                    erro = L("O CPF informado é inválido!");
+                    erro = QStringLiteral("O CPF informado é inválido!");
             } else if (digitos.size() == 14) {
                 if (!DocumentoValido(digitos))
-                    erro = L("O CNPJ informado é inválido!");
+                    erro = QStringLiteral("O CNPJ informado é inválido!");
             } else if (!digitos.isEmpty() || !EdtCPF->text().trimmed().isEmpty()) {
                 // Any other count is no document, and the SAT would refuse the whole sale.
-                erro = L("O Documento informado (CPF ou CNPJ) é inválido. Verifique!!!");
+                erro = QStringLiteral("O Documento informado (CPF ou CNPJ) é inválido. Verifique!!!");
             }
             if (!erro.isEmpty()) {
                 MessageDlg(erro, mtWarning, { mbOK });
@@ -240,7 +235,7 @@ bool TFrmIdenticaCliente::EdtCPFExit()
     const QString texto = EdtCPF->text().trimmed();
     const bool valido = texto.isEmpty() ? gTipoDocFiscal == cDocNFCe : DocumentoValido(texto);
     if (!valido) {
-        MessageDlg(L("O Documento informado (CPF ou CNPJ) é inválido. Verifique!!!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("O Documento informado (CPF ou CNPJ) é inválido. Verifique!!!"), mtWarning, { mbOK });
         EdtCPF->selectAll();
         EdtCPF->setFocus();
     }

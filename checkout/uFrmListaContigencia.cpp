@@ -22,15 +22,10 @@
 
 namespace {
 
-QString L(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 QPushButton* Botao(QWidget* dono, const char* nome, const char* texto)
 {
-    auto* b = new QPushButton(L(texto), dono);
-    b->setObjectName(L(nome));
+    auto* b = new QPushButton(QString::fromUtf8(texto), dono);
+    b->setObjectName(QString::fromUtf8(nome));
     b->setAutoDefault(false);
     return b;
 }
@@ -43,18 +38,20 @@ TFrmListaContigencia::TFrmListaContigencia(QWidget* parent)
     : TFrmPadrao(parent)
     , FDados(std::make_unique<TComponent>())
 {
-    setObjectName(L("FrmListaContigencia"));
-    setWindowTitle(L("Lista NFCe em Contigencia"));
+    setObjectName(QStringLiteral("FrmListaContigencia"));
+    setWindowTitle(QStringLiteral("Lista NFCe em Contigencia"));
     resize(720, 420);
-    CriaTrio(FDados.get(), L("Lista"), L("PEDIDO"),
-        { L("select p.id,p.chave_nfe,p.data_entrega,p.hora_entrega,"),
-            L("       p.data_pedido,p.hora_pedido,p.nfe_tipoemiss"), L("from pedido p"), L("where p.nfe_tipoemiss = 9"),
-            L("and (p.chave_nfe is not null and p.chave_nfe <> '')") },
+    CriaTrio(FDados.get(), QStringLiteral("Lista"), QStringLiteral("PEDIDO"),
+        { QStringLiteral("select p.id,p.chave_nfe,p.data_entrega,p.hora_entrega,"),
+            QStringLiteral("       p.data_pedido,p.hora_pedido,p.nfe_tipoemiss"), QStringLiteral("from pedido p"),
+            QStringLiteral("where p.nfe_tipoemiss = 9"),
+            QStringLiteral("and (p.chave_nfe is not null and p.chave_nfe <> '')") },
         QryLista, DspLista, CdsLista);
     DBGrid1 = new TDBGrid(this);
-    DBGrid1->setObjectName(L("DBGrid1"));
-    DBGrid1->SetColumns(
-        { { L("ID"), L("Código") }, { L("CHAVE_NFE"), L("Chave NFCe") }, { L("DATA_ENTREGA"), L("Data Emissão") } });
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->SetColumns({ { QStringLiteral("ID"), QStringLiteral("Código") },
+        { QStringLiteral("CHAVE_NFE"), QStringLiteral("Chave NFCe") },
+        { QStringLiteral("DATA_ENTREGA"), QStringLiteral("Data Emissão") } });
     DBGrid1->SetDataSet(CdsLista);
 
     BtnEnviar = Botao(this, "BtnEnviar", "Alt+F - Enviar NFCe");
@@ -67,23 +64,24 @@ TFrmListaContigencia::TFrmListaContigencia(QWidget* parent)
     BtnFechar->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
 
     PnAjuste = new QWidget(this);
-    PnAjuste->setObjectName(L("PnAjuste"));
+    PnAjuste->setObjectName(QStringLiteral("PnAjuste"));
     EdtProtocolo = new QLineEdit(PnAjuste);
-    EdtProtocolo->setObjectName(L("EdtProtocolo"));
+    EdtProtocolo->setObjectName(QStringLiteral("EdtProtocolo"));
     EdtProtocolo->setMaxLength(100);
     EdtRecibo = new QLineEdit(PnAjuste);
-    EdtRecibo->setObjectName(L("EdtRecibo"));
+    EdtRecibo->setObjectName(QStringLiteral("EdtRecibo"));
     EdtRecibo->setMaxLength(100);
     RgTipoEmissao = new QComboBox(PnAjuste);
-    RgTipoEmissao->setObjectName(L("RgTipoEmissao"));
-    RgTipoEmissao->addItems({ L("Normal"), L("Contingência"), L("SCAN"), L("DPEC"), L("FSDA"), L("SVCAN"), L("SVCRS"),
-        L("SVCSP"), L("OffLine") });
+    RgTipoEmissao->setObjectName(QStringLiteral("RgTipoEmissao"));
+    RgTipoEmissao->addItems({ QStringLiteral("Normal"), QStringLiteral("Contingência"), QStringLiteral("SCAN"),
+        QStringLiteral("DPEC"), QStringLiteral("FSDA"), QStringLiteral("SVCAN"), QStringLiteral("SVCRS"),
+        QStringLiteral("SVCSP"), QStringLiteral("OffLine") });
     BtnConfirmar = Botao(PnAjuste, "BtnConfirmar", "Confirmar");
     BtnCancelar = Botao(PnAjuste, "BtnCancelar", "Cancelar");
     auto* form = new QFormLayout;
-    form->addRow(L("Procolo NFe"), EdtProtocolo);
-    form->addRow(L("Nº do Recibo"), EdtRecibo);
-    form->addRow(L(" Tipo de Emissão "), RgTipoEmissao);
+    form->addRow(QStringLiteral("Procolo NFe"), EdtProtocolo);
+    form->addRow(QStringLiteral("Nº do Recibo"), EdtRecibo);
+    form->addRow(QStringLiteral(" Tipo de Emissão "), RgTipoEmissao);
     auto* botoesAjuste = new QHBoxLayout;
     botoesAjuste->addWidget(BtnConfirmar);
     botoesAjuste->addWidget(BtnCancelar);
@@ -92,7 +90,7 @@ TFrmListaContigencia::TFrmListaContigencia(QWidget* parent)
     ajuste->addLayout(botoesAjuste);
     PnAjuste->hide();
     MemoXML = new QPlainTextEdit(this);
-    MemoXML->setObjectName(L("MemoXML"));
+    MemoXML->setObjectName(QStringLiteral("MemoXML"));
     MemoXML->hide();
 
     auto* botoes = new QHBoxLayout;
@@ -146,7 +144,7 @@ void TFrmListaContigencia::AbreLista()
 {
     PreparaTrio(CdsLista, QryLista);
     AbreTrio(CdsLista);
-    FormataCamposLista(CdsLista, { L("DATA_ENTREGA"), L("DATA_PEDIDO") }, {});
+    FormataCamposLista(CdsLista, { QStringLiteral("DATA_ENTREGA"), QStringLiteral("DATA_PEDIDO") }, {});
 }
 
 void TFrmListaContigencia::BtnEnviarClick()
@@ -160,7 +158,8 @@ void TFrmListaContigencia::BtnEnviarClick()
 void TFrmListaContigencia::BtnAjustarClick()
 {
     TDmPelgrum* dm = DmPelgrum;
-    const int id = CdsLista->Active() && !CdsLista->IsEmpty() ? CdsLista->FieldByName(L("ID"))->AsInteger() : 0;
+    const int id
+        = CdsLista->Active() && !CdsLista->IsEmpty() ? CdsLista->FieldByName(QStringLiteral("ID"))->AsInteger() : 0;
     if (id <= 0 || !dm->Dados_Pedido(id, 0)) {
         MessageDlg(kNaoLocalizado, mtWarning, { mbOK });
         return;
@@ -178,20 +177,21 @@ void TFrmListaContigencia::BtnConfirmarClick()
 {
     TDmPelgrum* dm = DmPelgrum;
     if (EdtProtocolo->text().trimmed().isEmpty() || EdtRecibo->text().trimmed().isEmpty()) {
-        MessageDlg(L("É necessário informar o protocolo e número do recibo."), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("É necessário informar o protocolo e número do recibo."), mtWarning, { mbOK });
         EdtProtocolo->selectAll();
         EdtProtocolo->setFocus();
         return;
     }
-    const int id = CdsLista->Active() && !CdsLista->IsEmpty() ? CdsLista->FieldByName(L("ID"))->AsInteger() : 0;
+    const int id
+        = CdsLista->Active() && !CdsLista->IsEmpty() ? CdsLista->FieldByName(QStringLiteral("ID"))->AsInteger() : 0;
     if (id <= 0 || !dm->Dados_Pedido(id, 0))
         MessageDlg(kNaoLocalizado, mtWarning, { mbOK });
     else {
-        MessageDlg(
-            L("Confira novamente os dados para evitar problemas na geração do SPED Fiscal!"), mtWarning, { mbOK });
-        if (PedeConfirmacao(L("Confirma a gravação dos dados informados?"))) {
+        MessageDlg(QStringLiteral("Confira novamente os dados para evitar problemas na geração do SPED Fiscal!"),
+            mtWarning, { mbOK });
+        if (PedeConfirmacao(QStringLiteral("Confirma a gravação dos dados informados?"))) {
             dm->CdsPedidos->Edit();
-            dm->CdsPedidosSTATUS_NFE->SetAsString(L("100"));
+            dm->CdsPedidosSTATUS_NFE->SetAsString(QStringLiteral("100"));
             dm->CdsPedidosPROTOCOLO_NFE->SetAsString(EdtProtocolo->text());
             dm->CdsPedidosRECIBO_NFE->SetAsString(EdtRecibo->text());
             dm->CdsPedidosNFE_TIPOEMISS->SetAsInteger(RgTipoEmissao->currentIndex() + 1);

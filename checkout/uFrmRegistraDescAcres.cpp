@@ -18,22 +18,17 @@
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromUtf8(texto);
-}
-
 QGroupBox* Radio(QWidget* dono, const char* nome, const char* titulo, QButtonGroup*& grupo,
     std::initializer_list<const char*> itens, int inicial)
 {
-    auto* caixa = new QGroupBox(L(titulo), dono);
-    caixa->setObjectName(L(nome));
+    auto* caixa = new QGroupBox(QString::fromUtf8(titulo), dono);
+    caixa->setObjectName(QString::fromUtf8(nome));
     auto* lay = new QVBoxLayout(caixa);
     grupo = new QButtonGroup(caixa);
     int i = 0;
     for (const char* item : itens) {
-        auto* r = new QRadioButton(L(item), caixa);
-        r->setObjectName(QStringLiteral("%1_%2").arg(L(nome)).arg(i));
+        auto* r = new QRadioButton(QString::fromUtf8(item), caixa);
+        r->setObjectName(QStringLiteral("%1_%2").arg(QString::fromUtf8(nome)).arg(i));
         grupo->addButton(r, i);
         lay->addWidget(r);
         r->setChecked(i == inicial);
@@ -47,19 +42,19 @@ QGroupBox* Radio(QWidget* dono, const char* nome, const char* titulo, QButtonGro
 TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent)
     : TFrmPadrao(parent)
 {
-    setObjectName(L("FrmRegistraDescAcres"));
-    setWindowTitle(L("Desconto/Acrescimo"));
+    setObjectName(QStringLiteral("FrmRegistraDescAcres"));
+    setWindowTitle(QStringLiteral("Desconto/Acrescimo"));
     RadioAplicar = Radio(this, "RadioAplicar", " Aplicar ", GrupoAplicar, { "Acrescimo", "Desconto" }, 1);
     RadioTipo = Radio(this, "RadioTipo", " Tipo ", GrupoTipo, { "Real", "Percentual" }, 0);
-    GrpValor = new QGroupBox(L(" Valor "), this);
-    GrpValor->setObjectName(L("GrpValor"));
+    GrpValor = new QGroupBox(QStringLiteral(" Valor "), this);
+    GrpValor->setObjectName(QStringLiteral("GrpValor"));
     EdtValor = new QLineEdit(GrpValor);
-    EdtValor->setObjectName(L("EdtValor"));
+    EdtValor->setObjectName(QStringLiteral("EdtValor"));
     (new QVBoxLayout(GrpValor))->addWidget(EdtValor);
-    BtnConfirmar = new QPushButton(L("Confirmar"), this);
-    BtnConfirmar->setObjectName(L("BtnConfirmar"));
-    BtnCancelar = new QPushButton(L("Cancelar"), this);
-    BtnCancelar->setObjectName(L("BtnCancelar"));
+    BtnConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+    BtnConfirmar->setObjectName(QStringLiteral("BtnConfirmar"));
+    BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
     BtnConfirmar->setAutoDefault(false);
     BtnCancelar->setAutoDefault(false);
     auto* radios = new QHBoxLayout;
@@ -75,33 +70,33 @@ TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent)
     connect(GrupoTipo, &QButtonGroup::idClicked, this, [this](int) { RadioTipoClick(); });
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnConfirmarClick(); }); });
     connect(BtnCancelar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelarClick(); }); });
-    NewAction(this, L("ActMenuFiscal"), QString(), ShortCut(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier),
-        [] { VerificaMenuFiscalDialogo(); });
+    NewAction(this, QStringLiteral("ActMenuFiscal"), QString(),
+        ShortCut(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier), [] { VerificaMenuFiscalDialogo(); });
     EdtValor->installEventFilter(this);
 }
 
 void TFrmRegistraDescAcres::showEvent(QShowEvent* event)
 {
     TFrmPadrao::showEvent(event);
-    EdtValor->setText(L("0,00"));
+    EdtValor->setText(QStringLiteral("0,00"));
     EdtValor->setFocus();
     EdtValor->selectAll();
 }
 
 void TFrmRegistraDescAcres::RadioTipoClick()
 {
-    GrpValor->setTitle(GrupoTipo->checkedId() == 1 ? L(" Percentual ") : L(" Valor "));
+    GrpValor->setTitle(GrupoTipo->checkedId() == 1 ? QStringLiteral(" Percentual ") : QStringLiteral(" Valor "));
 }
 
 bool TFrmRegistraDescAcres::EdtValorExit()
 {
     double valor = 0;
     if (!TryStrToFloat(EdtValor->text().trimmed(), valor)) {
-        MessageDlg(L("Valor inválido!"), mtError, { mbOK });
+        MessageDlg(QStringLiteral("Valor inválido!"), mtError, { mbOK });
         return false;
     }
     if (valor < 0) {
-        MessageDlg(L("O valor não pode ser negativo!"), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("O valor não pode ser negativo!"), mtWarning, { mbOK });
         EdtValor->setFocus();
         EdtValor->selectAll();
         return false;
@@ -116,7 +111,7 @@ void TFrmRegistraDescAcres::BtnConfirmarClick()
     xPercentual = false;
     double valor = 0;
     if (!TryStrToFloat(EdtValor->text().trimmed(), valor)) {
-        MessageDlg(L("Valor inválido!"), mtError, { mbOK });
+        MessageDlg(QStringLiteral("Valor inválido!"), mtError, { mbOK });
         return;
     }
     xPercentual = GrupoTipo->checkedId() == 1;

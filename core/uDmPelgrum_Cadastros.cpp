@@ -5,6 +5,7 @@
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/UF.h"
 #include "platform/ui/Dialogs.h"
 
 #include <cmath>
@@ -613,48 +614,12 @@ bool TDmPelgrum::VerificaCamposCompra()
 
 void TDmPelgrum::retorna_Descricao(QString& codigo, QString& Descricao, TDateTime& Dt_Inicio, const QString& fUF)
 {
-    struct TUF {
-        const char* Sigla;
-        const char* Codigo;
-        const char* Nome;
-    };
-    static const TUF cEstados[] = {
-        { "AM", "13", "AMAZONAS" },
-        { "AC", "12", "ACRE" },
-        { "RR", "14", "RORAIMA" },
-        { "RO", "11", "RONDONIA" },
-        { "RN", "24", "RIO GRANDE DO NORTE" },
-        { "RS", "43", "RIO GRANDE DO SUL" },
-        { "GO", "52", "GOIAS" },
-        { "MG", "31", "MINAS GERAIS" },
-        { "RJ", "33", "RIO DE JANEIRO" },
-        { "SP", "35", "SAO PAULO" },
-        { "ES", "32", "ESPIRITO SANTO" },
-        { "BA", "29", "BAHIA" },
-        { "CE", "23", "CEARA" },
-        { "MT", "51", "MATO GROSSO" },
-        { "AP", "16", "AMAPA" },
-        { "MS", "50", "MATO GROSSO DO SUL" },
-        { "TO", "17", "TOCANTIS" },
-        { "SE", "28", "SERGIPE" },
-        { "PE", "26", "PERNAMBUCO" },
-        { "MA", "21", "MARANHAO" },
-        { "PI", "22", "PIAUI" },
-        { "PR", "41", "PARANA" },
-        { "PA", "15", "PARA" },
-        { "DF", "53", "DISTRITO FEDERAL" },
-        { "AL", "27", "ALAGOAS" },
-        { "PB", "25", "PARAIBA" },
-        { "SC", "42", "SANTA CATARINA" },
-    };
-    for (const TUF& uf : cEstados) {
-        if (fUF == QLatin1String(uf.Sigla)) {
-            codigo = QString::fromLatin1(uf.Codigo);
-            Descricao = QString::fromLatin1(uf.Nome);
-            Dt_Inicio = EncodeDate(2008, 1, 1);
-            return;
-        }
-    }
+    const TUF* uf = UFDaSigla(fUF);
+    if (!uf)
+        return;
+    codigo = QString::number(uf->Codigo);
+    Descricao = QString::fromLatin1(uf->Nome);
+    Dt_Inicio = EncodeDate(2008, 1, 1);
 }
 
 // ---- New-record and before-post rules ----

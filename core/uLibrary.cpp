@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/Digits.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 
@@ -22,9 +23,9 @@ bool IsDigit(QChar c)
 }
 
 // The digits of a tax number before its last two characters, separators skipped.
-QList<int> CheckDigitBody(const QString& text)
+QString CheckDigitBody(const QString& text)
 {
-    QList<int> digits;
+    QString digits;
     const qsizetype body = text.size() - 2;
     for (qsizetype i = 0; i < body; ++i) {
         const QChar c = text.at(i);
@@ -32,21 +33,17 @@ QList<int> CheckDigitBody(const QString& text)
             continue;
         if (!IsDigit(c))
             throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(c));
-        digits.append(c.unicode() - '0');
+        digits.append(c);
     }
     return digits;
 }
 
-int Mod11Digit(int sum)
+// Both check digits compared as text with the last two characters; the second one weighs
+// the first one too.
+bool CheckDigitsMatch(const QString& text, const QString& body, int lastWeight)
 {
-    const int r = sum % 11;
-    return (r == 0 || r == 1) ? 0 : 11 - r;
-}
-
-// Both check digits compared as text with the last two characters.
-bool CheckDigitsMatch(const QString& text, int c1, int sum2)
-{
-    const int c2 = Mod11Digit(sum2 + 2 * c1);
+    const int c1 = DigitoModulo11(body, 2, lastWeight);
+    const int c2 = DigitoModulo11(body + QString::number(c1), 2, lastWeight);
     return QString::number(c1) + QString::number(c2) == text.right(2);
 }
 
@@ -90,12 +87,7 @@ QString CompletaEspacos(const QString& Texto, int Lado, int Tamanho)
 
 QString SomenteNumeros(const QString& Texto)
 {
-    QString r;
-    r.reserve(Texto.size());
-    for (QChar c : Texto)
-        if (IsDigit(c))
-            r.append(c);
-    return r;
+    return SomenteDigitosASCII(Texto);
 }
 
 QString SubstituiCaractere(const QString& Texto, const QString& Caractere, const QString& Novo)
@@ -193,28 +185,12 @@ bool AnoBissexto(TDateTime Data)
 
 bool ValidaCNPJ(const QString& CNPJ)
 {
-    const QList<int> d = CheckDigitBody(CNPJ);
-    int sum1 = 0;
-    int sum2 = 0;
-    for (qsizetype k = 0; k < d.size(); ++k) {
-        const int i = int(k) + 1;
-        sum1 += d[k] * (i <= 4 ? 6 - i : 14 - i);
-        sum2 += d[k] * (i <= 5 ? 7 - i : 15 - i);
-    }
-    return CheckDigitsMatch(CNPJ, Mod11Digit(sum1), sum2);
+    return CheckDigitsMatch(CNPJ, CheckDigitBody(CNPJ), 9);
 }
 
 bool ValidaCPF(const QString& CPF)
 {
-    const QList<int> d = CheckDigitBody(CPF);
-    int sum1 = 0;
-    int sum2 = 0;
-    for (qsizetype k = 0; k < d.size(); ++k) {
-        const int i = int(k) + 1;
-        sum1 += d[k] * (11 - i);
-        sum2 += d[k] * (12 - i);
-    }
-    return CheckDigitsMatch(CPF, Mod11Digit(sum1), sum2);
+    return CheckDigitsMatch(CPF, CheckDigitBody(CPF), 11);
 }
 
 bool ValidaEAN13(const QString& Codigo)

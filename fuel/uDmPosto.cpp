@@ -11,19 +11,14 @@ TDmPosto* DmPosto = nullptr;
 
 namespace {
 
-QString L(const char* texto)
-{
-    return QString::fromLatin1(texto);
-}
-
 const char* const kFormatoQuant = "###,###,###0.000";
 
 // The dispensing openers' text up to the selection.
 QStringList SelecaoAbastecimentos()
 {
-    return { L("select a.* from abastecimentos a"),
-        L("left outer join bicos_abastec bi on bi.bico_concentrador = a.num_bico"),
-        L("left outer join bombas_abastec bo on bo.id = bi.id_bomba") };
+    return { QStringLiteral("select a.* from abastecimentos a"),
+        QStringLiteral("left outer join bicos_abastec bi on bi.bico_concentrador = a.num_bico"),
+        QStringLiteral("left outer join bombas_abastec bo on bo.id = bi.id_bomba") };
 }
 
 // The first column of the query's first row; null when no row came.
@@ -47,38 +42,40 @@ TDmPosto::~TDmPosto() = default;
 
 void TDmPosto::CriaDados()
 {
-    CriaTrio(this, L("Abastecimentos"), L("ABASTECIMENTOS"), SelecaoAbastecimentos(), QryAbastecimentos,
-        DspAbastecimentos, CdsAbastecimentos);
+    CriaTrio(this, QStringLiteral("Abastecimentos"), QStringLiteral("ABASTECIMENTOS"), SelecaoAbastecimentos(),
+        QryAbastecimentos, DspAbastecimentos, CdsAbastecimentos);
     CdsAbastecimentos1 = new TClientDataSet(this);
-    CdsAbastecimentos1->SetName(L("CdsAbastecimentos1"));
+    CdsAbastecimentos1->SetName(QStringLiteral("CdsAbastecimentos1"));
     CdsAbastecimentos1->SetProvider(DspAbastecimentos);
-    CriaTrio(this, L("Bicos"), L("BICOS_ABASTEC"), { L("select * from bicos_abastec") }, QryBicos, DspBicos, CdsBicos);
-    CriaTrio(this, L("BicoPerda"), L("BICO_PERDAS"), { L("select * from bico_perdas b") }, QryBicoPerda, DspBicoPerda,
-        CdsBicoPerda);
-    CriaTrio(this, L("Bombas"), L("BOMBAS_ABASTEC"), { L("select * from bombas_abastec b") }, QryBombas, DspBombas,
-        CdsBombas);
-    CriaTrio(this, L("BombasLacre"), L("BOMBAS_LACRES"),
-        { L("select * from bombas_lacres l"), L("where l.id_bomba = :pIDBomba") }, QryBombasLacre, DspBombasLacre,
-        CdsBombasLacre);
-    CriaTrio(this, L("ConfigPosto"), L("CONFIG_POSTO"), { L("select * from config_posto") }, QryConfigPosto,
-        DspConfigPosto, CdsConfigPosto);
-    CriaTrio(this, L("LivroLMC"), L("LIVRO_LMC"),
-        { L("select * from livro_lmc l"), L("where l.data_fechamento is null") }, QryLivroLMC, DspLivroLMC,
-        CdsLivroLMC);
-    CriaTrio(this, L("LivroLMCPag"), L("LIVRO_LMC_PAG"),
-        { L("select * from livro_lmc_pag p"), L("where p.num_livro = :pNumLivro") }, QryLivroLMCPag, DspLivroLMCPag,
-        CdsLivroLMCPag);
-    CriaTrio(this, L("PlacasAbastec"), L("PLACAS_ABASTEC"), { L("select * from placas_abastec") }, QryPlacasAbastec,
-        DspPlacasAbastec, CdsPlacasAbastec);
-    CriaTrio(this, L("Tanques"), L("TANQUES_ABASTEC"), { L("select * from tanques_abastec t") }, QryTanques, DspTanques,
-        CdsTanques);
-    CriaTrio(this, L("TanquePerda"), L("TANQUE_PERDAS"),
-        { L("select * from tanque_perdas t"), L("where t.data = current_date"), L("and t.impresso = 0") },
+    CriaTrio(this, QStringLiteral("Bicos"), QStringLiteral("BICOS_ABASTEC"),
+        { QStringLiteral("select * from bicos_abastec") }, QryBicos, DspBicos, CdsBicos);
+    CriaTrio(this, QStringLiteral("BicoPerda"), QStringLiteral("BICO_PERDAS"),
+        { QStringLiteral("select * from bico_perdas b") }, QryBicoPerda, DspBicoPerda, CdsBicoPerda);
+    CriaTrio(this, QStringLiteral("Bombas"), QStringLiteral("BOMBAS_ABASTEC"),
+        { QStringLiteral("select * from bombas_abastec b") }, QryBombas, DspBombas, CdsBombas);
+    CriaTrio(this, QStringLiteral("BombasLacre"), QStringLiteral("BOMBAS_LACRES"),
+        { QStringLiteral("select * from bombas_lacres l"), QStringLiteral("where l.id_bomba = :pIDBomba") },
+        QryBombasLacre, DspBombasLacre, CdsBombasLacre);
+    CriaTrio(this, QStringLiteral("ConfigPosto"), QStringLiteral("CONFIG_POSTO"),
+        { QStringLiteral("select * from config_posto") }, QryConfigPosto, DspConfigPosto, CdsConfigPosto);
+    CriaTrio(this, QStringLiteral("LivroLMC"), QStringLiteral("LIVRO_LMC"),
+        { QStringLiteral("select * from livro_lmc l"), QStringLiteral("where l.data_fechamento is null") }, QryLivroLMC,
+        DspLivroLMC, CdsLivroLMC);
+    CriaTrio(this, QStringLiteral("LivroLMCPag"), QStringLiteral("LIVRO_LMC_PAG"),
+        { QStringLiteral("select * from livro_lmc_pag p"), QStringLiteral("where p.num_livro = :pNumLivro") },
+        QryLivroLMCPag, DspLivroLMCPag, CdsLivroLMCPag);
+    CriaTrio(this, QStringLiteral("PlacasAbastec"), QStringLiteral("PLACAS_ABASTEC"),
+        { QStringLiteral("select * from placas_abastec") }, QryPlacasAbastec, DspPlacasAbastec, CdsPlacasAbastec);
+    CriaTrio(this, QStringLiteral("Tanques"), QStringLiteral("TANQUES_ABASTEC"),
+        { QStringLiteral("select * from tanques_abastec t") }, QryTanques, DspTanques, CdsTanques);
+    CriaTrio(this, QStringLiteral("TanquePerda"), QStringLiteral("TANQUE_PERDAS"),
+        { QStringLiteral("select * from tanque_perdas t"), QStringLiteral("where t.data = current_date"),
+            QStringLiteral("and t.impresso = 0") },
         QryTanquePerda, DspTanquePerda, CdsTanquePerda);
-    CriaTrio(this, L("AbastTemp"), L("ABAST_PENDENTE"), { L("select * from abast_pendente") }, QryAbastTemp,
-        DspAbastTemp, CdsAbastTemp);
-    CriaTrio(this, L("BicoComunica"), L("BICO_COMUNICA"), { L("select * from bico_comunica bc") }, QryBicoComunica,
-        DspBicoComunica, CdsBicoComunica);
+    CriaTrio(this, QStringLiteral("AbastTemp"), QStringLiteral("ABAST_PENDENTE"),
+        { QStringLiteral("select * from abast_pendente") }, QryAbastTemp, DspAbastTemp, CdsAbastTemp);
+    CriaTrio(this, QStringLiteral("BicoComunica"), QStringLiteral("BICO_COMUNICA"),
+        { QStringLiteral("select * from bico_comunica bc") }, QryBicoComunica, DspBicoComunica, CdsBicoComunica);
 
     CdsAbastecimentosID = Campo<TIntegerField>(CdsAbastecimentos, "ID", 0, true);
     CdsAbastecimentosNUM_BICO = Campo<TStringField>(CdsAbastecimentos, "NUM_BICO", 2);
@@ -265,13 +262,13 @@ void TDmPosto::AjustaFormatosCampos()
              static_cast<TField*>(CdsLivroLMCDATA_ABERTURA), static_cast<TField*>(CdsLivroLMCDATA_FECHAMENTO),
              static_cast<TField*>(CdsLivroLMCPagDATA_PAGINA), static_cast<TField*>(CdsAbastecimentosDATA),
              static_cast<TField*>(CdsAbastecimentos1DATA), static_cast<TField*>(CdsTanquesDATA_ESTOQUE) }) {
-        data->SetDisplayFormat(L("dd/mm/yyyy"));
-        data->SetEditMask(L("!99/99/0000;1; "));
+        data->SetDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+        data->SetEditMask(QStringLiteral("!99/99/0000;1; "));
     }
     for (TField* hora : { CdsAbastecimentosHORA, CdsAbastecimentosHORA_EMISSAO, CdsAbastecimentosHORA_ABASTEC,
              CdsAbastecimentos1HORA, CdsAbastecimentos1HORA_EMISSAO, CdsAbastecimentos1HORA_ABASTEC }) {
-        hora->SetDisplayFormat(L("hh:mm"));
-        hora->SetEditMask(L("!90:00;1;"));
+        hora->SetDisplayFormat(QStringLiteral("hh:mm"));
+        hora->SetEditMask(QStringLiteral("!90:00;1;"));
     }
     // The edit format keeps the three decimals and no thousands separator, so that an edited
     // value reads back as it was shown.
@@ -280,15 +277,15 @@ void TDmPosto::AjustaFormatosCampos()
              static_cast<TField*>(CdsAbastecimentosVALOR_TOTAL), static_cast<TField*>(CdsAbastecimentos1LITROS),
              static_cast<TField*>(CdsAbastecimentos1ENCERRANTE), static_cast<TField*>(CdsAbastecimentos1PRECO_UNIT),
              static_cast<TField*>(CdsAbastecimentos1VALOR_TOTAL), static_cast<TField*>(CdsTanquesEST_FISICO) }) {
-        quant->SetDisplayFormat(L(kFormatoQuant));
-        quant->SetEditFormat(L("0.000"));
+        quant->SetDisplayFormat(QString::fromLatin1(kFormatoQuant));
+        quant->SetEditFormat(QStringLiteral("0.000"));
     }
 }
 
 void TDmPosto::FormataLista(TClientDataSet* Cds)
 {
     for (const char* nome : { "LITROS", "PRECO_UNIT", "VALOR_TOTAL" })
-        Cds->FieldByName(L(nome))->SetDisplayFormat(L(kFormatoQuant));
+        Cds->FieldByName(QString::fromLatin1(nome))->SetDisplayFormat(QString::fromLatin1(kFormatoQuant));
 }
 
 // ---- Openers ----
@@ -307,22 +304,23 @@ bool TDmPosto::AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, b
 {
     QStringList sql = SelecaoAbastecimentos();
     if (pID == 0) {
-        sql << L("where (a.status_abastec = 1 or a.status_abastec = 3)");
+        sql << QStringLiteral("where (a.status_abastec = 1 or a.status_abastec = 3)");
         if (pNumBomba > 0)
-            sql << L("and bo.bomba_numero = :pNumBomba");
+            sql << QStringLiteral("and bo.bomba_numero = :pNumBomba");
         if (SoDisponiveis)
-            sql << L("and (a.coo_cupom is null or a.coo_cupom = 0)")
-                << L("and not(exists(select i.id_abastecimento,i.cfop from pedido p")
-                << L("inner join pedido_itens i on p.id = i.idpedido") << L("where i.id_abastecimento = a.id")
-                << L("and i.cfop <> '5929'") << L("and p.cancelado = 'N'))");
+            sql << QStringLiteral("and (a.coo_cupom is null or a.coo_cupom = 0)")
+                << QStringLiteral("and not(exists(select i.id_abastecimento,i.cfop from pedido p")
+                << QStringLiteral("inner join pedido_itens i on p.id = i.idpedido")
+                << QStringLiteral("where i.id_abastecimento = a.id") << QStringLiteral("and i.cfop <> '5929'")
+                << QStringLiteral("and p.cancelado = 'N'))");
     } else if (pID > 0) {
-        sql << L("where a.id = :pID");
+        sql << QStringLiteral("where a.id = :pID");
     }
     PreparaTrio(Cds, QryAbastecimentos, sql);
     if (pID == 0 && pNumBomba > 0)
-        Cds->Params().ParamByName(L("pNumBomba"))->SetAsInteger(pNumBomba);
+        Cds->Params().ParamByName(QStringLiteral("pNumBomba"))->SetAsInteger(pNumBomba);
     else if (pID > 0)
-        Cds->Params().ParamByName(L("pID"))->SetAsInteger(pID);
+        Cds->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     const bool achou = AbreTrio(Cds);
     FormataLista(Cds);
     return achou;
@@ -330,22 +328,23 @@ bool TDmPosto::AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, b
 
 bool TDmPosto::Dados_Bicos()
 {
-    PreparaTrio(CdsBicos, QryBicos, { L("select * from bicos_abastec") });
+    PreparaTrio(CdsBicos, QryBicos, { QStringLiteral("select * from bicos_abastec") });
     return AbreTrio(CdsBicos);
 }
 
 bool TDmPosto::Dados_Bicos(int IDBomba, int IDTanque)
 {
-    QStringList sql { L("select * from bicos_abastec b") };
+    QStringList sql { QStringLiteral("select * from bicos_abastec b") };
     if (IDTanque >= 1)
-        sql << L("where b.id_tanque = :pIDTanque");
+        sql << QStringLiteral("where b.id_tanque = :pIDTanque");
     if (IDBomba >= 1)
-        sql << (IDTanque >= 1 ? L("and b.id_bomba = :pIDBomba") : L("where b.id_bomba = :pIDBomba"));
+        sql << (IDTanque >= 1 ? QStringLiteral("and b.id_bomba = :pIDBomba")
+                              : QStringLiteral("where b.id_bomba = :pIDBomba"));
     PreparaTrio(CdsBicos, QryBicos, sql);
     if (IDTanque >= 1)
-        CdsBicos->Params().ParamByName(L("pIDTanque"))->SetAsInteger(IDTanque);
+        CdsBicos->Params().ParamByName(QStringLiteral("pIDTanque"))->SetAsInteger(IDTanque);
     if (IDBomba >= 1)
-        CdsBicos->Params().ParamByName(L("pIDBomba"))->SetAsInteger(IDBomba);
+        CdsBicos->Params().ParamByName(QStringLiteral("pIDBomba"))->SetAsInteger(IDBomba);
     return AbreTrio(CdsBicos);
 }
 
@@ -353,51 +352,55 @@ bool TDmPosto::Dados_Bicos(const QString& pNumBico)
 {
     // Typed wide, so that a text longer than the column is simply not found.
     PreparaTrio(CdsBicos, QryBicos,
-        { L("select * from bicos_abastec b"), L("where b.bico_concentrador = cast(:pBico as varchar(255))") });
-    CdsBicos->Params().ParamByName(L("pBico"))->SetAsString(pNumBico);
+        { QStringLiteral("select * from bicos_abastec b"),
+            QStringLiteral("where b.bico_concentrador = cast(:pBico as varchar(255))") });
+    CdsBicos->Params().ParamByName(QStringLiteral("pBico"))->SetAsString(pNumBico);
     return AbreTrio(CdsBicos);
 }
 
 bool TDmPosto::Dados_Bicos_Perda(const QString& NumBico, const QString& Pendente, int pTipo)
 {
-    QStringList sql { L("select * from bico_perdas b"), L("where b.numbico = cast(:pNumBico as varchar(255))") };
+    QStringList sql { QStringLiteral("select * from bico_perdas b"),
+        QStringLiteral("where b.numbico = cast(:pNumBico as varchar(255))") };
     if (!Pendente.isEmpty())
-        sql << L("and b.pendente = cast(:pPendente as varchar(255))");
+        sql << QStringLiteral("and b.pendente = cast(:pPendente as varchar(255))");
     if (pTipo == 1)
-        sql << L("and b.trava_abast = 'N'");
+        sql << QStringLiteral("and b.trava_abast = 'N'");
     else if (pTipo == 2)
-        sql << L("and b.trava_abast = 'S'");
+        sql << QStringLiteral("and b.trava_abast = 'S'");
     PreparaTrio(CdsBicoPerda, QryBicoPerda, sql);
-    CdsBicoPerda->Params().ParamByName(L("pNumBico"))->SetAsString(NumBico);
+    CdsBicoPerda->Params().ParamByName(QStringLiteral("pNumBico"))->SetAsString(NumBico);
     if (!Pendente.isEmpty())
-        CdsBicoPerda->Params().ParamByName(L("pPendente"))->SetAsString(Pendente);
+        CdsBicoPerda->Params().ParamByName(QStringLiteral("pPendente"))->SetAsString(Pendente);
     return AbreTrio(CdsBicoPerda);
 }
 
 bool TDmPosto::Dados_Bicos_Perda(int pID)
 {
-    PreparaTrio(CdsBicoPerda, QryBicoPerda, { L("select * from bico_perdas b"), L("where b.id = :pID") });
-    CdsBicoPerda->Params().ParamByName(L("pID"))->SetAsInteger(pID);
+    PreparaTrio(CdsBicoPerda, QryBicoPerda,
+        { QStringLiteral("select * from bico_perdas b"), QStringLiteral("where b.id = :pID") });
+    CdsBicoPerda->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     return AbreTrio(CdsBicoPerda);
 }
 
 bool TDmPosto::Dados_Bomba()
 {
-    PreparaTrio(CdsBombas, QryBombas, { L("select * from bombas_abastec b") });
+    PreparaTrio(CdsBombas, QryBombas, { QStringLiteral("select * from bombas_abastec b") });
     return AbreTrio(CdsBombas);
 }
 
 bool TDmPosto::Dados_Bomba(int pIDBomba)
 {
-    PreparaTrio(CdsBombas, QryBombas, { L("select * from bombas_abastec b"), L("where b.id = :pID") });
-    CdsBombas->Params().ParamByName(L("pID"))->SetAsInteger(pIDBomba);
+    PreparaTrio(CdsBombas, QryBombas,
+        { QStringLiteral("select * from bombas_abastec b"), QStringLiteral("where b.id = :pID") });
+    CdsBombas->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDBomba);
     return AbreTrio(CdsBombas);
 }
 
 bool TDmPosto::Dados_Bomba_Lacre(int pIDBomba)
 {
     PreparaTrio(CdsBombasLacre, QryBombasLacre);
-    CdsBombasLacre->Params().ParamByName(L("pIDBomba"))->SetAsInteger(pIDBomba);
+    CdsBombasLacre->Params().ParamByName(QStringLiteral("pIDBomba"))->SetAsInteger(pIDBomba);
     return AbreTrio(CdsBombasLacre);
 }
 
@@ -416,7 +419,7 @@ bool TDmPosto::Dados_LivroLMC()
 bool TDmPosto::Dados_LivroLMCPag(int pNumLivro)
 {
     PreparaTrio(CdsLivroLMCPag, QryLivroLMCPag);
-    CdsLivroLMCPag->Params().ParamByName(L("pNumLivro"))->SetAsInteger(pNumLivro);
+    CdsLivroLMCPag->Params().ParamByName(QStringLiteral("pNumLivro"))->SetAsInteger(pNumLivro);
     return AbreTrio(CdsLivroLMCPag);
 }
 
@@ -428,14 +431,15 @@ bool TDmPosto::Dados_PlacaAbastec()
 
 bool TDmPosto::Dados_Tanque(int pIDTanque)
 {
-    PreparaTrio(CdsTanques, QryTanques, { L("select * from tanques_abastec t"), L("where t.id = :pID") });
-    CdsTanques->Params().ParamByName(L("pID"))->SetAsInteger(pIDTanque);
+    PreparaTrio(CdsTanques, QryTanques,
+        { QStringLiteral("select * from tanques_abastec t"), QStringLiteral("where t.id = :pID") });
+    CdsTanques->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDTanque);
     return AbreTrio(CdsTanques);
 }
 
 bool TDmPosto::Dados_Tanque()
 {
-    PreparaTrio(CdsTanques, QryTanques, { L("select * from tanques_abastec t") });
+    PreparaTrio(CdsTanques, QryTanques, { QStringLiteral("select * from tanques_abastec t") });
     return AbreTrio(CdsTanques);
 }
 
@@ -458,13 +462,14 @@ bool TDmPosto::Dados_AbastTemp()
 void TDmPosto::CdsAbastecimentosNewRecord(TDataSet* DataSet)
 {
     // Shared by the dispensings and the held dispensings, each keyed from its own table.
-    DataSet->FieldByName(L("ID"))->SetAsInteger(
-        RetornaProximoID(DataSet == CdsAbastTemp ? L("ABAST_PENDENTE") : L("ABASTECIMENTOS")));
-    DataSet->FieldByName(L("DATA"))->SetAsDateTime(Date());
-    DataSet->FieldByName(L("HORA"))->SetAsDateTime(Time());
-    DataSet->FieldByName(L("STATUS_ABASTEC"))->SetAsInteger(1);
-    DataSet->FieldByName(L("REMANECENTE"))->SetAsString(L("N"));
-    DataSet->FieldByName(L("AUTOMATICO"))->SetAsString(L("N"));
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(
+            DataSet == CdsAbastTemp ? QStringLiteral("ABAST_PENDENTE") : QStringLiteral("ABASTECIMENTOS")));
+    DataSet->FieldByName(QStringLiteral("DATA"))->SetAsDateTime(Date());
+    DataSet->FieldByName(QStringLiteral("HORA"))->SetAsDateTime(Time());
+    DataSet->FieldByName(QStringLiteral("STATUS_ABASTEC"))->SetAsInteger(1);
+    DataSet->FieldByName(QStringLiteral("REMANECENTE"))->SetAsString(QStringLiteral("N"));
+    DataSet->FieldByName(QStringLiteral("AUTOMATICO"))->SetAsString(QStringLiteral("N"));
 }
 
 void TDmPosto::CdsAbastecimentosBeforePost(TDataSet* DataSet)
@@ -479,26 +484,26 @@ void TDmPosto::CdsAbastecimentosBeforePost(TDataSet* DataSet)
 void TDmPosto::CdsBicosNewRecord(TDataSet* DataSet)
 {
     // Shared by the nozzle, pump and tank datasets: each takes its key from its own table.
-    const QString tabela = DataSet == CdsBombas ? L("BOMBAS_ABASTEC")
-        : DataSet == CdsTanques                 ? L("TANQUES_ABASTEC")
-                                                : L("BICOS_ABASTEC");
-    DataSet->FieldByName(L("ID"))->SetAsInteger(RetornaProximoID(tabela));
+    const QString tabela = DataSet == CdsBombas ? QStringLiteral("BOMBAS_ABASTEC")
+        : DataSet == CdsTanques                 ? QStringLiteral("TANQUES_ABASTEC")
+                                                : QStringLiteral("BICOS_ABASTEC");
+    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(RetornaProximoID(tabela));
 }
 
 void TDmPosto::CdsConfigPostoNewRecord(TDataSet*)
 {
-    CdsConfigPostoID->SetAsInteger(RetornaProximoID(L("CONFIG_POSTO")));
+    CdsConfigPostoID->SetAsInteger(RetornaProximoID(QStringLiteral("CONFIG_POSTO")));
     CdsConfigPostoPORTA_CBC->SetAsInteger(0);
-    CdsConfigPostoIP_CBC->SetAsString(L("localhost"));
+    CdsConfigPostoIP_CBC->SetAsString(QStringLiteral("localhost"));
     CdsConfigPostoTIPO_CBC->SetAsInteger(0);
     CdsConfigPostoPORTA_IP_CBC->SetAsInteger(2001);
-    CdsConfigPostoCBC_IDENTIFICADOR->SetAsString(L("N"));
+    CdsConfigPostoCBC_IDENTIFICADOR->SetAsString(QStringLiteral("N"));
 }
 
 void TDmPosto::CdsBicoPerdaNewRecord(TDataSet*)
 {
-    CdsBicoPerdaID->SetAsInteger(RetornaProximoID(L("BICO_PERDAS")));
-    CdsBicoPerdaPENDENTE->SetAsString(L("S"));
+    CdsBicoPerdaID->SetAsInteger(RetornaProximoID(QStringLiteral("BICO_PERDAS")));
+    CdsBicoPerdaPENDENTE->SetAsString(QStringLiteral("S"));
     const TDateTime agora = Now();
     CdsBicoPerdaDATA_MOVTO->SetAsDateTime(agora);
     CdsBicoPerdaHORA_MOVTO->SetAsDateTime(agora);
@@ -506,14 +511,14 @@ void TDmPosto::CdsBicoPerdaNewRecord(TDataSet*)
 
 void TDmPosto::CdsPlacasAbastecNewRecord(TDataSet*)
 {
-    CdsPlacasAbastecID->SetAsInteger(RetornaProximoID(L("PLACAS_ABASTEC")));
+    CdsPlacasAbastecID->SetAsInteger(RetornaProximoID(QStringLiteral("PLACAS_ABASTEC")));
     CdsPlacasAbastecDATA->SetAsDateTime(Date());
     CdsPlacasAbastecHORA->SetAsDateTime(Time());
 }
 
 void TDmPosto::CdsBombasLacreNewRecord(TDataSet*)
 {
-    CdsBombasLacreID->SetAsInteger(RetornaProximoID(L("BOMBAS_LACRES")));
+    CdsBombasLacreID->SetAsInteger(RetornaProximoID(QStringLiteral("BOMBAS_LACRES")));
     if (CdsBombas->Active() && !CdsBombas->IsEmpty())
         CdsBombasLacreID_BOMBA->SetAsInteger(CdsBombasID->AsInteger());
 }
@@ -532,12 +537,12 @@ std::unique_ptr<TSQLQuery> ConsultaBico(
     static const QRegularExpression parametro(QStringLiteral(":(pBico\\w*)"));
     auto qry = Consulta({});
     for (const char* linha : linhas)
-        qry->SQL().Add(L(linha).replace(parametro, QStringLiteral("cast(:\\1 as varchar(255))")));
+        qry->SQL().Add(QString::fromLatin1(linha).replace(parametro, QStringLiteral("cast(:\\1 as varchar(255))")));
     for (int i = 0; i < qry->Params().Count(); ++i) {
         TParam* p = qry->Params()[i];
-        if (p->Name().startsWith(L("pBico"), Qt::CaseInsensitive))
+        if (p->Name().startsWith(QStringLiteral("pBico"), Qt::CaseInsensitive))
             p->SetAsString(NumBico);
-        else if (p->Name().startsWith(L("pData"), Qt::CaseInsensitive))
+        else if (p->Name().startsWith(QStringLiteral("pData"), Qt::CaseInsensitive))
             p->SetAsDate(DataMov);
     }
     return qry;
@@ -573,38 +578,42 @@ TDateTime HoraSegundos(TDateTime hora)
 
 double TDmPosto::RetornaEncerranteBico(int pIDBico)
 {
-    auto qry = Consulta({ L("select max(i.ef) from pedido_itens i"), L("where i.id_bico = :pID") });
-    qry->ParamByName(L("pID"))->SetAsInteger(pIDBico);
+    auto qry = Consulta(
+        { QStringLiteral("select max(i.ef) from pedido_itens i"), QStringLiteral("where i.id_bico = :pID") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDBico);
     return ValorDouble(*qry);
 }
 
 int TDmPosto::RetornaIDBico(int pIDTanque, int pIDBomba)
 {
-    auto qry = Consulta({ L("select b.id from bicos_abastec b"), L("where b.id_tanque = :pIDTanque"),
-        L("and b.id_bomba = :pIDBomba") });
-    qry->ParamByName(L("pIDTanque"))->SetAsInteger(pIDTanque);
-    qry->ParamByName(L("pIDBomba"))->SetAsInteger(pIDBomba);
+    auto qry = Consulta({ QStringLiteral("select b.id from bicos_abastec b"),
+        QStringLiteral("where b.id_tanque = :pIDTanque"), QStringLiteral("and b.id_bomba = :pIDBomba") });
+    qry->ParamByName(QStringLiteral("pIDTanque"))->SetAsInteger(pIDTanque);
+    qry->ParamByName(QStringLiteral("pIDBomba"))->SetAsInteger(pIDBomba);
     return ValorInteiro(*qry);
 }
 
 int TDmPosto::retornaIDBomba(int pBomba)
 {
-    auto qry = Consulta({ L("select b.id from bombas_abastec b"), L("where b.bomba_numero = :pBomba") });
-    qry->ParamByName(L("pBomba"))->SetAsInteger(pBomba);
+    auto qry = Consulta(
+        { QStringLiteral("select b.id from bombas_abastec b"), QStringLiteral("where b.bomba_numero = :pBomba") });
+    qry->ParamByName(QStringLiteral("pBomba"))->SetAsInteger(pBomba);
     return ValorInteiro(*qry);
 }
 
 int TDmPosto::RetornaIDTanque(int pTanque)
 {
-    auto qry = Consulta({ L("select t.id from tanques_abastec t"), L("where t.tanque_numero = :pTanque") });
-    qry->ParamByName(L("pTanque"))->SetAsInteger(pTanque);
+    auto qry = Consulta(
+        { QStringLiteral("select t.id from tanques_abastec t"), QStringLiteral("where t.tanque_numero = :pTanque") });
+    qry->ParamByName(QStringLiteral("pTanque"))->SetAsInteger(pTanque);
     return ValorInteiro(*qry);
 }
 
 double TDmPosto::RetornaCapacidadeTanque(int pIDProduto)
 {
-    auto qry = Consulta({ L("select t.capacidade from tanques_abastec t"), L("where t.id_produto = :pIDProduto") });
-    qry->ParamByName(L("pIDProduto"))->SetAsInteger(pIDProduto);
+    auto qry = Consulta({ QStringLiteral("select t.capacidade from tanques_abastec t"),
+        QStringLiteral("where t.id_produto = :pIDProduto") });
+    qry->ParamByName(QStringLiteral("pIDProduto"))->SetAsInteger(pIDProduto);
     return ValorDouble(*qry);
 }
 
@@ -674,8 +683,8 @@ double TDmPosto::RetornaQuantVendidaPeriodo(TDateTime DataMov, TDateTime HoraBas
                          : "and cast(a.hora_abastec as time) <= :pHora2)",
             "from rdb$database" },
         NumBico, DataMov);
-    qry->ParamByName(L("pHora"))->SetAsTime(HoraSegundos(HoraBase));
-    qry->ParamByName(L("pHora2"))->SetAsTime(HoraSegundos(HoraBase));
+    qry->ParamByName(QStringLiteral("pHora"))->SetAsTime(HoraSegundos(HoraBase));
+    qry->ParamByName(QStringLiteral("pHora2"))->SetAsTime(HoraSegundos(HoraBase));
     return ValorDouble(*qry);
 }
 
@@ -699,10 +708,11 @@ bool TDmPosto::RetornaDadosDescontinuidade(
 {
     EncIn = 0;
     EncOut = 0;
-    auto qry = Consulta({ L("select p.encerrante_in, p.encerrante_out, p.hora from placas_abastec p"),
-        L("where p.id_bico = :pIDBico"), L("and p.data = :pData"), L("order by p.hora, p.id") });
-    qry->ParamByName(L("pIDBico"))->SetAsInteger(pIDBico);
-    qry->ParamByName(L("pData"))->SetAsDate(pDataMov);
+    auto qry = Consulta({ QStringLiteral("select p.encerrante_in, p.encerrante_out, p.hora from placas_abastec p"),
+        QStringLiteral("where p.id_bico = :pIDBico"), QStringLiteral("and p.data = :pData"),
+        QStringLiteral("order by p.hora, p.id") });
+    qry->ParamByName(QStringLiteral("pIDBico"))->SetAsInteger(pIDBico);
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDate(pDataMov);
     qry->Open();
     if (qry->Eof())
         return false;
@@ -714,11 +724,11 @@ bool TDmPosto::RetornaDadosDescontinuidade(
 
 void TDmPosto::RetornaDadosVespeb(double& pVespeb, double& pEnc_Out, double& pEnc_In, int pIDBico, TDateTime pData)
 {
-    auto qry = Consulta({ L("select coalesce(sum(p.vespeb),0), coalesce(max(p.encerrante_out),0),"),
-        L("coalesce(max(p.encerrante_in),0) from placas_abastec p"), L("where p.id_bico = :pIDBico"),
-        L("and p.data = :pData") });
-    qry->ParamByName(L("pIDBico"))->SetAsInteger(pIDBico);
-    qry->ParamByName(L("pData"))->SetAsDate(pData);
+    auto qry = Consulta({ QStringLiteral("select coalesce(sum(p.vespeb),0), coalesce(max(p.encerrante_out),0),"),
+        QStringLiteral("coalesce(max(p.encerrante_in),0) from placas_abastec p"),
+        QStringLiteral("where p.id_bico = :pIDBico"), QStringLiteral("and p.data = :pData") });
+    qry->ParamByName(QStringLiteral("pIDBico"))->SetAsInteger(pIDBico);
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
     qry->Open();
     pVespeb = qry->Fields(0)->AsFloat();
     pEnc_Out = qry->Fields(1)->AsFloat();
@@ -727,26 +737,28 @@ void TDmPosto::RetornaDadosVespeb(double& pVespeb, double& pEnc_Out, double& pEn
 
 bool TDmPosto::VerificaDescontinuidadeRegistrada(int pIDBico, TDateTime pData, double pVespeb)
 {
-    auto qry = Consulta({ L("select p.id from placas_abastec p"), L("where p.id_bico = :pIDBico"),
-        L("and p.data = :pData"), L("and p.vespeb = :pVespeb") });
-    qry->ParamByName(L("pIDBico"))->SetAsInteger(pIDBico);
-    qry->ParamByName(L("pData"))->SetAsDate(pData);
-    qry->ParamByName(L("pVespeb"))->SetAsFloat(pVespeb);
+    auto qry
+        = Consulta({ QStringLiteral("select p.id from placas_abastec p"), QStringLiteral("where p.id_bico = :pIDBico"),
+            QStringLiteral("and p.data = :pData"), QStringLiteral("and p.vespeb = :pVespeb") });
+    qry->ParamByName(QStringLiteral("pIDBico"))->SetAsInteger(pIDBico);
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    qry->ParamByName(QStringLiteral("pVespeb"))->SetAsFloat(pVespeb);
     return TemLinha(*qry);
 }
 
 bool TDmPosto::VerificaPrimeiroItemDataLivro(TDateTime pData)
 {
-    auto qry = Consulta({ L("select p.num_pagina from livro_lmc_pag p"), L("where p.data_pagina = :pData") });
-    qry->ParamByName(L("pData"))->SetAsDate(pData);
+    auto qry = Consulta(
+        { QStringLiteral("select p.num_pagina from livro_lmc_pag p"), QStringLiteral("where p.data_pagina = :pData") });
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
     return !TemLinha(*qry);
 }
 
 bool TDmPosto::VerificaPermissaoImprimirCupomLivre(QString& Mensagem)
 {
-    auto qry = Consulta({ L("select liberado, retorno from proc_verifica_situacao_abs") });
+    auto qry = Consulta({ QStringLiteral("select liberado, retorno from proc_verifica_situacao_abs") });
     qry->Open();
-    if (!qry->Eof() && qry->Fields(0)->AsString().trimmed().toUpper() == L("TRUE"))
+    if (!qry->Eof() && qry->Fields(0)->AsString().trimmed().toUpper() == QStringLiteral("TRUE"))
         return true;
     Mensagem = qry->Eof() ? QString() : qry->Fields(1)->AsString();
     return false;

@@ -4,15 +4,6 @@
 
 namespace {
 
-QString Digitos(const QString& Texto)
-{
-    QString r;
-    for (QChar c : Texto)
-        if (c >= u'0' && c <= u'9')
-            r += c;
-    return r;
-}
-
 // Text padded on the left with zeros to Tamanho, or cut to its first Tamanho characters.
 QString ZerosAEsquerda(const QString& Texto, int Tamanho)
 {
@@ -53,21 +44,9 @@ QString FormatarNumeroDocumentoComAno(const QString& Numero)
     return n.mid(0, 4) + u'.' + n.mid(4, 11);
 }
 
-int DigitoModulo11(const QString& Digitos, int PesoInicial, int PesoFinal)
-{
-    int soma = 0;
-    int peso = PesoInicial;
-    for (int i = Digitos.size() - 1; i >= 0; --i) {
-        soma += Digitos.at(i).digitValue() * peso;
-        peso = peso >= PesoFinal ? PesoInicial : peso + 1;
-    }
-    const int resto = soma % 11;
-    return resto < 2 ? 0 : 11 - resto;
-}
-
 bool ValidaDIDSI(const QString& Numero)
 {
-    const QString d = Digitos(Numero);
+    const QString d = SomenteDigitosASCII(Numero);
     if (d.size() != 11 && d.size() != 12)
         return false;
     if (d[0] != u'2' && d[0] != u'4')
@@ -79,13 +58,13 @@ bool ValidaDIDSI(const QString& Numero)
 
 bool ValidaDIRE(const QString& Numero)
 {
-    const QString d = Digitos(Numero);
+    const QString d = SomenteDigitosASCII(Numero);
     return d.size() == 12 && AnoProximo(d.left(2));
 }
 
 bool ValidaRE(const QString& Numero)
 {
-    const QString d = Digitos(Numero);
+    const QString d = SomenteDigitosASCII(Numero);
     if (d.size() != 12 || !AnoProximo(d.left(2)))
         return false;
     const int seq = d.mid(9, 3).toInt();
@@ -94,7 +73,7 @@ bool ValidaRE(const QString& Numero)
 
 bool ValidaDrawback(const QString& Numero)
 {
-    QString d = Digitos(Numero);
+    QString d = SomenteDigitosASCII(Numero);
     if (d.size() == 11)
         d = d.mid(2, 9);
     if (d.size() != 9 || !AnoProximo(d.left(2)))
@@ -104,7 +83,7 @@ bool ValidaDrawback(const QString& Numero)
 
 bool ValidaRECOPI(const QString& Numero)
 {
-    const QString d = Digitos(Numero);
+    const QString d = SomenteDigitosASCII(Numero);
     if (d.size() != 20)
         return false;
     return Digito(d, 19) == DigitoModulo11(d.left(18), 1, 18) && Digito(d, 20) == DigitoModulo11(d.left(19), 1, 19);

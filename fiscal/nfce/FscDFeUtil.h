@@ -2,6 +2,7 @@
 // The exception of the fiscal-document layer and the small stateless routines shared by the
 // signing back-ends, the web-service template and the NF-e writer.
 
+#include "platform/sys/Digits.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QByteArray>
@@ -24,9 +25,7 @@ bool ValidaDrawback(const QString& Numero);
 bool ValidaRECOPI(const QString& Numero);
 bool ValidaNVE(const QString& NVE);
 
-// Modulo-11 check digit of the digits, weights from the right running Inicial..Final and
-// starting over; a remainder below 2 gives 0.
-int DigitoModulo11(const QString& Digitos, int PesoInicial, int PesoFinal);
+// DigitoModulo11 (platform/sys/Digits.h) serves the check digits of these numbers.
 
 // The first Id="..." value from the sixth character on; empty when there is none.
 QString ExtraiURI(const QByteArray& ConteudoXML);

@@ -1,5 +1,6 @@
 #include "fiscal/sat/FscSATExtratoFormato.h"
 
+#include "platform/sys/Digits.h"
 #include "platform/sys/Format.h"
 
 namespace extrato {
@@ -16,14 +17,6 @@ const TFormatSettings& Brasil()
     return s;
 }
 
-QString Digitos(const QString& Texto)
-{
-    QString r;
-    for (const QChar c : Texto)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            r += c;
-    return r;
-}
 } // namespace
 
 QString Dinheiro(double Valor, const QString& Formato)
@@ -38,19 +31,19 @@ QString DataHora(TDateTime Valor)
 
 QString FormatarCNPJ(const QString& Texto)
 {
-    const QString d = Digitos(Texto).rightJustified(14, QLatin1Char('0'), true);
+    const QString d = SomenteDigitosASCII(Texto).rightJustified(14, QLatin1Char('0'), true);
     return d.left(2) + '.' + d.mid(2, 3) + '.' + d.mid(5, 3) + '/' + d.mid(8, 4) + '-' + d.mid(12, 2);
 }
 
 QString FormatarCPF(const QString& Texto)
 {
-    const QString d = Digitos(Texto).rightJustified(11, QLatin1Char('0'), true);
+    const QString d = SomenteDigitosASCII(Texto).rightJustified(11, QLatin1Char('0'), true);
     return d.left(3) + '.' + d.mid(3, 3) + '.' + d.mid(6, 3) + '-' + d.mid(9, 2);
 }
 
 QString FormatarCNPJouCPF(const QString& Texto)
 {
-    const QString d = Digitos(Texto);
+    const QString d = SomenteDigitosASCII(Texto);
     if (d.isEmpty())
         return Texto;
     return d.size() == 14 ? FormatarCNPJ(d) : FormatarCPF(d);

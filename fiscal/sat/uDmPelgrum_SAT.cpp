@@ -27,11 +27,6 @@
 
 namespace {
 
-QString L(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 bool Sim(const QString& flag)
 {
     return flag == QLatin1String("S");
@@ -151,9 +146,9 @@ void TDmPelgrum::AjustaFscSAT()
     const TdfeRegTrib regime = crt == 0 ? RTSimplesNacional : RTRegimeNormal;
     const QString rateio = CdsEmpresaRATEIO_ISSQN->AsString();
 
-    const QString pastaVenda = ProgramFile(L("SAT/CFeVenda"));
-    const QString pastaCanc = ProgramFile(L("SAT/CFeCanc"));
-    const QString pastaEnvio = ProgramFile(L("SAT/Envio"));
+    const QString pastaVenda = ProgramFile(QStringLiteral("SAT/CFeVenda"));
+    const QString pastaCanc = ProgramFile(QStringLiteral("SAT/CFeCanc"));
+    const QString pastaEnvio = ProgramFile(QStringLiteral("SAT/Envio"));
     for (const QString& pasta : { pastaVenda, pastaCanc, pastaEnvio })
         QDir().mkpath(pasta); // a failure shows when a file is saved there
 
@@ -242,8 +237,9 @@ void TDmPelgrum::PrepararImpressao()
         }
         extrato = fortes;
     }
-    extrato->Site = L("Fone:") + CdsEmpresaTELEFONE->DisplayText() + L(" - ") + CdsEmpresaSITE->DisplayText();
-    const QString logo = ProgramFile(L("imagens/Logo_Sat.jpg"));
+    extrato->Site = QStringLiteral("Fone:") + CdsEmpresaTELEFONE->DisplayText() + QStringLiteral(" - ")
+        + CdsEmpresaSITE->DisplayText();
+    const QString logo = ProgramFile(QStringLiteral("imagens/Logo_Sat.jpg"));
     if (QFileInfo(logo).isFile()) {
         QImage imagem(logo);
         if (!imagem.isNull())
@@ -287,7 +283,7 @@ bool TDmPelgrum::GerarSAT(int pID)
         if (!aparado.isEmpty() && aparado != QLatin1String("11111111111"))
             cfe.Dest.CNPJCPF = documento;
         else
-            cfe.Dest.xNome = L("CONSUMIDOR NÃO INFORMADO");
+            cfe.Dest.xNome = QStringLiteral("CONSUMIDOR NÃO INFORMADO");
 
         const bool normal = sat->Config()->emit_cRegTrib() == RTRegimeNormal;
         int nItem = 0;
@@ -387,8 +383,10 @@ bool TDmPelgrum::GerarSAT(int pID)
 
         QString infCpl;
         if (troco > 0)
-            infCpl = L("Valor do troco: R$") + FormatFloat(PAFECF->gMascaraDec, troco) + L("\r\n");
-        infCpl += L("OPERADOR: ") + PAFECF->gNomeOperador + L(" - Caixa: ") + PAFECF->gCaixa + L("\r\n");
+            infCpl = QStringLiteral("Valor do troco: R$") + FormatFloat(PAFECF->gMascaraDec, troco)
+                + QStringLiteral("\r\n");
+        infCpl += QStringLiteral("OPERADOR: ") + PAFECF->gNomeOperador + QStringLiteral(" - Caixa: ") + PAFECF->gCaixa
+            + QStringLiteral("\r\n");
         cfe.InfAdic.infCpl = infCpl;
         leitura.Commit();
         return true;
@@ -410,27 +408,27 @@ void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCo
             upd.SetSQLConnection(gConexao);
             for (const char* linha : { "update pedido x set", "x.chave_nfe    = :pChaveSat,",
                      "x.codigosefaz  = :pCodigoSefaz,", "x.numerosessao = :pNumeroSessao", "where x.id = :pID" })
-                upd.SQL().Add(L(linha));
-            upd.ParamByName(L("pChaveSat"))->SetAsString(pChaveSat);
-            upd.ParamByName(L("pCodigoSefaz"))->SetAsInteger(pCodigoSefaz);
-            upd.ParamByName(L("pNumeroSessao"))->SetAsInteger(pNumeroSessao);
-            upd.ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+                upd.SQL().Add(QString::fromUtf8(linha));
+            upd.ParamByName(QStringLiteral("pChaveSat"))->SetAsString(pChaveSat);
+            upd.ParamByName(QStringLiteral("pCodigoSefaz"))->SetAsInteger(pCodigoSefaz);
+            upd.ParamByName(QStringLiteral("pNumeroSessao"))->SetAsInteger(pNumeroSessao);
+            upd.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
             upd.ExecSQL();
 
             TSQLQuery linha;
             linha.SetSQLConnection(gConexao);
-            linha.SQL().Add(L("select * from pedido"));
-            linha.SQL().Add(L("where pedido.id = :pID"));
-            linha.ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+            linha.SQL().Add(QStringLiteral("select * from pedido"));
+            linha.SQL().Add(QStringLiteral("where pedido.id = :pID"));
+            linha.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
             linha.Open();
             if (!linha.Eof()) {
                 const QString md5 = GeraMD5Registro(&linha);
                 linha.Close();
                 TSQLQuery assina;
                 assina.SetSQLConnection(gConexao);
-                assina.SQL().Add(L("update pedido set md5registro = :pMD5 where id = :pID"));
-                assina.ParamByName(L("pMD5"))->SetAsString(md5);
-                assina.ParamByName(L("pID"))->SetAsInteger(pIDPedido);
+                assina.SQL().Add(QStringLiteral("update pedido set md5registro = :pMD5 where id = :pID"));
+                assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
+                assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
                 assina.ExecSQL();
             }
             transacao.Commit();
@@ -449,12 +447,12 @@ void TDmPelgrum::GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& 
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     const QString recuo(29, QLatin1Char(' '));
-    qry.SQL().Add(L("execute procedure nfe_xml_iu(:Chave,"));
-    qry.SQL().Add(recuo + L(":Usuario,"));
-    qry.SQL().Add(recuo + L(":Arquivo)"));
-    qry.ParamByName(L("Chave"))->SetAsString(QString::fromUtf8(Chave_nfe));
-    qry.ParamByName(L("Usuario"))->SetAsString(PAFECF->gNomeOperador);
-    qry.ParamByName(L("Arquivo"))->SetAsMemo(QString::fromUtf8(Arquivoxml));
+    qry.SQL().Add(QStringLiteral("execute procedure nfe_xml_iu(:Chave,"));
+    qry.SQL().Add(recuo + QStringLiteral(":Usuario,"));
+    qry.SQL().Add(recuo + QStringLiteral(":Arquivo)"));
+    qry.ParamByName(QStringLiteral("Chave"))->SetAsString(QString::fromUtf8(Chave_nfe));
+    qry.ParamByName(QStringLiteral("Usuario"))->SetAsString(PAFECF->gNomeOperador);
+    qry.ParamByName(QStringLiteral("Arquivo"))->SetAsMemo(QString::fromUtf8(Arquivoxml));
     qry.ExecSQL();
 }
 
@@ -463,15 +461,16 @@ void TDmPelgrum::GravaArquivoRetornoSAT(const QString& pCodRetorno, const QStrin
     const QString cnpj = SomenteNumeros(CdsEmpresaCNPJ_CPF->AsString());
     const QString numdav = CdsPedidosNUMDAV->AsString();
     // The order's number names the file: never a way out of the folder.
-    if (numdav.contains(QLatin1Char('/')) || numdav.contains(QLatin1Char('\\')) || numdav.contains(L("..")))
+    if (numdav.contains(QLatin1Char('/')) || numdav.contains(QLatin1Char('\\'))
+        || numdav.contains(QStringLiteral("..")))
         throw Exception(QStringLiteral("Número do DAV inválido para nome de arquivo: \"%1\"").arg(numdav));
-    const QString pasta = ProgramFile(L("Retorno"));
+    const QString pasta = ProgramFile(QStringLiteral("Retorno"));
     QDir().mkpath(pasta);
-    const QString arquivo = pasta + QLatin1Char('/') + cnpj + QLatin1Char('_') + numdav + L(".txt");
-    const QStringList campos { numdav, L("40"), cnpj,
-        FormatDateTime(L("dd/mm/yyyy"), CdsPedidosDATA_ENTREGA->AsDateTime()), QString(), pCodRetorno, pMensagem,
-        QString(), QString(), QString(), SomenteNumeros(CdsPedidosCNPJCPF->AsString()) };
-    const QByteArray linha = ToAnsi(campos.join(QLatin1Char('|')) + L("|\r\n"));
+    const QString arquivo = pasta + QLatin1Char('/') + cnpj + QLatin1Char('_') + numdav + QStringLiteral(".txt");
+    const QStringList campos { numdav, QStringLiteral("40"), cnpj,
+        FormatDateTime(QStringLiteral("dd/mm/yyyy"), CdsPedidosDATA_ENTREGA->AsDateTime()), QString(), pCodRetorno,
+        pMensagem, QString(), QString(), QString(), SomenteNumeros(CdsPedidosCNPJCPF->AsString()) };
+    const QByteArray linha = ToAnsi(campos.join(QLatin1Char('|')) + QStringLiteral("|\r\n"));
     QFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(linha) != linha.size())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()));

@@ -3,7 +3,9 @@
 #include "fiscal/xml/dfeConversao.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/CodePage.h"
+#include "platform/sys/Digits.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/UF.h"
 
 #include <cstring>
 #include <ctime>
@@ -81,17 +83,6 @@ int Digito(QChar c)
     return c.unicode() - '0';
 }
 
-// Modulo-11 CNPJ/CPF check digit over the first n digits with weights from 2 upwards, wrapping at limite.
-int DigitoMod11(const QString& d, int n, int limite)
-{
-    int soma = 0, peso = 2;
-    for (int i = n - 1; i >= 0; --i) {
-        soma += Digito(d[i]) * peso;
-        peso = (peso == limite) ? 2 : peso + 1;
-    }
-    int r = soma % 11;
-    return r < 2 ? 0 : 11 - r;
-}
 } // namespace
 
 // ---------------------------------------------------------------- code page
@@ -146,7 +137,7 @@ QString dfeDeAnsi(const QByteArray& Texto)
 
 bool ValidarCodigoUF(int cUF)
 {
-    return cUF == 90 || cUF == 91 || !CUFtoUF(cUF).isEmpty();
+    return cUF == 90 || cUF == 91 || UFDoCodigo(cUF);
 }
 
 QString CodigoParaUF(int codigo)
@@ -158,25 +149,20 @@ QString CodigoParaUF(int codigo)
 
 int UFParaCodigo(const QString& UF)
 {
-    const int c = UFtoCUF(UF);
-    return c < 0 ? 0 : c;
+    const TUF* uf = UFDaSigla(UF);
+    return uf ? uf->Codigo : 0;
 }
 
 bool ValidarUF(const QString& UF)
 {
-    return UF == QLatin1String("EX") || UFtoCUF(UF) > 0;
+    return UF == QLatin1String("EX") || UFDaSigla(UF);
 }
 
 // ---------------------------------------------------------------- access keys
 
 QString SomenteDigitos(const QString& Texto)
 {
-    QString r;
-    r.reserve(Texto.size());
-    for (QChar c : Texto)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            r.append(c);
-    return r;
+    return SomenteDigitosASCII(Texto);
 }
 
 QString IntToStrZeros(qint64 Valor, int Tamanho)
@@ -309,10 +295,7 @@ int ExtrairUFChaveAcesso(const QString& Chave)
 
 QString FormatarChaveAcesso(const QString& Chave)
 {
-    QString digitos;
-    for (const QChar c : Chave)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digitos += c;
+    const QString digitos = SomenteDigitos(Chave);
     QString r;
     for (qsizetype i = 0; i < digitos.size(); i += 4) {
         if (!r.isEmpty())
@@ -400,14 +383,16 @@ bool ValidarCNPJ(const QString& CNPJ)
 {
     if (CNPJ.size() != 14 || !ValidarDigitos(CNPJ))
         return false;
-    return DigitoMod11(CNPJ, 12, 9) == Digito(CNPJ[12]) && DigitoMod11(CNPJ, 13, 9) == Digito(CNPJ[13]);
+    const QStringView d(CNPJ);
+    return DigitoModulo11(d.left(12), 2, 9) == Digito(CNPJ[12]) && DigitoModulo11(d.left(13), 2, 9) == Digito(CNPJ[13]);
 }
 
 bool ValidarCPF(const QString& CPF)
 {
     if (CPF.size() != 11 || !ValidarDigitos(CPF) || CPF == QString(11, CPF[0]))
         return false;
-    return DigitoMod11(CPF, 9, 11) == Digito(CPF[9]) && DigitoMod11(CPF, 10, 11) == Digito(CPF[10]);
+    const QStringView d(CPF);
+    return DigitoModulo11(d.left(9), 2, 11) == Digito(CPF[9]) && DigitoModulo11(d.left(10), 2, 11) == Digito(CPF[10]);
 }
 
 bool ValidarDigitos(const QString& Texto)

@@ -1,21 +1,13 @@
 #include "fiscal/xml/dfeConversao.h"
 
 #include "fiscal/xml/dfeTabela.h"
+#include "platform/sys/UF.h"
 
 namespace {
 using dfeTabela::Escrever;
 using dfeTabela::Ler;
 using dfeTabela::Ordinaria;
 using dfeTabela::TTabela;
-
-struct TUFLinha {
-    const char* UF;
-    int cUF;
-};
-constexpr TUFLinha kEstados[27] = { { "AC", 12 }, { "AL", 27 }, { "AP", 16 }, { "AM", 13 }, { "BA", 29 }, { "CE", 23 },
-    { "DF", 53 }, { "ES", 32 }, { "GO", 52 }, { "MA", 21 }, { "MT", 51 }, { "MS", 50 }, { "MG", 31 }, { "PA", 15 },
-    { "PB", 25 }, { "PR", 41 }, { "PE", 26 }, { "PI", 22 }, { "RJ", 33 }, { "RN", 24 }, { "RS", 43 }, { "RO", 11 },
-    { "RR", 14 }, { "SC", 42 }, { "SP", 35 }, { "SE", 28 }, { "TO", 17 } };
 } // namespace
 
 // QString::compare without regard to case, with the plain ASCII pairs compared here; a text
@@ -84,18 +76,14 @@ QString EnumeradoIndiceToStr(int valor, const QStringList& textos)
 
 int UFtoCUF(const QString& UF)
 {
-    for (const TUFLinha& l : kEstados)
-        if (UF == QLatin1String(l.UF))
-            return l.cUF;
-    return -1;
+    const TUF* uf = UFDaSigla(UF);
+    return uf ? uf->Codigo : -1;
 }
 
 QString CUFtoUF(int cUF)
 {
-    for (const TUFLinha& l : kEstados)
-        if (l.cUF == cUF)
-            return QString::fromLatin1(l.UF);
-    return QString();
+    const TUF* uf = UFDoCodigo(cUF);
+    return uf ? QString::fromLatin1(uf->Sigla) : QString();
 }
 
 // ---- Document, emission and operation codes

@@ -393,7 +393,7 @@ requires std::is_enum_v<E> QString EnumeradoToStr(E valor, const QStringList& te
     return r;
 }
 
-// The 27 states and their IBGE codes. Exact, case-sensitive letters; -1 / '' on a miss.
+// The 27 states and their IBGE codes (platform/sys/UF.h). Exact, case-sensitive letters; -1 / '' on a miss.
 int UFtoCUF(const QString& UF);
 QString CUFtoUF(int cUF);
 

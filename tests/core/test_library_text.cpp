@@ -77,6 +77,9 @@ TEST(LibraryText, SomenteNumerosKeepsAsciiDigitsInOrder)
         { " 0a0 ", "00" },
         // Arabic-Indic and full-width digits are not "0".."9".
         { QString::fromUtf8("1\u0663\uFF15 2"), "12" },
+        { QString::fromUtf8("\u0661\u0662\u0663"), "" },
+        { QString::fromUtf8("\uFF11\uFF12\uFF13"), "" },
+        { "a1b2-3", "123" },
     };
     for (const auto& [texto, esperado] : cases)
         EXPECT_EQ(SomenteNumeros(texto), esperado) << texto.toStdString();

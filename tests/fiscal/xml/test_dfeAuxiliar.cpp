@@ -235,6 +235,19 @@ TEST(dfeAuxiliar, RestoringTextDecodesOnce)
     EXPECT_EQ(RestaurarTextoXML(QStringLiteral("&#xE9; ő&amp;")), QStringLiteral("é ő&"));
 }
 
+TEST(dfeAuxiliar, SomenteDigitosKeepsAsciiDigitsOnly)
+{
+    const std::pair<QString, QString> casos[] = {
+        { "a1b2-3", "123" },
+        // Digits of other scripts would be refused in a document.
+        { QString::fromUtf8("\u0661\u0662\u0663"), "" },
+        { QString::fromUtf8("\uFF11\uFF12\uFF13"), "" },
+        { "", "" },
+    };
+    for (const auto& [texto, esperado] : casos)
+        EXPECT_EQ(SomenteDigitos(texto), esperado) << texto.toStdString();
+}
+
 TEST(dfeAuxiliar, SmallTextHelpers)
 {
     EXPECT_EQ(SomenteDigitos(QStringLiteral("a1-2.3")), QStringLiteral("123"));
@@ -411,4 +424,6 @@ TEST(DFeUtil, FormatarChaveAcessoEmOnzeGrupos)
         QStringLiteral("3526 1212 3456 7800 0195 6500 1000 0001 2311 2345 6784"));
     EXPECT_EQ(FormatarChaveAcesso(QStringLiteral("123456")), QStringLiteral("1234 56"));
     EXPECT_EQ(FormatarChaveAcesso(QString()), QString());
+    // A full-width zero is no digit of a key.
+    EXPECT_EQ(FormatarChaveAcesso(QString::fromUtf8("3516 \uFF10311")), QStringLiteral("3516 311"));
 }
