@@ -6,6 +6,7 @@
 #include "core/uLibrary.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
@@ -68,9 +69,9 @@ namespace {
 // stock that is stored.
 void MovimentaProduto(int IDProduto, double Quantidade)
 {
-    const TTransactionDesc transacao { 0x7E570001u };
     for (int tentativa = 1;; ++tentativa) {
-        gConexao->StartTransaction(transacao);
+        // Rolled back at the end of a try that did not commit, before the next one starts.
+        TScopedTransaction transacao(*gConexao);
         try {
             TSQLQuery qry;
             qry.SetSQLConnection(gConexao);
@@ -94,16 +95,12 @@ void MovimentaProduto(int IDProduto, double Quantidade)
                 assina.ExecSQL();
             }
             DmProdutos->CdsProdutos->Close();
-            gConexao->Commit(transacao);
+            transacao.Commit();
             return;
         } catch (const EFirebirdError& e) {
-            gConexao->Rollback(transacao);
             // Another terminal changed the row at the same moment: run again on what it left.
             if (!e.HasCode(isc_update_conflict) || tentativa >= 100)
                 throw;
-        } catch (...) {
-            gConexao->Rollback(transacao);
-            throw;
         }
     }
 }

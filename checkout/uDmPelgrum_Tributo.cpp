@@ -7,9 +7,11 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,12 +55,9 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
     if (!gConexao || !DmProdutos)
         return false;
     // Every item and the order change together, or nothing does.
-    TTransactionDesc td;
-    td.TransactionID = 0x7B1u;
-    while (gConexao->InTransaction(td.TransactionID))
-        ++td.TransactionID;
+    std::optional<TScopedTransaction> transacao;
     try {
-        gConexao->StartTransaction(td);
+        transacao.emplace(*gConexao);
     } catch (const Exception&) {
         return false;
     }
@@ -170,14 +169,9 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
 
         AssinaLinhas("pedido", "id", pIDPedido);
         AssinaLinhas("pedido_itens", "idpedido", pIDPedido);
-        gConexao->Commit(td);
+        transacao->Commit();
     } catch (const std::exception&) {
-        try {
-            if (gConexao->InTransaction(td.TransactionID))
-                gConexao->Rollback(td);
-        } catch (const std::exception&) {
-            // The connection reports its own failure; the calculation failed either way.
-        }
+        transacao.reset(); // rolled back; a failure to do so changes nothing for the caller
         return false;
     }
 

@@ -67,7 +67,6 @@ struct TAbastecimento {
 };
 
 extern TSQLConnection* gConexao; // the shared connection, set by the connection module
-extern TTransactionDesc gTransacaoBD; // tag of the save GravaAlteracoes runs
 extern int gIDEmpresa; // the current company
 extern int gTipoDocFiscal; // the document kind: one of the cDoc values below
 inline constexpr int cDocECF = 0; // fiscal-printer receipt
@@ -107,8 +106,6 @@ extern int gTipoUsuario;
 // aborted" for the abort), rolled back, and leaves the dataset as it was; the result tells whether
 // the save committed (callers may ignore it). Exceptions that are not of the general class pass on.
 bool GravaAlteracoes(TClientDataSet* DataSet);
-// Tags gTransacaoBD with a random id (0..65634) not in use and starts it on gConexao.
-void IniciaTransacao();
 // The next value of the table's generator <Tabela>_ID.
 int RetornaProximoID(const QString& Tabela);
 // A query on the shared connection with the given SQL lines, freed by its owner.

@@ -6,7 +6,7 @@
 #include "platform/db/Commit.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SQLQuery.h"
-#include "platform/sys/Clock.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -15,7 +15,6 @@
 #include <initializer_list>
 
 TSQLConnection* gConexao = nullptr;
-TTransactionDesc gTransacaoBD;
 int gIDEmpresa = 0;
 int gTipoDocFiscal = cDocECF;
 Currency gTotalDebitoCaixa;
@@ -80,49 +79,19 @@ std::unique_ptr<TClientDataSet>& DonoBicos()
 
 // ---- Commit helper and key generator ----
 
-void IniciaTransacao()
-{
-    TSQLConnection& conexao = Conexao();
-    // A nested save runs while the outer one's tag is still active: pick a tag not in use.
-    do
-        gTransacaoBD.TransactionID = quint32(Random(65635));
-    while (conexao.InTransaction(gTransacaoBD.TransactionID));
-    gTransacaoBD.IsolationLevel = xilREADCOMMITTED;
-    conexao.StartTransaction(gTransacaoBD);
-}
-
 bool GravaAlteracoes(TClientDataSet* DataSet)
 {
-    // The descriptor is shared by nested saves; this save ends the transaction it started.
-    TTransactionDesc td;
-    bool iniciada = false;
-    auto desfaz = [&] {
-        if (iniciada && gConexao && gConexao->InTransaction(td.TransactionID)) {
-            try {
-                gConexao->Rollback(td);
-            } catch (const Exception&) {
-                // The first failure is the one that matters.
-            }
-        }
-    };
+    // An exception outside the system's class goes on to the caller, the scope rolling back first.
     try {
-        Randomize();
-        IniciaTransacao();
-        td = gTransacaoBD;
-        iniciada = true;
+        TScopedTransaction transacao(Conexao());
         // The commit path posts, applies and merges in a transaction of its own nested in this one,
         // and on failure rolls back and puts the dataset back as it was.
         CommitDataSet(gConexao, DataSet);
-        gConexao->Commit(td);
+        transacao.Commit();
         return true;
     } catch (const Exception& e) {
-        desfaz();
         ShowMessage(e.Message());
         return false;
-    } catch (...) {
-        // Not one of the system's exceptions: it goes on to the caller, with nothing left open.
-        desfaz();
-        throw;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "fiscal/sat/FscSATExtratoFortesFr.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -101,34 +102,6 @@ Currency Dinheiro(TField* f)
 {
     return Currency(f->AsFloat());
 }
-
-// A transaction of the caller's own on the shared connection, under a tag not in use; rolled back
-// when it is left without a commit.
-class TTransacaoPropria {
-public:
-    TTransacaoPropria()
-    {
-        FDesc.TransactionID = 0x5A7;
-        while (gConexao->InTransaction(FDesc.TransactionID))
-            ++FDesc.TransactionID;
-        gConexao->StartTransaction(FDesc);
-    }
-    ~TTransacaoPropria()
-    {
-        try {
-            if (gConexao && gConexao->InTransaction(FDesc.TransactionID))
-                gConexao->Rollback(FDesc);
-        } catch (...) {
-            // The connection reports its own failure; the error that brought us here stands.
-        }
-    }
-    TTransacaoPropria(const TTransacaoPropria&) = delete;
-    TTransacaoPropria& operator=(const TTransacaoPropria&) = delete;
-    void Commit() { gConexao->Commit(FDesc); }
-
-private:
-    TTransactionDesc FDesc;
-};
 
 } // namespace
 
@@ -264,7 +237,7 @@ bool TDmPelgrum::GerarSAT(int pID)
 {
     try {
         // One snapshot of the order, and one commit in place of one per dataset opened.
-        TTransacaoPropria leitura;
+        TScopedTransaction leitura(*gConexao);
         if (!Dados_Pedido(pID, 0))
             return false;
         TFscSAT* sat = DmFsc->FscSAT1;
@@ -403,7 +376,7 @@ void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCo
     // The key and the header's signature change together: the row always passes its check.
     try {
         {
-            TTransacaoPropria transacao;
+            TScopedTransaction transacao(*gConexao);
             TSQLQuery upd;
             upd.SetSQLConnection(gConexao);
             for (const char* linha : { "update pedido x set", "x.chave_nfe    = :pChaveSat,",

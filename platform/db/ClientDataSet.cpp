@@ -4,6 +4,7 @@
 #include "platform/db/DataSetCompare.h"
 #include "platform/db/Provider.h"
 #include "platform/db/SQLConnection.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 
 #include <algorithm>
@@ -812,19 +813,9 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     TSQLConnection* connection = FProvider->Connection();
     if (connection && !connection->InTransaction()) {
         // No transaction under way: these changes get one of their own.
-        TTransactionDesc td;
-        td.TransactionID = 1;
-        while (connection->InTransaction(td.TransactionID))
-            ++td.TransactionID;
-        connection->StartTransaction(td);
-        try {
-            errors = ApplyChangeLog(maxErrors, td.TransactionID, failed);
-            connection->Commit(td);
-        } catch (...) {
-            if (connection->InTransaction(td.TransactionID))
-                connection->Rollback(td);
-            throw;
-        }
+        TScopedTransaction transaction(*connection);
+        errors = ApplyChangeLog(maxErrors, transaction.ID(), failed);
+        transaction.Commit();
     } else {
         errors = ApplyChangeLog(maxErrors, std::nullopt, failed);
     }

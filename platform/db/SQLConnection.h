@@ -12,6 +12,9 @@
 //   ... statements (TSQLStatement) run in the most recently started transaction ...
 //   conn.Commit(td);
 //
+// The program's code does not tag transactions by hand: TScopedTransaction (ScopedTransaction.h)
+// picks a free tag, and rolls back unless committed.
+//
 // Connection parameters are fixed: SQL dialect 3, character set UTF8, and every transaction read
 // committed + record version + wait on locks, without commit retaining. A plain path opens the
 // file with the embedded engine (one process at a time per file); a path that names a host goes

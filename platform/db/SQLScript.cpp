@@ -2,10 +2,12 @@
 
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLStatement.h"
+#include "platform/db/ScopedTransaction.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 namespace {
 
@@ -117,8 +119,9 @@ void RunSQLScript(TSQLConnection& conn, const QString& script, const QString& sc
     if (conn.InTransaction())
         throw EDatabaseError(QStringLiteral("A script cannot run inside a transaction already under way"));
 
-    const TTransactionDesc td {};
-    bool open = false;
+    // DML runs in one transaction from the first statement after a COMMIT (or the start) to the
+    // next COMMIT; DDL commits at once.
+    std::optional<TScopedTransaction> open;
     int line = 0;
     try {
         for (const TScriptStatement& s : statements) {
@@ -126,15 +129,15 @@ void RunSQLScript(TSQLConnection& conn, const QString& script, const QString& sc
             const QString simple = s.SQL.simplified();
             if (commit.match(simple).hasMatch()) {
                 if (open) {
-                    conn.Commit(td);
-                    open = false;
+                    open->Commit();
+                    open.reset();
                 }
                 continue;
             }
             if (rollback.match(simple).hasMatch()) {
                 if (open) {
-                    open = false;
-                    conn.Rollback(td);
+                    open->Rollback();
+                    open.reset();
                 }
                 continue;
             }
@@ -143,31 +146,24 @@ void RunSQLScript(TSQLConnection& conn, const QString& script, const QString& sc
             if (unsupported.match(simple).hasMatch())
                 throw EDatabaseError(QStringLiteral("Statement not allowed in a script: %1")
                                          .arg(simple.section(QLatin1Char(' '), 0, 1)));
-            if (!open) {
-                conn.StartTransaction(td);
-                open = true;
-            }
+            if (!open)
+                open.emplace(conn);
             TSQLStatement st(&conn);
             st.SetParamCheck(false);
             st.Prepare(s.SQL);
             st.Execute();
             st.CloseCursor();
             if (st.Kind() == TSQLStatementKind::DDL) {
-                conn.Commit(td);
-                open = false;
+                open->Commit();
+                open.reset();
             }
         }
         if (open) {
-            conn.Commit(td);
-            open = false;
+            open->Commit();
+            open.reset();
         }
     } catch (const EDatabaseError& e) {
-        if (conn.Connected() && conn.InTransaction(td.TransactionID)) {
-            try {
-                conn.Rollback(td);
-            } catch (const EDatabaseError&) {
-            }
-        }
+        open.reset(); // rolls back what the failed statement's transaction holds
         const QString text = QStringLiteral("%1line %2: %3").arg(where, QString::number(line), e.Message());
         if (const auto* fb = dynamic_cast<const EFirebirdError*>(&e))
             throw EFirebirdError(text, fb->Codes(), fb->SQLCode());

@@ -149,7 +149,6 @@ TEST_F(LibraryCommit, ClosedDatasetCommitsAnEmptyTransactionAndShowsNothing)
     EXPECT_TRUE(GravaAlteracoes(&Cds));
     EXPECT_TRUE(dialogs.Records().isEmpty());
     EXPECT_FALSE(Conn->InTransaction());
-    EXPECT_LE(gTransacaoBD.TransactionID, 65634u);
 }
 
 TEST_F(LibraryCommit, PostsAndStoresThePendingRow)

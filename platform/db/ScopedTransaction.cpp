@@ -1,0 +1,65 @@
+#include "platform/db/ScopedTransaction.h"
+
+#include "platform/db/SQLConnection.h"
+
+namespace {
+
+// Tags go round rather than restart at the lowest free one, so a tag that just ended is not
+// handed out again at once.
+quint32 NextFreeID(const TSQLConnection& connection)
+{
+    static quint32 last = 0;
+    do {
+        ++last;
+    } while (last == 0 || connection.InTransaction(last));
+    return last;
+}
+
+} // namespace
+
+TScopedTransaction::TScopedTransaction(TSQLConnection& connection, std::optional<quint32> preferredID)
+    : FConnection(connection)
+{
+    FID = preferredID && !connection.InTransaction(*preferredID) ? *preferredID : NextFreeID(connection);
+    TTransactionDesc td;
+    td.TransactionID = FID;
+    td.IsolationLevel = xilREADCOMMITTED;
+    FConnection.StartTransaction(td);
+}
+
+TScopedTransaction::~TScopedTransaction()
+{
+    if (!Active())
+        return;
+    try {
+        Rollback();
+    } catch (...) {
+        // The connection reports its own failure; the error that brought us here stands.
+    }
+}
+
+bool TScopedTransaction::Active() const
+{
+    return !FEnded && FConnection.InTransaction(FID);
+}
+
+void TScopedTransaction::Commit()
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(FID));
+    TTransactionDesc td;
+    td.TransactionID = FID;
+    FConnection.Commit(td);
+    FEnded = true;
+}
+
+void TScopedTransaction::Rollback()
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(FID));
+    // A failed rollback still ends the transaction on the connection.
+    FEnded = true;
+    TTransactionDesc td;
+    td.TransactionID = FID;
+    FConnection.Rollback(td);
+}
