@@ -57,7 +57,7 @@ Ambiente& Prepara()
     gConexao = a.Conexao.get();
     gIDEmpresa = 1;
     gNumPedSeq = QStringLiteral("S");
-    gTipoDocFiscal = 2;
+    gTipoDocFiscal = cDocSAT;
     gEstoqueNegativo = QStringLiteral("S");
     gPermitirValorNegativo = QStringLiteral("N");
     gAtualizarPreco = QStringLiteral("N");

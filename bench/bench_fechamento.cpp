@@ -162,7 +162,7 @@ Ambiente& Prepara()
     dm->PAFECF->gCaixa = QStringLiteral("001");
     dm->PAFECF->gOperador = QStringLiteral("ADMIN");
     dm->PAFECF->gNomeOperador = QStringLiteral("ADMINISTRADOR");
-    gTipoDocFiscal = 2;
+    gTipoDocFiscal = cDocSAT;
     qApp->installEventFilter(&a.Caixa);
     a.Tela = std::make_unique<TFrmEmiCupom>();
     a.Tela->TimerItens->stop();

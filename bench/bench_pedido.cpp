@@ -41,7 +41,7 @@ Ambiente& Prepara()
     gConexao = a.Conexao.get();
     gIDEmpresa = 1;
     gNumPedSeq = QStringLiteral("S");
-    gTipoDocFiscal = 2;
+    gTipoDocFiscal = cDocSAT;
     gEstoqueNegativo = QStringLiteral("N");
     gPermitirValorNegativo = QStringLiteral("N");
     gAtualizarPreco = QStringLiteral("S");
