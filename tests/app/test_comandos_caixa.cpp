@@ -26,6 +26,7 @@ protected:
     void SetUp() override
     {
         CaixaTeste::SetUp();
+        FTipoDoc.Guarda();
         FJanela = std::make_unique<TFrmPrincipalNFCe>();
         FJanela->Timer1->stop(); // no start sequence here
         TFuncoesPAF* paf = DmPelgrum->PAFECF;
@@ -39,7 +40,7 @@ protected:
     {
         TFrmPrincipalNFCe::OnAbreTelaVenda = nullptr;
         FJanela.reset();
-        gTipoDocFiscal = 0;
+        FTipoDoc.Restaura();
         CaixaTeste::TearDown();
     }
 
@@ -69,6 +70,7 @@ protected:
     }
 
     std::unique_ptr<TFrmPrincipalNFCe> FJanela;
+    TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
     int FTelasVenda = 0;
 };
 

@@ -26,15 +26,13 @@ protected:
     void SetUp() override
     {
         CaixaTeste::SetUp();
-        FAux = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = FAux.get();
-        FFsc = CriaDmFsc();
-        DmFsc = FFsc.get();
+        FAux.Cria();
+        FFsc.Instala(CriaDmFsc());
         ECF = DmFsc->FscECF1;
         ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
         FJanela = std::make_unique<TFrmPrincipalNFCe>();
         FJanela->Timer1->stop();
-        gTipoDocFiscal = 0;
+        FTipoDoc.Instala(0);
         PAF = DmPelgrum->PAFECF;
         PAF->gCaixa = QStringLiteral("001");
         PAF->gOperador = QStringLiteral("ADMIN");
@@ -49,13 +47,10 @@ protected:
     void TearDown() override
     {
         FJanela.reset();
-        FDm.reset();
-        DmPelgrum = nullptr;
-        DmFsc = nullptr;
-        FFsc.reset();
-        DmAuxiliar = nullptr;
-        FAux.reset();
-        gTipoDocFiscal = 0;
+        FDm.Libera();
+        FFsc.Libera();
+        FAux.Libera();
+        FTipoDoc.Restaura();
         CaixaTeste::TearDown();
     }
 
@@ -84,8 +79,9 @@ protected:
         };
     }
 
-    std::unique_ptr<TDmAuxiliar> FAux;
-    std::unique_ptr<TDmFsc> FFsc;
+    TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+    TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
     std::unique_ptr<TFrmPrincipalNFCe> FJanela;
     TFscECF* ECF = nullptr;
     TFuncoesPAF* PAF = nullptr;

@@ -46,7 +46,7 @@ protected:
         FConexao = std::make_unique<TSQLConnection>();
         FConexao->Params.Database = Caminho();
         FConexao->Open();
-        gConexao = FConexao.get();
+        FUsaConexao.Instala(FConexao.get());
         EscreveArquivo(QStringLiteral("ArqVerifica.ini"), "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n");
     }
 };

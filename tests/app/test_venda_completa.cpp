@@ -9,7 +9,7 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "platform/comp/FscEAD.h"
-#include "tests/checkout/VendaDemoTeste.h"
+#include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
 #include <QComboBox>

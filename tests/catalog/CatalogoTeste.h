@@ -21,25 +21,18 @@ protected:
         gMargemLucro = 0;
         gAtualizarPreco.clear();
         gIDEmpresa = 1;
-        FAuxiliar = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = FAuxiliar.get();
+        FAuxiliar.Cria();
         Dm();
-        FClientes = std::make_unique<TDmClientes>();
-        DmClientes = FClientes.get();
-        FProdutos = std::make_unique<TDmProdutos>();
-        DmProdutos = FProdutos.get();
+        FClientes.Cria();
+        FProdutos.Cria();
     }
 
     void TearDown() override
     {
-        DmProdutos = nullptr;
-        FProdutos.reset();
-        DmClientes = nullptr;
-        FClientes.reset();
-        FDm.reset();
-        DmPelgrum = nullptr;
-        DmAuxiliar = nullptr;
-        FAuxiliar.reset();
+        FProdutos.Libera();
+        FClientes.Libera();
+        FDm.Libera();
+        FAuxiliar.Libera();
         DmPelgrumTeste::TearDown();
     }
 
@@ -63,7 +56,7 @@ protected:
                     .arg(quantidade));
     }
 
-    std::unique_ptr<TDmAuxiliar> FAuxiliar;
-    std::unique_ptr<TDmClientes> FClientes;
-    std::unique_ptr<TDmProdutos> FProdutos;
+    TModuloTeste<TDmAuxiliar> FAuxiliar { DmAuxiliar };
+    TModuloTeste<TDmClientes> FClientes { DmClientes };
+    TModuloTeste<TDmProdutos> FProdutos { DmProdutos };
 };

@@ -35,16 +35,13 @@ protected:
         FConexao = std::make_unique<TSQLConnection>();
         FConexao->Params.Database = Banco();
         FConexao->Open();
-        gConexao = FConexao.get();
+        FUsaConexao.Instala(FConexao.get());
         EscreveArquivo(QStringLiteral("ArqVerifica.ini"), "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n");
         gIDEmpresa = 1;
-        FAuxiliar = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = FAuxiliar.get();
+        FAuxiliar.Cria();
         Dm();
-        FClientes = std::make_unique<TDmClientes>();
-        DmClientes = FClientes.get();
-        FProdutos = std::make_unique<TDmProdutos>();
-        DmProdutos = FProdutos.get();
+        FClientes.Cria();
+        FProdutos.Cria();
     }
 };
 

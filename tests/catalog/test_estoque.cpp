@@ -2,10 +2,8 @@
 // closing, and the relative stock change that two terminals may run on one product at once.
 #include "platform/sys/Exceptions.h"
 #include "tests/catalog/CatalogoTeste.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QThread>
+#include "tests/support/GlobalTeste.h"
+#include "tests/support/TerminaisTeste.h"
 
 namespace {
 
@@ -115,34 +113,27 @@ TEST_F(EstoqueTeste, RelativeStockChangeOfOneCompany)
 
 // ---- Two terminals on one server database ----
 
-const char* cBancoTerminal = "TIVENCO_TESTE_TERMINAL_BANCO";
-const char* cSinalTerminal = "TIVENCO_TESTE_TERMINAL_SINAL";
-
 // One terminal: its own connection and product module, selling one unit of product 1 a hundred
 // times (stock row and movement). Run by the test below as a separate process.
 TEST(EstoqueTerminal, VendeCemUnidades)
 {
-    const QString banco = qEnvironmentVariable(cBancoTerminal);
+    const QString banco = TTerminaisTeste::Banco();
     if (banco.isEmpty())
         GTEST_SKIP() << "run by TwoTerminalsSellingTheSameProductLoseNoSale";
     auto conexao = OpenServerDatabase(banco);
-    gConexao = conexao.get();
+    TGlobalTeste<TSQLConnection*> usaConexao(gConexao, conexao.get());
     gIDEmpresa = 1;
     {
         TDmProdutos modulo;
-        DmProdutos = &modulo;
+        TGlobalTeste<TDmProdutos*> usaModulo(DmProdutos, &modulo);
         // Both terminals start together.
-        const QString sinal = qEnvironmentVariable(cSinalTerminal);
-        for (int i = 0; i < 3000 && !QFile::exists(sinal); ++i)
-            QThread::msleep(5);
+        TTerminaisTeste::AguardaLargada();
         modulo.Dados_MovimentoEst(0);
         for (int i = 0; i < 100; ++i) {
             ASSERT_TRUE(MovimentaEstoqueEmpresa(1, 1, -1));
             modulo.Grava_TabMovEst(0, 1, 1);
         }
-        DmProdutos = nullptr;
     }
-    gConexao = nullptr;
 }
 
 TEST(EstoqueConcorrente, TwoTerminalsSellingTheSameProductLoseNoSale)
@@ -153,28 +144,12 @@ TEST(EstoqueConcorrente, TwoTerminalsSellingTheSameProductLoseNoSale)
     auto conexao = OpenServerDatabase(banco);
     conexao->ExecuteDirect("insert into PRODUTOS (ID, DESCRICAO, ESTOQUE) values (1, 'ARROZ', 1000)");
     conexao->ExecuteDirect("insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (1, 1, 1, 1000)");
-    const QString sinal = TestTempFolder() + QStringLiteral("/terminais.sinal");
 
-    std::vector<std::unique_ptr<QProcess>> terminais;
-    for (int i = 0; i < 2; ++i) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(cBancoTerminal), banco);
-        env.insert(QString::fromLatin1(cSinalTerminal), sinal);
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=EstoqueTerminal.*") });
-        ASSERT_TRUE(p->waitForStarted());
-        terminais.push_back(std::move(p));
-    }
-    QThread::msleep(300);
-    QFile f(sinal);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    for (auto& p : terminais) {
-        ASSERT_TRUE(p->waitForFinished(120000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
-    }
+    TTerminaisTeste terminais(banco, TestTempFolder() + QStringLiteral("/terminais.sinal"));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NO_FATAL_FAILURE(terminais.Inicia(QStringLiteral("EstoqueTerminal.*")));
+    ASSERT_NO_FATAL_FAILURE(terminais.Larga());
+    ASSERT_NO_FATAL_FAILURE(terminais.Aguarda(120000));
     TSQLQuery qry;
     qry.SetSQLConnection(conexao.get());
     qry.SQL().SetText("select QUANTIDADE, (select count(*) from MOVIMENTO_EST where QUANTIDADE = -1) from ESTOQUE");

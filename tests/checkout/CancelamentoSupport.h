@@ -1,18 +1,14 @@
 #pragma once
-// The sale screen over the checkout fixture, with a supervisor for the releases, products with
-// NCM rates and, on request, an activated simulated SAT whose issued sales are stored on orders
-// as the closing stores them.
+// The sale screen with a supervisor for the releases, products with NCM rates and, on request, an
+// activated simulated SAT whose issued sales are stored on orders as the closing stores them.
 
 #include "app/uModulosDados.h"
-#include "catalog/uDMClientes.h"
-#include "checkout/uFrmEmiCupom.h"
-#include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
 #include "core/uDmFsc.h"
 #include "core/uFrmMensageemProd.h"
 #include "fiscal/sat/FscSAT.h"
-#include "tests/checkout/CheckoutSupport.h"
 #include "tests/support/SatSimTeste.h"
+#include "tests/support/TelaVendaTeste.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,24 +16,19 @@
 #include <QPushButton>
 #include <QTimer>
 
-class CancelamentoTeste : public CheckoutProdutosTeste {
+class CancelamentoTeste : public TelaVendaTeste {
 protected:
     static constexpr int kSupervisor = 2;
 
-    void SetUp() override
+    // 1: 5.00 under NCM 04029900 (10 / 5 / 1 %); 2: 8.00 under 22021000 (12 / 6 / 2 %); both taxed
+    // at the 7 % rate the virtual printer holds.
+    void Cadastros() override
     {
-        CheckoutProdutosTeste::SetUp();
-        for (const char* tabela : { "CONTATO", "NCM", "USUARIOS", "NFE_XML" })
+        for (const char* tabela : { "USUARIOS", "NFE_XML" })
             Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
-        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, ENDERECO, CIDADE_END) values (1, 'S', 'CONSUMIDOR', "
-                "'11111111111', 'RUA A', 'CIDADE')");
         Executa(QStringLiteral("insert into USUARIOS (ID, USUARIO, SENHA, ATIVO, TIPO_USUARIO, ID_PERFIL) values "
                                "(2, 'SUPER', '%1', 'T', 1, 1)")
                     .arg(EmbaralhaTexto(QStringLiteral("Chefe"), cChaveSistema)));
-        FClientes = std::make_unique<TDmClientes>();
-        DmClientes = FClientes.get();
-        // 1: 5.00 under NCM 04029900 (10 / 5 / 1 %); 2: 8.00 under 22021000 (12 / 6 / 2 %); both
-        // taxed at the 7 % rate the virtual printer holds.
         Produto(1, 100, "EAN13, PRECO_VENDA, UNIDADE, FRACIONADO, TRIBUTACAO, ALIQUOTA_ICMS, CODIGO_NCM, EXCECAO_NCM",
             "'7891000315507', 5, 'UN', 'N', 2, 7, '04029900', 0");
         Produto(2, 100, "EAN13, PRECO_VENDA, UNIDADE, FRACIONADO, TRIBUTACAO, ALIQUOTA_ICMS, CODIGO_NCM, EXCECAO_NCM",
@@ -46,29 +37,14 @@ protected:
                 "('04029900', 0, 10, 5, 1)");
         Executa("insert into NCM (CODIGO, EXCECAO, ALIQ_NACIONAL, ALIQ_ESTADUAL, ALIQ_MUNICIPAL) values "
                 "('22021000', 0, 12, 6, 2)");
-        TDmPelgrum* dm = Dm();
-        dm->PAFECF->gCaixa = QStringLiteral("001");
-        dm->sNumItem = 0;
-        gClienteCupom = TClienteCupom();
-        Tela = std::make_unique<TFrmEmiCupom>();
-        Tela->TimerItens->stop();
-        Tela->PausaFilaMs = 0;
-        dm->Dados_Pedido(0, 0);
-        dm->Dados_PedidoItens(0);
     }
 
     void TearDown() override
     {
         Tela.reset();
-        FDm.reset();
-        DmPelgrum = nullptr;
-        DmFsc = nullptr;
-        FFsc.reset();
-        DmClientes = nullptr;
-        FClientes.reset();
-        gClienteCupom = TClienteCupom();
-        gListaPedidos = false;
-        CheckoutProdutosTeste::TearDown();
+        FDm.Libera();
+        FFsc.Libera();
+        TelaVendaTeste::TearDown();
     }
 
     // The next release window answered by the supervisor.
@@ -92,14 +68,6 @@ protected:
         });
     }
 
-    // F2 with the identification confirmed.
-    void AbreVenda()
-    {
-        TModalDriver driver;
-        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-        Tela->ActIncluirCupomExecute();
-    }
-
     void Registra(const QString& codigo)
     {
         Tela->EdtProduto->setText(codigo);
@@ -107,20 +75,16 @@ protected:
         Tela->TimerItensTimer();
     }
 
-    int Conta(const QString& sql) { return Valor(sql).toInt(); }
-
     // A simulated SAT, activated and linked, reached through DmFsc as the sale screen reaches it;
     // its extract goes to the file "extrato.bin" of the program folder.
     void AtivaSAT(const QByteArray& serie = "900004019")
     {
-        DmFsc = nullptr;
-        FFsc.reset();
+        FFsc.Libera();
         FDispositivo.reset(); // before the next one names its folder
         FDispositivo = std::make_unique<satteste::Dispositivo>();
         // Two devices never share a serial: it is part of every key they issue.
         FDispositivo->Controle("relogio=20261212100000\ncNF=123456\nnserieSAT=" + serie + "\n");
-        FFsc = CriaDmFsc();
-        DmFsc = FFsc.get();
+        FFsc.Instala(CriaDmFsc());
         DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
         DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
         TDmPelgrum* dm = Dm();
@@ -168,8 +132,6 @@ protected:
         return FDispositivo ? int(FDispositivo->Ler(QStringLiteral("log")).count(QByteArray(comando) + " sessao ")) : 0;
     }
 
-    std::unique_ptr<TDmClientes> FClientes;
-    std::unique_ptr<TFrmEmiCupom> Tela;
     std::unique_ptr<satteste::Dispositivo> FDispositivo;
-    std::unique_ptr<TDmFsc> FFsc;
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
 };

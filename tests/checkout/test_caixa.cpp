@@ -111,14 +111,16 @@ TEST(CaixaServidor, ClosingOneTerminalLeavesTheOtherTerminalsRegisterAndRows)
         std::unique_ptr<TDmPelgrum> Dm;
     };
     Terminal t[2];
+    TGlobalTeste<TSQLConnection*> usaConexao(gConexao);
+    TGlobalTeste<TDmPelgrum*> usaDm(DmPelgrum);
     const char* numeros[] = { "001", "002" };
     auto usa = [&](int i) {
-        gConexao = t[i].Conexao.get();
-        DmPelgrum = t[i].Dm.get();
+        usaConexao.Instala(t[i].Conexao.get());
+        usaDm.Instala(t[i].Dm.get());
     };
     for (int i = 0; i < 2; ++i) {
         t[i].Conexao = OpenServerDatabase(banco);
-        gConexao = t[i].Conexao.get();
+        usaConexao.Instala(t[i].Conexao.get());
         t[i].Dm = std::make_unique<TDmPelgrum>();
         t[i].Dm->PAFECF->gCaixa = QLatin1String(numeros[i]);
     }
@@ -182,13 +184,13 @@ TEST(CaixaServidor, ClosingOneTerminalLeavesTheOtherTerminalsRegisterAndRows)
     EXPECT_DOUBLE_EQ(DmPelgrum->PAFECF->RetornaSaldoCaixa("002", DataAtual()), 425);
     EXPECT_TRUE(dialogos.Records().isEmpty());
 
+    usaDm.Restaura();
     for (Terminal& x : t) {
-        gConexao = x.Conexao.get();
+        usaConexao.Instala(x.Conexao.get());
         x.Dm.reset();
         x.Conexao.reset();
     }
-    DmPelgrum = nullptr;
-    gConexao = nullptr;
+    usaConexao.Restaura();
     gIDEmpresa = 0;
     UnfreezeClock();
     SetProgramFolder(QString());

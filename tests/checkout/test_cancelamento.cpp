@@ -109,8 +109,7 @@ TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)
         EXPECT_TRUE(Valor(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)).isNull());
         EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque);
         EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
-        FFsc.reset();
-        DmFsc = nullptr;
+        FFsc.Libera();
     }
 }
 
@@ -119,11 +118,9 @@ TEST_F(Cancelamento, AfterARestartTheComponentRefusesAndNothingIsWritten)
     AtivaSAT();
     const int id = VendaEmitida();
     // A new run: the component holds no sale any more; the device still does.
-    FFsc.reset();
-    DmFsc = nullptr;
+    FFsc.Libera();
     const QByteArray controle = FDispositivo->Ler(QStringLiteral("controle"));
-    FFsc = CriaDmFsc();
-    DmFsc = FFsc.get();
+    FFsc.Instala(CriaDmFsc());
     DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
     DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
     Dm()->AjustaFscSAT();
@@ -284,8 +281,7 @@ protected:
     {
         CancelamentoItem::SetUp();
         Executa("delete from CONTROLEDOCECF");
-        FFsc = CriaDmFsc();
-        DmFsc = FFsc.get();
+        FFsc.Instala(CriaDmFsc());
         ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
     }
 

@@ -4,18 +4,13 @@
 // order the other terminal wrote since.
 #include "tests/checkout/CancelamentoSupport.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/TerminaisTeste.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 
 namespace {
-
-const char* const kTerminal = "TIVENCO_TESTE_TERMINAL";
-const char* const kBanco = "TIVENCO_TESTE_TERMINAL_BANCO";
-const char* const kSinais = "TIVENCO_TESTE_TERMINAL_SINAIS";
 
 bool EsperaArquivo(const QString& arquivo, int ms = 90000)
 {
@@ -42,7 +37,7 @@ class CancelamentoTerminal : public CancelamentoTeste {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty(kTerminal)) {
+        if (TTerminaisTeste::Terminal().isEmpty()) {
             FPulado = true;
             GTEST_SKIP() << "started by the two-terminal cancellation test only";
         }
@@ -53,9 +48,9 @@ protected:
         if (!FPulado)
             CancelamentoTeste::TearDown();
     }
-    QString Banco() override { return qEnvironmentVariable(kBanco); }
+    QString Banco() override { return TTerminaisTeste::Banco(); }
 
-    QString Sinal(const QString& nome) const { return qEnvironmentVariable(kSinais) + QLatin1Char('/') + nome; }
+    QString Sinal(const QString& nome) const { return TTerminaisTeste::Sinal() + QLatin1Char('/') + nome; }
 
     bool FPulado = false;
 };
@@ -64,7 +59,7 @@ protected:
 
 TEST_F(CancelamentoTerminal, EmiteECancelaASuaUltimaVenda)
 {
-    const QString terminal = qEnvironmentVariable(kTerminal);
+    const QString terminal = TTerminaisTeste::Terminal();
     const QString outro = terminal == QLatin1String("001") ? QStringLiteral("002") : QStringLiteral("001");
     const bool primeiro = terminal == QLatin1String("001");
     Dm()->PAFECF->gCaixa = terminal;
@@ -91,8 +86,9 @@ TEST_F(CancelamentoTerminal, EmiteECancelaASuaUltimaVenda)
     EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque + 2);
     EXPECT_EQ(FDispositivo->Ler(QStringLiteral("log")).count("CancelarUltimaVenda sessao"), 1);
     EXPECT_TRUE(FDispositivo->Ler(QStringLiteral("log")).contains("retorno 07000"));
-    if (primeiro)
+    if (primeiro) {
         EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where CAIXA = '%1'").arg(outro)).toString(), "N");
+    }
 }
 
 TEST(CancelamentoTerminais, EachTerminalCancelsItsOwnLastCFe)
@@ -103,31 +99,17 @@ TEST(CancelamentoTerminais, EachTerminalCancelsItsOwnLastCFe)
     const QString sinais = TestTempFolder() + QStringLiteral("/cancelamento_terminais");
     ASSERT_TRUE(QDir().mkpath(sinais));
 
-    std::vector<std::unique_ptr<QProcess>> terminais;
+    TTerminaisTeste terminais(banco, sinais);
     for (const char* terminal : { "001", "002" }) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kTerminal), QLatin1String(terminal));
-        env.insert(QLatin1String(kBanco), banco);
-        env.insert(QLatin1String(kSinais), sinais);
-        env.insert(QStringLiteral("ISC_USER"), TestServerUser());
-        env.insert(QStringLiteral("ISC_PASSWORD"), TestServerPassword());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_filter=CancelamentoTerminal.EmiteECancelaASuaUltimaVenda") });
-        ASSERT_TRUE(p->waitForStarted());
+        ASSERT_NO_FATAL_FAILURE(terminais.Inicia(
+            QStringLiteral("CancelamentoTerminal.EmiteECancelaASuaUltimaVenda"), QLatin1String(terminal)));
         // The second starts once the first has written the shared rows.
-        if (terminais.empty())
+        if (QLatin1String(terminal) == QLatin1String("001")) {
             ASSERT_TRUE(EsperaArquivo(sinais + QLatin1String("/001-pronto")))
-                << (p->waitForFinished(1000), p->readAll().toStdString());
-        terminais.push_back(std::move(p));
+                << (terminais.Ultimo().waitForFinished(1000), terminais.Ultimo().readAll().toStdString());
+        }
     }
-    for (auto& p : terminais) {
-        ASSERT_TRUE(p->waitForFinished(180000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(terminais.Aguarda(180000));
     auto conexao = OpenServerDatabase(banco);
     TSQLQuery qry;
     qry.SetSQLConnection(conexao.get());

@@ -1,7 +1,7 @@
 // Instalments of a credit payment: one account row per instalment, due on the days of the payment
 // means' list, read back per order.
 #include "platform/sys/Format.h"
-#include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/CheckoutTeste.h"
 
 namespace {
 

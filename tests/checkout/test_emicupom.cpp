@@ -11,8 +11,8 @@
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
-#include "tests/checkout/CheckoutSupport.h"
 #include "tests/support/SatSimTeste.h"
+#include "tests/support/TelaVendaTeste.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -31,19 +31,12 @@ namespace {
 
 const QString kEan = QStringLiteral("7891000315507");
 
-class Venda : public CheckoutProdutosTeste {
+class Venda : public TelaVendaTeste {
 protected:
-    void SetUp() override
+    // Id 1: a unit product of 5.00 taxed at 7 %; 2: a fractional one of 9.00 for scale labels;
+    // 3: a bulk product of 10.00; 4: no price.
+    void Cadastros() override
     {
-        CheckoutProdutosTeste::SetUp();
-        Executa("delete from CONTATO");
-        Executa("delete from NCM");
-        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, ENDERECO, CIDADE_END) values (1, 'S', 'CONSUMIDOR', "
-                "'11111111111', 'RUA A', 'CIDADE')");
-        FClientes = std::make_unique<TDmClientes>();
-        DmClientes = FClientes.get();
-        // Id 1: a unit product of 5.00 taxed at 7 %; 2: a fractional one of 9.00 for scale labels;
-        // 3: a bulk product of 10.00; 4: no price.
         Produto(1, 100,
             "EAN13, PRECO_VENDA, UNIDADE, FRACIONADO, TRIBUTACAO, ALIQUOTA_ICMS, CODIGO_NCM, EXCECAO_NCM, A_GRANEL",
             "'7891000315507', 5, 'UN', 'N', 2, 7, '04029900', 0, 'N'");
@@ -57,34 +50,8 @@ protected:
         Executa("insert into NCM (CODIGO, EXCECAO, ALIQ_NACIONAL, ALIQ_ESTADUAL, ALIQ_MUNICIPAL) values "
                 "('04029900', 0, 10, 5, 1)");
         TDmPelgrum* dm = Dm();
-        dm->PAFECF->gCaixa = QStringLiteral("001");
         dm->PAFECF->gNumDigito = 5;
         dm->PAFECF->gDigito = QStringLiteral("2");
-        dm->sNumItem = 0;
-        gClienteCupom = TClienteCupom();
-        Tela = std::make_unique<TFrmEmiCupom>();
-        Tela->TimerItens->stop();
-        Tela->PausaFilaMs = 0;
-        dm->Dados_Pedido(0, 0);
-        dm->Dados_PedidoItens(0);
-    }
-
-    void TearDown() override
-    {
-        Tela.reset();
-        DmClientes = nullptr;
-        FClientes.reset();
-        gClienteCupom = TClienteCupom();
-        gListaPedidos = false;
-        CheckoutProdutosTeste::TearDown();
-    }
-
-    // F2 with the identification confirmed as it opens.
-    void AbreVenda()
-    {
-        TModalDriver driver;
-        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-        Tela->ActIncluirCupomExecute();
     }
 
     // Types the code and registers it at the next tick; with recusa the red bar's text is read
@@ -103,11 +70,6 @@ protected:
         Tela->TimerItensTimer();
         return texto;
     }
-
-    int Conta(const QString& sql) { return Valor(sql).toInt(); }
-
-    std::unique_ptr<TDmClientes> FClientes;
-    std::unique_ptr<TFrmEmiCupom> Tela;
 };
 
 } // namespace
@@ -530,8 +492,7 @@ TEST_F(Venda, DiscountDialog)
 TEST_F(Venda, ShowingInKind2InitialisesTheSat)
 {
     satteste::Dispositivo dispositivo;
-    auto fsc = CriaDmFsc();
-    DmFsc = fsc.get();
+    TModuloTeste<TDmFsc> fsc(DmFsc, CriaDmFsc());
     DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
     DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
     TDmPelgrum* dm = Dm();
@@ -540,9 +501,6 @@ TEST_F(Venda, ShowingInKind2InitialisesTheSat)
     dm->sSAT_VERSAO = QStringLiteral("0.07");
     dm->sSAT_PAG_CODIGO = 65001;
     dm->sNOME_DLL_SAT = satteste::SimuladorLib();
-    struct Fim {
-        ~Fim() { DmFsc = nullptr; }
-    } fim;
 
     Tela->FormShow();
     QStringList paineis;
@@ -577,22 +535,19 @@ protected:
     {
         Venda::SetUp();
         Executa("delete from CONTROLEDOCECF");
-        FFsc = CriaDmFsc();
-        DmFsc = FFsc.get();
+        FFsc.Instala(CriaDmFsc());
         ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
     }
 
     void TearDown() override
     {
         Tela.reset();
-        FDm.reset();
-        DmPelgrum = nullptr;
-        DmFsc = nullptr;
-        FFsc.reset();
+        FDm.Libera();
+        FFsc.Libera();
         Venda::TearDown();
     }
 
-    std::unique_ptr<TDmFsc> FFsc;
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
     TFscECF* ECF = nullptr;
 };
 
@@ -915,11 +870,7 @@ TEST_F(VendaECF, ShowRedrawsTheOpenCouponAndUnconfirmsItsPayments)
 
 TEST_F(Venda, WeightFromTheScaleServesExactlyOneItem)
 {
-    auto fsc = CriaDmFsc();
-    DmFsc = fsc.get();
-    struct Fim {
-        ~Fim() { DmFsc = nullptr; }
-    } fim;
+    TModuloTeste<TDmFsc> fsc(DmFsc, CriaDmFsc());
     TFuncoesPAF* paf = Dm()->PAFECF;
     FDialogos.Expect(mtWarning, "Não há balança configurada no sistema. Verifique1");
     Tela->ActLePesoBalancaExecute();

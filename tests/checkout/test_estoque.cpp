@@ -1,10 +1,8 @@
 // The stock a sale moves: both counters and one movement per product moved, the items that move
 // nothing, composite products through their components, and two terminals selling at once.
-#include "tests/checkout/CheckoutSupport.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QThread>
+#include "tests/support/CheckoutTeste.h"
+#include "tests/support/GlobalTeste.h"
+#include "tests/support/TerminaisTeste.h"
 
 namespace {
 
@@ -109,15 +107,11 @@ TEST_F(EstoqueFixture, CompositeMovesItsComponents)
 
 // ---- Two terminals on one server database ----
 
-const char* cBanco = "TIVENCO_TESTE_PEDIDOS_BANCO";
-const char* cSinal = "TIVENCO_TESTE_PEDIDOS_SINAL";
-const char* cCaixa = "TIVENCO_TESTE_PEDIDOS_CAIXA";
-
 // One terminal with its own modules: 50 orders of one unit of product 1, each saved through the
 // datasets and its stock moved. Run by the test below as a separate process.
 TEST(PedidoTerminal, Vende50Pedidos)
 {
-    const QString banco = qEnvironmentVariable(cBanco);
+    const QString banco = TTerminaisTeste::Banco();
     if (banco.isEmpty())
         GTEST_SKIP() << "run by TwoTerminalsSavingOrdersLoseNothing";
     QTemporaryDir pasta;
@@ -125,10 +119,10 @@ TEST(PedidoTerminal, Vende50Pedidos)
     {
         QFile f(pasta.filePath("ArqVerifica.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[PAFECF]\r\nCAIXA=" + qgetenv(cCaixa) + "\r\n[GERAL]\r\nDECIMAIS=2\r\n");
+        f.write("[PAFECF]\r\nCAIXA=" + TTerminaisTeste::Terminal().toUtf8() + "\r\n[GERAL]\r\nDECIMAIS=2\r\n");
     }
     auto conexao = OpenServerDatabase(banco);
-    gConexao = conexao.get();
+    TGlobalTeste<TSQLConnection*> usaConexao(gConexao, conexao.get());
     gIDEmpresa = 1;
     gNumPedSeq = "S";
     gTipoDocFiscal = 2;
@@ -138,15 +132,13 @@ TEST(PedidoTerminal, Vende50Pedidos)
     gControlarEstComp = "S";
     {
         TDmAuxiliar auxiliar;
-        DmAuxiliar = &auxiliar;
+        TGlobalTeste<TDmAuxiliar*> usaAuxiliar(DmAuxiliar, &auxiliar);
         TDmPelgrum principal;
-        DmPelgrum = &principal;
+        TGlobalTeste<TDmPelgrum*> usaPrincipal(DmPelgrum, &principal);
         TDmProdutos produtos;
-        DmProdutos = &produtos;
+        TGlobalTeste<TDmProdutos*> usaProdutos(DmProdutos, &produtos);
         principal.Dados_Config(1);
-        const QString sinal = qEnvironmentVariable(cSinal);
-        for (int i = 0; i < 3000 && !QFile::exists(sinal); ++i)
-            QThread::msleep(5);
+        TTerminaisTeste::AguardaLargada();
         for (int i = 0; i < 50; ++i) {
             principal.Dados_Pedido(0, 0);
             principal.CdsPedidos->Append();
@@ -160,11 +152,7 @@ TEST(PedidoTerminal, Vende50Pedidos)
             ASSERT_TRUE(GravaAlteracoes(principal.CdsPedidoItens));
             ASSERT_TRUE(principal.Movimenta_Estoque(0, principal.CdsPedidoItens));
         }
-        DmProdutos = nullptr;
-        DmPelgrum = nullptr;
-        DmAuxiliar = nullptr;
     }
-    gConexao = nullptr;
     SetProgramFolder(QString());
 }
 
@@ -183,28 +171,11 @@ TEST(PedidoConcorrente, TwoTerminalsSavingOrdersLoseNothing)
             "insert into CLASSIFICACAO (ID, TIPO, MODELO, NATOP, TIPO_MOVIMENTO, APROPRIAR_ICMS_AP) values (11, 0, "
             "'59', 'VENDA', 1, 'N')" })
         conexao->ExecuteDirect(QString::fromUtf8(sql));
-    const QString sinal = TestTempFolder() + QStringLiteral("/pedidos.sinal");
-    std::vector<std::unique_ptr<QProcess>> terminais;
-    for (const char* caixa : { "001", "002" }) {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(cBanco), banco);
-        env.insert(QString::fromLatin1(cSinal), sinal);
-        env.insert(QString::fromLatin1(cCaixa), QString::fromLatin1(caixa));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=PedidoTerminal.*") });
-        ASSERT_TRUE(p->waitForStarted());
-        terminais.push_back(std::move(p));
-    }
-    QThread::msleep(300);
-    QFile f(sinal);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    for (auto& p : terminais) {
-        ASSERT_TRUE(p->waitForFinished(240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
-    }
+    TTerminaisTeste terminais(banco, TestTempFolder() + QStringLiteral("/pedidos.sinal"));
+    for (const char* caixa : { "001", "002" })
+        ASSERT_NO_FATAL_FAILURE(terminais.Inicia(QStringLiteral("PedidoTerminal.*"), QLatin1String(caixa)));
+    ASSERT_NO_FATAL_FAILURE(terminais.Larga());
+    ASSERT_NO_FATAL_FAILURE(terminais.Aguarda(240000));
     TSQLQuery qry;
     qry.SetSQLConnection(conexao.get());
     qry.SQL().SetText(

@@ -9,8 +9,8 @@
 #include "checkout/uFrmIdenticaCliente.h"
 #include "core/uFrmMensageemProd.h"
 #include "platform/print/RawPrint.h"
-#include "tests/checkout/VendaDemoTeste.h"
-#include "tests/support/PrivateCups.h"
+#include "tests/support/CupsTeste.h"
+#include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -632,19 +632,11 @@ TEST_F(Fechamento, StepsAfterTheEmissionByKind)
 
 // The order list (F1): the order slip on the slip printer of cupom.ini, the order confirmed as a
 // plain list; the next F4 issues a CF-e again.
-class ListaPedidos : public Fechamento {
+class ListaPedidos : public TCupsTeste<Fechamento> {
 protected:
-    static void SetUpTestSuite() { FCups = new TPrivateCups; }
-    static void TearDownTestSuite()
-    {
-        delete FCups;
-        FCups = nullptr;
-    }
     void SetUp() override
     {
-        static int n = 0;
-        FFila = QStringLiteral("pedidos%1").arg(++n);
-        FArquivo = FCups->AddQueue(FFila);
+        NovaFila(QStringLiteral("pedidos"));
         Fechamento::SetUp();
         ASSERT_EQ(gNomeImpressora, FFila);
         SetRawCurrentPrinter(FFila);
@@ -656,12 +648,7 @@ protected:
         SetRawCurrentPrinter(QString());
         Fechamento::TearDown();
     }
-    static TPrivateCups* FCups;
-    QString FFila;
-    QString FArquivo;
 };
-
-TPrivateCups* ListaPedidos::FCups = nullptr;
 
 TEST_F(ListaPedidos, SlipPrintedThenTheNextCloseIssuesACFe)
 {

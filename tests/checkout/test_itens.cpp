@@ -1,6 +1,6 @@
 // The item rules: the line total, the margin, the tax codes, bases and values by source, the cost
 // floor, the stock check, the price update, and the refusals that store nothing.
-#include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/CheckoutTeste.h"
 
 #include <map>
 

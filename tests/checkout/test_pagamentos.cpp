@@ -3,7 +3,7 @@
 // paid on a stand-alone terminal.
 #include "checkout/uFrmFecharCupom.h"
 #include "platform/ui/DataGrid.h"
-#include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/CheckoutTeste.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/ModalDriver.h"
-#include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/CheckoutTeste.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmNFCePendente.h"
-#include "tests/checkout/VendaDemoTeste.h"
+#include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The tax calculation of an order: each item from its product's rate row for the delivery state,
 // the order's sums, the row signatures, and a failure that leaves everything as it was.
-#include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/CheckoutTeste.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -47,8 +48,7 @@ protected:
         FPasta = FRaiz.filePath("bin");
         SetProgramFolder(FPasta);
         TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
-        FDm = CriaDmFsc();
-        DmFsc = FDm.get();
+        FDm.Instala(CriaDmFsc());
 
         FTecnico.AddField<TStringField>("CNPJ")->SetSize(14);
         FTecnico.AddField<TStringField>("INSCEST")->SetSize(14);
@@ -62,14 +62,13 @@ protected:
     }
     void TearDown() override
     {
-        DmFsc = nullptr;
-        FDm.reset();
+        FDm.Libera();
         SetProgramFolder(QString());
     }
 
     QTemporaryDir FRaiz;
     QString FPasta;
-    std::unique_ptr<TDmFsc> FDm;
+    TModuloTeste<TDmFsc> FDm { DmFsc };
     TClientDataSet FTecnico;
     TFuncoesPAF FPaf;
 };

@@ -11,6 +11,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         FConexao = OpenTestDatabase();
-        gConexao = FConexao.get();
+        FUsaConexao.Instala(FConexao.get());
         gConexao->ExecuteDirect(QStringLiteral("delete from contador"));
         Qry.SetSQLConnection(gConexao);
         Qry.SQL().SetText(QStringLiteral("select id, contabilidade from contador order by id"));
@@ -44,7 +45,7 @@ protected:
             Cds.Cancel();
         Frm.reset();
         Cds.Close();
-        gConexao = nullptr;
+        FUsaConexao.Restaura();
         FConexao.reset();
     }
     int LinhasNoBanco()
@@ -62,6 +63,7 @@ protected:
     }
 
     std::unique_ptr<TSQLConnection> FConexao;
+    TGlobalTeste<TSQLConnection*> FUsaConexao { gConexao };
     TSQLQuery Qry;
     TDataSetProvider Dsp;
     TClientDataSet Cds;
@@ -189,17 +191,18 @@ protected:
     void SetUp() override
     {
         FConexao = OpenTestDatabase();
-        gConexao = FConexao.get();
+        FUsaConexao.Instala(FConexao.get());
         gConexao->ExecuteDirect(QStringLiteral("delete from contador"));
         gConexao->ExecuteDirect(QStringLiteral("insert into contador (id, contabilidade) values (1, 'Beta')"));
         gConexao->ExecuteDirect(QStringLiteral("insert into contador (id, contabilidade) values (2, 'Alfa')"));
     }
     void TearDown() override
     {
-        gConexao = nullptr;
+        FUsaConexao.Restaura();
         FConexao.reset();
     }
     std::unique_ptr<TSQLConnection> FConexao;
+    TGlobalTeste<TSQLConnection*> FUsaConexao { gConexao };
     TScriptedDialogs Dialogos;
 };
 

@@ -57,7 +57,7 @@ TEST_F(DmPelgrumCriacao, MissingCupomIniGivesASingleSpacePrinter)
 TEST_F(DmPelgrumCriacao, DestructionFreesTheTerminalObjectAndTheSharedDatasets)
 {
     Dm();
-    FDm.reset();
+    FDm.Libera();
     EXPECT_EQ(gCdsEncerrantes, nullptr);
     EXPECT_EQ(gCdsBicos, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "core/uDmFsc.h"
 #include "fiscal/sat/FscSAT.h"
 #include "tests/support/DmPelgrumTeste.h"
+#include "tests/support/GlobalTeste.h"
 
 namespace {
 
@@ -12,13 +13,11 @@ protected:
     void SetUp() override
     {
         DmPelgrumTeste::SetUp();
-        FFsc = CriaDmFsc();
-        DmFsc = FFsc.get();
+        FFsc.Instala(CriaDmFsc());
     }
     void TearDown() override
     {
-        DmFsc = nullptr;
-        FFsc.reset();
+        FFsc.Libera();
         DmPelgrumTeste::TearDown();
     }
     void Carrega(int empresa = 1)
@@ -26,7 +25,7 @@ protected:
         Dm()->Dados_Config(empresa);
         Dm()->CarregaDadosEmpresa();
     }
-    std::unique_ptr<TDmFsc> FFsc;
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
 };
 
 TEST_F(CarregaConfig, ColumnsReachTheirGlobalsAndFields)

@@ -10,6 +10,7 @@
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ protected:
         SetProgramFolder(FDir.path());
         FSalvo = FormatSettings;
         FormatSettings = TFormatSettings::Brazilian();
-        gConexao = Conn;
+        FUsaConexao.Instala(Conn);
         for (const char* sql : { "delete from CONFIG_PDV", "delete from BICOS_ABASTEC", "delete from BOMBAS_ABASTEC",
                  "delete from TANQUES_ABASTEC" })
             Conn->ExecuteDirect(sql);
@@ -45,7 +46,7 @@ protected:
     {
         SetProgramFolder(QString());
         FormatSettings = FSalvo;
-        gConexao = nullptr;
+        FUsaConexao.Restaura();
     }
 
     QString Arquivo() const { return FDir.filePath("ArqVerifica.ini"); }
@@ -69,6 +70,7 @@ protected:
     inline static TSQLConnection* Conn = nullptr;
     QTemporaryDir FDir;
     TFormatSettings FSalvo;
+    TGlobalTeste<TSQLConnection*> FUsaConexao { gConexao };
     TFuncoesPAF Paf;
 };
 

@@ -4,6 +4,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "platform/comp/FscECF.h"
 #include "platform/ui/GTestUi.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ class FuncoesPAFECF : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Fsc = CriaDmFsc();
-        DmFsc = Fsc.get();
+        Fsc.Instala(CriaDmFsc());
         PAF = TFuncoesPAF::CrieInstancia();
         PAF->gCDC = 1;
         PAF->gCOO = 2;
@@ -27,14 +27,13 @@ protected:
     void TearDown() override
     {
         TFuncoesPAF::DestruaInstancia(PAF);
-        DmFsc = nullptr;
-        Fsc.reset();
+        Fsc.Libera();
     }
     QList<int> Contadores() const
     {
         return { PAF->gCDC, PAF->gCOO, PAF->gGNF, PAF->gGRG, PAF->gCCF, PAF->gCRZ, PAF->gCRO };
     }
-    std::unique_ptr<TDmFsc> Fsc;
+    TModuloTeste<TDmFsc> Fsc { DmFsc };
     std::unique_ptr<TFuncoesPAF> PAF;
     TScriptedDialogs Dialogos;
 };

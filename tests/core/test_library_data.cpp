@@ -8,6 +8,7 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
     {
         FSalvo = FormatSettings;
         FormatSettings = TFormatSettings::Brazilian();
-        gConexao = Conn;
+        FUsaConexao.Instala(Conn);
         gIDEmpresa = 1;
         for (const char* t : { "PRODUTOS", "PRODUTO_COMPOSTO", "ESTOQUE", "FECHAMENTO_EST", "PRODUTO_FORNECEDOR",
                  "PRODUTO_ALIQUOTA", "PRODUTO_TAMANHO", "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "CAIXA",
@@ -60,7 +61,7 @@ protected:
     {
         EXPECT_FALSE(Conn->InTransaction()) << "a transaction was left open";
         FormatSettings = FSalvo;
-        gConexao = nullptr;
+        FUsaConexao.Restaura();
     }
 
     static void Exec(const QString& sql) { Conn->ExecuteDirect(sql); }
@@ -95,6 +96,7 @@ protected:
 
     inline static TSQLConnection* Conn = nullptr;
     TFormatSettings FSalvo;
+    TGlobalTeste<TSQLConnection*> FUsaConexao { gConexao };
 };
 
 // ---- Key generator and commit helper ----
@@ -108,10 +110,10 @@ TEST_F(LibraryData, RetornaProximoIDGivesConsecutiveValuesOfTheTablesGenerator)
     EXPECT_THROW(RetornaProximoID("PEDIDO_ID,1) from rdb$database; --"), Exception);
 
     // Without the shared connection: a database error, not a null dereference.
-    TSQLConnection* salva = gConexao;
-    gConexao = nullptr;
-    EXPECT_THROW(RetornaProximoID("PEDIDO"), EDatabaseError);
-    gConexao = salva;
+    {
+        TGlobalTeste<TSQLConnection*> semConexao(gConexao, nullptr);
+        EXPECT_THROW(RetornaProximoID("PEDIDO"), EDatabaseError);
+    }
     EXPECT_EQ(RetornaProximoID("PEDIDO"), b + 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "fuel/uDmPosto.h"
 #include "tests/support/DmPelgrumTeste.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <algorithm>
 #include <memory>
@@ -31,14 +32,12 @@ protected:
             Executa(QStringLiteral("set generator %1 to 100").arg(QLatin1String(g)));
         if (FComDados)
             PreencheEstacao();
-        FPosto = std::make_unique<TDmPosto>();
-        DmPosto = FPosto.get();
+        FPosto.Cria();
     }
 
     void TearDown() override
     {
-        DmPosto = nullptr;
-        FPosto.reset();
+        FPosto.Libera();
         DmPelgrumTeste::TearDown();
     }
 
@@ -148,7 +147,7 @@ protected:
     }
 
     bool FComDados = true;
-    std::unique_ptr<TDmPosto> FPosto;
+    TModuloTeste<TDmPosto> FPosto { DmPosto };
 };
 
 // The same module over empty fuel tables.

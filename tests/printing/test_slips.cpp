@@ -6,27 +6,19 @@
 #include "platform/sys/Format.h"
 #include "printing/CharPrinter.h"
 #include "tests/printing/PrintingSupport.h"
+#include "tests/support/CupsTeste.h"
 #include "tests/support/DmPelgrumTeste.h"
 
 #include <memory>
 
 namespace {
 
-class Slips : public DmPelgrumTeste {
+class Slips : public TCupsTeste<DmPelgrumTeste> {
 protected:
-    static void SetUpTestSuite() { FCups = new TPrivateCups; }
-    static void TearDownTestSuite()
-    {
-        delete FCups;
-        FCups = nullptr;
-    }
-
     void SetUp() override
     {
         DmPelgrumTeste::SetUp();
-        static int n = 0;
-        FFila = QStringLiteral("slip%1").arg(++n);
-        FArquivo = FCups->AddQueue(FFila);
+        NovaFila(QStringLiteral("slip"));
         EscreveArquivo(QStringLiteral("cupom.ini"), "[IMPRESSORA]\r\nNOME=" + FFila.toUtf8() + "\r\n");
         SetRawCurrentPrinter(FFila);
     }
@@ -36,15 +28,7 @@ protected:
         SetRawCurrentPrinter(QString());
         DmPelgrumTeste::TearDown();
     }
-
-    QByteArray Impresso(int bytes) const { return FCups->WaitJobs(FArquivo, bytes); }
-
-    static TPrivateCups* FCups;
-    QString FFila;
-    QString FArquivo;
 };
-
-TPrivateCups* Slips::FCups = nullptr;
 
 // Bytes shown as Latin-1 text, so that a difference reads line by line.
 std::string Txt(const QByteArray& b)

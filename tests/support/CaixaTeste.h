@@ -26,8 +26,7 @@ protected:
         Usuario(3, "CAIXA2", "abc", 2);
         gIDEmpresa = 1;
         Dm();
-        FClientes = std::make_unique<TDmClientes>();
-        DmClientes = FClientes.get();
+        FClientes.Cria();
         DmPelgrum->PAFECF->gCaixa = QStringLiteral("001");
         DmPelgrum->PAFECF->gOperador = QStringLiteral("ADMIN");
         DmPelgrum->PAFECF->gIDOperador = 1;
@@ -35,8 +34,7 @@ protected:
 
     void TearDown() override
     {
-        DmClientes = nullptr;
-        FClientes.reset();
+        FClientes.Libera();
         DmPelgrumTeste::TearDown();
     }
 
@@ -100,5 +98,5 @@ protected:
     static TDateTime Hoje() { return EncodeDate(2026, 12, 10); }
     static TDateTime Ontem() { return EncodeDate(2026, 12, 9); }
 
-    std::unique_ptr<TDmClientes> FClientes;
+    TModuloTeste<TDmClientes> FClientes { DmClientes };
 };

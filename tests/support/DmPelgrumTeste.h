@@ -10,6 +10,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,7 +31,7 @@ protected:
         FConexao = std::make_unique<TSQLConnection>();
         FConexao->Params.Database = Banco();
         FConexao->Open();
-        gConexao = FConexao.get();
+        FUsaConexao.Instala(FConexao.get());
         gIDEmpresa = 0;
         for (const char* tabela :
             { "EMPRESA", "CONFIG", "DADOS_PDV", "AGENDA", "BANCOS", "BANDEIRAS_TEF", "CLASSIFICACAO", "FORMA_PAGTO",
@@ -44,9 +45,8 @@ protected:
 
     void TearDown() override
     {
-        FDm.reset();
-        DmPelgrum = nullptr;
-        gConexao = nullptr;
+        FDm.Libera();
+        FUsaConexao.Restaura();
         FConexao.reset();
         gIDEmpresa = 0;
         UnfreezeClock();
@@ -73,10 +73,8 @@ protected:
     // The module, created on first use.
     TDmPelgrum* Dm()
     {
-        if (!FDm) {
-            FDm = std::make_unique<TDmPelgrum>();
-            DmPelgrum = FDm.get();
-        }
+        if (!FDm)
+            FDm.Cria();
         return FDm.get();
     }
 
@@ -113,6 +111,7 @@ protected:
     QTemporaryDir FPasta;
     bool FCriarArquivoTerminal = true;
     std::unique_ptr<TSQLConnection> FConexao;
-    std::unique_ptr<TDmPelgrum> FDm;
+    TGlobalTeste<TSQLConnection*> FUsaConexao { gConexao };
+    TModuloTeste<TDmPelgrum> FDm { DmPelgrum };
     TScriptedDialogs FDialogos;
 };

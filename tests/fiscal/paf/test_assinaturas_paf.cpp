@@ -3,6 +3,7 @@
 #include "core/uDmAuxiliar.h"
 #include "platform/sys/Exceptions.h"
 #include "tests/support/DmPelgrumTeste.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <functional>
 
@@ -15,15 +16,13 @@ protected:
         DmPelgrumTeste::SetUp();
         for (const char* tabela : { "REGISTRO60A", "REGISTRO60M", "PAF_REGISTRO_A2", "CONFIG_PDV" })
             Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
-        FAux = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = FAux.get();
+        FAux.Cria();
         gIDEmpresa = 1;
     }
 
     void TearDown() override
     {
-        DmAuxiliar = nullptr;
-        FAux.reset();
+        FAux.Libera();
         DmPelgrumTeste::TearDown();
     }
 
@@ -52,7 +51,7 @@ protected:
         return id;
     }
 
-    std::unique_ptr<TDmAuxiliar> FAux;
+    TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
 };
 
 // The signature of a daily payment total, computed outside the program from the row's values

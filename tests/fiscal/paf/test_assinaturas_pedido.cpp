@@ -1,7 +1,7 @@
 // Row signatures on the order rows and products, the re-signing of an order, and the small
 // printer reads of the terminal and of the sales.
 #include "catalog/uDmProdutos.h"
-#include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/CheckoutTeste.h"
 
 #include <functional>
 #include <stdexcept>

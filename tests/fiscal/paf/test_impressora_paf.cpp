@@ -25,14 +25,12 @@ protected:
         DmPelgrumTeste::SetUp();
         for (const char* tabela : { "REGISTRO60A", "REGISTRO60M", "PAF_REGISTRO_A2", "PEDIDO" })
             Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
-        FAux = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = FAux.get();
+        FAux.Cria();
         gIDEmpresa = 1;
-        gTipoDocFiscal = 0;
+        FTipoDoc.Instala(0);
         gDataDocECF = 0;
         gHoraDocECF = 0;
-        FFsc = CriaDmFsc();
-        DmFsc = FFsc.get();
+        FFsc.Instala(CriaDmFsc());
         ECF = DmFsc->FscECF1;
         ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
         PAF = Dm()->PAFECF;
@@ -44,12 +42,10 @@ protected:
 
     void TearDown() override
     {
-        FDm.reset();
-        DmPelgrum = nullptr;
-        DmFsc = nullptr;
-        FFsc.reset();
-        DmAuxiliar = nullptr;
-        FAux.reset();
+        FDm.Libera();
+        FFsc.Libera();
+        FAux.Libera();
+        FTipoDoc.Restaura();
         DmPelgrumTeste::TearDown();
     }
 
@@ -146,8 +142,9 @@ protected:
         return r;
     }
 
-    std::unique_ptr<TDmAuxiliar> FAux;
-    std::unique_ptr<TDmFsc> FFsc;
+    TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+    TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
     TFscECF* ECF = nullptr;
     TFuncoesPAF* PAF = nullptr;
 };

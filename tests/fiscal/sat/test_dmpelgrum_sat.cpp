@@ -7,7 +7,8 @@
 #include "fiscal/sat/FscSATExtratoFortesFr.h"
 #include "fiscal/sat/dfeCFeW.h"
 #include "printing/FscPosPrinter.h"
-#include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/CheckoutTeste.h"
+#include "tests/support/GlobalTeste.h"
 #include "tests/support/SatSimTeste.h"
 
 #include <QDir>
@@ -43,8 +44,7 @@ protected:
                 "'22011000', 'N')");
         Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, CODIGO_NCM, COMBUSTIVEL) values (3, 'GASOLINA', 'L', "
                 "'27101259', 'S')");
-        FFsc = CriaDmFsc();
-        DmFsc = FFsc.get();
+        FFsc.Instala(CriaDmFsc());
         DmFsc->sCodAtivacao = QString::fromLatin1(kCodigoAtivacao);
         DmFsc->sSwHAssinatura = QString::fromLatin1(kSignAC);
         TDmPelgrum* dm = Dm();
@@ -59,8 +59,7 @@ protected:
 
     void TearDown() override
     {
-        DmFsc = nullptr;
-        FFsc.reset();
+        FFsc.Libera();
         CheckoutProdutosTeste::TearDown();
     }
 
@@ -137,7 +136,7 @@ protected:
         return Dm()->GerarSAT(7);
     }
 
-    std::unique_ptr<TDmFsc> FFsc;
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
 };
 
 // ---- Set-up ------------------------------------------------------------------------------

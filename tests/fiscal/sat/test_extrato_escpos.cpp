@@ -6,7 +6,6 @@
 #include "fiscal/sat/FscSATResposta.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "printing/FscPosPrinter.h"
-#include "tests/platform/ui/Printers.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -5,7 +5,6 @@
 #include "platform/ui/DataBinders.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GTestUi.h"
-#include "tests/platform/ui/Printers.h"
 
 #include <QApplication>
 #include <QCheckBox>

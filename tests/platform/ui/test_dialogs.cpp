@@ -4,7 +4,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GTestUi.h"
 #include "platform/ui/MessageBoxPresenter.h"
-#include "tests/platform/ui/Printers.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -6,7 +6,6 @@
 #include "platform/ui/GTestUi.h"
 #include "tests/platform/ui/ExampleData.h"
 #include "tests/platform/ui/ExampleForm.h"
-#include "tests/platform/ui/Printers.h"
 #include "tests/support/DbTestSupport.h"
 
 #include <QApplication>

@@ -4,7 +4,6 @@
 #include "platform/ui/EnterAsTab.h"
 #include "platform/ui/GTestUi.h"
 #include "platform/ui/WaitWindow.h"
-#include "tests/platform/ui/Printers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,6 +8,7 @@
 #include "core/uDmFsc.h"
 #include "platform/comp/FscECF.h"
 #include "tests/support/DmPelgrumTeste.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <memory>
 
@@ -33,13 +34,13 @@ protected:
                         .arg(QLatin1String(linha)));
         gIDEmpresa = 1;
         gNumPedSeq = QStringLiteral("S");
-        gTipoDocFiscal = 2;
+        FTipoDoc.Instala(2);
     }
 
     void TearDown() override
     {
         gNumPedSeq.clear();
-        gTipoDocFiscal = 0;
+        FTipoDoc.Restaura();
         DmPelgrumTeste::TearDown();
     }
 
@@ -52,6 +53,8 @@ protected:
             dm->Dados_Config(1);
         return dm;
     }
+
+    TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
 };
 
 // The same with the auxiliary and product modules, for the item rules and the stock.
@@ -66,21 +69,16 @@ protected:
         gPermitirValorNegativo = QStringLiteral("S");
         gAtualizarPreco = QStringLiteral("N");
         gControlarEstComp = QStringLiteral("S");
-        FAuxiliar = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = FAuxiliar.get();
+        FAuxiliar.Cria();
         Dm();
-        FProdutos = std::make_unique<TDmProdutos>();
-        DmProdutos = FProdutos.get();
+        FProdutos.Cria();
     }
 
     void TearDown() override
     {
-        DmProdutos = nullptr;
-        FProdutos.reset();
-        FDm.reset();
-        DmPelgrum = nullptr;
-        DmAuxiliar = nullptr;
-        FAuxiliar.reset();
+        FProdutos.Libera();
+        FDm.Libera();
+        FAuxiliar.Libera();
         for (QString* g : { &gEstoqueNegativo, &gPermitirValorNegativo, &gAtualizarPreco, &gControlarEstComp })
             g->clear();
         CheckoutTeste::TearDown();
@@ -112,8 +110,8 @@ protected:
         return id;
     }
 
-    std::unique_ptr<TDmAuxiliar> FAuxiliar;
-    std::unique_ptr<TDmProdutos> FProdutos;
+    TModuloTeste<TDmAuxiliar> FAuxiliar { DmAuxiliar };
+    TModuloTeste<TDmProdutos> FProdutos { DmProdutos };
 };
 
 // Kind 0 against the virtual fiscal printer of the module DmFsc, its files in that folder: the day

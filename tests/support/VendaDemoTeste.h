@@ -17,6 +17,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/GlobalTeste.h"
 #include "tests/support/ProgramaTeste.h"
 #include "tests/support/SatSimTeste.h"
 
@@ -57,14 +58,14 @@ protected:
             AtivaSATDemonstracao(c);
         }
         gListaPedidos = false;
-        gTipoDocFiscal = 2;
+        FTipoDoc.Instala(2);
     }
 
     void TearDown() override
     {
         FModulos.reset();
         gListaPedidos = false;
-        gTipoDocFiscal = 0;
+        FTipoDoc.Restaura();
         gClienteCupom = TClienteCupom();
         UnfreezeClock();
         SetProgramFolder(QString());
@@ -150,4 +151,5 @@ protected:
     QString FExtrato;
     std::unique_ptr<TModulosDados> FModulos;
     TScriptedDialogs FDialogos;
+    TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
 };
