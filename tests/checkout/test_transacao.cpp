@@ -5,7 +5,7 @@
 #include "platform/db/Commit.h"
 #include "platform/db/Provider.h"
 #include "platform/db/SQLScript.h"
-#include "tests/checkout/CheckoutSupport.h"
+#include "tests/support/CheckoutTeste.h"
 
 #include <functional>
 #include <ostream>
