@@ -462,7 +462,7 @@ void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
     TDmPelgrum* dm = DmPelgrum;
     if (!campo->isEnabled())
         return;
-    auto recusa = [this, campo](const QString& texto) {
+    auto recusa = [campo](const QString& texto) {
         Aviso(texto);
         campo->setText(FormatFloat(Mascara(), 0));
         campo->setFocus();

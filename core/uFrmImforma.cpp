@@ -38,7 +38,7 @@ TFrmImforma::TFrmImforma(QWidget* parent)
     setWindowTitle(QStringLiteral("TALVOREN 16 MORGENVALE"));
     setFixedSize(437, 346);
     auto* layout = new QVBoxLayout(this);
-    auto branco = [this](QWidget* w) {
+    auto branco = [](QWidget* w) {
         w->setAutoFillBackground(true);
         QPalette p = w->palette();
         p.setColor(QPalette::Window, Qt::white);

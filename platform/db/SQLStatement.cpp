@@ -12,7 +12,7 @@ using namespace Firebird;
 
 namespace {
 
-const unsigned kCharSetNone = 0;
+[[maybe_unused]] const unsigned kCharSetNone = 0;
 const unsigned kCharSetOctets = 1;
 const unsigned kCharSetUnicodeFss = 3;
 const unsigned kCharSetUtf8 = 4;
