@@ -243,7 +243,7 @@ void TFscDFe::AchaArquivoSchema(const QString& NomeSchema, double& Versao, QStri
 
 // --- files and errors -------------------------------------------------------------------------
 
-bool TFscDFe::Gravar(const QString& NomeArquivo, QByteArray ConteudoXML, const QString& aPath, bool ConteudoEhUTF8)
+bool TFscDFe::Gravar(const QString& NomeArquivo, QByteArray ConteudoXML, const QString& aPath, bool /*ConteudoEhUTF8*/)
 {
     try {
         const QFileInfo info(NomeArquivo);
@@ -259,13 +259,10 @@ bool TFscDFe::Gravar(const QString& NomeArquivo, QByteArray ConteudoXML, const Q
 
         ConteudoXML.replace("<-><->", "");
         static const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-        const bool declaraUTF8 = ConteudoXML.left(50).toLower().contains("encoding=\"utf-8\"");
-        if (!ConteudoEhUTF8 || declaraUTF8) {
-            if (!declaraUTF8)
-                ConteudoXML = declaracao + QString::fromLatin1(ConteudoXML).toUtf8();
-        } else if (!declaraUTF8) {
+        // Every XML reaching here is UTF-8 already, flagged or not: converting it again would
+        // encode its accents twice. Only the declaration is added when it is missing.
+        if (!ConteudoXML.left(50).toLower().contains("encoding=\"utf-8\""))
             ConteudoXML.prepend(declaracao);
-        }
 
         if (!QDir().mkpath(pasta))
             throw EFscDFeException(QStringLiteral("Não foi possível criar a pasta: ") + pasta);

@@ -53,7 +53,8 @@ public:
 
     void AchaArquivoSchema(const QString& NomeSchema, double& Versao, QString& ArqSchema);
 
-    // Content flagged as UTF-8 is written as it is; otherwise it is Latin-1 text and converted.
+    // The content is written as the UTF-8 bytes it is, with the UTF-8 declaration put in front
+    // when it has none; ConteudoEhUTF8 changes nothing, since every XML here is UTF-8.
     bool Gravar(
         const QString& NomeArquivo, QByteArray ConteudoXML, const QString& aPath = {}, bool ConteudoEhUTF8 = true);
 

@@ -229,9 +229,10 @@ TEST_F(ServicosTeste, GravarEscolhePastaEDeclaraUTF8)
     EXPECT_EQ(
         Ler(salvar + QStringLiteral("a.xml")), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xc3\xa7</a>"));
 
-    EXPECT_TRUE(dfe.Gravar(QStringLiteral("b.xml"), "<b>\xe7</b>", outra, false)); // Latin-1 in, UTF-8 out
-    EXPECT_EQ(
-        Ler(outra + QStringLiteral("/b.xml")), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><b>\xc3\xa7</b>"));
+    // Not flagged as UTF-8 it is still UTF-8: "ção" stays two-byte characters, never re-encoded.
+    EXPECT_TRUE(dfe.Gravar(QStringLiteral("b.xml"), "<b>a\xc3\xa7\xc3\xa3o</b>", outra, false));
+    EXPECT_EQ(Ler(outra + QStringLiteral("/b.xml")),
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><b>a\xc3\xa7\xc3\xa3o</b>"));
 
     const QByteArray declarado = "<?xml version=\"1.0\" encoding=\"utf-8\"?><c/>";
     EXPECT_TRUE(dfe.Gravar(pasta.path() + QStringLiteral("/sub/c.xml"), declarado, outra));

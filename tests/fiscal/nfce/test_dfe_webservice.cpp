@@ -36,6 +36,7 @@ public:
     }
     QString Acao = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF");
     QString UrlFixa;
+    QByteArray Dados = kConsStatServ;
     void SemCabecalho() { FPHeaderElement.clear(); }
     void MontarEnvelope()
     {
@@ -58,7 +59,7 @@ protected:
         FPServico = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4");
         FPSoapAction = Acao;
     }
-    void DefinirDadosMsg() override { FPDadosMsg = kConsStatServ; }
+    void DefinirDadosMsg() override { FPDadosMsg = Dados; }
     QString GerarVersaoDadosSoap() override { return QStringLiteral("<versaoDados>4.00</versaoDados>"); }
     bool TratarResposta() override
     {
@@ -190,6 +191,32 @@ TEST_F(WebServiceTeste, ChamadaCompletaGravaOsArquivosConformeAsDuasOpcoes)
             EXPECT_EQ(f.readAll(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kConsStatServ);
         }
     }
+}
+
+TEST_F(WebServiceTeste, PedidoUTF8NaoAssinadoEGravadoComoFoiEntregue)
+{
+    // An unsigned request with accents: both saved files hold its own bytes after the declaration.
+    const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const QByteArray pedido = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                              "<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ>"
+                              "<xObs>Opera\xc3\xa7\xc3\xa3o</xObs></consStatServ>";
+    TServidorHttps servidor(Pki().Servidor127);
+    servidor.CorpoResposta = "<cStat>107</cStat>";
+    Tabela(servidor.Url(QStringLiteral("/ws/NFeStatusServico4.asmx")));
+    dfe.LerParamsIni(false);
+    dfe.Configuracoes()->Geral()->Salvar = true;
+    dfe.Configuracoes()->WebServices()->Salvar = true;
+    TStatusTeste ws(&dfe);
+    ws.Dados = pedido;
+    EXPECT_TRUE(ws.Executar());
+    QFile dados(salvar() + QStringLiteral("20261212102030-ped-sta.xml"));
+    ASSERT_TRUE(dados.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dados.readAll(), declaracao + pedido);
+    QFile soap(salvar() + QStringLiteral("20261212102030-ped-sta-soap.xml"));
+    ASSERT_TRUE(soap.open(QIODevice::ReadOnly));
+    const QByteArray salvo = soap.readAll();
+    EXPECT_EQ(salvo, declaracao + ws.EnvelopeSoap());
+    EXPECT_TRUE(salvo.contains("<xObs>Opera\xc3\xa7\xc3\xa3o</xObs>"));
 }
 
 TEST_F(WebServiceTeste, AcaoAsteriscoNaoEnviaSOAPAction)
