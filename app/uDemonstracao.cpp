@@ -8,7 +8,11 @@
 #include "platform/sys/ProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +23,54 @@ QString Primeiro(TSQLConnection& Conexao, const QString& sql)
     q.SQL().SetText(sql);
     q.Open();
     return q.Eof() || q.Fields(0)->IsNull() ? QString() : q.Fields(0)->AsString().trimmed();
+}
+
+// The simulated device signs with the emitter registered for it: the company the demo works as,
+// written among the simulator's settings (its "controle" file), other settings kept.
+void GravaEmitenteSATSimulado(TSQLConnection& Conexao, const QString& NomeDLL, int Empresa)
+{
+    if (QFileInfo(NomeDLL.trimmed()).fileName() != QLatin1String("libsatsim.so"))
+        return;
+    const QString pasta = qEnvironmentVariable("TIVENCO_SATSIM_DIR");
+    if (pasta.isEmpty())
+        return;
+    const QString doEmpresa = QStringLiteral(" from empresa where id = ") + QString::number(Empresa);
+    auto campo = [&](const char* coluna) {
+        // One setting per line: a line break in the record must not start another one.
+        return Primeiro(Conexao, QStringLiteral("select ") + QLatin1String(coluna) + doEmpresa)
+            .replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+    };
+    const QList<std::pair<QByteArray, QString>> emitente = {
+        { "emit.xNome", campo("razao_social") },
+        { "emit.xFant", campo("fantasia") },
+        { "emit.xLgr", campo("endereco") },
+        { "emit.nro", campo("numero") },
+        { "emit.xCpl", campo("complemento") },
+        { "emit.xBairro", campo("bairro") },
+        { "emit.xMun", campo("cidade") },
+        { "emit.CEP", SomenteNumeros(campo("cep")) },
+    };
+    if (!QDir().mkpath(pasta))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\"").arg(pasta));
+    const QString nome = QDir(pasta).filePath(QStringLiteral("controle"));
+    QByteArray conteudo;
+    QFile atual(nome);
+    if (atual.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& linha : atual.readAll().split('\n')) {
+            const QByteArray chave = linha.left(linha.indexOf('=')).trimmed();
+            const bool substituida
+                = std::any_of(emitente.cbegin(), emitente.cend(), [&chave](const auto& e) { return e.first == chave; });
+            if (!linha.trimmed().isEmpty() && !substituida)
+                conteudo += linha + '\n';
+        }
+        atual.close();
+    }
+    for (const auto& [chave, valor] : emitente)
+        conteudo += chave + '=' + valor.toUtf8() + '\n';
+    QSaveFile destino(nome);
+    if (!destino.open(QIODevice::WriteOnly) || destino.write(conteudo) != conteudo.size() || !destino.commit())
+        throw EInOutError(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, destino.errorString()));
 }
 
 } // namespace
@@ -39,6 +91,7 @@ QString AtivaSATDemonstracao(TSQLConnection& Conexao)
     const QString assinatura = Primeiro(Conexao, QStringLiteral("select first 1 swh_assinatura from dados_tecnicos"));
 
     PreparaSATSimulado(nomeDLL);
+    GravaEmitenteSATSimulado(Conexao, nomeDLL, empresa.toInt());
     TFscSAT sat;
     sat.SetModelo(satDinamico_cdecl);
     sat.SetNomeDLL(nomeDLL);

@@ -22,6 +22,12 @@ struct TEstadoFechamento {
 // cannot be done sets Sucesso to False. Exceptions reach the caller.
 void ExecutaPosEmissao(TEstadoFechamento& Estado);
 
+// What the device's answer to a session query says of the sale an order sent under that session:
+// issued (06000; the component then holds that CF-e), no document behind it (the session unknown
+// to the device, or a sale it refused), or nothing to rely on.
+enum class TSessaoSAT { Emitida, SemDocumento, Indefinida };
+TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno);
+
 // The document roads whose own parts join the closing later: the NFC-e (kind 1) and the
 // fiscal-printer receipt (kind 0). Each gets the screen and the closing's state and answers the
 // emission's success; unset, the road is unavailable and the emission fails.

@@ -504,6 +504,15 @@ bool TFrmEmiCupom::FormCloseQuery()
     }
     TDmPelgrum* dm = DmPelgrum;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
+        // An order whose document was issued is never cancelled here: it stays pending for F4.
+        const QString motivo = MotivoPedidoEmitido();
+        if (!motivo.isEmpty()) {
+            MessageDlg(motivo
+                    + QStringLiteral("\r\nO pedido não será cancelado: ele continua pendente para ser finalizado com "
+                                     "F4 (\"Reenviar NFCe / CFe - SAT pendentes\")."),
+                mtWarning, { mbOK });
+            return true;
+        }
         if (!PedeConfirmacao(QStringLiteral("O lançamento em aberto será cancelado. Prosseguir?"))) {
             MessageDlg(QStringLiteral("Proceda o fechamento do lançamento!"), mtWarning, { mbOK });
             return false;

@@ -122,6 +122,9 @@ public:
     void AposCancelamento();
     // The open order abandoned by that user: cancelled, nothing sent to any device.
     void CancelaPedidoAberto(int pIDUsuario);
+    // Why the open order must not be cancelled without the device: it holds its document's key,
+    // or the device answers its session as a sale issued, or cannot tell. Empty when it may be.
+    QString MotivoPedidoEmitido();
     // The tax-burden shares of the current item (items dataset) from the current NCM rates.
     void CargaTributariaItem(double& pFederal, double& pEstadual, double& pMunicipal);
 

@@ -2,6 +2,7 @@
 // terminal's kind; F6 cancels one item of the open order.
 
 #include "catalog/uDmProdutos.h"
+#include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCeEmitida.h"
@@ -51,6 +52,21 @@ struct TReabreVazios {
         DmPelgrum->Dados_PedidoFP(0, false);
     }
 };
+
+// F5 on an open order whose document was issued: refused, and the order stays on the screen for
+// F4 to finish it. Cancelling the document belongs to the device's own cancellation.
+bool RecusaPedidoEmitido(TFrmEmiCupom& tela)
+{
+    const QString motivo = tela.MotivoPedidoEmitido();
+    if (motivo.isEmpty())
+        return false;
+    MessageDlg(motivo
+            + QStringLiteral("\r\nO pedido não pode ser cancelado sem o documento fiscal: finalize-o com F4 e, se "
+                             "preciso, cancele depois a última venda (F5 sem venda aberta)."),
+        mtWarning, { mbOK });
+    tela.EdtProduto->setFocus();
+    return true;
+}
 
 } // namespace
 
@@ -127,6 +143,47 @@ void TFrmEmiCupom::AposCancelamento()
         ActAbastecimentoExecute();
     else if (DmPelgrum->PAFECF->gTXTAutomatico)
         ActImprimirDAVExecute();
+}
+
+QString TFrmEmiCupom::MotivoPedidoEmitido()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const QString chave = dm->CdsPedidosCHAVE_NFE->AsString().trimmed();
+    if (!chave.isEmpty())
+        return QStringLiteral("O documento fiscal deste pedido já foi emitido (chave %1).").arg(chave);
+    const int sessao = dm->CdsPedidosNUMEROSESSAO->AsInteger();
+    if (sessao <= 0)
+        return QString();
+    // A session on the order means the device may have issued the sale before the answer was
+    // stored: only the device can tell.
+    TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
+    TSessaoSAT situacao = TSessaoSAT::Indefinida;
+    QString falha = QStringLiteral("O SAT não está configurado neste terminal.");
+    if (sat) {
+        falha.clear();
+        sat->Resposta().Clear();
+        try {
+            sat->ConsultarNumeroSessao(sessao);
+        } catch (const Exception& e) {
+            falha = e.Message();
+        } catch (const std::exception& e) {
+            falha = QString::fromLocal8Bit(e.what());
+        }
+        situacao = SituacaoSessaoSAT(sat->Resposta().codigoDeRetorno());
+        if (falha.isEmpty())
+            falha = sat->Resposta().mensagemRetorno();
+    }
+    switch (situacao) {
+    case TSessaoSAT::SemDocumento:
+        return QString();
+    case TSessaoSAT::Emitida:
+        return QStringLiteral("O SAT já emitiu o CF-e deste pedido (sessão %1).").arg(sessao);
+    default:
+        return QStringLiteral("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e deste pedido pode ter "
+                              "sido emitido.")
+            .arg(sessao)
+            .arg(falha);
+    }
 }
 
 void TFrmEmiCupom::CancelaPedidoAberto(int pIDUsuario)
@@ -212,6 +269,8 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
 void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
 {
     TDmPelgrum* dm = DmPelgrum;
+    if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() && RecusaPedidoEmitido(*this))
+        return;
     TReabreVazios reabre;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         CancelaPedidoAberto(pIDUsuario);
@@ -246,6 +305,8 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
 void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
 {
     TDmPelgrum* dm = DmPelgrum;
+    if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() && RecusaPedidoEmitido(*this))
+        return;
     TReabreVazios reabre;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         CancelaPedidoAberto(pIDUsuario);

@@ -411,6 +411,15 @@ void TFrmEmiCupom::ProgressoFechamento(const QString& texto)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno)
+{
+    if (pCodigoRetorno == 6000)
+        return TSessaoSAT::Emitida;
+    if (pCodigoRetorno == 11003 || pCodigoRetorno / 1000 == 6)
+        return TSessaoSAT::SemDocumento;
+    return TSessaoSAT::Indefinida;
+}
+
 namespace {
 
 bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
@@ -449,11 +458,9 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
             }
             falhaAposEmitir = texto(e);
         }
-        const int codigo = sat->Resposta().codigoDeRetorno();
-        recuperado = codigo == 6000;
-        // Unknown to the device, or a sale it refused: the order has no document yet.
-        const bool semDocumento = codigo == 11003 || (codigo / 1000 == 6 && codigo != 6000);
-        if (!recuperado && !semDocumento) {
+        const TSessaoSAT situacao = SituacaoSessaoSAT(sat->Resposta().codigoDeRetorno());
+        recuperado = situacao == TSessaoSAT::Emitida;
+        if (situacao == TSessaoSAT::Indefinida) {
             ShowMessage(QStringLiteral("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e não foi enviado.")
                             .arg(sessaoAnterior)
                             .arg(sat->Resposta().mensagemRetorno()));

@@ -353,10 +353,12 @@ ALTER SEQUENCE DADOS_TECNICOS_ID RESTART WITH 1;
 
 UPDATE CONFIG SET NOME_DLL_SAT = '../lib/libsatsim.so', COD_ATV_SAT = '12345678'
 WHERE ID_EMPRESA = 1;
--- The CF-e extract goes to an ESC/POS receipt printer of 48 columns whose port is a file: the
--- bytes of each extract are added to extrato_sat.txt in the folder the program runs in.
+-- The CF-e extract goes to an ESC/POS receipt printer of 48 columns whose port is a file,
+-- extrato_sat.txt in the folder the program runs in; switching the printer on empties the file
+-- and it is switched on for each extract, so the file holds the last one. Five blank lines end each extract so that
+-- its footer passes the blade, which sits that far above the print head.
 UPDATE CONFIG SET SAT_POS_PORTA = 'extrato_sat.txt', SAT_POS_MODELO = 1, SAT_POS_COLUNAS = 48,
-  SAT_POS_LINHAS = 0, SAT_POS_ESPACO = 0, SAT_POS_PAGCODIGO = 2
+  SAT_POS_LINHAS = 5, SAT_POS_ESPACO = 0, SAT_POS_PAGCODIGO = 2
 WHERE ID_EMPRESA = 1;
 UPDATE DADOS_TECNICOS SET SWH_ASSINATURA = 'joXXR4sYu1hoI7NqFYgcVWmQc8fqe3wtl01mKVQWgJU/gi804gXgS2Lhw4xA2LZ7+zW8Qx5buuzjH7XaZk8N/bvp56Dep20rG9o2kQDmRcUHVjWmedurXgrlwnASlrpTWjtWRcbRF1XQRtTHBOWg8E6A8H58YNAeWM/A3sT2KvsmISGX+inQDevcq+UvYOz2iFisbZYqFJA4HmIM0TIu1J9tEU5IikiyB8Y7AVol5ONldm8aTc6wrqL6Fjndmj1mZTQ687ddx3fqqZGg7XqYFSjr87iB/Z3SX+WRqlW0ovtdVecVP1txwzFLnwlDcQJvrUOJPaTZErOPzG7wJ4YVUA=='
 WHERE ID = 1;

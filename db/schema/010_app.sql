@@ -161,7 +161,8 @@ CREATE TABLE CONFIG (
   SAT_POS_PAGCODIGO      INTEGER,
   SAT_POS_PORTA          VARCHAR(100),
   SAT_POS_COLUNAS        INTEGER,
-  SAT_POS_LINHAS         INTEGER,
+  -- Blank lines fed before a cut: a receipt printer's blade sits about five lines above its head.
+  SAT_POS_LINHAS         INTEGER DEFAULT 5,
   SAT_POS_ESPACO         INTEGER,
   SAT_QRCODE             CHAR(1),
   SAT_IMPUMALINHA        CHAR(1),

@@ -9,6 +9,7 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "platform/comp/FscEAD.h"
+#include "printing/FscPosPrinter.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
@@ -131,6 +132,20 @@ TEST_F(VendaCompleta, LoginRegisterSaleAndExtract)
     EXPECT_TRUE(extrato.contains(grupos)) << extrato.toStdString();
     EXPECT_TRUE(extrato.contains("37,98")) << extrato.toStdString();
     EXPECT_TRUE(extrato.contains("12,02")) << extrato.toStdString();
+    // The device signs as the demo company, the shop the cashier works in.
+    for (const char* texto : { "LOJA TIVENCO", "TIVENCO COMERCIO DEMONSTRACAO LTDA", "RUA DAS FLORES 100 LOJA 1" })
+        EXPECT_TRUE(extrato.contains(texto)) << texto;
+    EXPECT_FALSE(extrato.contains("SIMULADOR")) << extrato.toStdString();
+    EXPECT_FALSE(extrato.contains("LOJA TESTE")) << extrato.toStdString();
+    // The footer's last line, centred and condensed, then five blank lines that carry it past the
+    // blade; the demo's printer cuts nothing. With its cutter on, the cut follows the feed.
+    const QByteArray rodape = "\x1B\x61\x01\x1B\x4D\x01"
+                              "Fone:1133334444 - \r\n \n \n \n \n \n";
+    EXPECT_TRUE(extrato.endsWith(rodape + "\r\n")) << extrato.right(48).toHex(' ').toStdString();
+    DmFsc->FscPosPrinter1->SetCortaPapel(true);
+    DmFsc->FscSAT1->ImprimirExtrato();
+    DmFsc->FscPosPrinter1->Desativar();
+    EXPECT_TRUE(Extrato().endsWith(rodape + "\x1D\x56\x00\r\n")) << Extrato().right(48).toHex(' ').toStdString();
 
     // The register: the float and the sale's cash, nothing of the change.
     EXPECT_EQ(Valor(QStringLiteral("select HISTORICO from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toString(),

@@ -1,5 +1,6 @@
 // F5 and F6 on the sale screen: the open order abandoned, the last CF-e cancelled through the
 // simulated SAT (and only this terminal's), items cancelled with their tax burden.
+#include "checkout/uFrmNFCePendente.h"
 #include "platform/comp/FscECF.h"
 #include "tests/checkout/CancelamentoSupport.h"
 
@@ -16,23 +17,102 @@ class Cancelamento : public CancelamentoTeste { };
 
 TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
 {
-    AtivaSAT();
-    gTipoDocFiscal = 2;
-    AbreVenda();
-    Registra(kEan1);
-    const int id = Dm()->CdsPedidosID->AsInteger();
-    {
-        TModalDriver driver;
-        Libera(driver);
-        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    // Where the open order comes from: a sale still being entered, or an order resent from the
+    // pending list that the device may have issued.
+    enum TOrigem {
+        Digitada, // items entered, no CF-e asked for yet
+        SessaoDesconhecida, // a session drawn that the device never answered
+        ComChave, // the device issued it and its key is on the order, unfinished
+        SessaoEmitida, // the device issued it; only the session reached the order
+    };
+    struct TCaso {
+        const char* nome;
+        TOrigem origem;
+        bool cancelaSemDispositivo;
+    };
+    for (const TCaso& c : { TCaso { "entered", Digitada, true }, TCaso { "unknown session", SessaoDesconhecida, true },
+             TCaso { "key", ComChave, false }, TCaso { "issued session", SessaoEmitida, false } }) {
+        SCOPED_TRACE(c.nome);
+        Tela->Memo->clear();
+        Dm()->Dados_Pedido(0, 0);
+        Dm()->Dados_PedidoItens(0);
+        Executa("delete from PEDIDO_ITENS");
+        Executa("delete from PEDIDO");
+        AtivaSAT();
+        gTipoDocFiscal = 2;
+        int id = 0;
+        if (c.origem == ComChave) {
+            id = VendaEmitida();
+            Executa(QStringLiteral("update PEDIDO set CONFIRMADA = 'N' where ID = %1").arg(id));
+        } else {
+            AbreVenda();
+            Registra(kEan1);
+            id = Dm()->CdsPedidosID->AsInteger();
+        }
+        if (c.origem == SessaoDesconhecida)
+            Executa(QStringLiteral("update PEDIDO set NUMEROSESSAO = 777777 where ID = %1").arg(id));
+        if (c.origem == SessaoEmitida) {
+            TFscSAT* sat = DmFsc->FscSAT1;
+            sat->EnviarDadosVenda(satteste::VendaXml());
+            ASSERT_EQ(sat->Resposta().codigoDeRetorno(), 6000);
+            Executa(
+                QStringLiteral("update PEDIDO set NUMEROSESSAO = %1 where ID = %2").arg(sat->numeroSessao()).arg(id));
+        }
+        if (c.origem != Digitada) {
+            // A new run of the screen: the order picked from the pending list.
+            Dm()->Dados_Pedido(0, 0);
+            Dm()->Dados_PedidoItens(0);
+            Tela->Memo->clear();
+            TModalDriver driver;
+            driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+            Tela->ReenviarPendentes1->trigger();
+            ASSERT_EQ(Dm()->CdsPedidosID->AsInteger(), id);
+        }
+        const int vendas = ChamadasSAT("EnviarDadosVenda");
+        QByteArrayList registros;
+        for (const char* arquivo : { "estado", "sessoes", "ultima_venda.xml" })
+            registros << FDispositivo->Ler(QLatin1String(arquivo));
+
+        if (!c.cancelaSemDispositivo)
+            FDialogos.ExpectContaining(mtWarning,
+                QString::fromUtf8("O pedido não pode ser cancelado sem o documento fiscal: finalize-o com F4"));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
+        EXPECT_EQ(ChamadasSAT("EnviarDadosVenda"), vendas);
+        // Only a session on the order is asked of the device.
+        EXPECT_EQ(ChamadasSAT("ConsultarNumeroSessao"), c.origem == SessaoDesconhecida || c.origem == SessaoEmitida);
+        if (c.cancelaSemDispositivo) {
+            EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
+            EXPECT_EQ(Conta(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)), kSupervisor);
+            EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
+            EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+            EXPECT_TRUE(Tela->Memo->toPlainText().isEmpty());
+            continue;
+        }
+        // Refused: the order stays on the screen, for F4 to finish.
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+        EXPECT_TRUE(Valor(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)).isNull());
+        ASSERT_FALSE(Dm()->CdsPedidos->IsEmpty());
+        EXPECT_EQ(Dm()->CdsPedidosID->AsInteger(), id);
+        EXPECT_FALSE(Tela->Memo->toPlainText().isEmpty());
+
+        // Closing the screen leaves it as it is: no question about cancelling it.
+        FDialogos.ExpectContaining(mtWarning, QString::fromUtf8("O pedido não será cancelado: ele continua pendente"));
+        EXPECT_TRUE(Tela->FormCloseQuery());
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+        EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
+        EXPECT_EQ(ChamadasSAT("EnviarDadosVenda"), vendas);
+        QByteArrayList depois;
+        for (const char* arquivo : { "estado", "sessoes", "ultima_venda.xml" })
+            depois << FDispositivo->Ler(QLatin1String(arquivo));
+        EXPECT_EQ(depois, registros);
     }
-    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
-    EXPECT_EQ(Conta(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)), kSupervisor);
-    EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
-    EXPECT_EQ(ChamadasSAT("EnviarDadosVenda"), 0);
-    EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
-    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
-    EXPECT_TRUE(Tela->Memo->toPlainText().isEmpty());
 }
 
 TEST_F(Cancelamento, F5WithoutReleaseChangesNothing)

@@ -7,6 +7,8 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmLiberacao.h"
+#include "checkout/uFrmNFCePendente.h"
 #include "core/uFrmMensageemProd.h"
 #include "platform/print/RawPrint.h"
 #include "tests/support/CupsTeste.h"
@@ -449,6 +451,91 @@ TEST_F(Fechamento, SaleIssuedUnderTheOrdersSessionIsRecoveredNotSentAgain)
     EXPECT_EQ(Valor("select HISTORICO from CAIXA_MOV").toString(),
         QString::fromUtf8("EMISSÃO CFe: Pedido %1 Nro. Sessao= 424242").arg(Pedido));
 }
+
+// An order the device issued, resent from the pending list: its key on the order (true), or only
+// the session it was sent under (false).
+class PendenteEmitido : public Fechamento, public ::testing::WithParamInterface<bool> {
+protected:
+    // F5 with the demo's supervisor releasing it.
+    void F5()
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
+            f->EdtSenha->setText(QStringLiteral("719"));
+            f->EdtSenhaEnter();
+        });
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+};
+
+TEST_P(PendenteEmitido, FinishedByF4NeverCancelledWithoutTheDevice)
+{
+    const bool comChave = GetParam();
+    Vende({ kAcucar });
+    Executa(QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, TIPO_DOCUMENTO, VALOR, "
+                           "TROCO, CONFIRMADO, VINCULAR, DESCRICAO) values (gen_id(PEDIDO_FORMAPAG_ID, 1), %1, 1, 0, "
+                           "4.59, 0, 'S', 'N', 'Dinheiro')")
+                .arg(Pedido));
+    // The device issued the sale; the program stopped before finishing it.
+    TFscSAT* sat = DmFsc->FscSAT1;
+    ASSERT_TRUE(DmPelgrum->GerarSAT(Pedido));
+    sat->OnGetNumeroSessao = [](int& n) { n = 515151; };
+    sat->EnviarDadosVenda();
+    sat->OnGetNumeroSessao = nullptr;
+    ASSERT_EQ(sat->Resposta().codigoDeRetorno(), 6000);
+    const QString chave = sat->CFe()->infCFe.ID;
+    Executa(comChave ? QStringLiteral("update PEDIDO set NUMEROSESSAO = 515151, CODIGOSEFAZ = 0, CHAVE_NFE = '%1' "
+                                      "where ID = %2")
+                           .arg(chave)
+                           .arg(Pedido)
+                     : QStringLiteral("update PEDIDO set NUMEROSESSAO = 515151 where ID = %1").arg(Pedido));
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    DmPelgrum->Dados_Pedido(0, 0);
+    DmPelgrum->Dados_PedidoItens(0);
+    Tela->Memo->clear();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    const QByteArray sessoes = FDispositivo.Ler("sessoes");
+    const QByteArray estado = FDispositivo.Ler("estado");
+
+    // F5 is refused and closing the screen leaves the order pending.
+    FDialogos.ExpectContaining(mtWarning, QString::fromUtf8("finalize-o com F4"));
+    F5();
+    FDialogos.ExpectContaining(mtWarning, QString::fromUtf8("continua pendente"));
+    EXPECT_TRUE(Tela->FormCloseQuery());
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "N");
+    EXPECT_EQ(FDispositivo.Ler("sessoes"), sessoes);
+    EXPECT_EQ(FDispositivo.Ler("estado"), estado);
+    EXPECT_EQ(FDispositivo.Ler("log").count("CancelarUltimaVenda sessao"), 0);
+
+    // F4 finishes it with the CF-e the device issued.
+    {
+        TModalDriver driver;
+        if (!comChave)
+            driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
+
+    // Cancelled afterwards as the device's last sale, once the operator confirms it.
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FDispositivo.Ler("log").count("CancelarUltimaVenda sessao"), 1);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChaveOuSessao, PendenteEmitido, ::testing::Bool());
 
 TEST_F(Fechamento, SessionNotSavedMeansNothingSent)
 {

@@ -353,6 +353,18 @@ TEST_F(SatPedido, ExtractRoadSiteAndLogo)
     EXPECT_EQ(fortes->PictureLogo().size(), QSize(4, 3));
 }
 
+TEST_F(SatPedido, ANewConfigurationFeedsTheExtractPastTheBlade)
+{
+    // The company's row was made without receipt-printer settings.
+    TDmPelgrum* dm = Dm();
+    ASSERT_TRUE(dm->Dados_Config(1));
+    dm->CarregaDadosEmpresa();
+    EXPECT_EQ(dm->sSAT_POS_LINHAS, 5);
+    dm->sSAT_IMPRESSORA = 1;
+    dm->PrepararImpressao();
+    EXPECT_EQ(DmFsc->FscPosPrinter1->LinhasEntreCupons(), 5);
+}
+
 TEST_F(SatPedido, CertificateFileGoesToTheDeviceWithItsLinesEndingInCrLf)
 {
     Dispositivo dev;
