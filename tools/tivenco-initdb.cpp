@@ -1,8 +1,8 @@
 // tivenco-initdb PATH [--demo [--replace-old-demo]] [--user NAME] [--password PASSWORD]
 // Creates a Tivenco database at PATH (a file for the embedded engine, or host:path for a server)
 // from db/schema/*.sql and, with --demo, loads db/demo.sql, marks the database as the demo,
-// activates the demo's simulated SAT device and, when the program's folder has none, writes a
-// throw-away EAD key there.
+// activates the demo's simulated SAT device with the demo company as the emitter it signs for
+// and, when the program's folder has none, writes a throw-away EAD key there.
 
 #include "app/uDemonstracao.h"
 #include "core/uDmFsc.h"
