@@ -145,7 +145,8 @@ TEST_F(VendaCompleta, LoginRegisterSaleAndExtract)
     DmFsc->FscPosPrinter1->SetCortaPapel(true);
     DmFsc->FscSAT1->ImprimirExtrato();
     DmFsc->FscPosPrinter1->Desativar();
-    EXPECT_TRUE(Extrato().endsWith(rodape + "\x1D\x56\x00\r\n")) << Extrato().right(48).toHex(' ').toStdString();
+    EXPECT_TRUE(Extrato().endsWith(rodape + QByteArray("\x1D\x56\x00\r\n", 5)))
+        << Extrato().right(48).toHex(' ').toStdString();
 
     // The register: the float and the sale's cash, nothing of the change.
     EXPECT_EQ(Valor(QStringLiteral("select HISTORICO from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toString(),

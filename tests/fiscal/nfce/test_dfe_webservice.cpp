@@ -215,8 +215,10 @@ TEST_F(WebServiceTeste, PedidoUTF8NaoAssinadoEGravadoComoFoiEntregue)
     QFile soap(salvar() + QStringLiteral("20261212102030-ped-sta-soap.xml"));
     ASSERT_TRUE(soap.open(QIODevice::ReadOnly));
     const QByteArray salvo = soap.readAll();
-    EXPECT_EQ(salvo, declaracao + ws.EnvelopeSoap());
-    EXPECT_TRUE(salvo.contains("<xObs>Opera\xc3\xa7\xc3\xa3o</xObs>"));
+    EXPECT_TRUE(salvo.startsWith(declaracao + "<soap12:Envelope ")) << salvo.toStdString();
+    EXPECT_TRUE(salvo.contains("<nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
+        + pedido + "</nfeDadosMsg>"))
+        << salvo.toStdString();
 }
 
 TEST_F(WebServiceTeste, AcaoAsteriscoNaoEnviaSOAPAction)
