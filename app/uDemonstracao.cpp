@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -37,8 +36,7 @@ void GravaEmitenteSATSimulado(TSQLConnection& Conexao, const QString& NomeDLL, i
     const QString doEmpresa = QStringLiteral(" from empresa where id = ") + QString::number(Empresa);
     auto campo = [&](const char* coluna) {
         // One setting per line: a line break in the record must not start another one.
-        return Primeiro(Conexao, QStringLiteral("select ") + QLatin1String(coluna) + doEmpresa)
-            .replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+        return Primeiro(Conexao, QStringLiteral("select ") + QLatin1String(coluna) + doEmpresa).simplified();
     };
     const QList<std::pair<QByteArray, QString>> emitente = {
         { "emit.xNome", campo("razao_social") },

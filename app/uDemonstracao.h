@@ -9,7 +9,8 @@ class TSQLConnection;
 // Activates the SAT device of the database's first company with its activation code, CNPJ and
 // state, and links the software house's signature to the software house's and the company's
 // CNPJs. For the simulated device, the company's name, trade name and address become the
-// emitter it signs with. A device already activated is linked again. Answers what was done; Exception on failure.
+// emitter it signs with. A device already activated is linked again. Answers what was done;
+// Exception on failure.
 QString AtivaSATDemonstracao(TSQLConnection& Conexao);
 
 // The software-house record takes the build's version, so the demo shows the program's own.

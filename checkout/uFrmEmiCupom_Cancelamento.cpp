@@ -62,7 +62,7 @@ bool RecusaPedidoEmitido(TFrmEmiCupom& tela)
         return false;
     MessageDlg(motivo
             + QStringLiteral("\r\nO pedido não pode ser cancelado sem o documento fiscal: finalize-o com F4 e, se "
-                             "preciso, cancele depois a última venda (F5 sem venda aberta)."),
+                             "preciso, cancele depois o documento emitido (F5 sem venda aberta)."),
         mtWarning, { mbOK });
     tela.EdtProduto->setFocus();
     return true;

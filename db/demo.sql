@@ -355,8 +355,8 @@ UPDATE CONFIG SET NOME_DLL_SAT = '../lib/libsatsim.so', COD_ATV_SAT = '12345678'
 WHERE ID_EMPRESA = 1;
 -- The CF-e extract goes to an ESC/POS receipt printer of 48 columns whose port is a file,
 -- extrato_sat.txt in the folder the program runs in; switching the printer on empties the file
--- and it is switched on for each extract, so the file holds the last one. Five blank lines end each extract so that
--- its footer passes the blade, which sits that far above the print head.
+-- and it is switched on for each extract, so the file holds the last one. Five blank lines end
+-- each extract so that its footer passes the blade, which sits that far above the print head.
 UPDATE CONFIG SET SAT_POS_PORTA = 'extrato_sat.txt', SAT_POS_MODELO = 1, SAT_POS_COLUNAS = 48,
   SAT_POS_LINHAS = 5, SAT_POS_ESPACO = 0, SAT_POS_PAGCODIGO = 2
 WHERE ID_EMPRESA = 1;
