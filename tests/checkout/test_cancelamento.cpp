@@ -24,6 +24,7 @@ TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
         SessaoDesconhecida, // a session drawn that the device never answered
         ComChave, // the device issued it and its key is on the order, unfinished
         SessaoEmitida, // the device issued it; only the session reached the order
+        SessaoSemResposta, // a session the device cannot answer for
     };
     struct TCaso {
         const char* nome;
@@ -31,7 +32,8 @@ TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
         bool cancelaSemDispositivo;
     };
     for (const TCaso& c : { TCaso { "entered", Digitada, true }, TCaso { "unknown session", SessaoDesconhecida, true },
-             TCaso { "key", ComChave, false }, TCaso { "issued session", SessaoEmitida, false } }) {
+             TCaso { "key", ComChave, false }, TCaso { "issued session", SessaoEmitida, false },
+             TCaso { "session not answered", SessaoSemResposta, false } }) {
         SCOPED_TRACE(c.nome);
         Tela->Memo->clear();
         Dm()->Dados_Pedido(0, 0);
@@ -49,7 +51,7 @@ TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
             Registra(kEan1);
             id = Dm()->CdsPedidosID->AsInteger();
         }
-        if (c.origem == SessaoDesconhecida)
+        if (c.origem == SessaoDesconhecida || c.origem == SessaoSemResposta)
             Executa(QStringLiteral("update PEDIDO set NUMEROSESSAO = 777777 where ID = %1").arg(id));
         if (c.origem == SessaoEmitida) {
             TFscSAT* sat = DmFsc->FscSAT1;
@@ -58,6 +60,8 @@ TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
             Executa(
                 QStringLiteral("update PEDIDO set NUMEROSESSAO = %1 where ID = %2").arg(sat->numeroSessao()).arg(id));
         }
+        if (c.origem == SessaoSemResposta)
+            FDispositivo->Controle("relogio=20261212100000\ncNF=123456\nforcar.ConsultarNumeroSessao=11099\n");
         if (c.origem != Digitada) {
             // A new run of the screen: the order picked from the pending list.
             Dm()->Dados_Pedido(0, 0);
@@ -85,7 +89,7 @@ TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
         EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
         EXPECT_EQ(ChamadasSAT("EnviarDadosVenda"), vendas);
         // Only a session on the order is asked of the device.
-        EXPECT_EQ(ChamadasSAT("ConsultarNumeroSessao"), c.origem == SessaoDesconhecida || c.origem == SessaoEmitida);
+        EXPECT_EQ(ChamadasSAT("ConsultarNumeroSessao"), c.origem != Digitada && c.origem != ComChave);
         if (c.cancelaSemDispositivo) {
             EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
             EXPECT_EQ(Conta(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)), kSupervisor);
