@@ -256,6 +256,7 @@ QString TFscNFe::GetURLQRCode(int CUF, TdfeTipoAmbiente TipoAmbiente, const QStr
         return base + juncao + QStringLiteral("p=") + campos + u'|' + hash(campos);
     }
 
+    TimeZoneConf().Assign(Configuracoes()->WebServices()->TimeZoneConf());
     const bool minusculas = CUF == 35 || CUF == 41 || CUF == 50;
     const QString emissao
         = FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), DataHoraEmissao) + GetUTC(uf, DataHoraEmissao);

@@ -464,7 +464,7 @@ bool TNotasFiscais::GravarTXT(const QString& PathNomeArquivo)
     }
     if (linhas.isEmpty())
         return false;
-    linhas[0] = "NOTA FISCAL|" + QByteArray::number(Count());
+    linhas.prepend("NOTA FISCAL|" + QByteArray::number(Count()));
     const QString caminho = PathNomeArquivo.isEmpty()
         ? FFscNFe->Configuracoes()->Arquivos()->PathSalvar() + QStringLiteral("NFe.TXT")
         : PathNomeArquivo;
