@@ -313,7 +313,9 @@ void TFscDFe::GerarException(const QString& Msg, const std::exception* E)
     QString texto = Msg;
     if (E) {
         const auto* ex = dynamic_cast<const Exception*>(E);
-        texto += QStringLiteral("\r\n") + (ex ? ex->Message() : QString::fromUtf8(E->what()));
+        // A service with no text of its own reports the reason alone.
+        texto += (texto.isEmpty() ? QString() : QStringLiteral("\r\n"))
+            + (ex ? ex->Message() : QString::fromUtf8(E->what()));
     }
     bool tratado = false;
     FazerLog(QStringLiteral("ERRO: ") + texto, tratado);

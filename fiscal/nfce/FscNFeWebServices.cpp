@@ -77,9 +77,6 @@ TNFeWebService::TNFeWebService(TFscNFe* AOwner)
     , FPFscNFe(AOwner)
     , FPConfiguracoesNFe(AOwner->Configuracoes())
 {
-    // Decided once, with the container: layout 4.00 envelopes carry no SOAP header.
-    if (FPConfiguracoesNFe->Geral()->VersaoDF == ve400)
-        FPHeaderElement.clear();
 }
 
 void TNFeWebService::Clear()
@@ -103,6 +100,9 @@ QString TNFeWebService::UrlWsdl400(const QString& Servico, const QString& Operac
 
 void TNFeWebService::InicializarServico()
 {
+    // Layout 4.00 envelopes carry no SOAP header; decided at each call, since the layout is
+    // usually set after the component is created.
+    FPHeaderElement = Versao400() ? QString() : QStringLiteral("nfeCabecMsg");
     TDFeWebService::InicializarServico();
     if (FPConfiguracoesNFe->Geral()->VersaoDF > ve310)
         if (auto* openssl = dynamic_cast<TDFeOpenSSL*>(FPDFeOwner->SSL().SSLClass()))
@@ -494,11 +494,6 @@ QString TNFeRecepcao::GerarMsgLog()
             DataHora(dhRecbto), QString::number(TMed));
 }
 
-QString TNFeRecepcao::GerarMsgErro(const std::exception&)
-{
-    return QStringLiteral("WebService Envio de Lote de NF-e:\r\n- Inativo ou Inoperante tente novamente.");
-}
-
 QString TNFeRecepcao::GerarPrefixoArquivo()
 {
     if (!LeituraSincrona())
@@ -673,11 +668,6 @@ QString TNFeRetRecepcao::GerarMsgLog()
                           "Status Código: %5 \r\nStatus Descrição: %6 \r\nUF: %7 \r\ncMsg: %8 \r\nxMsg: %9 \r\n")
         .arg(versao, Amb(TpAmb), verAplic, NFeRetorno->nRec, QString::number(cStat), xMotivo, CodigoParaUF(cUF),
             QString::number(cMsg), xMsg);
-}
-
-QString TNFeRetRecepcao::GerarMsgErro(const std::exception&)
-{
-    return QStringLiteral("WebService Retorno de Lote de NF-e:\r\n- Inativo ou Inoperante tente novamente.");
 }
 
 // --- container ------------------------------------------------------------------------------

@@ -93,7 +93,6 @@ protected:
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
     QString GerarMsgLog() override;
-    QString GerarMsgErro(const std::exception&) override;
     QString GerarPrefixoArquivo() override;
 
 private:
@@ -130,7 +129,6 @@ protected:
     bool TratarResposta() override;
     void FinalizarServico() override { }
     QString GerarMsgLog() override;
-    QString GerarMsgErro(const std::exception&) override;
     QString GerarPrefixoArquivo() override { return Recibo(); }
 
 private:

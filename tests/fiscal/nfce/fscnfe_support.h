@@ -78,6 +78,8 @@ protected:
             cfg->Arquivos()->SetIniServicos(tabela);
     }
     QString Docs() const { return pasta.path() + QStringLiteral("/Docs"); }
+    QByteArray Doc(const QString& nome) const { return LerArquivo(Docs() + u'/' + nome); }
+    QString ArquivoNota() const { return kChave + QStringLiteral("-nfe.xml"); }
 
     // The hand-written note, loaded into the list (not signed).
     NotaFiscal& Carregar(int itens = 1)
