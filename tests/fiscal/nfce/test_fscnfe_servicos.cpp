@@ -455,3 +455,131 @@ TEST_F(RespostasEscritasTeste, ProtocolosEscritosAMao)
     EXPECT_EQ(n.NFe.procNFe.cStat, 100);
     EXPECT_TRUE(Doc(ArquivoNota()).contains("<nfeProc"));
 }
+
+// --- every answer the simulator gives, against its published schema -------------------------
+
+namespace {
+
+// One raw call: the message as written, the answer element's content back.
+class TChamadaCrua : public TDFeWebService {
+public:
+    TChamadaCrua(TFscDFe* o, const QString& servico, const QString& chave, const QByteArray& mensagem)
+        : TDFeWebService(o)
+        , FNome(servico)
+        , FChave(chave)
+        , FMensagem(mensagem)
+    {
+        FPHeaderElement.clear();
+    }
+
+protected:
+    void DefinirURL() override
+    {
+        FPURL = FPDFeOwner->LerURLDeParams(QStringLiteral("NFCe"), QStringLiteral("SP"), taHomologacao, FChave, 4.00);
+    }
+    void DefinirServicoEAction() override
+    {
+        FPServico = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/") + FNome;
+        FPSoapAction = FPServico;
+    }
+    void DefinirDadosMsg() override { FPDadosMsg = FMensagem; }
+    bool TratarResposta() override
+    {
+        const qsizetype ini = FPRetornoWS.indexOf('>', FPRetornoWS.indexOf("<nfeResultMsg")) + 1;
+        FPRetWS = FPRetornoWS.mid(ini, FPRetornoWS.indexOf("</nfeResultMsg>") - ini);
+        return true;
+    }
+
+private:
+    QString FNome, FChave;
+    QByteArray FMensagem;
+};
+
+const QByteArray kNs = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+
+} // namespace
+
+TEST_F(EnvioNFeTeste, RespostasDoSimuladorValidasPeloSchema)
+{
+    NotaFiscal& n = Carregar();
+    n.Assinar();
+    const QByteArray nota = Entre(n.XMLAssinado(), "<NFe xmlns", "</NFe>");
+    QByteArray segunda;
+    {
+        NotaFiscal& m = Carregar();
+        m.NFe.Ide.nNF = 124;
+        m.Assinar();
+        segunda = Entre(m.XMLAssinado(), "<NFe xmlns", "</NFe>");
+    }
+    auto lote = [&](const char* indSinc, const QByteArray& notas) {
+        return "<enviNFe " + kNs + " versao=\"4.00\"><idLote>1</idLote><indSinc>" + indSinc + "</indSinc>" + notas
+            + "</enviNFe>";
+    };
+    auto recibo = [&](const QByteArray& nRec, const char* tpAmb = "2") {
+        return "<consReciNFe " + kNs + " versao=\"4.00\"><tpAmb>" + tpAmb + "</tpAmb><nRec>" + nRec
+            + "</nRec></consReciNFe>";
+    };
+    auto situacao = [&](const QByteArray& versao) {
+        return "<consSitNFe " + kNs + " versao=\"" + versao + "\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chNFe>"
+            + kChave.toLatin1() + "</chNFe></consSitNFe>";
+    };
+    auto status = [&](const char* tpAmb, const char* versao = "4.00") {
+        return "<consStatServ " + kNs + " versao=\"" + versao + "\"><tpAmb>" + tpAmb
+            + "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+    };
+    QByteArray nRec; // of the asynchronous batch below
+
+    const struct {
+        const char* caso;
+        const char* servico;
+        const char* chave;
+        QByteArray falhas;
+        std::function<QByteArray()> mensagem;
+        int cStat;
+        const char* schema;
+    } casos[] = {
+        { "status", "NFeStatusServico4", "NfeStatusServico", {}, [&] { return status("2"); }, 107,
+            "retConsStatServ_v4.00.xsd" },
+        { "status forçado", "NFeStatusServico4", "NfeStatusServico", "[cStat]\nNFeStatusServico4=108\n",
+            [&] { return status("2"); }, 108, "retConsStatServ_v4.00.xsd" },
+        { "status de outro ambiente", "NFeStatusServico4", "NfeStatusServico", {}, [&] { return status("1"); }, 252,
+            "retConsStatServ_v4.00.xsd" },
+        { "status de outra versão", "NFeStatusServico4", "NfeStatusServico", {}, [&] { return status("2", "3.10"); },
+            215, "retConsStatServ_v4.00.xsd" },
+        { "lote fora do schema", "NFeAutorizacao4", "NfeAutorizacao", {}, [&] { return lote("1", "<NFe/>"); }, 225,
+            "retEnviNFe_v4.00.xsd" },
+        { "síncrono de duas notas", "NFeAutorizacao4", "NfeAutorizacao", {}, [&] { return lote("1", nota + segunda); },
+            764, "retEnviNFe_v4.00.xsd" },
+        { "síncrono", "NFeAutorizacao4", "NfeAutorizacao", {}, [&] { return lote("1", nota); }, 104,
+            "retEnviNFe_v4.00.xsd" },
+        { "síncrono por recibo", "NFeAutorizacao4", "NfeAutorizacao", "[cStat]\nNFeAutorizacao4=103\n",
+            [&] { return lote("1", segunda); }, 103, "retEnviNFe_v4.00.xsd" },
+        { "lote de outra versão", "NFeAutorizacao4", "NfeAutorizacao", {},
+            [&] { return QByteArray(lote("1", nota)).replace("versao=\"4.00\"><idLote", "versao=\"3.10\"><idLote"); },
+            215, "retEnviNFe_v4.00.xsd" },
+        { "recibo em processamento", "NFeRetAutorizacao4", "NfeRetAutorizacao", "ConsultasEmProcessamento=1\n",
+            [&] { return recibo(nRec); }, 105, "retConsReciNFe_v4.00.xsd" },
+        { "recibo processado", "NFeRetAutorizacao4", "NfeRetAutorizacao", {}, [&] { return recibo(nRec); }, 104,
+            "retConsReciNFe_v4.00.xsd" },
+        { "recibo desconhecido", "NFeRetAutorizacao4", "NfeRetAutorizacao", {},
+            [&] { return recibo("351234567890123"); }, 106, "retConsReciNFe_v4.00.xsd" },
+        { "recibo de outro ambiente", "NFeRetAutorizacao4", "NfeRetAutorizacao", {}, [&] { return recibo(nRec, "1"); },
+            252, "retConsReciNFe_v4.00.xsd" },
+        { "situação", "NFeConsultaProtocolo4", "NfeConsultaProtocolo", {}, [&] { return situacao("4.00"); }, 100,
+            "retConsSitNFe_v4.00.xsd" },
+        { "situação de outra versão", "NFeConsultaProtocolo4", "NfeConsultaProtocolo", {},
+            [&] { return situacao("3.10"); }, 215, "retConsSitNFe_v4.00.xsd" },
+    };
+    for (const auto& c : casos) {
+        sim.Falhas(c.falhas);
+        TChamadaCrua chamada(&nfe, QLatin1String(c.servico), QLatin1String(c.chave), c.mensagem());
+        ASSERT_TRUE(chamada.Executar()) << c.caso;
+        const QByteArray resposta = chamada.RetWS();
+        EXPECT_EQ(ErroSchema(resposta, c.schema), QString()) << c.caso << '\n' << resposta.toStdString();
+        EXPECT_TRUE(resposta.contains("<cStat>" + QByteArray::number(c.cStat) + "</cStat><xMotivo>"))
+            << c.caso << '\n'
+            << resposta.toStdString();
+        if (c.cStat == 103)
+            nRec = Entre(resposta, "<nRec>", "</nRec>").mid(6, 15);
+    }
+}
