@@ -82,8 +82,8 @@ public:
     QString xMotivo;
     TDateTime dhRecbto;
     int TMed = 0;
-    std::unique_ptr<dfeNFe::TretEnvNFe> NFeRetorno;
-    std::unique_ptr<dfeNFe::TRetConsSitNFe> NFeRetornoSincrono;
+    std::unique_ptr<dfeNFe::TretEnvNFe> NFeRetorno = std::make_unique<dfeNFe::TretEnvNFe>();
+    std::unique_ptr<dfeNFe::TRetConsSitNFe> NFeRetornoSincrono = std::make_unique<dfeNFe::TRetConsSitNFe>();
 
     static constexpr int kTamanhoMaximo = 512000;
 
@@ -120,7 +120,7 @@ public:
     QString xMotivo;
     int cMsg = 0;
     QString xMsg;
-    std::unique_ptr<dfeNFe::TRetConsReciNFe> NFeRetorno;
+    std::unique_ptr<dfeNFe::TRetConsReciNFe> NFeRetorno = std::make_unique<dfeNFe::TRetConsReciNFe>();
 
 protected:
     void DefinirURL() override;
@@ -130,9 +130,10 @@ protected:
     void FinalizarServico() override { }
     QString GerarMsgLog() override;
     QString GerarPrefixoArquivo() override { return Recibo(); }
+    // After an answer 104: each protocol merged into the note it names.
+    bool ProcessarProtocolos();
 
 private:
-    bool ProcessarProtocolos();
     TNotasFiscais* FNotasFiscais;
     QString FRecibo;
 };
