@@ -313,9 +313,7 @@ void TFscDFe::GerarException(const QString& Msg, const std::exception* E)
     QString texto = Msg;
     if (E) {
         const auto* ex = dynamic_cast<const Exception*>(E);
-        // A service with no text of its own reports the reason alone.
-        texto += (texto.isEmpty() ? QString() : QStringLiteral("\r\n"))
-            + (ex ? ex->Message() : QString::fromUtf8(E->what()));
+        texto += QStringLiteral("\r\n") + (ex ? ex->Message() : QString::fromUtf8(E->what()));
     }
     bool tratado = false;
     FazerLog(QStringLiteral("ERRO: ") + texto, tratado);

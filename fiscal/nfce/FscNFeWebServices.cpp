@@ -86,6 +86,14 @@ void TNFeWebService::Clear()
     FPDFeOwner->SSL().UseCertificateHTTP = true;
 }
 
+void TNFeWebService::GerarException(const QString& Msg, const std::exception* E)
+{
+    if (!Msg.isEmpty() || !E)
+        return TDFeWebService::GerarException(Msg, E);
+    const auto* ex = dynamic_cast<const Exception*>(E);
+    TDFeWebService::GerarException(ex ? ex->Message() : QString::fromUtf8(E->what()));
+}
+
 bool TNFeWebService::Versao400() const
 {
     return FPConfiguracoesNFe->Geral()->VersaoDF >= ve400;

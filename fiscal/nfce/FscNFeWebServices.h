@@ -18,6 +18,8 @@ public:
     explicit TNFeWebService(TFscNFe* AOwner);
 
     void Clear() override;
+    // A service with no error text of its own reports the reason alone.
+    void GerarException(const QString& Msg, const std::exception* E = nullptr) override;
     TStatusFscNFe Status() const { return FPStatus; }
     TLayOut Layout() const { return FPLayout; }
 
