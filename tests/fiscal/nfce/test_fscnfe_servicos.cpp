@@ -139,6 +139,38 @@ TEST_F(EnvioNFeTeste, NotaAlteradaEUsoForcado)
     EXPECT_TRUE(LerArquivo(usoDenegado.CalcularNomeArquivoCompleto()).contains("<cStat>110</cStat>"));
 }
 
+TEST_F(EnvioNFeTeste, QRCodeOfflineAutorizadoEOutroCSCRecusado)
+{
+    NotaFiscal& n = Carregar();
+    n.NFe.Ide.tpEmis = teOffLine;
+    ASSERT_TRUE(nfe.Enviar(1, false, true));
+    EXPECT_EQ(n.NFe.procNFe.cStat, 150);
+    EXPECT_TRUE(n.Confirmada());
+    // Day, total and the digest's bytes in hexadecimal, then the token and the hash.
+    const QString digestHexa = QString::fromLatin1(n.NFe.signature.DigestValue.toLatin1().toHex().toUpper());
+    EXPECT_TRUE(n.NFe.infNFeSupl.qrCode.contains(QStringLiteral("|2|2|12|5.00|") + digestHexa + QStringLiteral("|1|")))
+        << n.NFe.infNFeSupl.qrCode.toStdString();
+
+    // A CSC the authority does not know: the hash is refused.
+    nfe.Configuracoes()->Geral()->SetCSC(QStringLiteral("FEDCBA9876543210FEDCBA9876543210FEDC"));
+    nfe.NotasFiscais().Clear();
+    Carregar().NFe.Ide.nNF = 124;
+    EXPECT_EQ(Mensagem([&] { nfe.Enviar(2, false, true); }),
+        QStringLiteral("Rejeicao: Codigo de Hash no QR-Code difere do calculado"));
+}
+
+TEST_F(EnvioNFeTeste, CinquentaNotasPorRecibo)
+{
+    for (int i = 0; i < 50; ++i)
+        Carregar().NFe.Ide.nNF = 1000 + i;
+    ASSERT_TRUE(nfe.Enviar(7, false, false));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(nfe.NotasFiscais()[i].NFe.procNFe.cStat, 100) << i;
+    EXPECT_EQ(Chamadas("NFeAutorizacao4"), 1);
+    EXPECT_EQ(Chamadas("NFeRetAutorizacao4"), 1);
+    EXPECT_EQ(nfe.WebServices().Retorno().Msg(), QStringLiteral("Autorizado o uso da NF-e"));
+}
+
 TEST_F(EnvioNFeTeste, SincronoRespondidoPorReciboOuRecusado)
 {
     sim.Falhas("[cStat]\nNFeAutorizacao4=103\n");
