@@ -161,6 +161,7 @@ TEST_F(EnvioNFeTeste, QRCodeOfflineAutorizadoEOutroCSCRecusado)
 
 TEST_F(EnvioNFeTeste, CinquentaNotasPorRecibo)
 {
+    nfe.Configuracoes()->WebServices()->SetTimeOut(60000); // the authority checks fifty signatures
     for (int i = 0; i < 50; ++i)
         Carregar().NFe.Ide.nNF = 1000 + i;
     ASSERT_TRUE(nfe.Enviar(7, false, false));
