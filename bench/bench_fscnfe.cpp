@@ -67,6 +67,10 @@ int main(int argc, char** argv)
     c->WebServices()->SetAmbiente(taHomologacao);
     c->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
     c->Arquivos()->SetIniServicos(sim.Servicos());
+    // Only the authorised note is stored, as a counter keeps it; each stored file is flushed
+    // to disk, which the traffic files and the signed copy would repeat three times over.
+    c->Geral()->Salvar = false;
+    c->Arquivos()->SalvarApenasNFeProcessadas = true;
 
     const QByteArray nota = dfeteste::Nota(30);
     const QString tempos = sim.Estado() + QStringLiteral("/tempos.log");
