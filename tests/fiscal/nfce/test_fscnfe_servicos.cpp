@@ -544,6 +544,13 @@ TEST_F(EnvioNFeTeste, RespostasDoSimuladorValidasPeloSchema)
         m.Assinar();
         segunda = Entre(m.XMLAssinado(), "<NFe xmlns", "</NFe>");
     }
+    QByteArray outraUF; // a note of RS sent to SP's authority
+    {
+        NotaFiscal& m = Carregar();
+        m.NFe.Ide.cUF = 43;
+        m.Assinar();
+        outraUF = Entre(m.XMLAssinado(), "<NFe xmlns", "</NFe>");
+    }
     auto lote = [&](const char* indSinc, const QByteArray& notas) {
         return "<enviNFe " + kNs + " versao=\"4.00\"><idLote>1</idLote><indSinc>" + indSinc + "</indSinc>" + notas
             + "</enviNFe>";
@@ -584,6 +591,8 @@ TEST_F(EnvioNFeTeste, RespostasDoSimuladorValidasPeloSchema)
         { "síncrono de duas notas", "NFeAutorizacao4", "NfeAutorizacao", {}, [&] { return lote("1", nota + segunda); },
             764, "retEnviNFe_v4.00.xsd" },
         { "síncrono", "NFeAutorizacao4", "NfeAutorizacao", {}, [&] { return lote("1", nota); }, 104,
+            "retEnviNFe_v4.00.xsd" },
+        { "nota de outra UF", "NFeAutorizacao4", "NfeAutorizacao", {}, [&] { return lote("1", outraUF); }, 226,
             "retEnviNFe_v4.00.xsd" },
         { "síncrono por recibo", "NFeAutorizacao4", "NfeAutorizacao", "[cStat]\nNFeAutorizacao4=103\n",
             [&] { return lote("1", segunda); }, 103, "retEnviNFe_v4.00.xsd" },
