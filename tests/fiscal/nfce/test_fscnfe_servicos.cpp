@@ -139,6 +139,35 @@ TEST_F(EnvioNFeTeste, NotaAlteradaEUsoForcado)
     EXPECT_TRUE(LerArquivo(usoDenegado.CalcularNomeArquivoCompleto()).contains("<cStat>110</cStat>"));
 }
 
+namespace {
+
+// A DANFE that records what it was asked to print.
+class TDANFEGravador : public TFscNFeDANFEClass {
+public:
+    using TFscNFeDANFEClass::TFscNFeDANFEClass;
+    void ImprimirDANFE(dfeNFe::TNFe* NFe) override { Impressas << (NFe ? NFe->Ide.nNF : 0); }
+    QList<int> Impressas;
+};
+
+} // namespace
+
+TEST_F(EnvioNFeTeste, ImprimeSoAsNotasConfirmadas)
+{
+    TDANFEGravador danfe;
+    nfe.SetDANFE(&danfe);
+    Carregar();
+    ASSERT_TRUE(nfe.Enviar(1, false, true));
+    EXPECT_EQ(danfe.Impressas, QList<int>()); // not asked to print
+    nfe.NotasFiscais().Clear();
+    Carregar().NFe.Ide.nNF = 124;
+    ASSERT_TRUE(nfe.Enviar(2, true, true));
+    EXPECT_EQ(danfe.Impressas, QList<int> { 124 });
+    nfe.NotasFiscais().Clear();
+    Carregar().NFe.Ide.nNF = 124; // a duplicate: refused, nothing printed
+    EXPECT_ANY_THROW(nfe.Enviar(3, true, true));
+    EXPECT_EQ(danfe.Impressas, QList<int> { 124 });
+}
+
 TEST_F(EnvioNFeTeste, QRCodeOfflineAutorizadoEOutroCSCRecusado)
 {
     NotaFiscal& n = Carregar();
