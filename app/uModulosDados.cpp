@@ -7,6 +7,7 @@
 #include "core/uDmConexao.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
+#include "fiscal/nfce/FscNFe.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATClass.h"
@@ -101,6 +102,25 @@ void CriaComponentesFsc(TDmFsc& Fsc)
     d->FscValidador1->SetIgnorarChar(QStringLiteral("./-"));
 
     d->RUDaDozo1 = Componente<TRUDaDozo>(d, "RUDaDozo1");
+
+    // The NF-e component: settings only, nothing read before its first use. Its DANFE slot
+    // stays empty until the DANFE printer exists.
+    d->FscNFe1 = Componente<TFscNFe>(d, "FscNFe1");
+    {
+        const TFscNFeLayout& l = d->FscNFe1Layout;
+        TConfiguracoesNFe* c = d->FscNFe1->Configuracoes();
+        c->Geral()->SetSSLLib(libCapicomSoap);
+        c->Geral()->SetFormaEmissao(teContingencia);
+        c->Geral()->SetFormatoAlerta(l.FormatoAlerta);
+        c->Geral()->ValidarDigest = l.ValidarDigest;
+        c->Geral()->IncluirQRCodeXMLNFCe = l.IncluirQRCodeXMLNFCe;
+        c->Geral()->VersaoDF = ve400;
+        c->WebServices()->SetUF(l.UF);
+        c->WebServices()->AguardarConsultaRet = quint32(l.AguardarConsultaRet);
+        c->WebServices()->AjustaAguardaConsultaRet = l.AjustaAguardaConsultaRet;
+        c->WebServices()->QuebradeLinha = l.QuebradeLinha;
+        d->FscNFe1->SetMAIL(d->RUDaDozo1);
+    }
 
     d->FscSAT1 = Componente<TFscSAT>(d, "FscSAT1");
     // The device library: the SAT component's default file name, found in the program's folder.

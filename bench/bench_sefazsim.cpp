@@ -5,13 +5,12 @@
 #include "fiscal/nfce/FscDFe.h"
 #include "fiscal/nfce/dfePedidosNFe.h"
 #include "tests/support/DFeTeste.h"
+#include "tests/support/SefazSimTeste.h"
 #include "tests/support/TestPki.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -42,19 +41,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const TTestPki& pki = TTestPki::Instancia();
-    QTemporaryDir pasta;
-    const QString estado = pasta.path() + QStringLiteral("/sefaz");
-    QProcess sim;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TIVENCO_SEFAZSIM_DIR"), estado);
-    sim.setProcessEnvironment(env);
-    sim.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/sefazsim"),
-        { QStringLiteral("--cert"), dfeteste::GravarTemp(QStringLiteral("b-cert.pem"), pki.Servidor127.CertPEM),
-            QStringLiteral("--key"), dfeteste::GravarTemp(QStringLiteral("b-chave.pem"), pki.Servidor127.ChavePEM),
-            QStringLiteral("--ca"), pki.CA.ArquivoCertPEM });
-    if (!sim.waitForReadyRead(5000))
+    dfeteste::TSefazSim sim;
+    if (!sim.Iniciar())
         return 1;
-    sim.readLine();
+    const QString estado = sim.Estado();
 
     TFscDFe dfe;
     TConfiguracoes* c = dfe.Configuracoes();
@@ -62,7 +52,7 @@ int main(int argc, char** argv)
     c->Certificados()->SetArquivoPFX(pki.ECNPJ.ArquivoPfx);
     c->Certificados()->SetSenha(pki.Senha);
     c->Certificados()->SetArquivoCA(pki.CA.ArquivoCertPEM);
-    c->Arquivos()->SetIniServicos(estado + QStringLiteral("/servicos.ini"));
+    c->Arquivos()->SetIniServicos(sim.Servicos());
     auto url = [&](const char* servico) {
         return dfe.LerURLDeParams(
             QStringLiteral("NFCe"), QStringLiteral("SP"), taHomologacao, QString::fromLatin1(servico), 4.00);
@@ -91,14 +81,12 @@ int main(int argc, char** argv)
             ida.push_back(t.nsecsElapsed() / 1e6);
         }
         const double total = Mediana(ida);
-        const double sim = Mediana(TemposDoSimulador(estado + QStringLiteral("/tempos.log"), antes));
+        const double simulador = Mediana(TemposDoSimulador(estado + QStringLiteral("/tempos.log"), antes));
         std::printf("%-32s round trip %7.2f ms   simulator %6.2f ms   client and transport %7.2f ms\n", nome, total,
-            sim, total - sim);
+            simulador, total - simulador);
     };
     medir(status, url("NfeStatusServico"), "status");
     // After the first call the same note meets the duplicate check: signature verified, then 204.
     medir(autorizacao, url("NfeAutorizacao"), "sync authorisation, 30 items");
-    sim.kill();
-    sim.waitForFinished();
     return 0;
 }

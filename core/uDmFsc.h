@@ -6,7 +6,7 @@
 // components are created and wired (app/uModulosDados).
 //
 // Components that no subsystem builds yet are held as their layout settings only; the NF-e
-// component, its DANFE, the IBPT table, the NCM lookup and the CF-e extract printers are typed
+// component's DANFE, the IBPT table, the NCM lookup and the CF-e extract printers are typed
 // slots that their own subsystems fill.
 
 #include "platform/comp/Component.h"
@@ -32,10 +32,11 @@ class TFscNCMs;
 struct TFscNFeLayout {
     QString MAIL = QStringLiteral("RUDaDozo1");
     QString DANFE = QStringLiteral("FscNFeDANFCeFortes1");
-    QString SSLLib = QStringLiteral("libCapicom");
+    QString SSLLib = QStringLiteral("libCapicomSoap");
     QString SSLType = QStringLiteral("LT_SOAP");
     QString FormatoAlerta = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
-    bool ValidarDigest = false;
+    // On: a protocol about another signed version of the note must not be stored with it.
+    bool ValidarDigest = true;
     bool IncluirQRCodeXMLNFCe = false;
     QString UF = QStringLiteral("SP");
     int AguardarConsultaRet = 15000; // ms before querying a receipt
@@ -138,7 +139,7 @@ public:
     TFscECF* FscECF1 = nullptr;
     TFscBAL* FscBAL1 = nullptr;
     TFscEAD* FscEAD1 = nullptr;
-    TFscNFe* FscNFe1 = nullptr; // slot
+    TFscNFe* FscNFe1 = nullptr;
     TFscNFeLayout FscNFe1Layout;
     TComponent* FscSPEDFiscal1 = nullptr;
     TComponent* FscSPEDPisCofins1 = nullptr;

@@ -219,14 +219,16 @@ void TFscDFe::AchaArquivoSchema(const QString& NomeSchema, double& Versao, QStri
     const QString exato = Versao != 0
         ? NomeSchema + QStringLiteral("_v") + VersaoComoTexto(Versao) + QStringLiteral(".xsd")
         : NomeSchema + QStringLiteral(".xsd");
+    // The program's own files are matched without regard to letter case ("Nfe" finds nfe_v4.00.xsd).
     QString achado;
-    if (FListaDeSchemas.contains(exato)) {
-        achado = exato;
-    } else if (Versao > 0) {
+    for (const QString& nome : std::as_const(FListaDeSchemas))
+        if (nome.compare(exato, Qt::CaseInsensitive) == 0)
+            achado = nome;
+    if (achado.isEmpty() && Versao > 0) {
         const QString prefixo = NomeSchema + QStringLiteral("_v");
         double melhor = 0;
         for (const QString& nome : std::as_const(FListaDeSchemas)) {
-            if (!nome.startsWith(prefixo, Qt::CaseSensitive) || nome.size() < prefixo.size() + 4)
+            if (!nome.startsWith(prefixo, Qt::CaseInsensitive) || nome.size() < prefixo.size() + 4)
                 continue;
             bool ok = false;
             const double v = nome.mid(prefixo.size(), nome.size() - prefixo.size() - 4).toDouble(&ok);

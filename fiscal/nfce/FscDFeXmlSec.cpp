@@ -3,7 +3,9 @@
 #include "fiscal/nfce/FscDFeUtil.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -12,7 +14,9 @@
 #include <libxml/xmlschemas.h>
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
+#include <map>
 #include <memory>
+#include <utility>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/xmldsig.h>
@@ -78,11 +82,33 @@ struct TRestrito {
     ~TRestrito() { gRestrito = false; }
 };
 
+// Parsed schemas kept for the run: parsing the NF-e schema costs far more than a validation.
+// A file changed on disk (time or size) is parsed again.
+struct TSchemaGuardado {
+    QDateTime modificado;
+    qint64 tamanho = 0;
+    xmlDocPtr doc = nullptr;
+    xmlSchemaPtr schema = nullptr;
+};
+std::map<QString, TSchemaGuardado> gSchemas;
+
+void LiberarSchema(TSchemaGuardado& s)
+{
+    if (s.schema)
+        xmlSchemaFree(s.schema);
+    if (s.doc)
+        xmlFreeDoc(s.doc);
+    s = {};
+}
+
 struct TFinalizador {
     ~TFinalizador()
     {
         if (!gIniciado)
             return;
+        for (auto& [arquivo, s] : gSchemas)
+            LiberarSchema(s);
+        gSchemas.clear();
         gChave.Limpar();
         xmlSecCryptoShutdown();
         xmlSecCryptoAppShutdown();
@@ -375,26 +401,35 @@ bool ValidarSchema(const QByteArray& ConteudoXML, const QString& ArqSchema, QStr
         ~TRestaurar() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
     } restaurar;
 
-    TDocumento schemaDoc;
-    schemaDoc.doc = xmlReadFile(QFile::encodeName(ArqSchema).constData(), nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
-    if (!schemaDoc.doc) {
-        MsgErro = QStringLiteral("Erro: Schema não pode ser carregado ou está corrompido");
-        return false;
+    const QFileInfo info(ArqSchema);
+    TSchemaGuardado& guardado = gSchemas[info.absoluteFilePath()];
+    if (!guardado.schema || guardado.modificado != info.lastModified() || guardado.tamanho != info.size()) {
+        LiberarSchema(guardado);
+        TDocumento schemaDoc;
+        schemaDoc.doc
+            = xmlReadFile(QFile::encodeName(ArqSchema).constData(), nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
+        if (!schemaDoc.doc) {
+            MsgErro = QStringLiteral("Erro: Schema não pode ser carregado ou está corrompido");
+            return false;
+        }
+        xmlSchemaParserCtxtPtr pctx = xmlSchemaNewDocParserCtxt(schemaDoc.doc);
+        if (!pctx) {
+            MsgErro = QStringLiteral("Erro: unable to create a parser context for the schema");
+            return false;
+        }
+        xmlSchemaPtr parsed = xmlSchemaParse(pctx);
+        xmlSchemaFreeParserCtxt(pctx);
+        if (!parsed) {
+            MsgErro = QStringLiteral("Error: the schema itself is not valid");
+            return false;
+        }
+        guardado.schema = parsed;
+        guardado.doc = std::exchange(schemaDoc.doc, nullptr);
+        guardado.modificado = info.lastModified();
+        guardado.tamanho = info.size();
     }
-    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewDocParserCtxt(schemaDoc.doc);
-    if (!pctx) {
-        MsgErro = QStringLiteral("Erro: unable to create a parser context for the schema");
-        return false;
-    }
-    xmlSchemaPtr schema = xmlSchemaParse(pctx);
-    xmlSchemaFreeParserCtxt(pctx);
-    if (!schema) {
-        MsgErro = QStringLiteral("Error: the schema itself is not valid");
-        return false;
-    }
-    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(guardado.schema);
     if (!vctx) {
-        xmlSchemaFree(schema);
         MsgErro = QStringLiteral("Error: unable to create a validation context for the schema");
         return false;
     }
@@ -403,7 +438,6 @@ bool ValidarSchema(const QByteArray& ConteudoXML, const QString& ArqSchema, QStr
     TRestrito restrito;
     const int r = xmlSchemaValidateDoc(vctx, d.doc);
     xmlSchemaFreeValidCtxt(vctx);
-    xmlSchemaFree(schema);
     if (r == 0)
         return true;
     MsgErro = QStringLiteral("%1 - %2").arg(erro.codigo).arg(erro.mensagem);

@@ -346,6 +346,8 @@ QString Motivo(int cStat)
         return QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento");
     case 256:
         return QStringLiteral("Rejeicao: Uma NF-e da faixa ja esta inutilizada na Base de dados da SEFAZ");
+    case 764:
+        return QStringLiteral("Rejeicao: Solicitada resposta sincrona para Lote com mais de uma NF-e (indSinc=1)");
     case 297:
         return QStringLiteral("Rejeicao: Assinatura difere do calculado");
     case 301:
@@ -411,6 +413,12 @@ TResposta Status(const TChamada& c)
     if (!obs.isEmpty())
         r += QStringLiteral("<xObs>") + Escapar(obs) + QStringLiteral("</xObs>");
     return Envelope(c.servico, r + QStringLiteral("</retConsStatServ>"));
+}
+
+bool SoDigitos(const QString& s, int min, int max)
+{
+    return s.size() >= min && s.size() <= max
+        && std::all_of(s.begin(), s.end(), [](QChar q) { return q >= u'0' && q <= u'9'; });
 }
 
 // A numbering series: CNPJ, model and series, the number as a plain integer.
@@ -491,6 +499,8 @@ QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
     int cStat = 100;
     if (Texto(Filho(ide, "tpAmb")).toInt() != c.tpAmb)
         cStat = 252;
+    else if (Texto(Filho(ide, "cUF")).toInt() != c.cUF)
+        cStat = 226;
     else if (!AssinaturaValida(nfe, inf, digest))
         cStat = 297;
     else if (Texto(Filho(emitente, "CNPJ")).left(8) != c.cnpjCertificado.left(8))
@@ -547,11 +557,23 @@ QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
 
 TResposta Autorizacao(const TChamada& c)
 {
-    if (!EhElemento(c.msg, "enviNFe"))
-        return Envelope(c.servico, Cabecalho("retEnviNFe", c.tpAmb, 225, c.cUF) + QStringLiteral("</retEnviNFe>"));
-    if (!SchemaValido(c.msg, QStringLiteral("enviNFe_v4.00.xsd")))
-        return Envelope(c.servico, Cabecalho("retEnviNFe", c.tpAmb, 225, c.cUF) + QStringLiteral("</retEnviNFe>"));
-    const bool sincrono = Texto(Filho(c.msg, "indSinc")) == u"1";
+    auto recusa = [&](int cStat) {
+        return Envelope(c.servico,
+            Cabecalho("retEnviNFe", c.tpAmb, cStat, c.cUF) + QStringLiteral("<dhRecbto>") + Agora(c.cUF)
+                + QStringLiteral("</dhRecbto></retEnviNFe>"));
+    };
+    if (!EhElemento(c.msg, "enviNFe") || !SchemaValido(c.msg, QStringLiteral("enviNFe_v4.00.xsd")))
+        return recusa(225);
+    // A forced 103 processes a synchronous request by receipt; another code refuses the batch.
+    const int forcado = Forcado(c.servico, 0);
+    if (forcado != 0 && forcado != 103)
+        return recusa(forcado);
+    const bool sincrono = Texto(Filho(c.msg, "indSinc")) == u"1" && forcado != 103;
+    int notas = 0;
+    for (xmlNodePtr n = c.msg->children; n; n = n->next)
+        notas += EhElemento(n, "NFe") ? 1 : 0;
+    if (sincrono && notas > 1)
+        return recusa(764);
     QStringList protocolos;
     for (xmlNodePtr n = c.msg->children; n; n = n->next)
         if (EhElemento(n, "NFe"))
@@ -572,29 +594,29 @@ TResposta Autorizacao(const TChamada& c)
             + QStringLiteral("</nRec><tMed>1</tMed></infRec></retEnviNFe>"));
 }
 
+// The receipt answer's header: nRec comes before cStat, dhRecbto after cUF.
+QString CabecalhoRecibo(const TChamada& c, const QString& nRec, int cStat)
+{
+    return Cabecalho("retConsReciNFe", c.tpAmb, cStat, c.cUF)
+               .replace(QStringLiteral("<cStat>"), QStringLiteral("<nRec>") + nRec + QStringLiteral("</nRec><cStat>"))
+        + QStringLiteral("<dhRecbto>") + Agora(c.cUF) + QStringLiteral("</dhRecbto>");
+}
+
 TResposta RetAutorizacao(const TChamada& c)
 {
     const QString nRec = Texto(Filho(c.msg, "nRec"));
     const QString arq = Pasta + QStringLiteral("/recibos/") + nRec;
     auto cab = [&](int cStat) {
-        return Cabecalho("retConsReciNFe", c.tpAmb, cStat, c.cUF)
-            .replace(QStringLiteral("<cStat>"), QStringLiteral("<nRec>") + nRec + QStringLiteral("</nRec><cStat>"));
+        return CabecalhoRecibo(c, SoDigitos(nRec, 15, 15) ? nRec : QString(15, u'0'), cStat);
     };
     if (nRec.isEmpty() || !QFile::exists(arq))
         return Envelope(c.servico, cab(106) + QStringLiteral("</retConsReciNFe>"));
     const qint64 consultas = Proximo(QStringLiteral("consultas-") + nRec);
     if (consultas <= Falhas().value(QStringLiteral("ConsultasEmProcessamento"), 0).toInt())
         return Envelope(c.servico, cab(105) + QStringLiteral("</retConsReciNFe>"));
-    return Envelope(c.servico,
-        cab(104) + QStringLiteral("<dhRecbto>") + Agora(c.cUF) + QStringLiteral("</dhRecbto>")
-            + QString::fromUtf8(Ler(arq)) + QStringLiteral("</retConsReciNFe>"));
+    return Envelope(c.servico, cab(104) + QString::fromUtf8(Ler(arq)) + QStringLiteral("</retConsReciNFe>"));
 }
 
-bool SoDigitos(const QString& s, int min, int max)
-{
-    return s.size() >= min && s.size() <= max
-        && std::all_of(s.begin(), s.end(), [](QChar q) { return q >= u'0' && q <= u'9'; });
-}
 
 // The text of the first element so named in stored XML.
 QString Campo(const QByteArray& xml, const char* nome)
@@ -820,8 +842,22 @@ TResposta Rejeicao(const TChamada& c, const TServico& s, int cStat)
         return RecusaInutilizacao(c, cStat);
     if (s.executar == Evento)
         return RetEvento(c, QStringLiteral("0"), cStat, QString());
+    const QString dh = QStringLiteral("<dhRecbto>") + Agora(c.cUF) + QStringLiteral("</dhRecbto>");
+    if (s.executar == RetAutorizacao) {
+        const QString nRec = Texto(Filho(c.msg, "nRec"));
+        return Envelope(c.servico,
+            CabecalhoRecibo(c, SoDigitos(nRec, 15, 15) ? nRec : QString(15, u'0'), cStat)
+                + QStringLiteral("</retConsReciNFe>"));
+    }
+    QString resto = dh;
+    if (s.executar == Consulta) {
+        const QString chave = Texto(Filho(c.msg, "chNFe"));
+        resto += QStringLiteral("<chNFe>") + (SoDigitos(chave, 44, 44) ? chave : QString(44, u'0'))
+            + QStringLiteral("</chNFe>");
+    }
     return Envelope(c.servico,
-        Cabecalho(s.raizRetorno, c.tpAmb, cStat, c.cUF) + QStringLiteral("</") + QLatin1String(s.raizRetorno) + u'>');
+        Cabecalho(s.raizRetorno, c.tpAmb, cStat, c.cUF) + resto + QStringLiteral("</") + QLatin1String(s.raizRetorno)
+            + u'>');
 }
 
 // --- SOAP --------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "app/uModulosDados.h"
 #include "core/uDmFsc.h"
 #include "core/uLibrary.h"
+#include "fiscal/nfce/FscNFe.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 #include "platform/comp/FscBAL.h"
@@ -137,11 +138,24 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_FALSE(d.FscSATExtratoFortes1->ImprimeQRCode);
     EXPECT_EQ(qobject_cast<TFscSATExtratoESCPOS*>(d.FscSATExtratoESCPOS1)->PosPrinter(), pos);
     // NF-e component and its DANFE.
-    EXPECT_EQ(d.FscNFe1, nullptr);
+    ASSERT_NE(d.FscNFe1, nullptr);
+    TConfiguracoesNFe* nfe = d.FscNFe1->Configuracoes();
+    EXPECT_EQ(nfe->Geral()->SSLLib(), libCapicomSoap);
+    EXPECT_EQ(nfe->Geral()->FormaEmissao(), teContingencia);
+    EXPECT_EQ(nfe->Geral()->FormatoAlerta(), QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%."));
+    EXPECT_TRUE(nfe->Geral()->ValidarDigest); // a protocol about another version of the note is refused
+    EXPECT_FALSE(nfe->Geral()->IncluirQRCodeXMLNFCe);
+    EXPECT_EQ(nfe->Geral()->VersaoDF, ve400);
+    EXPECT_EQ(nfe->WebServices()->UF(), QStringLiteral("SP"));
+    EXPECT_EQ(nfe->WebServices()->AguardarConsultaRet, 15000u);
+    EXPECT_TRUE(nfe->WebServices()->AjustaAguardaConsultaRet);
+    EXPECT_EQ(nfe->WebServices()->QuebradeLinha, QStringLiteral("|"));
+    EXPECT_EQ(d.FscNFe1->MAIL(), d.RUDaDozo1);
+    EXPECT_EQ(d.FscNFe1->DANFE(), nullptr);
     EXPECT_EQ(d.FscNFe1Layout.MAIL, QStringLiteral("RUDaDozo1"));
     EXPECT_EQ(d.FscNFe1Layout.DANFE, QStringLiteral("FscNFeDANFCeFortes1"));
     EXPECT_EQ(d.FscNFe1Layout.FormatoAlerta, QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%."));
-    EXPECT_FALSE(d.FscNFe1Layout.ValidarDigest);
+    EXPECT_TRUE(d.FscNFe1Layout.ValidarDigest);
     EXPECT_FALSE(d.FscNFe1Layout.IncluirQRCodeXMLNFCe);
     EXPECT_EQ(d.FscNFe1Layout.UF, QStringLiteral("SP"));
     EXPECT_EQ(d.FscNFe1Layout.AguardarConsultaRet, 15000);

@@ -7,6 +7,7 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DFeTeste.h"
+#include "tests/support/SefazSimTeste.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,38 +81,19 @@ protected:
     }
     void TearDown() override
     {
-        sim.kill();
-        sim.waitForFinished(3000);
+        sim.Parar();
         SetProgramFolder(QString());
     }
     // A second start on the same port is the same authority restarted.
     void Iniciar(quint16 porta = 0)
     {
-        const QString certificado = GravarTemp(QStringLiteral("sefazsim-cert.pem"), Pki().Servidor127.CertPEM);
-        const QString chave = GravarTemp(QStringLiteral("sefazsim-chave.pem"), Pki().Servidor127.ChavePEM);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TIVENCO_SEFAZSIM_DIR"), estado());
-        sim.setProcessEnvironment(env);
-        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/sefazsim"),
-            { QStringLiteral("--cert"), certificado, QStringLiteral("--key"), chave, QStringLiteral("--ca"),
-                Pki().CA.ArquivoCertPEM, QStringLiteral("--schemas"), PastaSchemas(), QStringLiteral("--port"),
-                QString::number(porta) });
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
-        const QByteArray linha = sim.readLine();
-        ASSERT_TRUE(linha.startsWith("PORTA "));
-        Porta = quint16(linha.mid(6).trimmed().toUInt());
+        ASSERT_TRUE(sim.Iniciar(porta)) << sim.Erro.toStdString();
+        Porta = sim.Porta;
     }
     quint16 Porta = 0;
-    QString estado() const { return pasta.path() + QStringLiteral("/sefaz"); }
-    void Falha(const QByteArray& linhas)
-    {
-        QFile f(estado() + QStringLiteral("/falhas.ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[General]\n" + linhas);
-    }
-    QStringList Log() const { return QDir(estado() + QStringLiteral("/log")).entryList(QDir::Files, QDir::Name); }
+    QString estado() const { return sim.Estado(); }
+    void Falha(const QByteArray& linhas) { sim.Falhas(linhas); }
+    QStringList Log() const { return sim.Log(); }
 
     QByteArray NotaAssinada(int itens = 1)
     {
@@ -213,7 +195,7 @@ protected:
     }
 
     QTemporaryDir pasta;
-    QProcess sim;
+    dfeteste::TSefazSim sim;
     TFscDFe dfe;
 };
 
@@ -298,8 +280,7 @@ TEST_F(SefazSimTeste, ConexaoQueOServidorFechouNaoLevaOPedido)
     dfeNFe::TRetConsStatServ r;
     r.Leitor.Arquivo = Status(dfe);
     ASSERT_TRUE(r.LerXml());
-    sim.kill(); // the idle connection the client keeps is now dead
-    sim.waitForFinished(3000);
+    sim.Parar(); // the idle connection the client keeps is now dead
     ASSERT_NO_FATAL_FAILURE(Iniciar(Porta));
     r.Leitor.Arquivo = Status(dfe);
     ASSERT_TRUE(r.LerXml());

@@ -1,0 +1,102 @@
+#pragma once
+// TFscNFe: the component through which the system issues NF-e and NFC-e documents. On top of the
+// DFe base it owns the note list and the web services, knows which answer codes mean authorised
+// or cancelled, which schema and service each document takes, builds the NFC-e QR code and the
+// contingency key, and links one DANFE printer.
+
+#include "fiscal/nfce/FscDFe.h"
+#include "fiscal/nfce/dfeNFe.h"
+#include "platform/sys/Currency.h"
+
+#include <QPointer>
+#include <memory>
+
+class TNotasFiscais;
+class TWebServices;
+class TFscNFe;
+
+class EFscNFeException : public EFscDFeException {
+public:
+    using EFscDFeException::EFscDFeException;
+};
+
+// The DANFE printers' base: only the link and the entry points the component calls.
+class TFscNFeDANFEClass : public TFscComponent {
+    Q_OBJECT
+public:
+    explicit TFscNFeDANFEClass(TComponent* AOwner = nullptr);
+    ~TFscNFeDANFEClass() override;
+
+    TFscNFe* FscNFe() const { return FFscNFe; }
+    void SetFscNFe(TFscNFe* Value);
+
+    TdfeTipoImpressao TipoDANFE = tiRetrato;
+    QString PathPDF;
+
+    // A null note prints the component's notes.
+    virtual void ImprimirDANFE(dfeNFe::TNFe* NFe = nullptr);
+    virtual void ImprimirDANFEPDF(dfeNFe::TNFe* NFe = nullptr);
+    virtual void ImprimirDANFECancelado(dfeNFe::TNFe* NFe = nullptr);
+    virtual void ImprimirDANFEResumido(dfeNFe::TNFe* NFe = nullptr);
+    virtual void ImprimirDANFEResumidoPDF(dfeNFe::TNFe* NFe = nullptr);
+
+private:
+    QPointer<TFscNFe> FFscNFe;
+};
+
+class TFscNFe : public TFscDFe {
+    Q_OBJECT
+public:
+    explicit TFscNFe(TComponent* AOwner = nullptr);
+    ~TFscNFe() override;
+
+    QString About() const override { return QStringLiteral("FscNFe Ver: 2.0.0a"); }
+    QString GetNomeModeloDFe() const override;
+    QString GetNameSpaceURI() const override { return QStringLiteral("http://www.portalfiscal.inf.br/nfe"); }
+    QString NomeServicoToNomeSchema(const QString& NomeServico) const override;
+
+    TConfiguracoesNFe* Configuracoes() const { return static_cast<TConfiguracoesNFe*>(TFscDFe::Configuracoes()); }
+    TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
+    TWebServices& WebServices() const { return *FWebServices; }
+
+    TStatusFscNFe Status() const { return FStatus; }
+    void SetStatus(TStatusFscNFe stNewStatus);
+
+    TFscNFeDANFEClass* DANFE() const { return FDANFE; }
+    void SetDANFE(TFscNFeDANFEClass* Value);
+
+    // Answer codes.
+    static bool CstatConfirmada(int AValue);
+    static bool CstatProcessado(int AValue);
+    static bool CstatCancelada(int AValue);
+    static bool EhAutorizacao(TdfeVersaoDF AVersao, TdfeModeloDF AModelo, int AUFCodigo);
+
+    static TSchemaNFe IdentificaSchema(const QString& AXML);
+    QString GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
+
+    // Service lookups in the address table, for the configured model, state and environment.
+    QString LerVersaoDeParams(TLayOut LayOutServico);
+    void LerServicoDeParams(TLayOut LayOutServico, double& Versao, QString& URL);
+    using TFscDFe::LerServicoDeParams;
+    using TFscDFe::LerVersaoDeParams;
+    QString GetURLConsultaNFCe(int CUF, TdfeTipoAmbiente TipoAmbiente);
+    // The NFC-e QR code. Layouts up to 3.10: the long query; 4.00: the version-2 "?p=" form,
+    // offline (tpEmis 9) with day, total and digest. Raises when no CSC is configured.
+    QString GetURLQRCode(int CUF, TdfeTipoAmbiente TipoAmbiente, const QString& AChaveNFe, const QString& Destinatario,
+        TDateTime DataHoraEmissao, Currency ValorTotalNF, Currency ValorTotalICMS, const QString& DigestValue,
+        double Versao = 3.10, TdfeTipoEmissao TipoEmissao = teNormal);
+
+    // Sends the list: refuses an empty one or more than 50 notes, signs and validates them all,
+    // sends and, by receipt, polls. Raises on any refusal.
+    bool Enviar(int ALote, bool Imprimir = true, bool Sincrono = false);
+    bool Enviar(const QString& ALote, bool Imprimir = true, bool Sincrono = false);
+
+    // The 36-digit contingency key printed on a DANFE.
+    static QString GerarChaveContingencia(const dfeNFe::TNFe& FNFe);
+
+private:
+    std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TWebServices> FWebServices;
+    TStatusFscNFe FStatus = stIdle;
+    QPointer<TFscNFeDANFEClass> FDANFE;
+};

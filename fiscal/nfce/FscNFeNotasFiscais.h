@@ -1,0 +1,101 @@
+#pragma once
+// TNotasFiscais: the ordered list of notes the NF-e component works on. Each NotaFiscal pairs a
+// document model with its writer and reader and keeps what came out of it: the generated and
+// signed XML (UTF-8), the writer's alerts, the validation errors and its file name.
+
+#include "fiscal/nfce/dfeNFe.h"
+#include "fiscal/nfce/dfeNFeR.h"
+#include "fiscal/nfce/dfeNFeW.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TFscNFe;
+
+class NotaFiscal {
+public:
+    explicit NotaFiscal(TFscNFe* AFscNFe);
+    NotaFiscal(const NotaFiscal&) = delete;
+    NotaFiscal& operator=(const NotaFiscal&) = delete;
+
+    dfeNFe::TNFe NFe;
+    dfeNFe::TNFeW NFeW { &NFe };
+    dfeNFe::TNFeR NFeR { &NFe };
+
+    QString Alertas;
+    QString ErroValidacao;
+    QString ErroValidacaoCompleto;
+    QString ErroRegrasdeNegocios;
+    QString NomeArq;
+
+    void Assinar();
+    void Validar();
+    bool VerificarAssinatura();
+    bool LerXML(const QByteArray& AXML);
+    QByteArray GerarXML();
+    QByteArray GerarTXT();
+    bool GravarXML(const QString& NomeArquivo = {}, const QString& PathArquivo = {});
+    bool GravarTXT(const QString& NomeArquivo = {}, const QString& PathArquivo = {});
+    QString CalcularNomeArquivoCompleto(QString NomeArquivo = {}, QString PathArquivo = {});
+    void Imprimir();
+    void ImprimirPDF();
+
+    bool Confirmada() const;
+    bool Processada() const;
+    bool Cancelada() const;
+    QString Msg() const { return NFe.procNFe.xMotivo; }
+    QString NumID() const;
+    // The access key against the note's own fields (the check digit is not tested).
+    bool ValidarConcatChave() const;
+
+    // Signs first when nothing is signed yet.
+    const QByteArray& XMLAssinado();
+    const QByteArray& XMLOriginal() const { return FXMLOriginal; }
+    // UTF-8 with the standard declaration; a signed text is also the signed XML.
+    void SetXMLOriginal(const QByteArray& AValue);
+    void SetXML(const QByteArray& AValue) { LerXML(AValue); }
+
+private:
+    QString CalcularNomeArquivo() const;
+    QString CalcularPathArquivo();
+
+    TFscNFe* FFscNFe;
+    QByteArray FXMLAssinado;
+    QByteArray FXMLOriginal;
+};
+
+class TNotasFiscais {
+public:
+    explicit TNotasFiscais(TFscNFe* AOwner);
+    TNotasFiscais(const TNotasFiscais&) = delete;
+    TNotasFiscais& operator=(const TNotasFiscais&) = delete;
+
+    NotaFiscal& Add();
+    NotaFiscal& Insert(int Index);
+    NotaFiscal& Items(int Index) const;
+    NotaFiscal& operator[](int Index) const { return Items(Index); }
+    int Count() const { return int(FItens.size()); }
+    void Clear() { FItens.clear(); }
+    void Delete(int Index);
+    QString GetNamePath() const { return QStringLiteral("NotaFiscal"); }
+
+    void Assinar();
+    void Validar();
+    void GerarNFe();
+    bool VerificarAssinatura(QString& Erros);
+    void Imprimir();
+    void ImprimirPDF();
+
+    bool LoadFromFile(const QString& CaminhoArquivo, bool AGerarNFe = true);
+    bool LoadFromString(const QByteArray& AXMLString, bool AGerarNFe = true);
+    bool GravarXML(const QString& PathNomeArquivo = {});
+    bool GravarTXT(const QString& PathNomeArquivo = {});
+
+    TFscNFe* FscNFe() const { return FFscNFe; }
+
+private:
+    TFscNFe* FFscNFe;
+    std::vector<std::unique_ptr<NotaFiscal>> FItens;
+};
