@@ -1,3 +1,4 @@
+#include "TivencoVersao.h"
 #include "app/uFrmPrincipalNFCe.h"
 #include "app/uFrmSplash.h"
 #include "app/uInstanciaUnica.h"

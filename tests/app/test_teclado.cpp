@@ -1,6 +1,7 @@
 // The main road with the keyboard alone, on a copy of the demo database: Enter on a focused button
 // does what a click does, Enter in a field moves on, and when a dialog closes the keys are back on
 // the control the cashier works with.
+#include "TivencoVersao.h"
 #include "app/uFrmLoginUsuario.h"
 #include "app/uFrmPrincipalNFCe.h"
 #include "catalog/uDMClientes.h"
