@@ -329,10 +329,8 @@ void TFrmPrincipalNFCe::Timer1Timer()
             gIDEmpresa = 1;
             paf->sControleECFAtivo = 0;
             // The demo's software-house record names the version of the program that runs it.
-            if (DmConexao && ReadSchemaVersion(DmConexao->ConexaoDBX).Demo) {
-                Passo("GravaVersaoDemonstracao");
+            if (DmConexao && ReadSchemaVersion(DmConexao->ConexaoDBX).Demo)
                 GravaVersaoDemonstracao(DmConexao->ConexaoDBX);
-            }
             Passo("GeraMD5PAFECF");
             paf->gMD5 = paf->GeraMD5PAFECF();
             Passo("Dados_DadosTecnicos");
