@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -15,6 +16,14 @@ public:
     using QObject::QObject;
     QPointer<QWidget> Window;
 };
+
+TWindowBefore* HeldBy(QWidget* window)
+{
+    for (QObject* o : window->children())
+        if (auto* held = dynamic_cast<TWindowBefore*>(o))
+            return held;
+    return nullptr;
+}
 
 bool Tracked(const QWidget* w)
 {
@@ -78,7 +87,7 @@ bool TFocusReturn::eventFilter(QObject* watched, QEvent* event)
 void TFocusReturn::Opened(QWidget* window)
 {
     QWidget* before = QApplication::activeWindow();
-    if (before && before != window && !window->findChild<TWindowBefore*>(QString(), Qt::FindDirectChildrenOnly))
+    if (before && before != window && !HeldBy(window))
         (new TWindowBefore(window))->Window = before;
     if (window->isModal())
         ActivateLater(window);
@@ -86,7 +95,7 @@ void TFocusReturn::Opened(QWidget* window)
 
 void TFocusReturn::Closed(QWidget* window)
 {
-    auto* held = window->findChild<TWindowBefore*>(QString(), Qt::FindDirectChildrenOnly);
+    TWindowBefore* held = HeldBy(window);
     if (!held)
         return;
     const QPointer<QWidget> before = held->Window;

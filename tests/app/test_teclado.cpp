@@ -61,6 +61,7 @@ protected:
         TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
         Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\nVALOR_SANGRIA=100000\r\n");
         IniciaModulos();
+        DmPelgrum->PAFECF->gIDOperador = 1; // as the login leaves it
     }
     void TearDown() override
     {
@@ -295,8 +296,8 @@ TEST_F(Teclado, TheKeysComeBackToTheControlThatWasWorkingWhenADialogCloses)
         PressKey(p->SpeedButton9, Qt::Key_Return);
         EXPECT_EQ(d.Pending(), 0);
     }
-    EXPECT_EQ(QApplication::activeWindow(), p);
     EXPECT_EQ(Nome(ComOTeclado()), "SpeedButton9");
+    EXPECT_EQ(QApplication::activeWindow(), p);
 
     // A failed login puts the keys on the user field after its message.
     {
@@ -358,14 +359,14 @@ TEST_F(Teclado, ASaleWithTheKeyboardAloneKeepsTheKeysOnTheProductCode)
     d.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { Aperta(f->BtnDinheiro, Modo::Enter); });
     d.OnNext<TFrmValorFormaPag>([](TFrmValorFormaPag* v) {
         v->EdtValor->selectAll();
-        TypeText(v->EdtValor, "20,00");
+        TypeText(v->EdtValor, "100,00");
         PressKey(v->EdtValor, Qt::Key_Return);
     });
     PressKey(nullptr, Qt::Key_F4);
     EXPECT_EQ(d.Pending(), 0);
     EXPECT_EQ(VendasNoDispositivo(), 1);
     EXPECT_EQ(Nome(ComOTeclado()), "EdtProduto");
-    tela.close();
+    tela.hide();
 }
 
 TEST_F(Teclado, OneVersionInTheCaptionTheStatusBarTheSoftwareHouseRecordAndTheDigestFile)

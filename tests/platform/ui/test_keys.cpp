@@ -252,10 +252,11 @@ TEST(EnterAsTab, EnterPressesAFocusedButtonOnceInEveryWindow)
 {
     FormWithButtons form;
     ASSERT_TRUE(ShowAndActivate(&form));
-    // The toolkit alone leaves a button that is no default button to Space.
+    // The toolkit alone gives Enter on a button that is no default button to the dialog's
+    // default button: the cashier on "Confirmar" would press another one.
     form.BtnConfirmar->setFocus();
     PressKey(nullptr, Qt::Key_Return);
-    EXPECT_EQ(form.Clicks, QStringList());
+    EXPECT_EQ(form.Clicks, QStringList({ "Padrão" }));
 
     TEnterAsTab::PressButtonsOnEnter();
     struct Case {
