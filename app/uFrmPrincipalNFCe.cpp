@@ -155,8 +155,12 @@ TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         auto* p = new QLabel(status);
         p->setObjectName(QStringLiteral("Panel%1").arg(i));
-        p->setFixedWidth(larguras[i]);
-        status->addPermanentWidget(p);
+        // At least the layout's width and as wide as the text (a name is never cut); the hint
+        // panel gives way on a narrow screen (1024 wide), so the register's panel stays whole.
+        p->setMinimumWidth(i == 4 ? 150 : larguras[i]);
+        if (i == 4)
+            p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        status->addPermanentWidget(p, i == 4 ? 1 : 0);
         StatusBar1.append(p);
     }
     PnCaixa = new QLabel(status);

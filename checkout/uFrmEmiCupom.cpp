@@ -264,8 +264,12 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     StatusBar1->setSizeGripEnabled(false);
     for (int largura : { 130, 180, 80, 300, 200, 50 }) {
         auto* p = new QLabel(StatusBar1);
-        p->setMinimumWidth(largura);
-        StatusBar1->addWidget(p);
+        // The hint panel gives way on a narrow screen (1024 wide): the mode stays whole.
+        const bool dica = Panels.size() == 3;
+        p->setMinimumWidth(dica ? 100 : largura);
+        if (dica)
+            p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        StatusBar1->addWidget(p, dica ? 1 : 0);
         Panels << p;
     }
 
