@@ -530,7 +530,7 @@ void TFrmPrincipalNFCe::ActAbreCaixaExecute()
         paf->AtualizaINI(false);
     }
     AtualizaSituacaoCaixa();
-    // The dialog closes the same way whether it saved or not: the operator is told it worked.
+    // Only a register the dialog saved gets the word of success.
     if (janela.result() == QDialog::Accepted)
         MessageDlg(QStringLiteral("Caixa aberto com sucesso!"), mtInformation, { mbOK });
 }
