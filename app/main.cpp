@@ -1,3 +1,4 @@
+#include "TivencoVersao.h"
 #include "app/uFrmPrincipalNFCe.h"
 #include "app/uFrmSplash.h"
 #include "app/uInstanciaUnica.h"
@@ -111,6 +112,10 @@ int main(int argc, char** argv)
         };
         // The product record window, created tenth, joins here with its issue.
         principal.show();
+        // Without a window manager the stacking is the program's: the splash goes behind.
+        splash.lower();
+        principal.raise();
+        principal.activateWindow();
         const int codigo = app.exec();
         FrmPrincipalNFCe = nullptr;
         return codigo;

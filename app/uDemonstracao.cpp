@@ -112,7 +112,9 @@ void GravaVersaoDemonstracao(TSQLConnection& Conexao)
 {
     TSQLQuery q;
     q.SetSQLConnection(&Conexao);
-    q.SQL().SetText(QStringLiteral("update DADOS_TECNICOS set VERSAO = :pVersao"));
+    // Written only when it differs: a start of the same build changes nothing.
+    q.SQL().SetText(
+        QStringLiteral("update DADOS_TECNICOS set VERSAO = :pVersao where VERSAO is distinct from :pVersao"));
     q.ParamByName(QStringLiteral("pVersao"))->SetAsString(RetornaVersaoExe());
     q.ExecSQL();
 }

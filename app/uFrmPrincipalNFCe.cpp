@@ -1,10 +1,12 @@
 #include "app/uFrmPrincipalNFCe.h"
 
+#include "app/uDemonstracao.h"
 #include "app/uFrmLoginUsuario.h"
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmAbreCaixa.h"
 #include "checkout/uFrmLiberacao.h"
+#include "core/uDmConexao.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFrmImforma.h"
 #include "core/uFrmMensageemProd.h"
@@ -12,10 +14,13 @@
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/Schema.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterAsTab.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,8 +69,14 @@ QToolButton* Botao(QWidget* dono, const char* nome, const QString& legenda, int 
     b->setObjectName(QLatin1String(nome));
     b->setText(legenda);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(largura, 84);
+    // At least the layout's width, wider where the font on this desktop needs it: a caption is
+    // never clipped.
+    b->setMinimumWidth(largura);
+    b->setFixedHeight(84);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setAutoRaise(true);
+    // Reached with Tab and pressed with Enter, like every button.
+    b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
 
@@ -104,6 +115,8 @@ TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(867, 506);
     setStyleSheet(QStringLiteral("QMainWindow { background: white; }"));
+    TEnterAsTab::PressButtonsOnEnter();
+    TFocusReturn::Install();
 
     auto* centro = new QWidget(this);
     auto* coluna = new QVBoxLayout(centro);
@@ -142,10 +155,18 @@ TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         auto* p = new QLabel(status);
         p->setObjectName(QStringLiteral("Panel%1").arg(i));
-        p->setFixedWidth(larguras[i]);
-        status->addPermanentWidget(p);
+        // At least the layout's width and as wide as the text (a name is never cut); the hint
+        // panel gives way on a narrow screen (1024 wide), so the register's panel stays whole.
+        p->setMinimumWidth(i == 4 ? 150 : larguras[i]);
+        if (i == 4)
+            p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        status->addPermanentWidget(p, i == 4 ? 1 : 0);
         StatusBar1.append(p);
     }
+    PnCaixa = new QLabel(status);
+    PnCaixa->setObjectName(QStringLiteral("PnCaixa"));
+    PnCaixa->setMinimumWidth(120);
+    status->addPermanentWidget(PnCaixa);
     setStatusBar(status);
 
     MenuNFCe = menuBar()->addMenu(QStringLiteral("Menu NFC-e"));
@@ -248,7 +269,23 @@ void TFrmPrincipalNFCe::FormShow()
         DmPelgrum->PAFECF->ArqTemp = ProgramFile(QStringLiteral("INTPOS.001"));
     StatusBar1[0]->setText(FormatDateTime(FormatSettings.ShortDateFormat, DataAtual()));
     StatusBar1[1]->setText(QStringLiteral("IP: ") + RetornaIPLocal());
-    StatusBar1[4]->setText(QStringLiteral("Aplicativo para Emissão de Documento Fiscal - Versão: 1.0.0.0"));
+    StatusBar1[4]->setText(
+        QStringLiteral("Aplicativo para Emissão de Documento Fiscal - Versão: ") + RetornaVersaoExe());
+    // The keyboard starts on the sale command.
+    if (!focusWidget())
+        SpeedButton5->setFocus();
+}
+
+void TFrmPrincipalNFCe::AtualizaSituacaoCaixa()
+{
+    QString operador;
+    TDateTime data;
+    const bool aberto = DmPelgrum && DmPelgrum->VerificaCaixaAberto(operador, data);
+    PnCaixa->setText(aberto
+            ? QStringLiteral("Caixa aberto: ") + operador.trimmed() + QStringLiteral(" em ") + DateToStr(data)
+            : QStringLiteral("Caixa fechado"));
+    PnCaixa->setStyleSheet(aberto ? QStringLiteral("color: darkgreen; font-weight: bold;")
+                                  : QStringLiteral("color: darkred; font-weight: bold;"));
 }
 
 bool TFrmPrincipalNFCe::event(QEvent* event)
@@ -295,6 +332,9 @@ void TFrmPrincipalNFCe::Timer1Timer()
             RetornaUltimoPedido(paf->gCaixa);
             gIDEmpresa = 1;
             paf->sControleECFAtivo = 0;
+            // The demo's software-house record names the version of the program that runs it.
+            if (DmConexao && ReadSchemaVersion(DmConexao->ConexaoDBX).Demo)
+                GravaVersaoDemonstracao(DmConexao->ConexaoDBX);
             Passo("GeraMD5PAFECF");
             paf->gMD5 = paf->GeraMD5PAFECF();
             Passo("Dados_DadosTecnicos");
@@ -348,6 +388,7 @@ void TFrmPrincipalNFCe::Timer1Timer()
     }
     if (FTerminando)
         return;
+    RunGuarded([this] { AtualizaSituacaoCaixa(); });
     Passo("btVendasClick");
     btVendasClick();
 }
@@ -377,6 +418,7 @@ void TFrmPrincipalNFCe::btVendasClick()
     Passo("TFrmEmiCupom");
     if (OnAbreTelaVenda)
         OnAbreTelaVenda();
+    AtualizaSituacaoCaixa();
 }
 
 void TFrmPrincipalNFCe::GravaMovimento(const QString& Historico, const QString& DC, double Valor)
@@ -487,6 +529,10 @@ void TFrmPrincipalNFCe::ActAbreCaixaExecute()
             GravaMovimento(QStringLiteral("SUPRIMENTO DE CAIXA"), QStringLiteral("C"), janela.sValor);
         paf->AtualizaINI(false);
     }
+    AtualizaSituacaoCaixa();
+    // Only a register the dialog saved gets the word of success.
+    if (janela.result() == QDialog::Accepted)
+        MessageDlg(QStringLiteral("Caixa aberto com sucesso!"), mtInformation, { mbOK });
 }
 
 void TFrmPrincipalNFCe::ActFechaCaixaExecute()
@@ -529,6 +575,7 @@ void TFrmPrincipalNFCe::ActFechaCaixaExecute()
     }
     GravaMovimento(QStringLiteral("SANGRIA DE CAIXA - Fechamento"), QStringLiteral("D"), total.ToDouble());
     DmPelgrum->GravaFechamentoCaixaDiario(dataCaixa, dinheiro, cartao, cheque, outros);
+    AtualizaSituacaoCaixa();
     if (gTipoDocFiscal == cDocECF && paf->gLXFechaCaixa)
         paf->LeituraX(false, QString());
 }

@@ -30,6 +30,7 @@ public:
     QToolButton* SpeedButton10; // leave
     QLabel* ImgLogoMarca;
     QList<QLabel*> StatusBar1; // the five panels
+    QLabel* PnCaixa; // after them: whether this terminal's register is open
     QMenu* MenuNFCe;
     QAction* AbrirCaixa1;
     QAction* FecharCaixa1;
@@ -52,6 +53,8 @@ public:
     // The start sequence; runs once.
     void Timer1Timer();
     void ShowHint(const QString& Hint);
+    // Shows in PnCaixa whether this terminal's register is open, and for whom.
+    void AtualizaSituacaoCaixa();
 
     // The commands: sale screen, cash-out, cash-in, opening and closing the register, about,
     // leave, and the fiscal-printer commands no control reaches.

@@ -11,7 +11,10 @@ TFrmSplash::TFrmSplash(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmSplash"));
     setWindowTitle(QStringLiteral("Controle Comercial"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // A plain window, never a dialog: window managers keep dialogs above other windows, and the
+    // splash lies behind the main window until the end. It never takes the keyboard.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(546, 213);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

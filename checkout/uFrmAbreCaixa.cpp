@@ -5,6 +5,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/ui/AmountValidator.h"
 #include "platform/ui/DataBinders.h"
 #include "platform/ui/Dialogs.h"
 
@@ -69,6 +70,7 @@ TFrmAbreCaixa::TFrmAbreCaixa(QWidget* parent)
     ComboFuncionario->setObjectName(QStringLiteral("ComboFuncionario"));
     DbValor = new QLineEdit(this);
     DbValor->setObjectName(QStringLiteral("DbValor"));
+    TAmountValidator::Attach(DbValor);
     grade->addWidget(lblFunc, 0, 0);
     grade->addWidget(ComboFuncionario, 1, 0);
     grade->addWidget(lblValor, 2, 0);
@@ -164,6 +166,7 @@ TFrmFechaCaixa::TFrmFechaCaixa(QWidget* parent)
         grade->addWidget(new QLabel(QLatin1String(l.Rotulo), this), i, 0);
         l.Edit = new QLineEdit(this);
         l.Edit->setObjectName(QLatin1String(l.Nome));
+        TAmountValidator::Attach(l.Edit);
         new TDBEditBinder(l.Edit, CdsFechamento, QLatin1String(l.Campo));
         l.Edit->installEventFilter(this);
         grade->addWidget(l.Edit, i, 1);

@@ -95,7 +95,10 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
 
     PnInforma = Rotulo(this, "PnInforma", QStringLiteral("Caixa Livre"), "Verdana", 35, true);
     PnInforma->setAlignment(Qt::AlignCenter);
-    PnInforma->setFixedWidth(1020);
+    // 1020 wide on the layout's screen; narrower where the screen is (1024 x 768).
+    PnInforma->setMinimumWidth(600);
+    PnInforma->setMaximumWidth(1020);
+    PnInforma->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     PnProduto = Rotulo(this, "PnProduto", QStringLiteral("Descrição do Produto"), "Verdana", 21, true);
     auto grande = [this](const char* nome, const char* texto) {
         QLabel* l = Rotulo(this, nome, QString::fromUtf8(texto), "Arial", 27, true, "red");
@@ -113,7 +116,9 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setReadOnly(true);
-    Memo->setFixedSize(472, 320);
+    // The receipt view takes the height the screen has; the code field stays right under it.
+    Memo->setMinimumSize(472, 200);
+    Memo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     Memo->setFont(QFont(QStringLiteral("Courier New")));
     ImgProduto = new QLabel(this);
     ImgProduto->setObjectName(QStringLiteral("ImgProduto"));
@@ -259,8 +264,12 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     StatusBar1->setSizeGripEnabled(false);
     for (int largura : { 130, 180, 80, 300, 200, 50 }) {
         auto* p = new QLabel(StatusBar1);
-        p->setMinimumWidth(largura);
-        StatusBar1->addWidget(p);
+        // The hint panel gives way on a narrow screen (1024 wide): the mode stays whole.
+        const bool dica = Panels.size() == 3;
+        p->setMinimumWidth(dica ? 100 : largura);
+        if (dica)
+            p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        StatusBar1->addWidget(p, dica ? 1 : 0);
         Panels << p;
     }
 
@@ -270,9 +279,21 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     raiz->addWidget(PnProduto);
     auto* meio = new QHBoxLayout;
     auto* esquerda = new QVBoxLayout;
-    esquerda->addWidget(Memo);
-    esquerda->addWidget(new QLabel(QStringLiteral("Código do Produto"), this));
-    esquerda->addWidget(EdtProduto);
+    esquerda->addWidget(Memo, 1);
+    esquerda->addSpacing(6);
+    // The title sits on its field.
+    auto* titulo = Rotulo(this, "LblCodigo", QStringLiteral("Código do Produto"), "Arial", 15, true);
+    titulo->setBuddy(EdtProduto);
+    auto* codigo = new QVBoxLayout;
+    codigo->setSpacing(1);
+    codigo->addWidget(titulo);
+    QFont fonteCodigo(QStringLiteral("Arial"));
+    fonteCodigo.setPixelSize(21);
+    fonteCodigo.setBold(true);
+    EdtProduto->setFont(fonteCodigo);
+    EdtProduto->setFixedWidth(472);
+    codigo->addWidget(EdtProduto);
+    esquerda->addLayout(codigo);
     meio->addLayout(esquerda);
     auto* valores = new QGridLayout;
     int linha = 0;
@@ -281,10 +302,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         valores->addWidget(new QLabel(QString::fromUtf8(titulo), this), linha++, 0);
         valores->addWidget(rotulo, linha++, 0);
     }
-    valores->addWidget(ImgProduto, linha++, 0);
+    valores->addWidget(ImgProduto, linha++, 0, Qt::AlignRight);
     valores->addWidget(LbTroco, linha++, 0);
-    meio->addLayout(valores);
-    raiz->addLayout(meio);
+    valores->setRowStretch(linha, 1);
+    meio->addLayout(valores, 1);
+    raiz->addLayout(meio, 1);
     auto* chaves = new QGridLayout;
     for (int i = 0; i < LabelsTeclas.size(); ++i)
         chaves->addWidget(LabelsTeclas[i], i / 4, i % 4);

@@ -10,6 +10,7 @@
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Actions.h"
+#include "platform/ui/AmountValidator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterAsTab.h"
@@ -20,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,7 +138,10 @@ TFrmValorFormaPag::TFrmValorFormaPag(QWidget* parent)
         sOK = false;
         reject();
     });
-    connect(EdtValor, &QLineEdit::returnPressed, BtnConfirmar, &QPushButton::click);
+    // Enter in the amount confirms through the default button, once: a second path to the same
+    // click would show a refusal twice.
+    BtnConfirmar->setDefault(true);
+    TAmountValidator::Attach(EdtValor);
 }
 
 void TFrmValorFormaPag::SetValor(double pValor)
@@ -261,6 +266,10 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     GridPagamentos = new TDBGrid(this);
     GridPagamentos->setObjectName(QStringLiteral("GridPagamentos"));
     GridPagamentos->SetSortOnTitleClick(false);
+    // Every column as wide as its title and values: nothing of "Conf." or an amount is cut.
+    GridPagamentos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    GridPagamentos->horizontalHeader()->setStretchLastSection(true);
+    GridPagamentos->setMinimumWidth(340);
 
     auto acao = [this](const char* nome, const char* caption, int tecla, void (TFrmFecharCupom::*h)()) {
         return NewAction(
@@ -319,6 +328,9 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
         connect(campo, &QLineEdit::editingFinished, this, [this, h = h] { RunGuarded([this, h] { (this->*h)(); }); });
     connect(CbxPrazo, &QComboBox::currentIndexChanged, this, [this](int) { RunGuarded([this] { CbxPrazoChange(); }); });
 
+    // A negative discount or surcharge is typed and refused with its own message when applied.
+    TAmountValidator::Attach(EdtDesconto, true);
+    TAmountValidator::Attach(EdtAcrescimo, true);
     TEnterAsTab::Install(this);
 
     CdsTotalPago = new TClientDataSet;

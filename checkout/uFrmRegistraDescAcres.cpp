@@ -5,6 +5,7 @@
 #include "checkout/uFrmIdenticaCliente.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/Actions.h"
+#include "platform/ui/AmountValidator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -50,6 +51,8 @@ TFrmRegistraDescAcres::TFrmRegistraDescAcres(QWidget* parent)
     GrpValor->setObjectName(QStringLiteral("GrpValor"));
     EdtValor = new QLineEdit(GrpValor);
     EdtValor->setObjectName(QStringLiteral("EdtValor"));
+    // A minus can be typed: a negative value is refused with its own message.
+    TAmountValidator::Attach(EdtValor, true);
     (new QVBoxLayout(GrpValor))->addWidget(EdtValor);
     BtnConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
     BtnConfirmar->setObjectName(QStringLiteral("BtnConfirmar"));

@@ -11,20 +11,33 @@ TFrmMensageemProd::TFrmMensageemProd(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmMensageemProd"));
     setFixedSize(852, 60);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::red);
+    p.setColor(QPalette::WindowText, Qt::white);
+    setPalette(p);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 0, 4, 0);
+    layout->setSpacing(0);
     PnMensagem = new QLabel(QStringLiteral("Mensagem"), this);
     PnMensagem->setObjectName(QStringLiteral("PnMensagem"));
     PnMensagem->setAlignment(Qt::AlignCenter);
     PnMensagem->setAutoFillBackground(true);
-    QPalette p = PnMensagem->palette();
-    p.setColor(QPalette::Window, Qt::red);
-    p.setColor(QPalette::WindowText, Qt::white);
     PnMensagem->setPalette(p);
     QFont f(QStringLiteral("Arial Black"), 16);
     f.setBold(true);
     PnMensagem->setFont(f);
-    layout->addWidget(PnMensagem);
+    layout->addWidget(PnMensagem, 1);
+    // The bar stays up on every key but Esc (a scanned code must not close it by accident), so it
+    // says which key closes it.
+    LblEsc = new QLabel(QStringLiteral("Pressione Esc para continuar"), this);
+    LblEsc->setObjectName(QStringLiteral("LblEsc"));
+    LblEsc->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont pequena(QStringLiteral("Arial"), 8);
+    pequena.setBold(true);
+    LblEsc->setFont(pequena);
+    LblEsc->setPalette(p);
+    layout->addWidget(LblEsc);
     CenterOnScreen(this);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // TFrmMensageemProd: the large red message bar. Callers set PnMensagem's text and show it
-// modally; Esc closes it and no other key does.
+// modally; Esc closes it and no other key does, as its foot says.
 
 #include <QDialog>
 
@@ -12,6 +12,7 @@ public:
     explicit TFrmMensageemProd(QWidget* parent = nullptr);
 
     QLabel* PnMensagem;
+    QLabel* LblEsc;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,7 @@
 #include "core/uFrmPadrao.h"
 
+#include "platform/ui/EnterAsTab.h"
+#include "platform/ui/FocusReturn.h"
 #include "platform/ui/WaitWindow.h"
 
 #include <QApplication>
@@ -12,6 +14,10 @@ TFrmPadrao::TFrmPadrao(QWidget* parent)
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setWindowIcon(QApplication::windowIcon());
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    // The keyboard road of every window: Enter presses a focused button, and the keys come back
+    // to the window that opened a dialog when it closes.
+    TEnterAsTab::PressButtonsOnEnter();
+    TFocusReturn::Install();
 }
 
 void TFrmPadrao::showEvent(QShowEvent* event)

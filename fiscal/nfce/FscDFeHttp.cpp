@@ -1,5 +1,6 @@
 #include "fiscal/nfce/FscDFeHttp.h"
 
+#include "TivencoVersao.h"
 #include "fiscal/nfce/FscDFeCertificado.h"
 
 #include <QCoreApplication>

@@ -10,6 +10,14 @@ namespace {
 const char* const kProperty = "tivencoEnterAsTab";
 
 TEnterAsTab* gFilter = nullptr;
+bool gButtonsEverywhere = false;
+
+QAbstractButton* PushButton(QWidget* w)
+{
+    if (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w))
+        return static_cast<QAbstractButton*>(w);
+    return nullptr;
+}
 
 // The control that owns the focus: a widget whose parents make it their focus proxy (the edit
 // inside a spin box) stands for that parent.
@@ -60,15 +68,32 @@ bool FocusNextControl(QWidget* control, bool forward)
     }
 }
 
+bool IsEnterKey(const QKeyEvent* event)
+{
+    return event && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void TEnterAsTab::EnsureFilter()
+{
+    if (!gFilter && qApp) {
+        gFilter = new TEnterAsTab(qApp); // lives as long as the application
+        qApp->installEventFilter(gFilter);
+    }
+}
+
 void TEnterAsTab::Install(QWidget* window)
 {
     if (!window)
         return;
     window->setProperty(kProperty, true);
-    if (!gFilter) {
-        gFilter = new TEnterAsTab(qApp); // lives as long as the application
-        qApp->installEventFilter(gFilter);
-    }
+    EnsureFilter();
+}
+
+void TEnterAsTab::PressButtonsOnEnter()
+{
+    gButtonsEverywhere = true;
+    EnsureFilter();
 }
 
 void TEnterAsTab::Remove(QWidget* window)
@@ -86,14 +111,10 @@ bool TEnterAsTab::Apply(QWidget* control, const QKeyEvent* event)
 {
     if (!control || !event || event->type() != QEvent::KeyPress)
         return false;
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+    if (!IsEnterKey(event) || IsInGrid(control))
         return false;
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    if (IsInGrid(control))
-        return false;
-    if (qobject_cast<QPushButton*>(control) || qobject_cast<QToolButton*>(control)) {
-        static_cast<QAbstractButton*>(control)->click();
+    if (QAbstractButton* b = PushButton(control)) {
+        b->click();
         return true;
     }
     FocusNextControl(control);
@@ -107,7 +128,14 @@ bool TEnterAsTab::eventFilter(QObject* watched, QEvent* event)
     auto* w = static_cast<QWidget*>(watched);
     // Only the control with the focus: a key a grid ignores travels up to its parents, and must
     // not move the focus from there.
-    if (!IsInstalled(w->window()) || w->window()->focusWidget() != w)
+    if (w->window()->focusWidget() != w)
         return false;
-    return Apply(w, static_cast<QKeyEvent*>(event));
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsInstalled(w->window()))
+        return Apply(w, key);
+    QAbstractButton* b = gButtonsEverywhere && !IsInGrid(w) && IsEnterKey(key) ? PushButton(w) : nullptr;
+    if (!b || !b->isEnabled())
+        return false;
+    b->click();
+    return true;
 }

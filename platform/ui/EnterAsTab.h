@@ -1,7 +1,8 @@
 #pragma once
 // Enter moves to the next field, as Tab would, in the windows that ask for it. Inside a grid
 // (any item view, its cell editors included) Enter is left to the grid; on a focused push button
-// Enter presses the button, as it does on the counter's keyboards.
+// Enter presses the button, as it does on the counter's keyboards, in every window once
+// PressButtonsOnEnter has run (a cashier without a mouse must not have to find Space).
 
 #include <QObject>
 
@@ -15,6 +16,9 @@ public:
     static void Install(QWidget* window);
     static void Remove(QWidget* window);
     static bool IsInstalled(const QWidget* window);
+    // Enter on a focused push or tool button presses it in every window of the program, also in
+    // those that handle Enter in their fields themselves. Harmless to repeat.
+    static void PressButtonsOnEnter();
 
     // The rule for one key press on a control: true when it moved the focus or pressed the
     // button (the key is then eaten). For windows that prefer to call it from their own handler.
@@ -25,6 +29,7 @@ protected:
 
 private:
     using QObject::QObject;
+    static void EnsureFilter();
 };
 
 // Moves the focus from the control to the next one of its window in tab order, skipping hidden
@@ -32,3 +37,5 @@ private:
 bool FocusNextControl(QWidget* control, bool forward = true);
 // True when the widget is an item view or inside one (a cell editor).
 bool IsInGrid(const QWidget* widget);
+// True for a plain Enter (either key, no modifier but the keypad's).
+bool IsEnterKey(const QKeyEvent* event);

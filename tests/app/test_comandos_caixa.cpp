@@ -229,7 +229,8 @@ TEST_F(Comandos, OpeningTheRegister)
         FJanela->ActAbreCaixaExecute();
         EXPECT_EQ(Valor("select count(*) from CAIXA").toInt(), 0);
     }
-    // A float of 0 opens the register and moves nothing.
+    // A float of 0 opens the register and moves nothing; the operator is told it is open.
+    FDialogos.Expect(mtInformation, QStringLiteral("Caixa aberto com sucesso!"));
     {
         TModalDriver driver;
         driver.OnNextModal(abre(2, "0"));
@@ -247,6 +248,7 @@ TEST_F(Comandos, OpeningTheRegister)
     EXPECT_EQ(FDialogos.Pending(), 0);
     // Once closed, a float of 50 writes the opening supply.
     Executa("update CAIXA set DATA_FECHAMENTO = '2026-12-10', FECHADO = 'S'");
+    FDialogos.Expect(mtInformation, QStringLiteral("Caixa aberto com sucesso!"));
     {
         TModalDriver driver;
         driver.OnNextModal(abre(1, "50"));

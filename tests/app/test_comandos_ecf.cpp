@@ -145,6 +145,7 @@ TEST_F(ComandosECF, OpeningWithAFloatIsASupplyOnThePrinter)
         emit j->DbValor->textEdited("50");
         j->BtnConfirmar->click();
     });
+    FDialogos.Expect(mtInformation, QStringLiteral("Caixa aberto com sucesso!"));
     FJanela->ActAbreCaixaExecute();
     EXPECT_DOUBLE_EQ(NaoFiscal("SUPRIMENTO"), 50);
     ASSERT_EQ(Movimentos().size(), 1);

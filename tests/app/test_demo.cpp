@@ -1,5 +1,6 @@
 // The demo database (what "tivenco-initdb PATH --demo" makes): every opener of the main data
 // module finds the demo shop's rows.
+#include "TivencoVersao.h"
 #include "fuel/uDmPosto.h"
 #include "platform/db/Schema.h"
 #include "tests/support/DmPelgrumTeste.h"

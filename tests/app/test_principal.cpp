@@ -2,6 +2,7 @@
 // database: the steps in order, the caption and status panels, the NCM import only on an empty
 // table, the ends of a failed login and of a missing company, an error in the sequence; the login's
 // matching rules, its three attempts and the company chosen.
+#include "TivencoVersao.h"
 #include "app/uFrmLoginUsuario.h"
 #include "app/uFrmPrincipalNFCe.h"
 #include "app/uModulosDados.h"
@@ -116,6 +117,8 @@ const QStringList cAteLogin { "Aguarde", "RetornaIDEmpresaCaixa", "CarregaDadosE
 
 TEST_F(Principal, SequenceRunsInOrderAndLeavesTheCaptionAndPanelsFilled)
 {
+    // A shop's database: the caption names the version its software-house record gives.
+    Executa("update VERSAO_BANCO set DEMO = 'N'");
     Executa("update DADOS_TECNICOS set VERSAO = '9.8.7'");
     // The operator's register of today is open: the sequence ends at the sale screen.
     Executa(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, IDFUNC, IDEMPRESA, CAIXA, IDOPERADOR, FECHADO) "
@@ -139,7 +142,7 @@ TEST_F(Principal, SequenceRunsInOrderAndLeavesTheCaptionAndPanelsFilled)
     EXPECT_TRUE(Painel(1).startsWith(QStringLiteral("IP: ")));
     EXPECT_EQ(Painel(2), QStringLiteral("ADMINISTRADOR"));
     EXPECT_EQ(Painel(3), QStringLiteral("TIVENCO COMERCIO DEMONSTRACAO LTDA"));
-    EXPECT_EQ(Painel(4), QStringLiteral("Aplicativo para Emissão de Documento Fiscal - Versão: 1.0.0.0"));
+    EXPECT_EQ(Painel(4), QStringLiteral("Aplicativo para Emissão de Documento Fiscal - Versão: " TIVENCO_VERSAO));
 
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
     EXPECT_EQ(paf->gOperador, QStringLiteral("ADMIN"));

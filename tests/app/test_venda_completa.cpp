@@ -67,6 +67,7 @@ TEST_F(VendaCompleta, LoginRegisterSaleAndExtract)
         emit j->DbValor->textEdited(j->DbValor->text());
         j->BtnConfirmar->click();
     });
+    FDialogos.Expect(mtInformation, QStringLiteral("Caixa aberto com sucesso!"));
     FJanela->ActAbreCaixaExecute();
     const int caixa = Valor("select ID from CAIXA where CAIXA = '001' and FECHADO = 'N'").toInt();
     ASSERT_GT(caixa, 0);

@@ -1,4 +1,5 @@
 // Helpers of the helper unit that reach windows, files and the running program.
+#include "TivencoVersao.h"
 #include "core/uLibrary.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"

@@ -1,4 +1,5 @@
 // HTTPS posting against a local server on 127.0.0.1 that asks for the client certificate.
+#include "TivencoVersao.h"
 #include "fiscal/nfce/FscDFeCapicom.h"
 #include "fiscal/nfce/FscDFeHttp.h"
 #include "fiscal/nfce/FscDFeOpenSSL.h"

@@ -1,7 +1,9 @@
-// Keys of the windows: Enter as Tab (not in grids), F-key and Ctrl+Alt action shortcuts, and the
-// wait window.
+// Keys of the windows: Enter as Tab (not in grids), Enter on a button, the keys back after a
+// dialog, amount fields, F-key and Ctrl+Alt action shortcuts, and the wait window.
 #include "platform/ui/Actions.h"
+#include "platform/ui/AmountValidator.h"
 #include "platform/ui/EnterAsTab.h"
+#include "platform/ui/FocusReturn.h"
 #include "platform/ui/GTestUi.h"
 #include "platform/ui/WaitWindow.h"
 
@@ -14,6 +16,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -210,3 +213,153 @@ TEST(WaitWindow, ShowsBorderlessWithItsTextPaintedAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A dialog whose fields handle Enter themselves, and whose buttons are no default buttons: only
+// the program-wide rule presses them.
+struct FormWithButtons : QDialog {
+    FormWithButtons()
+    {
+        auto* layout = new QVBoxLayout(this);
+        EdtValor = new QLineEdit(this);
+        BtnConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
+        BtnConfirmar->setAutoDefault(false);
+        BtnPadrao = new QPushButton(QStringLiteral("Padrão"), this);
+        BtnPadrao->setAutoDefault(true);
+        BtnDesligado = new QPushButton(QStringLiteral("Desligado"), this);
+        BtnDesligado->setAutoDefault(false);
+        BtnDesligado->setEnabled(false);
+        BtnFerramenta = new QToolButton(this);
+        BtnFerramenta->setFocusPolicy(Qt::StrongFocus);
+        for (QWidget* w :
+            std::initializer_list<QWidget*> { EdtValor, BtnConfirmar, BtnPadrao, BtnDesligado, BtnFerramenta })
+            layout->addWidget(w);
+        for (QAbstractButton* b :
+            std::initializer_list<QAbstractButton*> { BtnConfirmar, BtnPadrao, BtnDesligado, BtnFerramenta })
+            connect(b, &QAbstractButton::clicked, this, [this, b] { Clicks << b->text(); });
+        BtnFerramenta->setText(QStringLiteral("Ferramenta"));
+    }
+    QLineEdit* EdtValor;
+    QPushButton *BtnConfirmar, *BtnPadrao, *BtnDesligado;
+    QToolButton* BtnFerramenta;
+    QStringList Clicks;
+};
+
+} // namespace
+
+TEST(EnterAsTab, EnterPressesAFocusedButtonOnceInEveryWindow)
+{
+    FormWithButtons form;
+    ASSERT_TRUE(ShowAndActivate(&form));
+    // The toolkit alone gives Enter on a button that is no default button to the dialog's
+    // default button: the cashier on "Confirmar" would press another one.
+    form.BtnConfirmar->setFocus();
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(form.Clicks, QStringList({ "Padrão" }));
+
+    TEnterAsTab::PressButtonsOnEnter();
+    struct Case {
+        QAbstractButton* Button;
+        Qt::Key Key;
+        QStringList Clicks;
+    };
+    const Case cases[] = {
+        { form.BtnConfirmar, Qt::Key_Return, { "Confirmar" } },
+        { form.BtnConfirmar, Qt::Key_Enter, { "Confirmar" } }, // the keypad's
+        { form.BtnPadrao, Qt::Key_Return, { "Padrão" } }, // once, not once more by the dialog
+        { form.BtnFerramenta, Qt::Key_Return, { "Ferramenta" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Button->text().toStdString());
+        form.Clicks.clear();
+        c.Button->setFocus();
+        PressKey(nullptr, c.Key);
+        EXPECT_EQ(form.Clicks, c.Clicks);
+        EXPECT_TRUE(form.isVisible());
+    }
+    // A modified Enter, and Enter in a field, press nothing.
+    form.Clicks.clear();
+    form.BtnConfirmar->setFocus();
+    PressKey(nullptr, Qt::Key_Return, Qt::ControlModifier);
+    form.EdtValor->setFocus();
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(form.Clicks, QStringList({ "Padrão" })) << "Enter in a field is the dialog's default button's";
+}
+
+TEST(FocusReturn, TheWindowThatOpenedADialogGetsTheKeysBackOnItsControl)
+{
+    TFocusReturn::Install();
+    FormWithButtons owner;
+    ASSERT_TRUE(ShowAndActivate(&owner));
+    owner.BtnFerramenta->setFocus();
+
+    struct Case {
+        const char* Name;
+        // What the owner does while the dialog is up (the caller's code after a refusal).
+        std::function<void()> WhileOpen;
+        QWidget* Expected;
+    };
+    const Case cases[] = {
+        { "back where it was", [] {}, owner.BtnFerramenta },
+        { "where the owner put it meanwhile", [&owner] { owner.EdtValor->setFocus(); }, owner.EdtValor },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDialog dialog(&owner);
+        auto* campo = new QLineEdit(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(campo);
+        QWidget* ativa = nullptr;
+        TModalDriver driver;
+        driver.OnNextModal([&](QWidget* w) {
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            ativa = QApplication::activeWindow();
+            c.WhileOpen();
+            static_cast<QDialog*>(w)->accept();
+        });
+        dialog.exec();
+        EXPECT_EQ(ativa, &dialog) << "an opened dialog takes the keys";
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &owner);
+        EXPECT_EQ(QApplication::focusWidget(), c.Expected);
+    }
+}
+
+TEST(AmountValidator, OnlyWhatCanBePartOfAnAmount)
+{
+    struct Case {
+        const char* Text;
+        bool Sign;
+        QValidator::State Expected;
+    };
+    const Case cases[] = {
+        { "", false, QValidator::Acceptable },
+        { "12", false, QValidator::Acceptable },
+        { "1.234,56", false, QValidator::Acceptable },
+        { " 50,00 ", false, QValidator::Acceptable },
+        { "12a", false, QValidator::Invalid },
+        { "R$ 5", false, QValidator::Invalid },
+        { "1e3", false, QValidator::Invalid },
+        { "-5", false, QValidator::Invalid },
+        { "-5,00", true, QValidator::Acceptable },
+        { "5-", true, QValidator::Invalid },
+        { "--5", true, QValidator::Invalid },
+        { "+5", true, QValidator::Invalid },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TAmountValidator v(c.Sign);
+        QString t = QString::fromUtf8(c.Text);
+        int pos = 0;
+        EXPECT_EQ(v.validate(t, pos), c.Expected);
+    }
+
+    // Typed into a field: the refused characters never reach it.
+    QLineEdit campo;
+    TAmountValidator::Attach(&campo);
+    campo.show();
+    TypeText(&campo, "1x2,y50");
+    EXPECT_EQ(campo.text(), QStringLiteral("12,50"));
+}

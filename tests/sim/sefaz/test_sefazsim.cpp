@@ -1,5 +1,6 @@
 // The simulated tax authority, end to end through the web-service template and the signing and
 // transport facade, over mutual TLS on 127.0.0.1.
+#include "TivencoVersao.h"
 #include "fiscal/nfce/FscDFeWebService.h"
 #include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/nfce/dfeRetornosNFe.h"

@@ -1,0 +1,203 @@
+// Every window of the program drawn off screen to a PNG file, with the demo database's data where
+// a window shows data: scripts/screenshots runs this with TIVENCO_TELAS naming the folder, for
+// looking at the windows as a cashier would; without it the pictures go to a temporary folder.
+// Either way each window must give its picture.
+#include "app/uFrmLoginUsuario.h"
+#include "app/uFrmPrincipalNFCe.h"
+#include "app/uFrmSplash.h"
+#include "catalog/uDMClientes.h"
+#include "checkout/uFrmAbreCaixa.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmLiberacao.h"
+#include "checkout/uFrmPrecoProduto.h"
+#include "checkout/uFrmRegistraDescAcres.h"
+#include "core/uFrmImforma.h"
+#include "core/uFrmMensageemProd.h"
+#include "core/uMensagem.h"
+#include "core/ufrmmensagem.h"
+#include "platform/comp/FscEAD.h"
+#include "platform/ui/MessageBoxPresenter.h"
+#include "tests/support/VendaDemoTeste.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+class Telas : public VendaDemoTeste {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
+        Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\nVALOR_SANGRIA=100000\r\n");
+        const QString pedida = qEnvironmentVariable("TIVENCO_TELAS");
+        FDestino = pedida.isEmpty() ? FRaiz.filePath("telas") : pedida;
+        ASSERT_TRUE(QDir().mkpath(FDestino));
+        IniciaModulos();
+        // The operator as the login leaves him.
+        DmPelgrum->PAFECF->gIDOperador = 1;
+    }
+
+    // The window as it shows, at the size asked (its own when none), into NOME.png.
+    void Foto(QWidget* janela, const QString& nome, QSize tamanho = {})
+    {
+        if (!janela->isVisible())
+            janela->show();
+        if (tamanho.isValid())
+            janela->resize(tamanho);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QString arquivo = FDestino + QLatin1Char('/') + nome + QStringLiteral(".png");
+        EXPECT_TRUE(janela->grab().save(arquivo)) << arquivo.toStdString();
+        FFeitas << nome;
+    }
+
+    QString FDestino;
+    QStringList FFeitas;
+};
+
+const QSize k1366(1366, 768);
+const QSize k1024(1024, 768);
+
+TEST_F(Telas, EveryWindowGivesItsPicture)
+{
+    // Start-up: splash, login, wait windows, the main window after the login.
+    {
+        TFrmSplash splash;
+        Foto(&splash, "splash");
+    }
+    {
+        TFrmLoginUsuario login;
+        Foto(&login, "login");
+    }
+    {
+        TFormMensagem aguarde(QStringLiteral("Aguarde... enquanto o sistema é inicializado!"), 550, 150, Qt::white,
+            QColor(192, 192, 192), false);
+        aguarde.mostrar();
+        Foto(aguarde.janela(), "aguarde");
+        aguarde.destruir();
+        TFrmMensagem::CriaMensAguarde(QStringLiteral("Aguarde..."));
+        Foto(FrmMensagem, "mensagem_aguarde");
+        TFrmMensagem::FechaMensAguarde();
+    }
+    AbreCaixa();
+    auto principal = std::make_unique<TFrmPrincipalNFCe>();
+    principal->Timer1->stop();
+    principal->show();
+    principal->setWindowTitle("Emissor de Documento Fiscal - versão " + RetornaVersaoExe());
+    principal->StatusBar1[2]->setText("ADMINISTRADOR");
+    DmPelgrum->Dados_Empresa(1);
+    principal->StatusBar1[3]->setText(DmPelgrum->CdsEmpresa->FieldByName("RAZAO_SOCIAL")->AsString());
+    principal->AtualizaSituacaoCaixa();
+    Foto(principal.get(), "principal", k1366);
+    Foto(principal.get(), "principal_1024", k1024);
+    {
+        TFrmImforma sobre;
+        Foto(&sobre, "sobre");
+    }
+
+    // The register.
+    {
+        DmClientes->Dados_Funcionario();
+        DmPelgrum->Dados_Caixa(DataAtual(), true);
+        TFrmAbreCaixa abre;
+        Foto(&abre, "abre_caixa");
+        abre.BtnCancelarClick();
+        TFrmFechaCaixa fecha;
+        Foto(&fecha, "fecha_caixa");
+        TFrmLiberacao liberacao;
+        Foto(&liberacao, "liberacao");
+    }
+
+    // The sale screen: free, with items, each dialog of the closing, the change.
+    {
+        TFrmEmiCupom tela(principal.get());
+        tela.TimerItens->stop();
+        tela.PausaFilaMs = 0;
+        Foto(&tela, "venda_livre", k1366);
+        TModalDriver d(15000);
+        d.OnNext<TFrmIdenticaCliente>([this](TFrmIdenticaCliente* f) {
+            Foto(f, "identifica_cliente");
+            f->BtnConfirmar->click();
+        });
+        tela.ActIncluirCupom->trigger();
+        for (const char* codigo : { "7891234000019", "3X7891234000026", "7891234000033" }) {
+            tela.EdtProduto->setText(codigo);
+            tela.EdtProdutoExit();
+            tela.TimerItensTimer();
+        }
+        Foto(&tela, "venda_itens", k1366);
+        Foto(&tela, "venda_itens_1024", k1024);
+        d.OnNext<TFrmMensageemProd>([this](TFrmMensageemProd* m) {
+            Foto(m, "mensagem_produto");
+            m->reject();
+        });
+        tela.EdtProduto->setText("999");
+        tela.EdtProdutoExit();
+        tela.TimerItensTimer();
+        d.OnNext<TFrmFecharCupom>([this](TFrmFecharCupom* f) {
+            Foto(f, "pagamentos");
+            f->ActDinheiro->trigger();
+        });
+        d.OnNext<TFrmValorFormaPag>([this](TFrmValorFormaPag* v) {
+            Foto(v, "valor");
+            v->EdtValor->setText("100,00");
+            v->BtnConfirmar->click();
+        });
+        tela.ActFechamentoCupom->trigger();
+        EXPECT_EQ(d.Pending(), 0);
+        Foto(&tela, "venda_troco", k1366);
+        tela.hide();
+    }
+
+    // The smaller windows of the sale and the message box.
+    {
+        TFrmDadosPOS pos;
+        Foto(&pos, "dados_pos");
+        TFrmPrecoProduto preco;
+        Foto(&preco, "preco_produto");
+        TFrmRegistraDescAcres desconto;
+        Foto(&desconto, "desconto_acrescimo");
+    }
+    {
+        TModalDriver d;
+        d.OnNextModal("MessageDialog", [this](QWidget* w) {
+            Foto(w, "caixa_mensagem");
+            w->findChild<QPushButton*>(TMessageBoxPresenter::ButtonName(mbNo))->click();
+        });
+        TDialogRequest pedido;
+        pedido.Kind = mtConfirmation;
+        pedido.Caption = QStringLiteral("Atenção");
+        pedido.Text = QStringLiteral("Deseja realmente sair da Tela de Venda ?");
+        pedido.Buttons = { mbYes, mbNo };
+        pedido.ButtonCaptions = { QStringLiteral("Sim"), QStringLiteral("Não") };
+        pedido.DefaultButton = mbNo;
+        TMessageBoxPresenter().Present(pedido);
+    }
+
+    // One picture per window, each a real picture.
+    const QStringList esperadas = { "splash", "login", "aguarde", "mensagem_aguarde", "principal", "principal_1024",
+        "sobre", "abre_caixa", "fecha_caixa", "liberacao", "venda_livre", "identifica_cliente", "venda_itens",
+        "venda_itens_1024", "mensagem_produto", "pagamentos", "valor", "venda_troco", "dados_pos", "preco_produto",
+        "desconto_acrescimo", "caixa_mensagem" };
+    EXPECT_EQ(FFeitas, esperadas);
+    for (const QString& nome : esperadas) {
+        const QImage figura(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png"));
+        EXPECT_FALSE(figura.isNull()) << nome.toStdString();
+        EXPECT_GT(figura.width(), 50) << nome.toStdString();
+    }
+    const QImage venda(FDestino + "/venda_itens.png");
+    EXPECT_EQ(venda.size(), k1366);
+}
+
+} // namespace
