@@ -18,7 +18,7 @@
 
 namespace {
 
-QString Coluna(TClientDataSet* Cds, const char* Nome)
+QString ColunaLogin(TClientDataSet* Cds, const char* Nome)
 {
     TField* f = Cds ? Cds->FindField(QLatin1String(Nome)) : nullptr;
     return f ? f->AsString() : QString();
@@ -128,7 +128,7 @@ void TFrmLoginUsuario::FormShow()
         const int atual = empresas->RecNo();
         empresas->First();
         while (!empresas->Eof()) {
-            ComboEmpresa->addItem(Coluna(empresas, "RAZAO_SOCIAL"), Coluna(empresas, "ID").toInt());
+            ComboEmpresa->addItem(ColunaLogin(empresas, "RAZAO_SOCIAL"), ColunaLogin(empresas, "ID").toInt());
             empresas->Next();
         }
         empresas->First();
@@ -156,21 +156,21 @@ void TFrmLoginUsuario::BtnConfirmarClick()
     bool senhaCerta = false;
     if (DmClientes->Dados_Usuarios(EdtUsuario->text().toUpper())) {
         TClientDataSet* u = DmClientes->CdsUsuarios;
-        if (Coluna(u, "ATIVO") == QLatin1String("F")) {
+        if (ColunaLogin(u, "ATIVO") == QLatin1String("F")) {
             MessageDlg(QStringLiteral("Usuário Desativado. verifique!!!"), mtWarning, { mbOK });
             sOK = false;
             EdtUsuario->setFocus();
             return;
         }
         // The password is never unscrambled: the typed one is scrambled and compared.
-        senhaCerta = EmbaralhaTexto(EdtSenha->text(), cChaveSistema) == Coluna(u, "SENHA");
+        senhaCerta = EmbaralhaTexto(EdtSenha->text(), cChaveSistema) == ColunaLogin(u, "SENHA");
     }
     if (senhaCerta) {
         TClientDataSet* u = DmClientes->CdsUsuarios;
         sOK = true;
         gIDEmpresa = ComboEmpresa->currentIndex() >= 0 ? ComboEmpresa->currentData().toInt() : 0;
-        gIDPerfilUsuario = Coluna(u, "ID_PERFIL").toInt();
-        gTipoUsuario = Coluna(u, "TIPO_USUARIO").toInt();
+        gIDPerfilUsuario = ColunaLogin(u, "ID_PERFIL").toInt();
+        gTipoUsuario = ColunaLogin(u, "TIPO_USUARIO").toInt();
         accept();
         return;
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-void Aviso(const QString& texto)
+void AvisoVenda(const QString& texto)
 {
     MessageDlg(texto, mtWarning, { mbOK });
 }
@@ -51,7 +51,7 @@ bool PedeInteiro(const QString& titulo, const QString& texto, double& valor)
         if (ApplicationMessageBox(QStringLiteral("Valor inválido - Deseja digitar outro Peso?"), QStringLiteral("Erro"),
                 MB_YESNO | MB_ICONERROR)
             != IDYES) {
-            Aviso(QStringLiteral("O Produto não foi incluído"));
+            AvisoVenda(QStringLiteral("O Produto não foi incluído"));
             return false;
         }
     }
@@ -66,7 +66,7 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
         if (gTipoDocFiscal != cDocECF)
             return true;
         if (EstadoECF() == TFscECFEstado::estVenda) {
-            Aviso(QStringLiteral("Verifique a existencia de cupom fiscal em aberto!"));
+            AvisoVenda(QStringLiteral("Verifique a existencia de cupom fiscal em aberto!"));
             return false;
         }
         return true;
@@ -76,7 +76,7 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
     } else {
         QString msg;
         if (!PAFECF->VerificacoesPAFECF(msg)) {
-            Aviso(msg);
+            AvisoVenda(msg);
             PAFECF->sControleECFAtivo = 2;
             Abort();
         }
@@ -86,7 +86,7 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
             DmFsc->FscECF1->FechaRelatorio();
             Sleep(500);
         } else if (EstadoECF() != TFscECFEstado::estLivre) {
-            Aviso(QStringLiteral("Impressora já esta em estado de venda. Verifique!"));
+            AvisoVenda(QStringLiteral("Impressora já esta em estado de venda. Verifique!"));
             return false;
         }
         if (!PAFECF->AbreCupomFiscal()) {
@@ -181,16 +181,16 @@ bool TDmPelgrum::VerificaDadosProduto()
         return true;
     bool ok = true;
     if (DmProdutos->CdsProdutosTRIBUTACAO->IsNull()) {
-        Aviso(QStringLiteral("Produto sem classificação. Verifique!!!"));
+        AvisoVenda(QStringLiteral("Produto sem classificação. Verifique!!!"));
         ok = false;
     }
     const int trib = DmProdutos->CdsProdutosTRIBUTACAO->AsInteger();
     if ((trib == 2 || trib == 4) && DmProdutos->CdsProdutosALIQUOTA_ICMS->AsFloat() <= 0) {
-        Aviso(QStringLiteral("É necessário cadastrar a aliquota do produto!!!"));
+        AvisoVenda(QStringLiteral("É necessário cadastrar a aliquota do produto!!!"));
         ok = false;
     }
     if (DmProdutos->CdsProdutosPRECO_VENDA->AsFloat() <= 0) {
-        Aviso(QStringLiteral("Produto sem preço de venda. Verifique!!!"));
+        AvisoVenda(QStringLiteral("Produto sem preço de venda. Verifique!!!"));
         return false;
     }
     return ok;
@@ -226,11 +226,11 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         acrescimo = pAcres * preco / 100;
     }
     if (desconto >= preco * quant) {
-        Aviso(QStringLiteral("O desconto deve ser menor que o preço total!"));
+        AvisoVenda(QStringLiteral("O desconto deve ser menor que o preço total!"));
         return false;
     }
     if (acrescimo > preco * quant) {
-        Aviso(QStringLiteral("O acrescimo não pode exceder à 100% do total!"));
+        AvisoVenda(QStringLiteral("O acrescimo não pode exceder à 100% do total!"));
         return false;
     }
     try {
@@ -303,7 +303,7 @@ bool TDmPelgrum::RegistraItemECF(const QString& sQuant)
             break;
         }
         if (p->CdsProdutosTRIBUTACAO->IsNull() || aliq.isEmpty()) {
-            Aviso(QStringLiteral("Aliquota do produto não esta definida!!!"));
+            AvisoVenda(QStringLiteral("Aliquota do produto não esta definida!!!"));
             return false;
         }
         const QString tipo

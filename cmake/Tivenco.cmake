@@ -23,6 +23,26 @@ function(tivenco_include_root name)
   set(TIVENCO_ROOT_${name} ${_root} PARENT_SCOPE)
 endfunction()
 
+# The Qt and standard headers the sources include most, compiled once: platform's precompiled
+# header serves every library (tivenco_library), tivenco_test_base's every test program.
+set(TIVENCO_PCH_HEADERS
+    <QString> <QStringList> <QByteArray> <QList> <QHash> <QVariant> <QFile> <QFileInfo> <QDir>
+    <QDateTime> <QRegularExpression> <QTimer> <QCoreApplication> <QApplication> <QWidget> <QLabel>
+    <QLineEdit> <QPushButton> <QComboBox> <QVBoxLayout> <QHBoxLayout> <QKeyEvent>
+    <memory> <functional> <vector> <optional> <algorithm> <cmath> <cstring>)
+
+# What every library of the product gets: a unity build, platform's precompiled header and, in
+# the fuzzing build, the fuzzer's coverage instrumentation.
+function(tivenco_library target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  if(NOT target STREQUAL "platform")
+    target_precompile_headers(${target} REUSE_FROM platform)
+  endif()
+  if(TIVENCO_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # A document engine: a static library of the folder's sources but its u<Name> units, seeing only
 # its own folder, platform/ and the libraries it links.
 function(tivenco_engine name)
@@ -33,6 +53,7 @@ function(tivenco_engine name)
   tivenco_include_root(${name} ${E_DIRS})
   target_include_directories(${name} PUBLIC ${TIVENCO_ROOT_${name}})
   target_link_libraries(${name} PUBLIC platform ${E_LINKS})
+  tivenco_library(${name})
   set_property(GLOBAL APPEND PROPERTY TIVENCO_ENGINE_SOURCES ${_src})
 endfunction()
 
@@ -53,6 +74,7 @@ function(tivenco_layer name)
   tivenco_include_root(modules_${name} ${L_SEES} ${L_DIRS})
   target_include_directories(modules_${name} PRIVATE ${TIVENCO_ROOT_modules_${name}})
   target_link_libraries(modules_${name} PUBLIC platform ${L_LINKS})
+  tivenco_library(modules_${name})
   target_sources(tivenco_modules PRIVATE $<TARGET_OBJECTS:modules_${name}>)
   set(TIVENCO_ROOT_modules_${name} ${TIVENCO_ROOT_modules_${name}} PARENT_SCOPE)
 endfunction()
@@ -89,6 +111,7 @@ function(tivenco_test_program name)
   cmake_parse_arguments(P "" "" "LINKS" ${ARGN})
   add_executable(${name} ${P_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:tivenco_test_main>)
   target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM tivenco_test_base)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
@@ -97,4 +120,5 @@ endfunction()
 function(tivenco_bench name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE tivenco_app benchmark::benchmark)
+  target_precompile_headers(${name} REUSE_FROM tivenco_test_base)
 endfunction()

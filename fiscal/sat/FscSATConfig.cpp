@@ -18,14 +18,14 @@ TFscSAT* DonoSAT(TComponent* AOwner)
     return sat;
 }
 
-bool EhSeparador(QChar c)
+bool EhSeparadorDePasta(QChar c)
 {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
 QString ComBarra(const QString& pasta)
 {
-    return !pasta.isEmpty() && EhSeparador(pasta.back()) ? pasta : pasta + QLatin1Char('/');
+    return !pasta.isEmpty() && EhSeparadorDePasta(pasta.back()) ? pasta : pasta + QLatin1Char('/');
 }
 
 } // namespace
@@ -92,7 +92,7 @@ namespace {
 QString SemSeparadorFinal(const QString& v)
 {
     QString p = v.trimmed();
-    while (!p.isEmpty() && EhSeparador(p.back()))
+    while (!p.isEmpty() && EhSeparadorDePasta(p.back()))
         p.chop(1);
     return p;
 }

@@ -10,12 +10,12 @@ const QString kConteudoInvalido = QStringLiteral("Conteúdo inválido");
 const QString kMaximo500 = QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo 500");
 const QString kMaximo10 = QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo 10");
 
-QVariant V(Currency c)
+QVariant ComoVariant(Currency c)
 {
     return QVariant::fromValue(c);
 }
 
-bool Positivo(Currency c)
+bool MaiorQueZero(Currency c)
 {
     return c > Currency();
 }
@@ -273,25 +273,25 @@ void TCFeW::GerarDetProd(int i)
         tcEsp, QStringLiteral("I06"), QStringLiteral("CFOP"), 4, 4, 1, SomenteDigitos(p.CFOP), QStringLiteral("CFOP"));
     g.wCampo(
         tcStr, QStringLiteral("I07"), QStringLiteral("uCom"), 1, 6, 1, p.uCom, QStringLiteral("Unidade comercial"));
-    g.wCampo(tcDe4, QStringLiteral("I08"), QStringLiteral("qCom"), 5, 15, 1, V(p.qCom),
+    g.wCampo(tcDe4, QStringLiteral("I08"), QStringLiteral("qCom"), 5, 15, 1, ComoVariant(p.qCom),
         QStringLiteral("Quantidade comercial"));
     g.wCampo(tipoUnitario, QStringLiteral("I09"), QStringLiteral("vUnCom"), 3, 15, 1, p.vUnCom,
         QStringLiteral("Valor unitário de comercialização"));
     if (Completo())
-        g.wCampo(tcDe2, QStringLiteral("I10"), QStringLiteral("vProd"), 3, 15, 1, V(p.vProd),
+        g.wCampo(tcDe2, QStringLiteral("I10"), QStringLiteral("vProd"), 3, 15, 1, ComoVariant(p.vProd),
             QStringLiteral("Valor bruto dos produtos ou serviços"));
     g.wCampo(tcStr, QStringLiteral("I11"), QStringLiteral("indRegra"), 1, 1, 1, indRegraToStr(p.indRegra),
         QStringLiteral("Indicador da regra de cálculo do valor do item"));
-    g.wCampo(tcDe2, QStringLiteral("I12"), QStringLiteral("vDesc"), 3, 15, 0, V(p.vDesc),
+    g.wCampo(tcDe2, QStringLiteral("I12"), QStringLiteral("vDesc"), 3, 15, 0, ComoVariant(p.vDesc),
         QStringLiteral("Valor do desconto"));
-    g.wCampo(tcDe2, QStringLiteral("I13"), QStringLiteral("vOutro"), 3, 15, 0, V(p.vOutro),
+    g.wCampo(tcDe2, QStringLiteral("I13"), QStringLiteral("vOutro"), 3, 15, 0, ComoVariant(p.vOutro),
         QStringLiteral("Outras despesas acessórias"));
     if (Completo()) {
-        g.wCampo(tcDe2, QStringLiteral("I14"), QStringLiteral("vItem"), 3, 15, 1, V(p.vItem),
+        g.wCampo(tcDe2, QStringLiteral("I14"), QStringLiteral("vItem"), 3, 15, 1, ComoVariant(p.vItem),
             QStringLiteral("Valor líquido do item"));
-        g.wCampo(tcDe2, QStringLiteral("I15"), QStringLiteral("vRatDesc"), 3, 15, 0, V(p.vRatDesc),
+        g.wCampo(tcDe2, QStringLiteral("I15"), QStringLiteral("vRatDesc"), 3, 15, 0, ComoVariant(p.vRatDesc),
             QStringLiteral("Rateio do desconto sobre subtotal"));
-        g.wCampo(tcDe2, QStringLiteral("I16"), QStringLiteral("vRatAcr"), 3, 15, 0, V(p.vRatAcr),
+        g.wCampo(tcDe2, QStringLiteral("I16"), QStringLiteral("vRatAcr"), 3, 15, 0, ComoVariant(p.vRatAcr),
             QStringLiteral("Rateio do acréscimo sobre subtotal"));
     }
     GerarDetObsFiscoDet(i);
@@ -316,7 +316,7 @@ void TCFeW::GerarDetImposto(int i)
     TGerador& g = Gerador;
     const TImposto& imp = CFe->Det.Items(i).Imposto;
     g.wGrupo(QStringLiteral("imposto"), QStringLiteral("M01"));
-    g.wCampo(tcDe2, QStringLiteral("M02"), QStringLiteral("vItem12741"), 3, 15, 0, V(imp.vItem12741),
+    g.wCampo(tcDe2, QStringLiteral("M02"), QStringLiteral("vItem12741"), 3, 15, 0, ComoVariant(imp.vItem12741),
         QStringLiteral("Valor aproximado dos tributos do produto"));
     if (imp.ISSQN.cNatOp <= 0)
         GerarDetImpostoICMS(i);
@@ -378,10 +378,10 @@ void TCFeW::GerarDetImpostoICMS(int i)
             g.wCampo(tcStr, QStringLiteral("N10"), QStringLiteral("CSOSN"), 3, 3, 1, CSOSNIcmsToStr(icms.CSOSN),
                 QStringLiteral("Código de Situação da Operação - Simples Nacional"));
         if (grupo == QLatin1String("ICMS00") || grupo == QLatin1String("ICMSSN900")) {
-            g.wCampo(tcDe2, QStringLiteral("N08"), QStringLiteral("pICMS"), 3, 5, 1, V(icms.pICMS),
+            g.wCampo(tcDe2, QStringLiteral("N08"), QStringLiteral("pICMS"), 3, 5, 1, ComoVariant(icms.pICMS),
                 QStringLiteral("Alíquota efetiva do imposto"));
             if (Completo())
-                g.wCampo(tcDe2, QStringLiteral("N09"), QStringLiteral("vICMS"), 3, 15, 1, V(icms.vICMS),
+                g.wCampo(tcDe2, QStringLiteral("N09"), QStringLiteral("vICMS"), 3, 15, 1, ComoVariant(icms.vICMS),
                     QStringLiteral("Valor do ICMS"));
         }
         g.wGrupo(QLatin1Char('/') + grupo);
@@ -393,18 +393,19 @@ void TCFeW::GerarDetImpostoISSQN(int i)
 {
     TGerador& g = Gerador;
     const TISSQN& iss = CFe->Det.Items(i).Imposto.ISSQN;
-    if (!Positivo(iss.vDeducISSQN) && !Positivo(iss.vBC) && !Positivo(iss.vAliq) && !Positivo(iss.vISSQN))
+    if (!MaiorQueZero(iss.vDeducISSQN) && !MaiorQueZero(iss.vBC) && !MaiorQueZero(iss.vAliq)
+        && !MaiorQueZero(iss.vISSQN))
         return;
     g.wGrupo(QStringLiteral("ISSQN"), QStringLiteral("U01"));
-    g.wCampo(tcDe2, QStringLiteral("U02"), QStringLiteral("vDeducISSQN"), 3, 15, 1, V(iss.vDeducISSQN),
+    g.wCampo(tcDe2, QStringLiteral("U02"), QStringLiteral("vDeducISSQN"), 3, 15, 1, ComoVariant(iss.vDeducISSQN),
         QStringLiteral("Valor das deduções para ISSQN"));
     if (Completo())
-        g.wCampo(tcDe2, QStringLiteral("U03"), QStringLiteral("vBC"), 3, 15, 1, V(iss.vBC),
+        g.wCampo(tcDe2, QStringLiteral("U03"), QStringLiteral("vBC"), 3, 15, 1, ComoVariant(iss.vBC),
             QStringLiteral("Valor da base de cálculo do ISSQN"));
-    g.wCampo(tcDe2, QStringLiteral("U04"), QStringLiteral("vAliq"), 5, 5, 1, V(iss.vAliq),
+    g.wCampo(tcDe2, QStringLiteral("U04"), QStringLiteral("vAliq"), 5, 5, 1, ComoVariant(iss.vAliq),
         QStringLiteral("Alíquota do ISSQN"));
     if (Completo())
-        g.wCampo(tcDe2, QStringLiteral("U05"), QStringLiteral("vISSQN"), 3, 15, 1, V(iss.vISSQN),
+        g.wCampo(tcDe2, QStringLiteral("U05"), QStringLiteral("vISSQN"), 3, 15, 1, ComoVariant(iss.vISSQN),
             QStringLiteral("Valor do ISSQN"));
     g.wCampo(tcInt, QStringLiteral("U06"), QStringLiteral("cMunFG"), 7, 7, 0, iss.cMunFG,
         QStringLiteral("Código do Município FG"));
@@ -467,12 +468,12 @@ void TCFeW::GerarTotal()
     if (Completo())
         GerarTotalICMSTot();
     if (Completo())
-        g.wCampo(tcDe2, QStringLiteral("W11"), QStringLiteral("vCFe"), 3, 15, 1, V(t.vCFe),
+        g.wCampo(tcDe2, QStringLiteral("W11"), QStringLiteral("vCFe"), 3, 15, 1, ComoVariant(t.vCFe),
             QStringLiteral("Valor Total do CF-e"));
     if (Completo())
         GerarTotalISSQNtot();
     GerarTotalDescAcrEntr();
-    g.wCampo(tcDe2, QStringLiteral("W22"), QStringLiteral("vCFeLei12741"), 3, 15, 1, V(t.vCFeLei12741),
+    g.wCampo(tcDe2, QStringLiteral("W22"), QStringLiteral("vCFeLei12741"), 3, 15, 1, ComoVariant(t.vCFeLei12741),
         QStringLiteral("Valor aproximado dos tributos do CF-e"));
     g.wGrupo(QStringLiteral("/total"));
 }
@@ -481,25 +482,25 @@ void TCFeW::GerarTotalICMSTot()
 {
     TGerador& g = Gerador;
     const TICMSTot& t = CFe->Total.ICMSTot;
-    if (!Positivo(t.vICMS) && !Positivo(t.vProd) && !Positivo(t.vDesc) && !Positivo(t.vPIS) && !Positivo(t.vCOFINS)
-        && !Positivo(t.vPISST) && !Positivo(t.vCOFINSST) && !Positivo(t.vOutro))
+    if (!MaiorQueZero(t.vICMS) && !MaiorQueZero(t.vProd) && !MaiorQueZero(t.vDesc) && !MaiorQueZero(t.vPIS)
+        && !MaiorQueZero(t.vCOFINS) && !MaiorQueZero(t.vPISST) && !MaiorQueZero(t.vCOFINSST) && !MaiorQueZero(t.vOutro))
         return;
     g.wGrupo(QStringLiteral("ICMSTot"), QStringLiteral("W02"));
-    g.wCampo(tcDe2, QStringLiteral("W03"), QStringLiteral("vICMS"), 3, 15, 1, V(t.vICMS),
+    g.wCampo(tcDe2, QStringLiteral("W03"), QStringLiteral("vICMS"), 3, 15, 1, ComoVariant(t.vICMS),
         QStringLiteral("Valor total do ICMS"));
-    g.wCampo(tcDe2, QStringLiteral("W04"), QStringLiteral("vProd"), 3, 15, 1, V(t.vProd),
+    g.wCampo(tcDe2, QStringLiteral("W04"), QStringLiteral("vProd"), 3, 15, 1, ComoVariant(t.vProd),
         QStringLiteral("Valor total dos produtos e serviços"));
-    g.wCampo(tcDe2, QStringLiteral("W05"), QStringLiteral("vDesc"), 3, 15, 1, V(t.vDesc),
+    g.wCampo(tcDe2, QStringLiteral("W05"), QStringLiteral("vDesc"), 3, 15, 1, ComoVariant(t.vDesc),
         QStringLiteral("Valor total dos descontos"));
-    g.wCampo(tcDe2, QStringLiteral("W06"), QStringLiteral("vPIS"), 3, 15, 1, V(t.vPIS),
+    g.wCampo(tcDe2, QStringLiteral("W06"), QStringLiteral("vPIS"), 3, 15, 1, ComoVariant(t.vPIS),
         QStringLiteral("Valor total do PIS"));
-    g.wCampo(tcDe2, QStringLiteral("W07"), QStringLiteral("vCOFINS"), 3, 15, 1, V(t.vCOFINS),
+    g.wCampo(tcDe2, QStringLiteral("W07"), QStringLiteral("vCOFINS"), 3, 15, 1, ComoVariant(t.vCOFINS),
         QStringLiteral("Valor total da COFINS"));
-    g.wCampo(tcDe2, QStringLiteral("W08"), QStringLiteral("vPISST"), 3, 15, 1, V(t.vPISST),
+    g.wCampo(tcDe2, QStringLiteral("W08"), QStringLiteral("vPISST"), 3, 15, 1, ComoVariant(t.vPISST),
         QStringLiteral("Valor total do PIS ST"));
-    g.wCampo(tcDe2, QStringLiteral("W09"), QStringLiteral("vCOFINSST"), 3, 15, 1, V(t.vCOFINSST),
+    g.wCampo(tcDe2, QStringLiteral("W09"), QStringLiteral("vCOFINSST"), 3, 15, 1, ComoVariant(t.vCOFINSST),
         QStringLiteral("Valor total da COFINS ST"));
-    g.wCampo(tcDe2, QStringLiteral("W10"), QStringLiteral("vOutro"), 3, 15, 1, V(t.vOutro),
+    g.wCampo(tcDe2, QStringLiteral("W10"), QStringLiteral("vOutro"), 3, 15, 1, ComoVariant(t.vOutro),
         QStringLiteral("Valor total de outras despesas"));
     g.wGrupo(QStringLiteral("/ICMSTot"));
 }
@@ -508,21 +509,21 @@ void TCFeW::GerarTotalISSQNtot()
 {
     TGerador& g = Gerador;
     const TISSQNtot& t = CFe->Total.ISSQNtot;
-    if (!Positivo(t.vBC) && !Positivo(t.vISS) && !Positivo(t.vPIS) && !Positivo(t.vCOFINS) && !Positivo(t.vPISST)
-        && !Positivo(t.vCOFINSST))
+    if (!MaiorQueZero(t.vBC) && !MaiorQueZero(t.vISS) && !MaiorQueZero(t.vPIS) && !MaiorQueZero(t.vCOFINS)
+        && !MaiorQueZero(t.vPISST) && !MaiorQueZero(t.vCOFINSST))
         return;
     g.wGrupo(QStringLiteral("ISSQNtot"), QStringLiteral("W12"));
-    g.wCampo(tcDe2, QStringLiteral("W13"), QStringLiteral("vBC"), 3, 15, 1, V(t.vBC),
+    g.wCampo(tcDe2, QStringLiteral("W13"), QStringLiteral("vBC"), 3, 15, 1, ComoVariant(t.vBC),
         QStringLiteral("Base de cálculo do ISSQN"));
-    g.wCampo(tcDe2, QStringLiteral("W14"), QStringLiteral("vISS"), 3, 15, 1, V(t.vISS),
+    g.wCampo(tcDe2, QStringLiteral("W14"), QStringLiteral("vISS"), 3, 15, 1, ComoVariant(t.vISS),
         QStringLiteral("Valor total do ISSQN"));
-    g.wCampo(tcDe2, QStringLiteral("W15"), QStringLiteral("vPIS"), 3, 15, 1, V(t.vPIS),
+    g.wCampo(tcDe2, QStringLiteral("W15"), QStringLiteral("vPIS"), 3, 15, 1, ComoVariant(t.vPIS),
         QStringLiteral("Valor total do PIS sobre serviços"));
-    g.wCampo(tcDe2, QStringLiteral("W16"), QStringLiteral("vCOFINS"), 3, 15, 1, V(t.vCOFINS),
+    g.wCampo(tcDe2, QStringLiteral("W16"), QStringLiteral("vCOFINS"), 3, 15, 1, ComoVariant(t.vCOFINS),
         QStringLiteral("Valor total da COFINS sobre serviços"));
-    g.wCampo(tcDe2, QStringLiteral("W17"), QStringLiteral("vPISST"), 3, 15, 1, V(t.vPISST),
+    g.wCampo(tcDe2, QStringLiteral("W17"), QStringLiteral("vPISST"), 3, 15, 1, ComoVariant(t.vPISST),
         QStringLiteral("Valor total do PIS ST sobre serviços"));
-    g.wCampo(tcDe2, QStringLiteral("W18"), QStringLiteral("vCOFINSST"), 3, 15, 1, V(t.vCOFINSST),
+    g.wCampo(tcDe2, QStringLiteral("W18"), QStringLiteral("vCOFINSST"), 3, 15, 1, ComoVariant(t.vCOFINSST),
         QStringLiteral("Valor total da COFINS ST sobre serviços"));
     g.wGrupo(QStringLiteral("/ISSQNtot"));
 }
@@ -531,12 +532,12 @@ void TCFeW::GerarTotalDescAcrEntr()
 {
     TGerador& g = Gerador;
     const TDescAcrEntr& t = CFe->Total.DescAcrEntr;
-    if (!Positivo(t.vDescSubtot) && !Positivo(t.vAcresSubtot))
+    if (!MaiorQueZero(t.vDescSubtot) && !MaiorQueZero(t.vAcresSubtot))
         return;
     g.wGrupo(QStringLiteral("DescAcrEntr"), QStringLiteral("W19"));
-    g.wCampo(tcDe2, QStringLiteral("W20"), QStringLiteral("vDescSubtot"), 3, 15, 0, V(t.vDescSubtot),
+    g.wCampo(tcDe2, QStringLiteral("W20"), QStringLiteral("vDescSubtot"), 3, 15, 0, ComoVariant(t.vDescSubtot),
         QStringLiteral("Valor de desconto sobre subtotal"));
-    g.wCampo(tcDe2, QStringLiteral("W21"), QStringLiteral("vAcresSubtot"), 3, 15, 0, V(t.vAcresSubtot),
+    g.wCampo(tcDe2, QStringLiteral("W21"), QStringLiteral("vAcresSubtot"), 3, 15, 0, ComoVariant(t.vAcresSubtot),
         QStringLiteral("Valor de acréscimo sobre subtotal"));
     g.wGrupo(QStringLiteral("/DescAcrEntr"));
 }
@@ -554,14 +555,14 @@ void TCFeW::GerarPagto()
         g.wGrupo(QStringLiteral("MP"), QStringLiteral("WA02"));
         g.wCampo(tcStr, QStringLiteral("WA03"), QStringLiteral("cMP"), 2, 2, 0, CodigoMPToStr(p.cMP),
             QStringLiteral("Código do meio de pagamento"));
-        g.wCampo(tcDe2, QStringLiteral("WA04"), QStringLiteral("vMP"), 3, 15, 1, V(p.vMP),
+        g.wCampo(tcDe2, QStringLiteral("WA04"), QStringLiteral("vMP"), 3, 15, 1, ComoVariant(p.vMP),
             QStringLiteral("Valor do meio de pagamento"));
         g.wCampo(tcInt, QStringLiteral("WA05"), QStringLiteral("cAdmC"), 3, 3, 0, p.cAdmC,
             QStringLiteral("Credenciadora de cartão"));
         g.wGrupo(QStringLiteral("/MP"));
     }
     if (Completo())
-        g.wCampo(tcDe2, QStringLiteral("WA06"), QStringLiteral("vTroco"), 3, 15, 1, V(mp.vTroco),
+        g.wCampo(tcDe2, QStringLiteral("WA06"), QStringLiteral("vTroco"), 3, 15, 1, ComoVariant(mp.vTroco),
             QStringLiteral("Valor do troco"));
     g.wGrupo(QStringLiteral("/pgto"));
 }

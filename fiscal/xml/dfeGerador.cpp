@@ -23,7 +23,7 @@ bool EhBranco(char c)
     return uchar(c) <= ' ';
 }
 
-QByteArray TrimBytes(const QByteArray& s)
+QByteArray AparaBytes(const QByteArray& s)
 {
     qsizetype a = 0, b = s.size();
     while (a < b && EhBranco(s[a]))
@@ -479,13 +479,13 @@ void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG,
 
     switch (Tipo) {
     case tcStr: {
-        conteudo = TrimBytes(TextoUtf8(valor));
+        conteudo = AparaBytes(TextoUtf8(valor));
         vazio = conteudo.isEmpty();
         break;
     }
     case tcEsp: {
         const QByteArray bruto = TextoUtf8(valor);
-        conteudo = TrimBytes(bruto);
+        conteudo = AparaBytes(bruto);
         vazio = bruto.isEmpty();
         bool digitos = !conteudo.isEmpty();
         for (char c : conteudo)

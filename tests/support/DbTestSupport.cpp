@@ -64,12 +64,10 @@ void PrepareLockFolder(uid_t uid, gid_t gid)
     }
 }
 
-// A database made from the schema once for every test process of this machine: the file of a
-// closed database is copied, which is much faster than creating one and running the scripts.
-// The name carries a digest of the scripts, so a changed schema makes a new template.
-QString SchemaTemplate()
+} // namespace
+
+QString SchemaTemplate(const QString& folder)
 {
-    const QString folder = DbFolder();
     QCryptographicHash hash(QCryptographicHash::Sha1);
     // The program writes the version; a new version makes a new template too.
     hash.addData(QByteArray::number(kSchemaVersion));
@@ -80,10 +78,17 @@ QString SchemaTemplate()
         hash.addData(QFileInfo(path).fileName().toUtf8());
         hash.addData(f.readAll());
     }
+#ifdef TIVENCO_BINARY_DIR
+    const QString templates = QStringLiteral(TIVENCO_BINARY_DIR "/test-databases");
+#else
+    const QString templates = QDir::tempPath();
+#endif
+    if (!QDir().mkpath(templates))
+        throw EDatabaseError(QStringLiteral("Cannot create %1").arg(templates));
     const QString name = QStringLiteral("tivenco-schema-%1-%2.fdb")
                              .arg(QString::fromLatin1(hash.result().toHex().left(16)))
                              .arg(::geteuid());
-    const QString path = QDir::tempPath() + QLatin1Char('/') + name;
+    const QString path = templates + QLatin1Char('/') + name;
     if (QFileInfo::exists(path))
         return path;
 
@@ -110,8 +115,6 @@ QString SchemaTemplate()
         throw EDatabaseError(QStringLiteral("Cannot rename %1").arg(making));
     return path;
 }
-
-} // namespace
 
 QString DbFolder()
 {
@@ -140,7 +143,7 @@ QString NewTestDatabase(const QString& name, bool schema)
     if (QFileInfo::exists(path))
         throw EDatabaseError(QStringLiteral("Test database %1 exists").arg(path));
     if (schema) {
-        if (!QFile::copy(SchemaTemplate(), path))
+        if (!QFile::copy(SchemaTemplate(DbFolder()), path))
             throw EDatabaseError(QStringLiteral("Cannot copy the schema database to %1").arg(path));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } else {

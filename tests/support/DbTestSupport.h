@@ -2,9 +2,10 @@
 // Database fixtures of the tests.
 //
 // Embedded: every test process gets its own temporary folder, deleted when the process ends;
-// TestDatabaseFile() is a database made once per process from db/schema, and NewTestDatabase()
+// TestDatabaseFile() is a database of the schema made once per process, and NewTestDatabase()
 // makes further ones (the embedded engine lets one process at a time open a file, so files
-// are never shared between test programs).
+// are never shared between test programs). A database of the schema is a copy of a template
+// made once per build folder from db/schema, far cheaper than running the scripts each time.
 //
 // Server: EnsureTestServer() starts the packaged Firebird server on 127.0.0.1:3050 when nothing
 // listens there (safe when several test processes try at once) and NewServerDatabase() makes a
@@ -21,6 +22,11 @@ QString DbFolder();
 
 // The process's temporary folder (created on first use, deleted at exit).
 QString TestTempFolder();
+
+// The template database of the scripts of a db/ folder, made on first need in the build folder
+// (safe when several processes ask at once). Its name carries a digest of the scripts' names
+// and contents, so a changed script makes a new template.
+QString SchemaTemplate(const QString& dbFolder);
 
 // The process's database made from the schema (created on first use).
 QString TestDatabaseFile();

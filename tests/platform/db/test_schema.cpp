@@ -79,6 +79,28 @@ int RunInitDb(const QString& dir, const QStringList& args, QString* err)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// The database's metadata as isql-fb extracts it, but the line that names the file.
+QString Metadata(const QString& database)
+{
+    QProcess p;
+    p.start(QStringLiteral("isql-fb"),
+        { QStringLiteral("-x"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database });
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromLocal8Bit(p.readAllStandardError()));
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    lines.removeIf([&](const QString& l) { return l.contains(database); });
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A copy of a template to look into: the template itself is never opened, as other processes
+// may be copying it.
+QString CopyOf(const QString& file, const QString& name)
+{
+    const QString path = TestTempFolder() + QLatin1Char('/') + name;
+    EXPECT_TRUE(QFile::copy(file, path)) << qPrintable(path);
+    return path;
+}
+
 QList<int> Ids(const QString& database)
 {
     auto opened = Open(database);
@@ -171,6 +193,47 @@ TEST(Schema, TheProjectSchemaApplies)
     ASSERT_TRUE(st.Next());
     EXPECT_EQ(st.Value(0), QVariant(3));
     EXPECT_EQ(st.Value(1), QVariant(QStringLiteral("UTF8")));
+}
+
+TEST(SchemaTemplate, ACopyIsTheDatabaseTheScriptsMake)
+{
+    const QString made = TestTempFolder() + QStringLiteral("/FROM_SCRIPTS.FDB");
+    CreateDatabaseFromSchema(made, QStringLiteral("SYSDBA"), QString(), false, DbFolder());
+    const QString copied = NewTestDatabase(QStringLiteral("FROM_TEMPLATE.FDB"));
+    EXPECT_EQ(Version(made).Versao, kSchemaVersion);
+    EXPECT_EQ(Version(copied).Versao, kSchemaVersion);
+    EXPECT_FALSE(Version(copied).Demo);
+    const QString metadata = Metadata(made);
+    EXPECT_TRUE(metadata.contains(QStringLiteral("CREATE TABLE VERSAO_BANCO"))) << qPrintable(metadata);
+    EXPECT_EQ(Metadata(copied), metadata);
+}
+
+TEST(SchemaTemplate, AChangedScriptMakesANewTemplate)
+{
+    const QString dir = TestTempFolder() + QStringLiteral("/changed");
+    const QStringList scripts = SchemaScripts(DbFolder());
+    ASSERT_FALSE(scripts.isEmpty());
+    for (const QString& script : scripts) {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        WriteFile(dir + QStringLiteral("/schema/") + QFileInfo(script).fileName(), f.readAll());
+    }
+    // The same scripts in another folder: the same template.
+    const QString original = SchemaTemplate(DbFolder());
+    EXPECT_EQ(SchemaTemplate(dir), original);
+
+    QFile last(dir + QStringLiteral("/schema/") + QFileInfo(scripts.last()).fileName());
+    ASSERT_TRUE(last.open(QIODevice::Append));
+    last.write("\nCREATE TABLE TEMPLATE_TESTE_NOVA (ID INTEGER);\n");
+    last.close();
+    const QString changed = SchemaTemplate(dir);
+    EXPECT_NE(changed, original);
+    EXPECT_TRUE(
+        Metadata(CopyOf(changed, QStringLiteral("CHANGED.FDB"))).contains(QStringLiteral("TEMPLATE_TESTE_NOVA")));
+    EXPECT_FALSE(
+        Metadata(CopyOf(original, QStringLiteral("ORIGINAL.FDB"))).contains(QStringLiteral("TEMPLATE_TESTE_NOVA")));
+    // Asked again, the changed scripts find their template made.
+    EXPECT_EQ(SchemaTemplate(dir), changed);
 }
 
 TEST(InitDbTool, CreatesOnceFromTheGivenFolder)
