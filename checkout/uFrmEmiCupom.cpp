@@ -877,6 +877,14 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() + fed);
         dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() + est);
         dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() + mun);
+        if (acao) {
+            // The header's totals with the item, read inside the action (it sees its own item).
+            const double produtos = dm->RetornaTotalCupom(dm->CdsPedidosID->AsInteger());
+            dm->CdsPedidosVALOR->SetAsFloat(produtos);
+            dm->CdsPedidosVALOR_TOTAL->SetAsFloat((Currency(produtos) + Currency(dm->CdsPedidosACRESCIMO->AsFloat())
+                - Currency(dm->CdsPedidosDESCONTO->AsFloat()))
+                                                      .ToDouble());
+        }
         GravaAlteracoes(dm->CdsPedidos);
         if (acao) {
             try {

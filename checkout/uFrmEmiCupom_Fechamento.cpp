@@ -347,6 +347,8 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
         // the order, the confirmation, stock, receivables, cash and signatures stand or fall
         // together. A failure leaves the order unconfirmed with its committed session, which the
         // pending list shows and F4 finishes through the session query.
+        if (!pEstado.FalhaAposEmitir.isEmpty())
+            ShowMessage(pEstado.FalhaAposEmitir);
         try {
             TScopedTransaction acao(*gConexao);
             if (!pEstado.ChaveSAT.isEmpty()) {
@@ -371,8 +373,6 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
             dm->Dados_Pedido(pID, 0);
         } else {
             // Files and devices only after the commit: they can be made again from the rows.
-            if (!pEstado.FalhaAposEmitir.isEmpty())
-                ShowMessage(pEstado.FalhaAposEmitir);
             if (!pEstado.ChaveSAT.isEmpty())
                 ImprimeExtratoSAT();
             try {

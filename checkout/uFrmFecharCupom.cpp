@@ -387,13 +387,20 @@ void TFrmFecharCupom::FormShow()
 
     const double total = dm->RetornaTotalCupom(id);
     const double pago = Pago();
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosVALOR->SetAsFloat(total);
     const double valorTotal = Soma(total, dm->CdsPedidosACRESCIMO->AsFloat(), dm->CdsPedidosDESCONTO->AsFloat());
-    dm->CdsPedidosVALOR_TOTAL->SetAsFloat(valorTotal);
     // Against what is due, so that a discount kept from an abandoned closing counts.
-    dm->CdsPedidosVALOR_TROCO->SetAsFloat(Excesso(pago, valorTotal));
-    GravaAlteracoes(dm->CdsPedidos);
+    const double troco = Excesso(pago, valorTotal);
+    // Stored only when they differ from what the items' registration stored: opening the window
+    // of a sale whose totals are up to date costs no commit.
+    if (dm->CdsPedidos->State() != TDataSetState::dsBrowse || dm->CdsPedidosVALOR->IsNull()
+        || dm->CdsPedidosVALOR_TOTAL->IsNull() || dm->CdsPedidosVALOR->AsFloat() != total
+        || dm->CdsPedidosVALOR_TOTAL->AsFloat() != valorTotal || dm->CdsPedidosVALOR_TROCO->AsFloat() != troco) {
+        Edita(dm->CdsPedidos);
+        dm->CdsPedidosVALOR->SetAsFloat(total);
+        dm->CdsPedidosVALOR_TOTAL->SetAsFloat(valorTotal);
+        dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
+        GravaAlteracoes(dm->CdsPedidos);
+    }
     sValorPago = valorTotal;
     AtualizaTotais();
     const bool semPagamento = dm->CdsPedidoFP->IsEmpty();

@@ -480,6 +480,7 @@ TEST_F(Fechamento, IssuedDocumentWhoseAnswerCannotBeSavedIsNeverSentAgain)
     // The pending order again on the screen: F4 asks the device for the session's answer and
     // stores it with the rest, without a second CF-e.
     falhar = false;
+    QFile::remove(FPasta + "/SAT/CFeVenda");
     Tela->CarregaPedidoTela(Pedido);
     {
         TModalDriver driver;

@@ -213,7 +213,7 @@ TEST_F(QuedaVenda, StoppedInsideTheTransactionAfterTheAnswerLeavesNoneOfItsRows)
     const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
     for (const Contagem& c : contagens) {
         SCOPED_TRACE(c.Sql);
-        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).arg(id)).toInt(), c.DepoisDaQueda);
+        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).replace(QStringLiteral("%1"), id)).toInt(), c.DepoisDaQueda);
     }
     FModulos.reset();
 
@@ -223,7 +223,7 @@ TEST_F(QuedaVenda, StoppedInsideTheTransactionAfterTheAnswerLeavesNoneOfItsRows)
     EXPECT_EQ(DoPedido(pedido, "NUMEROSESSAO"), sessao);
     for (const Contagem& c : contagens) {
         SCOPED_TRACE(c.Sql);
-        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).arg(id)).toInt(), c.DepoisDoF4);
+        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).replace(QStringLiteral("%1"), id)).toInt(), c.DepoisDoF4);
     }
     EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
     TFrmNFCePendente lista;
