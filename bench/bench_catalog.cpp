@@ -1,7 +1,8 @@
 // The sale's product lookup by bar code through the product module (the row made current, with
 // its stock row of the company) against a bare indexed select of the same row, on a database of
 // a million products with their stock rows. Goal: the module's median under 1 ms and at most
-// three times the bare select's.
+// 1.3 times the bare select's, starting no transaction (transacoes_por_op 0).
+#include "CommitPuro.h"
 #include "catalog/uDmProdutos.h"
 #include "core/uLibrary.h"
 #include "platform/db/SQLConnection.h"
@@ -72,6 +73,8 @@ void DadosProduto_PorEAN(benchmark::State& state)
     for (const QString& codigo : codigos) // both benchmarks start with the same pages in memory
         modulo.Dados_Produto(codigo);
     size_t i = 0;
+    bancada::Custo custo;
+    custo.Comeca(*gConexao, false);
     for (auto _ : state) {
         const QString& codigo = codigos[i++ % codigos.size()];
         if (!modulo.Dados_Produto(codigo) || modulo.CdsEstoque->IsEmpty()) {
@@ -80,6 +83,8 @@ void DadosProduto_PorEAN(benchmark::State& state)
         }
         benchmark::DoNotOptimize(modulo.CdsProdutosPRECO_VENDA->AsFloat());
     }
+    custo.Termina(*gConexao, false);
+    custo.Publica(state, false);
     gConexao = nullptr;
 }
 
@@ -109,8 +114,8 @@ void SelectIndexado_PorEAN(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(DadosProduto_PorEAN)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(SelectIndexado_PorEAN)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(DadosProduto_PorEAN)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(SelectIndexado_PorEAN)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,10 @@
 // The sale screen's work for one timer tick: a scanned EAN taken from the queue, the product
 // found, the item validated, taxed and stored, the order's burden saved and the item's lines on
-// the receipt view, on a database of a million products. Goal: median under 10 ms per item (the
-// timer's own interval and pause excluded). A second benchmark queues 50 codes at once and checks
+// the receipt view, on a database of a million products. Goal: median at most 1.5 C + 2 ms per
+// item, C being one bare commit measured in the same run (the timer's own interval and pause
+// excluded), with one transaction and one commit per item. A second benchmark queues 50 codes at once and checks
 // they are all registered, in order.
+#include "CommitPuro.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "core/uDmAuxiliar.h"
@@ -119,6 +121,7 @@ void ItemPorTick(benchmark::State& state)
     std::uniform_int_distribution<int> id(1, kProdutos);
     NovaVenda(a);
     int itens = 0;
+    bancada::Custo custo;
     for (auto _ : state) {
         if (itens == 50) {
             state.PauseTiming();
@@ -126,8 +129,10 @@ void ItemPorTick(benchmark::State& state)
             itens = 0;
             state.ResumeTiming();
         }
+        custo.Comeca(*gConexao, false);
         a.Tela->EnfileiraCodigo(Ean(id(gerador)), false);
         a.Tela->TimerItensTimer();
+        custo.Termina(*gConexao, false);
         ++itens;
         if (a.Principal->CdsPedidoItens->RecordCount() != itens) {
             state.SkipWithError("the item was not stored");
@@ -135,6 +140,9 @@ void ItemPorTick(benchmark::State& state)
         }
     }
     a.Tela->TimerItens->stop();
+    custo.Publica(state, false);
+    // The physical limit, in the same run: goal for the item, at most 1.5 C + 2 ms.
+    state.counters["commit_C_ms"] = bancada::CommitPuroMs(*gConexao);
 }
 
 void CinquentaNaFila(benchmark::State& state)
@@ -166,7 +174,7 @@ void CinquentaNaFila(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ItemPorTick)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ItemPorTick)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(CinquentaNaFila)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)

@@ -3,7 +3,11 @@
 // session committed on the order, the CF-e built and sent to the simulated SAT device, key and
 // answer stored, the extract printed, the order confirmed, the stock moved and the register
 // credited. The device library call is timed apart in the same run: "dispositivo_ms" is its share
-// of each closing, "programa_ms" the rest (goal: under 50 ms).
+// of each closing, "programa_ms" the rest. Measured in the same run: "commit_C_ms", one bare insert
+// and commit on the same database (goal: programa_ms at most 3 C + 25 ms, under 50 ms on a quiet
+// machine; 100 items within 20 % of 30), and per closing the transactions, commits, prepares and
+// synchronous page writes. TIVENCO_BENCH_TMPFS=1 puts the database on /dev/shm for reference.
+#include "CommitPuro.h"
 #include "app/uDemonstracao.h"
 #include "app/uModulosDados.h"
 #include "checkout/uFrmEmiCupom.h"
@@ -36,7 +40,7 @@
 
 namespace {
 
-const int kItens = 30;
+const int kItens = 100; // products made; a sale takes the benchmark's argument
 const int kPrimeiroProduto = 101; // 30 products of their own, copies of the demo's rice
 
 QString Codigo(int i)
@@ -71,8 +75,15 @@ protected:
     }
 };
 
+QString RaizTemporaria()
+{
+    return qEnvironmentVariableIntValue("TIVENCO_BENCH_TMPFS") > 0
+        ? QStringLiteral("/dev/shm/tivenco-XXXXXX")
+        : QDir::tempPath() + QStringLiteral("/tivenco-XXXXXX");
+}
+
 struct Ambiente {
-    QTemporaryDir Raiz;
+    QTemporaryDir Raiz { RaizTemporaria() };
     QTemporaryDir Dispositivo;
     QString Pasta;
     std::unique_ptr<TScriptedDialogs> Dialogos;
@@ -184,33 +195,41 @@ Ambiente& Prepara()
     return a;
 }
 
-// A sale of 30 items on the screen, ready for F4.
-bool AbreVenda(Ambiente& a)
+// A sale of n items on the screen, ready for F4.
+bool AbreVenda(Ambiente& a, int n)
 {
     TFrmEmiCupom* t = a.Tela.get();
     t->ActIncluirCupomExecute();
-    for (int i = 0; i < kItens; ++i) {
+    for (int i = 0; i < n; ++i) {
         t->EdtProduto->setText(Codigo(i));
         t->EdtProdutoExit();
         t->TimerItensTimer();
     }
     t->TimerItens->stop();
-    return DmPelgrum->CdsPedidoItens->RecordCount() == kItens;
+    return DmPelgrum->CdsPedidoItens->RecordCount() == n;
 }
 
 void FechamentoAteOExtrato(benchmark::State& state)
 {
     Ambiente& a = Prepara();
+    const int n = int(state.range(0));
     const QString extrato = a.Pasta + QStringLiteral("/extrato.txt");
     a.NsDispositivo = 0;
     qint64 nsFechamento = 0;
+    bancada::Custo custo;
+    // A first closing of this size outside the count: the statements it needs are prepared.
+    AbreVenda(a, n);
+    a.Tela->ActFechamentoCupomExecute();
+    a.Tela->TimerItens->stop();
+    a.NsDispositivo = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const bool pronta = AbreVenda(a);
+        const bool pronta = AbreVenda(a, n);
         const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        custo.Comeca(*gConexao, true);
         state.ResumeTiming();
         if (!pronta) {
-            state.SkipWithError("a venda não recebeu os 30 itens");
+            state.SkipWithError("a venda não recebeu os itens");
             break;
         }
         QElapsedTimer t;
@@ -218,6 +237,7 @@ void FechamentoAteOExtrato(benchmark::State& state)
         a.Tela->ActFechamentoCupomExecute();
         nsFechamento += t.nsecsElapsed();
         state.PauseTiming();
+        custo.Termina(*gConexao, true);
         a.Tela->TimerItens->stop();
         TSQLQuery q;
         q.SetSQLConnection(gConexao);
@@ -236,8 +256,16 @@ void FechamentoAteOExtrato(benchmark::State& state)
         state.counters["dispositivo_ms"] = double(a.NsDispositivo) / 1e6 / iteracoes;
         state.counters["programa_ms"] = double(nsFechamento - a.NsDispositivo) / 1e6 / iteracoes;
     }
+    custo.Publica(state, true);
+    state.counters["commit_C_ms"] = bancada::CommitPuroMs(*gConexao);
 }
-BENCHMARK(FechamentoAteOExtrato)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FechamentoAteOExtrato)
+    ->Arg(30)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -101,8 +101,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Freed here, in the order of the program's exit: left to the static's destructor, the main
+    // module would free the helper unit's shared datasets after their own owners were gone.
+    Ambiente& a = Prepara();
     DmProdutos = nullptr;
+    a.Produtos.reset();
     DmPelgrum = nullptr;
+    a.Principal.reset();
     DmAuxiliar = nullptr;
+    a.Auxiliar.reset();
+    gConexao = nullptr;
+    a.Conexao.reset();
     return 0;
 }

@@ -121,6 +121,9 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
     TDmProdutos* prod = DmProdutos;
     bool ok = true;
     try {
+        // The sale's stock moves whole or not at all: inside the closing's transaction a part of
+        // it, else a transaction of its own.
+        TScopedTransaction movimento(*gConexao);
         prod->Dados_MovimentoEst(0);
         for (fItens->First(); !fItens->Eof(); fItens->Next()) {
             const int id = fItens->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger();
@@ -147,6 +150,7 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                     Movimenta(fTipoMov, componente, quantidade);
             }
         }
+        movimento.Commit();
     } catch (const std::exception&) {
         ok = false;
     }

@@ -3,6 +3,8 @@
 // order into a finished sale, and the document roads that join the closing from other parts of
 // the system.
 
+#include <QByteArray>
+#include <QString>
 #include <functional>
 
 class TFrmEmiCupom;
@@ -14,13 +16,22 @@ struct TEstadoFechamento {
     int Transacao = 0; // TEF transactions of this closing (the exchange files' control number)
     int NumeroSessao = 0; // the SAT session of the emission
     bool Contingencia = false; // NFC-e only: issued offline
+    // SAT only: the device's answer, stored by the transaction that follows it.
+    QString ChaveSAT;
+    int CodigoSEFAZ = 0;
+    QByteArray RetornoSAT;
+    QString FalhaAposEmitir; // the device issued the CF-e and only its processing here failed
 };
 
 // On the order current in DmPelgrum: confirmed with the document kind's model, the table and the
 // dispensings closed, the stock moved, the instalments and this terminal's cash credits written,
-// the rows re-signed, the credit-sale slips printed. Each write is committed at once; a step that
-// cannot be done sets Sucesso to False. Exceptions reach the caller.
+// the rows re-signed. Runs inside the caller's transaction when there is one (the closing's one
+// transaction after the document), else in one of its own; a step that cannot be done sets
+// Sucesso to False. Exceptions reach the caller.
 void ExecutaPosEmissao(TEstadoFechamento& Estado);
+// What reaches outside the program once the after-emission transaction is committed: card
+// receipts and the credit-sale slips, in that order.
+void ExecutaPassosExternos(TEstadoFechamento& Estado);
 
 // What the device's answer to a session query says of the sale an order sent under that session:
 // issued (06000; the component then holds that CF-e), no document behind it (the session unknown

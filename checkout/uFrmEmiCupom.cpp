@@ -15,6 +15,8 @@
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -36,6 +38,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 bool gListaPedidos = false;
 
@@ -864,10 +867,19 @@ void TFrmEmiCupom::ActIncluirItemExecute()
             xPercentual = janela.xPercentual;
         }
         prod->Dados_NCM(prod->CdsProdutosCODIGO_NCM->AsString(), prod->CdsProdutosEXCECAO_NCM->AsInteger());
+        // One item is one transaction: the item row and the header's totals stand or fall
+        // together. With the fiscal printer the item is stored before the printer prints it, and
+        // taken back when it refuses, as before.
+        std::optional<TScopedTransaction> acao;
+        if (gTipoDocFiscal != cDocECF)
+            acao.emplace(*gConexao);
         if (!dm->InsereItemCupom(qtd, xValAcres, xValDesc, xPercentual)) {
             xValDesc = 0;
             xValAcres = 0;
             xAtivaDesconto = false;
+            // A save that failed inside the action was shown already.
+            if (acao && gConexao->RollbackOnly(acao->ID()))
+                throw EAbort();
             throw ERecusaItem(QStringLiteral("Erro ao incluir item no banco de dados. Verifique!"));
         }
         HabilitaAcoes(false);
@@ -896,7 +908,27 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() + fed);
         dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() + est);
         dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() + mun);
+        if (acao) {
+            // The header's totals with the item, read inside the action (it sees its own item).
+            const double produtos = dm->RetornaTotalCupom(dm->CdsPedidosID->AsInteger());
+            dm->CdsPedidosVALOR->SetAsFloat(produtos);
+            dm->CdsPedidosVALOR_TOTAL->SetAsFloat((Currency(produtos) + Currency(dm->CdsPedidosACRESCIMO->AsFloat())
+                - Currency(dm->CdsPedidosDESCONTO->AsFloat()))
+                                                      .ToDouble());
+        }
         GravaAlteracoes(dm->CdsPedidos);
+        if (acao) {
+            try {
+                acao->Commit();
+            } catch (const std::exception&) {
+                // Nothing of the item was stored: the screen shows the order as it is stored.
+                const int id = dm->CdsPedidosID->AsInteger();
+                dm->sNumItem -= 1;
+                dm->Dados_Pedido(id, 0);
+                dm->Dados_PedidoItens(id);
+                throw;
+            }
+        }
         PnProduto->setText(dm->CdsPedidoItensDESCRICAO->AsString());
         ImprimeItemTela();
         AtualizaTotaisTela(false);

@@ -13,6 +13,8 @@
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoClass.h"
 #include "platform/comp/FscECF.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
@@ -58,6 +60,7 @@ QString ChaveDaResposta(const TFscSATResposta& r, const QString& pChaveCFe)
 }
 
 bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
+void ImprimeExtratoSAT();
 
 } // namespace
 
@@ -340,16 +343,45 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
     TFuncoesPAF* paf = dm->PAFECF;
     ProgressoFechamento(QStringLiteral("Concluindo o fechamento. Aguarde..."));
     if (pEstado.Sucesso && !pJaConcluido) {
-        // The order may have been reloaded by the emission.
-        if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
-            dm->Dados_Pedido(pID, 0);
+        // Everything that follows from the document is one transaction: the device's answer on
+        // the order, the confirmation, stock, receivables, cash and signatures stand or fall
+        // together. A failure leaves the order unconfirmed with its committed session, which the
+        // pending list shows and F4 finishes through the session query.
+        if (!pEstado.FalhaAposEmitir.isEmpty())
+            ShowMessage(pEstado.FalhaAposEmitir);
         try {
+            TScopedTransaction acao(*gConexao);
+            if (!pEstado.ChaveSAT.isEmpty()) {
+                dm->Grava_DadosSAT(pID, pEstado.ChaveSAT, pEstado.CodigoSEFAZ, pEstado.NumeroSessao);
+                dm->GravaArquivoXML(pEstado.ChaveSAT.toUtf8(), pEstado.RetornoSAT);
+            }
+            // The order may have been reloaded by the emission.
+            if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
+                dm->Dados_Pedido(pID, 0);
             ExecutaPosEmissao(pEstado);
+            acao.Commit();
+        } catch (const EAbort&) {
+            // A save that failed inside the transaction was shown already.
+            pEstado.Sucesso = false;
         } catch (const std::exception& e) {
-            // The document is out: the sale stays issued, and the operator learns what
-            // was left undone.
+            pEstado.Sucesso = false;
             pBloqueio.Libera();
             ShowException(e);
+        }
+        if (!pEstado.Sucesso) {
+            // Nothing of the transaction stands: the screen shows the order as it is stored.
+            dm->Dados_Pedido(pID, 0);
+        } else {
+            // Files and devices only after the commit: they can be made again from the rows.
+            if (!pEstado.ChaveSAT.isEmpty())
+                ImprimeExtratoSAT();
+            try {
+                ExecutaPassosExternos(pEstado);
+            } catch (const std::exception& e) {
+                // The sale is finished: the operator learns which outside step was left undone.
+                pBloqueio.Libera();
+                ShowException(e);
+            }
         }
     }
     if (pEstado.Sucesso)
@@ -501,17 +533,19 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
             + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ());
         return false;
     }
-    const QString chave = ChaveDaResposta(r, sat->CFe()->infCFe.ID);
+    // The answer is stored by the closing's one transaction that follows.
+    pEstado.ChaveSAT = ChaveDaResposta(r, sat->CFe()->infCFe.ID);
     pEstado.NumeroSessao = r.numeroSessao() > 0 ? r.numeroSessao() : sat->numeroSessao();
-    dm->Grava_DadosSAT(pID, chave, r.codigoSEFAZ(), pEstado.NumeroSessao);
-    try {
-        dm->GravaArquivoXML(chave.toUtf8(), r.RetornoStr().toUtf8());
-    } catch (const std::exception& e) {
-        // The document exists: its key is on the order, the failure is only shown.
-        ShowException(e);
-    }
-    if (!falhaAposEmitir.isEmpty())
-        ShowMessage(falhaAposEmitir);
+    pEstado.CodigoSEFAZ = r.codigoSEFAZ();
+    pEstado.RetornoSAT = r.RetornoStr().toUtf8();
+    pEstado.FalhaAposEmitir = falhaAposEmitir;
+    return true;
+}
+
+void ImprimeExtratoSAT()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFscSAT* sat = DmFsc->FscSAT1;
     try {
         if (dm->sSAT_EXT_RESUMIDO == QStringLiteral("S"))
             sat->ImprimirExtratoResumido();
@@ -523,7 +557,6 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     } catch (const std::exception& e) {
         ShowException(e);
     }
-    return true;
 }
 
 } // namespace

@@ -43,7 +43,6 @@ QString ModeloDoTipo(int pTipo)
 void ExecutaPosEmissao(TEstadoFechamento& Estado)
 {
     TDmPelgrum* dm = DmPelgrum;
-    TFuncoesPAF* paf = dm->PAFECF;
     const int tipo = gTipoDocFiscal;
     const int id = dm->CdsPedidosID->AsInteger();
 
@@ -116,11 +115,18 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
     }
 
     dm->AjustarMD5Pedido(id);
+}
+
+void ExecutaPassosExternos(TEstadoFechamento&)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const int tipo = gTipoDocFiscal;
+    const int id = dm->CdsPedidosID->AsInteger();
 
     // Card receipts: printing them also confirms the TEF transactions; the TEF client's road
     // joins here. Without TEF (gCartoes 0) there is nothing to print and no file to delete.
-    if (paf->gCartoes > 0)
-        dm->Dados_PedidoFP(id, false);
+    dm->Dados_PedidoFP(id, false);
 
     // Credit-sale slips.
     for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {

@@ -7,6 +7,9 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/ScopedTransaction.h"
+#include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Actions.h"
@@ -396,13 +399,20 @@ void TFrmFecharCupom::FormShow()
 
     const double total = dm->RetornaTotalCupom(id);
     const double pago = Pago();
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosVALOR->SetAsFloat(total);
     const double valorTotal = Soma(total, dm->CdsPedidosACRESCIMO->AsFloat(), dm->CdsPedidosDESCONTO->AsFloat());
-    dm->CdsPedidosVALOR_TOTAL->SetAsFloat(valorTotal);
     // Against what is due, so that a discount kept from an abandoned closing counts.
-    dm->CdsPedidosVALOR_TROCO->SetAsFloat(Excesso(pago, valorTotal));
-    GravaAlteracoes(dm->CdsPedidos);
+    const double troco = Excesso(pago, valorTotal);
+    // Stored only when they differ from what the items' registration stored: opening the window
+    // of a sale whose totals are up to date costs no commit.
+    if (dm->CdsPedidos->State() != TDataSetState::dsBrowse || dm->CdsPedidosVALOR->IsNull()
+        || dm->CdsPedidosVALOR_TOTAL->IsNull() || dm->CdsPedidosVALOR->AsFloat() != total
+        || dm->CdsPedidosVALOR_TOTAL->AsFloat() != valorTotal || dm->CdsPedidosVALOR_TROCO->AsFloat() != troco) {
+        Edita(dm->CdsPedidos);
+        dm->CdsPedidosVALOR->SetAsFloat(total);
+        dm->CdsPedidosVALOR_TOTAL->SetAsFloat(valorTotal);
+        dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
+        GravaAlteracoes(dm->CdsPedidos);
+    }
     sValorPago = valorTotal;
     AtualizaTotais();
     const bool semPagamento = dm->CdsPedidoFP->IsEmpty();
@@ -617,11 +627,14 @@ void TFrmFecharCupom::ActIncluirExecute()
         pago -= dm->CdsPedidoFPVALOR->AsFloat();
     }
     const double troco = Excesso(pago + valor, valorTotal);
+    if (troco > 0 && k != 0) {
+        Aviso(QStringLiteral("Apenas é permitido troco em dinheiro!"));
+        return;
+    }
+    // One transaction: the change on the header, the payment row and, when it pays the whole
+    // sale, the confirmation that follows.
+    TScopedTransaction acao(*gConexao);
     if (troco > 0) {
-        if (k != 0) {
-            Aviso(QStringLiteral("Apenas é permitido troco em dinheiro!"));
-            return;
-        }
         Edita(dm->CdsPedidos);
         dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
         GravaAlteracoes(dm->CdsPedidos);
@@ -645,11 +658,23 @@ void TFrmFecharCupom::ActIncluirExecute()
     AtualizaTotais();
     if (!(dm->CdsPedidosVALOR->AsFloat() > Pago()))
         ActConfirmarExecute();
+    if (!acao.Active())
+        return; // the confirmation committed it, or gave it up
+    try {
+        acao.Commit();
+    } catch (const EAbort&) {
+        // A save that failed inside was shown already; the window shows what is stored.
+        dm->Dados_Pedido(id, 0);
+        dm->Dados_PedidoFP(id, false);
+        AtualizaTotais();
+    }
 }
 
 void TFrmFecharCupom::ActConfirmarExecute()
 {
     TDmPelgrum* dm = DmPelgrum;
+    // The confirmation is one transaction: the payment rows it writes and the header.
+    TScopedTransaction acao(*gConexao);
     if (dm->CdsPedidoFP->IsEmpty()) {
         dm->CdsPedidoFP->Append();
         dm->CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(dm->CdsFormaPag->IsEmpty() ? 0 : dm->CdsFormaPagID->AsInteger());
@@ -661,13 +686,25 @@ void TFrmFecharCupom::ActConfirmarExecute()
         GravaAlteracoes(dm->CdsPedidoFP);
         AtualizaTotais();
     }
-    if (Corta(Pago()) < Corta(dm->CdsPedidosVALOR_TOTAL->AsFloat())) {
+    const bool pagoPorInteiro = Corta(Pago()) >= Corta(dm->CdsPedidosVALOR_TOTAL->AsFloat());
+    if (pagoPorInteiro && dm->CdsPedidos->State() != TDataSetState::dsBrowse)
+        GravaAlteracoes(dm->CdsPedidos);
+    try {
+        // Inside the entry of the last payment this only keeps its part; the entry commits.
+        if (gConexao->RollbackOnly(acao.ID()))
+            throw EAbort();
+        acao.Commit();
+    } catch (const EAbort&) {
+        // A save that failed inside was shown already; the window shows what is stored.
+        dm->Dados_PedidoFP(IDPedido(), false);
+        AtualizaTotais();
+        return;
+    }
+    if (!pagoPorInteiro) {
         Aviso(QStringLiteral("O total de pagamento informado não pode ser menor que o total a pagar"));
         BtnDinheiro->setFocus();
         return;
     }
-    if (dm->CdsPedidos->State() != TDataSetState::dsBrowse && !GravaAlteracoes(dm->CdsPedidos))
-        return;
     sOK = true;
     done(QDialog::Accepted);
 }

@@ -64,10 +64,12 @@ void TDmConexao::DataModuleCreate()
         if (!QFileInfo::exists(arquivo)) {
             CriaArquivoPrivado(arquivo); // it holds the database password
             ArqIni = std::make_unique<TIniFile>(arquivo);
+            ArqIni->BeginUpdate(); // the four keys in one rewrite
             ArqIni->WriteString(cSecao, "PATH", CaminhoPadrao());
             ArqIni->WriteString(cSecao, "PATHV15", CaminhoPadraoV15());
             ArqIni->WriteString(cSecao, "USUARIO", cUsuarioPadrao);
             ArqIni->WriteString(cSecao, "SENHA", cSenhaPadrao);
+            ArqIni->EndUpdate();
             ArqIni.reset();
         }
         ArqIni = std::make_unique<TIniFile>(arquivo);

@@ -4,6 +4,8 @@
 
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/UF.h"
 #include "platform/ui/Dialogs.h"
@@ -560,8 +562,13 @@ int TDmPelgrum::ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho)
     qry.ParamByName(QStringLiteral("pID"))->SetAsInteger(IDProduto);
     qry.ParamByName(QStringLiteral("pIDCor"))->SetAsInteger(IDCor);
     qry.ParamByName(QStringLiteral("pIDTamanho"))->SetAsInteger(IDTamanho);
+    // The procedure writes the clone: a query alone would read in the read-only transaction.
+    TScopedTransaction transacao(*gConexao);
     qry.Open();
-    return qry.Eof() ? 0 : qry.FieldByName(QStringLiteral("O_ID"))->AsInteger();
+    const int id = qry.Eof() ? 0 : qry.FieldByName(QStringLiteral("O_ID"))->AsInteger();
+    qry.Close();
+    transacao.Commit();
+    return id;
 }
 
 bool TDmPelgrum::VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho)

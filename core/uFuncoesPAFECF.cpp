@@ -217,12 +217,15 @@ void TFuncoesPAF::GravaArqINI(const QString& pSerial, const QString& pTotalizado
     // It holds the RSA keys of the terminal.
     CriaArquivoPrivado(NomeArquivoINI());
     TIniFile ini(NomeArquivoINI());
+    // One change set: the file is rewritten (and synced) once, not once per key.
+    ini.BeginUpdate();
     ini.WriteString("PAFECF", "Serial", EmbaralhaTexto(pSerial, cChaveSistema));
     ini.WriteString("PAFECF", "GTECF", EmbaralhaTexto(pTotalizador, cChaveSistema));
     for (const char* secao : { "PAFECF", "FORMAPAGTO", "BALANCA", "TEF", "RSA", "GERAL" })
         for (const TChave& c : cChaves)
             if (c.Gravada && qstrcmp(c.Secao, secao) == 0)
                 GravaChave(*this, ini, c);
+    ini.EndUpdate();
 }
 
 void TFuncoesPAF::CriaArquivoINIPadrao()

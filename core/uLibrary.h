@@ -101,10 +101,12 @@ extern int gTipoUsuario;
 
 // ---- Commit helper and key generator ----
 
-// Saves the dataset's pending changes (posting an edit or insert first) in one transaction. A
-// failure, the silent abort of a before-post check included, is shown as a plain message ("Operation
-// aborted" for the abort), rolled back, and leaves the dataset as it was; the result tells whether
-// the save committed (callers may ignore it). Exceptions that are not of the general class pass on.
+// Saves the dataset's pending changes (posting an edit or insert first) in one transaction, or,
+// inside a user action's transaction, as part of it. A failure, the silent abort of a before-post
+// check included, is shown as a plain message ("Operation aborted" for the abort), rolled back, and
+// leaves the dataset as it was; inside an action it also dooms the action's transaction, whose
+// commit then rolls everything back silently (EAbort). The result tells whether the save worked
+// (callers may ignore it). Exceptions that are not of the general class pass on.
 bool GravaAlteracoes(TClientDataSet* DataSet);
 // The next value of the table's generator <Tabela>_ID.
 int RetornaProximoID(const QString& Tabela);

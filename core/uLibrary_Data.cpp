@@ -81,15 +81,17 @@ std::unique_ptr<TClientDataSet>& DonoBicos()
 
 bool GravaAlteracoes(TClientDataSet* DataSet)
 {
-    // An exception outside the system's class goes on to the caller, the scope rolling back first.
+    TSQLConnection& conexao = Conexao();
+    // Inside a user action's transaction the save is part of the action: a failure here dooms
+    // the whole action, whose commit then rolls back without a second message.
+    const quint32 acao = conexao.CurrentTransactionID();
+    // An exception outside the system's class goes on to the caller, the save rolled back first.
     try {
-        TScopedTransaction transacao(Conexao());
-        // The commit path posts, applies and merges in a transaction of its own nested in this one,
-        // and on failure rolls back and puts the dataset back as it was.
-        CommitDataSet(gConexao, DataSet);
-        transacao.Commit();
+        CommitDataSet(&conexao, DataSet);
         return true;
     } catch (const Exception& e) {
+        if (acao != 0)
+            conexao.SetRollbackOnly(acao);
         ShowMessage(e.Message());
         return false;
     }
@@ -97,7 +99,8 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
 
 int RetornaProximoID(const QString& Tabela)
 {
-    // The generator's name is checked by the connection, never spliced into SQL as given.
+    // The generator's name is checked by the connection, never spliced into SQL as given. The
+    // value is drawn in the open transaction: the action's, else the read-only one.
     return int(Conexao().GenId(Tabela + QStringLiteral("_ID"), 1));
 }
 

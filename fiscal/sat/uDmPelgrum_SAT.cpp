@@ -236,8 +236,7 @@ void TDmPelgrum::ComunicaCertificado()
 bool TDmPelgrum::GerarSAT(int pID)
 {
     try {
-        // One snapshot of the order, and one commit in place of one per dataset opened.
-        TScopedTransaction leitura(*gConexao);
+        // Reads only: the connection's read-only transaction serves them.
         if (!Dados_Pedido(pID, 0))
             return false;
         TFscSAT* sat = DmFsc->FscSAT1;
@@ -361,7 +360,6 @@ bool TDmPelgrum::GerarSAT(int pID)
         infCpl += QStringLiteral("OPERADOR: ") + PAFECF->gNomeOperador + QStringLiteral(" - Caixa: ") + PAFECF->gCaixa
             + QStringLiteral("\r\n");
         cfe.InfAdic.infCpl = infCpl;
-        leitura.Commit();
         return true;
     } catch (const Exception& e) {
         ShowMessage(e.Message());
@@ -374,6 +372,8 @@ bool TDmPelgrum::GerarSAT(int pID)
 void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao)
 {
     // The key and the header's signature change together: the row always passes its check.
+    // Inside the closing's transaction this is part of it, and a failure dooms it.
+    const quint32 acao = gConexao ? gConexao->CurrentTransactionID() : 0;
     try {
         {
             TScopedTransaction transacao(*gConexao);
@@ -411,6 +411,8 @@ void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCo
             && CdsPedidos->State() == TDataSetState::dsBrowse && CdsPedidos->ChangeCount() == 0)
             Dados_Pedido(pIDPedido, 0);
     } catch (const Exception& e) {
+        if (acao != 0)
+            gConexao->SetRollbackOnly(acao);
         ShowMessage(e.Message());
     }
 }

@@ -1,17 +1,18 @@
 #pragma once
 // The commit path: the one way a client dataset is saved.
 //
-// CommitDataSet starts a transaction of its own on the connection (a save nested in a handler
-// of another save gets another one and leaves the outer one alone), posts the dataset when it
-// is in edit or insert state, writes its change log through its provider in that transaction,
-// commits, and only then merges the change log. On any failure it rolls its own transaction
-// back, leaves the dataset's state and change log as they were before the call (a row that was
-// being edited or inserted is again being edited or inserted, with the values it had), and
-// raises the failure again. A closed dataset or one without changes commits an empty
-// transaction.
+// CommitDataSet posts the dataset when it is in edit or insert state and writes its change log
+// through its provider, in one transaction of its own (the post's handlers write in it too),
+// commits, and only then merges the change
+// log: one save, at most one commit. Inside a caller's transaction it commits nothing: the
+// changes go into a savepoint of that transaction and stand or fall with it (the change log is
+// merged when the savepoint is released). On any failure it rolls back what it wrote, leaves the
+// dataset's state and change log as they were before the call (a row that was being edited or
+// inserted is again being edited or inserted, with the values it had), and raises the failure
+// again. A closed dataset, or one in browse state without changes, starts nothing.
 //
-// The transaction is tagged with transactionID when one is given and that tag is free on the
-// connection, else with the next free tag.
+// A transaction of its own is tagged with transactionID when one is given, else with the next
+// free tag; inside several active transactions, the one named transactionID takes the save.
 
 #include <QtGlobal>
 #include <optional>

@@ -131,6 +131,10 @@ const TDataSetProvider::TTableInfo& TDataSetProvider::TableInfo(
 
 TSQLStatement* TDataSetProvider::Statement(const QString& sql, std::optional<quint32> transactionID)
 {
+    // Update texts vary with the columns changed: the objects kept here stay few, and the
+    // connection's cache keeps the prepared handles of those let go.
+    if (FStatements.size() >= 32 && FStatements.find(sql) == FStatements.end())
+        FStatements.clear();
     auto& slot = FStatements[sql];
     if (!slot || slot->Connection() != Connection()) {
         slot = std::make_unique<TSQLStatement>(Connection());

@@ -2,6 +2,7 @@
 
 #include "platform/db/FbClient.h"
 #include "platform/db/SQLStatement.h"
+#include "platform/sys/Exceptions.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -14,7 +15,8 @@ namespace {
 // Read committed + record version + wait, read-write: the one kind of transaction the system uses.
 const unsigned char kReadWriteTpb[]
     = { isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait };
-// Prepares only: read-only read committed transactions hold back no garbage collection.
+// Reads and prepares: the engine starts a read-only read-committed transaction as committed
+// already, so keeping it open for the whole connection holds back no garbage collection.
 const unsigned char kReadOnlyTpb[]
     = { isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait };
 
@@ -132,13 +134,16 @@ void TSQLConnection::Close()
         }
     }
     FTransactions.clear();
-    if (FPrepareTra) {
+    FSavepointDepth = 0;
+    FlushStatementCache();
+    if (FReadTra) {
         try {
-            FPrepareTra->commit(&st);
+            FReadTra->commit(&st);
+            ++FCounters.TransactionsCommitted;
         } catch (const FbException&) {
-            FPrepareTra->release();
+            FReadTra->release();
         }
-        FPrepareTra = nullptr;
+        FReadTra = nullptr;
     }
     IAttachment* att = FAttachment;
     FAttachment = nullptr;
@@ -176,21 +181,150 @@ ITransaction* TSQLConnection::CurrentTransaction() const
     return FTransactions.empty() ? nullptr : FTransactions.back().tra;
 }
 
-ITransaction* TSQLConnection::PrepareTransaction()
+ITransaction* TSQLConnection::ReadTransaction()
 {
     CheckConnected();
-    if (!FPrepareTra) {
+    if (!FReadTra) {
         fbc::Status st;
-        FPrepareTra = fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof kReadOnlyTpb, kReadOnlyTpb); });
+        FReadTra = fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof kReadOnlyTpb, kReadOnlyTpb); });
+        ++FCounters.TransactionsStarted;
     }
-    return FPrepareTra;
+    return FReadTra;
 }
 
 ITransaction* TSQLConnection::StartImplicit()
 {
     CheckConnected();
     fbc::Status st;
-    return fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof kReadWriteTpb, kReadWriteTpb); });
+    ITransaction* tra
+        = fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof kReadWriteTpb, kReadWriteTpb); });
+    ++FCounters.TransactionsStarted;
+    return tra;
+}
+
+TSQLConnection::Active* TSQLConnection::Find(quint32 id)
+{
+    for (Active& a : FTransactions)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+quint32 TSQLConnection::CurrentTransactionID() const
+{
+    return FTransactions.empty() ? 0 : FTransactions.back().id;
+}
+
+void TSQLConnection::SetRollbackOnly(quint32 transactionID)
+{
+    if (Active* a = Find(transactionID))
+        a->rollbackOnly = true;
+}
+
+bool TSQLConnection::RollbackOnly(quint32 transactionID) const
+{
+    for (const Active& a : FTransactions)
+        if (a.id == transactionID)
+            return a.rollbackOnly;
+    return false;
+}
+
+void TSQLConnection::RunInTransaction(quint32 transactionID, const QString& sql)
+{
+    TSQLStatement st(this);
+    st.SetParamCheck(false);
+    st.SetTransaction(transactionID);
+    st.Prepare(sql);
+    st.Execute();
+}
+
+QString TSQLConnection::StartSavepoint(quint32 transactionID)
+{
+    if (!InTransaction(transactionID))
+        throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(transactionID));
+    const QString name = QStringLiteral("TIVENCO_SP%1").arg(FSavepointDepth + 1);
+    RunInTransaction(transactionID, QStringLiteral("SAVEPOINT ") + name);
+    ++FSavepointDepth;
+    return name;
+}
+
+void TSQLConnection::ReleaseSavepoint(quint32 transactionID, const QString& name)
+{
+    --FSavepointDepth;
+    RunInTransaction(transactionID, QStringLiteral("RELEASE SAVEPOINT ") + name + QStringLiteral(" ONLY"));
+}
+
+void TSQLConnection::RollbackToSavepoint(quint32 transactionID, const QString& name)
+{
+    --FSavepointDepth;
+    RunInTransaction(transactionID, QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+void TSQLConnection::SetStatementCacheSize(int size)
+{
+    FCacheSize = qMax(0, size);
+    while (int(FCache.size()) > FCacheSize) {
+        FCacheIndex.remove(FCache.back().text);
+        FreeStatement(FCache.back().statement);
+        FCache.pop_back();
+    }
+}
+
+void TSQLConnection::PrepareForSchemaChange()
+{
+    FlushStatementCache();
+    if (!FReadTra)
+        return;
+    for (TSQLStatement* s : FStatements)
+        s->TransactionEnding(FReadTra);
+    fbc::Status st;
+    try {
+        FReadTra->commit(&st);
+        ++FCounters.TransactionsCommitted;
+    } catch (const FbException&) {
+        FReadTra->release();
+    }
+    FReadTra = nullptr;
+}
+
+void TSQLConnection::FlushStatementCache()
+{
+    for (const Cached& c : FCache)
+        FreeStatement(c.statement);
+    FCache.clear();
+    FCacheIndex.clear();
+}
+
+void TSQLConnection::FreeStatement(IStatement* statement)
+{
+    fbc::Status st;
+    try {
+        statement->free(&st);
+    } catch (const FbException&) {
+        statement->release();
+    }
+}
+
+IStatement* TSQLConnection::TakeStatement(const QByteArray& text)
+{
+    auto it = FCacheIndex.find(text);
+    if (it == FCacheIndex.end())
+        return nullptr;
+    IStatement* statement = it.value()->statement;
+    FCache.erase(it.value());
+    FCacheIndex.erase(it);
+    return statement;
+}
+
+void TSQLConnection::GiveStatement(const QByteArray& text, IStatement* statement)
+{
+    if (!FAttachment || FCacheSize == 0 || FCacheIndex.contains(text)) {
+        FreeStatement(statement);
+        return;
+    }
+    FCache.push_front({ text, statement });
+    FCacheIndex.insert(text, FCache.begin());
+    SetStatementCacheSize(FCacheSize);
 }
 
 void TSQLConnection::StartTransaction(const TTransactionDesc& desc)
@@ -199,7 +333,7 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& desc)
     if (InTransaction(desc.TransactionID))
         throw EDatabaseError(QStringLiteral("Transaction %1 is already active").arg(desc.TransactionID));
     ITransaction* tra = StartImplicit();
-    FTransactions.push_back({ desc.TransactionID, tra });
+    FTransactions.push_back({ desc.TransactionID, tra, false });
 }
 
 void TSQLConnection::Commit(const TTransactionDesc& desc)
@@ -219,6 +353,9 @@ void TSQLConnection::EndTransaction(quint32 id, bool commit)
     if (it == FTransactions.end())
         throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(id));
     ITransaction* tra = it->tra;
+    const bool doomed = commit && it->rollbackOnly;
+    if (doomed)
+        commit = false;
     // Cursors reading in the transaction end with it.
     for (TSQLStatement* s : FStatements)
         s->TransactionEnding(tra);
@@ -227,6 +364,7 @@ void TSQLConnection::EndTransaction(quint32 id, bool commit)
         // A failed commit (a deferred constraint, a lost server) leaves the transaction active,
         // so the caller can still roll it back.
         fbc::Guard([&] { tra->commit(&st); });
+        ++FCounters.TransactionsCommitted;
     } else {
         try {
             tra->rollback(&st);
@@ -237,6 +375,10 @@ void TSQLConnection::EndTransaction(quint32 id, bool commit)
         }
     }
     FTransactions.erase(it);
+    if (FTransactions.empty())
+        FSavepointDepth = 0;
+    if (doomed)
+        throw EAbort();
 }
 
 qint64 TSQLConnection::ExecuteDirect(const QString& sql)

@@ -18,21 +18,33 @@
 // Connection parameters are fixed: SQL dialect 3, character set UTF8, and every transaction read
 // committed + record version + wait on locks, without commit retaining. A plain path opens the
 // file with the embedded engine (one process at a time per file); a path that names a host goes
-// to that server. A statement run while no transaction is active runs in a transaction of its
-// own that commits when the statement ends (for a query: when its cursor is closed or reaches
-// the end), as the classic driver's auto-commit did. Errors are EDatabaseError (EFirebirdError)
+// to that server. A query run while no transaction is active reads in the connection's one
+// long-lived read-only read-committed transaction (started at the first such read, ended by
+// Close): reading costs no transaction of its own and holds back no garbage collection. Any other
+// statement run while no transaction is active runs in a transaction of its own that commits when
+// it ends, as the classic driver's auto-commit did. Errors are EDatabaseError (EFirebirdError)
 // carrying Firebird's own message text.
+//
+// Prepared statements are kept per connection and reused by SQL text: a statement object that
+// lets go of its text hands the prepared handle back to a bounded cache, least recently used
+// first out, so a text run again is not prepared again and a program that runs for weeks keeps a
+// bounded set. Executing DDL empties the cache and ends the read-only transaction first (both
+// hold the tables they used).
 //
 // Not thread-safe: one connection belongs to one thread at a time.
 
 #include "platform/db/DatabaseError.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
+#include <list>
 #include <vector>
 
 namespace Firebird {
 class IAttachment;
+class IStatement;
 class ITransaction;
 } // namespace Firebird
 
@@ -42,6 +54,13 @@ class TSQLStatement;
 // system's transactions are all read committed: every level maps to read committed + record
 // version + wait.
 enum TTransIsolationLevel { xilREADCOMMITTED, xilREPEATABLEREAD, xilDIRTYREAD, xilCUSTOM };
+
+// What a connection did since it was opened, for tests and benchmarks: cheap counters.
+struct TConnectionCounters {
+    qint64 TransactionsStarted = 0; // every transaction, the read-only one and auto-commits included
+    qint64 TransactionsCommitted = 0;
+    qint64 Prepares = 0; // statements prepared by the server (cache misses)
+};
 
 struct TTransactionDesc {
     quint32 TransactionID = 0; // the caller's tag; one active transaction per tag
@@ -76,13 +95,36 @@ public:
     void SetConnected(bool value) { value ? Open() : Close(); }
 
     // Transactions. Starting a tag that is active raises EDatabaseError; so do commit and
-    // rollback of a tag that is not. Several may be active at once (nested saves): statements
-    // run in the most recently started one unless given another.
+    // rollback of a tag that is not. Several may be active at once: statements run in the most
+    // recently started one unless given another.
     void StartTransaction(const TTransactionDesc& desc);
+    // Committing a transaction marked rollback-only rolls it back and raises EAbort: the failure
+    // that marked it was reported already.
     void Commit(const TTransactionDesc& desc);
     void Rollback(const TTransactionDesc& desc);
     bool InTransaction() const { return !FTransactions.empty(); }
     bool InTransaction(quint32 transactionID) const;
+    quint32 CurrentTransactionID() const; // 0 when none
+    // Dooms an active transaction: it can only be rolled back (see Commit).
+    void SetRollbackOnly(quint32 transactionID);
+    bool RollbackOnly(quint32 transactionID) const;
+
+    // Savepoints in an active transaction, named by nesting depth: a scope nested in a transaction
+    // is a savepoint of it. Returns the savepoint's name.
+    QString StartSavepoint(quint32 transactionID);
+    void ReleaseSavepoint(quint32 transactionID, const QString& name);
+    void RollbackToSavepoint(quint32 transactionID, const QString& name);
+
+    const TConnectionCounters& Counters() const { return FCounters; }
+
+    // The prepared-statement cache: at most this many idle statements are kept.
+    int StatementCacheSize() const { return FCacheSize; }
+    void SetStatementCacheSize(int size);
+    int CachedStatements() const { return int(FCache.size()); }
+    void FlushStatementCache();
+    // Before DDL: the kept statements and the read-only transaction let go of the tables they
+    // used (the next read starts a new read-only transaction).
+    void PrepareForSchemaChange();
 
     // One statement without parameters; returns the rows it touched.
     qint64 ExecuteDirect(const QString& sql);
@@ -101,9 +143,14 @@ public:
     Firebird::IAttachment* Attachment() const { return FAttachment; }
     Firebird::ITransaction* Transaction(quint32 transactionID) const; // nullptr when not active
     Firebird::ITransaction* CurrentTransaction() const; // nullptr when none
-    Firebird::ITransaction* PrepareTransaction(); // read-only, for prepares
+    Firebird::ITransaction* ReadTransaction(); // the long-lived read-only one, for reads and prepares
     Firebird::ITransaction* StartImplicit(); // auto-commit transaction
+    void NoteCommit() { ++FCounters.TransactionsCommitted; }
     void CheckConnected() const;
+    // The cache's side: a prepared handle for this server text (nullptr when none is kept), and
+    // a handle given back (freed when the text is kept already or the cache is full).
+    Firebird::IStatement* TakeStatement(const QByteArray& text);
+    void GiveStatement(const QByteArray& text, Firebird::IStatement* statement);
 
 private:
     friend class TSQLStatement;
@@ -114,9 +161,23 @@ private:
     struct Active {
         quint32 id;
         Firebird::ITransaction* tra;
+        bool rollbackOnly = false;
     };
+    struct Cached {
+        QByteArray text;
+        Firebird::IStatement* statement;
+    };
+    Active* Find(quint32 id);
+    void FreeStatement(Firebird::IStatement* statement);
+    void RunInTransaction(quint32 transactionID, const QString& sql);
+
     Firebird::IAttachment* FAttachment = nullptr;
-    Firebird::ITransaction* FPrepareTra = nullptr;
+    Firebird::ITransaction* FReadTra = nullptr;
     std::vector<Active> FTransactions; // in the order they were started
     std::vector<TSQLStatement*> FStatements;
+    TConnectionCounters FCounters;
+    std::list<Cached> FCache; // most recently used first
+    QHash<QByteArray, std::list<Cached>::iterator> FCacheIndex;
+    int FCacheSize = 256;
+    int FSavepointDepth = 0;
 };

@@ -224,14 +224,17 @@ void TSQLStatement::EnsurePrepared()
     } else {
         tra = FConnection->CurrentTransaction();
     }
-    if (!tra)
-        tra = FConnection->PrepareTransaction();
-
     fbc::Status& st = *FStatus;
     try {
-        const QByteArray text = fbc::Bytes(FParsed.SQL);
-        FStatement = FConnection->Attachment()->prepare(
-            &st, tra, 0, text.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        FServerText = fbc::Bytes(FParsed.SQL);
+        FStatement = FConnection->TakeStatement(FServerText);
+        if (!FStatement) {
+            if (!tra)
+                tra = FConnection->ReadTransaction();
+            FStatement = FConnection->Attachment()->prepare(
+                &st, tra, 0, FServerText.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+            ++FConnection->FCounters.Prepares;
+        }
         switch (FStatement->getType(&st)) {
         case isc_info_sql_stmt_select:
             FKind = TSQLStatementKind::Select;
@@ -361,11 +364,15 @@ void TSQLStatement::Unprepare()
         FOutMeta = nullptr;
     }
     if (FStatement) {
-        fbc::Status& st = *FStatus;
-        try {
-            FStatement->free(&st);
-        } catch (const FbException&) {
-            FStatement->release();
+        if (FConnection && FConnection->Connected()) {
+            FConnection->GiveStatement(FServerText, FStatement);
+        } else {
+            fbc::Status& st = *FStatus;
+            try {
+                FStatement->free(&st);
+            } catch (const FbException&) {
+                FStatement->release();
+            }
         }
         FStatement = nullptr;
     }
@@ -693,6 +700,7 @@ void TSQLStatement::FinishImplicit(bool commit)
     if (commit) {
         try {
             tra->commit(&st);
+            FConnection->NoteCommit();
         } catch (const FbException& e) {
             try {
                 tra->rollback(&st);
@@ -723,9 +731,16 @@ void TSQLStatement::Execute()
         tra = FConnection->CurrentTransaction();
     }
     if (!tra) {
-        FImplicit = FConnection->StartImplicit();
-        tra = FImplicit;
+        if (FKind == TSQLStatementKind::Select) {
+            tra = FConnection->ReadTransaction();
+        } else {
+            FImplicit = FConnection->StartImplicit();
+            tra = FImplicit;
+        }
     }
+    // Prepared statements keep their tables in use: none may stand in the way of a change.
+    if (FKind == TSQLStatementKind::DDL)
+        FConnection->PrepareForSchemaChange();
     fbc::Status& st = *FStatus;
     FRowsAffected = 0;
     FRowsPending = false;

@@ -19,8 +19,9 @@
 // QTime, TIMESTAMP as QDateTime (local time), BOOLEAN as bool.
 //
 // The statement runs in the transaction given by SetTransaction, else in the connection's most
-// recently started one, else in a transaction of its own that commits when the statement is
-// done (a query: when its cursor is closed or has passed its last row). A failed statement
+// recently started one, else (a query) in the connection's long-lived read-only transaction, else
+// in a transaction of its own that commits when the statement is done. Preparing takes a handle
+// the connection keeps for the same text when there is one, and Unprepare gives it back. A failed statement
 // rolls back its own transaction and raises EDatabaseError (EFirebirdError) with Firebird's text;
 // in an explicit transaction it leaves the transaction to the caller.
 
@@ -159,6 +160,7 @@ private:
     std::unique_ptr<fbc::Status> FStatus; // reused by every call: a status costs an allocation
     bool FParamCheck = true;
     QString FSQL;
+    QByteArray FServerText; // the text the server prepared: the key of the connection's cache
     TParsedSQL FParsed;
     std::vector<QVariant> FParams;
     std::optional<quint32> FTransactionID;

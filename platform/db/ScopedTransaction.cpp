@@ -20,7 +20,12 @@ quint32 NextFreeID(const TSQLConnection& connection)
 TScopedTransaction::TScopedTransaction(TSQLConnection& connection, std::optional<quint32> preferredID)
     : FConnection(connection)
 {
-    FID = preferredID && !connection.InTransaction(*preferredID) ? *preferredID : NextFreeID(connection);
+    if (connection.InTransaction()) {
+        FID = preferredID && connection.InTransaction(*preferredID) ? *preferredID : connection.CurrentTransactionID();
+        FSavepoint = FConnection.StartSavepoint(FID);
+        return;
+    }
+    FID = preferredID ? *preferredID : NextFreeID(connection);
     TTransactionDesc td;
     td.TransactionID = FID;
     td.IsolationLevel = xilREADCOMMITTED;
@@ -47,9 +52,20 @@ void TScopedTransaction::Commit()
 {
     if (!Active())
         throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(FID));
+    if (Nested()) {
+        FEnded = true;
+        FConnection.ReleaseSavepoint(FID, FSavepoint);
+        return;
+    }
     TTransactionDesc td;
     td.TransactionID = FID;
-    FConnection.Commit(td);
+    try {
+        FConnection.Commit(td);
+    } catch (const EAbort&) {
+        // A transaction doomed by a failure already reported has been rolled back.
+        FEnded = true;
+        throw;
+    }
     FEnded = true;
 }
 
@@ -59,6 +75,10 @@ void TScopedTransaction::Rollback()
         throw EDatabaseError(QStringLiteral("Transaction %1 is not active").arg(FID));
     // A failed rollback still ends the transaction on the connection.
     FEnded = true;
+    if (Nested()) {
+        FConnection.RollbackToSavepoint(FID, FSavepoint);
+        return;
+    }
     TTransactionDesc td;
     td.TransactionID = FID;
     FConnection.Rollback(td);

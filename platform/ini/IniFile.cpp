@@ -205,6 +205,57 @@ QString CheckedKey(const QString& ident)
 }
 } // namespace
 
+struct TIniFile::TPendente {
+    int Nivel = 0;
+    QString Caminho;
+    TDocument Documento;
+    bool Alterado = false;
+};
+
+namespace {
+
+// The document a read or write works on: the change set's when one is open for this path.
+TDocument Ler(const std::shared_ptr<TIniFile::TPendente>& p, const QString& path, bool paraGravar)
+{
+    if (p && p->Caminho == path)
+        return p->Documento;
+    return paraGravar ? LoadForWriting(path) : LoadForReading(path);
+}
+
+void Gravar(const std::shared_ptr<TIniFile::TPendente>& p, const QString& path, const TDocument& doc)
+{
+    if (p && p->Caminho == path) {
+        p->Documento = doc;
+        p->Alterado = true;
+        return;
+    }
+    Save(path, doc);
+}
+
+} // namespace
+
+void TIniFile::BeginUpdate()
+{
+    if (FPendente) {
+        ++FPendente->Nivel;
+        return;
+    }
+    auto p = std::make_shared<TPendente>();
+    p->Nivel = 1;
+    p->Caminho = FileName();
+    p->Documento = LoadForWriting(p->Caminho);
+    FPendente = std::move(p);
+}
+
+void TIniFile::EndUpdate()
+{
+    if (!FPendente || --FPendente->Nivel > 0)
+        return;
+    const std::shared_ptr<TPendente> p = std::move(FPendente);
+    if (p->Alterado)
+        Save(p->Caminho, p->Documento);
+}
+
 TIniFile::TIniFile(const QString& fileName)
     : FFileName(fileName)
 {
@@ -222,7 +273,7 @@ QString TIniFile::FileName() const
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
-    const TDocument doc = LoadForReading(FileName());
+    const TDocument doc = Ler(FPendente, FileName(), false);
     qsizetype i = FindKey(doc, SectionRanges(doc, Trim(section)), Trim(ident));
     if (i < 0)
         return def;
@@ -238,7 +289,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     if (HasLineBreak(value))
         throw EIniFileException(QStringLiteral("The value of %1 in [%2] holds a line break").arg(key, sec));
     const QString path = FileName();
-    TDocument doc = LoadForWriting(path);
+    TDocument doc = Ler(FPendente, path, true);
     const QList<TRange> ranges = SectionRanges(doc, sec);
     const QString encoded = Quote(value);
     qsizetype at = FindKey(doc, ranges, key);
@@ -262,7 +313,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     } else {
         doc.Lines << QLatin1Char('[') + sec + QLatin1Char(']') << key + QLatin1Char('=') + encoded;
     }
-    Save(path, doc);
+    Gravar(FPendente, path, doc);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int def) const
@@ -320,20 +371,20 @@ void TIniFile::WriteDateTime(const QString& section, const QString& ident, TDate
 
 bool TIniFile::SectionExists(const QString& section) const
 {
-    const TDocument doc = LoadForReading(FileName());
+    const TDocument doc = Ler(FPendente, FileName(), false);
     return !SectionRanges(doc, Trim(section)).isEmpty();
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& ident) const
 {
-    const TDocument doc = LoadForReading(FileName());
+    const TDocument doc = Ler(FPendente, FileName(), false);
     return FindKey(doc, SectionRanges(doc, Trim(section)), Trim(ident)) >= 0;
 }
 
 void TIniFile::ReadSection(const QString& section, QStringList& strings) const
 {
     strings.clear();
-    const TDocument doc = LoadForReading(FileName());
+    const TDocument doc = Ler(FPendente, FileName(), false);
     for (const TRange& r : SectionRanges(doc, Trim(section))) {
         for (qsizetype i = r.Header + 1; i < r.End; ++i) {
             QStringView key, value;
@@ -353,7 +404,7 @@ QStringList TIniFile::ReadSection(const QString& section) const
 void TIniFile::ReadSections(QStringList& strings) const
 {
     strings.clear();
-    const TDocument doc = LoadForReading(FileName());
+    const TDocument doc = Ler(FPendente, FileName(), false);
     for (const QString& line : doc.Lines) {
         QStringView name;
         if (SectionHeader(line, name) && !strings.contains(name, Qt::CaseInsensitive))
@@ -371,7 +422,7 @@ QStringList TIniFile::ReadSections() const
 void TIniFile::ReadSectionValues(const QString& section, QStringList& strings) const
 {
     strings.clear();
-    const TDocument doc = LoadForReading(FileName());
+    const TDocument doc = Ler(FPendente, FileName(), false);
     QStringList seen;
     for (const TRange& r : SectionRanges(doc, Trim(section))) {
         for (qsizetype i = r.Header + 1; i < r.End; ++i) {
@@ -394,19 +445,19 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const
 void TIniFile::EraseSection(const QString& section)
 {
     const QString path = FileName();
-    TDocument doc = LoadForWriting(path);
+    TDocument doc = Ler(FPendente, path, true);
     const QList<TRange> ranges = SectionRanges(doc, Trim(section));
     if (ranges.isEmpty())
         return;
     for (qsizetype n = ranges.size() - 1; n >= 0; --n)
         doc.Lines.remove(ranges[n].Header, ranges[n].End - ranges[n].Header);
-    Save(path, doc);
+    Gravar(FPendente, path, doc);
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     const QString path = FileName();
-    TDocument doc = LoadForWriting(path);
+    TDocument doc = Ler(FPendente, path, true);
     const QList<TRange> ranges = SectionRanges(doc, Trim(section));
     bool changed = false;
     for (qsizetype n = ranges.size() - 1; n >= 0; --n) {
@@ -419,5 +470,5 @@ void TIniFile::DeleteKey(const QString& section, const QString& ident)
         }
     }
     if (changed)
-        Save(path, doc);
+        Gravar(FPendente, path, doc);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // INI files with the classic Windows semantics: every call reads the file, every write
-// rewrites it at once (atomically), keeping all other lines, comments and their order.
+// rewrites it at once (atomically), keeping all other lines, comments and their order. A change
+// set of many keys goes between BeginUpdate and EndUpdate: the file is read once, the writes
+// gather in memory (this object's reads see them) and EndUpdate rewrites it once.
 //
 // Sections and keys match without regard to case; values lose the characters 1-32 at both
 // ends and one pair of surrounding double quotes on reading. A value that needs them (blanks
@@ -13,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class EIniFileException : public Exception {
 public:
@@ -61,6 +64,15 @@ public:
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& ident);
 
+    // A change set: EndUpdate writes what changed since BeginUpdate in one rewrite (raising as a
+    // write does); nested pairs write at the outermost EndUpdate. Leaving without EndUpdate
+    // (an exception) writes nothing.
+    void BeginUpdate();
+    void EndUpdate();
+
+    struct TPendente;
+
 private:
     QString FFileName;
+    std::shared_ptr<TPendente> FPendente;
 };

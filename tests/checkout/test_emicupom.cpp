@@ -318,11 +318,13 @@ TEST_F(Venda, PercentDiscountAndTaxBurden)
 TEST_F(Venda, FailedItemSaveIsNotShownAndReportsFalse)
 {
     AbreVenda();
-    // The item rule refuses a sale beyond the stock: the commit helper swallows the refusal.
+    // The item rule refuses a sale beyond the stock: the commit helper shows the refusal, and the
+    // item's action, rolled back whole, adds no second message of its own.
     gEstoqueNegativo = QStringLiteral("N");
     Executa("update PRODUTOS set ESTOQUE = 0 where ID = 1");
     FDialogos.ExpectContaining(mtWarning, "estoque negativo").ExpectContaining(mtCustom, "Operation aborted");
-    EXPECT_EQ(Registra(kEan, true), "Erro ao incluir item no banco de dados. Verifique!");
+    EXPECT_EQ(Registra(kEan), "");
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS"), 0);
     EXPECT_TRUE(Dm()->CdsPedidoItens->IsEmpty());
     EXPECT_EQ(Dm()->CdsPedidoItens->ChangeCount(), 0);

@@ -10,6 +10,7 @@
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCePendente.h"
 #include "core/uFrmMensageemProd.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/print/RawPrint.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -228,6 +230,86 @@ TEST_F(Fechamento, CFeIssuedPrintedAndTheSaleFinished)
     EXPECT_EQ(gTipoDocFiscal, 2);
 }
 
+// What each user action costs the database, on a warm connection (its read-only transaction open,
+// its statements prepared by a first sale): a slower and less safe sale shows here first.
+TEST_F(Fechamento, TransactionsAndPreparesPerUserAction)
+{
+    struct Gasto {
+        qint64 Iniciadas, Confirmadas, Preparadas;
+    };
+    auto mede = [](const std::function<void()>& acao) {
+        const TConnectionCounters a = gConexao->Counters();
+        acao();
+        const TConnectionCounters& d = gConexao->Counters();
+        return Gasto { d.TransactionsStarted - a.TransactionsStarted, d.TransactionsCommitted - a.TransactionsCommitted,
+            d.Prepares - a.Prepares };
+    };
+    auto fecha = [this] {
+        TModalDriver driver;
+        Fecha({ { 1, "100,00" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    };
+    auto abre = [this] {
+        TModalDriver driver;
+        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+        Tela->ActIncluirCupomExecute();
+    };
+    auto registra = [this](const char* codigo) {
+        TModalDriver driver;
+        Tela->EdtProduto->setText(QString::fromLatin1(codigo));
+        Tela->EdtProdutoExit();
+        Tela->TimerItensTimer();
+    };
+    Vende({ kArroz, kFeijao });
+    fecha();
+    ASSERT_EQ(VendasNoDispositivo(), 1);
+
+    // A product looked up by its EAN starts no transaction.
+    Gasto g = mede([] { ASSERT_TRUE(DmProdutos->Dados_Produto3(QString::fromLatin1(kAcucar), QString())); });
+    EXPECT_EQ(g.Iniciadas, 0);
+
+    // Each item registered: one transaction, one commit, nothing prepared again.
+    abre();
+    Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    for (const char* codigo : { kArroz, kFeijao, kAcucar, kAcucar }) {
+        SCOPED_TRACE(codigo);
+        g = mede([&] { registra(codigo); });
+        EXPECT_EQ(g.Iniciadas, 1);
+        EXPECT_EQ(g.Confirmadas, 1);
+        EXPECT_EQ(g.Preparadas, 0);
+    }
+    Tela->TimerItens->stop();
+    ASSERT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(Pedido)), 4);
+
+    // The closing: the payments (entered and confirmed together), the session before the device,
+    // the one transaction after its answer; nothing per item, nothing prepared the second time.
+    g = mede(fecha);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(VendasNoDispositivo(), 2);
+    EXPECT_LE(g.Iniciadas, 3);
+    EXPECT_EQ(g.Confirmadas, 3);
+    EXPECT_EQ(g.Preparadas, 0);
+
+    // Confirming payments entered before: one transaction.
+    abre();
+    Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    registra(kAcucar);
+    Tela->TimerItens->stop();
+    Executa(QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, TIPO_DOCUMENTO, VALOR, "
+                           "TROCO, CONFIRMADO, VINCULAR, DESCRICAO) values (gen_id(PEDIDO_FORMAPAG_ID, 1), %1, 1, 0, "
+                           "4.59, 0, 'N', 'N', 'Dinheiro')")
+                .arg(Pedido));
+    TFrmFecharCupom janela(Tela.get());
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([&](TFrmFecharCupom* f) { g = mede([f] { f->ActConfirmar->trigger(); }); });
+        janela.exec();
+    }
+    EXPECT_TRUE(janela.sOK);
+    EXPECT_EQ(g.Iniciadas, 1);
+    EXPECT_EQ(g.Confirmadas, 1);
+}
+
 TEST_F(Fechamento, InstalmentsOfACreditSale)
 {
     Executa("insert into FORMA_PAGTO (ID, DESCRICAO, TIPO_PAGTO, TIPO_DOCUMENTO, GERAR_CONTA, MOVIMENO_CAIXA, ATIVO, "
@@ -388,22 +470,31 @@ TEST_F(Fechamento, IssuedDocumentWhoseAnswerCannotBeSavedIsNeverSentAgain)
         avisouFalha = avisouFalha || r.Text.startsWith("CF-e emitido; falha ao processar: ");
     EXPECT_TRUE(avisouFalha);
     EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
-    const QString chave = Coluna("CHAVE_NFE");
-    EXPECT_EQ(chave.size(), 44);
-    EXPECT_GT(Coluna("NUMEROSESSAO").toInt(), 0);
-    EXPECT_EQ(Valor(QStringLiteral("select count(*) from NFE_XML where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1);
+    // Everything after the answer was one transaction, undone whole: only the session committed
+    // before the device was called stays.
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    const QString sessao = Coluna("NUMEROSESSAO");
+    EXPECT_GT(sessao.toInt(), 0);
+    EXPECT_EQ(Conta("select count(*) from NFE_XML"), 0);
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
     EXPECT_EQ(Rastros(), 0);
 
-    // The pending order again on the screen: F4 runs only the steps after the emission.
+    // The pending order again on the screen: F4 asks the device for the session's answer and
+    // stores it with the rest, without a second CF-e.
     falhar = false;
+    QFile::remove(FPasta + "/SAT/CFeVenda");
     Tela->CarregaPedidoTela(Pedido);
     {
-        TModalDriver driver; // no payments window
+        TModalDriver driver;
+        Fecha({ { 1, "29,49" } }, driver);
         Tela->ActFechamentoCupomExecute();
     }
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
-    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    const QString chave = Coluna("CHAVE_NFE");
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_EQ(Coluna("NUMEROSESSAO"), sessao);
+    EXPECT_TRUE(FDispositivo.Ler("sessoes").contains("|CFe" + chave.toUtf8() + "|"));
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from NFE_XML where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1);
     EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 2);
     EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
     EXPECT_EQ(VendasNoDispositivo(), 1);
@@ -562,26 +653,47 @@ TEST_F(Fechamento, SessionNotSavedMeansNothingSent)
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
 }
 
-TEST_F(Fechamento, FailureAfterTheConfirmationIsShownAndTheSaleStaysIssued)
+// A failure inside the transaction after the answer is shown once and undoes all of it: the stock
+// and the confirmation never stand without the till's credit.
+TEST_F(Fechamento, FailureAfterTheAnswerIsShownOnceAndUndoesTheWholeTransaction)
 {
     Vende({ kAcucar });
     TDmPelgrum* dm = DmPelgrum;
     const auto novo = dm->CdsCaixaMov->OnNewRecord;
     dm->CdsCaixaMov->OnNewRecord = [](TDataSet*) { throw Exception(QString::fromUtf8("caixa indisponível")); };
     FDialogos.Expect(mtError, QString::fromUtf8("caixa indisponível"));
+    QString barra;
     {
-        TModalDriver driver; // no failure message of the kind: the sale is issued
+        TModalDriver driver;
         Fecha({ { 1, "4,59" } }, driver);
+        driver.OnNextModal(Barra(barra));
         Tela->ActFechamentoCupomExecute();
     }
     dm->CdsCaixaMov->OnNewRecord = novo;
     EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    EXPECT_GT(Coluna("NUMEROSESSAO").toInt(), 0);
+    EXPECT_EQ(Rastros(), 0);
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), 150);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+
+    // F4 on the pending order finishes it with the same CF-e.
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
     EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 1);
-    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 0);
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), 149);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
     EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
-    EXPECT_TRUE(Tela->TimerItens->isActive());
 }
 
 TEST_F(Fechamento, FiscalPrinterKindNeedsAReceiptOpenAtThePrinter)

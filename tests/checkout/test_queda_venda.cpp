@@ -19,10 +19,12 @@
 
 namespace {
 
-const char* const kModo = "TIVENCO_TESTE_QUEDA"; // "resposta" or "envio": the child's fault point
+// "resposta", "envio" or "transacao": the child's fault point
+const char* const kModo = "TIVENCO_TESTE_QUEDA";
 const char* const kPasta = "TIVENCO_TESTE_QUEDA_PASTA"; // the program folder shared with the parent
 constexpr int kSaidaResposta = 3;
 constexpr int kSaidaEnvio = 4;
+constexpr int kSaidaTransacao = 5;
 
 std::unique_ptr<TFrmEmiCupom> AbreTela()
 {
@@ -80,6 +82,12 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
         if (modo == "resposta" && linha.contains(QLatin1String("Resposta:"))
             && linha.contains(QLatin1String("|06000|")))
             _exit(kSaidaResposta);
+    };
+    // Inside the one transaction after the answer: the till's credit is being saved, after the
+    // key, the stored answer, the confirmation and the stock movement.
+    DmPelgrum->CdsCaixaMov->AfterPost = [modo](TDataSet*) {
+        if (modo == "transacao")
+            _exit(kSaidaTransacao);
     };
     Fecha(*tela, QStringLiteral("4,59"));
     ADD_FAILURE() << "the closing ended without reaching the fault point";
@@ -175,6 +183,49 @@ TEST_F(QuedaVenda, StoppedAfterTheDevicesAnswerTheResendRecoversTheSameCFe)
     EXPECT_TRUE(sessoes.contains(DoPedido(pedido, "NUMEROSESSAO").toUtf8() + "\t"));
     EXPECT_TRUE(sessoes.contains("|CFe" + chave.toUtf8() + "|"));
     EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("EnviarDadosVenda sessao"), 1);
+    TFrmNFCePendente lista;
+    lista.AbreLista();
+    EXPECT_TRUE(lista.CdsLista->IsEmpty());
+}
+
+// Killed inside the transaction that follows the answer: none of its rows stand, only the session
+// committed before the device was called; F4 finishes the sale with the one CF-e, every row once.
+TEST_F(QuedaVenda, StoppedInsideTheTransactionAfterTheAnswerLeavesNoneOfItsRows)
+{
+    VendeEPara("transacao", kSaidaTransacao);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    const QString sessao = DoPedido(pedido, "NUMEROSESSAO");
+    EXPECT_GT(sessao.toInt(), 0);
+    struct Contagem {
+        const char* Sql;
+        int DepoisDaQueda, DepoisDoF4;
+    };
+    const QString id = QString::number(pedido);
+    const Contagem contagens[] = {
+        { "select count(*) from PEDIDO where ID = %1 and CHAVE_NFE is not null", 0, 1 },
+        { "select count(*) from PEDIDO where ID = %1 and CONFIRMADA = 'S'", 0, 1 },
+        { "select count(*) from NFE_XML", 0, 1 },
+        { "select count(*) from MOVIMENTO_EST where IDPRODUTO = 3", 0, 1 },
+        { "select count(*) from CAIXA_MOV where IDPEDIDO = %1", 0, 1 },
+    };
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    for (const Contagem& c : contagens) {
+        SCOPED_TRACE(c.Sql);
+        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).replace(QStringLiteral("%1"), id)).toInt(), c.DepoisDaQueda);
+    }
+    FModulos.reset();
+
+    EXPECT_EQ(Reenvia(), pedido);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("EnviarDadosVenda sessao"), 1);
+    EXPECT_EQ(DoPedido(pedido, "NUMEROSESSAO"), sessao);
+    for (const Contagem& c : contagens) {
+        SCOPED_TRACE(c.Sql);
+        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).replace(QStringLiteral("%1"), id)).toInt(), c.DepoisDoF4);
+    }
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
     TFrmNFCePendente lista;
     lista.AbreLista();
     EXPECT_TRUE(lista.CdsLista->IsEmpty());

@@ -1,6 +1,7 @@
 // The commit path: its own transaction per save, nested saves, failures that leave the dataset
 // as it was, and rows changed or deleted by another connection.
 #include "platform/db/Commit.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "test_dataset_db.h"
 
@@ -99,13 +100,61 @@ TEST_F(CommitPath, AfterApplyUpdatesRunsInsideTheSave)
     EXPECT_EQ(Scalar("select PRECO from PRODUTO where ID = 1"), QVariant(1.25));
 }
 
-TEST_F(CommitPath, ClosedOrUnchangedDataSetCommitsAnEmptyTransaction)
+TEST_F(CommitPath, ClosedOrUnchangedDataSetStartsNothing)
 {
+    const TConnectionCounters antes = Conn->Counters();
     CommitDataSet(Conn.get(), &Cds);
     Cds.Open();
+    const qint64 leitura = Conn->Counters().TransactionsStarted - antes.TransactionsStarted; // the read-only one
     CommitDataSet(Conn.get(), &Cds);
     EXPECT_FALSE(Conn->InTransaction());
     EXPECT_EQ(Cds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Conn->Counters().TransactionsStarted - antes.TransactionsStarted, leitura);
+    EXPECT_EQ(Conn->Counters().TransactionsCommitted, antes.TransactionsCommitted);
+}
+
+// One save is one transaction and one commit, whatever it writes; inside a caller's transaction
+// it commits nothing and its rows are the caller's to keep or lose.
+TEST_F(CommitPath, OneSaveOneCommitAndNoneInsideACallersTransaction)
+{
+    Cds.Open();
+    for (int id : { 8, 9, 10 }) {
+        Cds.Append();
+        Cds.FieldByName("ID")->SetAsInteger(id);
+        Cds.FieldByName("DESCRICAO")->SetAsString(QStringLiteral("P%1").arg(id));
+        Cds.Post();
+    }
+    Cds.Edit();
+    Cds.FieldByName("DESCRICAO")->SetAsString(QStringLiteral("editado"));
+    TConnectionCounters antes = Conn->Counters();
+    CommitDataSet(Conn.get(), &Cds);
+    EXPECT_EQ(Conn->Counters().TransactionsStarted - antes.TransactionsStarted, 1);
+    EXPECT_EQ(Conn->Counters().TransactionsCommitted - antes.TransactionsCommitted, 1);
+    EXPECT_EQ(Scalar("select count(*) from PRODUTO where ID between 8 and 10"), QVariant(3));
+
+    for (bool confirma : { false, true }) {
+        SCOPED_TRACE(confirma ? "the caller commits" : "the caller rolls back");
+        // The change log was merged with the save: after an action rolled back, its datasets are
+        // read again.
+        Cds.Close();
+        Cds.Open();
+        Cds.Locate(QStringLiteral("ID"), 8);
+        Cds.Edit();
+        Cds.FieldByName("DESCRICAO")->SetAsString(QStringLiteral("acao"));
+        antes = Conn->Counters();
+        {
+            TScopedTransaction acao(*Conn);
+            CommitDataSet(Conn.get(), &Cds);
+            EXPECT_TRUE(acao.Active());
+            EXPECT_EQ(Conn->Counters().TransactionsCommitted, antes.TransactionsCommitted);
+            if (confirma)
+                acao.Commit();
+        }
+        EXPECT_EQ(Conn->Counters().TransactionsStarted - antes.TransactionsStarted, 1);
+        EXPECT_EQ(Conn->Counters().TransactionsCommitted - antes.TransactionsCommitted, confirma ? 1 : 0);
+        EXPECT_EQ(Scalar("select DESCRICAO from PRODUTO where ID = 8"),
+            QVariant(confirma ? QStringLiteral("acao") : QStringLiteral("P8")));
+    }
 }
 
 // An item dataset saved from the product's before-post handler, as the system's nested saves do.
@@ -153,11 +202,15 @@ TEST_F(NestedSave, StoresBothRows)
     Cds.FieldByName("ID")->SetAsInteger(8);
     Cds.FieldByName("DESCRICAO")->SetAsString(QStringLiteral("Kiwi"));
     CdsItem.BeforePost = [this](TDataSet*) {
-        // The outer save holds the tag it was given; the inner one took another.
+        // The outer save holds the tag it was given, and the inner one joins it.
         EXPECT_TRUE(Conn->InTransaction(777));
+        EXPECT_EQ(Conn->CurrentTransactionID(), 777u);
     };
+    const TConnectionCounters antes = Conn->Counters();
     CommitDataSet(Conn.get(), &Cds, 777);
     EXPECT_EQ(InnerSaves, 1);
+    EXPECT_EQ(Conn->Counters().TransactionsStarted - antes.TransactionsStarted, 1);
+    EXPECT_EQ(Conn->Counters().TransactionsCommitted - antes.TransactionsCommitted, 1);
     EXPECT_FALSE(Conn->InTransaction());
     EXPECT_EQ(Scalar("select DESCRICAO from PRODUTO where ID = 8"), QVariant(QStringLiteral("Kiwi")));
     EXPECT_EQ(Scalar("select PRODUTO from ITEM where ID = 80"), QVariant(8));
@@ -180,7 +233,8 @@ TEST_F(NestedSave, FailedInnerSaveLeavesTheOuterOneToCommit)
     EXPECT_FALSE(Conn->InTransaction());
 }
 
-TEST_F(NestedSave, FailedOuterSaveKeepsTheCommittedInnerOne)
+// The rows of one save stand or fall together: the inner save was part of the outer one.
+TEST_F(NestedSave, FailedOuterSaveTakesTheInnerOneWithIt)
 {
     Cds.Append();
     Cds.FieldByName("ID")->SetAsInteger(8);
@@ -189,7 +243,7 @@ TEST_F(NestedSave, FailedOuterSaveKeepsTheCommittedInnerOne)
     EXPECT_THROW(CommitDataSet(Conn.get(), &Cds), EDatabaseError);
     EXPECT_EQ(InnerSaves, 1);
     EXPECT_EQ(Scalar("select count(*) from PRODUTO where ID = 8"), QVariant(0));
-    EXPECT_EQ(Scalar("select QUANT from ITEM where ID = 80"), QVariant(2.0));
+    EXPECT_EQ(Scalar("select count(*) from ITEM where ID = 80"), QVariant(0));
     EXPECT_EQ(Cds.State(), TDataSetState::dsInsert);
     EXPECT_FALSE(Conn->InTransaction());
 }

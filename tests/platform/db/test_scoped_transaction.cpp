@@ -1,5 +1,5 @@
 // The scoped transaction: what a commit keeps, every way of leaving the scope without one, and
-// scopes nested on one connection as the commit path nests its saves.
+// scopes nested on one connection (savepoints of one transaction) as a user action nests its saves.
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "test_dataset_db.h"
@@ -80,9 +80,9 @@ TEST_F(ScopedTransaction, LeavingWithoutCommitWritesNothing)
     EXPECT_EQ(Produtos(), QStringLiteral("1,2,3,4,5,8"));
 }
 
-// As a save nested in a handler of another save: each scope is a transaction of its own, and the
-// inner one ends without touching the outer one.
-TEST_F(ScopedTransaction, NestedScopesAreTransactionsOfTheirOwn)
+// As a save nested in a user action: the inner scope is a savepoint of the outer transaction, so
+// nothing stands unless the outer one commits, and the inner one can undo only its own part.
+TEST_F(ScopedTransaction, NestedScopesAreSavepointsOfTheOuterTransaction)
 {
     struct Caso {
         const char* Nome;
@@ -91,24 +91,27 @@ TEST_F(ScopedTransaction, NestedScopesAreTransactionsOfTheirOwn)
     };
     const Caso casos[] = {
         { "both commit", true, true, "1,2,3,4,5,10,11" },
-        { "the inner one stands when the outer one fails", true, false, "1,2,3,4,5,11" },
+        { "the inner one falls with the outer one", true, false, "1,2,3,4,5" },
         { "the outer one stands when the inner one fails", false, true, "1,2,3,4,5,10" },
         { "neither", false, false, "1,2,3,4,5" },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Nome);
         ResetData();
+        const TConnectionCounters antes = Conn->Counters();
         {
             TScopedTransaction externa(*Conn);
+            EXPECT_FALSE(externa.Nested());
             Insere(*Conn, 10);
             {
                 TScopedTransaction interna(*Conn);
-                EXPECT_NE(interna.ID(), externa.ID());
-                EXPECT_TRUE(Conn->InTransaction(externa.ID()));
-                EXPECT_TRUE(Conn->InTransaction(interna.ID()));
-                Insere(*Conn, 11); // in the inner one, the latest started
+                EXPECT_TRUE(interna.Nested());
+                EXPECT_EQ(interna.ID(), externa.ID());
+                Insere(*Conn, 11);
                 if (c.CommitInterno)
                     interna.Commit();
+                // Not visible elsewhere while the outer one runs.
+                EXPECT_EQ(Produtos(), QStringLiteral("1,2,3,4,5"));
             }
             EXPECT_TRUE(externa.Active());
             if (c.CommitExterno)
@@ -116,34 +119,91 @@ TEST_F(ScopedTransaction, NestedScopesAreTransactionsOfTheirOwn)
         }
         EXPECT_FALSE(Conn->InTransaction());
         EXPECT_EQ(Produtos(), QString::fromLatin1(c.Esperado));
+        EXPECT_EQ(Conn->Counters().TransactionsStarted - antes.TransactionsStarted, 1);
+        EXPECT_EQ(Conn->Counters().TransactionsCommitted - antes.TransactionsCommitted, c.CommitExterno ? 1 : 0);
     }
 
-    // A statement named to the outer scope runs there, whatever started after it.
+    // Three levels: the middle one undone takes the innermost with it, the outermost keeps its own.
+    ResetData();
+    {
+        TScopedTransaction a(*Conn);
+        Insere(*Conn, 10);
+        {
+            TScopedTransaction b(*Conn);
+            Insere(*Conn, 11);
+            {
+                TScopedTransaction c(*Conn);
+                Insere(*Conn, 12);
+                c.Commit();
+            }
+            b.Rollback();
+            EXPECT_THROW(b.Commit(), EDatabaseError);
+        }
+        {
+            // A savepoint of the same depth again, after one ended.
+            TScopedTransaction d(*Conn);
+            Insere(*Conn, 13);
+            d.Commit();
+        }
+        a.Commit();
+    }
+    EXPECT_EQ(Produtos(), QStringLiteral("1,2,3,4,5,10,13"));
+
+    // A statement named to the outer transaction runs there, whatever started after it.
     ResetData();
     {
         TScopedTransaction externa(*Conn);
-        TScopedTransaction interna(*Conn);
         TSQLStatement ins(Conn.get());
         ins.SetTransaction(externa.ID());
         ins.Execute(QStringLiteral("insert into PRODUTO (ID, DESCRICAO) values (12, 'P12')"));
+        TScopedTransaction interna(*Conn);
         interna.Commit();
     }
     EXPECT_EQ(Produtos(), QStringLiteral("1,2,3,4,5"));
 }
 
-TEST_F(ScopedTransaction, PreferredTagWhenFreeElseAnother)
+// A failure reported inside an action dooms it: the action's commit rolls everything back and
+// raises the silent abort, so the operator hears of the failure once.
+TEST_F(ScopedTransaction, ADoomedTransactionRollsBackOnCommitWithTheSilentAbort)
+{
+    {
+        TScopedTransaction acao(*Conn);
+        Insere(*Conn, 10);
+        {
+            TScopedTransaction parte(*Conn);
+            Insere(*Conn, 11);
+            Conn->SetRollbackOnly(acao.ID());
+            parte.Commit(); // a savepoint: nothing is committed yet
+        }
+        EXPECT_TRUE(Conn->RollbackOnly(acao.ID()));
+        EXPECT_THROW(acao.Commit(), EAbort);
+        EXPECT_FALSE(acao.Active());
+    }
+    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_EQ(Produtos(), QStringLiteral("1,2,3,4,5"));
+    // The next action is not doomed.
+    TScopedTransaction t(*Conn);
+    Insere(*Conn, 10);
+    t.Commit();
+    EXPECT_EQ(Produtos(), QStringLiteral("1,2,3,4,5,10"));
+}
+
+TEST_F(ScopedTransaction, PreferredTagForANewTransactionOrTheActiveOneItNames)
 {
     TScopedTransaction a(*Conn, 777);
     EXPECT_EQ(a.ID(), 777u);
+    // A scope opened inside joins the transaction it names when that is active, else the latest.
     TScopedTransaction b(*Conn, 777);
-    EXPECT_NE(b.ID(), 777u);
-    EXPECT_TRUE(Conn->InTransaction(b.ID()));
-    // A tag the caller took by hand is not handed out either.
-    Conn->StartTransaction(TTransactionDesc { b.ID() + 1 });
-    TScopedTransaction c(*Conn);
-    EXPECT_NE(c.ID(), b.ID() + 1);
-    EXPECT_NE(c.ID(), 0u);
-    Conn->Rollback(TTransactionDesc { b.ID() + 1 });
+    EXPECT_EQ(b.ID(), 777u);
+    EXPECT_TRUE(b.Nested());
+    Conn->StartTransaction(TTransactionDesc { 900 });
+    TScopedTransaction c(*Conn, 12345);
+    EXPECT_EQ(c.ID(), 900u);
+    TScopedTransaction d(*Conn, 777);
+    EXPECT_EQ(d.ID(), 777u);
+    d.Commit();
+    c.Commit();
+    Conn->Rollback(TTransactionDesc { 900 });
 }
 
 TEST_F(ScopedTransaction, EndingTwiceOrOnAClosedConnectionRaisesAndTheScopeStaysQuiet)

@@ -294,3 +294,44 @@ TEST_F(IniFileTest, DuplicateSectionsActAsOne)
     EXPECT_EQ(Get(), QByteArray(""));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("B")));
 }
+
+namespace {
+
+// A change set: nothing reaches the file before the outermost EndUpdate, this object's reads see
+// the pending writes, the other lines keep their place, and a set left unfinished writes nothing.
+TEST_F(IniFileTest, AChangeSetRewritesTheFileOnceAtItsEnd)
+{
+    Put("; t\r\n[PAFECF]\r\nCAIXA=001\r\n");
+    TIniFile ini(Path());
+    ini.BeginUpdate();
+    ini.WriteString("PAFECF", "CAIXA", "002");
+    ini.BeginUpdate();
+    ini.WriteInteger("GERAL", "DECIMAIS", 3);
+    ini.DeleteKey("PAFECF", "NADA");
+    ini.EndUpdate();
+    EXPECT_EQ(Get(), QByteArray("; t\r\n[PAFECF]\r\nCAIXA=001\r\n"));
+    EXPECT_EQ(ini.ReadString("PAFECF", "CAIXA", ""), QStringLiteral("002"));
+    EXPECT_EQ(TIniFile(Path()).ReadString("PAFECF", "CAIXA", ""), QStringLiteral("001"));
+    ini.EndUpdate();
+    EXPECT_EQ(Get(), QByteArray("; t\r\n[PAFECF]\r\nCAIXA=002\r\n[GERAL]\r\nDECIMAIS=3\r\n"));
+
+    // Unfinished (an exception between the two): the file stays as it was, and the next write
+    // goes straight to the file again.
+    {
+        TIniFile outro(Path());
+        outro.BeginUpdate();
+        outro.WriteString("PAFECF", "CAIXA", "009");
+    }
+    EXPECT_EQ(Get(), QByteArray("; t\r\n[PAFECF]\r\nCAIXA=002\r\n[GERAL]\r\nDECIMAIS=3\r\n"));
+    ini.WriteString("PAFECF", "CAIXA", "003");
+    EXPECT_EQ(Get(), QByteArray("; t\r\n[PAFECF]\r\nCAIXA=003\r\n[GERAL]\r\nDECIMAIS=3\r\n"));
+
+    // A set that changes nothing leaves the file alone, a missing file included.
+    const QString novo = Path(QStringLiteral("novo.ini"));
+    TIniFile vazio(novo);
+    vazio.BeginUpdate();
+    vazio.EndUpdate();
+    EXPECT_FALSE(QFile::exists(novo));
+}
+
+} // namespace
