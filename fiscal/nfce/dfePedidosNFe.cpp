@@ -1,5 +1,6 @@
 #include "fiscal/nfce/dfePedidosNFe.h"
 
+#include "fiscal/nfce/dfeNFeWComum.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
@@ -9,7 +10,6 @@ namespace dfeNFe {
 namespace {
 
 const QString kNS = QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
-const QString kConteudoInvalido = QStringLiteral("Conteúdo inválido");
 
 QString Raiz(const QString& nome, const QString& versao)
 {
@@ -104,11 +104,11 @@ bool TinutNFe::GerarXML()
     g.wCampo(tcStr, QStringLiteral("DP06"), QStringLiteral("xServ"), 10, 10, 1, QStringLiteral("INUTILIZAR"));
     g.wCampo(tcInt, QStringLiteral("DP07"), QStringLiteral("cUF"), 2, 2, 1, cUF);
     if (!ValidarCodigoUF(cUF))
-        g.wAlerta(QStringLiteral("DP07"), QStringLiteral("cUF"), QString(), kConteudoInvalido);
+        g.wAlerta(QStringLiteral("DP07"), QStringLiteral("cUF"), QString(), nfew::kConteudoInvalido);
     g.wCampo(tcInt, QStringLiteral("DP08"), QStringLiteral("ano"), 2, 2, 1, ano);
     g.wCampo(tcStr, QStringLiteral("DP09"), QStringLiteral("CNPJ"), 14, 14, 1, cnpj);
     if (!ValidarCNPJ(cnpj))
-        g.wAlerta(QStringLiteral("DP09"), QStringLiteral("CNPJ"), QString(), kConteudoInvalido);
+        g.wAlerta(QStringLiteral("DP09"), QStringLiteral("CNPJ"), QString(), nfew::kConteudoInvalido);
     g.wCampo(tcInt, QStringLiteral("DP10"), QStringLiteral("mod"), 2, 2, 1, modelo);
     g.wCampo(tcInt, QStringLiteral("DP11"), QStringLiteral("serie"), 1, 3, 1, serie);
     g.wCampo(tcInt, QStringLiteral("DP12"), QStringLiteral("nNFIni"), 1, 9, 1, nNFIni);
@@ -158,11 +158,11 @@ bool TEventoNFe::GerarXML()
         if (autor.size() == 14) {
             g.wCampo(tcStr, QStringLiteral("HP10"), QStringLiteral("CNPJ"), 14, 14, 1, autor);
             if (!ValidarCNPJ(autor))
-                g.wAlerta(QStringLiteral("HP10"), QStringLiteral("CNPJ"), QString(), kConteudoInvalido);
+                g.wAlerta(QStringLiteral("HP10"), QStringLiteral("CNPJ"), QString(), nfew::kConteudoInvalido);
         } else if (autor.size() == 11) {
             g.wCampo(tcStr, QStringLiteral("HP11"), QStringLiteral("CPF"), 11, 11, 1, autor);
             if (!ValidarCPF(autor))
-                g.wAlerta(QStringLiteral("HP11"), QStringLiteral("CPF"), QString(), kConteudoInvalido);
+                g.wAlerta(QStringLiteral("HP11"), QStringLiteral("CPF"), QString(), nfew::kConteudoInvalido);
         }
         g.wCampo(tcStr, QStringLiteral("HP12"), QStringLiteral("chNFe"), 44, 44, 1, chave);
         if (!ValidarChave(chave))

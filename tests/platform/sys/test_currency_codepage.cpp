@@ -32,7 +32,7 @@ TEST(Currency, DoublesAreReadAsTheirDecimals)
     for (const auto& c : cases)
         EXPECT_EQ(Currency(c.in).Raw(), c.raw) << c.in;
     EXPECT_THROW(Currency(1e16), EInvalidOp);
-    EXPECT_THROW(Currency(std::numeric_limits<double>::quiet_NaN()), EInvalidOp);
+    EXPECT_THROW((void)Currency(std::numeric_limits<double>::quiet_NaN()), EInvalidOp);
 }
 
 TEST(Currency, Arithmetic)
