@@ -1,5 +1,6 @@
 #include "fiscal/nfce/dfeProcNFe.h"
 
+#include "fiscal/nfce/dfeNFeWComum.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 
 #include <QFile>
@@ -30,7 +31,6 @@ void TProcNFe::Assign(const TPersistent& Source)
 namespace {
 
 const QString kArquivoNaoEncontrado = QStringLiteral("Arquivo não encontrado");
-const QString kNenhumValor = QStringLiteral("Nenhum valor informado");
 
 bool Carregar(const QString& arquivo, QString& texto)
 {
@@ -115,7 +115,7 @@ bool TProcNFe::GerarXML()
         }
         if (chNFe.isEmpty())
             Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("ID/NFE"), QStringLiteral("Numero da chave da NFe"),
-                kNenhumValor);
+                nfew::kNenhumValor);
 
         const bool semArquivos = PathRetConsReciNFe.isEmpty() && PathRetConsSitNFe.isEmpty();
         const bool modoCampos = semArquivos && (!chNFe.isEmpty() || !nProt.isEmpty());
@@ -135,7 +135,7 @@ bool TProcNFe::GerarXML()
                         break;
                     }
                     Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("PROTOCOLO/NFe"),
-                        QStringLiteral("Numero do protocolo"), kNenhumValor);
+                        QStringLiteral("Numero do protocolo"), nfew::kNenhumValor);
                 }
             } else {
                 Gerador.wAlerta(QStringLiteral("XR06"), QStringLiteral("PROTOCOLO"), QStringLiteral("PROTOCOLO"),
