@@ -606,9 +606,7 @@ TResposta RetAutorizacao(const TChamada& c)
 {
     const QString nRec = Texto(Filho(c.msg, "nRec"));
     const QString arq = Pasta + QStringLiteral("/recibos/") + nRec;
-    auto cab = [&](int cStat) {
-        return CabecalhoRecibo(c, SoDigitos(nRec, 15, 15) ? nRec : QString(15, u'0'), cStat);
-    };
+    auto cab = [&](int cStat) { return CabecalhoRecibo(c, SoDigitos(nRec, 15, 15) ? nRec : QString(15, u'0'), cStat); };
     if (nRec.isEmpty() || !QFile::exists(arq))
         return Envelope(c.servico, cab(106) + QStringLiteral("</retConsReciNFe>"));
     const qint64 consultas = Proximo(QStringLiteral("consultas-") + nRec);
@@ -616,7 +614,6 @@ TResposta RetAutorizacao(const TChamada& c)
         return Envelope(c.servico, cab(105) + QStringLiteral("</retConsReciNFe>"));
     return Envelope(c.servico, cab(104) + QString::fromUtf8(Ler(arq)) + QStringLiteral("</retConsReciNFe>"));
 }
-
 
 // The text of the first element so named in stored XML.
 QString Campo(const QByteArray& xml, const char* nome)
