@@ -193,29 +193,27 @@ void Gerar(TFscNFe* FscNFe, dfeNFe::TNFeW& w, bool txt)
 
 } // namespace
 
-QByteArray NotaFiscal::GerarXML()
+void NotaFiscal::GerarDocumento(bool pTXT)
 {
     const QString idAnterior = NFe.infNFe.ID;
-    Gerar(FFscNFe, NFeW, false);
+    Gerar(FFscNFe, NFeW, pTXT);
     SetXMLOriginal(NFeW.ArquivoXML());
     if (!NomeArq.isEmpty() && idAnterior != NFe.infNFe.ID)
         NomeArq = CalcularNomeArquivoCompleto({}, QFileInfo(NomeArq).path());
     Alertas.clear();
     for (const QString& a : std::as_const(NFeW.Gerador.ListaDeAlertas))
         Alertas += a + QStringLiteral("\r\n");
+}
+
+QByteArray NotaFiscal::GerarXML()
+{
+    GerarDocumento(false);
     return FXMLOriginal;
 }
 
 QByteArray NotaFiscal::GerarTXT()
 {
-    const QString idAnterior = NFe.infNFe.ID;
-    Gerar(FFscNFe, NFeW, true);
-    SetXMLOriginal(NFeW.ArquivoXML());
-    if (!NomeArq.isEmpty() && idAnterior != NFe.infNFe.ID)
-        NomeArq = CalcularNomeArquivoCompleto({}, QFileInfo(NomeArq).path());
-    Alertas.clear();
-    for (const QString& a : std::as_const(NFeW.Gerador.ListaDeAlertas))
-        Alertas += a + QStringLiteral("\r\n");
+    GerarDocumento(true);
     return NFeW.Gerador.ArquivoFormatoTXT;
 }
 

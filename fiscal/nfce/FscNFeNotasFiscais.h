@@ -58,6 +58,8 @@ public:
     void SetXML(const QByteArray& AValue) { LerXML(AValue); }
 
 private:
+    // Builds the XML (and the text form when asked), keeping the file name and the alerts current.
+    void GerarDocumento(bool pTXT);
     QString CalcularNomeArquivo() const;
     QString CalcularPathArquivo();
 
