@@ -1,5 +1,6 @@
 #include "fiscal/nfce/FscDFe.h"
 
+#include "fiscal/nfce/FscDFeUtil.h"
 #include "platform/mail/RUDaDozo.h"
 
 #include <QDir>
@@ -62,11 +63,6 @@ namespace {
 QString VersaoComoTexto(double Versao)
 {
     return QString::number(Versao, 'f', 2);
-}
-
-QString ComBarraFinal(const QString& pasta)
-{
-    return pasta.endsWith(u'/') ? pasta : pasta + u'/';
 }
 
 } // namespace

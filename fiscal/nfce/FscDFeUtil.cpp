@@ -112,3 +112,8 @@ bool XmlEstaAssinado(const QByteArray& ConteudoXML)
 {
     return ConteudoXML.toLower().contains("<signature");
 }
+
+QString ComBarraFinal(const QString& Pasta)
+{
+    return Pasta.endsWith(u'/') ? Pasta : Pasta + u'/';
+}

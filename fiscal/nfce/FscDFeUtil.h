@@ -14,6 +14,9 @@ public:
     static EFscDFeException CreateDef(const QString& Msg) { return EFscDFeException(Msg); }
 };
 
+// A folder with its final "/".
+QString ComBarraFinal(const QString& Pasta);
+
 QString FormatarNumeroDocumentoFiscal(const QString& Numero); // "000.004.567"
 QString FormatarNumeroDocumentoComAno(const QString& Numero); // "0000.00000004567"
 

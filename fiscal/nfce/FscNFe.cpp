@@ -1,8 +1,11 @@
 #include "fiscal/nfce/FscNFe.h"
 
+#include "fiscal/nfce/FscDFeUtil.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/FscNFeWebServices.h"
+#include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 
 #include <QCryptographicHash>
@@ -45,6 +48,8 @@ TFscNFe::TFscNFe(TComponent* AOwner)
 {
     SSL().NameSpaceURI = GetNameSpaceURI();
     FNotasFiscais = std::make_unique<TNotasFiscais>(this);
+    FEventoNFe = std::make_unique<dfeNFe::TEventoNFe>();
+    FInutNFe = std::make_unique<dfeNFe::TinutNFe>();
     FWebServices = std::make_unique<TWebServices>(this);
 }
 
@@ -53,6 +58,8 @@ TFscNFe::~TFscNFe()
     if (FDANFE && FDANFE->FscNFe() == this)
         FDANFE->SetFscNFe(nullptr);
     FWebServices.reset();
+    FInutNFe.reset();
+    FEventoNFe.reset();
     FNotasFiscais.reset();
 }
 
@@ -293,6 +300,124 @@ bool TFscNFe::Enviar(const QString& ALote, bool Imprimir, bool Sincrono)
             if (notas[i].Confirmada())
                 FDANFE->ImprimirDANFE(&notas[i].NFe);
     return resultado;
+}
+
+bool TFscNFe::Consultar(const QString& AChave)
+{
+    TNotasFiscais& notas = *FNotasFiscais;
+    if (notas.Count() == 0 && AChave.isEmpty())
+        GerarException(QStringLiteral("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!"));
+    TNFeConsulta& consulta = FWebServices->Consulta();
+    if (!AChave.isEmpty()) {
+        consulta.SetNFeChave(AChave); // an invalid key raises before the list is touched
+        notas.Clear();
+        if (!consulta.Executar())
+            consulta.GerarException(consulta.Msg());
+        return true;
+    }
+    for (int i = 0; i < notas.Count(); ++i) {
+        consulta.SetNFeChave(notas[i].NumID());
+        if (!consulta.Executar())
+            consulta.GerarException(consulta.Msg());
+    }
+    return true;
+}
+
+bool TFscNFe::Cancelamento(const QString& AJustificativa, int ALote)
+{
+    TNotasFiscais& notas = *FNotasFiscais;
+    if (notas.Count() == 0)
+        GerarException(QStringLiteral("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!"));
+    TNFeConsulta& consulta = FWebServices->Consulta();
+    for (int i = 0; i < notas.Count(); ++i) {
+        const QString chave = notas[i].NumID();
+        consulta.SetNFeChave(chave);
+        if (!consulta.Executar())
+            consulta.GerarException(consulta.Msg());
+
+        FEventoNFe->Evento.clear();
+        FEventoNFe->idLote = ALote;
+        dfeNFe::TInfEvento& e = FEventoNFe->AdicionarEvento().InfEvento;
+        e.CNPJ = chave.mid(6, 14);
+        e.SetcOrgao(chave.left(2).toInt());
+        e.DataEvento = Now();
+        e.TpEvento = teCancelamento;
+        e.Chave = chave;
+        e.DetEvento.nProt = consulta.Protocolo;
+        e.DetEvento.xJust = AJustificativa;
+        TNFeEnvEvento& envio = FWebServices->EnvEvento();
+        try {
+            EnviarEvento(ALote);
+        } catch (const Exception&) {
+            envio.GerarException(envio.xMotivo.isEmpty() ? envio.Msg() : envio.xMotivo);
+        }
+        // The batch was processed; the cancellation itself may still have been refused.
+        const dfeNFe::TRetInfEvento& ret = FEventoNFe->Evento.front()->RetInfEvento;
+        if (ret.cStat != 135 && ret.cStat != 136 && ret.cStat != 155)
+            envio.GerarException(ret.xMotivo.isEmpty()
+                    ? QStringLiteral("Nenhum resultado para o evento de cancelamento da chave ") + chave
+                    : ret.xMotivo);
+    }
+    return true;
+}
+
+bool TFscNFe::EnviarEvento(int idLote)
+{
+    dfeNFe::TEventoNFe& lote = *FEventoNFe;
+    const int quantidade = int(lote.Evento.size());
+    if (quantidade <= 0)
+        GerarException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+    if (quantidade > 20)
+        GerarException(QStringLiteral("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade "
+                                      "atual: ")
+            + QString::number(quantidade));
+
+    TNFeEnvEvento& envio = FWebServices->EnvEvento();
+    envio.idLote = idLote;
+    TNotasFiscais& notas = *FNotasFiscais;
+    for (const auto& item : lote.Evento) {
+        dfeNFe::TInfEvento& e = item->InfEvento;
+        if (e.nSeqEvento == 0)
+            e.nSeqEvento = 1;
+        e.tpAmbiente = Configuracoes()->WebServices()->Ambiente();
+        if (notas.Count() == 0)
+            continue;
+        const QString chave = SomenteDigitos(e.Chave);
+        NotaFiscal* nota = nullptr;
+        if (chave.isEmpty())
+            nota = &notas[0];
+        else
+            for (int i = 0; i < notas.Count() && !nota; ++i)
+                if (notas[i].NumID() == chave)
+                    nota = &notas[i];
+        if (!nota)
+            GerarException(QStringLiteral("Não existe NFe com a chave [") + e.Chave + QStringLiteral("] carregada"));
+        if (e.CNPJ.trimmed().isEmpty())
+            e.CNPJ = nota->NFe.Emit.CNPJCPF;
+        if (e.Chave.trimmed().isEmpty())
+            e.Chave = nota->NumID();
+        if (e.TpEvento == teCancelamento && e.DetEvento.nProt.trimmed().isEmpty()) {
+            e.DetEvento.nProt = nota->NFe.procNFe.nProt;
+            if (e.DetEvento.nProt.trimmed().isEmpty()) {
+                TNFeConsulta& consulta = FWebServices->Consulta();
+                consulta.SetNFeChave(nota->NumID());
+                if (!consulta.Executar())
+                    consulta.GerarException(consulta.Msg());
+                e.DetEvento.nProt = consulta.Protocolo;
+            }
+        }
+    }
+    const bool resultado = envio.Executar();
+    if (!resultado)
+        envio.GerarException(envio.Msg());
+    return resultado;
+}
+
+bool TFscNFe::Inutilizar(
+    const QString& ACNPJ, const QString& AJustificativa, int AAno, int ASerie, int ANumInicial, int ANumFinal)
+{
+    const int modelo = Configuracoes()->Geral()->ModeloDF() == moNFCe ? 65 : 55;
+    return FWebServices->Inutiliza(ACNPJ, AJustificativa, AAno, modelo, ASerie, ANumInicial, ANumFinal);
 }
 
 QString TFscNFe::GerarChaveContingencia(const dfeNFe::TNFe& FNFe)

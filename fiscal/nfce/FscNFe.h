@@ -13,6 +13,10 @@
 
 class TNotasFiscais;
 class TWebServices;
+namespace dfeNFe {
+class TEventoNFe;
+class TinutNFe;
+} // namespace dfeNFe
 class TFscNFe;
 
 class EFscNFeException : public EFscDFeException {
@@ -58,6 +62,8 @@ public:
     TConfiguracoesNFe* Configuracoes() const { return static_cast<TConfiguracoesNFe*>(TFscDFe::Configuracoes()); }
     TNotasFiscais& NotasFiscais() const { return *FNotasFiscais; }
     TWebServices& WebServices() const { return *FWebServices; }
+    dfeNFe::TEventoNFe& EventoNFe() const { return *FEventoNFe; }
+    dfeNFe::TinutNFe& InutNFe() const { return *FInutNFe; }
 
     TStatusFscNFe Status() const { return FStatus; }
     void SetStatus(TStatusFscNFe stNewStatus);
@@ -91,11 +97,24 @@ public:
     bool Enviar(int ALote, bool Imprimir = true, bool Sincrono = false);
     bool Enviar(const QString& ALote, bool Imprimir = true, bool Sincrono = false);
 
+    // The situation of the key given (the note list emptied first), else of every loaded note.
+    bool Consultar(const QString& AChave = {});
+    // Per loaded note: its situation, then one cancellation event; raises with the reason of
+    // whatever was refused.
+    bool Cancelamento(const QString& AJustificativa, int ALote = 0);
+    // Sends the event batch; raises when the batch is refused.
+    bool EnviarEvento(int idLote);
+    // Voids a range of numbers of the configured model.
+    bool Inutilizar(
+        const QString& ACNPJ, const QString& AJustificativa, int AAno, int ASerie, int ANumInicial, int ANumFinal);
+
     // The 36-digit contingency key printed on a DANFE.
     static QString GerarChaveContingencia(const dfeNFe::TNFe& FNFe);
 
 private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<dfeNFe::TEventoNFe> FEventoNFe;
+    std::unique_ptr<dfeNFe::TinutNFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
     TStatusFscNFe FStatus = stIdle;
     QPointer<TFscNFeDANFEClass> FDANFE;

@@ -1,6 +1,7 @@
 #include "fiscal/nfce/FscNFeWebServices.h"
 
 #include "fiscal/nfce/FscDFeOpenSSL.h"
+#include "fiscal/nfce/FscDFeUtil.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/xml/dfeAuxiliar.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <libxml/parser.h>
+#include <limits>
 
 namespace {
 
@@ -67,6 +70,47 @@ QByteArray Decodificar(const QByteArray& retWS)
         return RestaurarTextoXML(retWS);
     return retWS;
 }
+
+// Whether the text parses as one XML document (no network, no entities loaded).
+bool XmlBemFormado(const QByteArray& xml)
+{
+    if (xml.isEmpty() || xml.size() > std::numeric_limits<int>::max())
+        return false;
+    xmlDocPtr doc = xmlReadMemory(
+        xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc)
+        return false;
+    xmlFreeDoc(doc);
+    return true;
+}
+
+// The n-th element so named (from 1), start tag to end tag; empty when there is none.
+QByteArray ElementoN(const QByteArray& xml, const QByteArray& nome, int n)
+{
+    const QByteArray abre = '<' + nome;
+    const QByteArray fecha = "</" + nome + '>';
+    qsizetype i = -1;
+    for (int k = 0; k < n;) {
+        i = xml.indexOf(abre, i + 1);
+        if (i < 0)
+            return {};
+        const char c = i + abre.size() < xml.size() ? xml[i + abre.size()] : '\0';
+        if (c == ' ' || c == '>' || c == '/')
+            ++k;
+    }
+    const qsizetype f = xml.indexOf(fecha, i);
+    return f < 0 ? QByteArray() : xml.mid(i, f + fecha.size() - i);
+}
+
+QByteArray SemDeclaracaoXml(const QByteArray& xml)
+{
+    if (!xml.startsWith("<?xml"))
+        return xml;
+    const qsizetype f = xml.indexOf("?>");
+    return f < 0 ? xml : xml.mid(f + 2);
+}
+
+const QByteArray kNsNFe = "http://www.portalfiscal.inf.br/nfe";
 
 } // namespace
 
@@ -261,6 +305,18 @@ bool ReciboValido(const QString& Recibo)
         && std::all_of(Recibo.begin(), Recibo.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
 }
 
+QString Secao(TConfiguracoesNFe* c, int cUF)
+{
+    switch (c->Geral()->FormaEmissao()) {
+    case teSVCAN:
+        return QStringLiteral("SVC-AN");
+    case teSVCRS:
+        return QStringLiteral("SVC-RS");
+    default:
+        return CUFtoUF(cUF);
+    }
+}
+
 // Model, state and version of the first note (or the settings), the layout they call for, and
 // the endpoint of that layout.
 static void Endpoint(TFscNFe* FscNFe, TNotasFiscais* Notas, TLayOut Autorizacao, TLayOut Recepcao, TLayOut& Layout,
@@ -285,17 +341,7 @@ static void Endpoint(TFscNFe* FscNFe, TNotasFiscais* Notas, TLayOut Autorizacao,
     bool ok = false;
     const TdfeVersaoDF ve = DblToVersaoDF(ok, versao);
     Layout = TFscNFe::EhAutorizacao(ok ? ve : ve200, modelo, cUF) ? Autorizacao : Recepcao;
-    QString secao;
-    switch (c->Geral()->FormaEmissao()) {
-    case teSVCAN:
-        secao = QStringLiteral("SVC-AN");
-        break;
-    case teSVCRS:
-        secao = QStringLiteral("SVC-RS");
-        break;
-    default:
-        secao = CUFtoUF(cUF);
-    }
+    const QString secao = Secao(c, cUF);
     URL.clear();
     FscNFe->TFscDFe::LerServicoDeParams(
         ModeloDFToPrefixo(modelo), secao, c->WebServices()->Ambiente(), LayOutToServico(Layout), versao, URL);
@@ -322,18 +368,26 @@ void MesclarProtocolo(
     p.xMotivo = Prot.xMotivo;
     if (!TFscNFe::CstatProcessado(Prot.cStat))
         return;
+    EnvolverProtocolo(Nota, Prot.XMLprotNFe, Versao);
+    GravarNotaProcessada(FscNFe, Nota);
+}
 
+void EnvolverProtocolo(NotaFiscal& Nota, const QByteArray& XMLprotNFe, const QString& Versao)
+{
     dfeNFe::TProcNFe proc;
     QByteArray assinado = Nota.XMLAssinado();
     if (assinado.startsWith("<?xml"))
         assinado = assinado.mid(assinado.indexOf("?>") + 2);
     proc.XML_NFe = QString::fromUtf8(assinado);
-    proc.XML_prot = QString::fromUtf8(Prot.XMLprotNFe);
+    proc.XML_prot = QString::fromUtf8(XMLprotNFe);
     proc.Versao = Versao;
     proc.GerarXML();
     Nota.SetXMLOriginal(proc.Gerador.ArquivoFormatoXML);
+}
 
-    TArquivosConfNFe* arquivos = c->Arquivos();
+void GravarNotaProcessada(TFscNFe* FscNFe, NotaFiscal& Nota)
+{
+    TArquivosConfNFe* arquivos = FscNFe->Configuracoes()->Arquivos();
     if (!arquivos->Salvar || (arquivos->SalvarApenasNFeProcessadas && !Nota.Processada()))
         return;
     QString gravado;
@@ -678,6 +732,601 @@ QString TNFeRetRecepcao::GerarMsgLog()
             QString::number(cMsg), xMsg);
 }
 
+// --- situation query ------------------------------------------------------------------------
+
+TNFeConsulta::TNFeConsulta(TFscNFe* AOwner, TNotasFiscais* ANotasFiscais)
+    : TNFeWebService(AOwner)
+    , FNotasFiscais(ANotasFiscais)
+{
+}
+
+void TNFeConsulta::Clear()
+{
+    TNFeWebService::Clear();
+    FPStatus = stNFeConsulta;
+    FPLayout = LayNfeConsulta;
+    FPArqEnv = QStringLiteral("ped-sit");
+    FPArqResp = QStringLiteral("sit");
+    verAplic.clear();
+    cStat = 0;
+    XMotivo.clear();
+    Protocolo.clear();
+    DhRecbto = TDateTime();
+    versao.clear();
+    RetNFeDFe.clear();
+    FOutraChave = false;
+    TpAmb = FPConfiguracoesNFe->WebServices()->Ambiente();
+    cUF = FPConfiguracoesNFe->WebServices()->UFCodigo();
+    protNFe = std::make_unique<dfeNFe::TProcNFe>();
+    retCancNFe = std::make_unique<dfeNFe::TRetCancNFe>();
+    procEventoNFe.clear();
+}
+
+void TNFeConsulta::SetNFeChave(const QString& Value)
+{
+    if (Value == FNFeChave)
+        return;
+    const QString digitos = SomenteDigitos(Value);
+    if (!ValidarChave(digitos))
+        throw EFscNFeException(QStringLiteral("Chave \"") + Value + QStringLiteral("\" inválida."));
+    FNFeChave = digitos;
+}
+
+void TNFeConsulta::DefinirURL()
+{
+    TConfiguracoesNFe* c = FPConfiguracoesNFe;
+    cUF = FNFeChave.left(2).toInt();
+    double versao = VersaoDFToDbl(c->Geral()->VersaoDF);
+    TpAmb = c->WebServices()->Ambiente();
+    if (FNotasFiscais->Count() > 0) {
+        const dfeNFe::TNFe& n = (*FNotasFiscais)[0].NFe;
+        TpAmb = n.Ide.tpAmb;
+        versao = n.infNFe.Versao();
+    }
+    const QString prefixo
+        = ExtrairModeloChaveAcesso(FNFeChave) == u"65" ? QStringLiteral("NFCe") : QStringLiteral("NFe");
+    FPURL.clear();
+    FPFscNFe->TFscDFe::LerServicoDeParams(
+        prefixo, nfeservicos::Secao(c, cUF), TpAmb, LayOutToServico(FPLayout), versao, FPURL);
+    FPVersaoServico = VersaoTexto(versao);
+}
+
+void TNFeConsulta::DefinirServicoEAction()
+{
+    TConfiguracoesNFe* c = FPConfiguracoesNFe;
+    if (Versao400()) {
+        UrlWsdl400(QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("nfeConsultaNF"));
+        return;
+    }
+    const bool bahia = c->WebServices()->UFCodigo() == 29 && ExtrairModeloChaveAcesso(FNFeChave) == u"55"
+        && c->Geral()->VersaoDF == ve310 && c->Geral()->FormaEmissao() == teNormal;
+    FPServico = GetUrlWsdl() + (bahia ? QStringLiteral("NfeConsulta") : QStringLiteral("NfeConsulta2"));
+    FPSoapAction = FPServico;
+}
+
+QString TNFeConsulta::GerarUFSoap()
+{
+    return QStringLiteral("<cUF>") + QString::number(cUF) + QStringLiteral("</cUF>");
+}
+
+void TNFeConsulta::DefinirDadosMsg()
+{
+    dfeNFe::TConsSitNFe pedido;
+    pedido.tpAmb = TpAmb;
+    pedido.chNFe = FNFeChave;
+    pedido.Versao = FPVersaoServico;
+    pedido.GerarXML();
+    FPDadosMsg = pedido.Gerador.ArquivoFormatoXML;
+}
+
+bool TNFeConsulta::TratarResposta()
+{
+    FPRetWS = ConteudoResposta({ QStringLiteral("NfeConsultaNF2Result"), QStringLiteral("NfeConsultaNFResult") });
+    const QByteArray texto = Decodificar(FPRetWS);
+    dfeNFe::TRetConsSitNFe r;
+    r.Leitor.Arquivo = texto;
+    r.LerXml();
+    versao = r.versao;
+    TpAmb = r.tpAmb;
+    verAplic = r.verAplic;
+    cStat = r.cStat;
+    XMotivo = r.xMotivo;
+    cUF = r.cUF;
+    FPMsg = XMotivo;
+
+    // The key names the saved files and the note updated: an answer about another one is no
+    // answer to this query.
+    const QString chave = SomenteDigitos(r.chNFe);
+    if (chave != FNFeChave) {
+        FOutraChave = true;
+        FPMsg = QStringLiteral("A resposta da consulta se refere a outra chave: \"") + r.chNFe.left(60)
+            + QStringLiteral("\"");
+        return false;
+    }
+
+    bool cancelada = false;
+    if (r.retCancNFe.cStat >= 1) {
+        retCancNFe->versao = r.retCancNFe.versao;
+        retCancNFe->tpAmb = r.retCancNFe.tpAmb;
+        retCancNFe->verAplic = r.retCancNFe.verAplic;
+        retCancNFe->cStat = r.retCancNFe.cStat;
+        retCancNFe->xMotivo = r.retCancNFe.xMotivo;
+        retCancNFe->cUF = r.retCancNFe.cUF;
+        retCancNFe->chNFE = r.retCancNFe.chNFE;
+        retCancNFe->dhRecbto = r.retCancNFe.dhRecbto;
+        retCancNFe->nProt = r.retCancNFe.nProt;
+        Protocolo = r.retCancNFe.nProt;
+        DhRecbto = r.retCancNFe.dhRecbto;
+        cancelada = true;
+    }
+    protNFe->Assign(r.protNFe);
+
+    procEventoNFe = std::move(r.procEventoNFe);
+    for (const dfeNFe::TRetEventoNFeCollectionItem& e : procEventoNFe)
+        for (const dfeNFe::TRetInfEventoCollectionItem& ret : std::as_const(e.RetEventoNFe->retEvento))
+            if (ret.RetInfEvento.tpEvento == teCancelamento && ret.RetInfEvento.cStat > 0) {
+                Protocolo = ret.RetInfEvento.nProt;
+                DhRecbto = ret.RetInfEvento.dhRegEvento;
+                FPMsg = ret.RetInfEvento.xMotivo;
+                cancelada = true;
+            }
+    if (!cancelada && !protNFe->nProt.isEmpty()) {
+        Protocolo = protNFe->nProt;
+        DhRecbto = protNFe->dhRecbto;
+        FPMsg = protNFe->xMotivo;
+    }
+
+    const bool resultado = TFscNFe::CstatProcessado(cStat) || TFscNFe::CstatCancelada(cStat);
+    for (int i = 0; i < FNotasFiscais->Count(); ++i) {
+        NotaFiscal& nota = (*FNotasFiscais)[i];
+        if (nota.NumID() != FNFeChave)
+            continue;
+        AtualizarNota(nota, r, texto, resultado);
+        break;
+    }
+    return resultado;
+}
+
+void TNFeConsulta::AtualizarNota(
+    NotaFiscal& Nota, const dfeNFe::TRetConsSitNFe& Resposta, const QByteArray& Texto, bool Resultado)
+{
+    TConfiguracoesNFe* c = FPConfiguracoesNFe;
+    const bool cancelado = TFscNFe::CstatCancelada(cStat);
+    const bool atualizar = !Resposta.XMLprotNFe.isEmpty() && (!cancelado || c->Geral()->AtualizarXMLCancelado);
+    const QString digestNota = Nota.NFe.signature.DigestValue;
+    if (c->Geral()->ValidarDigest && !protNFe->digVal.isEmpty() && !digestNota.isEmpty()
+        && protNFe->digVal.compare(digestNota, Qt::CaseInsensitive) != 0)
+        throw EFscNFeException(
+            QStringLiteral("DigestValue do documento ") + Nota.NumID() + QStringLiteral(" não confere."));
+
+    dfeNFe::TProcNFe& p = Nota.NFe.procNFe;
+    p.cStat = cStat;
+    if (atualizar) {
+        p.tpAmb = TpAmb;
+        p.verAplic = verAplic;
+        p.chNFe = Resposta.chNFe;
+        p.xMotivo = XMotivo;
+        p.dhRecbto = DhRecbto;
+        p.nProt = Protocolo;
+        p.digVal = protNFe->digVal;
+        if (cancelado)
+            Nota.GerarXML();
+        else
+            nfeservicos::EnvolverProtocolo(Nota, Resposta.XMLprotNFe, FPVersaoServico);
+    }
+
+    RetNFeDFe.clear();
+    const qsizetype ini = Texto.indexOf("<procEventoNFe");
+    if (ini >= 0) {
+        const qsizetype fim = Texto.indexOf("</retConsSitNFe", ini);
+        const QByteArray v = FPVersaoServico.toUtf8();
+        const QByteArray proc = Conteudo(Nota.XMLOriginal(), QStringLiteral("nfeProc"));
+        const QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" + v + "\">" + proc
+            + "</procNFe><procEventoNFe versao=\"" + v + "\">" + Texto.mid(ini, fim < 0 ? -1 : fim - ini)
+            + "</procEventoNFe></NFeDFe>";
+        // The events are copied as text out of an answer from outside: only a whole document is kept.
+        if (fim >= 0 && XmlBemFormado(doc))
+            RetNFeDFe = doc;
+    }
+
+    TArquivosConfNFe* arquivos = c->Arquivos();
+    if (!Resultado || !arquivos->Salvar || (arquivos->SalvarApenasNFeProcessadas && !Nota.Processada()))
+        return;
+    if (!RetNFeDFe.isEmpty()) {
+        const QString pasta = arquivos->GetPathNFe(
+            arquivos->EmissaoPathNFe ? Nota.NFe.Ide.dEmi : Now(), Nota.NFe.Emit.CNPJCPF, Nota.NFe.Ide.modelo);
+        FPFscNFe->Gravar(FNFeChave + QStringLiteral("-NFeDFe.xml"), RetNFeDFe, pasta);
+    }
+    if (atualizar)
+        nfeservicos::GravarNotaProcessada(FPFscNFe, Nota);
+}
+
+void TNFeConsulta::SalvarResposta()
+{
+    if (!FOutraChave)
+        TNFeWebService::SalvarResposta();
+}
+
+QString TNFeConsulta::GerarMsgLog()
+{
+    return QStringLiteral("Versão Layout: %1 \r\nIdentificador: %2 \r\nAmbiente: %3 \r\nVersão Aplicativo: %4 \r\n"
+                          "Status Código: %5 \r\nStatus Descrição: %6 \r\nUF: %7 \r\nChave Acesso: %8 \r\n"
+                          "Recebimento: %9 \r\nProtocolo: %10 \r\nDigest Value: %11 \r\n")
+        .arg(versao, FNFeChave, Amb(TpAmb), verAplic, QString::number(cStat), XMotivo, CodigoParaUF(cUF), FNFeChave,
+            DataHora(DhRecbto))
+        .arg(Protocolo, protNFe->digVal);
+}
+
+// --- voiding --------------------------------------------------------------------------------
+
+void TNFeInutilizacao::Clear()
+{
+    TNFeWebService::Clear();
+    FPStatus = stNFeInutilizacao;
+    FPLayout = LayNfeInutilizacao;
+    FPArqEnv = QStringLiteral("ped-inu");
+    FPArqResp = QStringLiteral("inu");
+    verAplic.clear();
+    cStat = 0;
+    xMotivo.clear();
+    versao.clear();
+    dhRecbto = TDateTime();
+    Protocolo.clear();
+    NomeArquivo.clear();
+    XML_ProcInutNFe.clear();
+    TpAmb = FPConfiguracoesNFe->WebServices()->Ambiente();
+    cUF = FPConfiguracoesNFe->WebServices()->UFCodigo();
+}
+
+void TNFeInutilizacao::SetJustificativa(const QString& Value)
+{
+    const QString texto = Value.trimmed();
+    if (texto.isEmpty())
+        GerarException(QStringLiteral("Informar uma Justificativa para Inutilização de numeração da Nota Fiscal "
+                                      "Eletronica"));
+    if (texto.size() < 15)
+        GerarException(QStringLiteral("A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve "
+                                      "ter no minimo 15 caracteres"));
+    FJustificativa = texto;
+}
+
+QString TNFeInutilizacao::SomenteDigitosID() const
+{
+    return SomenteDigitos(ID);
+}
+
+QString TNFeInutilizacao::PastaInutilizacao()
+{
+    TArquivosConfNFe* arquivos = FPConfiguracoesNFe->Arquivos();
+    return arquivos->GetPathInu(arquivos->SepararPorCNPJ ? CNPJ : QString());
+}
+
+void TNFeInutilizacao::DefinirURL()
+{
+    bool ok = false;
+    const TdfeModeloDF modelo = StrToModeloDF(ok, QString::number(Modelo));
+    if (!ok)
+        throw EFscNFeException(QStringLiteral("Modelo Inválido: ") + QString::number(Modelo));
+    TConfiguracoesNFe* c = FPConfiguracoesNFe;
+    double versao = VersaoDFToDbl(c->Geral()->VersaoDF);
+    FPURL.clear();
+    FPFscNFe->TFscDFe::LerServicoDeParams(ModeloDFToPrefixo(modelo), c->WebServices()->UF(),
+        c->WebServices()->Ambiente(), LayOutToServico(FPLayout), versao, FPURL);
+    FPVersaoServico = VersaoTexto(versao);
+}
+
+void TNFeInutilizacao::DefinirServicoEAction()
+{
+    TConfiguracoesNFe* c = FPConfiguracoesNFe;
+    if (Versao400()) {
+        UrlWsdl400(QStringLiteral("NFeInutilizacao4"), QStringLiteral("nfeInutilizacaoNF"));
+        return;
+    }
+    if (c->WebServices()->UFCodigo() == 29 && Modelo == 55 && c->Geral()->VersaoDF == ve310
+        && c->Geral()->FormaEmissao() == teNormal) {
+        FPServico = GetUrlWsdl() + QStringLiteral("NfeInutilizacao");
+        FPSoapAction = FPServico + QStringLiteral("/NfeInutilizacao");
+    } else {
+        FPServico = GetUrlWsdl() + QStringLiteral("NfeInutilizacao2");
+        FPSoapAction = FPServico;
+    }
+}
+
+void TNFeInutilizacao::DefinirDadosMsg()
+{
+    TConfiguracoesNFe* c = FPConfiguracoesNFe;
+    dfeNFe::TinutNFe pedido;
+    AjustarOpcoes(pedido.Gerador.Opcoes);
+    pedido.tpAmb = c->WebServices()->Ambiente();
+    pedido.cUF = c->WebServices()->UFCodigo();
+    pedido.ano = Ano;
+    pedido.CNPJ = CNPJ;
+    pedido.modelo = Modelo;
+    pedido.serie = Serie;
+    pedido.nNFIni = NumeroInicial;
+    pedido.nNFFin = NumeroFinal;
+    pedido.xJust = FJustificativa;
+    pedido.Versao = FPVersaoServico;
+    pedido.GerarXML();
+    ID = pedido.IDInutilizacao;
+    AssinarXML(pedido.Gerador.ArquivoFormatoXML, QStringLiteral("inutNFe"), QStringLiteral("infInut"), {}, {}, {},
+        QStringLiteral("Falha ao assinar Inutilização Nota Fiscal Eletrônica "));
+}
+
+void TNFeInutilizacao::SalvarEnvio()
+{
+    TNFeWebService::SalvarEnvio();
+    if (FPConfiguracoes->Geral()->Salvar)
+        FPFscNFe->Gravar(GerarPrefixoArquivo() + QStringLiteral("-ped-inu.xml"), FPDadosMsg, PastaInutilizacao());
+}
+
+void TNFeInutilizacao::SalvarResposta()
+{
+    TNFeWebService::SalvarResposta();
+    if (FPConfiguracoes->Geral()->Salvar)
+        FPFscNFe->Gravar(GerarPrefixoArquivo() + QStringLiteral("-inu.xml"), FPRetWS, PastaInutilizacao());
+}
+
+bool TNFeInutilizacao::TratarResposta()
+{
+    FPRetWS
+        = ConteudoResposta({ QStringLiteral("nfeInutilizacaoNF2Result"), QStringLiteral("nfeInutilizacaoNFResult") });
+    const QByteArray texto = Decodificar(FPRetWS);
+    dfeNFe::TRetInutNFe r;
+    r.Leitor.Arquivo = texto;
+    r.LerXml();
+    versao = r.versao;
+    TpAmb = r.tpAmb;
+    verAplic = r.verAplic;
+    cStat = r.cStat;
+    xMotivo = r.xMotivo;
+    cUF = r.cUF;
+    dhRecbto = r.dhRecbto;
+    Protocolo = r.nProt;
+    FPMsg = xMotivo;
+
+    if (cStat == 102 || cStat == 563) {
+        const QByteArray retorno = ElementoN(texto, "retInutNFe", 1);
+        XML_ProcInutNFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"" + FPVersaoServico.toUtf8()
+            + "\" xmlns=\"" + kNsNFe + "\">" + SemDeclaracaoXml(FPDadosMsg) + retorno + "</ProcInutNFe>";
+        NomeArquivo = ComBarraFinal(PastaInutilizacao()) + SomenteDigitosID() + QStringLiteral("-procInutNFe.xml");
+        if (FPConfiguracoesNFe->Arquivos()->Salvar)
+            FPFscNFe->Gravar(NomeArquivo, XML_ProcInutNFe);
+    }
+    return cStat == 102;
+}
+
+QString TNFeInutilizacao::GerarMsgLog()
+{
+    return QStringLiteral("Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\n"
+                          "Status Descrição: %5 \r\nUF: %6 \r\nRecebimento: %7 \r\n")
+        .arg(versao, Amb(TpAmb), verAplic, QString::number(cStat), xMotivo, CodigoParaUF(cUF), DataHora(dhRecbto));
+}
+
+// --- events ---------------------------------------------------------------------------------
+
+TNFeEnvEvento::TNFeEnvEvento(TFscNFe* AOwner, dfeNFe::TEventoNFe* AEvento)
+    : TNFeWebService(AOwner)
+    , FEvento(AEvento)
+{
+}
+
+void TNFeEnvEvento::Clear()
+{
+    TNFeWebService::Clear();
+    FPStatus = stNFeEvento;
+    FPLayout = LayNFeEvento;
+    FPArqEnv = QStringLiteral("ped-eve");
+    FPArqResp = QStringLiteral("eve");
+    cStat = 0;
+    xMotivo.clear();
+    CNPJ.clear();
+    TpAmb = FPConfiguracoesNFe->WebServices()->Ambiente();
+    EventoRetorno = std::make_unique<dfeNFe::TRetEventoNFe>();
+}
+
+void TNFeEnvEvento::DefinirURL()
+{
+    TConfiguracoesNFe* c = FPConfiguracoesNFe;
+    FPLayout = LayNFeEvento;
+    double versao = VersaoDFToDbl(c->Geral()->VersaoDF);
+    if (FEvento->Evento.empty())
+        throw EFscNFeException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+    const dfeNFe::TInfEvento& primeiro = FEvento->Evento.front()->InfEvento;
+    CNPJ = primeiro.CNPJ;
+    TpAmb = primeiro.tpAmbiente;
+    const QString chave = SomenteDigitos(primeiro.Chave);
+    const QString prefixo = ExtrairModeloChaveAcesso(chave) == u"65" ? QStringLiteral("NFCe") : QStringLiteral("NFe");
+    QString secao = nfeservicos::Secao(c, chave.left(2).toInt());
+    const TdfeTpEvento tipo = primeiro.TpEvento;
+    // Every type but the correction letter, the cancellation and the extension requests goes to
+    // the national environment.
+    if ((tipo >= teManifDestConfirmacao && tipo <= teVistoriaSuframa) || tipo >= teEventoFiscoPP1) {
+        FPLayout = LayNFeEventoAN;
+        secao = QStringLiteral("AN");
+    }
+    FPURL.clear();
+    FPFscNFe->TFscDFe::LerServicoDeParams(prefixo, secao, TpAmb, LayOutToServico(FPLayout), versao, FPURL);
+    // The event layouts are 1.00 whatever the note's layout; the table names the service's.
+    FPVersaoServico = QStringLiteral("1.00");
+}
+
+void TNFeEnvEvento::DefinirServicoEAction()
+{
+    if (Versao400()) {
+        UrlWsdl400(QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("nfeRecepcaoEvento"));
+        return;
+    }
+    FPServico = GetUrlWsdl() + QStringLiteral("RecepcaoEvento");
+    FPSoapAction = FPServico;
+}
+
+void TNFeEnvEvento::DefinirDadosMsg()
+{
+    dfeNFe::TEventoNFe lote;
+    AjustarOpcoes(lote.Gerador.Opcoes);
+    lote.idLote = idLote;
+    for (const auto& item : FEvento->Evento) {
+        const dfeNFe::TInfEvento& e = item->InfEvento;
+        dfeNFe::TInfEvento& n = lote.AdicionarEvento().InfEvento;
+        n.tpAmbiente = TpAmb;
+        n.CNPJ = e.CNPJ;
+        n.SetcOrgao(e.cOrgao());
+        n.Chave = e.Chave;
+        n.DataEvento = e.DataEvento;
+        n.TpEvento = e.TpEvento;
+        n.nSeqEvento = e.nSeqEvento;
+        n.DetEvento = e.DetEvento;
+        if (e.TpEvento == teCCe)
+            n.DetEvento.SetxCondUso(e.DetEvento.xCondUso());
+    }
+    lote.Versao = FPVersaoServico;
+    lote.GerarXML();
+    for (const auto& item : lote.Evento)
+        if (item->InfEvento.TpEvento == teEPECNFe)
+            GerarException(lote.Gerador.ListaDeAlertas.join(QStringLiteral("\r\n")));
+
+    const QByteArray envio = lote.Gerador.ArquivoFormatoXML;
+    const qsizetype primeiro = envio.indexOf("<evento ");
+    const QByteArray cabecalho = primeiro < 0 ? envio : envio.left(primeiro);
+    QByteArray assinados;
+    const qsizetype fimLote = envio.lastIndexOf("</envEvento>");
+    for (qsizetype i = primeiro; i >= 0 && i < fimLote;) {
+        const qsizetype fim = envio.indexOf("</evento>", i);
+        if (fim < 0)
+            break;
+        const QByteArray evento = envio.mid(i, fim + 9 - i);
+        AssinarXML(evento, QStringLiteral("evento"), QStringLiteral("infEvento"), {}, {}, {},
+            QStringLiteral("Falha ao assinar o Envio de Evento "));
+        QByteArray assinado = FPDadosMsg;
+        const QByteArray simples = "<?xml version=\"1.0\"?>";
+        if (const qsizetype d = assinado.indexOf(simples); d >= 0)
+            assinado.remove(d, simples.size());
+        assinados += assinado;
+        i = fim + 9;
+    }
+    if (const qsizetype d = assinados.indexOf("?>"); d >= 0)
+        FPDadosMsg = assinados.left(d + 2) + cabecalho + assinados.mid(d + 2) + "</envEvento>";
+    else
+        FPDadosMsg = cabecalho + assinados + "</envEvento>";
+
+    // The schema of the event type; a batch it refuses is sent all the same and the authority
+    // answers why.
+    FPMsg.clear();
+    const QString nome = SchemaNFeToStr(TFscNFe::IdentificaSchema(QString::fromUtf8(FPDadosMsg)));
+    double versao = 1.00;
+    QString arquivo;
+    FPFscNFe->AchaArquivoSchema(nome, versao, arquivo);
+    if (arquivo.isEmpty() && !nome.isEmpty())
+        arquivo = ComBarraFinal(FPConfiguracoesNFe->Arquivos()->PathSchemas()) + nome + QStringLiteral("_v1.00.xsd");
+    QString erro;
+    if (!FPFscNFe->SSL().Validar(FPDadosMsg, arquivo, erro))
+        FPMsg = erro;
+
+    for (std::size_t i = 0; i < FEvento->Evento.size() && i < lote.Evento.size(); ++i)
+        FEvento->Evento[i]->InfEvento.Id = lote.Evento[i]->InfEvento.Id;
+}
+
+QString TNFeEnvEvento::PastaEvento(const QString& Cnpj)
+{
+    const TdfeTpEvento tipo = FEvento->Evento.empty() ? teCancelamento : FEvento->Evento.front()->InfEvento.TpEvento;
+    return FPConfiguracoesNFe->Arquivos()->GetPathEvento(tipo, Cnpj);
+}
+
+void TNFeEnvEvento::Salvar(const QString& Sufixo, const QByteArray& Dados, const QByteArray& Soap)
+{
+    if (Sufixo.isEmpty())
+        return;
+    const QString pasta = PastaEvento(CNPJ);
+    const QString prefixo = GerarPrefixoArquivo() + u'-' + Sufixo;
+    if (FPConfiguracoes->Geral()->Salvar)
+        FPFscNFe->Gravar(prefixo + QStringLiteral(".xml"), Dados, pasta);
+    if (FPConfiguracoes->WebServices()->Salvar)
+        FPFscNFe->Gravar(prefixo + QStringLiteral("-soap.xml"), Soap, pasta);
+}
+
+void TNFeEnvEvento::SalvarEnvio()
+{
+    Salvar(FPArqEnv, FPDadosMsg, FPEnvelopeSoap);
+}
+
+void TNFeEnvEvento::SalvarResposta()
+{
+    Salvar(FPArqResp, FPRetWS, FPRetornoWS);
+}
+
+bool TNFeEnvEvento::TratarResposta()
+{
+    FEvento->idLote = idLote;
+    FPRetWS = ConteudoResposta({ QStringLiteral("nfeRecepcaoEventoResult") });
+    const QByteArray texto = Decodificar(FPRetWS);
+    EventoRetorno->Leitor.Arquivo = texto;
+    EventoRetorno->LerXml();
+    cStat = EventoRetorno->cStat;
+    xMotivo = EventoRetorno->xMotivo;
+    FPMsg = xMotivo;
+    TpAmb = EventoRetorno->tpAmb;
+    if (cStat != 128)
+        return false;
+
+    // Each event takes the result about its own key, type and sequence, and each result serves
+    // one event: a refusal never lends its place to a registration.
+    QList<bool> usados(EventoRetorno->retEvento.size(), false);
+    for (std::size_t n = 0; n < FEvento->Evento.size(); ++n) {
+        dfeNFe::TInfEventoCollectionItem& item = *FEvento->Evento[n];
+        const dfeNFe::TInfEvento& e = item.InfEvento;
+        qsizetype m = -1;
+        for (qsizetype k = 0; k < EventoRetorno->retEvento.size() && m < 0; ++k) {
+            const dfeNFe::TRetInfEvento& r = EventoRetorno->retEvento[k].RetInfEvento;
+            if (!usados[k] && r.chNFe == e.Chave && r.tpEvento == e.TpEvento && r.nSeqEvento == e.nSeqEvento)
+                m = k;
+        }
+        if (m < 0)
+            continue;
+        usados[m] = true;
+        dfeNFe::TRetInfEvento& r = EventoRetorno->retEvento[m].RetInfEvento;
+        dfeNFe::TRetInfEvento& ret = item.RetInfEvento;
+        ret.tpAmb = r.tpAmb;
+        ret.nProt = r.nProt;
+        ret.dhRegEvento = r.dhRegEvento;
+        ret.cStat = r.cStat;
+        ret.xMotivo = r.xMotivo;
+        QByteArray documento;
+        if (r.cStat == 135 || r.cStat == 136 || r.cStat == 155) {
+            const int pos = int(n) + 1;
+            const QByteArray v = FPVersaoServico.toUtf8();
+            documento = "<procEventoNFe versao=\"" + v + "\" xmlns=\"" + kNsNFe + "\"><evento versao=\"" + v + "\">"
+                + ElementoN(FPDadosMsg, "infEvento", pos) + "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+                + ElementoN(FPDadosMsg, "SignedInfo", pos) + ElementoN(FPDadosMsg, "SignatureValue", pos)
+                + ElementoN(FPDadosMsg, "KeyInfo", pos) + "</Signature></evento><retEvento versao=\"" + v + "\">"
+                + ElementoN(texto, "infEvento", int(m) + 1) + "</retEvento></procEventoNFe>";
+            if (FPConfiguracoesNFe->Arquivos()->Salvar) {
+                const QString nome
+                    = ComBarraFinal(PastaEvento(e.CNPJ)) + SomenteDigitos(e.Id) + QStringLiteral("-procEventoNFe.xml");
+                FPFscNFe->Gravar(nome, documento);
+                r.NomeArquivo = nome;
+                ret.NomeArquivo = nome;
+            }
+        }
+        r.XML = documento;
+        ret.XML = documento;
+    }
+    return true;
+}
+
+QString TNFeEnvEvento::GerarMsgLog()
+{
+    QString log
+        = QStringLiteral("Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nStatus Código: %4 \r\n"
+                         "Status Descrição: %5 \r\n")
+              .arg(EventoRetorno->versao, Amb(EventoRetorno->tpAmb), EventoRetorno->verAplic,
+                  QString::number(EventoRetorno->cStat), EventoRetorno->xMotivo);
+    if (!EventoRetorno->retEvento.isEmpty())
+        log += QStringLiteral("Recebimento: %1 \r\n")
+                   .arg(DataHora(EventoRetorno->retEvento.first().RetInfEvento.dhRegEvento));
+    return log;
+}
+
 // --- container ------------------------------------------------------------------------------
 
 TWebServices::TWebServices(TFscNFe* AOwner)
@@ -685,6 +1334,9 @@ TWebServices::TWebServices(TFscNFe* AOwner)
     , FStatusServico(std::make_unique<TNFeStatusServico>(AOwner))
     , FEnviar(std::make_unique<TNFeRecepcao>(AOwner, &AOwner->NotasFiscais()))
     , FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, &AOwner->NotasFiscais()))
+    , FConsulta(std::make_unique<TNFeConsulta>(AOwner, &AOwner->NotasFiscais()))
+    , FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner))
+    , FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, &AOwner->EventoNFe()))
 {
 }
 
@@ -706,5 +1358,24 @@ bool TWebServices::Envia(const QString& ALote, bool ASincrono)
     FRetorno->SetRecibo(FEnviar->Recibo());
     if (!FRetorno->Executar())
         FRetorno->GerarException(FRetorno->Msg());
+    return true;
+}
+
+bool TWebServices::Inutiliza(const QString& CNPJ, const QString& AJustificativa, int Ano, int Modelo, int Serie,
+    int NumeroInicial, int NumeroFinal)
+{
+    const QString cnpj = SomenteDigitos(CNPJ);
+    if (!ValidarCNPJ(cnpj))
+        throw EFscNFeException(QStringLiteral("CNPJ: ") + cnpj + QStringLiteral(", inválido."));
+    TNFeInutilizacao& s = *FInutilizacao;
+    s.CNPJ = cnpj;
+    s.Modelo = Modelo;
+    s.Serie = Serie;
+    s.Ano = Ano;
+    s.NumeroInicial = NumeroInicial;
+    s.NumeroFinal = NumeroFinal;
+    s.SetJustificativa(AJustificativa);
+    if (!s.Executar())
+        s.GerarException(s.Msg());
     return true;
 }

@@ -6,7 +6,9 @@
 
 #include "fiscal/nfce/FscDFeWebService.h"
 #include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/nfce/dfeRetornosNFe.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 
 #include <memory>
 
@@ -140,6 +142,117 @@ private:
     QString FRecibo;
 };
 
+class TNFeConsulta : public TNFeWebService {
+public:
+    TNFeConsulta(TFscNFe* AOwner, TNotasFiscais* ANotasFiscais);
+    void Clear() override;
+
+    const QString& NFeChave() const { return FNFeChave; }
+    // Validated once per change; stored as digits.
+    void SetNFeChave(const QString& Value);
+
+    QString Protocolo;
+    TDateTime DhRecbto;
+    QString XMotivo;
+    QString versao;
+    TdfeTipoAmbiente TpAmb = taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    int cUF = 0;
+    QByteArray RetNFeDFe;
+    std::unique_ptr<dfeNFe::TProcNFe> protNFe = std::make_unique<dfeNFe::TProcNFe>();
+    std::unique_ptr<dfeNFe::TRetCancNFe> retCancNFe = std::make_unique<dfeNFe::TRetCancNFe>();
+    std::vector<dfeNFe::TRetEventoNFeCollectionItem> procEventoNFe;
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    QString GerarUFSoap() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    void SalvarResposta() override;
+    QString GerarMsgLog() override;
+    QString GerarPrefixoArquivo() override { return FNFeChave; }
+
+private:
+    void AtualizarNota(
+        NotaFiscal& Nota, const dfeNFe::TRetConsSitNFe& Resposta, const QByteArray& Texto, bool Resultado);
+    TNotasFiscais* FNotasFiscais;
+    QString FNFeChave;
+    bool FOutraChave = false;
+};
+
+class TNFeInutilizacao : public TNFeWebService {
+public:
+    using TNFeWebService::TNFeWebService;
+    void Clear() override;
+
+    QString CNPJ;
+    int Modelo = 0;
+    int Serie = 0;
+    int Ano = 0;
+    int NumeroInicial = 0;
+    int NumeroFinal = 0;
+    const QString& Justificativa() const { return FJustificativa; }
+    // Trimmed; blank or under 15 characters raises.
+    void SetJustificativa(const QString& Value);
+
+    QString ID;
+    QString Protocolo;
+    QString versao;
+    TdfeTipoAmbiente TpAmb = taHomologacao;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    TDateTime dhRecbto;
+    QString NomeArquivo;
+    QByteArray XML_ProcInutNFe;
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    void SalvarEnvio() override;
+    void SalvarResposta() override;
+    QString GerarMsgLog() override;
+    QString GerarPrefixoArquivo() override { return SomenteDigitosID(); }
+
+private:
+    QString SomenteDigitosID() const;
+    QString PastaInutilizacao();
+    QString FJustificativa;
+};
+
+class TNFeEnvEvento : public TNFeWebService {
+public:
+    TNFeEnvEvento(TFscNFe* AOwner, dfeNFe::TEventoNFe* AEvento);
+    void Clear() override;
+
+    int idLote = 0;
+    int cStat = 0;
+    QString xMotivo;
+    TdfeTipoAmbiente TpAmb = taHomologacao;
+    QString CNPJ;
+    std::unique_ptr<dfeNFe::TRetEventoNFe> EventoRetorno = std::make_unique<dfeNFe::TRetEventoNFe>();
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    void SalvarEnvio() override;
+    void SalvarResposta() override;
+    QString GerarMsgLog() override;
+    QString GerarPrefixoArquivo() override { return QString::number(idLote); }
+
+private:
+    QString PastaEvento(const QString& Cnpj);
+    void Salvar(const QString& Sufixo, const QByteArray& Dados, const QByteArray& Soap);
+    dfeNFe::TEventoNFe* FEvento;
+};
+
 // The sending and polling services share how they pick their endpoint and how a protocol is
 // merged into its note.
 namespace nfeservicos {
@@ -149,6 +262,12 @@ bool ReciboValido(const QString& Recibo);
 // digest that does not match.
 void MesclarProtocolo(
     TFscNFe* FscNFe, NotaFiscal& Nota, const dfeNFe::TProtNFeCollectionItem& Prot, const QString& Versao);
+// The note's signed XML and a protNFe element as one nfeProc, which becomes the note's XML.
+void EnvolverProtocolo(NotaFiscal& Nota, const QByteArray& XMLprotNFe, const QString& Versao);
+// A processed note is stored over its own file, and under its computed name when that differs.
+void GravarNotaProcessada(TFscNFe* FscNFe, NotaFiscal& Nota);
+// The address table's section: the contingency authority of the emission form, else the state.
+QString Secao(TConfiguracoesNFe* c, int cUF);
 } // namespace nfeservicos
 
 class TWebServices {
@@ -161,13 +280,22 @@ public:
     TNFeStatusServico& StatusServico() { return *FStatusServico; }
     TNFeRecepcao& Enviar() { return *FEnviar; }
     TNFeRetRecepcao& Retorno() { return *FRetorno; }
+    TNFeConsulta& Consulta() { return *FConsulta; }
+    TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
+    TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
 
     bool Envia(int ALote, bool ASincrono = false);
     bool Envia(const QString& ALote, bool ASincrono = false);
+    // Raises on an invalid CNPJ or justification and on any answer but 102.
+    bool Inutiliza(const QString& CNPJ, const QString& AJustificativa, int Ano, int Modelo, int Serie,
+        int NumeroInicial, int NumeroFinal);
 
 private:
     TFscNFe* FFscNFe;
     std::unique_ptr<TNFeStatusServico> FStatusServico;
     std::unique_ptr<TNFeRecepcao> FEnviar;
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
+    std::unique_ptr<TNFeConsulta> FConsulta;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
 };

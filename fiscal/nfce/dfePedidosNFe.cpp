@@ -203,8 +203,13 @@ bool TEventoNFe::GerarXML()
             g.wCampo(tcStr, QStringLiteral("P19"), QStringLiteral("idPedidoCancelado"), 54, 54, 1, d.idPedidoCancelado);
             g.wCampo(tcStr, QStringLiteral("P20"), QStringLiteral("nProt"), 15, 15, 1, d.nProt);
             break;
+        case teEPECNFe:
+            // Its detail is not written here: never an empty one on its way out.
+            g.wAlerta(QStringLiteral("P17"), QStringLiteral("detEvento"), QString(),
+                QStringLiteral("Evento EPEC não suportado"));
+            break;
         default:
-            break; // the contingency (EPEC) event is not sent by this system
+            break;
         }
         g.wGrupo(QStringLiteral("/detEvento"));
         g.wGrupo(QStringLiteral("/infEvento"));

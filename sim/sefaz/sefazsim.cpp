@@ -342,6 +342,10 @@ QString Motivo(int cStat)
         return QStringLiteral("Rejeicao: Um numero da faixa ja foi utilizado");
     case 242:
         return QStringLiteral("Rejeicao: Cabecalho - Falha no Schema XML");
+    case 250:
+        return QStringLiteral("Rejeição: UF diverge da UF autorizadora");
+    case 574:
+        return QStringLiteral("Rejeição: Autor do evento diverge do emissor da NF-e");
     case 252:
         return QStringLiteral("Rejeicao: Ambiente informado diverge do Ambiente de recebimento");
     case 256:
@@ -729,6 +733,7 @@ QString ProcessarEvento(const TChamada& c, xmlNodePtr noLote)
     xmlNodePtr inf = Filho(evento, "infEvento");
     const QString chave = Texto(Filho(inf, "chNFe")), tpEvento = Texto(Filho(inf, "tpEvento"));
     const QString nSeq = Texto(Filho(inf, "nSeqEvento"));
+    const QString autor = Texto(Filho(inf, "CNPJ"));
     const QString notas = Pasta + QStringLiteral("/notas/") + chave;
     const QByteArray prot = SoDigitos(chave, 44, 44) ? Ler(notas + QStringLiteral(".prot")) : QByteArray();
     const QString arquivo = QStringLiteral("%1/eventos/%2/%3-%4.xml").arg(Pasta, chave, tpEvento, nSeq);
@@ -738,6 +743,12 @@ QString ProcessarEvento(const TChamada& c, xmlNodePtr noLote)
         cStat = 252;
     else if (!AssinaturaValida(evento, inf, digest))
         cStat = 297;
+    else if (autor.left(8) != c.cnpjCertificado.left(8) || autor.size() != 14)
+        cStat = 213;
+    else if (autor != chave.mid(6, 14))
+        cStat = 574;
+    else if (Texto(Filho(inf, "cOrgao")).toInt() != c.cUF)
+        cStat = 250;
     else if (tpEvento != u"110111" || !SoDigitos(nSeq, 1, 2))
         cStat = 999; // only cancellations are served here
     else if (prot.isEmpty())
@@ -766,7 +777,9 @@ QString ProcessarEvento(const TChamada& c, xmlNodePtr noLote)
                     .arg(kVerAplic)
                     .arg(c.cUF)
                     .arg(cStat)
-                    .arg(Motivo(cStat));
+                    .arg(cStat == 213 ? QStringLiteral("Rejeição: CNPJ-Base do Autor difere do CNPJ-Base do "
+                                                       "Certificado Digital")
+                                      : Motivo(cStat));
     if (SoDigitos(chave, 44, 44))
         r += QStringLiteral("<chNFe>") + chave + QStringLiteral("</chNFe>");
     if (SoDigitos(tpEvento, 6, 6))
