@@ -7,6 +7,7 @@
 #include "fiscal/nfce/FscNFeWebServices.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DFeTeste.h"
+#include "tests/support/SefazSimTeste.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -99,6 +100,37 @@ protected:
 
     QTemporaryDir pasta;
     TFscNFe nfe;
+};
+
+// The component against the simulated authority, the component's status changes recorded.
+class SefazNFeBase : public FscNFeBase {
+protected:
+    void SetUp() override
+    {
+        FscNFeBase::SetUp();
+        sim.Contribuinte("CSC=" + kCSC.toLatin1() + "\nIdCSC=1\n");
+        ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
+        nfe.Configuracoes()->Arquivos()->SetIniServicos(sim.Servicos());
+        nfe.Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+        nfe.OnStatusChange = [this] { estados << nfe.Status(); };
+    }
+
+    // Calls of one service in the simulator's log.
+    int Chamadas(const QByteArray& servico) const
+    {
+        int n = 0;
+        for (const QString& r : sim.Log())
+            n += sim.Registro(r).startsWith("PATH /H/SP/ws/" + servico + ".asmx") ? 1 : 0;
+        return n;
+    }
+    QString ErroSchema(const QByteArray& xml, const char* schema)
+    {
+        QString erro;
+        return nfe.SSL().Validar(xml, dfeteste::PastaSchemas() + QLatin1String(schema), erro) ? QString() : erro;
+    }
+
+    dfeteste::TSefazSim sim;
+    QList<TStatusFscNFe> estados;
 };
 
 } // namespace fscnfeteste

@@ -5,7 +5,6 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "tests/support/SefazSimTeste.h"
 
 #include <QElapsedTimer>
 
@@ -23,35 +22,7 @@ QByteArray Entre(const QByteArray& texto, const QByteArray& de, const QByteArray
     return f < 0 ? QByteArray() : texto.mid(i, f + ate.size() - i);
 }
 
-class EnvioNFeTeste : public FscNFeBase {
-protected:
-    void SetUp() override
-    {
-        FscNFeBase::SetUp();
-        sim.Contribuinte("CSC=" + kCSC.toLatin1() + "\nIdCSC=1\n");
-        ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
-        nfe.Configuracoes()->Arquivos()->SetIniServicos(sim.Servicos());
-        nfe.Configuracoes()->WebServices()->AguardarConsultaRet = 0;
-        nfe.OnStatusChange = [this] { estados << nfe.Status(); };
-    }
-
-    // Calls of one service in the simulator's log.
-    int Chamadas(const QByteArray& servico) const
-    {
-        int n = 0;
-        for (const QString& r : sim.Log())
-            n += sim.Registro(r).startsWith("PATH /H/SP/ws/" + servico + ".asmx") ? 1 : 0;
-        return n;
-    }
-    QString ErroSchema(const QByteArray& xml, const char* schema)
-    {
-        QString erro;
-        return nfe.SSL().Validar(xml, dfeteste::PastaSchemas() + QLatin1String(schema), erro) ? QString() : erro;
-    }
-
-    dfeteste::TSefazSim sim;
-    QList<TStatusFscNFe> estados;
-};
+class EnvioNFeTeste : public SefazNFeBase { };
 
 } // namespace
 
