@@ -836,10 +836,9 @@ bool TNFeConsulta::TratarResposta()
 
     // The key names the saved files and the note updated: an answer about another one is no
     // answer to this query.
-    const QString chave = SomenteDigitos(r.chNFe);
-    if (chave != FNFeChave) {
+    if (r.chNFe != FNFeChave) {
         FOutraChave = true;
-        FPMsg = QStringLiteral("A resposta da consulta se refere a outra chave: \"") + r.chNFe.left(60)
+        FPMsg = QStringLiteral("A resposta da consulta não se refere à chave consultada: \"") + r.chNFe.left(60)
             + QStringLiteral("\"");
         return false;
     }
@@ -893,6 +892,9 @@ void TNFeConsulta::AtualizarNota(
     TConfiguracoesNFe* c = FPConfiguracoesNFe;
     const bool cancelado = TFscNFe::CstatCancelada(cStat);
     const bool atualizar = !Resposta.XMLprotNFe.isEmpty() && (!cancelado || c->Geral()->AtualizarXMLCancelado);
+    // The protocol is about one signed text: the note's own signature is what is compared.
+    if (atualizar)
+        Nota.XMLAssinado();
     const QString digestNota = Nota.NFe.signature.DigestValue;
     if (c->Geral()->ValidarDigest && !protNFe->digVal.isEmpty() && !digestNota.isEmpty()
         && protNFe->digVal.compare(digestNota, Qt::CaseInsensitive) != 0)

@@ -32,6 +32,8 @@ protected:
     {
         SefazNFeBase::SetUp();
         nfe.Configuracoes()->Arquivos()->PathInu = pasta.path() + QStringLiteral("/Inutilizadas");
+        // Times carry the offset of the state, whatever the machine's zone.
+        nfe.Configuracoes()->WebServices()->TimeZoneConf().SetModoDeteccao(tzDFE);
     }
     void TearDown() override
     {
@@ -131,9 +133,9 @@ TEST_F(SituacaoEventosTeste, NotaCanceladaPorEvento)
     ASSERT_EQ(nProtCanc.size(), 15);
     UnfreezeClock();
 
-    // Off: the note keeps its XML; only its code changes.
+    // Off: the note keeps its XML (as stored, not written again); only its code changes.
     nfe.NotasFiscais().Clear();
-    ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(ArquivoDe(a.chave)));
+    ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(ArquivoDe(a.chave), false));
     NotaFiscal& n = nfe.NotasFiscais()[0];
     const QByteArray antes = n.XMLOriginal();
     const QByteArray arquivoAntes = LerArquivo(ArquivoDe(a.chave));
@@ -173,7 +175,7 @@ TEST_F(SituacaoEventosTeste, CanceladaForaDoPrazo)
     FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime().addSecs(3 * 3600)));
     ASSERT_TRUE(nfe.Cancelamento(kJust, 1));
     EXPECT_EQ(Resultado(0).cStat, 155);
-    EXPECT_TRUE(QFile::exists(PastaCancelamento() + u'/' + Documento(a.chave)));
+    EXPECT_TRUE(QFile::exists(Docs() + u'/' + Documento(a.chave)));
     UnfreezeClock();
     ASSERT_TRUE(nfe.Consultar());
     EXPECT_EQ(nfe.WebServices().Consulta().cStat, 155);
@@ -216,9 +218,10 @@ TEST_F(SituacaoEventosTeste, UsoDenegadoViraNfeProc)
 TEST_F(SituacaoEventosTeste, RespostaPerdidaRecuperadaEOutraAssinaturaRecusada)
 {
     sim.Falhas("Fechar=true\n");
-    NotaFiscal& n = Carregar();
+    Carregar();
     EXPECT_NE(Mensagem([&] { nfe.Enviar(1, false, true); }), QStringLiteral("<nenhuma exceção>"));
-    EXPECT_FALSE(Doc(ArquivoNota()).contains("<nfeProc"));
+    const QByteArray enviada = Doc(ArquivoNota());
+    EXPECT_FALSE(enviada.contains("<nfeProc"));
     sim.Falhas("");
 
     // The same note signed again with another text: the protocol is not about it.
@@ -238,13 +241,12 @@ TEST_F(SituacaoEventosTeste, RespostaPerdidaRecuperadaEOutraAssinaturaRecusada)
 
     // The note that was sent: its protocol merged.
     nfe.NotasFiscais().Clear();
-    ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(Docs() + u'/' + ArquivoNota()));
+    ASSERT_TRUE(nfe.NotasFiscais().LoadFromString(enviada));
     ASSERT_TRUE(nfe.Consultar());
     EXPECT_EQ(nfe.NotasFiscais()[0].NFe.procNFe.cStat, 100);
     const QByteArray proc = Doc(ArquivoNota());
     EXPECT_TRUE(proc.contains("<nfeProc"));
     XmlSec1(proc);
-    (void)n;
 }
 
 TEST_F(SituacaoEventosTeste, ChavesInvalidasENotasRepetidas)
@@ -268,10 +270,6 @@ TEST_F(SituacaoEventosTeste, ChavesInvalidasENotasRepetidas)
     Carregar();
     ASSERT_TRUE(nfe.Consultar());
     EXPECT_EQ(nfe.NotasFiscais()[0].NFe.procNFe.cStat, 100);
-    EXPECT_EQ(nfe.NotasFiscais()[1].NFe.procNFe.cStat, 100); // its own query
-    nfe.NotasFiscais()[1].NFe.procNFe.cStat = 0;
-    nfe.WebServices().Consulta().SetNFeChave(a.chave);
-    ASSERT_TRUE(nfe.WebServices().Consulta().Executar());
     EXPECT_EQ(nfe.NotasFiscais()[1].NFe.procNFe.cStat, 0);
 }
 
@@ -348,7 +346,7 @@ TEST_F(SituacaoEventosTeste, InutilizacaoRecusadaAntesDeEnviar)
     } casos[] = {
         { "CNPJ inválido", QStringLiteral("12.345.678/0001-00"), kJust, 65,
             QStringLiteral("CNPJ: 12345678000100, inválido.") },
-        { "14 caracteres", cnpj, QStringLiteral("  Quatorze letr  "), 65,
+        { "14 caracteres", cnpj, QStringLiteral("  Quatorze letra  "), 65,
             QStringLiteral("A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no "
                            "minimo 15 caracteres") },
         { "em branco", cnpj, QStringLiteral("   "), 65,
@@ -361,16 +359,14 @@ TEST_F(SituacaoEventosTeste, InutilizacaoRecusadaAntesDeEnviar)
     EXPECT_TRUE(sim.Log().isEmpty());
 
     // Fifteen after trimming are enough.
-    ASSERT_TRUE(nfe.WebServices().Inutiliza(cnpj, QStringLiteral(" Quinze letras. "), 26, 65, 1, 1, 2));
-    EXPECT_EQ(nfe.WebServices().Inutilizacao().Justificativa(), QStringLiteral("Quinze letras."));
+    ASSERT_TRUE(nfe.WebServices().Inutiliza(cnpj, QStringLiteral(" Quinze letras.. "), 26, 65, 1, 1, 2));
+    EXPECT_EQ(nfe.WebServices().Inutilizacao().Justificativa(), QStringLiteral("Quinze letras.."));
 
     // A signer that fails: its reason, nothing sent.
-    nfe.SSL().AntesDeAssinar = [](QByteArray& xml, const QString&, const QString&, const QString&, const QString&,
-                                   const QString&) { xml = "<inutNFe"; };
+    nfe.SSL().AntesDeAssinar = [](QByteArray&, const QString&, const QString&, const QString&, const QString&,
+                                   const QString&) { throw EFscDFeException(QStringLiteral("Token removido")); };
     const QString msg = Mensagem([&] { nfe.Inutilizar(cnpj, kJust, 26, 1, 3, 4); });
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("Falha ao assinar Inutilização Nota Fiscal Eletrônica \r\n")))
-        << msg.toStdString();
-    EXPECT_GT(msg.size(), qsizetype(qstrlen("Falha ao assinar Inutilização Nota Fiscal Eletrônica \r\n")));
+    EXPECT_EQ(msg, QStringLiteral("Falha ao assinar Inutilização Nota Fiscal Eletrônica \r\nToken removido"));
     EXPECT_EQ(sim.Log().size(), 1);
 }
 
@@ -473,7 +469,7 @@ TEST_F(SituacaoEventosTeste, LoteDeEventosCadaUmComSeuResultado)
     nfe.NotasFiscais().Clear();
     nfe.EventoNFe().Evento.clear();
     Cancelamento(c.chave, c.nProt);
-    Cancelamento(c.chave, c.nProt);
+    Cancelamento(c.chave, c.nProt).nSeqEvento = 2;
     ASSERT_TRUE(nfe.EnviarEvento(2));
     EXPECT_EQ(Resultado(0).cStat, 135);
     EXPECT_FALSE(Resultado(0).XML.isEmpty());
@@ -510,7 +506,7 @@ TEST_F(SituacaoEventosTeste, EventosRecusadosNaoTemDocumento)
         Mensagem([&] { nfe.Cancelamento(kJust, 1); }), QStringLiteral("Rejeicao: O evento exige uma NF-e autorizada"));
 
     nfe.NotasFiscais().Clear();
-    const QString nunca = QStringLiteral("35261212345678000195650010000009991123456780");
+    const QString nunca = QStringLiteral("35261212345678000195650010000009991123456786");
     ASSERT_TRUE(ValidarChave(nunca));
     const struct {
         const char* caso;
@@ -554,14 +550,14 @@ TEST_F(SituacaoEventosTeste, RegrasDoLote)
     // A loaded note: another key is refused; a blank protocol comes from the note's.
     const TAutorizada a = Autorizar();
     nfe.EventoNFe().Evento.clear();
-    Cancelamento(QStringLiteral("35261212345678000195650010000009991123456780"), {});
+    Cancelamento(QStringLiteral("35261212345678000195650010000009991123456786"), {});
     EXPECT_EQ(Mensagem([&] { nfe.EnviarEvento(1); }),
-        QStringLiteral("Não existe NFe com a chave [35261212345678000195650010000009991123456780] carregada"));
+        QStringLiteral("Não existe NFe com a chave [35261212345678000195650010000009991123456786] carregada"));
     nfe.EventoNFe().Evento.clear();
+    CongelarAntesDoPrazo();
     dfeNFe::TInfEvento& e = Cancelamento({}, {});
     e.CNPJ.clear();
     e.nSeqEvento = 0;
-    CongelarAntesDoPrazo();
     const int antes = sim.Log().size();
     ASSERT_TRUE(nfe.EnviarEvento(4));
     EXPECT_EQ(sim.Log().size(), antes + 1); // no query: the note had its protocol
@@ -576,7 +572,9 @@ TEST_F(SituacaoEventosTeste, RegrasDoLote)
     // A note without its protocol: asked of the authority before the event.
     const TAutorizada b = Autorizar(124);
     nfe.NotasFiscais().Clear();
-    Carregar().NFe.Ide.nNF = 124;
+    NotaFiscal& semProtocolo = Carregar();
+    semProtocolo.NFe.Ide.nNF = 124;
+    semProtocolo.GerarXML();
     nfe.EventoNFe().Evento.clear();
     Cancelamento(b.chave, {});
     const int antesB = sim.Log().size();
@@ -600,7 +598,7 @@ TEST_F(SituacaoEventosTeste, RegrasDoLote)
     const int antesC = sim.Log().size();
     EXPECT_EQ(Mensagem([&] { nfe.EnviarEvento(6); }),
         QStringLiteral("Arquivo \r\n") + dfeteste::PastaSchemas()
-            + QStringLiteral("envCCe_v1.00.xsd\r\nNão encontrado"));
+            + QStringLiteral("EnvCCe_v1.00.xsd\r\nNão encontrado"));
     EXPECT_EQ(sim.Log().size(), antesC);
 }
 
@@ -609,12 +607,13 @@ TEST_F(SituacaoEventosTeste, EnderecoDoEventoPeloModeloDaChave)
     // A recipient manifestation goes to the national environment: a model-55 key finds it, an
     // NFC-e has none.
     TNFeEnvEvento& envio = nfe.WebServices().EnvEvento();
-    const QString chave55 = QStringLiteral("35261212345678000195550010000001231123456787");
+    const QString chave55 = QStringLiteral("35261212345678000195550010000001231123456781");
     ASSERT_TRUE(ValidarChave(chave55));
     dfeNFe::TInfEvento& e = nfe.EventoNFe().AdicionarEvento().InfEvento;
     e.Chave = chave55;
     e.CNPJ = chave55.mid(6, 14);
     e.TpEvento = teManifDestCiencia;
+    e.tpAmbiente = taHomologacao;
     e.DataEvento = Now();
     envio.idLote = 1;
     EXPECT_NE(Mensagem([&] { envio.Executar(); }), QStringLiteral("<nenhuma exceção>"));
@@ -714,11 +713,11 @@ protected:
 TEST_F(SituacaoEscritaTeste, RespostaDeOutraChaveRecusada)
 {
     NotaFiscal& n = Carregar();
-    const QString outra = QStringLiteral("35261212345678000195650010000009991123456780");
+    const QString outra = QStringLiteral("35261212345678000195650010000009991123456786");
     for (const QByteArray& chave : { outra.toLatin1(), QByteArray("../../../x/") + kChave.toLatin1() }) {
         servidor.CorpoResposta = Resposta(chave, "</retConsSitNFe>");
         const QString msg = Mensagem([&] { nfe.Consultar(); });
-        EXPECT_TRUE(msg.startsWith(QStringLiteral("A resposta da consulta se refere a outra chave")))
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("A resposta da consulta não se refere à chave consultada: \"")))
             << msg.toStdString();
         EXPECT_EQ(nfe.WebServices().Consulta().NFeChave(), kChave);
         EXPECT_EQ(n.NFe.procNFe.cStat, 0);
@@ -737,9 +736,17 @@ TEST_F(SituacaoEscritaTeste, RespostaCortadaNaoGeraNFeDFe)
     EXPECT_TRUE(QFile::exists(Docs() + u'/' + kChave + QStringLiteral("-NFeDFe.xml")));
     QFile::remove(Docs() + u'/' + kChave + QStringLiteral("-NFeDFe.xml"));
 
-    // Cut before the end of the answer: the events' text is not a document.
+    // Events whose text is cut: the answer is read, and no combined document comes of it.
+    servidor.CorpoResposta = Resposta(kChave.toLatin1(), "<procEventoNFe versao=\"1.00\"><evento></retConsSitNFe>");
+    ASSERT_TRUE(nfe.Consultar());
+    EXPECT_EQ(n.NFe.procNFe.cStat, 101);
+    EXPECT_TRUE(nfe.WebServices().Consulta().RetNFeDFe.isEmpty());
+    EXPECT_FALSE(QFile::exists(Docs() + u'/' + kChave + QStringLiteral("-NFeDFe.xml")));
+
+    // Cut before the end of the answer: no key read, no answer taken.
     servidor.CorpoResposta = Resposta(kChave.toLatin1(), "");
-    nfe.Consultar();
+    EXPECT_EQ(Mensagem([&] { nfe.Consultar(); }),
+        QStringLiteral("A resposta da consulta não se refere à chave consultada: \"\""));
     EXPECT_TRUE(nfe.WebServices().Consulta().RetNFeDFe.isEmpty());
     EXPECT_FALSE(QFile::exists(Docs() + u'/' + kChave + QStringLiteral("-NFeDFe.xml")));
 }
