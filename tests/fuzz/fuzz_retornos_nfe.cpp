@@ -1,5 +1,7 @@
-// The tax authority's answers, read by every answer reader.
+// The tax authority's answers, read by every answer reader, and saved voiding and event files
+// read back.
 #include "FuzzSupport.h"
+#include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/nfce/dfeRetornosNFe.h"
 
 using namespace dfeNFe;
@@ -26,5 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ler(inu, &TRetInutNFe::LerXml);
     TRetEventoNFe eve;
     ler(eve, &TRetEventoNFe::LerXml);
+    TinutNFe inutNFe;
+    inutNFe.LerXMLFromString(texto);
+    TEventoNFe evento;
+    evento.LerXMLFromString(texto);
     return 0;
 }
