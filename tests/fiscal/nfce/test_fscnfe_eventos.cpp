@@ -602,6 +602,29 @@ TEST_F(SituacaoEventosTeste, RegrasDoLote)
     EXPECT_EQ(sim.Log().size(), antesC);
 }
 
+TEST_F(SituacaoEventosTeste, LoteForaDoSchemaEEPEC)
+{
+    // A justification the layout refuses: the batch goes all the same, the authority says why.
+    const TAutorizada a = Autorizar();
+    nfe.NotasFiscais().Clear();
+    Cancelamento(a.chave, a.nProt).DetEvento.xJust = QStringLiteral("Curta");
+    EXPECT_EQ(Mensagem([&] { nfe.EnviarEvento(1); }), QStringLiteral("Rejeicao: Falha no schema XML"));
+    EXPECT_TRUE(sim.Registro(sim.Log().last()).startsWith("PATH /H/SP/ws/NFeRecepcaoEvento4.asmx\n"));
+
+    // An EPEC has no detail written here: refused before it leaves, never an empty one.
+    const QString chave55 = QStringLiteral("35261212345678000195550010000001231123456781");
+    nfe.EventoNFe().Evento.clear();
+    dfeNFe::TInfEvento& e = nfe.EventoNFe().AdicionarEvento().InfEvento;
+    e.Chave = chave55;
+    e.CNPJ = chave55.mid(6, 14);
+    e.TpEvento = teEPECNFe;
+    e.DataEvento = Now();
+    const int antes = sim.Log().size();
+    const QString msg = Mensagem([&] { nfe.EnviarEvento(2); });
+    EXPECT_TRUE(msg.contains(QStringLiteral("Evento EPEC não suportado"))) << msg.toStdString();
+    EXPECT_EQ(sim.Log().size(), antes);
+}
+
 TEST_F(SituacaoEventosTeste, EnderecoDoEventoPeloModeloDaChave)
 {
     // A recipient manifestation goes to the national environment: a model-55 key finds it, an
