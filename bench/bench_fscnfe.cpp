@@ -4,45 +4,20 @@
 // first, the program's share (round trip minus what the simulator itself spent) beside the
 // simulator's. Goal: the program's share under 10 ms.
 
-#include "fiscal/nfce/FscNFe.h"
+#include "SefazBench.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "platform/sys/ProgramFolder.h"
-#include "tests/support/DFeTeste.h"
 #include "tests/support/SefazSimTeste.h"
-#include "tests/support/TestPki.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double Mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// The simulator's own time of its last call, in ms.
-double UltimoTempoDoSimulador(const QString& arquivo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> linhas = f.readAll().trimmed().split('\n');
-    return linhas.isEmpty() ? 0 : linhas.last().toDouble() / 1000.0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const TTestPki& pki = TTestPki::Instancia();
     dfeteste::TSefazSim sim;
     sim.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
     if (!sim.Iniciar()) {
@@ -53,24 +28,7 @@ int main(int argc, char** argv)
     SetProgramFolder(pasta.path());
 
     TFscNFe nfe;
-    TConfiguracoesNFe* c = nfe.Configuracoes();
-    c->Geral()->SetSSLLib(libOpenSSL);
-    c->Geral()->SetModeloDF(moNFCe);
-    c->Geral()->VersaoDF = ve400;
-    c->Geral()->SetCSC(QStringLiteral("0123456789ABCDEF0123456789ABCDEF0123"));
-    c->Geral()->SetIdCSC(QStringLiteral("000001"));
-    c->Geral()->IncluirQRCodeXMLNFCe = true;
-    c->Certificados()->SetArquivoPFX(pki.ECNPJ.ArquivoPfx);
-    c->Certificados()->SetSenha(pki.Senha);
-    c->Certificados()->SetArquivoCA(pki.CA.ArquivoCertPEM);
-    c->WebServices()->SetUF(QStringLiteral("SP"));
-    c->WebServices()->SetAmbiente(taHomologacao);
-    c->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
-    c->Arquivos()->SetIniServicos(sim.Servicos());
-    // Only the authorised note is stored, as a counter keeps it; each stored file is flushed
-    // to disk, which the traffic files and the signed copy would repeat three times over.
-    c->Geral()->Salvar = false;
-    c->Arquivos()->SalvarApenasNFeProcessadas = true;
+    sefazbench::Configurar(nfe, sim.Servicos());
 
     const QByteArray nota = dfeteste::Nota(30);
     const QString tempos = sim.Estado() + QStringLiteral("/tempos.log");
@@ -89,7 +47,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const double ms = t.nsecsElapsed() / 1e6;
-        const double s = UltimoTempoDoSimulador(tempos);
+        const double s = sefazbench::TempoDoSimulador(tempos);
         if (i == 0) {
             std::printf(
                 "first round                 %7.2f ms   simulator %6.2f ms   program %7.2f ms\n", ms, s, ms - s);
@@ -100,7 +58,7 @@ int main(int argc, char** argv)
         programa.push_back(ms - s);
     }
     std::printf("30-item NFC-e to nfeProc    %7.2f ms   simulator %6.2f ms   program %7.2f ms   (median of %zu)\n",
-        Mediana(total), Mediana(simulador), Mediana(programa), programa.size());
+        sefazbench::Mediana(total), sefazbench::Mediana(simulador), sefazbench::Mediana(programa), programa.size());
     SetProgramFolder(QString());
     return 0;
 }
