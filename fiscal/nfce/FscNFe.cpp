@@ -345,13 +345,10 @@ bool TFscNFe::Cancelamento(const QString& AJustificativa, int ALote)
         e.Chave = chave;
         e.DetEvento.nProt = consulta.Protocolo;
         e.DetEvento.xJust = AJustificativa;
-        TNFeEnvEvento& envio = FWebServices->EnvEvento();
-        try {
-            EnviarEvento(ALote);
-        } catch (const Exception&) {
-            envio.GerarException(envio.xMotivo.isEmpty() ? envio.Msg() : envio.xMotivo);
-        }
+        // A batch not processed raises with the answer's reason.
+        EnviarEvento(ALote);
         // The batch was processed; the cancellation itself may still have been refused.
+        TNFeEnvEvento& envio = FWebServices->EnvEvento();
         const dfeNFe::TRetInfEvento& ret = FEventoNFe->Evento.front()->RetInfEvento;
         if (ret.cStat != 135 && ret.cStat != 136 && ret.cStat != 155)
             envio.GerarException(ret.xMotivo.isEmpty()
