@@ -797,7 +797,6 @@ TEST_F(Fechamento, StepsAfterTheEmissionByKind)
         ++chamadas;
         return emite;
     };
-    gEmiteECFFechamento = gEmiteNFCeFechamento;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tipo);
         Executa("delete from CAIXA_MOV");
@@ -825,7 +824,6 @@ TEST_F(Fechamento, StepsAfterTheEmissionByKind)
         EXPECT_EQ(gTipoDocFiscal, 2);
     }
     gEmiteNFCeFechamento = nullptr;
-    gEmiteECFFechamento = nullptr;
     EXPECT_EQ(VendasNoDispositivo(), 0);
 }
 
