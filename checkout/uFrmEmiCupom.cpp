@@ -455,9 +455,12 @@ void TFrmEmiCupom::FormShow()
                 estado = EstadoECF();
             } catch (const Exception&) {
             }
+            if (estado == TFscECFEstado::estLivre)
+                RecuperaCupomECFLivre();
             if (estado == TFscECFEstado::estVenda) {
                 const int coo = DmFsc->FscECF1->NumCupom().toInt();
                 if (dm->Dados_Pedido(coo, 1)) {
+                    DescartaItensForaDoCupom();
                     CarregaPedidoTela(dm->CdsPedidosID->AsInteger());
                     DesconfirmaPagamentos();
                 } else {

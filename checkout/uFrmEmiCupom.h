@@ -171,7 +171,12 @@ private:
     // or frees the input.
     void EmiteCupomECF(TEstadoFechamento& pEstado, const std::function<void(bool)>& pBloqueia);
     QString NomeFormaECF(int pTipoDocumento) const; // the terminal's printer payment name
-    TFscECFEstado EstadoECF() const; // estDesconhecido when the printer does not answer
+    TFscECFEstado EstadoECFSemFalha() const; // estDesconhecido when the printer does not answer
+    // On show with the printer free: a coupon it closed or cancelled whose order was left open
+    // by a stop is answered for (the sale finished, or the order cancelled).
+    void RecuperaCupomECFLivre();
+    // On show with a coupon open: the order's items the printer never registered are removed.
+    void DescartaItensForaDoCupom();
     void ProgressoFechamento(const QString& texto);
 
     void MensagemProd(const QString& texto);

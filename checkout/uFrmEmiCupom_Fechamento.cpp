@@ -219,7 +219,7 @@ bool TFrmEmiCupom::ECFProntoParaFechamento()
         ComMensagemAguarde(QStringLiteral("Aguarde... Verificando estado atual da ECFl!"), [&] {
             if (!paf->VerificaImpressoraLigada())
                 aviso = QStringLiteral("Impressora desligada ou sem comunicação. verifique!");
-            else if (EstadoECF() == TFscECFEstado::estPagamento)
+            else if (EstadoECFSemFalha() == TFscECFEstado::estPagamento)
                 aviso = QStringLiteral("O Cupom deverá ser cancelado!");
         });
         if (!aviso.isEmpty()) {
@@ -227,7 +227,7 @@ bool TFrmEmiCupom::ECFProntoParaFechamento()
             return false;
         }
     }
-    if (EstadoECF() != TFscECFEstado::estVenda) {
+    if (EstadoECFSemFalha() != TFscECFEstado::estVenda) {
         MessageDlg(QStringLiteral("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
         return false;
     }

@@ -10,6 +10,9 @@
 #include "core/uLibrary.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -40,8 +43,8 @@ QString LinhasProgramasEstaduais()
         // A zero total has no share to show: 0 rather than a division by it.
         const double percentual = total > 0 ? dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() * 100 / total : 0;
         t += QStringLiteral("ESTABELECIMENTO INCLUIDO NO PROGRAMA DE") + cFimLinha
-            + QStringLiteral("CONCESSAO DE CREDITOS - LEI Nº 4.159/08") + cFimLinha + QStringLiteral("NOTA LEGAL: ICMS: ")
-            + FormatFloat(QStringLiteral("0.00"), percentual) + cFimLinha;
+            + QStringLiteral("CONCESSAO DE CREDITOS - LEI Nº 4.159/08") + cFimLinha
+            + QStringLiteral("NOTA LEGAL: ICMS: ") + FormatFloat(QStringLiteral("0.00"), percentual) + cFimLinha;
     }
     if (uf == QLatin1String("PB"))
         t += QStringLiteral("PARAIBA LEGAL - RECEITA CIDADÃ") + cFimLinha + QStringLiteral("TORPEDO PREMIADO: ")
@@ -106,7 +109,9 @@ QString MensagemFechamentoECF(bool pDAV, const QString& pNotaManual, const QStri
             t += QStringLiteral("Consumo da Mesa ") + RetornaNumeroMesa(mesa)
                 + QStringLiteral(" – SEM EMISSÃO DE CONFERÊNCIA DE MESA") + cFimLinha;
     }
-    if (dm->CdsPedidosABASTECIMENTO->AsString() == QStringLiteral("S") && gCdsEncerrantes) {
+    if (dm->CdsPedidosABASTECIMENTO->AsString() == QStringLiteral("S")) {
+        if (!gCdsEncerrantes)
+            CriaCdsEncerrantes();
         gCdsEncerrantes->EmptyDataSet();
         CarregaEncerrantesPedido(gCdsEncerrantes, dm->CdsPedidosID->AsInteger(), false);
         for (gCdsEncerrantes->First(); !gCdsEncerrantes->Eof(); gCdsEncerrantes->Next()) {
@@ -215,7 +220,7 @@ void TFrmEmiCupom::EmiteCupomECF(TEstadoFechamento& pEstado, const std::function
             // The linked card rows go to the TEF pending resolution here when the TEF road joins.
             dm->Dados_PedidoFP(id, false);
             if (paf->VerificaImpressoraLigada()) {
-                if (DmFsc && DmFsc->FscECF1 && EstadoECF() == TFscECFEstado::estPagamento)
+                if (DmFsc && DmFsc->FscECF1 && EstadoECFSemFalha() == TFscECFEstado::estPagamento)
                     CancelarDocumentoECF(true, 0);
             } else
                 PnInforma->setText(QStringLiteral("Ligue a impressora para fechar o cupom!"));
@@ -231,6 +236,99 @@ void TFrmEmiCupom::EmiteCupomECF(TEstadoFechamento& pEstado, const std::function
         SleepProcessingEvents(PausaNovaTentativaECFMs);
         pEstado.Sucesso = paf->VerificaImpressoraLigada();
     }
+}
+
+namespace FechamentoECF {
+namespace {
+
+// This terminal's order of that coupon on this printer, neither confirmed nor cancelled; 0 when
+// none.
+int PedidoPendenteDoCupom(int pCOO, const QString& pSerie)
+{
+    auto qry = Consulta({ QStringLiteral("select max(p.id) from pedido p"), QStringLiteral("where p.coo = :pCOO"),
+        QStringLiteral("and p.caixa = :pCaixa"), QStringLiteral("and p.numserieecf = :pSerie"),
+        QStringLiteral("and coalesce(p.confirmada, 'N') = 'N'"),
+        QStringLiteral("and coalesce(p.cancelado, 'N') = 'N'") });
+    qry->ParamByName(QStringLiteral("pCOO"))->SetAsInteger(pCOO);
+    qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa);
+    qry->ParamByName(QStringLiteral("pSerie"))->SetAsString(pSerie.left(30));
+    qry->Open();
+    return qry->Eof() || qry->Fields(0)->IsNull() ? 0 : qry->Fields(0)->AsInteger();
+}
+
+} // namespace
+} // namespace FechamentoECF
+
+void TFrmEmiCupom::RecuperaCupomECFLivre()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFscECF* ecf = DmFsc ? DmFsc->FscECF1 : nullptr;
+    if (!ecf)
+        return;
+    TFscECFUltimoDocumento ultimo;
+    QString serie;
+    try {
+        ultimo = ecf->UltimoDocumento();
+        serie = ecf->NumSerie();
+    } catch (const Exception&) {
+        return;
+    }
+    if (ultimo.Tipo != TFscECFTipoDocumento::CupomFechado && ultimo.Tipo != TFscECFTipoDocumento::CupomCancelado
+        && ultimo.Tipo != TFscECFTipoDocumento::Cancelamento)
+        return;
+    const int id = FechamentoECF::PedidoPendenteDoCupom(ultimo.COOCupom, serie);
+    if (id <= 0 || !dm->Dados_Pedido(id, 0))
+        return;
+    if (ultimo.Tipo != TFscECFTipoDocumento::CupomFechado) {
+        // The printer cancelled the coupon: the order goes with it, nothing else happened.
+        dm->CdsPedidos->Edit();
+        dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+        GravaAlteracoes(dm->CdsPedidos);
+    } else {
+        // The coupon closed on paper: the sale is out, and is finished as the closing would have.
+        TEstadoFechamento estado;
+        try {
+            TScopedTransaction acao(*gConexao);
+            ExecutaPosEmissao(estado);
+            if (estado.Sucesso)
+                acao.Commit();
+        } catch (const EAbort&) {
+            estado.Sucesso = false;
+        } catch (const std::exception& e) {
+            estado.Sucesso = false;
+            ShowException(e);
+        }
+        if (estado.Sucesso) {
+            dm->Dados_Pedido(id, 0);
+            try {
+                ExecutaPassosExternos(estado);
+            } catch (const std::exception& e) {
+                ShowException(e);
+            }
+        }
+    }
+    dm->Dados_Pedido(0, 0);
+    dm->Dados_PedidoItens(0);
+    dm->Dados_PedidoFP(0, false);
+}
+
+void TFrmEmiCupom::DescartaItensForaDoCupom()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    int ultimo = 0;
+    try {
+        ultimo = DmFsc->FscECF1->NumUltItem();
+    } catch (const Exception&) {
+        return;
+    }
+    // Items stored whose registration the printer never answered: taken back as a refused one.
+    QList<int> sobras;
+    dm->Dados_PedidoItens(dm->CdsPedidosID->AsInteger());
+    for (dm->CdsPedidoItens->First(); !dm->CdsPedidoItens->Eof(); dm->CdsPedidoItens->Next())
+        if (dm->CdsPedidoItensNUM_ITEM->AsInteger() > ultimo)
+            sobras << dm->CdsPedidoItensID->AsInteger();
+    for (int item : sobras)
+        dm->ApagaRegistroItem(item);
 }
 
 QString TFrmEmiCupom::NomeFormaECF(int pTipoDocumento) const
@@ -254,7 +352,7 @@ QString TFrmEmiCupom::NomeFormaECF(int pTipoDocumento) const
     }
 }
 
-TFscECFEstado TFrmEmiCupom::EstadoECF() const
+TFscECFEstado TFrmEmiCupom::EstadoECFSemFalha() const
 {
     try {
         return DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estDesconhecido;

@@ -295,9 +295,8 @@ bool TFuncoesPAF::RegistraFormaPagtoCupom(const QString& pFormaPag, double pVal)
         ecf->EfetuaPagamento(pFormaPag, pVal, QString(), false, 0);
         return true;
     } catch (const Exception&) {
-        return ChegouAoPasso(gModeloECF, pago, [ecf, pVal](double antes) {
-            return Centavos(ecf->TotalPago()) == Centavos(antes) + Centavos(pVal);
-        });
+        return ChegouAoPasso(gModeloECF, pago,
+            [ecf, pVal](double antes) { return Centavos(ecf->TotalPago()) == Centavos(antes) + Centavos(pVal); });
     }
 }
 

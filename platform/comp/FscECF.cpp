@@ -429,7 +429,7 @@ TFscECFUltimoDocumento TFscECF::UltimoDocumento() const
         d.COO = m.COO;
     } else if (m.UltimoTipo == QLatin1String("CF") || m.UltimoTipo == QLatin1String("CFC")) {
         d.Tipo = m.UltimoTipo == QLatin1String("CF") ? TFscECFTipoDocumento::CupomFechado
-                                                      : TFscECFTipoDocumento::CupomCancelado;
+                                                     : TFscECFTipoDocumento::CupomCancelado;
         d.COO = d.COOCupom = m.UltimoCupomCOO;
     } else if (m.UltimoTipo == QLatin1String("CAN")) {
         d.Tipo = TFscECFTipoDocumento::Cancelamento;

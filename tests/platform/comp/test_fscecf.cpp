@@ -489,7 +489,8 @@ TEST_F(FscECFTeste, TheScriptFileIsTakenOnceAndABadLineIsNamed)
     }
     escreve("FechaCupom;1;depois;X\nAbreCupom;-1;antes;X\n");
     FEcf.Desativar();
-    EXPECT_TRUE(Mensagem([&] { FEcf.Ativar(); }).startsWith(QStringLiteral("Roteiro de recusas do ECF virtual: linha 2")));
+    EXPECT_TRUE(
+        Mensagem([&] { FEcf.Ativar(); }).startsWith(QStringLiteral("Roteiro de recusas do ECF virtual: linha 2")));
     EXPECT_FALSE(FEcf.Ativo());
     EXPECT_TRUE(QFile::exists(FEcf.ArquivoRecusas()));
 }
