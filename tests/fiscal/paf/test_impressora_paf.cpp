@@ -349,8 +349,9 @@ TEST_F(ImpressoraPAF, CouponStepsOfModel13AfterAnErrorCountOnlyWhenThePrinterDid
                         FDialogos.Expect(mtError, "Erro ao abrir cupom fiscal. Verifique o ECF!");
                     const bool ok = passos[q].chama();
                     EXPECT_EQ(ok, q != p || esperado) << q;
-                    if (q == 0 && ok)
+                    if (q == 0 && ok) {
                         ASSERT_TRUE(PAF->ImprimeItemECF("UN", "7890000000001", "ARROZ", "01", "", "D", 2, 10, 0));
+                    }
                     if (!ok)
                         break;
                 }
