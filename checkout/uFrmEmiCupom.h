@@ -172,6 +172,9 @@ private:
     void EmiteCupomECF(TEstadoFechamento& pEstado, const std::function<void(bool)>& pBloqueia);
     QString NomeFormaECF(int pTipoDocumento) const; // the terminal's printer payment name
     TFscECFEstado EstadoECFSemFalha() const; // estDesconhecido when the printer does not answer
+    // This terminal's order of that coupon on this printer, neither confirmed nor cancelled; 0
+    // when none. A COO alone repeats across terminals and printers.
+    int PedidoPendenteECF(int pCOO);
     // On show with the printer free: a coupon it closed or cancelled whose order was left open
     // by a stop is answered for (the sale finished, or the order cancelled).
     void RecuperaCupomECFLivre();

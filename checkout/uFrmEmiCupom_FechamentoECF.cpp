@@ -238,26 +238,24 @@ void TFrmEmiCupom::EmiteCupomECF(TEstadoFechamento& pEstado, const std::function
     }
 }
 
-namespace FechamentoECF {
-namespace {
-
-// This terminal's order of that coupon on this printer, neither confirmed nor cancelled; 0 when
-// none.
-int PedidoPendenteDoCupom(int pCOO, const QString& pSerie)
+int TFrmEmiCupom::PedidoPendenteECF(int pCOO)
 {
+    QString serie;
+    try {
+        serie = DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->NumSerie() : QString();
+    } catch (const Exception&) {
+        return 0;
+    }
     auto qry = Consulta({ QStringLiteral("select max(p.id) from pedido p"), QStringLiteral("where p.coo = :pCOO"),
         QStringLiteral("and p.caixa = :pCaixa"), QStringLiteral("and p.numserieecf = :pSerie"),
         QStringLiteral("and coalesce(p.confirmada, 'N') = 'N'"),
         QStringLiteral("and coalesce(p.cancelado, 'N') = 'N'") });
     qry->ParamByName(QStringLiteral("pCOO"))->SetAsInteger(pCOO);
     qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa);
-    qry->ParamByName(QStringLiteral("pSerie"))->SetAsString(pSerie.left(30));
+    qry->ParamByName(QStringLiteral("pSerie"))->SetAsString(serie.left(30));
     qry->Open();
     return qry->Eof() || qry->Fields(0)->IsNull() ? 0 : qry->Fields(0)->AsInteger();
 }
-
-} // namespace
-} // namespace FechamentoECF
 
 void TFrmEmiCupom::RecuperaCupomECFLivre()
 {
@@ -266,17 +264,15 @@ void TFrmEmiCupom::RecuperaCupomECFLivre()
     if (!ecf)
         return;
     TFscECFUltimoDocumento ultimo;
-    QString serie;
     try {
         ultimo = ecf->UltimoDocumento();
-        serie = ecf->NumSerie();
     } catch (const Exception&) {
         return;
     }
     if (ultimo.Tipo != TFscECFTipoDocumento::CupomFechado && ultimo.Tipo != TFscECFTipoDocumento::CupomCancelado
         && ultimo.Tipo != TFscECFTipoDocumento::Cancelamento)
         return;
-    const int id = FechamentoECF::PedidoPendenteDoCupom(ultimo.COOCupom, serie);
+    const int id = PedidoPendenteECF(ultimo.COOCupom);
     if (id <= 0 || !dm->Dados_Pedido(id, 0))
         return;
     if (ultimo.Tipo != TFscECFTipoDocumento::CupomFechado) {

@@ -968,7 +968,10 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         QList<QStringList> r;
         bool dentro = false;
-        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        if (!linhas.isEmpty() && linhas.last().isEmpty())
+            linhas.removeLast(); // after the last line break
+        for (const QString& l : linhas) {
             if (l.startsWith(QLatin1String("#DOC|"))) {
                 dentro = l.section(QLatin1Char('|'), 2, 2) == tipo;
                 if (dentro)
@@ -1185,6 +1188,7 @@ TEST_F(FechamentoECF, LoopEndingWithoutSuccessCancelsCouponAndOrder)
 {
     for (bool ligaParaCancelar : { true, false }) {
         SCOPED_TRACE(ligaParaCancelar);
+        const qsizetype cancelamentos = Documentos(QStringLiteral("CAN")).size();
         VendeECF();
         Pagamento(0, 1, "Dinheiro", 40);
         AoPedir("FechaCupom", false, [&] { ECF->SetDesligada(true); });
@@ -1200,7 +1204,7 @@ TEST_F(FechamentoECF, LoopEndingWithoutSuccessCancelsCouponAndOrder)
         EXPECT_EQ(FDialogos.Pending(), 0);
         EXPECT_EQ(Coluna("CONFIRMADA"), "N");
         EXPECT_EQ(Coluna("CANCELADO"), ligaParaCancelar ? "S" : "N");
-        EXPECT_EQ(Documentos(QStringLiteral("CAN")).size(), ligaParaCancelar ? 1 : 0);
+        EXPECT_EQ(Documentos(QStringLiteral("CAN")).size() - cancelamentos, ligaParaCancelar ? 1 : 0);
         EXPECT_EQ(LinhasA2(), 0);
         EXPECT_EQ(Rastros(), 0);
         ECF->OnAguardandoRespostaChange = nullptr;
@@ -1219,6 +1223,8 @@ TEST_F(FechamentoECF, CancellingTakesBackTheA2OfAConfirmedSaleOnly)
     ASSERT_EQ(Coluna("CONFIRMADA"), "S");
     ASSERT_DOUBLE_EQ(A2("Dinheiro"), 33.39);
     EXPECT_EQ(Conta("select ESTOQUE from PRODUTOS where ID = 1"), estoque - 1);
+    // F5 of this screen in kind 0, after the supervisor's release.
+    gTipoDocFiscal = 0;
     FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o Cancelamento do documento?"), mbYes);
     Tela->CancelarDocumentoECF(false, 2);
     EXPECT_EQ(FDialogos.Pending(), 0);
@@ -1229,6 +1235,7 @@ TEST_F(FechamentoECF, CancellingTakesBackTheA2OfAConfirmedSaleOnly)
 
     VendeECF();
     Pagamento(0, 1, "Dinheiro", 20);
+    gTipoDocFiscal = 0;
     FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o Cancelamento do documento?"), mbYes);
     Tela->CancelarDocumentoECF(false, 2);
     EXPECT_EQ(Coluna("CANCELADO"), "S");
@@ -1245,13 +1252,13 @@ TEST_F(FechamentoECF, ClosingTextLinesInCodePage1252)
         "insert into CLASSIFICACAO (ID, DESCRICAO, TIPO, APROPRIAR_ICMS_AP) values (90, 'ORDEM DE SERVICO', 4, 'N')");
     Executa("insert into CLASSIFICACAO (ID, DESCRICAO, TIPO, APROPRIAR_ICMS_AP) values (91, 'ORCAMENTO', 1, 'N')");
     Executa("insert into MESAS_ABERTAS (ID, STATUS, NUMERO_MESA) values (7, 1, '12')");
-    Executa("insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (1, 1, 1)");
-    Executa("insert into BOMBAS_ABASTEC (ID, BOMBA_NUMERO) values (1, 1)");
-    Executa("insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (1, 1, 1, '01')");
+    Executa("insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (901, 91, 1)");
+    Executa("insert into BOMBAS_ABASTEC (ID, BOMBA_NUMERO) values (901, 91)");
+    Executa("insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (901, 901, 901, '01')");
     Executa("insert into ABASTECIMENTOS (ID, NUM_BICO, LITROS, STATUS_ABASTEC, IDPRODUTO, DATA_ABAST, HORA_ABASTEC, "
-            "AUTOMATICO) values (1, '01', 10, 1, 1, '2026-12-10', '2026-12-10 08:00:00', 'S')");
+            "AUTOMATICO) values (901, '01', 10, 1, 1, '2026-12-10', '2026-12-10 08:00:00', 'S')");
     Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, ID_BICO, ID_TANQUE, ID_BOMBA, EI, EF, "
-                           "ID_ABASTECIMENTO) values (900, %1, 1, 1, 1, 1234.567, 1244.567, 1)")
+                           "ID_ABASTECIMENTO) values (900, %1, 901, 901, 901, 1234.567, 1244.567, 901)")
                 .arg(Pedido));
     TDmPelgrum* dm = DmPelgrum;
     const QByteArray ibpt = "Val Aprox trib. Fed. R$1,50 Est. R$0,75 Mun. R$0,00 Fonte IBPT\r\n";

@@ -32,15 +32,19 @@ QString PastaImpressora()
     return ProgramFolder() + QStringLiteral("/ECFVirtual");
 }
 
-// The modules and the sale screen in kind 0, the printer of the program's folder active.
+// The sale screen in kind 0 (the modules started when they are not), the printer of the
+// program's folder active and the terminal file holding its serial and grand total.
 std::unique_ptr<TFrmEmiCupom> AbreTelaECF(std::unique_ptr<TModulosDados>& modulos)
 {
-    VendaDemoTeste::IniciaModulosDemonstracao(modulos);
+    if (!modulos)
+        VendaDemoTeste::IniciaModulosDemonstracao(modulos);
     gTipoDocFiscal = 0;
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
     DmFsc->FscECF1->SetPasta(PastaImpressora());
     paf->gModeloECF = 17;
     EXPECT_TRUE(paf->AbrePortaSerial());
+    paf->CapturaDadosECF();
+    paf->AtualizaINI(false);
     auto tela = std::make_unique<TFrmEmiCupom>();
     tela->TimerItens->stop();
     tela->PausaFilaMs = 0;
@@ -158,7 +162,9 @@ protected:
         ASSERT_EQ(filho.exitCode(), kSaidaQueda) << filho.readAll().toStdString();
     }
 
-    // The program again on the same database and printer: the sale screen is shown.
+    // The program again on the same database and printer, the sale screen not shown yet.
+    void Reinicia() { IniciaModulos(); }
+    // The sale screen shown.
     void Reabre() { Tela = AbreTelaECF(FModulos); }
 
     QString DoPedido(const char* coluna)
@@ -198,9 +204,11 @@ TEST_F(QuedaECF, StoppedInThePaymentPhaseCancelsCouponAndOrder)
 {
     for (const char* modo : { "subtotal", "pagamento2" }) {
         SCOPED_TRACE(modo);
+        const int cancelados = NaBobina("CUPOM FISCAL CANCELADO");
         VendeEPara(modo);
+        Reinicia();
         Reabre();
-        EXPECT_EQ(NaBobina("CUPOM FISCAL CANCELADO"), 1);
+        EXPECT_EQ(NaBobina("CUPOM FISCAL CANCELADO") - cancelados, 1);
         EXPECT_EQ(DoPedido("CANCELADO"), "S");
         EXPECT_EQ(DoPedido("CONFIRMADA"), "N");
         EXPECT_DOUBLE_EQ(A2(), 0);
@@ -208,11 +216,6 @@ TEST_F(QuedaECF, StoppedInThePaymentPhaseCancelsCouponAndOrder)
         EXPECT_EQ(DmFsc->FscECF1->Estado(), TFscECFEstado::estLivre);
         Tela.reset();
         FModulos.reset();
-        // The next round starts from an empty roll and a free printer.
-        QFile::remove(FPasta + QStringLiteral("/ECFVirtual/bobina.txt"));
-        QFile::remove(FPasta + QStringLiteral("/ECFVirtual/estado.json"));
-        TFscECF ecf;
-        fechamentoecf::ProgramaImpressora(ecf, FPasta + QStringLiteral("/ECFVirtual"), true);
     }
 }
 
@@ -221,10 +224,13 @@ TEST_F(QuedaECF, StoppedInThePaymentPhaseCancelsCouponAndOrder)
 TEST_F(QuedaECF, StoppedAfterThePrinterClosedTheCouponFinishesTheSaleOnce)
 {
     VendeEPara("fechado");
+    Reinicia();
     EXPECT_EQ(NaBobina("FIM DO CUPOM FISCAL"), 1);
     EXPECT_EQ(DoPedido("CONFIRMADA"), "N");
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
+        if (!FModulos)
+            Reinicia();
         Reabre();
         EXPECT_EQ(DoPedido("CONFIRMADA"), "S");
         EXPECT_EQ(DoPedido("CANCELADO"), "N");
@@ -250,6 +256,7 @@ TEST_F(QuedaECF, StoppedAfterThePrinterClosedTheCouponFinishesTheSaleOnce)
 TEST_F(QuedaECF, StoppedAfterTheGiveUpCancelledTheCouponCancelsTheOrderOnly)
 {
     VendeEPara("desistencia");
+    Reinicia();
     EXPECT_EQ(DoPedido("CANCELADO"), "N");
     Reabre();
     EXPECT_EQ(DoPedido("CANCELADO"), "S");
@@ -265,6 +272,7 @@ TEST_F(QuedaECF, StoppedAfterTheGiveUpCancelledTheCouponCancelsTheOrderOnly)
 TEST_F(QuedaECF, StoppedBeforeTheThirdItemRedrawsTwoAndClosesEqual)
 {
     VendeEPara("item3");
+    Reinicia();
     EXPECT_EQ(Valor("select count(*) from PEDIDO_ITENS").toInt(), 3);
     Reabre();
     EXPECT_EQ(Valor("select count(*) from PEDIDO_ITENS").toInt(), 2);
