@@ -1243,6 +1243,22 @@ TEST_F(FechamentoECF, CancellingTakesBackTheA2OfAConfirmedSaleOnly)
     EXPECT_EQ(Conta("select ESTOQUE from PRODUTOS where ID = 1"), estoque);
 }
 
+// F4 with the printer switched off and no state check set: the printer's silence is the warning
+// that no coupon is open, not an error escaping the closing; the order stays as it was.
+TEST_F(FechamentoECF, PrinterOffAtF4IsRefusedWithTheWarning)
+{
+    VendeECF();
+    DmPelgrum->PAFECF->gVerEstadoECF = false;
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtWarning, QStringLiteral("Não há cupom aberto na impressora!"));
+    Tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(Coluna("CANCELADO"), "N");
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+    ECF->SetDesligada(false);
+}
+
 // The closing text, as the printer takes it (code page 1252): each case's lines written by hand,
 // the tax burden and the farewell after them.
 TEST_F(FechamentoECF, ClosingTextLinesInCodePage1252)
