@@ -7,6 +7,12 @@
 // and commit on the same database (goal: programa_ms at most 3 C + 25 ms, under 50 ms on a quiet
 // machine; 100 items within 20 % of 30), and per closing the transactions, commits, prepares and
 // synchronous page writes. TIVENCO_BENCH_TMPFS=1 puts the database on /dev/shm for reference.
+//
+// The fiscal-printer closing (kind 0) of a 30-item sale paid in cash, cheque and card (rows saved
+// before F4) is timed from the payments window's confirmation to "Caixa Livre", beside the CF-e
+// closing of the same sale timed the same way, in the same run: "impressora_ms" is the virtual
+// printer's own time (its requests, from the waiting event), "dispositivo_ms" the SAT device's;
+// "programa_ms" is the rest (goal: kind 0's within 10 % of kind 2's).
 #include "CommitPuro.h"
 #include "app/uDemonstracao.h"
 #include "app/uModulosDados.h"
@@ -18,10 +24,12 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
+#include "platform/comp/FscECF.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/ProgramaTeste.h"
 
@@ -30,6 +38,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -50,8 +59,14 @@ QString Codigo(int i)
 
 using FnVenda = const char* (*)(int, const char*, const char*);
 
-// Each payment window, as soon as it shows, gets its amount: no waiting counted as the program's.
+// Each payment window, as soon as it shows, gets its amount (or, with payments saved before, is
+// confirmed, the moment noted): no waiting counted as the program's.
 class Operador : public QObject {
+public:
+    bool Confirma = false;
+    QElapsedTimer Relogio;
+    qint64 ConfirmouNs = 0;
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
@@ -59,7 +74,16 @@ protected:
             return false;
         if (auto* f = qobject_cast<TFrmFecharCupom*>(o))
             QMetaObject::invokeMethod(
-                f, [f] { f->ActDinheiro->trigger(); }, Qt::QueuedConnection);
+                f,
+                [this, f] {
+                    if (!Confirma) {
+                        f->ActDinheiro->trigger();
+                        return;
+                    }
+                    ConfirmouNs = Relogio.nsecsElapsed();
+                    f->ActConfirmar->trigger();
+                },
+                Qt::QueuedConnection);
         else if (auto* v = qobject_cast<TFrmValorFormaPag*>(o))
             QMetaObject::invokeMethod(
                 v,
@@ -93,6 +117,8 @@ struct Ambiente {
     void* Lib = nullptr;
     FnVenda Venda = nullptr;
     qint64 NsDispositivo = 0;
+    qint64 NsImpressora = 0;
+    qint64 InicioRequisicao = 0;
 };
 
 Ambiente& Bancada()
@@ -131,7 +157,7 @@ Ambiente& Prepara()
         f.write(texto);
     };
     escreve("config.ini", "[DADOS]\r\nPATH=" + banco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n");
-    escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n");
+    escreve("ArqVerifica.ini", fechamentoecf::ArqVerifica());
     {
         TSQLConnection c;
         c.Params.Database = banco;
@@ -174,10 +200,25 @@ Ambiente& Prepara()
     dm->PAFECF->gOperador = QStringLiteral("ADMIN");
     dm->PAFECF->gNomeOperador = QStringLiteral("ADMINISTRADOR");
     gTipoDocFiscal = cDocSAT;
+    a.Caixa.Relogio.start();
     qApp->installEventFilter(&a.Caixa);
+    // The virtual printer of kind 0, its day open, its requests timed apart.
+    TFscECF* ecf = DmFsc->FscECF1;
+    fechamentoecf::ProgramaImpressora(*ecf, a.Pasta + QStringLiteral("/ECFVirtual"), true);
+    dm->PAFECF->gModeloECF = 17;
+    dm->PAFECF->AbrePortaSerial();
+    ecf->OnAguardandoRespostaChange = [&a, ecf] {
+        if (ecf->AguardandoResposta())
+            a.InicioRequisicao = a.Caixa.Relogio.nsecsElapsed();
+        else
+            a.NsImpressora += a.Caixa.Relogio.nsecsElapsed() - a.InicioRequisicao;
+    };
     a.Tela = std::make_unique<TFrmEmiCupom>();
     a.Tela->TimerItens->stop();
     a.Tela->PausaFilaMs = 0;
+    // The finishing's progress pauses are the operator's reading time, not the program's.
+    a.Tela->PausaRegistroECFMs = 0;
+    a.Tela->PausaNovaTentativaECFMs = 0;
     a.Tela->FormShow();
 
     TFscSAT* sat = DmFsc->FscSAT1;
@@ -262,6 +303,71 @@ void FechamentoAteOExtrato(benchmark::State& state)
 BENCHMARK(FechamentoAteOExtrato)
     ->Arg(30)
     ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// A 30-item sale of the given kind, paid in cash, cheque and card saved before F4, closed from the
+// payments window's confirmation to "Caixa Livre".
+void FechamentoTresPagamentos(benchmark::State& state)
+{
+    Ambiente& a = Prepara();
+    const int tipo = int(state.range(0));
+    a.Caixa.Confirma = true;
+    qint64 nsFechamento = 0;
+    auto fecha = [&a, tipo](bool conta, qint64& ns) {
+        gTipoDocFiscal = tipo;
+        if (!AbreVenda(a, 30))
+            return false;
+        const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        fechamentoecf::SalvaPagamento(pedido, 0, 1, "Dinheiro", 500);
+        fechamentoecf::SalvaPagamento(pedido, 1, 2, "Cheque", 100);
+        fechamentoecf::SalvaPagamento(pedido, 2, 4, "Cartão", 200);
+        a.NsDispositivo = 0;
+        a.NsImpressora = 0;
+        a.Tela->ActFechamentoCupomExecute();
+        const qint64 fim = a.Caixa.Relogio.nsecsElapsed();
+        if (conta)
+            ns = fim - a.Caixa.ConfirmouNs;
+        a.Tela->TimerItens->stop();
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido));
+        q.Open();
+        return !q.Eof() && q.Fields(0)->AsString() == QLatin1String("S")
+            && a.Tela->PnInforma->text() == QLatin1String("Caixa Livre");
+    };
+    qint64 ns = 0;
+    // A first closing outside the count: the statements it needs are prepared.
+    fecha(false, ns);
+    qint64 nsDispositivo = 0, nsImpressora = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool ok = fecha(true, ns);
+        nsFechamento += ns;
+        nsDispositivo += a.NsDispositivo;
+        nsImpressora += a.NsImpressora;
+        state.SetIterationTime(double(ns) / 1e9);
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("o fechamento não terminou em Caixa Livre com o pedido confirmado");
+            break;
+        }
+    }
+    a.Caixa.Confirma = false;
+    const double iteracoes = double(state.iterations());
+    if (iteracoes > 0) {
+        state.counters["dispositivo_ms"] = double(nsDispositivo) / 1e6 / iteracoes;
+        state.counters["impressora_ms"] = double(nsImpressora) / 1e6 / iteracoes;
+        state.counters["programa_ms"] = double(nsFechamento - nsDispositivo - nsImpressora) / 1e6 / iteracoes;
+    }
+}
+BENCHMARK(FechamentoTresPagamentos)
+    ->ArgName("tipo")
+    ->Arg(cDocSAT)
+    ->Arg(cDocECF)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->Repetitions(9)

@@ -21,6 +21,9 @@ struct TEstadoFechamento {
     int CodigoSEFAZ = 0;
     QByteArray RetornoSAT;
     QString FalhaAposEmitir; // the device issued the CF-e and only its processing here failed
+    // Fiscal printer only: the operator gave up a retry; the closing ends with no failure
+    // message and the receipt printer left active.
+    bool Abandonado = false;
 };
 
 // On the order current in DmPelgrum: confirmed with the document kind's model, the table and the
@@ -39,8 +42,15 @@ void ExecutaPassosExternos(TEstadoFechamento& Estado);
 enum class TSessaoSAT { Emitida, SemDocumento, Indefinida };
 TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno);
 
-// The document roads whose own parts join the closing later: the NFC-e (kind 1) and the
-// fiscal-printer receipt (kind 0). Each gets the screen and the closing's state and answers the
-// emission's success; unset, the road is unavailable and the emission fails.
+// The NFC-e road (kind 1), whose own part joins the closing later: it gets the screen and the
+// closing's state and answers the emission's success; unset, the emission fails.
 extern std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento;
-extern std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteECFFechamento;
+
+// The closing text of a fiscal-printer coupon of the order current in DmPelgrum (and its
+// company): pre-sale origin (pDAV), note numbers, benefit authorisation, table, meter readings,
+// the state programmes' lines, plate, tax burden and the farewell (no line end after it).
+// Code page 1252 text; the lines end with CR LF.
+QString MensagemFechamentoECF(bool pDAV, const QString& pNotaManual, const QString& pNotaEletronica);
+// Another coupon's closing message for that order (a table's conference): pPrimeiraLinha, the
+// state programmes' lines and the tax burden.
+QString MensagemFechamentoECFMesa(const QString& pPrimeiraLinha);

@@ -455,9 +455,13 @@ void TFrmEmiCupom::FormShow()
                 estado = EstadoECF();
             } catch (const Exception&) {
             }
+            if (estado == TFscECFEstado::estLivre)
+                RecuperaCupomECFLivre();
             if (estado == TFscECFEstado::estVenda) {
                 const int coo = DmFsc->FscECF1->NumCupom().toInt();
-                if (dm->Dados_Pedido(coo, 1)) {
+                const int pedido = PedidoPendenteECF(coo);
+                if (pedido > 0 && dm->Dados_Pedido(pedido, 0)) {
+                    DescartaItensForaDoCupom();
                     CarregaPedidoTela(dm->CdsPedidosID->AsInteger());
                     DesconfirmaPagamentos();
                 } else {
@@ -467,7 +471,8 @@ void TFrmEmiCupom::FormShow()
             } else if (estado != TFscECFEstado::estLivre) {
                 if (estado == TFscECFEstado::estPagamento) {
                     // The order goes with the printer's receipt only when the printer cancelled it.
-                    if (paf->CancelaCupomECF() && dm->Dados_Pedido(DmFsc->FscECF1->NumCupom().toInt(), 1)) {
+                    const int pedido = PedidoPendenteECF(DmFsc->FscECF1->NumCupom().toInt());
+                    if (paf->CancelaCupomECF() && pedido > 0 && dm->Dados_Pedido(pedido, 0)) {
                         dm->CdsPedidos->Edit();
                         dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
                         GravaAlteracoes(dm->CdsPedidos);

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QSet>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -17,6 +18,7 @@ class QStatusBar;
 class QTimer;
 class TClientDataSet;
 struct TEstadoFechamento;
+enum class TFscECFEstado;
 
 extern bool gListaPedidos; // the current closing is a one-off plain order list
 
@@ -60,6 +62,9 @@ public:
     bool xPercentual = false;
     bool JaHouveErroFechamento = false;
     int PausaFilaMs = 500; // the pause after each registration that paces the queue
+    // The fiscal-printer finishing's pauses: each payment's progress text, and before a retry.
+    int PausaRegistroECFMs = 1000;
+    int PausaNovaTentativaECFMs = 3000;
 
     // ---- Set-up, close and locks
     void FormShow();
@@ -161,6 +166,20 @@ private:
         int pTipoDoc, int pID, bool pJaConcluido, TEstadoFechamento& pEstado, TBloqueioEntrada& pBloqueio);
     // The screen back to a free register and the next sale's helpers.
     void LiberaCaixaFechamento(int pTipoDoc, TBloqueioEntrada& pBloqueio);
+    // The fiscal-printer coupon's finishing (uFrmEmiCupom_FechamentoECF.cpp): its outcome in
+    // pEstado.Sucesso, or pEstado.Abandonado when the operator gave up; pBloqueia blocks (true)
+    // or frees the input.
+    void EmiteCupomECF(TEstadoFechamento& pEstado, const std::function<void(bool)>& pBloqueia);
+    QString NomeFormaECF(int pTipoDocumento) const; // the terminal's printer payment name
+    TFscECFEstado EstadoECFSemFalha() const; // estDesconhecido when the printer does not answer
+    // This terminal's order of that coupon on this printer, neither confirmed nor cancelled; 0
+    // when none. A COO alone repeats across terminals and printers.
+    int PedidoPendenteECF(int pCOO);
+    // On show with the printer free: a coupon it closed or cancelled whose order was left open
+    // by a stop is answered for (the sale finished, or the order cancelled).
+    void RecuperaCupomECFLivre();
+    // On show with a coupon open: the order's items the printer never registered are removed.
+    void DescartaItensForaDoCupom();
     void ProgressoFechamento(const QString& texto);
 
     void MensagemProd(const QString& texto);

@@ -258,10 +258,13 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
         dm->Dados_PedidoItens(id);
         dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
     }
-    dm->Dados_PedidoFP(id, false);
-    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next())
-        dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
-            dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), false);
+    // Only a confirmed order's payments are in the day's A2 (they join it with the confirmation).
+    if (dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
+        dm->Dados_PedidoFP(id, false);
+        for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next())
+            dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
+                dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), false);
+    }
     // The order's dispensings (AbastecimentosDoPedido with item 0) go back to pending here when the
     // fuel module joins.
 }

@@ -122,10 +122,12 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
     TFuncoesPAF* paf = dm->PAFECF;
     const int id = dm->CdsPedidosID->AsInteger();
     TFscPosPrinter* pos = DmFsc ? DmFsc->FscPosPrinter1 : nullptr;
-    // The receipt printer is switched off whatever way the closing ends.
-    const auto desativa = qScopeGuard([pos] {
+    TEstadoFechamento estado;
+    // The receipt printer is switched off whatever way the closing ends, except when the operator
+    // gave up a fiscal-printer retry.
+    const auto desativa = qScopeGuard([pos, &estado] {
         try {
-            if (pos)
+            if (pos && !estado.Abandonado)
                 pos->Desativar();
         } catch (const std::exception&) {
         }
@@ -153,7 +155,6 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         gTipoDocFiscal = cDocSAT;
     });
 
-    TEstadoFechamento estado;
     if (!ConfirmaPagamentosFechamento(jaEmitido, estado))
         return;
     xFechamento = true;
@@ -177,6 +178,8 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
 
         if (!jaEmitido)
             EmiteDocumentoFechamento(tipoDoc, id, estado, bloqueio);
+        if (estado.Abandonado)
+            return;
         ConcluiEmissaoFechamento(tipoDoc, id, jaEmitido && jaConfirmado, estado, bloqueio);
         LiberaCaixaFechamento(tipoDoc, bloqueio);
     } catch (const EAbort&) {
@@ -216,7 +219,7 @@ bool TFrmEmiCupom::ECFProntoParaFechamento()
         ComMensagemAguarde(QStringLiteral("Aguarde... Verificando estado atual da ECFl!"), [&] {
             if (!paf->VerificaImpressoraLigada())
                 aviso = QStringLiteral("Impressora desligada ou sem comunicação. verifique!");
-            else if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Estado() == TFscECFEstado::estPagamento)
+            else if (EstadoECFSemFalha() == TFscECFEstado::estPagamento)
                 aviso = QStringLiteral("O Cupom deverá ser cancelado!");
         });
         if (!aviso.isEmpty()) {
@@ -224,7 +227,7 @@ bool TFrmEmiCupom::ECFProntoParaFechamento()
             return false;
         }
     }
-    if (!DmFsc || !DmFsc->FscECF1 || DmFsc->FscECF1->Estado() != TFscECFEstado::estVenda) {
+    if (EstadoECFSemFalha() != TFscECFEstado::estVenda) {
         MessageDlg(QStringLiteral("Não há cupom aberto na impressora!"), mtWarning, { mbOK });
         return false;
     }
@@ -331,7 +334,12 @@ void TFrmEmiCupom::EmiteDocumentoFechamento(
         }
         break;
     default:
-        pEstado.Sucesso = gEmiteECFFechamento && gEmiteECFFechamento(*this, pEstado);
+        EmiteCupomECF(pEstado, [&pBloqueio](bool bloqueia) {
+            if (bloqueia)
+                pBloqueio.Bloqueia();
+            else
+                pBloqueio.Libera();
+        });
         break;
     }
 }
@@ -390,8 +398,9 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
     switch (pTipoDoc) {
     case cDocECF:
         MessageDlg(QStringLiteral("O Cupom fiscal será cancelado!"), mtError, { mbOK });
+        // The printer's coupon and the order go together: a cancelled coupon leaves no open order.
         if (paf->VerificaImpressoraLigada())
-            paf->CancelaCupomECF();
+            CancelarDocumentoECF(true, 0);
         else
             MessageDlg(QStringLiteral("Não foi possível cancelar o cupom. ECF esta desligado!"), mtWarning, { mbOK });
         xFechamento = false;

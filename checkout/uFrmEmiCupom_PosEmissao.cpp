@@ -6,10 +6,10 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "platform/comp/FscECF.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 
 std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento;
-std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteECFFechamento;
 
 namespace {
 
@@ -80,6 +80,10 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
     dm->Dados_FormaPagto();
     dm->Dados_PedidoFP(id, false);
     for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
+        // A fiscal-printer payment counts in the day's A2 once, with the order it confirms.
+        if (tipo == cDocECF)
+            dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
+                dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), true);
         if (!dm->CdsFormaPag->Locate(QStringLiteral("ID"), dm->CdsPedidoFPID_FORMAPAG_CUPOM->AsInteger()))
             continue;
         const double valor = dm->CdsPedidoFPVALOR->AsFloat();

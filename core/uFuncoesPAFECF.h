@@ -116,8 +116,9 @@ public:
     // False while an earlier day waits for its Z or today waits for its X; a printer failure
     // aborts the caller's action after a warning.
     bool VerificaJornadaFiscal();
-    // The coupon sequence. Model 13 takes the subtotal, payment and closing failures as success;
-    // every other failure is a silent False (opening shows a message).
+    // The coupon sequence: a failure is a silent False (the opening shows a message). Model 13
+    // may report an error for a step it did: there the printer is read, and the step succeeds
+    // only when the printer is where the step leaves it.
     bool AbreCupomFiscal();
     bool ImprimeItemECF(const QString& pUnid, const QString& pEAN, const QString& pDesc, const QString& pAliq,
         const QString& pTipo, const QString& tipoDescAcre, double pQuant, double pVal, double pDesconto);

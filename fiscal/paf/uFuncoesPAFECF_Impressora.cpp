@@ -21,10 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
-constexpr int kModeloEpson = 13; // its coupon closing steps answer errors that are no failure
+constexpr int kModeloEpson = 13; // may report an error for a coupon step it did
 constexpr int kModeloSweda = 3; // takes no serial settings from the terminal
 
 TFscECF* ECF()
@@ -61,6 +62,37 @@ TDateTime SoHora(TDateTime dt)
 }
 
 const QString kLinhaBranca(44, QLatin1Char(' '));
+
+qint64 Centavos(double v)
+{
+    return qRound64(v * 100);
+}
+
+// After an error of a model-13 coupon step: the printer is read, and the step counts as done only
+// when the printer is where the step leaves it. Without the reading taken before the step there
+// is nothing to compare with.
+template <typename T, typename F> bool ChegouAoPasso(int modelo, const std::optional<T>& antes, F&& chegou)
+{
+    if (modelo != kModeloEpson || !antes)
+        return false;
+    try {
+        return chegou(*antes);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// The printer's reading before a step of model 13; empty for other models or when it fails.
+template <typename F> auto LeituraAntes(int modelo, F&& le) -> std::optional<decltype(le())>
+{
+    if (modelo != kModeloEpson)
+        return std::nullopt;
+    try {
+        return le();
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -189,8 +221,11 @@ bool TFuncoesPAF::VerificaJornadaFiscal()
 
 bool TFuncoesPAF::AbreCupomFiscal()
 {
+    TFscECF* ecf = nullptr;
+    std::optional<int> coo;
     try {
-        TFscECF* ecf = ECF();
+        ecf = ECF();
+        coo = LeituraAntes(gModeloECF, [ecf] { return ecf->NumCupom().toInt(); });
         const QString documento = gClienteCupom.CPF.trimmed();
         if (documento != QLatin1String("11111111111"))
             ecf->AbreCupom(gClienteCupom.CPF, gClienteCupom.Cliente,
@@ -201,7 +236,9 @@ bool TFuncoesPAF::AbreCupomFiscal()
             ecf->AbreCupom();
         return true;
     } catch (const Exception&) {
-        if (gModeloECF == kModeloEpson)
+        if (ChegouAoPasso(gModeloECF, coo, [ecf](int antes) {
+                return ecf->Estado() == TFscECFEstado::estVenda && ecf->NumCupom().toInt() != antes;
+            }))
             return true;
         MessageDlg(QStringLiteral("Erro ao abrir cupom fiscal. Verifique o ECF!"), mtError, { mbOK });
         return false;
@@ -231,31 +268,53 @@ bool TFuncoesPAF::CancelarItemCupom(const QString& pItem)
 
 bool TFuncoesPAF::IniciaFechamentoCupom(const QString&, const QString& pVal)
 {
+    TFscECF* ecf = nullptr;
+    std::optional<double> subtotal;
+    double ajuste = 0;
     try {
-        ECF()->SubtotalizaCupom(StrToFloat(pVal), QString());
+        ecf = ECF();
+        subtotal = LeituraAntes(gModeloECF, [ecf] { return ecf->SubTotal(); });
+        ajuste = StrToFloat(pVal);
+        ecf->SubtotalizaCupom(ajuste, QString());
         return true;
     } catch (const Exception&) {
-        return gModeloECF == kModeloEpson;
+        return ChegouAoPasso(gModeloECF, subtotal, [ecf, ajuste](double antes) {
+            return ecf->Estado() == TFscECFEstado::estPagamento
+                && Centavos(ecf->SubTotal()) == Centavos(antes) + Centavos(ajuste);
+        });
     }
 }
 
 bool TFuncoesPAF::RegistraFormaPagtoCupom(const QString& pFormaPag, double pVal)
 {
+    TFscECF* ecf = nullptr;
+    std::optional<double> pago;
     try {
-        ECF()->EfetuaPagamento(pFormaPag, pVal, QString(), false, 0);
+        ecf = ECF();
+        pago = LeituraAntes(gModeloECF, [ecf] { return ecf->TotalPago(); });
+        ecf->EfetuaPagamento(pFormaPag, pVal, QString(), false, 0);
         return true;
     } catch (const Exception&) {
-        return gModeloECF == kModeloEpson;
+        return ChegouAoPasso(gModeloECF, pago,
+            [ecf, pVal](double antes) { return Centavos(ecf->TotalPago()) == Centavos(antes) + Centavos(pVal); });
     }
 }
 
 bool TFuncoesPAF::TerminaFechamentoCupom(const QString& pMensagem)
 {
+    TFscECF* ecf = nullptr;
+    std::optional<int> coo;
     try {
-        ECF()->FechaCupom(UmByte(pMensagem), 0);
+        ecf = ECF();
+        coo = LeituraAntes(gModeloECF, [ecf] { return ecf->NumCupom().toInt(); });
+        ecf->FechaCupom(UmByte(pMensagem), 0);
         return true;
     } catch (const Exception&) {
-        return gModeloECF == kModeloEpson;
+        return ChegouAoPasso(gModeloECF, coo, [ecf](int antes) {
+            const TFscECFUltimoDocumento u = ecf->UltimoDocumento();
+            return ecf->Estado() == TFscECFEstado::estLivre && u.Tipo == TFscECFTipoDocumento::CupomFechado
+                && u.COOCupom == antes;
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -143,6 +144,7 @@ void TFscECF::Ativar()
     if (FDesligada)
         throw EFscECF(cNaoResponde);
     FMem = ECFVirtual::Carrega(Pasta());
+    CarregaRecusas();
     FAtivo = true;
     if (OnChangeEstado)
         OnChangeEstado();
@@ -181,6 +183,138 @@ void TFscECF::Conclui(const TFscECFMemoria& nova, const QStringList& linhas)
     ECFVirtual::Imprime(Pasta(), linhas);
     if (Estado() != antes && OnChangeEstado)
         OnChangeEstado();
+}
+
+// ---- Requests and scripted refusals
+
+class TFscECF::TRequisicao {
+public:
+    TRequisicao(TFscECF& ecf, const QString& op)
+        : F(ecf)
+    {
+        F.FOperacao = op;
+        F.AvisaAguardando(true);
+        try {
+            FRecusa = F.ProximaRecusa(op);
+        } catch (...) {
+            Fim();
+            throw;
+        }
+        if (FRecusa && !FRecusa->Depois) {
+            Fim();
+            throw EFscECF(FRecusa->Mensagem);
+        }
+    }
+    ~TRequisicao()
+    {
+        try {
+            Fim();
+        } catch (...) {
+        }
+    }
+    TRequisicao(const TRequisicao&) = delete;
+    TRequisicao& operator=(const TRequisicao&) = delete;
+    // The step is done: a refusal scripted after it answers now.
+    void Feita()
+    {
+        if (FRecusa) {
+            Fim();
+            throw EFscECF(FRecusa->Mensagem);
+        }
+        Fim();
+    }
+
+private:
+    void Fim()
+    {
+        if (F.FAguardando)
+            F.AvisaAguardando(false);
+    }
+    TFscECF& F;
+    std::optional<TFscECFRecusa> FRecusa;
+};
+
+void TFscECF::AvisaAguardando(bool v)
+{
+    FAguardando = v;
+    if (OnAguardandoRespostaChange)
+        OnAguardandoRespostaChange();
+}
+
+std::optional<TFscECFRecusa> TFscECF::ProximaRecusa(const QString& op)
+{
+    // A printer that does not answer takes no request to count.
+    if (!FAtivo || FDesligada)
+        return std::nullopt;
+    const int n = ++FChamadas[op];
+    for (int i = 0; i < FRecusas.size(); ++i)
+        if (FRecusas[i].Recusa.Operacao == op && FRecusas[i].Alvo == n)
+            return FRecusas.takeAt(i).Recusa;
+    return std::nullopt;
+}
+
+void TFscECF::ProgramaRecusa(const TFscECFRecusa& Recusa)
+{
+    if (Recusa.Chamada < 1)
+        throw EFscECF(QStringLiteral("Recusa programada: chamada %1 inválida").arg(Recusa.Chamada));
+    FRecusas << TRecusaArmada { Recusa, FChamadas.value(Recusa.Operacao) + Recusa.Chamada };
+}
+
+void TFscECF::LimpaRecusas()
+{
+    FRecusas.clear();
+}
+
+QString TFscECF::ArquivoRecusas() const
+{
+    return QDir(Pasta()).filePath(QStringLiteral("recusas.txt"));
+}
+
+QList<TFscECFRecusa> TFscECF::LeRecusas(const QByteArray& Conteudo)
+{
+    if (Conteudo.size() > 64 * 1024)
+        throw EFscECF(QStringLiteral("Roteiro de recusas grande demais"));
+    static const QStringList operacoes { QStringLiteral("AbreCupom"), QStringLiteral("VendeItem"),
+        QStringLiteral("CancelaItemVendido"), QStringLiteral("SubtotalizaCupom"), QStringLiteral("EfetuaPagamento"),
+        QStringLiteral("FechaCupom"), QStringLiteral("CancelaCupom") };
+    QList<TFscECFRecusa> r;
+    const QStringList linhas = QString::fromUtf8(Conteudo).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QString l = linhas[i].trimmed();
+        if (l.isEmpty() || l.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList c = l.split(QLatin1Char(';'));
+        bool ok = c.size() >= 4 && operacoes.contains(c[0].trimmed());
+        const int n = ok ? c[1].trimmed().toInt(&ok) : 0;
+        const QString quando = ok ? c[2].trimmed().toLower() : QString();
+        ok = ok && n >= 1 && n <= 1000000 && (quando == QLatin1String("antes") || quando == QLatin1String("depois"));
+        const QString mensagem = ok ? c.mid(3).join(QLatin1Char(';')).trimmed() : QString();
+        if (!ok || mensagem.isEmpty())
+            throw EFscECF(QStringLiteral("Roteiro de recusas do ECF virtual: linha %1 inválida").arg(i + 1));
+        r << TFscECFRecusa { c[0].trimmed(), n, quando == QLatin1String("depois"), mensagem.left(200) };
+    }
+    return r;
+}
+
+void TFscECF::CarregaRecusas()
+{
+    QFile f(ArquivoRecusas());
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFscECF(QStringLiteral("Não foi possível ler o roteiro de recusas: %1").arg(f.fileName()));
+    QList<TFscECFRecusa> lidas;
+    try {
+        lidas = LeRecusas(f.read(64 * 1024 + 1));
+    } catch (const EFscECF& e) {
+        throw EFscECF(QStringLiteral("%1 (%2)").arg(e.Message(), f.fileName()));
+    }
+    f.close();
+    // Taken once: the next activation does not script the same refusals again.
+    if (!f.remove())
+        throw EFscECF(QStringLiteral("Não foi possível retirar o roteiro de recusas: %1").arg(f.fileName()));
+    for (const TFscECFRecusa& r : lidas)
+        ProgramaRecusa(r);
 }
 
 TDateTime TFscECF::Relogio() const
@@ -283,6 +417,29 @@ int TFscECF::NumUltItem() const
 {
     Exige();
     return FMem->Itens.isEmpty() ? 0 : FMem->Itens.last().Numero;
+}
+
+TFscECFUltimoDocumento TFscECF::UltimoDocumento() const
+{
+    Exige();
+    const TFscECFMemoria& m = *FMem;
+    TFscECFUltimoDocumento d;
+    if (m.Doc != docNenhum) {
+        d.Tipo = TFscECFTipoDocumento::Outro;
+        d.COO = m.COO;
+    } else if (m.UltimoTipo == QLatin1String("CF") || m.UltimoTipo == QLatin1String("CFC")) {
+        d.Tipo = m.UltimoTipo == QLatin1String("CF") ? TFscECFTipoDocumento::CupomFechado
+                                                     : TFscECFTipoDocumento::CupomCancelado;
+        d.COO = d.COOCupom = m.UltimoCupomCOO;
+    } else if (m.UltimoTipo == QLatin1String("CAN")) {
+        d.Tipo = TFscECFTipoDocumento::Cancelamento;
+        d.COO = m.COO;
+        d.COOCupom = m.UltimoCupomCOO;
+    } else if (m.COO > 0) {
+        d.Tipo = TFscECFTipoDocumento::Outro;
+        d.COO = m.COO;
+    }
+    return d;
 }
 
 TDateTime TFscECF::DataMovimento() const
@@ -621,6 +778,7 @@ void TFscECF::ExigeCupom(bool pagamento) const
 
 void TFscECF::AbreCupom(const QString& CPF_CNPJ, const QString& Nome, const QString& Endereco, bool ModoPreVenda)
 {
+    TRequisicao requisicao(*this, QStringLiteral("AbreCupom"));
     Q_UNUSED(ModoPreVenda);
     Imprimindo();
     ExigeLivre();
@@ -640,12 +798,14 @@ void TFscECF::AbreCupom(const QString& CPF_CNPJ, const QString& Nome, const QStr
     m.Gaveta = false;
     Conclui(m, l);
     Dispara(TFscECFDepois::AbreCupom);
+    requisicao.Feita();
 }
 
 void TFscECF::VendeItem(const QString& Codigo, const QString& Descricao, const QString& AliquotaECF, double Qtd,
     double ValorUnitario, double ValorDescontoAcrescimo, const QString& Unidade, const QString& DescontoAcrescimoTipo,
     const QString& DescontoAcrescimo, int CodDepartamento)
 {
+    TRequisicao requisicao(*this, QStringLiteral("VendeItem"));
     Q_UNUSED(CodDepartamento);
     Imprimindo();
     ExigeCupom(false);
@@ -691,10 +851,12 @@ void TFscECF::VendeItem(const QString& Codigo, const QString& Descricao, const Q
         l << QStringLiteral("acréscimo item %1 +%2").arg(Z(item.Numero, 3), Valor(item.Acrescimo));
     m.Itens << item;
     Conclui(m, l);
+    requisicao.Feita();
 }
 
 void TFscECF::CancelaItemVendido(int NumItem)
 {
+    TRequisicao requisicao(*this, QStringLiteral("CancelaItemVendido"));
     Imprimindo();
     ExigeCupom(false);
     TFscECFMemoria m = *FMem;
@@ -705,6 +867,7 @@ void TFscECF::CancelaItemVendido(int NumItem)
             throw EFscECF(QStringLiteral("Item %1 já cancelado").arg(NumItem));
         i.Cancelado = true;
         Conclui(m, { QStringLiteral("cancelamento item %1 -%2").arg(Z(NumItem, 3), Valor(i.Liquido())) });
+        requisicao.Feita();
         return;
     }
     throw EFscECF(QStringLiteral("Item %1 não existe no cupom").arg(NumItem));
@@ -712,6 +875,7 @@ void TFscECF::CancelaItemVendido(int NumItem)
 
 void TFscECF::SubtotalizaCupom(double DescontoAcrescimo, const QString& MensagemRodape)
 {
+    TRequisicao requisicao(*this, QStringLiteral("SubtotalizaCupom"));
     Q_UNUSED(MensagemRodape);
     Imprimindo();
     ExigeCupom(false);
@@ -730,11 +894,13 @@ void TFscECF::SubtotalizaCupom(double DescontoAcrescimo, const QString& Mensagem
         l << QStringLiteral("ACRÉSCIMO R$ %1").arg(Valor(ajuste));
     l << QStringLiteral("TOTAL R$ %1").arg(Valor(m.Liquido()));
     Conclui(m, l);
+    requisicao.Feita();
 }
 
 void TFscECF::EfetuaPagamento(
     const QString& CodFormaPagto, double Valor_, const QString& Observacao, bool ImprimeVinculado, int CodMeioPagamento)
 {
+    TRequisicao requisicao(*this, QStringLiteral("EfetuaPagamento"));
     Q_UNUSED(ImprimeVinculado);
     Q_UNUSED(CodMeioPagamento);
     Imprimindo();
@@ -753,10 +919,12 @@ void TFscECF::EfetuaPagamento(
     if (!Observacao.trimmed().isEmpty())
         l << Observacao.trimmed();
     Conclui(m, l);
+    requisicao.Feita();
 }
 
 void TFscECF::FechaCupom(const QString& Observacao, int IndiceBMP)
 {
+    TRequisicao requisicao(*this, QStringLiteral("FechaCupom"));
     Q_UNUSED(IndiceBMP);
     Imprimindo();
     ExigeCupom(true);
@@ -795,10 +963,12 @@ void TFscECF::FechaCupom(const QString& Observacao, int IndiceBMP)
     m.Pagamentos.clear();
     Conclui(m, l);
     Dispara(TFscECFDepois::FechaCupom);
+    requisicao.Feita();
 }
 
 void TFscECF::CancelaCupom(int NumCOOCancelar)
 {
+    TRequisicao requisicao(*this, QStringLiteral("CancelaCupom"));
     Imprimindo();
     TFscECFMemoria m = *FMem;
     const TFscECFEstado e = Estado();
@@ -815,6 +985,7 @@ void TFscECF::CancelaCupom(int NumCOOCancelar)
         m.Pagamentos.clear();
         m.UltimoTipo = QStringLiteral("CFC");
         Conclui(m, { QStringLiteral("CUPOM FISCAL CANCELADO"), QStringLiteral("VALOR R$ %1").arg(Valor(valor)) });
+        requisicao.Feita();
         return;
     }
     ExigeSemDocumento();
@@ -835,6 +1006,7 @@ void TFscECF::CancelaCupom(int NumCOOCancelar)
     m.UltimoPorChave.clear();
     m.UltimosPagamentos.clear();
     Conclui(m, l);
+    requisicao.Feita();
 }
 
 // ---- Linked vouchers and management reports

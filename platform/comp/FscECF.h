@@ -21,10 +21,12 @@
 #include "platform/sys/Exceptions.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TFscEAD;
 
@@ -151,6 +153,33 @@ struct TFscECFIdentificacaoPAF {
     QStringList ECFsAutorizados;
 };
 
+// The last fiscal document of the memory. A linked voucher or report printed after a coupon
+// does not count: the coupon stays the one a cancellation or a recovery is about.
+enum class TFscECFTipoDocumento {
+    Nenhum, // nothing printed yet
+    CupomFechado,
+    CupomCancelado, // a coupon cancelled while open
+    Cancelamento, // the document cancelling a closed coupon
+    Outro,
+};
+struct TFscECFUltimoDocumento {
+    TFscECFTipoDocumento Tipo = TFscECFTipoDocumento::Nenhum;
+    int COO = 0; // of the document itself
+    int COOCupom = 0; // of the coupon it is or concerns (0 for other documents)
+};
+
+// A refusal scripted on the virtual printer: the Chamada-th request of Operacao (a method name:
+// "AbreCupom", "VendeItem", "CancelaItemVendido", "SubtotalizaCupom", "EfetuaPagamento",
+// "FechaCupom", "CancelaCupom"), counted from when it was scripted, answers Mensagem as the
+// printer's error; Depois: only after the step was done (a printer that did the work and still
+// reported an error).
+struct TFscECFRecusa {
+    QString Operacao;
+    int Chamada = 1;
+    bool Depois = false;
+    QString Mensagem;
+};
+
 namespace ECFVirtual {
 struct TFscECFMemoria; // the state kept in the folder
 }
@@ -205,6 +234,7 @@ public:
     double SubTotal() const; // of the open coupon
     double TotalPago() const; // of the open coupon
     int NumUltItem() const;
+    TFscECFUltimoDocumento UltimoDocumento() const;
     // The printer's clock: the program's clock unless SetDataHora fixed one. Fails when the
     // printer does not answer.
     TDateTime DataHora() const;
@@ -316,6 +346,11 @@ public:
         OnDepoisAbreRelatorioGerencial, OnDepoisLeituraX, OnDepoisReducaoZ, OnDepoisSangria, OnDepoisSuprimento;
     std::function<void()> OnErrorSemPapel, OnMsgPoucoPapel, OnMsgAguarde, OnErrorCancelaNaoFiscal,
         OnErrorFechaNaoFiscal, OnErrorFechaRelatorio, OnAguardandoRespostaChange, OnChangeEstado;
+    // While a coupon request is with the printer; OnAguardandoRespostaChange fires when it turns
+    // True (before the request) and False (after the answer, an error included).
+    bool AguardandoResposta() const { return FAguardando; }
+    // The request that is or was last with the printer (a method name, as in TFscECFRecusa).
+    const QString& OperacaoAtual() const { return FOperacao; }
 
     // ---- The virtual device's conditions, for tests and demos
     // Out of paper: every printing operation fires OnErrorSemPapel and is refused.
@@ -330,6 +365,15 @@ public:
     // The paper roll file and the state file.
     QString ArquivoBobina() const;
     QString ArquivoEstado() const;
+    // Scripted refusals (test equipment). Programmed in-process, or by the file "recusas.txt" in
+    // the printer's folder, taken (and removed) when the printer is activated: one refusal a line,
+    // "Operacao;Chamada;antes|depois;Mensagem", '#' starting a comment. A file that cannot be read
+    // refuses the activation naming its line.
+    void ProgramaRecusa(const TFscECFRecusa& Recusa);
+    void LimpaRecusas();
+    QString ArquivoRecusas() const;
+    // Reads a refusal script's content; EFscECF naming the first line that is wrong.
+    static QList<TFscECFRecusa> LeRecusas(const QByteArray& Conteudo);
 
     // The readers of the folder's files, on their content: EFscECF naming the fault.
     static void ConfereEstado(const QByteArray& Conteudo);
@@ -337,6 +381,16 @@ public:
 
 private:
     using TFscECFMemoria = ECFVirtual::TFscECFMemoria;
+    class TRequisicao; // one coupon request: the waiting flag, its event and the script
+    friend class TRequisicao;
+    struct TRecusaArmada {
+        TFscECFRecusa Recusa;
+        int Alvo = 0; // the request count of its operation that it refuses
+    };
+    void AvisaAguardando(bool v);
+    // The refusal scripted for this request of op, counting it; null when none.
+    std::optional<TFscECFRecusa> ProximaRecusa(const QString& op);
+    void CarregaRecusas();
     void Exige() const; // active and answering
     TDateTime Relogio() const; // the clock, without asking the printer
     void Imprimindo(); // and with paper
@@ -366,4 +420,8 @@ private:
     TDateTime FDataHora = 0;
     bool FSemPapel = false, FPoucoPapel = false, FDesligada = false;
     std::unique_ptr<TFscECFMemoria> FMem;
+    bool FAguardando = false;
+    QString FOperacao;
+    QMap<QString, int> FChamadas;
+    QList<TRecusaArmada> FRecusas;
 };

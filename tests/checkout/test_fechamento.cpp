@@ -10,8 +10,16 @@
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCePendente.h"
 #include "core/uFrmMensageemProd.h"
+#include "core/uLibrary.h"
+#include "platform/comp/FscECF.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/print/RawPrint.h"
+#include "platform/sys/CodePage.h"
+#include "platform/sys/Format.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "printing/FscPosPrinter.h"
+#include "tests/checkout/FechamentoECFSupport.h"
+#include "tests/support/CheckoutTeste.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -22,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 
@@ -797,7 +806,6 @@ TEST_F(Fechamento, StepsAfterTheEmissionByKind)
         ++chamadas;
         return emite;
     };
-    gEmiteECFFechamento = gEmiteNFCeFechamento;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tipo);
         Executa("delete from CAIXA_MOV");
@@ -825,7 +833,6 @@ TEST_F(Fechamento, StepsAfterTheEmissionByKind)
         EXPECT_EQ(gTipoDocFiscal, 2);
     }
     gEmiteNFCeFechamento = nullptr;
-    gEmiteECFFechamento = nullptr;
     EXPECT_EQ(VendasNoDispositivo(), 0);
 }
 
@@ -881,6 +888,527 @@ TEST_F(ListaPedidos, SlipPrintedThenTheNextCloseIssuesACFe)
     EXPECT_EQ(Coluna("MODELO").trimmed(), "59");
     EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
     EXPECT_EQ(VendasNoDispositivo(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Kind 0: the coupon finished by the closing on the virtual fiscal printer, its payment means
+// named as in the terminal file.
+
+class FechamentoECF : public Fechamento {
+protected:
+    void AntesDosModulos() override { Escreve("ArqVerifica.ini", fechamentoecf::ArqVerifica()); }
+
+    void SetUp() override
+    {
+        Fechamento::SetUp();
+        for (const char* tabela : { "PAF_REGISTRO_A2", "CONTROLEDOCECF", "CAIXA_MOV" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+        fechamentoecf::ProgramaImpressora(*DmFsc->FscECF1, FPasta + QStringLiteral("/ECFVirtual"), false);
+        ECF = PreparaECFVirtual(DmFsc->FscECF1->Pasta());
+        Tela->PausaRegistroECFMs = 0;
+        Tela->PausaNovaTentativaECFMs = 0;
+    }
+
+    void TearDown() override
+    {
+        if (ECF)
+            ECF->OnAguardandoRespostaChange = nullptr;
+        Fechamento::TearDown();
+    }
+
+    // A sale on the printer: rice 24,90 and beans 8,49 (33,39).
+    void VendeECF()
+    {
+        gTipoDocFiscal = 0;
+        Vende({ kArroz, kFeijao });
+        ASSERT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    }
+
+    // The order's discount and surcharge, saved as the payments window finds them.
+    void Ajustes(double desconto, double acrescimo)
+    {
+        TDmPelgrum* dm = DmPelgrum;
+        dm->CdsPedidos->Edit();
+        dm->CdsPedidosDESCONTO->SetAsFloat(desconto);
+        dm->CdsPedidosACRESCIMO->SetAsFloat(acrescimo);
+        ASSERT_TRUE(GravaAlteracoes(dm->CdsPedidos));
+    }
+
+    void Pagamento(int tipo, int forma, const char* descricao, double valor, double troco = 0, double desconto = 0)
+    {
+        fechamentoecf::SalvaPagamento(Pedido, tipo, forma, descricao, valor, troco, desconto);
+    }
+    void FechaComPagamentosSalvos() { fechamentoecf::FechaComPagamentosSalvos(*Tela); }
+
+    // F4 with one cash payment of that amount, confirmed.
+    void FechaEmDinheiro(const QString& valor)
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) {
+            f->ActDinheiro->trigger();
+            // Below the products' value (a discount) the window waits for F10.
+            if (f->isVisible())
+                f->ActConfirmar->trigger();
+        });
+        driver.OnNext<TFrmValorFormaPag>([valor](TFrmValorFormaPag* v) {
+            v->EdtValor->setText(valor);
+            v->BtnConfirmar->click();
+        });
+        Tela->ActFechamentoCupomExecute();
+    }
+
+    // The roll's lines of the documents of that kind ("CF", "CAN"), each document's lines after
+    // its heading.
+    QList<QStringList> Documentos(const QString& tipo) const
+    {
+        QFile f(ECF->ArquivoBobina());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QStringList> r;
+        bool dentro = false;
+        QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        if (!linhas.isEmpty() && linhas.last().isEmpty())
+            linhas.removeLast(); // after the last line break
+        for (const QString& l : linhas) {
+            if (l.startsWith(QLatin1String("#DOC|"))) {
+                dentro = l.section(QLatin1Char('|'), 2, 2) == tipo;
+                if (dentro)
+                    r << QStringList();
+            } else if (dentro)
+                r.last() << l;
+        }
+        return r;
+    }
+    QStringList UltimoCupom() const
+    {
+        const QList<QStringList> cupons = Documentos(QStringLiteral("CF"));
+        return cupons.isEmpty() ? QStringList() : cupons.last();
+    }
+
+    double A2(const char* descricao)
+    {
+        return Valor(QStringLiteral("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2 where DESCRICAO = '%1'")
+                         .arg(QString::fromUtf8(descricao)))
+            .toDouble();
+    }
+    int LinhasA2() { return Conta("select count(*) from PAF_REGISTRO_A2"); }
+
+    void Recusa(const char* operacao, int chamada = 1, bool depois = false)
+    {
+        ECF->ProgramaRecusa(
+            { QLatin1String(operacao), chamada, depois, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
+    }
+
+    // A hook of the printer's requests: before (true) or after (false) the named operation.
+    void AoPedir(const char* operacao, bool antes, std::function<void()> acao)
+    {
+        ECF->OnAguardandoRespostaChange = [this, op = QString::fromLatin1(operacao), antes, acao] {
+            if (ECF->AguardandoResposta() == antes && ECF->OperacaoAtual() == op)
+                acao();
+        };
+    }
+
+    TFscECF* ECF = nullptr;
+};
+
+// Answers the dialogs through the script, running an action first when one with that text shows.
+class TAoDialogo : public IDialogPresenter {
+public:
+    TAoDialogo(TScriptedDialogs& script, const QString& texto, std::function<void()> acao)
+        : FScript(script)
+        , FTexto(texto)
+        , FAcao(std::move(acao))
+    {
+        FAnterior = Dialogs().SetPresenter(this);
+    }
+    ~TAoDialogo() override { Dialogs().SetPresenter(FAnterior); }
+    TMsgDlgBtn Present(const TDialogRequest& r) override
+    {
+        if (r.Text == FTexto && FAcao)
+            FAcao();
+        return FScript.Present(r);
+    }
+
+private:
+    TScriptedDialogs& FScript;
+    QString FTexto;
+    std::function<void()> FAcao;
+    IDialogPresenter* FAnterior = nullptr;
+};
+
+const QString kPergunta = QStringLiteral("Impressora não responde, deseja tentar novamente");
+
+// The subtotal: the order's discount as a negative adjustment, a surcharge in its place; a retry
+// of a refused subtotal takes the discount once.
+TEST_F(FechamentoECF, SubtotalTakesTheDiscountOnceOrTheSurchargeInstead)
+{
+    const struct {
+        double desconto, acrescimo;
+        bool recusa;
+        const char* pago;
+        QStringList linhas; // the subtotal's lines on the roll
+    } casos[] = {
+        { 5, 0, false, "28,39", { "SUBTOTAL R$ 33,39", "DESCONTO R$ -5,00", "TOTAL R$ 28,39" } },
+        { 5, 2, false, "40,00", { "SUBTOTAL R$ 33,39", "ACRÉSCIMO R$ 2,00", "TOTAL R$ 35,39" } },
+        { 5, 0, true, "28,39", { "SUBTOTAL R$ 33,39", "DESCONTO R$ -5,00", "TOTAL R$ 28,39" } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.desconto).arg(c.acrescimo).arg(c.recusa).toStdString());
+        VendeECF();
+        Ajustes(c.desconto, c.acrescimo);
+        if (c.recusa) {
+            Recusa("SubtotalizaCupom");
+            FDialogos.Expect(mtConfirmation, kPergunta, mbYes);
+        }
+        FechaEmDinheiro(QString::fromLatin1(c.pago));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+        const QStringList cupom = UltimoCupom();
+        const qsizetype i = cupom.indexOf(QStringLiteral("SUBTOTAL R$ 33,39"));
+        ASSERT_GE(i, 0) << cupom.join('\n').toStdString();
+        EXPECT_EQ(cupom.mid(i, 3), c.linhas);
+        EXPECT_EQ(cupom.filter(QStringLiteral("SUBTOTAL")).size(), 1);
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+        EXPECT_EQ(Tela->JaHouveErroFechamento, c.recusa);
+        Tela->JaHouveErroFechamento = false;
+    }
+}
+
+// A card row is registered with its amount, cash-back and discount; the day's A2 takes what the
+// customer paid, once the order is confirmed.
+TEST_F(FechamentoECF, CardRowIsRegisteredWithCashBackAndItsA2AfterTheClosing)
+{
+    VendeECF();
+    Pagamento(2, 4, "Cartão", 50, 10, 2);
+    int linhasAntes = -1;
+    AoPedir("FechaCupom", true, [&] { linhasAntes = LinhasA2(); });
+    FechaComPagamentosSalvos();
+    EXPECT_EQ(linhasAntes, 0);
+    EXPECT_EQ(UltimoCupom().filter(QStringLiteral("CARTAO ")), QStringList({ "CARTAO 58,00" }));
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_DOUBLE_EQ(A2("Cartão"), 40);
+    EXPECT_EQ(LinhasA2(), 1);
+}
+
+// The second of three payments refused: the retry registers it and the third; each payment is on
+// the roll once and in the A2 once.
+TEST_F(FechamentoECF, RetryAfterARefusedPaymentRegistersEachPaymentOnce)
+{
+    VendeECF();
+    Pagamento(0, 1, "Dinheiro", 10);
+    Pagamento(1, 2, "Cheque", 10);
+    Pagamento(2, 4, "Cartão", 13.39);
+    Recusa("EfetuaPagamento", 2);
+    FDialogos.Expect(mtConfirmation, kPergunta, mbYes);
+    FechaComPagamentosSalvos();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    const QStringList cupom = UltimoCupom();
+    EXPECT_EQ(cupom.filter(QRegularExpression(QStringLiteral("^(DINHEIRO|CHEQUE|CARTAO) "))),
+        QStringList({ "DINHEIRO 10,00", "CHEQUE 10,00", "CARTAO 13,39" }));
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_DOUBLE_EQ(A2("Dinheiro"), 10);
+    EXPECT_DOUBLE_EQ(A2("Cheque"), 10);
+    EXPECT_DOUBLE_EQ(A2("Cartão"), 13.39);
+    EXPECT_EQ(LinhasA2(), 3);
+    // Cash and cheque move the register, one credit each.
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 2);
+}
+
+// Giving up with the printer in its payment phase: the coupon and the order cancelled, the day's
+// A2 untouched, the closing abandoned with no failure message and the receipt printer kept.
+TEST_F(FechamentoECF, GivingUpInThePaymentPhaseCancelsCouponAndOrder)
+{
+    DmFsc->FscPosPrinter1->Ativar();
+    ASSERT_TRUE(DmFsc->FscPosPrinter1->Ativo());
+    VendeECF();
+    Pagamento(0, 1, "Dinheiro", 20);
+    Pagamento(1, 2, "Cheque", 13.39);
+    Recusa("EfetuaPagamento", 2);
+    FDialogos.Expect(mtConfirmation, kPergunta, mbNo);
+    FechaComPagamentosSalvos();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(LinhasA2(), 0);
+    EXPECT_EQ(Rastros(), 0);
+    EXPECT_EQ(ECF->UltimoDocumento().Tipo, TFscECFTipoDocumento::CupomCancelado);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+    EXPECT_FALSE(Tela->xFechamento);
+    EXPECT_EQ(gTipoDocFiscal, 2);
+    EXPECT_TRUE(DmFsc->FscPosPrinter1->Ativo());
+    EXPECT_TRUE(Tela->JaHouveErroFechamento);
+}
+
+// Giving up with the printer off: the operator is told to switch it on; the order stays as it was.
+TEST_F(FechamentoECF, GivingUpWithThePrinterOffLeavesTheOrder)
+{
+    VendeECF();
+    Pagamento(0, 1, "Dinheiro", 40);
+    AoPedir("SubtotalizaCupom", true, [&] { ECF->SetDesligada(true); });
+    FDialogos.Expect(mtConfirmation, kPergunta, mbNo);
+    FechaComPagamentosSalvos();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Tela->PnInforma->text(), QStringLiteral("Ligue a impressora para fechar o cupom!"));
+    EXPECT_EQ(Coluna("CANCELADO"), "N");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(LinhasA2(), 0);
+    EXPECT_EQ(Rastros(), 0);
+    ECF->OnAguardandoRespostaChange = nullptr;
+    ECF->SetDesligada(false);
+    ECF->Ativar();
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+}
+
+// The printer stops answering right after it closed the coupon: the final check fails (step 0);
+// switched on again, Yes finishes the sale.
+TEST_F(FechamentoECF, PrinterOffAtTheFinalCheckFinishesAfterYes)
+{
+    VendeECF();
+    Pagamento(0, 1, "Dinheiro", 40);
+    AoPedir("FechaCupom", false, [&] { ECF->SetDesligada(true); });
+    FDialogos.Expect(mtConfirmation, kPergunta, mbYes);
+    {
+        TAoDialogo liga(FDialogos, kPergunta, [&] { ECF->SetDesligada(false); });
+        FechaComPagamentosSalvos();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Documentos(QStringLiteral("CF")).size(), 1);
+    EXPECT_TRUE(Documentos(QStringLiteral("CAN")).isEmpty());
+    EXPECT_DOUBLE_EQ(A2("Dinheiro"), 40);
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+}
+
+// The loop ending without success: the coupon and its order cancelled together; with the printer
+// off nothing can be cancelled and the operator is told.
+TEST_F(FechamentoECF, LoopEndingWithoutSuccessCancelsCouponAndOrder)
+{
+    for (bool ligaParaCancelar : { true, false }) {
+        SCOPED_TRACE(ligaParaCancelar);
+        const qsizetype cancelamentos = Documentos(QStringLiteral("CAN")).size();
+        VendeECF();
+        Pagamento(0, 1, "Dinheiro", 40);
+        AoPedir("FechaCupom", false, [&] { ECF->SetDesligada(true); });
+        FDialogos.Expect(mtConfirmation, kPergunta, mbYes).Expect(mtConfirmation, kPergunta, mbYes);
+        FDialogos.Expect(mtError, QStringLiteral("O Cupom fiscal será cancelado!"));
+        if (!ligaParaCancelar)
+            FDialogos.Expect(mtWarning, QStringLiteral("Não foi possível cancelar o cupom. ECF esta desligado!"));
+        {
+            TAoDialogo liga(FDialogos, QStringLiteral("O Cupom fiscal será cancelado!"),
+                [&] { ECF->SetDesligada(!ligaParaCancelar); });
+            FechaComPagamentosSalvos();
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+        EXPECT_EQ(Coluna("CANCELADO"), ligaParaCancelar ? "S" : "N");
+        EXPECT_EQ(Documentos(QStringLiteral("CAN")).size() - cancelamentos, ligaParaCancelar ? 1 : 0);
+        EXPECT_EQ(LinhasA2(), 0);
+        EXPECT_EQ(Rastros(), 0);
+        ECF->OnAguardandoRespostaChange = nullptr;
+        ECF->SetDesligada(false);
+        ECF->Ativar();
+    }
+}
+
+// F5 on the last coupon of a confirmed sale takes its A2 back once and returns the stock; on an
+// open sale whose payments were saved it leaves the A2 alone.
+TEST_F(FechamentoECF, CancellingTakesBackTheA2OfAConfirmedSaleOnly)
+{
+    const int estoque = Conta("select ESTOQUE from PRODUTOS where ID = 1");
+    VendeECF();
+    FechaEmDinheiro(QStringLiteral("40,00"));
+    ASSERT_EQ(Coluna("CONFIRMADA"), "S");
+    ASSERT_DOUBLE_EQ(A2("Dinheiro"), 33.39);
+    EXPECT_EQ(Conta("select ESTOQUE from PRODUTOS where ID = 1"), estoque - 1);
+    // F5 of this screen in kind 0, after the supervisor's release.
+    gTipoDocFiscal = 0;
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o Cancelamento do documento?"), mbYes);
+    Tela->CancelarDocumentoECF(false, 2);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_NEAR(A2("Dinheiro"), 0, 1e-9);
+    EXPECT_EQ(Conta("select ESTOQUE from PRODUTOS where ID = 1"), estoque);
+    EXPECT_EQ(Documentos(QStringLiteral("CAN")).size(), 1);
+
+    VendeECF();
+    Pagamento(0, 1, "Dinheiro", 20);
+    gTipoDocFiscal = 0;
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o Cancelamento do documento?"), mbYes);
+    Tela->CancelarDocumentoECF(false, 2);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_NEAR(A2("Dinheiro"), 0, 1e-9);
+    EXPECT_EQ(Conta("select ESTOQUE from PRODUTOS where ID = 1"), estoque);
+}
+
+// F4 with the printer switched off and no state check set: the printer's silence is the warning
+// that no coupon is open, not an error escaping the closing; the order stays as it was.
+TEST_F(FechamentoECF, PrinterOffAtF4IsRefusedWithTheWarning)
+{
+    VendeECF();
+    DmPelgrum->PAFECF->gVerEstadoECF = false;
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtWarning, QStringLiteral("Não há cupom aberto na impressora!"));
+    Tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(Coluna("CANCELADO"), "N");
+    EXPECT_TRUE(Tela->TimerItens->isActive());
+    ECF->SetDesligada(false);
+}
+
+// The closing text, as the printer takes it (code page 1252): each case's lines written by hand,
+// the tax burden and the farewell after them.
+TEST_F(FechamentoECF, ClosingTextLinesInCodePage1252)
+{
+    VendeECF();
+    Executa(
+        "insert into CLASSIFICACAO (ID, DESCRICAO, TIPO, APROPRIAR_ICMS_AP) values (90, 'ORDEM DE SERVICO', 4, 'N')");
+    Executa("insert into CLASSIFICACAO (ID, DESCRICAO, TIPO, APROPRIAR_ICMS_AP) values (91, 'ORCAMENTO', 1, 'N')");
+    Executa("insert into MESAS_ABERTAS (ID, STATUS, NUMERO_MESA) values (7, 1, '12')");
+    Executa("insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (901, 91, 1)");
+    Executa("insert into BOMBAS_ABASTEC (ID, BOMBA_NUMERO) values (901, 91)");
+    Executa("insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (901, 901, 901, '01')");
+    Executa("insert into ABASTECIMENTOS (ID, NUM_BICO, LITROS, STATUS_ABASTEC, IDPRODUTO, DATA_ABAST, HORA_ABASTEC, "
+            "AUTOMATICO) values (901, '01', 10, 1, 1, '2026-12-10', '2026-12-10 08:00:00', 'S')");
+    Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, ID_BICO, ID_TANQUE, ID_BOMBA, EI, EF, "
+                           "ID_ABASTECIMENTO) values (900, %1, 901, 901, 901, 1234.567, 1244.567, 901)")
+                .arg(Pedido));
+    TDmPelgrum* dm = DmPelgrum;
+    const QByteArray ibpt = "Val Aprox trib. Fed. R$1,50 Est. R$0,75 Mun. R$0,00 Fonte IBPT\r\n";
+    const QByteArray fim = "Obrigado! Volte sempre!!!";
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara; // on the order and company in edit
+        bool dav;
+        QString notaManual, notaEletronica;
+        QByteArray linhas; // before the tax burden
+    };
+    const QList<Caso> casos = {
+        { "nada", [] {}, false, {}, {}, "" },
+        { "PV", [&] { dm->CdsPedidosNUMPV->SetAsString("123"); }, true, {}, {}, "PV123\r\n" },
+        { "DAV-OS",
+            [&] {
+                dm->CdsPedidosNUMDAV->SetAsString("55");
+                dm->CdsPedidosID_CLASSIFICACAO->SetAsInteger(90);
+            },
+            true, {}, {}, "DAV-OS No.: 55 \r\n" },
+        { "DAV",
+            [&] {
+                dm->CdsPedidosNUMDAV->SetAsString("55");
+                dm->CdsPedidosID_CLASSIFICACAO->SetAsInteger(91);
+            },
+            true, {}, {}, "DAV55 \r\n" },
+        { "notas", [] {}, false, "12A", " ", "NF: 12A\r\n" },
+        { "autorizacao", [&] { dm->CdsPedidosNAUTORIZA_VIDALINK->SetAsString("000000001234"); }, false, {}, {},
+            "Autoriza\xe7\xe3o No.: 000000001234\r\n" },
+        { "conferencia",
+            [&] {
+                dm->CdsPedidosID_MESA->SetAsInteger(7);
+                dm->CdsPedidosCER->SetAsInteger(7);
+                dm->CdsPedidosCOO_CONF_MESA->SetAsInteger(1234);
+            },
+            false, {}, {}, "ECF: 001 - Confer\xeancia de Mesa - CER n\xba 0007 - COO n\xba 001234\r\n" },
+        { "mesa",
+            [&] {
+                dm->CdsPedidosID_MESA->SetAsInteger(7);
+                dm->CdsPedidosCER->SetAsInteger(0);
+            },
+            false, {}, "4321", "NF: 4321\r\nConsumo da Mesa 12 \x96 SEM EMISS\xc3O DE CONFER\xcaNCIA DE MESA\r\n" },
+        { "encerrantes", [&] { dm->CdsPedidosABASTECIMENTO->SetAsString("S"); }, false, {}, {},
+            "#CF:B01 EI0001234,567 EF0001244,567 V10,000A\r\n" },
+        { "MG", [&] { dm->CdsEmpresaUF->SetAsString("MG"); }, false, {}, {}, "MINAS LEGAL: 123456781012202639\r\n" },
+        { "DF", [&] { dm->CdsEmpresaUF->SetAsString("DF"); }, false, {}, {},
+            "ESTABELECIMENTO INCLUIDO NO PROGRAMA DE\r\nCONCESSAO DE CREDITOS - LEI N\xba 4.159/08\r\n"
+            "NOTA LEGAL: ICMS: 12,50\r\n" },
+        { "DF sem total",
+            [&] {
+                dm->CdsEmpresaUF->SetAsString("DF");
+                dm->CdsPedidosVALOR_TOTAL->SetAsFloat(0);
+            },
+            false, {}, {},
+            "ESTABELECIMENTO INCLUIDO NO PROGRAMA DE\r\nCONCESSAO DE CREDITOS - LEI N\xba 4.159/08\r\n"
+            "NOTA LEGAL: ICMS: 0,00\r\n" },
+        { "PB", [&] { dm->CdsEmpresaUF->SetAsString("PB"); }, false, {}, {},
+            "PARAIBA LEGAL - RECEITA CIDAD\xc3\r\nTORPEDO PREMIADO: 12345678000195 10122026 3999 12345678909\r\n" },
+        { "placa",
+            [&] {
+                dm->CdsPedidosPLACA_VEIC->SetAsString("ABC1D23");
+                dm->CdsPedidosODOMETRO->SetAsString("1500");
+            },
+            false, {}, {}, "Placa: ABC1D23 - Hodometro: 1500\r\n" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(dm->Dados_Pedido(Pedido, 0));
+        dm->CdsEmpresa->Edit();
+        dm->CdsEmpresaUF->SetAsString("SP");
+        dm->CdsEmpresaCNPJ_CPF->SetAsString("12.345.678/0001-95");
+        dm->CdsPedidos->Edit();
+        dm->CdsPedidosDATA_ENTREGA->SetAsDateTime(EncodeDate(2026, 12, 10));
+        dm->CdsPedidosVALOR_CARGA_TRIB->SetAsFloat(5);
+        dm->CdsPedidosVALOR_TOTAL->SetAsFloat(40);
+        dm->CdsPedidosCNPJCPF->SetAsString("123.456.789-09");
+        dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(1.5);
+        dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(0.75);
+        dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(0);
+        if (QByteArray(c.nome) == "MG" || QByteArray(c.nome) == "PB")
+            dm->CdsPedidosVALOR_TOTAL->SetAsFloat(39.99);
+        c.prepara();
+        EXPECT_EQ(ToAnsi(MensagemFechamentoECF(c.dav, c.notaManual, c.notaEletronica)), c.linhas + ibpt + fim);
+        dm->CdsPedidos->Cancel();
+        dm->CdsEmpresa->Cancel();
+    }
+
+    // A table's conference: the caller's line, the state's lines and the burden, no farewell.
+    dm->CdsEmpresa->Edit();
+    dm->CdsEmpresaUF->SetAsString("MG");
+    dm->CdsEmpresaCNPJ_CPF->SetAsString("12.345.678/0001-95");
+    dm->CdsPedidos->Edit();
+    dm->CdsPedidosDATA_ENTREGA->SetAsDateTime(EncodeDate(2026, 12, 10));
+    dm->CdsPedidosVALOR_TOTAL->SetAsFloat(39.99);
+    dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(1.5);
+    dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(0.75);
+    dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(0);
+    EXPECT_EQ(ToAnsi(MensagemFechamentoECFMesa(QStringLiteral("CONFERÊNCIA DE MESA"))),
+        "CONFER\xcaNCIA DE MESA\r\nMINAS LEGAL: 123456781012202639\r\n" + ibpt);
+    dm->CdsPedidos->Cancel();
+    dm->CdsEmpresa->Cancel();
+}
+
+// The closing text reaches the roll whole through F4: a table sale without conference, in a
+// company of MG, each line as written by hand, the farewell last before the printer's end.
+TEST_F(FechamentoECF, ClosingTextOnTheRoll)
+{
+    Executa("insert into MESAS_ABERTAS (ID, STATUS, NUMERO_MESA) values (7, 1, '12')");
+    TDmPelgrum* dm = DmPelgrum;
+    dm->CdsEmpresa->Edit();
+    dm->CdsEmpresaUF->SetAsString("MG");
+    dm->CdsEmpresaCNPJ_CPF->SetAsString("12.345.678/0001-95");
+    ASSERT_TRUE(GravaAlteracoes(dm->CdsEmpresa));
+    VendeECF();
+    dm->CdsPedidos->Edit();
+    dm->CdsPedidosID_MESA->SetAsInteger(7);
+    dm->CdsPedidosDATA_ENTREGA->SetAsDateTime(EncodeDate(2026, 12, 10));
+    dm->CdsPedidosPLACA_VEIC->SetAsString("ABC1D23");
+    dm->CdsPedidosODOMETRO->SetAsString("1500");
+    dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(1234.5);
+    dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(0.75);
+    dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(0);
+    ASSERT_TRUE(GravaAlteracoes(dm->CdsPedidos));
+    FechaEmDinheiro(QStringLiteral("40,00"));
+    ASSERT_EQ(Coluna("CONFIRMADA"), "S");
+    const QByteArray esperado = "Consumo da Mesa 12 \x96 SEM EMISS\xc3O DE CONFER\xcaNCIA DE MESA\r\n"
+                                "MINAS LEGAL: 123456781012202633\r\n"
+                                "Placa: ABC1D23 - Hodometro: 1500\r\n"
+                                "Val Aprox trib. Fed. R$1.234,50 Est. R$0,75 Mun. R$0,00 Fonte IBPT\r\n"
+                                "Obrigado! Volte sempre!!!\r\nFIM DO CUPOM FISCAL";
+    const QStringList cupom = UltimoCupom();
+    const qsizetype i = cupom.indexOf(QStringLiteral("TROCO R$ 6,61"));
+    ASSERT_GE(i, 0) << cupom.join('\n').toStdString();
+    EXPECT_EQ(cupom.mid(i + 1).join(QStringLiteral("\r\n")), FromAnsi(esperado));
 }
 
 } // namespace

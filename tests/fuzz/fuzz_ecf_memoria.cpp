@@ -1,6 +1,6 @@
 // The files of the virtual fiscal printer and scale as someone may have left them: the state file,
-// the paper roll and the scale script. A state the reader accepts must also be one the printer can
-// work on: it is activated and driven through a day without any fault.
+// the paper roll, the printer's refusal script and the scale script. A state the reader accepts must also be one the
+// printer can work on: it is activated and driven through a day without any fault.
 #include "FuzzSupport.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = FuzzBytes(data, size);
     RefusalIsFine([&] { TFscECF::ConfereBobina(bytes); });
+    RefusalIsFine([&] { TFscECF::LeRecusas(bytes); });
     RefusalIsFine([&] { TFscBAL::LeRoteiro(QString::fromUtf8(bytes)); });
     bool aceito = false;
     RefusalIsFine([&] {

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -317,21 +318,57 @@ TEST_F(ImpressoraPAF, DocumentTimesMoveBackOneOrTwoSeconds)
     EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF where DATA = '2026-12-09' and SIGLA = 'CN'").toInt(), 4);
 }
 
-TEST_F(ImpressoraPAF, CouponStepsOfModel13ToleratePrinterRefusals)
+// Model 13 may report an error for a coupon step it did: the step succeeds only when the printer is
+// where the step leaves it, and a real refusal fails as on any other model. Model 2 takes every
+// error as a failure.
+TEST_F(ImpressoraPAF, CouponStepsOfModel13AfterAnErrorCountOnlyWhenThePrinterDidThem)
 {
     AbreDia();
-    // No coupon open: subtotal, payment and closing are refused by the printer.
-    for (int modelo : { 13, 2 }) {
-        SCOPED_TRACE(modelo);
-        PAF->gModeloECF = modelo;
-        const bool esperado = modelo == 13;
-        EXPECT_EQ(PAF->IniciaFechamentoCupom("", "0"), esperado);
-        EXPECT_EQ(PAF->RegistraFormaPagtoCupom("01", 10), esperado);
-        EXPECT_EQ(PAF->TerminaFechamentoCupom(""), esperado);
-        EXPECT_FALSE(PAF->ImprimeItemECF("UN", "1", "X", "01", "", "D", 1, 1, 0));
-        EXPECT_FALSE(PAF->CancelarItemCupom("1"));
-    }
-    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    const struct {
+        const char* operacao;
+        std::function<bool()> chama;
+    } passos[] = {
+        { "AbreCupom", [&] { return PAF->AbreCupomFiscal(); } },
+        { "SubtotalizaCupom", [&] { return PAF->IniciaFechamentoCupom("D", "-1,00"); } },
+        { "EfetuaPagamento", [&] { return PAF->RegistraFormaPagtoCupom("01", 19); } },
+        { "FechaCupom", [&] { return PAF->TerminaFechamentoCupom("OBRIGADO"); } },
+    };
+    for (int modelo : { 13, 2 })
+        for (bool depois : { false, true })
+            for (int p = 0; p < 4; ++p) {
+                SCOPED_TRACE(QStringLiteral("modelo %1 %2 %3")
+                                 .arg(modelo)
+                                 .arg(QLatin1String(passos[p].operacao))
+                                 .arg(depois ? "depois" : "antes")
+                                 .toStdString());
+                PAF->gModeloECF = modelo;
+                ECF->ProgramaRecusa({ QLatin1String(passos[p].operacao), 1, depois, QStringLiteral("ERRO 99") });
+                const bool esperado = modelo == 13 && depois;
+                for (int q = 0; q < 4; ++q) {
+                    if (q == p && p == 0 && !esperado)
+                        FDialogos.Expect(mtError, "Erro ao abrir cupom fiscal. Verifique o ECF!");
+                    const bool ok = passos[q].chama();
+                    EXPECT_EQ(ok, q != p || esperado) << q;
+                    if (q == 0 && ok) {
+                        ASSERT_TRUE(PAF->ImprimeItemECF("UN", "7890000000001", "ARROZ", "01", "", "D", 2, 10, 0));
+                    }
+                    if (!ok)
+                        break;
+                }
+                EXPECT_EQ(FDialogos.Pending(), 0);
+                if (esperado) {
+                    // The sale went on to its end: one payment of 19,00 on a coupon of 20,00 - 1,00.
+                    const TFscECFUltimoDocumento u = ECF->UltimoDocumento();
+                    EXPECT_EQ(u.Tipo, TFscECFTipoDocumento::CupomFechado);
+                    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+                    EXPECT_EQ(UltimoDocumento().filter(QStringLiteral("DINHEIRO 19,00")).size(), 1);
+                    EXPECT_EQ(UltimoDocumento().filter(QStringLiteral("DESCONTO R$ -1,00")).size(), 1);
+                }
+                ECF->LimpaRecusas();
+                const TFscECFEstado e = ECF->Estado();
+                if (e == TFscECFEstado::estVenda || e == TFscECFEstado::estPagamento)
+                    ECF->CancelaCupom();
+            }
 }
 
 TEST_F(ImpressoraPAF, PlaceholderDocumentOpensAnUnidentifiedCoupon)
@@ -355,12 +392,14 @@ TEST_F(ImpressoraPAF, PlaceholderDocumentOpensAnUnidentifiedCoupon)
     EXPECT_TRUE(PAF->CancelaCupomECF());
     gClienteCupom = TClienteCupom();
 
-    // A coupon while one is open is refused: model 2 shows the message.
+    // A coupon while one is open is refused, with the message, on model 13 as well: the printer
+    // still holds the old coupon, no new one.
     ASSERT_TRUE(PAF->AbreCupomFiscal());
-    FDialogos.Expect(mtError, "Erro ao abrir cupom fiscal. Verifique o ECF!");
-    EXPECT_FALSE(PAF->AbreCupomFiscal());
-    PAF->gModeloECF = 13;
-    EXPECT_TRUE(PAF->AbreCupomFiscal());
+    for (int modelo : { 2, 13 }) {
+        PAF->gModeloECF = modelo;
+        FDialogos.Expect(mtError, "Erro ao abrir cupom fiscal. Verifique o ECF!");
+        EXPECT_FALSE(PAF->AbreCupomFiscal());
+    }
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 

@@ -396,6 +396,163 @@ TEST_F(FscECFTeste, CancellingTheLastCouponOrVoucherTakesItsTotalsBack)
         QStringLiteral("5,00"));
 }
 
+// ---- Scripted refusals, the last document and the waiting event
+
+// A refusal before the step leaves the printer as it was; one after it leaves the step done. Only
+// the scripted request of that operation is refused, counted from the script.
+TEST_F(FscECFTeste, ScriptedRefusalsAnswerTheNthRequestBeforeOrAfterTheStep)
+{
+    struct Caso {
+        const char* operacao;
+        bool depois;
+        E estadoDepois; // where the refused request leaves the printer
+        int pagoCentavos; // paid on the open coupon after it
+    };
+    const Caso casos[] = {
+        { "SubtotalizaCupom", false, E::estVenda, 0 },
+        { "SubtotalizaCupom", true, E::estPagamento, 0 },
+        { "EfetuaPagamento", false, E::estPagamento, 400 },
+        { "EfetuaPagamento", true, E::estPagamento, 900 },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.operacao) + (c.depois ? " depois" : " antes"));
+        FEcf.LimpaRecusas();
+        if (FEcf.Estado() == E::estRequerX)
+            FEcf.LeituraX();
+        FEcf.AbreCupom();
+        FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("01"), 1, 10);
+        const bool pagamento = QLatin1String(c.operacao) == QLatin1String("EfetuaPagamento");
+        // The second payment request is the one refused.
+        FEcf.ProgramaRecusa({ QLatin1String(c.operacao), pagamento ? 2 : 1, c.depois, QStringLiteral("ERRO 12") });
+        if (pagamento) {
+            FEcf.SubtotalizaCupom();
+            FEcf.EfetuaPagamento(QStringLiteral("01"), 4);
+        }
+        const QString erro = Mensagem([&] {
+            if (pagamento)
+                FEcf.EfetuaPagamento(QStringLiteral("01"), 5);
+            else
+                FEcf.SubtotalizaCupom(-1);
+        });
+        EXPECT_EQ(erro, QStringLiteral("ERRO 12"));
+        EXPECT_EQ(FEcf.Estado(), c.estadoDepois);
+        EXPECT_EQ(qRound64(FEcf.TotalPago() * 100), c.pagoCentavos);
+        if (c.operacao == QLatin1String("SubtotalizaCupom") && c.depois)
+            EXPECT_DOUBLE_EQ(FEcf.SubTotal(), 9);
+        // The next request of the same operation goes through.
+        if (FEcf.Estado() == E::estVenda)
+            FEcf.SubtotalizaCupom();
+        FEcf.EfetuaPagamento(QStringLiteral("01"), 20);
+        FEcf.FechaCupom();
+    }
+}
+
+// The script file of the folder is taken at the activation and removed; a bad line refuses the
+// activation naming it and the file stays for the operator to mend.
+TEST_F(FscECFTeste, TheScriptFileIsTakenOnceAndABadLineIsNamed)
+{
+    FEcf.LeituraX();
+    auto escreve = [&](const QByteArray& texto) {
+        QFile f(FEcf.ArquivoRecusas());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    };
+    escreve("# roteiro\r\nAbreCupom;2;antes;ECF OCUPADO\r\n\r\nFechaCupom;1;depois;ERRO; FIM\r\n");
+    FEcf.Desativar();
+    FEcf.Ativar();
+    EXPECT_FALSE(QFile::exists(FEcf.ArquivoRecusas()));
+    FEcf.AbreCupom();
+    FEcf.CancelaCupom();
+    EXPECT_EQ(Mensagem([&] { FEcf.AbreCupom(); }), QStringLiteral("ECF OCUPADO"));
+    EXPECT_EQ(FEcf.Estado(), E::estLivre);
+    FEcf.AbreCupom();
+    FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("01"), 1, 10);
+    FEcf.SubtotalizaCupom();
+    FEcf.EfetuaPagamento(QStringLiteral("01"), 10);
+    EXPECT_EQ(Mensagem([&] { FEcf.FechaCupom(); }), QStringLiteral("ERRO; FIM"));
+    EXPECT_EQ(FEcf.Estado(), E::estLivre);
+    // Taken once: a new activation does not script them again.
+    FEcf.Desativar();
+    FEcf.Ativar();
+    FEcf.AbreCupom();
+    FEcf.CancelaCupom();
+
+    const struct {
+        const char* texto;
+        int linha;
+    } ruins[] = { { "AbreCupom;1;antes;X\nAbreCupom;0;antes;X\n", 2 }, { "Desconhecida;1;antes;X", 1 },
+        { "FechaCupom;1;agora;X", 1 }, { "FechaCupom;1;depois;", 1 }, { "\n\nFechaCupom;um;depois;X", 3 } };
+    for (const auto& r : ruins) {
+        SCOPED_TRACE(r.texto);
+        EXPECT_EQ(Mensagem([&] { TFscECF::LeRecusas(r.texto); }),
+            QStringLiteral("Roteiro de recusas do ECF virtual: linha %1 inválida").arg(r.linha));
+    }
+    escreve("FechaCupom;1;depois;X\nAbreCupom;-1;antes;X\n");
+    FEcf.Desativar();
+    EXPECT_TRUE(
+        Mensagem([&] { FEcf.Ativar(); }).startsWith(QStringLiteral("Roteiro de recusas do ECF virtual: linha 2")));
+    EXPECT_FALSE(FEcf.Ativo());
+    EXPECT_TRUE(QFile::exists(FEcf.ArquivoRecusas()));
+}
+
+TEST_F(FscECFTeste, TheLastDocumentIsReadFromTheMemory)
+{
+    using T = TFscECFTipoDocumento;
+    auto ultimo = [&] {
+        const TFscECFUltimoDocumento u = FEcf.UltimoDocumento();
+        return std::tuple(u.Tipo, u.COO, u.COOCupom);
+    };
+    EXPECT_EQ(ultimo(), std::tuple(T::Nenhum, 0, 0));
+    FEcf.LeituraX(); // COO 1
+    EXPECT_EQ(ultimo(), std::tuple(T::Outro, 1, 0));
+    auto cupom = [&] {
+        FEcf.AbreCupom();
+        FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("01"), 1, 10);
+    };
+    cupom(); // COO 2, open
+    EXPECT_EQ(ultimo(), std::tuple(T::Outro, 2, 0));
+    FEcf.SubtotalizaCupom();
+    FEcf.EfetuaPagamento(QStringLiteral("01"), 10);
+    FEcf.FechaCupom();
+    EXPECT_EQ(ultimo(), std::tuple(T::CupomFechado, 2, 2));
+    FEcf.CancelaCupom(); // COO 3 cancels 2
+    EXPECT_EQ(ultimo(), std::tuple(T::Cancelamento, 3, 2));
+    cupom(); // COO 4
+    FEcf.CancelaCupom();
+    EXPECT_EQ(ultimo(), std::tuple(T::CupomCancelado, 4, 4));
+    FEcf.AbreRelatorioGerencial(); // COO 5
+    FEcf.FechaRelatorio();
+    EXPECT_EQ(ultimo(), std::tuple(T::Outro, 5, 0));
+    // Kept in the folder: a new start reads the same.
+    FEcf.Desativar();
+    FEcf.Ativar();
+    EXPECT_EQ(ultimo(), std::tuple(T::Outro, 5, 0));
+    FEcf.SetDesligada(true);
+    EXPECT_EQ(Mensagem([&] { FEcf.UltimoDocumento(); }), QStringLiteral("ECF não responde"));
+}
+
+// The waiting flag turns on before each coupon request and off after its answer, an error or a
+// scripted refusal included; the request's name is there to tell which one.
+TEST_F(FscECFTeste, TheWaitingEventFramesEachCouponRequest)
+{
+    FEcf.LeituraX();
+    QStringList eventos;
+    FEcf.OnAguardandoRespostaChange = [&] {
+        eventos << (FEcf.AguardandoResposta() ? QStringLiteral("+") : QStringLiteral("-")) + FEcf.OperacaoAtual()
+                + QLatin1Char(':') + QString::number(int(FEcf.Estado()));
+    };
+    FEcf.AbreCupom();
+    EXPECT_EQ(Mensagem([&] { FEcf.SubtotalizaCupom(); }), QStringLiteral("Cupom sem itens vendidos"));
+    FEcf.ProgramaRecusa({ QStringLiteral("VendeItem"), 1, true, QStringLiteral("ERRO") });
+    EXPECT_EQ(Mensagem([&] { FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("01"), 1, 10); }),
+        QStringLiteral("ERRO"));
+    FEcf.CancelaCupom();
+    EXPECT_EQ(eventos,
+        QStringList({ "+AbreCupom:2", "-AbreCupom:3", "+SubtotalizaCupom:3", "-SubtotalizaCupom:3", "+VendeItem:3",
+            "-VendeItem:3", "+CancelaCupom:3", "-CancelaCupom:2" }));
+    EXPECT_FALSE(FEcf.AguardandoResposta());
+}
+
 TEST_F(FscECFTeste, BadItemsAndPaymentsAreRefusedWithTheirReason)
 {
     Coloca(E::estVenda);
