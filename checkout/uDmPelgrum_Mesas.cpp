@@ -261,7 +261,7 @@ int TDmPelgrum::RegistraFechamentoMesa(int pIDMesa)
             // order left open with nothing sent for it (a crash) is cancelled and gives them back;
             // another terminal's open order keeps them.
             auto tomados = ConsultaMesas({ QStringLiteral("select distinct i.idpedido, p.caixa, p.cancelado, "
-                                                          "p.confirmada, p.numerosessao, p.chave_nfe"),
+                                                          "p.confirmada, p.numerosessao, p.chave_nfe, p.id"),
                 QStringLiteral("from mesas_itens i left join pedido p on p.id = i.idpedido"),
                 QStringLiteral("where i.id_mesa = :pID and i.idpedido is not null") });
             tomados->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
@@ -269,7 +269,7 @@ int TDmPelgrum::RegistraFechamentoMesa(int pIDMesa)
             QList<int> liberar, cancelar;
             for (; !tomados->Eof(); tomados->Next()) {
                 const int idPedido = tomados->Fields(0)->AsInteger();
-                const bool existe = !tomados->Fields(1)->IsNull() || !tomados->Fields(2)->IsNull();
+                const bool existe = !tomados->Fields(6)->IsNull();
                 if (!existe || tomados->Fields(2)->AsString() == QStringLiteral("S")) {
                     liberar << idPedido;
                     continue;

@@ -61,11 +61,6 @@ void AbreEmpresaTerminal(TDmPelgrum* dm)
         dm->Dados_Empresa();
 }
 
-TFscECFEstado EstadoECF()
-{
-    return DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estNaoInicializada;
-}
-
 QLabel* Rotulo(QWidget* dono, const char* nome, const QString& texto, const char* fonte, int px, bool negrito,
     const char* cor = nullptr)
 {

@@ -99,12 +99,12 @@ TEST_F(Prevendas, HeaderColumnsAndTheImportsOwnValues)
                   .toString(),
         "123/S/S/001/1/CLIENTE DAV/12345678909/65");
     EXPECT_DOUBLE_EQ(Valor("select VALOR_FRETE from PEDIDO").toDouble(), 1.5);
-    EXPECT_EQ(Valor("select DATA_PEDIDO from PEDIDO").toDateTime(), QDateTime(QDate(2026, 12, 10), QTime(0, 0)));
-    EXPECT_EQ(Valor("select HORA_PEDIDO from PEDIDO").toDateTime(), QDateTime(QDate(2026, 12, 10), QTime(9, 30)));
+    EXPECT_EQ(Valor("select cast(DATA_PEDIDO as varchar(24)) || '/' || cast(HORA_PEDIDO as varchar(24)) from PEDIDO")
+                  .toString(),
+        "2026-12-10 00:00:00.0000/2026-12-10 09:30:00.0000");
     // Delivery: the moment of the import (the frozen clock).
-    EXPECT_EQ(Valor("select DATA_ENTREGA from PEDIDO").toDateTime(), QDateTime(QDate(2026, 12, 10), QTime(14, 5, 9)));
-    EXPECT_EQ(
-        Valor("select list(QUANTIDADE, ';') from PEDIDO_ITENS").toString(), "1.500000000000000;1.500000000000000");
+    EXPECT_EQ(Valor("select cast(DATA_ENTREGA as varchar(24)) from PEDIDO").toString(), "2026-12-10 14:05:09.0000");
+    EXPECT_EQ(Valor("select count(*) from PEDIDO_ITENS where QUANTIDADE = 1.5").toInt(), 2);
     EXPECT_EQ(Valor("select ID_FORMAPAG_CUPOM || '/' || DESCRICAO || '/' || VINCULAR from PEDIDO_FORMAPAG").toString(),
         "1/Dinheiro/N");
     EXPECT_FALSE(QFile::exists(caminho));
@@ -249,8 +249,8 @@ TEST(PrevendaTXT, Reading)
         EXPECT_THROW(PrevendaTXT::Numero(QString::fromLatin1(ruim)), EConvertError);
     }
     bool ignoradas = false;
-    const auto lidas = PrevendaTXT::LePrevendas(
-        Cabecalho("002", "1") + "\n" + Item() + "\n" + Cabecalho("1", "2") + "\r\n|i|1|X|1|UN|1|0|0|1|\n|X|junk\n",
+    const auto lidas = PrevendaTXT::LePrevendas(Cabecalho("002", "1") + "\n" + Item() + "\n" + Cabecalho("1", "2")
+            + "\r\n" + Item().replace("|I|", "|i|") + "\n|X|junk\n",
         "001", &ignoradas);
     EXPECT_TRUE(ignoradas);
     ASSERT_EQ(lidas.size(), 1);

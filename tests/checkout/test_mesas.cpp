@@ -118,16 +118,13 @@ TEST_F(Mesas, ClosingCopiesTheRowsGroupedOrEachWithItsFlag)
                             .arg(id))
                       .toString(),
             QStringLiteral("%1/7/1234").arg(conta));
-        EXPECT_EQ(Valor(QStringLiteral("select DATA_PEDIDO from PEDIDO where ID = %1").arg(id)).toDateTime(),
-            QDateTime(QDate(2026, 12, 8), QTime(0, 0)));
-        EXPECT_EQ(Valor(QStringLiteral("select DATA_ENTREGA from PEDIDO where ID = %1").arg(id)).toDateTime(),
-            QDateTime(QDate(2026, 12, 8), QTime(0, 0)));
-        for (const char* coluna : { "HORA_PEDIDO", "HORA_ENTREGA" })
-            EXPECT_EQ(Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(id))
-                          .toDateTime()
-                          .time(),
-                QTime(12, 34, 56))
-                << coluna;
+        // The account's day and time of day as the order's and the delivery's.
+        EXPECT_EQ(Valor(QStringLiteral("select cast(DATA_PEDIDO as varchar(24)) || '/' || cast(DATA_ENTREGA as "
+                                       "varchar(24)) || '/' || cast(cast(HORA_PEDIDO as time) as varchar(13)) || '/' "
+                                       "|| cast(cast(HORA_ENTREGA as time) as varchar(13)) from PEDIDO where ID = %1")
+                            .arg(id))
+                      .toString(),
+            "2026-12-08 00:00:00.0000/2026-12-08 00:00:00.0000/12:34:56.0000/12:34:56.0000");
         EXPECT_NEAR(Valor(QStringLiteral("select VALOR_CARGA_TRIB from PEDIDO where ID = %1").arg(id)).toDouble(),
             c.Carga, 1e-9);
         // Every row of the account was taken by this order.
