@@ -120,7 +120,10 @@ TEST_F(MesasECF, ZeroTotalAccountLeftOpenIsIssuedAndCancelled)
     EXPECT_EQ(Conta("select STATUS from MESAS_ABERTAS where ID = 5"), 2);
     EXPECT_EQ(Valor("select CANCELADO from PEDIDO where ID_MESA = 5").toString(), "S");
     const QString bobina = Bobina();
-    EXPECT_TRUE(bobina.contains("PRODUTO DOZE")) << bobina.toStdString();
+    // Every row registered and cancelled on the coupon, then the coupon cancelled.
+    EXPECT_TRUE(bobina.contains("003 0000000000012 PRODUTO 12 2,000 UN X 2,500 T7,00% 5,00\ncancelamento item 003 "
+                                "-5,00\nCUPOM FISCAL CANCELADO\n"))
+        << bobina.toStdString();
     EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
 }
 

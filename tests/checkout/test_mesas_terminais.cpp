@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -59,7 +60,11 @@ protected:
                 QStringLiteral("'00000000000%1', 2.5, 'UN', 'S', 2, 'N'").arg(id));
     }
 
-    QString Sinal(const QString& nome) const { return TTerminaisTeste::Sinal() + QLatin1Char('/') + nome; }
+    // The parent's signals sit beside the start signal.
+    QString Sinal(const QString& nome) const
+    {
+        return QFileInfo(TTerminaisTeste::Sinal()).absolutePath() + QLatin1Char('/') + nome;
+    }
     QString Outro() const
     {
         return TTerminaisTeste::Terminal() == QLatin1String("001") ? QStringLiteral("002") : QStringLiteral("001");
@@ -128,7 +133,7 @@ TEST(MesasTerminais, UmaVendaPorMesaPedidoEArquivo)
     QDir(sinais).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(sinais));
 
-    TTerminaisTeste terminais(banco, sinais);
+    TTerminaisTeste terminais(banco, sinais + QStringLiteral("/largada"));
     for (const char* terminal : { "001", "002" }) {
         ASSERT_NO_FATAL_FAILURE(
             terminais.Inicia(QStringLiteral("MesaTerminal.DisputaAMesaEOPedido"), QLatin1String(terminal)));
