@@ -18,15 +18,6 @@
 
 namespace {
 
-std::unique_ptr<TSQLQuery> ConsultaDAV(const QStringList& linhas)
-{
-    auto qry = std::make_unique<TSQLQuery>();
-    qry->SetSQLConnection(gConexao);
-    for (const QString& l : linhas)
-        qry->SQL().Add(l);
-    return qry;
-}
-
 QString CaixaDAV()
 {
     return DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gCaixa : QString();
@@ -100,7 +91,7 @@ bool TDmPelgrum::Dados_DavPrevendaAbertos(int pTipo)
 
 bool TDmPelgrum::VerificaExistenciaDAV(const QString& pNumDAV)
 {
-    auto qry = ConsultaDAV({ QStringLiteral("select x.numdav from pedido x"),
+    auto qry = Consulta({ QStringLiteral("select x.numdav from pedido x"),
         QStringLiteral("where x.numdav = cast(:pNumDAV as varchar(1000))"),
         QStringLiteral("and x.idempresa = :pEmpresa") });
     qry->ParamByName(QStringLiteral("pNumDAV"))->SetAsString(pNumDAV);
@@ -114,7 +105,7 @@ bool TDmPelgrum::ReservaPedidoTerminal(int pID)
     const QString caixa = CaixaDAV();
     try {
         TScopedTransaction transacao(*gConexao);
-        auto qry = ConsultaDAV(
+        auto qry = Consulta(
             { QStringLiteral("update pedido set caixa_reserva = :pCaixa"), QStringLiteral("where pedido.id = :pID"),
                 QStringLiteral("and (pedido.caixa_reserva is null or pedido.caixa_reserva = :pCaixa)"),
                 QStringLiteral("and pedido.coo = 0 and pedido.confirmada = 'S' and pedido.cancelado = 'N'"),
@@ -181,9 +172,8 @@ bool TDmPelgrum::CarregaDadosClientDataSet(const QString& ArquivoTXT)
                 // The key that two terminals reading one file meet on: the second waits here for
                 // the first's transaction and then finds the number taken.
                 try {
-                    auto chave
-                        = ConsultaDAV({ QStringLiteral("insert into dav_importado (idempresa, numdav, idpedido)"),
-                            QStringLiteral("values (:pEmpresa, :pNumDAV, :pID)") });
+                    auto chave = Consulta({ QStringLiteral("insert into dav_importado (idempresa, numdav, idpedido)"),
+                        QStringLiteral("values (:pEmpresa, :pNumDAV, :pID)") });
                     chave->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
                     chave->ParamByName(QStringLiteral("pNumDAV"))->SetAsString(numDAV);
                     chave->ParamByName(QStringLiteral("pID"))->SetAsInteger(idPedido);

@@ -20,15 +20,6 @@
 
 namespace {
 
-std::unique_ptr<TSQLQuery> ConsultaMesas(const QStringList& linhas)
-{
-    auto qry = std::make_unique<TSQLQuery>();
-    qry->SetSQLConnection(gConexao);
-    for (const QString& l : linhas)
-        qry->SQL().Add(l);
-    return qry;
-}
-
 int DecimaisMesas()
 {
     return DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
@@ -142,7 +133,7 @@ bool TDmPelgrum::Dados_MesasItens(int pID)
 
 int TDmPelgrum::LocalizaIDMesa(const QString& pNumMesa)
 {
-    auto qry = ConsultaMesas({ QStringLiteral("select m.id from mesas_abertas m"),
+    auto qry = Consulta({ QStringLiteral("select m.id from mesas_abertas m"),
         QStringLiteral("where m.numero_mesa = cast(:pNumero as varchar(1000))"), QStringLiteral("and m.status = 0") });
     qry->ParamByName(QStringLiteral("pNumero"))->SetAsString(pNumMesa);
     qry->Open();
@@ -246,11 +237,11 @@ int TDmPelgrum::RegistraFechamentoMesa(int pIDMesa)
         try {
             TScopedTransaction transacao(*gConexao);
             // The account's row is the closing's lock: a second cashier waits here for the first.
-            auto trava = ConsultaMesas({ QStringLiteral("update mesas_abertas set status = status"),
+            auto trava = Consulta({ QStringLiteral("update mesas_abertas set status = status"),
                 QStringLiteral("where mesas_abertas.id = :pID") });
             trava->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
             trava->ExecSQL();
-            auto conta = ConsultaMesas(
+            auto conta = Consulta(
                 { QStringLiteral("select * from mesas_abertas"), QStringLiteral("where mesas_abertas.id = :pID") });
             conta->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
             conta->Open();
@@ -260,8 +251,8 @@ int TDmPelgrum::RegistraFechamentoMesa(int pIDMesa)
             // Orders that took rows before: a cancelled one gives them back; this terminal's own
             // order left open with nothing sent for it (a crash) is cancelled and gives them back;
             // another terminal's open order keeps them.
-            auto tomados = ConsultaMesas({ QStringLiteral("select distinct i.idpedido, p.caixa, p.cancelado, "
-                                                          "p.confirmada, p.numerosessao, p.chave_nfe, p.id"),
+            auto tomados = Consulta({ QStringLiteral("select distinct i.idpedido, p.caixa, p.cancelado, "
+                                                     "p.confirmada, p.numerosessao, p.chave_nfe, p.id"),
                 QStringLiteral("from mesas_itens i left join pedido p on p.id = i.idpedido"),
                 QStringLiteral("where i.id_mesa = :pID and i.idpedido is not null") });
             tomados->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
@@ -288,14 +279,14 @@ int TDmPelgrum::RegistraFechamentoMesa(int pIDMesa)
             }
             tomados->Close();
             for (int id : cancelar) {
-                auto cancela = ConsultaMesas(
+                auto cancela = Consulta(
                     { QStringLiteral("update pedido set cancelado = 'S'"), QStringLiteral("where pedido.id = :pID") });
                 cancela->ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
                 cancela->ExecSQL();
                 AjustarMD5Pedido(id);
             }
             for (int id : liberar) {
-                auto libera = ConsultaMesas({ QStringLiteral("update mesas_itens set idpedido = null"),
+                auto libera = Consulta({ QStringLiteral("update mesas_itens set idpedido = null"),
                     QStringLiteral("where mesas_itens.idpedido = :pPed and mesas_itens.id_mesa = :pID") });
                 libera->ParamByName(QStringLiteral("pPed"))->SetAsInteger(id);
                 libera->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
@@ -327,18 +318,20 @@ int TDmPelgrum::RegistraFechamentoMesa(int pIDMesa)
 
             // The rows taken are those stamped now, inside this transaction: an item a waiter adds
             // from here on stays free for the table's next account.
-            auto carimba = ConsultaMesas({ QStringLiteral("update mesas_itens set idpedido = :pPed"),
+            auto carimba = Consulta({ QStringLiteral("update mesas_itens set idpedido = :pPed"),
                 QStringLiteral("where mesas_itens.id_mesa = :pID and mesas_itens.idpedido is null") });
             carimba->ParamByName(QStringLiteral("pPed"))->SetAsInteger(idPedido);
             carimba->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
             carimba->ExecSQL();
 
             const bool agrupa = PAFECF && PAFECF->gAgrupaVenda;
-            auto itens = ConsultaMesas(agrupa ? SQLMesasItensAgrupa(true)
-                                              : QStringList { QStringLiteral("select * from mesas_itens"),
-                                                  QStringLiteral("where mesas_itens.id_mesa = :pID"),
-                                                  QStringLiteral("and mesas_itens.idpedido = :pIDPedido"),
-                                                  QStringLiteral("order by mesas_itens.id") });
+            auto itens = Consulta({});
+            itens->SQL().SetText((agrupa ? SQLMesasItensAgrupa(true)
+                                         : QStringList { QStringLiteral("select * from mesas_itens"),
+                                             QStringLiteral("where mesas_itens.id_mesa = :pID"),
+                                             QStringLiteral("and mesas_itens.idpedido = :pIDPedido"),
+                                             QStringLiteral("order by mesas_itens.id") })
+                                     .join(QLatin1Char('\n')));
             itens->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
             itens->ParamByName(QStringLiteral("pIDPedido"))->SetAsInteger(idPedido);
             itens->Open();
@@ -403,7 +396,7 @@ bool TDmPelgrum::EncerraMesaVendida(int pIDMesa)
     try {
         TScopedTransaction transacao(*gConexao);
         AtualizaStatusMesa(pIDMesa, 3);
-        auto conta = ConsultaMesas({ QStringLiteral("select id_mesa, numero_mesa from mesas_abertas"),
+        auto conta = Consulta({ QStringLiteral("select id_mesa, numero_mesa from mesas_abertas"),
             QStringLiteral("where mesas_abertas.id = :pID") });
         conta->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
         conta->Open();
@@ -411,8 +404,8 @@ bool TDmPelgrum::EncerraMesaVendida(int pIDMesa)
             const int idMesa = conta->Fields(0)->AsInteger();
             numero = conta->Fields(1)->AsString();
             conta->Close();
-            auto livres = ConsultaMesas({ QStringLiteral("select count(*), sum(case when cancelado = 'S' then 0 else "
-                                                         "preco_total end) from mesas_itens"),
+            auto livres = Consulta({ QStringLiteral("select count(*), sum(case when cancelado = 'S' then 0 else "
+                                                    "preco_total end) from mesas_itens"),
                 QStringLiteral("where mesas_itens.id_mesa = :pID and mesas_itens.idpedido is null") });
             livres->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
             livres->Open();
@@ -421,8 +414,8 @@ bool TDmPelgrum::EncerraMesaVendida(int pIDMesa)
             livres->Close();
             if (movidos > 0) {
                 const int nova = RetornaProximoID(QStringLiteral("MESAS_ABERTAS"));
-                auto abre = ConsultaMesas({ QStringLiteral("insert into mesas_abertas (id, id_mesa, data, hora, valor, "
-                                                           "cer_conferencia, status, numero_mesa, coo)"),
+                auto abre = Consulta({ QStringLiteral("insert into mesas_abertas (id, id_mesa, data, hora, valor, "
+                                                      "cer_conferencia, status, numero_mesa, coo)"),
                     QStringLiteral("values (:pID, :pMesa, :pData, :pHora, :pValor, 0, 0, :pNumero, 0)") });
                 abre->ParamByName(QStringLiteral("pID"))->SetAsInteger(nova);
                 abre->ParamByName(QStringLiteral("pMesa"))->SetAsInteger(idMesa);
@@ -431,7 +424,7 @@ bool TDmPelgrum::EncerraMesaVendida(int pIDMesa)
                 abre->ParamByName(QStringLiteral("pValor"))->SetAsFloat(valor);
                 abre->ParamByName(QStringLiteral("pNumero"))->SetAsString(numero);
                 abre->ExecSQL();
-                auto move = ConsultaMesas({ QStringLiteral("update mesas_itens set id_mesa = :pNova"),
+                auto move = Consulta({ QStringLiteral("update mesas_itens set id_mesa = :pNova"),
                     QStringLiteral("where mesas_itens.id_mesa = :pID and mesas_itens.idpedido is null") });
                 move->ParamByName(QStringLiteral("pNova"))->SetAsInteger(nova);
                 move->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);

@@ -2,6 +2,7 @@
 
 #include "checkout/uFrmCupomDAVPV.h"
 
+#include "checkout/uBotaoAcao.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "platform/sys/ProgramFolder.h"
@@ -45,18 +46,11 @@ TFrmCupomDAVPV::TFrmCupomDAVPV(QWidget* parent)
     ActMenuFiscal = NewAction(this, QStringLiteral("ActMenuFiscal"), QStringLiteral("Menu Fiscal"),
         QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_M), [] {});
     ActImprimir->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
-    auto botao = [this](const char* nome, QAction* acao) {
-        auto* b = new QPushButton(acao->text(), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, acao, &QAction::trigger);
-        return b;
-    };
-    BtnImprimir = botao("BtnImprimir", ActImprimir);
-    BtnCancelar = botao("BtnCancelar", ActCancelar);
-    BtnAtualizar = botao("BtnAtualizar", ActAtualizar);
-    BtnImportar = botao("BtnImportar", ActImportar);
-    BtnFechar = botao("BtnFechar", ActFechar);
+    BtnImprimir = BotaoDaAcao(this, "BtnImprimir", ActImprimir);
+    BtnCancelar = BotaoDaAcao(this, "BtnCancelar", ActCancelar);
+    BtnAtualizar = BotaoDaAcao(this, "BtnAtualizar", ActAtualizar);
+    BtnImportar = BotaoDaAcao(this, "BtnImportar", ActImportar);
+    BtnFechar = BotaoDaAcao(this, "BtnFechar", ActFechar);
     auto* botoes = new QHBoxLayout;
     for (QPushButton* b : { BtnImprimir, BtnCancelar, BtnAtualizar, BtnImportar, BtnFechar })
         botoes->addWidget(b);

@@ -2,6 +2,7 @@
 
 #include "checkout/uFrmFechaMesa.h"
 
+#include "checkout/uBotaoAcao.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "platform/print/RawPrint.h"
@@ -55,17 +56,10 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
     // The Menu Fiscal window opens here, as on the sale screen, when its issue lands.
     ActMenuFiscal = NewAction(this, QStringLiteral("ActMenuFiscal"), QStringLiteral("Menu Fiscal"),
         QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_M), [] {});
-    auto botao = [this](const char* nome, QAction* acao) {
-        auto* b = new QPushButton(acao->text(), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, acao, &QAction::trigger);
-        return b;
-    };
-    BtnConferir = botao("BtnConferir", ActConferir);
-    BtnImprimir = botao("BtnImprimir", ActImprimir);
-    BtnEncerrar = botao("BtnEncerrar", ActEncerrar);
-    BtnFechar = botao("BtnFechar", ActFecharMesa);
+    BtnConferir = BotaoDaAcao(this, "BtnConferir", ActConferir);
+    BtnImprimir = BotaoDaAcao(this, "BtnImprimir", ActImprimir);
+    BtnEncerrar = BotaoDaAcao(this, "BtnEncerrar", ActEncerrar);
+    BtnFechar = BotaoDaAcao(this, "BtnFechar", ActFecharMesa);
 
     auto* grades = new QVBoxLayout;
     grades->addWidget(DBGrid1, 2);
@@ -80,9 +74,11 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
     layout->addLayout(topo, 1);
     layout->addLayout(botoes);
 
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { ActFecharMesa->trigger(); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
+        ActFecharMesa->trigger(); });
     connect(DBGrid1, &TDBGrid::TitleClick, this,
-        [this, dm](int coluna) { RunGuarded([&] { OrdenaColunaGrid(dm->CdsMesasAbertas, DBGrid1, coluna); }); });
+        [this, dm](int coluna) {
+        RunGuarded([&] { OrdenaColunaGrid(dm->CdsMesasAbertas, DBGrid1, coluna); }); });
 }
 
 void TFrmFechaMesa::showEvent(QShowEvent* event)

@@ -19,15 +19,6 @@
 
 namespace {
 
-std::unique_ptr<TSQLQuery> ConsultaRelMesas(const QStringList& linhas)
-{
-    auto qry = std::make_unique<TSQLQuery>();
-    qry->SetSQLConnection(gConexao);
-    for (const QString& l : linhas)
-        qry->SQL().Add(l);
-    return qry;
-}
-
 const QString cTracosMesa(40, QLatin1Char('-'));
 
 // The account's lines from its number to the end (the empty line included); the caller prints
@@ -38,7 +29,7 @@ QStringList LinhasConferenciaMesa(TSQLQuery& conta)
     l << QStringLiteral("Mesa No.: ") + conta.FieldByName(QStringLiteral("NUMERO_MESA"))->AsString().trimmed();
     l << cTracosMesa << QStringLiteral("Codigo   Descricao") << QStringLiteral("Quant.  x  Preco    =     Total")
       << cTracosMesa;
-    auto itens = ConsultaRelMesas({ QStringLiteral("select * from mesas_itens"),
+    auto itens = Consulta({ QStringLiteral("select * from mesas_itens"),
         QStringLiteral("where mesas_itens.id_mesa = :pID"), QStringLiteral("order by mesas_itens.id") });
     itens->ParamByName(QStringLiteral("pID"))->SetAsInteger(conta.FieldByName(QStringLiteral("ID"))->AsInteger());
     itens->Open();
@@ -65,11 +56,41 @@ QStringList LinhasConferenciaMesa(TSQLQuery& conta)
 
 std::unique_ptr<TSQLQuery> ContaMesa(int pID)
 {
-    auto conta = ConsultaRelMesas(
-        { QStringLiteral("select * from mesas_abertas"), QStringLiteral("where mesas_abertas.id = :pID") });
+    auto conta
+        = Consulta({ QStringLiteral("select * from mesas_abertas"), QStringLiteral("where mesas_abertas.id = :pID") });
     conta->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     conta->Open();
     return conta;
+}
+
+// The coupon of the order loaded in the module opened on the fiscal printer and its items
+// registered (pDAV: each item saved again and its product found by bar code); False, after the
+// opening's message, when the printer refused the opening.
+bool EmiteCupomPedidoECF(TDmPelgrum* dm, bool pDAV)
+{
+    TFuncoesPAF* paf = dm->PAFECF;
+    dm->PreencheClienteCupomContato(dm->CdsPedidosIDCLIENTE->AsInteger());
+    QString mensagem;
+    if (!dm->IncluirCupomExecute(mensagem, true, false)) {
+        if (!mensagem.isEmpty())
+            MessageDlg(mensagem, mtError, { mbOK });
+        return false;
+    }
+    for (dm->CdsPedidoItens->First(); !dm->CdsPedidoItens->Eof(); dm->CdsPedidoItens->Next()) {
+        if (pDAV) {
+            dm->CdsPedidoItens->Edit();
+            GravaAlteracoes(dm->CdsPedidoItens);
+            DmProdutos->Dados_Produto(dm->CdsPedidoItensEAN13->AsString());
+        } else {
+            DmProdutos->Dados_Produto(dm->CdsPedidoItensIDPRODUTO->AsInteger());
+        }
+        if (!dm->RegistraItemECF(FormatFloat(QStringLiteral("0.000"), dm->CdsPedidoItensQUANTIDADE->AsFloat())))
+            continue;
+        paf->AtualizaINI(false);
+        if (dm->CdsPedidoItensCANCELADO->AsString() == QStringLiteral("S"))
+            paf->CancelarItemCupom(ZerosEsquerda(dm->CdsPedidoItensNUM_ITEM->AsString(), 3));
+    }
+    return true;
 }
 
 const char* const cTituloConferencia = "      * * * Conferencia de Mesa * * *      ";
@@ -180,21 +201,8 @@ bool TDmPelgrum::LocalizaEmiteMesaAberta(TDateTime pData)
             continue;
         Dados_PedidoItens(id);
         Dados_PedidoFP(id, false);
-        PreencheClienteCupomContato(CdsPedidosIDCLIENTE->AsInteger());
-        QString mensagem;
-        if (!IncluirCupomExecute(mensagem, true, false)) {
-            if (!mensagem.isEmpty())
-                MessageDlg(mensagem, mtError, { mbOK });
+        if (!EmiteCupomPedidoECF(this, false))
             return false;
-        }
-        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
-            DmProdutos->Dados_Produto(CdsPedidoItensIDPRODUTO->AsInteger());
-            if (!RegistraItemECF(FormatFloat(QStringLiteral("0.000"), CdsPedidoItensQUANTIDADE->AsFloat())))
-                continue;
-            paf->AtualizaINI(false);
-            if (CdsPedidoItensCANCELADO->AsString() == QStringLiteral("S"))
-                paf->CancelarItemCupom(ZerosEsquerda(CdsPedidoItensNUM_ITEM->AsString(), 3));
-        }
         if (CdsPedidosVALOR_TOTAL->AsFloat() != 0) {
             FechaCupomDinheiroECF(PrimeiraLinhaMesaECF(
                 CdsPedidosCER->AsInteger(), CdsPedidosCOO_CONF_MESA->AsInteger(), CdsPedidosID_MESA->AsInteger()));
@@ -239,23 +247,8 @@ bool TDmPelgrum::LocalizaCancelaPrevendaPendente(TDateTime pData)
         if (CdsPedidosCOO->AsInteger() != 0 || CdsPedidosCONFIRMADA->AsString() != QStringLiteral("S")
             || CdsPedidosCANCELADO->AsString() != QStringLiteral("N"))
             continue;
-        PreencheClienteCupomContato(CdsPedidosIDCLIENTE->AsInteger());
-        QString mensagem;
-        if (!IncluirCupomExecute(mensagem, true, false)) {
-            if (!mensagem.isEmpty())
-                MessageDlg(mensagem, mtError, { mbOK });
+        if (!EmiteCupomPedidoECF(this, true))
             return false;
-        }
-        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
-            CdsPedidoItens->Edit();
-            GravaAlteracoes(CdsPedidoItens);
-            DmProdutos->Dados_Produto(CdsPedidoItensEAN13->AsString());
-            if (!RegistraItemECF(FormatFloat(QStringLiteral("0.000"), CdsPedidoItensQUANTIDADE->AsFloat())))
-                continue;
-            paf->AtualizaINI(false);
-            if (CdsPedidoItensCANCELADO->AsString() == QStringLiteral("S"))
-                paf->CancelarItemCupom(ZerosEsquerda(CdsPedidoItensNUM_ITEM->AsString(), 3));
-        }
         FechaCupomDinheiroECF(QStringLiteral("PV") + CdsPedidosNUMPV->AsString());
         paf->CancelaCupomECF();
         paf->AtualizaINI(false);
@@ -286,7 +279,7 @@ void TFuncoesPAF::MesasAbertas(TClientDataSet* pCdsMesas)
 
 void TFuncoesPAF::MesasTransferidas()
 {
-    auto qry = ConsultaRelMesas({ QStringLiteral("select i.numero_mesa_orig,m.numero_mesa,"),
+    auto qry = Consulta({ QStringLiteral("select i.numero_mesa_orig,m.numero_mesa,"),
         QStringLiteral("i.id_produto,i.descricao,i.preco_total,i.quant"),
         QStringLiteral("from mesas_abertas m, mesas_itens i"), QStringLiteral("where i.id_mesa = m.id"),
         QStringLiteral("and m.status = 0"), QStringLiteral("and i.id_mesa_origem > 0"),
