@@ -127,6 +127,27 @@ TEST_F(MesasECF, ZeroTotalAccountLeftOpenIsIssuedAndCancelled)
     EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
 }
 
+// A pending PV on the fiscal printer: its coupon, whose closing message starts with "PV" and its
+// number, then cancelled; the order marked cancelled and no longer listed.
+TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
+{
+    Executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_VENDEDOR, ID_CLASSIFICACAO, ID_FORMAPAG, TIPODOC, "
+            "NUMPV, ABASTECIMENTO, CONFIRMADA, CANCELADO, COO, DATA_PEDIDO, VALOR, VALOR_TOTAL, DESCONTO, ACRESCIMO) "
+            "values (40, 1, 1, 2, 10, 3, 4, '0000000012', 'N', 'S', 'N', 0, '2026-12-09', 5, 5, 0, 0)");
+    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, NUM_ITEM, DESCRICAO, QUANTIDADE, VALOR, DESCONTO, "
+            "ACRESCIMO, VALOR_TOTAL, CANCELADO, EAN13) values (41, 40, 12, 1, 'PRODUTO 12', 2, 2.5, 0, 0, 5, 'N', "
+            "'0000000000012')");
+    Dm()->PAFECF->gDINHEIRO = QStringLiteral("01"); // the printer's cash
+    EXPECT_FALSE(Dm()->LocalizaCancelaPrevendaPendente(EncodeDate(2026, 12, 9)));
+    EXPECT_FALSE(Dm()->xSolucaoPendentes);
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO where ID = 40").toString(), "S");
+    const QString bobina = Bobina();
+    EXPECT_TRUE(bobina.contains("PV0000000012\n")) << bobina.toStdString();
+    EXPECT_TRUE(bobina.contains("CUPOM FISCAL CANCELADO")) << bobina.toStdString();
+    EXPECT_GT(bobina.indexOf("CUPOM FISCAL CANCELADO"), bobina.indexOf("PV0000000012"));
+    EXPECT_FALSE(Dm()->Dados_DavPrevendaAbertos(2));
+}
+
 class MesasConferenciaCrua : public TCupsTeste<TelaVendaTeste> {
 protected:
     void SetUp() override
