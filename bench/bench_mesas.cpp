@@ -3,7 +3,6 @@
 // showing the items and the totals. Goal: the program's own time, "cpu_ms" (process CPU), median
 // under 100 ms; the wall time beside it. Measured in the same run: "um_por_item", the same
 // closing with each item saved in a transaction of its own, as it was before.
-#include "app/uDemonstracao.h"
 #include "app/uModulosDados.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
@@ -23,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -66,7 +66,6 @@ protected:
 
 struct Ambiente {
     QTemporaryDir Raiz;
-    QTemporaryDir Dispositivo;
     QString Pasta;
     std::unique_ptr<TScriptedDialogs> Dialogos;
     std::unique_ptr<TModulosDados> Modulos;
@@ -85,7 +84,6 @@ Ambiente& Prepara()
     Ambiente& a = Bancada();
     if (a.Modulos)
         return a;
-    qputenv("TIVENCO_SATSIM_DIR", a.Dispositivo.path().toUtf8());
     QDir(a.Raiz.path()).mkpath(QStringLiteral("bin/Dados"));
     a.Pasta = a.Raiz.filePath(QStringLiteral("bin"));
     SetProgramFolder(a.Pasta);
@@ -104,8 +102,6 @@ Ambiente& Prepara()
         c.Params.Database = banco;
         c.Params.User_Name = QStringLiteral("SYSDBA");
         c.Open();
-        c.ExecuteDirect(QStringLiteral("update CONFIG set NOME_DLL_SAT = '%1', SAT_POS_PORTA = '%2'")
-                            .arg(QStringLiteral(TIVENCO_SATSIM_LIB), a.Pasta + QStringLiteral("/extrato.txt")));
         c.ExecuteDirect(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, "
                                        "FECHADO, IDEMPRESA, CAIXA, IDOPERADOR) values (gen_id(CAIXA_ID, 1), "
                                        "current_date, current_timestamp, 100, 2, 'N', 1, '001', 1)"));
@@ -119,7 +115,6 @@ Ambiente& Prepara()
                             .arg(kItensMesa));
         c.ExecuteDirect(QStringLiteral("update MESAS_ABERTAS set VALOR = (select sum(PRECO_TOTAL) from MESAS_ITENS "
                                        "where ID_MESA = 1) where ID = 1"));
-        AtivaSATDemonstracao(c);
     }
     a.Dialogos = std::make_unique<TScriptedDialogs>();
     a.Modulos = std::make_unique<TModulosDados>();

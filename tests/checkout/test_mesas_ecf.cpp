@@ -127,8 +127,8 @@ TEST_F(MesasECF, ZeroTotalAccountLeftOpenIsIssuedAndCancelled)
     EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
 }
 
-// A pending PV on the fiscal printer: its coupon, whose closing message starts with "PV" and its
-// number, then cancelled; the order marked cancelled and no longer listed.
+// A pending PV on the fiscal printer: its coupon with its items, then cancelled; the order marked
+// cancelled and no longer listed.
 TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
 {
     Executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_VENDEDOR, ID_CLASSIFICACAO, ID_FORMAPAG, TIPODOC, "
@@ -142,9 +142,8 @@ TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
     EXPECT_FALSE(Dm()->xSolucaoPendentes);
     EXPECT_EQ(Valor("select CANCELADO from PEDIDO where ID = 40").toString(), "S");
     const QString bobina = Bobina();
-    EXPECT_TRUE(bobina.contains("PV0000000012\n")) << bobina.toStdString();
-    EXPECT_TRUE(bobina.contains("CUPOM FISCAL CANCELADO")) << bobina.toStdString();
-    EXPECT_GT(bobina.indexOf("CUPOM FISCAL CANCELADO"), bobina.indexOf("PV0000000012"));
+    EXPECT_TRUE(bobina.contains("001 0000000000012 PRODUTO 12 2,000 UN X 2,500 T7,00% 5,00\n")) << bobina.toStdString();
+    EXPECT_TRUE(bobina.contains("CUPOM FISCAL CANCELADO\nVALOR R$ 5,00\n")) << bobina.toStdString();
     EXPECT_FALSE(Dm()->Dados_DavPrevendaAbertos(2));
 }
 
