@@ -29,11 +29,6 @@ int Decimais(TDmPelgrum* dm)
     return dm->PAFECF ? dm->PAFECF->gDecimais : 2;
 }
 
-TFscECFEstado EstadoECF()
-{
-    return DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estNaoInicializada;
-}
-
 // Asks a whole number until one is typed; false when the operator gives up.
 bool PedeInteiro(const QString& titulo, const QString& texto, double& valor)
 {

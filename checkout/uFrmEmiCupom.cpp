@@ -61,11 +61,6 @@ void AbreEmpresaTerminal(TDmPelgrum* dm)
         dm->Dados_Empresa();
 }
 
-TFscECFEstado EstadoECF()
-{
-    return DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estNaoInicializada;
-}
-
 QLabel* Rotulo(QWidget* dono, const char* nome, const QString& texto, const char* fonte, int px, bool negrito,
     const char* cor = nullptr)
 {
@@ -156,7 +151,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         &TFrmEmiCupom::ActFecharMesaExecute);
     // F8 reaches the pre-sale print only when the table entry is unavailable.
     ActImprimirDAV
-        = acao("ActImprimirDAV", "Imprimir Pedido DAV", QKeySequence(), &TFrmEmiCupom::ActImprimirDAVExecute);
+        = acao("ActImprimirDAV", "Imprimir Pedido DAV", ShortCut(Qt::Key_F8), &TFrmEmiCupom::ActImprimirDAVExecute);
     ActTEFAdm = acao("ActTEFAdm", "Efetuar TEF Administrativo", ShortCut(Qt::Key_F9), &TFrmEmiCupom::ActTEFAdmExecute);
     ActEncerrar
         = acao("ActEncerrar", "Encerrar Emissão de Cupom", ShortCut(Qt::Key_F10), &TFrmEmiCupom::ActEncerrarExecute);
@@ -228,11 +223,10 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
     // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), tables (F8), pre-sales (F12), TEF (F9), fuel (Ctrl+Alt+P), pharmacy benefit and
-    // top-up. The closing (F4) is in uFrmEmiCupom_Fechamento.cpp, the cancellations (F5, F6) in
-    // uFrmEmiCupom_Cancelamento.cpp.
-    FSemParte = { ActConsultaProd, ActFecharMesa, ActImprimirDAV, ActTEFAdm, ActAbastecimento, ActEmitirCupomVidaLink,
-        ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, RecargaPrePago1 };
+    // list (F3), TEF (F9), fuel (Ctrl+Alt+P), pharmacy benefit and top-up. Tables (F8) and
+    // pre-sales (F12) are in uFrmEmiCupom_Mesas.cpp. The closing (F4) is in uFrmEmiCupom_Fechamento.cpp, the
+    // cancellations (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
+    FSemParte = { ActConsultaProd, ActTEFAdm, ActAbastecimento, ActEmitirCupomVidaLink, ActVendaTEF, RecargaPrePago1 };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -968,16 +962,6 @@ void TFrmEmiCupom::ActAcionarGavetaExecute()
     if (Bloqueado())
         return;
     DmPelgrum->PAFECF->AbreGavetaDinheiro();
-}
-
-void TFrmEmiCupom::ActFecharMesaExecute()
-{
-    // The restaurant tables join here with their own issue.
-}
-
-void TFrmEmiCupom::ActImprimirDAVExecute()
-{
-    // The pre-sale print joins here with its own issue.
 }
 
 void TFrmEmiCupom::ActTEFAdmExecute()

@@ -89,6 +89,10 @@ public:
     void ActAcionarGavetaExecute();
     void ActFecharMesaExecute();
     void ActImprimirDAVExecute();
+    // The items of the loaded table or pre-sale order shown (and, on the fiscal printer,
+    // registered); pDAV: each item saved again and its product found by bar code. False when the
+    // printer refused one and the document was cancelled (uFrmEmiCupom_Mesas.cpp).
+    bool CarregaItensMesaDAV(bool pDAV);
     void ActTEFAdmExecute();
     void ActEncerrarExecute();
     void ActLePesoBalancaExecute();

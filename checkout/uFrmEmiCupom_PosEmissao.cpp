@@ -65,8 +65,9 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
         return;
     }
 
+    // Items a waiter added while the table was being sold go to a new account of that table.
     if (dm->CdsPedidosID_MESA->AsInteger() > 0)
-        AtualizaStatusMesa(dm->CdsPedidosID_MESA->AsInteger(), 3);
+        dm->EncerraMesaVendida(dm->CdsPedidosID_MESA->AsInteger());
 
     // Stock.
     if (dm->CdsPedidosID_CLASSIFICACAO->AsInteger() != 0

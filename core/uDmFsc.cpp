@@ -88,3 +88,8 @@ void TDmFsc::FscECF1ErrorSemPapel()
         // The printer operation reports its own failure; the notice is best effort.
     }
 }
+
+TFscECFEstado EstadoECF()
+{
+    return DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estNaoInicializada;
+}

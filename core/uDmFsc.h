@@ -184,3 +184,7 @@ public:
 };
 
 extern TDmFsc* DmFsc;
+
+enum class TFscECFEstado;
+// The fiscal printer's state; estNaoInicializada when there is no printer component.
+TFscECFEstado EstadoECF();

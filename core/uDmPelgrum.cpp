@@ -112,6 +112,8 @@ TDmPelgrum::TDmPelgrum(TComponent* AOwner)
     CriaDadosPAF();
     CriaDadosPedido();
     CriaDadosCaixa();
+    CriaDadosMesas();
+    CriaDadosDAV();
     DataModuleCreate();
 }
 

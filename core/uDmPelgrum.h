@@ -952,6 +952,111 @@ public:
     // The controller number of the first nozzle of the product's tank; empty when none.
     QString RetornaBicoProduto(int pIDProd);
 
+    // =============================================================================================
+    // Checkout: restaurant tables (checkout/uDmPelgrum_Mesas.cpp) and pre-sales
+    // (checkout/uDmPelgrum_DAV.cpp). Several terminals share these tables: every value taken from
+    // an operator or a file is bound, never written into the statement.
+    // =============================================================================================
+
+    // Reopens CdsMesas; True when any table exists.
+    bool Dados_Mesa();
+    // The open accounts; with pDataBase above 0 only those opened on or before that day.
+    bool Dados_MesasAbertas(TDateTime pDataBase);
+    // The items of account pID.
+    bool Dados_MesasItens(int pID);
+    // The open account of that table number; 0 when none.
+    int LocalizaIDMesa(const QString& pNumMesa);
+    // Makes an order of open account pIDMesa with its items, in one transaction; the rows taken
+    // are stamped with the order. The order's id; 0 when the account does not exist or another
+    // terminal holds its items (a message then names it). A database failure raises.
+    int RegistraFechamentoMesa(int pIDMesa);
+    // The account of a sold order: STATUS 3 and, in the same transaction, the items no order took
+    // moved to a new open account of the same table (the cashier told). False when it failed.
+    bool EncerraMesaVendida(int pIDMesa);
+    // The grouped statement of an account's valid items (one row per product and unit price);
+    // with SoLivres only the rows no order took yet.
+    static QStringList SQLMesasItensAgrupa(bool SoLivres);
+    // The conference text of the current account (CdsMesasAbertas) from QryMesasItensAgrupa,
+    // which it opens; CR LF line ends.
+    QString TextoConferenciaMesa();
+    // Fiscal printer: the conference of account pID as a management report; the raw one on the
+    // slip printer gNomeImpressora.
+    void EmitirConferenciaMesa(int pID);
+    void EmitirConferenciaMesaNFCe(int pID);
+    // The fiscal-printer closing message of a table or pre-sale coupon: the first line followed by
+    // CR LF.
+    static QString MensagemFechamentoECF(const QString& PrimeiraLinha);
+    // The first line for a table's coupon: its conference counter and document number, or the
+    // table's number when no conference was printed.
+    static QString PrimeiraLinhaMesaECF(int pCER, int pCOO, int pIDMesa);
+    // The fiscal-printer coupon of the current order paid in cash with its total (a payment row
+    // saved) and closed with that first line.
+    void FechaCupomDinheiroECF(const QString& PrimeiraLinha);
+    // gClienteCupom from contact pIDCliente; its id is the configuration's default customer.
+    void PreencheClienteCupomContato(int pIDCliente);
+    // Fiscal printer: issues the accounts left open up to pData; False.
+    bool LocalizaEmiteMesaAberta(TDateTime pData);
+
+    void CdsMesasNewRecord(TDataSet* DataSet);
+    void CdsMesasAbertasNewRecord(TDataSet* DataSet);
+    void CdsMesasAbertasAfterScroll(TDataSet* DataSet);
+    void CdsMesasItensNewRecord(TDataSet* DataSet);
+    void CdsMesasItensCalcFields(TDataSet* DataSet);
+    static QString MesasTableName() { return QStringLiteral("MESAS"); }
+
+    TSQLQuery* QryMesas = nullptr;
+    TDataSetProvider* DspMesas = nullptr;
+    TClientDataSet* CdsMesas = nullptr;
+    TSQLQuery* QryMesasAbertas = nullptr;
+    TDataSetProvider* DspMesasAbertas = nullptr;
+    TClientDataSet* CdsMesasAbertas = nullptr;
+    TSQLQuery* QryMesasItens = nullptr;
+    TDataSetProvider* DspMesasItens = nullptr;
+    TClientDataSet* CdsMesasItens = nullptr;
+    TSQLQuery* QryMesasItensAgrupa = nullptr;
+    TClientDataSet* CdsMesasItensAgrupa = nullptr;
+
+    // CdsMesas: MESAS
+    TIntegerField* CdsMesasID = nullptr;
+    TStringField *CdsMesasNUMERO_MESA = nullptr, *CdsMesasDESCRICAO = nullptr;
+    // CdsMesasAbertas: MESAS_ABERTAS
+    TIntegerField *CdsMesasAbertasID = nullptr, *CdsMesasAbertasID_MESA = nullptr,
+                  *CdsMesasAbertasCER_CONFERENCIA = nullptr, *CdsMesasAbertasSTATUS = nullptr,
+                  *CdsMesasAbertasID_MESA_ORIGEM = nullptr, *CdsMesasAbertasCOO = nullptr;
+    TSQLTimeStampField *CdsMesasAbertasDATA = nullptr, *CdsMesasAbertasHORA = nullptr;
+    TFloatField* CdsMesasAbertasVALOR = nullptr;
+    TStringField* CdsMesasAbertasNUMERO_MESA = nullptr;
+    // CdsMesasItens: MESAS_ITENS
+    TIntegerField *CdsMesasItensID = nullptr, *CdsMesasItensID_MESA = nullptr, *CdsMesasItensID_PRODUTO = nullptr,
+                  *CdsMesasItensID_MESA_ORIGEM = nullptr, *CdsMesasItensIDPEDIDO = nullptr;
+    TFloatField *CdsMesasItensQUANT = nullptr, *CdsMesasItensPRECO_UNIT = nullptr, *CdsMesasItensPRECO_TOTAL = nullptr;
+    TStringField *CdsMesasItensCANCELADO = nullptr, *CdsMesasItensDESCRICAO = nullptr,
+                 *CdsMesasItensNUMERO_MESA_ORIG = nullptr, *CdsMesasItensTRANSFERIDA = nullptr,
+                 *CdsMesasItensINFORMA = nullptr;
+
+    // Pre-sales.
+    bool xImportandoDAV = false; // a pre-sale file is being imported
+    // The open pre-sales: pTipo 0 DAV or PV, 1 DAV, 2 PV, any other value both kinds and none.
+    bool Dados_DavPrevendaAbertos(int pTipo);
+    // True when an order of the current company has that DAV number (or a file brought it).
+    bool VerificaExistenciaDAV(const QString& pNumDAV);
+    // Imports one pre-sale text file; True when at least one pre-sale was created. Each pre-sale
+    // is one transaction.
+    bool CarregaDadosClientDataSet(const QString& ArquivoTXT);
+    // Claims order pID for this terminal's sale screen in one conditional write; False when
+    // another terminal holds it.
+    bool ReservaPedidoTerminal(int pID);
+    // Fiscal printer: issues and cancels the pending PVs of pData or earlier; False.
+    bool LocalizaCancelaPrevendaPendente(TDateTime pData);
+
+    TSQLQuery* QryDavPV = nullptr;
+    TDataSetProvider* DspDavPV = nullptr;
+    TClientDataSet* CdsDavPV = nullptr;
+    TIntegerField *CdsDavPVID = nullptr, *CdsDavPVIDCLIENTE = nullptr;
+    TSQLTimeStampField* CdsDavPVDATA_PEDIDO = nullptr;
+    TStringField *CdsDavPVCLIENTE = nullptr, *CdsDavPVNUMPV = nullptr, *CdsDavPVNUMDAV = nullptr;
+    TFloatField* CdsDavPVVALOR_TOTAL = nullptr;
+
 private:
     // Creation and destruction steps.
     void DataModuleCreate();
@@ -967,6 +1072,8 @@ private:
     void CriaDadosPAF();
     void CriaDadosPedido();
     void CriaDadosCaixa();
+    void CriaDadosMesas();
+    void CriaDadosDAV();
 
     // A query, a provider writing to Tabela and a client dataset, named Qry/Dsp/Cds + Nome.
     void CriaTrio(const QString& Nome, const QString& Tabela, const QStringList& SQL, TSQLQuery*& Qry,

@@ -138,6 +138,10 @@ public:
     // own failure, so the caller goes on. The closing records the report ("RG" for kind 0, "CM"
     // for kind 1) at the printer's time.
     bool Abre_RelatorioGerencial(int Indice);
+    // Management reports of the restaurant's open accounts (the rows of pCdsMesas) and of the
+    // items moved between open accounts; nothing without rows (checkout/uFuncoesPAFECF_Mesas.cpp).
+    void MesasAbertas(TClientDataSet* pCdsMesas);
+    void MesasTransferidas();
     void ImprimeRelatorioGerencial(const QString& pTexto);
     void FechaRelatorioGerencial(int pTipoDoc);
     // A document-log row at gDataDocECF and gHoraDocECF moved back one second (pTipo 0) or two

@@ -112,6 +112,9 @@ CREATE TABLE PEDIDO (
   CST                VARCHAR(3),
   CFOP               VARCHAR(4),
   CNPJ_OPERADORA     VARCHAR(14),
+  -- The terminal whose sale screen took this pre-sale; null while it is free. Outside the order
+  -- dataset, so it never reaches the row signature.
+  CAIXA_RESERVA      VARCHAR(3),
   CONSTRAINT PK_PEDIDO PRIMARY KEY (ID)
 );
 CREATE GENERATOR PEDIDO_ID;
@@ -348,11 +351,56 @@ CREATE GENERATOR CAIXA_MOV_ID;
 CREATE INDEX IX_CAIXA_MOV_CAIXA ON CAIXA_MOV (ID_CAIXA);
 CREATE INDEX IX_CAIXA_MOV_DATA ON CAIXA_MOV (DATA_MOV);
 
--- Open accounts of restaurant tables; only ID, STATUS and NUMERO_MESA for now.
+-- Restaurant tables, their open accounts and the items consumed on them. Other programs open the
+-- accounts and add the items; this one closes them into orders.
+CREATE TABLE MESAS (
+  ID          INTEGER NOT NULL,
+  NUMERO_MESA VARCHAR(20),
+  DESCRICAO   VARCHAR(50),
+  CONSTRAINT PK_MESAS PRIMARY KEY (ID)
+);
+CREATE GENERATOR MESAS_ID;
+
 CREATE TABLE MESAS_ABERTAS (
-    ID INTEGER NOT NULL,
-    STATUS INTEGER,
-    NUMERO_MESA VARCHAR(20),
-    CONSTRAINT PK_MESAS_ABERTAS PRIMARY KEY (ID)
+  ID              INTEGER NOT NULL,
+  ID_MESA         INTEGER,
+  DATA            TIMESTAMP,
+  HORA            TIMESTAMP,
+  VALOR           DOUBLE PRECISION,
+  CER_CONFERENCIA INTEGER,
+  STATUS          INTEGER,
+  ID_MESA_ORIGEM  INTEGER,
+  NUMERO_MESA     VARCHAR(20),
+  COO             INTEGER,
+  CONSTRAINT PK_MESAS_ABERTAS PRIMARY KEY (ID)
 );
 CREATE GENERATOR MESAS_ABERTAS_ID;
+CREATE INDEX IX_MESAS_ABERTAS_NUMERO ON MESAS_ABERTAS (NUMERO_MESA, STATUS);
+
+-- IDPEDIDO: the order that took the row when its table was closed; null while no order has.
+CREATE TABLE MESAS_ITENS (
+  ID               INTEGER NOT NULL,
+  ID_MESA          INTEGER,
+  ID_PRODUTO       INTEGER,
+  QUANT            DOUBLE PRECISION,
+  PRECO_UNIT       DOUBLE PRECISION,
+  PRECO_TOTAL      DOUBLE PRECISION,
+  CANCELADO        CHAR(1),
+  ID_MESA_ORIGEM   INTEGER,
+  DESCRICAO        VARCHAR(50),
+  NUMERO_MESA_ORIG VARCHAR(20),
+  IDPEDIDO         INTEGER,
+  CONSTRAINT PK_MESAS_ITENS PRIMARY KEY (ID)
+);
+CREATE GENERATOR MESAS_ITENS_ID;
+CREATE INDEX IX_MESAS_ITENS_ID_MESA ON MESAS_ITENS (ID_MESA);
+CREATE INDEX IX_MESAS_ITENS_IDPEDIDO ON MESAS_ITENS (IDPEDIDO);
+
+-- DAV numbers taken from pre-sale text files, written in the import's transaction: two terminals
+-- reading one file at once meet on this key and only one of them creates the pre-sale.
+CREATE TABLE DAV_IMPORTADO (
+  IDEMPRESA INTEGER NOT NULL,
+  NUMDAV    VARCHAR(10) NOT NULL,
+  IDPEDIDO  INTEGER,
+  CONSTRAINT PK_DAV_IMPORTADO PRIMARY KEY (IDEMPRESA, NUMDAV)
+);

@@ -7,7 +7,9 @@
 #include "app/uFrmSplash.h"
 #include "catalog/uDMClientes.h"
 #include "checkout/uFrmAbreCaixa.h"
+#include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFechaMesa.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
@@ -198,6 +200,36 @@ TEST_F(Telas, EveryWindowGivesItsPicture)
     }
     const QImage venda(FDestino + "/venda_itens.png");
     EXPECT_EQ(venda.size(), k1366);
+}
+
+// The restaurant tables' window with the demo's open accounts and a conference, and the pre-sale
+// list with the sample pre-sales of docs/exemplos imported.
+TEST_F(Telas, TablesAndPreSales)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    {
+        TFrmFechaMesa mesas;
+        mesas.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(dm->CdsMesasAbertas->Locate("ID", 1));
+        mesas.ActConferir->trigger();
+        Foto(&mesas, "fechamento_mesas");
+    }
+    {
+        dm->PAFECF->gArqTXTDav = true;
+        QDir(FPasta).mkpath("txt");
+        const QString exemplo = FPasta + "/txt/prevenda_000.txt";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TIVENCO_SOURCE_DIR "/docs/exemplos/prevenda_000.txt"), exemplo));
+        dm->Dados_Pedido(0, 0);
+        dm->Dados_PedidoItens(0);
+        dm->Dados_PedidoFP(0, false);
+        ASSERT_TRUE(dm->CarregaDadosClientDataSet(exemplo));
+        TFrmCupomDAVPV prevendas;
+        Foto(&prevendas, "prevendas");
+        EXPECT_EQ(dm->CdsDavPV->RecordCount(), 2);
+    }
+    for (const char* nome : { "fechamento_mesas", "prevendas" })
+        EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 
 } // namespace

@@ -123,7 +123,8 @@ TEST_F(Venda, LockedScreenOnlyShowsTheLockMessage)
     using Handler = void (TFrmEmiCupom::*)();
     for (Handler h : { &TFrmEmiCupom::ActIncluirCupomExecute, &TFrmEmiCupom::ActAcionarGavetaExecute,
              &TFrmEmiCupom::ActLePesoBalancaExecute, &TFrmEmiCupom::ActCancelarCupomExecute,
-             &TFrmEmiCupom::ActCancelarItemExecute, &TFrmEmiCupom::ActAbastecimentoExecute }) {
+             &TFrmEmiCupom::ActCancelarItemExecute, &TFrmEmiCupom::ActAbastecimentoExecute,
+             &TFrmEmiCupom::ActFecharMesaExecute }) {
         TModalDriver driver; // no window may open
         FDialogos.Expect(mtWarning, "Sistema bloqueado. Tenter entrar novamente!");
         (Tela.get()->*h)();
@@ -146,7 +147,7 @@ TEST_F(Venda, BusyLockSwitchesTheFifteenActionsAndKeepsUnlandedOnesOff)
     EXPECT_TRUE(t.ActMenuFiscal->isEnabled());
     t.HabilitaAcoes(true);
     const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActCancelarCupom,
-        t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda };
+        t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda, t.ActFecharMesa };
     for (QAction* a : quinze)
         EXPECT_EQ(a->isEnabled(), ligadas.contains(a)) << a->objectName().toStdString();
     EXPECT_EQ(t.ActIncluirCupom->shortcut(), QKeySequence(Qt::Key_F2));

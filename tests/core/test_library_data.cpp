@@ -455,7 +455,7 @@ TEST_F(LibraryData, DayTotalsOfTheCash)
 
 TEST_F(LibraryData, RestaurantTableNumberAndStatus)
 {
-    Exec({ "insert into MESAS_ABERTAS values (7, 0, '12A')" });
+    Exec({ "insert into MESAS_ABERTAS (ID, STATUS, NUMERO_MESA) values (7, 0, '12A')" });
     EXPECT_EQ(RetornaNumeroMesa(7), QStringLiteral("12A"));
     EXPECT_EQ(RetornaNumeroMesa(8), QString());
     AtualizaStatusMesa(7, 3);

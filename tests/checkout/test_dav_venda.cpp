@@ -1,0 +1,137 @@
+// Pre-sales at the counter on the demo database: the list window (F12), a file dropped into txt/
+// while it is open, the pre-sale issued as a CF-e by the simulated SAT device, the window back by
+// itself after the sale, and the window's refusals.
+#include "checkout/uFrmCupomDAVPV.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "platform/ui/DataGrid.h"
+#include "tests/support/VendaDemoTeste.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// One pre-sale for every terminal: two beers at 3.99.
+const char* const kArquivoDAV
+    = "|N|000|9001|12/12/2026|12/12/2026 09:15:00|7.98|0|0|0|7.98|RUA DAS FLORES|100||CENTRO|SAO PAULO|SP|01001000|"
+      "JOSE DA SILVA|||VENDA DE MERCADORIAS|0|0|0|0|0|0|0|0|0|0|1|0|0|0|59|\r\n"
+      "|I|8|CERVEJA PILSEN LATA 350ML|2|UN|3.99|0|0|7.98|7891234000088|00|5102|0|0|0|0|0|0|0|0|49|0|0|0|49|0|0|0|99|0|"
+      "0|0|\r\n"
+      "|P|7.98|0|0|Dinheiro|N|\r\n";
+
+class DavVenda : public VendaDemoTeste {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        IniciaModulos();
+        AbreCaixa();
+        TFuncoesPAF* paf = DmPelgrum->PAFECF;
+        paf->gRestaurante = false;
+        paf->gDAVPV = true;
+        paf->gArqTXTDav = true;
+        paf->gTXTAutomatico = true;
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        Tela->PausaFilaMs = 0;
+        Tela->FormShow();
+        Tela->TimerItens->stop();
+        Tela->HabilitaAcoes(true);
+    }
+
+    void TearDown() override
+    {
+        Tela.reset();
+        VendaDemoTeste::TearDown();
+    }
+
+    int Conta(const QString& sql) { return Valor(sql).toInt(); }
+
+    std::unique_ptr<TFrmEmiCupom> Tela;
+};
+
+TEST_F(DavVenda, FileDroppedWhileTheListIsOpenIsIssuedAndTheListComesBack)
+{
+    // F8 reaches the pre-sale list where there are no tables.
+    EXPECT_TRUE(Tela->ActImprimirDAV->isEnabled());
+    EXPECT_EQ(Tela->ActImprimirDAV->shortcut(), QKeySequence(Qt::Key_F8));
+    QElapsedTimer relogio;
+    qint64 importado = -1;
+    {
+        TModalDriver driver(20000);
+        driver.OnNext<TFrmCupomDAVPV>([this, &relogio](TFrmCupomDAVPV* f) {
+            EXPECT_TRUE(f->Timer1->isActive());
+            EXPECT_TRUE(f->BtnImportar->isVisible());
+            QDir(FPasta).mkpath("txt");
+            QFile arquivo(FPasta + "/txt/dav.txt");
+            ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+            arquivo.write(kArquivoDAV);
+            arquivo.close();
+            relogio.start();
+        });
+        Tela->ActImprimirDAV->trigger();
+        importado = relogio.elapsed();
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    // Two ticks of a second at most.
+    EXPECT_LE(importado, 2500);
+    EXPECT_FALSE(QFile::exists(FPasta + "/txt/dav.txt"));
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    ASSERT_GT(pedido, 0);
+    EXPECT_TRUE(Tela->sDAV);
+    EXPECT_EQ(Tela->EdtTotalCupom->text(), "7,98");
+    EXPECT_EQ(Valor(QStringLiteral("select CAIXA_RESERVA from PEDIDO where ID = %1").arg(pedido)).toString(), "001");
+
+    {
+        TModalDriver driver(20000);
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
+        driver.OnNext<TFrmValorFormaPag>([](TFrmValorFormaPag* v) {
+            v->EdtValor->setText("10,00");
+            v->BtnConfirmar->click();
+        });
+        // The list again, by itself, waiting for the next file.
+        bool voltou = false;
+        driver.OnNext<TFrmCupomDAVPV>([&voltou](TFrmCupomDAVPV* f) {
+            voltou = true;
+            f->ActFechar->trigger();
+        });
+        Tela->ActFechamentoCupomExecute();
+        EXPECT_TRUE(voltou);
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(pedido)).toString().size(), 44);
+    // Issued: no longer listed, and not to be issued again.
+    DmPelgrum->Dados_DavPrevendaAbertos(0);
+    EXPECT_FALSE(DmPelgrum->CdsDavPV->Locate("ID", pedido));
+    EXPECT_FALSE(DmPelgrum->ReservaPedidoTerminal(pedido));
+}
+
+TEST_F(DavVenda, CancellingADavIsRefusedAndAPreSaleTakenElsewhereIsNotIssued)
+{
+    Executa("insert into PEDIDO (ID, IDEMPRESA, NUMDAV, NUMPV, ABASTECIMENTO, CONFIRMADA, CANCELADO, COO, VALOR_TOTAL, "
+            "CAIXA_RESERVA) values (501, 1, '501', '', 'N', 'S', 'N', 0, 10, '002')");
+    FDialogos.Expect(mtWarning, QString::fromUtf8("O registro selecionado não é uma Pré-venda!!!"))
+        .Expect(mtConfirmation, QString::fromUtf8("Confirma a emissão do cupom deste registro?"), mbYes)
+        .Expect(mtWarning, QString::fromUtf8("Este pedido não pode ser impresso!!!"));
+    TModalDriver driver(20000);
+    driver.OnNext<TFrmCupomDAVPV>([](TFrmCupomDAVPV* f) {
+        ASSERT_TRUE(DmPelgrum->CdsDavPV->Locate("ID", 501));
+        f->ActCancelar->trigger();
+        EXPECT_TRUE(f->isVisible());
+        f->ActImprimir->trigger();
+    });
+    Tela->ActImprimirDAV->trigger();
+    EXPECT_EQ(driver.Pending(), 0);
+    EXPECT_FALSE(Tela->sDAV);
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+    EXPECT_EQ(Valor("select CAIXA_RESERVA from PEDIDO where ID = 501").toString(), "002");
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+}
+
+} // namespace

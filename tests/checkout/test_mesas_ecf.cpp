@@ -1,0 +1,189 @@
+// Kind 0, read from the virtual fiscal printer's roll: the table conference as a management
+// report, the reports of open accounts and moved items, the accounts left open issued (a zero
+// total cancelled), and the first line of the closing message; the raw conference on a queue.
+#include "app/uModulosDados.h"
+#include "core/uDmFsc.h"
+#include "platform/comp/FscECF.h"
+#include "platform/print/RawPrint.h"
+#include "tests/support/CupsTeste.h"
+#include "tests/support/TelaVendaTeste.h"
+
+namespace {
+
+class MesasECF : public TelaVendaTeste {
+protected:
+    void SetUp() override
+    {
+        TelaVendaTeste::SetUp();
+        Executa("delete from CONTROLEDOCECF");
+        FFsc.Instala(CriaDmFsc());
+        ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
+    }
+
+    void TearDown() override
+    {
+        Tela.reset();
+        FDm.Libera();
+        FFsc.Libera();
+        TelaVendaTeste::TearDown();
+    }
+
+    // Product 12 at 2.50, taxed at 7 %; account 5 of table 5, opened 8 December at 12:34:56,
+    // three rows: a valid one, one moved from table 3 and a cancelled one.
+    void Cadastros() override
+    {
+        for (const char* tabela : { "MESAS", "MESAS_ABERTAS", "MESAS_ITENS" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+        Produto(12, 100, "EAN13, PRECO_VENDA, UNIDADE, FRACIONADO, TRIBUTACAO, ALIQUOTA_ICMS, A_GRANEL",
+            "'0000000000012', 2.5, 'UN', 'S', 2, 7, 'N'");
+        Executa("insert into MESAS_ABERTAS (ID, ID_MESA, DATA, HORA, VALOR, CER_CONFERENCIA, STATUS, NUMERO_MESA, COO) "
+                "values (5, 5, '2026-12-08', '1899-12-30 12:34:56', 5, 0, 0, '5 ', 0)");
+        const char* itens[] = { "1, 12, 1, 2.5, 2.5, 'N', 0, 'PRODUTO DOZE', ''",
+            "2, 12, 1, 2.5, 2.5, 'N', 3, 'PRODUTO DOZE', '5'", "3, 12, 2, 2.5, 5, 'S', 0, 'PRODUTO DOZE', ''" };
+        for (const char* i : itens)
+            Executa(
+                QStringLiteral("insert into MESAS_ITENS (ID, ID_PRODUTO, QUANT, PRECO_UNIT, PRECO_TOTAL, CANCELADO, "
+                               "ID_MESA_ORIGEM, DESCRICAO, NUMERO_MESA_ORIG, ID_MESA) values (%1, 5)")
+                    .arg(QLatin1String(i)));
+    }
+
+    QString Bobina() const
+    {
+        QFile f(ECF->ArquivoBobina());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+    TFscECF* ECF = nullptr;
+};
+
+const QString kTracos(40, '-');
+
+TEST_F(MesasECF, ConferenceOnTheRollWithTheAccountsDateAndTime)
+{
+    const int cer = Dm()->PAFECF->sContaCER;
+    Dm()->EmitirConferenciaMesa(5);
+    const QString bobina = Bobina();
+    const QStringList linhas = { "Data: 08/12/2026 - Hora: 12:34:56", "Mesa No.: 5", kTracos, "Codigo   Descricao",
+        "Quant.  x  Preco    =     Total", kTracos, "00012 - PRODUTO DOZE", "1,000   x   2,500   =   2,500",
+        "00012 - PRODUTO DOZE", "1,000   x   2,500   =   2,500", "Produto 00012 - Transf.da mesa: 5",
+        "00012 - PRODUTO DOZE", "2,000   x   2,500   =   5,000", "Produto 00012 - Cancelado", kTracos,
+        "Total da Mesa: 5,00", kTracos, QString::fromUtf8("AGUARDE A EMISSÃO DO CUPOM FISCAL") };
+    EXPECT_TRUE(bobina.contains(linhas.join('\n'))) << bobina.toStdString();
+    EXPECT_TRUE(bobina.contains("* * * Conferencia de Mesa * * *")) << bobina.toStdString();
+    EXPECT_EQ(Dm()->PAFECF->sContaCER, cer + 1);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+
+    // An account that does not exist prints nothing.
+    const QString antes = Bobina();
+    Dm()->EmitirConferenciaMesa(99);
+    EXPECT_EQ(Bobina(), antes);
+}
+
+TEST_F(MesasECF, ReportsOfOpenAndMovedItemsAndNothingWithoutRows)
+{
+    TDmPelgrum* dm = Dm();
+    dm->Dados_MesasAbertas(TDateTime(0));
+    dm->PAFECF->MesasAbertas(dm->CdsMesasAbertas);
+    dm->PAFECF->MesasTransferidas();
+    const QString bobina = Bobina();
+    EXPECT_TRUE(bobina.contains("MESAS ABERTAS\n\nNumero: 5 Data: 08/12/2026 Hora: 12:34:56\n"))
+        << bobina.toStdString();
+    EXPECT_TRUE(bobina.contains("TRANSFERENCIAS ENTRE MESAS\n\nOrig.: 5 Dest.: 5 Prod.: PRODUTO DOZE Qtde: 1,000 "
+                                "Valor: 2,50\n"))
+        << bobina.toStdString();
+
+    Executa("update MESAS_ABERTAS set STATUS = 3");
+    dm->Dados_MesasAbertas(TDateTime(0));
+    const QString antes = Bobina();
+    dm->PAFECF->MesasAbertas(dm->CdsMesasAbertas);
+    dm->PAFECF->MesasTransferidas();
+    EXPECT_EQ(Bobina(), antes);
+}
+
+TEST_F(MesasECF, FirstLineOfTheClosingMessage)
+{
+    EXPECT_EQ(TDmPelgrum::PrimeiraLinhaMesaECF(7, 1234, 5),
+        QString::fromUtf8("ECF: 001 - Conferência de Mesa - CER nº 0007 - COO nº 001234"));
+    EXPECT_EQ(TDmPelgrum::PrimeiraLinhaMesaECF(0, 1234, 5),
+        QString::fromUtf8("Consumo da Mesa 5  – SEM EMISSÃO DE CONFERÊNCIA DE MESA"));
+    EXPECT_EQ(TDmPelgrum::MensagemFechamentoECF("PV0000000012"), "PV0000000012\r\n");
+}
+
+TEST_F(MesasECF, ZeroTotalAccountLeftOpenIsIssuedAndCancelled)
+{
+    Executa("update MESAS_ITENS set CANCELADO = 'S'");
+    Executa("update MESAS_ABERTAS set VALOR = 0");
+    Dm()->PAFECF->gAgrupaVenda = false;
+    Dm()->FechamentoMesa = true;
+    EXPECT_FALSE(Dm()->LocalizaEmiteMesaAberta(EncodeDate(2026, 12, 9)));
+    EXPECT_EQ(Conta("select STATUS from MESAS_ABERTAS where ID = 5"), 2);
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO where ID_MESA = 5").toString(), "S");
+    const QString bobina = Bobina();
+    // Every row registered and cancelled on the coupon, then the coupon cancelled.
+    EXPECT_TRUE(bobina.contains("003 0000000000012 PRODUTO 12 2,000 UN X 2,500 T7,00% 5,00\ncancelamento item 003 "
+                                "-5,00\nCUPOM FISCAL CANCELADO\n"))
+        << bobina.toStdString();
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+}
+
+// A pending PV on the fiscal printer: its coupon with its items, then cancelled; the order marked
+// cancelled and no longer listed.
+TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
+{
+    Executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_VENDEDOR, ID_CLASSIFICACAO, ID_FORMAPAG, TIPODOC, "
+            "NUMPV, ABASTECIMENTO, CONFIRMADA, CANCELADO, COO, DATA_PEDIDO, VALOR, VALOR_TOTAL, DESCONTO, ACRESCIMO) "
+            "values (40, 1, 1, 2, 10, 3, 4, '0000000012', 'N', 'S', 'N', 0, '2026-12-09', 5, 5, 0, 0)");
+    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, NUM_ITEM, DESCRICAO, QUANTIDADE, VALOR, DESCONTO, "
+            "ACRESCIMO, VALOR_TOTAL, CANCELADO, EAN13) values (41, 40, 12, 1, 'PRODUTO 12', 2, 2.5, 0, 0, 5, 'N', "
+            "'0000000000012')");
+    Dm()->PAFECF->gDINHEIRO = QStringLiteral("01"); // the printer's cash
+    EXPECT_FALSE(Dm()->LocalizaCancelaPrevendaPendente(EncodeDate(2026, 12, 9)));
+    EXPECT_FALSE(Dm()->xSolucaoPendentes);
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO where ID = 40").toString(), "S");
+    const QString bobina = Bobina();
+    EXPECT_TRUE(bobina.contains("001 0000000000012 PRODUTO 12 2,000 UN X 2,500 T7,00% 5,00\n")) << bobina.toStdString();
+    EXPECT_TRUE(bobina.contains("CUPOM FISCAL CANCELADO\nVALOR R$ 5,00\n")) << bobina.toStdString();
+    EXPECT_FALSE(Dm()->Dados_DavPrevendaAbertos(2));
+}
+
+class MesasConferenciaCrua : public TCupsTeste<TelaVendaTeste> {
+protected:
+    void SetUp() override
+    {
+        NovaFila(QStringLiteral("mesas"));
+        TCupsTeste<TelaVendaTeste>::SetUp();
+        SetRawCurrentPrinter(FFila);
+    }
+    void TearDown() override
+    {
+        SetRawCurrentPrinter(QString());
+        TCupsTeste<TelaVendaTeste>::TearDown();
+    }
+    void Cadastros() override
+    {
+        for (const char* tabela : { "MESAS_ABERTAS", "MESAS_ITENS" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+        Executa("insert into MESAS_ABERTAS (ID, ID_MESA, DATA, HORA, VALOR, CER_CONFERENCIA, STATUS, NUMERO_MESA, COO) "
+                "values (5, 5, '2026-12-08', '1899-12-30 12:34:56', 2.5, 0, 0, '5', 0)");
+        Executa("insert into MESAS_ITENS (ID, ID_MESA, ID_PRODUTO, QUANT, PRECO_UNIT, PRECO_TOTAL, CANCELADO, "
+                "ID_MESA_ORIGEM, DESCRICAO, NUMERO_MESA_ORIG) values (1, 5, 12, 1, 2.5, 2.5, 'N', 0, 'CAFÉ', '')");
+    }
+};
+
+// The raw conference carries the moment of the printing (the frozen clock), not the account's.
+TEST_F(MesasConferenciaCrua, PrintedWithTheClockOfThePrinting)
+{
+    Dm()->EmitirConferenciaMesaNFCe(5);
+    const QByteArray tracos(40, '-');
+    const QByteArray esperado = "\x1B\x40"
+                                "      * * * Conferencia de Mesa * * *      \r\n"
+                                "Data: 10/12/2026 - Hora: 14:05:09\r\n"
+                                "Mesa No.: 5\r\n"
+        + tracos + "\r\nCodigo   Descricao\r\nQuant.  x  Preco    =     Total\r\n" + tracos
+        + "\r\n00012 - CAF\xC9\r\n1,000   x   2,500   =   2,500\r\n" + tracos + "\r\nTotal da Mesa: 2,50\r\n" + tracos
+        + "\r\nAGUARDE A EMISS\xC3O DO CUPOM FISCAL\r\n\r\n\x0C";
+    EXPECT_EQ(Impresso(1), esperado);
+}
+
+} // namespace
