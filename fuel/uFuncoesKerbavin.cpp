@@ -1,5 +1,11 @@
 #include "fuel/uFuncoesKerbavin.h"
 
+#include "platform/sys/Format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace uFuncoesKerbavin {
 
 namespace {
@@ -121,6 +127,74 @@ int AutorizaAbastecimento(int bico)
 int AlteraPreco(int bico, const QString& preco)
 {
     return Funcao<TAlteraPreco>(fAlteraPreco)(bico, TextoLargo(preco));
+}
+
+namespace {
+
+std::optional<TBicos>& gBicosConcentrador()
+{
+    static std::optional<TBicos> bicos;
+    return bicos;
+}
+
+} // namespace
+
+void RetornaBicosConcentrador(bool Filtra, TBicos& Bicos)
+{
+    std::optional<TBicos>& cache = gBicosConcentrador();
+    if (!cache) {
+        TBicos lidos;
+        for (int i = 1; i <= 6; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                TBufferConfig config {};
+                if (GetConfig(i, j, config) != 0)
+                    continue;
+                const QString texto = Texto(config);
+                if (Filtra && texto.at(3) == QLatin1Char('U'))
+                    continue;
+                // Eight pairs at characters 8-15 and 17-24 (one-based); character 16 separates them.
+                for (int inicio : { 7, 9, 11, 13, 16, 18, 20, 22 }) {
+                    const QString par = texto.mid(inicio, 2);
+                    bool ok = false;
+                    const int numero = par.toInt(&ok);
+                    // A pair that is not two digits names no nozzle any more than "00" does.
+                    if (ok && numero > 0 && par.size() == 2 && par.at(0).isDigit() && par.at(1).isDigit())
+                        lidos.push_back(numero);
+                }
+            }
+        cache = std::move(lidos);
+    }
+    Bicos = *cache;
+}
+
+void EsqueceBicosConcentrador()
+{
+    gBicosConcentrador().reset();
+}
+
+QString FormataNumeroBico(int Numero)
+{
+    return Numero < 10 && Numero >= 0 ? QStringLiteral("0") + QString::number(Numero) : QString::number(Numero);
+}
+
+void FormataZeros(int Tamanho, int Decimais, QString& Texto, double Valor)
+{
+    const QString formato
+        = Decimais > 0 ? QStringLiteral("0.") + QString(Decimais, QLatin1Char('0')) : QStringLiteral("0");
+    Texto = FormatFloat(formato, Valor);
+    if (Texto.size() < Tamanho)
+        Texto = QString(Tamanho - Texto.size(), QLatin1Char('0')) + Texto;
+    const int menos = Texto.indexOf(QLatin1Char('-'));
+    if (menos > 0)
+        Texto = Texto.mid(menos);
+    Texto = Texto.trimmed();
+}
+
+void FormataValorDecimais(int Decimais, QString& Texto, double Valor)
+{
+    Decimais = std::clamp(Decimais, 0, 18);
+    const int casas = std::max(Decimais, 1);
+    Texto = FormatFloat(QStringLiteral(",0.") + QString(casas, QLatin1Char('0')), Valor / std::pow(10.0, Decimais));
 }
 
 } // namespace uFuncoesKerbavin

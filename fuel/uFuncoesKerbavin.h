@@ -7,6 +7,7 @@
 #include "fuel/uFuncoesPosto.h"
 
 #include <array>
+#include <vector>
 
 namespace uFuncoesKerbavin {
 
@@ -39,5 +40,23 @@ int AlteraPreco(int bico, const QString& preco);
 
 QString CaminhoBiblioteca();
 void DescarregaBiblioteca();
+
+// ---- Helpers of the ControlTech screen ----
+
+// The controller's nozzle numbers.
+using TBicos = std::vector<int>;
+// The nozzles the controller's configuration names, in its order ("00" is no nozzle); with
+// Filtra, entries marked not in use ("U") are skipped. Read once and kept (whatever Filtra the
+// first call had) until the program ends or EsqueceBicosConcentrador.
+void RetornaBicosConcentrador(bool Filtra, TBicos& Bicos);
+// Drops the kept list: the next call reads the controller again.
+void EsqueceBicosConcentrador();
+// Two digits below 10 ("05"), the number as it is above.
+QString FormataNumeroBico(int Numero);
+// The value with Decimais decimals, left-padded with "0" to Tamanho; a "-" keeps only what
+// follows it and the sign ("00-5" becomes "-5").
+void FormataZeros(int Tamanho, int Decimais, QString& Texto, double Valor);
+// Valor / 10^Decimais with grouping and Decimais decimals (at least one), regional separators.
+void FormataValorDecimais(int Decimais, QString& Texto, double Valor);
 
 } // namespace uFuncoesKerbavin
