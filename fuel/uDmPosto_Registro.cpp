@@ -97,7 +97,8 @@ void TDmPosto::GravaArquivoConfigPosto()
 {
     auto qry = Consulta({ QStringLiteral("select tq.tanque_numero,bo.bomba_numero,bi.bico_concentrador"),
         QStringLiteral("from tanques_abastec tq,bicos_abastec bi, bombas_abastec bo"),
-        QStringLiteral("where bi.id_tanque = tq.id"), QStringLiteral("and bi.id_bomba = bo.id") });
+        QStringLiteral("where bi.id_tanque = tq.id"), QStringLiteral("and bi.id_bomba = bo.id"),
+        QStringLiteral("order by bi.id") });
     qry->Open();
     if (qry->Eof())
         return;
