@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 QString gCBCIdentificador;
@@ -63,24 +64,6 @@ std::vector<TBicoCadastro> BicosCadastrados()
 template <size_t N> QString Trecho(const std::array<char16_t, N>& b, int inicio, int n)
 {
     return kb::Texto(b).mid(inicio - 1, n);
-}
-
-bool SoDigitos(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// Digits of a record field as a number; EConvertError when they are not all digits.
-double Digitos(const QString& s)
-{
-    if (!SoDigitos(s))
-        throw EConvertError(QStringLiteral("'") + s + QStringLiteral("' is not a valid integer value"));
-    return s.toDouble();
 }
 
 // A record the registration cannot take, held as it came.
@@ -493,10 +476,10 @@ bool TCapturaAbastecimentos::ProcessaBicoControlTech(int Linha)
             item->setData(1, RoleImagem);
             gDisplay.fill(u' ');
             if (kb::GetDisplay(bico, gDisplay) == 0) {
-                QuantidadeAtual = Trecho(gDisplay, 5, 8);
-                PrecoAtual = Trecho(gDisplay, 13, 8);
-                item->setText(kb::FormataNumeroBico(bico) + QLatin1Char('\r')
-                    + FormatFloat(QStringLiteral(",0.000"), Digitos(QuantidadeAtual) / 1000));
+                double litros = 0;
+                kb::LeDisplay(kb::Texto(gDisplay), QuantidadeAtual, PrecoAtual, litros);
+                item->setText(
+                    kb::FormataNumeroBico(bico) + QLatin1Char('\r') + FormatFloat(QStringLiteral(",0.000"), litros));
             }
         } else if (estado == QLatin1Char('B')) {
             item->setData(2, RoleImagem);
@@ -508,32 +491,20 @@ bool TCapturaAbastecimentos::ProcessaBicoControlTech(int Linha)
             item->setData(0, RoleImagem);
         }
     }
-    const QString aguardando = Trecho(gStatusBico, 2, 4);
-    if (!SoDigitos(aguardando) || aguardando.toInt() <= 0)
+    if (kb::AbastecimentosAguardando(kb::Texto(gStatusBico)) <= 0)
         return true;
     // Blank first: a failed call must not delete the number the last record left here.
     gAbastecimento.fill(u' ');
     if (kb::GetAbastecimento(gAbastecimento) != 0) {
-        const QString numero = Trecho(gAbastecimento, 7, 4);
-        if (SoDigitos(numero))
-            kb::ApagaAbastecimento(numero.toInt());
+        const QString anterior = Trecho(gAbastecimento, 7, 4);
+        if (std::all_of(anterior.begin(), anterior.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+            kb::ApagaAbastecimento(anterior.toInt());
         return true;
     }
-    if (Trecho(gAbastecimento, 1, 1) != QLatin1String("o") || Trecho(gAbastecimento, 6, 1) == QLatin1String("A"))
-        return true;
-    const QString texto = kb::Texto(gAbastecimento);
-    const int numero = int(Digitos(texto.mid(6, 4)));
     ct::TAbastecimentoCBC a;
-    a.Encontrado = true;
-    // The record's own nozzle: the oldest record may belong to another nozzle than this one.
-    a.Bico = texto.mid(10, 2);
-    a.Data = texto.mid(18, 2) + QLatin1Char('/') + texto.mid(20, 2) + QStringLiteral("/20") + texto.mid(22, 2);
-    a.Hora = texto.mid(12, 2) + QLatin1Char(':') + texto.mid(14, 2) + QLatin1Char(':') + texto.mid(16, 2);
-    const auto casas = [](QChar c) { return c.isDigit() && c.unicode() < 128 ? c.unicode() - '0' : 3; };
-    a.PrecoUnit = Digitos(texto.mid(26, 4)) / std::pow(10.0, casas(texto.at(24)));
-    a.Litros = Digitos(texto.mid(30, 8)) / std::pow(10.0, casas(texto.at(25)));
-    a.Total = Digitos(texto.mid(38, 8)) / 100;
-    a.Encerrante = Digitos(texto.mid(46, 8)) / 100;
+    int numero = 0;
+    if (!kb::LeRegistroControlTech(kb::Texto(gAbastecimento), a, numero))
+        return true;
 
     // Stored before: a crash came between its commit and its deletion.
     if (dm->AbastecimentoJaGravado(a)) {
@@ -571,28 +542,18 @@ void TCapturaAbastecimentos::ProcessaArquivoComando()
     arquivo.close();
     QFile::remove(caminho);
 
-    const char letra = comando.isEmpty() ? '\0' : comando.at(0);
-    const QByteArray bico = comando.mid(1, 2);
+    const kb::TComandoVwc c = kb::InterpretaComandoVwc(comando);
     char resposta = 'e';
-    if (bico.size() == 2 && std::isdigit(static_cast<unsigned char>(bico.at(0)))
-        && std::isdigit(static_cast<unsigned char>(bico.at(1)))) {
-        const int numero = bico.toInt();
-        if (numero > 0) {
-            int r = -1;
-            if (letra == 'L')
-                r = kb::AutorizaAbastecimento(numero);
-            else if (letra == 'P')
-                r = kb::AlteraPreco(numero, QString::fromLatin1(comando.mid(3, 4)));
-            if (r == 0)
-                resposta = 'o';
-        }
+    if (c.Numero > 0) {
+        int r = -1;
+        if (c.Letra == 'L')
+            r = kb::AutorizaAbastecimento(c.Numero);
+        else if (c.Letra == 'P')
+            r = kb::AlteraPreco(c.Numero, c.Preco);
+        if (r == 0)
+            resposta = 'o';
     }
-    QByteArray retorno;
-    if (letra != '\0')
-        retorno += (letra >= 'A' && letra <= 'Z') ? char(letra - 'A' + 'a') : letra;
-    retorno += bico;
-    retorno += resposta;
-    retorno += '\0';
+    const QByteArray retorno = kb::RespostaComandoVwc(c, resposta);
     QFile saida(QDir(ProgramFolder()).filePath(QStringLiteral("retorno.vwc")));
     for (const QString& nome : QDir(ProgramFolder()).entryList(QDir::Files))
         if (nome.compare(QLatin1String("retorno.vwc"), Qt::CaseInsensitive) == 0)

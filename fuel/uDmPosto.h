@@ -178,6 +178,8 @@ public:
     double RetornaEncBicoConcentrador(const QString& NumBico);
     // 10 to the number of digits after the first "," or "." (1 without one).
     static double RetornaCasasDecimais(const QString& Valor);
+    // A meter text of the controller in litres: "FALHA" 0, "12345,678" 12345.678, "12345" 12345.
+    static double ValorEncerrante(const QString& Texto);
 
     // ---- Dataset events ----
 

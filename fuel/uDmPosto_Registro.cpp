@@ -506,14 +506,20 @@ double TDmPosto::RetornaEncBicoConcentrador(const QString& NumBico)
 {
     if (!ConectaConcentrador())
         return 0;
-    const QString resposta = uFuncoesPosto::LeSTEncerrante(QStringLiteral("L"), NumBico);
-    if (resposta.trimmed() == QLatin1String("FALHA"))
+    return ValorEncerrante(uFuncoesPosto::LeSTEncerrante(QStringLiteral("L"), NumBico));
+}
+
+double TDmPosto::ValorEncerrante(const QString& Texto)
+{
+    if (Texto.trimmed() == QLatin1String("FALHA"))
         return 0;
-    QString digitos = SomenteNumeros(resposta);
+    QString digitos = SomenteNumeros(Texto);
     if (digitos.isEmpty())
         digitos = QStringLiteral("0");
-    // More digits than a meter holds read as what a double makes of them.
-    return digitos.toDouble() / RetornaCasasDecimais(resposta);
+    bool ok = false;
+    const double valor = digitos.toDouble(&ok) / RetornaCasasDecimais(Texto);
+    // More digits than a double holds are no meter.
+    return ok && std::isfinite(valor) ? valor : 0;
 }
 
 double TDmPosto::RetornaCasasDecimais(const QString& Valor)
