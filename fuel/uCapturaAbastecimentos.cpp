@@ -1,5 +1,7 @@
 #include "fuel/uCapturaAbastecimentos.h"
 
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "fuel/uFuncoesJanela.h"
@@ -29,10 +31,10 @@ namespace kb = uFuncoesKerbavin;
 namespace ct = uFuncoesPosto;
 
 // The ControlTech buffers, process-wide as the library's callers keep them.
-kb::TBufferTensoes gTensoes {};
-kb::TBufferStatus gStatusBico {};
-kb::TBufferAbastecimento gAbastecimento {};
-kb::TBufferDisplay gDisplay {};
+kb::TBufferTensoes gBufTensoes {};
+kb::TBufferStatus gBufStatus {};
+kb::TBufferAbastecimento gBufAbastecimento {};
+kb::TBufferDisplay gBufDisplay {};
 
 const QColor kVerde(0x00, 0x80, 0x00);
 const QColor kMarrom(0x80, 0x00, 0x00);
@@ -186,7 +188,7 @@ void TCapturaAbastecimentos::Timer1Timer()
                     ok = kb::InicializaCom(dm->CdsConfigPostoSPI_SERIAL->AsInteger(),
                              dm->CdsConfigPostoSPI_HOST->AsString(), dm->CdsConfigPostoSPI_IP->AsInteger())
                             == 0
-                        && kb::StatusCom() == 0 && kb::GetTensoes(gTensoes) == 0;
+                        && kb::StatusCom() == 0 && kb::GetTensoes(gBufTensoes) == 0;
                 } catch (const std::exception&) {
                     ok = false;
                 }
@@ -194,6 +196,9 @@ void TCapturaAbastecimentos::Timer1Timer()
                     sConectado = true;
                     sComunica = true;
                     kb::SetLog(0);
+                    // Shown before the link opened, the list found no nozzle: read it now.
+                    if (ListaAbastecimentos->rowCount() == 0)
+                        CarregaListaBicos();
                 } else {
                     Status(QStringLiteral("Erro ao iniciar comunicação."));
                 }
@@ -222,8 +227,7 @@ void TCapturaAbastecimentos::Timer1Timer()
                     sConectado = true;
                     sComunica = true;
                     Cor(kVerde);
-                    for (const TBicoCadastro& b : BicosCadastrados())
-                        dm->GravaPerdaComunicacaoBico(0, b.Numero, dm->RetornaEncBicoConcentrador(b.Numero));
+                    FecharIntervalosAtivos();
                     if (!Espera(Pausa)) {
                         if (vivo)
                             FEmTick = false;
@@ -303,6 +307,15 @@ void TCapturaAbastecimentos::EnviaPrecos()
     }
 }
 
+void TCapturaAbastecimentos::FecharIntervalosAtivos()
+{
+    // An inactive nozzle's loss stays open: closing it would reopen it, and alert, on the next
+    // tick.
+    for (const TBicoCadastro& b : BicosCadastrados())
+        if (b.Ativo != QLatin1String("N"))
+            DmPosto->GravaPerdaComunicacaoBico(0, b.Numero, DmPosto->RetornaEncBicoConcentrador(b.Numero));
+}
+
 void TCapturaAbastecimentos::VerificaComunicacaoBicosInativos()
 {
     TDmPosto* dm = DmPosto;
@@ -343,8 +356,7 @@ void TCapturaAbastecimentos::CapturaAbastecimentosCompanytec()
             Cor(kVerde);
             registro = ct::LeAbastecimento();
             if (dm->VerificaPerdaComunicacaoBicos())
-                for (const TBicoCadastro& b : BicosCadastrados())
-                    dm->GravaPerdaComunicacaoBico(0, b.Numero, dm->RetornaEncBicoConcentrador(b.Numero));
+                FecharIntervalosAtivos();
         } else if (sComunica) {
             Cor(kMarrom);
             dm->GravaPerdaComunicacaoBico(1, QString(), 0);
@@ -467,17 +479,17 @@ bool TCapturaAbastecimentos::ProcessaBicoControlTech(int Linha)
     TDmPosto* dm = DmPosto;
     QStandardItem* item = ListaAbastecimentos->item(Linha);
     const int bico = item->text().left(2).toInt();
-    gStatusBico.fill(u' ');
-    if (kb::GetStatusBico(bico, gStatusBico) == 0) {
+    gBufStatus.fill(u' ');
+    if (kb::GetStatusBico(bico, gBufStatus) == 0) {
         QuantidadeAtual = QStringLiteral("00000000");
         PrecoAtual = QStringLiteral("00000000");
-        const QChar estado = kb::Texto(gStatusBico).at(0);
+        const QChar estado = kb::Texto(gBufStatus).at(0);
         if (estado == QLatin1Char('A')) {
             item->setData(1, RoleImagem);
-            gDisplay.fill(u' ');
-            if (kb::GetDisplay(bico, gDisplay) == 0) {
+            gBufDisplay.fill(u' ');
+            if (kb::GetDisplay(bico, gBufDisplay) == 0) {
                 double litros = 0;
-                kb::LeDisplay(kb::Texto(gDisplay), QuantidadeAtual, PrecoAtual, litros);
+                kb::LeDisplay(kb::Texto(gBufDisplay), QuantidadeAtual, PrecoAtual, litros);
                 item->setText(
                     kb::FormataNumeroBico(bico) + QLatin1Char('\r') + FormatFloat(QStringLiteral(",0.000"), litros));
             }
@@ -491,19 +503,19 @@ bool TCapturaAbastecimentos::ProcessaBicoControlTech(int Linha)
             item->setData(0, RoleImagem);
         }
     }
-    if (kb::AbastecimentosAguardando(kb::Texto(gStatusBico)) <= 0)
+    if (kb::AbastecimentosAguardando(kb::Texto(gBufStatus)) <= 0)
         return true;
     // Blank first: a failed call must not delete the number the last record left here.
-    gAbastecimento.fill(u' ');
-    if (kb::GetAbastecimento(gAbastecimento) != 0) {
-        const QString anterior = Trecho(gAbastecimento, 7, 4);
+    gBufAbastecimento.fill(u' ');
+    if (kb::GetAbastecimento(gBufAbastecimento) != 0) {
+        const QString anterior = Trecho(gBufAbastecimento, 7, 4);
         if (std::all_of(anterior.begin(), anterior.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
             kb::ApagaAbastecimento(anterior.toInt());
         return true;
     }
     ct::TAbastecimentoCBC a;
     int numero = 0;
-    if (!kb::LeRegistroControlTech(kb::Texto(gAbastecimento), a, numero))
+    if (!kb::LeRegistroControlTech(kb::Texto(gBufAbastecimento), a, numero))
         return true;
 
     // Stored before: a crash came between its commit and its deletion.

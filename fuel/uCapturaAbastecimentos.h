@@ -66,6 +66,8 @@ public:
     void EnviaPrecos();
 
 private:
+    // Communication back for every active nozzle, with the meter the controller reports.
+    void FecharIntervalosAtivos();
     void Status(const QString& texto);
     void Cor(const QColor& cor);
     // False when the capture was stopped during the wait (or the object is gone: the caller

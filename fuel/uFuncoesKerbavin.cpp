@@ -179,14 +179,21 @@ void RetornaBicosConcentrador(bool Filtra, TBicos& Bicos)
     std::optional<TBicos>& cache = gBicosConcentrador();
     if (!cache) {
         TBicos lidos;
+        bool respondeu = false;
         for (int i = 1; i <= 6; ++i)
             for (int j = 1; j <= 4; ++j) {
                 TBufferConfig config {};
                 if (GetConfig(i, j, config) != 0)
                     continue;
+                respondeu = true;
                 const TBicos entrada = BicosDaConfiguracao(Texto(config), Filtra);
                 lidos.insert(lidos.end(), entrada.begin(), entrada.end());
             }
+        // A controller that answered no entry (not connected yet) is asked again next time.
+        if (!respondeu) {
+            Bicos.clear();
+            return;
+        }
         cache = std::move(lidos);
     }
     Bicos = *cache;

@@ -47,7 +47,8 @@ void DescarregaBiblioteca();
 using TBicos = std::vector<int>;
 // The nozzles the controller's configuration names, in its order ("00" is no nozzle); with
 // Filtra, entries marked not in use ("U") are skipped. Read once and kept (whatever Filtra the
-// first call had) until the program ends or EsqueceBicosConcentrador.
+// first call had) until the program ends or EsqueceBicosConcentrador; a controller that answered
+// no entry at all is asked again on the next call.
 void RetornaBicosConcentrador(bool Filtra, TBicos& Bicos);
 // Drops the kept list: the next call reads the controller again.
 void EsqueceBicosConcentrador();

@@ -39,6 +39,20 @@ protected:
         DmPostoVazioTeste::TearDown();
     }
 
+    // A moment column of the one row the condition picks: "yyyy-mm-dd" and "hh:mm:ss".
+    QString DiaDe(const char* coluna, const QString& deOnde)
+    {
+        return Valor(
+            QStringLiteral("select cast(cast(%1 as date) as varchar(10)) from %2").arg(QLatin1String(coluna), deOnde))
+            .toString();
+    }
+    QString HoraDe(const char* coluna, const QString& deOnde)
+    {
+        return Valor(
+            QStringLiteral("select cast(cast(%1 as time) as varchar(13)) from %2").arg(QLatin1String(coluna), deOnde))
+            .toString()
+            .left(8);
+    }
     double Num(const QString& sql) { return Valor(sql).toDouble(); }
     int Inteiro(const QString& sql) { return Valor(sql).toInt(); }
     // Stock of the product in the product row and in the company's row.

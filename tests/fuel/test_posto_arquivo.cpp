@@ -10,7 +10,7 @@
 
 namespace {
 
-QByteArray LerArquivo(const QString& caminho)
+QByteArray LerArquivoPosto(const QString& caminho)
 {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -29,7 +29,7 @@ TEST_F(ArquivoPostoTeste, GravaEntradasEmbaralhadasQueOTerminalLeDeVolta)
         "BICO_5=x\r\nTANQUE_6=x\r\nBOMBA_6=x\r\nBICO_6=x\r\n[GERAL]\r\nDECIMAIS=2\r\n");
     DmPosto->GravaArquivoConfigPosto();
 
-    const QByteArray arquivo = LerArquivo(FPasta.filePath(QStringLiteral("ArqVerifica.ini")));
+    const QByteArray arquivo = LerArquivoPosto(FPasta.filePath(QStringLiteral("ArqVerifica.ini")));
     const QByteArray posto = QByteArray("[POSTO]\r\n")
         + "TANQUE_1=\xAF\xAF\xAF\xAD\xAE\r\nBOMBA_1=\xAF\xAF\xAF\xAE\xAE\r\nBICO_1=\xAF\xAE\r\n"
         + "TANQUE_2=\xAF\xAF\xAF\xAD\xAD\r\nBOMBA_2=\xAF\xAF\xAF\xAE\xAE\r\nBICO_2=\xAF\xAD\r\n"
@@ -56,9 +56,9 @@ TEST_F(ArquivoPostoTeste, GravaEntradasEmbaralhadasQueOTerminalLeDeVolta)
 TEST_F(ArquivoPostoTeste, SemBicosNadaEscreve)
 {
     Executa(QStringLiteral("delete from BICOS_ABASTEC"));
-    const QByteArray antes = LerArquivo(FPasta.filePath(QStringLiteral("ArqVerifica.ini")));
+    const QByteArray antes = LerArquivoPosto(FPasta.filePath(QStringLiteral("ArqVerifica.ini")));
     DmPosto->GravaArquivoConfigPosto();
-    EXPECT_EQ(LerArquivo(FPasta.filePath(QStringLiteral("ArqVerifica.ini"))), antes);
+    EXPECT_EQ(LerArquivoPosto(FPasta.filePath(QStringLiteral("ArqVerifica.ini"))), antes);
 }
 
 // ---- The ControlTech nozzle list ----
@@ -189,7 +189,7 @@ TEST(MensagemAlertaPosto, SegundoArgumentoAbreAMensagem)
     filho.setProcessEnvironment(env);
     filho.start(QCoreApplication::applicationFilePath(),
         { QStringLiteral("--gtest_filter=MensagemAlertaPosto.SegundoArgumentoAbreAMensagem"),
-            QStringLiteral("POSTO 2") });
+            QStringLiteral("primeiro"), QStringLiteral("POSTO 2") });
     ASSERT_TRUE(filho.waitForFinished(60000));
     const QByteArray saida = filho.readAllStandardOutput();
     EXPECT_TRUE(saida.contains(QByteArray("POSTO 2,\n\nVerifique!").toHex())) << saida.toStdString();

@@ -30,8 +30,11 @@ protected:
     }
 
     // A Companytec station: network (porta 0) or serial link, plain ("N") or identified reads.
-    void Companytec(int porta = 0, const char* identificador = "N")
+    // The inactive "04" has its loss recorded already unless the test watches it.
+    void Companytec(int porta = 0, const char* identificador = "N", bool perda04 = true)
     {
+        if (perda04)
+            DmPosto->GravaPerdaComunicacaoBico(1, QStringLiteral("04"), 0);
         Executa(QStringLiteral("insert into CONFIG_POSTO values (1, %1, '127.0.0.1', 1, 2001, '%2', 0, 0, 0, null)")
                     .arg(porta)
                     .arg(QLatin1String(identificador)));
@@ -65,8 +68,10 @@ protected:
     QList<QColor> FCores;
 };
 
-const QColor kVerde(0x00, 0x80, 0x00);
-const QColor kMarrom(0x80, 0x00, 0x00);
+namespace {
+const QColor kVerdeTeste(0x00, 0x80, 0x00);
+const QColor kMarromTeste(0x80, 0x00, 0x00);
+} // namespace
 
 // ---- Companytec ----
 
@@ -78,11 +83,12 @@ TEST_F(CapturaTeste, CompanytecSocketConectaFechaIntervalosEnviaPrecosERegistra)
     FCaptura.Timer1Timer();
     EXPECT_TRUE(FCaptura.sConectado);
     EXPECT_TRUE(FTextos.contains(QStringLiteral("IP:127.0.0.1"))) << FTextos.join('|').toStdString();
-    EXPECT_EQ(FCores.last(), kVerde);
-    EXPECT_EQ(Inteiro("select count(*) from bico_comunica where fim is null"), 0);
+    EXPECT_EQ(FCores.last(), kVerdeTeste);
+    EXPECT_EQ(Inteiro("select count(*) from bico_comunica where fim is null and num_bico <> '04'"), 0);
     EXPECT_DOUBLE_EQ(Num("select ei from bico_comunica where num_bico = '02'"), 2000);
-    EXPECT_EQ(Chamadas("companytec", QStringLiteral("InicializaSocket(")),
-        QStringList { QStringLiteral("InicializaSocket(ansi:\"127.0.0.1\") = 1") });
+    // Opened, then once more for each meter read.
+    EXPECT_EQ(Chamadas("companytec", QStringLiteral("InicializaSocket(")).value(0),
+        QStringLiteral("InicializaSocket(ansi:\"127.0.0.1\") = 1"));
     EXPECT_EQ(Chamadas("companytec", QStringLiteral("AlteraPreco(")),
         (QStringList { QStringLiteral("AlteraPreco(utf16:\"01\", double:6.19, int:3) = 0"),
             QStringLiteral("AlteraPreco(utf16:\"02\", double:5.899, int:3) = 0"),
@@ -113,8 +119,8 @@ TEST_F(CapturaTeste, CompanytecSerial)
 {
     Companytec(3);
     FCaptura.Timer1Timer();
-    EXPECT_EQ(Chamadas("companytec", QStringLiteral("InicializaSerial(")),
-        QStringList { QStringLiteral("InicializaSerial(int:3) = 1") });
+    EXPECT_EQ(Chamadas("companytec", QStringLiteral("InicializaSerial(")).value(0),
+        QStringLiteral("InicializaSerial(int:3) = 1"));
     EXPECT_TRUE(FTextos.contains(QStringLiteral("PORTA:3")));
     FEstacao.LimparChamadas("companytec");
     FCaptura.Timer1Timer();
@@ -132,8 +138,8 @@ TEST_F(CapturaTeste, SaltoDoEncerranteRetemComPerdaEAlerta)
     EXPECT_EQ(Inteiro("select count(*) from abastecimentos"), 0);
     EXPECT_EQ(Inteiro("select count(*) from abast_pendente where num_bico = '03'"), 1);
     EXPECT_DOUBLE_EQ(Num("select encerrante from abast_pendente"), 3060);
-    EXPECT_EQ(Valor("select cast(data_abast as date) from abast_pendente").toDate(), QDate(2026, 12, 10));
-    EXPECT_EQ(Valor("select cast(hora_abastec as time) from abast_pendente").toTime(), QTime(14, 0, 0));
+    EXPECT_EQ(DiaDe("data_abast", QStringLiteral("abast_pendente")), QStringLiteral("2026-12-10"));
+    EXPECT_EQ(HoraDe("hora_abastec", QStringLiteral("abast_pendente")), QStringLiteral("14:00:00"));
     EXPECT_DOUBLE_EQ(Num("select volume from bico_perdas where numbico = '03'"), 50);
     EXPECT_EQ(Estoque(10), std::make_pair(1000.0, 1000.0));
     // The nozzle stays held: the next one is held without another loss row.
@@ -151,7 +157,7 @@ TEST_F(CapturaTeste, ControladorForaAoConectar)
     FCaptura.Timer1Timer();
     EXPECT_FALSE(FCaptura.sConectado);
     EXPECT_EQ(FTextos.last(), QStringLiteral("Perda de comunicação geral..."));
-    EXPECT_EQ(FCores.last(), kMarrom);
+    EXPECT_EQ(FCores.last(), kMarromTeste);
     EXPECT_FALSE(FCaptura.Timer1->isActive());
     EXPECT_EQ(Inteiro("select count(*) from bico_comunica where fim is null"), 4);
     // Tried again (the toggle): one general loss only.
@@ -163,7 +169,8 @@ TEST_F(CapturaTeste, ControladorForaAoConectar)
     FCaptura.AtivaConexaoConcentrador();
     FCaptura.Timer1Timer();
     EXPECT_TRUE(FCaptura.sConectado);
-    EXPECT_EQ(Inteiro("select count(*) from bico_comunica where fim is null"), 0);
+    // The inactive "04" stays lost.
+    EXPECT_EQ(Inteiro("select count(*) from bico_comunica where fim is null"), 1);
 }
 
 TEST_F(CapturaTeste, ControladorForaDepois)
@@ -175,7 +182,7 @@ TEST_F(CapturaTeste, ControladorForaDepois)
     FEstacao.LimparChamadas("companytec");
     FCaptura.Timer1Timer();
     EXPECT_FALSE(FCaptura.sComunica);
-    EXPECT_EQ(FCores.last(), kMarrom);
+    EXPECT_EQ(FCores.last(), kMarromTeste);
     EXPECT_EQ(Inteiro("select count(*) from bico_comunica where fim is null"), 4);
     EXPECT_TRUE(Chamadas("companytec", QStringLiteral("LeAbastecimento(")).isEmpty());
     EXPECT_TRUE(FCaptura.Timer1->isActive());
@@ -192,7 +199,7 @@ TEST_F(CapturaTeste, ControladorForaDepois)
 
 TEST_F(CapturaTeste, IdentificadoSemRegistroSoFechaComunicacao)
 {
-    Companytec(0, "S");
+    Companytec(0, "S", false);
     FCaptura.Timer1Timer();
     FDialogos.Expect(mtWarning, QStringLiteral("Foi identificado perda de comunicação do bico 04. Verifique!"));
     FEstacao.LimparChamadas("companytec");
@@ -208,7 +215,7 @@ TEST_F(CapturaTeste, IdentificadoSemRegistroSoFechaComunicacao)
 
 TEST_F(CapturaTeste, InativoPlanoUmIntervaloEUmAlerta)
 {
-    Companytec();
+    Companytec(0, "N", false);
     FCaptura.Timer1Timer();
     FDialogos.Expect(mtWarning, QStringLiteral("Foi identificado perda de comunicação do bico 04. Verifique!"));
     FCaptura.Timer1Timer();
@@ -236,7 +243,6 @@ TEST_F(CapturaTeste, InativoPlanoComSaltoFicaRetido)
     Companytec();
     FCaptura.Timer1Timer();
     FDialogos.Expect(mtWarning, QStringLiteral("Foi identificado perda de comunicação do bico 03. Verifique!"));
-    FDialogos.Expect(mtWarning, QStringLiteral("Foi identificado perda de comunicação do bico 04. Verifique!"));
     Fila("companytec", "03;10;6.19;10/12/2026;14:00:00;50\n");
     FCaptura.Timer1Timer();
     // Held, not taken from the controller and stored nowhere.
@@ -300,10 +306,12 @@ TEST_F(CapturaTeste, ControlTechLista16BicosDisplayERegistro)
     // Nozzle 02 is dispensing 12.345 litres.
     bicos.replace("02;6.19;2000;L", "02;5.899;2000;A;12.345");
     ControlTech(bicos);
+    // Before the link opens the controller answers no entry: nothing is kept.
+    EXPECT_EQ(FCaptura.CarregaListaBicos(), 0);
+    FCaptura.Timer1Timer();
     EXPECT_EQ(FCaptura.CarregaListaBicos(), 16);
     EXPECT_EQ(FCaptura.ListaAbastecimentos->item(0)->text(), QStringLiteral("01\r0,000"));
     EXPECT_EQ(FCaptura.ListaAbastecimentos->item(15)->text(), QStringLiteral("16\r0,000"));
-    FCaptura.Timer1Timer();
     EXPECT_TRUE(FCaptura.sConectado);
     // Record of 20.5 litres at 5.899 on nozzle 02.
     Fila("controltech", "02;20.5;5.899;10/12/2026;13:59:58\n");
@@ -327,8 +335,8 @@ TEST_F(CapturaTeste, ControlTechLista16BicosDisplayERegistro)
 TEST_F(CapturaTeste, ControlTechRegistroMarcadoANaoETomado)
 {
     ControlTech();
-    FCaptura.CarregaListaBicos();
     FCaptura.Timer1Timer();
+    FCaptura.CarregaListaBicos();
     Fila("controltech", "01;10;6.19;10/12/2026;14:00:00;0;61.9;A\n");
     FCaptura.Timer1Timer();
     FCaptura.Timer1Timer();
@@ -341,8 +349,8 @@ TEST_F(CapturaTeste, ControlTechEstoqueInsuficienteBloqueiaAteHaverSaldo)
     gEstoqueNegativo = QStringLiteral("N");
     Executa("update ESTOQUE set QUANTIDADE = 5 where IDPRODUTO = 10");
     ControlTech();
-    FCaptura.CarregaListaBicos();
     FCaptura.Timer1Timer();
+    FCaptura.CarregaListaBicos();
     Fila("controltech", "01;10;6.19;10/12/2026;14:00:00\n");
     FEstacao.LimparChamadas("controltech");
     FDialogos.Expect(mtWarning, QStringLiteral("Saldo insuficiente para atender a venda."));
@@ -361,8 +369,8 @@ TEST_F(CapturaTeste, ControlTechEstoqueInsuficienteBloqueiaAteHaverSaldo)
 TEST_F(CapturaTeste, ControlTechRegistroDoProprioBico)
 {
     ControlTech();
-    FCaptura.CarregaListaBicos();
     FCaptura.Timer1Timer();
+    FCaptura.CarregaListaBicos();
     // The oldest record is of nozzle 02, though nozzle 01 is asked first.
     Fila("controltech", "02;10;5.899;10/12/2026;13:00:00\n01;5;6.19;10/12/2026;13:30:00\n");
     FCaptura.Timer1Timer();
@@ -379,8 +387,8 @@ TEST_F(CapturaTeste, ControlTechLeituraFalhaNaoApagaONumeroAnterior)
     gEstoqueNegativo = QStringLiteral("N");
     Executa("update ESTOQUE set QUANTIDADE = 5 where IDPRODUTO = 10");
     ControlTech();
-    FCaptura.CarregaListaBicos();
     FCaptura.Timer1Timer();
+    FCaptura.CarregaListaBicos();
     Fila("controltech", "01;10;6.19;10/12/2026;14:00:00\n");
     FDialogos.Expect(mtWarning, QStringLiteral("Saldo insuficiente para atender a venda."));
     FCaptura.Timer1Timer();
@@ -454,5 +462,189 @@ TEST_F(CapturaTeste, EncerranteLidoDoConcentrador)
     for (const auto& c : casos) {
         FEstacao.Escrever("companytec", "falhas", QByteArray("LeSTEncerrante;") + c.forcado + ";01\n");
         EXPECT_DOUBLE_EQ(DmPosto->RetornaEncBicoConcentrador(QStringLiteral("01")), c.esperado) << c.forcado;
+    }
+}
+
+// ---- Crashes ----
+
+// The child of the crash tests: the capture on the database, program folder and station its
+// parent names, ticking until the simulator kills it. FALHAS goes into the controller's "falhas"
+// at once, FALHAS_APOS once a dispensing is stored.
+TEST(CapturaFilho, CapturaAteMorrer)
+{
+    const QString banco = qEnvironmentVariable("TIVENCO_CAPTURA_BANCO");
+    if (banco.isEmpty())
+        GTEST_SKIP() << "only as a child of the crash tests";
+    const QString controlador = qEnvironmentVariable("TIVENCO_CAPTURA_CONTROLADOR");
+    const QString falhas = QDir(qEnvironmentVariable("TIVENCO_PUMPSIM_DIR")).filePath(controlador + "/falhas");
+    const auto escreve = [&](const QString& texto) {
+        QFile f(falhas);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto.toLatin1() + "\n");
+    };
+    SetProgramFolder(qEnvironmentVariable("TIVENCO_CAPTURA_PASTA"));
+    FreezeClock(EncodeDate(2026, 12, 10) + EncodeTime(14, 5, 9, 0));
+    TSQLConnection conexao;
+    conexao.Params.Database = banco;
+    conexao.Open();
+    TGlobalTeste<TSQLConnection*> usa(gConexao, &conexao);
+    TModuloTeste<TDmPelgrum> pelgrum(DmPelgrum);
+    pelgrum.Cria();
+    TModuloTeste<TDmPosto> posto(DmPosto);
+    posto.Cria();
+    DmPelgrum->PAFECF->gDecimais = 3;
+    gCBCIdentificador = QStringLiteral("N");
+    gEstoqueNegativo = QStringLiteral("S");
+    DmPosto->Dados_ConfigPosto();
+    TScriptedDialogs dialogos;
+    dialogos.ExpectKind(mtWarning).ExpectKind(mtWarning);
+    TCapturaAbastecimentos captura;
+    captura.Pausa = 0;
+    captura.AtivaConexaoConcentrador();
+    if (controlador == QLatin1String("controltech"))
+        captura.CarregaListaBicos();
+    if (qEnvironmentVariableIsSet("TIVENCO_CAPTURA_FALHAS"))
+        escreve(qEnvironmentVariable("TIVENCO_CAPTURA_FALHAS"));
+    for (int i = 0; i < 6; ++i) {
+        captura.Timer1Timer();
+        TSQLQuery qry;
+        qry.SetSQLConnection(gConexao);
+        qry.SQL().SetText(QStringLiteral(
+            "select (select count(*) from abastecimentos) + (select count(*) from abast_pendente) from rdb$database"));
+        qry.Open();
+        if (qry.Fields(0)->AsInteger() > 0 && qEnvironmentVariableIsSet("TIVENCO_CAPTURA_FALHAS_APOS"))
+            escreve(qEnvironmentVariable("TIVENCO_CAPTURA_FALHAS_APOS"));
+    }
+    // Not killed: the parent tells it by the exit.
+    std::_Exit(3);
+}
+
+class CapturaQuedaTeste : public CapturaTeste {
+protected:
+    // Runs the child until the simulator kills it; the parent's connection is closed meanwhile,
+    // since the embedded engine serves one process at a time.
+    void ExecutaFilho(const char* controlador, const char* falhas, const char* falhasApos)
+    {
+        FConexao->Close();
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TIVENCO_CAPTURA_BANCO"), Banco());
+        env.insert(QStringLiteral("TIVENCO_CAPTURA_PASTA"), FPasta.path());
+        env.insert(QStringLiteral("TIVENCO_CAPTURA_CONTROLADOR"), QLatin1String(controlador));
+        if (falhas)
+            env.insert(QStringLiteral("TIVENCO_CAPTURA_FALHAS"), QLatin1String(falhas));
+        if (falhasApos)
+            env.insert(QStringLiteral("TIVENCO_CAPTURA_FALHAS_APOS"), QLatin1String(falhasApos));
+        filho.setProcessEnvironment(env);
+        filho.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=CapturaFilho.CapturaAteMorrer") });
+        ASSERT_TRUE(filho.waitForFinished(120000));
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit)
+            << filho.readAllStandardOutput().toStdString() << filho.readAllStandardError().toStdString();
+        FEstacao.Escrever(controlador, "falhas", "");
+        FConexao->Open();
+    }
+    // The program started again on the same database and station: a fresh load of the library.
+    void Reinicia(bool controlTech)
+    {
+        bombasteste::Descarregar();
+        TCapturaAbastecimentos captura;
+        captura.Pausa = 0;
+        captura.AtivaConexaoConcentrador();
+        if (controlTech)
+            captura.CarregaListaBicos();
+        for (int i = 0; i < 4; ++i)
+            captura.Timer1Timer();
+        captura.Parar();
+    }
+    int Linhas()
+    {
+        return Inteiro("select count(*) from abastecimentos") + Inteiro("select count(*) from abast_pendente");
+    }
+};
+
+TEST_F(CapturaQuedaTeste, CompanytecMortoDentroDaLeitura)
+{
+    Companytec();
+    FCaptura.Parar();
+    Fila("companytec", "01;10;6.19;10/12/2026;14:00:00\n");
+    ExecutaFilho("companytec", "LeAbastecimento;SIGKILL", nullptr);
+    EXPECT_EQ(Linhas(), 0);
+    Reinicia(false);
+    EXPECT_EQ(Linhas(), 1);
+    EXPECT_EQ(Estoque(10), std::make_pair(990.0, 990.0));
+    EXPECT_DOUBLE_EQ(Num("select encerrante from bicos_abastec where bico_concentrador = '01'"), 1010);
+    EXPECT_EQ(Inteiro("select count(*) from bico_perdas"), 0);
+}
+
+TEST_F(CapturaQuedaTeste, CompanytecMortoDepoisDoCommit)
+{
+    for (bool semDigitais : { false, true }) {
+        SCOPED_TRACE(semDigitais);
+        for (const char* t :
+            { "ABASTECIMENTOS", "ABAST_PENDENTE", "ABAST_RECEBIDOS", "MOVIMENTO_EST", "BICO_PERDAS", "CONFIG_POSTO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Executa("update PRODUTOS set ESTOQUE = 1000");
+        Executa("update ESTOQUE set QUANTIDADE = 1000");
+        Executa("update BICOS_ABASTEC set ENCERRANTE = 1000 where BICO_CONCENTRADOR = '01'");
+        FEstacao.Escrever("companytec", "bicos", "01;6.19;1000;S\n02;5.899;2000;S\n03;6.19;3000;S\n04;5.899;4000;N\n");
+        Companytec();
+        FCaptura.Parar();
+        Fila("companytec", "01;10;6.19;10/12/2026;14:00:00\n");
+        ExecutaFilho("companytec", nullptr, "LeAbastecimento;SIGKILL-entrada");
+        EXPECT_EQ(Linhas(), 1);
+        if (semDigitais)
+            Executa("delete from ABAST_RECEBIDOS");
+        FDialogos.Clear();
+        if (semDigitais)
+            FDialogos.ExpectKind(mtWarning);
+        Reinicia(false);
+        EXPECT_EQ(Linhas(), semDigitais ? 2 : 1);
+        if (!semDigitais) {
+            EXPECT_EQ(Estoque(10), std::make_pair(990.0, 990.0));
+            EXPECT_DOUBLE_EQ(Num("select encerrante from bicos_abastec where bico_concentrador = '01'"), 1010);
+            EXPECT_EQ(Inteiro("select count(*) from bico_perdas"), 0);
+        }
+    }
+}
+
+TEST_F(CapturaQuedaTeste, CompanytecRetidoMortoDepoisDoCommit)
+{
+    Companytec();
+    FCaptura.Parar();
+    Fila("companytec", "03;10;6.19;10/12/2026;14:00:00;50\n");
+    ExecutaFilho("companytec", nullptr, "LeAbastecimento;SIGKILL-entrada");
+    EXPECT_EQ(Inteiro("select count(*) from abast_pendente"), 1);
+    Reinicia(false);
+    EXPECT_EQ(Inteiro("select count(*) from abast_pendente"), 1);
+    EXPECT_EQ(Inteiro("select count(*) from abastecimentos"), 0);
+    EXPECT_EQ(Inteiro("select count(*) from bico_perdas"), 1);
+    EXPECT_EQ(Estoque(10), std::make_pair(1000.0, 1000.0));
+}
+
+TEST_F(CapturaQuedaTeste, ControlTechMortoDentroDaLeituraEAoApagar)
+{
+    struct {
+        const char* falhas;
+        int linhasAposQueda;
+    } casos[] = { { "GetAbastecimento;SIGKILL", 0 }, { "ApagaAbastecimento;SIGKILL", 1 } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falhas);
+        for (const char* t : { "ABASTECIMENTOS", "ABAST_RECEBIDOS", "MOVIMENTO_EST", "CONFIG_POSTO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Executa("update PRODUTOS set ESTOQUE = 1000");
+        Executa("update ESTOQUE set QUANTIDADE = 1000");
+        Executa("update BICOS_ABASTEC set ENCERRANTE = 1000 where BICO_CONCENTRADOR = '01'");
+        FEstacao.Escrever("controltech", "apagados", "0\n");
+        ControlTech();
+        FCaptura.Parar();
+        Fila("controltech", "01;10;6.19;10/12/2026;14:00:00\n");
+        ExecutaFilho("controltech", c.falhas, nullptr);
+        EXPECT_EQ(Linhas(), c.linhasAposQueda);
+        Reinicia(true);
+        EXPECT_EQ(Linhas(), 1);
+        EXPECT_EQ(Estoque(10), std::make_pair(990.0, 990.0));
+        EXPECT_DOUBLE_EQ(Num("select encerrante from bicos_abastec where bico_concentrador = '01'"), 1010);
+        EXPECT_EQ(FEstacao.Ler("controltech", "fila").trimmed(), QByteArray());
     }
 }

@@ -50,8 +50,8 @@ TEST_F(RegistroPostoTeste, RetidoGuardaDataEHoraDoConcentradorSemEstoque)
     DmPosto->RegistraAbastTemporario(QStringLiteral("01"), QStringLiteral("09/12/2026"), QStringLiteral("08:07:06"),
         1010, 10, 6.19, 61.9, false, false, QStringLiteral("77"));
     EXPECT_EQ(Inteiro("select count(*) from abast_pendente"), 1);
-    EXPECT_EQ(Valor("select cast(data_abast as date) from abast_pendente").toDate(), QDate(2026, 12, 9));
-    EXPECT_EQ(Valor("select cast(hora_abastec as time) from abast_pendente").toTime(), QTime(8, 7, 6));
+    EXPECT_EQ(DiaDe("data_abast", QStringLiteral("abast_pendente")), QStringLiteral("2026-12-09"));
+    EXPECT_EQ(HoraDe("hora_abastec", QStringLiteral("abast_pendente")), QStringLiteral("08:07:06"));
     EXPECT_EQ(Inteiro("select status_abastec from abast_pendente"), 1);
     EXPECT_EQ(Estoque(10), std::make_pair(1000.0, 1000.0));
     EXPECT_EQ(Inteiro("select count(*) from movimento_est"), 0);
