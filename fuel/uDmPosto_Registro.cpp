@@ -80,7 +80,8 @@ bool TemLinhaPosto(TSQLQuery& qry)
 double SegundosDesde(TDateTime Dia, TDateTime Hora)
 {
     const double inicio = double(DateOf(Dia)) + double(TimeOf(Hora));
-    return (double(Now()) - inicio) * 86400.0;
+    // Whole seconds: the day fractions of the two moments do not subtract exactly.
+    return double(std::llround((double(Now()) - inicio) * 86400.0));
 }
 
 // The controller's date and time as the fingerprint keeps them.

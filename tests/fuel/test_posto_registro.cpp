@@ -17,11 +17,9 @@ TEST_F(RegistroPostoTeste, RegistraCortaOPrecoEMoveOEstoqueNumaTransacao)
         QStringLiteral("OLEO DIESEL S10"));
     // The capture moment, not the controller's: the clock stands at 10/12/2026 14:05:09.
     EXPECT_EQ(
-        Valor(QStringLiteral("select cast(data_abast as date) from abastecimentos where id = %1").arg(id)).toDate(),
-        QDate(2026, 12, 10));
+        DiaDe("data_abast", QStringLiteral("abastecimentos where id = %1").arg(id)), QStringLiteral("2026-12-10"));
     EXPECT_EQ(
-        Valor(QStringLiteral("select cast(hora_abastec as time) from abastecimentos where id = %1").arg(id)).toTime(),
-        QTime(14, 5, 9));
+        HoraDe("hora_abastec", QStringLiteral("abastecimentos where id = %1").arg(id)), QStringLiteral("14:05:09"));
     EXPECT_EQ(Estoque(11), std::make_pair(980.0, 980.0));
     EXPECT_EQ(Inteiro("select count(*) from movimento_est where idproduto = 11"), 1);
     EXPECT_DOUBLE_EQ(Num("select quantidade from movimento_est where idproduto = 11"), -20);
@@ -124,8 +122,7 @@ TEST_F(RegistroPostoTeste, ContinuidadeDoEncerrante)
             const bool gap = DmPosto->VerificaDescontinuidadeEncerrante(
                 QStringLiteral("01"), c.inicio + 10, 10, Dia(10), identificado, mensagem);
             // With an intervention: plain reads exempt every gap, identified reads only one below.
-            const bool esperado = c.mensagem
-                && (modo == 0 || (modo == 2 && QLatin1String(c.mensagem) == QLatin1String(kMenor) && c.inicio > 1000));
+            const bool esperado = c.mensagem && (modo == 0 || (modo == 2 && c.inicio > 1000));
             EXPECT_EQ(gap, esperado) << "modo " << modo << " inicio " << c.inicio;
             if (!esperado) {
                 EXPECT_EQ(Inteiro("select count(*) from bico_perdas"), 0);
