@@ -648,3 +648,78 @@ TEST_F(CapturaQuedaTeste, ControlTechMortoDentroDaLeituraEAoApagar)
         EXPECT_EQ(FEstacao.Ler("controltech", "fila").trimmed(), QByteArray());
     }
 }
+
+// ---- The real timer ----
+
+TEST_F(CapturaTeste, TicksNuncaSeSobrepoem)
+{
+    ControlTech();
+    FCaptura.Timer1Timer();
+    FCaptura.Timer1->setInterval(5);
+    FCaptura.Pausa = 20;
+    FEstacao.LimparChamadas("controltech");
+    // A timeout delivered while a tick waits must not start another tick inside it.
+    QTimer intruso;
+    QObject::connect(&intruso, &QTimer::timeout, [this] { FCaptura.Timer1Timer(); });
+    intruso.start(3);
+    QEventLoop laco;
+    QTimer::singleShot(400, &laco, &QEventLoop::quit);
+    laco.exec();
+    intruso.stop();
+    FCaptura.Parar();
+    // Every tick runs whole: its status test, its four nozzles, its four prices, then the next.
+    const QStringList chamadas = FEstacao.Chamadas("controltech");
+    int ticks = 0;
+    for (int i = 0; i < chamadas.size();) {
+        ASSERT_TRUE(chamadas[i].startsWith(QStringLiteral("StatusCom()"))) << i << " " << chamadas[i].toStdString();
+        int j = i + 1;
+        while (j < chamadas.size() && !chamadas[j].startsWith(QStringLiteral("StatusCom()")))
+            ++j;
+        const QStringList tick = chamadas.mid(i, j - i);
+        EXPECT_EQ(tick.filter(QStringLiteral("GetStatusBico(")).size(), 4) << tick.join('|').toStdString();
+        EXPECT_EQ(tick.filter(QStringLiteral("AlteraPreco(")).size(), 4) << tick.join('|').toStdString();
+        EXPECT_TRUE(tick.last().startsWith(QStringLiteral("AlteraPreco("))) << tick.join('|').toStdString();
+        ++ticks;
+        i = j;
+    }
+    EXPECT_GE(ticks, 3);
+}
+
+TEST_F(CapturaTeste, ParadaNaPausaEncerraOTick)
+{
+    ControlTech();
+    FCaptura.Timer1Timer();
+    FCaptura.Pausa = 200;
+    FEstacao.LimparChamadas("controltech");
+    QTimer::singleShot(20, [this] { FCaptura.AtivaConexaoConcentrador(); });
+    FCaptura.Timer1Timer();
+    EXPECT_FALSE(FCaptura.Ativo());
+    EXPECT_FALSE(FCaptura.Timer1->isActive());
+    EXPECT_EQ(FTextos.last(), QStringLiteral("Desconectado..."));
+    // Stopped before the price push.
+    EXPECT_TRUE(Chamadas("controltech", QStringLiteral("AlteraPreco(")).isEmpty());
+    EXPECT_EQ(Chamadas("controltech", QStringLiteral("GetStatusBico(")).size(), 4);
+}
+
+TEST_F(CapturaTeste, CapturaDestruidaNaPausaNadaToca)
+{
+    for (const bool controlTech : { true, false }) {
+        SCOPED_TRACE(controlTech);
+        Executa("delete from CONFIG_POSTO");
+        if (controlTech)
+            ControlTech();
+        else
+            Companytec();
+        FCaptura.Parar();
+        auto* captura = new TCapturaAbastecimentos;
+        captura->Pausa = 200;
+        captura->AtivaConexaoConcentrador();
+        if (controlTech)
+            captura->Timer1Timer();
+        FEstacao.LimparChamadas(controlTech ? "controltech" : "companytec");
+        // Companytec: the pause after connecting; ControlTech: the one after the cycle.
+        QTimer::singleShot(20, [captura] { delete captura; });
+        captura->Timer1Timer();
+        EXPECT_TRUE(Chamadas(controlTech ? "controltech" : "companytec", QStringLiteral("AlteraPreco(")).isEmpty());
+    }
+}
