@@ -118,6 +118,22 @@ void Configura(int concentrador, const char* identificador)
     DmPosto->Dados_ConfigPosto();
 }
 
+// The next dispensings waiting, with the call log emptied (kept out of the measure).
+void Recarrega(const Ambiente& a, const char* controlador, const QByteArray& fila)
+{
+    Escrever(a, controlador, "fila", fila);
+    Escrever(a, controlador, "chamadas.log", {});
+}
+
+// One litre on "02", a minute apart.
+QByteArray FilaCompanytec(int n)
+{
+    return QStringLiteral("02;1;6.19;11/12/2026;%1:%2:00\n")
+        .arg(n / 60 % 24, 2, 10, QLatin1Char('0'))
+        .arg(n % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
 // The record's meters continue from the nozzle's last one so nothing is held as a gap.
 QByteArray FilaControlTech(int& encerrante)
 {
@@ -144,8 +160,7 @@ void TickControlTech(benchmark::State& state)
     int encerrante = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Escrever(a, "controltech", "fila", FilaControlTech(encerrante));
-        Escrever(a, "controltech", "chamadas.log", {});
+        Recarrega(a, "controltech", FilaControlTech(encerrante));
         state.ResumeTiming();
         captura.Timer1Timer();
     }
@@ -162,11 +177,9 @@ void SimuladorControlTech(benchmark::State& state)
     namespace kb = uFuncoesKerbavin;
     kb::InicializaCom(1, QStringLiteral("localhost"), 2001);
     int encerrante = 0;
-    int apagados = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Escrever(a, "controltech", "fila", FilaControlTech(encerrante));
-        Escrever(a, "controltech", "chamadas.log", {});
+        Recarrega(a, "controltech", FilaControlTech(encerrante));
         state.ResumeTiming();
         kb::StatusCom();
         kb::CommBusy();
@@ -176,7 +189,10 @@ void SimuladorControlTech(benchmark::State& state)
             if (kb::AbastecimentosAguardando(kb::Texto(s)) > 0) {
                 kb::TBufferAbastecimento r {};
                 kb::GetAbastecimento(r);
-                kb::ApagaAbastecimento(++apagados % 9999);
+                uFuncoesPosto::TAbastecimentoCBC lido;
+                int numero = 0;
+                if (kb::LeRegistroControlTech(kb::Texto(r), lido, numero))
+                    kb::ApagaAbastecimento(numero);
             }
         }
         for (int b = 1; b <= kBicos; ++b)
@@ -202,12 +218,7 @@ void TickCompanytecIdentificado(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         ++n;
-        Escrever(a, "companytec", "fila",
-            QStringLiteral("02;1;6.19;11/12/2026;%1:%2:00\n")
-                .arg(n / 60 % 24, 2, 10, QLatin1Char('0'))
-                .arg(n % 60, 2, 10, QLatin1Char('0'))
-                .toLatin1());
-        Escrever(a, "companytec", "chamadas.log", {});
+        Recarrega(a, "companytec", FilaCompanytec(n));
         state.ResumeTiming();
         captura.Timer1Timer();
     }
@@ -226,12 +237,7 @@ void SimuladorCompanytecIdentificado(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         ++n;
-        Escrever(a, "companytec", "fila",
-            QStringLiteral("02;1;6.19;11/12/2026;%1:%2:00\n")
-                .arg(n / 60 % 24, 2, 10, QLatin1Char('0'))
-                .arg(n % 60, 2, 10, QLatin1Char('0'))
-                .toLatin1());
-        Escrever(a, "companytec", "chamadas.log", {});
+        Recarrega(a, "companytec", FilaCompanytec(n));
         state.ResumeTiming();
         cbc::SocketOpen();
         benchmark::DoNotOptimize(cbc::LeAbastecimentoFid2());
