@@ -141,7 +141,6 @@ void TCapturaAbastecimentos::AtivaConexaoConcentrador()
         Timer1->start();
         Status(QStringLiteral("Sem Conexão..."));
     }
-    QPointer<TCapturaAbastecimentos> vivo(this);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -183,6 +182,10 @@ void TCapturaAbastecimentos::Timer1Timer()
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 if (!vivo)
                     return;
+                if (!FAtivo) {
+                    FEmTick = false;
+                    return;
+                }
                 bool ok = false;
                 try {
                     ok = kb::InicializaCom(dm->CdsConfigPostoSPI_SERIAL->AsInteger(),
@@ -211,6 +214,10 @@ void TCapturaAbastecimentos::Timer1Timer()
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 if (!vivo)
                     return;
+                if (!FAtivo) {
+                    FEmTick = false;
+                    return;
+                }
                 const int porta = dm->CdsConfigPostoPORTA_CBC->AsInteger();
                 const QString ip = dm->CdsConfigPostoIP_CBC->AsString();
                 bool ok = false;
