@@ -3,6 +3,7 @@
 
 #include "fuel/uFuncoesJanela.h"
 #include "fuel/uFuncoesKerbavin.h"
+#include "platform/sys/Exceptions.h"
 #include "tests/fuel/BombasTeste.h"
 #include "tests/fuel/DmPostoTeste.h"
 
@@ -193,4 +194,53 @@ TEST(MensagemAlertaPosto, SegundoArgumentoAbreAMensagem)
     ASSERT_TRUE(filho.waitForFinished(60000));
     const QByteArray saida = filho.readAllStandardOutput();
     EXPECT_TRUE(saida.contains(QByteArray("POSTO 2,\n\nVerifique!").toHex())) << saida.toStdString();
+}
+
+// A ControlTech dispensing text written by hand from its layout: "o" at 1, the mark at 6, the
+// record number at 7-10, the nozzle at 11-12, hhmmss at 13-18, ddmmyy at 19-24, the decimals of
+// price and volume at 25 and 26, price 27-30, volume 31-38, total 39-46, meter 47-54.
+TEST(RegistroControlTech, CamposPelasPosicoes)
+{
+    struct {
+        const char* texto;
+        bool valido;
+        int numero;
+        const char* bico;
+        const char* data;
+        const char* hora;
+        double preco, litros, total, encerrante;
+    } casos[] = {
+        { "o00000004207135958101226335899000205000001209302020500", true, 42, "07", "10/12/2026", "13:59:58", 5.899,
+            20.5, 120.93, 20205 },
+        // Two price decimals; unreadable decimals count as 3.
+        { "o00000000102080000010127235899000100000000589900100000", true, 1, "02", "01/01/2027", "08:00:00", 58.99, 10,
+            58.99, 1000 },
+        { "o00000000102080000010127x?5899000010000000589900100000", true, 1, "02", "01/01/2027", "08:00:00", 5.899, 1,
+            58.99, 1000 },
+        // Marked not to be taken; not valid.
+        { "o0000A000102080000010127335899000205000001209302020500", false },
+        { "x00000000102080000010127335899000205000001209302020500", false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        uFuncoesPosto::TAbastecimentoCBC a;
+        int numero = -1;
+        ASSERT_EQ(uFuncoesKerbavin::LeRegistroControlTech(QString::fromLatin1(c.texto), a, numero), c.valido);
+        if (!c.valido)
+            continue;
+        EXPECT_EQ(numero, c.numero);
+        EXPECT_EQ(a.Bico, QString::fromLatin1(c.bico));
+        EXPECT_EQ(a.Data, QString::fromLatin1(c.data));
+        EXPECT_EQ(a.Hora, QString::fromLatin1(c.hora));
+        EXPECT_DOUBLE_EQ(a.PrecoUnit, c.preco);
+        EXPECT_DOUBLE_EQ(a.Litros, c.litros);
+        EXPECT_DOUBLE_EQ(a.Total, c.total);
+        EXPECT_DOUBLE_EQ(a.Encerrante, c.encerrante);
+    }
+    // Digits that are not digits are refused, never stored as a number.
+    uFuncoesPosto::TAbastecimentoCBC a;
+    int numero = 0;
+    EXPECT_THROW(uFuncoesKerbavin::LeRegistroControlTech(
+                     QStringLiteral("o00000004207135958101226335899000205000001209300100x00"), a, numero),
+        EConvertError);
 }
