@@ -12,6 +12,7 @@
 #include "fuel/uDmPosto.h"
 #include "fuel/uFuncoesKerbavin.h"
 #include "fuel/uFuncoesPosto.h"
+#include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/DbTestSupport.h"
