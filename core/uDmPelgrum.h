@@ -949,6 +949,8 @@ public:
 
     // The highest meter a sale item of the product carries; 0 when none.
     double RetornaEnceranteFinal(int pIDProd);
+    // The nozzle's highest dispensing meter minus the loss row's EF (each 0 when missing).
+    double RetornaVolNotasDescontinuidade(int pIDPerda);
     // The controller number of the first nozzle of the product's tank; empty when none.
     QString RetornaBicoProduto(int pIDProd);
 

@@ -79,6 +79,16 @@ public:
     // The credit-sale slip the customer signs, on the process's current printer.
     void EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, const QString& pCliente);
 
+    // ---- Fuel station (fuel/uFuncoesPAFECF_Posto.cpp)
+
+    // Litres of the nozzle's pending meter discontinuities.
+    double RetornaVolPerdaPendente(const QString& pBico);
+    // The last meter the database holds for the nozzle.
+    double RetornaUltimoEncerranteBico(const QString& pBico);
+    // A pump intervention of the nozzle on that day exists.
+    bool VerificaRegistro1320(const QString& pBico, TDateTime pData);
+    void LimpaInformacaoPerdaComunicacao();
+
     // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
 
     // The object, with no set-up of its own (LeArquivoINI loads the settings), and its release.

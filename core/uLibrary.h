@@ -121,6 +121,9 @@ bool AtualizaEstoque(int IDProduto, double Quantidade); // sets the company's ab
 // an exit); the sale's stock movement uses it. False when the company has no stock row for it.
 bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade);
 double RetornaEstoque(int IDProduto); // the company's quantity, 0 without a stock row
+// Adds the signed Quantidade to the product's own counter (PRODUTOS.ESTOQUE) in one statement,
+// retried on an update conflict, and signs the row again in the same transaction (or savepoint).
+void MovimentaEstoqueProduto(int IDProduto, double Quantidade);
 int RetornaTipoProduto(int IDProduto);
 bool VerificaEstoqueSuficiente(int IDProduto, double Quantidade); // product counter >= Quantidade
 bool VerificaFechamentoEstoque(TDateTime Data); // the company's stock of that month is closed

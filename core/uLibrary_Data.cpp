@@ -154,6 +154,46 @@ bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade)
     }
 }
 
+// Relative to the stored value in one statement, so two terminals selling the same product never
+// lose one another's movement; the row stays locked from the change to the signature, so the
+// signature covers the stock that is stored.
+void MovimentaEstoqueProduto(int IDProduto, double Quantidade)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        // Rolled back at the end of a try that did not commit, before the next one starts.
+        TScopedTransaction transacao(*gConexao);
+        try {
+            auto qry = Consulta({ "update produtos set", "produtos.estoque = coalesce(produtos.estoque, 0) + :pQuant,",
+                "produtos.data_estoque = :pData,", "produtos.hora_estoque = :pHora,", "produtos.sincronizado = 'N'",
+                "where produtos.id = :pID" });
+            qry->ParamByName("pQuant")->SetAsFloat(Quantidade);
+            qry->ParamByName("pData")->SetAsDateTime(DataAtual());
+            qry->ParamByName("pHora")->SetAsDateTime(HoraAtual());
+            qry->ParamByName("pID")->SetAsInteger(IDProduto);
+            qry->ExecSQL();
+            // Read inside this transaction: the row as it now stands, every column as the
+            // product datasets and the signature check read it.
+            auto linha = Consulta({ "select * from produtos", "where produtos.id = :pID" });
+            linha->ParamByName("pID")->SetAsInteger(IDProduto);
+            linha->Open();
+            if (!linha->Eof()) {
+                const QString md5 = GeraMD5Registro(linha.get());
+                linha->Close();
+                auto assina = Consulta({ "update produtos set produtos.md5registro = :pMD5 where produtos.id = :pID" });
+                assina->ParamByName("pMD5")->SetAsString(md5);
+                assina->ParamByName("pID")->SetAsInteger(IDProduto);
+                assina->ExecSQL();
+            }
+            transacao.Commit();
+            return;
+        } catch (const EFirebirdError& e) {
+            // Another terminal changed the row at the same moment: run again on what it left.
+            if (!e.HasCode(isc_update_conflict) || tentativa >= 100)
+                throw;
+        }
+    }
+}
+
 double RetornaEstoque(int IDProduto)
 {
     auto qry = Consulta({ "select estoque.quantidade from estoque", "where estoque.idproduto = :pIDProd",

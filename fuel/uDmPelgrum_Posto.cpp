@@ -19,3 +19,13 @@ QString TDmPelgrum::RetornaBicoProduto(int pIDProd)
     qry->Open();
     return qry->Eof() ? QString() : qry->Fields(0)->AsString();
 }
+
+double TDmPelgrum::RetornaVolNotasDescontinuidade(int pIDPerda)
+{
+    auto qry = Consulta({ QStringLiteral("select coalesce((select max(a.encerrante) from abastecimentos a"),
+        QStringLiteral("where a.num_bico = p.numbico), 0) - coalesce(p.ef, 0)"), QStringLiteral("from bico_perdas p"),
+        QStringLiteral("where p.id = :pID") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPerda);
+    qry->Open();
+    return qry->Eof() ? 0.0 : qry->Fields(0)->AsFloat();
+}

@@ -4,6 +4,7 @@
 // display formats of their fields are set when the module is created.
 
 #include "core/uDadosTrio.h"
+#include "fuel/uFuncoesPosto.h"
 #include "platform/comp/Component.h"
 #include "platform/sys/DateTime.h"
 
@@ -92,6 +93,93 @@ public:
     bool VerificaPrimeiroItemDataLivro(TDateTime pData);
     // Whether the database allows a dispensing registered by hand; when not, Mensagem says why.
     bool VerificaPermissaoImprimirCupomLivre(QString& Mensagem);
+
+    // ---- Station file ----
+
+    // The station's tanks, pumps and nozzles into section "POSTO" of the terminal file (emptied
+    // first), numbered from 1, each value zero-padded and scrambled; nothing without a nozzle.
+    void GravaArquivoConfigPosto();
+
+    // ---- Registration ----
+    // Each works in the caller's transaction when there is one. Nozzles and dates are bound.
+
+    // Stores one dispensing (now as its moment; the controller's date, time and total are not
+    // kept) with the price cut to the terminal's decimals, status 3 with a note number, and takes
+    // its litres from the product's stock in both counters with a movement row. Raises for a
+    // nozzle that is not registered.
+    void RegistraAbastecimentos(const QString& pNumBico, const QString& pData, const QString& pHora, double pEncerrante,
+        double pLitros, double pValUnit, double pTotal, bool pRemanecente, bool pAutomatico, const QString& pNumNota);
+    // Holds one dispensing with the controller's date and time (EConvertError, nothing stored,
+    // when they do not read in the terminal's format); status 1, no stock movement. A nozzle
+    // that is not registered is held without product.
+    void RegistraAbastTemporario(const QString& pNumBico, const QString& pData, const QString& pHora,
+        double pEncerrante, double pLitros, double pValUnit, double pTotal, bool pRemanecente, bool pAutomatico,
+        const QString& pNumNota);
+    void GravaEncerranteBico(const QString& pNumBico, double pEncerrante);
+    // Moves the nozzle's held dispensings into the dispensings, in their order, signed, each
+    // taking its litres from stock, in one transaction.
+    void MoveAbastecimentosTemporarios(const QString& NumBico);
+    // Every loss row of the nozzle stops being pending.
+    void ResolveDescontinuidade(const QString& NumBico);
+
+    // One dispensing read from the controller, stored with its fingerprint in one transaction:
+    // held (Pendente) or registered with the nozzle's meter. False, storing nothing, when its
+    // fingerprint is already stored (a record offered again after its commit). Raises when the
+    // transaction fails; nothing is then stored.
+    bool GravaAbastecimentoLido(const uFuncoesPosto::TAbastecimentoCBC& Abast, bool Pendente);
+    // The record's fingerprint is stored: it was registered or held already.
+    bool AbastecimentoJaGravado(const uFuncoesPosto::TAbastecimentoCBC& Abast);
+
+    // ---- Meter discontinuities ----
+
+    // Appends and saves a loss row on the open CdsBicoPerda.
+    void AdicionaPerdaBico(const QString& NumBico, const QString& Trava, double Volume, double ef, double ea);
+    // Nozzle, EF, EA (as EI) and moment of one loss row; false (EF, EI 0, Data and Hora now)
+    // when there is none.
+    bool RetornaDadosBicoPerda(QString& NumBico, double& EF, double& EI, TDateTime& Data, TDateTime& Hora, int IDPerda);
+    // The continuity of a dispensing of the nozzle ending at pEncerrante: the start meter against
+    // the last meter stored, both cut to thousandths. A gap (not exempted by an intervention of
+    // that day: with plain reads any gap, with identified reads only one below zero) records a
+    // held loss row and answers true with the alert's text in Mensagem (the caller shows it once
+    // the dispensing is stored).
+    bool VerificaDescontinuidadeEncerrante(const QString& pNumBico, double pEncerrante, double pLitros, TDateTime pData,
+        bool pIdentificado, QString& Mensagem);
+
+    // ---- Communication losses ----
+
+    // (1, "", 0) a general loss; (1, nozzle, 0) a loss of that nozzle; (0, nozzle, meter) the
+    // nozzle's communication back, closing its open interval.
+    void GravaPerdaComunicacaoBico(int Comunica, const QString& NumBico, double EI);
+    bool VerificaRegistroSemComunicacao(const QString& NumBico);
+    bool VerificaPerdaComunicacaoBicos();
+    bool VerificaPerdaComunicacaoGeral();
+    // Opens CdsBicoComunica on the open losses of that day (of today and before when pDataMov is
+    // 0; an interval open across midnight is still open), unreported unless SemComunicacao.
+    // True when there is one and ReducaoZ, or the oldest began more than 600 seconds ago.
+    bool VerificaComunicacaoBicos(bool ReducaoZ, bool SemComunicacao, TDateTime pDataMov);
+    // Opens CdsBicoComunica on the reported returns of today (of the last reduction Z's day
+    // with ReducaoZ); true when there is one.
+    bool VerificaRetornoComunicacaoBico(bool ReducaoZ);
+
+    // ---- Tank losses ----
+
+    void GravaPerdaCombustivel(const QString& NumBico, double EI);
+    bool VerificaBicoLiberadoEstoque(const QString& NumBico);
+    void ResolvePendenciaEstoqueCombustivel(const QString& NumBico);
+    void VerificaResolvePennciaEstoqueCombustivel(TDataSet* fItens);
+
+    // ---- Companytec link ----
+
+    // Opens the link of config_posto (network below port 1, else serial) when TIPO_CBC is 1;
+    // false otherwise, or with the warning on an exception.
+    bool ConectaConcentrador();
+    void DesconectaConcentrador();
+    // The nozzle's meter as the controller reports it; 0 when it cannot be read.
+    double RetornaEncBicoConcentrador(const QString& NumBico);
+    // 10 to the number of digits after the first "," or "." (1 without one).
+    static double RetornaCasasDecimais(const QString& Valor);
+    // A meter text of the controller in litres: "FALHA" 0, "12345,678" 12345.678, "12345" 12345.
+    static double ValorEncerrante(const QString& Texto);
 
     // ---- Dataset events ----
 
@@ -254,6 +342,11 @@ public:
 private:
     void CriaDados();
     void AjustaFormatosCampos();
+    // Opens the dataset on no row, to append to it without reading the table.
+    void AbreParaInclusao(TClientDataSet* Cds, TSQLQuery* Qry, const QString& Tabela);
+    // Fills a new dispensing row of either table; the product comes from the nozzle's tank.
+    void PreencheAbastecimento(TClientDataSet* Cds, const QString& pNumBico, double pEncerrante, double pLitros,
+        double pValUnit, bool pRemanecente, bool pAutomatico, const QString& pNumNota, int& IDProduto);
     // The dispensing openers; SoDisponiveis: the screen's list.
     bool AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, bool SoDisponiveis);
     // The display format of the dispensing lists, set after they open.

@@ -7,6 +7,7 @@
 #include "fuel/uFuncoesPosto.h"
 
 #include <array>
+#include <vector>
 
 namespace uFuncoesKerbavin {
 
@@ -39,5 +40,50 @@ int AlteraPreco(int bico, const QString& preco);
 
 QString CaminhoBiblioteca();
 void DescarregaBiblioteca();
+
+// ---- Helpers of the ControlTech screen ----
+
+// The controller's nozzle numbers.
+using TBicos = std::vector<int>;
+// The nozzles the controller's configuration names, in its order ("00" is no nozzle); with
+// Filtra, entries marked not in use ("U") are skipped. Read once and kept (whatever Filtra the
+// first call had) until the program ends or EsqueceBicosConcentrador; a controller that answered
+// no entry at all is asked again on the next call.
+void RetornaBicosConcentrador(bool Filtra, TBicos& Bicos);
+// Drops the kept list: the next call reads the controller again.
+void EsqueceBicosConcentrador();
+// The nozzle codes of one configuration text (25 characters); none when Filtra and the entry is
+// marked not in use.
+TBicos BicosDaConfiguracao(const QString& Config, bool Filtra);
+
+// A dispensing text (91 characters) of GetAbastecimento: false for one that is not valid ("o" at
+// 1) or not to be taken ("A" at 6). Its own nozzle (11-12), record number (7-10), date and time
+// ("dd/mm/yyyy", "hh:nn:ss"), price, litres, total and meter. EConvertError for digits that are
+// not digits.
+bool LeRegistroControlTech(const QString& Texto, uFuncoesPosto::TAbastecimentoCBC& Abast, int& Numero);
+// The running quantity (5-12) and price (13-20) of a display text; EConvertError unless digits.
+void LeDisplay(const QString& Texto, QString& Quantidade, QString& Preco, double& Litros);
+// Dispensings waiting in a status text (2-5); 0 unless digits.
+int AbastecimentosAguardando(const QString& Status);
+
+// A command file of the other program ("comando.vwc"): the command letter, the two nozzle
+// characters as received, the nozzle (0 unless both are digits) and the price text (4-7).
+struct TComandoVwc {
+    char Letra = '\0';
+    QByteArray Bico;
+    int Numero = 0;
+    QString Preco;
+};
+TComandoVwc InterpretaComandoVwc(const QByteArray& Arquivo);
+// The answer file's bytes: the lower-case letter, the two characters, the answer letter, a zero.
+QByteArray RespostaComandoVwc(const TComandoVwc& Comando, char Resposta);
+
+// Two digits below 10 ("05"), the number as it is above.
+QString FormataNumeroBico(int Numero);
+// The value with Decimais decimals, left-padded with "0" to Tamanho; a "-" keeps only what
+// follows it and the sign ("00-5" becomes "-5").
+void FormataZeros(int Tamanho, int Decimais, QString& Texto, double Valor);
+// Valor / 10^Decimais with grouping and Decimais decimals (at least one), regional separators.
+void FormataValorDecimais(int Decimais, QString& Texto, double Valor);
 
 } // namespace uFuncoesKerbavin

@@ -103,6 +103,19 @@ CREATE TABLE ABAST_PENDENTE (
 );
 CREATE GENERATOR ABAST_PENDENTE_ID;
 
+-- One row per dispensing stored from the controller, written in the dispensing's own
+-- transaction: a record the controller offers again after a crash finds its row and is
+-- acknowledged, not stored twice. The controller's date and time as it sent them; meter and
+-- litres in thousandths, so that the key compares exactly.
+CREATE TABLE ABAST_RECEBIDOS (
+    NUM_BICO VARCHAR(2) NOT NULL,
+    DATA_HORA_CBC VARCHAR(40) NOT NULL,
+    ENCERRANTE_MIL BIGINT NOT NULL,
+    LITROS_MIL BIGINT NOT NULL,
+    GRAVADO TIMESTAMP,
+    CONSTRAINT PK_ABAST_RECEBIDOS PRIMARY KEY (NUM_BICO, DATA_HORA_CBC, ENCERRANTE_MIL, LITROS_MIL)
+);
+
 -- Pump seals. NUM_LACRE is sized nowhere: 20 characters hold a seal's printed number.
 CREATE TABLE BOMBAS_LACRES (
     ID INTEGER NOT NULL,

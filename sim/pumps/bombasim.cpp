@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -88,7 +89,7 @@ std::string Agora(const char* formato)
 bool LerAbastecimento(const std::string& linha, const std::vector<Bico>& bicos, Abastecimento& a)
 {
     const std::vector<std::string> c = Campos(linha);
-    if (c.size() < 3 || c.size() > 7)
+    if (c.size() < 3 || c.size() > 8)
         return false;
     a = Abastecimento {};
     a.Bico = c[0];
@@ -110,6 +111,11 @@ bool LerAbastecimento(const std::string& linha, const std::vector<Bico>& bicos, 
             return false;
     } else {
         a.Total = std::round(a.Litros * a.Preco * 100) / 100;
+    }
+    if (c.size() > 7 && !c[7].empty()) {
+        if (c[7].size() != 1)
+            return false;
+        a.Marca = c[7][0];
     }
     // Beyond what the records can carry, the line is refused rather than wrapped.
     return a.Litros < 1e5 && a.Preco < 1e4 && a.Total < 1e6 && std::fabs(a.Salto) < 1e6;
@@ -481,8 +487,7 @@ std::optional<Abastecimento> Primeiro(
                 a.Data = Agora("%d/%m/%Y");
             if (a.Hora.empty())
                 a.Hora = Agora("%H:%M:%S");
-            fila.Gravar(a.Bico + ";" + Num(a.Litros) + ";" + Num(a.Preco) + ";" + a.Data + ";" + a.Hora + ";"
-                + Num(a.Salto) + ";" + Num(a.Total) + "\n" + resto);
+            fila.Gravar(Linha(a) + "\n" + resto);
         } else if (descartou) {
             fila.Gravar(l + "\n" + resto);
         }
@@ -501,6 +506,21 @@ int Aguardando(const std::string& pasta, const std::vector<Bico>& bicos, const s
         n += LerAbastecimento(l, bicos, a) && a.Bico == bico;
     }
     return n;
+}
+
+std::string Linha(const Abastecimento& a)
+{
+    return a.Bico + ";" + Num(a.Litros) + ";" + Num(a.Preco) + ";" + a.Data + ";" + a.Hora + ";" + Num(a.Salto) + ";"
+        + Num(a.Total) + ";" + std::string(1, a.Marca);
+}
+
+void MorteForcada(const std::string& pasta, const char* funcao, bool entrada)
+{
+    const std::optional<std::string> f = Forcado(pasta, funcao);
+    if (!f || (*f != "SIGKILL" && *f != "SIGKILL-entrada") || (*f == "SIGKILL-entrada") != entrada)
+        return;
+    Registrar(pasta, std::string(funcao) + " = SIGKILL");
+    ::kill(::getpid(), SIGKILL);
 }
 
 double Avancar(Bico& b, const Abastecimento& a)

@@ -82,7 +82,15 @@ struct Abastecimento {
     std::string Hora; // hh:mm:ss
     double Salto = 0; // meter jump before this dispensing
     double Total = 0; // hundredths rounded unless given
+    char Marca = '0'; // ControlTech: character 6 of the record ('A': not to be taken)
 };
+// The queue line that reads back as this dispensing.
+std::string Linha(const Abastecimento& a);
+
+// Ends the calling process at once (SIGKILL) when "falhas" scripts it for this call: the answer
+// "SIGKILL" at the call's named point (a read once its record has left, any other call on entry),
+// "SIGKILL-entrada" on entering a read.
+void MorteForcada(const std::string& pasta, const char* funcao, bool entrada);
 // The first well-formed dispensing of "fila" for a nozzle of the station, and the text after it.
 // Malformed lines before it are dropped and logged; a line without date and time gets the
 // current ones written into it, so that a record read again is the same record.

@@ -78,9 +78,14 @@ void Fecha(const char* funcao, const char* modo)
     Registrar(pasta, std::string(funcao) + "()");
 }
 
+// The record handed out last by this loaded library, as its queue line. The controller keeps a
+// record until the same library reads again (its acknowledgement); a fresh load offers it anew.
+std::string gEntregue;
+
 void LeRegistro(const char* funcao, uint8_t* registro, size_t tamanho, size_t posEncerrante)
 {
     const std::string pasta = PastaCbc();
+    MorteForcada(pasta, funcao, true);
     if (!registro) {
         Registrar(pasta, std::string(funcao) + "(null) = recusado: registro nulo");
         return;
@@ -94,13 +99,22 @@ void LeRegistro(const char* funcao, uint8_t* registro, size_t tamanho, size_t po
     TArquivoEstado arquivoBicos(pasta + "/bicos"), fila(pasta + "/fila");
     std::vector<Bico> bicos = LerBicos(arquivoBicos, 'S');
     std::string restantes;
-    const std::optional<Abastecimento> a = Primeiro(pasta, fila, bicos, restantes);
+    std::optional<Abastecimento> a = Primeiro(pasta, fila, bicos, restantes);
+    if (a && !gEntregue.empty() && Linha(*a) == gEntregue) {
+        // Read again: the record handed out before is taken and the nozzle keeps its meter.
+        Avancar(*Achar(bicos, a->Bico), *a);
+        GravarBicos(arquivoBicos, bicos);
+        fila.Gravar(restantes);
+        Registrar(pasta, std::string(funcao) + ": confirmado bico " + a->Bico + ", litros " + Num(a->Litros));
+        a = Primeiro(pasta, fila, bicos, restantes);
+    }
+    gEntregue.clear();
     if (!a) {
         Registrar(pasta, std::string(funcao) + "(registro) = vazio");
         return;
     }
-    Bico* b = Achar(bicos, a->Bico);
-    const double encerrante = Avancar(*b, *a);
+    Bico copia = *Achar(bicos, a->Bico);
+    const double encerrante = Avancar(copia, *a);
     registro[0] = 1;
     PorInt64(registro, 8, std::llround(a->Total * 10000));
     PorDouble(registro, 16, a->Litros);
@@ -109,11 +123,11 @@ void LeRegistro(const char* funcao, uint8_t* registro, size_t tamanho, size_t po
     PorTextoCurto(registro, 44, a->Data);
     PorTextoCurto(registro, 55, a->Hora);
     PorDouble(registro, posEncerrante, encerrante);
-    GravarBicos(arquivoBicos, bicos);
-    fila.Gravar(restantes);
+    gEntregue = Linha(*a);
     Registrar(pasta,
         std::string(funcao) + "(registro) = bico " + a->Bico + ", litros " + Num(a->Litros) + ", encerrante "
             + Num(encerrante));
+    MorteForcada(pasta, funcao, false);
 }
 
 } // namespace

@@ -222,20 +222,23 @@ EXPORTA int32_t GetAbastecimento(char16_t* buffer)
         --casas;
     const std::string& d = a->Data; // dd/mm/yyyy
     const std::string& h = a->Hora; // hh:mm:ss
-    std::string s = "o0000" + std::string("0") + Digitos(NumeroRegistro(pasta), 4) + (a->Bico + "00").substr(0, 2)
-        + h.substr(0, 2) + h.substr(3, 2) + h.substr(6, 2) + d.substr(0, 2) + d.substr(3, 2) + d.substr(8, 2)
-        + std::to_string(casas) + "3" + Digitos(std::llround(a->Preco * std::pow(10.0, casas)), 4)
-        + Digitos(std::llround(a->Litros * 1000), 8) + Digitos(std::llround(a->Total * 100), 8)
-        + Digitos(std::llround(encerrante * 100), 8);
+    std::string s = "o0000" + std::string(1, a->Marca) + Digitos(NumeroRegistro(pasta), 4)
+        + (a->Bico + "00").substr(0, 2) + h.substr(0, 2) + h.substr(3, 2) + h.substr(6, 2) + d.substr(0, 2)
+        + d.substr(3, 2) + d.substr(8, 2) + std::to_string(casas) + "3"
+        + Digitos(std::llround(a->Preco * std::pow(10.0, casas)), 4) + Digitos(std::llround(a->Litros * 1000), 8)
+        + Digitos(std::llround(a->Total * 100), 8) + Digitos(std::llround(encerrante * 100), 8);
     s += std::string(91 - s.size(), ' ');
     Escrever(buffer, s);
-    return Fim(pasta, "GetAbastecimento(buffer)", 0, "\"" + s.substr(0, 54) + "\"");
+    Fim(pasta, "GetAbastecimento(buffer)", 0, "\"" + s.substr(0, 54) + "\"");
+    MorteForcada(pasta, "GetAbastecimento", false);
+    return 0;
 }
 
 EXPORTA int32_t ApagaAbastecimento(int32_t registro)
 {
     const std::string pasta = PastaCt();
     const std::string chamada = "ApagaAbastecimento(" + Inteiro(registro) + ")";
+    MorteForcada(pasta, "ApagaAbastecimento", false);
     int32_t r = Portao(pasta, "ApagaAbastecimento");
     if (r != 0)
         return Fim(pasta, chamada, r);

@@ -66,6 +66,8 @@ TEST(BombasBinding, CompanytecEveryFunctionReachesTheSimulatorWithItsArgumentsAs
             R"(AlteraPreco(utf16:"01", double:5.899, int:3) = 0)",
             R"(LeSTEncerrante(buffer, utf16:"L", utf16:"01") = "1000,000")",
             R"(LeAbastecimento(registro) = bico 01, litros 10.5, encerrante 1010.5)",
+            // The second read acknowledges the record the first handed out.
+            R"(LeAbastecimentoFid2: confirmado bico 01, litros 10.5)",
             R"(LeAbastecimentoFid2(registro) = bico 02, litros 2, encerrante 2002)",
             R"(FechaSocket())",
             R"(SocketOpen() = 256)",

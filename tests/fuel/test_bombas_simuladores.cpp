@@ -2,7 +2,10 @@
 // jumps and failures, the ControlTech record kept until deleted, the refusals and a fresh station.
 #include "tests/fuel/BombasTeste.h"
 
+#include <algorithm>
+#include <dlfcn.h>
 #include <functional>
+#include <vector>
 
 using namespace bombasteste;
 namespace cbc = uFuncoesPosto;
@@ -278,6 +281,8 @@ TEST(BombasSimuladores, AFreshStateFolderIsAFreshStation)
     ASSERT_TRUE(cbc::InicializaSocket("127.0.0.1"));
     cbc::AlteraPreco(QStringLiteral("01"), 5.5, 3);
     ASSERT_TRUE(cbc::LeAbastecimento().Encontrado);
+    // The next read acknowledges it: the nozzle keeps its meter.
+    ASSERT_FALSE(cbc::LeAbastecimento().Encontrado);
     ASSERT_EQ(ct::InicializaCom(1, QStringLiteral("h"), 0), 0);
     ASSERT_EQ(ct::ApagaAbastecimento(1), 0);
 
@@ -305,6 +310,38 @@ TEST(BombasSimuladores, AFreshStateFolderIsAFreshStation)
     EXPECT_TRUE(usada.Ler("companytec", "bicos").contains("01;5.5;10;S"));
     // The deleted ControlTech record numbered the next one.
     EXPECT_EQ(usada.Ler("controltech", "apagados"), "1\n");
+}
+
+TEST(BombasSimuladores, CompanytecRecordsFillExactlyTheirLayoutAndWaitForTheAcknowledgement)
+{
+    Estacao e;
+    e.Escrever("companytec", "bicos", "01;5;1000;S\n");
+    e.Escrever("companytec", "fila", "01;10;5;12/12/2026;10:00:00\n01;2;5;12/12/2026;10:05:00\n");
+    ASSERT_TRUE(cbc::InicializaSocket("127.0.0.1"));
+    // The library the binding loaded, called directly with buffers longer than the layouts.
+    void* lib = ::dlopen(CompanytecSim().toLocal8Bit().constData(), RTLD_NOW);
+    ASSERT_NE(lib, nullptr);
+    for (const auto& [nome, tamanho] :
+        { std::pair { "LeAbastecimento", 144 }, std::pair { "LeAbastecimentoFid2", 208 } }) {
+        SCOPED_TRACE(nome);
+        auto ler = reinterpret_cast<void (*)(uint8_t*)>(::dlsym(lib, nome));
+        ASSERT_NE(ler, nullptr);
+        std::vector<uint8_t> registro(size_t(tamanho) + 16, 0xEE);
+        ler(registro.data());
+        EXPECT_EQ(registro[0], 1);
+        EXPECT_TRUE(std::all_of(registro.begin() + tamanho, registro.end(), [](uint8_t b) { return b == 0xEE; }));
+    }
+    ::dlclose(lib);
+    // The first record was acknowledged by the second read: the meter moved by 10 only.
+    EXPECT_EQ(cbc::LeSTEncerrante(QStringLiteral("L"), QStringLiteral("01")), QStringLiteral("1010,000"));
+    // A fresh load offers the record handed out last again.
+    Descarregar();
+    const cbc::TAbastecimentoCBC de_novo = cbc::LeAbastecimento();
+    EXPECT_TRUE(de_novo.Encontrado);
+    EXPECT_DOUBLE_EQ(de_novo.Litros, 2);
+    EXPECT_DOUBLE_EQ(de_novo.Encerrante, 1012);
+    EXPECT_FALSE(cbc::LeAbastecimento().Encontrado);
+    EXPECT_EQ(cbc::LeSTEncerrante(QStringLiteral("L"), QStringLiteral("01")), QStringLiteral("1012,000"));
 }
 
 } // namespace
