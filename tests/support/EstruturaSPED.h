@@ -171,6 +171,11 @@ inline QString VerificaEstruturaEFD(const QByteArray& arquivo)
         }
         if (g->Nivel > 2 && (pilha.size() < g->Nivel || pilha.at(g->Nivel - 1) != g->Pai))
             return falha(i + 1, QStringLiteral("%1 sem o registro pai %2").arg(QString::fromLatin1(reg), g->Pai));
+        // Siblings come in ascending order of their codes (0150 before 0190 before 0200).
+        if (pilha.size() > g->Nivel && pilha.at(g->Nivel) > reg)
+            return falha(i + 1,
+                QStringLiteral("%1 depois de %2")
+                    .arg(QString::fromLatin1(reg), QString::fromLatin1(pilha.at(g->Nivel))));
         pilha = pilha.mid(0, g->Nivel);
         pilha.append(reg);
     }

@@ -259,6 +259,11 @@ TEST(EstruturaSPED, TheCheckFindsEachKindOfFault)
         EXPECT_TRUE(VerificaEstruturaEFD(ruim).contains(QString::fromUtf8(c.falha)))
             << c.falha << ": " << VerificaEstruturaEFD(ruim).toStdString();
     }
+    TSpedTeste fora(9);
+    fora.sped.Novo("0190").SetTexto("UNID", "UN");
+    fora.sped.Novo("0150").SetTexto("COD_PART", "C00001");
+    EXPECT_TRUE(VerificaEstruturaEFD(fora.Grava()).contains(QStringLiteral("0150 depois de 0190")));
+
     QByteArray trocado = bom;
     trocado.replace("|C100|", "|C17X|").replace("|C170|", "|C100|").replace("|C17X|", "|C170|");
     EXPECT_FALSE(VerificaEstruturaEFD(trocado).isEmpty());
