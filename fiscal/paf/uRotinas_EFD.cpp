@@ -243,6 +243,12 @@ void TSPED_EFD::DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDat
     }
 }
 
+void TSPED_EFD::DadosBloco_G(TDateTime /*Datai*/, TDateTime /*Dataf*/, const QString& /*CodEmp*/)
+{
+    // Block 0 does not build the asset registers yet, so the control has no data to report.
+    Escritor()->Novo("G001");
+}
+
 void TSPED_EFD::DadosBloco_9()
 {
     Escritor()->WriteBloco_9();

@@ -60,6 +60,8 @@ public:
     // The ICMS, ICMS-ST and (activity 0) IPI assessments from block C's totals and CdsUFST.
     void DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime Dataf, const QString& CodRec,
         const QString& CodEmp, bool pTruncado, int pINDICADOR);
+    // CIAP credit control: without data unless block 0 produced asset registers.
+    void DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp);
     // The inventory that block 0 computed (Processar), else an empty one at Dataf.
     void DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
     // Block 9, after the caller's SaveFileTXT.

@@ -175,4 +175,20 @@ TEST_F(SpedBloco0, ConsumerGoodsWhenAskedAndBadSettingsOrCompanyRegistrationStop
     }
 }
 
+TEST_F(SpedBloco0, IndustrialActivityAssessesTheIPIOfEntriesAndExits)
+{
+    Executa("update COMPRAS_ITENS set CST_IPI = '49', CFOP = '1102', BASE_IPI = 10, VALOR_IPI = 1 where ID = 1");
+    Executa("update PEDIDO set ID_CLASSIFICACAO = 1 where ID in (1, 20)");
+    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, CANCELADO, CST_IPI, CFOP, BASE_IPI, "
+            "VALOR_IPI) values (30, 1, 10, 2, 10, 'N', '50', '5102', 20, 3)");
+    // Without a document number the sale stays out.
+    Executa("update PEDIDO_ITENS set CST_IPI = '50', CFOP = '5102', VALOR_IPI = 100 where ID = 20");
+    FEfd.DadosBloco_E(FUFST, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QString(), QStringLiteral("1"), true, 0);
+    const QByteArray arquivo = Arquivo();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    EXPECT_TRUE(arquivo.contains("|E500|0|01032016|31032016|\r\n|E510|1102|49|10,00|10,00|1,00|\r\n"
+                                 "|E510|5102|50|20,00|20,00|3,00|\r\n|E520|0,00|3,00|1,00|0,00|0,00|0,00|2,00|\r\n"))
+        << arquivo.constData();
+}
+
 } // namespace
