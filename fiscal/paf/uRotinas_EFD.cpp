@@ -444,6 +444,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
             QStringLiteral("Inscrição Estadual da empresa inválida para %1: \"%2\"").arg(ufEmpresa, ieEmpresa));
     const int empresa = CodEmp.toInt();
     TFscSPEDFiscal& w = *Escritor();
+    w.LimpaRegistros(); // a new file: the last one's registers and counts go
     w.SetCOD_VER(pCOD_VER);
 
     if (CdsInventario.Active())
@@ -630,6 +631,9 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
         }
     }
 
+    // The per-product queries belong to this build's connection.
+    FQryComprado.reset();
+    FQryVendido.reset();
     sControleBlocoG = false;
     (void)ListaBlocosG; // the CIAP assets: not built yet
 }

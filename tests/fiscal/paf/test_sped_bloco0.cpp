@@ -144,6 +144,10 @@ TEST_F(SpedBloco0, ParticipantsUnitsItemsAndTheInventory)
     EXPECT_DOUBLE_EQ(QuantidadeInventario(10), 8);
     EXPECT_DOUBLE_EQ(QuantidadeInventario(11), -1);
     EXPECT_DOUBLE_EQ(QuantidadeInventario(12), -1);
+
+    // The same writer builds the next file from scratch.
+    Bloco0(EncodeDate(2016, 3, 15) + EncodeTime(12, 0, 0, 0));
+    EXPECT_EQ(Arquivo(), arquivo);
 }
 
 TEST_F(SpedBloco0, ConsumerGoodsWhenAskedAndBadSettingsOrCompanyRegistrationStopEverything)
