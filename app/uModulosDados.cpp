@@ -17,6 +17,7 @@
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
+#include "platform/comp/FscSPEDFiscal.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/mail/RUDaDozo.h"
 #include "printing/FscPosPrinter.h"
@@ -89,7 +90,7 @@ void CriaComponentesFsc(TDmFsc& Fsc)
     // The printer signs its memory files with the container's signer.
     d->FscECF1->SetEAD(d->FscEAD1);
 
-    d->FscSPEDFiscal1 = CriaVazio(d, "FscSPEDFiscal1");
+    d->FscSPEDFiscal1 = Componente<TFscSPEDFiscal>(d, "FscSPEDFiscal1");
     d->FscSPEDPisCofins1 = CriaVazio(d, "FscSPEDPisCofins1");
     d->FscSintegra1 = CriaVazio(d, "FscSintegra1");
     d->FscCTe1 = CriaVazio(d, "FscCTe1");

@@ -21,6 +21,7 @@ class TFscPosPrinter;
 class TFscSAT;
 class TFscSATExtratoClass;
 class TFscValidador;
+class TFscSPEDFiscal;
 class TRUDaDozo;
 // Slots filled by the subsystems that build these components.
 class TFscNFe;
@@ -141,7 +142,7 @@ public:
     TFscEAD* FscEAD1 = nullptr;
     TFscNFe* FscNFe1 = nullptr;
     TFscNFeLayout FscNFe1Layout;
-    TComponent* FscSPEDFiscal1 = nullptr;
+    TFscSPEDFiscal* FscSPEDFiscal1 = nullptr;
     TComponent* FscSPEDPisCofins1 = nullptr;
     TComponent* FscSintegra1 = nullptr;
     TFscProxyLayout FscCNIEE1;

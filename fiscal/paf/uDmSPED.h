@@ -1,9 +1,16 @@
 #pragma once
-// TDmSPED: the SPED data module, home of what the two SPED file builders share. One instance,
-// DmSPED, created at start-up after the master-data modules and before DmPosto. Its datasets and
-// builders join it with the SPED files.
+// TDmSPED: the SPED data module, home of what the two SPED file builders share: the settings of
+// both files in config.ini, the builders oSpedEFD and oSpedPC, and the state-registration check.
+// One instance, DmSPED, created at start-up after the master-data modules and before DmPosto.
 
 #include "platform/comp/Component.h"
+
+#include <QString>
+#include <memory>
+
+class TIniFile;
+class TSPED_EFD;
+class TSPED_PC;
 
 class TDmSPED : public TComponent {
 public:
@@ -11,6 +18,50 @@ public:
     ~TDmSPED() override;
     TDmSPED(const TDmSPED&) = delete;
     TDmSPED& operator=(const TDmSPED&) = delete;
+
+    // Every setting from config.ini (absent or non-numeric values give the defaults), then the
+    // scrambled default password when none is stored.
+    void LeIni();
+    // Every setting back to config.ini, touching only the SPED sections; the file stays private.
+    void GravaIni();
+    // Whether the state registration is valid for the state, by the validator of DmFsc; never raises.
+    bool Inscricao(const QString& Inscricao, const QString& UF);
+
+    // ---- Settings (config.ini)
+    int sCOD_VER = 0;
+    int sCOD_FIN = 0;
+    int sPERFIL = 0;
+    int sINDICADOR = 0;
+    QString sBUF_LINHA = QStringLiteral("1000");
+    QString sBUF_NOTA = QStringLiteral("1000");
+    QString sNOTA = QStringLiteral("10");
+    QString sPATH = QStringLiteral("C:\\");
+    QString sCodRec;
+    bool sTruncado = false;
+    bool sExibeEFD = true;
+    bool sExibeCont = true;
+    QString sSenhaAcesso; // scrambled
+    int sCOD_VERPC = 0;
+    int sSitEspecial = 0;
+    int sIndicadorPC = 0;
+    int sTpEscrituracao = 0;
+    int sEscrituracao = 0;
+    int sNatureza = 0;
+    int sIncidencia = 0;
+    int sAproCred = 0;
+    int sContrApur = 0;
+    int sEscrApur = 0;
+
+    std::unique_ptr<TIniFile> ArqIni; // alive only inside LeIni and GravaIni
+    std::unique_ptr<TSPED_EFD> oSpedEFD;
+    std::unique_ptr<TSPED_PC> oSpedPC;
+
+    // The password that stands when none is stored, in its plain form.
+    static QString SenhaPadrao() { return QStringLiteral("719"); }
+
+private:
+    void DataModuleCreate();
+    void DataModuleDestroy();
 };
 
 extern TDmSPED* DmSPED;

@@ -1,6 +1,7 @@
 #include "fiscal/xml/dfeAuxiliar.h"
 
 #include "fiscal/xml/dfeConversao.h"
+#include "platform/comp/FscValidador.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Digits.h"
@@ -839,20 +840,5 @@ TDateTime DataPascoa(int Ano)
 
 bool ValidarInscricaoEstadual(const QString& IE, const QString& UF)
 {
-    // Form only: "ISENTO", or 2 to 14 digits once the usual punctuation is dropped, for a
-    // known state. The per-state check digits are not applied, so no valid registration is
-    // ever refused (a refusal would stop the document).
-    if (!ValidarUF(UF.trimmed().toUpper()))
-        return false;
-    const QString t = IE.trimmed();
-    if (t.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
-        return true;
-    QString d;
-    for (QChar c : t) {
-        if (c.isDigit() && c.unicode() <= '9')
-            d.append(c);
-        else if (c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('/') && c != QLatin1Char(' '))
-            return false;
-    }
-    return d.size() >= 2 && d.size() <= 14;
+    return TFscValidador::InscricaoEstadualValida(IE, UF);
 }

@@ -42,6 +42,7 @@ bool ValidarAnoMes(const QString& AAMM);
 bool ValidarSuframa(const QString& ISUF); // EConvertError on a non-digit among the first nine
 bool ValidarCNPJ(const QString& CNPJ);
 bool ValidarCPF(const QString& CPF);
+// By the state's published rule (lengths, prefixes, check digits); "ISENTO" for a known state.
 bool ValidarInscricaoEstadual(const QString& IE, const QString& UF);
 bool ValidarDigitos(const QString& Texto);
 

@@ -37,7 +37,7 @@ QByteArray Nota(int itens, const QByteArray& infCpl, int textoExtraPorItem)
           "<verProc>Tivenco 1.0</verProc></ide><emit><CNPJ>12345678000195</CNPJ><xNome>EMPRESA TESTE</xNome>"
           "<enderEmit><xLgr>RUA A</xLgr><nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun>"
           "<xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais>"
-          "</enderEmit><IE>111111111111</IE><CRT>1</CRT></emit>"
+          "</enderEmit><IE>110042490114</IE><CRT>1</CRT></emit>"
         + det
         + "<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP>"
           "<vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>"

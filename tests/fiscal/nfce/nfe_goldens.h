@@ -28,7 +28,7 @@ const QByteArray kEmit = "<emit><CNPJ>11222333000181</CNPJ><xNome>MERCADO EXEMPL
                          "<xFant>MERCADO EXEMPLO</xFant><enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>100</nro>"
                          "<xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF>"
                          "<CEP>01001000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais><fone>1133334444</fone>"
-                         "</enderEmit><IE>111222333444</IE><CRT>3</CRT></emit>";
+                         "</enderEmit><IE>110042490114</IE><CRT>3</CRT></emit>";
 
 const QByteArray kQrCode = "<qrCode><![CDATA[https://www.nfce.fazenda.sp.gov.br/qrcode?p="
                            "35170511222333000181650010000001011123456788|2|1|1|"

@@ -42,7 +42,7 @@ void Emitente(TNFe& n)
     e.UF = QStringLiteral("SP");
     e.CEP = 1001000;
     e.fone = QStringLiteral("(11) 3333-4444");
-    n.Emit.IE = QStringLiteral("111.222.333.444");
+    n.Emit.IE = QStringLiteral("110.042.490.114");
     n.Emit.CRT = crtRegimeNormal;
 }
 

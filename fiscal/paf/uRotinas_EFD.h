@@ -1,0 +1,86 @@
+#pragma once
+// TSPED_EFD: the EFD ICMS/IPI builder. Its block methods read the database and fill the registers
+// of the writer (DmFsc's FscSPEDFiscal1, or the one a caller hands over); the writer renders
+// and writes them. Block 0 comes first, C before E, 0 before G and H; the caller saves the file
+// (SaveFileTXT) and then has block 9 written.
+
+#include "platform/sys/DateTime.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class TClientDataSet;
+class TFscSPEDFiscal;
+class TSQLQuery;
+
+class TSPED_EFD {
+public:
+    TSPED_EFD(); // CrieInstancia: every field zero, false or empty
+    ~TSPED_EFD(); // DestruaInstancia
+    TSPED_EFD(const TSPED_EFD&) = delete;
+    TSPED_EFD& operator=(const TSPED_EFD&) = delete;
+
+    bool sNotasEntrada = false;
+    double sDebitos = 0;
+    double sCreditos = 0;
+    double sDebitosST = 0;
+    double sCreditosST = 0;
+    bool sControleBlocoG = false;
+    QLabel* sLbMensagem = nullptr;
+    QLabel* sLBBlocos = nullptr;
+    QProgressBar* sProgressBar1 = nullptr;
+    QProgressBar* sProgressBar2 = nullptr;
+    QString sCNPJEmpresa;
+    QString sUFEmpresa;
+
+    // The writer the blocks fill; DmFsc's FscSPEDFiscal1 unless one was set.
+    TFscSPEDFiscal* Escritor() const;
+    void SetEscritor(TFscSPEDFiscal* escritor) { FEscritor = escritor; }
+
+    // Opening, company, accountant, participants, units, items, the stock inventory (ListaBlocosH)
+    // and the CIAP assets with their accounts (ListaBlocosG). A setting out of range or a company
+    // registration that fails its state's rule stops it before any register.
+    void DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsUFST, TClientDataSet& CdsEmpresa,
+        TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& CodEmp, bool ListaBlocosG,
+        bool ListaBlocosH, int pCOD_VER, int pPERFIL, int pINDICADOR, int pCOD_FIN, bool pTipoProdBensConsumo,
+        TDateTime pDataInventario);
+
+    // Participant code: "C" or "F" and the contact id, zero-filled to five digits and never cut.
+    static QString CodigoParticipante(QChar tipo, qint64 id);
+    // The model of an access key (its 21st and 22nd digits), whatever letters precede the digits.
+    static QString ModeloChave(const QString& chave);
+    // A registration as the file takes it: digits only, SP's rural "P" kept.
+    static QString IEArquivo(const QString& ie);
+
+    // Transport services: the block without data.
+    void DadosBloco_D();
+    // The ICMS, ICMS-ST and (activity 0) IPI assessments from block C's totals and CdsUFST.
+    void DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime Dataf, const QString& CodRec,
+        const QString& CodEmp, bool pTruncado, int pINDICADOR);
+    // CIAP credit control: without data unless block 0 produced asset registers.
+    void DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp);
+    // The inventory that block 0 computed (Processar), else an empty one at Dataf.
+    void DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
+    // Block 9, after the caller's SaveFileTXT.
+    void DadosBloco_9();
+
+    // The caller's two in-memory datasets with their fields.
+    static void CriaCdsInventario(TClientDataSet& Cds);
+    static void CriaCdsUFST(TClientDataSet& Cds);
+
+private:
+    double RetornaEstoqueData(int produto, int empresa, double quantidade, TDateTime data);
+    void GravaInventario(TClientDataSet& cds, int produto, const QString& unidade, double quantidade, double valor);
+    void Participantes(bool fornecedores, TDateTime Datai, TDateTime Dataf, int empresa);
+    void Mensagem(const QString& texto);
+    void Progresso(int posicao, int maximo);
+    void Pulsa(); // keeps the caller's window painted, at most every 50 ms
+
+    TFscSPEDFiscal* FEscritor = nullptr;
+    std::unique_ptr<TSQLQuery> FQryComprado; // prepared once per build: one pair per product
+    std::unique_ptr<TSQLQuery> FQryVendido;
+    QElapsedTimer FPulso;
+};

@@ -1,0 +1,264 @@
+// The SPED settings in config.ini and the EFD blocks that need no sales: D, E and H, written
+// through the writer and compared with lines typed from the layout.
+#include "core/uLibrary.h"
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uRotinas_EFD.h"
+#include "platform/comp/FscSPEDFiscal.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/ProgramFolder.h"
+#include "tests/support/DbTestSupport.h"
+#include "tests/support/EstruturaSPED.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class SpedConfig : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FPasta.isValid());
+        SetProgramFolder(FPasta.path());
+    }
+    void TearDown() override { SetProgramFolder(QString()); }
+    QString Config() const { return FPasta.filePath(QStringLiteral("config.ini")); }
+    void Escreve(const QByteArray& texto) const
+    {
+        QFile f(Config());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    }
+    QByteArray Le() const
+    {
+        QFile f(Config());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir FPasta;
+};
+
+// The default password 719 scrambled with the system key 0x9F, as the file holds it in 1252.
+const QByteArray kSenhaPadraoArquivo = "\xA8\xAE\xA6";
+
+TEST_F(SpedConfig, AbsentAndEmptyFilesGiveTheDefaults)
+{
+    for (bool vazio : { false, true }) {
+        if (vazio)
+            Escreve(QByteArray());
+        TDmSPED dm;
+        dm.sCOD_VER = 7; // LeIni replaces what was there
+        dm.LeIni();
+        EXPECT_EQ(dm.sCOD_VER, 0);
+        EXPECT_EQ(dm.sCOD_FIN, 0);
+        EXPECT_EQ(dm.sPERFIL, 0);
+        EXPECT_EQ(dm.sINDICADOR, 0);
+        EXPECT_EQ(dm.sBUF_LINHA, QStringLiteral("1000"));
+        EXPECT_EQ(dm.sBUF_NOTA, QStringLiteral("1000"));
+        EXPECT_EQ(dm.sNOTA, QStringLiteral("10"));
+        EXPECT_EQ(dm.sPATH, QStringLiteral("C:\\"));
+        EXPECT_EQ(dm.sCodRec, QString());
+        EXPECT_TRUE(dm.sExibeEFD);
+        EXPECT_TRUE(dm.sExibeCont);
+        EXPECT_FALSE(dm.sTruncado);
+        EXPECT_EQ(dm.sSenhaAcesso, QString::fromLatin1(kSenhaPadraoArquivo));
+        EXPECT_NE(dm.sSenhaAcesso, QStringLiteral("719"));
+        EXPECT_EQ(dm.sIncidencia, 0);
+        EXPECT_TRUE(dm.oSpedEFD != nullptr);
+        EXPECT_TRUE(dm.oSpedPC != nullptr);
+    }
+}
+
+TEST_F(SpedConfig, NonNumericValuesGiveTheirDefaultsAndStoredValuesAreRead)
+{
+    Escreve("[SPED]\r\nCOD_VER=abc\r\nPERFIL=2\r\nINDICADOR=1\r\nTRUNCADO=1\r\nEXIBE_EFD=0\r\nCODREC=046-2\r\n"
+            "[SPEDPC]\r\nCOD_VERPC=x1\r\nNATUREZA=3\r\n[REGIME_APURACAO]\r\nESCRITURAAPUR=2\r\n");
+    TDmSPED dm;
+    dm.LeIni();
+    EXPECT_EQ(dm.sCOD_VER, 0);
+    EXPECT_EQ(dm.sPERFIL, 2);
+    EXPECT_EQ(dm.sINDICADOR, 1);
+    EXPECT_TRUE(dm.sTruncado);
+    EXPECT_FALSE(dm.sExibeEFD);
+    EXPECT_EQ(dm.sCodRec, QStringLiteral("046-2"));
+    EXPECT_EQ(dm.sCOD_VERPC, 0);
+    EXPECT_EQ(dm.sNatureza, 3);
+    EXPECT_EQ(dm.sEscrApur, 2);
+}
+
+TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndTheFilePrivate)
+{
+    const QByteArray dados = "[DADOS]\r\nPATH=/var/lib/tivenco/DADOS.FDB\r\nUSUARIO=SYSDBA\r\nSENHA=segredo\r\n";
+    Escreve(dados);
+    ASSERT_TRUE(QFile::setPermissions(Config(), QFile::ReadOwner | QFile::WriteOwner));
+    {
+        TDmSPED dm;
+        dm.LeIni();
+        dm.GravaIni();
+    }
+    const QByteArray esperado = dados
+        + "[SPED]\r\nCOD_VER=0\r\nCOD_FIN=0\r\nPERFIL=0\r\nINDICADOR=0\r\nBUF_LINHA=1000\r\nBUF_NOTA=1000\r\n"
+          "NOTA=10\r\nPATH=C:\\\r\nCODREC=\r\nEXIBE_EFD=1\r\nEXIBE_CONT=1\r\nTRUNCADO=0\r\n"
+          "[SENHA]\r\nPASSWORD="
+        + kSenhaPadraoArquivo
+        + "\r\n[SPEDPC]\r\nCOD_VERPC=0\r\nSITESPECIAL=0\r\nINDICADORPC=0\r\nTPESCRITURACAO=0\r\nESCRITURACAO=0\r\n"
+          "NATUREZA=0\r\n[REGIME_APURACAO]\r\nINCIDENCIA=0\r\nAPROPRIACRED=0\r\nCONTROLEAPUR=0\r\nESCRITURAAPUR=0\r\n";
+    EXPECT_EQ(Le(), esperado);
+    struct stat st { };
+    ASSERT_EQ(stat(QFile::encodeName(Config()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A stored password goes through reading and saving untouched.
+    const QString guardada = EmbaralhaTexto(QStringLiteral("Senha-42"), cChaveSistema);
+    {
+        TDmSPED dm;
+        dm.LeIni();
+        dm.sSenhaAcesso = guardada;
+        dm.sCOD_VER = 9;
+        dm.GravaIni();
+    }
+    TDmSPED dm;
+    dm.LeIni();
+    EXPECT_EQ(dm.sSenhaAcesso, guardada);
+    EXPECT_EQ(dm.sCOD_VER, 9);
+    dm.GravaIni();
+    EXPECT_TRUE(Le().startsWith(dados));
+    EXPECT_FALSE(Le().contains("719"));
+}
+
+TEST_F(SpedConfig, ANewConfigFileIsBornPrivate)
+{
+    TDmSPED dm;
+    dm.GravaIni();
+    struct stat st { };
+    ASSERT_EQ(stat(QFile::encodeName(Config()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(Le().contains("[SENHA]\r\nPASSWORD=" + kSenhaPadraoArquivo + "\r\n"));
+}
+
+// ---- Blocks D, E and H
+
+struct TBlocosTeste {
+    QTemporaryDir pasta;
+    TFscSPEDFiscal sped;
+    TSPED_EFD efd;
+    TClientDataSet ufst;
+    TClientDataSet inventario;
+    TBlocosTeste()
+    {
+        sped.SetCOD_VER(9);
+        sped.SetPath(pasta.path());
+        sped.SetArquivo(QStringLiteral("efd.txt"));
+        sped.SetDT_INI(EncodeDate(2016, 3, 1));
+        sped.SetDT_FIN(EncodeDate(2016, 3, 31));
+        efd.SetEscritor(&sped);
+        TSPED_EFD::CriaCdsUFST(ufst);
+        TSPED_EFD::CriaCdsInventario(inventario);
+    }
+    void UF(const char* uf, double credito, double debito)
+    {
+        ufst.Append();
+        ufst.FieldByName(QStringLiteral("UF"))->SetAsString(QString::fromLatin1(uf));
+        ufst.FieldByName(QStringLiteral("CREDITO"))->SetAsFloat(credito);
+        ufst.FieldByName(QStringLiteral("DEBITO"))->SetAsFloat(debito);
+        ufst.Post();
+    }
+    QByteArray Arquivo()
+    {
+        sped.SaveFileTXT();
+        efd.DadosBloco_9();
+        QFile f(sped.NomeArquivo());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void BlocoE(bool truncado = true)
+    {
+        efd.DadosBloco_E(ufst, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QStringLiteral("046-2"),
+            QStringLiteral("1"), truncado, 1);
+    }
+};
+
+TEST(SpedBlocosDEH, TheAssessmentOfTheMonth)
+{
+    struct {
+        double debitos;
+        double creditos;
+        QByteArray e110;
+        QByteArray e116; // empty: none
+    } const casos[] = {
+        { 1000, 1200, "|E110|1000,00|0,00|0,00|0,00|1200,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|200,00|0,00|\r\n", "" },
+        { 1000.005, 0, "|E110|1000,01|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|1000,00|0,00|1000,00|0,00|0,00|\r\n",
+            "|E116|000|1000,00|31032016|046-2|||||032016|\r\n" },
+        { 500, 500, "|E110|500,00|0,00|0,00|0,00|500,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n", "" },
+    };
+    for (const auto& c : casos) {
+        TBlocosTeste t;
+        t.efd.sDebitos = c.debitos;
+        t.efd.sCreditos = c.creditos;
+        t.BlocoE();
+        const QByteArray arquivo = t.Arquivo();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+        const QByteArray esperado = "|E001|0|\r\n|E100|01032016|31032016|\r\n" + c.e110 + c.e116 + "|E990|"
+            + QByteArray::number(c.e116.isEmpty() ? 4 : 5) + "|\r\n";
+        EXPECT_TRUE(arquivo.contains(esperado)) << c.debitos << "\n" << arquivo.constData();
+        EXPECT_FALSE(arquivo.contains("|E500|")); // activity 1: no IPI
+    }
+}
+
+TEST(SpedBlocosDEH, SubstitutionPerStateAndNoneWithoutRows)
+{
+    TBlocosTeste t;
+    t.UF("SP", 50, 80);
+    t.UF("RJ", 80, 50);
+    t.BlocoE();
+    const QByteArray arquivo = t.Arquivo();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    EXPECT_TRUE(arquivo.contains("|E200|SP|01032016|31032016|\r\n"
+                                 "|E210|1|0,00|0,00|0,00|50,00|0,00|0,00|80,00|0,00|0,00|0,00|30,00|0,00|0,00|\r\n"
+                                 "|E200|RJ|01032016|31032016|\r\n"
+                                 "|E210|1|0,00|0,00|0,00|80,00|0,00|0,00|50,00|0,00|0,00|0,00|0,00|30,00|0,00|\r\n"))
+        << arquivo.constData();
+
+    TBlocosTeste sem;
+    sem.BlocoE();
+    EXPECT_FALSE(sem.Arquivo().contains("|E200|"));
+}
+
+TEST(SpedBlocosDEH, TransportIsEmptyAndTheInventoryListsItsRows)
+{
+    {
+        TBlocosTeste t;
+        t.efd.DadosBloco_D();
+        t.efd.DadosBloco_H(t.inventario, true, EncodeDate(2016, 3, 31), EncodeDate(2016, 4, 2));
+        const QByteArray arquivo = t.Arquivo();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+        EXPECT_TRUE(arquivo.contains("|D001|1|\r\n|D990|2|\r\n"));
+        EXPECT_TRUE(arquivo.contains("|H001|0|\r\n|H005|02042016|0,00|01|\r\n|H990|3|\r\n")) << arquivo.constData();
+    }
+    TBlocosTeste t;
+    for (auto [id, qtd, valor] : { std::tuple { 7, 2.5, 1.234567 }, std::tuple { 12, 10.0, 3.0 } }) {
+        t.inventario.Append();
+        t.inventario.FieldByName(QStringLiteral("cd_produto"))->SetAsInteger(id);
+        t.inventario.FieldByName(QStringLiteral("unidade"))->SetAsString(QStringLiteral("UN"));
+        t.inventario.FieldByName(QStringLiteral("quantidade"))->SetAsFloat(qtd);
+        t.inventario.FieldByName(QStringLiteral("valor"))->SetAsFloat(valor);
+        t.inventario.FieldByName(QStringLiteral("total"))->SetAsFloat(qtd * valor);
+        t.inventario.Post();
+    }
+    t.efd.DadosBloco_H(t.inventario, true, EncodeDate(2016, 3, 31), EncodeDate(2016, 3, 31));
+    const QByteArray arquivo = t.Arquivo();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    // 2.5 x 1.234567 = 3.0864175 and 10 x 3 = 30: 33.09 in all.
+    EXPECT_TRUE(arquivo.contains("|H001|0|\r\n|H005|31032016|33,09|01|\r\n"
+                                 "|H010|7|UN|2,500|1,234567|3,09|0|||00000|0,00|\r\n"
+                                 "|H010|12|UN|10,000|3,000000|30,00|0|||00000|0,00|\r\n|H990|5|\r\n"))
+        << arquivo.constData();
+
+    // Without processing: the inventory's date and nothing else.
+    TBlocosTeste n;
+    n.efd.DadosBloco_H(t.inventario, false, EncodeDate(2016, 3, 31), EncodeDate(2016, 3, 31));
+    EXPECT_TRUE(n.Arquivo().contains("|H005|31032016|0,00|01|\r\n|H990|3|\r\n"));
+}
+
+} // namespace
