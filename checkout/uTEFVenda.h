@@ -1,0 +1,23 @@
+#pragma once
+// What the sale's TEF steps share: the numbering of an order's linked payments.
+
+#include <QList>
+
+// The ids of an order's linked cheque and card rows in the closing's walking order.
+QList<int> FormasPagVinculadasTEF(int pIDPedido, int pTipoTef);
+// A linked row's number among them, from 1 (the number of its kept answer); 0 when it is none.
+int PosicaoVinculadaTEF(int pIDPedido, int pIDFormaPag, int pTipoTef);
+
+#include <QString>
+
+// One card or cheque transaction for the payment row DmPelgrum's CdsPedidoFP stands on; pTipo
+// is its TIPO_DOCUMENTO, pControle its number. True when approved (the answer kept).
+bool RealizaVendaTEF(int pTipo, int pControle);
+// Prints receipt pControle of a sale with pVinculados linked payments and confirms it when
+// due; False when the operator gave up on the printer.
+bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int pVinculados);
+// The receipt step after a document: every linked row's receipt in order; a receipt not
+// printed hands the order's transactions to the resolution.
+void ImprimeCuponsTEFPedido(int pIDPedido);
+// The resolution of an order's linked rows (the closing's give-up, start-up).
+bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema);
