@@ -231,8 +231,8 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     // list (F3), tables (F8), pre-sales (F12), TEF (F9), fuel (Ctrl+Alt+P), pharmacy benefit and
     // top-up. The closing (F4) is in uFrmEmiCupom_Fechamento.cpp, the cancellations (F5, F6) in
     // uFrmEmiCupom_Cancelamento.cpp.
-    FSemParte = { ActConsultaProd, ActFecharMesa, ActImprimirDAV, ActTEFAdm, ActAbastecimento, ActEmitirCupomVidaLink,
-        ActVendaTEF, MnuFecharMesa, MnuImprimirDAV, RecargaPrePago1 };
+    FSemParte = { ActConsultaProd, ActFecharMesa, ActImprimirDAV, ActAbastecimento, ActEmitirCupomVidaLink,
+        MnuFecharMesa, MnuImprimirDAV, RecargaPrePago1 };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -973,11 +973,6 @@ void TFrmEmiCupom::ActFecharMesaExecute()
 void TFrmEmiCupom::ActImprimirDAVExecute()
 {
     // The pre-sale print joins here with its own issue.
-}
-
-void TFrmEmiCupom::ActTEFAdmExecute()
-{
-    // The TEF administrative function joins here with its own issue.
 }
 
 void TFrmEmiCupom::ActEncerrarExecute()

@@ -85,6 +85,8 @@ public:
     void ActFecharMesaExecute();
     void ActImprimirDAVExecute();
     void ActTEFAdmExecute();
+    // The empty sale after the administrative function (checkout/uFrmEmiCupom_TEF.cpp).
+    void LimpaVendaTEF();
     void ActEncerrarExecute();
     void ActLePesoBalancaExecute();
     void ActAbastecimentoExecute();

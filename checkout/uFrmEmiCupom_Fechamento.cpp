@@ -2,9 +2,9 @@
 // after-emission steps and the return to a free register.
 
 #include "checkout/uFechamentoVenda.h"
-#include "checkout/uTEFVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
+#include "checkout/uTEFVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFrmMensageemProd.h"

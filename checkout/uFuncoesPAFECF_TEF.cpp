@@ -271,7 +271,8 @@ bool GerenciadorPersistente(TFuncoesPAF& paf, const QString& pIdentifica, bool p
     for (;;) {
         if (paf.VerificaGerenciadorPadrao(pIdentifica))
             return true;
-        MessageDlg(QStringLiteral("Erro ao ativar o GP automaticamente. Proceda a ativação manual!"), mtWarning, { mbOK });
+        MessageDlg(
+            QStringLiteral("Erro ao ativar o GP automaticamente. Proceda a ativação manual!"), mtWarning, { mbOK });
         if (!PedeConfirmacao(QStringLiteral("O Gerenciador Padrão não responde. Tentar novamente?")))
             return false;
     }
@@ -652,8 +653,8 @@ bool TemReciboTEF(const TRespostaTEF& r)
 
 } // namespace tefprotocolo
 
-bool TFuncoesPAF::ImprimeTransacaoTEFNFCe(
-    int /*pTipoRel*/, int pVias, int pControle, const QString& /*pFormaPag*/, const QString& /*pCOO*/, double /*pValor*/)
+bool TFuncoesPAF::ImprimeTransacaoTEFNFCe(int /*pTipoRel*/, int pVias, int pControle, const QString& /*pFormaPag*/,
+    const QString& /*pCOO*/, double /*pValor*/)
 {
     Sleep(1000);
     const QString copia = ArquivoCopiaTEF(pControle);
@@ -774,7 +775,8 @@ bool TFuncoesPAF::VerificaResolvePendenciaTEF(TClientDataSet* CdsPedidoFP, bool 
             = PosicaoVinculadaTEF(idPedido, CdsPedidoFP->FieldByName(QStringLiteral("ID"))->AsInteger(), sTipoTef);
         if (controle < 1)
             continue;
-        const bool confirmado = CdsPedidoFP->FieldByName(QStringLiteral("CONFIRMADO"))->AsString() == QLatin1String("S");
+        const bool confirmado
+            = CdsPedidoFP->FieldByName(QStringLiteral("CONFIRMADO"))->AsString() == QLatin1String("S");
         if (tipo02) {
             resultado = confirmado ? CancelaTransacaoTEF(controle, QString())
                                    : NaoConfirmaTransacao(controle, QString(), true);

@@ -21,3 +21,10 @@ bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int
 void ImprimeCuponsTEFPedido(int pIDPedido);
 // The resolution of an order's linked rows (the closing's give-up, start-up).
 bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema);
+// Settles the answers kept by other owners than pDonoAtual (an order's through its resolution,
+// the administrative function's and a top-up's as their giving-up does); False when one stays.
+bool LiquidaCopiasTEF(const QString& pDonoAtual);
+// The start-up's settling: an unread approved answer undone, then every kept answer through its
+// owner, the progress texts on pPainel meanwhile.
+class QLabel;
+void ResolvePendenciasTEFInicio(QLabel* pPainel);

@@ -83,8 +83,8 @@ public:
     bool FuncaoAdministrativaTEF();
     // Waits for the answer of the request just sent and reads it into the state fields; an
     // approved answer is kept as copy pControle. The function's own result is always False.
-    bool AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool& EhCheque, int pControle,
-        const QString& ArqOrigCancelamento);
+    bool AnalizaArquivoRetorno(
+        bool& Aprovado, QString& Mensagem, bool& EhCheque, int pControle, const QString& ArqOrigCancelamento);
     // CNF, NCN and CNC of the answer pArquivo, or of the kept copy pControle when it is empty.
     // False when the answer is missing or the operator gave up waiting for the manager (the
     // copy then stays for a later resolution).

@@ -242,14 +242,14 @@ private:
         return (l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
     }
 
-    QStringList recibo(const QHash<QString, QString>& r, const QString& rede, const QString& nsu,
-        const QString& valor, const QString& via) const
+    QStringList recibo(const QHash<QString, QString>& r, const QString& rede, const QString& nsu, const QString& valor,
+        const QString& via) const
     {
         if (r.contains(QStringLiteral("recibo")))
             return r.value(QStringLiteral("recibo")).split(QLatin1Char('|'));
         const int n = r.value(QStringLiteral("linhas"), QStringLiteral("3")).toInt();
-        QStringList base { QStringLiteral("COMPROVANTE ") + rede + QLatin1Char(' ') + via,
-            QStringLiteral("NSU ") + nsu, QStringLiteral("VALOR ") + valor };
+        QStringList base { QStringLiteral("COMPROVANTE ") + rede + QLatin1Char(' ') + via, QStringLiteral("NSU ") + nsu,
+            QStringLiteral("VALOR ") + valor };
         QStringList out;
         for (int i = 0; i < n; ++i)
             out << base.value(i, QStringLiteral("LINHA ") + QString::number(i + 1));
@@ -266,8 +266,7 @@ private:
         if (!valor.isEmpty())
             l << linha(3, 0, valor);
         l << linha(9, 0, r.contains(QStringLiteral("ff")) ? QStringLiteral("FF") : QStringLiteral("0"))
-          << linha(10, 0, rede) << linha(11, 0, v(QStringLiteral("codigo"), QStringLiteral("10")))
-          << linha(12, 0, nsu);
+          << linha(10, 0, rede) << linha(11, 0, v(QStringLiteral("codigo"), QStringLiteral("10"))) << linha(12, 0, nsu);
         if (r.contains(QStringLiteral("parcelas")))
             l << linha(18, 0, r.value(QStringLiteral("parcelas")));
         const QDateTime agora = QDateTime::currentDateTime();

@@ -3,6 +3,7 @@
 // exchange against the simulated manager.
 #include "checkout/uRespostaTEF.h"
 #include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
@@ -126,7 +127,8 @@ TEST(RespostaTEF, LeCamposDeRespostasEscritasAMao)
                 EXPECT_EQ(r.NSU, "1");
                 EXPECT_EQ(r.NomeRede, "TECBAN");
             } },
-        { "valores absurdos leem zero", 0, Crlf("707-000 = 1e999,0\n708-000 = abc\n709-000 = 99999999999999999999999\n"),
+        { "valores absurdos leem zero", 0,
+            Crlf("707-000 = 1e999,0\n708-000 = abc\n709-000 = 99999999999999999999999\n"),
             [](const TRespostaTEF& r) {
                 EXPECT_DOUBLE_EQ(r.VrOriginal, 0);
                 EXPECT_DOUBLE_EQ(r.VrSaque, 0);
@@ -169,7 +171,7 @@ const QByteArray kRespostaGuardada = Crlf("000-000 = CRT\n"
                                           "030-000 = APROVADA\n");
 
 class TrocaTEF : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(FPrograma.isValid());
@@ -246,8 +248,8 @@ TEST_F(TrocaTEF, PedidosByteAByte)
             Crlf("000-000 = CRT\n001-000 = 102030\n002-000 = 000000\n003-000 = 1234\n004-000 = R$\n"
                  "210-084 = Tivenc1210\n701-034 = 4\n999-999 = 0\n"),
             {} },
-        { "ATV", "Tef_dial.exe", 0, [](TFuncoesPAF& p, TrocaTEF&) { EXPECT_TRUE(p.VerificaGerenciadorPadrao({})); },
-            1, Crlf("000-000 = ATV\n001-000 = 102030\n999-999 = 0\n"), {} },
+        { "ATV", "Tef_dial.exe", 0, [](TFuncoesPAF& p, TrocaTEF&) { EXPECT_TRUE(p.VerificaGerenciadorPadrao({})); }, 1,
+            Crlf("000-000 = ATV\n001-000 = 102030\n999-999 = 0\n"), {} },
         { "ADM tipo 0", "Tef_dial.exe", 0, [](TFuncoesPAF& p, TrocaTEF&) { p.FuncaoAdministrativaTEF(); }, 1,
             Crlf("000-000 = ADM\n001-000 = 102030\n701-000 = Tivenco v1.2.3\n706-000 = 3\n"
                  "716-000 = Loja Modelo Ltda\n999-999 = 0\n"),
@@ -271,7 +273,9 @@ TEST_F(TrocaTEF, PedidosByteAByte)
                 EXPECT_TRUE(p.NaoConfirmaTransacao(1, {}, true));
                 EXPECT_FALSE(t.Existe(QStringLiteral("INTPOS1.001")));
             },
-            2, Crlf("000-000 = NCN\n001-000 = 102030\n010-000 = REDECARD\n012-000 = 000777\n027-000 = FIN777\n999-999 = 0\n"),
+            2,
+            Crlf("000-000 = NCN\n001-000 = 102030\n010-000 = REDECARD\n012-000 = 000777\n027-000 = FIN777\n999-999 = "
+                 "0\n"),
             [](TScriptedDialogs& d) {
                 d.Expect(mtWarning,
                     QStringLiteral("Cancelada a Transação\r\rRede:   REDECARD\rNSU:    000777\rValor:  12,34"));
