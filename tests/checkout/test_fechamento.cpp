@@ -13,6 +13,7 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/print/RawPrint.h"
 #include "tests/support/CupsTeste.h"
+#include "tests/support/TefSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
@@ -881,6 +882,74 @@ TEST_F(ListaPedidos, SlipPrintedThenTheNextCloseIssuesACFe)
     EXPECT_EQ(Coluna("MODELO").trimmed(), "59");
     EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
     EXPECT_EQ(VendasNoDispositivo(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Linked cards through the simulated TEF manager on a CF-e terminal: the receipts on the raw
+// printer of a private print server.
+class CartoesTEF : public TCupsTeste<Fechamento> {
+protected:
+    void SetUp() override
+    {
+        ScaleSleeps(0.01);
+        NovaFila(QStringLiteral("tef"));
+        Fechamento::SetUp();
+        SetRawCurrentPrinter(FFila);
+        FGer.Inicia();
+    }
+    void AntesDosModulos() override
+    {
+        Escreve("ArqVerifica.ini",
+            "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF=0\r\nVIAS=0\r\n"
+            "PathTEFDial="
+                + FGer.Pasta().toUtf8() + "\r\n");
+    }
+    void TearDown() override
+    {
+        SetRawCurrentPrinter(QString());
+        Fechamento::TearDown();
+        ScaleSleeps(1);
+    }
+    QStringList Confirmados()
+    {
+        QStringList r;
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(QStringLiteral("select CONFIRMADO || ' ' || NOME_REDE || ' ' || NSU_DOC || ' ' || TIPO_TEF from "
+                                       "PEDIDO_FORMAPAG where IDPEDIDO = %1 order by ID")
+                            .arg(Pedido));
+        for (q.Open(); !q.Eof(); q.Next())
+            r << q.Fields(0)->AsString();
+        return r;
+    }
+    tefteste::Gerenciador FGer;
+};
+
+TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoComprovante)
+{
+    FGer.Roteiro("CRT rede=VISA;codigo=22;recibo=LINHA A|LINHA B\nCRT rede=MASTER;codigo=10;recibo=LINHA C\n");
+    Vende({ kFeijao });
+    const QString vinculado = QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?");
+    FDialogos.Expect(mtConfirmation, vinculado, mbYes).Expect(mtConfirmation, vinculado, mbYes);
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "4,00" }, { 3, "4,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 DEBITO", "S MASTER 000002 CREDITO" }));
+    // The manager took the second card only once the first was confirmed.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF ATV CRT ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    // One receipt per card, each from its own answer.
+    const QByteArray titulo("\x1B\x40           CUPOM TEF VINCULADO           ");
+    EXPECT_EQ(Impresso(2), titulo + "LINHA ALINHA B\x0C" + titulo + "LINHA C\x0C");
+    // Nothing kept once the sale is over.
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
 
 } // namespace
