@@ -30,7 +30,7 @@
 namespace tefprotocolo {
 
 // Polls between file checks are short and never scaled: they bound how late a file is seen.
-constexpr int kIntervaloVerificacao = 10;
+constexpr int kIntervaloVerificacao = 2;
 constexpr int kLimiteSTS = 7000;
 
 QString HoraTEF()

@@ -377,12 +377,13 @@ private:
             resposta = recusada(p, op, QStringLiteral("CONFIRME A TRANSACAO ANTERIOR"));
         } else {
             const QString nsu = proximoNSU();
-            const QString rede = r.value(QStringLiteral("rede"), QStringLiteral("REDECARD"));
+            QString rede = r.value(QStringLiteral("rede"), QStringLiteral("REDECARD"));
             QString valor = p.valor(3);
             if (op == QLatin1String("CNC")) {
                 Transacao* t = achaTransacao();
                 t->estado = QStringLiteral("X");
                 valor = t->valor;
+                rede = t->rede;
             } else if (op == QLatin1String("CEL"))
                 valor = r.value(QStringLiteral("valor"), QStringLiteral("2000"));
             resposta = aprovada(p, op, r, nsu, rede, valor);
@@ -406,7 +407,7 @@ private:
             }
             escreveResposta(resposta);
         }
-        log(QStringLiteral("respondido %1 em %2 ms").arg(numero).arg(relogio.elapsed()));
+        log(QStringLiteral("respondido %1 em %2 us").arg(numero).arg(relogio.nsecsElapsed() / 1000));
         if (morre == QLatin1String("resposta"))
             _exit(3);
     }

@@ -9,6 +9,7 @@
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCePendente.h"
+#include "checkout/uTEFVenda.h"
 #include "core/uFrmMensageemProd.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/print/RawPrint.h"
@@ -903,7 +904,8 @@ protected:
     void AntesDosModulos() override
     {
         Escreve("ArqVerifica.ini",
-            "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF=0\r\nVIAS=0\r\n"
+            "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF=0\r\nVIAS="
+            "0\r\n"
             "PathTEFDial="
                 + FGer.Pasta().toUtf8() + "\r\n");
     }
@@ -918,13 +920,49 @@ protected:
         QStringList r;
         TSQLQuery q;
         q.SetSQLConnection(gConexao);
-        q.SQL().SetText(QStringLiteral("select CONFIRMADO || ' ' || NOME_REDE || ' ' || NSU_DOC || ' ' || TIPO_TEF from "
-                                       "PEDIDO_FORMAPAG where IDPEDIDO = %1 order by ID")
-                            .arg(Pedido));
+        q.SQL().SetText(
+            QStringLiteral("select CONFIRMADO || ' ' || NOME_REDE || ' ' || NSU_DOC || ' ' || TIPO_TEF from "
+                           "PEDIDO_FORMAPAG where IDPEDIDO = %1 order by ID")
+                .arg(Pedido));
         for (q.Open(); !q.Eof(); q.Next())
             r << q.Fields(0)->AsString();
         return r;
     }
+    // A sale stopped with two linked cards approved: rows as the closing left them, the kept
+    // answers with their owner, and the manager's own record of both.
+    void VendaInterrompida(const char* confirmado1, const char* confirmado2, const char* estado1, const char* estado2)
+    {
+        Vende({ kFeijao });
+        const struct {
+            int n;
+            const char* rede;
+            const char* nsu;
+            const char* valor;
+            const char* confirmado;
+        } cartoes[] = { { 1, "VISA", "000001", "400", confirmado1 }, { 2, "MASTER", "000002", "449", confirmado2 } };
+        for (const auto& c : cartoes) {
+            Executa(
+                QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, DESCONTO, TIPO_DOCUMENTO, "
+                               "CONFIRMADO, VINCULAR, TIPO_TEF, NOME_REDE, NSU_DOC) values (gen_id(PEDIDO_FORMAPAG_ID, "
+                               "1), %1, %2, 0, 0, 2, '%3', 'S', 'CREDITO', '%4', '%5')")
+                    .arg(Pedido)
+                    .arg(QString::fromLatin1(c.valor).toInt() / 100.0)
+                    .arg(QLatin1String(c.confirmado), QLatin1String(c.rede), QLatin1String(c.nsu)));
+            Escreve(QStringLiteral("INTPOS%1.001").arg(c.n),
+                QByteArray("000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000000\r\n003-000 = ") + c.valor
+                    + "\r\n009-000 = 0\r\n010-000 = " + c.rede + "\r\n011-000 = 10\r\n012-000 = " + c.nsu
+                    + "\r\n027-000 = FIN" + c.nsu + "\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
+            Escreve(QStringLiteral("INTPOS%1.dono").arg(c.n), "PEDIDO " + QByteArray::number(Pedido) + "\n");
+        }
+        QFile t(FGer.Estado() + "/transacoes");
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write(QByteArray("000001;VISA;") + estado1 + ";400\n000002;MASTER;" + estado2 + ";449\n");
+        t.close();
+        QFile nsu(FGer.Estado() + "/nsu");
+        ASSERT_TRUE(nsu.open(QIODevice::WriteOnly));
+        nsu.write("2");
+    }
+
     tefteste::Gerenciador FGer;
 };
 
@@ -950,6 +988,45 @@ TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoC
     // Nothing kept once the sale is over.
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(CartoesTEF, InicioDesfazOPendenteECancelaOConfirmadoDeUmaVendaNaoEmitida)
+{
+    VendaInterrompida("S", "N", "C", "P");
+    FGer.Roteiro("CNC recibo=CANCELAMENTO VISA\n");
+    FDialogos.Expect(
+        mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  4,49"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV NCN ATV CNC ATV CNF");
+    // The card still awaiting settlement is undone; the confirmed one cancelled, its cancellation
+    // confirmed once its receipt is out.
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
+    EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(CartoesTEF, InicioConfirmaOsCartoesDeUmaVendaEmitida)
+{
+    // Stopped after the document, before the last confirmation and the clean-up.
+    VendaInterrompida("S", "N", "C", "P");
+    Executa(QStringLiteral("update PEDIDO set CONFIRMADA = 'S' where ID = %1").arg(Pedido));
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 000001,000002"));
+    ResolvePendenciasTEFInicio(nullptr);
+    // Never undone nor cancelled: at most one more confirmation of each.
+    EXPECT_FALSE(FGer.Operacoes().contains("NCN"));
+    EXPECT_FALSE(FGer.Operacoes().contains("CNC"));
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO", "S MASTER 000002 CREDITO" }));
+}
+
+TEST_F(CartoesTEF, InicioDepoisDeUmaVendaCompletaNaoEnviaNada)
+{
+    Vende({ kFeijao });
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FGer.Pedidos(), 0);
 }
 
 } // namespace
