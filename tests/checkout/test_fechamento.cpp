@@ -941,13 +941,13 @@ protected:
             const char* confirmado;
         } cartoes[] = { { 1, "VISA", "000001", "400", confirmado1 }, { 2, "MASTER", "000002", "449", confirmado2 } };
         for (const auto& c : cartoes) {
-            Executa(
-                QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, DESCONTO, TIPO_DOCUMENTO, "
-                               "CONFIRMADO, VINCULAR, TIPO_TEF, NOME_REDE, NSU_DOC) values (gen_id(PEDIDO_FORMAPAG_ID, "
-                               "1), %1, %2, 0, 0, 2, '%3', 'S', 'CREDITO', '%4', '%5')")
-                    .arg(Pedido)
-                    .arg(QString::fromLatin1(c.valor).toInt() / 100.0)
-                    .arg(QLatin1String(c.confirmado), QLatin1String(c.rede), QLatin1String(c.nsu)));
+            Executa(QStringLiteral(
+                "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, VALOR, TROCO, DESCONTO, TIPO_DOCUMENTO, "
+                "CONFIRMADO, VINCULAR, TIPO_TEF, NOME_REDE, NSU_DOC) values (gen_id(PEDIDO_FORMAPAG_ID, "
+                "1), %1, 1, %2, 0, 0, 2, '%3', 'S', 'CREDITO', '%4', '%5')")
+                        .arg(Pedido)
+                        .arg(QString::fromLatin1(c.valor).toInt() / 100.0)
+                        .arg(QLatin1String(c.confirmado), QLatin1String(c.rede), QLatin1String(c.nsu)));
             Escreve(QStringLiteral("INTPOS%1.001").arg(c.n),
                 QByteArray("000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000000\r\n003-000 = ") + c.valor
                     + "\r\n009-000 = 0\r\n010-000 = " + c.rede + "\r\n011-000 = 10\r\n012-000 = " + c.nsu
@@ -984,7 +984,7 @@ TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoC
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
     // One receipt per card, each from its own answer.
     const QByteArray titulo("\x1B\x40           CUPOM TEF VINCULADO           ");
-    EXPECT_EQ(Impresso(2), titulo + "LINHA ALINHA B\x0C" + titulo + "LINHA C\x0C");
+    EXPECT_EQ(Impresso(2), titulo + "LINHA ALINHA B\x0C" + titulo + "LINHA C\x0C") << Impresso(2).toStdString();
     // Nothing kept once the sale is over.
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
