@@ -276,8 +276,8 @@ bool TFrmEmiCupom::ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmit
             pEstado.Transacao = PosicaoVinculadaTEF(pID, dm->CdsPedidoFPID->AsInteger(), pTipoTef);
             while (!RealizaVendaTEF(k, pEstado.Transacao)) {
                 if (!PedeConfirmacao(QStringLiteral("Erro ao realizar TEF. Tentar novamente?"))) {
-                    // The approved ones must not stay with the manager.
-                    ResolvePendenciasTEFPedido(pID, false, false);
+                    // The approved ones must not stay with the manager; no document was issued.
+                    ResolvePendenciasTEFPedido(pID, true, false);
                     dm->Dados_PedidoFP(pID, false);
                     EdtProduto->setFocus();
                     HabilitaAcoes(true);
