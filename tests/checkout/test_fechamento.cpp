@@ -1029,4 +1029,26 @@ TEST_F(CartoesTEF, InicioDepoisDeUmaVendaCompletaNaoEnviaNada)
     EXPECT_EQ(FGer.Pedidos(), 0);
 }
 
+TEST_F(CartoesTEF, SegundoCartaoRecusadoEDesistenciaCancelaOPrimeiro)
+{
+    FGer.Roteiro("CRT rede=VISA;linhas=0\nCRT recusa=CARTAO RECUSADO\nCNC recibo=CANCELAMENTO VISA\n");
+    Vende({ kFeijao });
+    const QString vinculado = QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?");
+    FDialogos.Expect(mtConfirmation, vinculado, mbYes)
+        .Expect(mtConfirmation, vinculado, mbYes)
+        .Expect(mtInformation, QStringLiteral("CARTAO RECUSADO"))
+        .Expect(mtConfirmation, QStringLiteral("Erro ao realizar TEF. Tentar novamente?"), mbNo);
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "4,00" }, { 3, "4,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // The first card, already confirmed, is cancelled with its receipt; the order stays open.
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;VISA;C;400\n");
+    EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
+    EXPECT_NE(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+}
+
 } // namespace
