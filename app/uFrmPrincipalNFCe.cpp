@@ -6,6 +6,7 @@
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmAbreCaixa.h"
 #include "checkout/uFrmLiberacao.h"
+#include "checkout/uTEFVenda.h"
 #include "core/uDmConexao.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFrmImforma.h"
@@ -325,11 +326,10 @@ void TFrmPrincipalNFCe::Timer1Timer()
             Passo("CarregaDadosEmpresa");
             if (DmPelgrum->Dados_Empresa(gIDEmpresa))
                 DmPelgrum->CarregaDadosEmpresa();
-            // The last order's unconfirmed card payments are settled here: the order's payments
-            // (Dados_PedidoFP in confirmation order) go to VerificaResolvePendenciaTEF at start-up
-            // once the TEF exchange joins.
+            // The card transactions an interrupted sale left with the manager are settled
+            // before anything else is sold.
             Passo("RetornaUltimoPedido");
-            RetornaUltimoPedido(paf->gCaixa);
+            ResolvePendenciasTEFInicio(aguarde.janela() ? aguarde.janela()->findChild<QLabel*>() : nullptr);
             gIDEmpresa = 1;
             paf->sControleECFAtivo = 0;
             // The demo's software-house record names the version of the program that runs it.
@@ -346,8 +346,9 @@ void TFrmPrincipalNFCe::Timer1Timer()
                 paf->gRazao_social = Coluna(t, "EMPRESA");
             }
             setWindowTitle(QStringLiteral("Emissor de Documento Fiscal - versão ") + paf->gVERSAO);
-            // A TEF answer file left by an earlier run is removed here (Verifica_Campo9) once the
-            // TEF exchange joins.
+            // A failed TEF answer left by an earlier run is removed.
+            if (paf->gTEF || paf->gCartoes > 0)
+                paf->Verifica_Campo9();
         } catch (const std::exception& e) {
             aguarde.destruir();
             Passo("Erro");

@@ -436,8 +436,9 @@ bool TDmPelgrum::Dados_PedidoFP(int fID, bool pOrdemConf)
             << QStringLiteral("and f.VINCULAR = 'S'") << QStringLiteral("order by f.confirmado");
     } else {
         const int tef = PAFECF ? PAFECF->sTipoTef : 0;
-        sql << ((tef == 0 || tef == 2) ? QStringLiteral("order by f.tipo_documento")
-                                       : QStringLiteral("order by f.tipo_documento desc"));
+        // The id settles ties, so that every walk numbers the linked rows alike.
+        sql << ((tef == 0 || tef == 2) ? QStringLiteral("order by f.tipo_documento, f.id")
+                                       : QStringLiteral("order by f.tipo_documento desc, f.id"));
     }
     Prepara(CdsPedidoFP, QryPedidoFP, sql);
     CdsPedidoFP->Params().ParamByName(QStringLiteral("pIDPedido"))->SetAsInteger(fID);

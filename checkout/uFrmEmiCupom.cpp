@@ -223,10 +223,10 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
     // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), TEF (F9), fuel (Ctrl+Alt+P), pharmacy benefit and top-up. Tables (F8) and
-    // pre-sales (F12) are in uFrmEmiCupom_Mesas.cpp. The closing (F4) is in uFrmEmiCupom_Fechamento.cpp, the
-    // cancellations (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
-    FSemParte = { ActConsultaProd, ActTEFAdm, ActAbastecimento, ActEmitirCupomVidaLink, ActVendaTEF, RecargaPrePago1 };
+    // list (F3), fuel (Ctrl+Alt+P), pharmacy benefit and top-up. Tables (F8) and pre-sales (F12) are
+    // in uFrmEmiCupom_Mesas.cpp, the closing (F4) in uFrmEmiCupom_Fechamento.cpp, the cancellations
+    // (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
+    FSemParte = { ActConsultaProd, ActAbastecimento, ActEmitirCupomVidaLink, RecargaPrePago1 };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -962,11 +962,6 @@ void TFrmEmiCupom::ActAcionarGavetaExecute()
     if (Bloqueado())
         return;
     DmPelgrum->PAFECF->AbreGavetaDinheiro();
-}
-
-void TFrmEmiCupom::ActTEFAdmExecute()
-{
-    // The TEF administrative function joins here with its own issue.
 }
 
 void TFrmEmiCupom::ActEncerrarExecute()

@@ -94,6 +94,8 @@ public:
     // printer refused one and the document was cancelled (uFrmEmiCupom_Mesas.cpp).
     bool CarregaItensMesaDAV(bool pDAV);
     void ActTEFAdmExecute();
+    // The empty sale after the administrative function (checkout/uFrmEmiCupom_TEF.cpp).
+    void LimpaVendaTEF();
     void ActEncerrarExecute();
     void ActLePesoBalancaExecute();
     void ActAbastecimentoExecute();

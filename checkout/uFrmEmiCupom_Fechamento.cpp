@@ -4,6 +4,7 @@
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
+#include "checkout/uTEFVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFrmMensageemProd.h"
@@ -32,13 +33,6 @@
 #include <QTimer>
 
 namespace {
-
-// The TEF client's sale exchange; its road joins here. Until then no linked card can be paid
-// through it, and the closing offers to try again or give up.
-bool RealizaVendaTEF(int /*pTipo*/, int /*pControle*/)
-{
-    return false;
-}
 
 // The transaction codes that mean a debit card, by TEF kind.
 bool CodigoDebito(int pTipoTef, const QString& pCodTrans)
@@ -281,25 +275,27 @@ bool TFrmEmiCupom::ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmit
             GravaAlteracoes(dm->CdsPedidoFP);
         } else if (vinculado && paf->gCartoes > 0) {
             Memo->setFocus();
-            for (;;) {
-                ++pEstado.Transacao;
-                if (RealizaVendaTEF(k, pEstado.Transacao))
-                    break;
+            // Every walk numbers a linked row by its place among the order's linked rows.
+            pEstado.Transacao = PosicaoVinculadaTEF(pID, dm->CdsPedidoFPID->AsInteger(), pTipoTef);
+            while (!RealizaVendaTEF(k, pEstado.Transacao)) {
                 if (!PedeConfirmacao(QStringLiteral("Erro ao realizar TEF. Tentar novamente?"))) {
+                    // The approved ones must not stay with the manager; no document was issued.
+                    ResolvePendenciasTEFPedido(pID, true, false);
+                    dm->Dados_PedidoFP(pID, false);
                     EdtProduto->setFocus();
                     HabilitaAcoes(true);
                     xFechamento = false;
                     return false;
                 }
-                --pEstado.Transacao;
             }
+            const bool confirmaJa = bloqueiaTef && pEstado.Transacao < pEstado.Vinculados
+                && paf->ConfirmaTransacao(pEstado.Transacao, QString());
             dm->CdsPedidoFP->Edit();
             dm->CdsPedidoFPTIPO_TEF->SetAsString(
                 CodigoDebito(pTipoTef, paf->gCodTrans) ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO"));
             // The last linked transaction stays open until the document is out; with TEF
-            // kinds 0 and 2 the ones before it are confirmed now, by the TEF road.
-            dm->CdsPedidoFPCONFIRMADO->SetAsString(
-                bloqueiaTef && pEstado.Transacao < pEstado.Vinculados ? QStringLiteral("S") : QStringLiteral("N"));
+            // kinds 0 and 2 the ones before it were confirmed above.
+            dm->CdsPedidoFPCONFIRMADO->SetAsString(confirmaJa ? QStringLiteral("S") : QStringLiteral("N"));
             dm->CdsPedidoFPNOME_REDE->SetAsString(paf->gNomeRede);
             dm->CdsPedidoFPNSU_DOC->SetAsString(paf->gNSU);
             dm->CdsPedidoFPPARCELAS_TEF->SetAsInteger(paf->gParcelas);

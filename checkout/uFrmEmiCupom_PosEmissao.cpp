@@ -1,6 +1,7 @@
 // The steps that turn an order whose document is out into a finished sale.
 
 #include "checkout/uFechamentoVenda.h"
+#include "checkout/uTEFVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -129,8 +130,9 @@ void ExecutaPassosExternos(TEstadoFechamento&)
     const int tipo = gTipoDocFiscal;
     const int id = dm->CdsPedidosID->AsInteger();
 
-    // Card receipts: printing them also confirms the TEF transactions; the TEF client's road
-    // joins here. Without TEF (gCartoes 0) there is nothing to print and no file to delete.
+    // Card receipts: printing them also confirms the TEF transactions. Without TEF (gCartoes 0)
+    // there is nothing to print and no file to delete.
+    ImprimeCuponsTEFPedido(id);
     dm->Dados_PedidoFP(id, false);
 
     // Credit-sale slips.

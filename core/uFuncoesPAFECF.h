@@ -69,6 +69,59 @@ public:
     // gCaixa to that terminal; 0 (gCaixa unchanged) without one.
     int RetornaIDEmpresa();
 
+    // ---- TEF exchange with the payment manager (checkout/uFuncoesPAFECF_TEF.cpp)
+    // Requests go to gPathReqTEF as "IntPos.tmp" moved to "IntPos.001"; answers come back in
+    // gPathRespTEF; the answer of linked payment n is kept in the program's folder as
+    // ArquivoCopiaTEF(n) beside a file naming its owner (DonoCopiaTEF).
+
+    // The active-manager check (ATV); a non-empty Identifica is kept as gIdentifica afterwards.
+    bool VerificaGerenciadorPadrao(const QString& Identifica);
+    // Waits about 7 s for the manager's status file and deletes it.
+    bool VerificaArquivoSTS();
+    // pTipo 1 a cheque (CHQ), 2 a card (CRT), for gNumeroCupom and gValor.
+    bool FuncaoVendaTEF(int pTipo);
+    bool FuncaoAdministrativaTEF();
+    // Waits for the answer of the request just sent and reads it into the state fields; an
+    // approved answer is kept as copy pControle. The function's own result is always False.
+    bool AnalizaArquivoRetorno(
+        bool& Aprovado, QString& Mensagem, bool& EhCheque, int pControle, const QString& ArqOrigCancelamento);
+    // CNF, NCN and CNC of the answer pArquivo, or of the kept copy pControle when it is empty.
+    // False when the answer is missing or the operator gave up waiting for the manager (the
+    // copy then stays for a later resolution).
+    bool ConfirmaTransacao(int pControle, const QString& pArquivo);
+    bool NaoConfirmaTransacao(int pControle, const QString& pArquivo, bool pExibeMensagemTef);
+    bool CancelaTransacaoTEF(int pControle, const QString& pArquivo);
+    int RetornaNumeroBandeira(const QString& fArquivo);
+    // Starts the manager (gPathGT) detached; "Applicativo GP não encontrado!" and False without it.
+    bool AbreGerenciadorPadrao();
+    // At start-up: an answer left with a 009 "FF" line is removed with its status file.
+    void Verifica_Campo9();
+    void ApagaArquivosTEF(int pControle);
+    void ApagaArquivosTemporariosTEF();
+    void CarregarDadosPathTEF();
+    void ExibeMensagem(int Tempo, const QString& Mensagem);
+    bool RestauraAplicativo();
+    static bool VerificaCaracterString(const QString& Texto, const QString& Caracter);
+    // The manager check with one restart before a sale's request or the administrative
+    // function; pFalha is the warning when the restarted manager does not answer either.
+    bool VerificaGerenciadorComReinicio(const QString& pFalha);
+    // The kept copy of linked payment n, and the owner recorded beside it ("PEDIDO <id>", "ADM",
+    // "RECARGA"; empty when none).
+    QString ArquivoCopiaTEF(int pControle) const;
+    QString DonoCopiaTEF(int pControle) const;
+    // Receipts of a kept copy: on the fiscal printer (document kind 0) or the raw printer.
+    bool ImprimeTransacaoTEF(
+        int pTipoRel, int pVias, int pControle, const QString& pFormaPag, const QString& pCOO, double pValor);
+    bool ImprimeTransacaoTEFNFCe(
+        int pTipoRel, int pVias, int pControle, const QString& pFormaPag, const QString& pCOO, double pValor);
+    // The receipt on the printer of the current document kind.
+    bool ImprimeTransacaoTEFDocumento(
+        int pTipoRel, int pVias, int pControle, const QString& pFormaPag, const QString& pCOO, double pValor);
+    // Settles the TEF transactions of the linked payment rows in CdsPedidoFP.
+    bool VerificaResolvePendenciaTEF(TClientDataSet* CdsPedidoFP, bool FechamentoCupom, bool AberturaSistema);
+    // True when the answer's network and NSU belong to a confirmed payment row.
+    bool TransasaoTEFConfirmada(const QString& pArquivo);
+
     // ---- Non-fiscal slips (printing/uFuncoesPAFECF_Cupom.cpp)
 
     // The cash-out and cash-in slips on the printer of cupom.ini (read now).
@@ -345,4 +398,7 @@ public:
     double gVrDescontoTEF = 0;
     int gParcelas = 0;
     QWidget* Hwnd = nullptr; // the program's window brought to the front during the TEF exchange
+    QString gDonoTEF; // owner recorded beside the next kept copy ("PEDIDO <id>", "ADM", "RECARGA")
+    int gLimiteRespostaTEF = 5 * 60 * 1000; // ms the customer may take at the pinpad
+    int gLimiteStatusTEF = 60 * 1000; // ms for the status file after a CNF or NCN
 };

@@ -8,6 +8,7 @@
 
 namespace {
 std::optional<TDateTime> gFrozen;
+double gSleepScale = 1.0;
 QRandomGenerator& Rng()
 {
     static QRandomGenerator rng(QRandomGenerator::global()->generate());
@@ -65,10 +66,16 @@ void SetRandomSeed(quint32 seed)
     Rng().seed(seed);
 }
 
+void ScaleSleeps(double factor)
+{
+    gSleepScale = factor >= 0 ? factor : 1.0;
+}
+
 void Sleep(int ms)
 {
-    if (ms > 0)
-        QThread::msleep(ulong(ms));
+    const double scaled = ms * gSleepScale;
+    if (scaled >= 1)
+        QThread::msleep(ulong(scaled));
 }
 
 void ProcessMessages()

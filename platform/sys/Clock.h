@@ -12,6 +12,9 @@ TDateTime Time();
 // Tests: a frozen moment replaces the machine's clock until unfrozen.
 void FreezeClock(TDateTime moment);
 void UnfreezeClock();
+// Tests and benchmarks: the fixed pauses of Sleep last factor times their length (1 restores
+// them); time-outs measured on the clock are not affected.
+void ScaleSleeps(double factor);
 
 // 0 <= Random(range) < range; range <= 0 gives 0.
 int Random(int range);

@@ -9,6 +9,7 @@
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCePendente.h"
+#include "checkout/uTEFVenda.h"
 #include "core/uFrmMensageemProd.h"
 #include "core/uLibrary.h"
 #include "platform/comp/FscECF.h"
@@ -21,6 +22,7 @@
 #include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/CupsTeste.h"
+#include "tests/support/TefSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
@@ -1409,6 +1411,168 @@ TEST_F(FechamentoECF, ClosingTextOnTheRoll)
     const qsizetype i = cupom.indexOf(QStringLiteral("TROCO R$ 6,61"));
     ASSERT_GE(i, 0) << cupom.join('\n').toStdString();
     EXPECT_EQ(cupom.mid(i + 1).join(QStringLiteral("\r\n")), FromAnsi(esperado));
+}
+
+// Linked cards through the simulated TEF manager on a CF-e terminal: the receipts on the raw
+// printer of a private print server.
+class CartoesTEF : public TCupsTeste<Fechamento> {
+protected:
+    void SetUp() override
+    {
+        ScaleSleeps(0.01);
+        NovaFila(QStringLiteral("tef"));
+        Fechamento::SetUp();
+        SetRawCurrentPrinter(FFila);
+        FGer.Inicia();
+    }
+    void AntesDosModulos() override
+    {
+        Escreve("ArqVerifica.ini",
+            "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF=0\r\nVIAS="
+            "0\r\n"
+            "PathTEFDial="
+                + FGer.Pasta().toUtf8() + "\r\n");
+    }
+    void TearDown() override
+    {
+        SetRawCurrentPrinter(QString());
+        Fechamento::TearDown();
+        ScaleSleeps(1);
+    }
+    QStringList Confirmados()
+    {
+        QStringList r;
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(
+            QStringLiteral("select CONFIRMADO || ' ' || NOME_REDE || ' ' || NSU_DOC || ' ' || TIPO_TEF from "
+                           "PEDIDO_FORMAPAG where IDPEDIDO = %1 order by ID")
+                .arg(Pedido));
+        for (q.Open(); !q.Eof(); q.Next())
+            r << q.Fields(0)->AsString();
+        return r;
+    }
+    // A sale stopped with two linked cards approved: rows as the closing left them, the kept
+    // answers with their owner, and the manager's own record of both.
+    void VendaInterrompida(const char* confirmado1, const char* confirmado2, const char* estado1, const char* estado2)
+    {
+        Vende({ kFeijao });
+        const struct {
+            int n;
+            const char* rede;
+            const char* nsu;
+            const char* valor;
+            const char* confirmado;
+        } cartoes[] = { { 1, "VISA", "000001", "400", confirmado1 }, { 2, "MASTER", "000002", "449", confirmado2 } };
+        for (const auto& c : cartoes) {
+            Executa(QStringLiteral(
+                "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, VALOR, TROCO, DESCONTO, TIPO_DOCUMENTO, "
+                "CONFIRMADO, VINCULAR, TIPO_TEF, NOME_REDE, NSU_DOC) values (gen_id(PEDIDO_FORMAPAG_ID, "
+                "1), %1, 1, %2, 0, 0, 2, '%3', 'S', 'CREDITO', '%4', '%5')")
+                        .arg(Pedido)
+                        .arg(QString::fromLatin1(c.valor).toInt() / 100.0)
+                        .arg(QLatin1String(c.confirmado), QLatin1String(c.rede), QLatin1String(c.nsu)));
+            Escreve(QStringLiteral("INTPOS%1.001").arg(c.n),
+                QByteArray("000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000000\r\n003-000 = ") + c.valor
+                    + "\r\n009-000 = 0\r\n010-000 = " + c.rede + "\r\n011-000 = 10\r\n012-000 = " + c.nsu
+                    + "\r\n027-000 = FIN" + c.nsu + "\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
+            Escreve(QStringLiteral("INTPOS%1.dono").arg(c.n), "PEDIDO " + QByteArray::number(Pedido) + "\n");
+        }
+        QFile t(FGer.Estado() + "/transacoes");
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write(QByteArray("000001;VISA;") + estado1 + ";400\n000002;MASTER;" + estado2 + ";449\n");
+        t.close();
+        QFile nsu(FGer.Estado() + "/nsu");
+        ASSERT_TRUE(nsu.open(QIODevice::WriteOnly));
+        nsu.write("2");
+    }
+
+    tefteste::Gerenciador FGer;
+};
+
+TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoComprovante)
+{
+    FGer.Roteiro("CRT rede=VISA;codigo=22;recibo=LINHA A|LINHA B\nCRT rede=MASTER;codigo=10;recibo=LINHA C\n");
+    Vende({ kFeijao });
+    const QString vinculado = QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?");
+    FDialogos.Expect(mtConfirmation, vinculado, mbYes).Expect(mtConfirmation, vinculado, mbYes);
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "4,00" }, { 3, "4,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 DEBITO", "S MASTER 000002 CREDITO" }));
+    // The manager took the second card only once the first was confirmed.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF ATV CRT ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    // One receipt per card, each from its own answer.
+    const QByteArray titulo("\x1B\x40           CUPOM TEF VINCULADO           ");
+    EXPECT_EQ(Impresso(2), titulo + "LINHA ALINHA B\x0C" + titulo + "LINHA C\x0C") << Impresso(2).toStdString();
+    // Nothing kept once the sale is over.
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(CartoesTEF, InicioDesfazOPendenteECancelaOConfirmadoDeUmaVendaNaoEmitida)
+{
+    VendaInterrompida("S", "N", "C", "P");
+    FGer.Roteiro("CNC recibo=CANCELAMENTO VISA\n");
+    FDialogos.Expect(
+        mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  4,49"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV NCN ATV CNC ATV CNF");
+    // The card still awaiting settlement is undone; the confirmed one cancelled, its cancellation
+    // confirmed once its receipt is out.
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
+    EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(CartoesTEF, InicioConfirmaOsCartoesDeUmaVendaEmitida)
+{
+    // Stopped after the document, before the last confirmation and the clean-up.
+    VendaInterrompida("S", "N", "C", "P");
+    Executa(QStringLiteral("update PEDIDO set CONFIRMADA = 'S' where ID = %1").arg(Pedido));
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 000001,000002"));
+    ResolvePendenciasTEFInicio(nullptr);
+    // Never undone nor cancelled: at most one more confirmation of each.
+    EXPECT_FALSE(FGer.Operacoes().contains("NCN"));
+    EXPECT_FALSE(FGer.Operacoes().contains("CNC"));
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO", "S MASTER 000002 CREDITO" }));
+}
+
+TEST_F(CartoesTEF, InicioDepoisDeUmaVendaCompletaNaoEnviaNada)
+{
+    Vende({ kFeijao });
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FGer.Pedidos(), 0);
+}
+
+TEST_F(CartoesTEF, SegundoCartaoRecusadoEDesistenciaCancelaOPrimeiro)
+{
+    FGer.Roteiro("CRT rede=VISA;linhas=0\nCRT recusa=CARTAO RECUSADO\nCNC recibo=CANCELAMENTO VISA\n");
+    Vende({ kFeijao });
+    const QString vinculado = QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?");
+    FDialogos.Expect(mtConfirmation, vinculado, mbYes)
+        .Expect(mtConfirmation, vinculado, mbYes)
+        .Expect(mtInformation, QStringLiteral("CARTAO RECUSADO"))
+        .Expect(mtConfirmation, QStringLiteral("Erro ao realizar TEF. Tentar novamente?"), mbNo);
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "4,00" }, { 3, "4,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // The first card, already confirmed, is cancelled with its receipt; the order stays open.
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;VISA;C;400\n");
+    EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
+    EXPECT_NE(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(VendasNoDispositivo(), 0);
 }
 
 } // namespace

@@ -1,0 +1,390 @@
+// The sale's side of TEF: a payment row's transaction, its receipt after the document, and the
+// resolution of the transactions an order leaves pending.
+
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uRespostaTEF.h"
+#include "checkout/uTEFVenda.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
+#include "platform/comp/FscECF.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Currency.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <algorithm>
+
+bool RealizaVendaTEF(int pTipo, int pControle)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const int pedido = dm->CdsPedidoFPIDPEDIDO->AsInteger();
+    const int linha = dm->CdsPedidoFPID->AsInteger();
+    paf->gDonoTEF = QStringLiteral("PEDIDO ") + QString::number(pedido);
+    // Answers kept for another owner are settled before this exchange may overwrite them.
+    bool outroDono = false;
+    for (int n = 1; n <= std::max(paf->gCartoes, 1); ++n) {
+        const QString dono = paf->DonoCopiaTEF(n);
+        outroDono = outroDono || (QFile::exists(paf->ArquivoCopiaTEF(n)) && !dono.isEmpty() && dono != paf->gDonoTEF);
+    }
+    if (outroDono) {
+        const bool liquidado = LiquidaCopiasTEF(paf->gDonoTEF);
+        dm->Dados_Pedido(pedido, 0);
+        dm->Dados_PedidoFP(pedido, false);
+        dm->CdsPedidoFP->Locate(QStringLiteral("ID"), linha);
+        paf->gDonoTEF = QStringLiteral("PEDIDO ") + QString::number(pedido);
+        if (!liquidado)
+            return false;
+    }
+    paf->ApagaArquivosTEF(pControle);
+    paf->CarregarDadosPathTEF();
+    if (!paf->VerificaGerenciadorComReinicio(
+            QStringLiteral("Erro ao ativar o GP automaticamente. Proceda a ativação manual!")))
+        return false;
+    paf->gValor = SomenteNumeros(FormatFloat(QStringLiteral("0.00"), dm->CdsPedidoFPVALOR->AsFloat()));
+    paf->gNumeroCupom = QString::number(dm->CdsPedidos->Active() ? dm->CdsPedidosCOO->AsInteger() : 0)
+                            .rightJustified(6, QLatin1Char('0'));
+    paf->FuncaoVendaTEF(pTipo);
+    Sleep(2000);
+    bool aprovado = false;
+    bool cheque = false;
+    QString mensagem;
+    paf->AnalizaArquivoRetorno(aprovado, mensagem, cheque, pControle, QString());
+    paf->RestauraAplicativo();
+    if (aprovado) {
+        if (cheque && paf->sTipoTef == 1) {
+            paf->ExibeMensagem(0, mensagem);
+            MessageDlg(QStringLiteral("Operação concluida com sucesso!"), mtInformation, { mbOK });
+        } else
+            paf->ExibeMensagem(5, mensagem);
+        return true;
+    }
+    paf->ApagaArquivosTEF(pControle);
+    MessageDlg(mensagem, mtInformation, { mbOK });
+    return false;
+}
+
+bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int pVinculados)
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    // The copies from the payment's own answer, not the last exchange's.
+    QFile copia(paf->ArquivoCopiaTEF(pControle));
+    const TRespostaTEF r
+        = LeRespostaTEF(copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray(), paf->sTipoTef);
+    const int vias = paf->sTEFViaUnica && r.PossuiCampo29 ? 2 : 1;
+    int tipoRel = 0;
+    for (;;) {
+        if (paf->ImprimeTransacaoTEFDocumento(tipoRel, vias, pControle, pFormaPag, paf->gNumeroCupom, pValor)) {
+            Sleep(2000);
+            const bool tipo02 = paf->sTipoTef == 0 || paf->sTipoTef == 2;
+            if (!(tipo02 && pControle < pVinculados))
+                paf->ConfirmaTransacao(pControle, QString());
+            return true;
+        }
+        if (!PedeConfirmacao(QStringLiteral("Impressora não responde. Tentar novamente?"))) {
+            Sleep(2000);
+            return false;
+        }
+        if (gTipoDocFiscal == cDocECF)
+            paf->FechaCupomNaoFiscalECF();
+        tipoRel = 1;
+    }
+}
+
+void ImprimeCuponsTEFPedido(int pIDPedido)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    if (paf->gCartoes < 1)
+        return;
+    const QList<int> vinculadas = FormasPagVinculadasTEF(pIDPedido, paf->sTipoTef);
+    if (vinculadas.isEmpty())
+        return;
+    dm->Dados_PedidoFP(pIDPedido, false);
+    bool impressos = true;
+    for (int n = 1; n <= vinculadas.size() && impressos; ++n) {
+        if (!dm->CdsPedidoFP->Locate(QStringLiteral("ID"), vinculadas.at(n - 1)))
+            continue;
+        const QString forma = dm->CdsPedidoFPTIPO_DOCUMENTO->AsInteger() == 1 ? paf->gCHEQUE : paf->gCARTAO;
+        const double valor = (Currency(dm->CdsPedidoFPVALOR->AsFloat()) + Currency(dm->CdsPedidoFPTROCO->AsFloat())
+            - Currency(dm->CdsPedidoFPDESCONTO->AsFloat()))
+                                 .ToDouble();
+        impressos = ImprimeCupomTEF(forma, n, valor, vinculadas.size());
+        if (impressos && dm->CdsPedidoFPCONFIRMADO->AsString() != QLatin1String("S")) {
+            dm->CdsPedidoFP->Edit();
+            dm->CdsPedidoFPCONFIRMADO->SetAsString(QStringLiteral("S"));
+            GravaAlteracoes(dm->CdsPedidoFP);
+        }
+    }
+    if (impressos) {
+        Sleep(1000);
+        for (int n = 1; n <= vinculadas.size(); ++n) {
+            paf->ApagaArquivosTEF(n);
+            Sleep(1000);
+        }
+        QFile::remove(paf->ArqTemp);
+        return;
+    }
+    ResolvePendenciasTEFPedido(pIDPedido, true, false);
+}
+
+bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    if (pIDPedido <= 0)
+        return true;
+    if (AberturaSistema) {
+        // Decided by the sale, whatever the TEF type: an issued document's cards are the
+        // customer's payment and are confirmed; an unissued one's are undone.
+        if (!dm->Dados_Pedido(pIDPedido, 0) || dm->CdsPedidos->IsEmpty())
+            return true;
+        const bool emitido = dm->CdsPedidosCONFIRMADA->AsString() == QLatin1String("S")
+            || !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
+        const bool sessaoAberta = !emitido && dm->CdsPedidosNUMEROSESSAO->AsInteger() > 0;
+        const QList<int> vinculadas = FormasPagVinculadasTEF(pIDPedido, paf->sTipoTef);
+        if (sessaoAberta) {
+            // The device may have issued it: nothing is sent until the sale is settled.
+            QStringList nsus;
+            for (int n = 1; n <= vinculadas.size(); ++n) {
+                QFile f(paf->ArquivoCopiaTEF(n));
+                if (f.open(QIODevice::ReadOnly))
+                    nsus << ValorCampoTEF(f.readAll(), 12);
+            }
+            if (!nsus.isEmpty())
+                MessageDlg(QStringLiteral("Venda %1 com sessão SAT sem resposta: as transações TEF aguardam a "
+                                          "conclusão do pedido (use a opção de pendentes).\r\nNSU(s): %2")
+                               .arg(pIDPedido)
+                               .arg(nsus.join(QStringLiteral(", "))),
+                    mtWarning, { mbOK });
+            return false;
+        }
+        if (emitido) {
+            QStringList nsus;
+            bool tudo = true;
+            dm->Dados_PedidoFP(pIDPedido, false);
+            for (int n = 1; n <= vinculadas.size(); ++n) {
+                if (!QFile::exists(paf->ArquivoCopiaTEF(n)))
+                    continue;
+                paf->CarregarDadosPathTEF();
+                if (!paf->ConfirmaTransacao(n, QString())) {
+                    tudo = false;
+                    continue;
+                }
+                if (!paf->gNSU.isEmpty())
+                    nsus << paf->gNSU;
+                if (dm->CdsPedidoFP->Locate(QStringLiteral("ID"), vinculadas.at(n - 1))
+                    && dm->CdsPedidoFPCONFIRMADO->AsString() != QLatin1String("S")) {
+                    dm->CdsPedidoFP->Edit();
+                    dm->CdsPedidoFPCONFIRMADO->SetAsString(QStringLiteral("S"));
+                    GravaAlteracoes(dm->CdsPedidoFP);
+                }
+                paf->ApagaArquivosTEF(n);
+            }
+            if (!nsus.isEmpty())
+                MessageDlg(QStringLiteral("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): ")
+                        + nsus.join(QLatin1Char(',')),
+                    mtWarning, { mbOK });
+            return tudo;
+        }
+        // Not issued: undone; type 1 too (its branch for a closing not finished).
+        FechamentoCupom = true;
+    }
+    if (!dm->Dados_PedidoFP(pIDPedido, true))
+        return true;
+    return paf->VerificaResolvePendenciaTEF(dm->CdsPedidoFP, FechamentoCupom, AberturaSistema);
+}
+
+void ResolvePendenciasTEFInicio(QLabel* pPainel)
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    if (!paf->gTEF && paf->gCartoes < 1)
+        return;
+    QLabel* anterior = paf->Painel;
+    paf->Painel = pPainel;
+    paf->CarregarDadosPathTEF();
+    // An approved answer the terminal never read (its wait given up, or the program stopped) is
+    // undone: nothing was recorded for it.
+    const QString resposta = FindFileNoCase(paf->gPathRespTEF, QStringLiteral("INTPOS.001"));
+    QFile f(resposta);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray conteudo = f.readAll();
+        f.close();
+        const TRespostaTEF r = LeRespostaTEF(conteudo, paf->sTipoTef);
+        const bool venda = r.Operacao == QLatin1String("CRT") || r.Operacao == QLatin1String("CHQ")
+            || r.Operacao == QLatin1String("CEL");
+        if (venda && r.Aprovado) {
+            const QString orfa = paf->ArquivoCopiaTEF(0);
+            QFile::remove(orfa);
+            if (QFile::rename(resposta, orfa))
+                paf->NaoConfirmaTransacao(0, QString(), true);
+        }
+    }
+    LiquidaCopiasTEF(QString());
+    const int ultimo = RetornaUltimoPedido(paf->gCaixa);
+    bool temCopia = false;
+    for (int n = 1; n <= std::max(paf->gCartoes, 1); ++n)
+        temCopia = temCopia || QFile::exists(paf->ArquivoCopiaTEF(n));
+    if (temCopia)
+        ResolvePendenciasTEFPedido(ultimo, false, true);
+    paf->Painel = anterior;
+}
+
+namespace {
+
+// The owner's order id of "PEDIDO <id>"; 0 for any other owner.
+int PedidoDoDonoTEF(const QString& dono)
+{
+    return dono.startsWith(QLatin1String("PEDIDO ")) ? dono.mid(7).toInt() : 0;
+}
+
+// A giving-up of the administrative function or of a top-up: types 0 and 2 undo, type 1
+// confirms (its manager has already paid it) and asks for a reprint.
+void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle)
+{
+    if (paf->sTipoTef == 0 || paf->sTipoTef == 2)
+        paf->NaoConfirmaTransacao(pControle, QString(), true);
+    else if (paf->ConfirmaTransacao(pControle, QString()))
+        MessageDlg(
+            QStringLiteral("Transação TEF confirmada. Favor reimprimir a ultima transação!"), mtInformation, { mbOK });
+}
+
+} // namespace
+
+bool LiquidaCopiasTEF(const QString& pDonoAtual)
+{
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    bool tudo = true;
+    for (int n = 1; n <= std::max(paf->gCartoes, 1); ++n) {
+        if (!QFile::exists(paf->ArquivoCopiaTEF(n)))
+            continue;
+        const QString dono = paf->DonoCopiaTEF(n);
+        // Without an owner the copy is the terminal's last order's (the start-up settles it).
+        if (dono == pDonoAtual || dono.isEmpty())
+            continue;
+        if (const int pedido = PedidoDoDonoTEF(dono)) {
+            tudo = ResolvePendenciasTEFPedido(pedido, false, true) && tudo;
+            continue;
+        }
+        DesisteCopiaAvulsaTEF(paf, n);
+        tudo = !QFile::exists(paf->ArquivoCopiaTEF(n)) && tudo;
+    }
+    return tudo;
+}
+
+void TFrmEmiCupom::ActTEFAdmExecute()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    if (paf->sControleECFAtivo >= 1) {
+        ShowMessage(QStringLiteral("Sistema bloqueado. Tenter entrar novamente!"));
+        return;
+    }
+    // Only a fiscal-printer terminal needs its printer free; the others print on the raw printer.
+    if (gTipoDocFiscal == cDocECF) {
+        if (!paf->VerificaImpressoraLigada()) {
+            MessageDlg(QStringLiteral("ECF Desligada! Ligue-a e tente novamente!"), mtInformation, { mbOK });
+            EdtProduto->setFocus();
+            return;
+        }
+        const TFscECFEstado estado = DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->Estado() : TFscECFEstado::estLivre;
+        if (estado != TFscECFEstado::estLivre) {
+            switch (estado) {
+            case TFscECFEstado::estVenda:
+            case TFscECFEstado::estPagamento:
+                MessageDlg(QStringLiteral("Existe um cupom fiscal aberto e deverá se cancelado!"), mtWarning, { mbOK });
+                break;
+            case TFscECFEstado::estRelatorio:
+                MessageDlg(QStringLiteral("Existe um gerencial em aberto e será fechado!"), mtWarning, { mbOK });
+                paf->FechaRelatorioGerencial(0);
+                break;
+            case TFscECFEstado::estNaoFiscal:
+                MessageDlg(QStringLiteral("Existe um vinculado em aberto e será fechado!"), mtWarning, { mbOK });
+                paf->FechaRelatorioGerencial(0);
+                break;
+            default:
+                MessageDlg(QStringLiteral("ECF não esta em modo livre. Verifique situação!"), mtWarning, { mbOK });
+                break;
+            }
+            if (DmFsc->FscECF1->Estado() == TFscECFEstado::estLivre)
+                LimpaVendaTEF();
+            EdtProduto->setFocus();
+            return;
+        }
+    }
+    // What an earlier exchange kept is settled first: copy 1 is about to be reused.
+    if (!LiquidaCopiasTEF(QString())) {
+        EdtProduto->setFocus();
+        return;
+    }
+    paf->gDonoTEF = QStringLiteral("ADM");
+    paf->ApagaArquivosTEF(1);
+    paf->CarregarDadosPathTEF();
+    if (!paf->VerificaGerenciadorComReinicio(
+            QStringLiteral("Erro ao ativar o GP automaticamente. Proceda a ativação manual e tente novamente!"))) {
+        EdtProduto->setFocus();
+        return;
+    }
+    paf->FuncaoAdministrativaTEF();
+    bool aprovado = false;
+    bool cheque = false;
+    QString mensagem;
+    paf->AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, QString());
+    paf->RestauraAplicativo();
+    const int vias = paf->sTEFViaUnica && paf->gPossuiCampo29 ? 2 : 1;
+    if (!aprovado) {
+        paf->ApagaArquivosTEF(1);
+        paf->RestauraAplicativo();
+        MessageDlg(mensagem, mtInformation, { mbOK });
+    } else if (paf->gQuantLinhas < 1) {
+        paf->ConfirmaTransacao(1, QString());
+        paf->ApagaArquivosTEF(1);
+        MessageDlg(mensagem, mtInformation, { mbOK });
+    } else {
+        paf->ExibeMensagem(5, mensagem);
+        for (;;) {
+            if (paf->ImprimeTransacaoTEFDocumento(1, vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0)) {
+                paf->ConfirmaTransacao(1, QString());
+                break;
+            }
+            if (PedeConfirmacao(QStringLiteral("Impressora não responde. Tentar novamente? "))) {
+                if (gTipoDocFiscal == cDocECF && paf->VerificaImpressoraLigada())
+                    paf->FechaCupomNaoFiscalECF();
+                continue;
+            }
+            DesisteCopiaAvulsaTEF(paf, 1);
+            break;
+        }
+        paf->ApagaArquivosTEF(1);
+        paf->ApagaArquivosTemporariosTEF();
+        QFile::remove(paf->ArqTemp);
+    }
+    LimpaVendaTEF();
+}
+
+void TFrmEmiCupom::LimpaVendaTEF()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    dm->Dados_Pedido(0, 0);
+    dm->Dados_PedidoItens(0);
+    AtualizaTotaisTela(false);
+    PnInforma->setText(QStringLiteral("Caixa Livre"));
+    PnProduto->clear();
+    LbTroco->clear();
+    sNotaManual.clear();
+    sNotaEletronica.clear();
+    const QString fundo = ProgramFolder() + QStringLiteral("/fundovenda.jpg");
+    if (QFile::exists(fundo))
+        ImgProduto->setPixmap(QPixmap(fundo));
+    if (dm->sPostoAutomatico == QStringLiteral("S") && gTipoDocFiscal == cDocECF)
+        ActAbastecimentoExecute();
+    EdtProduto->setFocus();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the sale's TEF steps share: the numbering of an order's linked payments.
+
+#include <QList>
+
+// The ids of an order's linked cheque and card rows in the closing's walking order.
+QList<int> FormasPagVinculadasTEF(int pIDPedido, int pTipoTef);
+// A linked row's number among them, from 1 (the number of its kept answer); 0 when it is none.
+int PosicaoVinculadaTEF(int pIDPedido, int pIDFormaPag, int pTipoTef);
+
+#include <QString>
+
+// One card or cheque transaction for the payment row DmPelgrum's CdsPedidoFP stands on; pTipo
+// is its TIPO_DOCUMENTO, pControle its number. True when approved (the answer kept).
+bool RealizaVendaTEF(int pTipo, int pControle);
+// Prints receipt pControle of a sale with pVinculados linked payments and confirms it when
+// due; False when the operator gave up on the printer.
+bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int pVinculados);
+// The receipt step after a document: every linked row's receipt in order; a receipt not
+// printed hands the order's transactions to the resolution.
+void ImprimeCuponsTEFPedido(int pIDPedido);
+// The resolution of an order's linked rows (the closing's give-up, start-up).
+bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema);
+// Settles the answers kept by other owners than pDonoAtual (an order's through its resolution,
+// the administrative function's and a top-up's as their giving-up does); False when one stays.
+bool LiquidaCopiasTEF(const QString& pDonoAtual);
+// The start-up's settling: an unread approved answer undone, then every kept answer through its
+// owner, the progress texts on pPainel meanwhile.
+class QLabel;
+void ResolvePendenciasTEFInicio(QLabel* pPainel);
