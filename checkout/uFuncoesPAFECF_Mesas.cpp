@@ -4,6 +4,7 @@
 
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "checkout/uFechamentoVenda.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
@@ -135,11 +136,6 @@ void TDmPelgrum::EmitirConferenciaMesaNFCe(int pID)
     impressora.CloseDoc();
 }
 
-QString TDmPelgrum::MensagemFechamentoECF(const QString& PrimeiraLinha)
-{
-    return PrimeiraLinha + QStringLiteral("\r\n");
-}
-
 QString TDmPelgrum::PrimeiraLinhaMesaECF(int pCER, int pCOO, int pIDMesa)
 {
     if (pCER < 1)
@@ -165,7 +161,7 @@ void TDmPelgrum::FechaCupomDinheiroECF(const QString& PrimeiraLinha)
     paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
     paf->RegistraFormaPagtoCupom(
         paf->gDINHEIRO, TruncaValor(paf->gDecimais, CdsPedidosVALOR_TOTAL->AsFloat()).ToDouble());
-    paf->TerminaFechamentoCupom(MensagemFechamentoECF(PrimeiraLinha));
+    paf->TerminaFechamentoCupom(MensagemFechamentoECFMesa(PrimeiraLinha));
 }
 
 void TDmPelgrum::PreencheClienteCupomContato(int pIDCliente)

@@ -985,9 +985,6 @@ public:
     // slip printer gNomeImpressora.
     void EmitirConferenciaMesa(int pID);
     void EmitirConferenciaMesaNFCe(int pID);
-    // The fiscal-printer closing message of a table or pre-sale coupon: the first line followed by
-    // CR LF.
-    static QString MensagemFechamentoECF(const QString& PrimeiraLinha);
     // The first line for a table's coupon: its conference counter and document number, or the
     // table's number when no conference was printed.
     static QString PrimeiraLinhaMesaECF(int pCER, int pCOO, int pIDMesa);

@@ -1,6 +1,7 @@
 // Kind 0, read from the virtual fiscal printer's roll: the table conference as a management
 // report, the reports of open accounts and moved items, the accounts left open issued (a zero
 // total cancelled), and the first line of the closing message; the raw conference on a queue.
+#include "checkout/uFechamentoVenda.h"
 #include "app/uModulosDados.h"
 #include "core/uDmFsc.h"
 #include "platform/comp/FscECF.h"
@@ -107,7 +108,7 @@ TEST_F(MesasECF, FirstLineOfTheClosingMessage)
         QString::fromUtf8("ECF: 001 - Conferência de Mesa - CER nº 0007 - COO nº 001234"));
     EXPECT_EQ(TDmPelgrum::PrimeiraLinhaMesaECF(0, 1234, 5),
         QString::fromUtf8("Consumo da Mesa 5  – SEM EMISSÃO DE CONFERÊNCIA DE MESA"));
-    EXPECT_EQ(TDmPelgrum::MensagemFechamentoECF("PV0000000012"), "PV0000000012\r\n");
+    EXPECT_TRUE(MensagemFechamentoECFMesa("PV0000000012").startsWith("PV0000000012\r\n"));
 }
 
 TEST_F(MesasECF, ZeroTotalAccountLeftOpenIsIssuedAndCancelled)
