@@ -1,6 +1,6 @@
 #include "fiscal/sat/FscSATExtratoFortesFr.h"
 
-#include "fiscal/sat/FscSATExtratoFormato.h"
+#include "fiscal/xml/dfeFormatoImpresso.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
 #include "fiscal/xml/dfeAuxiliar.h"
