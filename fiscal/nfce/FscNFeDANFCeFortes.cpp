@@ -469,7 +469,8 @@ void TFscNFeDANFCeFortesFr::AplicarLogo(TReportElement& Imagem) const
     Imagem.Height = 100;
     Imagem.Width = 0;
     Imagem.Picture = Logo();
-    if (c.Logo.isEmpty())
+    Imagem.Visible = !Imagem.Picture.isNull();
+    if (!Imagem.Visible)
         return;
     const bool automatico = c.ExpandirLogoMarca || c.TamanhoLogoWidth <= 0 || c.TamanhoLogoHeight <= 0;
     Imagem.Height = automatico ? 0 : c.TamanhoLogoHeight;

@@ -108,6 +108,12 @@ QStringList Banda(const TBandReport& r, const QString& Nome)
     return t;
 }
 
+QByteArray LerArquivoDANFCe(const QString& Caminho)
+{
+    QFile f(Caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList BandasImpressas(const TBandReport& r)
 {
     QStringList nomes;
@@ -152,15 +158,16 @@ TEST_F(DANFCe, HeaderItemsAndTotals)
         (QStringList { QStringLiteral("MERCADO SÃO JOSÉ"), QStringLiteral("MERCADO SÃO JOSÉ LTDA 12.345.678/0001-95"),
             QStringLiteral("RUA DAS FLORES, 100 - SALA 2 - CENTRO - SÃO PAULO - SP - 01310-100 - FONE: 1133334444") }));
     EXPECT_EQ(Banda(r, QStringLiteral("rlbMsgDANFe")),
-        (QStringList { QStringLiteral("DOCUMENTO AUXILIAR DA NOTA FISCAL "),
-            QStringLiteral("DE CONSUMIDOR ELETRÔNICA") }));
+        (QStringList {
+            QStringLiteral("DOCUMENTO AUXILIAR DA NOTA FISCAL "), QStringLiteral("DE CONSUMIDOR ELETRÔNICA") }));
     EXPECT_EQ(Banda(r, QStringLiteral("rlbLegenda")),
         QStringList { QStringLiteral("    #|COD|DESC|QTD|UN| VL UN R$|(VLTR R$)*| VL ITEM R$") });
     // Quantity in 12, unit centred in 5, " X ", unit value in 12, item value in 12.
     EXPECT_EQ(Banda(r, QStringLiteral("rlbDetItem")),
         (QStringList { QStringLiteral("001 1001 AÇÚCAR CRISTAL 1KG-LOTE 12\nVAL 01/27"),
             QStringLiteral("       2,000 UN   X         3,99        7,98"),
-            QStringLiteral("002 1002 CAFÉ TORRADO 500G"), QStringLiteral("       1,000 UN   X        15,90       15,90"),
+            QStringLiteral("002 1002 CAFÉ TORRADO 500G"),
+            QStringLiteral("       1,000 UN   X        15,90       15,90"),
             QStringLiteral("003 1003 LEITE INTEGRAL 1L"),
             QStringLiteral("       3,000 UN   X         4,50       13,50") }));
     // Item 2: discount alone, with the net value; item 3: the net value moves to the surcharge.
@@ -227,8 +234,8 @@ TEST_F(DANFCe, FiscalMessageBand)
     const QString emissao = QStringLiteral("Emissão 12/12/2026 10:00:00 - Via Consumidor");
     const Caso casos[] = {
         { "homologation, normal", taHomologacao, teNormal, 100, false, true,
-            { QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), numero, emissao, consulta,
-                chave, protocolo } },
+            { QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), numero, emissao, consulta, chave,
+                protocolo } },
         { "homologation, offline", taHomologacao, teOffLine, 100, false, true,
             { QStringLiteral("EMITIDA EM CONTINGÊNCIA - AMB. HOMOLOG. SEM VALOR FISCAL"), numero, emissao, consulta,
                 chave, protocolo } },
@@ -256,7 +263,8 @@ TEST_F(DANFCe, FiscalMessageBand)
         EXPECT_EQ(Banda(fr->rlVenda, QStringLiteral("rlbMensagemFiscal")), c.esperado);
         for (const TPlacedElement& pe : fr->rlVenda.Page())
             if (pe.Text == QStringLiteral("NFC-E NÃO ENVIADA PARA SEFAZ") || pe.Text == chave)
-                EXPECT_EQ(pe.Element->Color, c.cStat == 0 && c.tpEmis == teNormal ? QColor(Qt::red) : QColor(Qt::black));
+                EXPECT_EQ(
+                    pe.Element->Color, c.cStat == 0 && c.tpEmis == teNormal ? QColor(Qt::red) : QColor(Qt::black));
     }
 }
 
@@ -278,7 +286,8 @@ TEST_F(DANFCe, ConsumerAndFooter)
         nota.Dest.CNPJCPF = QString::fromUtf8(c.doc);
         nota.Dest.idEstrangeiro = QString::fromUtf8(c.estrangeiro);
         nota.Dest.xNome = QString::fromUtf8(c.nome_);
-        EXPECT_EQ(Banda(Venda()->rlVenda, QStringLiteral("rlbConsumidor")), QStringList { QString::fromUtf8(c.esperado) });
+        EXPECT_EQ(
+            Banda(Venda()->rlVenda, QStringLiteral("rlbConsumidor")), QStringList { QString::fromUtf8(c.esperado) });
     }
     auto& d = nota.Dest.EnderDest;
     d.xLgr = QStringLiteral(" RUA B ");
@@ -286,8 +295,8 @@ TEST_F(DANFCe, ConsumerAndFooter)
     d.xBairro = QStringLiteral("VILA");
     d.xMun = QStringLiteral("CAMPINAS");
     EXPECT_EQ(Banda(Venda()->rlVenda, QStringLiteral("rlbConsumidor")),
-        (QStringList { QStringLiteral("CONSUMIDOR Id. Estrangeiro: AB123 John Smith"),
-            QStringLiteral("RUA B 7 VILA CAMPINAS") }));
+        (QStringList {
+            QStringLiteral("CONSUMIDOR Id. Estrangeiro: AB123 John Smith"), QStringLiteral("RUA B 7 VILA CAMPINAS") }));
 
     // Footer: no observations, no taxes, the layout's own system line.
     EXPECT_EQ(Banda(Venda()->rlVenda, QStringLiteral("rlbRodape")), QStringList { Fr::kSistemaPadrao });
@@ -388,8 +397,8 @@ TEST_F(DANFCe, PdfFileTextFontsAndTheRedKey)
     const QString t = TextoPDF(pdf);
     qsizetype antes = -1;
     for (const char* trecho : { "MERCADO SÃO JOSÉ LTDA 12.345.678/0001-95", "01310-100", "DE CONSUMIDOR ELETRÔNICA",
-             "#|COD|DESC", "001 1001 AÇÚCAR CRISTAL 1KG-LOTE 12", "VAL 01/27", "Valor Líquido 14,90",
-             "Acréscimo +0,20", "QTD. TOTAL DE ITENS 003", "Cartão de Crédito 16,08",
+             "#|COD|DESC", "001 1001 AÇÚCAR CRISTAL 1KG-LOTE 12", "VAL 01/27", "Valor Líquido 14,90", "Acréscimo +0,20",
+             "QTD. TOTAL DE ITENS 003", "Cartão de Crédito 16,08",
              "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", "Número 000000123 - Série 001",
              "NFC-E NÃO ENVIADA PARA SEFAZ", "CONSUMIDOR NÃO IDENTIFICADO" }) {
         const qsizetype aqui = t.indexOf(QString::fromUtf8(trecho));
@@ -497,6 +506,215 @@ TEST_F(DANFCe, CancellationReceipt)
     EXPECT_EQ(fiscal.first(), QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"));
     EXPECT_EQ(fiscal.last(), QStringLiteral("NFC-E NÃO ENVIADA PARA SEFAZ"));
     EXPECT_EQ(Banda(outro->rlCancelamento, QStringLiteral("rlbMsgContribuinteCan")),
-        (QStringList { QStringLiteral("AREA DE MENSAGEM DE INTERESSE DO CONTRIBUINTE"),
-            QStringLiteral("Obrigado\nVolte") }));
+        (QStringList {
+            QStringLiteral("AREA DE MENSAGEM DE INTERESSE DO CONTRIBUINTE"), QStringLiteral("Obrigado\nVolte") }));
+}
+
+namespace {
+
+// The NF-e component against the simulated authority, with the DANFE linked to it.
+class DANFCeSefaz : public fscnfeteste::FscNFeBase {
+protected:
+    void SetUp() override
+    {
+        FscNFeBase::SetUp();
+        sim.Contribuinte("CSC=" + fscnfeteste::kCSC.toLatin1() + "\nIdCSC=1\n");
+        ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
+        nfe.Configuracoes()->Arquivos()->SetIniServicos(sim.Servicos());
+        nfe.Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+        danfe.SetFscNFe(&nfe);
+        danfe.SetPathPDF(saida.path());
+    }
+
+    // The simulator's own consultation address for SP homologation.
+    QString URLConsultaSimulador() const
+    {
+        QFile f(sim.Servicos());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString ini = QString::fromUtf8(f.readAll());
+        const qsizetype secao = ini.indexOf(QStringLiteral("[NFCe_SP_H]"));
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("URL-ConsultaNFCe=([^\\r\\n]+)")).match(ini, qMax<qsizetype>(0, secao));
+        return m.captured(1).trimmed();
+    }
+
+    dfeteste::TSefazSim sim;
+    TFscNFeDANFCeFortes danfe;
+    QTemporaryDir saida;
+};
+
+// The symbol as libqrencode makes it for Texto, module by module, against the picture drawn:
+// one pixel per module after a quiet zone of one.
+void ConferirModulos(const QImage& Desenho, const QString& Texto)
+{
+    const QByteArray utf8 = Texto.toUtf8();
+    QRcode* qr = QRcode_encodeData(
+        int(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()), 0, QR_ECLEVEL_M);
+    ASSERT_NE(qr, nullptr);
+    const int n = qr->width;
+    ASSERT_EQ(Desenho.size(), QSize(n + 2, n + 2));
+    int diferentes = 0;
+    for (int y = 0; y < n + 2; ++y)
+        for (int x = 0; x < n + 2; ++x) {
+            const bool escuro = x > 0 && y > 0 && x <= n && y <= n && (qr->data[(y - 1) * n + (x - 1)] & 1);
+            diferentes += (qGray(Desenho.pixel(x, y)) < 128) != escuro;
+        }
+    QRcode_free(qr);
+    EXPECT_EQ(diferentes, 0);
+}
+
+QImage QRDesenhado(TFscNFeDANFCeFortes& Danfe, const TNFe& Nota)
+{
+    Fr fr(&Danfe, Nota);
+    fr.rlVenda.Prepare();
+    for (const TPlacedElement& pe : fr.rlVenda.Page())
+        if (pe.Band->Name == QStringLiteral("rlbRodape") && pe.Element->kind == TReportElement::Image)
+            return pe.Element->Picture;
+    return QImage();
+}
+
+} // namespace
+
+TEST_F(DANFCeSefaz, AuthorisedNoteExportedAsPdf)
+{
+    NotaFiscal& n = Carregar();
+    ASSERT_TRUE(nfe.Enviar(1, false, true));
+    ASSERT_EQ(n.NFe.procNFe.cStat, 100);
+    ASSERT_FALSE(n.NFe.infNFeSupl.qrCode.isEmpty());
+
+    danfe.ImprimirDANFEPDF(); // the first note of the component's list
+    const QString chave = SomenteDigitos(n.NFe.infNFe.ID);
+    const QString pdf = saida.filePath(chave + QStringLiteral("-nfe.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    QString t = TextoPDF(pdf);
+    EXPECT_TRUE(t.contains(QStringLiteral("Protocolo de Autorização: ") + n.NFe.procNFe.nProt)) << t.toStdString();
+    const QString url = URLConsultaSimulador();
+    ASSERT_FALSE(url.isEmpty());
+    EXPECT_TRUE(t.remove(QRegularExpression(QStringLiteral("\\s"))).contains(url)) << url.toStdString();
+
+    EXPECT_EQ(Simbolos(pdf, saida.path()), QStringList { QStringLiteral("QR-Code:") + n.NFe.infNFeSupl.qrCode });
+    ConferirModulos(QRDesenhado(danfe, n.NFe), n.NFe.infNFeSupl.qrCode);
+}
+
+TEST_F(DANFCeSefaz, OfflineNoteWithoutQrCodeGetsTheComponentsOne)
+{
+    NotaFiscal& n = Carregar();
+    n.NFe.Ide.tpEmis = teOffLine;
+    const QByteArray assinado = n.XMLAssinado(); // the component also puts its QR code in the note
+    const QString esperado = n.NFe.infNFeSupl.qrCode;
+    ASSERT_TRUE(esperado.contains(QStringLiteral("|2|2|"))) << esperado.toStdString();
+
+    // The same note read back without its QR code, its signature written plainly and with "ds:".
+    QByteArray semQR = assinado;
+    const qsizetype a = semQR.indexOf("<infNFeSupl>"), b = semQR.indexOf("</infNFeSupl>");
+    ASSERT_TRUE(a > 0 && b > a);
+    semQR.remove(a, b + 13 - a);
+    const qsizetype s = semQR.indexOf("<Signature");
+    ASSERT_GT(s, 0);
+    QByteArray prefixado = semQR.left(s);
+    QByteArray assinatura = semQR.mid(s, semQR.indexOf("</NFe>") - s);
+    assinatura.replace("</", "</ds:").replace("xmlns=", "xmlns:ds=");
+    for (qsizetype i = 0; (i = assinatura.indexOf('<', i)) >= 0; ++i)
+        if (assinatura[i + 1] != '/')
+            assinatura.insert(i + 1, "ds:");
+    prefixado += assinatura + semQR.mid(semQR.indexOf("</NFe>"));
+    ASSERT_TRUE(prefixado.contains("<ds:DigestValue>")) << prefixado.toStdString();
+
+    for (const QByteArray* xml : { &semQR, &prefixado }) {
+        TNFe lida;
+        lida.SetXMLString(*xml);
+        ASSERT_TRUE(lida.infNFeSupl.qrCode.isEmpty());
+        EXPECT_EQ(lida.signature.DigestValue, n.NFe.signature.DigestValue);
+        QTemporaryDir pasta;
+        danfe.SetPathPDF(pasta.path());
+        danfe.ImprimirDANFEPDF(&lida);
+        const QString pdf = pasta.filePath(SomenteDigitos(lida.infNFe.ID) + QStringLiteral("-nfe.pdf"));
+        EXPECT_EQ(Simbolos(pdf, pasta.path()), QStringList { QStringLiteral("QR-Code:") + esperado });
+        ConferirModulos(QRDesenhado(danfe, lida), esperado);
+    }
+}
+
+namespace {
+
+// Prints through a private print server whose "Laser" queue keeps each job as a PDF.
+class DANFCeImpressora : public DANFCe {
+protected:
+    void SetUp() override
+    {
+        DANFCe::SetUp();
+        arquivo = cups.AddQueue(QStringLiteral("Laser"));
+        danfe.Impressora = QStringLiteral("Laser");
+        danfe.MostrarPreview = false;
+    }
+    // The job's bytes kept as a PDF file, for poppler.
+    QString Job(int Quantos = 1)
+    {
+        const QByteArray bytes = cups.WaitJobs(arquivo, Quantos);
+        const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+        QFile f(pdf);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return pdf;
+    }
+    TPrivateCups cups;
+    QString arquivo;
+};
+
+} // namespace
+
+TEST_F(DANFCeImpressora, SaleOnTheNamedQueue)
+{
+    danfe.ImprimirDANFE(&nota);
+    const QString pdf = Job();
+    ASSERT_TRUE(LerArquivoDANFCe(pdf).startsWith("%PDF")) << cups.ErrorLog().toStdString();
+    EXPECT_EQ(PaginaMM(pdf).width(), 74);
+    const QString t = TextoPDF(pdf);
+    for (const char* trecho : { "MERCADO SÃO JOSÉ", "Número 000000123 - Série 001", "Cartão de Crédito 16,08" })
+        EXPECT_TRUE(t.contains(QString::fromUtf8(trecho))) << trecho;
+
+    // A queue that does not exist: the message, and nothing printed.
+    danfe.Impressora = QStringLiteral("Matricial");
+    try {
+        danfe.ImprimirDANFE(&nota);
+        ADD_FAILURE() << "printed on a queue that does not exist";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Impressora \"Matricial\" não encontrada"));
+    }
+    EXPECT_EQ(cups.WaitJobs(arquivo, 1), LerArquivoDANFCe(pdf));
+}
+
+TEST_F(DANFCeImpressora, PreviewPrintsOnlyFromItself)
+{
+    danfe.MostrarPreview = true;
+    {
+        TModalDriver driver;
+        driver.OnNext<QPrintPreviewDialog>([](QPrintPreviewDialog* d) { d->reject(); });
+        danfe.ImprimirDANFE(&nota);
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(arquivo)) << "a closed preview printed";
+    {
+        TModalDriver driver;
+        driver.OnNext<QPrintPreviewDialog>([](QPrintPreviewDialog* d) {
+            for (QAction* a : d->findChildren<QAction*>())
+                if (a->text().contains(QStringLiteral("Print"), Qt::CaseInsensitive) && !a->text().contains('.'))
+                    QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+        });
+        driver.OnNext<QPrintDialog>([](QPrintDialog* d) { d->accept(); });
+        danfe.ImprimirDANFE(&nota);
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_TRUE(TextoPDF(Job()).contains(QStringLiteral("MERCADO SÃO JOSÉ"))) << cups.ErrorLog().toStdString();
+}
+
+TEST_F(DANFCeImpressora, CancelledReceipt)
+{
+    nota.Dest.idEstrangeiro = QStringLiteral("AB123");
+    nota.Dest.xNome = QStringLiteral("John Smith");
+    danfe.ImprimirDANFECancelado(&nota);
+    const QString t = TextoPDF(Job());
+    for (const char* trecho : { "DANFE NFC-e - Documento Auxiliar", "DOCUMENTO CANCELADO",
+             "da Nota Fiscal Eletrônica para Consumidor Final", "CONSUMIDOR ID Estrangeiro: AB123 John Smith",
+             "Protocolo de Autorização: 135260000000001 12/12/2026 10:00:05" })
+        EXPECT_TRUE(t.contains(QString::fromUtf8(trecho))) << trecho << "\n" << t.toStdString();
 }
