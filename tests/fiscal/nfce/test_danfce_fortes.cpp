@@ -261,10 +261,11 @@ TEST_F(DANFCe, FiscalMessageBand)
         danfe.ViaConsumidor = c.viaConsumidor;
         const auto fr = Venda();
         EXPECT_EQ(Banda(fr->rlVenda, QStringLiteral("rlbMensagemFiscal")), c.esperado);
-        for (const TPlacedElement& pe : fr->rlVenda.Page())
+        const QColor cor = c.cStat == 0 && c.tpEmis == teNormal ? QColor(Qt::red) : QColor(Qt::black);
+        for (const TPlacedElement& pe : fr->rlVenda.Page()) {
             if (pe.Text == QStringLiteral("NFC-E NÃO ENVIADA PARA SEFAZ") || pe.Text == chave)
-                EXPECT_EQ(
-                    pe.Element->Color, c.cStat == 0 && c.tpEmis == teNormal ? QColor(Qt::red) : QColor(Qt::black));
+                EXPECT_EQ(pe.Element->Color, cor);
+        }
     }
 }
 
@@ -445,9 +446,10 @@ TEST_F(DANFCe, FailuresLeaveNoFile)
     for (const QString& logo : { dir.filePath(QStringLiteral("sem-logo.png")), QStringLiteral("não é imagem") }) {
         danfe.Logo = logo;
         const auto fr = Venda();
-        for (const TPlacedElement& pe : fr->rlVenda.Page())
+        for (const TPlacedElement& pe : fr->rlVenda.Page()) {
             if (pe.Band->Name == QStringLiteral("rlbDadosCliche"))
                 EXPECT_NE(pe.Element->kind, TReportElement::Image);
+        }
     }
     // A readable one is drawn, at the size asked for.
     QImage img(40, 20, QImage::Format_RGB32);
