@@ -127,6 +127,7 @@ void CriaComponentesFsc(TDmFsc& Fsc)
         TFscNFeDANFCeFortes* danfe = d->FscNFeDANFCeFortes1;
         danfe->MostrarPreview = l.MostrarPreview;
         danfe->MostrarStatus = l.MostrarStatus;
+        danfe->TipoDANFE = l.Paisagem ? tiPaisagem : tiRetrato;
         danfe->NumCopias = l.NumCopias;
         danfe->ImprimirTotalLiquido = l.ImprimirTotalLiquido;
         danfe->MargemInferior = l.MargemInferior;

@@ -180,6 +180,7 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_EQ(layout.FscNFe(), d.FscNFe1);
     EXPECT_TRUE(layout.MostrarPreview);
     EXPECT_TRUE(layout.MostrarStatus);
+    EXPECT_EQ(layout.TipoDANFE, tiRetrato);
     EXPECT_EQ(layout.NumCopias, 1);
     EXPECT_TRUE(layout.ImprimirTotalLiquido);
     EXPECT_DOUBLE_EQ(layout.MargemInferior, 0.8);

@@ -203,6 +203,30 @@ TEST_F(DANFCe, HeaderItemsAndTotals)
     EXPECT_FALSE(BandasImpressas(Venda()->rlVenda).contains(QStringLiteral("rlbOutroItem")));
 }
 
+// The CEP is printed as its eight digits, leading zeros kept; 0 prints none.
+TEST_F(DANFCe, EmitterAddressLine)
+{
+    struct Caso {
+        int cep;
+        const char *xCpl, *fone;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        { 1310100, "SALA 2", "1133334444",
+            "RUA DAS FLORES, 100 - SALA 2 - CENTRO - SÃO PAULO - SP - 01310-100 - FONE: 1133334444" },
+        { 89010000, "", "", "RUA DAS FLORES, 100 - CENTRO - SÃO PAULO - SP - 89010-000" },
+        { 1001, "", "", "RUA DAS FLORES, 100 - CENTRO - SÃO PAULO - SP - 00001-001" },
+        { 0, "", "1133334444", "RUA DAS FLORES, 100 - CENTRO - SÃO PAULO - SP - FONE: 1133334444" },
+    };
+    for (const Caso& c : casos) {
+        nota.Emit.EnderEmit.CEP = c.cep;
+        nota.Emit.EnderEmit.xCpl = QString::fromUtf8(c.xCpl);
+        nota.Emit.EnderEmit.fone = QString::fromUtf8(c.fone);
+        EXPECT_EQ(Banda(Venda()->rlVenda, QStringLiteral("rlbDadosCliche")).last(), QString::fromUtf8(c.esperado))
+            << c.cep;
+    }
+}
+
 TEST_F(DANFCe, PaymentNamesAndChange)
 {
     nota.pag.Items(1).tPag = fpBoletoBancario;
