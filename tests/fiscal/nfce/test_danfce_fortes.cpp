@@ -287,8 +287,9 @@ TEST_F(DANFCe, FiscalMessageBand)
         EXPECT_EQ(Banda(fr->rlVenda, QStringLiteral("rlbMensagemFiscal")), c.esperado);
         const QColor cor = c.cStat == 0 && c.tpEmis == teNormal ? QColor(Qt::red) : QColor(Qt::black);
         for (const TPlacedElement& pe : fr->rlVenda.Page()) {
-            if (pe.Text == QStringLiteral("NFC-E NÃO ENVIADA PARA SEFAZ") || pe.Text == chave)
+            if (pe.Text == QStringLiteral("NFC-E NÃO ENVIADA PARA SEFAZ") || pe.Text == chave) {
                 EXPECT_EQ(pe.Element->Color, cor);
+            }
         }
     }
 }
@@ -471,8 +472,9 @@ TEST_F(DANFCe, FailuresLeaveNoFile)
         danfe.Logo = logo;
         const auto fr = Venda();
         for (const TPlacedElement& pe : fr->rlVenda.Page()) {
-            if (pe.Band->Name == QStringLiteral("rlbDadosCliche"))
+            if (pe.Band->Name == QStringLiteral("rlbDadosCliche")) {
                 EXPECT_NE(pe.Element->kind, TReportElement::Image);
+            }
         }
     }
     // A readable one is drawn, at the size asked for.
