@@ -4,14 +4,11 @@
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "fiscal/xml/dfeFormatoImpresso.h"
+#include "platform/print/ImprimirRelatorio.h"
 #include "platform/print/QRCode.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <cmath>
 
 namespace {
@@ -110,31 +107,8 @@ void TFscNFeDANFCeFortes::Executar(dfeNFe::TNFe* NFE, TRelatorio Qual, bool Resu
         return;
     }
 
-    QPrinter printer(QPrinter::HighResolution);
-    if (!Impressora.isEmpty()) {
-        if (QPrinterInfo::printerInfo(Impressora).isNull())
-            throw Exception(QStringLiteral("Impressora \"%1\" não encontrada").arg(Impressora));
-        printer.setPrinterName(Impressora);
-    } else if (QPrinterInfo::defaultPrinter().isNull()) {
-        throw Exception(QStringLiteral("Nenhuma impressora padrão definida"));
-    }
-    printer.setCopyCount(qMax(1, NumCopias));
-    if (MostrarPreview) {
-        QPrintPreviewDialog preview(&printer);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&rel](QPrinter* p) {
-            rel.Prepare();
-            rel.Print(*p);
-        });
-        preview.exec();
-        return;
-    }
-    if (Qual == TRelatorio::Venda && Impressora.isEmpty()) {
-        QPrintDialog dialogo(&printer);
-        if (dialogo.exec() != QDialog::Accepted)
-            return;
-    }
-    rel.Prepare();
-    rel.Print(printer);
+    // The sale asks for the printer when there is neither a preview nor a named queue.
+    ImprimirRelatorio(rel, Impressora, NumCopias, MostrarPreview, Qual == TRelatorio::Venda && Impressora.isEmpty());
 }
 
 // ---------------------------------------------------------------- the form
