@@ -35,6 +35,11 @@ TFscNFeDANFEClass::~TFscNFeDANFEClass()
         FFscNFe->SetDANFE(nullptr);
 }
 
+TFscNFe* TFscNFeDANFEClass::FscNFe() const
+{
+    return FFscNFe;
+}
+
 void TFscNFeDANFEClass::SetFscNFe(TComponent* Value)
 {
     if (Value == FFscNFe.data())

@@ -42,7 +42,7 @@ public:
 
     // The link is kept on both sides: the component gets this DANFE as its own. Anything but a
     // TFscNFe raises.
-    TFscNFe* FscNFe() const { return FFscNFe; }
+    TFscNFe* FscNFe() const;
     void SetFscNFe(TComponent* Value);
 
     QString Logo;
