@@ -8,6 +8,7 @@
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATClass.h"
@@ -104,8 +105,7 @@ void CriaComponentesFsc(TDmFsc& Fsc)
 
     d->RUDaDozo1 = Componente<TRUDaDozo>(d, "RUDaDozo1");
 
-    // The NF-e component: settings only, nothing read before its first use. Its DANFE slot
-    // stays empty until the DANFE printer exists.
+    // The NF-e component: settings only, nothing read before its first use.
     d->FscNFe1 = Componente<TFscNFe>(d, "FscNFe1");
     {
         const TFscNFeLayout& l = d->FscNFe1Layout;
@@ -121,6 +121,28 @@ void CriaComponentesFsc(TDmFsc& Fsc)
         c->WebServices()->AjustaAguardaConsultaRet = l.AjustaAguardaConsultaRet;
         c->WebServices()->QuebradeLinha = l.QuebradeLinha;
         d->FscNFe1->SetMAIL(d->RUDaDozo1);
+    }
+    d->FscNFeDANFCeFortes1 = Componente<TFscNFeDANFCeFortes>(d, "FscNFeDANFCeFortes1");
+    {
+        const TFscDANFCeLayout& l = d->FscNFeDANFCeFortes1Layout;
+        TFscNFeDANFCeFortes* danfe = d->FscNFeDANFCeFortes1;
+        danfe->MostrarPreview = l.MostrarPreview;
+        danfe->MostrarStatus = l.MostrarStatus;
+        danfe->TipoDANFE = l.Paisagem ? tiPaisagem : tiRetrato;
+        danfe->NumCopias = l.NumCopias;
+        danfe->ImprimirTotalLiquido = l.ImprimirTotalLiquido;
+        danfe->MargemInferior = l.MargemInferior;
+        danfe->MargemSuperior = l.MargemSuperior;
+        danfe->MargemEsquerda = l.MargemEsquerda;
+        danfe->MargemDireita = l.MargemDireita;
+        danfe->CasasDecimais()->SetqCom(l.CasasDecimaisqCom);
+        danfe->CasasDecimais()->SetvUnCom(l.CasasDecimaisvUnCom);
+        danfe->CasasDecimais()->Mask_qCom = l.MascaraqCom;
+        danfe->CasasDecimais()->Mask_vUnCom = l.MascaravUnCom;
+        danfe->ViaConsumidor = l.ViaConsumidor;
+        danfe->ImprimeItens = l.ImprimirItens;
+        if (l.NFe == d->FscNFe1->Name())
+            danfe->SetFscNFe(d->FscNFe1);
     }
 
     d->FscSAT1 = Componente<TFscSAT>(d, "FscSAT1");

@@ -10,37 +10,6 @@
 
 #include <QCryptographicHash>
 
-// --- DANFE link -----------------------------------------------------------------------------
-
-TFscNFeDANFEClass::TFscNFeDANFEClass(TComponent* AOwner)
-    : TFscComponent(AOwner)
-{
-}
-
-TFscNFeDANFEClass::~TFscNFeDANFEClass()
-{
-    if (FFscNFe && FFscNFe->DANFE() == this)
-        FFscNFe->SetDANFE(nullptr);
-}
-
-void TFscNFeDANFEClass::SetFscNFe(TFscNFe* Value)
-{
-    if (Value == FFscNFe)
-        return;
-    TFscNFe* antigo = FFscNFe;
-    FFscNFe = Value;
-    if (antigo && antigo->DANFE() == this)
-        antigo->SetDANFE(nullptr);
-    if (Value && Value->DANFE() != this)
-        Value->SetDANFE(this);
-}
-
-void TFscNFeDANFEClass::ImprimirDANFE(dfeNFe::TNFe*) { }
-void TFscNFeDANFEClass::ImprimirDANFEPDF(dfeNFe::TNFe*) { }
-void TFscNFeDANFEClass::ImprimirDANFECancelado(dfeNFe::TNFe*) { }
-void TFscNFeDANFEClass::ImprimirDANFEResumido(dfeNFe::TNFe*) { }
-void TFscNFeDANFEClass::ImprimirDANFEResumidoPDF(dfeNFe::TNFe*) { }
-
 // --- component ------------------------------------------------------------------------------
 
 TFscNFe::TFscNFe(TComponent* AOwner)

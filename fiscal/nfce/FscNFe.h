@@ -5,6 +5,7 @@
 // contingency key, and links one DANFE printer.
 
 #include "fiscal/nfce/FscDFe.h"
+#include "fiscal/nfce/FscNFeDANFEClass.h"
 #include "fiscal/nfce/dfeNFe.h"
 #include "platform/sys/Currency.h"
 
@@ -22,30 +23,6 @@ class TFscNFe;
 class EFscNFeException : public EFscDFeException {
 public:
     using EFscDFeException::EFscDFeException;
-};
-
-// The DANFE printers' base: only the link and the entry points the component calls.
-class TFscNFeDANFEClass : public TFscComponent {
-    Q_OBJECT
-public:
-    explicit TFscNFeDANFEClass(TComponent* AOwner = nullptr);
-    ~TFscNFeDANFEClass() override;
-
-    TFscNFe* FscNFe() const { return FFscNFe; }
-    void SetFscNFe(TFscNFe* Value);
-
-    TdfeTipoImpressao TipoDANFE = tiRetrato;
-    QString PathPDF;
-
-    // A null note prints the component's notes.
-    virtual void ImprimirDANFE(dfeNFe::TNFe* NFe = nullptr);
-    virtual void ImprimirDANFEPDF(dfeNFe::TNFe* NFe = nullptr);
-    virtual void ImprimirDANFECancelado(dfeNFe::TNFe* NFe = nullptr);
-    virtual void ImprimirDANFEResumido(dfeNFe::TNFe* NFe = nullptr);
-    virtual void ImprimirDANFEResumidoPDF(dfeNFe::TNFe* NFe = nullptr);
-
-private:
-    QPointer<TFscNFe> FFscNFe;
 };
 
 class TFscNFe : public TFscDFe {

@@ -2,6 +2,7 @@
 
 #include "platform/sys/Exceptions.h"
 
+#include <QRegularExpression>
 #include <cstring>
 
 namespace dfeNFe {
@@ -957,10 +958,31 @@ void TNFeR::LerExportaCompraCana()
     }
 }
 
+namespace {
+// The signature block with any namespace prefix taken off its tags ("<ds:DigestValue>" reads as
+// "<DigestValue>"); without a block, the whole document as before.
+QByteArray AssinaturaSemPrefixo(const QByteArray& Xml)
+{
+    static const QRegularExpression abre(QStringLiteral("<([A-Za-z_][\\w.-]*:)?Signature[\\s>]"));
+    const QString texto = QString::fromUtf8(Xml);
+    const QRegularExpressionMatch m = abre.match(texto);
+    if (!m.hasMatch() || m.captured(1).isEmpty())
+        return Xml;
+    const QString prefixo = m.captured(1);
+    QString bloco = texto.mid(m.capturedStart());
+    const qsizetype fim = bloco.indexOf(QStringLiteral("</") + prefixo + QStringLiteral("Signature>"));
+    if (fim >= 0)
+        bloco.truncate(fim);
+    bloco.replace(QStringLiteral("<") + prefixo, QStringLiteral("<"));
+    bloco.replace(QStringLiteral("</") + prefixo, QStringLiteral("</"));
+    return bloco.toUtf8();
+}
+} // namespace
+
 void TNFeR::LerSignature()
 {
     TLeitor& L = Leitor;
-    L.Grupo = L.Arquivo;
+    L.Grupo = AssinaturaSemPrefixo(L.Arquivo);
     TSignature& s = NFe->signature;
     s.URI = L.rAtributo(QStringLiteral("Reference URI=")).toString();
     s.DigestValue = Txt(L, QStringLiteral("DigestValue"));

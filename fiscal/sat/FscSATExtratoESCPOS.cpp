@@ -1,6 +1,6 @@
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 
-#include "fiscal/sat/FscSATExtratoFormato.h"
+#include "fiscal/xml/dfeFormatoImpresso.h"
 #include "fiscal/sat/FscSATResposta.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"

@@ -1,17 +1,14 @@
 #include "fiscal/sat/FscSATExtratoFortesFr.h"
 
-#include "fiscal/sat/FscSATExtratoFormato.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "fiscal/xml/dfeConversao.h"
+#include "fiscal/xml/dfeFormatoImpresso.h"
+#include "platform/print/ImprimirRelatorio.h"
 #include "platform/print/QRCode.h"
 #include "platform/sys/Exceptions.h"
 
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <cmath>
 
 using namespace extrato;
@@ -123,31 +120,7 @@ void TFscSATExtratoFortes::ExecutarRelatorio()
         return;
     }
 
-    QPrinter printer(QPrinter::HighResolution);
-    if (!PrinterName.isEmpty()) {
-        if (QPrinterInfo::printerInfo(PrinterName).isNull())
-            throw Exception(QStringLiteral("Impressora \"%1\" não encontrada").arg(PrinterName));
-        printer.setPrinterName(PrinterName);
-    } else if (QPrinterInfo::defaultPrinter().isNull()) {
-        throw Exception(QStringLiteral("Nenhuma impressora padrão definida"));
-    }
-    printer.setCopyCount(qMax(1, NumCopias()));
-    if (MostrarPreview) {
-        QPrintPreviewDialog preview(&printer);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [rel](QPrinter* p) {
-            rel->Prepare();
-            rel->Print(*p);
-        });
-        preview.exec();
-        return;
-    }
-    if (MostrarSetup) {
-        QPrintDialog dialogo(&printer);
-        if (dialogo.exec() != QDialog::Accepted)
-            return;
-    }
-    rel->Prepare();
-    rel->Print(printer);
+    ImprimirRelatorio(*rel, PrinterName, NumCopias(), MostrarPreview, MostrarSetup);
 }
 
 // ---------------------------------------------------------------- the form

@@ -248,14 +248,15 @@ DFE_PAR(TdfeindRegra, indRegraToStr, StrToindRegra, "A", "T")
 // ---- Payment, event and service codes
 
 DFE_PAR(TdfeFormaPagamento, FormaPagamentoToStr, StrToFormaPagamento, "01", "02", "03", "04", "05", "10", "11", "12",
-    "13", "14", "99")
+    "13", "14", "15", "90", "99")
 
 QString FormaPagamentoToDescricao(TdfeFormaPagamento t)
 {
     static const TTabela tab = Ordinaria({ QStringLiteral("Dinheiro"), QStringLiteral("Cheque"),
         QStringLiteral("Cartão de Crédito"), QStringLiteral("Cartão de Débito"), QStringLiteral("Crédito Loja"),
         QStringLiteral("Vale Alimentação"), QStringLiteral("Vale Refeição"), QStringLiteral("Vale Presente"),
-        QStringLiteral("Vale Combustível"), QStringLiteral("Duplicata Mercantil"), QStringLiteral("Outro") });
+        QStringLiteral("Vale Combustível"), QStringLiteral("Duplicata Mercantil"), QStringLiteral("Boleto Bancário"),
+        QStringLiteral("Sem pagamento"), QStringLiteral("Outro") });
     return Escrever(int(t), tab);
 }
 

@@ -278,6 +278,8 @@ enum TdfeFormaPagamento {
     fpValePresente,
     fpValeCombustivel,
     fpDuplicataMercantil,
+    fpBoletoBancario,
+    fpSemPagamento,
     fpOutro
 };
 enum TdfeCodigoMP {

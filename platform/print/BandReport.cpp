@@ -117,16 +117,18 @@ void TBandReport::PlaceBand(TReportBand& Band)
         default:
             h = e.Height;
         }
-        FPage.push_back({ &e, e.Text, x, y, w, h });
+        FPage.push_back({ &e, e.Text, x, y, w, h, &Band });
         linha = qMax(linha, h);
     }
     fecharLinha();
     FAltura = qMax(y, topo + Band.MinHeight);
+    FPlacedBands.push_back({ &Band, topo, FAltura - topo });
 }
 
 void TBandReport::Prepare()
 {
     FPage.clear();
+    FPlacedBands.clear();
     FAltura = 0;
     if (BeforePrint)
         BeforePrint();
@@ -157,7 +159,7 @@ void TBandReport::Paint(QPainter& P, double Escala) const
         case TReportElement::Label:
         case TReportElement::Memo:
             P.setFont(Font(e));
-            P.setPen(Qt::black);
+            P.setPen(e.Color);
             P.drawText(r, Flags(e), pe.Text);
             break;
         case TReportElement::Image: {
@@ -220,6 +222,7 @@ void TBandReport::ExportPDF(const QString& FileName)
 void TBandReport::Print(QPrinter& Printer)
 {
     Printer.setDocName(Title);
+    Printer.setColorMode(QPrinter::Color);
     Printer.setPageSize(
         QPageSize(QSizeF(PaperWidthMM, PaperHeightMM), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     Printer.setPageMargins(MarginsMM, QPageLayout::Millimeter);
@@ -259,8 +262,10 @@ void TBandReport::ExportHTML(const QString& FileName)
         case TReportElement::Memo: {
             const char* alin = e.Align == TRLAlign::Center ? "center" : e.Align == TRLAlign::Right ? "right" : "left";
             o << "<p class=\"e\" style=\"" << caixa << "font-size:" << e.FontPx
-              << "px;line-height:normal;text-align:" << alin << (e.Bold ? ";font-weight:bold" : "") << "\">"
-              << pe.Text.toHtmlEscaped() << "</p>\n";
+              << "px;line-height:normal;text-align:" << alin << (e.Bold ? ";font-weight:bold" : "");
+            if (e.Color != QColor(Qt::black))
+                o << ";color:" << e.Color.name();
+            o << "\">" << pe.Text.toHtmlEscaped() << "</p>\n";
             break;
         }
         case TReportElement::Image:
@@ -271,7 +276,7 @@ void TBandReport::ExportHTML(const QString& FileName)
             {
                 QPainter p(&img);
                 TBandReport so;
-                so.FPage.push_back({ pe.Element, pe.Text, 0, 0, pe.W, pe.H });
+                so.FPage.push_back({ pe.Element, pe.Text, 0, 0, pe.W, pe.H, pe.Band });
                 so.Paint(p, 1.0);
             }
             QByteArray png;

@@ -4,6 +4,7 @@
 // text. Layouts are code. One prepared page is painted on a printer (a CUPS queue), a PDF file
 // or written as HTML. Sizes are screen pixels at 96 per inch, as the layouts are designed.
 
+#include <QColor>
 #include <QImage>
 #include <QMarginsF>
 #include <QString>
@@ -31,6 +32,7 @@ public:
     QString Text; // label and memo text; bar code digits
     int FontPx = 11;
     bool Bold = false;
+    QColor Color = Qt::black; // of label and memo text
     TRLAlign Align = TRLAlign::Left;
     // Horizontal place within the band; Width 0 reaches the band's right edge.
     int Left = 0;
@@ -81,6 +83,13 @@ struct TPlacedElement {
     const TReportElement* Element;
     QString Text;
     double X, Y, W, H;
+    const TReportBand* Band;
+};
+
+// One band as printed, in pixels from the top of the printable area.
+struct TPlacedBand {
+    const TReportBand* Band;
+    double Y, H;
 };
 
 class TBandReport {
@@ -105,6 +114,7 @@ public:
     // Runs the handlers and places every element; the page the outputs below draw.
     void Prepare();
     const std::vector<TPlacedElement>& Page() const { return FPage; }
+    const std::vector<TPlacedBand>& PlacedBands() const { return FPlacedBands; }
     double ContentHeightPx() const { return FAltura; }
     double BandWidthPx() const;
 
@@ -126,5 +136,6 @@ private:
     std::vector<std::unique_ptr<TReportSubDetail>> FSubs;
     std::vector<Item> FOrder;
     std::vector<TPlacedElement> FPage;
+    std::vector<TPlacedBand> FPlacedBands;
     double FAltura = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/uDmFsc.h"
 #include "core/uLibrary.h"
 #include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 #include "platform/comp/FscBAL.h"
@@ -151,7 +152,7 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_TRUE(nfe->WebServices()->AjustaAguardaConsultaRet);
     EXPECT_EQ(nfe->WebServices()->QuebradeLinha, QStringLiteral("|"));
     EXPECT_EQ(d.FscNFe1->MAIL(), d.RUDaDozo1);
-    EXPECT_EQ(d.FscNFe1->DANFE(), nullptr);
+    EXPECT_EQ(d.FscNFe1->DANFE(), d.FscNFeDANFCeFortes1);
     EXPECT_EQ(d.FscNFe1Layout.MAIL, QStringLiteral("RUDaDozo1"));
     EXPECT_EQ(d.FscNFe1Layout.DANFE, QStringLiteral("FscNFeDANFCeFortes1"));
     EXPECT_EQ(d.FscNFe1Layout.FormatoAlerta, QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%."));
@@ -173,6 +174,25 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_DOUBLE_EQ(danfe.MargemDireita, 0.51);
     EXPECT_EQ(danfe.MascaraqCom, QStringLiteral("###,###,###,##0.00"));
     EXPECT_EQ(danfe.MascaravUnCom, QStringLiteral("###,###,###,##0.00"));
+    // ... carried by the DANFE itself, linked both ways to the NF-e component.
+    ASSERT_NE(d.FscNFeDANFCeFortes1, nullptr);
+    TFscNFeDANFCeFortes& layout = *d.FscNFeDANFCeFortes1;
+    EXPECT_EQ(layout.FscNFe(), d.FscNFe1);
+    EXPECT_TRUE(layout.MostrarPreview);
+    EXPECT_TRUE(layout.MostrarStatus);
+    EXPECT_EQ(layout.TipoDANFE, tiRetrato);
+    EXPECT_EQ(layout.NumCopias, 1);
+    EXPECT_TRUE(layout.ImprimirTotalLiquido);
+    EXPECT_DOUBLE_EQ(layout.MargemInferior, 0.8);
+    EXPECT_DOUBLE_EQ(layout.MargemSuperior, 0.8);
+    EXPECT_DOUBLE_EQ(layout.MargemEsquerda, 0.6);
+    EXPECT_DOUBLE_EQ(layout.MargemDireita, 0.51);
+    EXPECT_EQ(layout.CasasDecimais()->qCom(), 2);
+    EXPECT_EQ(layout.CasasDecimais()->vUnCom(), 2);
+    EXPECT_EQ(layout.CasasDecimais()->Mask_qCom, QStringLiteral("###,###,###,##0.00"));
+    EXPECT_EQ(layout.CasasDecimais()->Mask_vUnCom, QStringLiteral("###,###,###,##0.00"));
+    EXPECT_TRUE(layout.ViaConsumidor);
+    EXPECT_TRUE(layout.ImprimeItens);
     // Mail, tables, Bloco X, amounts in words.
     EXPECT_EQ(d.RUDaDozo1Layout.Port, QStringLiteral("25"));
     EXPECT_FALSE(d.RUDaDozo1Layout.SetSSL);
@@ -193,12 +213,11 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_EQ(d.FscValidador1->TipoDocto(), TFscValTipoDocto::docGTIN);
     EXPECT_EQ(d.FscValidador1->IgnorarChar(), QStringLiteral("./-"));
     // The slots other subsystems fill.
-    EXPECT_EQ(d.FscNFeDANFCeFortes1, nullptr);
     EXPECT_EQ(d.FscNCMs1, nullptr);
     // Every held component is owned by the container under its own name.
     for (const char* nome : { "FscSATExtratoFortes1", "FscSATExtratoESCPOS1", "FscECF1", "FscBAL1", "FscEAD1",
              "FscSPEDFiscal1", "FscSPEDPisCofins1", "FscSintegra1", "FscValidador1", "FscIBPTax1", "RUDaDozo1",
-             "FscSAT1", "FscPosPrinter1", "FscCTe1", "FscBoleto1", "FscNFeDANFEFR1" })
+             "FscSAT1", "FscPosPrinter1", "FscCTe1", "FscBoleto1", "FscNFeDANFEFR1", "FscNFeDANFCeFortes1" })
         EXPECT_NE(d.findChild<QObject*>(QLatin1String(nome), Qt::FindDirectChildrenOnly), nullptr) << nome;
 }
 

@@ -263,6 +263,29 @@ TEST_F(NFeR, DocumentLevelReadingRules)
                 EXPECT_DOUBLE_EQ(n.cana.qTotMes, 3.1234567891);
                 EXPECT_EQ(n.cana.deduc.Items(0).xDed, "TAXA");
             } },
+        { "signature written with a namespace prefix",
+            Documento("<ide><cNF>1</cNF></ide>")
+                + "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo>"
+                  "<ds:Reference URI=\"#NFe1\"><ds:DigestValue>DIG=</ds:DigestValue></ds:Reference>"
+                  "</ds:SignedInfo><ds:SignatureValue>SIG=</ds:SignatureValue><ds:KeyInfo><ds:X509Data>"
+                  "<ds:X509Certificate>CERT=</ds:X509Certificate></ds:X509Data></ds:KeyInfo></ds:Signature>",
+            nullptr,
+            [](const TNFe& n) {
+                EXPECT_EQ(n.signature.URI, "#NFe1");
+                EXPECT_EQ(n.signature.DigestValue, "DIG=");
+                EXPECT_EQ(n.signature.SignatureValue, "SIG=");
+                EXPECT_EQ(n.signature.X509Certificate, "CERT=");
+            } },
+        { "boleto and no-payment codes of layout 4.00",
+            Documento("<pag><detPag><tPag>15</tPag><vPag>5.00</vPag></detPag><detPag><tPag>90</tPag></detPag></pag>"),
+            nullptr,
+            [](const TNFe& n) {
+                ASSERT_EQ(n.pag.Count(), 2);
+                EXPECT_EQ(n.pag.Items(0).tPag, fpBoletoBancario);
+                EXPECT_EQ(n.pag.Items(0).vPag, Currency(5));
+                EXPECT_EQ(n.pag.Items(1).tPag, fpSemPagamento);
+                EXPECT_EQ(n.pag.Items(1).vPag, Currency(0));
+            } },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -682,6 +682,10 @@ TEST_F(NFeWGrupos, PaymentsAndBilling)
             [um](
                 TNFe& n, TDetCollectionItem&) { um(n, fpValeAlimentacao, 10).CNPJ = QStringLiteral("12345678000195"); },
             "pag", "<pag><detPag><tPag>10</tPag><vPag>10.00</vPag></detPag><vTroco>0.00</vTroco></pag>" },
+        { "boleto", 4, [um](TNFe& n, TDetCollectionItem&) { um(n, fpBoletoBancario, 25); }, "pag",
+            "<pag><detPag><tPag>15</tPag><vPag>25.00</vPag></detPag><vTroco>0.00</vTroco></pag>" },
+        { "no payment", 4, [um](TNFe& n, TDetCollectionItem&) { um(n, fpSemPagamento, 0); }, "pag",
+            "<pag><detPag><tPag>90</tPag><vPag>0.00</vPag></detPag><vTroco>0.00</vTroco></pag>" },
         { "billing with two instalments", 4,
             [](TNFe& n, TDetCollectionItem&) {
                 auto& a = n.Cobr.Dup.Add();

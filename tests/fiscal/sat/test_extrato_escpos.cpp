@@ -2,7 +2,7 @@
 // device, line by line, and the bytes one printer family makes of it.
 #include "ExtratoTeste.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
-#include "fiscal/sat/FscSATExtratoFormato.h"
+#include "fiscal/xml/dfeFormatoImpresso.h"
 #include "fiscal/sat/FscSATResposta.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "printing/FscPosPrinter.h"

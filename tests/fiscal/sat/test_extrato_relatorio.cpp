@@ -5,6 +5,7 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/ModalDriver.h"
+#include "tests/support/PdfTeste.h"
 #include "tests/support/PrivateCups.h"
 
 #include <QCoreApplication>
@@ -18,49 +19,9 @@
 #include <cmath>
 
 using namespace extratoteste;
+using namespace pdfteste;
 
 namespace {
-
-QString Rodar(const QString& Programa, const QStringList& Args, bool* Ok = nullptr)
-{
-    QProcess p;
-    p.start(Programa, Args);
-    const bool fim = p.waitForFinished(60000);
-    if (Ok)
-        *Ok = fim && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString TextoPDF(const QString& Arquivo)
-{
-    return Rodar(QStringLiteral("pdftotext"), { QStringLiteral("-raw"), Arquivo, QStringLiteral("-") });
-}
-
-// Page width and height in whole millimetres, from the PDF's page size in points.
-QSize PaginaMM(const QString& Arquivo)
-{
-    const QString info = Rodar(QStringLiteral("pdfinfo"), { Arquivo });
-    const QRegularExpressionMatch m
-        = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
-    if (!m.hasMatch())
-        return QSize();
-    return QSize(
-        int(std::lround(m.captured(1).toDouble() * 25.4 / 72)), int(std::lround(m.captured(2).toDouble() * 25.4 / 72)));
-}
-
-// Every symbol zbar finds on the rendered page, as "TYPE:data".
-QStringList Simbolos(const QString& Pdf, const QString& Pasta)
-{
-    const QString base = Pasta + QStringLiteral("/pagina");
-    bool ok = false;
-    Rodar(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-png"),
-            QStringLiteral("-singlefile"), Pdf, base },
-        &ok);
-    EXPECT_TRUE(ok) << "pdftoppm";
-    return Rodar(QStringLiteral("zbarimg"), { QStringLiteral("-q"), base + QStringLiteral(".png") })
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 struct Extrato {
     QTemporaryDir dir;

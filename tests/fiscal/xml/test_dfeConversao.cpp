@@ -264,7 +264,8 @@ TEST(dfeConversao, PaymentEventAndServiceCodes)
     ConferirPares<TdfeFormaPagamento>("tPag", FormaPagamentoToStr, StrToFormaPagamento,
         { { fpDinheiro, "01" }, { fpCheque, "02" }, { fpCartaoCredito, "03" }, { fpCartaoDebito, "04" },
             { fpCreditoLoja, "05" }, { fpValeAlimentacao, "10" }, { fpValeRefeicao, "11" }, { fpValePresente, "12" },
-            { fpValeCombustivel, "13" }, { fpDuplicataMercantil, "14" }, { fpOutro, "99" } },
+            { fpValeCombustivel, "13" }, { fpDuplicataMercantil, "14" }, { fpBoletoBancario, "15" },
+            { fpSemPagamento, "90" }, { fpOutro, "99" } },
         fpDinheiro);
     ConferirPares<TdfeCodigoMP>("cMP", CodigoMPToStr, StrToCodigoMP,
         { { mpDinheiro, "01" }, { mpCheque, "02" }, { mpCartaodeCredito, "03" }, { mpCartaodeDebito, "04" },
@@ -301,7 +302,8 @@ TEST(dfeConversao, PaymentEventAndServiceCodes)
     EXPECT_FALSE(ok);
 
     const char* formas[] = { "Dinheiro", "Cheque", "Cartão de Crédito", "Cartão de Débito", "Crédito Loja",
-        "Vale Alimentação", "Vale Refeição", "Vale Presente", "Vale Combustível", "Duplicata Mercantil", "Outro" };
+        "Vale Alimentação", "Vale Refeição", "Vale Presente", "Vale Combustível", "Duplicata Mercantil",
+        "Boleto Bancário", "Sem pagamento", "Outro" };
     for (int i = 0; i <= int(fpOutro); ++i)
         EXPECT_EQ(FormaPagamentoToDescricao(TdfeFormaPagamento(i)), QString::fromUtf8(formas[i]));
     const char* meios[] = { "Dinheiro", "Cheque", "Cartão de Crédito", "Cartão de Débito", "Crédito Loja",

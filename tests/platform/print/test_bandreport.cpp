@@ -3,6 +3,9 @@
 #include "platform/print/Code128.h"
 #include "platform/print/QRCode.h"
 
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using E = TReportElement;
@@ -92,4 +95,50 @@ TEST(TBandReport, BandsSubDetailsAndGrowingMemos)
     EXPECT_DOUBLE_EQ(r.ContentHeightPx(), pg[7].Y + pg[7].H);
     EXPECT_NEAR(pg[1].W, 100, 1e-9);
     EXPECT_NEAR(pg[0].W, 302 - 4 * kPixelsPorMM, 1e-9);
+}
+
+// A coloured text keeps its colour on the painted page and in the HTML; the rest stays black.
+TEST(TBandReport, TextColour)
+{
+    TBandReport r;
+    r.MarginsMM = QMarginsF(0, 0, 0, 0);
+    TReportBand* b = r.NewBand(QStringLiteral("b"));
+    E* vermelho = b->Add(E::Label, QStringLiteral("MMMMMMM"), 20, true);
+    vermelho->Color = Qt::red;
+    b->Add(E::Label, QStringLiteral("MMMMMMM"), 20, true);
+    r.Append(b);
+    r.Prepare();
+    ASSERT_EQ(r.Page().size(), 2u);
+
+    QImage img(r.WidthPx, int(r.ContentHeightPx()) + 2, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        r.Paint(p, 1.0);
+    }
+    // Pixels of a clearly red or clearly black shade (the glyph edges blend with the white).
+    auto conta = [&img](double y0, double y1, bool Vermelho) {
+        int n = 0;
+        for (int y = int(y0); y < int(y1); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += Vermelho ? c.red() > 200 && c.green() < 60 && c.blue() < 60
+                              : c.red() < 60 && c.green() < 60 && c.blue() < 60;
+            }
+        return n;
+    };
+    const TPlacedElement& a = r.Page()[0];
+    const TPlacedElement& c = r.Page()[1];
+    EXPECT_GT(conta(a.Y, a.Y + a.H, true), 0);
+    EXPECT_EQ(conta(a.Y, a.Y + a.H, false), 0);
+    EXPECT_GT(conta(c.Y, c.Y + c.H, false), 0);
+    EXPECT_EQ(conta(c.Y, c.Y + c.H, true), 0);
+
+    QTemporaryDir dir;
+    const QString html = dir.filePath(QStringLiteral("r.html"));
+    r.ExportHTML(html);
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString t = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(t.count(QStringLiteral(";color:#ff0000\">")), 1) << t.toStdString();
 }

@@ -1,4 +1,4 @@
-#include "fiscal/sat/FscSATExtratoFormato.h"
+#include "fiscal/xml/dfeFormatoImpresso.h"
 
 #include "platform/sys/Digits.h"
 #include "platform/sys/Format.h"

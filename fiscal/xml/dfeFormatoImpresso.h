@@ -1,5 +1,6 @@
 #pragma once
-// The text forms both CF-e extracts print: money, dates, CNPJ/CPF, CEP and justified columns.
+// The text forms the printed fiscal documents share (CF-e extracts, DANFE NFC-e): money, dates,
+// CNPJ/CPF, CEP and justified columns.
 
 #include "platform/sys/Currency.h"
 #include "platform/sys/DateTime.h"
