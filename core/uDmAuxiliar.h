@@ -22,7 +22,8 @@ public:
     int RetornaIDA2Movimento(TDateTime pData, const QString& pDescricao, int pCodTipo);
 
     // The current company's manual consumer invoices of the period (whole days) in QryAux: one
-    // row per invoice with its customer and total (R4), one per invoice item (R5).
+    // row per invoice with its customer and total (R4: the items' totals summed, not their unit
+    // prices), one per invoice item (R5).
     bool AbreDadosReg61R4(TDateTime pDatai, TDateTime pDataf);
     bool AbreDadosReg61R5(TDateTime pDatai, TDateTime pDataf);
 

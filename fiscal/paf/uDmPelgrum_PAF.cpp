@@ -492,7 +492,7 @@ bool AbreReg61(TSQLQuery* qry, const QStringList& sql, TDateTime pDatai, TDateTi
 bool TDmAuxiliar::AbreDadosReg61R4(TDateTime pDatai, TDateTime pDataf)
 {
     return AbreReg61(QryAux,
-        { QStringLiteral("select r.num_ordem,r.data_emissao,c.nome,c.cnpj_cpf,sum(r.valor) as valor"),
+        { QStringLiteral("select r.num_ordem,r.data_emissao,c.nome,c.cnpj_cpf,sum(r.total) as valor"),
             QStringLiteral("from registro61 r inner join contato c on c.id = r.id_cliente"),
             QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDiaSeguinte"),
             QStringLiteral("and r.idempresa = :pEmpresa"),

@@ -78,8 +78,10 @@ void TDmPelgrum::CriaRegistroC2(TDateTime pDatai, TDateTime pDataf)
 {
     Dados_Empresa(gIDEmpresa);
     const QString cnpj = CdsEmpresaCNPJ_CPF->AsString();
-    // Every signed column is read, so the check needs no query of its own.
-    auto qry = Consulta({ QStringLiteral("select a.*,t.tanque_numero,bo.bomba_numero,bi.bico_concentrador"),
+    auto qry = Consulta({ QStringLiteral("select a.id,a.idproduto,t.tanque_numero,bo.bomba_numero,"),
+        QStringLiteral("bi.bico_concentrador,a.descricao,a.data,a.notafiscal_num,"),
+        QStringLiteral("a.hora,a.encerrante,a.litros,a.status_abastec,a.numserieecf,"),
+        QStringLiteral("a.data_emissao,a.hora_emissao,a.coo_cupom,a.data_abast,a.hora_abastec"),
         QStringLiteral("from abastecimentos a"),
         QStringLiteral("left outer join bicos_abastec bi on bi.bico_concentrador = a.num_bico"),
         QStringLiteral("left outer join tanques_abastec t on bi.id_tanque = t.id"),
@@ -102,7 +104,7 @@ void TDmPelgrum::CriaRegistroC2(TDateTime pDatai, TDateTime pDataf)
         if (status < 1 || status > 4)
             ErroCodigoSemValor(
                 QStringLiteral("ABASTECIMENTOS"), id, QStringLiteral("STATUS_ABASTEC"), QString::number(status));
-        const bool falhou = !RegistroIntegro(q, 9, int(id), 0);
+        const bool falhou = !VerificaMD5Registro(9, int(id), 0);
         TLinhaFixa l(QStringLiteral("C2"));
         l.N(cnpj, 14, "CNPJ").X(QString::number(Int(q, "IDPRODUTO")), 15);
         l.N(numero(Txt(q, "TANQUE_NUMERO")), 2, "tanque").Brancos(1);
