@@ -846,6 +846,19 @@ public:
     void CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf);
     void CriaRegistroR06(TDateTime pDatai, TDateTime pDataf);
     void CriaRegistroR07(TDateTime pDatai, TDateTime pDataf);
+    // The identified-sales file of month Mes/Ano, of every identified customer or of the one
+    // whose document's digits are CNPJCPF's. Any failure is shown and gives False, with no file.
+    bool VendasIdentificadas(const QString& fNomeArquivo, const QString& CNPJCPF, int Mes, int Ano);
+    void CriaRegistroZ1();
+    void CriaRegistroZ2();
+    void CriaRegistroZ3();
+    void CriaRegistroZ4(int& TotalReg, TDateTime pDatai, TDateTime pDataf, const QString& pCNPJCPF);
+    void CriaRegistroZ9(int TotalReg);
+    // The composite products with their components and the current company's stock, "|"-separated;
+    // a failure is shown and gives False, with no file.
+    bool GeraRelatorioEstoqueComposto(const QString& fNomeArquivo);
+    // The PAF-ECF parameter report as a management report on the fiscal printer.
+    void Imprime_ParametrosPAFECF();
     // The reductions of terminal pCaixa (every terminal when empty) whose fiscal day lies in the
     // period; with pCRZ other than 0 the reduction pCRZ of the connected printer's serial.
     bool Dados_60M(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pCRZ);

@@ -965,3 +965,30 @@ TEST_F(ImpressoraPAF, SpedReductionsOfThisPrinterOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The parameter report of each state's profile, printed as a management report and logged as "RG".
+TEST_F(ImpressoraPAF, ParameterReportByState)
+{
+    AbreDia();
+    const struct {
+        const char* uf;
+        const char* perfil;
+    } casos[] = { { "GO", "W" }, { "RJ", "W" }, { "MS", "V" }, { "ES", "Y" }, { "SP", "ND" } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.uf);
+        Executa("delete from EMPRESA");
+        Executa(QStringLiteral("insert into EMPRESA (ID, RAZAO_SOCIAL, UF) values (1, 'LOJA', '%1')")
+                    .arg(QLatin1String(c.uf)));
+        const int antes = Siglas().size();
+        Dm()->Imprime_ParametrosPAFECF();
+        EXPECT_EQ(UltimoDocumento().mid(1, 2),
+            QStringList(
+                { QStringLiteral("UF: ") + c.uf, QStringLiteral("PERFIL DE REQUISITO CONFIGURADO: ") + c.perfil }))
+            << UltimoDocumento().join('\n').toStdString();
+        EXPECT_EQ(Siglas().mid(antes), QStringList { "RG" });
+    }
+}
+
+} // namespace
