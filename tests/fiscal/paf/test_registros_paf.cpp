@@ -307,3 +307,60 @@ TEST_F(RegistrosPAF, ACodeTheLayoutLacksStopsTheFileWithoutLeavingOne)
 }
 
 } // namespace
+
+namespace {
+
+// One changed value each, and the field it gives in its line.
+TEST_F(RegistrosPAF, FieldCases)
+{
+    const QByteArray sessenta = QByteArray("ABCDEFGHIJ").repeated(6);
+    const struct {
+        QString sql;
+        const char* registro;
+        int linha, inicio;
+        QByteArray esperado;
+    } casos[] = {
+        { "update PRODUTOS set DESCRICAO = '" + sessenta + "' where ID = 1", "P2", 0, 30,
+            sessenta.left(50) + "UN    " },
+        { "update PEDIDO set CLIENTE = '" + QByteArray("0123456789").repeated(4) + "ABCDE' where ID = 10", "D2", 0, 164,
+            QByteArray("0123456789").repeated(4) + "00012345678909" },
+        { "update ABASTECIMENTOS set DESCRICAO = 'GASOLINA ADITIVADA PREMIUM' where ID = 1", "C2", 0, 40,
+            "GASOLINA ADITIVADA " + QByteArray(" ") },
+        { "update PLACAS_ABASTEC set MOTIVO = '" + QByteArray("0123456789").repeated(5) + "' where ID = 1", "B2", 0, 36,
+            QByteArray("0123456789").repeated(4) + "012345678" + " " },
+        { QString::fromUtf8("update PRODUTOS set DESCRICAO = 'AÇÚCAR ő' where ID = 2"), "P2", 1, 30,
+            P("A\xC7\xDA"
+              "CAR ?",
+                50) },
+        { "update PEDIDO_ITENS set DESCRICAO = 'ARROZ' || ascii_char(10) || 'TIPO 1' where ID = 100", "D3", 0, 40,
+            P("ARROZ TIPO 1", 100) },
+        { "update PEDIDO set CNPJCPF = '123.456.789-09', CLIENTE = 'MARIA' where ID = 20", "R04", 0, 143,
+            P("MARIA", 40) + "00012345678909" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql.toStdString());
+        Executa(c.sql);
+        AssinaTudo(); // changed through the program: no "?" filling
+        const QByteArray linha = DoRegistro(Gera(), c.registro).value(c.linha);
+        EXPECT_EQ(linha.mid(c.inicio, c.esperado.size()).toStdString(), c.esperado.toStdString())
+            << linha.toStdString();
+    }
+}
+
+// The running counter of R05 past 99 keeps the code seven characters long.
+TEST_F(RegistrosPAF, HundredthItemCode)
+{
+    for (int i = 5; i <= 100; ++i)
+        Item(QStringLiteral("%1, 20, %2, 4, 'REFRIGERANTE', '7891000000042', 1, 6, 0, 0, 6, 'N'")
+                 .arg(1000 + i)
+                 .arg(i)
+                 .toLatin1()
+                 .constData());
+    const QList<QByteArray> r05 = DoRegistro(Gera(), "R05");
+    ASSERT_GE(r05.size(), 100);
+    EXPECT_EQ(r05[98].mid(229, 7), "F99    ");
+    EXPECT_EQ(r05[99].mid(229, 7), "F100   ");
+    EXPECT_EQ(r05[99].size(), r05[98].size());
+}
+
+} // namespace
