@@ -983,10 +983,13 @@ TEST_F(ImpressoraPAF, ParameterReportByState)
                     .arg(QLatin1String(c.uf)));
         const int antes = Siglas().size();
         Dm()->Imprime_ParametrosPAFECF();
-        EXPECT_EQ(UltimoDocumento().mid(1, 2),
+        const QStringList doc = UltimoDocumento();
+        const qsizetype corpo = doc.indexOf(QStringLiteral("01 RELATORIO GERAL")) + 1;
+        ASSERT_GT(corpo, 0) << doc.join('\n').toStdString();
+        EXPECT_EQ(doc.mid(corpo, 2),
             QStringList(
                 { QStringLiteral("UF: ") + c.uf, QStringLiteral("PERFIL DE REQUISITO CONFIGURADO: ") + c.perfil }))
-            << UltimoDocumento().join('\n').toStdString();
+            << doc.join('\n').toStdString();
         EXPECT_EQ(Siglas().mid(antes), QStringList { "RG" });
     }
 }
