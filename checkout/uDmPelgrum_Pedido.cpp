@@ -50,7 +50,7 @@ QString Caixa()
 QStringList FiltroPeriodo(const QString& pCaixa, int pTipo, bool ApenasConfirmados)
 {
     QStringList sql { QStringLiteral("and pedido.data_entrega >= :pDatai"),
-        QStringLiteral("and pedido.data_entrega <= :pDataf") };
+        QStringLiteral("and pedido.data_entrega < :pDataf") };
     if (pTipo == 0) {
         if (ApenasConfirmados)
             sql << QStringLiteral("and pedido.confirmada = 'S'");
@@ -64,9 +64,10 @@ QStringList FiltroPeriodo(const QString& pCaixa, int pTipo, bool ApenasConfirmad
 
 void ParametrosPeriodo(TParams& p, TDateTime pDatai, TDateTime pDataf, const QString& pCaixa)
 {
-    // Whole days, as the date-only text the filter was written with.
+    // Whole days: the delivery is a timestamp, so the last day ends where the next one starts (a
+    // sale delivered at 10:00 on the last day is inside).
     p.ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(TDateTime(std::floor(double(pDatai))));
-    p.ParamByName(QStringLiteral("pDataf"))->SetAsDateTime(TDateTime(std::floor(double(pDataf))));
+    p.ParamByName(QStringLiteral("pDataf"))->SetAsDateTime(TDateTime(std::floor(double(pDataf)) + 1));
     if (!pCaixa.isEmpty())
         p.ParamByName(QStringLiteral("pCaixa"))->SetAsString(pCaixa);
 }

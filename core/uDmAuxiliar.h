@@ -21,6 +21,12 @@ public:
     // database error is shown and gives 0).
     int RetornaIDA2Movimento(TDateTime pData, const QString& pDescricao, int pCodTipo);
 
+    // The current company's manual consumer invoices of the period (whole days) in QryAux: one
+    // row per invoice with its customer and total (R4: the items' totals summed, not their unit
+    // prices), one per invoice item (R5).
+    bool AbreDadosReg61R4(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosReg61R5(TDateTime pDatai, TDateTime pDataf);
+
     TSQLQuery* QryAux = nullptr; // no SQL of its own
     TClientDataSet* CdsRegAuxVP = nullptr; // Registro String(2), Total Integer
     TClientDataSet* ControleLinhaBloco = nullptr; // Registro String(4), Total Integer

@@ -20,6 +20,8 @@
 #include <memory>
 
 class TFuncoesPAF;
+class TArquivoFixo;
+class TLinhaFixa;
 
 class TDmPelgrum : public TComponent {
 public:
@@ -823,6 +825,50 @@ public:
     // The pPosicao-th 14-digit group of the terminal's totalisers, divided by 100.
     double RetornaTotalAliquota(int pPosicao);
 
+    // ---- PAF-ECF register file and identified sales (fiscal/paf/uDmPelgrum_RegistrosPAF.cpp,
+    // uDmPelgrum_RegistrosR.cpp, uDmPelgrum_VendasIdentificadas.cpp) ----
+
+    // The register file of the period (whole days) under fNomeArquivo; True when written. A value
+    // the layout cannot hold, an I/O or a database error raises, and no file is left under the name.
+    bool RegistrosECF(const QString& fNomeArquivo, TDateTime fDatai, TDateTime fDataf, bool ApenasProdMovto);
+    void CriaRegistroU1();
+    void CriaRegistroA2(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroP2(TDateTime pDatai, TDateTime pDataf, bool ApenasProdMovto);
+    void CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasProdMovto);
+    void CriaRegistroE3();
+    void CriaRegistroDAV(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroDAVNFCe(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroB2(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroC2(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroS2(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR01(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR06(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR07(TDateTime pDatai, TDateTime pDataf);
+    // The identified-sales file of month Mes/Ano, of every identified customer or of the one
+    // whose document's digits are CNPJCPF's. Any failure is shown and gives False, with no file.
+    bool VendasIdentificadas(const QString& fNomeArquivo, const QString& CNPJCPF, int Mes, int Ano);
+    void CriaRegistroZ1();
+    void CriaRegistroZ2();
+    void CriaRegistroZ3();
+    void CriaRegistroZ4(int& TotalReg, TDateTime pDatai, TDateTime pDataf, const QString& pCNPJCPF);
+    void CriaRegistroZ9(int TotalReg);
+    // The composite products with their components and the current company's stock, "|"-separated;
+    // a failure is shown and gives False, with no file.
+    bool GeraRelatorioEstoqueComposto(const QString& fNomeArquivo);
+    // The PAF-ECF parameter report as a management report on the fiscal printer.
+    void Imprime_ParametrosPAFECF();
+    // The reductions of terminal pCaixa (every terminal when empty) whose fiscal day lies in the
+    // period; with pCRZ other than 0 the reduction pCRZ of the connected printer's serial.
+    bool Dados_60M(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pCRZ);
+    // The row check on the row Linha already holds when it carries every signed column of its
+    // table (no second query); VerificaMD5Registro otherwise. Both give the same answer.
+    bool RegistroIntegro(TDataSet* Linha, int pTipo, int pID, int pID1);
+    // The check by a query of its own for every line (VerificaMD5Registro), for comparison.
+    bool sVerificaPorConsulta = false;
+    TArquivoFixo* sArquivo = nullptr; // the fixed-width file being written
+
     void CdsControleDocNewRecord(TDataSet* DataSet);
     void CdsDadosTecnicosNewRecord(TDataSet* DataSet);
     void Cds60MNewRecord(TDataSet* DataSet);
@@ -1087,6 +1133,10 @@ private:
     {
         return CampoPersistente<F>(Cds, Nome, Tamanho, Obrigatorio);
     }
+
+    // The register file's shared steps.
+    void EscreveLinha(const TLinhaFixa& Linha);
+    void CriaRegistroD2D3(TDateTime pDatai, TDateTime pDataf, bool NFCe);
 
     std::unique_ptr<TFuncoesPAF> FPAFECF;
 };

@@ -312,6 +312,36 @@ bool TDmPelgrum::Dados_60M(const QString& pNumSerie, int pCRZ)
     return Abre(Cds60M);
 }
 
+bool TDmPelgrum::Dados_60M(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pCRZ)
+{
+    QStringList sql { QStringLiteral("select * from registro60m") };
+    if (pCRZ != 0) {
+        sql << QStringLiteral("where registro60m.contador_reducao = :pCRZ")
+            << QStringLiteral("and registro60m.seriaecf = cast(:pNumSerie as varchar(1000))");
+    } else {
+        // The fiscal day is a timestamp: whole days, so a reduction stored with a time of day on
+        // the last day is inside.
+        sql << QStringLiteral("where registro60m.data_movimento >= :pDatai")
+            << QStringLiteral("and registro60m.data_movimento < :pDiaSeguinte");
+        if (!pCaixa.isEmpty())
+            sql << QStringLiteral("and registro60m.caixa = cast(:pCaixa as varchar(1000))");
+        sql << QStringLiteral("order by registro60m.data_movimento, registro60m.contador_reducao");
+    }
+    Prepara(Cds60M, Qry60M, sql);
+    TParams& p = Cds60M->Params();
+    if (pCRZ != 0) {
+        p.ParamByName(QStringLiteral("pCRZ"))->SetAsInteger(pCRZ);
+        p.ParamByName(QStringLiteral("pNumSerie"))
+            ->SetAsString(DmFsc && DmFsc->FscECF1 ? DmFsc->FscECF1->NumSerie().trimmed() : PAFECF->gSerial);
+    } else {
+        p.ParamByName(QStringLiteral("pDatai"))->SetAsDate(DateOf(pDatai));
+        p.ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(pDataf)));
+        if (!pCaixa.isEmpty())
+            p.ParamByName(QStringLiteral("pCaixa"))->SetAsString(pCaixa);
+    }
+    return Abre(Cds60M);
+}
+
 bool TDmPelgrum::Dados_60A(int pID60m)
 {
     Prepara(Cds60A, Qry60A,
@@ -431,6 +461,55 @@ bool TDmPelgrum::VerificaMD5Registro(int pTipo, int pID, int pID1)
     calculado = GeraMD5Registro(qry.get()).trimmed();
     qry->Close();
     return armazenado == calculado;
+}
+
+bool TDmPelgrum::RegistroIntegro(TDataSet* Linha, int pTipo, int pID, int pID1)
+{
+    TField* md5 = Linha ? Linha->FindField(QStringLiteral("MD5REGISTRO")) : nullptr;
+    if (sVerificaPorConsulta || !md5 || pTipo == 4)
+        return VerificaMD5Registro(pTipo, pID, pID1);
+    return md5->AsString().trimmed() == GeraMD5Registro(Linha).trimmed();
+}
+
+namespace {
+
+// The manual consumer invoices of the current company in the period (whole days).
+bool AbreReg61(TSQLQuery* qry, const QStringList& sql, TDateTime pDatai, TDateTime pDataf)
+{
+    qry->Close();
+    qry->SQL().Clear();
+    for (const QString& l : sql)
+        qry->SQL().Add(l);
+    qry->ParamByName(QStringLiteral("pDatai"))->SetAsDate(DateOf(pDatai));
+    qry->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(pDataf)));
+    qry->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+    qry->Open();
+    return !qry->Eof();
+}
+
+} // namespace
+
+bool TDmAuxiliar::AbreDadosReg61R4(TDateTime pDatai, TDateTime pDataf)
+{
+    return AbreReg61(QryAux,
+        { QStringLiteral("select r.num_ordem,r.data_emissao,c.nome,c.cnpj_cpf,sum(r.total) as valor"),
+            QStringLiteral("from registro61 r inner join contato c on c.id = r.id_cliente"),
+            QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDiaSeguinte"),
+            QStringLiteral("and r.idempresa = :pEmpresa"),
+            QStringLiteral("group by r.num_ordem,r.data_emissao,c.nome,c.cnpj_cpf"),
+            QStringLiteral("order by r.num_ordem") },
+        pDatai, pDataf);
+}
+
+bool TDmAuxiliar::AbreDadosReg61R5(TDateTime pDatai, TDateTime pDataf)
+{
+    return AbreReg61(QryAux,
+        { QStringLiteral("select r.num_ordem,r.idproduto,r.descricao,r.quantidade,p.unidade,r.valor,"),
+            QStringLiteral("r.total,r.cst,r.aliq_icms"),
+            QStringLiteral("from registro61 r inner join produtos p on r.idproduto = p.id"),
+            QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDiaSeguinte"),
+            QStringLiteral("and r.idempresa = :pEmpresa"), QStringLiteral("order by r.num_ordem, r.id") },
+        pDatai, pDataf);
 }
 
 int TDmAuxiliar::RetornaIDA2Movimento(TDateTime pData, const QString& pDescricao, int pCodTipo)

@@ -18,6 +18,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
 #include "printing/FscPosPrinter.h"
+#include "tests/support/EadTeste.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -296,14 +297,8 @@ TEST_F(DmFscTeste, EadLineRecoversTheDigestWithThePublicKey)
     EXPECT_TRUE(resto.startsWith("EAD"));
     EXPECT_TRUE(resto.endsWith("\r\n"));
     EXPECT_EQ(QString::fromLatin1(resto.chopped(2)), linha);
-    const QByteArray hex = resto.mid(3, 256);
-    EXPECT_EQ(QByteArray::fromHex(hex).toHex(), hex) << "not 256 hexadecimal digits";
-
-    const QString cifra = FPasta.filePath("ead.bin");
-    Grava(cifra, QByteArray::fromHex(hex));
-    QByteArray recuperado;
-    ASSERT_TRUE(OpenSSL({ "pkeyutl", "-verifyrecover", "-pubin", "-inkey", publica, "-in", cifra }, &recuperado));
-    EXPECT_EQ(recuperado, QCryptographicHash::hash(assinado, QCryptographicHash::Md5));
+    const QString erro = ConfereEAD(conteudo, privada);
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
 }
 
 TEST_F(DmFscTeste, EadKeyMustBeAPrivateFileOfTheRightSize)

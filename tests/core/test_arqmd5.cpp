@@ -7,6 +7,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
+#include "tests/support/EadTeste.h"
 #include "tests/support/GlobalTeste.h"
 
 #include <QCoreApplication>
@@ -127,15 +128,8 @@ TEST_F(ArqMD5, RecordsOfTheProgramFilesAreWrittenSignedAndHashed)
     EXPECT_EQ(resultado.toLatin1(), Md5Hex(conteudo));
 
     // The EAD line recovers, with the public key, the MD5 of the lines above it.
-    const QString publica = FRaiz.filePath("publica.pem");
-    const QString cifra = FRaiz.filePath("ead.bin");
-    Grava(cifra, QByteArray::fromHex(ead.mid(3, 256)));
-    QProcess p;
-    p.start("openssl", { "rsa", "-in", FPasta + "/chave_ead.pem", "-pubout", "-out", publica });
-    ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
-    p.start("openssl", { "pkeyutl", "-verifyrecover", "-pubin", "-inkey", publica, "-in", cifra });
-    ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(p.readAllStandardOutput(), QCryptographicHash::hash(esperado, QCryptographicHash::Md5));
+    const QString erro = ConfereEAD(conteudo, FPasta + "/chave_ead.pem");
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
 
     // A second run over the same folder declares the same lines.
     FPaf.GeraMD5PAFECF();

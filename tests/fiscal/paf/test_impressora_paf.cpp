@@ -1004,3 +1004,33 @@ TEST_F(ImpressoraPAF, SpedReductionsOfThisPrinterOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The parameter report of each state's profile, printed as a management report and logged as "RG".
+TEST_F(ImpressoraPAF, ParameterReportByState)
+{
+    AbreDia();
+    const struct {
+        const char* uf;
+        const char* perfil;
+    } casos[] = { { "GO", "W" }, { "RJ", "W" }, { "MS", "V" }, { "ES", "Y" }, { "SP", "ND" } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.uf);
+        Executa("delete from EMPRESA");
+        Executa(QStringLiteral("insert into EMPRESA (ID, RAZAO_SOCIAL, UF) values (1, 'LOJA', '%1')")
+                    .arg(QLatin1String(c.uf)));
+        const int antes = Siglas().size();
+        Dm()->Imprime_ParametrosPAFECF();
+        const QStringList doc = UltimoDocumento();
+        const qsizetype corpo = doc.indexOf(QStringLiteral("01 RELATORIO GERAL")) + 1;
+        ASSERT_GT(corpo, 0) << doc.join('\n').toStdString();
+        EXPECT_EQ(doc.mid(corpo, 2),
+            QStringList(
+                { QStringLiteral("UF: ") + c.uf, QStringLiteral("PERFIL DE REQUISITO CONFIGURADO: ") + c.perfil }))
+            << doc.join('\n').toStdString();
+        EXPECT_EQ(Siglas().mid(antes), QStringList { "RG" });
+    }
+}
+
+} // namespace

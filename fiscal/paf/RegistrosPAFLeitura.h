@@ -1,0 +1,91 @@
+#pragma once
+// Shared readers of the register-file writers: a column of the current row, a null read as empty
+// or zero, and the additional-memory letter.
+
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/DateTime.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cmath>
+#include <memory>
+
+namespace registros_paf {
+
+inline QString Txt(const TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo))->AsString();
+}
+inline double Num(const TDataSet* ds, const char* campo)
+{
+    const TField* f = ds->FieldByName(QLatin1String(campo));
+    return f->IsNull() ? 0 : f->AsFloat();
+}
+inline qint64 Int(const TDataSet* ds, const char* campo)
+{
+    const TField* f = ds->FieldByName(QLatin1String(campo));
+    return f->IsNull() ? 0 : qint64(std::llround(f->AsFloat()));
+}
+inline TDateTime Dt(const TDataSet* ds, const char* campo)
+{
+    const TField* f = ds->FieldByName(QLatin1String(campo));
+    return f->IsNull() ? TDateTime(0) : f->AsDateTime();
+}
+// The letter as it stands, one blank when there is none.
+inline QString Letra(const QString& letra)
+{
+    return letra.trimmed().isEmpty() ? QStringLiteral(" ") : letra.left(1);
+}
+// Every terminal of the database (DADOS_PDV), in the table's order.
+inline QStringList Terminais(TDmPelgrum* dm)
+{
+    QStringList caixas;
+    if (!dm->Dados_PDVaux())
+        return caixas;
+    for (dm->CdsPDVaux->First(); !dm->CdsPDVaux->Eof(); dm->CdsPDVaux->Next())
+        caixas << Txt(dm->CdsPDVaux, "CAIXA");
+    return caixas;
+}
+
+// Products looked up by id during one file (unit, tax), one query each.
+class TProdutosLidos {
+public:
+    struct TProduto {
+        bool Existe = false;
+        QString Unidade;
+        int Tributacao = 0;
+        double Aliquota = 0;
+    };
+    const TProduto& Produto(qint64 id)
+    {
+        auto it = FLidos.constFind(id);
+        if (it != FLidos.cend())
+            return *it;
+        if (!FQry)
+            FQry = Consulta({ QStringLiteral("select p.unidade, p.tributacao, p.aliquota_icms from produtos p"),
+                QStringLiteral("where p.id = :pID") });
+        FQry->Close();
+        FQry->ParamByName(QStringLiteral("pID"))->SetAsInteger(int(id));
+        FQry->Open();
+        TProduto p;
+        if (!FQry->Eof()) {
+            p.Existe = true;
+            p.Unidade = Txt(FQry.get(), "UNIDADE");
+            p.Tributacao = int(Int(FQry.get(), "TRIBUTACAO"));
+            p.Aliquota = Num(FQry.get(), "ALIQUOTA_ICMS");
+        }
+        FQry->Close();
+        return *FLidos.insert(id, p);
+    }
+
+private:
+    std::unique_ptr<TSQLQuery> FQry;
+    QHash<qint64, TProduto> FLidos;
+};
+
+} // namespace registros_paf

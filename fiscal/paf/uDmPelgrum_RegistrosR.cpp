@@ -1,0 +1,545 @@
+// The registers of the PAF-ECF register file after D3: the fuel-station and restaurant registers
+// (B2, C2, S2, S3) and R01 to R07 over every terminal of the database.
+
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
+#include "fiscal/paf/LinhaFixa.h"
+#include "fiscal/paf/RegistrosPAFLeitura.h"
+#include "fiscal/paf/TotalizadorZ.h"
+#include "platform/comp/FscECF.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/DateTime.h"
+#include "platform/sys/Format.h"
+
+#include <QHash>
+#include <cmath>
+#include <tuple>
+
+namespace registros_paf {
+
+// The printer's rate totalisers: rate in cents to the totaliser number.
+QHash<qint64, QString> Totalizadores(TFuncoesPAF* paf)
+{
+    TClientDataSet cds;
+    cds.FieldDefs().Add(QStringLiteral("TOTALIZADOR"), TFieldType::ftString, 2);
+    cds.FieldDefs().Add(QStringLiteral("ALIQUOTA"), TFieldType::ftFloat);
+    cds.CreateDataSet();
+    TClientDataSet* p = &cds;
+    paf->RetornaIndiceAliquota(p);
+    QHash<qint64, QString> t;
+    for (cds.First(); !cds.Eof(); cds.Next()) {
+        const qint64 chave = std::llround(Num(&cds, "ALIQUOTA") * 100);
+        if (!t.contains(chave))
+            t.insert(chave, Txt(&cds, "TOTALIZADOR"));
+    }
+    return t;
+}
+
+} // namespace registros_paf
+
+using namespace registros_paf; // NOLINT: the helpers above are this file's own
+
+void TDmPelgrum::CriaRegistroB2(TDateTime pDatai, TDateTime pDataf)
+{
+    Dados_Empresa(gIDEmpresa);
+    const QString cnpj = CdsEmpresaCNPJ_CPF->AsString();
+    auto qry = Consulta({ QStringLiteral("select bo.bomba_numero,bi.bico_concentrador, p.data,"),
+        QStringLiteral("p.hora,p.motivo,p.cnpj,p.cpf,p.num_lacre_out,"),
+        QStringLiteral("p.num_lacre_in,p.encerrante_out,p.encerrante_in"),
+        QStringLiteral("from placas_abastec p, bombas_abastec bo, bicos_abastec bi"),
+        QStringLiteral("where p.id_bico = bi.id"), QStringLiteral("and bi.id_bomba = bo.id"),
+        QStringLiteral("and p.data >= :pDatai and p.data < :pDiaSeguinte"), QStringLiteral("order by p.id") });
+    qry->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    qry->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(pDataf));
+    qry->Open();
+    for (; !qry->Eof(); qry->Next()) {
+        TDataSet* q = qry.get();
+        EscreveLinha(TLinhaFixa(QStringLiteral("B2"))
+                         .N(cnpj, 14, "CNPJ")
+                         .X(Txt(q, "BOMBA_NUMERO"), 3)
+                         .X(Txt(q, "BICO_CONCENTRADOR"), 3)
+                         .Data(Dt(q, "DATA"))
+                         .Hora(Dt(q, "HORA"))
+                         .X(Txt(q, "MOTIVO").left(49), 50)
+                         .N(Txt(q, "CNPJ"), 14, "CNPJ da empresa")
+                         .N(Txt(q, "CPF"), 11, "CPF do técnico")
+                         .X(Txt(q, "NUM_LACRE_OUT"), 15)
+                         .X(Txt(q, "NUM_LACRE_IN"), 15)
+                         .Q(Num(q, "ENCERRANTE_OUT"), 15, "encerrante anterior")
+                         .Q(Num(q, "ENCERRANTE_IN"), 15, "encerrante posterior"));
+    }
+}
+
+void TDmPelgrum::CriaRegistroC2(TDateTime pDatai, TDateTime pDataf)
+{
+    Dados_Empresa(gIDEmpresa);
+    const QString cnpj = CdsEmpresaCNPJ_CPF->AsString();
+    auto qry = Consulta({ QStringLiteral("select a.id,a.idproduto,t.tanque_numero,bo.bomba_numero,"),
+        QStringLiteral("bi.bico_concentrador,a.descricao,a.data,a.notafiscal_num,"),
+        QStringLiteral("a.hora,a.encerrante,a.litros,a.status_abastec,a.numserieecf,"),
+        QStringLiteral("a.data_emissao,a.hora_emissao,a.coo_cupom,a.data_abast,a.hora_abastec"),
+        QStringLiteral("from abastecimentos a"),
+        QStringLiteral("left outer join bicos_abastec bi on bi.bico_concentrador = a.num_bico"),
+        QStringLiteral("left outer join tanques_abastec t on bi.id_tanque = t.id"),
+        QStringLiteral("left outer join bombas_abastec bo on bi.id_bomba = bo.id"),
+        QStringLiteral("where a.data_abast >= :pDatai"), QStringLiteral("and a.data_abast < :pDiaSeguinte"),
+        QStringLiteral("order by a.id") });
+    qry->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    qry->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(pDataf));
+    qry->Open();
+    static const char* const kStatus[] = { "PENDENTE", "AFERICAO", "EMITIDO NF", "EMITIDO CF" };
+    auto numero = [](const QString& t) {
+        bool ok = false;
+        const qint64 n = t.trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    };
+    for (; !qry->Eof(); qry->Next()) {
+        TDataSet* q = qry.get();
+        const qint64 id = Int(q, "ID");
+        const qint64 status = Int(q, "STATUS_ABASTEC");
+        if (status < 1 || status > 4)
+            ErroCodigoSemValor(
+                QStringLiteral("ABASTECIMENTOS"), id, QStringLiteral("STATUS_ABASTEC"), QString::number(status));
+        const bool falhou = !VerificaMD5Registro(9, int(id), 0);
+        TLinhaFixa l(QStringLiteral("C2"));
+        l.N(cnpj, 14, "CNPJ").X(QString::number(Int(q, "IDPRODUTO")), 15);
+        l.N(numero(Txt(q, "TANQUE_NUMERO")), 2, "tanque").Brancos(1);
+        l.N(numero(Txt(q, "BOMBA_NUMERO")), 2, "bomba").Brancos(1);
+        l.N(numero(Txt(q, "BICO_CONCENTRADOR")), 2, "bico").Brancos(1);
+        const double encerrante = Num(q, "ENCERRANTE");
+        const double litros = Num(q, "LITROS");
+        l.X(PreencheInterrogacao(Txt(q, "DESCRICAO"), 20, falhou).left(19), 20)
+            .Data(Dt(q, "DATA_ABAST"))
+            .Hora(Dt(q, "HORA_ABASTEC"))
+            .Q(encerrante - litros, 15, "encerrante inicial")
+            .Q(encerrante, 15, "encerrante final")
+            .X(QLatin1String(kStatus[status - 1]), 10);
+        if (status == 4)
+            l.X(Txt(q, "NUMSERIEECF"), 20)
+                .Data(Dt(q, "DATA_EMISSAO"))
+                .Hora(Dt(q, "HORA_EMISSAO"))
+                .N(Int(q, "COO_CUPOM"), 9, "COO");
+        else
+            l.Brancos(34).Zeros(9);
+        l.N(QString::number(numero(Txt(q, "NOTAFISCAL_NUM"))), 6, "nota fiscal").Q(litros, 10, "volume");
+        EscreveLinha(l);
+    }
+}
+
+void TDmPelgrum::CriaRegistroS2(TDateTime pDatai, TDateTime pDataf)
+{
+    Dados_Empresa(gIDEmpresa);
+    const QString cnpj = CdsEmpresaCNPJ_CPF->AsString();
+    auto mesas = Consulta({ QStringLiteral("select distinct m.id,m.data,m.hora,m.status,m.valor,"),
+        QStringLiteral("       m.cer_conferencia,m.numero_mesa,m.coo"), QStringLiteral("from mesas_abertas m"),
+        QStringLiteral("where m.data >= :pDatai"), QStringLiteral("and m.data < :pDiaSeguinte"),
+        QStringLiteral("and m.status = 0"), QStringLiteral("order by m.id") });
+    mesas->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    mesas->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(pDataf));
+    mesas->Open();
+    if (mesas->Eof())
+        return;
+    // The serial read now from the printer; the terminal's record when the printer does not answer.
+    QString serial;
+    try {
+        if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Ativo())
+            serial = DmFsc->FscECF1->NumSerie().trimmed();
+    } catch (const Exception&) {
+        serial.clear();
+    }
+    if (serial.isEmpty() && Dados_PDV(PAFECF->gCaixa))
+        serial = CdsPDVSERIAL_ECF->AsString();
+    for (; !mesas->Eof(); mesas->Next()) {
+        TDataSet* m = mesas.get();
+        const qint64 coo = Int(m, "COO");
+        TLinhaFixa l(QStringLiteral("S2"));
+        l.N(cnpj, 14, "CNPJ")
+            .Data(Dt(m, "DATA"))
+            .Hora(Dt(m, "HORA"))
+            .N(Txt(m, "NUMERO_MESA"), 13, "número da mesa")
+            .V(Num(m, "VALOR"), 13, "valor");
+        if (coo >= 1)
+            l.N(coo, 9, "COO").X(serial, 20);
+        else
+            l.Brancos(29);
+        EscreveLinha(l);
+    }
+    auto itens = Consulta(
+        { QStringLiteral("select p.ean13,p.descricao,i.quant,"), QStringLiteral("       p.unidade,i.preco_unit"),
+            QStringLiteral("from mesas_itens i, produtos p"), QStringLiteral("where p.id = i.id_produto"),
+            QStringLiteral("and i.id_mesa = :pID"), QStringLiteral("order by i.id") });
+    for (mesas->First(); !mesas->Eof(); mesas->Next()) {
+        TDataSet* m = mesas.get();
+        itens->Close();
+        itens->ParamByName(QStringLiteral("pID"))->SetAsInteger(int(Int(m, "ID")));
+        itens->Open();
+        for (; !itens->Eof(); itens->Next()) {
+            TDataSet* i = itens.get();
+            EscreveLinha(TLinhaFixa(QStringLiteral("S3"))
+                             .N(cnpj, 14, "CNPJ")
+                             .Data(Dt(m, "DATA"))
+                             .Hora(Dt(m, "HORA"))
+                             .N(Txt(m, "NUMERO_MESA"), 13, "número da mesa")
+                             .X(Txt(i, "EAN13"), 14)
+                             .X(Txt(i, "DESCRICAO"), 100)
+                             .Q(Num(i, "QUANT"), 7, "quantidade")
+                             .X(Txt(i, "UNIDADE"), 3)
+                             .V(Num(i, "PRECO_UNIT"), 8, "valor unitário")
+                             .Fixo("32"));
+        }
+    }
+}
+
+void TDmPelgrum::CriaRegistroR01(TDateTime pDatai, TDateTime pDataf)
+{
+    Dados_DadosTecnicos();
+    Dados_Empresa(gIDEmpresa);
+    const bool falhou = !VerificaMD5Registro(4, CdsDadosTecnicosID->AsInteger(), 0);
+    for (const QString& caixa : Terminais(this)) {
+        if (!Dados_PDV(caixa))
+            continue;
+        const bool semData = CdsPDVDATA_SB->IsNull() || CdsPDVDATA_SB->AsDateTime() == 0;
+        const bool semHora = CdsPDVHORA_SB->IsNull() || CdsPDVHORA_SB->AsDateTime() == 0;
+        TLinhaFixa l(QStringLiteral("R01"));
+        l.X(CdsPDVSERIAL_ECF->AsString(), 20)
+            .X(Letra(CdsPDVLETRA_ADD->AsString()), 1)
+            .X(CdsPDVTIPO_ECF->AsString(), 7)
+            .X(CdsPDVMARCA_ECF->AsString(), 20)
+            .X(PreencheInterrogacao(CdsPDVMODELO_ECF->AsString(), 20, falhou), 20)
+            .X(CdsPDVVERSAO_ECF->AsString(), 10);
+        if (semData)
+            l.Brancos(8);
+        else
+            l.Data(CdsPDVDATA_SB->AsDateTime());
+        if (semHora)
+            l.Brancos(6);
+        else
+            l.Hora(CdsPDVHORA_SB->AsDateTime());
+        l.X(caixa, 3)
+            .N(CdsEmpresaCNPJ_CPF->AsString(), 14, "CNPJ")
+            .X(CdsEmpresaINSCRICAO_RG->AsString(), 14)
+            .N(CdsDadosTecnicosCNPJ->AsString(), 14, "CNPJ da software house")
+            .N(CdsDadosTecnicosINSCEST->AsString(), 14, "IE da software house")
+            .N(CdsDadosTecnicosINSCMUN->AsString(), 14, "IM da software house")
+            .X(CdsDadosTecnicosEMPRESA->AsString(), 40)
+            .X(CdsDadosTecnicosDENOMINACAO->AsString(), 40)
+            .X(CdsDadosTecnicosVERSAO->AsString(), 10)
+            .X(CdsDadosTecnicosMD5->AsString(), 32)
+            .Data(pDatai)
+            .Data(pDataf)
+            .X(SomenteNumeros(CdsDadosTecnicosVERSAO_ERPAFECF->AsString()), 4);
+        EscreveLinha(l);
+    }
+}
+
+void TDmPelgrum::CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf)
+{
+    const QStringList caixas = Terminais(this);
+    for (const QString& caixa : caixas) {
+        RetornaDadosImpressora(caixa);
+        Dados_60M(pDatai, pDataf, caixa, 0);
+        for (Cds60M->First(); !Cds60M->Eof(); Cds60M->Next()) {
+            const QString modelo = RetornaModeloECF(Cds60MSERIAECF->AsString());
+            const bool falhou = !RegistroIntegro(Cds60M, 5, Cds60MID->AsInteger(), 0);
+            EscreveLinha(TLinhaFixa(QStringLiteral("R02"))
+                             .X(Cds60MSERIAECF->AsString(), 20)
+                             .X(Letra(PAFECF->pLetraMFAds), 1)
+                             .X(PreencheInterrogacao(modelo, 20, falhou), 20)
+                             .Fixo("01")
+                             .N(Int(Cds60M, "CONTADOR_REDUCAO"), 6, "CRZ")
+                             .N(Int(Cds60M, "COO_FINAL"), 9, "COO")
+                             .N(Int(Cds60M, "CONTADOR_REINICIO"), 6, "CRO")
+                             .Data(Dt(Cds60M, "DATA_MOVIMENTO"))
+                             .Data(Dt(Cds60M, "DATA_EMISSAO"))
+                             .Hora(Dt(Cds60M, "HORA_EMISSAO"))
+                             .V(Num(Cds60M, "VENDA_BRUTA"), 14, "venda bruta")
+                             .Fixo("N"));
+        }
+    }
+    for (const QString& caixa : caixas) {
+        RetornaDadosImpressora(caixa);
+        Dados_60M(pDatai, pDataf, caixa, 0);
+        for (Cds60M->First(); !Cds60M->Eof(); Cds60M->Next()) {
+            const qint64 crz = Int(Cds60M, "CONTADOR_REDUCAO");
+            Dados_60A(Cds60MID->AsInteger());
+            int i = 0;
+            for (Cds60A->First(); !Cds60A->Eof(); Cds60A->Next()) {
+                ++i;
+                const QString modelo = RetornaModeloECF(Cds60ASERIAECF->AsString());
+                const bool falhou = !RegistroIntegro(Cds60A, 6, Cds60MID->AsInteger(), Cds60AID->AsInteger());
+                const QString indice = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+                const TTotalizadorZ t = ClassificaTotalizadorZ(Cds60AALIQUOTA_TRIB->AsString());
+                QString codigo;
+                switch (t.Tipo) {
+                case TTipoTotalizadorZ::Aliquota:
+                    codigo = indice + QLatin1Char('T') + t.Aliquota;
+                    break;
+                case TTipoTotalizadorZ::Substituicao:
+                    codigo = QLatin1Char('F') + indice;
+                    break;
+                case TTipoTotalizadorZ::Isencao:
+                    codigo = QLatin1Char('I') + indice;
+                    break;
+                case TTipoTotalizadorZ::NaoTributado:
+                    codigo = QLatin1Char('N') + indice;
+                    break;
+                case TTipoTotalizadorZ::Desconto:
+                    codigo = QStringLiteral("DT");
+                    break;
+                case TTipoTotalizadorZ::Acrescimo:
+                    codigo = QStringLiteral("AT");
+                    break;
+                case TTipoTotalizadorZ::Cancelamento:
+                    codigo = QStringLiteral("Can-T");
+                    break;
+                case TTipoTotalizadorZ::NaoFiscal:
+                    codigo = QStringLiteral("OPNF");
+                    break;
+                case TTipoTotalizadorZ::Desconhecido:
+                    ErroCodigoSemValor(QStringLiteral("REGISTRO60A"), Cds60AID->AsInteger(),
+                        QStringLiteral("ALIQUOTA_TRIB"), Cds60AALIQUOTA_TRIB->AsString());
+                }
+                EscreveLinha(TLinhaFixa(QStringLiteral("R03"))
+                                 .X(Cds60ASERIAECF->AsString(), 20)
+                                 .X(Letra(PAFECF->pLetraMFAds), 1)
+                                 .X(PreencheInterrogacao(modelo, 20, falhou), 20)
+                                 .Fixo("01")
+                                 .N(crz, 6, "CRZ")
+                                 .X(codigo, 7)
+                                 .V(Num(Cds60A, "TOTALIZADOR"), 13, "valor acumulado"));
+            }
+        }
+    }
+}
+
+void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
+{
+    const QStringList caixas = Terminais(this);
+    const QString placeholder = QStringLiteral("11111111111");
+    for (const QString& caixa : caixas) {
+        RetornaDadosImpressora(caixa);
+        Dados_Pedido(pDatai, pDataf, caixa, 0, false);
+        for (CdsPedidos->First(); !CdsPedidos->Eof(); CdsPedidos->Next()) {
+            TDataSet* p = CdsPedidos;
+            const bool falhou = !RegistroIntegro(p, 0, int(Int(p, "ID")), 0);
+            const double desconto = Num(p, "DESCONTO");
+            const double acrescimo = Num(p, "ACRESCIMO");
+            const bool identificado = Txt(p, "CNPJCPF").trimmed() != placeholder;
+            EscreveLinha(TLinhaFixa(QStringLiteral("R04"))
+                             .X(PAFECF->pSerial, 20)
+                             .X(Letra(PAFECF->pLetraMFAds), 1)
+                             .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
+                             .Fixo("01")
+                             .N(Int(p, "CCF"), 9, "CCF")
+                             .N(Int(p, "COO"), 9, "COO")
+                             .Data(Dt(p, "DATA_ENTREGA"))
+                             .V(Num(p, "VALOR"), 14, "subtotal")
+                             .V(desconto, 13, "desconto")
+                             .Fixo(desconto > 0 ? "V" : " ")
+                             .V(acrescimo, 13, "acréscimo")
+                             .Fixo(acrescimo > 0 ? "V" : " ")
+                             .V(Num(p, "VALOR_TOTAL"), 14, "valor total")
+                             .X(Txt(p, "CANCELADO"), 1)
+                             .Zeros(13)
+                             .Fixo(desconto > 0 ? "D" : (acrescimo > 0 ? "A" : " "))
+                             .X(identificado ? Txt(p, "CLIENTE") : QString(), 40)
+                             .N(identificado ? Txt(p, "CNPJCPF") : QString(), 14, "CPF/CNPJ"));
+        }
+    }
+    if (DmAuxiliar && DmAuxiliar->AbreDadosReg61R4(pDatai, pDataf)) {
+        for (TSQLQuery* r = DmAuxiliar->QryAux; !r->Eof(); r->Next()) {
+            const double valor = Num(r, "VALOR");
+            EscreveLinha(TLinhaFixa(QStringLiteral("R04"))
+                             .Brancos(41)
+                             .Fixo("00")
+                             .N(Txt(r, "NUM_ORDEM"), 9, "CCF")
+                             .Zeros(9)
+                             .Data(Dt(r, "DATA_EMISSAO"))
+                             .V(valor, 14, "subtotal")
+                             .Zeros(13)
+                             .Brancos(1)
+                             .Zeros(13)
+                             .Brancos(1)
+                             .V(valor, 14, "valor total")
+                             .Fixo("S")
+                             .Zeros(13)
+                             .Brancos(1)
+                             .X(Txt(r, "NOME"), 40)
+                             .N(Txt(r, "CNPJ_CPF"), 14, "CPF/CNPJ"));
+        }
+        DmAuxiliar->QryAux->Close();
+    }
+
+    // R05: one running counter over every terminal and the manual invoices.
+    const QHash<qint64, QString> totalizadores = Totalizadores(PAFECF);
+    int contador = 0;
+    TProdutosLidos produtos;
+    auto porAliquota = [&](double aliquota) {
+        const QString rate = AliquotaQuatroDigitos(aliquota);
+        return totalizadores.value(std::llround(aliquota * 100), QStringLiteral("00")) + QLatin1Char('T') + rate;
+    };
+    auto letraContador
+        = [&](char letra) { return QLatin1Char(letra) + QStringLiteral("%1").arg(contador, 2, 10, QLatin1Char('0')); };
+    auto fim = [](TLinhaFixa& l) { l.Zeros(7).Zeros(13).Zeros(13).Fixo("TT32"); };
+    for (const QString& caixa : caixas) {
+        RetornaDadosImpressora(caixa);
+        Dados_PedidoItens(pDatai, pDataf, caixa, 0, false);
+        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
+            TDataSet* it = CdsPedidoItens;
+            const bool falhou = !RegistroIntegro(it, 1, int(Int(it, "IDPEDIDO")), int(Int(it, "ID")));
+            ++contador;
+            const qint64 idProduto = Int(it, "IDPRODUTO");
+            const auto& produto = produtos.Produto(idProduto);
+            const QString& unidade = produto.Unidade;
+            const int tributacao = produto.Tributacao;
+            const double aliquota = produto.Aliquota;
+            QString codigo;
+            if (Txt(it, "CANCELADO") != QLatin1String("N"))
+                codigo = QStringLiteral("Can-T");
+            else if (tributacao == 0)
+                codigo = letraContador('I');
+            else if (tributacao == 1)
+                codigo = letraContador('F');
+            else if (tributacao == 3)
+                codigo = letraContador('N');
+            else if (tributacao == 2)
+                codigo = porAliquota(aliquota);
+            else if (tributacao == 4)
+                codigo = QStringLiteral("%1").arg(contador, 2, 10, QLatin1Char('0')) + QLatin1Char('S')
+                    + AliquotaQuatroDigitos(aliquota);
+            else
+                ErroCodigoSemValor(
+                    QStringLiteral("PRODUTOS"), idProduto, QStringLiteral("TRIBUTACAO"), QString::number(tributacao));
+            TLinhaFixa l(QStringLiteral("R05"));
+            l.X(PAFECF->pSerial, 20)
+                .X(Letra(PAFECF->pLetraMFAds), 1)
+                .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
+                .Fixo("01")
+                .N(Int(it, "COO_1"), 9, "COO")
+                .N(Int(it, "CCF_1"), 9, "CCF")
+                .N(Int(it, "NUM_ITEM"), 3, "número do item")
+                .X(Txt(it, "EAN13"), 14)
+                .X(Txt(it, "DESCRICAO"), 100)
+                .Q(Num(it, "QUANTIDADE"), 7, "quantidade")
+                .X(unidade, 3)
+                .V(Num(it, "VALOR"), 8, "valor unitário")
+                .V(Num(it, "DESCONTO"), 8, "desconto")
+                .V(Num(it, "ACRESCIMO"), 8, "acréscimo")
+                .V(Num(it, "VALOR_TOTAL"), 14, "valor total")
+                .X(codigo, 7)
+                .X(Txt(it, "CANCELADO"), 1);
+            fim(l);
+            EscreveLinha(l);
+        }
+    }
+    if (DmAuxiliar && DmAuxiliar->AbreDadosReg61R5(pDatai, pDataf)) {
+        QString ordemAnterior;
+        int item = 0;
+        for (TSQLQuery* r = DmAuxiliar->QryAux; !r->Eof(); r->Next()) {
+            ++contador;
+            const QString ordem = Txt(r, "NUM_ORDEM");
+            item = (item == 0 || ordem != ordemAnterior) ? 1 : item + 1;
+            ordemAnterior = ordem;
+            const QString cst = Txt(r, "CST").trimmed();
+            QString codigo;
+            if (cst == QLatin1String("40"))
+                codigo = letraContador('I');
+            else if (cst == QLatin1String("60"))
+                codigo = letraContador('F');
+            else if (cst == QLatin1String("41"))
+                codigo = letraContador('N');
+            else
+                codigo = porAliquota(Num(r, "ALIQ_ICMS"));
+            TLinhaFixa l(QStringLiteral("R05"));
+            l.Brancos(41)
+                .Fixo("00")
+                .Zeros(9)
+                .N(ordem, 9, "CCF")
+                .N(item, 3, "número do item")
+                .X(QString::number(Int(r, "IDPRODUTO")), 14)
+                .X(Txt(r, "DESCRICAO"), 100)
+                .Q(Num(r, "QUANTIDADE"), 7, "quantidade")
+                .X(Txt(r, "UNIDADE").trimmed(), 3)
+                .V(Num(r, "VALOR"), 8, "valor unitário")
+                .Zeros(8)
+                .Zeros(8)
+                .V(Num(r, "TOTAL"), 14, "valor total")
+                .X(codigo, 7)
+                .Fixo("N");
+            fim(l);
+            EscreveLinha(l);
+        }
+        DmAuxiliar->QryAux->Close();
+    }
+}
+
+void TDmPelgrum::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
+{
+    for (const QString& caixa : Terminais(this)) {
+        RetornaDadosImpressora(caixa);
+        Dados_DocECF(pDatai, pDataf, caixa);
+        for (CdsControleDoc->First(); !CdsControleDoc->Eof(); CdsControleDoc->Next()) {
+            const QString sigla = CdsControleDocSIGLA->AsString().trimmed();
+            if (sigla == QLatin1String("RV"))
+                continue;
+            // The terminal being walked: COOs repeat across printers, so a lookup by COO and day
+            // could give another terminal's serial.
+            const QString serial = PAFECF->pSerial;
+            const QString modelo = RetornaModeloECF(serial);
+            const bool falhou = !RegistroIntegro(CdsControleDoc, 7, CdsControleDocID->AsInteger(), 0);
+            const bool semGRG = sigla == QLatin1String("CN") || sigla == QLatin1String("CC");
+            EscreveLinha(TLinhaFixa(QStringLiteral("R06"))
+                             .X(serial, 20)
+                             .X(Letra(PAFECF->pLetraMFAds), 1)
+                             .X(PreencheInterrogacao(modelo, 20, falhou), 20)
+                             .Fixo("01")
+                             .N(Int(CdsControleDoc, "COO"), 9, "COO")
+                             .N(Int(CdsControleDoc, "GNF"), 6, "GNF")
+                             .N(semGRG ? 0 : Int(CdsControleDoc, "GRG"), 6, "GRG")
+                             .N(Int(CdsControleDoc, "CDC"), 4, "CDC")
+                             .X(sigla, 2)
+                             .Data(Dt(CdsControleDoc, "DATA"))
+                             .Hora(Dt(CdsControleDoc, "HORA")));
+        }
+    }
+}
+
+void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
+{
+    for (const QString& caixa : Terminais(this)) {
+        RetornaDadosImpressora(caixa);
+        Dados_Pedido(pDatai, pDataf, caixa, 0, false);
+        for (CdsPedidos->First(); !CdsPedidos->Eof(); CdsPedidos->Next()) {
+            const int idPedido = CdsPedidosID->AsInteger();
+            const qint64 coo = Int(CdsPedidos, "COO");
+            const qint64 ccf = Int(CdsPedidos, "CCF");
+            const QString cancelado = Txt(CdsPedidos, "CANCELADO");
+            Dados_PedidoFP(idPedido, false);
+            for (CdsPedidoFP->First(); !CdsPedidoFP->Eof(); CdsPedidoFP->Next()) {
+                TDataSet* fp = CdsPedidoFP;
+                const bool falhou = !RegistroIntegro(fp, 8, idPedido, int(Int(fp, "ID")));
+                const double valor = Num(fp, "VALOR") - Num(fp, "TROCO");
+                TLinhaFixa l(QStringLiteral("R07"));
+                l.X(PAFECF->pSerial, 20)
+                    .X(Letra(PAFECF->pLetraMFAds), 1)
+                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
+                    .Fixo("01")
+                    .N(coo, 9, "COO")
+                    .N(ccf, 9, "CCF")
+                    .Zeros(6)
+                    .X(Txt(fp, "DESCRICAO"), 15)
+                    .V(valor, 13, "valor")
+                    .X(cancelado, 1);
+                if (cancelado != QLatin1String("N"))
+                    l.V(valor, 13, "valor estornado");
+                else
+                    l.Zeros(13);
+                EscreveLinha(l);
+            }
+        }
+    }
+}

@@ -1,0 +1,168 @@
+// The fixed-width line builder of the fiscal files and the save file behind it.
+#include "fiscal/paf/LinhaFixa.h"
+#include "platform/sys/Format.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Linha(const std::function<void(TLinhaFixa&)>& monta)
+{
+    TLinhaFixa l(QStringLiteral("P2"));
+    monta(l);
+    return l.Bytes();
+}
+
+TEST(LinhaFixa, TextFieldsAreCutPaddedAndConvertedTo1252)
+{
+    const struct {
+        QString texto;
+        int largura;
+        QByteArray esperado;
+    } casos[] = {
+        { "UN", 6, "P2UN    " }, { QString(60, QLatin1Char('A')) + "B", 50, "P2" + QByteArray(50, 'A') },
+        { QString::fromUtf8("AÇÚCAR ő"), 8,
+            "P2A\xC7\xDA"
+            "CAR ?" },
+        { QString::fromUtf8("AÇÚCAR ő"), 10,
+            "P2A\xC7\xDA"
+            "CAR ?  " },
+        { QString::fromUtf8("a\xF0\x9F\x98\x80z"), 4, "P2a?z " }, // one "?" for a character beyond 16 bits
+        { "linha 1\r\nlinha\t2", 20, "P2linha 1  linha 2    " },
+        { QString::fromUtf8("x\xC2\x85y\x7Fz"), 5, "P2x y z" }, // C1 and DEL
+        { "", 3, "P2   " }, { QString::fromUtf8("ÇÇÇÇ"), 3, "P2\xC7\xC7\xC7" }, // widths are bytes
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        EXPECT_EQ(Linha([&](TLinhaFixa& l) { l.X(c.texto, c.largura); }), c.esperado);
+    }
+}
+
+TEST(LinhaFixa, NumericFieldsHoldDigitsOnly)
+{
+    const struct {
+        QString texto;
+        int largura;
+        QByteArray esperado;
+    } casos[] = {
+        { "123.456.789-09", 14, "P200012345678909" },
+        { "12.345.678/0001-90", 14, "P212345678000190" },
+        { " 110.042.490.114 ", 14, "P200110042490114" },
+        { "", 6, "P2000000" },
+        { "12345678901234", 14, "P212345678901234" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        EXPECT_EQ(Linha([&](TLinhaFixa& l) { l.N(c.texto, c.largura, "CNPJ"); }), c.esperado);
+    }
+    EXPECT_EQ(Linha([](TLinhaFixa& l) { l.N(42, 9, "COO"); }), "P2000000042");
+}
+
+TEST(LinhaFixa, NumberLongerThanItsFieldStopsNamingRegisterFieldAndValue)
+{
+    TLinhaFixa l(QStringLiteral("R02"));
+    try {
+        l.V(1234567890123.45, 14, "venda bruta");
+        FAIL() << "no exception";
+    } catch (const EArquivoFiscal& e) {
+        EXPECT_TRUE(e.Message().contains("R02")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("venda bruta")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("123456789012345")) << e.Message().toStdString();
+    }
+    EXPECT_THROW(TLinhaFixa("D2").N("123.456.789-091", 11, "CPF"), EArquivoFiscal);
+}
+
+TEST(LinhaFixa, MoneyAndQuantitiesWithoutSign)
+{
+    const struct {
+        char tipo;
+        double valor;
+        int largura;
+        QByteArray esperado;
+    } casos[] = {
+        { 'V', 12.5, 12, "P2000000001250" },
+        { 'V', 0, 8, "P200000000" },
+        { 'V', -40, 13, "P20000000004000" },
+        { 'Q', 0, 9, "P2000000000" },
+        { 'Q', -5, 9, "P2000005000" },
+        { 'Q', 2.5, 9, "P2000002500" },
+        { 'Q', 1.5, 7, "P20001500" },
+        { 'Q', 1234.567, 15, "P2000000001234567" },
+    };
+    const TFormatSettings antes = FormatSettings;
+    FormatSettings.DecimalSeparator = QLatin1Char(','); // the regional separator does not matter
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        EXPECT_EQ(Linha([&](TLinhaFixa& l) {
+            if (c.tipo == 'V')
+                l.V(c.valor, c.largura, "valor");
+            else
+                l.Q(c.valor, c.largura, "quantidade");
+        }),
+            c.esperado);
+    }
+    FormatSettings = antes;
+}
+
+TEST(LinhaFixa, DatesTimesAndFixedParts)
+{
+    const TDateTime quando = EncodeDate(2024, 2, 29) + EncodeTime(23, 10, 5, 0);
+    EXPECT_EQ(Linha([&](TLinhaFixa& l) { l.Data(quando).Hora(quando).Fixo("T").Brancos(2).Zeros(3); }),
+        "P220240229231005T  000");
+}
+
+TEST(LinhaFixa, QuestionMarkFillingAndRates)
+{
+    EXPECT_EQ(PreencheInterrogacao("UN", 6, true), "UN????");
+    EXPECT_EQ(PreencheInterrogacao("UN", 6, false), "UN");
+    EXPECT_EQ(PreencheInterrogacao("ABCDEFG", 6, true), "ABCDEFG");
+    EXPECT_EQ(AliquotaQuatroDigitos(18), "1800");
+    EXPECT_EQ(AliquotaQuatroDigitos(7), "0700");
+    EXPECT_EQ(AliquotaQuatroDigitos(12.5), "1250");
+    EXPECT_EQ(AliquotaQuatroDigitos(0), "0000");
+}
+
+TEST(ArquivoFixo, LinesEndWithCrLfAndReachTheNameOnlyWhenConcluded)
+{
+    QTemporaryDir pasta;
+    const QString nome = pasta.filePath("REG.TXT");
+    {
+        TArquivoFixo a(nome);
+        a.Escreve(TLinhaFixa("U1").X("A", 2));
+        a.EscreveBytes("|001|");
+        EXPECT_FALSE(QFile::exists(nome));
+        a.Conclui();
+    }
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("U1A \r\n|001|\r\n"));
+}
+
+TEST(ArquivoFixo, FailureHalfWayLeavesNoFileAndKeepsAnOlderOne)
+{
+    QTemporaryDir pasta;
+    const QString nome = pasta.filePath("REG.TXT");
+    {
+        QFile antigo(nome);
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+        antigo.write("antigo");
+    }
+    try {
+        TArquivoFixo a(nome);
+        a.Escreve(TLinhaFixa("U1").X("A", 2));
+        a.Escreve(TLinhaFixa("P2").N("123", 2, "codigo"));
+        a.Conclui();
+        FAIL() << "no exception";
+    } catch (const EArquivoFiscal&) {
+    }
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("antigo"));
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList { "REG.TXT" });
+    EXPECT_THROW(TArquivoFixo(pasta.filePath("nao/existe/REG.TXT")), EInOutError);
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+// The PAF-ECF register file over a small shop, against lines written by hand from the layouts.
+#include "tests/fiscal/paf/RegistrosPAFTeste.h"
+
+#include <QDir>
+
+namespace {
+
+class RegistrosPAF : public RegistrosPAFTeste {
+protected:
+    QList<QByteArray> Gera(TDateTime inicio = EncodeDate(2026, 12, 1), TDateTime fim = EncodeDate(2026, 12, 10))
+    {
+        EXPECT_TRUE(Dm()->RegistrosECF(Arquivo(), inicio, fim, false));
+        return Linhas(Arquivo());
+    }
+    static QList<QByteArray> DoRegistro(const QList<QByteArray>& linhas, const QByteArray& registro)
+    {
+        QList<QByteArray> r;
+        for (const QByteArray& l : linhas)
+            if (l.startsWith(registro))
+                r << l;
+        return r;
+    }
+
+    static QByteArray U1()
+    {
+        return QByteArray("U1") + kCnpj + P("110042490114", 14) + P("12345", 14) + P("MERCADO TIVENCO LTDA", 50);
+    }
+    static QList<QByteArray> P2()
+    {
+        const QByteArray c = QByteArray("P2") + kCnpj;
+        return {
+            c + P("7891000000011", 14) + P("ARROZ 5KG", 50) + P("UN", 6) + "TT" + "T1800" + "000000002590",
+            c + P("7891000000028", 14) + P("FEIJAO", 50) + P("KG", 6) + "TT" + "T0700" + "000000000850",
+            c + P("7891000000035", 14) + P("VINHO TINTO", 50) + P("UN", 6) + "TT" + "T1250" + "000000004990",
+            c + P("7891000000042", 14) + P("REFRIGERANTE", 50) + P("UN", 6) + "TT" + "F0000" + "000000000600",
+            c + P("7891000000059", 14) + P("LEITE", 50) + P("LT", 6) + "TT" + "I0000" + "000000000499",
+            c + P("7891000000066", 14) + P("GASOLINA COMUM", 50) + P("LT", 6) + "TT" + "N0000" + "000000000589",
+        };
+    }
+    static QList<QByteArray> E2()
+    {
+        const QByteArray c = QByteArray("E2") + kCnpj;
+        return {
+            c + P("7891000000011", 14) + P("ARROZ 5KG", 50) + P("UN", 6) + "+000010000",
+            c + P("7891000000028", 14) + P("FEIJAO", 50) + P("KG", 6) + "-000000000",
+            c + P("7891000000035", 14) + P("VINHO TINTO", 50) + P("UN", 6) + "-000005000",
+            c + P("7891000000042", 14) + P("REFRIGERANTE", 50) + P("UN", 6) + "+000002500",
+            c + P("7891000000059", 14) + P("LEITE", 50) + P("LT", 6) + "+000012000", // the day's stock row
+            c + P("7891000000066", 14) + P("GASOLINA COMUM", 50) + P("LT", 6) + "+001000000",
+        };
+    }
+    static QByteArray E3()
+    {
+        return "E3" + S1() + "A" + P("ECF-IF", 7) + P("BEMATECH", 20) + Mod() + "20261210" + "083000";
+    }
+    static QList<QByteArray> R01()
+    {
+        const QByteArray resto = QByteArray(kCnpj) + P("110042490114", 14) + "98765432000110" + Z(14) + "00000000005555"
+            + P("SOFTHOUSE SISTEMAS LTDA", 40) + P("TIVENCO", 40) + P("1.0", 10) + "ABCDEF0123456789ABCDEF0123456789"
+            + "20261201" + "20261210" + "0206";
+        return {
+            "R01" + S1() + "A" + P("ECF-IF", 7) + P("BEMATECH", 20) + Mod() + P("01.00.02", 10) + "20250301" + "102030"
+                + "001" + resto,
+            "R01" + S2() + " " + P("ECF-IF", 7) + P("BEMATECH", 20) + Mod() + P("01.00.02", 10) + B(8) + B(6) + "002"
+                + resto,
+        };
+    }
+};
+
+TEST_F(RegistrosPAF, GoldenFileOfAFuelStationAndRestaurant)
+{
+    const QList<QByteArray> linhas = Gera();
+    const QByteArray d2dav = QByteArray("D2") + kCnpj;
+    const QByteArray d3 = "D3";
+    const QByteArray emp = kCnpj;
+    QList<QByteArray> esperado;
+    esperado << U1();
+    esperado << QByteArray("A2") + "20261205" + P("DINHEIRO", 25) + "1" + "000000015000";
+    esperado << QByteArray("A2") + "20261205" + P("CARTAO CREDITO", 25) + "1" + "000000008050";
+    esperado << P2() << E2() << E3();
+    // Pre-sales: printed with COO 12, and never printed.
+    esperado << d2dav + S1() + " " + P("ECF-IF", 7) + P("BEMATECH", 20) + Mod() + "000000000" + "0000000123" + "   "
+            + "20261202" + P("PEDIDO", 30) + "00003150" + "000000012" + "001" + P("JOSE DA SILVA", 40)
+            + "00012345678909";
+    esperado << d2dav + B(68) + "000000000" + "0000000124" + "   " + "20261203" + P("PEDIDO", 30) + "00000850"
+            + "000000000" + "000" + B(40) + Z(14);
+    esperado << d3 + "0000000000123" + "20261202" + "001" + P("7891000000011", 14) + P("ARROZ 5KG", 100) + "0001000"
+            + "UN " + "00002590" + "00000000" + "00000000" + "00000000002590" + "T1800" + "N" + "32";
+    esperado << d3 + "0000000000123" + "20261202" + "002" + P("7891000000042", 14) + P("REFRIGERANTE", 100) + "0001000"
+            + "UN " + "00000600" + "00000040" + "00000000" + "00000000000560" + "F0000" + "N" + "32";
+    esperado << d3 + "0000000000124" + "20261203" + "001" + P("7891000000028", 14) + P("FEIJAO", 100) + "0001000"
+            + "KG " + "00000850" + "00000000" + "00000000" + "00000000000850" + "T0700" + "N" + "32";
+    // The NFC-e.
+    esperado << d2dav + B(68) + "000000000" + P("000345", 13) + "20261204" + P("DANFE NFC-e", 30) + "00000499" + Z(12)
+            + B(40) + Z(14);
+    esperado << d3 + "0000000000345" + "20261204" + "001" + P("7891000000059", 14) + P("LEITE", 100) + "0001000" + "LT "
+            + "00000499" + "00000000" + "00000000" + "00000000000499" + "I0000" + "N" + "32";
+    // Fuel station: the CR LF typed into the reason are blanks; the dispensing of 23:10 on the last
+    // day is inside the period.
+    esperado << "B2" + emp + "1  " + "01 " + "20261206" + "153000" + P("TROCA DA PLACA  ELETRONICA", 50)
+            + "11222333000181" + "12345678909" + P("L123", 15) + P("L456", 15) + "000000001000500" + "000000001000500";
+    esperado << "C2" + emp + P("6", 15) + "01 " + "01 " + "01 " + P("GASOLINA COMUM", 20) + "20261210" + "231000"
+            + "000000001214567" + "000000001234567" + P("PENDENTE", 10) + B(20) + B(8) + B(6) + "000000000" + "000000"
+            + "0000020000";
+    esperado << "C2" + emp + P("6", 15) + "01 " + "01 " + "01 " + P("GASOLINA COMUM", 20) + "20261209" + "175500"
+            + "000000001244067" + "000000001254567" + P("EMITIDO CF", 10) + S1() + "20261209" + "180000" + "000000055"
+            + "000000" + "0000010500";
+    // Restaurant: the serial comes from the terminal's record, the printer being off.
+    esperado << "S2" + emp + "20261208" + "200000" + "0000000000007" + "0000000004550" + B(9) + B(20);
+    esperado << "S2" + emp + "20261209" + "211500" + "0000000000012" + "0000000001200" + "000000033" + S1();
+    esperado << "S3" + emp + "20261208" + "200000" + "0000000000007" + P("7891000000011", 14) + P("ARROZ 5KG", 100)
+            + "0001500" + "UN " + "00002590" + "32";
+    esperado << "S3" + emp + "20261209" + "211500" + "0000000000012" + P("7891000000042", 14) + P("REFRIGERANTE", 100)
+            + "0002000" + "UN " + "00000600" + "32";
+    esperado << R01();
+    // Reductions: 001's with its totalisers, 002's without any gives no R03.
+    esperado << "R02" + S1() + "A" + Mod() + "01" + "000005" + "000000060" + "000001" + "20261209" + "20261210"
+            + "001005" + "00000000015025" + "N";
+    esperado << "R02" + S2() + " " + Mod() + "01" + "000003" + "000000070" + "000001" + "20261209" + "20261210"
+            + "001006" + "00000000009000" + "N";
+    const QByteArray r03 = "R03" + S1() + "A" + Mod() + "01" + "000005";
+    esperado << r03 + "01T1800" + "0000000010000" << r03 + "F02    " + "0000000002025"
+             << r03 + "Can-T  " + "0000000000500" << r03 + "DT     " + "0000000000150";
+    // Coupons: discount and surcharge; the placeholder customer; then the manual invoices.
+    esperado << "R04" + S1() + "A" + Mod() + "01" + "000000040" + "000000050" + "20261210" + "00000000003000"
+            + "0000000000100" + "V" + "0000000000050" + "V" + "00000000002950" + "N" + Z(13) + "D" + P("MARIA", 40)
+            + "00012345678909";
+    esperado << "R04" + S2() + " " + Mod() + "01" + "000000041" + "000000050" + "20261209" + "00000000004000" + Z(13)
+            + " " + Z(13) + " " + "00000000004000" + "S" + Z(13) + " " + B(40) + Z(14);
+    esperado << "R04" + B(41) + "00" + "000000101" + Z(9) + "20261207" + "00000000006000" + Z(13) + " " + Z(13) + " "
+            + "00000000006000" + "S" + Z(13) + " " + P("CLIENTE NOTA", 40) + "98765432000110";
+    esperado << "R04" + B(41) + "00" + "000000102" + Z(9) + "20261207" + "00000000000500" + Z(13) + " " + Z(13) + " "
+            + "00000000000500" + "S" + Z(13) + " " + P("CLIENTE NOTA", 40) + "98765432000110";
+    const QByteArray fim = Z(7) + Z(13) + Z(13) + "TT32";
+    const QByteArray r05a = "R05" + S1() + "A" + Mod() + "01" + "000000050" + "000000040";
+    esperado << r05a + "001" + P("7891000000011", 14) + P("ARROZ 5KG", 100) + "0001000" + "UN " + "00002590" + Z(8)
+            + Z(8) + "00000000002590" + "04T1800" + "N" + fim;
+    esperado << r05a + "002" + P("7891000000042", 14) + P("REFRIGERANTE", 100) + "0001000" + "UN " + "00000600" + Z(8)
+            + Z(8) + "00000000000600" + "F02    " + "N" + fim;
+    esperado << r05a + "003" + P("7891000000035", 14) + P("VINHO TINTO", 100) + "0001000" + "UN " + "00004990" + Z(8)
+            + Z(8) + "00000000004990" + "00T1250" + "N" + fim;
+    esperado << r05a + "004" + P("7891000000028", 14) + P("FEIJAO", 100) + "0001000" + "KG " + "00000850" + Z(8) + Z(8)
+            + "00000000000850" + "Can-T  " + "S" + fim;
+    esperado << "R05" + S2() + " " + Mod() + "01" + "000000050" + "000000041" + "001" + P("7891000000059", 14)
+            + P("LEITE", 100) + "0008000" + "LT " + "00000500" + Z(8) + Z(8) + "00000000004000" + "I05    " + "N" + fim;
+    const QByteArray r05m = "R05" + B(41) + "00" + Z(9);
+    esperado << r05m + "000000101" + "001" + P("1", 14) + P("ARROZ 5KG", 100) + "0001000" + "UN " + "00001000" + Z(8)
+            + Z(8) + "00000000001000" + "04T1800" + "N" + fim;
+    esperado << r05m + "000000101" + "002" + P("4", 14) + P("REFRIGERANTE", 100) + "0002000" + "UN " + "00001000" + Z(8)
+            + Z(8) + "00000000002000" + "F07    " + "N" + fim;
+    esperado << r05m + "000000101" + "003" + P("5", 14) + P("LEITE", 100) + "0003000" + "LT " + "00001000" + Z(8) + Z(8)
+            + "00000000003000" + "I08    " + "N" + fim;
+    esperado << r05m + "000000102" + "001" + P("2", 14) + P("FEIJAO", 100) + "0001000" + "KG " + "00000500" + Z(8)
+            + Z(8) + "00000000000500" + "01T0700" + "N" + fim;
+    // Documents: no RV; CN without GRG; 002's report with 002's serial though 001's coupon has its COO.
+    esperado << "R06" + S1() + "A" + Mod() + "01" + "000000051" + "000003" + "000002" + "0000" + "RG" + "20261209"
+            + "190000";
+    esperado << "R06" + S2() + " " + Mod() + "01" + "000000052" + "000004" + "000000" + "0001" + "CN" + "20261209"
+            + "193000";
+    esperado << "R06" + S2() + " " + Mod() + "01" + "000000050" + "000005" + "000003" + "0000" + "RG" + "20261210"
+            + "200000";
+    esperado << "R07" + S1() + "A" + Mod() + "01" + "000000050" + "000000040" + "000000" + P("DINHEIRO", 15)
+            + "0000000002950" + "N" + Z(13);
+    esperado << "R07" + S2() + " " + Mod() + "01" + "000000050" + "000000041" + "000000" + P("DINHEIRO", 15)
+            + "0000000004000" + "S" + "0000000004000";
+
+    ASSERT_EQ(linhas.size(), esperado.size());
+    for (int i = 0; i < esperado.size(); ++i)
+        EXPECT_EQ(linhas[i].toStdString(), esperado[i].toStdString()) << "line " << i + 1;
+}
+
+TEST_F(RegistrosPAF, WithoutTheSwitchesNoFuelOrRestaurantRegisters)
+{
+    Dm()->PAFECF->gPosto = false;
+    Dm()->PAFECF->gRestaurante = false;
+    const QList<QByteArray> linhas = Gera();
+    for (const char* r : { "B2", "C2", "S2", "S3" })
+        EXPECT_TRUE(DoRegistro(linhas, r).isEmpty()) << r;
+    EXPECT_EQ(DoRegistro(linhas, "R01").size(), 2);
+}
+
+TEST_F(RegistrosPAF, EmptyPeriodGivesU1ProductsE3AndOneR01PerTerminal)
+{
+    const QList<QByteArray> linhas = Gera(EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    QList<QByteArray> esperado;
+    esperado << U1() << P2() << E2() << E3();
+    for (QByteArray l : R01())
+        esperado << l.replace("2026120120261210", "2026110120261130");
+    EXPECT_EQ(linhas, esperado);
+}
+
+TEST_F(RegistrosPAF, FileSignedWithTheEADPassesTheOpensslCheck)
+{
+    Gera();
+    EXPECT_TRUE(AssinaEConfere(Arquivo()));
+}
+
+// A row changed behind the program's back fills its field with "?".
+TEST_F(RegistrosPAF, TamperedRowsFillTheirFieldWithQuestionMarks)
+{
+    Executa("update PRODUTOS set PRECO_VENDA = 1 where ID = 1");
+    Executa("update PEDIDO set VALOR_TOTAL = 1 where ID = 10");
+    Executa("update PEDIDO_ITENS set QUANTIDADE = 2 where ID = 100");
+    Executa("update PEDIDO_ITENS set QUANTIDADE = 2 where ID = 200");
+    Executa("update REGISTRO60M set VENDA_BRUTA = 1 where ID = 1");
+    Executa("update REGISTRO60A set TOTALIZADOR = 1 where ID = 2");
+    Executa("update CONTROLEDOCECF set GNF = 9 where ID = 2");
+    Executa("update PEDIDO_FORMAPAG set VALOR = 1 where ID = 1");
+    Executa("update ABASTECIMENTOS set LITROS = 1 where ID = 1");
+    Executa("update PAF_REGISTRO_A2 set VALOR = 1 where ID = 1");
+    Executa("update DADOS_TECNICOS set VERSAO = '9.9'");
+    const QList<QByteArray> linhas = Gera();
+    const QByteArray modeloQ = "MP-4200 TH FI???????";
+    EXPECT_EQ(DoRegistro(linhas, "A2").value(0).mid(10, 25), "DINHEIRO?????????????????");
+    EXPECT_EQ(DoRegistro(linhas, "A2").value(1).mid(10, 25), P("CARTAO CREDITO", 25));
+    EXPECT_EQ(DoRegistro(linhas, "P2").value(0).mid(80, 6), "UN????");
+    EXPECT_EQ(DoRegistro(linhas, "E2").value(0).mid(80, 6), "UN????");
+    EXPECT_EQ(DoRegistro(linhas, "P2").value(1).mid(80, 6), "KG    ");
+    EXPECT_EQ(DoRegistro(linhas, "D2").value(0).mid(64, 20), modeloQ);
+    EXPECT_EQ(DoRegistro(linhas, "D3").value(0).mid(40, 100), "ARROZ 5KG" + QByteArray(91, '?'));
+    EXPECT_EQ(DoRegistro(linhas, "C2").value(0).mid(40, 20), "GASOLINA COMUM????? ");
+    EXPECT_EQ(DoRegistro(linhas, "C2").value(1).mid(40, 20), P("GASOLINA COMUM", 20));
+    EXPECT_EQ(DoRegistro(linhas, "R01").value(0).mid(51, 20), modeloQ);
+    EXPECT_EQ(DoRegistro(linhas, "R01").value(1).mid(51, 20), modeloQ);
+    for (const char* r : { "R02", "R05" })
+        EXPECT_EQ(DoRegistro(linhas, r).value(0).mid(24, 20), modeloQ) << r;
+    EXPECT_EQ(DoRegistro(linhas, "R03").value(1).mid(24, 20), modeloQ);
+    EXPECT_EQ(DoRegistro(linhas, "R03").value(0).mid(24, 20), Mod()); // the other rows stay intact
+    EXPECT_EQ(DoRegistro(linhas, "R06").value(0).mid(24, 20), modeloQ);
+    EXPECT_EQ(DoRegistro(linhas, "R07").value(0).mid(24, 20), modeloQ);
+    EXPECT_EQ(DoRegistro(linhas, "R04").value(0).mid(24, 20), Mod()); // the coupon itself is intact
+}
+
+// The check on the row already read and the check by a query of its own agree.
+TEST_F(RegistrosPAF, RowCheckOnTheReadRowAgreesWithTheQuery)
+{
+    TDmPelgrum* dm = Dm();
+    Executa("update PEDIDO_ITENS set VALOR = 3 where ID = 201");
+    Executa("update REGISTRO60A set ALIQUOTA_TRIB = 'I' where ID = 3");
+    Executa("update PEDIDO_FORMAPAG set TROCO = 1 where ID = 2");
+    auto confere = [&](TDataSet* ds, int tipo, const char* pai, const char* filho) {
+        int vistos = 0;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const int id = ds->FieldByName(pai)->AsInteger();
+            const int id1 = filho ? ds->FieldByName(filho)->AsInteger() : 0;
+            EXPECT_EQ(dm->RegistroIntegro(ds, tipo, id, id1), dm->VerificaMD5Registro(tipo, id, id1))
+                << "kind " << tipo << " id " << id << "/" << id1;
+            ++vistos;
+        }
+        EXPECT_GT(vistos, 0) << "kind " << tipo;
+    };
+    dm->Dados_PedidoItens(EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 10), "", 0, false);
+    confere(dm->CdsPedidoItens, 1, "IDPEDIDO", "ID");
+    dm->Dados_Pedido(EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 10), "", 0, false);
+    confere(dm->CdsPedidos, 0, "ID", nullptr);
+    dm->Dados_60M(EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 10), "", 0);
+    confere(dm->Cds60M, 5, "ID", nullptr);
+    dm->Dados_60A(1);
+    confere(dm->Cds60A, 6, "ID_REG60M", "ID");
+    dm->Dados_DocECF(EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 10), "");
+    confere(dm->CdsControleDoc, 7, "ID", nullptr);
+    dm->Dados_PedidoFP(21, false);
+    confere(dm->CdsPedidoFP, 8, "IDPEDIDO", "ID");
+    DmProdutos->Dados_Produto2(0, 0, false);
+    confere(DmProdutos->CdsProdutos2, 3, "ID", nullptr);
+    // The clean rows pass and the tampered ones fail.
+    EXPECT_TRUE(dm->VerificaMD5Registro(1, 20, 200));
+    EXPECT_TRUE(dm->VerificaMD5Registro(6, 1, 2));
+    EXPECT_TRUE(dm->VerificaMD5Registro(8, 20, 1));
+    EXPECT_FALSE(dm->VerificaMD5Registro(1, 20, 201));
+    EXPECT_FALSE(dm->VerificaMD5Registro(6, 1, 3));
+    EXPECT_FALSE(dm->VerificaMD5Registro(8, 21, 2));
+}
+
+TEST_F(RegistrosPAF, ACodeTheLayoutLacksStopsTheFileWithoutLeavingOne)
+{
+    const struct {
+        const char* sql;
+        const char* trecho;
+    } casos[] = {
+        { "update PRODUTOS set TRIBUTACAO = 7 where ID = 3", "PRODUTOS" },
+        { "update ABASTECIMENTOS set STATUS_ABASTEC = 9 where ID = 2", "ABASTECIMENTOS" },
+        { "update REGISTRO60M set VENDA_BRUTA = 1234567890123.45 where ID = 2", "R02" },
+        { "update REGISTRO60A set ALIQUOTA_TRIB = 'XYZ' where ID = 4", "REGISTRO60A" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql);
+        Executa("update PRODUTOS set TRIBUTACAO = 2 where ID = 3");
+        Executa("update ABASTECIMENTOS set STATUS_ABASTEC = 4 where ID = 2");
+        Executa("update REGISTRO60M set VENDA_BRUTA = 90 where ID = 2");
+        Executa("update REGISTRO60A set ALIQUOTA_TRIB = 'DESC' where ID = 4");
+        Executa(QLatin1String(c.sql));
+        try {
+            Dm()->RegistrosECF(Arquivo(), EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 10), false);
+            ADD_FAILURE() << "no exception";
+        } catch (const EArquivoFiscal& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.trecho))) << e.Message().toStdString();
+        }
+        EXPECT_TRUE(QDir(FPasta.path()).entryList({ "*.TXT", "*.txt" }, QDir::Files).isEmpty());
+    }
+    try {
+        Dm()->RegistrosECF(Arquivo(), EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 10), false);
+    } catch (const EArquivoFiscal& e) {
+        EXPECT_TRUE(e.Message().contains("XYZ")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("4")) << e.Message().toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// One changed value each, and the field it gives in its line.
+TEST_F(RegistrosPAF, FieldCases)
+{
+    const QByteArray sessenta = QByteArray("ABCDEFGHIJ").repeated(6);
+    const struct {
+        QString sql;
+        const char* registro;
+        int linha, inicio;
+        QByteArray esperado;
+    } casos[] = {
+        { "update PRODUTOS set DESCRICAO = '" + sessenta + "' where ID = 1", "P2", 0, 30,
+            sessenta.left(50) + "UN    " },
+        { "update PEDIDO set CLIENTE = '" + QByteArray("0123456789").repeated(4) + "ABCDE' where ID = 10", "D2", 0, 164,
+            QByteArray("0123456789").repeated(4) + "00012345678909" },
+        { "update ABASTECIMENTOS set DESCRICAO = 'GASOLINA ADITIVADA PREMIUM' where ID = 1", "C2", 0, 40,
+            "GASOLINA ADITIVADA " + QByteArray(" ") },
+        { "update PLACAS_ABASTEC set MOTIVO = '" + QByteArray("0123456789").repeated(5) + "' where ID = 1", "B2", 0, 36,
+            QByteArray("0123456789").repeated(4) + "012345678" + " " },
+        { QString::fromUtf8("update PRODUTOS set DESCRICAO = 'AÇÚCAR ő' where ID = 2"), "P2", 1, 30,
+            P("A\xC7\xDA"
+              "CAR ?",
+                50) },
+        { "update PEDIDO_ITENS set DESCRICAO = 'ARROZ' || ascii_char(10) || 'TIPO 1' where ID = 100", "D3", 0, 40,
+            P("ARROZ TIPO 1", 100) },
+        { "update PEDIDO set CNPJCPF = '123.456.789-09', CLIENTE = 'MARIA' where ID = 20", "R04", 0, 143,
+            P("MARIA", 40) + "00012345678909" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sql.toStdString());
+        Executa(c.sql);
+        AssinaTudo(); // changed through the program: no "?" filling
+        const QByteArray linha = DoRegistro(Gera(), c.registro).value(c.linha);
+        EXPECT_EQ(linha.mid(c.inicio, c.esperado.size()).toStdString(), c.esperado.toStdString())
+            << linha.toStdString();
+    }
+}
+
+// The running counter of R05 past 99 keeps the code seven characters long.
+TEST_F(RegistrosPAF, HundredthItemCode)
+{
+    for (int i = 5; i <= 100; ++i)
+        Item(QStringLiteral("%1, 20, %2, 4, 'REFRIGERANTE', '7891000000042', 1, 6, 0, 0, 6, 'N'")
+                 .arg(1000 + i)
+                 .arg(i)
+                 .toLatin1()
+                 .constData());
+    const QList<QByteArray> r05 = DoRegistro(Gera(), "R05");
+    ASSERT_GE(r05.size(), 100);
+    EXPECT_EQ(r05[98].mid(229, 7), "F99    ");
+    EXPECT_EQ(r05[99].mid(229, 7), "F100   ");
+    EXPECT_EQ(r05[99].size(), r05[98].size());
+}
+
+} // namespace
