@@ -3,11 +3,14 @@
 #include "core/uLibrary.h"
 #include "platform/db/Schema.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -22,6 +25,14 @@ const QString cSenhaPadrao = QStringLiteral("quiltdove");
 QString CaminhoPadrao()
 {
     return ProgramFile(QStringLiteral("Dados/DADOS.GDB"));
+}
+
+bool ArquivoDeTexto(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // unreadable: the INI reader's own rule (empty) applies
+    return PareceTexto(f.readAll());
 }
 
 QString CaminhoPadraoV15()
@@ -71,6 +82,16 @@ void TDmConexao::DataModuleCreate()
             ArqIni->WriteString(cSecao, "SENHA", cSenhaPadrao);
             ArqIni->EndUpdate();
             ArqIni.reset();
+        } else if (!ArquivoDeTexto(arquivo)) {
+            // Its keys would all read as absent and the sale would go to the default database,
+            // away from the books the operator configured.
+            MessageDlg(QStringLiteral("O arquivo de configuração \"%1\" não é um arquivo de texto. Corrija-o ou "
+                                      "apague-o para que seja criado de novo.")
+                           .arg(QDir::toNativeSeparators(arquivo)),
+                mtError, { mbOK });
+            if (OnTerminaAplicacao)
+                OnTerminaAplicacao();
+            return;
         }
         ArqIni = std::make_unique<TIniFile>(arquivo);
         sPath = ArqIni->ReadString(cSecao, "PATH", CaminhoPadrao());

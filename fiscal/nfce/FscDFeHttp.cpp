@@ -27,6 +27,7 @@ namespace {
 
 constexpr qsizetype kMaxCabecalho = 64 * 1024;
 constexpr qint64 kMaxCorpo = 64 * 1024 * 1024;
+constexpr qsizetype kMaxLinhaBloco = 1024;
 
 } // namespace
 
@@ -56,6 +57,22 @@ TDFeHttpLeitor::TEstado TDFeHttpLeitor::FimDaConexao()
     return Erro("conexão encerrada antes do fim da resposta");
 }
 
+// With its end not yet in the buffer, a line is already longer than the limit only when even an
+// end starting at the buffer's last bytes would leave it so: the verdict then never depends on
+// where the bytes were split.
+bool TDFeHttpLeitor::LinhaJaPassa(qsizetype tamanhoDoFim, qsizetype limite) const
+{
+    return FBuffer.size() - (tamanhoDoFim - 1) > limite;
+}
+
+// Bytes may come one at a time: the search resumes where the last one stopped.
+qsizetype TDFeHttpLeitor::AcharFim(QByteArrayView fim)
+{
+    const qsizetype p = FBuffer.indexOf(fim, qMax<qsizetype>(0, FVisto - (fim.size() - 1)));
+    FVisto = p < 0 ? FBuffer.size() : 0; // a found line is taken off the buffer's front
+    return p;
+}
+
 bool TDFeHttpLeitor::TomarRestante()
 {
     const qint64 n = qMin<qint64>(FRestante, FBuffer.size());
@@ -69,9 +86,11 @@ TDFeHttpLeitor::TEstado TDFeHttpLeitor::Avancar()
 {
     for (;;) {
         if (!FCabecalhoLido) {
-            const qsizetype fim = FBuffer.indexOf("\r\n\r\n");
+            const qsizetype fim = AcharFim("\r\n\r\n");
+            if (fim < 0 ? LinhaJaPassa(4, kMaxCabecalho) : fim > kMaxCabecalho)
+                return Erro("cabeçalho HTTP grande demais");
             if (fim < 0)
-                return FBuffer.size() > kMaxCabecalho ? Erro("cabeçalho HTTP grande demais") : Lendo;
+                return Lendo;
             const QList<QByteArray> linhas = FBuffer.left(fim).split('\n');
             FBuffer.remove(0, fim + 4);
             const QByteArray inicio = linhas.first().trimmed();
@@ -108,8 +127,8 @@ TDFeHttpLeitor::TEstado TDFeHttpLeitor::Avancar()
             FStatus = status;
             FCabecalhoLido = true;
             FManter = http10 ? manter && !fechar : !fechar;
-            if (status == 204 || status == 304 || status == 101)
-                return FEstado = Completo;
+            if (status == 204 || status == 304 || status == 101) // no body: anything after it is foreign
+                return FBuffer.isEmpty() ? (FEstado = Completo) : Erro("dados depois da resposta");
             if (chunked)
                 FChunked = true;
             else if (tamanho >= 0) {
@@ -135,9 +154,11 @@ TDFeHttpLeitor::TEstado TDFeHttpLeitor::Avancar()
         }
         switch (FParte) {
         case Tamanho: {
-            const qsizetype fim = FBuffer.indexOf("\r\n");
+            const qsizetype fim = AcharFim("\r\n");
+            if (fim < 0 ? LinhaJaPassa(2, kMaxLinhaBloco) : fim > kMaxLinhaBloco)
+                return Erro("tamanho de bloco inválido");
             if (fim < 0)
-                return FBuffer.size() > 1024 ? Erro("tamanho de bloco inválido") : Lendo;
+                return Lendo;
             const QByteArray hex = FBuffer.left(fim).split(';').first().trimmed();
             FBuffer.remove(0, fim + 2);
             bool ok = false;
@@ -164,9 +185,11 @@ TDFeHttpLeitor::TEstado TDFeHttpLeitor::Avancar()
             FParte = Tamanho;
             break;
         case Trailer: {
-            const qsizetype fim = FBuffer.indexOf("\r\n");
+            const qsizetype fim = AcharFim("\r\n");
+            if (fim < 0 ? LinhaJaPassa(2, kMaxCabecalho) : fim > kMaxCabecalho)
+                return Erro("cabeçalho HTTP grande demais");
             if (fim < 0)
-                return FBuffer.size() > kMaxCabecalho ? Erro("cabeçalho HTTP grande demais") : Lendo;
+                return Lendo;
             FBuffer.remove(0, fim + 2);
             if (fim == 0)
                 return FBuffer.isEmpty() ? (FEstado = Completo) : Erro("dados depois da resposta");

@@ -47,6 +47,8 @@ public:
 private:
     TEstado Erro(const char* motivo);
     TEstado Avancar();
+    bool LinhaJaPassa(qsizetype tamanhoDoFim, qsizetype limite) const;
+    qsizetype AcharFim(QByteArrayView fim);
     bool TomarRestante(); // moves what the buffer holds of FRestante into the body; true when all came
     QByteArray FBuffer;
     QByteArray FCorpo;
@@ -59,5 +61,6 @@ private:
     bool FAteOFim = false;
     bool FManter = false;
     qint64 FRestante = 0; // of the body (Content-Length) or of the current chunk
+    qsizetype FVisto = 0; // bytes at the buffer's front already searched for a line end
     QString FMotivo;
 };

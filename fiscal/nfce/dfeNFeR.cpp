@@ -1,5 +1,6 @@
 #include "fiscal/nfce/dfeNFeR.h"
 
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QRegularExpression>
@@ -98,6 +99,7 @@ TNFeR::TNFeR(TNFe* AOwner)
 bool TNFeR::LerXml()
 {
     TLeitor& L = Leitor;
+    L.Arquivo = CDATAComoTexto(L.Arquivo);
     L.Grupo = L.Arquivo;
     FAspa = Posicao(L.Arquivo, "versao=\"") >= 0 ? '"' : '\'';
 
@@ -995,14 +997,7 @@ void TNFeR::LerInfNFeSupl()
     TLeitor& L = Leitor;
     if (!Achou(L, 1, QStringLiteral("infNFeSupl")))
         return;
-    QString q = Txt(L, QStringLiteral("qrCode"));
-    const qsizetype a = q.indexOf(QLatin1String("<![CDATA["));
-    if (a >= 0)
-        q.remove(a, 9);
-    const qsizetype b = q.indexOf(QLatin1String("]]>"));
-    if (b >= 0)
-        q.remove(b, 3);
-    NFe->infNFeSupl.qrCode = q;
+    NFe->infNFeSupl.qrCode = Txt(L, QStringLiteral("qrCode")); // its CDATA is plain text by now
     NFe->infNFeSupl.urlChave = Txt(L, QStringLiteral("urlChave"));
 }
 

@@ -108,7 +108,7 @@ bool TNFeW::GerarXml()
 
     if (!n.infNFeSupl.qrCode.isEmpty()) {
         g.wGrupo(S("infNFeSupl"));
-        g.wCampo(tcStr, S("ZX02"), S("qrCode"), 100, 600, 1, S("<![CDATA[") + n.infNFeSupl.qrCode + S("]]>"),
+        g.wCampo(tcStr, S("ZX02"), S("qrCode"), 100, 600, 1, EmCDATA(n.infNFeSupl.qrCode),
             S("Texto com o QR-Code impresso no DANFE NFC-e."), false);
         if (FVer >= 400)
             g.wCampo(tcStr, S("ZX03"), S("urlChave"), 21, 85, 1, n.infNFeSupl.urlChave,
@@ -296,7 +296,11 @@ void TNFeW::GerarRefNF(int Index)
     g.wCampo(tcEsp, S("B16"), S("AAMM"), 4, 4, 1, r.AAMM, S("Ano e Mês"));
     if (!ValidarAnoMes(r.AAMM))
         g.wAlerta(S("B16"), S("AAMM"), S("Ano e Mês"), S("Periodo inválido"));
-    g.wCampoCNPJCPF(S("B17"), S("B17"), r.CNPJ, true, true);
+    // A model 1/1A note comes from a company: CNPJ only, which the reader reads back.
+    const QString cnpj = SomenteDigitos(r.CNPJ).rightJustified(14, QLatin1Char('0'), true);
+    g.wCampo(tcEsp, S("B17"), S("CNPJ"), 14, 14, 1, cnpj, S("CNPJ do emitente"));
+    if (!ValidarCNPJ(cnpj))
+        g.wAlerta(S("B17"), S("CNPJ"), S("CNPJ do emitente"), kConteudoInvalido);
     g.wCampo(tcInt, S("B18"), S("mod"), 2, 2, 1, r.modelo, S("Modelo"));
     if (!ValidarModeloNF(r.modelo, NFe->infNFe.Versao()))
         g.wAlerta(S("B18"), S("mod"), S("Modelo"), S("Modelo de documento inválido"));

@@ -221,7 +221,8 @@ bool Montar(QString& Chave, int cUF, int cNF, const QString& CNPJ, TDateTime dEm
             cNF = 0;
         int ano, mes, dia;
         DecodeDate(dEmi, ano, mes, dia);
-        const QString doc = (SomenteDigitos(CNPJ) + QString(14, QLatin1Char('0'))).left(14);
+        // Filled on the left, as the note's own <CNPJ> is: the key must name the same document.
+        const QString doc = SomenteDigitos(CNPJ).rightJustified(14, QLatin1Char('0'), true);
         QString k = IntToStrZeros(cUF, 2) + IntToStrZeros(ano, 4).mid(2, 2) + IntToStrZeros(mes, 2) + doc
             + IntToStrZeros(modelo, 2) + IntToStrZeros(serie, 3) + IntToStrZeros(nNF, 9);
         k += anterior ? IntToStrZeros(cNF, 9) : IntToStrZeros(tpEmis, 1) + IntToStrZeros(cNF, 8);
@@ -621,6 +622,48 @@ QByteArray RestaurarTextoXML(const QByteArray& Texto)
 QString RestaurarTextoXML(const QString& Texto)
 {
     return QString::fromUtf8(RestaurarTextoXML(Texto.toUtf8()));
+}
+
+QByteArray CDATAComoTexto(const QByteArray& Xml)
+{
+    static constexpr QByteArrayView abre("<![CDATA[");
+    static constexpr QByteArrayView fecha("]]>");
+    qsizetype a = Xml.indexOf(abre);
+    if (a < 0)
+        return Xml;
+    QByteArray r;
+    r.reserve(Xml.size() + 64);
+    qsizetype de = 0;
+    for (; a >= 0; a = Xml.indexOf(abre, de)) {
+        const qsizetype f = Xml.indexOf(fecha, a + abre.size());
+        if (f < 0)
+            break;
+        r.append(QByteArrayView(Xml).sliced(de, a - de));
+        for (const char c : QByteArrayView(Xml).sliced(a + abre.size(), f - a - abre.size()))
+            switch (c) {
+            case '&':
+                r.append("&amp;");
+                break;
+            case '<':
+                r.append("&lt;");
+                break;
+            case '>':
+                r.append("&gt;");
+                break;
+            default:
+                r.append(c);
+            }
+        de = f + fecha.size();
+    }
+    r.append(QByteArrayView(Xml).sliced(de));
+    return r;
+}
+
+QString EmCDATA(const QString& Texto)
+{
+    QString t = Texto;
+    t.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+    return QStringLiteral("<![CDATA[") + t + QStringLiteral("]]>");
 }
 
 QString RetornarConteudoEntre(const QString& Frase, const QString& Inicio, const QString& Fim)

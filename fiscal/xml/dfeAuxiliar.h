@@ -66,6 +66,11 @@ void FiltrarTextoXMLEm(QByteArray& out, bool RetirarEspacos, const char* texto, 
 // to no character (zero, a surrogate, past U+10FFFF) stays as written.
 QByteArray RestaurarTextoXML(const QByteArray& Texto);
 QString RestaurarTextoXML(const QString& Texto);
+// Each CDATA section turned into the escaped text it stands for, so that a reader cutting text at
+// tags never takes markup inside one for real groups. A section left open is kept as written.
+QByteArray CDATAComoTexto(const QByteArray& Xml);
+// A value for a CDATA section: a "]]>" inside it is split across two sections.
+QString EmCDATA(const QString& Texto);
 QString RetornarConteudoEntre(const QString& Frase, const QString& Inicio, const QString& Fim);
 QVariant IIf(bool Condicao, const QVariant& Verdadeiro, const QVariant& Falso);
 inline QString IIf(bool Condicao, const QString& Verdadeiro, const QString& Falso)

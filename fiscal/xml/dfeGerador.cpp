@@ -636,6 +636,7 @@ void TGerador::wCampoCNPJCPF(
 {
     QString d = SomenteDigitos(CNPJCPF.trimmed());
     qsizetype n = d.size();
+    const qsizetype recebidos = n; // filling zeros must not hide a CNPJ of the wrong size
     const int ocorr = obrigatorio ? 1 : 0;
     if (n >= 1 && n <= 11) {
         if (PreencheZeros && n != 11) {
@@ -654,7 +655,7 @@ void TGerador::wCampoCNPJCPF(
         if (n > 0 && !ValidarCNPJ(d))
             wAlerta(ID1, QStringLiteral("CNPJ"), QStringLiteral("CNPJ"), kConteudoInvalido);
     }
-    if (n != 0 && n != 11 && n != 14)
+    if ((n != 0 && n != 11 && n != 14) || (recebidos > 11 && recebidos != 14))
         wAlerta(
             ID1 + QLatin1Char('-') + ID2, QStringLiteral("CNPJ-CPF"), QStringLiteral("CNPJ/CPF"), kConteudoInvalido);
 }

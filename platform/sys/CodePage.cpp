@@ -209,3 +209,26 @@ char LetraBase(char32_t c)
                                       "aaaaa\0\0ceeeeiiii\0nooooo\0\0uuuu\0\0\0";
     return (c >= 0xC0 && c <= 0xFF) ? kBase[c - 0xC0] : 0;
 }
+
+bool PareceTexto(QByteArrayView bytes)
+{
+    static constexpr QByteArrayView kMarca("\xEF\xBB\xBF");
+    const bool comMarca = bytes.startsWith(kMarca);
+    if (comMarca)
+        bytes = bytes.sliced(kMarca.size());
+    for (const char c : bytes) {
+        const auto u = uchar(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1A)
+            return false;
+    }
+    if (Utf8Valido(bytes))
+        return true;
+    if (comMarca)
+        return false;
+    for (const char c : bytes) {
+        const auto u = uchar(c);
+        if (u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D)
+            return false;
+    }
+    return true;
+}

@@ -20,6 +20,11 @@ TCodePage CodePageDoNumero(int numero);
 // Strictly valid UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool Utf8Valido(QByteArrayView bytes);
 
+// Whether bytes can be a text file at all: no NUL or other control character besides tab, line
+// and page breaks and the old end-of-file mark, and, unless the bytes are UTF-8 (with or without
+// its mark), none of the five bytes Windows-1252 leaves undefined.
+bool PareceTexto(QByteArrayView bytes);
+
 // Text of bytes that may begin with a byte-order mark: UTF-8 or UTF-16 by the mark, else
 // UTF-8 when the bytes are valid UTF-8, else the code page semMarca.
 QString TextoComMarca(const QByteArray& bytes, TCodePage semMarca = TCodePage::cp1252);

@@ -176,6 +176,66 @@ TEST_F(DmConexao, AnIncompleteConfigIniIsNotCompleted)
     EXPECT_EQ(f.readAll(), texto);
 }
 
+// A configuration that is not text at all stops the start naming the file, nothing opened and
+// the file kept; one that reads but names no usable database gives the engine's "Erro: ".
+TEST_F(DmConexao, AConfigIniThatIsNotTextStopsTheStartNamingTheFile)
+{
+    CriaBanco("DADOS.GDB"); // the default a silent fallback would sell into
+    QByteArray lixo;
+    for (int i = 0; i < 512; ++i)
+        lixo += char((i * 37 + 11) % 256);
+    for (const QByteArray& conteudo : { lixo, QByteArray("[DADOS]\r\nPATH=\0\0\0\r\n", 20) }) {
+        SCOPED_TRACE(conteudo.left(16).toHex().constData());
+        EscreveConfig(conteudo);
+        FTerminos = 0;
+        TScriptedDialogs dialogs;
+        dialogs.ExpectContaining(mtError, "config.ini");
+        {
+            TDmConexao dm;
+            EXPECT_FALSE(dm.ConexaoDBX.Connected());
+            EXPECT_EQ(gConexao, nullptr);
+        }
+        EXPECT_EQ(dialogs.Pending(), 0);
+        ASSERT_EQ(dialogs.Records().size(), 1);
+        EXPECT_TRUE(dialogs.Records().first().Text.contains(FPasta + "/config.ini"));
+        EXPECT_EQ(FTerminos, 1);
+        QFile f(FPasta + "/config.ini");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), conteudo);
+    }
+}
+
+TEST_F(DmConexao, AConfigIniNamingNoDatabaseGivesTheEnginesMessage)
+{
+    QFile texto(FPasta + "/Dados/leiame.txt");
+    ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
+    texto.write("not a database\n");
+    texto.close();
+    const QByteArray casos[] = {
+        "[DADOS]\r\nPATH=" + texto.fileName().toUtf8() + "\r\n",
+        "[DADOS]\r\nPATH=" + QByteArray(200 * 1024, 'x') + "\r\n",
+    };
+    for (const QByteArray& conteudo : casos) {
+        SCOPED_TRACE(conteudo.left(60).constData());
+        EscreveConfig(conteudo);
+        FTerminos = 0;
+        TScriptedDialogs dialogs;
+        dialogs.ExpectContaining(mtWarning, "Erro: ");
+        {
+            TDmConexao dm;
+            EXPECT_FALSE(dm.ConexaoDBX.Connected());
+        }
+        EXPECT_EQ(dialogs.Pending(), 0);
+        EXPECT_EQ(FTerminos, 1);
+        QFile f(FPasta + "/config.ini");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), conteudo);
+    }
+    QFile depois(texto.fileName());
+    ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
+    EXPECT_EQ(depois.readAll(), "not a database\n");
+}
+
 TEST_F(DmConexao, BackOfficeConnectionOnRequest)
 {
     CriaBanco("DADOS.GDB");

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace dfeteste;
 
@@ -168,30 +169,33 @@ TEST(Transporte, CapicomEmbrulhaAFalhaDoPostadorCapicomSoapRepassa)
     }
 }
 
+struct TRespostaBoa {
+    const char* nome;
+    QByteArray bytes;
+    bool fecha; // the peer closes after the bytes
+    int status;
+    QByteArray corpo;
+    bool manter;
+};
+
+const TRespostaBoa kRespostasBoas[] = {
+    { "Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcde", false, 200, "abcde", true },
+    { "chunked com extensão e trailer",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=1\r\nabc\r\nA\r\n0123456789\r\n0\r\nT: v\r\n\r\n",
+        false, 200, "abc0123456789", true },
+    { "100 antes da resposta", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 Erro\r\nContent-Length: 2\r\n\r\nxy", false,
+        500, "xy", true },
+    { "Connection: close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nz", false, 200, "z",
+        false },
+    { "até o fim da conexão", "HTTP/1.0 200 OK\r\n\r\n<r/>", true, 200, "<r/>", false },
+    { "HTTP/1.0 keep-alive", "HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n", false, 200, "",
+        true },
+    { "sem texto de motivo", "HTTP/1.1 204\r\n\r\n", false, 204, "", true },
+};
+
 TEST(LeitorHttp, RespostasDelimitadasDeCadaForma)
 {
-    const struct {
-        const char* nome;
-        QByteArray bytes;
-        bool fecha; // the peer closes after the bytes
-        int status;
-        QByteArray corpo;
-        bool manter;
-    } casos[] = {
-        { "Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcde", false, 200, "abcde", true },
-        { "chunked com extensão e trailer",
-            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=1\r\nabc\r\nA\r\n0123456789\r\n0\r\nT: v\r\n\r\n",
-            false, 200, "abc0123456789", true },
-        { "100 antes da resposta", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 Erro\r\nContent-Length: 2\r\n\r\nxy",
-            false, 500, "xy", true },
-        { "Connection: close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\nz", false, 200, "z",
-            false },
-        { "até o fim da conexão", "HTTP/1.0 200 OK\r\n\r\n<r/>", true, 200, "<r/>", false },
-        { "HTTP/1.0 keep-alive", "HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n", false, 200,
-            "", true },
-        { "sem texto de motivo", "HTTP/1.1 204\r\n\r\n", false, 204, "", true },
-    };
-    for (const auto& c : casos) {
+    for (const auto& c : kRespostasBoas) {
         SCOPED_TRACE(c.nome);
         // All at once and one byte at a time read the same.
         for (bool aos_poucos : { false, true }) {
@@ -213,28 +217,31 @@ TEST(LeitorHttp, RespostasDelimitadasDeCadaForma)
     }
 }
 
+struct TRespostaMa {
+    QByteArray bytes;
+    bool fecha;
+};
+
+const TRespostaMa kRespostasMas[] = {
+    { "HTTP/1.1 2x0 OK\r\n\r\n", false },
+    { "SSH-2.0-x\r\n\r\n", false },
+    { "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false },
+    { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nab", false },
+    { "HTTP/1.1 200 OK\r\nsem dois pontos\r\n\r\n", false },
+    { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false },
+    { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY", false },
+    { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\n", false },
+    { "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nab", false }, // more than announced
+    { "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true }, // cut short
+    { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", true },
+    { "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", false }, // beyond any answer
+    { "HTTP/1.1 200", true },
+    { "", true },
+};
+
 TEST(LeitorHttp, RespostasMalFormadasOuCortadasSaoInvalidas)
 {
-    const struct {
-        QByteArray bytes;
-        bool fecha;
-    } casos[] = {
-        { "HTTP/1.1 2x0 OK\r\n\r\n", false },
-        { "SSH-2.0-x\r\n\r\n", false },
-        { "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false },
-        { "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nab", false },
-        { "HTTP/1.1 200 OK\r\nsem dois pontos\r\n\r\n", false },
-        { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false },
-        { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY", false },
-        { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\n", false },
-        { "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nab", false }, // more than announced
-        { "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true }, // cut short
-        { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", true },
-        { "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", false }, // beyond any answer
-        { "HTTP/1.1 200", true },
-        { "", true },
-    };
-    for (const auto& c : casos) {
+    for (const auto& c : kRespostasMas) {
         SCOPED_TRACE(c.bytes.toStdString());
         TDFeHttpLeitor l;
         l.Alimentar(c.bytes);
@@ -250,6 +257,77 @@ TEST(LeitorHttp, RespostasMalFormadasOuCortadasSaoInvalidas)
     for (int i = 0; i < 100 && l.Estado() == TDFeHttpLeitor::Lendo; ++i)
         l.Alimentar("X: " + QByteArray(1024, 'a') + "\r\n");
     EXPECT_EQ(l.Estado(), TDFeHttpLeitor::Invalido);
+}
+
+// What the reader makes of an answer must not depend on how the network cut it: whole, one byte
+// at a time, in 4 KiB reads or split right after the blank line, the same bytes get one verdict.
+TEST(LeitorHttp, OVereditoNaoDependeDeComoOsBytesChegam)
+{
+    struct TVeredito {
+        TDFeHttpLeitor::TEstado estado;
+        int status;
+        QByteArray corpo;
+        bool manter;
+        bool operator==(const TVeredito&) const = default;
+    };
+    const auto ler = [](const QByteArray& bytes, bool fecha, qsizetype pedaco, qsizetype corte) {
+        TDFeHttpLeitor l;
+        if (corte >= 0) {
+            l.Alimentar(bytes.left(corte));
+            l.Alimentar(bytes.mid(corte));
+        } else
+            for (qsizetype i = 0; i < bytes.size(); i += pedaco)
+                l.Alimentar(bytes.mid(i, pedaco));
+        if (fecha)
+            l.FimDaConexao();
+        return TVeredito { l.Estado(), l.Estado() == TDFeHttpLeitor::Completo ? l.Status() : 0, l.Corpo(),
+            l.ManterConexao() };
+    };
+    const QByteArray limite = QByteArray(64 * 1024 - 17 - 2, 'a'); // header block of exactly 64 KiB
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+        bool fecha;
+        TDFeHttpLeitor::TEstado esperado;
+    } novos[] = {
+        { "204 e um byte a mais", "HTTP/1.1 204 No Content\r\n\r\nx", false, TDFeHttpLeitor::Invalido },
+        { "304 e um byte a mais", "HTTP/1.1 304 Not Modified\r\n\r\nx", false, TDFeHttpLeitor::Invalido },
+        { "101 e um byte a mais", "HTTP/1.1 101 Switching\r\n\r\nx", false, TDFeHttpLeitor::Invalido },
+        { "cabeçalho de 112930 bytes",
+            "HTTP/1.1 200 OK\r\nX: " + QByteArray(112930 - 20, 'a') + "\r\nContent-Length: 0\r\n\r\n", false,
+            TDFeHttpLeitor::Invalido },
+        { "cabeçalho no limite", "HTTP/1.1 204 OK\r\nX:" + limite + "\r\n\r\n", false, TDFeHttpLeitor::Completo },
+        { "cabeçalho um byte além do limite", "HTTP/1.1 204 OK\r\nX:" + limite + "b\r\n\r\n", false,
+            TDFeHttpLeitor::Invalido },
+        { "linha de bloco de 1024 bytes",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + QByteArray(1022, 'e') + "\r\nz\r\n0\r\n\r\n",
+            false, TDFeHttpLeitor::Completo },
+        { "linha de bloco de 1025 bytes",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + QByteArray(1023, 'e') + "\r\nz\r\n0\r\n\r\n",
+            false, TDFeHttpLeitor::Invalido },
+        { "trailer longo demais",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nT: " + QByteArray(70000, 't') + "\r\n\r\n",
+            false, TDFeHttpLeitor::Invalido },
+    };
+    std::vector<std::pair<QByteArray, bool>> todas;
+    for (const auto& c : kRespostasBoas)
+        todas.emplace_back(c.bytes, c.fecha);
+    for (const auto& c : kRespostasMas)
+        todas.emplace_back(c.bytes, c.fecha);
+    for (const auto& c : novos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(ler(c.bytes, c.fecha, c.bytes.size() + 1, -1).estado, c.esperado);
+        todas.emplace_back(c.bytes, c.fecha);
+    }
+    for (const auto& [bytes, fecha] : todas) {
+        SCOPED_TRACE(bytes.left(80).toStdString());
+        const TVeredito inteira = ler(bytes, fecha, bytes.size() + 1, -1);
+        EXPECT_TRUE(ler(bytes, fecha, 1, -1) == inteira) << "byte a byte";
+        EXPECT_TRUE(ler(bytes, fecha, 4096, -1) == inteira) << "em pedaços de 4 KiB";
+        const qsizetype branca = bytes.indexOf("\r\n\r\n");
+        if (branca >= 0)
+            EXPECT_TRUE(ler(bytes, fecha, 0, branca + 4) == inteira) << "cortada depois da linha em branco";
+    }
 }
 
 } // namespace

@@ -116,6 +116,25 @@ TEST(CodePage, StrictUtf8)
         EXPECT_EQ(Utf8Valido(c.bytes), c.valido) << c.bytes.toHex().constData();
 }
 
+TEST(CodePage, WhatCanBeATextFile)
+{
+    struct Caso {
+        QByteArray bytes;
+        bool texto;
+    };
+    const Caso casos[] = {
+        { "[DADOS]\r\nPATH=/x/DADOS.GDB\r\n", true }, { "", true },
+        { "a\tb\fc\x1A", true }, // tab, page break, the old end-of-file mark
+        { "PATH=Jos\xE9\r\n", true }, // Windows-1252
+        { "\xEF\xBB\xBFPATH=Jos\xC3\xA9", true }, { QByteArray("PATH\0=x", 8), false }, { "PATH=\x01\x02", false },
+        { "PATH=\x81", false }, // undefined in Windows-1252 and not UTF-8
+        { "\xEF\xBB\xBFPATH=Jos\xE9", false }, // marked UTF-8 that is not
+        { "\x7F\x45\x4C\x46\x02\x01\x01\x00", false }, // the start of a program
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(PareceTexto(c.bytes), c.texto) << c.bytes.toHex().constData();
+}
+
 TEST(CodePage, TextWithOrWithoutAByteOrderMark)
 {
     const QString texto = QStringLiteral("é€𝄞");
