@@ -1,8 +1,8 @@
 // Kind 0, read from the virtual fiscal printer's roll: the table conference as a management
 // report, the reports of open accounts and moved items, the accounts left open issued (a zero
 // total cancelled), and the first line of the closing message; the raw conference on a queue.
-#include "checkout/uFechamentoVenda.h"
 #include "app/uModulosDados.h"
+#include "checkout/uFechamentoVenda.h"
 #include "core/uDmFsc.h"
 #include "platform/comp/FscECF.h"
 #include "platform/print/RawPrint.h"

@@ -325,8 +325,9 @@ TEST(LeitorHttp, OVereditoNaoDependeDeComoOsBytesChegam)
         EXPECT_TRUE(ler(bytes, fecha, 1, -1) == inteira) << "byte a byte";
         EXPECT_TRUE(ler(bytes, fecha, 4096, -1) == inteira) << "em pedaços de 4 KiB";
         const qsizetype branca = bytes.indexOf("\r\n\r\n");
-        if (branca >= 0)
+        if (branca >= 0) {
             EXPECT_TRUE(ler(bytes, fecha, 0, branca + 4) == inteira) << "cortada depois da linha em branco";
+        }
     }
 }
 

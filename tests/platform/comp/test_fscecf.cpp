@@ -437,8 +437,9 @@ TEST_F(FscECFTeste, ScriptedRefusalsAnswerTheNthRequestBeforeOrAfterTheStep)
         EXPECT_EQ(erro, QStringLiteral("ERRO 12"));
         EXPECT_EQ(FEcf.Estado(), c.estadoDepois);
         EXPECT_EQ(qRound64(FEcf.TotalPago() * 100), c.pagoCentavos);
-        if (c.operacao == QLatin1String("SubtotalizaCupom") && c.depois)
+        if (c.operacao == QLatin1String("SubtotalizaCupom") && c.depois) {
             EXPECT_DOUBLE_EQ(FEcf.SubTotal(), 9);
+        }
         // The next request of the same operation goes through.
         if (FEcf.Estado() == E::estVenda)
             FEcf.SubtotalizaCupom();
