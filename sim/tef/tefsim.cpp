@@ -202,23 +202,23 @@ private:
         QList<QPair<int, int>> campos { { 1, 0 } };
         const bool fam02 = FFamilia != 1;
         if (op == QLatin1String("CRT") || op == QLatin1String("CHQ")) {
-            campos << QPair(2, 0) << QPair(3, 0) << QPair(4, 0);
+            campos << std::pair(2, 0) << std::pair(3, 0) << std::pair(4, 0);
             if (fam02)
-                campos << QPair(701, 0) << QPair(706, 0) << QPair(716, 0);
+                campos << std::pair(701, 0) << std::pair(706, 0) << std::pair(716, 0);
             else
-                campos << QPair(210, 84) << QPair(701, 34);
+                campos << std::pair(210, 84) << std::pair(701, 34);
         } else if (op == QLatin1String("ADM")) {
             if (fam02)
-                campos << QPair(701, 0) << QPair(706, 0) << QPair(716, 0);
+                campos << std::pair(701, 0) << std::pair(706, 0) << std::pair(716, 0);
             else {
                 if (p.conta(210, 84) != 2)
                     return QStringLiteral("210-084 (duas linhas)");
-                campos << QPair(701, 34);
+                campos << std::pair(701, 34);
             }
         } else if (op == QLatin1String("CNF") || op == QLatin1String("NCN") || op == QLatin1String("CNC")) {
-            campos << QPair(10, 0) << QPair(12, 0);
+            campos << std::pair(10, 0) << std::pair(12, 0);
         } else if (op == QLatin1String("CEL")) {
-            campos << QPair(150, 1) << QPair(150, 2) << QPair(210, 36);
+            campos << std::pair(150, 1) << std::pair(150, 2) << std::pair(210, 36);
         }
         for (const auto& [c, s] : campos) {
             const QString f = exige(c, s);
