@@ -147,7 +147,8 @@ TEST_F(Venda, BusyLockSwitchesTheFifteenActionsAndKeepsUnlandedOnesOff)
     EXPECT_TRUE(t.ActMenuFiscal->isEnabled());
     t.HabilitaAcoes(true);
     const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActCancelarCupom,
-        t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda, t.ActFecharMesa };
+        t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda, t.ActFecharMesa,
+        t.ActTEFAdm, t.ActVendaTEF };
     for (QAction* a : quinze)
         EXPECT_EQ(a->isEnabled(), ligadas.contains(a)) << a->objectName().toStdString();
     EXPECT_EQ(t.ActIncluirCupom->shortcut(), QKeySequence(Qt::Key_F2));
