@@ -244,8 +244,9 @@ TEST(PrevendaTXT, Reading)
     EXPECT_DOUBLE_EQ(PrevendaTXT::Numero("1.5"), 1.5);
     EXPECT_DOUBLE_EQ(PrevendaTXT::Numero("1,5"), 1.5);
     EXPECT_DOUBLE_EQ(PrevendaTXT::Numero("-2"), -2);
-    for (const char* ruim : { "", "x", "1.000,5", QByteArray(400, '9').constData() }) {
-        SCOPED_TRACE(ruim);
+    const QByteArray longo(400, '9');
+    for (const QByteArray& ruim : { QByteArray(""), QByteArray("x"), QByteArray("1.000,5"), longo }) {
+        SCOPED_TRACE(ruim.constData());
         EXPECT_THROW(PrevendaTXT::Numero(QString::fromLatin1(ruim)), EConvertError);
     }
     bool ignoradas = false;
