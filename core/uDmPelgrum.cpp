@@ -51,6 +51,7 @@ const TRegraFormato cFormatos[] = {
     { "CdsCompras", "HORA_COMPRA;HORA_EMISSAO", TFormato::Hora },
     { "CdsCompras", "VALOR;DESCONTO;ACRESCIMO;OUTRAS_DESPESAS;VALOR_TOTAL", TFormato::Dinheiro },
     { "CdsPedidoFP", "VALOR;TROCO", TFormato::Dinheiro },
+    { "CdsDavPV", "VALOR_TOTAL", TFormato::DinheiroExibicao },
     { "CdsComprasItens", "VALOR;DESCONTO;ACRESCIMO;VALOR_TOTAL", TFormato::DinheiroExibicao },
     { "CdsTabelaComissao", "FAIXA_INI;FAIXA_FIM", TFormato::DinheiroExibicao },
     { "CdsTabelaComissao", "COMISSAO", TFormato::Fixo, "##,##0.00" },
