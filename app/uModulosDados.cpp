@@ -164,6 +164,11 @@ void CriaComponentesFsc(TDmFsc& Fsc)
     rede->proxy = 0;
     d->FscSAT1->OnGetcodigoDeAtivacao = [d](QByteArray& c) { d->FscSAT1GetcodigoDeAtivacao(c); };
     d->FscSAT1->OnGetsignAC = [d](QByteArray& c) { d->FscSAT1GetsignAC(c); };
+    // Every command draws a session, status queries too: the one rule keeps them all apart.
+    d->FscSAT1->OnGetNumeroSessao = [](int& n) {
+        if (DmPelgrum)
+            DmPelgrum->NumeroSessaoSATLivre(n);
+    };
 
     d->FscPosPrinter1 = Componente<TFscPosPrinter>(d, "FscPosPrinter1");
     d->FscPosPrinter1->ConfigBarras() = TFscECFConfigBarras { false, 0, 0, 0 };

@@ -120,6 +120,7 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
 {
     TDmProdutos* prod = DmProdutos;
     bool ok = true;
+    sErroEstoque.clear();
     try {
         // The sale's stock moves whole or not at all: inside the closing's transaction a part of
         // it, else a transaction of its own.
@@ -151,8 +152,12 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
             }
         }
         movimento.Commit();
-    } catch (const std::exception&) {
+    } catch (const Exception& e) {
         ok = false;
+        sErroEstoque = e.Message();
+    } catch (const std::exception& e) {
+        ok = false;
+        sErroEstoque = QString::fromLocal8Bit(e.what());
     }
     prod->CdsMovimentoEst->Close();
     return ok;

@@ -13,6 +13,8 @@
 #include "core/uMensagem.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoClass.h"
+#include "fiscal/sat/dfeCFe.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/ScopedTransaction.h"
@@ -31,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -43,15 +46,54 @@ bool CodigoDebito(int pTipoTef, const QString& pCodTrans)
     return c == 32 || c == 33 || c == 34 || c == 36 || c == 38 || c == 42;
 }
 
-// The access key of a sale answer: its field "CFe" plus 44 digits.
-QString ChaveDaResposta(const TFscSATResposta& r, const QString& pChaveCFe)
+// The key of a sale answer, taken only when its field is "CFe" plus a well-formed 44-digit key and
+// the answer carries the document of that key; empty otherwise. A malformed answer must not
+// confirm the order under a key no document proves.
+QString ChaveConferida(TFscSAT& sat)
 {
-    const QString campo = r.RetornoLst().value(8).trimmed();
-    const QString digitos = SomenteNumeros(campo);
-    if (digitos.size() == 44)
-        return digitos;
-    return pChaveCFe;
+    QString campo = sat.Resposta().RetornoLst().value(8).trimmed();
+    if (campo.startsWith(QLatin1String("CFe")))
+        campo.remove(0, 3);
+    if (campo.size() != 44 || SomenteNumeros(campo) != campo || !ValidarChave(campo))
+        return QString();
+    if (sat.XMLRecebido().isEmpty())
+        return QString();
+    dfeCFe::TCFe lido;
+    try {
+        lido.SetXMLString(sat.XMLRecebido());
+    } catch (const std::exception&) {
+        return QString();
+    }
+    return lido.infCFe.ID == campo ? campo : QString();
 }
+
+// Whether the CF-e the device answered for a session holds the sale that was sent: the same
+// terminal, items and subtotal adjustments (the device fills the number and the moment). A
+// repeated session would otherwise lend this order another sale's key.
+} // namespace
+
+bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido)
+{
+    if (pEnviado.ide.numeroCaixa != pRecebido.ide.numeroCaixa || pEnviado.Det.Count() != pRecebido.Det.Count())
+        return false;
+    // Within what the written layout keeps: quantities to four decimals, amounts to the cent (a
+    // price may be written with two or three).
+    auto igual = [](double a, double b, double margem) { return std::abs(a - b) <= margem; };
+    for (int i = 0; i < pEnviado.Det.Count(); ++i) {
+        const dfeCFe::TProd& e = pEnviado.Det.Items(i).Prod;
+        const dfeCFe::TProd& r = pRecebido.Det.Items(i).Prod;
+        if (e.cProd.trimmed() != r.cProd.trimmed() || !igual(e.qCom.ToDouble(), r.qCom.ToDouble(), 0.00005)
+            || !igual(e.vUnCom, r.vUnCom, 0.005) || !igual(e.vDesc.ToDouble(), r.vDesc.ToDouble(), 0.005)
+            || !igual(e.vOutro.ToDouble(), r.vOutro.ToDouble(), 0.005))
+            return false;
+    }
+    const dfeCFe::TDescAcrEntr& e = pEnviado.Total.DescAcrEntr;
+    const dfeCFe::TDescAcrEntr& r = pRecebido.Total.DescAcrEntr;
+    return igual(e.vDescSubtot.ToDouble(), r.vDescSubtot.ToDouble(), 0.005)
+        && igual(e.vAcresSubtot.ToDouble(), r.vAcresSubtot.ToDouble(), 0.005);
+}
+
+namespace {
 
 bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
 void ImprimeExtratoSAT();
@@ -485,6 +527,10 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     // order never learnt so. Its answer is asked for before anything is sent.
     bool recuperado = false;
     if (sessaoAnterior > 0) {
+        // The query replaces the component's CF-e with the device's: what was built from the
+        // order is kept to compare and, when the answer is another sale's, to send.
+        dfeCFe::TCFe enviado;
+        enviado.Assign(*sat->CFe());
         sat->Resposta().Clear();
         try {
             sat->ConsultarNumeroSessao(sessaoAnterior);
@@ -503,6 +549,19 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
                             .arg(sat->Resposta().mensagemRetorno()));
             return false;
         }
+        if (recuperado && !MesmaVendaSAT(enviado, *sat->CFe())) {
+            // Another sale answered under this session: this order was never issued, and gets a
+            // fresh session (the rule refuses its old one while the order is pending).
+            sat->DoLog(QStringLiteral("Sessão %1 do pedido %2 respondida com o CF-e de outra venda (%3): "
+                                      "o pedido é enviado de novo com outra sessão.")
+                           .arg(sessaoAnterior)
+                           .arg(pID)
+                           .arg(sat->Resposta().RetornoLst().value(8).trimmed()));
+            recuperado = false;
+            falhaAposEmitir.clear();
+        }
+        if (!recuperado)
+            sat->CFe()->Assign(enviado);
     }
 
     if (!recuperado) {
@@ -538,8 +597,17 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
             + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ());
         return false;
     }
+    const QString chave = ChaveConferida(*sat);
+    if (chave.isEmpty()) {
+        // The order stays pending with its session: the next F4 asks the device what it issued.
+        ShowMessage(QStringLiteral("A resposta do SAT não traz um CF-e válido (sessão %1). O pedido continua "
+                                   "pendente.%2")
+                        .arg(r.numeroSessao() > 0 ? r.numeroSessao() : sat->numeroSessao())
+                        .arg(falhaAposEmitir.isEmpty() ? QString() : QStringLiteral("\r\n") + falhaAposEmitir));
+        return false;
+    }
     // The answer is stored by the closing's one transaction that follows.
-    pEstado.ChaveSAT = ChaveDaResposta(r, sat->CFe()->infCFe.ID);
+    pEstado.ChaveSAT = chave;
     pEstado.NumeroSessao = r.numeroSessao() > 0 ? r.numeroSessao() : sat->numeroSessao();
     pEstado.CodigoSEFAZ = r.codigoSEFAZ();
     pEstado.RetornoSAT = r.RetornoStr().toUtf8();

@@ -75,7 +75,10 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
         && dm->Dados_PedidoClassificacao(0, dm->CdsPedidosID_CLASSIFICACAO->AsInteger(), false)
         && dm->CdsPedidoClassBAIXAR_ESTOQUE->AsString() == QStringLiteral("S")) {
         dm->Dados_PedidoItens(id);
-        dm->Movimenta_Estoque(0, dm->CdsPedidoItens);
+        // A stock write that failed undid itself: the sale must not stand without it.
+        if (!dm->Movimenta_Estoque(0, dm->CdsPedidoItens))
+            throw Exception(
+                QStringLiteral("Não foi possível baixar o estoque do pedido %1: %2").arg(id).arg(dm->sErroEstoque));
     }
 
     // Instalments and cash credits of the payments.

@@ -496,8 +496,9 @@ public:
         const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor);
     // Moves the stock of every stock-kept, non-fuel, non-cancelled item (kind 0 out, 1 back in),
     // relative to what is stored; a composite's components always, itself only under component
-    // control. False when an error stopped the walk (what was moved stays).
+    // control. False when an error stopped the walk: nothing of it stays, and sErroEstoque says why.
     bool Movimenta_Estoque(int fTipoMov, TDataSet* fItens);
+    QString sErroEstoque;
     // The day's stock snapshot of every stock-kept product and of the components of composites.
     void AtualizaEstoquedoDia();
     bool Dados_Contas(int fID);
@@ -976,6 +977,13 @@ public:
     // Key, tax-authority code and session on the order, the header re-signed; a database error
     // is shown and not passed on.
     void Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
+    // The device's session rule, run for every command: pNumero is drawn again while it is 0 or
+    // a session the device may still answer for (SessaoSATEmUso).
+    void NumeroSessaoSATLivre(int& pNumero);
+    // True when pNumero is the session of an order of this terminal not yet settled, or of one of
+    // its last kSessoesSATLembradas orders.
+    bool SessaoSATEmUso(int pNumero);
+    static constexpr int kSessoesSATLembradas = 1000;
     // Keeps Arquivoxml under the key in nfe_xml (the row replaced when the key is there).
     void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
     // The one-line answer file of the current order under Retorno/.

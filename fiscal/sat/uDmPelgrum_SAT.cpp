@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinterInfo>
+#include <QRandomGenerator>
 #include <cmath>
 
 namespace {
@@ -449,4 +450,49 @@ void TDmPelgrum::GravaArquivoRetornoSAT(const QString& pCodRetorno, const QStrin
     QFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(linha) != linha.size())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()));
+}
+
+bool TDmPelgrum::SessaoSATEmUso(int pNumero)
+{
+    // The device answers a session query with the last document it issued under that number: an
+    // unsettled order must keep its session to itself until its resend has asked, and a settled
+    // one for as long as the device may still hold it. A thousand orders reach well past that
+    // history, and the look-up goes by index, so the bound costs nothing per sale.
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL().Add(QStringLiteral("select p.ID, p.CONFIRMADA, p.CANCELADO from PEDIDO p"));
+    qry.SQL().Add(QStringLiteral("where p.NUMEROSESSAO = :pSessao and p.CAIXA = :pCaixa"));
+    qry.ParamByName(QStringLiteral("pSessao"))->SetAsInteger(pNumero);
+    qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    qry.Open();
+    QList<int> resolvidos;
+    for (; !qry.Eof(); qry.Next()) {
+        const bool resolvido = qry.FieldByName(QStringLiteral("CONFIRMADA"))->AsString() == QLatin1String("S")
+            || qry.FieldByName(QStringLiteral("CANCELADO"))->AsString() == QLatin1String("S");
+        if (!resolvido)
+            return true;
+        resolvidos.append(qry.FieldByName(QStringLiteral("ID"))->AsInteger());
+    }
+    qry.Close();
+    for (int id : resolvidos) {
+        TSQLQuery depois;
+        depois.SetSQLConnection(gConexao);
+        depois.SQL().Add(QStringLiteral("select count(*) from PEDIDO p where p.CAIXA = :pCaixa and p.ID > :pID"));
+        depois.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+        depois.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        depois.Open();
+        if (depois.Fields(0)->AsInteger() < kSessoesSATLembradas)
+            return true;
+    }
+    return false;
+}
+
+void TDmPelgrum::NumeroSessaoSATLivre(int& pNumero)
+{
+    // Sessions are six digits; 0 would skip the session query of a resend.
+    for (int tentativa = 0; pNumero <= 0 || pNumero > 999999 || SessaoSATEmUso(pNumero); ++tentativa) {
+        if (tentativa == 100)
+            throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre para o SAT."));
+        pNumero = 1 + int(QRandomGenerator::global()->bounded(999999));
+    }
 }

@@ -6,6 +6,7 @@
 #include "satsim_util.h"
 #include "satsim_venda.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,7 @@ struct Chamada {
     int64_t agora = 0;
     int sessao = 0;
     bool estadoMudou = false;
+    bool semRegistro = false; // the answer is not kept for the session query
 
     std::string Arquivo(const char* nome) const { return pasta + "/" + nome; }
     std::string E(const std::string& k, const std::string& def = std::string()) const { return Get(estado, k, def); }
@@ -188,7 +190,7 @@ const char* Atender(const char* funcao, int sessao, const char* familia, bool co
     }
     if (c.estadoMudou)
         WriteDict(c.Arquivo("estado"), c.estado);
-    if (guardar)
+    if (guardar && !c.semRegistro)
         AppendFile(c.Arquivo("sessoes"), std::to_string(sessao) + "\t" + resposta + "\n");
     // The log names the call and its code only: never the activation code or other secrets.
     const size_t p1 = resposta.find('|');
@@ -212,6 +214,22 @@ std::string ConfereAtivacao(Chamada& c, const char* codigo, const std::string& f
     return comCCCC ? c.LinhaCCCC(code, "0000", Texto(code)) : c.Linha(code, Texto(code));
 }
 
+// Whether one of the last 1,000 sales the device issued used this call's session.
+bool SessaoDeVendaRecente(const Chamada& c)
+{
+    std::string texto;
+    ReadFile(c.Arquivo("sessoes"), texto);
+    std::vector<int> vendas;
+    for (const std::string& line : SplitLines(texto)) {
+        const size_t tab = line.find('\t');
+        const size_t p1 = line.find('|', tab);
+        if (tab != std::string::npos && p1 != std::string::npos && line.compare(p1 + 1, 6, "06000|") == 0)
+            vendas.push_back(std::atoi(line.substr(0, tab).c_str()));
+    }
+    const size_t inicio = vendas.size() > 1000 ? vendas.size() - 1000 : 0;
+    return std::find(vendas.begin() + long(inicio), vendas.end(), c.sessao) != vendas.end();
+}
+
 std::string Venda(Chamada& c, const char* codigo, const char* dados, bool teste)
 {
     const std::string familia = teste ? "09" : "06";
@@ -226,6 +244,11 @@ std::string Venda(Chamada& c, const char* codigo, const char* dados, bool teste)
     if (c.Bloqueado())
         return linha(familia + "006", Texto(familia + "006"), "0000");
 
+    if (!teste && Get(c.controle, "sessao_repetida") != "aceitar" && SessaoDeVendaRecente(c)) {
+        // Refused and not recorded: the session keeps answering for the sale that used it.
+        c.semRegistro = true;
+        return linha("06099", Texto("06099") + ": número de sessão já usado em uma venda recente", "0000");
+    }
     const int numero = teste ? 0 : std::atoi(c.E("ultimoCFe", "0").c_str()) + 1;
     Emitida e = EmitirCFe(Tira(dados), c.Dados(), numero, c.agora);
     if (!e.ok) {

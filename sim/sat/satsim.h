@@ -51,4 +51,6 @@ SATSIM_EXPORT const char* TrocarCodigoDeAtivacao(int numeroSessao, const char* c
 //     codigoEmergencia=TEXT       the emergency code accepted by TrocarCodigoDeAtivacao with opcao 2
 //     emit.xNome, emit.xFant, emit.xLgr, emit.nro, emit.xCpl, emit.xBairro, emit.xMun, emit.CEP,
 //     emit.cRegTrib               the issuer's registration as the tax authority knows it
+//     sessao_repetida=aceitar     issue a sale under a session one of the last 1,000 sales used
+//                                 (refused with 06099 by default; see README.md)
 #define SATSIM_ENV_PASTA "TIVENCO_SATSIM_DIR"

@@ -554,6 +554,258 @@ TEST_F(Fechamento, SaleIssuedUnderTheOrdersSessionIsRecoveredNotSentAgain)
         QString::fromUtf8("EMISSÃO CFe: Pedido %1 Nro. Sessao= 424242").arg(Pedido));
 }
 
+// The session rule on this terminal's orders: pending ones keep their sessions whatever their age,
+// settled ones for their terminal's last thousand orders; other terminals' never count.
+TEST_F(Fechamento, SessionsTheDeviceMayStillAnswerForAreNeverDrawn)
+{
+    auto pedido = [this](const char* caixa, int sessao, const char* confirmada, const char* cancelado) {
+        Executa(QStringLiteral("insert into PEDIDO (ID, CAIXA, NUMEROSESSAO, CONFIRMADA, CANCELADO) values "
+                               "(gen_id(PEDIDO_ID, 1), '%1', %2, '%3', '%4')")
+                    .arg(QLatin1String(caixa))
+                    .arg(sessao)
+                    .arg(QLatin1String(confirmada), QLatin1String(cancelado)));
+    };
+    pedido("001", 111, "N", "N"); // pending, old
+    pedido("001", 222, "S", "N"); // settled, falls out of the last thousand
+    pedido("001", 444, "N", "S"); // cancelled, falls out too
+    Executa("execute block as declare i integer = 0; begin while (i < 999) do begin "
+            "insert into PEDIDO (ID, CAIXA, NUMEROSESSAO, CONFIRMADA, CANCELADO) values (gen_id(PEDIDO_ID, 1), '001', "
+            "null, 'S', 'N'); i = i + 1; end end");
+    pedido("001", 333, "S", "N"); // settled, recent
+    pedido("002", 555, "N", "N"); // another terminal's pending order
+    ASSERT_EQ(DmPelgrum->PAFECF->gCaixa, "001");
+
+    const struct {
+        int sessao;
+        bool emUso;
+    } casos[] = { { 111, true }, { 222, false }, { 444, false }, { 333, true }, { 555, false }, { 666, false } };
+    for (const auto& c : casos)
+        EXPECT_EQ(DmPelgrum->SessaoSATEmUso(c.sessao), c.emUso) << c.sessao;
+    // One more order pushes the oldest settled ones further out; 333 is still within the thousand.
+    pedido("001", 0, "S", "N");
+    EXPECT_TRUE(DmPelgrum->SessaoSATEmUso(333));
+
+    for (int sorteado : { 0, 111, 333, -5, 1000000 }) {
+        int n = sorteado;
+        DmPelgrum->NumeroSessaoSATLivre(n);
+        EXPECT_TRUE(n >= 1 && n <= 999999 && n != 111 && n != 333) << sorteado << " -> " << n;
+    }
+    int livre = 222;
+    DmPelgrum->NumeroSessaoSATLivre(livre);
+    EXPECT_EQ(livre, 222);
+}
+
+// Every command the device gets goes through the rule: a sale drawn 0 or an earlier sale's session
+// is sent under a fresh one.
+TEST_F(Fechamento, SaleNeverGoesUnderSessionZeroOrAnEarlierSalesSession)
+{
+    Vende({ kFeijao });
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "8,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    const int primeira = Coluna("NUMEROSESSAO").toInt();
+    ASSERT_GT(primeira, 0);
+    TFscSAT* sat = DmFsc->FscSAT1;
+    const TFscSATGetNumeroSessao regra = sat->OnGetNumeroSessao;
+    ASSERT_TRUE(regra);
+    for (int sorteado : { 0, primeira }) {
+        sat->OnGetNumeroSessao = [&regra, sorteado](int& n) {
+            n = sorteado;
+            regra(n);
+        };
+        Vende({ kAcucar });
+        {
+            TModalDriver driver;
+            Fecha({ { 1, "4,59" } }, driver);
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S") << sorteado;
+        EXPECT_GT(Coluna("NUMEROSESSAO").toInt(), 0) << sorteado;
+        EXPECT_NE(Coluna("NUMEROSESSAO").toInt(), primeira) << sorteado;
+    }
+    sat->OnGetNumeroSessao = regra;
+    EXPECT_EQ(VendasNoDispositivo(), 3);
+    EXPECT_FALSE(FDispositivo.Ler("sessoes").startsWith("0\t"));
+    EXPECT_FALSE(FDispositivo.Ler("sessoes").contains("\n0\t"));
+}
+
+// Orders left pending under sessions that earlier sales used (two terminals' draws colliding, or
+// an older version's data): the device answers the session query with the other sale, which the
+// resend recognises, and each order gets its own CF-e under a fresh session.
+TEST_F(Fechamento, PendingOrdersUnderEarlierSalesSessionsGetTheirOwnCFe)
+{
+    QStringList chaves, sessoes;
+    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kFeijao, "8,49" } }) {
+        Vende({ codigo });
+        TModalDriver driver;
+        Fecha({ { 1, valor } }, driver);
+        Tela->ActFechamentoCupomExecute();
+        chaves << Coluna("CHAVE_NFE");
+        sessoes << Coluna("NUMEROSESSAO");
+    }
+    ASSERT_EQ(VendasNoDispositivo(), 2);
+
+    QList<int> pendentes;
+    for (int i = 0; i < 2; ++i) {
+        Vende({ kAcucar });
+        FDispositivo.Controle("relogio=20261212100000\nforcar.EnviarDadosVenda=06098\n");
+        QString barra;
+        {
+            TModalDriver driver;
+            Fecha({ { 1, "4,59" } }, driver);
+            driver.OnNextModal(Barra(barra));
+            FDialogos.ExpectContaining(mtCustom, "Messagem do retorno: ");
+            Tela->ActFechamentoCupomExecute();
+        }
+        ASSERT_EQ(Coluna("CONFIRMADA"), "N");
+        Executa(QStringLiteral("update PEDIDO set NUMEROSESSAO = %1 where ID = %2").arg(sessoes[i]).arg(Pedido));
+        pendentes << Pedido;
+    }
+    FDispositivo.Controle("relogio=20261212100000\n");
+
+    for (int i = 0; i < 2; ++i) {
+        Pedido = pendentes[i];
+        Tela->CarregaPedidoTela(Pedido);
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S") << i;
+        const QString chave = Coluna("CHAVE_NFE");
+        EXPECT_EQ(chave.size(), 44) << i;
+        EXPECT_FALSE(chaves.contains(chave)) << i;
+        EXPECT_FALSE(sessoes.contains(Coluna("NUMEROSESSAO"))) << i;
+        chaves << chave;
+    }
+    EXPECT_EQ(VendasNoDispositivo(), 4);
+    // The earlier sales kept their own keys.
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chaves[0])).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chaves[1])).toInt(), 1);
+}
+
+// A 06000 answer is taken only with a well-formed key and the document of that key. Each malformed
+// answer leaves the order pending with nothing written; the next F4 asks the device, which never
+// saw the sale, and sends it once.
+TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
+{
+    // Two real sales lend their answers' shapes.
+    QList<QStringList> reais;
+    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kFeijao, "8,49" } }) {
+        Vende({ codigo });
+        TModalDriver driver;
+        Fecha({ { 1, valor } }, driver);
+        Tela->ActFechamentoCupomExecute();
+        const QByteArray sessao = Coluna("NUMEROSESSAO").toUtf8();
+        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
+            if (linha.startsWith(sessao + "\t"))
+                reais << QString::fromUtf8(linha.mid(sessao.size() + 1)).split(QLatin1Char('|'));
+    }
+    ASSERT_EQ(reais.size(), 2);
+    const QByteArray xml = QByteArray::fromBase64(reais[0][6].toLatin1());
+    ASSERT_TRUE(xml.startsWith("<?xml") || xml.startsWith("<CFe")) << xml.left(40).toStdString();
+
+    const struct {
+        const char* nome;
+        int campo;
+        QString valor;
+    } casos[] = {
+        { "Base64 inválido", 6, QStringLiteral("@@não-é-base64@@") },
+        { "sem documento", 6, QString() },
+        { "documento truncado", 6, QString::fromLatin1(xml.left(xml.size() / 2).toBase64()) },
+        { "campo de 100 KB", 8, QString(100 * 1024, QLatin1Char('9')) },
+        { "chave que o documento não traz", 8, reais[1][8] },
+        { "chave sem dígitos", 8, QStringLiteral("CFe") },
+    };
+    const int vendasAntes = VendasNoDispositivo();
+    TFscSAT* sat = DmFsc->FscSAT1;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vende({ kAcucar });
+        const int movimentos = Conta("select count(*) from MOVIMENTO_EST");
+        const int caixa = Conta("select count(*) from CAIXA_MOV");
+        sat->OnEnviarDadosVenda = [&](const QString&, QString& resposta) {
+            QStringList campos = reais[0];
+            campos[0] = QString::number(sat->numeroSessao());
+            campos[c.campo] = c.valor;
+            resposta = campos.join(QLatin1Char('|'));
+        };
+        QString barra;
+        {
+            TModalDriver driver;
+            Fecha({ { 1, "4,59" } }, driver);
+            driver.OnNextModal(Barra(barra));
+            FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("A resposta do SAT não traz um CF-e válido"));
+            Tela->ActFechamentoCupomExecute();
+        }
+        sat->OnEnviarDadosVenda = nullptr;
+        EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+        EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+        EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+        EXPECT_GT(Coluna("NUMEROSESSAO").toInt(), 0);
+        EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), movimentos);
+        EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), caixa);
+
+        Tela->CarregaPedidoTela(Pedido);
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+        EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+        EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), movimentos + 1);
+        EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), caixa + 1);
+    }
+    EXPECT_EQ(VendasNoDispositivo(), vendasAntes + int(std::size(casos)));
+}
+
+// A stock write the server refuses undoes itself; the sale must not stand confirmed and credited
+// without it: the whole after-answer transaction goes, and F4 finishes the order once the stock
+// can be written, with the CF-e the device issued.
+TEST_F(Fechamento, StockWriteThatFailsUndoesTheWholeSale)
+{
+    Executa("create exception E_ESTOQUE_TESTE 'estoque bloqueado'");
+    Executa("create trigger T_ESTOQUE_TESTE for PRODUTOS before update as begin "
+            "if (new.ID = 3 and new.ESTOQUE is distinct from old.ESTOQUE) then exception E_ESTOQUE_TESTE; end");
+    Vende({ kArroz, kAcucar });
+    FDialogos.ExpectContaining(mtError, QString::fromUtf8("Não foi possível baixar o estoque do pedido"));
+    QString barra;
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "29,49" } }, driver);
+        driver.OnNextModal(Barra(barra));
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_FALSE(FDialogos.Records().isEmpty());
+    EXPECT_TRUE(FDialogos.Records().last().Text.contains("estoque bloqueado"))
+        << FDialogos.Records().last().Text.toStdString();
+    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    EXPECT_EQ(Rastros(), 0);
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 1").toDouble(), 120);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+
+    Executa("drop trigger T_ESTOQUE_TESTE");
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "29,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 1").toDouble(), 119);
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), 149);
+    EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), 2);
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+}
+
 // An order the device issued, resent from the pending list: its key on the order (true), or only
 // the session it was sent under (false).
 class PendenteEmitido : public Fechamento, public ::testing::WithParamInterface<bool> {
@@ -638,6 +890,28 @@ TEST_P(PendenteEmitido, FinishedByF4NeverCancelledWithoutTheDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(ChaveOuSessao, PendenteEmitido, ::testing::Bool());
+
+// An open order whose session an earlier sale used: the device's answer is that other sale, so the
+// order was never issued and F5 cancels it here, without touching the device's last sale.
+TEST_F(PendenteEmitido, SessionAnsweredWithAnotherSaleIsNoIssuedDocumentForF5)
+{
+    Vende({ kFeijao });
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "8,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    const QString sessao = Coluna("NUMEROSESSAO");
+    Vende({ kAcucar });
+    Executa(QStringLiteral("update PEDIDO set NUMEROSESSAO = %1 where ID = %2").arg(sessao).arg(Pedido));
+    Tela->CarregaPedidoTela(Pedido);
+    const QByteArray estado = FDispositivo.Ler("estado");
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(FDispositivo.Ler("estado"), estado);
+    EXPECT_EQ(FDispositivo.Ler("log").count("CancelarUltimaVenda sessao"), 0);
+}
 
 TEST_F(Fechamento, SessionNotSavedMeansNothingSent)
 {

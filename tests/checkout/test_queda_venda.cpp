@@ -10,11 +10,17 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTimer>
+#include <chrono>
+#include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +31,10 @@ const char* const kPasta = "TIVENCO_TESTE_QUEDA_PASTA"; // the program folder sh
 constexpr int kSaidaResposta = 3;
 constexpr int kSaidaEnvio = 4;
 constexpr int kSaidaTransacao = 5;
+constexpr int kSaidaAleatoria = 6; // killed by the timer
+constexpr int kSaidaCompleta = 7; // the closing ended before the timer
+// "aleatorio": microseconds after F4 at which the child kills itself
+const char* const kAtraso = "TIVENCO_TESTE_QUEDA_ATRASO_US";
 
 std::unique_ptr<TFrmEmiCupom> AbreTela()
 {
@@ -76,7 +86,11 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
     tela->TimerItensTimer();
     // The fault points, on the component's log: the line that starts the sale's command (the
     // session already on the order) and the line of the device's answer.
-    DmFsc->FscSAT1->OnGravarLog = [modo](const QString& linha, bool&) {
+    QElapsedTimer relogio;
+    qint64 chamadaUs = -1; // when the sale's command reached the device, from F4
+    DmFsc->FscSAT1->OnGravarLog = [modo, &relogio, &chamadaUs](const QString& linha, bool&) {
+        if (chamadaUs < 0 && relogio.isValid() && linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
+            chamadaUs = relogio.nsecsElapsed() / 1000;
         if (modo == "envio" && linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
             _exit(kSaidaEnvio);
         if (modo == "resposta" && linha.contains(QLatin1String("Resposta:"))
@@ -89,7 +103,23 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
         if (modo == "transacao")
             _exit(kSaidaTransacao);
     };
+    if (modo == "aleatorio") {
+        // A kill at any moment of the closing, as a power cut or the operator's task manager.
+        const unsigned long atraso = qEnvironmentVariable(kAtraso).toULong();
+        std::thread([atraso] {
+            std::this_thread::sleep_for(std::chrono::microseconds(atraso));
+            _exit(kSaidaAleatoria);
+        }).detach();
+    }
+    relogio.start();
     Fecha(*tela, QStringLiteral("4,59"));
+    if (modo == "aleatorio" || modo == "medida") {
+        QFile duracao(qEnvironmentVariable(kPasta) + QStringLiteral("/duracao_fechamento"));
+        if (duracao.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            duracao.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + ' ' + QByteArray::number(chamadaUs));
+        duracao.close();
+        _exit(kSaidaCompleta);
+    }
     ADD_FAILURE() << "the closing ended without reaching the fault point";
 }
 
@@ -113,12 +143,13 @@ protected:
     }
 
     // The second process closes a sale and stops at the fault point.
-    void VendeEPara(const char* modo, int saida)
+    void VendeEPara(const char* modo, int saida, qint64 atrasoUs = 0)
     {
         QProcess filho;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kModo), QLatin1String(modo));
         env.insert(QLatin1String(kPasta), FPasta);
+        env.insert(QLatin1String(kAtraso), QString::number(atrasoUs));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
@@ -126,7 +157,11 @@ protected:
             { QStringLiteral("--gtest_filter=QuedaVendaProcesso.FechaEParaNoPontoDeFalha") });
         ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
         ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
-        ASSERT_EQ(filho.exitCode(), saida) << filho.readAll().toStdString();
+        if (saida != 0)
+            ASSERT_EQ(filho.exitCode(), saida) << filho.readAll().toStdString();
+        else
+            ASSERT_TRUE(filho.exitCode() == kSaidaAleatoria || filho.exitCode() == kSaidaCompleta)
+                << filho.exitCode() << filho.readAll().toStdString();
     }
 
     // The program again: the pending list, the order picked and closed again with F4.
@@ -271,4 +306,79 @@ TEST_F(QuedaVenda, RefusedSaleResentFromThePendingListIsIssuedOnce)
     EXPECT_EQ(VendasNoDispositivo(), 1);
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
     EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
+}
+
+// Kills at random moments of the closing, each followed by a restart that finishes the pending
+// sale: after every one, every CF-e the device issued is on exactly one order, no confirmed order
+// lacks its key, stock movement or till credit, and the stock is the sum of the confirmed sales.
+TEST_F(QuedaVenda, RandomKillsNeitherLoseNorDoubleASale)
+{
+    VendeEPara("medida", kSaidaCompleta);
+    QFile arquivo(FPasta + QStringLiteral("/duracao_fechamento"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QList<QByteArray> medida = arquivo.readAll().split(' ');
+    arquivo.close();
+    const qint64 duracao = medida.value(0).toLongLong();
+    const qint64 chamada = medida.value(1).toLongLong();
+    ASSERT_GT(duracao, 0);
+    ASSERT_GT(chamada, 0);
+
+    IniciaModulos();
+    const double estoqueInicial = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble()
+        + Valor("select count(*) from PEDIDO where CONFIRMADA = 'S'").toInt();
+    FModulos.reset();
+
+    auto confere = [&](int volta) {
+        SCOPED_TRACE(volta);
+        const int confirmados = Valor("select count(*) from PEDIDO where CONFIRMADA = 'S'").toInt();
+        EXPECT_EQ(
+            Valor("select count(*) from PEDIDO where CONFIRMADA = 'S' and coalesce(CHAVE_NFE, '') = ''").toInt(), 0);
+        EXPECT_EQ(Valor("select count(*) from PEDIDO where CONFIRMADA is distinct from 'S'").toInt(), 0);
+        EXPECT_EQ(VendasNoDispositivo(), confirmados);
+        for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n')) {
+            const QList<QByteArray> campos = linha.split('\t').value(1).split('|');
+            if (campos.value(1) != "06000")
+                continue;
+            const QString chave = QString::fromLatin1(campos.value(8)).mid(3);
+            EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1)
+                << chave.toStdString();
+        }
+        EXPECT_EQ(Valor("select count(*) from MOVIMENTO_EST where IDPRODUTO = 3").toInt(), confirmados);
+        EXPECT_EQ(Valor("select count(*) from CAIXA_MOV where IDPEDIDO is not null").toInt(), confirmados);
+        EXPECT_EQ(
+            Valor("select count(distinct IDPEDIDO) from CAIXA_MOV where IDPEDIDO is not null").toInt(), confirmados);
+        EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoqueInicial - confirmados);
+    };
+
+    // Where the kills landed: the order's state found by the restart.
+    QMap<QString, int> onde;
+    QRandomGenerator sorteio(20261213);
+    constexpr int kQuedas = 40;
+    for (int volta = 0; volta < kQuedas && !HasFatalFailure(); ++volta) {
+        // Every other kill aimed at the 20 ms after the device was called, where the answer is
+        // being taken in; the others anywhere in the closing.
+        const qint64 atraso = volta % 2 ? chamada + qint64(sorteio.bounded(20000))
+                                        : qint64(sorteio.bounded(quint64(duracao + duracao / 5 + 1)));
+        VendeEPara("aleatorio", 0, atraso);
+        IniciaModulos();
+        const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+        const bool confirmado = DoPedido(pedido, "CONFIRMADA") == QLatin1String("S");
+        const bool comSessao = DoPedido(pedido, "NUMEROSESSAO").toInt() > 0;
+        onde[confirmado     ? QStringLiteral("concluída")
+                : comSessao ? QStringLiteral("pendente com sessão")
+                            : QStringLiteral("pendente sem sessão")]++;
+        if (!confirmado) {
+            FModulos.reset();
+            EXPECT_EQ(Reenvia(), pedido);
+            Tela.reset();
+        }
+        confere(volta);
+        FModulos.reset();
+    }
+    QStringList resumo;
+    for (auto it = onde.cbegin(); it != onde.cend(); ++it)
+        resumo << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    RecordProperty("quedas", resumo.join(QStringLiteral("; ")).toStdString());
+    std::cout << "closing " << duracao << " us, device called at " << chamada
+              << " us; kills: " << resumo.join(QStringLiteral("; ")).toStdString() << "\n";
 }

@@ -351,6 +351,27 @@ TEST_F(SatSim, SessionQueryAnswersTheStoredLine)
         QString::fromUtf8(sat.ConsultarNumeroSessao(5002, kCodigoAtivacao, 999)), "5002|11003|Sessão não existe||");
 }
 
+TEST_F(SatSim, RepeatedSaleSessionIsRefusedAndLeavesTheFirstSaleAnswering)
+{
+    AtivarEVincular();
+    const QString primeira = QString::fromUtf8(sat.EnviarDadosVenda(4321, kCodigoAtivacao, VendaXml().constData()));
+    ASSERT_EQ(primeira.split(QLatin1Char('|'))[1], "06000");
+    // A status query under a sale's session is no sale: its session does not count.
+    sat.ConsultarSAT(777);
+
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(4321, kCodigoAtivacao, VendaXml().constData())),
+        QStringList({ "4321", "06099", "0000",
+            "Erro desconhecido na emissão: número de sessão já usado em uma venda recente", "", "" }));
+    EXPECT_EQ(QString::fromUtf8(sat.ConsultarNumeroSessao(5000, kCodigoAtivacao, 4321)), primeira);
+    EXPECT_EQ(Campos(sat.EnviarDadosVenda(777, kCodigoAtivacao, VendaXml().constData()))[1], "06000");
+
+    // Told to accept, the device issues a second sale under the session.
+    dev.Controle("relogio=20261212100000\ncNF=123456\nsessao_repetida=aceitar\n");
+    const QStringList segunda = Campos(sat.EnviarDadosVenda(4321, kCodigoAtivacao, VendaXml().constData()));
+    ASSERT_EQ(segunda[1], "06000");
+    EXPECT_NE(segunda[8], primeira.split(QLatin1Char('|'))[8]);
+}
+
 TEST_F(SatSim, StatusBlockingAndNetwork)
 {
     AtivarEVincular();
