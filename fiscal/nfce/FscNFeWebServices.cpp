@@ -390,13 +390,25 @@ void GravarNotaProcessada(TFscNFe* FscNFe, NotaFiscal& Nota)
     TArquivosConfNFe* arquivos = FscNFe->Configuracoes()->Arquivos();
     if (!arquivos->Salvar || (arquivos->SalvarApenasNFeProcessadas && !Nota.Processada()))
         return;
+    // A file that already holds the document is left alone: a query about a stored nfeProc would
+    // otherwise pay a flushed write for nothing.
+    const auto jaGravado = [&Nota](const QString& caminho) {
+        QFile f(caminho);
+        return f.size() == Nota.XMLOriginal().size() && f.open(QIODevice::ReadOnly)
+            && f.readAll() == Nota.XMLOriginal();
+    };
     QString gravado;
     if (!Nota.NomeArq.isEmpty() && QFile::exists(Nota.NomeArq)) {
-        FscNFe->Gravar(Nota.NomeArq, Nota.XMLOriginal());
+        if (!jaGravado(Nota.NomeArq))
+            FscNFe->Gravar(Nota.NomeArq, Nota.XMLOriginal());
         gravado = Nota.NomeArq;
     }
     const QString completo = Nota.CalcularNomeArquivoCompleto();
-    if (completo != gravado)
+    if (completo == gravado)
+        return;
+    if (jaGravado(completo))
+        Nota.NomeArq = completo;
+    else
         Nota.GravarXML();
 }
 

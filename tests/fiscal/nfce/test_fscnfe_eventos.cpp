@@ -124,6 +124,40 @@ TEST_F(SituacaoEventosTeste, NotaAutorizadaViraNfeProc)
     EXPECT_EQ(Trecho(proc, "<protNFe", "</protNFe>"), Trecho(sit, "<protNFe", "</protNFe>"));
 }
 
+TEST_F(SituacaoEventosTeste, NfeProcGuardadoNaoEReescritoSemMudanca)
+{
+    const TAutorizada a = Autorizar();
+    const QString arquivo = ArquivoDe(a.chave);
+    const QByteArray guardado = LerArquivo(arquivo);
+    ASSERT_TRUE(guardado.contains("<nfeProc"));
+    const auto carimbar = [&arquivo](const QDateTime& quando) {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(quando, QFileDevice::FileModificationTime);
+    };
+    const QDateTime antigo = QDateTime::currentDateTimeUtc().addDays(-3);
+
+    // The stored nfeProc asked about again: the same document, so the file keeps its stamp.
+    ASSERT_TRUE(carimbar(antigo));
+    nfe.NotasFiscais().Clear();
+    ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(arquivo, false));
+    ASSERT_TRUE(nfe.Consultar());
+    EXPECT_EQ(nfe.NotasFiscais()[0].NFe.procNFe.cStat, 100);
+    EXPECT_EQ(nfe.NotasFiscais()[0].XMLOriginal(), guardado);
+    EXPECT_EQ(LerArquivo(arquivo), guardado);
+    EXPECT_EQ(QFileInfo(arquivo).lastModified().toSecsSinceEpoch(), antigo.toSecsSinceEpoch());
+
+    // A file cut short holds something else: written again, whole.
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(guardado.size() / 2));
+    }
+    ASSERT_TRUE(carimbar(antigo));
+    ASSERT_TRUE(nfe.Consultar());
+    EXPECT_EQ(LerArquivo(arquivo), guardado);
+    EXPECT_GT(QFileInfo(arquivo).lastModified(), antigo.addDays(1));
+}
+
 TEST_F(SituacaoEventosTeste, NotaCanceladaPorEvento)
 {
     const TAutorizada a = Autorizar();
