@@ -1196,9 +1196,6 @@ void TNFeEnvEvento::DefinirDadosMsg()
     }
     lote.Versao = FPVersaoServico;
     lote.GerarXML();
-    for (const auto& item : lote.Evento)
-        if (item->InfEvento.TpEvento == teEPECNFe)
-            GerarException(lote.Gerador.ListaDeAlertas.join(QStringLiteral("\r\n")));
 
     const QByteArray envio = lote.Gerador.ArquivoFormatoXML;
     const qsizetype primeiro = envio.indexOf("<evento ");

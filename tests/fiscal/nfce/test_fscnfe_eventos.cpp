@@ -645,7 +645,7 @@ TEST_F(SituacaoEventosTeste, LoteForaDoSchemaEEPEC)
     EXPECT_EQ(Mensagem([&] { nfe.EnviarEvento(1); }), QStringLiteral("Rejeicao: Falha no schema XML"));
     EXPECT_TRUE(sim.Registro(sim.Log().last()).startsWith("PATH /H/SP/ws/NFeRecepcaoEvento4.asmx\n"));
 
-    // An EPEC has no detail written here: refused before it leaves, never an empty one.
+    // An EPEC leaves with its detail, so its own schema (not shipped) stops it before it is sent.
     const QString chave55 = QStringLiteral("35261212345678000195550010000001231123456781");
     nfe.EventoNFe().Evento.clear();
     dfeNFe::TInfEvento& e = nfe.EventoNFe().AdicionarEvento().InfEvento;
@@ -654,8 +654,9 @@ TEST_F(SituacaoEventosTeste, LoteForaDoSchemaEEPEC)
     e.TpEvento = teEPECNFe;
     e.DataEvento = Now();
     const int antes = sim.Log().size();
-    const QString msg = Mensagem([&] { nfe.EnviarEvento(2); });
-    EXPECT_TRUE(msg.contains(QStringLiteral("Evento EPEC não suportado"))) << msg.toStdString();
+    EXPECT_EQ(Mensagem([&] { nfe.EnviarEvento(2); }),
+        QStringLiteral("Arquivo \r\n") + dfeteste::PastaSchemas()
+            + QStringLiteral("EnvEPEC_v1.00.xsd\r\nNão encontrado"));
     EXPECT_EQ(sim.Log().size(), antes);
 }
 
