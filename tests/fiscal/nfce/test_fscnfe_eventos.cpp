@@ -307,6 +307,26 @@ TEST_F(SituacaoEventosTeste, ChavesInvalidasENotasRepetidas)
     EXPECT_EQ(nfe.NotasFiscais()[1].NFe.procNFe.cStat, 0);
 }
 
+TEST_F(SituacaoEventosTeste, NenhumArquivoGuardaOCSCNemASenha)
+{
+    // Every file the road can leave: the traffic with its envelopes, the note, the query, the
+    // cancellation and a voiding.
+    nfe.Configuracoes()->WebServices()->Salvar = true;
+    ASSERT_TRUE(nfe.WebServices().StatusServico().Executar());
+    Autorizar();
+    CongelarAntesDoPrazo();
+    ASSERT_TRUE(nfe.Cancelamento(kJust, 9));
+    UnfreezeClock();
+    ASSERT_TRUE(nfe.Inutilizar(QStringLiteral("12345678000195"), kJust, 2026, 1, 124, 130));
+    const QStringList arquivos = Arquivos(pasta.path());
+    ASSERT_GE(arquivos.size(), 12) << arquivos.join(u' ').toStdString();
+    for (const QString& a : arquivos) {
+        const QByteArray dados = LerArquivo(pasta.path() + u'/' + a);
+        EXPECT_FALSE(dados.contains(kCSC.toLatin1())) << a.toStdString();
+        EXPECT_FALSE(dados.contains(TTestPki::Instancia().Senha)) << a.toStdString();
+    }
+}
+
 // --- voiding --------------------------------------------------------------------------------
 
 TEST_F(SituacaoEventosTeste, InutilizacaoDeFaixa)
