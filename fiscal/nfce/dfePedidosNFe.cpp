@@ -130,6 +130,20 @@ QString TinutNFe::ObterNomeArquivo() const
 
 namespace {
 
+// 14 digits as CNPJ, 11 as CPF, each with its validity alert; any other count neither.
+void GerarCNPJouCPF(TGerador& g, const QString& IdCNPJ, const QString& IdCPF, const QString& Digitos)
+{
+    if (Digitos.size() == 14) {
+        g.wCampo(tcStr, IdCNPJ, QStringLiteral("CNPJ"), 14, 14, 1, Digitos);
+        if (!ValidarCNPJ(Digitos))
+            g.wAlerta(IdCNPJ, QStringLiteral("CNPJ"), QString(), nfew::kConteudoInvalido);
+    } else if (Digitos.size() == 11) {
+        g.wCampo(tcStr, IdCPF, QStringLiteral("CPF"), 11, 11, 1, Digitos);
+        if (!ValidarCPF(Digitos))
+            g.wAlerta(IdCPF, QStringLiteral("CPF"), QString(), nfew::kConteudoInvalido);
+    }
+}
+
 // The recipient and totals of an EPEC: an NF-e always names its recipient with the three totals;
 // an NFC-e only an identified one, then the note's total and ICMS.
 void GerarDetEPEC(TGerador& g, const TDetEvento& d, bool NFe)
@@ -145,17 +159,10 @@ void GerarDetEPEC(TGerador& g, const TDetEvento& d, bool NFe)
     const QString doc = SomenteDigitos(dest.CNPJCPF);
     const bool estrangeiro = !dest.idEstrangeiro.isEmpty() || dest.UF == u"EX";
     const auto identificacao = [&] {
-        if (estrangeiro) {
+        if (estrangeiro)
             g.wCampo(tcStr, QStringLiteral("P30"), QStringLiteral("idEstrangeiro"), 5, 20, 1, dest.idEstrangeiro);
-        } else if (doc.size() == 14) {
-            g.wCampo(tcStr, QStringLiteral("P28"), QStringLiteral("CNPJ"), 14, 14, 1, doc);
-            if (!ValidarCNPJ(doc))
-                g.wAlerta(QStringLiteral("P28"), QStringLiteral("CNPJ"), QString(), nfew::kConteudoInvalido);
-        } else if (doc.size() == 11) {
-            g.wCampo(tcStr, QStringLiteral("P29"), QStringLiteral("CPF"), 11, 11, 1, doc);
-            if (!ValidarCPF(doc))
-                g.wAlerta(QStringLiteral("P29"), QStringLiteral("CPF"), QString(), nfew::kConteudoInvalido);
-        }
+        else
+            GerarCNPJouCPF(g, QStringLiteral("P28"), QStringLiteral("P29"), doc);
     };
     if (NFe) {
         g.wGrupo(QStringLiteral("dest"));
@@ -207,16 +214,7 @@ bool TEventoNFe::GerarXML()
             g.wAlerta(QStringLiteral("HP07"), QStringLiteral("Id"), QString(), QStringLiteral("ID de Evento inválido"));
         g.wCampo(tcInt, QStringLiteral("HP08"), QStringLiteral("cOrgao"), 1, 2, 1, orgao);
         g.wCampo(tcStr, QStringLiteral("HP09"), QStringLiteral("tpAmb"), 1, 1, 1, TpAmbToStr(e.tpAmbiente));
-        const QString autor = SomenteDigitos(e.CNPJ);
-        if (autor.size() == 14) {
-            g.wCampo(tcStr, QStringLiteral("HP10"), QStringLiteral("CNPJ"), 14, 14, 1, autor);
-            if (!ValidarCNPJ(autor))
-                g.wAlerta(QStringLiteral("HP10"), QStringLiteral("CNPJ"), QString(), nfew::kConteudoInvalido);
-        } else if (autor.size() == 11) {
-            g.wCampo(tcStr, QStringLiteral("HP11"), QStringLiteral("CPF"), 11, 11, 1, autor);
-            if (!ValidarCPF(autor))
-                g.wAlerta(QStringLiteral("HP11"), QStringLiteral("CPF"), QString(), nfew::kConteudoInvalido);
-        }
+        GerarCNPJouCPF(g, QStringLiteral("HP10"), QStringLiteral("HP11"), SomenteDigitos(e.CNPJ));
         g.wCampo(tcStr, QStringLiteral("HP12"), QStringLiteral("chNFe"), 44, 44, 1, chave);
         if (!ValidarChave(chave))
             g.wAlerta(
