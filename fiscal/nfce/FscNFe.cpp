@@ -17,6 +17,7 @@ TFscNFe::TFscNFe(TComponent* AOwner)
 {
     SSL().NameSpaceURI = GetNameSpaceURI();
     FNotasFiscais = std::make_unique<TNotasFiscais>(this);
+    FCartaCorrecao = std::make_unique<TCartaCorrecao>();
     FEventoNFe = std::make_unique<dfeNFe::TEventoNFe>();
     FInutNFe = std::make_unique<dfeNFe::TinutNFe>();
     FWebServices = std::make_unique<TWebServices>(this);
@@ -29,7 +30,14 @@ TFscNFe::~TFscNFe()
     FWebServices.reset();
     FInutNFe.reset();
     FEventoNFe.reset();
+    FCartaCorrecao.reset();
     FNotasFiscais.reset();
+}
+
+dfeNFe::TInfEventoCollectionItem& TCCeNFe::AdicionarEvento()
+{
+    Evento.push_back(std::make_unique<dfeNFe::TInfEventoCollectionItem>());
+    return *Evento.back();
 }
 
 QString TFscNFe::GetNomeModeloDFe() const
@@ -379,11 +387,82 @@ bool TFscNFe::EnviarEvento(int idLote)
     return resultado;
 }
 
+bool TFscNFe::EnviarCartaCorrecao(int idLote)
+{
+    FEventoNFe->Evento.clear();
+    for (const auto& carta : FCartaCorrecao->CCe.Evento) {
+        const dfeNFe::TInfEvento& origem = carta->InfEvento;
+        dfeNFe::TInfEvento& e = FEventoNFe->AdicionarEvento().InfEvento;
+        // Id, body, environment, author, key, time and sequence; of the detail only the letter's own.
+        e = origem;
+        e.TpEvento = teCCe;
+        e.DetEvento = dfeNFe::TDetEvento();
+        e.DetEvento.versao = origem.DetEvento.versao;
+        e.DetEvento.descEvento = origem.DetEvento.descEvento;
+        e.DetEvento.SetxCondUso(origem.DetEvento.xCondUso());
+        e.DetEvento.xCorrecao = origem.DetEvento.xCorrecao;
+    }
+    return EnviarEvento(idLote);
+}
+
 bool TFscNFe::Inutilizar(
     const QString& ACNPJ, const QString& AJustificativa, int AAno, int ASerie, int ANumInicial, int ANumFinal)
 {
     const int modelo = Configuracoes()->Geral()->ModeloDF() == moNFCe ? 65 : 55;
     return FWebServices->Inutiliza(ACNPJ, AJustificativa, AAno, modelo, ASerie, ANumInicial, ANumFinal);
+}
+
+TFscNFeDANFEClass& TFscNFe::DANFEAssociado() const
+{
+    if (!FDANFE)
+        throw EFscNFeException(QStringLiteral("Componente DANFE não associado."));
+    return *FDANFE;
+}
+
+void TFscNFe::ImprimirEvento()
+{
+    DANFEAssociado().ImprimirEVENTO(nullptr);
+}
+
+void TFscNFe::ImprimirEventoPDF()
+{
+    DANFEAssociado().ImprimirEVENTOPDF(nullptr);
+}
+
+void TFscNFe::ImprimirInutilizacao()
+{
+    DANFEAssociado().ImprimirINUTILIZACAO(nullptr);
+}
+
+void TFscNFe::ImprimirInutilizacaoPDF()
+{
+    DANFEAssociado().ImprimirINUTILIZACAOPDF(nullptr);
+}
+
+void TFscNFe::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem,
+    const QStringList* sCC, const QStringList* Anexos, QIODevice* StreamNFe, const QString& NomeArq)
+{
+    SetStatus(stNFeEmail);
+    try {
+        TFscDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq);
+    } catch (...) {
+        SetStatus(stIdle);
+        throw;
+    }
+    SetStatus(stIdle);
+}
+
+void TFscNFe::EnviarEmailEvento(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem,
+    const QStringList* sCC, const QStringList* Anexos)
+{
+    // The PDF is named after the first event: without one there is nothing to name or attach.
+    if (FEventoNFe->Evento.empty())
+        GerarException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+    QStringList anexos = Anexos ? *Anexos : QStringList();
+    ImprimirEventoPDF();
+    anexos << DANFEAssociado().PathPDF() + SomenteDigitos(FEventoNFe->Evento.front()->InfEvento.Id)
+            + QStringLiteral("-procEventoNFe.pdf");
+    EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, nullptr, QString());
 }
 
 QString TFscNFe::GerarChaveContingencia(const dfeNFe::TNFe& FNFe)

@@ -6,6 +6,7 @@
 
 #include "fiscal/nfce/FscDFe.h"
 #include "fiscal/nfce/FscNFeDANFEClass.h"
+#include "fiscal/nfce/dfeEventoNFe.h"
 #include "fiscal/nfce/dfeNFe.h"
 #include "platform/sys/Currency.h"
 
@@ -25,6 +26,19 @@ public:
     using EFscDFeException::EFscDFeException;
 };
 
+// The correction letters waiting to be sent; EnviarCartaCorrecao copies them into the event batch.
+class TCCeNFe {
+public:
+    int idLote = 0;
+    dfeNFe::TInfEventoCollection Evento;
+    dfeNFe::TInfEventoCollectionItem& AdicionarEvento();
+};
+
+class TCartaCorrecao {
+public:
+    TCCeNFe CCe;
+};
+
 class TFscNFe : public TFscDFe {
     Q_OBJECT
 public:
@@ -41,12 +55,15 @@ public:
     TWebServices& WebServices() const { return *FWebServices; }
     dfeNFe::TEventoNFe& EventoNFe() const { return *FEventoNFe; }
     dfeNFe::TinutNFe& InutNFe() const { return *FInutNFe; }
+    TCartaCorrecao& CartaCorrecao() const { return *FCartaCorrecao; }
 
     TStatusFscNFe Status() const { return FStatus; }
     void SetStatus(TStatusFscNFe stNewStatus);
 
     TFscNFeDANFEClass* DANFE() const { return FDANFE; }
     void SetDANFE(TFscNFeDANFEClass* Value);
+    // The linked DANFE; raises "Componente DANFE não associado." without one.
+    TFscNFeDANFEClass& DANFEAssociado() const;
 
     // Answer codes.
     static bool CstatConfirmada(int AValue);
@@ -81,15 +98,31 @@ public:
     bool Cancelamento(const QString& AJustificativa, int ALote = 0);
     // Sends the event batch; raises when the batch is refused.
     bool EnviarEvento(int idLote);
+    // The batch emptied, then every correction letter copied into it and sent.
+    bool EnviarCartaCorrecao(int idLote);
     // Voids a range of numbers of the configured model.
     bool Inutilizar(
         const QString& ACNPJ, const QString& AJustificativa, int AAno, int ASerie, int ANumInicial, int ANumFinal);
+
+    // The linked DANFE's event and voiding layouts, with no particular note.
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
+
+    // The base's mail, the status stNFeEmail while it is sent.
+    void EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem,
+        const QStringList* sCC, const QStringList* Anexos, QIODevice* StreamNFe, const QString& NomeArq) override;
+    // The first event's PDF, printed by the DANFE, mailed with the attachments given.
+    void EnviarEmailEvento(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem = nullptr,
+        const QStringList* sCC = nullptr, const QStringList* Anexos = nullptr);
 
     // The 36-digit contingency key printed on a DANFE.
     static QString GerarChaveContingencia(const dfeNFe::TNFe& FNFe);
 
 private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
     std::unique_ptr<dfeNFe::TEventoNFe> FEventoNFe;
     std::unique_ptr<dfeNFe::TinutNFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;

@@ -5,9 +5,11 @@
 #include "fiscal/xml/dfeDocumento.h"
 #include "platform/sys/Clock.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 namespace {
 
@@ -36,11 +38,6 @@ QString Entre(const QByteArray& xml, const char* inicio, const char* fim)
     const qsizetype ini = i + qsizetype(qstrlen(inicio));
     const qsizetype f = xml.indexOf(fim, ini);
     return f < 0 ? QString() : QString::fromUtf8(xml.mid(ini, f - ini));
-}
-
-[[noreturn]] void SemDANFE()
-{
-    throw EFscNFeException(QStringLiteral("Componente DANFE não associado."));
 }
 
 } // namespace
@@ -265,18 +262,51 @@ bool NotaFiscal::GravarTXT(const QString& NomeArquivo, const QString& PathArquiv
     return f.open(QIODevice::WriteOnly) && f.write(txt) == txt.size() && f.commit();
 }
 
+bool NotaFiscal::GravarStream(QIODevice& AStream)
+{
+    if (FXMLOriginal.isEmpty())
+        GerarXML();
+    // Emptied first: a longer earlier content must not trail behind the XML.
+    if (auto* buffer = qobject_cast<QBuffer*>(&AStream)) {
+        const QIODevice::OpenMode modo = buffer->isOpen() ? buffer->openMode() : QIODevice::ReadWrite;
+        buffer->close();
+        buffer->setData(QByteArray());
+        buffer->open(modo | QIODevice::WriteOnly);
+    } else if (auto* arquivo = qobject_cast<QFileDevice*>(&AStream)) {
+        if (!arquivo->isOpen() && !arquivo->open(QIODevice::ReadWrite))
+            throw EFscNFeException(QStringLiteral("Erro ao gravar stream: ") + arquivo->errorString());
+        arquivo->resize(0);
+    } else if (!AStream.isOpen()) {
+        AStream.open(QIODevice::WriteOnly);
+    }
+    if (!AStream.seek(0) || AStream.write(FXMLOriginal) != FXMLOriginal.size())
+        throw EFscNFeException(QStringLiteral("Erro ao gravar stream: ") + AStream.errorString());
+    return true;
+}
+
+void NotaFiscal::EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem, bool EnviaPDF,
+    const QStringList* sCC, const QStringList* Anexos)
+{
+    if (!FFscNFe->MAIL())
+        throw EFscNFeException(QStringLiteral("Componente RUDaDozo não associado"));
+    QStringList anexos = Anexos ? *Anexos : QStringList();
+    QBuffer xml;
+    GravarStream(xml);
+    if (EnviaPDF && FFscNFe->DANFE()) {
+        FFscNFe->DANFE()->ImprimirDANFEPDF(&NFe);
+        anexos << FFscNFe->DANFE()->PathPDF() + NumID() + QStringLiteral("-nfe.pdf");
+    }
+    FFscNFe->EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, NumID() + QStringLiteral("-nfe.xml"));
+}
+
 void NotaFiscal::Imprimir()
 {
-    if (!FFscNFe->DANFE())
-        SemDANFE();
-    FFscNFe->DANFE()->ImprimirDANFE(&NFe);
+    FFscNFe->DANFEAssociado().ImprimirDANFE(&NFe);
 }
 
 void NotaFiscal::ImprimirPDF()
 {
-    if (!FFscNFe->DANFE())
-        SemDANFE();
-    FFscNFe->DANFE()->ImprimirDANFEPDF(&NFe);
+    FFscNFe->DANFEAssociado().ImprimirDANFEPDF(&NFe);
 }
 
 bool NotaFiscal::Confirmada() const
@@ -384,16 +414,36 @@ bool TNotasFiscais::VerificarAssinatura(QString& Erros)
 
 void TNotasFiscais::Imprimir()
 {
-    if (!FFscNFe->DANFE())
-        SemDANFE();
-    FFscNFe->DANFE()->ImprimirDANFE(nullptr);
+    FFscNFe->DANFEAssociado().ImprimirDANFE(nullptr);
+}
+
+void TNotasFiscais::ImprimirCancelado()
+{
+    FFscNFe->DANFEAssociado().ImprimirDANFECancelado(nullptr);
+}
+
+void TNotasFiscais::ImprimirResumido()
+{
+    FFscNFe->DANFEAssociado().ImprimirDANFEResumido(nullptr);
 }
 
 void TNotasFiscais::ImprimirPDF()
 {
-    if (!FFscNFe->DANFE())
-        SemDANFE();
-    FFscNFe->DANFE()->ImprimirDANFEPDF(nullptr);
+    FFscNFe->DANFEAssociado().ImprimirDANFEPDF(nullptr);
+}
+
+void TNotasFiscais::ImprimirResumidoPDF()
+{
+    FFscNFe->DANFEAssociado().ImprimirDANFEResumidoPDF(nullptr);
+}
+
+bool TNotasFiscais::LoadFromStream(QIODevice& AStream, bool AGerarNFe)
+{
+    if (!AStream.isOpen())
+        AStream.open(QIODevice::ReadOnly);
+    if (!AStream.isReadable() || !AStream.seek(0))
+        throw EFscNFeException(QStringLiteral("Erro ao ler stream: ") + AStream.errorString());
+    return LoadFromString(AStream.readAll(), AGerarNFe);
 }
 
 bool TNotasFiscais::LoadFromFile(const QString& CaminhoArquivo, bool AGerarNFe)

@@ -9,9 +9,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class TFscNFe;
 
 class NotaFiscal {
@@ -39,6 +41,11 @@ public:
     bool GravarXML(const QString& NomeArquivo = {}, const QString& PathArquivo = {});
     bool GravarTXT(const QString& NomeArquivo = {}, const QString& PathArquivo = {});
     QString CalcularNomeArquivoCompleto(QString NomeArquivo = {}, QString PathArquivo = {});
+    // Replaces the stream's contents with the XML (generated first when there is none).
+    bool GravarStream(QIODevice& AStream);
+    // Mails the XML as "<key>-nfe.xml", with the DANFE's PDF of the note when asked and linked.
+    void EnviarEmail(const QString& sPara, const QString& sAssunto, const QStringList* sMensagem = nullptr,
+        bool EnviaPDF = true, const QStringList* sCC = nullptr, const QStringList* Anexos = nullptr);
     void Imprimir();
     void ImprimirPDF();
 
@@ -88,9 +95,14 @@ public:
     void GerarNFe();
     bool VerificarAssinatura(QString& Erros);
     void Imprimir();
+    void ImprimirCancelado();
+    void ImprimirResumido();
     void ImprimirPDF();
+    void ImprimirResumidoPDF();
 
     bool LoadFromFile(const QString& CaminhoArquivo, bool AGerarNFe = true);
+    // The whole stream, from its start.
+    bool LoadFromStream(QIODevice& AStream, bool AGerarNFe = true);
     bool LoadFromString(const QByteArray& AXMLString, bool AGerarNFe = true);
     bool GravarXML(const QString& PathNomeArquivo = {});
     bool GravarTXT(const QString& PathNomeArquivo = {});

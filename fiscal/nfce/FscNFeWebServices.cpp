@@ -112,6 +112,12 @@ QByteArray SemDeclaracaoXml(const QByteArray& xml)
 
 const QByteArray kNsNFe = "http://www.portalfiscal.inf.br/nfe";
 
+// The table's model prefix for the model written in an access key.
+QString PrefixoDaChave(const QString& Chave)
+{
+    return ExtrairModeloChaveAcesso(Chave) == u"65" ? QStringLiteral("NFCe") : QStringLiteral("NFe");
+}
+
 } // namespace
 
 // --- common frame ---------------------------------------------------------------------------
@@ -197,6 +203,20 @@ QByteArray TNFeWebService::ConteudoResposta(const QStringList& Elementos) const
     return {};
 }
 
+QByteArray TNFeWebService::RespostaDecodificada(const QStringList& Elementos)
+{
+    FPRetWS = ConteudoResposta(Elementos);
+    return Decodificar(FPRetWS);
+}
+
+void TNFeWebService::LerEnderecoServico(
+    const QString& Prefixo, const QString& Secao, TdfeTipoAmbiente Ambiente, double Versao)
+{
+    FPURL.clear();
+    FPFscNFe->TFscDFe::LerServicoDeParams(Prefixo, Secao, Ambiente, LayOutToServico(FPLayout), Versao, FPURL);
+    FPVersaoServico = VersaoTexto(Versao);
+}
+
 // --- status ---------------------------------------------------------------------------------
 
 void TNFeStatusServico::Clear()
@@ -247,11 +267,8 @@ void TNFeStatusServico::DefinirDadosMsg()
 
 bool TNFeStatusServico::TratarResposta()
 {
-    FPRetWS
-        = ConteudoResposta({ QStringLiteral("nfeStatusServicoNF2Result"), QStringLiteral("NfeStatusServicoNFResult") });
     dfeNFe::TRetConsStatServ r;
-    r.Leitor.Arquivo = Decodificar(FPRetWS);
-    r.LerXml();
+    LerResposta({ QStringLiteral("nfeStatusServicoNF2Result"), QStringLiteral("NfeStatusServicoNFResult") }, r);
     versao = r.versao;
     tpAmb = r.tpAmb;
     verAplic = r.verAplic;
@@ -390,13 +407,25 @@ void GravarNotaProcessada(TFscNFe* FscNFe, NotaFiscal& Nota)
     TArquivosConfNFe* arquivos = FscNFe->Configuracoes()->Arquivos();
     if (!arquivos->Salvar || (arquivos->SalvarApenasNFeProcessadas && !Nota.Processada()))
         return;
+    // A file that already holds the document is left alone: a query about a stored nfeProc would
+    // otherwise pay a flushed write for nothing.
+    const auto jaGravado = [&Nota](const QString& caminho) {
+        QFile f(caminho);
+        return f.size() == Nota.XMLOriginal().size() && f.open(QIODevice::ReadOnly)
+            && f.readAll() == Nota.XMLOriginal();
+    };
     QString gravado;
     if (!Nota.NomeArq.isEmpty() && QFile::exists(Nota.NomeArq)) {
-        FscNFe->Gravar(Nota.NomeArq, Nota.XMLOriginal());
+        if (!jaGravado(Nota.NomeArq))
+            FscNFe->Gravar(Nota.NomeArq, Nota.XMLOriginal());
         gravado = Nota.NomeArq;
     }
     const QString completo = Nota.CalcularNomeArquivoCompleto();
-    if (completo != gravado)
+    if (completo == gravado)
+        return;
+    if (jaGravado(completo))
+        Nota.NomeArq = completo;
+    else
         Nota.GravarXML();
 }
 
@@ -783,12 +812,7 @@ void TNFeConsulta::DefinirURL()
         TpAmb = n.Ide.tpAmb;
         versao = n.infNFe.Versao();
     }
-    const QString prefixo
-        = ExtrairModeloChaveAcesso(FNFeChave) == u"65" ? QStringLiteral("NFCe") : QStringLiteral("NFe");
-    FPURL.clear();
-    FPFscNFe->TFscDFe::LerServicoDeParams(
-        prefixo, nfeservicos::Secao(c, cUF), TpAmb, LayOutToServico(FPLayout), versao, FPURL);
-    FPVersaoServico = VersaoTexto(versao);
+    LerEnderecoServico(PrefixoDaChave(FNFeChave), nfeservicos::Secao(c, cUF), TpAmb, versao);
 }
 
 void TNFeConsulta::DefinirServicoEAction()
@@ -821,11 +845,9 @@ void TNFeConsulta::DefinirDadosMsg()
 
 bool TNFeConsulta::TratarResposta()
 {
-    FPRetWS = ConteudoResposta({ QStringLiteral("NfeConsultaNF2Result"), QStringLiteral("NfeConsultaNFResult") });
-    const QByteArray texto = Decodificar(FPRetWS);
     dfeNFe::TRetConsSitNFe r;
-    r.Leitor.Arquivo = texto;
-    r.LerXml();
+    const QByteArray texto
+        = LerResposta({ QStringLiteral("NfeConsultaNF2Result"), QStringLiteral("NfeConsultaNFResult") }, r);
     versao = r.versao;
     TpAmb = r.tpAmb;
     verAplic = r.verAplic;
@@ -1010,11 +1032,8 @@ void TNFeInutilizacao::DefinirURL()
     if (!ok)
         throw EFscNFeException(QStringLiteral("Modelo Inválido: ") + QString::number(Modelo));
     TConfiguracoesNFe* c = FPConfiguracoesNFe;
-    double versao = VersaoDFToDbl(c->Geral()->VersaoDF);
-    FPURL.clear();
-    FPFscNFe->TFscDFe::LerServicoDeParams(ModeloDFToPrefixo(modelo), c->WebServices()->UF(),
-        c->WebServices()->Ambiente(), LayOutToServico(FPLayout), versao, FPURL);
-    FPVersaoServico = VersaoTexto(versao);
+    LerEnderecoServico(ModeloDFToPrefixo(modelo), c->WebServices()->UF(), c->WebServices()->Ambiente(),
+        VersaoDFToDbl(c->Geral()->VersaoDF));
 }
 
 void TNFeInutilizacao::DefinirServicoEAction()
@@ -1071,12 +1090,9 @@ void TNFeInutilizacao::SalvarResposta()
 
 bool TNFeInutilizacao::TratarResposta()
 {
-    FPRetWS
-        = ConteudoResposta({ QStringLiteral("nfeInutilizacaoNF2Result"), QStringLiteral("nfeInutilizacaoNFResult") });
-    const QByteArray texto = Decodificar(FPRetWS);
     dfeNFe::TRetInutNFe r;
-    r.Leitor.Arquivo = texto;
-    r.LerXml();
+    const QByteArray texto
+        = LerResposta({ QStringLiteral("nfeInutilizacaoNF2Result"), QStringLiteral("nfeInutilizacaoNFResult") }, r);
     versao = r.versao;
     TpAmb = r.tpAmb;
     verAplic = r.verAplic;
@@ -1131,14 +1147,12 @@ void TNFeEnvEvento::DefinirURL()
 {
     TConfiguracoesNFe* c = FPConfiguracoesNFe;
     FPLayout = LayNFeEvento;
-    double versao = VersaoDFToDbl(c->Geral()->VersaoDF);
     if (FEvento->Evento.empty())
         throw EFscNFeException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
     const dfeNFe::TInfEvento& primeiro = FEvento->Evento.front()->InfEvento;
     CNPJ = primeiro.CNPJ;
     TpAmb = primeiro.tpAmbiente;
     const QString chave = SomenteDigitos(primeiro.Chave);
-    const QString prefixo = ExtrairModeloChaveAcesso(chave) == u"65" ? QStringLiteral("NFCe") : QStringLiteral("NFe");
     QString secao = nfeservicos::Secao(c, chave.left(2).toInt());
     const TdfeTpEvento tipo = primeiro.TpEvento;
     // Every type but the correction letter, the cancellation and the extension requests goes to
@@ -1147,8 +1161,7 @@ void TNFeEnvEvento::DefinirURL()
         FPLayout = LayNFeEventoAN;
         secao = QStringLiteral("AN");
     }
-    FPURL.clear();
-    FPFscNFe->TFscDFe::LerServicoDeParams(prefixo, secao, TpAmb, LayOutToServico(FPLayout), versao, FPURL);
+    LerEnderecoServico(PrefixoDaChave(chave), secao, TpAmb, VersaoDFToDbl(c->Geral()->VersaoDF));
     // The event layouts are 1.00 whatever the note's layout; the table names the service's.
     FPVersaoServico = QStringLiteral("1.00");
 }
@@ -1184,9 +1197,6 @@ void TNFeEnvEvento::DefinirDadosMsg()
     }
     lote.Versao = FPVersaoServico;
     lote.GerarXML();
-    for (const auto& item : lote.Evento)
-        if (item->InfEvento.TpEvento == teEPECNFe)
-            GerarException(lote.Gerador.ListaDeAlertas.join(QStringLiteral("\r\n")));
 
     const QByteArray envio = lote.Gerador.ArquivoFormatoXML;
     const qsizetype primeiro = envio.indexOf("<evento ");
@@ -1260,10 +1270,7 @@ void TNFeEnvEvento::SalvarResposta()
 bool TNFeEnvEvento::TratarResposta()
 {
     FEvento->idLote = idLote;
-    FPRetWS = ConteudoResposta({ QStringLiteral("nfeRecepcaoEventoResult") });
-    const QByteArray texto = Decodificar(FPRetWS);
-    EventoRetorno->Leitor.Arquivo = texto;
-    EventoRetorno->LerXml();
+    const QByteArray texto = LerResposta({ QStringLiteral("nfeRecepcaoEventoResult") }, *EventoRetorno);
     cStat = EventoRetorno->cStat;
     xMotivo = EventoRetorno->xMotivo;
     FPMsg = xMotivo;

@@ -32,6 +32,19 @@ protected:
     void FinalizarServico() override;
     // The answer element's content: at 4.00 nfeResultMsg, up to 3.10 the names given.
     QByteArray ConteudoResposta(const QStringList& Elementos) const;
+    // That content kept as the answer (FPRetWS) and, an escaped document turned back into XML,
+    // read into the answer's model; the text read.
+    template <class TRetorno> QByteArray LerResposta(const QStringList& Elementos, TRetorno& Retorno)
+    {
+        const QByteArray texto = RespostaDecodificada(Elementos);
+        Retorno.Leitor.Arquivo = texto;
+        Retorno.LerXml();
+        return texto;
+    }
+    QByteArray RespostaDecodificada(const QStringList& Elementos);
+    // The address of this service's layout in one section of the table, from the version given;
+    // the version settled on becomes the service's.
+    void LerEnderecoServico(const QString& Prefixo, const QString& Secao, TdfeTipoAmbiente Ambiente, double Versao);
     bool Versao400() const;
     QString UrlWsdl400(const QString& Servico, const QString& Operacao);
 

@@ -128,6 +128,66 @@ QString TinutNFe::ObterNomeArquivo() const
     return SomenteDigitos(IDInutilizacao) + QStringLiteral("-ped-inu.xml");
 }
 
+namespace {
+
+// 14 digits as CNPJ, 11 as CPF, each with its validity alert; any other count neither.
+void GerarCNPJouCPF(TGerador& g, const QString& IdCNPJ, const QString& IdCPF, const QString& Digitos)
+{
+    if (Digitos.size() == 14) {
+        g.wCampo(tcStr, IdCNPJ, QStringLiteral("CNPJ"), 14, 14, 1, Digitos);
+        if (!ValidarCNPJ(Digitos))
+            g.wAlerta(IdCNPJ, QStringLiteral("CNPJ"), QString(), nfew::kConteudoInvalido);
+    } else if (Digitos.size() == 11) {
+        g.wCampo(tcStr, IdCPF, QStringLiteral("CPF"), 11, 11, 1, Digitos);
+        if (!ValidarCPF(Digitos))
+            g.wAlerta(IdCPF, QStringLiteral("CPF"), QString(), nfew::kConteudoInvalido);
+    }
+}
+
+// The recipient and totals of an EPEC: an NF-e always names its recipient with the three totals;
+// an NFC-e only an identified one, then the note's total and ICMS.
+void GerarDetEPEC(TGerador& g, const TDetEvento& d, bool NFe)
+{
+    g.wCampo(tcInt, QStringLiteral("P20"), QStringLiteral("cOrgaoAutor"), 1, 2, 1, d.cOrgaoAutor);
+    g.wCampo(tcStr, QStringLiteral("P21"), QStringLiteral("tpAutor"), 1, 1, 1, TipoAutorToStr(d.tpAutor));
+    g.wCampo(tcStr, QStringLiteral("P22"), QStringLiteral("verAplic"), 1, 20, 1, d.verAplic);
+    g.wCampo(tcStr, QStringLiteral("P23"), QStringLiteral("dhEmi"), 1, 50, 1, DataHoraComFuso(d.dhEmi, d.cOrgaoAutor));
+    g.wCampo(tcStr, QStringLiteral("P24"), QStringLiteral("tpNF"), 1, 1, 1, tpNFToStr(d.tpNF));
+    g.wCampo(tcStr, QStringLiteral("P25"), QStringLiteral("IE"), 2, 14, 1, d.IE);
+
+    const TDestEvento& dest = d.dest;
+    const QString doc = SomenteDigitos(dest.CNPJCPF);
+    const bool estrangeiro = !dest.idEstrangeiro.isEmpty() || dest.UF == u"EX";
+    const auto identificacao = [&] {
+        if (estrangeiro)
+            g.wCampo(tcStr, QStringLiteral("P30"), QStringLiteral("idEstrangeiro"), 5, 20, 1, dest.idEstrangeiro);
+        else
+            GerarCNPJouCPF(g, QStringLiteral("P28"), QStringLiteral("P29"), doc);
+    };
+    if (NFe) {
+        g.wGrupo(QStringLiteral("dest"));
+        g.wCampo(tcStr, QStringLiteral("P27"), QStringLiteral("UF"), 2, 2, 1, dest.UF);
+        identificacao();
+        if (!dest.IE.isEmpty())
+            g.wCampo(tcStr, QStringLiteral("P31"), QStringLiteral("IE"), 2, 14, 1, dest.IE);
+        g.wCampo(tcDe2, QStringLiteral("P32"), QStringLiteral("vNF"), 1, 15, 1, d.vNF);
+        g.wCampo(tcDe2, QStringLiteral("P33"), QStringLiteral("vICMS"), 1, 15, 1, d.vICMS);
+        g.wCampo(tcDe2, QStringLiteral("P34"), QStringLiteral("vST"), 1, 15, 1, d.vST);
+        g.wGrupo(QStringLiteral("/dest"));
+        return;
+    }
+    if (!dest.UF.isEmpty() && (!doc.isEmpty() || !dest.idEstrangeiro.isEmpty())) {
+        g.wGrupo(QStringLiteral("dest"));
+        g.wCampo(tcStr, QStringLiteral("P27"), QStringLiteral("UF"), 2, 2, 1, dest.UF);
+        identificacao();
+        g.wGrupo(QStringLiteral("/dest"));
+    }
+    g.wCampo(tcDe2, QStringLiteral("P32"), QStringLiteral("vNF"), 1, 15, 1, d.vNF);
+    g.wCampo(tcDe2, QStringLiteral("P33"), QStringLiteral("vICMS"), 1, 15, 1, d.vICMS);
+}
+
+} // namespace
+
 TInfEventoCollectionItem& TEventoNFe::AdicionarEvento()
 {
     Evento.push_back(std::make_unique<TInfEventoCollectionItem>());
@@ -154,16 +214,7 @@ bool TEventoNFe::GerarXML()
             g.wAlerta(QStringLiteral("HP07"), QStringLiteral("Id"), QString(), QStringLiteral("ID de Evento inválido"));
         g.wCampo(tcInt, QStringLiteral("HP08"), QStringLiteral("cOrgao"), 1, 2, 1, orgao);
         g.wCampo(tcStr, QStringLiteral("HP09"), QStringLiteral("tpAmb"), 1, 1, 1, TpAmbToStr(e.tpAmbiente));
-        const QString autor = SomenteDigitos(e.CNPJ);
-        if (autor.size() == 14) {
-            g.wCampo(tcStr, QStringLiteral("HP10"), QStringLiteral("CNPJ"), 14, 14, 1, autor);
-            if (!ValidarCNPJ(autor))
-                g.wAlerta(QStringLiteral("HP10"), QStringLiteral("CNPJ"), QString(), nfew::kConteudoInvalido);
-        } else if (autor.size() == 11) {
-            g.wCampo(tcStr, QStringLiteral("HP11"), QStringLiteral("CPF"), 11, 11, 1, autor);
-            if (!ValidarCPF(autor))
-                g.wAlerta(QStringLiteral("HP11"), QStringLiteral("CPF"), QString(), nfew::kConteudoInvalido);
-        }
+        GerarCNPJouCPF(g, QStringLiteral("HP10"), QStringLiteral("HP11"), SomenteDigitos(e.CNPJ));
         g.wCampo(tcStr, QStringLiteral("HP12"), QStringLiteral("chNFe"), 44, 44, 1, chave);
         if (!ValidarChave(chave))
             g.wAlerta(
@@ -174,7 +225,9 @@ bool TEventoNFe::GerarXML()
         g.wCampo(tcInt, QStringLiteral("HP15"), QStringLiteral("nSeqEvento"), 1, 2, 1, e.nSeqEvento);
         g.wCampo(tcStr, QStringLiteral("HP16"), QStringLiteral("verEvento"), 1, 4, 1, e.VersaoEvento());
         g.wGrupo(QStringLiteral("detEvento") + AtributoXML(QStringLiteral("versao"), e.VersaoEvento()));
-        g.wCampo(tcStr, QStringLiteral("HP19"), QStringLiteral("descEvento"), 5, 60, 1, e.DescEvento());
+        // The EPEC's published description is the four letters "EPEC", below the usual minimum.
+        g.wCampo(tcStr, QStringLiteral("HP19"), QStringLiteral("descEvento"), e.TpEvento == teEPECNFe ? 4 : 5, 60, 1,
+            e.DescEvento());
         switch (e.TpEvento) {
         case teCCe:
             g.wCampo(tcStr, QStringLiteral("HP20"), QStringLiteral("xCorrecao"), 15, 1000, 1, d.xCorrecao);
@@ -204,9 +257,7 @@ bool TEventoNFe::GerarXML()
             g.wCampo(tcStr, QStringLiteral("P20"), QStringLiteral("nProt"), 15, 15, 1, d.nProt);
             break;
         case teEPECNFe:
-            // Its detail is not written here: never an empty one on its way out.
-            g.wAlerta(QStringLiteral("P17"), QStringLiteral("detEvento"), QString(),
-                QStringLiteral("Evento EPEC não suportado"));
+            GerarDetEPEC(g, d, ExtrairModeloChaveAcesso(chave) == u"55");
             break;
         default:
             break;

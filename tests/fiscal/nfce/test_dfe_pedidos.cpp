@@ -280,6 +280,61 @@ TEST_F(EventoTeste, CartaDeCorrecaoSemCondicaoLevaOTextoFixo)
         QStringLiteral("Obter nome do arquivo de Evento não Implementado!"));
 }
 
+TEST_F(EventoTeste, DetalheDoEPECPeloModeloDaChave)
+{
+    const QString chave55 = QStringLiteral("35261212345678000195550010000001231123456781");
+    ASSERT_TRUE(ValidarChave(chave55));
+    const QByteArray autor = "<cOrgaoAutor>35</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>Tivenco 1.0</verAplic>"
+                             "<dhEmi>2026-12-12T09:15:00-03:00</dhEmi><tpNF>1</tpNF><IE>110042490114</IE>";
+    const struct {
+        const char* caso;
+        QString chave;
+        const char* uf;
+        const char* doc;
+        const char* estrangeiro;
+        const char* ie;
+        QByteArray resto; // what follows the author's group
+    } casos[] = {
+        { "NF-e, destinatário com CNPJ e IE", chave55, "SP", "11.222.333/0001-81", "", "123456789",
+            "<dest><UF>SP</UF><CNPJ>11222333000181</CNPJ><IE>123456789</IE><vNF>150.00</vNF><vICMS>18.00</vICMS>"
+            "<vST>0.00</vST></dest>" },
+        { "NF-e, estrangeiro", chave55, "EX", "", "AB12345", "",
+            "<dest><UF>EX</UF><idEstrangeiro>AB12345</idEstrangeiro><vNF>150.00</vNF><vICMS>18.00</vICMS>"
+            "<vST>0.00</vST></dest>" },
+        { "NFC-e, consumidor identificado", kChave, "SP", "529.982.247-25", "", "123456789",
+            "<dest><UF>SP</UF><CPF>52998224725</CPF></dest><vNF>150.00</vNF><vICMS>18.00</vICMS>" },
+        { "NFC-e, consumidor sem documento", kChave, "SP", "", "", "", "<vNF>150.00</vNF><vICMS>18.00</vICMS>" },
+        { "NFC-e, documento sem UF", kChave, "", "52998224725", "", "", "<vNF>150.00</vNF><vICMS>18.00</vICMS>" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        TEventoNFe ev;
+        TInfEvento& e = Cancelamento(ev, QStringLiteral("12345678000195"));
+        e.TpEvento = teEPECNFe;
+        e.Chave = c.chave;
+        TDetEvento& d = e.DetEvento;
+        d.cOrgaoAutor = 35;
+        d.tpAutor = taEmpresaEmitente;
+        d.verAplic = QStringLiteral("Tivenco 1.0");
+        d.dhEmi = EncodeDate(2026, 12, 12) + EncodeTime(9, 15, 0, 0);
+        d.tpNF = tnSaida;
+        d.IE = QStringLiteral("110042490114");
+        d.dest.UF = QLatin1String(c.uf);
+        d.dest.CNPJCPF = QLatin1String(c.doc);
+        d.dest.idEstrangeiro = QLatin1String(c.estrangeiro);
+        d.dest.IE = QLatin1String(c.ie);
+        d.vNF = 150;
+        d.vICMS = 18;
+        EXPECT_TRUE(ev.GerarXML()) << ev.Gerador.ListaDeAlertas.join(u'|').toStdString();
+        const QByteArray& xml = ev.Gerador.ArquivoFormatoXML;
+        const qsizetype ini = xml.indexOf("<detEvento");
+        const qsizetype fim = xml.indexOf("</detEvento>") + 12;
+        EXPECT_EQ(xml.mid(ini, fim - ini),
+            "<detEvento versao=\"1.00\"><descEvento>EPEC</descEvento>" + autor + c.resto + "</detEvento>");
+        EXPECT_EQ(ev.ObterNomeArquivo(teEPECNFe), c.chave + QStringLiteral("-ped-epec.xml"));
+    }
+}
+
 TEST(Pedidos, LoteEnviNFe)
 {
     const QByteArray n1

@@ -124,6 +124,40 @@ TEST_F(SituacaoEventosTeste, NotaAutorizadaViraNfeProc)
     EXPECT_EQ(Trecho(proc, "<protNFe", "</protNFe>"), Trecho(sit, "<protNFe", "</protNFe>"));
 }
 
+TEST_F(SituacaoEventosTeste, NfeProcGuardadoNaoEReescritoSemMudanca)
+{
+    const TAutorizada a = Autorizar();
+    const QString arquivo = ArquivoDe(a.chave);
+    const QByteArray guardado = LerArquivo(arquivo);
+    ASSERT_TRUE(guardado.contains("<nfeProc"));
+    const auto carimbar = [&arquivo](const QDateTime& quando) {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(quando, QFileDevice::FileModificationTime);
+    };
+    const QDateTime antigo = QDateTime::currentDateTimeUtc().addDays(-3);
+
+    // The stored nfeProc asked about again: the same document, so the file keeps its stamp.
+    ASSERT_TRUE(carimbar(antigo));
+    nfe.NotasFiscais().Clear();
+    ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(arquivo, false));
+    ASSERT_TRUE(nfe.Consultar());
+    EXPECT_EQ(nfe.NotasFiscais()[0].NFe.procNFe.cStat, 100);
+    EXPECT_EQ(nfe.NotasFiscais()[0].XMLOriginal(), guardado);
+    EXPECT_EQ(LerArquivo(arquivo), guardado);
+    EXPECT_EQ(QFileInfo(arquivo).lastModified().toSecsSinceEpoch(), antigo.toSecsSinceEpoch());
+
+    // A file cut short holds something else: written again, whole.
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(guardado.size() / 2));
+    }
+    ASSERT_TRUE(carimbar(antigo));
+    ASSERT_TRUE(nfe.Consultar());
+    EXPECT_EQ(LerArquivo(arquivo), guardado);
+    EXPECT_GT(QFileInfo(arquivo).lastModified(), antigo.addDays(1));
+}
+
 TEST_F(SituacaoEventosTeste, NotaCanceladaPorEvento)
 {
     const TAutorizada a = Autorizar();
@@ -271,6 +305,26 @@ TEST_F(SituacaoEventosTeste, ChavesInvalidasENotasRepetidas)
     ASSERT_TRUE(nfe.Consultar());
     EXPECT_EQ(nfe.NotasFiscais()[0].NFe.procNFe.cStat, 100);
     EXPECT_EQ(nfe.NotasFiscais()[1].NFe.procNFe.cStat, 0);
+}
+
+TEST_F(SituacaoEventosTeste, NenhumArquivoGuardaOCSCNemASenha)
+{
+    // Every file the road can leave: the traffic with its envelopes, the note, the query, the
+    // cancellation and a voiding.
+    nfe.Configuracoes()->WebServices()->Salvar = true;
+    ASSERT_TRUE(nfe.WebServices().StatusServico().Executar());
+    Autorizar();
+    CongelarAntesDoPrazo();
+    ASSERT_TRUE(nfe.Cancelamento(kJust, 9));
+    UnfreezeClock();
+    ASSERT_TRUE(nfe.Inutilizar(QStringLiteral("12345678000195"), kJust, 2026, 1, 124, 130));
+    const QStringList arquivos = Arquivos(pasta.path());
+    ASSERT_GE(arquivos.size(), 12) << arquivos.join(u' ').toStdString();
+    for (const QString& a : arquivos) {
+        const QByteArray dados = LerArquivo(pasta.path() + u'/' + a);
+        EXPECT_FALSE(dados.contains(kCSC.toLatin1())) << a.toStdString();
+        EXPECT_FALSE(dados.contains(TTestPki::Instancia().Senha)) << a.toStdString();
+    }
 }
 
 // --- voiding --------------------------------------------------------------------------------
@@ -611,7 +665,7 @@ TEST_F(SituacaoEventosTeste, LoteForaDoSchemaEEPEC)
     EXPECT_EQ(Mensagem([&] { nfe.EnviarEvento(1); }), QStringLiteral("Rejeicao: Falha no schema XML"));
     EXPECT_TRUE(sim.Registro(sim.Log().last()).startsWith("PATH /H/SP/ws/NFeRecepcaoEvento4.asmx\n"));
 
-    // An EPEC has no detail written here: refused before it leaves, never an empty one.
+    // An EPEC leaves with its detail, so its own schema (not shipped) stops it before it is sent.
     const QString chave55 = QStringLiteral("35261212345678000195550010000001231123456781");
     nfe.EventoNFe().Evento.clear();
     dfeNFe::TInfEvento& e = nfe.EventoNFe().AdicionarEvento().InfEvento;
@@ -620,8 +674,9 @@ TEST_F(SituacaoEventosTeste, LoteForaDoSchemaEEPEC)
     e.TpEvento = teEPECNFe;
     e.DataEvento = Now();
     const int antes = sim.Log().size();
-    const QString msg = Mensagem([&] { nfe.EnviarEvento(2); });
-    EXPECT_TRUE(msg.contains(QStringLiteral("Evento EPEC não suportado"))) << msg.toStdString();
+    EXPECT_EQ(Mensagem([&] { nfe.EnviarEvento(2); }),
+        QStringLiteral("Arquivo \r\n") + dfeteste::PastaSchemas()
+            + QStringLiteral("EnvEPEC_v1.00.xsd\r\nNão encontrado"));
     EXPECT_EQ(sim.Log().size(), antes);
 }
 
