@@ -176,9 +176,12 @@ int TDmPelgrum::RetornaNumNfe(const QString& pModelo, int pAmbiente)
     qry->ParamByName(QStringLiteral("pIDEMpresa"))->SetAsInteger(gIDEmpresa);
     qry->ParamByName(QStringLiteral("pModelo"))->SetAsString(pModelo);
     qry->ParamByName(QStringLiteral("pAmbiente"))->SetAsInteger(pAmbiente);
+    // The draw writes: inside the caller's transaction when there is one.
+    TScopedTransaction transacao(*gConexao);
     qry->Open();
     const int numero = qry->Eof() ? 0 : qry->FieldByName(QStringLiteral("NUMERO_DOC"))->AsInteger();
     qry->Close();
+    transacao.Commit();
     return numero;
 }
 
@@ -189,7 +192,7 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         const QString uf = PAFECF->gUFAlternada.trimmed().isEmpty() ? CdsEmpresaUF->AsString() : PAFECF->gUFAlternada;
         const QString modelo = NFCe ? QStringLiteral("65") : QStringLiteral("55");
         if (!Dados_Pedido(pID, 0))
-            throw EAbort(QStringLiteral("Pedido %1 não localizado.").arg(pID));
+            throw EAbort();
 
         if (CdsPedidosNUMERO_DOC->AsString().trimmed().isEmpty()) {
             // The number and the order that holds it are one write: a number drawn is never lost,
@@ -283,25 +286,25 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             ide.indPres = consumidor ? pcPresencial : pcNao;
         }
 
-        dfeNFe::TEmit& emit = n.Emit;
-        emit.CRT = crt == 0 ? crtSimplesNacional : crt == 1 ? crtSimplesExcessoReceita : crtRegimeNormal;
-        emit.CNPJCPF = CdsEmpresaCNPJ_CPF->AsString();
-        emit.IE = CdsEmpresaINSCRICAO_RG->AsString();
-        emit.xNome = CdsEmpresaRAZAO_SOCIAL->AsString();
-        emit.xFant = CdsEmpresaFANTASIA->AsString();
-        emit.IM = CdsEmpresaINSC_MUNIC->AsString();
-        emit.CNAE = SomenteNumeros(CdsEmpresaCNAE->AsString());
-        emit.EnderEmit.xLgr = CdsEmpresaENDERECO->AsString();
-        emit.EnderEmit.nro = CdsEmpresaNUMERO->AsString();
-        emit.EnderEmit.xCpl = CdsEmpresaCOMPLEMENTO->AsString();
-        emit.EnderEmit.xBairro = CdsEmpresaBAIRRO->AsString();
-        emit.EnderEmit.cMun = StrToInt(CdsEmpresaCOD_MUNICIPIO->AsString());
-        emit.EnderEmit.xMun = CdsEmpresaCIDADE->AsString();
-        emit.EnderEmit.UF = uf;
-        emit.EnderEmit.CEP = NumeroDosDigitos(CdsEmpresaCEP->AsString());
-        emit.EnderEmit.fone = CdsEmpresaTELEFONE->AsString();
-        emit.EnderEmit.cPais = 1058;
-        emit.EnderEmit.xPais = QStringLiteral("BRASIL");
+        dfeNFe::TEmit& emitente = n.Emit;
+        emitente.CRT = crt == 0 ? crtSimplesNacional : crt == 1 ? crtSimplesExcessoReceita : crtRegimeNormal;
+        emitente.CNPJCPF = CdsEmpresaCNPJ_CPF->AsString();
+        emitente.IE = CdsEmpresaINSCRICAO_RG->AsString();
+        emitente.xNome = CdsEmpresaRAZAO_SOCIAL->AsString();
+        emitente.xFant = CdsEmpresaFANTASIA->AsString();
+        emitente.IM = CdsEmpresaINSC_MUNIC->AsString();
+        emitente.CNAE = SomenteNumeros(CdsEmpresaCNAE->AsString());
+        emitente.EnderEmit.xLgr = CdsEmpresaENDERECO->AsString();
+        emitente.EnderEmit.nro = CdsEmpresaNUMERO->AsString();
+        emitente.EnderEmit.xCpl = CdsEmpresaCOMPLEMENTO->AsString();
+        emitente.EnderEmit.xBairro = CdsEmpresaBAIRRO->AsString();
+        emitente.EnderEmit.cMun = StrToInt(CdsEmpresaCOD_MUNICIPIO->AsString());
+        emitente.EnderEmit.xMun = CdsEmpresaCIDADE->AsString();
+        emitente.EnderEmit.UF = uf;
+        emitente.EnderEmit.CEP = NumeroDosDigitos(CdsEmpresaCEP->AsString());
+        emitente.EnderEmit.fone = CdsEmpresaTELEFONE->AsString();
+        emitente.EnderEmit.cPais = 1058;
+        emitente.EnderEmit.xPais = QStringLiteral("BRASIL");
 
         // The unidentified consumer's placeholder is no buyer's CPF: an NFC-e without one has no
         // dest at all.

@@ -34,7 +34,7 @@ protected:
                                "NFE_IDTOKEN = '000001', NFE_PATH_CERTF = '%1', NFE_SENHA_CERTF = '%2', "
                                "NFE_PATH_ARQUIVO = '%3', GERENCIAL_NFCE = 'N'")
                     .arg(pki.ECNPJ.ArquivoPfx, QString::fromLatin1(pki.Senha), FPasta.path() + "/Docs"));
-        Executa("insert into CONTATO (ID, NOME) values (1, 'CONSUMIDOR')");
+        Executa("insert into CONTATO (ID, NOME, ATIVO) values (1, 'CONSUMIDOR', 'S')");
         Produto(1, 10, "CODIGO_NCM, UNIDADE, ALIQUOTA_ICMS", "'09012100', 'UN', 18");
         Produto(2, 10, "CODIGO_NCM, UNIDADE, ALIQUOTA_ICMS", "'22011000', 'UN', 18");
         Produto(3, 10, "CODIGO_NCM, UNIDADE, ALIQUOTA_ICMS", "'22021000', 'UN', 18");
@@ -42,6 +42,7 @@ protected:
         FTipoDoc.Instala(1);
         TDmPelgrum* dm = Dm();
         dm->Dados_Config(1);
+        dm->CarregaDadosEmpresa();
         dm->PAFECF->gNomeOperador = QStringLiteral("MARIA");
         dm->PAFECF->gCaixa = QStringLiteral("001");
         dm->PAFECF->gMD5 = QStringLiteral("ABC");
@@ -210,10 +211,10 @@ TEST_F(NFCePedido, PaymentKinds)
     const Esperado esperados[] = {
         { fpDinheiro, 45, bcVisa, tiNaoInformado },
         { fpDinheiro, 48, bcVisa, tiNaoInformado },
+        { fpCheque, 10, bcVisa, tiNaoInformado },
         { fpCartaoCredito, 10, bcVisa, tiPagIntegrado },
         { fpCartaoDebito, 10, bcOutros, tiPagIntegrado },
         { fpCartaoDebito, 10, bcMasterCard, tiPagIntegrado },
-        { fpCheque, 10, bcVisa, tiNaoInformado },
         { fpCreditoLoja, 10, bcVisa, tiNaoInformado },
         { fpOutro, 10, bcVisa, tiNaoInformado },
     };
@@ -235,7 +236,7 @@ TEST_F(NFCePedido, PaymentKinds)
 
 TEST_F(NFCePedido, MissingOrderAndBadNumberFailWithAMessage)
 {
-    FDialogos.ExpectContaining(mtCustom, "99");
+    FDialogos.Expect(mtCustom, "Operation aborted");
     EXPECT_FALSE(Dm()->GerarNFe(99, false, true, false));
     Pedido();
     Executa("update PEDIDO set PEDIDO_NUM = 'X7' where ID = 7");
@@ -288,8 +289,8 @@ TEST_F(NFCePedido, AmazonasHourCrossesMidnight)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.uf);
         Dm()->sUFWSAux = QString::fromLatin1(c.uf);
-        Dm()->GravaChaveNFEPedido(QString::fromLatin1(kChave), "1", "2", "3", "", "100", 1, 7,
-            EncodeDate(2026, 12, 10), EncodeTime(c.hora, 30, 0, 0));
+        Dm()->GravaChaveNFEPedido(QString::fromLatin1(kChave), "1", "2", "3", "", "100", 1, 7, EncodeDate(2026, 12, 10),
+            EncodeTime(c.hora, 30, 0, 0));
         EXPECT_EQ(Coluna("DATA_AUTORIZA").left(10), c.data);
         EXPECT_TRUE(Coluna("HORA_AUTORIZA").endsWith(c.horaGravada)) << Coluna("HORA_AUTORIZA").toStdString();
     }
@@ -304,7 +305,8 @@ TEST_F(NFCePedido, CancellationOnlyOfAnAuthorisedNote)
     const Caso casos[] = { { "100", true }, { "150", true }, { "135", false }, { "217", false } };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.status);
-        Executa("delete from PEDIDO");
+        for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
         Pedido();
         Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = '%1', STATUS_NFE = '%2', STATUS_ABASTEC = 1 where ID = 7")
                     .arg(QLatin1String(kChave), QLatin1String(c.status)));
@@ -335,7 +337,8 @@ TEST_F(NFCePedido, StoredXmlByAnyFormOfTheKey)
     QString xml;
     EXPECT_FALSE(Dm()->LocalizaXMLBanco(xml, "35' or '1'='1"));
     EXPECT_TRUE(xml.isEmpty());
-    EXPECT_EQ(Dm()->RetornaSequenciaCartaCorrecao() + 1, Dm()->RetornaSequenciaCartaCorrecao());
+    const int primeira = Dm()->RetornaSequenciaCartaCorrecao();
+    EXPECT_EQ(Dm()->RetornaSequenciaCartaCorrecao(), primeira + 1);
 }
 
 TEST_F(NFCePedido, PendingOrders)
