@@ -1014,6 +1014,15 @@ public:
     // caller's transaction.
     void ReassinaPedido(int pIDPedido);
     bool VerificaChaveNFeLancada(const QString& ChaveNFe);
+    // The sale's note: built, signed, stored, its key committed as in flight, sent and the
+    // outcome recorded; a note refused is shown and leaves the order pending; with no answer the
+    // key is asked of the authority, and only a note it does not know goes offline (Contingencia
+    // True). A key already in flight is settled first. True when the order holds its note.
+    bool EmiteNFCePedido(int pID, bool& Contingencia);
+    // What the authority says of the key in flight of order pID: authorised (recorded, its
+    // nfeProc stored), unknown to it, or no answer.
+    enum class TSituacaoEnvio { Autorizada, Desconhecida, SemResposta };
+    TSituacaoEnvio AcertaChaveEmVoo(int pID, const QString& pChave);
     // The authorised (100 or 150) order of the key cancelled by an accepted event: cancelado 'S',
     // the event's status, the user, STATUS_ABASTEC 0, re-signed. False when no such order.
     bool Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& Status, int pIDUsuario = 0);

@@ -10,6 +10,7 @@
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/FscNFeWebServices.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
@@ -618,8 +619,8 @@ void TDmPelgrum::GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pP
         auto upd = nfcepedido::Comando({ "update pedido p set", "p.CHAVE_NFE = :pChave,", "p.STATUS_NFE = :pStatus,",
             "p.PROTOCOLO_NFE = :pProtocolo,", "p.RECIBO_NFE = :pRecibo,", "p.NFE_TIPOEMISS = :pTipoEmiss,",
             "p.num_lote = :pnumlote,", "p.arquivo_xml = :pArquivo_xml,", "p.data_autoriza = :pDtAutoriza,",
-            "p.hora_autoriza = :pHrAutoriza,", "p.data_entrega = current_date,", "p.hora_entrega = current_time,",
-            "p.chave_nfe_envio = null", "where p.ID = :pIDPed" });
+            "p.hora_autoriza = :pHrAutoriza,", "p.data_entrega = current_date,", "p.hora_entrega = current_time",
+            "where p.ID = :pIDPed" });
         upd->ParamByName(QStringLiteral("pChave"))->SetAsString(pChaveNFe);
         upd->ParamByName(QStringLiteral("pStatus"))->SetAsString(Status_NFe);
         upd->ParamByName(QStringLiteral("pProtocolo"))->SetAsString(pProtocol);
@@ -631,6 +632,12 @@ void TDmPelgrum::GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pP
         upd->ParamByName(QStringLiteral("pHrAutoriza"))->SetAsDateTime(EncodeTime(h, m, s, ms));
         upd->ParamByName(QStringLiteral("pIDPed"))->SetAsInteger(pIDPedido);
         upd->ExecSQL();
+        // An offline note keeps the key sent before it: the authority may still hold that one.
+        if (TipoEmiss != 9) {
+            auto limpa = nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = null where p.id = :pID" });
+            limpa->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+            limpa->ExecSQL();
+        }
         ReassinaPedido(pIDPedido);
         if (primeira && !pChaveNFe.trimmed().isEmpty()) {
             auto fp = Consulta({ QStringLiteral("select f.DESCRICAO, f.VALOR, f.TROCO from pedido_formapag f"),
@@ -716,4 +723,151 @@ bool TDmPelgrum::VerificaNFCePendente()
         QStringLiteral("or p.chave_nfe_envio is not null)"), QStringLiteral("order by p.data_entrega desc") });
     qry->Open();
     return !qry->Eof();
+}
+
+// ---- Sending -----------------------------------------------------------------------------
+
+namespace nfcepedido {
+
+// The authorised note in the component's list recorded on the order, its nfeProc stored.
+void RegistraAutorizada(TDmPelgrum& dm, int pID, NotaFiscal& nota, const QString& recibo, const QString& lote)
+{
+    const dfeNFe::TProcNFe& p = nota.NFe.procNFe;
+    nota.GravarXML();
+    dm.GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLOriginal());
+    dm.GravaChaveNFEPedido(p.chNFe.isEmpty() ? nota.NumID() : p.chNFe, p.nProt, recibo, lote, nota.NomeArq,
+        QString::number(p.cStat), dm.sFormas, pID, p.dhRecbto, p.dhRecbto);
+}
+
+bool Autorizado(int cStat)
+{
+    return cStat == 100 || cStat == 150;
+}
+
+} // namespace nfcepedido
+
+TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& pChave)
+{
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    QString xml;
+    nfe->NotasFiscais().Clear();
+    // The note the authority may hold is the stored signed one: it is what gets its protocol.
+    if (LocalizaXMLBanco(xml, pChave))
+        nfe->NotasFiscais().LoadFromString(xml.toUtf8(), false);
+    try {
+        int cStat = 0;
+        if (nfe->NotasFiscais().Count() > 0) {
+            nfe->Consultar();
+            cStat = nfe->WebServices().Consulta().cStat;
+        } else {
+            nfe->Consultar(SomenteNumeros(pChave));
+            cStat = nfe->WebServices().Consulta().cStat;
+        }
+        if (nfcepedido::Autorizado(cStat) && nfe->NotasFiscais().Count() > 0) {
+            NotaFiscal& nota = nfe->NotasFiscais()[0];
+            nfcepedido::RegistraAutorizada(*this, pID, nota, nfe->WebServices().Consulta().Protocolo,
+                FormatDateTime(QStringLiteral("hhnn"), Now()));
+            return TSituacaoEnvio::Autorizada;
+        }
+        if (cStat == 217)
+            return TSituacaoEnvio::Desconhecida;
+    } catch (const Exception&) {
+    }
+    return TSituacaoEnvio::SemResposta;
+}
+
+bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
+{
+    using namespace nfcepedido;
+    Contingencia = false;
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    const QString emVoo = ChaveNFeEnvio(pID);
+    if (!emVoo.isEmpty()) {
+        switch (AcertaChaveEmVoo(pID, emVoo)) {
+        case TSituacaoEnvio::Autorizada:
+            return true;
+        case TSituacaoEnvio::Desconhecida:
+            break;
+        case TSituacaoEnvio::SemResposta:
+            ShowMessage(QStringLiteral("Não foi possível consultar a NFCe enviada anteriormente (chave ") + emVoo
+                + QStringLiteral("). Nada foi enviado; tente novamente."));
+            return false;
+        }
+    }
+
+    if (!GerarNFe(pID, false, true, false))
+        return false;
+    QString chave;
+    try {
+        nfe->NotasFiscais().Assinar();
+        NotaFiscal& nota = nfe->NotasFiscais()[0];
+        nota.GravarXML();
+        chave = nota.NumID();
+        GravaArquivoXML(("NFe" + chave).toUtf8(), nota.XMLAssinado());
+        nfe->NotasFiscais().Validar();
+        // Not saved, nothing sent: a restart must know what may be at the authority.
+        GravaChaveNFeEnvio(pID, chave);
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+        return false;
+    }
+
+    const QString lote = FormatDateTime(QStringLiteral("hhnn"), Now());
+    QString erro;
+    try {
+        nfe->Enviar(lote, false, false);
+    } catch (const Exception& e) {
+        erro = e.Message();
+    }
+    NotaFiscal& nota = nfe->NotasFiscais()[0];
+    const int cStatNota = nota.NFe.procNFe.cStat;
+    const int cStatLote = nfe->WebServices().Enviar().cStat;
+    const int cStatRetorno = nfe->WebServices().Retorno().cStat;
+    const QString recibo = nfe->WebServices().Enviar().Recibo();
+    if (Autorizado(cStatNota)) {
+        RegistraAutorizada(*this, pID, nota, recibo, lote);
+        return true;
+    }
+    auto recusa = [&](int cStat, const QString& motivo) {
+        GravaChaveNFeEnvio(pID, QString());
+        ShowMessage(QString::number(cStat) + QStringLiteral(" - ") + motivo);
+        return false;
+    };
+    // An answer that names the batch or the note refused: nothing of it stands at the authority.
+    if (cStatLote != 0 && cStatLote != 103 && recibo.isEmpty())
+        return recusa(cStatLote, nfe->WebServices().Enviar().xMotivo);
+    if (cStatRetorno == 104 && cStatNota != 0 && cStatNota != 204)
+        return recusa(cStatNota, nota.NFe.procNFe.xMotivo);
+    if (cStatRetorno != 0 && cStatRetorno != 104 && cStatRetorno != 105)
+        return recusa(cStatRetorno, nfe->WebServices().Retorno().xMotivo);
+
+    // No answer, a duplicate (204) or still in process: the authority is asked before anything
+    // else is issued for this number.
+    switch (AcertaChaveEmVoo(pID, chave)) {
+    case TSituacaoEnvio::Autorizada:
+        return true;
+    case TSituacaoEnvio::Desconhecida:
+    case TSituacaoEnvio::SemResposta:
+        break;
+    }
+
+    try {
+        nfe->NotasFiscais().Clear();
+        if (!GerarNFe(pID, false, true, true))
+            return false;
+        nfe->NotasFiscais().Assinar();
+        NotaFiscal& offline = nfe->NotasFiscais()[0];
+        offline.GravarXML();
+        nfe->NotasFiscais().Validar();
+        const QString id = QStringLiteral("NFe") + offline.NumID();
+        GravaArquivoXML(id.toUtf8(), offline.XMLAssinado());
+        // The original key stays in flight: the contingency send asks for it first.
+        GravaChaveNFEPedido(id, QStringLiteral("CONT.OFFLINE"), QStringLiteral("CONT.OFFLINE"), lote, offline.NomeArq,
+            QString(), 9, pID, Now(), Now());
+        Contingencia = true;
+        return true;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+    return false;
 }

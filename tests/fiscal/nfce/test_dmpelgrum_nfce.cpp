@@ -7,6 +7,7 @@
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/DFeTeste.h"
 #include "tests/support/GlobalTeste.h"
+#include "tests/support/SefazSimTeste.h"
 #include "tests/support/TestPki.h"
 
 #include <QFile>
@@ -351,6 +352,136 @@ TEST_F(NFCePedido, PendingOrders)
     EXPECT_TRUE(Dm()->VerificaNFCePendente());
     Executa("update PEDIDO set CONFIRMADA = 'S' where ID = 7");
     EXPECT_FALSE(Dm()->VerificaNFCePendente());
+}
+
+// ---- Sending against the simulated authority ---------------------------------------------
+
+class NFCeEnvio : public NFCePedido {
+protected:
+    void SetUp() override
+    {
+        NFCePedido::SetUp();
+        sim.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
+        ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
+        EscreveArquivo(QStringLiteral("config.ini"),
+            "[NFCe]\r\nArquivoCA=" + TTestPki::Instancia().CA.ArquivoCertPEM.toUtf8()
+                + "\r\nIniServicos=" + sim.Servicos().toUtf8() + "\r\n");
+        Dm()->AtualizaConfigFsc();
+        Nfe()->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
+        Nfe()->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+        Nfe()->Configuracoes()->WebServices()->SetTimeOut(3000);
+        Pedido();
+    }
+
+    int Autorizacoes() const
+    {
+        int n = 0;
+        for (const QString& r : sim.Log())
+            n += sim.Registro(r).startsWith("PATH /H/SP/ws/NFeAutorizacao4.asmx") ? 1 : 0;
+        return n;
+    }
+    QByteArray XmlGuardado(const QString& chave)
+    {
+        QString xml;
+        Dm()->LocalizaXMLBanco(xml, chave);
+        return xml.toUtf8();
+    }
+
+    dfeteste::TSefazSim sim;
+};
+
+TEST_F(NFCeEnvio, AuthorisedNoteRecordedWithItsProcessedXml)
+{
+    bool contingencia = true;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    const QString chave = Coluna("CHAVE_NFE");
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_FALSE(Coluna("PROTOCOLO_NFE").isEmpty());
+    EXPECT_FALSE(Coluna("RECIBO_NFE").isEmpty());
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    const QByteArray xml = XmlGuardado(chave);
+    EXPECT_TRUE(xml.contains("<nfeProc")) << xml.left(200).toStdString();
+    EXPECT_TRUE(xml.contains("<protNFe"));
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+    EXPECT_FALSE(Dm()->VerificaNFeContingencia());
+    ConfereAssinatura();
+}
+
+TEST_F(NFCeEnvio, StoppedAuthorityGivesAnOfflineNoteKeepingTheKeySent)
+{
+    sim.Parar();
+    bool contingencia = false;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_TRUE(contingencia);
+    EXPECT_TRUE(Coluna("CHAVE_NFE").startsWith("NFe"));
+    EXPECT_EQ(Coluna("PROTOCOLO_NFE"), "CONT.OFFLINE");
+    EXPECT_EQ(Coluna("RECIBO_NFE"), "CONT.OFFLINE");
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "9");
+    // The first key is still asked about before the offline note is ever sent.
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO").size(), 44);
+    EXPECT_NE("NFe" + Coluna("CHAVE_NFE_ENVIO"), Coluna("CHAVE_NFE"));
+    EXPECT_TRUE(XmlGuardado(Coluna("CHAVE_NFE")).contains("<tpEmis>9</tpEmis>"));
+    EXPECT_TRUE(Dm()->VerificaNFeContingencia());
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    ConfereAssinatura();
+}
+
+TEST_F(NFCeEnvio, RefusedNoteIsShownAndLeavesTheOrderPending)
+{
+    sim.Falhas("cStat/nota=297\n");
+    FDialogos.ExpectContaining(mtCustom, "297 - ");
+    bool contingencia = false;
+    EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+    EXPECT_DOUBLE_EQ(TotalA2(), 0.0);
+    ConfereAssinatura();
+
+    // Corrected and sent again: one note, the same number.
+    sim.Falhas("");
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    EXPECT_EQ(Autorizacoes(), 2);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+}
+
+TEST_F(NFCeEnvio, KeyInFlightIsAskedBeforeAnythingIsSent)
+{
+    // A closing that ended after the authorisation call and before its answer was recorded.
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
+    Nfe()->NotasFiscais().Assinar();
+    NotaFiscal& nota = Nfe()->NotasFiscais()[0];
+    const QString chave = nota.NumID();
+    Dm()->GravaArquivoXML(("NFe" + chave).toUtf8(), nota.XMLAssinado());
+    Dm()->GravaChaveNFeEnvio(7, chave);
+    ASSERT_TRUE(Nfe()->Enviar(QStringLiteral("1"), false, false));
+    ASSERT_EQ(Autorizacoes(), 1);
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+
+    bool contingencia = true;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_TRUE(XmlGuardado(chave).contains("<nfeProc"));
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+
+    // No answer about a key in flight: nothing is sent.
+    Executa("update PEDIDO set CHAVE_NFE = null, CHAVE_NFE_ENVIO = '" + chave + "' where ID = 7");
+    sim.Parar();
+    FDialogos.ExpectContaining(mtCustom, chave);
+    EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
 }
 
 } // namespace
