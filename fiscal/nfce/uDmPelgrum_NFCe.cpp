@@ -571,10 +571,10 @@ void TDmPelgrum::GravaChaveNFeEnvio(int pIDPedido, const QString& pChave)
 {
     {
         TScopedTransaction transacao(*gConexao);
-        auto upd = nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = :pChave where p.id = :pID" });
-        if (pChave.isEmpty())
-            upd->ParamByName(QStringLiteral("pChave"))->Clear();
-        else
+        auto upd = pChave.isEmpty()
+            ? nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = null where p.id = :pID" })
+            : nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = :pChave where p.id = :pID" });
+        if (!pChave.isEmpty())
             upd->ParamByName(QStringLiteral("pChave"))->SetAsString(pChave);
         upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
         upd->ExecSQL();

@@ -432,7 +432,7 @@ TEST_F(NFCeEnvio, StoppedAuthorityGivesAnOfflineNoteKeepingTheKeySent)
 
 TEST_F(NFCeEnvio, RefusedNoteIsShownAndLeavesTheOrderPending)
 {
-    sim.Falhas("cStat/nota=297\n");
+    sim.Falhas("[cStat]\nnota=297\n");
     FDialogos.ExpectContaining(mtCustom, "297 - ");
     bool contingencia = false;
     EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
