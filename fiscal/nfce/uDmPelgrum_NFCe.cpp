@@ -781,6 +781,16 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
     using namespace nfcepedido;
     Contingencia = false;
     TFscNFe* nfe = DmFsc->FscNFe1;
+    {
+        // A note already recorded is the sale's: a second one for the order is never issued.
+        auto qry = Consulta({ QStringLiteral("select p.chave_nfe, p.nfe_tipoemiss from pedido p where p.id = :pID") });
+        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+        qry->Open();
+        if (!qry->Eof() && !qry->Fields(0)->AsString().trimmed().isEmpty() && !qry->Fields(1)->IsNull()) {
+            Contingencia = qry->Fields(1)->AsInteger() == 9;
+            return true;
+        }
+    }
     const QString emVoo = ChaveNFeEnvio(pID);
     if (!emVoo.isEmpty()) {
         switch (AcertaChaveEmVoo(pID, emVoo)) {
