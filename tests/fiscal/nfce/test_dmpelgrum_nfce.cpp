@@ -409,6 +409,14 @@ TEST_F(NFCeEnvio, AuthorisedNoteRecordedWithItsProcessedXml)
     EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
     EXPECT_FALSE(Dm()->VerificaNFeContingencia());
     ConfereAssinatura();
+
+    // Closed again (a resend from the pending list): the note it holds is the sale's, nothing is
+    // sent and nothing counted twice.
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
 }
 
 TEST_F(NFCeEnvio, StoppedAuthorityGivesAnOfflineNoteKeepingTheKeySent)
