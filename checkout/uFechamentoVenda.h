@@ -51,6 +51,8 @@ bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido);
 // The NFC-e road (kind 1), whose own part joins the closing later: it gets the screen and the
 // closing's state and answers the emission's success; unset, the emission fails.
 extern std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento;
+// Its own part: the order's note issued (or the one it holds taken as issued) and printed.
+bool EmiteNFCeFechamento(TFrmEmiCupom& Tela, TEstadoFechamento& Estado);
 
 // The closing text of a fiscal-printer coupon of the order current in DmPelgrum (and its
 // company): pre-sale origin (pDAV), note numbers, benefit authorisation, table, meter readings,

@@ -10,7 +10,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 
-std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento;
+std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento = EmiteNFCeFechamento;
 
 namespace {
 

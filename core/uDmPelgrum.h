@@ -997,6 +997,50 @@ public:
     // normal one, i.e. a contingency note not yet sent and authorised.
     bool VerificaNFeContingencia();
 
+    // FscNFe1 and its DANFE from the terminal's configuration (the company and CONFIG reloaded).
+    // The certificate is the PKCS#12 file NFE_PATH_CERTF; config.ini [NFCe] may name a CA file
+    // (ArquivoCA) and an address table (IniServicos).
+    void AtualizaConfigFsc();
+    // Builds order pID as the one note of FscNFe1 (model 65 with NFCe, else 55); the order gets
+    // its document number the first time, saved at once. False with the reason shown.
+    bool GerarNFe(int pID, bool Apropria, bool NFCe, bool ContingenciaOff);
+    // The next document number of the company, model and environment (1 production,
+    // 2 homologation); two terminals never draw one number.
+    int RetornaNumNfe(const QString& pModelo, int pAmbiente);
+
+    // The outcome on the order, the header re-signed and the key in flight cleared, in one
+    // transaction; the first key recorded on an order also adds its payments to register A2.
+    void GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pProtocol, const QString& pRecibo,
+        const QString& NumLote, const QString& NomeArqXML, const QString& Status_NFe, int TipoEmiss, int pIDPedido,
+        TDateTime Data_Autoriza, TDateTime Hora_Autoriza);
+    // Commits on the order the key about to be sent (empty clears it), the header re-signed;
+    // raises when it cannot be saved, so nothing is sent.
+    void GravaChaveNFeEnvio(int pIDPedido, const QString& pChave);
+    // The key in flight of the order; empty when none.
+    QString ChaveNFeEnvio(int pIDPedido);
+    // The header's signature of order pIDPedido written again from its stored row; runs inside the
+    // caller's transaction.
+    void ReassinaPedido(int pIDPedido);
+    bool VerificaChaveNFeLancada(const QString& ChaveNFe);
+    // The sale's note: built, signed, stored, its key committed as in flight, sent and the
+    // outcome recorded; a note refused is shown and leaves the order pending; with no answer the
+    // key is asked of the authority, and only a note it does not know goes offline (Contingencia
+    // True). A key already in flight is settled first. True when the order holds its note.
+    bool EmiteNFCePedido(int pID, bool& Contingencia);
+    // What the authority says of the key in flight of order pID: authorised (recorded, its
+    // nfeProc stored), unknown to it, or no answer.
+    enum class TSituacaoEnvio { Autorizada, Desconhecida, SemResposta };
+    TSituacaoEnvio AcertaChaveEmVoo(int pID, const QString& pChave);
+    // The authorised (100 or 150) order of the key cancelled by an accepted event: cancelado 'S',
+    // the event's status, the user, STATUS_ABASTEC 0, re-signed. False when no such order.
+    bool Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& Status, int pIDUsuario = 0);
+    // The stored XML of the key (with or without "NFe", punctuation ignored) into pXML.
+    bool LocalizaXMLBanco(QString& pXML, const QString& ChaveNFe);
+    int RetornaSequenciaCartaCorrecao();
+    // The pending NFC-e orders: unconfirmed, not cancelled, no fiscal-printer coupon, and either
+    // no key or a key whose after-emission steps never ran. True when any came.
+    bool VerificaNFCePendente();
+
     // =============================================================================================
     // Fuel station readers (fuel/uDmPelgrum_Posto.cpp)
     // =============================================================================================

@@ -1,8 +1,73 @@
-// The NFC-e work of the main data module on the orders.
+// The NFC-e work of the main data module on the orders: the NF-e component set up from the
+// terminal's configuration, the note of a closed order, and what came of sending it recorded on
+// the order.
 
+#include "catalog/uDmProdutos.h"
+#include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeDANFCeFortes.h"
+#include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/FscNFeWebServices.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFileInfo>
+
+namespace nfcepedido {
+
+Currency Valor(TField* f)
+{
+    return Currency(f->AsFloat());
+}
+
+// The digits of a stored code as a number; none gives 0 (a CEP typed "01001-000" is 1001000).
+int NumeroDosDigitos(const QString& texto)
+{
+    const QString d = SomenteNumeros(texto);
+    return d.isEmpty() ? 0 : StrToInt(d);
+}
+
+bool SemDocumento(const QString& cnpjcpf)
+{
+    const QString d = cnpjcpf.trimmed();
+    return d.isEmpty() || d == QLatin1String("11111111111");
+}
+
+TdfeBandeiraCartao Bandeira(const QString& rede)
+{
+    const QString r = rede.trimmed().toUpper();
+    if (r == QLatin1String("VISA") || r == QLatin1String("CIELO"))
+        return bcVisa;
+    if (r == QLatin1String("MASTERCARD") || r == QLatin1String("REDECARD"))
+        return bcMasterCard;
+    if (r == QLatin1String("AMEX"))
+        return bcAmericanExpress;
+    if (r == QLatin1String("SOROCRED"))
+        return bcSorocred;
+    return bcOutros;
+}
+
+// One statement on the shared connection, its parameters bound by the caller.
+std::unique_ptr<TSQLQuery> Comando(std::initializer_list<const char*> linhas)
+{
+    auto q = std::make_unique<TSQLQuery>();
+    q->SetSQLConnection(gConexao);
+    for (const char* l : linhas)
+        q->SQL().Add(QString::fromUtf8(l));
+    return q;
+}
+
+} // namespace nfcepedido
 
 bool TDmPelgrum::VerificaNFeContingencia()
 {
@@ -14,4 +79,805 @@ bool TDmPelgrum::VerificaNFeContingencia()
     const bool pendente = !qry->Eof();
     qry->Close();
     return pendente;
+}
+
+// ---- Set-up ------------------------------------------------------------------------------
+
+void TDmPelgrum::AtualizaConfigFsc()
+{
+    Dados_Empresa(gIDEmpresa);
+    Dados_Config(gIDEmpresa);
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    TConfiguracoesNFe* cfg = nfe->Configuracoes();
+
+    cfg->Certificados()->SetNumeroSerie(sSerial);
+    // Linux keeps the company's certificate as a PKCS#12 file with its password.
+    cfg->Certificados()->SetArquivoPFX(CdsConfigNFE_PATH_CERTF->AsString());
+    cfg->Certificados()->SetSenha(sSenha.toUtf8());
+    cfg->Geral()->SetSSLLib(libOpenSSL);
+
+    bool ok = false;
+    const TdfeTipoEmissao forma = StrToTpEmis(ok, QString::number(sFormas));
+    cfg->Geral()->SetFormaEmissao(ok ? forma : teNormal);
+    cfg->Geral()->Salvar = sSalvaArq;
+    cfg->Arquivos()->SetPathSalvar(sPathArq);
+    if (!sToken.isEmpty()) {
+        cfg->Geral()->SetIdCSC(sIDToken);
+        cfg->Geral()->SetCSC(sToken);
+    }
+    cfg->Geral()->SetModeloDF(gTipoDocFiscal == 1 ? moNFCe : moNFe);
+    switch (sVersaoDF) {
+    case 0:
+        cfg->Geral()->VersaoDF = ve200;
+        break;
+    case 1:
+        cfg->Geral()->VersaoDF = ve300;
+        break;
+    case 2:
+        cfg->Geral()->VersaoDF = ve310;
+        break;
+    case 3:
+        cfg->Geral()->VersaoDF = ve400;
+        break;
+    default:
+        break;
+    }
+    cfg->Arquivos()->SetPathSchemas(ProgramFolder() + QStringLiteral("/Schemas"));
+    cfg->Geral()->ExibirErroSchema = false;
+    cfg->Geral()->IncluirQRCodeXMLNFCe = true;
+    cfg->Geral()->SetFormatoAlerta(QStringLiteral("Campo:%DESCRICAO% - %MSG%"));
+
+    if (gTipoDocFiscal == 1 && sUsarWSAux == QLatin1String("S"))
+        cfg->WebServices()->SetUF(sUFWSAux);
+    else
+        cfg->WebServices()->SetUF(sUFWS);
+    cfg->WebServices()->SetAmbiente(sAmbiente == 1 ? taHomologacao : taProducao);
+    cfg->WebServices()->Visualizar = sWSVisualizar == QLatin1String("S");
+    cfg->WebServices()->SetProxyHost(sHost);
+    cfg->WebServices()->SetProxyPort(sPorta);
+    cfg->WebServices()->SetProxyUser(sUsuario);
+    cfg->WebServices()->SetProxyPass(sSenhaWS);
+
+    // The tax authorities' roots are not in the system store; a test or a site may replace the
+    // address table too.
+    {
+        TIniFile ini(ProgramFolder() + QStringLiteral("/config.ini"));
+        const QString ca = ini.ReadString(QStringLiteral("NFCe"), QStringLiteral("ArquivoCA"), QString());
+        if (!ca.isEmpty())
+            cfg->Certificados()->SetArquivoCA(ca);
+        const QString servicos = ini.ReadString(QStringLiteral("NFCe"), QStringLiteral("IniServicos"), QString());
+        if (!servicos.isEmpty())
+            cfg->Arquivos()->SetIniServicos(servicos);
+    }
+
+    TFscNFeDANFEClass* danfe = DmFsc->FscNFeDANFCeFortes1;
+    if (danfe) {
+        DmFsc->FscNFeDANFCeFortes1->SetFscNFe(nfe);
+        danfe->SetPathPDF(sPathArq);
+        danfe->TipoDANFE = tiNFCe;
+        danfe->ImprimeEmUmaLinha = true;
+        danfe->Sistema = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        danfe->Usuario = PAFECF->gNomeOperador;
+        danfe->Impressora = QStringLiteral("Laser");
+        danfe->MostrarPreview = sVisualizaDanfe == QLatin1String("S");
+        danfe->NumCopias = 1;
+        danfe->Fax = CdsEmpresaTELEFAX->AsString();
+        danfe->Email = CdsEmpresaEMAIL->AsString();
+        danfe->Site = CdsEmpresaSITE->AsString();
+        danfe->ImprimeDescPorc = true;
+        danfe->Logo = sLogoMarca;
+    }
+}
+
+// ---- Building ----------------------------------------------------------------------------
+
+int TDmPelgrum::RetornaNumNfe(const QString& pModelo, int pAmbiente)
+{
+    auto qry = nfcepedido::Comando({ "select numero_doc from retorna_numero_nfe(:pIDEMpresa,:pModelo,:pAmbiente)" });
+    qry->ParamByName(QStringLiteral("pIDEMpresa"))->SetAsInteger(gIDEmpresa);
+    qry->ParamByName(QStringLiteral("pModelo"))->SetAsString(pModelo);
+    qry->ParamByName(QStringLiteral("pAmbiente"))->SetAsInteger(pAmbiente);
+    // The draw writes: inside the caller's transaction when there is one.
+    TScopedTransaction transacao(*gConexao);
+    qry->Open();
+    const int numero = qry->Eof() ? 0 : qry->FieldByName(QStringLiteral("NUMERO_DOC"))->AsInteger();
+    qry->Close();
+    transacao.Commit();
+    return numero;
+}
+
+bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool ContingenciaOff)
+{
+    using namespace nfcepedido;
+    try {
+        const QString uf = PAFECF->gUFAlternada.trimmed().isEmpty() ? CdsEmpresaUF->AsString() : PAFECF->gUFAlternada;
+        const QString modelo = NFCe ? QStringLiteral("65") : QStringLiteral("55");
+        if (!Dados_Pedido(pID, 0))
+            throw EAbort();
+
+        if (CdsPedidosNUMERO_DOC->AsString().trimmed().isEmpty()) {
+            // The number and the order that holds it are one write: a number drawn is never lost,
+            // and a conflict with another terminal's draw is simply tried again.
+            for (int tentativa = 1;; ++tentativa) {
+                try {
+                    TScopedTransaction transacao(*gConexao);
+                    const int numero = RetornaNumNfe(modelo, sAmbiente + 1);
+                    CdsPedidos->Edit();
+                    CdsPedidosNUMERO_DOC->SetAsString(ZerosEsquerda(QString::number(numero), 6));
+                    if (!GravaAlteracoes(CdsPedidos))
+                        throw EDatabaseError(QStringLiteral("Não foi possível gravar o número da NFC-e."));
+                    transacao.Commit();
+                    break;
+                } catch (const EDatabaseError&) {
+                    if (CdsPedidos->State() != TDataSetState::dsBrowse)
+                        CdsPedidos->Cancel();
+                    if (tentativa >= 5)
+                        throw;
+                    Dados_Pedido(pID, 0);
+                }
+            }
+        }
+        Dados_PedidoItens(pID);
+        Dados_PedidoFP(pID, false);
+
+        auto contato = Consulta({ QStringLiteral("select c.NOME, c.ENDERECO, c.NUM_END, c.COMPLEMENTO, c.BAIRRO_END,"),
+            QStringLiteral("c.CODCIDADE, c.CIDADE_END, c.UF_END, c.CEP_END, c.TELEFONE"),
+            QStringLiteral("from contato c where c.id = :pID") });
+        contato->ParamByName(QStringLiteral("pID"))->SetAsInteger(CdsPedidosIDCLIENTE->AsInteger());
+        contato->Open();
+        auto campoContato = [&](const char* nome) {
+            return contato->Eof() ? QString() : contato->FieldByName(QString::fromLatin1(nome))->AsString();
+        };
+
+        bool aPrazo = false;
+        {
+            auto contas = Consulta({ QStringLiteral("select c.NUMCONTA, c.DATA_VENC, c.VALOR_CONTA from contas c"),
+                QStringLiteral("where c.idpedido = :pID and c.tipo = 0 order by c.id") });
+            contas->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+            contas->Open();
+            aPrazo = !contas->Eof();
+        }
+
+        TFscNFe* componente = DmFsc->FscNFe1;
+        componente->NotasFiscais().Clear();
+        dfeNFe::TNFe& n = componente->NotasFiscais().Add().NFe;
+        const TdfeVersaoDF versao = componente->Configuracoes()->Geral()->VersaoDF;
+        const TDateTime agora = Now();
+        const int crt = CdsEmpresaCRT->AsInteger();
+
+        dfeNFe::TIde& ide = n.Ide;
+        ide.cNF = StrToInt(CdsPedidosPEDIDO_NUM->AsString());
+        ide.natOp = CdsPedidosNATOP->AsString();
+        ide.indPag = aPrazo ? ipPrazo : ipVista;
+        ide.modelo = NFCe ? 65 : 55;
+        ide.serie = 1;
+        ide.nNF = StrToInt(CdsPedidosNUMERO_DOC->AsString());
+        ide.dEmi = agora;
+        ide.dSaiEnt = agora;
+        ide.hSaiEnt = versao == ve310 ? TDateTime(0) : agora;
+        ide.tpNF = tnSaida;
+        if (ContingenciaOff) {
+            ide.dhCont = agora;
+            ide.xJust = QStringLiteral("FALHA TECNICA - FALTA DE CONEXÃO INTERNET");
+            ide.tpEmis = teOffLine;
+        } else if (sFormas >= 1 && sFormas <= 9) {
+            ide.tpEmis = TdfeTipoEmissao(sFormas - 1);
+        }
+        ide.tpAmb = sAmbiente == 0 ? taProducao : taHomologacao;
+        ide.verProc = RetornaVersaoExe();
+        ide.cUF = UFtoCUF(uf);
+        ide.cMunFG = StrToInt(CdsEmpresaCOD_MUNICIPIO->AsString());
+        ide.finNFe = fnNormal;
+
+        const QString documento = CdsPedidosCNPJCPF->AsString();
+        const QString digitosDoc = SomenteNumeros(documento);
+        const bool temIE = !SomenteNumeros(CdsPedidosINSCEST->AsString()).isEmpty();
+        if (NFCe) {
+            ide.idDest = doInterna;
+            ide.tpImp = tiNFCe;
+            ide.indFinal = cfConsumidorFinal;
+            ide.indPres = pcPresencial;
+        } else {
+            const QString entrega = CdsPedidosUF_END_ENTREGA->AsString().trimmed();
+            ide.idDest
+                = !entrega.isEmpty() && entrega != CdsEmpresaUF->AsString().trimmed() ? doInterestadual : doInterna;
+            ide.tpImp = tiRetrato;
+            const bool consumidor = digitosDoc.size() < 12 || !temIE;
+            ide.indFinal = consumidor ? cfConsumidorFinal : cfNao;
+            ide.indPres = consumidor ? pcPresencial : pcNao;
+        }
+
+        dfeNFe::TEmit& emitente = n.Emit;
+        emitente.CRT = crt == 0 ? crtSimplesNacional : crt == 1 ? crtSimplesExcessoReceita : crtRegimeNormal;
+        emitente.CNPJCPF = CdsEmpresaCNPJ_CPF->AsString();
+        emitente.IE = CdsEmpresaINSCRICAO_RG->AsString();
+        emitente.xNome = CdsEmpresaRAZAO_SOCIAL->AsString();
+        emitente.xFant = CdsEmpresaFANTASIA->AsString();
+        emitente.IM = CdsEmpresaINSC_MUNIC->AsString();
+        emitente.CNAE = SomenteNumeros(CdsEmpresaCNAE->AsString());
+        emitente.EnderEmit.xLgr = CdsEmpresaENDERECO->AsString();
+        emitente.EnderEmit.nro = CdsEmpresaNUMERO->AsString();
+        emitente.EnderEmit.xCpl = CdsEmpresaCOMPLEMENTO->AsString();
+        emitente.EnderEmit.xBairro = CdsEmpresaBAIRRO->AsString();
+        emitente.EnderEmit.cMun = StrToInt(CdsEmpresaCOD_MUNICIPIO->AsString());
+        emitente.EnderEmit.xMun = CdsEmpresaCIDADE->AsString();
+        emitente.EnderEmit.UF = uf;
+        emitente.EnderEmit.CEP = NumeroDosDigitos(CdsEmpresaCEP->AsString());
+        emitente.EnderEmit.fone = CdsEmpresaTELEFONE->AsString();
+        emitente.EnderEmit.cPais = 1058;
+        emitente.EnderEmit.xPais = QStringLiteral("BRASIL");
+
+        // The unidentified consumer's placeholder is no buyer's CPF: an NFC-e without one has no
+        // dest at all.
+        if (!(NFCe && SemDocumento(documento))) {
+            dfeNFe::TDest& dest = n.Dest;
+            dest.CNPJCPF = documento;
+            if (!NFCe && digitosDoc.size() >= 12 && temIE) {
+                dest.indIEDest = inContribuinte;
+                dest.IE = CdsPedidosINSCEST->AsString();
+            } else {
+                dest.indIEDest = inNaoContribuinte;
+                dest.IE.clear();
+            }
+            dest.xNome = campoContato("NOME");
+            dest.EnderDest.xLgr = campoContato("ENDERECO");
+            dest.EnderDest.nro = campoContato("NUM_END");
+            dest.EnderDest.xCpl = campoContato("COMPLEMENTO");
+            dest.EnderDest.xBairro = campoContato("BAIRRO_END");
+            dest.EnderDest.cMun = NumeroDosDigitos(campoContato("CODCIDADE"));
+            dest.EnderDest.xMun = campoContato("CIDADE_END");
+            dest.EnderDest.UF = campoContato("UF_END");
+            dest.EnderDest.CEP = NumeroDosDigitos(campoContato("CEP_END"));
+            dest.EnderDest.cPais = 1058;
+            dest.EnderDest.xPais = QStringLiteral("BRASIL");
+            dest.EnderDest.fone = campoContato("TELEFONE");
+        }
+
+        n.Entrega.CNPJCPF = documento;
+        n.Entrega.xLgr = CdsPedidosEND_ENTREGA->AsString();
+        n.Entrega.nro = CdsPedidosNUM_END_ENTREGA->AsString();
+        n.Entrega.xCpl = CdsPedidosCOMPL_END_ENTREGA->AsString();
+        n.Entrega.xBairro = CdsPedidosBAIRRO_END_ENTREGA->AsString();
+        n.Entrega.cMun = NumeroDosDigitos(campoContato("CODCIDADE"));
+        n.Entrega.xMun = CdsPedidosCID_END_ENTREGA->AsString();
+        n.Entrega.UF = CdsPedidosUF_END_ENTREGA->AsString();
+
+        // An empty entry would be an invalid autXML group.
+        if (!SomenteNumeros(sCNPJContador).isEmpty())
+            n.autXML.Add().CNPJCPF = sCNPJContador;
+
+        const bool temCOO = CdsPedidosCOO->AsInteger() >= 1;
+        int nItem = 0;
+        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
+            if (CdsPedidoItensCANCELADO->AsString() != QLatin1String("N"))
+                continue;
+            const bool produto = DmProdutos->Dados_Produto(CdsPedidoItensIDPRODUTO->AsInteger());
+            auto campoProduto = [&](TField* f) { return produto ? f->AsString() : QString(); };
+            dfeNFe::TDetCollectionItem& det = n.Det.Add();
+            dfeNFe::TProd& p = det.Prod;
+            p.nItem = ++nItem;
+            p.cProd = QString::number(CdsPedidoItensIDPRODUTO->AsInteger());
+            const QString ean = CdsPedidoItensEAN13->AsString().trimmed();
+            p.cEAN = ValidaEAN13(ean) ? ean : QString();
+            p.cEANTrib = p.cEAN;
+            p.xProd = CdsPedidoItensDESCRICAO->AsString();
+            p.NCM = campoProduto(DmProdutos->CdsProdutosCODIGO_NCM);
+            const QString cest = campoProduto(DmProdutos->CdsProdutosCOD_CEST).trimmed();
+            if (!cest.isEmpty())
+                p.CEST = cest;
+            p.CFOP = temCOO ? QStringLiteral("5929") : CdsPedidoItensCFOP->AsString();
+            p.uCom = campoProduto(DmProdutos->CdsProdutosUNIDADE);
+            p.uTrib = p.uCom;
+            p.qCom = Valor(CdsPedidoItensQUANTIDADE);
+            p.qTrib = p.qCom;
+            p.vUnCom = CdsPedidoItensVALOR->AsFloat();
+            p.vUnTrib = p.vUnCom;
+            p.vProd = Valor(CdsPedidoItensVALOR_TOTAL);
+            p.vDesc = Valor(CdsPedidoItensDESCONTO);
+
+            dfeNFe::TICMS& icms = det.Imposto.ICMS;
+            bool convertido = false;
+            if (crt == 0) {
+                const TdfeCSOSNIcms c = StrToCSOSNIcms(convertido, CdsPedidoItensCSOSN->AsString().trimmed());
+                if (convertido)
+                    icms.CSOSN = c;
+            } else {
+                const TdfeCSTIcms c = StrToCSTICMS(convertido, CdsPedidoItensCST->AsString().trimmed().right(2));
+                if (convertido)
+                    icms.CST = c;
+            }
+            icms.orig = oeNacional;
+            icms.modBC = dbiValorOperacao;
+            icms.vBC = Valor(CdsPedidoItensBASE_ICMS);
+            icms.pICMS = produto ? Valor(DmProdutos->CdsProdutosALIQUOTA_ICMS) : Currency(0);
+            icms.vICMS = Valor(CdsPedidoItensVALOR_ICMS);
+            icms.modBCST = dbisMargemValorAgregado;
+            icms.pMVAST = Valor(CdsPedidoItensMVA);
+            icms.pRedBCST = Currency(0);
+            icms.vBCST = Valor(CdsPedidoItensBASE_ICMS_ST);
+            icms.vICMSST = Valor(CdsPedidoItensVALOR_ICMS_ST);
+            icms.pRedBC = Valor(CdsPedidoItensREDUCAO_BASE);
+
+            if (!CdsPedidoItensCST_PIS->AsString().trimmed().isEmpty()) {
+                const TdfeCstPis c = StrToCSTPIS(convertido, CdsPedidoItensCST_PIS->AsString().trimmed());
+                if (convertido)
+                    det.Imposto.PIS.CST = c;
+                det.Imposto.PIS.vBC = Valor(CdsPedidoItensBASE_PIS);
+                det.Imposto.PIS.pPIS = Valor(CdsPedidoItensALIQ_PIS);
+                det.Imposto.PIS.vPIS = Valor(CdsPedidoItensVALOR_PIS);
+            }
+            if (!CdsPedidoItensCST_COFINS->AsString().trimmed().isEmpty()) {
+                const TdfeCstCofins c = StrToCSTCOFINS(convertido, CdsPedidoItensCST_COFINS->AsString().trimmed());
+                if (convertido)
+                    det.Imposto.COFINS.CST = c;
+                det.Imposto.COFINS.vBC = Valor(CdsPedidoItensBASE_COFINS);
+                det.Imposto.COFINS.pCOFINS = Valor(CdsPedidoItensALIQ_COFINS);
+                det.Imposto.COFINS.vCOFINS = Valor(CdsPedidoItensVALOR_COFINS);
+            }
+        }
+
+        dfeNFe::TICMSTot& tot = n.Total.ICMSTot;
+        tot.vProd = Valor(CdsPedidosVALOR);
+        if (crt > 0) {
+            tot.vBC = Valor(CdsPedidosBASE_ICMS);
+            tot.vICMS = Valor(CdsPedidosVALOR_ICMS);
+            tot.vBCST = Valor(CdsPedidosBASE_ICMS_ST);
+            tot.vST = Valor(CdsPedidosVALOR_ICMS_ST);
+            tot.vFrete = Valor(CdsPedidosVALOR_FRETE);
+            tot.vSeg = Valor(CdsPedidosVALOR_SEGURO);
+        }
+        tot.vDesc = Valor(CdsPedidosDESCONTO);
+        tot.vIPI = Valor(CdsPedidosVALOR_IPI);
+        tot.vPIS = Valor(CdsPedidosVALOR_PIS);
+        tot.vCOFINS = Valor(CdsPedidosVALOR_COFINS);
+        tot.vNF = Valor(CdsPedidosVALOR_TOTAL);
+
+        n.Transp.modFrete = NFCe ? mfSemFrete : mfContaEmitente;
+
+        double troco = 0;
+        if (NFCe) {
+            // Register A2 is not moved here: a rebuild or a resend would count the sale again; it
+            // follows the first key recorded on the order.
+            for (CdsPedidoFP->First(); !CdsPedidoFP->Eof(); CdsPedidoFP->Next()) {
+                const double valor = CdsPedidoFPVALOR->AsFloat();
+                TdfeFormaPagamento forma = fpDinheiro;
+                double vPag = valor;
+                bool cartao = false;
+                switch (CdsPedidoFPTIPO_DOCUMENTO->AsInteger()) {
+                case 0:
+                    troco += CdsPedidoFPTROCO->AsFloat();
+                    vPag = valor - CdsPedidoFPTROCO->AsFloat();
+                    break;
+                case 1:
+                    forma = fpCheque;
+                    break;
+                case 2:
+                    cartao = true;
+                    forma = CdsPedidoFPTIPO_TEF->AsString() == QLatin1String("CREDITO") ? fpCartaoCredito
+                                                                                        : fpCartaoDebito;
+                    break;
+                case 3:
+                case 4:
+                case 5:
+                    forma = fpCreditoLoja;
+                    break;
+                case 6:
+                    forma = fpOutro;
+                    break;
+                default:
+                    continue;
+                }
+                dfeNFe::TpagCollectionItem& pag = n.pag.Add();
+                pag.tPag = forma;
+                pag.vPag = Currency(vPag);
+                if (cartao) {
+                    pag.tpIntegra = tiPagIntegrado;
+                    pag.CNPJ = CdsPedidoFPCNPJ_OPERADORA->AsString();
+                    pag.cAut = CdsPedidoFPNSU_DOC->AsString();
+                    pag.tBand = Bandeira(CdsPedidoFPNOME_REDE->AsString());
+                }
+            }
+        } else {
+            n.Cobr.Fat.nFat = CdsPedidosNUMERO_DOC->AsString();
+            n.Cobr.Fat.vOrig = Valor(CdsPedidosVALOR_TOTAL);
+            n.Cobr.Fat.vDesc = Currency(0);
+            n.Cobr.Fat.vLiq = Valor(CdsPedidosVALOR_TOTAL);
+            auto contas = Consulta({ QStringLiteral("select c.NUMCONTA, c.DATA_VENC, c.VALOR_CONTA from contas c"),
+                QStringLiteral("where c.idpedido = :pID and c.tipo = 0 order by c.id") });
+            contas->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+            contas->Open();
+            dfeNFe::TpagCollectionItem& pag = n.pag.Add();
+            pag.vPag = Valor(CdsPedidosVALOR_TOTAL);
+            if (!contas->Eof()) {
+                for (; !contas->Eof(); contas->Next()) {
+                    auto& dup = n.Cobr.Dup.Add();
+                    dup.nDup = contas->FieldByName(QStringLiteral("NUMCONTA"))->AsString();
+                    dup.dVenc = contas->FieldByName(QStringLiteral("DATA_VENC"))->AsDateTime();
+                    dup.vDup = Valor(contas->FieldByName(QStringLiteral("VALOR_CONTA")));
+                }
+                pag.tPag = fpCreditoLoja;
+            } else {
+                auto& dup = n.Cobr.Dup.Add();
+                dup.nDup = CdsPedidosPEDIDO_NUM->AsString();
+                dup.dVenc = CdsPedidosDATA_PEDIDO->AsDateTime();
+                dup.vDup = Valor(CdsPedidosVALOR_TOTAL);
+                pag.tPag = fpDinheiro;
+            }
+        }
+
+        const QString fim = QStringLiteral("\r\n");
+        QString infCpl = QStringLiteral("MD-5: ") + PAFECF->gMD5 + fim;
+        if (CdsPedidosCOO->AsInteger() > 0)
+            infCpl += QStringLiteral("Número do COO do cupom: ")
+                + ZerosEsquerda(QString::number(CdsPedidosCOO->AsInteger()), 6) + fim;
+        if (troco > 0)
+            infCpl += QStringLiteral("Valor do troco: R$") + FormatFloat(PAFECF->gMascaraDec, troco) + fim;
+        infCpl += QStringLiteral("Valor aproximado dos tributos desta Nota confome Lei Fed 12.741./2012 - R$")
+            + FormatFloat(PAFECF->gMascaraDec, CdsPedidosVALOR_CARGA_TRIB->AsFloat()) + QStringLiteral(" - Fonte IBPT")
+            + fim;
+        if (!NFCe)
+            for (TField* obs : { CdsPedidosOBSNFE_1, CdsPedidosOBSNFE_2, CdsPedidosOBSNFE_3, CdsPedidosOBSNFE_4 })
+                if (!obs->AsString().isEmpty())
+                    infCpl += obs->AsString() + fim;
+        if (gTipoDocFiscal == 1)
+            infCpl += QStringLiteral("OPERADOR: ") + PAFECF->gNomeOperador + QStringLiteral(" - Caixa: ")
+                + PAFECF->gCaixa + fim;
+        n.InfAdic.infCpl = infCpl;
+        n.InfAdic.infAdFisco.clear();
+        return true;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+// ---- Outcomes ----------------------------------------------------------------------------
+
+void TDmPelgrum::ReassinaPedido(int pIDPedido)
+{
+    TSQLQuery linha;
+    linha.SetSQLConnection(gConexao);
+    linha.SQL().Add(QStringLiteral("select * from pedido"));
+    linha.SQL().Add(QStringLiteral("where pedido.id = :pID"));
+    linha.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    linha.Open();
+    if (linha.Eof())
+        return;
+    const QString md5 = GeraMD5Registro(&linha);
+    linha.Close();
+    TSQLQuery assina;
+    assina.SetSQLConnection(gConexao);
+    assina.SQL().Add(QStringLiteral("update pedido set md5registro = :pMD5 where id = :pID"));
+    assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
+    assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    assina.ExecSQL();
+}
+
+namespace nfcepedido {
+
+// The order dataset shows the stored row again, so that its next save signs what is stored.
+void RecarregaPedido(TDmPelgrum& dm, int pIDPedido)
+{
+    if (dm.CdsPedidos->Active() && !dm.CdsPedidos->IsEmpty() && dm.CdsPedidosID->AsInteger() == pIDPedido
+        && dm.CdsPedidos->State() == TDataSetState::dsBrowse && dm.CdsPedidos->ChangeCount() == 0)
+        dm.Dados_Pedido(pIDPedido, 0);
+}
+
+} // namespace nfcepedido
+
+void TDmPelgrum::GravaChaveNFeEnvio(int pIDPedido, const QString& pChave)
+{
+    {
+        TScopedTransaction transacao(*gConexao);
+        auto upd = pChave.isEmpty()
+            ? nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = null where p.id = :pID" })
+            : nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = :pChave where p.id = :pID" });
+        if (!pChave.isEmpty())
+            upd->ParamByName(QStringLiteral("pChave"))->SetAsString(pChave);
+        upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+        upd->ExecSQL();
+        ReassinaPedido(pIDPedido);
+        transacao.Commit();
+    }
+    nfcepedido::RecarregaPedido(*this, pIDPedido);
+}
+
+QString TDmPelgrum::ChaveNFeEnvio(int pIDPedido)
+{
+    auto qry = Consulta({ QStringLiteral("select p.chave_nfe_envio from pedido p where p.id = :pID") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    qry->Open();
+    return qry->Eof() ? QString() : qry->Fields(0)->AsString();
+}
+
+void TDmPelgrum::GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pProtocol, const QString& pRecibo,
+    const QString& NumLote, const QString& NomeArqXML, const QString& Status_NFe, int TipoEmiss, int pIDPedido,
+    TDateTime Data_Autoriza, TDateTime Hora_Autoriza)
+{
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(Hora_Autoriza, h, m, s, ms);
+    TDateTime data = DateOf(Data_Autoriza);
+    // The Amazonas authority answers an hour behind the terminal's clock.
+    if (sUFWSAux == QLatin1String("AM")) {
+        ++h;
+        if (h == 24) {
+            h = 0;
+            data = IncDay(data, 1);
+        }
+    }
+    {
+        TScopedTransaction transacao(*gConexao);
+        bool primeira = false;
+        {
+            auto antes = nfcepedido::Comando({ "select p.chave_nfe from pedido p where p.id = :pID" });
+            antes->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+            antes->Open();
+            primeira = !antes->Eof() && antes->Fields(0)->AsString().trimmed().isEmpty();
+        }
+        auto upd = nfcepedido::Comando({ "update pedido p set", "p.CHAVE_NFE = :pChave,", "p.STATUS_NFE = :pStatus,",
+            "p.PROTOCOLO_NFE = :pProtocolo,", "p.RECIBO_NFE = :pRecibo,", "p.NFE_TIPOEMISS = :pTipoEmiss,",
+            "p.num_lote = :pnumlote,", "p.arquivo_xml = :pArquivo_xml,", "p.data_autoriza = :pDtAutoriza,",
+            "p.hora_autoriza = :pHrAutoriza,", "p.data_entrega = current_date,", "p.hora_entrega = current_time",
+            "where p.ID = :pIDPed" });
+        upd->ParamByName(QStringLiteral("pChave"))->SetAsString(pChaveNFe);
+        upd->ParamByName(QStringLiteral("pStatus"))->SetAsString(Status_NFe);
+        upd->ParamByName(QStringLiteral("pProtocolo"))->SetAsString(pProtocol);
+        upd->ParamByName(QStringLiteral("pRecibo"))->SetAsString(pRecibo);
+        upd->ParamByName(QStringLiteral("pTipoEmiss"))->SetAsInteger(TipoEmiss);
+        upd->ParamByName(QStringLiteral("pnumlote"))->SetAsString(NumLote);
+        upd->ParamByName(QStringLiteral("pArquivo_xml"))->SetAsString(NomeArqXML);
+        upd->ParamByName(QStringLiteral("pDtAutoriza"))->SetAsDateTime(data);
+        upd->ParamByName(QStringLiteral("pHrAutoriza"))->SetAsDateTime(EncodeTime(h, m, s, ms));
+        upd->ParamByName(QStringLiteral("pIDPed"))->SetAsInteger(pIDPedido);
+        upd->ExecSQL();
+        // An offline note keeps the key sent before it: the authority may still hold that one.
+        if (TipoEmiss != 9) {
+            auto limpa = nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = null where p.id = :pID" });
+            limpa->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+            limpa->ExecSQL();
+        }
+        ReassinaPedido(pIDPedido);
+        if (primeira && !pChaveNFe.trimmed().isEmpty()) {
+            auto fp = Consulta({ QStringLiteral("select f.DESCRICAO, f.VALOR, f.TROCO from pedido_formapag f"),
+                QStringLiteral("where f.idpedido = :pID order by f.id") });
+            fp->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+            fp->Open();
+            for (; !fp->Eof(); fp->Next())
+                GravaRegistroA2(
+                    Date(), fp->Fields(0)->AsString(), 3, fp->Fields(1)->AsFloat() - fp->Fields(2)->AsFloat(), true);
+        }
+        transacao.Commit();
+    }
+    nfcepedido::RecarregaPedido(*this, pIDPedido);
+}
+
+bool TDmPelgrum::VerificaChaveNFeLancada(const QString& ChaveNFe)
+{
+    auto qry = Consulta({ QStringLiteral("select p.id from pedido p"), QStringLiteral("where p.chave_nfe = :pChave") });
+    qry->ParamByName(QStringLiteral("pChave"))->SetAsString(ChaveNFe);
+    qry->Open();
+    return !qry->Eof();
+}
+
+bool TDmPelgrum::Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& Status, int pIDUsuario)
+{
+    int id = 0;
+    {
+        TScopedTransaction transacao(*gConexao);
+        auto qry = nfcepedido::Comando({ "select p.id from pedido p", "where p.chave_nfe = :pChave",
+            "and (p.status_nfe = '100' or p.status_nfe = '150')", "and p.cancelado = 'N'" });
+        qry->ParamByName(QStringLiteral("pChave"))->SetAsString(ChaveNFe);
+        qry->Open();
+        if (qry->Eof())
+            return false;
+        id = qry->Fields(0)->AsInteger();
+        qry->Close();
+        auto upd = nfcepedido::Comando({ "update pedido p set", "p.cancelado = 'S',", "p.status_nfe = :pStatus,",
+            "p.idusuariocanc = :pUsuario,", "p.status_abastec = 0", "where p.id = :pID" });
+        upd->ParamByName(QStringLiteral("pStatus"))->SetAsString(Status);
+        upd->ParamByName(QStringLiteral("pUsuario"))->SetAsInteger(pIDUsuario);
+        upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        upd->ExecSQL();
+        ReassinaPedido(id);
+        transacao.Commit();
+    }
+    nfcepedido::RecarregaPedido(*this, id);
+    return true;
+}
+
+bool TDmPelgrum::LocalizaXMLBanco(QString& pXML, const QString& ChaveNFe)
+{
+    try {
+        auto qry
+            = Consulta({ QStringLiteral("select * from nfe_xml x"), QStringLiteral("where x.chave_nfe = :pChave") });
+        qry->ParamByName(QStringLiteral("pChave"))->SetAsString(QStringLiteral("NFe") + SomenteNumeros(ChaveNFe));
+        qry->Open();
+        if (qry->Eof())
+            return false;
+        pXML = qry->FieldByName(QStringLiteral("ARQUIVO_XML"))->AsString();
+        return true;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+    return false;
+}
+
+int TDmPelgrum::RetornaSequenciaCartaCorrecao()
+{
+    auto qry = nfcepedido::Comando({ "SELECT GEN_ID(SEQ_CARTA_CORRECAO,1) FROM RDB$DATABASE" });
+    qry->Open();
+    return qry->Fields(0)->AsInteger();
+}
+
+bool TDmPelgrum::VerificaNFCePendente()
+{
+    // An order holding a key but never confirmed is pending too: its after-emission steps never
+    // ran.
+    auto qry = Consulta({ QStringLiteral("select p.id,p.data_pedido,p.data_entrega,p.idcliente,"),
+        QStringLiteral("p.cliente,p.valor_total from pedido p"), QStringLiteral("where p.confirmada = 'N'"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and (p.coo is null or p.coo <=0)"),
+        QStringLiteral("and ((p.chave_nfe is null or p.chave_nfe = '') and p.nfe_tipoemiss is null"),
+        QStringLiteral("or (p.chave_nfe <> '' and p.nfe_tipoemiss is not null)"),
+        QStringLiteral("or p.chave_nfe_envio is not null)"), QStringLiteral("order by p.data_entrega desc") });
+    qry->Open();
+    return !qry->Eof();
+}
+
+// ---- Sending -----------------------------------------------------------------------------
+
+namespace nfcepedido {
+
+// The authorised note in the component's list recorded on the order, its nfeProc stored.
+void RegistraAutorizada(TDmPelgrum& dm, int pID, NotaFiscal& nota, const QString& recibo, const QString& lote)
+{
+    const dfeNFe::TProcNFe& p = nota.NFe.procNFe;
+    nota.GravarXML();
+    dm.GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLOriginal());
+    dm.GravaChaveNFEPedido(p.chNFe.isEmpty() ? nota.NumID() : p.chNFe, p.nProt, recibo, lote, nota.NomeArq,
+        QString::number(p.cStat), dm.sFormas, pID, p.dhRecbto, p.dhRecbto);
+}
+
+bool Autorizado(int cStat)
+{
+    return cStat == 100 || cStat == 150;
+}
+
+} // namespace nfcepedido
+
+TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& pChave)
+{
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    QString xml;
+    nfe->NotasFiscais().Clear();
+    // The note the authority may hold is the stored signed one: it is what gets its protocol.
+    if (LocalizaXMLBanco(xml, pChave))
+        nfe->NotasFiscais().LoadFromString(xml.toUtf8(), false);
+    try {
+        int cStat = 0;
+        if (nfe->NotasFiscais().Count() > 0) {
+            nfe->Consultar();
+            cStat = nfe->WebServices().Consulta().cStat;
+        } else {
+            nfe->Consultar(SomenteNumeros(pChave));
+            cStat = nfe->WebServices().Consulta().cStat;
+        }
+        if (nfcepedido::Autorizado(cStat) && nfe->NotasFiscais().Count() > 0) {
+            NotaFiscal& nota = nfe->NotasFiscais()[0];
+            nfcepedido::RegistraAutorizada(*this, pID, nota, nfe->WebServices().Consulta().Protocolo,
+                FormatDateTime(QStringLiteral("hhnn"), Now()));
+            return TSituacaoEnvio::Autorizada;
+        }
+        if (cStat == 217)
+            return TSituacaoEnvio::Desconhecida;
+    } catch (const Exception&) {
+    }
+    return TSituacaoEnvio::SemResposta;
+}
+
+bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
+{
+    using namespace nfcepedido;
+    Contingencia = false;
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    {
+        // A note already recorded is the sale's: a second one for the order is never issued.
+        auto qry = Consulta({ QStringLiteral("select p.chave_nfe, p.nfe_tipoemiss from pedido p where p.id = :pID") });
+        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+        qry->Open();
+        if (!qry->Eof() && !qry->Fields(0)->AsString().trimmed().isEmpty() && !qry->Fields(1)->IsNull()) {
+            Contingencia = qry->Fields(1)->AsInteger() == 9;
+            return true;
+        }
+    }
+    const QString emVoo = ChaveNFeEnvio(pID);
+    if (!emVoo.isEmpty()) {
+        switch (AcertaChaveEmVoo(pID, emVoo)) {
+        case TSituacaoEnvio::Autorizada:
+            return true;
+        case TSituacaoEnvio::Desconhecida:
+            break;
+        case TSituacaoEnvio::SemResposta:
+            ShowMessage(QStringLiteral("Não foi possível consultar a NFCe enviada anteriormente (chave ") + emVoo
+                + QStringLiteral("). Nada foi enviado; tente novamente."));
+            return false;
+        }
+    }
+
+    if (!GerarNFe(pID, false, true, false))
+        return false;
+    QString chave;
+    try {
+        nfe->NotasFiscais().Assinar();
+        NotaFiscal& nota = nfe->NotasFiscais()[0];
+        nota.GravarXML();
+        chave = nota.NumID();
+        GravaArquivoXML(("NFe" + chave).toUtf8(), nota.XMLAssinado());
+        nfe->NotasFiscais().Validar();
+        // Not saved, nothing sent: a restart must know what may be at the authority.
+        GravaChaveNFeEnvio(pID, chave);
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+        return false;
+    }
+
+    const QString lote = FormatDateTime(QStringLiteral("hhnn"), Now());
+    QString erro;
+    try {
+        nfe->Enviar(lote, false, false);
+    } catch (const Exception& e) {
+        erro = e.Message();
+    }
+    NotaFiscal& nota = nfe->NotasFiscais()[0];
+    const int cStatNota = nota.NFe.procNFe.cStat;
+    const int cStatLote = nfe->WebServices().Enviar().cStat;
+    const int cStatRetorno = nfe->WebServices().Retorno().cStat;
+    const QString recibo = nfe->WebServices().Enviar().Recibo();
+    if (Autorizado(cStatNota)) {
+        RegistraAutorizada(*this, pID, nota, recibo, lote);
+        return true;
+    }
+    auto recusa = [&](int cStat, const QString& motivo) {
+        GravaChaveNFeEnvio(pID, QString());
+        ShowMessage(QString::number(cStat) + QStringLiteral(" - ") + motivo);
+        return false;
+    };
+    // An answer that names the batch or the note refused: nothing of it stands at the authority.
+    if (cStatLote != 0 && cStatLote != 103 && recibo.isEmpty())
+        return recusa(cStatLote, nfe->WebServices().Enviar().xMotivo);
+    if (cStatRetorno == 104 && cStatNota != 0 && cStatNota != 204)
+        return recusa(cStatNota, nota.NFe.procNFe.xMotivo);
+    if (cStatRetorno != 0 && cStatRetorno != 104 && cStatRetorno != 105)
+        return recusa(cStatRetorno, nfe->WebServices().Retorno().xMotivo);
+
+    // No answer, a duplicate (204) or still in process: the authority is asked before anything
+    // else is issued for this number.
+    switch (AcertaChaveEmVoo(pID, chave)) {
+    case TSituacaoEnvio::Autorizada:
+        return true;
+    case TSituacaoEnvio::Desconhecida:
+    case TSituacaoEnvio::SemResposta:
+        break;
+    }
+
+    try {
+        nfe->NotasFiscais().Clear();
+        if (!GerarNFe(pID, false, true, true))
+            return false;
+        nfe->NotasFiscais().Assinar();
+        NotaFiscal& offline = nfe->NotasFiscais()[0];
+        offline.GravarXML();
+        nfe->NotasFiscais().Validar();
+        const QString id = QStringLiteral("NFe") + offline.NumID();
+        GravaArquivoXML(id.toUtf8(), offline.XMLAssinado());
+        // The original key stays in flight: the contingency send asks for it first.
+        GravaChaveNFEPedido(id, QStringLiteral("CONT.OFFLINE"), QStringLiteral("CONT.OFFLINE"), lote, offline.NomeArq,
+            QString(), 9, pID, Now(), Now());
+        Contingencia = true;
+        return true;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+    return false;
 }

@@ -389,22 +389,7 @@ void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCo
             upd.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
             upd.ExecSQL();
 
-            TSQLQuery linha;
-            linha.SetSQLConnection(gConexao);
-            linha.SQL().Add(QStringLiteral("select * from pedido"));
-            linha.SQL().Add(QStringLiteral("where pedido.id = :pID"));
-            linha.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
-            linha.Open();
-            if (!linha.Eof()) {
-                const QString md5 = GeraMD5Registro(&linha);
-                linha.Close();
-                TSQLQuery assina;
-                assina.SetSQLConnection(gConexao);
-                assina.SQL().Add(QStringLiteral("update pedido set md5registro = :pMD5 where id = :pID"));
-                assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
-                assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
-                assina.ExecSQL();
-            }
+            ReassinaPedido(pIDPedido);
             transacao.Commit();
         }
         // A later save of the order dataset signs what is stored, key included.

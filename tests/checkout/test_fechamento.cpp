@@ -1108,7 +1108,7 @@ TEST_F(Fechamento, StepsAfterTheEmissionByKind)
         }
         EXPECT_EQ(gTipoDocFiscal, 2);
     }
-    gEmiteNFCeFechamento = nullptr;
+    gEmiteNFCeFechamento = EmiteNFCeFechamento;
     EXPECT_EQ(VendasNoDispositivo(), 0);
 }
 

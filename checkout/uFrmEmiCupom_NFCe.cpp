@@ -1,0 +1,33 @@
+// The sale screen's NFC-e road (document kind 1) at the closing: the order's note issued through
+// the main data module, then its DANFE. A note already recorded on the order is not issued again:
+// the closing goes on to the after-emission steps.
+
+#include "checkout/uFechamentoVenda.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
+bool EmiteNFCeFechamento(TFrmEmiCupom& /*Tela*/, TEstadoFechamento& Estado)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const int id = dm->CdsPedidosID->AsInteger();
+    bool contingencia = false;
+    // A failure is told by the closing itself ("Erro ao emitir a NFCe...").
+    if (!dm->EmiteNFCePedido(id, contingencia))
+        return false;
+    Estado.Contingencia = contingencia;
+    // The note stands once recorded: a printer that fails is told, the sale goes on.
+    if (dm->sGerencal_NFCe == QLatin1String("N") && DmFsc->FscNFe1->NotasFiscais().Count() > 0) {
+        try {
+            DmFsc->FscNFe1->NotasFiscais()[0].Imprimir();
+        } catch (const Exception& e) {
+            ShowMessage(e.Message());
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    }
+    return true;
+}

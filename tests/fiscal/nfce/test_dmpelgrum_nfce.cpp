@@ -1,0 +1,495 @@
+// The main data module's NFC-e road: the NF-e component set up from the configuration, the note
+// of a stored order, its document number, and the outcomes recorded on the order.
+#include "app/uModulosDados.h"
+#include "core/uDmFsc.h"
+#include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "tests/support/CheckoutTeste.h"
+#include "tests/support/DFeTeste.h"
+#include "tests/support/GlobalTeste.h"
+#include "tests/support/SefazSimTeste.h"
+#include "tests/support/TestPki.h"
+
+#include <QFile>
+#include <functional>
+
+namespace {
+
+const char kChave[] = "35261212345678000195650010000000011000000070";
+
+class NFCePedido : public CheckoutProdutosTeste {
+protected:
+    void SetUp() override
+    {
+        CheckoutProdutosTeste::SetUp();
+        for (const char* t : { "NFE_XML", "NFE_NUMERACAO", "PAF_REGISTRO_A2", "CONTATO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        // The demo's CEP is typed with its hyphen.
+        Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, FANTASIA, CNPJ_CPF, INSCRICAO_RG, INSC_MUNIC, CRT, UF, "
+                "ENDERECO, NUMERO, BAIRRO, CIDADE, COD_MUNICIPIO, CEP, TELEFONE) values (1, 'EMPRESA TESTE', "
+                "'LOJA', '12345678000195', '110042490114', '12345', 0, 'SP', 'RUA DAS FLORES', '100', 'CENTRO', "
+                "'SAO PAULO', '3550308', '01001-000', '1133334444')");
+        const TTestPki& pki = TTestPki::Instancia();
+        Executa(QStringLiteral("update CONFIG set NFE_FORMA_EMISS = 1, NFE_VERSAODF = 3, NFE_WS_AMBIENTE = 1, "
+                               "NFE_WS_UF = 'SP', NFE_TOKEN = '0123456789ABCDEF0123456789ABCDEF0123', "
+                               "NFE_IDTOKEN = '000001', NFE_PATH_CERTF = '%1', NFE_SENHA_CERTF = '%2', "
+                               "NFE_PATH_ARQUIVO = '%3', GERENCIAL_NFCE = 'N'")
+                    .arg(pki.ECNPJ.ArquivoPfx, QString::fromLatin1(pki.Senha), FPasta.path() + "/Docs"));
+        Executa("insert into CONTATO (ID, NOME, ATIVO) values (1, 'CONSUMIDOR', 'S')");
+        Produto(1, 10, "CODIGO_NCM, UNIDADE, ALIQUOTA_ICMS", "'09012100', 'UN', 18");
+        Produto(2, 10, "CODIGO_NCM, UNIDADE, ALIQUOTA_ICMS", "'22011000', 'UN', 18");
+        Produto(3, 10, "CODIGO_NCM, UNIDADE, ALIQUOTA_ICMS", "'22021000', 'UN', 18");
+        FFsc.Instala(CriaDmFsc());
+        FTipoDoc.Instala(1);
+        TDmPelgrum* dm = Dm();
+        dm->Dados_Config(1);
+        dm->CarregaDadosEmpresa();
+        dm->PAFECF->gNomeOperador = QStringLiteral("MARIA");
+        dm->PAFECF->gCaixa = QStringLiteral("001");
+        dm->PAFECF->gMD5 = QStringLiteral("ABC");
+        dm->PAFECF->gMascaraDec = QStringLiteral("###,##0.00");
+        dm->PAFECF->gUFAlternada.clear();
+        dm->AtualizaConfigFsc();
+        Nfe()->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
+    }
+
+    void TearDown() override
+    {
+        FTipoDoc.Restaura();
+        FFsc.Libera();
+        CheckoutProdutosTeste::TearDown();
+    }
+
+    TFscNFe* Nfe() { return DmFsc->FscNFe1; }
+    dfeNFe::TNFe& Nota() { return Nfe()->NotasFiscais()[0].NFe; }
+
+    // Order 7: three items of 10.00, the second cancelled, paid 25.00 cash with 5.00 change.
+    void Pedido(const QString& cnpjcpf = QStringLiteral("11111111111"), int coo = 0)
+    {
+        Executa(QStringLiteral("insert into PEDIDO (ID, PEDIDO_NUM, IDCLIENTE, ID_VENDEDOR, ID_CLASSIFICACAO, "
+                               "IDEMPRESA, CONFIRMADA, CANCELADO, CAIXA, CNPJCPF, NATOP, VALOR, DESCONTO, VALOR_TOTAL, "
+                               "VALOR_CARGA_TRIB, COO, DATA_PEDIDO, DATA_ENTREGA) values (7, '7', 1, 2, 11, 1, 'N', "
+                               "'N', '001', '%1', 'VENDA', 20, 0, 20, 3.1, %2, '2026-12-10', '2026-12-10')")
+                    .arg(cnpjcpf)
+                    .arg(coo));
+        for (int i = 1; i <= 3; ++i)
+            Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, DESCRICAO, QUANTIDADE, VALOR, "
+                                   "DESCONTO, VALOR_TOTAL, CANCELADO, NUM_ITEM, CST, CSOSN, CFOP, BASE_ICMS, "
+                                   "VALOR_ICMS, CST_PIS, CST_COFINS) values (%1, 7, %1, 'PRODUTO %1', 1, 10, 0, 10, "
+                                   "'%2', %1, '000', '102', '5102', 0, 0, '49', '49')")
+                        .arg(i)
+                        .arg(i == 2 ? "S" : "N"));
+        Pagamento(1, 0, 25, 5, "DINHEIRO");
+    }
+    void Pagamento(int id, int tipo, double valor, double troco, const QString& descricao, const QString& tef = {},
+        const QString& rede = {})
+    {
+        Executa(QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, TIPO_DOCUMENTO, VALOR, "
+                               "TROCO, DESCRICAO, TIPO_TEF, NOME_REDE, CNPJ_OPERADORA, NSU_DOC, CONFIRMADO, VINCULAR) "
+                               "values (%1, 7, 1, %2, %3, %4, '%5', '%6', '%7', '01027058000191', '123456', 'N', 'N')")
+                    .arg(id)
+                    .arg(tipo)
+                    .arg(valor)
+                    .arg(troco)
+                    .arg(descricao, tef, rede));
+    }
+
+    QString Coluna(const char* coluna, int id = 7)
+    {
+        auto q = Consulta({ QStringLiteral("select %1 from pedido where id = %2").arg(QLatin1String(coluna)).arg(id) });
+        q->Open();
+        return q->Eof() ? QStringLiteral("<nenhum>") : q->Fields(0)->AsString();
+    }
+    // The stored header passes its row check.
+    void ConfereAssinatura(int id = 7)
+    {
+        auto q = Consulta({ QStringLiteral("select * from pedido where id = %1").arg(id) });
+        q->Open();
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString(), GeraMD5Registro(q.get()));
+    }
+    double TotalA2()
+    {
+        auto q = Consulta({ QStringLiteral("select coalesce(sum(valor), 0) from PAF_REGISTRO_A2") });
+        q->Open();
+        return q->Fields(0)->AsFloat();
+    }
+
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+};
+
+// ---- Building ----------------------------------------------------------------------------
+
+TEST_F(NFCePedido, BuildsTheNoteOfAClosedOrder)
+{
+    Pedido();
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
+    ASSERT_EQ(Nfe()->NotasFiscais().Count(), 1);
+    dfeNFe::TNFe& n = Nota();
+    EXPECT_EQ(n.Ide.modelo, 65);
+    EXPECT_EQ(n.Ide.nNF, 1);
+    EXPECT_EQ(n.Ide.cNF, 7);
+    EXPECT_EQ(n.Ide.tpEmis, teNormal);
+    EXPECT_EQ(n.Ide.tpAmb, taHomologacao);
+    EXPECT_EQ(n.Ide.cUF, 35);
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    // Cancelled rows take no number.
+    ASSERT_EQ(n.Det.Count(), 2);
+    EXPECT_EQ(n.Det.Items(0).Prod.nItem, 1);
+    EXPECT_EQ(n.Det.Items(0).Prod.cProd, "1");
+    EXPECT_EQ(n.Det.Items(1).Prod.nItem, 2);
+    EXPECT_EQ(n.Det.Items(1).Prod.cProd, "3");
+    EXPECT_EQ(n.Det.Items(1).Prod.CFOP, "5102");
+    EXPECT_EQ(n.Det.Items(0).Imposto.ICMS.CSOSN, csosn102);
+    // "01001-000" is its digits, not a failed conversion.
+    EXPECT_EQ(n.Emit.EnderEmit.CEP, 1001000);
+    // The unidentified consumer's placeholder is no CPF of a buyer.
+    EXPECT_TRUE(n.Dest.CNPJCPF.isEmpty());
+    ASSERT_EQ(n.pag.Count(), 1);
+    EXPECT_EQ(n.pag.Items(0).tPag, fpDinheiro);
+    EXPECT_EQ(n.pag.Items(0).vPag, Currency(20.0));
+    EXPECT_EQ(n.InfAdic.infCpl,
+        "MD-5: ABC\r\nValor do troco: R$5,00\r\nValor aproximado dos tributos desta Nota confome Lei Fed "
+        "12.741./2012 - R$3,10 - Fonte IBPT\r\nOPERADOR: MARIA - Caixa: 001\r\n");
+
+    // The note is valid against the published schema once signed.
+    NotaFiscal& nota = Nfe()->NotasFiscais()[0];
+    nota.Assinar();
+    EXPECT_NO_THROW(nota.Validar());
+    EXPECT_FALSE(nota.XMLAssinado().contains("<dest>"));
+}
+
+TEST_F(NFCePedido, NumberDrawnOnceAndKeptByARebuild)
+{
+    Pedido();
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, true));
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    EXPECT_EQ(Nota().Ide.nNF, 1);
+    EXPECT_EQ(Nota().Ide.tpEmis, teOffLine);
+    EXPECT_EQ(Nota().Ide.xJust, QStringLiteral("FALHA TECNICA - FALTA DE CONEXÃO INTERNET"));
+    EXPECT_NE(double(Nota().Ide.dhCont), 0.0);
+    // The next order, model or environment numbers apart.
+    EXPECT_EQ(Dm()->RetornaNumNfe("65", 2), 2);
+    EXPECT_EQ(Dm()->RetornaNumNfe("65", 1), 1);
+    EXPECT_EQ(Dm()->RetornaNumNfe("55", 2), 1);
+    EXPECT_EQ(Dm()->RetornaNumNfe("65", 2), 3);
+    ConfereAssinatura();
+}
+
+TEST_F(NFCePedido, CouponNumberAndBuyer)
+{
+    Pedido(QStringLiteral("12345678909"), 123);
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
+    for (int i = 0; i < Nota().Det.Count(); ++i)
+        EXPECT_EQ(Nota().Det.Items(i).Prod.CFOP, "5929");
+    EXPECT_TRUE(Nota().InfAdic.infCpl.contains("\r\nNúmero do COO do cupom: 000123\r\n"));
+    EXPECT_EQ(Nota().Dest.CNPJCPF, "12345678909");
+    EXPECT_EQ(Nota().Dest.indIEDest, inNaoContribuinte);
+    EXPECT_EQ(Nota().Dest.xNome, "CONSUMIDOR");
+}
+
+TEST_F(NFCePedido, PaymentKinds)
+{
+    Pedido();
+    Executa("delete from PEDIDO_FORMAPAG");
+    Pagamento(1, 0, 50, 5, "DINHEIRO");
+    Pagamento(2, 0, 50, 2, "DINHEIRO");
+    Pagamento(3, 2, 10, 0, "CARTAO", "CREDITO", "cIeLo");
+    Pagamento(4, 2, 10, 0, "CARTAO", "", "Elo");
+    Pagamento(5, 2, 10, 0, "CARTAO", "DEBITO", "REDECARD");
+    Pagamento(6, 1, 10, 0, "CHEQUE");
+    Pagamento(7, 4, 10, 0, "CREDIARIO");
+    Pagamento(8, 6, 10, 0, "OUTROS");
+    Pagamento(9, 9, 10, 0, "NADA");
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
+    struct Esperado {
+        TdfeFormaPagamento forma;
+        double valor;
+        TdfeBandeiraCartao bandeira;
+        TtpIntegra integra;
+    };
+    const Esperado esperados[] = {
+        { fpDinheiro, 45, bcVisa, tiNaoInformado },
+        { fpDinheiro, 48, bcVisa, tiNaoInformado },
+        { fpCheque, 10, bcVisa, tiNaoInformado },
+        { fpCartaoCredito, 10, bcVisa, tiPagIntegrado },
+        { fpCartaoDebito, 10, bcOutros, tiPagIntegrado },
+        { fpCartaoDebito, 10, bcMasterCard, tiPagIntegrado },
+        { fpCreditoLoja, 10, bcVisa, tiNaoInformado },
+        { fpOutro, 10, bcVisa, tiNaoInformado },
+    };
+    ASSERT_EQ(Nota().pag.Count(), int(std::size(esperados)));
+    for (int i = 0; i < Nota().pag.Count(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& p = Nota().pag.Items(i);
+        EXPECT_EQ(p.tPag, esperados[i].forma);
+        EXPECT_EQ(p.vPag, Currency(esperados[i].valor));
+        EXPECT_EQ(p.tpIntegra, esperados[i].integra);
+        if (esperados[i].integra == tiPagIntegrado) {
+            EXPECT_EQ(p.tBand, esperados[i].bandeira);
+            EXPECT_EQ(p.CNPJ, "01027058000191");
+            EXPECT_EQ(p.cAut, "123456");
+        }
+    }
+    EXPECT_TRUE(Nota().InfAdic.infCpl.contains("Valor do troco: R$7,00\r\n"));
+}
+
+TEST_F(NFCePedido, MissingOrderAndBadNumberFailWithAMessage)
+{
+    FDialogos.Expect(mtCustom, "Operation aborted");
+    EXPECT_FALSE(Dm()->GerarNFe(99, false, true, false));
+    Pedido();
+    Executa("update PEDIDO set PEDIDO_NUM = 'X7' where ID = 7");
+    FDialogos.ExpectContaining(mtCustom, "X7");
+    EXPECT_FALSE(Dm()->GerarNFe(7, false, true, false));
+}
+
+// ---- Outcomes ----------------------------------------------------------------------------
+
+TEST_F(NFCePedido, RecordsTheKeyOnceForRegisterA2AndResigns)
+{
+    Pedido();
+    Dm()->GravaChaveNFeEnvio(7, QString::fromLatin1(kChave));
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), kChave);
+    ConfereAssinatura();
+    EXPECT_EQ(Dm()->ChaveNFeEnvio(7), kChave);
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+
+    const TDateTime dia = EncodeDate(2026, 12, 10);
+    Dm()->GravaChaveNFEPedido(QString::fromLatin1(kChave), "135261200000001", "351000000000001", "1405", "/tmp/n.xml",
+        "100", 1, 7, dia, EncodeTime(14, 5, 0, 0));
+    EXPECT_EQ(Coluna("CHAVE_NFE"), kChave);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("PROTOCOLO_NFE"), "135261200000001");
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    ConfereAssinatura();
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+    // A second record of the same order (a resend, a late answer) adds nothing to A2.
+    Dm()->GravaChaveNFEPedido(QString::fromLatin1(kChave), "135261200000001", "351000000000001", "1405", "/tmp/n.xml",
+        "150", 1, 7, dia, EncodeTime(14, 5, 0, 0));
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+    ConfereAssinatura();
+}
+
+TEST_F(NFCePedido, AmazonasHourCrossesMidnight)
+{
+    struct Caso {
+        const char* uf;
+        int hora;
+        const char* data;
+        const char* horaGravada;
+    };
+    const Caso casos[] = {
+        { "AM", 23, "11/12/2026", "00:30:00" },
+        { "AM", 10, "10/12/2026", "11:30:00" },
+        { "SP", 23, "10/12/2026", "23:30:00" },
+    };
+    Pedido();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.uf);
+        Dm()->sUFWSAux = QString::fromLatin1(c.uf);
+        Dm()->GravaChaveNFEPedido(QString::fromLatin1(kChave), "1", "2", "3", "", "100", 1, 7, EncodeDate(2026, 12, 10),
+            EncodeTime(c.hora, 30, 0, 0));
+        EXPECT_EQ(Coluna("DATA_AUTORIZA").left(10), c.data);
+        EXPECT_TRUE(Coluna("HORA_AUTORIZA").endsWith(c.horaGravada)) << Coluna("HORA_AUTORIZA").toStdString();
+    }
+}
+
+TEST_F(NFCePedido, CancellationOnlyOfAnAuthorisedNote)
+{
+    struct Caso {
+        const char* status;
+        bool cancela;
+    };
+    const Caso casos[] = { { "100", true }, { "150", true }, { "135", false }, { "217", false } };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.status);
+        for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Pedido();
+        Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = '%1', STATUS_NFE = '%2', STATUS_ABASTEC = 1 where ID = 7")
+                    .arg(QLatin1String(kChave), QLatin1String(c.status)));
+        EXPECT_EQ(Dm()->Grava_CancelamentoNFCe(QString::fromLatin1(kChave), "135", 5), c.cancela);
+        EXPECT_EQ(Coluna("CANCELADO"), c.cancela ? "S" : "N");
+        EXPECT_EQ(Coluna("STATUS_NFE"), c.cancela ? "135" : c.status);
+        EXPECT_EQ(Coluna("IDUSUARIOCANC"), c.cancela ? "5" : "");
+        EXPECT_EQ(Coluna("STATUS_ABASTEC"), c.cancela ? "0" : "1");
+        if (c.cancela)
+            ConfereAssinatura();
+    }
+    // A quote in the key is a value, not SQL.
+    EXPECT_FALSE(Dm()->Grava_CancelamentoNFCe("x' or '1'='1", "135"));
+    EXPECT_FALSE(Dm()->VerificaChaveNFeLancada("x' or '1'='1"));
+    EXPECT_TRUE(Dm()->VerificaChaveNFeLancada(QString::fromLatin1(kChave)));
+}
+
+TEST_F(NFCePedido, StoredXmlByAnyFormOfTheKey)
+{
+    Dm()->GravaArquivoXML(QByteArray("NFe") + kChave, "<nfeProc/>");
+    const QString com = QString::fromLatin1(kChave);
+    const QString pontuada = com.left(4) + "." + com.mid(4, 10) + "-" + com.mid(14);
+    for (const QString& chave : { com, "NFe" + com, pontuada }) {
+        QString xml;
+        EXPECT_TRUE(Dm()->LocalizaXMLBanco(xml, chave)) << chave.toStdString();
+        EXPECT_EQ(xml, "<nfeProc/>");
+    }
+    QString xml;
+    EXPECT_FALSE(Dm()->LocalizaXMLBanco(xml, "35' or '1'='1"));
+    EXPECT_TRUE(xml.isEmpty());
+    const int primeira = Dm()->RetornaSequenciaCartaCorrecao();
+    EXPECT_EQ(Dm()->RetornaSequenciaCartaCorrecao(), primeira + 1);
+}
+
+TEST_F(NFCePedido, PendingOrders)
+{
+    EXPECT_FALSE(Dm()->VerificaNFCePendente());
+    Pedido();
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+    // Recorded and unconfirmed: its after-emission steps never ran.
+    Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = '%1', NFE_TIPOEMISS = 1 where ID = 7").arg(kChave));
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+    Executa("update PEDIDO set CONFIRMADA = 'S' where ID = 7");
+    EXPECT_FALSE(Dm()->VerificaNFCePendente());
+}
+
+// ---- Sending against the simulated authority ---------------------------------------------
+
+class NFCeEnvio : public NFCePedido {
+protected:
+    void SetUp() override
+    {
+        NFCePedido::SetUp();
+        sim.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
+        ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
+        EscreveArquivo(QStringLiteral("config.ini"),
+            "[NFCe]\r\nArquivoCA=" + TTestPki::Instancia().CA.ArquivoCertPEM.toUtf8()
+                + "\r\nIniServicos=" + sim.Servicos().toUtf8() + "\r\n");
+        Dm()->AtualizaConfigFsc();
+        Nfe()->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
+        Nfe()->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+        Nfe()->Configuracoes()->WebServices()->SetTimeOut(3000);
+        Pedido();
+    }
+
+    int Autorizacoes() const
+    {
+        int n = 0;
+        for (const QString& r : sim.Log())
+            n += sim.Registro(r).startsWith("PATH /H/SP/ws/NFeAutorizacao4.asmx") ? 1 : 0;
+        return n;
+    }
+    QByteArray XmlGuardado(const QString& chave)
+    {
+        QString xml;
+        Dm()->LocalizaXMLBanco(xml, chave);
+        return xml.toUtf8();
+    }
+
+    dfeteste::TSefazSim sim;
+};
+
+TEST_F(NFCeEnvio, AuthorisedNoteRecordedWithItsProcessedXml)
+{
+    bool contingencia = true;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    const QString chave = Coluna("CHAVE_NFE");
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_FALSE(Coluna("PROTOCOLO_NFE").isEmpty());
+    EXPECT_FALSE(Coluna("RECIBO_NFE").isEmpty());
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    const QByteArray xml = XmlGuardado(chave);
+    EXPECT_TRUE(xml.contains("<nfeProc")) << xml.left(200).toStdString();
+    EXPECT_TRUE(xml.contains("<protNFe"));
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+    EXPECT_FALSE(Dm()->VerificaNFeContingencia());
+    ConfereAssinatura();
+
+    // Closed again (a resend from the pending list): the note it holds is the sale's, nothing is
+    // sent and nothing counted twice.
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+}
+
+TEST_F(NFCeEnvio, StoppedAuthorityGivesAnOfflineNoteKeepingTheKeySent)
+{
+    sim.Parar();
+    bool contingencia = false;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_TRUE(contingencia);
+    EXPECT_TRUE(Coluna("CHAVE_NFE").startsWith("NFe"));
+    EXPECT_EQ(Coluna("PROTOCOLO_NFE"), "CONT.OFFLINE");
+    EXPECT_EQ(Coluna("RECIBO_NFE"), "CONT.OFFLINE");
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "9");
+    // The first key is still asked about before the offline note is ever sent.
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO").size(), 44);
+    EXPECT_NE("NFe" + Coluna("CHAVE_NFE_ENVIO"), Coluna("CHAVE_NFE"));
+    EXPECT_TRUE(XmlGuardado(Coluna("CHAVE_NFE")).contains("<tpEmis>9</tpEmis>"));
+    EXPECT_TRUE(Dm()->VerificaNFeContingencia());
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    ConfereAssinatura();
+}
+
+TEST_F(NFCeEnvio, RefusedNoteIsShownAndLeavesTheOrderPending)
+{
+    sim.Falhas("[cStat]\nnota=297\n");
+    FDialogos.ExpectContaining(mtCustom, "297 - ");
+    bool contingencia = false;
+    EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+    EXPECT_DOUBLE_EQ(TotalA2(), 0.0);
+    ConfereAssinatura();
+
+    // Corrected and sent again: one note, the same number.
+    sim.Falhas("");
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    EXPECT_EQ(Autorizacoes(), 2);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+}
+
+TEST_F(NFCeEnvio, KeyInFlightIsAskedBeforeAnythingIsSent)
+{
+    // A closing that ended after the authorisation call and before its answer was recorded.
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
+    Nfe()->NotasFiscais().Assinar();
+    NotaFiscal& nota = Nfe()->NotasFiscais()[0];
+    const QString chave = nota.NumID();
+    Dm()->GravaArquivoXML(("NFe" + chave).toUtf8(), nota.XMLAssinado());
+    Dm()->GravaChaveNFeEnvio(7, chave);
+    ASSERT_TRUE(Nfe()->Enviar(QStringLiteral("1"), false, false));
+    ASSERT_EQ(Autorizacoes(), 1);
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+
+    bool contingencia = true;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_TRUE(XmlGuardado(chave).contains("<nfeProc"));
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+
+    // No answer about a key in flight: nothing is sent.
+    Executa("update PEDIDO set CHAVE_NFE = null, CHAVE_NFE_ENVIO = '" + chave + "' where ID = 7");
+    sim.Parar();
+    FDialogos.ExpectContaining(mtCustom, chave);
+    EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+}
+
+} // namespace
