@@ -257,6 +257,25 @@ void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle)
             QStringLiteral("Transação TEF confirmada. Favor reimprimir a ultima transação!"), mtInformation, { mbOK });
 }
 
+// A top-up stopped before its settling: its row says whether the terminal took it. Recorded, it
+// is confirmed and the receipt is to be reprinted; never recorded, it is undone.
+void LiquidaRecargaTEF(TFuncoesPAF* paf, int pControle)
+{
+    QFile f(paf->ArquivoCopiaTEF(pControle));
+    const QByteArray conteudo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    f.close();
+    const QString nsu = ValorCampoTEF(conteudo, 12);
+    if (!nsu.isEmpty() && DmPelgrum->ExisteRecarga(nsu)) {
+        if (paf->ConfirmaTransacao(pControle, QString())) {
+            paf->ApagaArquivosTEF(pControle);
+            MessageDlg(QStringLiteral("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): ") + nsu
+                    + QStringLiteral("\r\nPara Rede Cielo utilizar últimos 6 digitos"),
+                mtWarning, { mbOK });
+        }
+    } else
+        paf->NaoConfirmaTransacao(pControle, QString(), true);
+}
+
 } // namespace
 
 bool LiquidaCopiasTEF(const QString& pDonoAtual)
@@ -272,6 +291,11 @@ bool LiquidaCopiasTEF(const QString& pDonoAtual)
             continue;
         if (const int pedido = PedidoDoDonoTEF(dono)) {
             tudo = ResolvePendenciasTEFPedido(pedido, false, true) && tudo;
+            continue;
+        }
+        if (dono == QLatin1String("RECARGA")) {
+            LiquidaRecargaTEF(paf, n);
+            tudo = !QFile::exists(paf->ArquivoCopiaTEF(n)) && tudo;
             continue;
         }
         DesisteCopiaAvulsaTEF(paf, n);

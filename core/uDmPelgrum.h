@@ -754,6 +754,29 @@ public:
     TFloatField* CdsCaixaMovVALOR = nullptr;
 
     // =============================================================================================
+    // Checkout: prepaid top-up (checkout/uDmPelgrum_Recarga.cpp)
+    // =============================================================================================
+
+    // This terminal's (gCaixa) top-ups of the date; True when there are some.
+    bool Dados_Recargas(TDateTime pData);
+    // Appends and saves the RECARGAS row of the top-up just approved (the TEF state fields); a
+    // failure is shown and the top-up goes on.
+    void GravaDadosRecarga(const QString& pDDD, const QString& pCelular);
+    // True when this terminal has a top-up row with that NSU.
+    bool ExisteRecarga(const QString& pNSU);
+    void CdsRecargasNewRecord(TDataSet* DataSet);
+
+    TSQLQuery* QryRecargas = nullptr;
+    TDataSetProvider* DspRecargas = nullptr;
+    TClientDataSet* CdsRecargas = nullptr;
+    TIntegerField *CdsRecargasID = nullptr, *CdsRecargasTIPO_DOCUMENTO = nullptr;
+    TDateField* CdsRecargasDATA = nullptr;
+    TTimeField* CdsRecargasHORA = nullptr;
+    TStringField *CdsRecargasDDD = nullptr, *CdsRecargasCELULAR = nullptr, *CdsRecargasNSU = nullptr,
+                 *CdsRecargasNOME_REDE = nullptr, *CdsRecargasCAIXA = nullptr;
+    TFloatField* CdsRecargasVALOR = nullptr;
+
+    // =============================================================================================
     // Slips (printing/uDmPelgrum_Cupom.cpp)
     // =============================================================================================
 
@@ -1117,6 +1140,7 @@ private:
     void CriaDadosPAF();
     void CriaDadosPedido();
     void CriaDadosCaixa();
+    void CriaDadosRecargas();
     void CriaDadosMesas();
     void CriaDadosDAV();
 

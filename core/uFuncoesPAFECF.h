@@ -81,6 +81,9 @@ public:
     // pTipo 1 a cheque (CHQ), 2 a card (CRT), for gNumeroCupom and gValor.
     bool FuncaoVendaTEF(int pTipo);
     bool FuncaoAdministrativaTEF();
+    // The prepaid top-up request (CEL) of that phone and postal code, digits only; a request that
+    // cannot be written raises.
+    bool FuncaoVendaRecarga(const QString& pDDD, const QString& pNumTel, const QString& pCEP);
     // Waits for the answer of the request just sent and reads it into the state fields; an
     // approved answer is kept as copy pControle. The function's own result is always False.
     bool AnalizaArquivoRetorno(
