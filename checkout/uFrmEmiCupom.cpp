@@ -224,10 +224,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
     // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), fuel (Ctrl+Alt+P), pharmacy benefit. Tables (F8) and pre-sales (F12) are
+    // list (F3), fuel (Ctrl+Alt+P). The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp.
+    // Tables (F8) and pre-sales (F12) are
     // in uFrmEmiCupom_Mesas.cpp, the closing (F4) in uFrmEmiCupom_Fechamento.cpp, the cancellations
     // (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
-    FSemParte = { ActConsultaProd, ActAbastecimento, ActEmitirCupomVidaLink };
+    FSemParte = { ActConsultaProd, ActAbastecimento };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -1005,11 +1006,6 @@ void TFrmEmiCupom::ActMenuFiscalExecute()
 {
     VerificaMenuFiscalDialogo();
     // The Menu Fiscal window opens here, in the printer's idle state, when its issue lands.
-}
-
-void TFrmEmiCupom::ActEmitirCupomVidaLinkExecute()
-{
-    // The pharmacy-benefit sale joins here with its own issue.
 }
 
 void TFrmEmiCupom::ActPrevendaExecute() { }

@@ -754,6 +754,19 @@ public:
     TFloatField* CdsCaixaMovVALOR = nullptr;
 
     // =============================================================================================
+    // Checkout: pharmacy-benefit sale (checkout/uDmPelgrum_VidaLink.cpp)
+    // =============================================================================================
+
+    // True when an order already carries that benefit authorisation.
+    bool VerificaAutorizacao(const QString& NAutorizacao);
+    // Builds the benefit order (header, items at the programme's prices, totals) from
+    // DmAuxiliar's PBMVidaLink1 Solicitacao in one transaction; its id, 0 when nothing was
+    // written (a medicine whose EAN is not a product is named in a message).
+    int RegistraCupomAutorizaaco();
+    // Sum of (reimbursement + subsidy) x quantity of the order's items.
+    double RetornaReembolsoVidaLink(int pID);
+
+    // =============================================================================================
     // Checkout: prepaid top-up (checkout/uDmPelgrum_Recarga.cpp)
     // =============================================================================================
 
