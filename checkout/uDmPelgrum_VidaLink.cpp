@@ -14,6 +14,10 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QScopeGuard>
+#include <functional>
+#include <optional>
+
 namespace {
 
 // A medicine of the authorisation that is no product of the shop: nothing may be written.
@@ -50,6 +54,20 @@ int TDmPelgrum::RegistraCupomAutorizaaco()
     // The quantities are the programme's: no item may ask for one.
     const bool mesa = FechamentoMesa;
     FechamentoMesa = true;
+    // The item's own rules work out its total as price x quantity; the programme's total is cut
+    // to the terminal's decimals, and that one is stored.
+    const TDataSetNotifyEvent antesDeGravar = CdsPedidoItens->BeforePost;
+    std::optional<double> totalDoPrograma;
+    CdsPedidoItens->BeforePost = [this, antesDeGravar, &totalDoPrograma](TDataSet* ds) {
+        if (antesDeGravar)
+            antesDeGravar(ds);
+        if (totalDoPrograma)
+            CdsPedidoItensVALOR_TOTAL->SetAsFloat(*totalDoPrograma);
+    };
+    const auto restaura = qScopeGuard([this, antesDeGravar, mesa] {
+        CdsPedidoItens->BeforePost = antesDeGravar;
+        FechamentoMesa = mesa;
+    });
     try {
         TScopedTransaction transacao(*gConexao);
         CdsPedidos->Append();
@@ -80,11 +98,13 @@ int TDmPelgrum::RegistraCupomAutorizaaco()
             CdsPedidoItens->Edit();
             CdsPedidoItensVALOR->SetAsFloat(m.Preco_Venda.ToDouble());
             const Currency valorTotal = TruncaValor(dec, m.Preco_Venda.ToDouble() * m.Qtd_Autorizada);
-            CdsPedidoItensVALOR_TOTAL->SetAsFloat(valorTotal.ToDouble());
+            totalDoPrograma = valorTotal.ToDouble();
             CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("N"));
             CdsPedidoItensVALOR_REENBOLSO->SetAsFloat(m.Valor_Reembolso.ToDouble());
             CdsPedidoItensVALOR_SUBSIDIO->SetAsFloat((m.Preco_AReceber + m.Valor_Subsidio).ToDouble());
-            if (!GravaAlteracoes(CdsPedidoItens))
+            const bool gravou = GravaAlteracoes(CdsPedidoItens);
+            totalDoPrograma.reset();
+            if (!gravou)
                 Abort();
             total += valorTotal;
         }
@@ -94,21 +114,17 @@ int TDmPelgrum::RegistraCupomAutorizaaco()
         if (!GravaAlteracoes(CdsPedidos))
             Abort();
         transacao.Commit();
-        FechamentoMesa = mesa;
         return id;
     } catch (const EEanVidaLink& e) {
-        FechamentoMesa = mesa;
         Dados_Pedido(0, 0);
         Dados_PedidoItens(0);
         MessageDlg(e.Message(), mtWarning, { mbOK });
         return 0;
     } catch (const EAbort&) {
-        FechamentoMesa = mesa;
         Dados_Pedido(0, 0);
         Dados_PedidoItens(0);
         return 0;
     } catch (...) {
-        FechamentoMesa = mesa;
         Dados_Pedido(0, 0);
         Dados_PedidoItens(0);
         throw;

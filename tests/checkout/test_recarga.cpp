@@ -2,6 +2,7 @@
 // request as the manager received it, the RECARGAS row, the receipt on a private print queue, the
 // confirmation the manager recorded, the refusals that send nothing, and the start-up's settling
 // of a top-up stopped before its confirmation.
+#include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmRecargaPre.h"
 #include "checkout/uTEFVenda.h"
 #include "core/uDmPelgrum.h"
@@ -75,8 +76,9 @@ protected:
         QStringList r;
         TSQLQuery q;
         q.SetSQLConnection(gConexao);
-        q.SQL().SetText(QStringLiteral("select DDD || '|' || CELULAR || '|' || VALOR || '|' || NSU || '|' || NOME_REDE "
-                                       "|| '|' || CAIXA || '|' || TIPO_DOCUMENTO from RECARGAS order by ID"));
+        q.SQL().SetText(QStringLiteral(
+            "select DDD || '|' || CELULAR || '|' || cast(VALOR as numeric(9, 2)) || '|' || NSU || '|' || NOME_REDE "
+            "|| '|' || CAIXA || '|' || TIPO_DOCUMENTO from RECARGAS order by ID"));
         for (q.Open(); !q.Eof(); q.Next())
             r << q.Fields(0)->AsString();
         return r;
@@ -108,8 +110,9 @@ TEST_F(Recarga, AprovadaComReciboGravaImprimeEConfirma)
     EXPECT_EQ(FGer.Pedido(2),
         CrlfRecarga("000-000 = CEL\n001-000 = 100000\n150-001 = 11\n150-002 = 987654321\n210-036 = 01310100\n"
                     "999-999 = 0\n"));
-    EXPECT_EQ(Linhas(), QStringList({ "11|98765-4321|15|000001|VIVO|001|0" }));
-    EXPECT_EQ(Valor("select DATA from RECARGAS").toDate(), QDate(2026, 12, 12));
+    EXPECT_EQ(Linhas(), QStringList({ "11|98765-4321|15.00|000001|VIVO|001|0" }));
+    EXPECT_EQ(Valor("select cast(DATA as varchar(10)) || ' ' || cast(HORA as varchar(13)) from RECARGAS").toString(),
+        "2026-12-12 10:00:00.0000");
     // Both copies of type 1 with the gap of a cut between them.
     EXPECT_EQ(Impresso(1),
         QByteArray("\x1B\x40           CUPOM TEF VINCULADO           RECARGA VIVONSU 000001")
@@ -146,8 +149,9 @@ TEST_F(Recarga, TiposErradosNaoEnviamNada)
             FDialogos.Expect(mtConfirmation, "Confirma a recarga?", mbNo);
         Janela->ActConfirmarExecute();
         EXPECT_EQ(FDialogos.Pending(), 0);
-        if (c.foco)
-            EXPECT_EQ(QApplication::focusWidget(), Janela.get()->*c.foco);
+        if (c.foco) {
+            EXPECT_EQ(Janela->focusWidget(), Janela.get()->*c.foco);
+        }
         // The fields stay as typed.
         EXPECT_EQ(Janela->EdtDDD2->text(), c.ddd2);
         EXPECT_EQ(Janela->EdtCelular2->text(), c.cel2);
@@ -163,7 +167,7 @@ TEST_F(Recarga, AprovadaSemReciboConfirmaEMostraAMensagem)
     FDialogos.Expect(mtConfirmation, "Confirma a recarga?", mbYes).Expect(mtInformation, "RECARGA EFETUADA");
     Janela->ActConfirmarExecute();
     EXPECT_EQ(FDialogos.Pending(), 0);
-    EXPECT_EQ(Linhas(), QStringList({ "11|98765-4321|20|000001|CLARO|001|0" }));
+    EXPECT_EQ(Linhas(), QStringList({ "11|98765-4321|20.00|000001|CLARO|001|0" }));
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;CLARO;C;2000\n");
     ProntaParaOutra("01310-100");
 }

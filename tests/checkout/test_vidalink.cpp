@@ -81,9 +81,29 @@ TEST(VidaLinkResposta, ConsultaCampoACampo)
     TSolicitacao s;
     s.NSU_Autorizacao = QStringLiteral("velho");
     CarregaConsultaVidaLink(
-        ConsultaAMao(QStringLiteral("789123400001902000199000010990001200000050000003000000500001250000750\n"
+        // EAN, quantity, average, selling, cash and receivable prices, subsidy and refund in
+        // cents, then the two percentages in hundredths.
+        ConsultaAMao(QStringLiteral("7891234000019"
+                                    "02"
+                                    "0001990"
+                                    "0001099"
+                                    "0001200"
+                                    "0000050"
+                                    "0000030"
+                                    "0000500"
+                                    "01250"
+                                    "00750\n"
                                     "   \n"
-                                    "7891234000026030001990ABC12340000000000000000000000000000000XX1001000\n")),
+                                    "7891234000026"
+                                    "03"
+                                    "0001990"
+                                    "ABC1234"
+                                    "0000000"
+                                    "0000000"
+                                    "0000000"
+                                    "0000000"
+                                    "XX100"
+                                    "01000\n")),
         s);
     EXPECT_EQ(s.Sequencia, "0042");
     EXPECT_EQ(s.Id_Funcao, "12");
