@@ -1,5 +1,6 @@
 #include "checkout/uFrmAutorizaVidaLink.h"
 
+#include "checkout/uEnterMudaCampo.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/unitVidaLink.h"
 #include "core/uDmAuxiliar.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,15 +81,7 @@ void TFrmAutorizaVidaLink::FormShow()
 
 bool TFrmAutorizaVidaLink::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EdtAutorizacao && event->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent*>(event)->key();
-        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-            QChar key(13);
-            EnterMudaCampo(this, key);
-            return true;
-        }
-    }
-    return TFrmPadrao::eventFilter(watched, event);
+    return (watched == EdtAutorizacao && EnterMudaCampoEvento(this, event)) || TFrmPadrao::eventFilter(watched, event);
 }
 
 void TFrmAutorizaVidaLink::ActMenuFiscalExecute()

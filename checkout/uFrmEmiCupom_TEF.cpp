@@ -246,17 +246,6 @@ int PedidoDoDonoTEF(const QString& dono)
     return dono.startsWith(QLatin1String("PEDIDO ")) ? dono.mid(7).toInt() : 0;
 }
 
-// A giving-up of the administrative function or of a top-up: types 0 and 2 undo, type 1
-// confirms (its manager has already paid it) and asks for a reprint.
-void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle)
-{
-    if (paf->sTipoTef == 0 || paf->sTipoTef == 2)
-        paf->NaoConfirmaTransacao(pControle, QString(), true);
-    else if (paf->ConfirmaTransacao(pControle, QString()))
-        MessageDlg(
-            QStringLiteral("Transação TEF confirmada. Favor reimprimir a ultima transação!"), mtInformation, { mbOK });
-}
-
 // A top-up stopped before its settling: its row says whether the terminal took it. Recorded, it
 // is confirmed and the receipt is to be reprinted; never recorded, it is undone.
 void LiquidaRecargaTEF(TFuncoesPAF* paf, int pControle)
@@ -277,6 +266,15 @@ void LiquidaRecargaTEF(TFuncoesPAF* paf, int pControle)
 }
 
 } // namespace
+
+void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle)
+{
+    if (paf->sTipoTef == 0 || paf->sTipoTef == 2)
+        paf->NaoConfirmaTransacao(pControle, QString(), true);
+    else if (paf->ConfirmaTransacao(pControle, QString()))
+        MessageDlg(
+            QStringLiteral("Transação TEF confirmada. Favor reimprimir a ultima transação!"), mtInformation, { mbOK });
+}
 
 bool LiquidaCopiasTEF(const QString& pDonoAtual)
 {

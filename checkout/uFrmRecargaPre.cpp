@@ -1,5 +1,6 @@
 #include "checkout/uFrmRecargaPre.h"
 
+#include "checkout/uEnterMudaCampo.h"
 #include "checkout/uTEFVenda.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,15 +133,7 @@ void TFrmRecargaPre::DevolvePainel()
 bool TFrmRecargaPre::eventFilter(QObject* watched, QEvent* event)
 {
     // EdtCEPKeyPress: Enter moves to the next field in all five.
-    if (event->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent*>(event)->key();
-        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-            QChar key(13);
-            EnterMudaCampo(this, key);
-            return true;
-        }
-    }
-    return TFrmPadrao::eventFilter(watched, event);
+    return EnterMudaCampoEvento(this, event) || TFrmPadrao::eventFilter(watched, event);
 }
 
 void TFrmRecargaPre::showEvent(QShowEvent* event)
@@ -260,10 +252,7 @@ void TFrmRecargaPre::ActConfirmarExecute()
     } else {
         paf->ExibeMensagem(2, mensagem);
         for (;;) {
-            const bool impresso = gTipoDocFiscal == cDocECF
-                ? paf->ImprimeTransacaoTEF(1, vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0)
-                : paf->ImprimeTransacaoTEFNFCe(1, vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0);
-            if (impresso) {
+            if (paf->ImprimeTransacaoTEFDocumento(1, vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0)) {
                 paf->ConfirmaTransacao(1, QString());
                 break;
             }
@@ -272,13 +261,9 @@ void TFrmRecargaPre::ActConfirmarExecute()
             bloqueio(true);
             if (denovo)
                 continue;
-            if (paf->sTipoTef == 0)
-                paf->NaoConfirmaTransacao(1, QString(), true);
-            else if (paf->ConfirmaTransacao(1, QString())) {
-                bloqueio(false);
-                MessageDlg(QStringLiteral("Transação TEF confirmada. Favor reimprimir a ultima transação!"),
-                    mtInformation, { mbOK });
-            }
+            bloqueio(false);
+            // The top-up is offered with TEF type 1 only: its manager has paid it already.
+            DesisteCopiaAvulsaTEF(paf, 1);
             break;
         }
         paf->ApagaArquivosTEF(1);
