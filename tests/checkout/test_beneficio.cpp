@@ -5,12 +5,16 @@
 #include "checkout/uFrmAutorizaVidaLink.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
+#include "checkout/uFrmLiberacao.h"
 #include "checkout/unitVidaLink.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uFrmMensageemProd.h"
+#include "platform/comp/FscECF.h"
 #include "platform/print/RawPrint.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/checkout/FechamentoECFSupport.h"
+#include "tests/support/CheckoutTeste.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/FarmaciaSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -313,6 +317,58 @@ TEST_F(Beneficio, DepoisDeReiniciarORelatoNaoTemMedicamentos)
         [](TModalDriver& d) { d.OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }); });
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(FCli.Log().count("pedido"), 2);
+}
+
+// Kind 0 on the virtual fiscal printer: the benefit order's items are registered on the printer
+// as the order is opened there.
+class BeneficioECF : public Beneficio {
+protected:
+    void SetUp() override
+    {
+        Beneficio::SetUp();
+        fechamentoecf::ProgramaImpressora(*DmFsc->FscECF1, FPasta + QStringLiteral("/ECFVirtual"), false);
+        ECF = PreparaECFVirtual(DmFsc->FscECF1->Pasta());
+        Tela->PausaRegistroECFMs = 0;
+        Tela->PausaNovaTentativaECFMs = 0;
+    }
+    TFscECF* ECF = nullptr;
+};
+
+TEST_F(BeneficioECF, ItensRegistradosNaImpressora)
+{
+    Autoriza(&Beneficio::ConsultaEConfirma);
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    ASSERT_GT(pedido, 0);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    EXPECT_EQ(ECF->NumUltItem(), 2);
+    // At the programme's prices: 2 x 19.90 + 7.99.
+    EXPECT_NEAR(ECF->SubTotal(), 47.79, 1e-9);
+    EXPECT_EQ(
+        Valor(QStringLiteral("select COO from PEDIDO where ID = %1").arg(pedido)).toInt(), ECF->NumCupom().toInt());
+}
+
+TEST_F(BeneficioECF, ItemRecusadoCancelaOCupom)
+{
+    Executa(QStringLiteral("insert into USUARIOS (ID, USUARIO, SENHA, ATIVO, TIPO_USUARIO, ID_PERFIL) values "
+                           "(2, 'SUPER', '%1', 'T', 1, 1)")
+                .arg(EmbaralhaTexto(QStringLiteral("Chefe"), cChaveSistema)));
+    ECF->ProgramaRecusa({ QStringLiteral("VendeItem"), 2, false, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
+    FDialogos.Expect(mtWarning, "Erro ao incluir item. Verifique!")
+        .Expect(mtWarning, QString::fromUtf8("O cupom fiscal será cancelado!"))
+        .Expect(mtConfirmation, "Confirma o Cancelamento do documento?", mbYes);
+    {
+        TModalDriver driver(20000);
+        driver.OnNext<TFrmAutorizaVidaLink>(&Beneficio::ConsultaEConfirma);
+        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+            f->EdtUsuario->setText(QStringLiteral("SUPER"));
+            f->EdtSenha->setText(QStringLiteral("Chefe"));
+            f->EdtSenhaEnter();
+        });
+        Tela->ActEmitirCupomVidaLink->trigger();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO where NAUTORIZA_VIDALINK = '000000001234'").toString(), "S");
 }
 
 } // namespace

@@ -14,11 +14,15 @@
 #include "tests/support/TefSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <functional>
 
 namespace {
+
+const char* const kRecargaFilho = "TIVENCO_TESTE_RECARGA_PASTA"; // the program folder shared with the parent
 
 QByteArray CrlfRecarga(const QByteArray& linhas)
 {
@@ -281,5 +285,84 @@ TEST_F(RecargaInterrompida, SemALinhaOInicioDesfaz)
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;D;1500\n");
     EXPECT_FALSE(QFile::exists(DmPelgrum->PAFECF->ArquivoCopiaTEF(1)));
 }
+
+} // namespace
+
+// The second process: one top-up with no receipt, killed by the parent once the manager has its
+// confirmation's check. Skipped unless the parent starts it.
+TEST(RecargaProcesso, RecargaAteSerInterrompida)
+{
+    const QString pasta = qEnvironmentVariable(kRecargaFilho);
+    if (pasta.isEmpty())
+        GTEST_SKIP() << "started by the top-up crash test only";
+    SetProgramFolder(pasta);
+    FreezeClock(EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0, 0));
+    ScaleSleeps(0.01);
+    TScriptedDialogs dialogos;
+    std::unique_ptr<TModulosDados> modulos;
+    VendaDemoTeste::IniciaModulosDemonstracao(modulos);
+    TFrmRecargaPre janela;
+    janela.show();
+    janela.EdtDDD1->setText("11");
+    janela.EdtCelular1->setText("98765-4321");
+    janela.EdtDDD2->setText("11");
+    janela.EdtCelular2->setText("98765-4321");
+    janela.EdtCEP->setText("01310-100");
+    dialogos.Expect(mtConfirmation, "Confirma a recarga?", mbYes);
+    janela.ActConfirmarExecute();
+    ADD_FAILURE() << "the top-up ended before the parent stopped it";
+}
+
+namespace {
+
+// The program stopped after the approval, its row saved, before the confirmation reached the
+// manager; the next start settles the top-up by its row.
+class RecargaQueda : public Recarga, public ::testing::WithParamInterface<bool> {
+protected:
+    void Interrompe()
+    {
+        // The manager's check before the confirmation waits: the row is saved by then.
+        FGer.Roteiro("ATV\nCEL rede=VIVO;valor=1500;linhas=0\nATV atraso=1500\n");
+        Janela.reset();
+        FModulos.reset(); // the embedded engine lets one process at a time open the file
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kRecargaFilho), FPasta);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=RecargaProcesso.RecargaAteSerInterrompida") });
+        ASSERT_TRUE(filho.waitForStarted(10000));
+        const bool chegou = FGer.EsperaLog("pedido 3 ATV", 60000);
+        filho.kill();
+        filho.waitForFinished(10000);
+        ASSERT_TRUE(chegou) << filho.readAll().toStdString();
+        // The manager finishes the check the terminal no longer waits for.
+        ASSERT_TRUE(FGer.EsperaLog("respondido 3 "));
+        IniciaModulos();
+    }
+};
+
+TEST_P(RecargaQueda, InicioLiquidaPelaLinha)
+{
+    const bool comLinha = GetParam();
+    Interrompe();
+    ASSERT_EQ(Linhas(), QStringList({ "11|98765-4321|15.00|000001|VIVO|001|0" }));
+    EXPECT_EQ(DmPelgrum->PAFECF->DonoCopiaTEF(1), "RECARGA");
+    if (!comLinha)
+        Executa("delete from RECARGAS");
+    if (comLinha)
+        FDialogos.ExpectContaining(
+            mtWarning, QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 000001"));
+    else
+        FDialogos.Expect(mtWarning, QString::fromUtf8("Transação nao efetuada. Favor reter o cupom!!!"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Ler("transacoes"), comLinha ? "000001;VIVO;C;1500\n" : "000001;VIVO;D;1500\n");
+    EXPECT_FALSE(QFile::exists(DmPelgrum->PAFECF->ArquivoCopiaTEF(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(ComESemLinha, RecargaQueda, ::testing::Bool());
 
 } // namespace
