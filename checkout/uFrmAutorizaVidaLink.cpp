@@ -39,7 +39,8 @@ TFrmAutorizaVidaLink::TFrmAutorizaVidaLink(QWidget* parent)
     RichEdit1->setReadOnly(true);
     RichEdit1->setAcceptRichText(false);
     RichEdit1->setFont(QFont(QStringLiteral("Courier New"), 10));
-    RichEdit1->setMinimumSize(560, 320);
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+    RichEdit1->setMinimumSize(680, 360);
     coluna->addWidget(RichEdit1, 1);
     auto* botoes = new QHBoxLayout;
     BtnConfirma = new QPushButton(QStringLiteral("Confirmar"), this);

@@ -28,6 +28,9 @@ QLineEdit* CampoRecarga(QWidget* dono, const char* nome, const QString& mascara)
     auto* e = new QLineEdit(dono);
     e->setObjectName(QLatin1String(nome));
     e->setInputMask(mascara);
+    // Wide enough for what the mask holds, no wider.
+    e->setMaximumWidth(
+        e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * int(mascara.indexOf(QLatin1Char(';'))) + 24);
     return e;
 }
 

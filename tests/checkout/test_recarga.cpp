@@ -33,6 +33,28 @@ QByteArray CrlfRecarga(const QByteArray& linhas)
     return r;
 }
 
+// The RECARGAS rows, one text a row.
+QStringList LinhasRecarga()
+{
+    QStringList r;
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL().SetText(
+        QStringLiteral("select DDD || '|' || CELULAR || '|' || cast(VALOR as numeric(9, 2)) || '|' || NSU "
+                       "|| '|' || NOME_REDE || '|' || CAIXA || '|' || TIPO_DOCUMENTO from RECARGAS order by ID"));
+    for (q.Open(); !q.Eof(); q.Next())
+        r << q.Fields(0)->AsString();
+    return r;
+}
+
+// The terminal file of a type-1 TEF terminal served by that manager folder.
+QByteArray ArqVerificaRecarga(const QString& pastaTEF)
+{
+    return "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=1\r\nTIPOTEF=1\r\nVIAS=0\r\n"
+           "PathTEFDial="
+        + pastaTEF.toUtf8() + "\r\n";
+}
+
 class Recarga : public TCupsTeste<VendaDemoTeste> {
 protected:
     Recarga()
@@ -44,11 +66,7 @@ protected:
         ScaleSleeps(0.01);
         NovaFila(QStringLiteral("recarga"));
         VendaDemoTeste::SetUp();
-        Escreve("ArqVerifica.ini",
-            "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=1\r\nTIPOTEF=1\r\nVIAS="
-            "0\r\n"
-            "PathTEFDial="
-                + FGer.Pasta().toUtf8() + "\r\n");
+        Escreve("ArqVerifica.ini", ArqVerificaRecarga(FGer.Pasta()));
         IniciaModulos();
         ASSERT_EQ(DmPelgrum->PAFECF->sTipoTef, 1);
         SetRawCurrentPrinter(FFila);
@@ -75,18 +93,7 @@ protected:
     }
     void DigitaCerto() { Digita("11", "98765-4321", "11", "98765-4321"); }
 
-    QStringList Linhas()
-    {
-        QStringList r;
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL().SetText(QStringLiteral(
-            "select DDD || '|' || CELULAR || '|' || cast(VALOR as numeric(9, 2)) || '|' || NSU || '|' || NOME_REDE "
-            "|| '|' || CAIXA || '|' || TIPO_DOCUMENTO from RECARGAS order by ID"));
-        for (q.Open(); !q.Eof(); q.Next())
-            r << q.Fields(0)->AsString();
-        return r;
-    }
+    QStringList Linhas() { return LinhasRecarga(); }
 
     // The fields after a finished top-up: the postal code kept, the phone empty, ready again.
     void ProntaParaOutra(const QString& cep)
@@ -317,14 +324,30 @@ namespace {
 
 // The program stopped after the approval, its row saved, before the confirmation reached the
 // manager; the next start settles the top-up by its row.
-class RecargaQueda : public Recarga, public ::testing::WithParamInterface<bool> {
+class RecargaQueda : public VendaDemoTeste, public ::testing::WithParamInterface<bool> {
 protected:
+    RecargaQueda()
+        : FGer(QStringLiteral("ClientSitef.exe"))
+    {
+    }
+    void SetUp() override
+    {
+        ScaleSleeps(0.01);
+        VendaDemoTeste::SetUp();
+        Escreve("ArqVerifica.ini", ArqVerificaRecarga(FGer.Pasta()));
+        FGer.Inicia();
+    }
+    void TearDown() override
+    {
+        VendaDemoTeste::TearDown();
+        ScaleSleeps(1);
+    }
     void Interrompe()
     {
         // The manager's check before the confirmation waits: the row is saved by then.
         FGer.Roteiro("ATV\nCEL rede=VIVO;valor=1500;linhas=0\nATV atraso=1500\n");
-        Janela.reset();
-        FModulos.reset(); // the embedded engine lets one process at a time open the file
+        // The parent opens the database only after the child: the embedded engine lets one
+        // process at a time open the file.
         QProcess filho;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kRecargaFilho), FPasta);
@@ -342,13 +365,14 @@ protected:
         ASSERT_TRUE(FGer.EsperaLog("respondido 3 "));
         IniciaModulos();
     }
+    tefteste::Gerenciador FGer;
 };
 
 TEST_P(RecargaQueda, InicioLiquidaPelaLinha)
 {
     const bool comLinha = GetParam();
     Interrompe();
-    ASSERT_EQ(Linhas(), QStringList({ "11|98765-4321|15.00|000001|VIVO|001|0" }));
+    ASSERT_EQ(LinhasRecarga(), QStringList({ "11|98765-4321|15.00|000001|VIVO|001|0" }));
     EXPECT_EQ(DmPelgrum->PAFECF->DonoCopiaTEF(1), "RECARGA");
     if (!comLinha)
         Executa("delete from RECARGAS");
