@@ -3,6 +3,7 @@
 #include "catalog/FscIBPTax.h"
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "checkout/unitVidaLink.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmConexao.h"
 #include "core/uDmFsc.h"
@@ -211,6 +212,7 @@ TModulosDados::TModulosDados()
     try {
         Cria(FAuxiliar, DmAuxiliar, "DmAuxiliar");
         Cria(FPelgrum, DmPelgrum, "DmPelgrum");
+        CriaPBMVidaLink(*DmAuxiliar, *DmPelgrum->PAFECF);
         Cria(FClientes, DmClientes, "DmClientes");
         Cria(FProdutos, DmProdutos, "DmProdutos");
         Cria(FSPED, DmSPED, "DmSPED");

@@ -1,6 +1,7 @@
 #include "checkout/uFrmAbreCaixa.h"
 
 #include "catalog/uDMClientes.h"
+#include "checkout/uEnterMudaCampo.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
@@ -41,7 +42,9 @@ QWidget* FrameConfirmaCancela(QDialog* dono, QPushButton*& confirmar, QPushButto
     return frame;
 }
 
-bool EnterMuda(QDialog* janela, QEvent* event)
+} // namespace
+
+bool EnterMudaCampoEvento(QDialog* janela, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -52,8 +55,6 @@ bool EnterMuda(QDialog* janela, QEvent* event)
     EnterMudaCampo(janela, key);
     return true;
 }
-
-} // namespace
 
 TFrmAbreCaixa::TFrmAbreCaixa(QWidget* parent)
     : TFrmPadrao(parent)
@@ -86,7 +87,7 @@ TFrmAbreCaixa::TFrmAbreCaixa(QWidget* parent)
 
 bool TFrmAbreCaixa::eventFilter(QObject* watched, QEvent* event)
 {
-    return EnterMuda(this, event) || TFrmPadrao::eventFilter(watched, event);
+    return EnterMudaCampoEvento(this, event) || TFrmPadrao::eventFilter(watched, event);
 }
 
 void TFrmAbreCaixa::showEvent(QShowEvent* event)
@@ -189,7 +190,7 @@ TFrmFechaCaixa::~TFrmFechaCaixa()
 
 bool TFrmFechaCaixa::eventFilter(QObject* watched, QEvent* event)
 {
-    return EnterMuda(this, event) || TFrmPadrao::eventFilter(watched, event);
+    return EnterMudaCampoEvento(this, event) || TFrmPadrao::eventFilter(watched, event);
 }
 
 void TFrmFechaCaixa::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
+#include "checkout/uFrmRecargaPre.h"
 #include "checkout/uFrmRegistraDescAcres.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
@@ -223,10 +224,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
     // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), fuel (Ctrl+Alt+P), pharmacy benefit and top-up. Tables (F8) and pre-sales (F12) are
+    // list (F3), fuel (Ctrl+Alt+P). The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp.
+    // Tables (F8) and pre-sales (F12) are
     // in uFrmEmiCupom_Mesas.cpp, the closing (F4) in uFrmEmiCupom_Fechamento.cpp, the cancellations
     // (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
-    FSemParte = { ActConsultaProd, ActAbastecimento, ActEmitirCupomVidaLink, RecargaPrePago1 };
+    FSemParte = { ActConsultaProd, ActAbastecimento };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -1006,11 +1008,6 @@ void TFrmEmiCupom::ActMenuFiscalExecute()
     // The Menu Fiscal window opens here, in the printer's idle state, when its issue lands.
 }
 
-void TFrmEmiCupom::ActEmitirCupomVidaLinkExecute()
-{
-    // The pharmacy-benefit sale joins here with its own issue.
-}
-
 void TFrmEmiCupom::ActPrevendaExecute() { }
 
 void TFrmEmiCupom::ConsultarPreco1Click()
@@ -1029,7 +1026,12 @@ void TFrmEmiCupom::AtivarDesconto1Click()
 
 void TFrmEmiCupom::RecargaPrePago1Click()
 {
-    // The prepaid top-up joins here with its own issue.
+    if (DmPelgrum->PAFECF->sTipoTef != 1)
+        return;
+    TFrmRecargaPre* janela = nullptr;
+    AbreFormModal(janela);
+    // The TEF texts come back here: the window gave the label back as it closed.
+    EdtProduto->setFocus();
 }
 
 void TFrmEmiCupom::ListaPedidos1Click()

@@ -2,6 +2,8 @@
 
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uTEFVenda.h"
+#include "checkout/unitVidaLink.h"
+#include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -9,6 +11,7 @@
 #include "platform/comp/FscECF.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/ui/Dialogs.h"
 
 std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento = EmiteNFCeFechamento;
 
@@ -37,6 +40,56 @@ QString ModeloDoTipo(int pTipo)
     default:
         return QStringLiteral("XX");
     }
+}
+
+// The number the programme is given for the document: the fiscal printer's coupon, or
+// elsewhere the document's own number (the CF-e's nCFe, the NFC-e's nNF) or the order's.
+QString NumeroDocumentoVidaLink(int pTipo)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    if (pTipo == cDocECF)
+        return QString::number(CupomECF());
+    const QString chave = SomenteNumeros(dm->CdsPedidosCHAVE_NFE->AsString());
+    if (chave.size() == 44 && pTipo == cDocSAT)
+        return QString::number(chave.mid(31, 6).toInt());
+    if (chave.size() == 44 && pTipo == cDocNFCe)
+        return QString::number(chave.mid(25, 9).toInt());
+    return QString::number(dm->CdsPedidosID->AsInteger());
+}
+
+// The fiscal printer's number, or elsewhere the terminal's.
+QString NumeroEquipamentoVidaLink(int pTipo)
+{
+    if (pTipo == cDocECF) {
+        try {
+            if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Ativo())
+                return DmFsc->FscECF1->NumECF();
+        } catch (const Exception&) {
+        }
+        return QString();
+    }
+    return QString::number(DmPelgrum->PAFECF->gCaixa.toInt());
+}
+
+// The report of the benefit sale and its linked receipt; false when the programme refused it.
+bool ExecutaBeneficioVidaLink()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const int tipo = gTipoDocFiscal;
+    TPBMVidaLink* vl = DmAuxiliar->PBMVidaLink1;
+    const QString coo = NumeroDocumentoVidaLink(tipo);
+    if (!vl->ConfirmaVenda(NumeroEquipamentoVidaLink(tipo), coo, dm->CdsPedidosNAUTORIZA_VIDALINK->AsString())) {
+        MessageDlg(QStringLiteral("Erro ao confirmar a autorização!"), mtWarning, { mbOK });
+        return false;
+    }
+    const double reembolso = dm->RetornaReembolsoVidaLink(dm->CdsPedidosID->AsInteger());
+    const QString texto = vl->Solicitacao.ComprovanteVinculado.join(QStringLiteral("\r\n"));
+    if (tipo == cDocECF)
+        paf->EmiteGerencialVidaLink(texto, coo, paf->gCONVENIO, reembolso);
+    else
+        paf->EmiteGerencialVidaLinkNFCe(texto, coo, paf->gCONVENIO, reembolso);
+    return true;
 }
 
 } // namespace
@@ -126,7 +179,7 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
     dm->AjustarMD5Pedido(id);
 }
 
-void ExecutaPassosExternos(TEstadoFechamento&)
+void ExecutaPassosExternos(TEstadoFechamento& Estado)
 {
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
@@ -151,6 +204,7 @@ void ExecutaPassosExternos(TEstadoFechamento&)
                 dm->CdsPedidosVALOR_TOTAL->AsFloat(), dm->CdsPedidosCLIENTE->AsString());
     }
 
-    // Pharmacy benefit: an order with an authorisation has it confirmed here once the benefit
-    // client's road joins; until then no order can carry one.
+    // Pharmacy benefit: the sale reported to the programme now that its document is out.
+    if (!dm->CdsPedidosNAUTORIZA_VIDALINK->AsString().isEmpty() && !ExecutaBeneficioVidaLink())
+        Estado.Sucesso = false;
 }

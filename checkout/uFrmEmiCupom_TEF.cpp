@@ -246,8 +246,27 @@ int PedidoDoDonoTEF(const QString& dono)
     return dono.startsWith(QLatin1String("PEDIDO ")) ? dono.mid(7).toInt() : 0;
 }
 
-// A giving-up of the administrative function or of a top-up: types 0 and 2 undo, type 1
-// confirms (its manager has already paid it) and asks for a reprint.
+// A top-up stopped before its settling: its row says whether the terminal took it. Recorded, it
+// is confirmed and the receipt is to be reprinted; never recorded, it is undone.
+void LiquidaRecargaTEF(TFuncoesPAF* paf, int pControle)
+{
+    QFile f(paf->ArquivoCopiaTEF(pControle));
+    const QByteArray conteudo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    f.close();
+    const QString nsu = ValorCampoTEF(conteudo, 12);
+    if (!nsu.isEmpty() && DmPelgrum->ExisteRecarga(nsu)) {
+        if (paf->ConfirmaTransacao(pControle, QString())) {
+            paf->ApagaArquivosTEF(pControle);
+            MessageDlg(QStringLiteral("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): ") + nsu
+                    + QStringLiteral("\r\nPara Rede Cielo utilizar últimos 6 digitos"),
+                mtWarning, { mbOK });
+        }
+    } else
+        paf->NaoConfirmaTransacao(pControle, QString(), true);
+}
+
+} // namespace
+
 void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle)
 {
     if (paf->sTipoTef == 0 || paf->sTipoTef == 2)
@@ -256,8 +275,6 @@ void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle)
         MessageDlg(
             QStringLiteral("Transação TEF confirmada. Favor reimprimir a ultima transação!"), mtInformation, { mbOK });
 }
-
-} // namespace
 
 bool LiquidaCopiasTEF(const QString& pDonoAtual)
 {
@@ -272,6 +289,11 @@ bool LiquidaCopiasTEF(const QString& pDonoAtual)
             continue;
         if (const int pedido = PedidoDoDonoTEF(dono)) {
             tudo = ResolvePendenciasTEFPedido(pedido, false, true) && tudo;
+            continue;
+        }
+        if (dono == QLatin1String("RECARGA")) {
+            LiquidaRecargaTEF(paf, n);
+            tudo = !QFile::exists(paf->ArquivoCopiaTEF(n)) && tudo;
             continue;
         }
         DesisteCopiaAvulsaTEF(paf, n);

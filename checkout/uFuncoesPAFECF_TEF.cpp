@@ -337,6 +337,19 @@ bool TFuncoesPAF::FuncaoAdministrativaTEF()
     return true;
 }
 
+bool TFuncoesPAF::FuncaoVendaRecarga(const QString& pDDD, const QString& pNumTel, const QString& pCEP)
+{
+    ExibeMensagem(0, QStringLiteral("Realizando Recarga de Pré pago."));
+    Sleep(500);
+    gIdentifica = tefprotocolo::HoraTEF();
+    const QStringList l { LinhaPedidoTEF(0, 0, QStringLiteral("CEL")), LinhaPedidoTEF(1, 0, gIdentifica),
+        LinhaPedidoTEF(150, 1, pDDD), LinhaPedidoTEF(150, 2, pNumTel), LinhaPedidoTEF(210, 36, pCEP),
+        LinhaPedidoTEF(999, 999, QStringLiteral("0")) };
+    tefprotocolo::GravaPedidoTEF(gPathReqTEF, tefprotocolo::TextoPedido(l));
+    Sleep(1000);
+    return true;
+}
+
 bool TFuncoesPAF::AnalizaArquivoRetorno(
     bool& Aprovado, QString& Mensagem, bool& EhCheque, int pControle, const QString& ArqOrigCancelamento)
 {

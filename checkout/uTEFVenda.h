@@ -21,6 +21,10 @@ bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int
 void ImprimeCuponsTEFPedido(int pIDPedido);
 // The resolution of an order's linked rows (the closing's give-up, start-up).
 bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema);
+class TFuncoesPAF;
+// A giving-up of the administrative function or of a top-up whose receipt did not print: types 0
+// and 2 undo, type 1 confirms (its manager has already paid it) and asks for a reprint.
+void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle);
 // Settles the answers kept by other owners than pDonoAtual (an order's through its resolution,
 // the administrative function's and a top-up's as their giving-up does); False when one stays.
 bool LiquidaCopiasTEF(const QString& pDonoAtual);

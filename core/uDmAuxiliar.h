@@ -9,6 +9,8 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/DateTime.h"
 
+class TPBMVidaLink;
+
 class TDmAuxiliar : public TComponent {
 public:
     // Creates the queries on gConexao and the in-memory datasets, empty.
@@ -31,6 +33,8 @@ public:
     TClientDataSet* CdsRegAuxVP = nullptr; // Registro String(2), Total Integer
     TClientDataSet* ControleLinhaBloco = nullptr; // Registro String(4), Total Integer
     TClientDataSet* CdsListaEstoque = nullptr; // IDPRODUTO Integer, DESCRICAO String(50), UNIDADE String(3)
+    // The pharmacy-benefit client, owned by this module; the start-up creates it (checkout).
+    TPBMVidaLink* PBMVidaLink1 = nullptr;
 };
 
 extern TDmAuxiliar* DmAuxiliar;

@@ -113,6 +113,7 @@ TDmPelgrum::TDmPelgrum(TComponent* AOwner)
     CriaDadosPAF();
     CriaDadosPedido();
     CriaDadosCaixa();
+    CriaDadosRecargas();
     CriaDadosMesas();
     CriaDadosDAV();
     DataModuleCreate();

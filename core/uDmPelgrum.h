@@ -755,6 +755,42 @@ public:
     TFloatField* CdsCaixaMovVALOR = nullptr;
 
     // =============================================================================================
+    // Checkout: pharmacy-benefit sale (checkout/uDmPelgrum_VidaLink.cpp)
+    // =============================================================================================
+
+    // True when an order already carries that benefit authorisation.
+    bool VerificaAutorizacao(const QString& NAutorizacao);
+    // Builds the benefit order (header, items at the programme's prices, totals) from
+    // DmAuxiliar's PBMVidaLink1 Solicitacao in one transaction; its id, 0 when nothing was
+    // written (a medicine whose EAN is not a product is named in a message).
+    int RegistraCupomAutorizaaco();
+    // Sum of (reimbursement + subsidy) x quantity of the order's items.
+    double RetornaReembolsoVidaLink(int pID);
+
+    // =============================================================================================
+    // Checkout: prepaid top-up (checkout/uDmPelgrum_Recarga.cpp)
+    // =============================================================================================
+
+    // This terminal's (gCaixa) top-ups of the date; True when there are some.
+    bool Dados_Recargas(TDateTime pData);
+    // Appends and saves the RECARGAS row of the top-up just approved (the TEF state fields); a
+    // failure is shown and the top-up goes on.
+    void GravaDadosRecarga(const QString& pDDD, const QString& pCelular);
+    // True when this terminal has a top-up row with that NSU.
+    bool ExisteRecarga(const QString& pNSU);
+    void CdsRecargasNewRecord(TDataSet* DataSet);
+
+    TSQLQuery* QryRecargas = nullptr;
+    TDataSetProvider* DspRecargas = nullptr;
+    TClientDataSet* CdsRecargas = nullptr;
+    TIntegerField *CdsRecargasID = nullptr, *CdsRecargasTIPO_DOCUMENTO = nullptr;
+    TDateField* CdsRecargasDATA = nullptr;
+    TTimeField* CdsRecargasHORA = nullptr;
+    TStringField *CdsRecargasDDD = nullptr, *CdsRecargasCELULAR = nullptr, *CdsRecargasNSU = nullptr,
+                 *CdsRecargasNOME_REDE = nullptr, *CdsRecargasCAIXA = nullptr;
+    TFloatField* CdsRecargasVALOR = nullptr;
+
+    // =============================================================================================
     // Slips (printing/uDmPelgrum_Cupom.cpp)
     // =============================================================================================
 
@@ -1169,6 +1205,7 @@ private:
     void CriaDadosPAF();
     void CriaDadosPedido();
     void CriaDadosCaixa();
+    void CriaDadosRecargas();
     void CriaDadosMesas();
     void CriaDadosDAV();
 

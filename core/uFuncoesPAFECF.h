@@ -81,6 +81,9 @@ public:
     // pTipo 1 a cheque (CHQ), 2 a card (CRT), for gNumeroCupom and gValor.
     bool FuncaoVendaTEF(int pTipo);
     bool FuncaoAdministrativaTEF();
+    // The prepaid top-up request (CEL) of that phone and postal code, digits only; a request that
+    // cannot be written raises.
+    bool FuncaoVendaRecarga(const QString& pDDD, const QString& pNumTel, const QString& pCEP);
     // Waits for the answer of the request just sent and reads it into the state fields; an
     // approved answer is kept as copy pControle. The function's own result is always False.
     bool AnalizaArquivoRetorno(
@@ -131,6 +134,9 @@ public:
         const QString& pCaixa, const QString& pOperador, TDateTime pData, double pValor, const QString& motivo);
     // The credit-sale slip the customer signs, on the process's current printer.
     void EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, const QString& pCliente);
+    // The benefit programme's linked receipt (Texto) on the slip printer; the coupon, payment and
+    // amount are not printed.
+    void EmiteGerencialVidaLinkNFCe(const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor);
 
     // ---- Fuel station (fuel/uFuncoesPAFECF_Posto.cpp)
 
@@ -254,6 +260,9 @@ public:
     // Fixed management reports: cash withdrawal, credit sale and cash closing.
     void EmiteGerencialSangria(const QString& pCaixa, const QString& pOperador, TDateTime pData, double pValor);
     void EmiteGerencialVendaPrazo(TDateTime pData, double pValor, const QString& pCliente);
+    // The benefit programme's linked receipt on the fiscal printer: a non-fiscal document linked
+    // to coupon pCOO, or a managerial report when the printer refuses it.
+    void EmiteGerencialVidaLink(const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor);
     void ImprimirFechamentoCaixa(const QString& Operador, const QString& Caixa, double Valor);
     // Bloco X files waiting in the Menu Fiscal folder: reductions (Tipo 0) or stock.
     int RetornaQuantArqXML(int Tipo);

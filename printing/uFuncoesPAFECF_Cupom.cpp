@@ -64,3 +64,24 @@ void TFuncoesPAF::EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, c
     impressora.SendData(QStringLiteral("\x0C"));
     impressora.CloseDoc();
 }
+
+void TFuncoesPAF::EmiteGerencialVidaLinkNFCe(const QString& Texto, const QString&, const QString&, double)
+{
+    // Each stage goes on whatever the one before it met.
+    TCharPrinter impressora;
+    try {
+        impressora.OpenDoc(QString());
+        impressora.SendData(QStringLiteral("\x1B\x40"));
+    } catch (const std::exception&) {
+    }
+    try {
+        impressora.SendData(QStringLiteral("              CUPOM VIDALINK                "));
+        impressora.SendData(Texto + QStringLiteral("\r\n"));
+    } catch (const std::exception&) {
+    }
+    try {
+        impressora.SendData(QStringLiteral("\x0C"));
+        impressora.CloseDoc();
+    } catch (const std::exception&) {
+    }
+}

@@ -754,6 +754,27 @@ void TFuncoesPAF::EmiteGerencialVendaPrazo(TDateTime pData, double pValor, const
     FechaRelatorioGerencial(0);
 }
 
+void TFuncoesPAF::EmiteGerencialVidaLink(
+    const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor)
+{
+    // Linked to the coupon when the printer takes it; a managerial report otherwise.
+    bool vinculado = false;
+    try {
+        vinculado = AbreCupomNaoFiscalECF(0, pFormaPag, pCOO, pValor);
+    } catch (const Exception&) {
+        vinculado = false;
+    }
+    if (vinculado) {
+        ImprimeLinhaDocNaoFiscalECF(0, Texto + QStringLiteral("\r\n"));
+        FechaCupomNaoFiscalECF();
+        GravaDadosDocECF(QStringLiteral("CC"), 0);
+        return;
+    }
+    Abre_RelatorioGerencial(0);
+    ImprimeRelatorioGerencial(Texto);
+    FechaRelatorioGerencial(0);
+}
+
 void TFuncoesPAF::ImprimirFechamentoCaixa(const QString& Operador, const QString& Caixa, double Valor)
 {
     Abre_RelatorioGerencial(gIndiceGerencial);

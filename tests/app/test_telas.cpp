@@ -7,6 +7,7 @@
 #include "app/uFrmSplash.h"
 #include "catalog/uDMClientes.h"
 #include "checkout/uFrmAbreCaixa.h"
+#include "checkout/uFrmAutorizaVidaLink.h"
 #include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFechaMesa.h"
@@ -14,13 +15,17 @@
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmPrecoProduto.h"
+#include "checkout/uFrmRecargaPre.h"
 #include "checkout/uFrmRegistraDescAcres.h"
+#include "checkout/unitVidaLink.h"
+#include "core/uDmAuxiliar.h"
 #include "core/uFrmImforma.h"
 #include "core/uFrmMensageemProd.h"
 #include "core/uMensagem.h"
 #include "core/ufrmmensagem.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/ui/MessageBoxPresenter.h"
+#include "tests/support/FarmaciaSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
@@ -31,6 +36,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -229,6 +235,39 @@ TEST_F(Telas, TablesAndPreSales)
         EXPECT_EQ(dm->CdsDavPV->RecordCount(), 2);
     }
     for (const char* nome : { "fechamento_mesas", "prevendas" })
+        EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
+}
+
+// The prepaid top-up with a number typed, and the benefit authorisation with the demo
+// authorisation looked up in the simulated client.
+TEST_F(Telas, TopUpAndBenefit)
+{
+    {
+        TFrmRecargaPre recarga;
+        recarga.show();
+        recarga.EdtDDD1->setText("11");
+        recarga.EdtCelular1->setText("98765-4321");
+        Foto(&recarga, "recarga");
+    }
+    {
+        farmaciateste::Cliente cliente;
+        QFile demo(QStringLiteral(TIVENCO_SOURCE_DIR "/sim/farmacia/roteiro-demo"));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        cliente.Roteiro(demo.readAll());
+        cliente.Inicia();
+        TPBMVidaLink* vl = DmAuxiliar->PBMVidaLink1;
+        vl->Pasta_Envio = cliente.Envio();
+        vl->Pasta_Resposta = cliente.Resposta();
+        ScaleSleeps(0.01);
+        TFrmAutorizaVidaLink autoriza;
+        autoriza.show();
+        autoriza.EdtAutorizacao->setText("1234");
+        autoriza.BtnLocalizar->click();
+        ScaleSleeps(1);
+        EXPECT_TRUE(autoriza.RichEdit1->toPlainText().contains("7891234000019"));
+        Foto(&autoriza, "autoriza_vidalink");
+    }
+    for (const char* nome : { "recarga", "autoriza_vidalink" })
         EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 
