@@ -999,6 +999,11 @@ public:
     double RetornaVolNotasDescontinuidade(int pIDPerda);
     // The controller number of the first nozzle of the product's tank; empty when none.
     QString RetornaBicoProduto(int pIDProd);
+    // The pending dispensings as a management report ("Não há abastecimentos pendentes!!" without
+    // one); False when an error occurred.
+    bool AbastecimentosPendentes();
+    // Every nozzle's meters since the last reduction Z as a management report.
+    void EmiteControleEncerranteReducaoZ();
 
     // =============================================================================================
     // Checkout: restaurant tables (checkout/uDmPelgrum_Mesas.cpp) and pre-sales
