@@ -1004,6 +1004,12 @@ public:
     bool AbastecimentosPendentes();
     // Every nozzle's meters since the last reduction Z as a management report.
     void EmiteControleEncerranteReducaoZ();
+    // The dispensings on the order's items: pending again (Cancelamento) or issued on its note,
+    // in one transaction.
+    void VerificaAlteraStatusAbastecimento(int pIDPedido, bool Cancelamento);
+    // One dispensing issued on the note for each fuel item of CFOP 5929 without one, on the first
+    // nozzle of the product's tank.
+    void VerificaGeraAbsProdCombustivel(int IDPedido, const QString& NumeroDoc);
 
     // =============================================================================================
     // Checkout: restaurant tables (checkout/uDmPelgrum_Mesas.cpp) and pre-sales

@@ -162,6 +162,8 @@ public:
     void RelatorioSemComunicacao(TClientDataSet* CdsBicoComunica);
     void GravaPerdaCombustivelImpresso(int pID);
     void GravaRegistrodePerdaImpresso(int pID, int pImpresso);
+    // The order's items of fuel products.
+    int RetornaTotalAbastcimentoCupom(int pIDCupom);
 
     // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
 

@@ -4,6 +4,7 @@
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 

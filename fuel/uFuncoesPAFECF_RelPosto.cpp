@@ -5,6 +5,7 @@
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/sys/Format.h"
 
 namespace relposto {
@@ -216,4 +217,14 @@ void TFuncoesPAF::GravaRegistrodePerdaImpresso(int pID, int pImpresso)
     qry->ParamByName(QStringLiteral("pImpresso"))->SetAsInteger(pImpresso);
     qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     qry->ExecSQL();
+}
+
+int TFuncoesPAF::RetornaTotalAbastcimentoCupom(int pIDCupom)
+{
+    auto qry = Consulta({ QStringLiteral("select count(i.idpedido) as total"),
+        QStringLiteral("from pedido_itens i, produtos p"), QStringLiteral("where p.id = i.idproduto"),
+        QStringLiteral("and i.idpedido = :pID"), QStringLiteral("and p.combustivel = 'S'") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDCupom);
+    qry->Open();
+    return qry->Eof() ? 0 : qry->Fields(0)->AsInteger();
 }
