@@ -148,7 +148,7 @@ TEST_F(ComunicacaoPosto, NoCommunicationAcrossMidnightCountsTheRealTimeAndMarksN
 {
     // The printer's day is the 10th; the interval began at 23:50:00 of the 9th.
     ASSERT_TRUE(DmPosto->VerificaComunicacaoBicos(true, true, EncodeDate(2026, 12, 9)));
-    gHoraDocECF = EncodeTime(0, 10, 5, 0);
+    TGlobalTeste<TDateTime> hora(gHoraDocECF, EncodeTime(0, 10, 5, 0));
     Dm()->PAFECF->RelatorioSemComunicacao(DmPosto->CdsBicoComunica);
     Contem({ Preenche("ALERTA: SEM COMUNICACAO", 37), "COD.PROD: 10", "BICO: 01-GASOLINA COMUM",
         "INICIO: 23:50:00 FIM: 00:10:05 TEMPO: 00:20:05", "#SC:B01 EF0001000,125", kBranca });
@@ -156,7 +156,7 @@ TEST_F(ComunicacaoPosto, NoCommunicationAcrossMidnightCountsTheRealTimeAndMarksN
 
     // On the same day the time is the plain difference.
     ASSERT_TRUE(DmPosto->VerificaComunicacaoBicos(true, true, EncodeDate(2026, 12, 10)));
-    gHoraDocECF = EncodeTime(12, 0, 0, 0);
+    hora.Instala(EncodeTime(12, 0, 0, 0));
     Dm()->PAFECF->RelatorioSemComunicacao(DmPosto->CdsBicoComunica);
     Contem({ "INICIO: 10:00:00 FIM: 12:00:00 TEMPO: 02:00:00", "#SC:B01 EF0001234,567" });
     EXPECT_EQ(Marca(1), 0);
