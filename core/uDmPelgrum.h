@@ -1087,6 +1087,17 @@ public:
     double RetornaVolNotasDescontinuidade(int pIDPerda);
     // The controller number of the first nozzle of the product's tank; empty when none.
     QString RetornaBicoProduto(int pIDProd);
+    // The pending dispensings as a management report ("Não há abastecimentos pendentes!!" without
+    // one); False when an error occurred.
+    bool AbastecimentosPendentes();
+    // Every nozzle's meters since the last reduction Z as a management report.
+    void EmiteControleEncerranteReducaoZ();
+    // The dispensings on the order's items: pending again (Cancelamento) or issued on its note,
+    // in one transaction.
+    void VerificaAlteraStatusAbastecimento(int pIDPedido, bool Cancelamento);
+    // One dispensing issued on the note for each fuel item of CFOP 5929 without one, on the first
+    // nozzle of the product's tank.
+    void VerificaGeraAbsProdCombustivel(int IDPedido, const QString& NumeroDoc);
 
     // =============================================================================================
     // Checkout: restaurant tables (checkout/uDmPelgrum_Mesas.cpp) and pre-sales

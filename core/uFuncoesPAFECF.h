@@ -148,6 +148,29 @@ public:
     bool VerificaRegistro1320(const QString& pBico, TDateTime pData);
     void LimpaInformacaoPerdaComunicacao();
 
+    // ---- Fuel management reports (fuel/uFuncoesPAFECF_RelPosto.cpp)
+    // Each opens, prints and closes one management report with its own index. The dataset
+    // reports walk their dataset from its current row to the end.
+
+    void RelatorioAfericao(
+        int Codigo, const QString& Bico, const QString& Combustivel, double quantiade, double EI, double EF);
+    void RelatorioDescontinuidadeEncerrante(const QString& Bomba, const QString& Bico, const QString& Motivo,
+        const QString& Justifica, const QString& Justifica1, const QString& Justifica2, const QString& Medidas,
+        const QString& Medidas1, const QString& Medidas2, TDateTime Data, TDateTime hora, double EI, double EF);
+    // Tanks with TANQUE_NUMERO, EST_FISICO and DESCRICAO.
+    void RelatorioEstoqueCombustivel(TClientDataSet* CdsTanqueEstoque);
+    // Tank losses; each printed row is marked printed.
+    void RelatorioPerdaCombustive(TClientDataSet* CdsTanquePerda);
+    // Communication intervals: open ones (marked 1), closed ones (marked 2), and those still open
+    // at the day's close (the end is the last printer document's time; not marked).
+    void RelatorioPerdaComunicacao(TClientDataSet* CdsBicoComunica);
+    void RelatorioRetornoComunicacao(TClientDataSet* CdsBicoComunica);
+    void RelatorioSemComunicacao(TClientDataSet* CdsBicoComunica);
+    void GravaPerdaCombustivelImpresso(int pID);
+    void GravaRegistrodePerdaImpresso(int pID, int pImpresso);
+    // The order's items of fuel products.
+    int RetornaTotalAbastcimentoCupom(int pIDCupom);
+
     // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
 
     // The object, with no set-up of its own (LeArquivoINI loads the settings), and its release.

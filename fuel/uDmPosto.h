@@ -130,6 +130,15 @@ public:
     // The record's fingerprint is stored: it was registered or held already.
     bool AbastecimentoJaGravado(const uFuncoesPosto::TAbastecimentoCBC& Abast);
 
+    // ---- Dispensings in the sale (fuel/uDmPosto_Venda.cpp) ----
+
+    // Status, coupon, note, the printer's serial and, with a date, the issue moment of the
+    // dispensing, signed again; an id that does not exist changes nothing.
+    void AlteraStatusAbastecimento(
+        int pID, int pStatus, int pCOO, const QString& pNotaFiscal, TDateTime pDataEmissao, TDateTime pHoraEmissao);
+    // Every dispensing on an item of the order is pending again, in one transaction.
+    void RetornaStatusAbastecCupom(int pIDCupom);
+
     // ---- Meter discontinuities ----
 
     // Appends and saves a loss row on the open CdsBicoPerda.

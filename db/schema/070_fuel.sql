@@ -250,8 +250,8 @@ CREATE TABLE LIVRO_LMC_PAG (
 );
 
 -- The last meter the database holds for a nozzle: that of its last dispensing read from the pump
--- (by date, time and meter; generated remaining-balance rows carry a meter from the middle of a
--- gap and are passed over); without one, the nozzle's own stored meter; 0 when neither exists.
+-- (by date, time and meter; generated rows are passed over: remaining-balance ones carry a meter
+-- from the middle of a gap, a note's one a meter the pump never showed); without one, the nozzle's own stored meter; 0 when neither exists.
 SET TERM ^ ;
 CREATE PROCEDURE PROC_RETORNA_ENC_FINAL_REAL (PBICO VARCHAR(255))
 RETURNS (ENC_FINAL DOUBLE PRECISION)
@@ -259,7 +259,7 @@ AS
 BEGIN
   ENC_FINAL = NULL;
   SELECT FIRST 1 A.ENCERRANTE FROM ABASTECIMENTOS A
-    WHERE A.NUM_BICO = :PBICO AND COALESCE(A.REMANECENTE, 'N') <> 'S'
+    WHERE A.NUM_BICO = :PBICO AND COALESCE(A.REMANECENTE, 'N') <> 'S' AND COALESCE(A.AUTOMATICO, 'N') <> 'S'
     ORDER BY A.DATA_ABAST DESC, A.HORA_ABASTEC DESC, A.ENCERRANTE DESC, A.ID DESC
     INTO :ENC_FINAL;
   IF (ENC_FINAL IS NULL) THEN

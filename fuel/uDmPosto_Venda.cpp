@@ -1,0 +1,124 @@
+// The dispensings' road through the sale: issued on a coupon or a note, pending again when the
+// sale or the note is cancelled, and the dispensings a note item stands for.
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
+#include "fuel/uDmPosto.h"
+#include "platform/comp/FscECF.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Format.h"
+
+namespace postovenda {
+
+QString SerieECF()
+{
+    if (!DmFsc || !DmPelgrum || DmPelgrum->PAFECF->gModeloECF == 0)
+        return QString();
+    try {
+        return DmFsc->FscECF1->NumSerie();
+    } catch (const Exception&) {
+        return QString();
+    }
+}
+
+} // namespace postovenda
+
+void TDmPosto::AlteraStatusAbastecimento(
+    int pID, int pStatus, int pCOO, const QString& pNotaFiscal, TDateTime pDataEmissao, TDateTime pHoraEmissao)
+{
+    if (pID <= 0 || !Dados_Abastecimentos(0, pID))
+        return;
+    CdsAbastecimentos->Edit();
+    CdsAbastecimentosNOTAFISCAL_NUM->SetAsString(pNotaFiscal.left(10));
+    CdsAbastecimentosCOO_CUPOM->SetAsInteger(pCOO);
+    CdsAbastecimentosSTATUS_ABASTEC->SetAsInteger(pStatus);
+    CdsAbastecimentosNUMSERIEECF->SetAsString(postovenda::SerieECF().left(30));
+    if (pDataEmissao > 0) {
+        CdsAbastecimentosDATA_EMISSAO->SetAsDateTime(DateOf(pDataEmissao));
+        CdsAbastecimentosHORA_EMISSAO->SetAsDateTime(pHoraEmissao);
+    }
+    CdsAbastecimentos->Post();
+    if (!GravaAlteracoes(CdsAbastecimentos))
+        throw EAbort();
+}
+
+void TDmPosto::RetornaStatusAbastecCupom(int pIDCupom)
+{
+    auto qry = Consulta({ QStringLiteral("select i.coo, i.id_abastecimento,b.bico_concentrador"),
+        QStringLiteral("from pedido_itens i, bicos_abastec b"), QStringLiteral("where b.id = i.id_bico"),
+        QStringLiteral("and i.idpedido = :pid") });
+    qry->ParamByName(QStringLiteral("pid"))->SetAsInteger(pIDCupom);
+    qry->Open();
+    QList<int> ids;
+    for (; !qry->Eof(); qry->Next())
+        ids << qry->FieldByName(QStringLiteral("id_abastecimento"))->AsInteger();
+    qry->Close();
+    TScopedTransaction transacao(*gConexao);
+    for (int id : ids)
+        AlteraStatusAbastecimento(id, 1, 0, QString(), 0, 0);
+    transacao.Commit();
+}
+
+void TDmPelgrum::VerificaAlteraStatusAbastecimento(int pIDPedido, bool Cancelamento)
+{
+    auto qry = Consulta({ QStringLiteral("select i.id_abastecimento, p.numero_doc, p.data_entrega, p.hora_entrega"),
+        QStringLiteral("from pedido_itens i inner join pedido p on p.id = i.idpedido"),
+        QStringLiteral("where i.idpedido = :pID"), QStringLiteral("and i.id_abastecimento > 0"),
+        QStringLiteral("order by i.num_item") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    qry->Open();
+    struct Item {
+        int id;
+        QString nota;
+        TDateTime data, hora;
+    };
+    QList<Item> itens;
+    for (; !qry->Eof(); qry->Next())
+        itens << Item { qry->Fields(0)->AsInteger(), qry->Fields(1)->AsString(), qry->Fields(2)->AsDateTime(),
+            qry->Fields(3)->AsDateTime() };
+    qry->Close();
+    TScopedTransaction transacao(*gConexao);
+    for (const Item& i : itens) {
+        if (Cancelamento)
+            DmPosto->AlteraStatusAbastecimento(i.id, 1, 0, QString(), 0, 0);
+        else
+            DmPosto->AlteraStatusAbastecimento(i.id, 3, 0, i.nota, i.data, i.hora);
+    }
+    transacao.Commit();
+}
+
+void TDmPelgrum::VerificaGeraAbsProdCombustivel(int IDPedido, const QString& NumeroDoc)
+{
+    auto qry
+        = Consulta({ QStringLiteral("select i.idproduto, i.quantidade, i.valor"), QStringLiteral("from pedido_itens i"),
+            QStringLiteral("inner join produtos p on i.idproduto = p.id"), QStringLiteral("where i.idpedido = :pID"),
+            QStringLiteral("and p.combustivel = 'S'"), QStringLiteral("and i.cfop = '5929'"),
+            QStringLiteral("and (i.id_abastecimento is null or i.id_abastecimento = 0)"),
+            QStringLiteral("order by i.num_item, i.id") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(IDPedido);
+    qry->Open();
+    struct Item {
+        int produto;
+        double quantidade, valor;
+    };
+    QList<Item> itens;
+    for (; !qry->Eof(); qry->Next())
+        itens << Item { qry->Fields(0)->AsInteger(), qry->Fields(1)->AsFloat(), qry->Fields(2)->AsFloat() };
+    qry->Close();
+    TDmPosto* posto = DmPosto;
+    for (const Item& i : itens) {
+        // One dispensing per item: one per nozzle of the tank would take its litres from stock
+        // once for each nozzle.
+        const QString bico = RetornaBicoProduto(i.produto);
+        if (bico.isEmpty())
+            continue;
+        const double encerrante = PAFECF->RetornaUltimoEncerranteBico(bico) + i.quantidade;
+        posto->RegistraAbastecimentos(bico, FormatDateTime(QStringLiteral("dd/mm/yyyy"), Date()),
+            FormatDateTime(QStringLiteral("hh:nn:ss"), Now()), encerrante, i.quantidade, i.valor,
+            i.valor * i.quantidade, false, true, NumeroDoc);
+        posto->GravaEncerranteBico(bico, encerrante);
+    }
+}
