@@ -1,6 +1,7 @@
 #include "catalog/uFrmCadastroCliente.h"
 
 #include "catalog/uDMClientes.h"
+#include "catalog/uFrmBuscaEnd.h"
 #include "catalog/uFrmContatosADC.h"
 #include "catalog/uFrmMunicipio.h"
 #include "catalog/uFrmSelEndereco.h"
@@ -284,7 +285,19 @@ bool TFrmCadastroCliente::EdtCodCidadeExit()
 
 void TFrmCadastroCliente::BuscaEndereco()
 {
-    // The postal web-service lookup joins with its own window.
+    TFrmBuscaEnd busca(this);
+    busca.sEndereco.clear();
+    busca.exec();
+    if (busca.sEndereco.isEmpty())
+        return;
+    TClientDataSet* cds = DmClientes->CdsContatos;
+    if (!Editando())
+        cds->Edit();
+    DmClientes->CdsContatosCEP_END->SetAsString(busca.sCEP.toUpper());
+    DmClientes->CdsContatosENDERECO->SetAsString(busca.sEndereco.toUpper());
+    DmClientes->CdsContatosBAIRRO_END->SetAsString(busca.sBairro.toUpper());
+    DmClientes->CdsContatosCIDADE_END->SetAsString(busca.sCidade.toUpper());
+    DmClientes->CdsContatosUF_END->SetAsString(busca.sUF.toUpper());
 }
 
 void TFrmCadastroCliente::ContatosAdicionais()
