@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         CatalogoTeste::SetUp();
-        ASSERT_TRUE(FSim.Iniciar()) << FSim.Erro;
+        ASSERT_TRUE(FSim.Iniciar()) << qPrintable(FSim.Erro);
         Configura(FSim.Endereco(), 10);
     }
 
@@ -251,7 +251,7 @@ TEST_F(BuscaEnderecoTeste, UntrustedServerCertificatesAreRefused)
     const TTestPki& pki = TTestPki::Instancia();
     for (const TTestCertificado* cert : { &pki.ServidorOutraCA, &pki.ServidorOutroNome }) {
         TCepSim outro;
-        ASSERT_TRUE(outro.Iniciar(cert)) << outro.Erro;
+        ASSERT_TRUE(outro.Iniciar(cert)) << qPrintable(outro.Erro);
         Configura(outro.Endereco(), 10);
         TFrmBuscaEnd j;
         j.show();

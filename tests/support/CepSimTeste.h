@@ -24,8 +24,8 @@ public:
     {
         const TTestPki& pki = TTestPki::Instancia();
         const TTestCertificado& c = certificado ? *certificado : pki.Servidor127;
-        const QString cert = GravarTemp(QStringLiteral("cepsim-cert.pem"), c.CertPEM);
-        const QString chave = GravarTemp(QStringLiteral("cepsim-chave.pem"), c.ChavePEM);
+        const QString cert = dfeteste::GravarTemp(QStringLiteral("cepsim-cert-%1.pem").arg(c.Serie), c.CertPEM);
+        const QString chave = dfeteste::GravarTemp(QStringLiteral("cepsim-chave-%1.pem").arg(c.Serie), c.ChavePEM);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TIVENCO_CEPSIM_DIR"), Estado());
         FProcesso.setProcessEnvironment(env);

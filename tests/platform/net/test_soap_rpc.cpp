@@ -87,13 +87,13 @@ TEST(SoapLerResposta, OutValuesByDeclaredEncodingFaultsAndRefusals)
         SCOPED_TRACE(c.nome);
         QMap<QString, QString> saida { { "antes", "x" } };
         QString erro;
-        EXPECT_EQ(SoapLerResposta(c.corpo, saida, erro), c.ok) << erro;
+        EXPECT_EQ(SoapLerResposta(c.corpo, saida, erro), c.ok) << qPrintable(erro);
         if (c.ok)
             EXPECT_EQ(saida, c.saida);
         else {
             EXPECT_EQ(saida, (QMap<QString, QString> { { "antes", "x" } })); // untouched on failure
             EXPECT_FALSE(erro.isEmpty());
-            EXPECT_TRUE(erro.contains(QString::fromUtf8(c.erro), Qt::CaseInsensitive)) << erro;
+            EXPECT_TRUE(erro.contains(QString::fromUtf8(c.erro), Qt::CaseInsensitive)) << qPrintable(erro);
         }
     }
 }

@@ -17,7 +17,7 @@ QByteArray Consulta(const QByteArray& charset, const QByteArray& ns, const QByte
 
 class CepSimTeste : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(FSim.Iniciar()) << FSim.Erro; }
+    void SetUp() override { ASSERT_TRUE(FSim.Iniciar()) << qPrintable(FSim.Erro); }
 
     THttpResposta Post(const QString& caminho, const QString& acao, const QString& tipo, const QByteArray& corpo)
     {
@@ -62,7 +62,7 @@ TEST_F(CepSimTeste, RefusesWhatTheRealServicesRefuse)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const THttpResposta r = Post(c.caminho, c.acao, c.tipo, c.corpo);
-        ASSERT_TRUE(r.Completa) << r.Erro;
+        ASSERT_TRUE(r.Completa) << qPrintable(r.Erro);
         EXPECT_EQ(r.HTTPResultCode, 500);
         EXPECT_TRUE(r.Corpo.contains("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>"))
             << r.Corpo.constData();
@@ -74,7 +74,7 @@ TEST_F(CepSimTeste, AnswersInTheServicesCharsetAndLogsEachCall)
 {
     const THttpResposta r = Post("/wscep.php", "urn:cepwsdl#ConsultarCEP", "text/xml; charset=ISO-8859-1",
         Consulta("ISO-8859-1", "urn:cepwsdl", "ConsultarCEP", "<user/><pass/><cep>01001-000</cep>"));
-    ASSERT_TRUE(r.Completa) << r.Erro;
+    ASSERT_TRUE(r.Completa) << qPrintable(r.Erro);
     EXPECT_EQ(r.HTTPResultCode, 200);
     EXPECT_TRUE(r.Corpo.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
     EXPECT_TRUE(r.Corpo.contains("<endereco xsi:type=\"xsd:string\">PRA\xC7"
@@ -86,7 +86,7 @@ TEST_F(CepSimTeste, AnswersInTheServicesCharsetAndLogsEachCall)
 
     const THttpResposta r2 = Post("/wscep/wsCEP.exe/soap/ICEP", "urn:CEPIntf-ICEP#LogradourosPorCep",
         "text/xml; charset=utf-8", Consulta("utf-8", "urn:CEPIntf-ICEP", "LogradourosPorCep", "<CEP>01004000</CEP>"));
-    ASSERT_TRUE(r2.Completa) << r2.Erro;
+    ASSERT_TRUE(r2.Completa) << qPrintable(r2.Erro);
     EXPECT_TRUE(
         r2.Corpo.contains("<return xsi:type=\"xsd:string\">01004000 - RUA DA CONCEI\xC3\x87\xC3\x83O - S\xC3\x89 - "
                           "S\xC3\x83O PAULO - SP</return>"))
@@ -118,12 +118,12 @@ TEST_F(CepSimTeste, PagesOfThreeAndAFreshFolderIsAFreshFixture)
             Consulta("ISO-8859-1", "urn:cepwsdl", "ObterCEP",
                 "<endereco>RUA</endereco><cidade>x</cidade><uf>SP</uf><startrecord>" + QByteArray::number(c.inicio)
                     + "</startrecord>"));
-        ASSERT_TRUE(r.Completa) << r.Erro;
+        ASSERT_TRUE(r.Completa) << qPrintable(r.Erro);
         EXPECT_TRUE(r.Corpo.contains(c.esperado)) << r.Corpo.constData();
     }
 
     TCepSim novo;
-    ASSERT_TRUE(novo.Iniciar()) << novo.Erro;
+    ASSERT_TRUE(novo.Iniciar()) << qPrintable(novo.Erro);
     QFile f(novo.Estado() + "/enderecos.txt");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("01001000|PRA\xC3\x87"
