@@ -7,6 +7,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/UiTesting.h"
 #include "tests/catalog/CatalogoTeste.h"
 #include "tests/support/CepSimTeste.h"
 
@@ -191,7 +192,7 @@ TEST_F(BuscaEnderecoTeste, CtrlKCopiesTheChosenAddressUpperCasedAndF10ChangesNot
     TModalDriver driver;
     driver.OnNext<TFrmBuscaEnd>([](TFrmBuscaEnd* j) {
         Busca(*j, 0, "01001000");
-        QTest::keyClick(j->GridResultado, Qt::Key_Return);
+        PressKey(j->GridResultado, Qt::Key_Return);
     });
     cadastro.findChild<QAction*>("ActBuscaEndereco")->trigger();
     TClientDataSet* c = DmClientes->CdsContatos;

@@ -7,6 +7,7 @@
 #include "catalog/uFrmSelEndereco.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/UiTesting.h"
 #include "tests/catalog/CatalogoTeste.h"
 
 #include <QAction>
@@ -73,13 +74,13 @@ TEST_F(FrmClientesTeste, NameSearchFindsNamesThatBeginWithTheTextOfEveryKind)
         QStringList nomes;
     };
     const Caso casos[] = {
-        { "sil", { "SIL_VA ANTUNES", "SILVANA LIMA", "SILVIA SOUZA" } },
+        { "sil", { "SILVANA LIMA", "SILVIA SOUZA", "SIL_VA ANTUNES" } },
         { "SILV", { "SILVANA LIMA", "SILVIA SOUZA" } },
         { "JOSE", { "JOSE SILVA" } },
-        { "%SILVA", { "JOSE SILVA", "SIL_VA ANTUNES", "SILVANA LIMA", "SILVIA SOUZA" } }, // typed wildcard: LIKE
-        { "SIL_V", { "SILVANA LIMA", "SILVIA SOUZA" } }, // "_" as LIKE reads it
+        { "%SILVA", { "JOSE SILVA", "SILVANA LIMA" } }, // a typed wildcard keeps LIKE
+        { "SIL_V", { "SIL_VA ANTUNES" } }, // "_" as LIKE reads it: any one character
         { "SILVIO", {} },
-        { "", { "JOSE SILVA", "SIL_VA ANTUNES", "SILVANA LIMA", "SILVIA SOUZA" } },
+        { "", { "JOSE SILVA", "SILVANA LIMA", "SILVIA SOUZA", "SIL_VA ANTUNES" } },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -117,7 +118,7 @@ TEST_F(FrmClientesTeste, PickModeHandsBackTheRowsContact)
     TModalDriver driver;
     driver.OnNext<TFrmClientes>([](TFrmClientes* j) {
         EXPECT_EQ(Pesquisa(*j, 1, "SILVI"), QStringList { "SILVIA SOUZA" });
-        QTest::keyClick(j->GridDados, Qt::Key_Return);
+        PressKey(j->GridDados, Qt::Key_Return);
     });
     EXPECT_EQ(lista.exec(), QDialog::Accepted);
     EXPECT_EQ(lista.sCodCli, 7);
@@ -216,15 +217,19 @@ protected:
                 "'S', 1)");
         Executa("insert into DADOS_PDV (CAIXA, DESCRICAO, ATIVO, SINCRONIZADO, IDEMPRESA) values ('002', 'B', 'T', "
                 "'S', 1)");
+        FSel = std::make_unique<TFrmSelEndereco>();
+        FADC = std::make_unique<TFrmContatosADC>();
         FJanela = std::make_unique<TFrmCadastroCliente>();
-        FJanela->FrmSelEndereco = &FSel;
-        FJanela->FrmContatosADC = &FADC;
+        FJanela->FrmSelEndereco = FSel.get();
+        FJanela->FrmContatosADC = FADC.get();
     }
     void TearDown() override
     {
         if (FJanela->Editando())
             DmClientes->CdsContatos->Cancel();
         FJanela.reset();
+        FADC.reset();
+        FSel.reset();
         FrmClientesTeste::TearDown();
     }
 
@@ -232,11 +237,11 @@ protected:
     {
         e->setFocus();
         e->selectAll();
-        QTest::keyClicks(e, texto);
+        TypeText(e, texto);
     }
 
-    TFrmSelEndereco FSel;
-    TFrmContatosADC FADC;
+    std::unique_ptr<TFrmSelEndereco> FSel;
+    std::unique_ptr<TFrmContatosADC> FADC;
     std::unique_ptr<TFrmCadastroCliente> FJanela;
 };
 
@@ -288,11 +293,11 @@ TEST_F(CadastroClienteTeste, ConfirmingNeedsADocumentAndAMunicipalityCode)
     Digita(j.EdtNome, "JOSE");
     FDialogos.Expect(mtWarning, QStringLiteral("É necessário validar o CNPJ ou CPF do cliente!"));
     j.ActConfirmar->trigger();
-    EXPECT_TRUE(j.EdtCNPJ->hasFocus());
+    EXPECT_EQ(j.focusWidget(), j.EdtCNPJ);
     Digita(j.EdtCNPJ, "12.345.678/0001-95");
     FDialogos.Expect(mtWarning, QStringLiteral("É necessário validar o codigo do município do cliente!"));
     j.ActConfirmar->trigger();
-    EXPECT_TRUE(j.EdtCodCidade->hasFocus());
+    EXPECT_EQ(j.focusWidget(), j.EdtCodCidade);
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_TRUE(j.isVisible());
     EXPECT_EQ(Valor("select count(*) from CONTATO").toInt(), 0);
@@ -315,7 +320,7 @@ TEST_F(CadastroClienteTeste, MunicipalityCodeIsCheckedOrPicked)
         m->CbxUF->setCurrentText("SP");
         m->EdtCidade->setText("campinas");
         m->EdtCidadeExit();
-        QTest::keyClick(m->GridMunicipio, Qt::Key_Return);
+        PressKey(m->GridMunicipio, Qt::Key_Return);
     });
     EXPECT_TRUE(j.EdtCodCidadeExit());
     EXPECT_EQ(DmClientes->CdsContatosCODCIDADE->AsString(), "3509502");
@@ -355,7 +360,7 @@ TEST_F(CadastroClienteTeste, PostalCodeOnLeavingOffersTheCachedAddresses)
         }
         (c.entrega ? j.EdtCepEnt : j.EdtCep)->setText("01310100");
         TModalDriver driver;
-        driver.OnNext<TFrmSelEndereco>([&](TFrmSelEndereco* s) { QTest::keyClick(s->GridEndereco, c.tecla); });
+        driver.OnNext<TFrmSelEndereco>([&](TFrmSelEndereco* s) { PressKey(s->GridEndereco, c.tecla); });
         EXPECT_TRUE(j.EdtCepExit(c.entrega));
         QStringList valores, outros;
         for (int i = 0; i < 5; ++i) {
@@ -408,10 +413,10 @@ TEST_F(CadastroClienteTeste, ExtraContactsNeedASavedContact)
     j.close();
 
     Contato(40, "PEDRO");
-    Executa("insert into CONTATO_ADC (ID, ID_CONTATO, NOME) values (1, 40, 'IRMA')");
-    Executa("insert into CONTATO_ADC (ID, ID_CONTATO, NOME) values (2, 41, 'OUTRO')");
+    Executa("insert into CONTATO_ADC (ID, ID_CONTATO, NOME) values (1001, 40, 'IRMA')");
+    Executa("insert into CONTATO_ADC (ID, ID_CONTATO, NOME) values (1002, 41, 'OUTRO')");
     TFrmCadastroCliente outra;
-    outra.FrmContatosADC = &FADC;
+    outra.FrmContatosADC = FADC.get();
     outra.sIDCliente = 40;
     outra.show();
     TModalDriver driver;
@@ -420,7 +425,7 @@ TEST_F(CadastroClienteTeste, ExtraContactsNeedASavedContact)
         a->ActIncluir->trigger();
         EXPECT_EQ(a->PageControl->currentIndex(), 1);
         EXPECT_EQ(DmClientes->CdsContatosADCID_CONTATO->AsInteger(), 40);
-        QTest::keyClicks(a->EdtNome, "PRIMO");
+        TypeText(a->EdtNome, "PRIMO");
         a->ActConfirmar->trigger();
         a->ActEncerrar->trigger();
     });
