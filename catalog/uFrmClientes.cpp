@@ -19,6 +19,9 @@ TFrmClientes::TFrmClientes(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmClientes"));
     setWindowTitle(QStringLiteral("Consulta de Clientes"));
+    // A short name may match most of the register: the first screen comes at once, the rest as
+    // the grid reaches it.
+    CdsConsulta->SetPacketRecords(40);
     connect(EdtLocalizar, &QLineEdit::editingFinished, this, [this] {
         if (isVisible() && !EdtLocalizar->text().isEmpty())
             RunGuarded([this] { ActLocalizarExecute(); });

@@ -3,6 +3,7 @@
 // or by the beginning of the name; in pick mode it hands back the chosen contact.
 
 #include "core/uFrmConsPadrao.h"
+#include "platform/print/RelatorioPaginado.h"
 
 class TFrmClientes : public TFrmConsPadrao {
     Q_OBJECT
@@ -17,6 +18,9 @@ public:
     void ActExcluirExecute() override;
     void ActImprimirExecute() override;
     void ActLocalizarExecute() override;
+
+    // "Imprimir": every row of the current search.
+    TRelatorioPaginado MontaRelatorio();
 
     // Enter or a double click on a row.
     void GridDadosEscolhe();

@@ -101,6 +101,49 @@ void TDataSetProvider::GetRecords(const TParams& params, const std::function<voi
     FDataSet->CloseCursor();
 }
 
+bool TDataSetProvider::OpenRecords(const TParams& params, const std::function<void(const TFieldDefs&)>& columns)
+{
+    if (!FDataSet)
+        throw EDatabaseError(QStringLiteral("%1: Missing DataSet property").arg(objectName()));
+    FDataSet->Close();
+    FDataSet->Params().AssignValues(params);
+    TFieldDefs defs;
+    FDataSet->OpenCursor(defs);
+    try {
+        columns(defs);
+    } catch (...) {
+        FDataSet->CloseCursor();
+        throw;
+    }
+    return true;
+}
+
+bool TDataSetProvider::FetchRecords(int count, const std::function<void(std::vector<QVariant>&)>& row)
+{
+    if (!FDataSet)
+        return false;
+    std::vector<QVariant> values;
+    try {
+        for (int i = 0; i < count; ++i) {
+            if (!FDataSet->FetchRow(values)) {
+                FDataSet->CloseCursor();
+                return false;
+            }
+            row(values);
+        }
+    } catch (...) {
+        FDataSet->CloseCursor();
+        throw;
+    }
+    return true;
+}
+
+void TDataSetProvider::CloseRecords()
+{
+    if (FDataSet)
+        FDataSet->CloseCursor();
+}
+
 const TDataSetProvider::TTableInfo& TDataSetProvider::TableInfo(
     const QString& table, std::optional<quint32> transactionID)
 {

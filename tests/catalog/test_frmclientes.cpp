@@ -171,6 +171,32 @@ TEST_F(FrmClientesTeste, DeletionIsRefusedForAContactInUse)
     lista.close();
 }
 
+// The list reads its rows in packets of 40; printing takes every row of the search.
+TEST_F(FrmClientesTeste, PacketsAndThePrintedList)
+{
+    for (int i = 1; i <= 100; ++i)
+        Contato(i, QStringLiteral("CLIENTE %1").arg(i, 3, 10, QLatin1Char('0')).toUtf8().constData());
+    Contato(101, "OUTRO");
+    TFrmClientes lista;
+    lista.show();
+    Pesquisa(lista, 1, "CLI");
+    lista.CdsConsulta->Close();
+    lista.CdsConsulta->Open();
+    EXPECT_EQ(lista.CdsConsulta->RecordCount(), 40);
+    EXPECT_TRUE(lista.CdsConsulta->HasMoreRecords());
+    const TRelatorioPaginado r = lista.MontaRelatorio();
+    ASSERT_EQ(r.Linhas.size(), 100);
+    EXPECT_EQ(r.Linhas.first().mid(0, 2), QStringList({ "1", "CLIENTE 001" }));
+    EXPECT_EQ(r.Paginar().size(), 2); // 61 rows on a page
+    EXPECT_EQ(r.Titulo, QString::fromUtf8("Relatório de Clientes"));
+
+    Pesquisa(lista, 1, "OUT");
+    const TRelatorioPaginado um = lista.MontaRelatorio();
+    EXPECT_EQ(um.Linhas, QList<QStringList> { QStringList({ "101", "OUTRO", "", "CAMPINAS", "SP", "", "T", "C" }) });
+    EXPECT_EQ(um.Paginar().size(), 1);
+    lista.close();
+}
+
 TEST_F(FrmClientesTeste, MunicipalityPickBindsTheTypedTexts)
 {
     Municipios();
