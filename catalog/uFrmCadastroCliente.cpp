@@ -1,6 +1,7 @@
 #include "catalog/uFrmCadastroCliente.h"
 
 #include "catalog/uDMClientes.h"
+#include "catalog/uDocumento.h"
 #include "catalog/uFrmBuscaEnd.h"
 #include "catalog/uFrmContatosADC.h"
 #include "catalog/uFrmMunicipio.h"
@@ -26,24 +27,6 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// 11 digits are a CPF, 14 a CNPJ; any other count is no document.
-bool DocumentoClienteValido(const QString& texto)
-{
-    const QString digitos = SomenteNumeros(texto);
-    try {
-        if (digitos.size() == 11)
-            return ValidaCPF(digitos);
-        if (digitos.size() == 14)
-            return ValidaCNPJ(digitos);
-    } catch (const std::exception&) {
-    }
-    return false;
-}
-
-} // namespace
 
 TFrmCadastroCliente::TFrmCadastroCliente(QWidget* parent)
     : TFrmCadPadrao(parent)
@@ -231,7 +214,7 @@ bool TFrmCadastroCliente::EdtCNPJExit()
 {
     if (!Editando() || EdtCNPJ->text().isEmpty())
         return true;
-    if (DocumentoClienteValido(EdtCNPJ->text()))
+    if (DocumentoValido(EdtCNPJ->text()))
         return true;
     Dialogs().Warning(QStringLiteral("O Documento informado é inválido. Verifique!!!"));
     EdtCNPJ->setFocus();

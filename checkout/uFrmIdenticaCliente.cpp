@@ -3,6 +3,7 @@
 #include "checkout/uFrmIdenticaCliente.h"
 
 #include "catalog/uDMClientes.h"
+#include "catalog/uDocumento.h"
 #include "catalog/uFrmClientes.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
@@ -19,24 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// 11 digits: CPF; 14: CNPJ; other counts are no document.
-bool DocumentoValido(const QString& texto)
-{
-    const QString digitos = SomenteNumeros(texto);
-    try {
-        if (digitos.size() == 11)
-            return ValidaCPF(digitos);
-        if (digitos.size() == 14)
-            return ValidaCNPJ(digitos);
-    } catch (const std::exception&) {
-    }
-    return false;
-}
-
-} // namespace
 
 void VerificaMenuFiscalDialogo()
 {

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -83,22 +84,8 @@ TParams TDataSetProvider::FetchParams()
 void TDataSetProvider::GetRecords(const TParams& params, const std::function<void(const TFieldDefs&)>& columns,
     const std::function<void(std::vector<QVariant>&)>& row)
 {
-    if (!FDataSet)
-        throw EDatabaseError(QStringLiteral("%1: Missing DataSet property").arg(objectName()));
-    FDataSet->Close();
-    FDataSet->Params().AssignValues(params);
-    TFieldDefs defs;
-    FDataSet->OpenCursor(defs);
-    try {
-        columns(defs);
-        std::vector<QVariant> values;
-        while (FDataSet->FetchRow(values))
-            row(values);
-    } catch (...) {
-        FDataSet->CloseCursor();
-        throw;
-    }
-    FDataSet->CloseCursor();
+    OpenRecords(params, columns);
+    while (FetchRecords(std::numeric_limits<int>::max(), row)) { }
 }
 
 bool TDataSetProvider::OpenRecords(const TParams& params, const std::function<void(const TFieldDefs&)>& columns)
