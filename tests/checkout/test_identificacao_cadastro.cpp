@@ -6,6 +6,7 @@
 #include "platform/ui/UiTesting.h"
 #include "tests/support/TelaVendaTeste.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
