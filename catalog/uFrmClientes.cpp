@@ -123,4 +123,33 @@ void TFrmClientes::ActExcluirExecute()
     ActLocalizarExecute();
 }
 
-void TFrmClientes::ActImprimirExecute() { }
+TRelatorioPaginado TFrmClientes::MontaRelatorio()
+{
+    TRelatorioPaginado r;
+    r.Titulo = QStringLiteral("Relatório de Clientes");
+    r.Colunas = { { QStringLiteral("Código"), 50, TRLAlign::Right }, { QStringLiteral("Nome"), 230 },
+        { QStringLiteral("CNPJ/CPF"), 110 }, { QStringLiteral("Cidade"), 130 }, { QStringLiteral("UF"), 30 },
+        { QStringLiteral("Telefone"), 90 }, { QStringLiteral("Ativo"), 40 }, { QStringLiteral("Tipo"), 40 } };
+    if (!CdsConsulta->Active())
+        return r;
+    const char* const campos[]
+        = { "ID", "NOME", "CNPJ_CPF", "CIDADE_END", "UF_END", "TELEFONE", "ATIVO", "TIPO_CONTATO" };
+    const int atual = CdsConsulta->RecNo();
+    CdsConsulta->DisableControls();
+    for (CdsConsulta->First(); !CdsConsulta->Eof(); CdsConsulta->Next()) {
+        QStringList linha;
+        for (const char* campo : campos)
+            linha << CdsConsulta->FieldByName(QLatin1String(campo))->AsString();
+        r.Linhas << linha;
+    }
+    if (atual > 0)
+        CdsConsulta->SetRecNo(atual);
+    CdsConsulta->EnableControls();
+    return r;
+}
+
+void TFrmClientes::ActImprimirExecute()
+{
+    const TRelatorioPaginado relatorio = MontaRelatorio();
+    VisualizarRelatorio(relatorio);
+}
