@@ -18,10 +18,10 @@ protected:
     void Cadastros() override
     {
         Executa("delete from COD_UF_IBGE");
-        for (const char* uf : { "('35', 'SP', 'SAO PAULO')", "('33', 'RJ', 'RIO DE JANEIRO')" })
-            Executa(QStringLiteral("insert into COD_UF_IBGE (CODIGO, UF, DESCRICAO, DATA_INICIO) values %1")
-                        .arg(QLatin1String(uf))
-                        .replace(QLatin1String(")"), QLatin1String(", '2008-01-01')")));
+        for (const char* uf : { "'35', 'SP', 'SAO PAULO'", "'33', 'RJ', 'RIO DE JANEIRO'" })
+            Executa(QStringLiteral("insert into COD_UF_IBGE (CODIGO, UF, DESCRICAO, DATA_INICIO) values (%1, "
+                                   "'2008-01-01')")
+                        .arg(QLatin1String(uf)));
         Executa("insert into CONTATO (ID, ATIVO, TIPO_CONTATO, NOME, ENDERECO, NUM_END, COMPLEMENTO, BAIRRO_END, "
                 "CIDADE_END, UF_END, CEP_END, CNPJ_CPF, INSC_RG) values (50, 'F', 'F', 'SILVIA SOUZA', 'RUA B', '12', "
                 "'FUNDOS', 'CENTRO', 'NITEROI', 'RJ', '24020000', '52998224725', 'MG123')");
