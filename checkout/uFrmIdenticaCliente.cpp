@@ -3,6 +3,8 @@
 #include "checkout/uFrmIdenticaCliente.h"
 
 #include "catalog/uDMClientes.h"
+#include "catalog/uDocumento.h"
+#include "catalog/uFrmClientes.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -18,24 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// 11 digits: CPF; 14: CNPJ; other counts are no document.
-bool DocumentoValido(const QString& texto)
-{
-    const QString digitos = SomenteNumeros(texto);
-    try {
-        if (digitos.size() == 11)
-            return ValidaCPF(digitos);
-        if (digitos.size() == 14)
-            return ValidaCNPJ(digitos);
-    } catch (const std::exception&) {
-    }
-    return false;
-}
-
-} // namespace
 
 void VerificaMenuFiscalDialogo()
 {
@@ -98,13 +82,12 @@ TFrmIdenticaCliente::TFrmIdenticaCliente(QWidget* parent)
     BtnConfirmar = botao("BtnConfirmar", "F2 - Confirmar");
     BtnCancelar = botao("BtnCancelar", "F3 - Cancelar");
     BtnSelecionar = botao("BtnSelecionar", "F4 - Selecionar no Cadastro");
-    // The customer list window joins with its own issue.
-    BtnSelecionar->setEnabled(false);
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnConfirmarClick(); }); });
     connect(BtnCancelar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelarClick(); }); });
     connect(BtnSelecionar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnSelecionarClick(); }); });
     NewAction(this, QStringLiteral("ActConfirmar"), QString(), ShortCut(Qt::Key_F2), [this] { BtnConfirmarClick(); });
     NewAction(this, QStringLiteral("ActCancelar"), QString(), ShortCut(Qt::Key_F3), [this] { BtnCancelarClick(); });
+    NewAction(this, QStringLiteral("ActSelecionar"), QString(), ShortCut(Qt::Key_F4), [this] { BtnSelecionarClick(); });
     NewAction(this, QStringLiteral("ActMenuFiscal"), QString(),
         ShortCut(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier), [] { VerificaMenuFiscalDialogo(); });
 
@@ -227,7 +210,24 @@ void TFrmIdenticaCliente::reject()
 
 void TFrmIdenticaCliente::BtnSelecionarClick()
 {
-    // The customer list in consultation mode joins here with its own issue.
+    TFrmClientes lista(this);
+    lista.sCodCli = 0;
+    lista.sApenasConsulta = true;
+    lista.exec();
+    if (lista.sCodCli <= 0 || !DmClientes->Dados_Contato(lista.sCodCli))
+        return;
+    IDCLiente = lista.sCodCli;
+    const TDmClientes& c = *DmClientes;
+    EdtCliente->setText(c.CdsContatosNOME->AsString());
+    EdtEndereco->setText(c.CdsContatosENDERECO->AsString());
+    EdtNumero->setText(c.CdsContatosNUM_END->AsString());
+    EdtComplemento->setText(c.CdsContatosCOMPLEMENTO->AsString());
+    EdtBairro->setText(c.CdsContatosBAIRRO_END->AsString());
+    EdtCidade->setText(c.CdsContatosCIDADE_END->AsString());
+    ComboUF->setCurrentIndex(ComboUF->findText(c.CdsContatosUF_END->AsString()));
+    EdtCep->setText(c.CdsContatosCEP_END->AsString());
+    EdtCPF->setText(c.CdsContatosCNPJ_CPF->AsString());
+    EdtIdentidade->setText(c.CdsContatosINSC_RG->AsString());
 }
 
 bool TFrmIdenticaCliente::EdtCPFExit()

@@ -423,3 +423,21 @@ CREATE TABLE RECARGAS (
 );
 CREATE GENERATOR RECARGAS_ID;
 CREATE INDEX IX_RECARGAS_CAIXA_DATA ON RECARGAS (CAIXA, DATA);
+-- Nothing else keeps a contact that is still named elsewhere from being deleted; the indexes
+-- keep the check from reading every order and account.
+CREATE INDEX IX_PEDIDO_IDCLIENTE ON PEDIDO (IDCLIENTE);
+CREATE INDEX IX_CONTAS_IDCONTATO ON CONTAS (IDCONTATO);
+CREATE EXCEPTION E_CONTATO_EM_USO 'O contato está em uso e não pode ser excluído.';
+SET TERM ^ ;
+CREATE TRIGGER CONTATO_EM_USO FOR CONTATO BEFORE DELETE POSITION 0 AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM CONFIG WHERE CLIENTE_PADRAO = OLD.ID)) THEN
+    EXCEPTION E_CONTATO_EM_USO 'O contato é o cliente padrão da configuração e não pode ser excluído.';
+  IF (EXISTS (SELECT 1 FROM PEDIDO WHERE IDCLIENTE = OLD.ID)) THEN
+    EXCEPTION E_CONTATO_EM_USO 'O contato possui pedidos e não pode ser excluído.';
+  IF (EXISTS (SELECT 1 FROM CONTAS WHERE IDCONTATO = OLD.ID)) THEN
+    EXCEPTION E_CONTATO_EM_USO 'O contato possui contas lançadas e não pode ser excluído.';
+  IF (EXISTS (SELECT 1 FROM PRODUTO_FORNECEDOR WHERE IDFORNECEDOR = OLD.ID)) THEN
+    EXCEPTION E_CONTATO_EM_USO 'O contato é fornecedor de produtos e não pode ser excluído.';
+END^
+SET TERM ; ^

@@ -1,8 +1,8 @@
 #pragma once
-// HTTPS POST of a SOAP envelope with the company certificate as the TLS client certificate,
-// waited on in a local event loop bounded by the time-out. The server is always verified:
-// TLS 1.2 or later, its certificate against the system store plus an optional CA file, and its
-// host name. Connections stay open between calls of the same certificate.
+// HTTPS POST of a SOAP envelope with the company certificate as the TLS client certificate, on
+// the platform's HTTP core (server always verified, connections pooled per certificate).
+
+#include "platform/net/HttpPost.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,46 +21,7 @@ struct TDFeHttpPedido {
     bool SomenteTLS12 = false; // exactly TLS 1.2 instead of 1.2 or later
 };
 
-struct TDFeHttpResposta {
-    bool Completa = false; // an HTTP answer arrived (whatever its status)
-    int HTTPResultCode = 0;
-    int InternalErrorCode = 0; // the network layer's error (QNetworkReply codes) when no answer arrived
-    QString Erro; // the network layer's text of that error
-    QByteArray Corpo;
-};
+using TDFeHttpResposta = THttpResposta;
+using TDFeHttpLeitor = THttpLeitor;
 
 TDFeHttpResposta DFeHttpPost(const TDFeHttpPedido& Pedido);
-
-// Reads one HTTP/1.x answer from bytes as they arrive: interim 1xx answers skipped, the body
-// delimited by Content-Length, chunked coding or the end of the connection.
-class TDFeHttpLeitor {
-public:
-    enum TEstado { Lendo, Completo, Invalido };
-    TEstado Alimentar(const QByteArray& dados);
-    TEstado FimDaConexao(); // the peer closed: completes a body that runs to the end
-    TEstado Estado() const { return FEstado; }
-    int Status() const { return FStatus; }
-    const QByteArray& Corpo() const { return FCorpo; }
-    bool ManterConexao() const { return FManter; }
-    QString Motivo() const { return FMotivo; }
-
-private:
-    TEstado Erro(const char* motivo);
-    TEstado Avancar();
-    bool LinhaJaPassa(qsizetype tamanhoDoFim, qsizetype limite) const;
-    qsizetype AcharFim(QByteArrayView fim);
-    bool TomarRestante(); // moves what the buffer holds of FRestante into the body; true when all came
-    QByteArray FBuffer;
-    QByteArray FCorpo;
-    TEstado FEstado = Lendo;
-    int FStatus = 0;
-    bool FCabecalhoLido = false;
-    enum TParte { Tamanho, Dados, FimDados, Trailer };
-    bool FChunked = false;
-    TParte FParte = Tamanho;
-    bool FAteOFim = false;
-    bool FManter = false;
-    qint64 FRestante = 0; // of the body (Content-Length) or of the current chunk
-    qsizetype FVisto = 0; // bytes at the buffer's front already searched for a line end
-    QString FMotivo;
-};

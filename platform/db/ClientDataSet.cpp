@@ -86,28 +86,28 @@ void TClientDataSet::InternalOpen()
                 BindFields(FieldDefs());
         }
     } else if (FProvider) {
-        std::vector<int> map;
-        std::vector<bool> convert;
-        FProvider->GetRecords(
-            FParams,
-            [&](const TFieldDefs& columns) {
-                FieldDefs() = columns;
-                map = BindFields(columns);
-                convert.assign(map.size(), false);
-                for (size_t i = 0; i < map.size(); ++i) {
-                    if (map[i] < 0)
-                        continue;
-                    TField* f = Fields(int(i));
-                    const TFieldDef& def = columns[map[i]];
-                    if (f->DataType() == TFieldType::ftString && def.Size > 0)
-                        f->SetSize(def.Size);
-                    // Dates arrive as Qt dates; other types as their canonical form.
-                    convert[i] = def.DataType != f->DataType() || def.DataType == TFieldType::ftDate
-                        || def.DataType == TFieldType::ftTime || def.DataType == TFieldType::ftDateTime
-                        || def.DataType == TFieldType::ftTimeStamp;
-                }
-            },
-            [&](std::vector<QVariant>& columns) { LoadRow(std::move(columns), map, convert); });
+        auto columns = [this](const TFieldDefs& defs) {
+            FieldDefs() = defs;
+            FColumnMap = BindFields(defs);
+            FColumnConvert.assign(FColumnMap.size(), false);
+            for (size_t i = 0; i < FColumnMap.size(); ++i) {
+                if (FColumnMap[i] < 0)
+                    continue;
+                TField* f = Fields(int(i));
+                const TFieldDef& def = defs[FColumnMap[i]];
+                if (f->DataType() == TFieldType::ftString && def.Size > 0)
+                    f->SetSize(def.Size);
+                // Dates arrive as Qt dates; other types as their canonical form.
+                FColumnConvert[i] = def.DataType != f->DataType() || def.DataType == TFieldType::ftDate
+                    || def.DataType == TFieldType::ftTime || def.DataType == TFieldType::ftDateTime
+                    || def.DataType == TFieldType::ftTimeStamp;
+            }
+        };
+        auto row = [this](std::vector<QVariant>& values) { LoadRow(std::move(values), FColumnMap, FColumnConvert); };
+        if (FPacketRecords > 0 && FProvider->OpenRecords(FParams, columns))
+            FMoreRecords = FProvider->FetchRecords(FPacketRecords, row);
+        else
+            FProvider->GetRecords(FParams, columns, row);
     } else {
         Error(QStringLiteral("Missing data provider or data packet"));
     }
@@ -143,6 +143,9 @@ void TClientDataSet::InternalClose()
 {
     if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
         Cancel();
+    if (FMoreRecords && FProvider)
+        FProvider->CloseRecords();
+    FMoreRecords = false;
     FRows.clear();
     FDeleted.clear();
     FView.clear();
@@ -154,9 +157,45 @@ void TClientDataSet::InternalClose()
     FFilter.reset();
 }
 
+int TClientDataSet::GetNextPacket()
+{
+    if (!Active() || !FMoreRecords || !FProvider)
+        return 0;
+    CheckBrowseMode();
+    const TRow* atual = FCursor >= 0 && FCursor < int(FView.size()) ? FView[size_t(FCursor)] : nullptr;
+    const size_t antes = FRows.size();
+    try {
+        FMoreRecords = FProvider->FetchRecords(FPacketRecords,
+            [this](std::vector<QVariant>& values) { LoadRow(std::move(values), FColumnMap, FColumnConvert); });
+    } catch (...) {
+        FMoreRecords = false;
+        throw;
+    }
+    const int novas = int(FRows.size() - antes);
+    if (novas == 0)
+        return 0;
+    if (FIndexFields.empty() && !FFilter) {
+        // Unordered and unfiltered: the new rows go to the end, and a grid only grows.
+        for (size_t i = antes; i < FRows.size(); ++i) {
+            FView.push_back(FRows[i].get());
+            NotifyRowInserted(int(FView.size()) - 1);
+        }
+    } else {
+        RebuildView(atual);
+        NotifyDataSetChanged();
+    }
+    if (FCursor < 0 && !FView.empty())
+        FCursor = 0;
+    SetEof(FView.empty());
+    return novas;
+}
+
 void TClientDataSet::EmptyDataSet()
 {
     CheckActive();
+    if (FMoreRecords && FProvider)
+        FProvider->CloseRecords();
+    FMoreRecords = false;
     if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
         Cancel();
     FRows.clear();
@@ -336,6 +375,8 @@ void TClientDataSet::First()
 void TClientDataSet::Last()
 {
     CheckBrowseMode();
+    while (FMoreRecords)
+        GetNextPacket();
     FCursor = int(FView.size()) - 1;
     SetBof(FView.empty());
     SetEof(true);
@@ -348,6 +389,8 @@ void TClientDataSet::Next()
     CheckBrowseMode();
     if (Eof())
         return;
+    if (FCursor + 1 >= int(FView.size()) && FMoreRecords)
+        GetNextPacket();
     if (FCursor + 1 < int(FView.size())) {
         MoveTo(FCursor + 1, true);
     } else {

@@ -58,6 +58,14 @@ public:
     void CreateDataSet();
     // Drops every row and the change log; the dataset stays open.
     void EmptyDataSet();
+    // Rows read at open and by each further packet (-1: all at once). With packets the source's
+    // cursor stays open: moving past the last row read, Last and grids read on; RecordCount and
+    // Locate see the rows read so far.
+    int PacketRecords() const { return FPacketRecords; }
+    void SetPacketRecords(int value) { FPacketRecords = value; }
+    // Reads the next packet; the number of rows it brought.
+    int GetNextPacket();
+    bool HasMoreRecords() const { return FMoreRecords; }
 
     // ---- Navigation
     void First() override;
@@ -167,6 +175,10 @@ private:
     TCustomProvider* FProvider = nullptr;
     TParams FParams;
     bool FCreated = false;
+    int FPacketRecords = -1;
+    bool FMoreRecords = false;
+    std::vector<int> FColumnMap; // per field, its column of the source (-1: none)
+    std::vector<bool> FColumnConvert; // per field, whether its column's values are converted
 
     std::vector<std::unique_ptr<TRow>> FRows; // live rows, natural order
     std::vector<std::unique_ptr<TRow>> FDeleted; // deleted rows that exist in the database

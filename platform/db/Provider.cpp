@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -83,6 +84,12 @@ TParams TDataSetProvider::FetchParams()
 void TDataSetProvider::GetRecords(const TParams& params, const std::function<void(const TFieldDefs&)>& columns,
     const std::function<void(std::vector<QVariant>&)>& row)
 {
+    OpenRecords(params, columns);
+    while (FetchRecords(std::numeric_limits<int>::max(), row)) { }
+}
+
+bool TDataSetProvider::OpenRecords(const TParams& params, const std::function<void(const TFieldDefs&)>& columns)
+{
     if (!FDataSet)
         throw EDatabaseError(QStringLiteral("%1: Missing DataSet property").arg(objectName()));
     FDataSet->Close();
@@ -91,14 +98,37 @@ void TDataSetProvider::GetRecords(const TParams& params, const std::function<voi
     FDataSet->OpenCursor(defs);
     try {
         columns(defs);
-        std::vector<QVariant> values;
-        while (FDataSet->FetchRow(values))
-            row(values);
     } catch (...) {
         FDataSet->CloseCursor();
         throw;
     }
-    FDataSet->CloseCursor();
+    return true;
+}
+
+bool TDataSetProvider::FetchRecords(int count, const std::function<void(std::vector<QVariant>&)>& row)
+{
+    if (!FDataSet)
+        return false;
+    std::vector<QVariant> values;
+    try {
+        for (int i = 0; i < count; ++i) {
+            if (!FDataSet->FetchRow(values)) {
+                FDataSet->CloseCursor();
+                return false;
+            }
+            row(values);
+        }
+    } catch (...) {
+        FDataSet->CloseCursor();
+        throw;
+    }
+    return true;
+}
+
+void TDataSetProvider::CloseRecords()
+{
+    if (FDataSet)
+        FDataSet->CloseCursor();
 }
 
 const TDataSetProvider::TTableInfo& TDataSetProvider::TableInfo(

@@ -34,6 +34,18 @@ public:
     virtual void GetRecords(const TParams& params, const std::function<void(const TFieldDefs&)>& columns,
         const std::function<void(std::vector<QVariant>&)>& row)
         = 0;
+    // Rows in packets: the source's columns now and its rows through FetchRecords later, its
+    // cursor kept open meanwhile. False when the source cannot (the dataset then reads all).
+    virtual bool OpenRecords(const TParams& /*params*/, const std::function<void(const TFieldDefs&)>& /*columns*/)
+    {
+        return false;
+    }
+    // Up to count rows; False once the source has no more (its cursor is then closed).
+    virtual bool FetchRecords(int /*count*/, const std::function<void(std::vector<QVariant>&)>& /*row*/)
+    {
+        return false;
+    }
+    virtual void CloseRecords() { }
     // Writes the dataset's change log in the transaction given (nullopt: the connection's
     // current one). More errors than maxErrors (-1: no limit) raise the first error again;
     // otherwise the rows that failed are put in failed and their number is returned. Nothing
@@ -68,6 +80,9 @@ public:
     TParams FetchParams() override;
     void GetRecords(const TParams& params, const std::function<void(const TFieldDefs&)>& columns,
         const std::function<void(std::vector<QVariant>&)>& row) override;
+    bool OpenRecords(const TParams& params, const std::function<void(const TFieldDefs&)>& columns) override;
+    bool FetchRecords(int count, const std::function<void(std::vector<QVariant>&)>& row) override;
+    void CloseRecords() override;
     int ApplyUpdates(TClientDataSet* dataSet, int maxErrors, std::optional<quint32> transactionID,
         std::set<const TClientDataSet::TRow*>& failed) override;
     TSQLConnection* Connection() const override;

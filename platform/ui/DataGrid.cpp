@@ -50,6 +50,18 @@ void TDataSetTableModel::SetColumns(const QList<TGridColumn>& columns)
     Reload();
 }
 
+bool TDataSetTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && FDataSet && FDataSet->Active() && FDataSet->HasMoreRecords()
+        && FDataSet->State() == TDataSetState::dsBrowse;
+}
+
+void TDataSetTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        RunGuarded([this] { FDataSet->GetNextPacket(); });
+}
+
 void TDataSetTableModel::Reload()
 {
     beginResetModel();

@@ -55,6 +55,9 @@ public:
     // Text of the row indicator (vertical header) of the current row by state.
     static QString IndicatorText(TDataSetState state);
 
+    // A dataset read in packets reads its next one when the view reaches the rows read so far.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -6,6 +6,11 @@
 #include "app/uFrmPrincipalNFCe.h"
 #include "app/uFrmSplash.h"
 #include "catalog/uDMClientes.h"
+#include "catalog/uFrmBuscaEnd.h"
+#include "catalog/uFrmCadastroCliente.h"
+#include "catalog/uFrmClientes.h"
+#include "catalog/uFrmContatosADC.h"
+#include "catalog/uFrmMunicipio.h"
 #include "checkout/uFrmAbreCaixa.h"
 #include "checkout/uFrmAutorizaVidaLink.h"
 #include "checkout/uFrmCupomDAVPV.h"
@@ -268,6 +273,40 @@ TEST_F(Telas, TopUpAndBenefit)
         Foto(&autoriza, "autoriza_vidalink");
     }
     for (const char* nome : { "recarga", "autoriza_vidalink" })
+        EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
+}
+
+// The customer list with a search, the customer record, the municipality pick, the postal lookup
+// and the additional contacts.
+TEST_F(Telas, CustomerWindows)
+{
+    {
+        TFrmClientes lista;
+        lista.show();
+        lista.EdtLocalizar->setText("C");
+        lista.ActLocalizar->trigger();
+        Foto(&lista, "clientes");
+    }
+    {
+        TFrmCadastroCliente cadastro;
+        TFrmContatosADC adicionais;
+        cadastro.FrmContatosADC = &adicionais;
+        Foto(&cadastro, "cadastro_cliente");
+        DmClientes->CdsContatos->Cancel();
+        cadastro.close();
+    }
+    {
+        TFrmMunicipio municipio;
+        municipio.show();
+        municipio.CbxUF->setCurrentText("SP");
+        municipio.EdtCidadeExit();
+        Foto(&municipio, "municipio");
+    }
+    {
+        TFrmBuscaEnd busca;
+        Foto(&busca, "busca_endereco");
+    }
+    for (const char* nome : { "clientes", "cadastro_cliente", "municipio", "busca_endereco" })
         EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 

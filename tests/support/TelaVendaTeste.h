@@ -18,10 +18,13 @@ protected:
     void SetUp() override
     {
         CheckoutProdutosTeste::SetUp();
+        // The database keeps the default customer from being deleted while the configuration names it.
+        Executa("update CONFIG set CLIENTE_PADRAO = null");
         for (const char* tabela : { "CONTATO", "NCM" })
             Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
         Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, ENDERECO, CIDADE_END) values (1, 'S', 'CONSUMIDOR', "
                 "'11111111111', 'RUA A', 'CIDADE')");
+        Executa("update CONFIG set CLIENTE_PADRAO = 1");
         FClientes.Cria();
         Cadastros();
         TDmPelgrum* dm = Dm();
