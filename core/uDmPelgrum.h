@@ -825,6 +825,32 @@ public:
     // The pPosicao-th 14-digit group of the terminal's totalisers, divided by 100.
     double RetornaTotalAliquota(int pPosicao);
 
+    // ---- Sintegra file through the component (fiscal/paf/uDmPelgrum_Sintegra.cpp) ----
+
+    // Each filler adds to DmFsc->FscSintegra1's lists from its stored procedure (whole days);
+    // errors reach the caller.
+    void GerarRegistro10(TDateTime pDatai, TDateTime pDataf, const QString& pConvenio, const QString& pNatureza,
+        const QString& pFinalidade);
+    void GerarRegistro11();
+    void GerarRegistro50(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro51(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro53(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro54(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro60M(TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r);
+    void GerarRegistro60A(int Cd_Reg60m);
+    void GerarRegistro60D(TDateTime DtaEmis);
+    void GerarRegistro60I(TDateTime DtaEmis);
+    void GerarRegistro60R(TDateTime pDatai, TDateTime pDataf, const QString& NumSerie);
+    void GerarRegistro61(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro61R(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro70(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro71(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro74(TDateTime pDtInvent);
+    // "Vendas do Período" answered "S": the current company's Sintegra file of the period under
+    // fNomeArquivo, signed with the EAD. Any failure raises, with no file left and the
+    // component's lists emptied.
+    void GeraArquivoSintegra(const QString& fNomeArquivo, TDateTime pDatai, TDateTime pDataf);
+
     // ---- PAF-ECF register file and identified sales (fiscal/paf/uDmPelgrum_RegistrosPAF.cpp,
     // uDmPelgrum_RegistrosR.cpp, uDmPelgrum_VendasIdentificadas.cpp) ----
 
