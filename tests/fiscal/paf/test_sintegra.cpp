@@ -6,6 +6,7 @@
 #include "core/uDmFsc.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscSintegra.h"
+#include "platform/sys/LinhaFixa.h"
 #include "tests/catalog/CatalogoTeste.h"
 #include "tests/support/EadTeste.h"
 
@@ -461,6 +462,278 @@ TEST_F(Sintegra, ADayTheLayoutCannotHoldStopsTheFile)
         EXPECT_FALSE(QFile::exists(Arquivo()));
         EXPECT_TRUE(DmFsc->FscSintegra1->Registros50.empty());
         EXPECT_TRUE(DmFsc->FscSintegra1->Registros60M.empty());
+    }
+}
+
+// The text writer reads this terminal's sales; the pre-sale is not confirmed.
+class SintegraTexto : public Sintegra {
+protected:
+    void SetUp() override
+    {
+        Sintegra::SetUp();
+        Dm()->PAFECF->gCaixa = QStringLiteral("001");
+        Dm()->PAFECF->gSerial = QStringLiteral("BE0101SN000000000001 ");
+        Executa("update PEDIDO set CONFIRMADA = 'N' where ID = 12");
+    }
+
+    QByteArrayList Escreve()
+    {
+        Dm()->GeraSintegraTexto(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+        QFile f(Arquivo());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QByteArrayList l = f.readAll().split('\n');
+        l.removeLast();
+        for (QByteArray& x : l) {
+            EXPECT_TRUE(x.endsWith('\r'));
+            x.chop(1);
+        }
+        return l;
+    }
+};
+
+TEST_F(SintegraTexto, AMonthLineByLine)
+{
+    const QByteArrayList l = Escreve();
+    const QByteArrayList esperado = {
+        // The state registration is text, cut to its 14 places; no fax: zeros.
+        "10"
+        "12345678000195"
+        "110.042.490.11"
+        "PANIFICACAO SAO JOAO"
+            + B(15) + "SAO PAULO" + B(21)
+            + "GO"
+              "0000000000"
+              "20261101"
+              "20261130"
+              "331",
+        "11"
+        "RUA DAS FLORES"
+            + B(20) + "00120" + B(22) + "CENTRO" + B(9)
+            + "01001000"
+              "MARIA"
+            + B(23) + "001133334444",
+        // The reduction of the 4th sold nothing: no 60M, nothing under it.
+        "60M"
+        "20261104"
+            + kSerie
+            + "001"
+              "2D"
+              "000101"
+              "000102"
+              "000005"
+              "001"
+              "0000000000001800"
+              "0000000000100000"
+            + B(37),
+        "60A"
+        "20261104"
+            + kSerie
+            + "1800"
+              "000000000900"
+            + B(79),
+        "60A"
+        "20261104"
+            + kSerie
+            + "I   "
+              "000000000900"
+            + B(79),
+        "60D"
+        "20261103"
+            + kSerie + B(14)
+            + "0000000002000"
+              "0000000000000900"
+              "0000000000000900"
+              "I   "
+              "0000000000000"
+            + B(19),
+        "60D"
+        "20261103"
+            + kSerie
+            + "7891000000011 "
+              "0000000001000"
+              "0000000000000900"
+              "0000000000000900"
+              "1800"
+              "0000000000162"
+            + B(19),
+        "60I"
+        "20261103"
+            + kSerie
+            + "2D"
+              "000101"
+              "001"
+              "7891000000011 "
+              "0000000001000"
+              "0000000000900"
+              "000000000900"
+              "1800"
+              "000000000180"
+            + B(16),
+        "60I"
+        "20261103"
+            + kSerie
+            + "2D"
+              "000101"
+              "002"
+            + B(14)
+            + "0000000002000"
+              "0000000000450"
+              "000000000450"
+              "I   "
+              "000000000000"
+            + B(16),
+        "60R"
+        "112026"
+            + B(14)
+            + "0000000002000"
+              "0000000000000900"
+              "0000000000000900"
+              "I   "
+            + B(54),
+        "60R"
+        "112026"
+        "7891000000011 "
+        "0000000001000"
+        "0000000000000900"
+        "0000000000000900"
+        "1800"
+            + B(54),
+        "61" + B(28)
+            + "20261108"
+              "02"
+              "D  "
+              "  "
+              "000015"
+              "000015"
+              "0000000003000"
+              "0000000003000"
+              "000000000540"
+              "0000000000000"
+              "0000000000000"
+              "1800"
+              " ",
+        "61R"
+        "112026"
+        "7891000000011 "
+        "0000000003000"
+        "0000000000001000"
+        "0000000000001000"
+        "1800"
+            + B(54),
+        "75"
+        "20261101"
+        "20261130"
+            + B(14) + B(8) + "FEIJAO" + B(47)
+            + "KG    "
+              "00000"
+              "0000"
+              "00000"
+              "0000000000000",
+        "75"
+        "20261101"
+        "20261130"
+        "7891000000011 "
+            + B(8) + "ARROZ 5KG" + B(44)
+            + "UN    "
+              "00000"
+              "0000"
+              "00000"
+              "0000000000000",
+        // Three types: 3 + 13 lines counted + the two 90 lines before the last.
+        "90"
+        "12345678000195"
+        "110.042.490.11"
+        "60"
+        "00000009"
+            + B(85) + "3",
+        "90"
+        "12345678000195"
+        "110.042.490.11"
+        "61"
+        "00000002"
+            + B(85) + "3",
+        "90"
+        "12345678000195"
+        "110.042.490.11"
+        "75"
+        "00000002"
+        "99"
+        "00000018"
+            + B(75) + "3",
+    };
+    ASSERT_EQ(l.size(), esperado.size());
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        EXPECT_EQ(esperado[i].size(), 126) << "expected line " << i << " is wrong itself";
+        EXPECT_EQ(l[i], esperado[i]) << "line " << i;
+    }
+    EXPECT_EQ(Dm()->sTotalReg, 16); // every line but 10 and 11
+    // A second file starts its counts over.
+    EXPECT_EQ(Escreve().last(), esperado.last());
+}
+
+TEST_F(SintegraTexto, FieldCases)
+{
+    const struct {
+        const char* caso;
+        const char* sql;
+        const char* desfaz;
+        int linha, inicio;
+        QByteArray esperado;
+    } casos[] = {
+        { "12.5 in 16 places", "update REGISTRO60M set GRANDE_TOTAL = 12.5 where ID = 1",
+            "update REGISTRO60M set GRANDE_TOTAL = 1000", 2, 73, "0000000000001250" },
+        { "a negative value loses its sign", "update REGISTRO60M set GRANDE_TOTAL = -12.5 where ID = 1",
+            "update REGISTRO60M set GRANDE_TOTAL = 1000", 2, 73, "0000000000001250" },
+        { "a 40-character name is cut to 35",
+            "update EMPRESA set RAZAO_SOCIAL = 'PANIFICACAO SAO JOAO COMERCIO DE PAES ME'",
+            "update EMPRESA set RAZAO_SOCIAL = 'PANIFICACAO SAO JOAO'", 0, 30, "PANIFICACAO SAO JOAO COMERCIO DE PA" },
+        { "a reduction without a final COO writes nothing under it",
+            "update REGISTRO60M set COO_FINAL = 0 where ID = 1", "update REGISTRO60M set COO_FINAL = 102 where ID = 1",
+            2, 0, "61" },
+        { "a reduction without gross sales writes nothing under it",
+            "update REGISTRO60M set VENDA_BRUTA = 0 where ID = 1",
+            "update REGISTRO60M set VENDA_BRUTA = 18 where ID = 1", 2, 0, "61" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Executa(c.sql);
+        const QByteArrayList l = Escreve();
+        Executa(c.desfaz);
+        ASSERT_GT(l.size(), c.linha);
+        EXPECT_EQ(l[c.linha].mid(c.inicio, c.esperado.size()), c.esperado);
+        for (const QByteArray& x : l)
+            EXPECT_EQ(x.size(), 126) << x.constData();
+        EXPECT_FALSE(l.contains("Registro 70"));
+    }
+}
+
+TEST_F(SintegraTexto, ARowTheLayoutCannotHoldStopsTheFile)
+{
+    const struct {
+        const char* caso;
+        QStringList sql;
+        QString desfaz;
+        const char* mensagem;
+    } casos[] = {
+        { "manual invoice of a product without a tax status",
+            { "update REGISTRO61 set IDPRODUTO = 3", "update PRODUTOS set TRIBUTACAO = 7 where ID = 3" },
+            "update REGISTRO61 set IDPRODUTO = 1", "Nota 000015: produto com tributação \"7\"" },
+        { "coupon item of quantity zero", { "update PEDIDO_ITENS set QUANTIDADE = 0 where ID = 11" },
+            "update PEDIDO_ITENS set QUANTIDADE = 2 where ID = 11", "Cupom 101, item 2: quantidade zero." },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        for (const QString& sql : c.sql)
+            Executa(sql);
+        try {
+            Escreve();
+            ADD_FAILURE() << "written";
+        } catch (const EArquivoFiscal& e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.mensagem))) << e.Message().toStdString();
+        }
+        Executa(c.desfaz);
+        EXPECT_FALSE(QFile::exists(Arquivo()));
     }
 }
 
