@@ -137,9 +137,10 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                 }
             }
 
+            // Read from the day's sales (the date's index), not from every product.
             const QString vendas = QStringLiteral(
-                "from produtos left outer join pedido_itens on produtos.id = pedido_itens.idproduto "
-                "left outer join pedido on pedido.id = pedido_itens.idpedido "
+                "from pedido join pedido_itens on pedido.id = pedido_itens.idpedido "
+                "join produtos on produtos.id = pedido_itens.idproduto "
                 "where pedido.data_pedido >= :pData and pedido.data_pedido < :pDiaSeguinte "
                 "and pedido.cancelado = 'N' and pedido.confirmada = 'S' and pedido_itens.cancelado = 'N' "
                 "and pedido.caixa = cast(:pCaixa as varchar(1000)) ");
@@ -327,7 +328,7 @@ void TDmPelgrum::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
                                        "pedido_itens.aliq_icms,pedido_itens.aliq_ipi,produtos.unidade,"
                                        "produtos.codigo_NCM,pedido_itens.reducao_base,"
                                        "sum(pedido_itens.base_icms_st) as base_icms_st from pedido"),
-        QStringLiteral("left outer join pedido_itens on pedido.id = pedido_itens.idpedido"),
+        QStringLiteral("join pedido_itens on pedido.id = pedido_itens.idpedido"),
         QStringLiteral("left outer join produtos on produtos.id = pedido_itens.idproduto"),
         QStringLiteral("where pedido.data_pedido >= :pDatai and pedido.data_pedido < :pDiaSeguinte"),
         QStringLiteral("and pedido.cancelado = 'N' and pedido.confirmada = 'S' and pedido_itens.cancelado = 'N'"),

@@ -60,12 +60,12 @@ protected:
                 "20, '5102', '000', 18, 20, 3.6, 'N')");
         Executa("insert into PEDIDO (ID, DATA_PEDIDO, MODELO, NUMERO_DOC, IDCLIENTE, CANCELADO, IDEMPRESA, COO) "
                 "values (2, '2026-12-01 10:00:00', '55', '124', 1, 'S', 1, 0)");
-        // A purchase of the 6th.
+        // A purchase of the 6th; its item is the note's first whatever its row id.
         Executa("insert into COMPRAS (ID, NOTA, IDFORNECEDOR, DATA_EMISSAO, CANCELADO, IDEMPRESA, VALOR_TOTAL, "
                 "ID_CLASSIFICACAO) "
                 "values (1, '77', 2, '2026-11-06 00:00:00', 'N', 1, 50, 0)");
         Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CFOP, CST, "
-                "ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values (1, 1, 2, 10, 5, 50, '1102', '040', 0, 0, 0, "
+                "ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values (1057, 1, 2, 10, 5, 50, '1102', '040', 0, 0, 0, "
                 "'N')");
 
         // Coupons of the 3rd: one sold (an item cancelled), one cancelled, a pre-sale never printed.
