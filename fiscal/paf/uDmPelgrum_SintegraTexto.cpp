@@ -42,6 +42,15 @@ void ParametrosDia(TSQLQuery* q, TDateTime dia, const QString& caixa)
     q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
 }
 
+// A period's rows (whole days), of one terminal when the query names one.
+void ParametrosPeriodo(TSQLQuery* q, TDateTime datai, TDateTime dataf, const QString* caixa)
+{
+    q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(DateOf(datai));
+    q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(dataf)));
+    if (caixa)
+        q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(*caixa);
+}
+
 QString MesAno(TDateTime d)
 {
     return FormatDateTime(QStringLiteral("mmyyyy"), d);
@@ -144,7 +153,8 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                 "where pedido.data_pedido >= :pData and pedido.data_pedido < :pDiaSeguinte "
                 "and pedido.cancelado = 'N' and pedido.confirmada = 'S' and pedido_itens.cancelado = 'N' "
                 "and pedido.caixa = cast(:pCaixa as varchar(1000)) ");
-            if (p60d) {
+            // 60D and 60R: the day's sales per product.
+            const auto PorProduto = [&] {
                 auto q = Consulta({ QStringLiteral("select produtos.ean13,produtos.aliquota_icms,produtos.tributacao,"
                                                    "sum(pedido_itens.quantidade) as quantidade,"
                                                    "sum((pedido_itens.quantidade*pedido_itens.valor) - "
@@ -153,6 +163,10 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                     QStringLiteral("group by produtos.ean13,produtos.aliquota_icms,produtos.tributacao "
                                    "order by produtos.ean13") });
                 ParametrosDia(q.get(), movimento, caixa);
+                return q;
+            };
+            if (p60d) {
+                auto q = PorProduto();
                 for (q->Open(); !q->Eof(); q->Next()) {
                     const double valor = Num(q.get(), "VALOR");
                     EscreveLinha(TLinhaFixa(QStringLiteral("60D"))
@@ -200,14 +214,7 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                 }
             }
             if (p60r) {
-                auto q = Consulta({ QStringLiteral("select produtos.ean13,produtos.aliquota_icms,produtos.tributacao,"
-                                                   "sum(pedido_itens.quantidade) as quantidade,"
-                                                   "sum((pedido_itens.quantidade*pedido_itens.valor) - "
-                                                   "coalesce(pedido_itens.desconto, 0)) as valor "),
-                    vendas,
-                    QStringLiteral("group by produtos.ean13,produtos.aliquota_icms,produtos.tributacao "
-                                   "order by produtos.ean13") });
-                ParametrosDia(q.get(), movimento, caixa);
+                auto q = PorProduto();
                 for (q->Open(); !q->Eof(); q->Next()) {
                     const double valor = Num(q.get(), "VALOR");
                     EscreveLinha(TLinhaFixa(QStringLiteral("60R"))
@@ -237,9 +244,8 @@ void TDmPelgrum::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
         QStringLiteral("and r.caixa = cast(:pCaixa as varchar(1000))"),
         QStringLiteral("group by r.data_emissao,r.modelo, r.serie,r.total,r.aliq_icms,p.tributacao,r.num_ordem"),
         QStringLiteral("order by r.num_ordem") });
-    q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(DateOf(pDatai));
-    q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(pDataf)));
-    q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF ? PAFECF->gCaixa : QString());
+    const QString caixa = PAFECF ? PAFECF->gCaixa : QString();
+    sintegra_texto::ParametrosPeriodo(q.get(), pDatai, pDataf, &caixa);
     int linhas = 0;
     for (q->Open(); !q->Eof(); q->Next()) {
         const TDateTime emissao = Dt(q.get(), "DATA_EMISSAO");
@@ -295,9 +301,8 @@ void TDmPelgrum::ProcessaRegistro61r(TDateTime pDatai, TDateTime pDataf)
         QStringLiteral("where registro61.data_emissao >= :pDatai and registro61.data_emissao < :pDiaSeguinte"),
         QStringLiteral("and registro61.caixa = cast(:pCaixa as varchar(1000))"),
         QStringLiteral("order by registro61.num_ordem, registro61.id") });
-    q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(DateOf(pDatai));
-    q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(pDataf)));
-    q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF ? PAFECF->gCaixa : QString());
+    const QString caixa = PAFECF ? PAFECF->gCaixa : QString();
+    sintegra_texto::ParametrosPeriodo(q.get(), pDatai, pDataf, &caixa);
     int linhas = 0;
     for (q->Open(); !q->Eof(); q->Next()) {
         EscreveLinha(TLinhaFixa(QStringLiteral("61R"))
@@ -335,8 +340,7 @@ void TDmPelgrum::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
         QStringLiteral("group by produtos.ean13,produtos.descricao,pedido_itens.valor,pedido_itens.aliq_icms,"
                        "pedido_itens.aliq_ipi,produtos.unidade,produtos.codigo_NCM,pedido_itens.reducao_base"),
         QStringLiteral("order by produtos.ean13") });
-    q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(DateOf(pDatai));
-    q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(pDataf)));
+    sintegra_texto::ParametrosPeriodo(q.get(), pDatai, pDataf, nullptr);
     int linhas = 0;
     for (q->Open(); !q->Eof(); q->Next()) {
         EscreveLinha(TLinhaFixa(QStringLiteral("75"))
