@@ -3,6 +3,8 @@
 #include "core/uLibrary.h"
 #include "platform/db/FieldType.h"
 
+#include <utility>
+
 TDmAuxiliar* DmAuxiliar = nullptr;
 
 namespace {
@@ -23,6 +25,12 @@ TDmAuxiliar::TDmAuxiliar(TComponent* AOwner)
     QryAux = new TSQLQuery(this);
     QryAux->setObjectName("QryAux");
     QryAux->SetSQLConnection(gConexao);
+    for (auto [qry, nome] : { std::pair { &QryRegistros, "QryRegistros" },
+             std::pair { &QryRegAuxiliar, "QryRegAuxiliar" }, std::pair { &QryRegAuxiliar1, "QryRegAuxiliar1" } }) {
+        *qry = new TSQLQuery(this);
+        (*qry)->setObjectName(QLatin1String(nome));
+        (*qry)->SetSQLConnection(gConexao);
+    }
 
     CdsRegAuxVP = new TClientDataSet(this);
     CdsRegAuxVP->setObjectName("CdsRegAuxVP");

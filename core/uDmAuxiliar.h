@@ -29,7 +29,30 @@ public:
     bool AbreDadosReg61R4(TDateTime pDatai, TDateTime pDataf);
     bool AbreDadosReg61R5(TDateTime pDatai, TDateTime pDataf);
 
+    // The Sintegra procedures (whole days; the current company where they take one). Each
+    // closes its query, sets it, opens it and answers True when a row came; errors reach the
+    // caller, so a failing day stops the file.
+    bool AbreDadosRegistro50(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro51(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro53(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro54(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro60M(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro60A(int Cd_Reg60m);
+    bool AbreDadosRegistro60D(TDateTime DtaEmis);
+    bool AbreDadosRegistro60I(TDateTime DtaEmis);
+    bool AbreDadosRegistro60R(const QString& pNumSerie, TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro61(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro61R(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro70(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro71(TDateTime pDatai, TDateTime pDataf);
+    bool AbreDadosRegistro74(TDateTime pDtInvent);
+
     TSQLQuery* QryAux = nullptr; // no SQL of its own
+    // The Sintegra openers' rows: the main result; one reduction's 60A; its 60D, 60I and 60R.
+    // Three queries, since the 60M walk reads its children while its own row stays current.
+    TSQLQuery* QryRegistros = nullptr;
+    TSQLQuery* QryRegAuxiliar = nullptr;
+    TSQLQuery* QryRegAuxiliar1 = nullptr;
     TClientDataSet* CdsRegAuxVP = nullptr; // Registro String(2), Total Integer
     TClientDataSet* ControleLinhaBloco = nullptr; // Registro String(4), Total Integer
     TClientDataSet* CdsListaEstoque = nullptr; // IDPRODUTO Integer, DESCRICAO String(50), UNIDADE String(3)

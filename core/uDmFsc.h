@@ -22,6 +22,7 @@ class TFscSAT;
 class TFscSATExtratoClass;
 class TFscValidador;
 class TFscSPEDFiscal;
+class TFscSintegra;
 class TRUDaDozo;
 // Slots filled by the subsystems that build these components.
 class TFscNFe;
@@ -144,7 +145,7 @@ public:
     TFscNFeLayout FscNFe1Layout;
     TFscSPEDFiscal* FscSPEDFiscal1 = nullptr;
     TComponent* FscSPEDPisCofins1 = nullptr;
-    TComponent* FscSintegra1 = nullptr;
+    TFscSintegra* FscSintegra1 = nullptr;
     TFscProxyLayout FscCNIEE1;
     TFscValidador* FscValidador1 = nullptr;
     TFscIBPTax* FscIBPTax1 = nullptr; // slot

@@ -862,6 +862,51 @@ public:
     // The pPosicao-th 14-digit group of the terminal's totalisers, divided by 100.
     double RetornaTotalAliquota(int pPosicao);
 
+    // ---- Sintegra file through the component (fiscal/paf/uDmPelgrum_Sintegra.cpp) ----
+
+    // Each filler adds to DmFsc->FscSintegra1's lists from its stored procedure (whole days);
+    // errors reach the caller.
+    void GerarRegistro10(TDateTime pDatai, TDateTime pDataf, const QString& pConvenio, const QString& pNatureza,
+        const QString& pFinalidade);
+    void GerarRegistro11();
+    void GerarRegistro50(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro51(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro53(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro54(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro60M(TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r);
+    void GerarRegistro60A(int Cd_Reg60m);
+    void GerarRegistro60D(TDateTime DtaEmis);
+    void GerarRegistro60I(TDateTime DtaEmis);
+    void GerarRegistro60R(TDateTime pDatai, TDateTime pDataf, const QString& NumSerie);
+    void GerarRegistro61(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro61R(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro70(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro71(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro74(TDateTime pDtInvent);
+    // "Vendas do Período" answered "S": the current company's Sintegra file of the period under
+    // fNomeArquivo, signed with the EAD. Any failure raises, with no file left and the
+    // component's lists emptied.
+    void GeraArquivoSintegra(const QString& fNomeArquivo, TDateTime pDatai, TDateTime pDataf);
+
+    // ---- Sintegra text writer (fiscal/paf/uDmPelgrum_SintegraTexto.cpp): each step writes its
+    // lines to sArquivo and counts them in DmAuxiliar->CdsRegAuxVP for record 90. Sales are this
+    // terminal's (PAFECF->gCaixa); a value the layout cannot hold raises EArquivoFiscal. ----
+
+    void ProcessaRegistro10(TDateTime pDatai, TDateTime pDataf, const QString& pEstrutura, const QString& pNatureza,
+        const QString& pFinalidade);
+    void ProcessaRegistro11();
+    void ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r);
+    void ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf);
+    void ProcessaRegistro61r(TDateTime pDatai, TDateTime pDataf);
+    void ProcessaRegistro70();
+    void ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf);
+    void ProcessaRegistro90();
+    void AcumulaTotalRegistro(const QString& Registro, int Quantidade);
+    // The whole file of the period under fNomeArquivo: 10, 11, 60, 61, 61R, 75 and 90. Any
+    // failure raises and leaves no file under the name.
+    void GeraSintegraTexto(const QString& fNomeArquivo, TDateTime pDatai, TDateTime pDataf);
+    int sTotalReg = 0; // lines the text writer wrote
+
     // ---- PAF-ECF register file and identified sales (fiscal/paf/uDmPelgrum_RegistrosPAF.cpp,
     // uDmPelgrum_RegistrosR.cpp, uDmPelgrum_VendasIdentificadas.cpp) ----
 

@@ -1,6 +1,5 @@
-#include "fiscal/paf/LinhaFixa.h"
+#include "platform/sys/LinhaFixa.h"
 
-#include "core/uLibrary.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Digits.h"
 #include "platform/sys/Format.h"
@@ -119,7 +118,8 @@ QString PreencheInterrogacao(const QString& Texto, int Largura, bool Falhou)
 
 QString AliquotaQuatroDigitos(double Aliquota)
 {
-    return ZerosEsquerda(Digitos(Aliquota, "0.00"), 4);
+    const QString d = Digitos(Aliquota, "0.00");
+    return d.size() >= 4 ? d : QString(4 - d.size(), QLatin1Char('0')) + d;
 }
 
 void ErroCodigoSemValor(const QString& Tabela, qint64 ID, const QString& Campo, const QString& Valor)

@@ -1,0 +1,146 @@
+// "Vendas do Período" answered "S" for a month of one printer: 10 000 coupons of 5 items, 30
+// reductions of ten totalisers, 500 products, 100 purchase notes of 10 items. From the answer to
+// the signed file through the stored procedures and the component; beside it the text writer over
+// the same month. Goal: under 3 s. Medians of 5.
+#include "app/uModulosDados.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
+#include "platform/comp/FscEAD.h"
+#include "platform/sys/Format.h"
+#include "platform/sys/ProgramFolder.h"
+#include "tests/support/DbTestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+struct Ambiente {
+    QTemporaryDir Pasta;
+    std::unique_ptr<TSQLConnection> Conexao;
+    std::unique_ptr<TDmAuxiliar> Auxiliar;
+    std::unique_ptr<TDmPelgrum> Principal;
+    std::unique_ptr<TDmFsc> Fsc;
+    QString Chave;
+};
+
+void Sql(const QString& s)
+{
+    gConexao->ExecuteDirect(s);
+}
+
+Ambiente& Prepara()
+{
+    static Ambiente a;
+    if (a.Conexao)
+        return a;
+    SetProgramFolder(TestTempFolder());
+    a.Conexao = std::make_unique<TSQLConnection>();
+    a.Conexao->Params.Database = NewTestDatabase(QStringLiteral("BENCH_SINTEGRA.FDB"));
+    a.Conexao->Open();
+    gConexao = a.Conexao.get();
+    gIDEmpresa = 1;
+    Sql("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, INSCRICAO_RG, CIDADE, UF, TELEFONE, ENDERECO, NUMERO, "
+        "BAIRRO, CEP, CONTATO) values (1, 'PANIFICACAO SAO JOAO', '12.345.678/0001-95', '110042490114', "
+        "'SAO PAULO', 'SP', '1133334444', 'RUA DAS FLORES', '120', 'CENTRO', '01001-000', 'MARIA')");
+    Sql("insert into CONTATO (ID, NOME, CNPJ_CPF, INSC_RG, UF_END, ATIVO) values (1, 'FORNECEDOR', "
+        "'11.222.333/0001-81', 'ISENTO', 'SP', 'S')");
+    // 500 products of every tax kind.
+    Sql("execute block as declare i integer = 1; begin while (i <= 500) do begin "
+        "insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, ATIVO) "
+        "values (:i, 7891000000000 + :i, 'PRODUTO ' || :i, 'UN', mod(:i, 5), iif(mod(:i, 5) in (2, 4), 18, 0), 2, "
+        "'T'); insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (:i, 1, :i, 100); i = i + 1; end "
+        "end");
+    // 10 000 coupons of 5 items over 30 days.
+    Sql("execute block as declare i integer = 0; declare k integer; begin while (i < 10000) do begin "
+        "insert into PEDIDO (ID, DATA_PEDIDO, COO, NUMSERIEECF, CANCELADO, CONFIRMADA, IDEMPRESA, CAIXA) values "
+        "(:i + 1, dateadd(mod(:i, 30) day to timestamp '2026-11-01 10:00:00'), :i + 1, 'BE0101SN000000000001', "
+        "'N', 'S', 1, '001'); k = 1; while (k <= 5) do begin "
+        "insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, VALOR_TOTAL, "
+        "CANCELADO) values (:i * 5 + :k, :i + 1, :k, mod(:i * 5 + :k, 500) + 1, 1, 4.5, 0, 4.5, 'N'); k = k + 1; "
+        "end i = i + 1; end end");
+    // 30 reductions of ten totalisers.
+    Sql("execute block as declare d integer = 0; declare t integer; begin while (d < 30) do begin "
+        "insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, COO_FINAL, "
+        "DATA_MOVIMENTO, DATA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:d + 1, '001', "
+        "'BE0101SN000000000001', :d + 1, 1, :d * 334 + 1, :d * 334 + 334, dateadd(:d day to date '2026-11-01'), "
+        "dateadd(:d day to date '2026-11-01'), 7500, 1000000, 1); t = 1; while (t <= 10) do begin "
+        "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (:d * 10 + :t, :d + 1, "
+        "iif(:t <= 7, lpad(:t * 100 + 700, 4, '0'), iif(:t = 8, 'F', iif(:t = 9, 'I', 'N'))), 750); t = t + 1; "
+        "end d = d + 1; end end");
+    // 100 purchase notes of 10 items.
+    Sql("execute block as declare n integer = 0; declare k integer; begin while (n < 100) do begin "
+        "insert into COMPRAS (ID, NOTA, IDFORNECEDOR, DATA_EMISSAO, CANCELADO, IDEMPRESA, ID_CLASSIFICACAO, "
+        "VALOR_TOTAL) values (:n + 1, :n + 1, 1, dateadd(mod(:n, 30) day to date '2026-11-01'), 'N', 1, 0, 100); "
+        "k = 1; while (k <= 10) do begin insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, "
+        "VALOR_TOTAL, CFOP, CST, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values (:n * 10 + :k, :n + 1, "
+        "mod(:n * 10 + :k, 500) + 1, 5, 2, 10, '1102', '000', 18, 10, 1.8, 'N'); k = k + 1; end n = n + 1; end "
+        "end");
+
+    a.Auxiliar = std::make_unique<TDmAuxiliar>();
+    DmAuxiliar = a.Auxiliar.get();
+    a.Principal = std::make_unique<TDmPelgrum>();
+    DmPelgrum = a.Principal.get();
+    a.Principal->PAFECF->gCaixa = QStringLiteral("001");
+    a.Principal->PAFECF->gSerial = QStringLiteral("BE0101SN000000000001");
+    a.Fsc = CriaDmFsc();
+    DmFsc = a.Fsc.get();
+    a.Chave = a.Pasta.filePath(QStringLiteral("chave_ead.pem"));
+    TFscEAD::GeraChavePrivada(a.Chave);
+    DmFsc->FscEAD1->OnGetChavePrivada = [](QByteArray& pem) {
+        QFile f(Prepara().Chave);
+        if (f.open(QIODevice::ReadOnly))
+            pem = f.readAll();
+    };
+    return a;
+}
+
+void BM_VendasDoPeriodoSintegra(benchmark::State& state)
+{
+    Ambiente& a = Prepara();
+    const QString nome = a.Pasta.filePath(QStringLiteral("SINTEGRA.TXT"));
+    for (auto _ : state)
+        DmPelgrum->GeraArquivoSintegra(nome, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    state.counters["bytes"] = double(QFileInfo(nome).size());
+}
+
+void BM_SintegraTexto(benchmark::State& state)
+{
+    Ambiente& a = Prepara();
+    const QString nome = a.Pasta.filePath(QStringLiteral("SINTEGRA_TEXTO.TXT"));
+    for (auto _ : state)
+        DmPelgrum->GeraSintegraTexto(nome, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    state.counters["bytes"] = double(QFileInfo(nome).size());
+}
+
+BENCHMARK(BM_VendasDoPeriodoSintegra)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SintegraTexto)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    FormatSettings = TFormatSettings::Brazilian();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Ambiente& a = Prepara();
+    DmFsc = nullptr;
+    a.Fsc.reset();
+    DmPelgrum = nullptr;
+    a.Principal.reset();
+    DmAuxiliar = nullptr;
+    a.Auxiliar.reset();
+    gConexao = nullptr;
+    a.Conexao.reset();
+    return 0;
+}

@@ -1,0 +1,740 @@
+// The Sintegra file of "Vendas do Período" from a hand-made month: the stored procedures, the
+// fillers and the component together, every line compared with one written from the layout.
+
+#include "app/uModulosDados.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
+#include "platform/comp/FscEAD.h"
+#include "platform/comp/FscSintegra.h"
+#include "platform/sys/LinhaFixa.h"
+#include "tests/catalog/CatalogoTeste.h"
+#include "tests/support/EadTeste.h"
+
+#include <QFile>
+
+namespace {
+
+class Sintegra : public CatalogoTeste {
+protected:
+    QString Banco() override { return BancoProprio(QStringLiteral("sintegra.fdb")); }
+
+    void SetUp() override
+    {
+        CatalogoTeste::SetUp();
+        FFsc.Instala(CriaDmFsc());
+        FChave = FPasta.filePath(QStringLiteral("chave_ead.pem"));
+        TFscEAD::GeraChavePrivada(FChave);
+        DmFsc->FscEAD1->OnGetChavePrivada = [this](QByteArray& pem) {
+            QFile f(FChave);
+            if (f.open(QIODevice::ReadOnly))
+                pem = f.readAll();
+        };
+        for (const char* t : { "REGISTRO60A", "REGISTRO60M", "REGISTRO61", "COMPRAS", "COMPRAS_ITENS" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, INSCRICAO_RG, CIDADE, UF, TELEFONE, ENDERECO, "
+                "NUMERO, BAIRRO, CEP, CONTATO) values (1, 'PANIFICACAO SAO JOAO', '12.345.678/0001-95', "
+                "'110.042.490.114', 'SAO PAULO', 'GO', '1133334444', 'RUA DAS FLORES', '120', 'CENTRO', "
+                "'01001-000', 'MARIA')");
+        // A customer without a state and a supplier of SP.
+        Executa("insert into CONTATO (ID, NOME, CNPJ_CPF, INSC_RG, UF_END, ATIVO) values (1, 'CLIENTE', "
+                "'98.765.432/0001-10', 'ISENTO', '', 'S')");
+        Executa("insert into CONTATO (ID, NOME, CNPJ_CPF, INSC_RG, UF_END, ATIVO) values (2, 'FORNECEDOR', "
+                "'11.222.333/0001-81', 'ISENTO', 'SP', 'S')");
+        Executa("insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, "
+                "ATIVO) values (1, '7891000000011', 'ARROZ 5KG', 'UN', 2, 18, 5, 'T')");
+        Executa("insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, "
+                "ATIVO) values (2, '', 'FEIJAO', 'KG', 0, 0, 3, 'T')");
+        Executa("insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, "
+                "ATIVO) values (3, '7891000000035', 'VINHO', 'UN', 2, 12, 20, 'T')");
+        Estoque(1, 1, 1, 10);
+        Estoque(2, 1, 2, 0);
+        Estoque(3, 1, 3, -2);
+        Estoque(4, 2, 1, 99); // another company's
+
+        // The company's NF-e of the 5th and a cancelled one of another month.
+        Executa("insert into PEDIDO (ID, DATA_PEDIDO, MODELO, NUMERO_DOC, CHAVE_NFE, IDCLIENTE, CANCELADO, "
+                "IDEMPRESA, COO) values (1, '2026-11-05 10:00:00', '55', '123', "
+                "'35261112345678000195550010000001231000000010', 1, 'N', 1, 0)");
+        Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                "VALOR_TOTAL, CFOP, CST, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values (1, 1, 1, 1, 2, 10, 0, "
+                "20, '5102', '000', 18, 20, 3.6, 'N')");
+        Executa("insert into PEDIDO (ID, DATA_PEDIDO, MODELO, NUMERO_DOC, IDCLIENTE, CANCELADO, IDEMPRESA, COO) "
+                "values (2, '2026-12-01 10:00:00', '55', '124', 1, 'S', 1, 0)");
+        // A purchase of the 6th; its item is the note's first whatever its row id.
+        Executa("insert into COMPRAS (ID, NOTA, IDFORNECEDOR, DATA_EMISSAO, CANCELADO, IDEMPRESA, VALOR_TOTAL, "
+                "ID_CLASSIFICACAO) "
+                "values (1, '77', 2, '2026-11-06 00:00:00', 'N', 1, 50, 0)");
+        Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CFOP, CST, "
+                "ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values (1057, 1, 2, 10, 5, 50, '1102', '040', 0, 0, 0, "
+                "'N')");
+
+        // Coupons of the 3rd: one sold (an item cancelled), one cancelled, a pre-sale never printed.
+        Cupom(10, 101, "N");
+        Item(10, 10, 1, 1, 1, 10, 1, "N");
+        Item(11, 10, 2, 2, 2, 4.5, 0, "N");
+        Item(12, 10, 3, 2, 1, 4.5, 0, "S");
+        Cupom(11, 102, "S");
+        Item(13, 11, 1, 1, 5, 10, 0, "N");
+        Cupom(12, 0, "N");
+        Item(14, 12, 1, 1, 7, 10, 0, "N");
+
+        // Two reductions of the printer, the 3rd with two totalisers, the 4th without sales.
+        Executa("insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, "
+                "COO_FINAL, DATA_MOVIMENTO, DATA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (1, '001', "
+                "'BE0101SN000000000001', 5, 1, 101, 102, '2026-11-03', '2026-11-04', 18, 1000, 1)");
+        Executa("insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, "
+                "COO_FINAL, DATA_MOVIMENTO, DATA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (2, '001', "
+                "'BE0101SN000000000001', 6, 1, 103, 103, '2026-11-04', '2026-11-05', 0, 1000, 1)");
+        Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (1, 1, '1800', 9)");
+        Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (2, 1, 'I', 9)");
+        // A manual consumer invoice of the 8th.
+        Executa("insert into REGISTRO61 (ID, DATA_EMISSAO, NUM_ORDEM, SERIE, IDPRODUTO, QUANTIDADE, VALOR, TOTAL, "
+                "BASE_ICMS, ALIQ_ICMS, VALOR_ICMS, IDEMPRESA, CAIXA) values (1, '2026-11-08', '000015', 'D', 1, 3, "
+                "10, 30, 30, 18, 5.4, 1, '001')");
+    }
+
+    void TearDown() override
+    {
+        FFsc.Libera();
+        CatalogoTeste::TearDown();
+    }
+
+    void Cupom(int id, int coo, const char* cancelado)
+    {
+        Executa(QStringLiteral("insert into PEDIDO (ID, DATA_PEDIDO, COO, NUMSERIEECF, CANCELADO, CONFIRMADA, "
+                               "IDEMPRESA, CAIXA) values (%1, '2026-11-03 10:00:00', %2, 'BE0101SN000000000001', "
+                               "'%3', 'S', 1, '001')")
+                    .arg(id)
+                    .arg(coo)
+                    .arg(QLatin1String(cancelado)));
+    }
+    void Item(
+        int id, int pedido, int num, int produto, double qtd, double valor, double desconto, const char* cancelado)
+    {
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR, "
+                               "DESCONTO, VALOR_TOTAL, CANCELADO) values (%1, %2, %3, %4, %5, %6, %7, %8, '%9')")
+                    .arg(id)
+                    .arg(pedido)
+                    .arg(num)
+                    .arg(produto)
+                    .arg(qtd)
+                    .arg(valor)
+                    .arg(desconto)
+                    .arg(qtd * valor - desconto)
+                    .arg(QLatin1String(cancelado)));
+    }
+
+    QString Arquivo() const { return FPasta.filePath(QStringLiteral("SINTEGRA.TXT")); }
+    static QByteArray B(int n) { return QByteArray(n, ' '); }
+
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+    QString FChave;
+};
+
+const QByteArray kSerie = "BE0101SN000000000001";
+
+TEST_F(Sintegra, AMonthFromTheProceduresSignedWithTheEAD)
+{
+    Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    QFile f(Arquivo());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray tudo = f.readAll();
+    EXPECT_EQ(ConfereEAD(tudo, FChave), QString());
+    QByteArrayList l = tudo.split('\n');
+    ASSERT_FALSE(l.isEmpty());
+    l.removeLast(); // after the EAD line's break
+    ASSERT_TRUE(l.last().startsWith("EAD"));
+    l.removeLast();
+    for (QByteArray& x : l) {
+        ASSERT_TRUE(x.endsWith('\r'));
+        x.chop(1);
+    }
+    const QByteArrayList esperado = {
+        "10"
+        "12345678000195"
+        "110042490114  "
+        "PANIFICACAO SAO JOAO"
+            + B(15) + "SAO PAULO" + B(21)
+            + "GO"
+              "1133334444"
+              "20261101"
+              "20261130"
+              "331",
+        "11"
+        "RUA DAS FLORES"
+            + B(20) + "00120" + B(22) + "CENTRO" + B(9)
+            + "01001000"
+              "MARIA"
+            + B(23) + "001133334444",
+        // The customer has no state: the company's.
+        "50"
+        "98765432000110"
+        "ISENTO        "
+        "20261105"
+        "GO"
+        "55"
+        "001"
+        "000123"
+        "5102"
+        "P"
+        "0000000002000"
+        "0000000002000"
+        "0000000000360"
+        "0000000000000"
+        "0000000000000"
+        "1800"
+        "N",
+        "50"
+        "11222333000181"
+        "ISENTO        "
+        "20261106"
+        "SP"
+        "55"
+        "   "
+        "000077"
+        "1102"
+        "T"
+        "0000000005000"
+        "0000000000000"
+        "0000000000000"
+        "0000000005000"
+        "0000000000000"
+        "0000"
+        "N",
+        "54"
+        "98765432000110"
+        "55"
+        "001"
+        "000123"
+        "5102"
+        "000"
+        "001"
+        "7891000000011 "
+        "00000002000"
+        "000000002000"
+        "000000000000"
+        "000000002000"
+        "000000000000"
+        "000000000000"
+        "1800",
+        "54"
+        "11222333000181"
+        "55"
+        "   "
+        "000077"
+        "1102"
+        "040"
+        "001"
+        "2             "
+        "00000010000"
+        "000000005000"
+        "000000000000"
+        "000000000000"
+        "000000000000"
+        "000000000000"
+        "0000",
+        "60M"
+        "20261103"
+            + kSerie
+            + "001"
+              "2D"
+              "000101"
+              "000102"
+              "000005"
+              "001"
+              "0000000000001800"
+              "0000000000100000"
+            + B(37),
+        "60A"
+        "20261103"
+            + kSerie
+            + "1800"
+              "000000000900"
+            + B(79),
+        "60A"
+        "20261103"
+            + kSerie
+            + "I   "
+              "000000000900"
+            + B(79),
+        "60D"
+        "20261103"
+            + kSerie
+            + "2             "
+              "0000000002000"
+              "0000000000000900"
+              "0000000000000000"
+              "I   "
+              "0000000000000"
+            + B(19),
+        "60D"
+        "20261103"
+            + kSerie
+            + "7891000000011 "
+              "0000000001000"
+              "0000000000000900"
+              "0000000000000900"
+              "1800"
+              "0000000000162"
+            + B(19),
+        "60I"
+        "20261103"
+            + kSerie
+            + "2D"
+              "000101"
+              "001"
+              "7891000000011 "
+              "0000000001000"
+              "0000000000900"
+              "000000000900"
+              "1800"
+              "000000000162"
+            + B(16),
+        "60I"
+        "20261103"
+            + kSerie
+            + "2D"
+              "000101"
+              "002"
+              "2             "
+              "0000000002000"
+              "0000000000450"
+              "000000000000"
+              "I   "
+              "000000000000"
+            + B(16),
+        "60M"
+        "20261104"
+            + kSerie
+            + "001"
+              "2D"
+              "000103"
+              "000103"
+              "000006"
+              "001"
+              "0000000000000000"
+              "0000000000100000"
+            + B(37),
+        // The printer's month, once although it has two reductions.
+        "60R"
+        "112026"
+        "2             "
+        "0000000002000"
+        "0000000000000900"
+        "0000000000000000"
+        "I   "
+            + B(54),
+        "60R"
+        "112026"
+        "7891000000011 "
+        "0000000001000"
+        "0000000000000900"
+        "0000000000000900"
+        "1800"
+            + B(54),
+        "61" + B(28)
+            + "20261108"
+              "02"
+              "D  "
+              "  "
+              "000015"
+              "000015"
+              "0000000003000"
+              "0000000003000"
+              "000000000540"
+              "0000000000000"
+              "0000000000000"
+              "1800"
+              " ",
+        "75"
+        "20261101"
+        "20261130"
+        "7891000000011 "
+            + B(8) + "ARROZ 5KG" + B(44)
+            + "UN    "
+              "00000"
+              "1800"
+              "00000"
+              "0000000000000",
+        "75"
+        "20261101"
+        "20261130"
+        "2             "
+            + B(8) + "FEIJAO" + B(47)
+            + "KG    "
+              "00000"
+              "0000"
+              "00000"
+              "0000000000000",
+        "90"
+        "12345678000195"
+        "110042490114  "
+        "50"
+        "00000002"
+        "54"
+        "00000002"
+        "60"
+        "00000010"
+        "61"
+        "00000001"
+        "75"
+        "00000002"
+        "99"
+        "00000020"
+            + B(35) + "1",
+    };
+    ASSERT_EQ(l.size(), esperado.size());
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        EXPECT_EQ(esperado[i].size(), 126) << "expected line " << i << " is wrong itself";
+        EXPECT_EQ(l[i], esperado[i]) << "line " << i;
+    }
+    EXPECT_TRUE(DmFsc->FscSintegra1->Registros60M.empty());
+}
+
+TEST_F(Sintegra, StockWithoutQuantityAddsNeither74Nor75)
+{
+    TFscSintegra* s = DmFsc->FscSintegra1;
+    Dm()->GerarRegistro74(EncodeDate(2026, 11, 30));
+    ASSERT_EQ(s->Registros74.size(), 1u);
+    const TRegistro74& r = s->Registros74[0];
+    EXPECT_EQ(r.FCodigo, QStringLiteral("7891000000011"));
+    EXPECT_DOUBLE_EQ(r.FQuantidade, 10);
+    EXPECT_DOUBLE_EQ(r.FValorProduto, 50);
+    EXPECT_EQ(r.FCodigoPosse, QStringLiteral("1"));
+    EXPECT_EQ(r.FData.Value(), EncodeDate(2026, 11, 30).Value());
+    ASSERT_EQ(s->Registros75.size(), 1u);
+    EXPECT_EQ(s->Registros75[0].FDescricao, QStringLiteral("ARROZ 5KG"));
+    EXPECT_DOUBLE_EQ(s->Registros75[0].FAliquotaICMS, 18);
+    s->LimparRegistros();
+}
+
+TEST_F(Sintegra, TheOtherProceduresAnswerTheirRows)
+{
+    Executa("update PEDIDO_ITENS set VALOR_IPI = 2, BASE_ICMS_ST = 30, VALOR_ICMS_ST = 5.4 where ID = 1");
+    Executa("update COMPRAS set TIPODOC = 57, VALOR_TOTAL = 80, BASE_ICMS = 80, VALOR_ICMS = 9.6, TIPO_FRETE = 0 "
+            "where ID = 1");
+    TFscSintegra* s = DmFsc->FscSintegra1;
+    const TDateTime i = EncodeDate(2026, 11, 1), f = EncodeDate(2026, 11, 30);
+    TDmPelgrum* dm = Dm();
+    dm->GerarRegistro51(i, f);
+    dm->GerarRegistro53(i, f);
+    dm->GerarRegistro61R(i, f);
+    dm->GerarRegistro70(i, f);
+    dm->GerarRegistro71(i, f);
+    ASSERT_EQ(s->Registros51.size(), 1u);
+    EXPECT_EQ(s->Registros51[0].FString, QStringLiteral("123"));
+    EXPECT_DOUBLE_EQ(s->Registros51[0].FValorIpi, 2);
+    ASSERT_EQ(s->Registros53.size(), 1u);
+    EXPECT_DOUBLE_EQ(s->Registros53[0].FBaseST, 30);
+    EXPECT_DOUBLE_EQ(s->Registros53[0].FIcmsRetido, 5.4);
+    ASSERT_EQ(s->Registros61R.size(), 1u);
+    EXPECT_EQ(s->Registros61R[0].FMesAno, QStringLiteral("112026"));
+    EXPECT_DOUBLE_EQ(s->Registros61R[0].FQtd, 3);
+    ASSERT_EQ(s->Registros70.size(), 1u);
+    EXPECT_EQ(s->Registros70[0].FModelo, QStringLiteral("57"));
+    EXPECT_EQ(s->Registros70[0].FCifFobOutros, QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(s->Registros70[0].FIcms, 9.6);
+    EXPECT_TRUE(s->Registros71.empty()); // nothing recorded to fill one with
+    s->LimparRegistros();
+}
+
+TEST_F(Sintegra, ADayTheLayoutCannotHoldStopsTheFile)
+{
+    const struct {
+        const char* caso;
+        const char* sql;
+        const char* mensagem;
+    } casos[] = {
+        { "product without a tax status", "update PRODUTOS set TRIBUTACAO = 7 where ID = 2", "tributação 7" },
+        { "coupon item of quantity zero", "update PEDIDO_ITENS set QUANTIDADE = 0 where ID = 11", "quantidade zero" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Executa("update PRODUTOS set TRIBUTACAO = 0 where ID = 2");
+        Executa("update PEDIDO_ITENS set QUANTIDADE = 2 where ID = 11");
+        Executa(c.sql);
+        try {
+            Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.mensagem))) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(Arquivo()));
+        EXPECT_TRUE(DmFsc->FscSintegra1->Registros50.empty());
+        EXPECT_TRUE(DmFsc->FscSintegra1->Registros60M.empty());
+    }
+}
+
+// The text writer reads this terminal's sales; the pre-sale is not confirmed.
+class SintegraTexto : public Sintegra {
+protected:
+    void SetUp() override
+    {
+        Sintegra::SetUp();
+        Dm()->PAFECF->gCaixa = QStringLiteral("001");
+        Dm()->PAFECF->gSerial = QStringLiteral("BE0101SN000000000001 ");
+        Executa("update PEDIDO set CONFIRMADA = 'N' where ID = 12");
+    }
+
+    QByteArrayList Escreve()
+    {
+        Dm()->GeraSintegraTexto(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+        QFile f(Arquivo());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QByteArrayList l = f.readAll().split('\n');
+        l.removeLast();
+        for (QByteArray& x : l) {
+            EXPECT_TRUE(x.endsWith('\r'));
+            x.chop(1);
+        }
+        return l;
+    }
+};
+
+TEST_F(SintegraTexto, AMonthLineByLine)
+{
+    const QByteArrayList l = Escreve();
+    const QByteArrayList esperado = {
+        // The state registration is text, cut to its 14 places; no fax: zeros.
+        "10"
+        "12345678000195"
+        "110.042.490.11"
+        "PANIFICACAO SAO JOAO"
+            + B(15) + "SAO PAULO" + B(21)
+            + "GO"
+              "0000000000"
+              "20261101"
+              "20261130"
+              "331",
+        "11"
+        "RUA DAS FLORES"
+            + B(20) + "00120" + B(22) + "CENTRO" + B(9)
+            + "01001000"
+              "MARIA"
+            + B(23) + "001133334444",
+        // The reduction of the 4th sold nothing: no 60M, nothing under it.
+        "60M"
+        "20261104"
+            + kSerie
+            + "001"
+              "2D"
+              "000101"
+              "000102"
+              "000005"
+              "001"
+              "0000000000001800"
+              "0000000000100000"
+            + B(37),
+        "60A"
+        "20261104"
+            + kSerie
+            + "1800"
+              "000000000900"
+            + B(79),
+        "60A"
+        "20261104"
+            + kSerie
+            + "I   "
+              "000000000900"
+            + B(79),
+        "60D"
+        "20261103"
+            + kSerie + B(14)
+            + "0000000002000"
+              "0000000000000900"
+              "0000000000000900"
+              "I   "
+              "0000000000000"
+            + B(19),
+        "60D"
+        "20261103"
+            + kSerie
+            + "7891000000011 "
+              "0000000001000"
+              "0000000000000900"
+              "0000000000000900"
+              "1800"
+              "0000000000162"
+            + B(19),
+        "60I"
+        "20261103"
+            + kSerie
+            + "2D"
+              "000101"
+              "001"
+              "7891000000011 "
+              "0000000001000"
+              "0000000000900"
+              "000000000900"
+              "1800"
+              "000000000180"
+            + B(16),
+        "60I"
+        "20261103"
+            + kSerie
+            + "2D"
+              "000101"
+              "002"
+            + B(14)
+            + "0000000002000"
+              "0000000000450"
+              "000000000450"
+              "I   "
+              "000000000000"
+            + B(16),
+        "60R"
+        "112026"
+            + B(14)
+            + "0000000002000"
+              "0000000000000900"
+              "0000000000000900"
+              "I   "
+            + B(54),
+        "60R"
+        "112026"
+        "7891000000011 "
+        "0000000001000"
+        "0000000000000900"
+        "0000000000000900"
+        "1800"
+            + B(54),
+        "61" + B(28)
+            + "20261108"
+              "02"
+              "D  "
+              "  "
+              "000015"
+              "000015"
+              "0000000003000"
+              "0000000003000"
+              "000000000540"
+              "0000000000000"
+              "0000000000000"
+              "1800"
+              " ",
+        "61R"
+        "112026"
+        "7891000000011 "
+        "0000000003000"
+        "0000000000001000"
+        "0000000000001000"
+        "1800"
+            + B(54),
+        "75"
+        "20261101"
+        "20261130"
+            + B(14) + B(8) + "FEIJAO" + B(47)
+            + "KG    "
+              "00000"
+              "0000"
+              "00000"
+              "0000000000000",
+        "75"
+        "20261101"
+        "20261130"
+        "7891000000011 "
+            + B(8) + "ARROZ 5KG" + B(44)
+            + "UN    "
+              "00000"
+              "0000"
+              "00000"
+              "0000000000000",
+        // Three types: 3 + 13 lines counted + the two 90 lines before the last.
+        "90"
+        "12345678000195"
+        "110.042.490.11"
+        "60"
+        "00000009"
+            + B(85) + "3",
+        "90"
+        "12345678000195"
+        "110.042.490.11"
+        "61"
+        "00000002"
+            + B(85) + "3",
+        "90"
+        "12345678000195"
+        "110.042.490.11"
+        "75"
+        "00000002"
+        "99"
+        "00000018"
+            + B(75) + "3",
+    };
+    ASSERT_EQ(l.size(), esperado.size());
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        EXPECT_EQ(esperado[i].size(), 126) << "expected line " << i << " is wrong itself";
+        EXPECT_EQ(l[i], esperado[i]) << "line " << i;
+    }
+    EXPECT_EQ(Dm()->sTotalReg, 16); // every line but 10 and 11
+    // A second file starts its counts over.
+    EXPECT_EQ(Escreve().last(), esperado.last());
+}
+
+TEST_F(SintegraTexto, FieldCases)
+{
+    const struct {
+        const char* caso;
+        const char* sql;
+        const char* desfaz;
+        int linha, inicio;
+        QByteArray esperado;
+    } casos[] = {
+        { "12.5 in 16 places", "update REGISTRO60M set GRANDE_TOTAL = 12.5 where ID = 1",
+            "update REGISTRO60M set GRANDE_TOTAL = 1000", 2, 73, "0000000000001250" },
+        { "a negative value loses its sign", "update REGISTRO60M set GRANDE_TOTAL = -12.5 where ID = 1",
+            "update REGISTRO60M set GRANDE_TOTAL = 1000", 2, 73, "0000000000001250" },
+        { "a 40-character name is cut to 35",
+            "update EMPRESA set RAZAO_SOCIAL = 'PANIFICACAO SAO JOAO COMERCIO DE PAES ME'",
+            "update EMPRESA set RAZAO_SOCIAL = 'PANIFICACAO SAO JOAO'", 0, 30, "PANIFICACAO SAO JOAO COMERCIO DE PA" },
+        { "a reduction without a final COO writes nothing under it",
+            "update REGISTRO60M set COO_FINAL = 0 where ID = 1", "update REGISTRO60M set COO_FINAL = 102 where ID = 1",
+            2, 0, "61" },
+        { "a reduction without gross sales writes nothing under it",
+            "update REGISTRO60M set VENDA_BRUTA = 0 where ID = 1",
+            "update REGISTRO60M set VENDA_BRUTA = 18 where ID = 1", 2, 0, "61" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Executa(c.sql);
+        const QByteArrayList l = Escreve();
+        Executa(c.desfaz);
+        ASSERT_GT(l.size(), c.linha);
+        EXPECT_EQ(l[c.linha].mid(c.inicio, c.esperado.size()), c.esperado);
+        for (const QByteArray& x : l)
+            EXPECT_EQ(x.size(), 126) << x.constData();
+        EXPECT_FALSE(l.contains("Registro 70"));
+    }
+}
+
+TEST_F(SintegraTexto, ARowTheLayoutCannotHoldStopsTheFile)
+{
+    const struct {
+        const char* caso;
+        QStringList sql;
+        QString desfaz;
+        const char* mensagem;
+    } casos[] = {
+        { "manual invoice of a product without a tax status",
+            { "update REGISTRO61 set IDPRODUTO = 3", "update PRODUTOS set TRIBUTACAO = 7 where ID = 3" },
+            "update REGISTRO61 set IDPRODUTO = 1", "Nota 000015: produto com tributação \"7\"" },
+        { "coupon item of quantity zero", { "update PEDIDO_ITENS set QUANTIDADE = 0 where ID = 11" },
+            "update PEDIDO_ITENS set QUANTIDADE = 2 where ID = 11", "Cupom 101, item 2: quantidade zero." },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        for (const QString& sql : c.sql)
+            Executa(sql);
+        try {
+            Escreve();
+            ADD_FAILURE() << "written";
+        } catch (const EArquivoFiscal& e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.mensagem))) << e.Message().toStdString();
+        }
+        Executa(c.desfaz);
+        EXPECT_FALSE(QFile::exists(Arquivo()));
+    }
+}
+
+} // namespace
