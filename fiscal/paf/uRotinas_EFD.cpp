@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -1506,5 +1507,122 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                         .SetValor("VL_BC_ICMS", r.base)
                         .SetValor("VL_ICMS", r.icms);
         }
+    }
+}
+
+// ---- Block 1
+
+void TSPED_EFD::DadosBloco_1(TDateTime pDatai, TDateTime pDataf)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    w.Novo("1001");
+    auto qMov = Consulta({ QStringLiteral("select * from retorna_mov_combustivel(:pDatai,:pDataf,:pEmpresa)") });
+    qMov->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    qMov->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+    qMov->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+    qMov->Open();
+    const bool combustivel = !qMov->Eof();
+    // The obligations register exists from layout code 006.
+    if (w.COD_VER() >= 5) {
+        TRegistroSPED& r1010 = w.Novo("1010");
+        for (const char* campo :
+            { "IND_EXP", "IND_CCRF", "IND_COMB", "IND_USINA", "IND_VA", "IND_EE", "IND_CART", "IND_FORM", "IND_AER" })
+            r1010.SetTexto(campo, QLatin1String(combustivel && std::strcmp(campo, "IND_COMB") == 0 ? "S" : "N"));
+    }
+    if (!combustivel)
+        return;
+
+    static const char* const kVolumes[][2]
+        = { { "ESTQ_ABERT", "EST_ABERTURA" }, { "VOL_ENTR", "VOL_ENTRADA" }, { "VOL_DISP", "VOL_DISPONIVEL" },
+              { "VOL_SAIDAS", "VOL_SAIDA" }, { "ESTQ_ESCR", "EST_ESCRITURAL" }, { "VAL_AJ_PERDA", "VAL_AJUSTE_PERDA" },
+              { "VAL_AJ_GANHO", "VAL_AJUSTE_GANHO" }, { "FECH_FISICO", "FECH_FISICO" } };
+    auto volumes = [](TRegistroSPED& r, TSQLQuery& q) {
+        for (const auto& v : kVolumes)
+            r.SetValor(v[0], ValorQry(q, v[1]));
+    };
+    auto qTanques
+        = Consulta({ QStringLiteral("select * from retorna_mov_combustivel_tq(:pData,:pIDProduto,:pEmpresa)") });
+    auto qBicos = Consulta({ QStringLiteral("select * from retorna_mov_combustivel_bc(:pIDTanque,:pData)") });
+    Mensagem(QStringLiteral("Registros de combustíveis"));
+    for (; !qMov->Eof(); qMov->Next()) {
+        TSQLQuery& m = *qMov;
+        const TDateTime dia = m.FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime();
+        const int produto = m.FieldByName(QStringLiteral("ID_PRODUTO"))->AsInteger();
+        TRegistroSPED& r1300 = w.Novo("1300").SetTexto("COD_ITEM", QString::number(produto)).SetData("DT_FECH", dia);
+        volumes(r1300, m);
+        qTanques->Close();
+        qTanques->ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
+        qTanques->ParamByName(QStringLiteral("pIDProduto"))->SetAsInteger(produto);
+        qTanques->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+        qTanques->Open();
+        for (; !qTanques->Eof(); qTanques->Next()) {
+            TSQLQuery& t = *qTanques;
+            TRegistroSPED& r1310 = w.Novo("1310").SetTexto("NUM_TANQUE", TextoQry(t, "NUM_TANQUE").trimmed());
+            volumes(r1310, t);
+            qBicos->Close();
+            qBicos->ParamByName(QStringLiteral("pIDTanque"))
+                ->SetAsInteger(t.FieldByName(QStringLiteral("ID_TANQUE"))->AsInteger());
+            qBicos->ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
+            qBicos->Open();
+            for (; !qBicos->Eof(); qBicos->Next()) {
+                TSQLQuery& b = *qBicos;
+                TRegistroSPED& r1320 = w.Novo("1320");
+                for (const char* campo : { "NUM_BICO", "NR_INTERV", "MOT_INTERV", "NOM_INTERV" })
+                    r1320.SetTexto(campo, TextoQry(b, campo).trimmed());
+                r1320.SetTexto("CNPJ_INTERV", SomenteNumeros(TextoQry(b, "CNPJ_INTERV")))
+                    .SetTexto("CPF_INTERV", SomenteNumeros(TextoQry(b, "CPF_INTERV")));
+                for (const char* campo : { "VAL_FECHA", "VAL_ABERT", "VOL_AFERI", "VOL_VENDAS" })
+                    r1320.SetValor(campo, ValorQry(b, campo));
+            }
+            qBicos->Close();
+        }
+        qTanques->Close();
+        Pulsa();
+    }
+    qMov->Close();
+
+    auto qBombas = Consulta({ QStringLiteral("select distinct b.id,b.serie,b.fabricante,b.modelo,"),
+        QStringLiteral("b.tipo_medicao from pedido p"),
+        QStringLiteral("inner join pedido_itens i on p.id = i.idpedido"),
+        QStringLiteral("inner join produtos pr on i.idproduto = pr.id"),
+        QStringLiteral("inner join bombas_abastec b on i.id_bomba = b.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and p.cancelado = 'N'"),
+        QStringLiteral("and p.confirmada = 'S'"), QStringLiteral("and i.cancelado = 'N'"),
+        QStringLiteral("and pr.combustivel = 'S'"), QStringLiteral("order by b.id") });
+    auto qLacres = Consulta({ QStringLiteral("select b.num_lacre,b.data_aplic from bombas_lacres b"),
+        QStringLiteral("where b.id_bomba = :pIDBomba"), QStringLiteral("order by b.id") });
+    auto qBicosBomba = Consulta({ QStringLiteral("select b.bico_concentrador,t.id_produto,t.tanque_numero"),
+        QStringLiteral("from bicos_abastec b"), QStringLiteral("inner join tanques_abastec t on t.id = b.id_tanque"),
+        QStringLiteral("where b.id_bomba = :pIDBomba"), QStringLiteral("order by b.id") });
+    ParamsPeriodo(*qBombas, pDatai, pDataf, gIDEmpresa);
+    qBombas->Open();
+    for (; !qBombas->Eof(); qBombas->Next()) {
+        TSQLQuery& b = *qBombas;
+        const int bomba = b.FieldByName(QStringLiteral("id"))->AsInteger();
+        const TField* tipo = b.FieldByName(QStringLiteral("tipo_medicao"));
+        const int medicao = tipo->IsNull() ? -1 : tipo->AsInteger();
+        w.Novo("1350")
+            .SetTexto("SERIE", TextoQry(b, "serie").trimmed())
+            .SetTexto("FABRICANTE", TextoQry(b, "fabricante").trimmed())
+            .SetTexto("MODELO", TextoQry(b, "modelo").trimmed())
+            .SetTexto("TIPO_MEDICAO", medicao == 0 || medicao == 1 ? QString::number(medicao) : QString());
+        qLacres->Close();
+        qLacres->ParamByName(QStringLiteral("pIDBomba"))->SetAsInteger(bomba);
+        qLacres->Open();
+        for (; !qLacres->Eof(); qLacres->Next())
+            w.Novo("1360")
+                .SetTexto("NUM_LACRE", TextoQry(*qLacres, "num_lacre").trimmed())
+                .SetData("DT_APLICACAO", qLacres->FieldByName(QStringLiteral("data_aplic"))->AsDateTime());
+        qLacres->Close();
+        qBicosBomba->Close();
+        qBicosBomba->ParamByName(QStringLiteral("pIDBomba"))->SetAsInteger(bomba);
+        qBicosBomba->Open();
+        for (; !qBicosBomba->Eof(); qBicosBomba->Next())
+            w.Novo("1370")
+                .SetTexto("NUM_BICO", TextoQry(*qBicosBomba, "bico_concentrador").trimmed())
+                .SetTexto("COD_ITEM", TextoQry(*qBicosBomba, "id_produto").trimmed())
+                .SetTexto("NUM_TANQUE", TextoQry(*qBicosBomba, "tanque_numero").trimmed());
+        qBicosBomba->Close();
     }
 }

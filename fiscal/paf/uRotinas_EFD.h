@@ -90,6 +90,10 @@ public:
     void DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp);
     // The inventory that block 0 computed (Processar), else an empty one at Dataf.
     void DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
+    // Obligations (1010) and, for a fuel station, the day's fuel movement per product, tank and
+    // nozzle (1300, 1310, 1320) with the pumps that sold fuel, their seals and nozzles (1350, 1360,
+    // 1370). The company is gIDEmpresa.
+    void DadosBloco_1(TDateTime pDatai, TDateTime pDataf);
     // Block 9, after the caller's SaveFileTXT.
     void DadosBloco_9();
 
