@@ -1,6 +1,8 @@
 // EFD block C over one small month: purchase and sale notes, manual consumer notes and the
 // fiscal-printer reductions with their coupons, in the three profiles. Expected lines are typed
 // from the register layouts.
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uGeraEFD.h"
 #include "fiscal/paf/uRotinas_EFD.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/db/ClientDataSet.h"
@@ -512,6 +514,48 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
             EXPECT_FALSE(arquivo.contains(r)) << c.perfil << " " << r;
         EXPECT_EQ(FEfd.sDebitos, 0) << c.perfil;
     }
+}
+
+TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
+{
+    Notas();
+    Manuais();
+    Reducoes();
+    TClientDataSet empresa, contabil, inventario, ufst;
+    for (TClientDataSet* cds : { &empresa, &contabil }) {
+        for (const char* c : { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "CONTABILIDADE" })
+            cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
+        cds->CreateDataSet();
+    }
+    empresa.Append();
+    empresa.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("Loja"));
+    empresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11222333000181"));
+    empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
+    empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110.042.490.114"));
+    empresa.Post();
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.sCodRec = QStringLiteral("046-2");
+    dm.oSpedEFD->SetEscritor(&FSped);
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("mes.txt"));
+    QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+    EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"));
+    // Debits: the note 3.60, the manual notes 9.00, the coupons 8.99; credits 7.20 of the purchase.
+    EXPECT_TRUE(arquivo.contains("|E110|21,59|0,00|0,00|0,00|9,00|0,00|0,00|0,00|0,00|12,59|0,00|12,59|0,00|0,00|\r\n"
+                                 "|E116|000|12,59|31032016|046-2|||||032016|\r\n"))
+        << arquivo.constData();
+    // The purchase's 50 L of fuel into tank 3, which had no measurement.
+    EXPECT_TRUE(arquivo.contains("|1010|N|N|S|N|N|N|N|N|N|\r\n"
+                                 "|1300|20|20032016|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n"
+                                 "|1310|3|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n|1990|5|\r\n"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.endsWith("|9990|" + QByteArray::number(arquivo.count("\r\n|9900|") + 3) + "|\r\n|9999|"
+        + QByteArray::number(arquivo.count("\r\n")) + "|\r\n"))
+        << arquivo.right(200).constData();
 }
 
 } // namespace
