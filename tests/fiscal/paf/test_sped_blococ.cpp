@@ -558,4 +558,112 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
         << arquivo.right(200).constData();
 }
 
+// March 2016 of a small shop, profile A, industrial activity, layout 010: the whole file typed
+// from the layouts. Its block C again in profiles B and C.
+TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
+{
+    Executa("delete from ESTOQUE");
+    Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, CODCIDADE, ENDERECO, NUM_END, BAIRRO_END, "
+            "UF_END) values (38, 'S', 'Cliente Um', '123.456.789-09', '', '3550308', 'Rua A', '10', 'Centro', 'SP')");
+    Executa("update PRODUTOS set EAN13 = '7891000100103', CODIGO_NCM = '10063021', ALIQUOTA_ICMS = 18, "
+            "PRECO_COMPRA = 2, BENS_CONSUMO = 'N' where ID = 10");
+    Executa("insert into ESTOQUE (ID, IDPRODUTO, IDEMPRESA, QUANTIDADE) values (1, 10, 1, 10)");
+    Executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
+            "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (1, 1, 38, 1, 'N', '1', "
+            "'100', '2016-03-10 10:00', '2016-03-10 10:00', 20, 20, 20, 3.6)");
+    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, DESCRICAO, EAN13, QUANTIDADE, VALOR, VALOR_TOTAL, "
+            "CST, CFOP, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CST_PIS, CST_COFINS, UNIDADE, CANCELADO) values (1, 1, 10, "
+            "'Arroz', '7891000100103', 2, 10, 20, '000', '5102', 18, 20, 3.6, '01', '01', 'UN', 'N')");
+    Z(1, "ECF1", "001", "2016-03-31", 1, 5, 5, 10, 10);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (1, 1, '1800', 10)");
+    Cupom(2, "ECF1", 5, "2016-03-31 15:00", 10, 0, "", "");
+    ItemCupom(2, 2, 10, 10, 18, "000", "5102", "UN");
+
+    TClientDataSet empresa, contabil, inventario, ufst;
+    for (TClientDataSet* cds : { &empresa, &contabil }) {
+        for (const char* c :
+            { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "COD_MUNICIPIO", "CEP", "CONTABILIDADE" })
+            cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
+        cds->CreateDataSet();
+    }
+    empresa.Append();
+    empresa.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("Loja"));
+    empresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11222333000181"));
+    empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
+    empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110.042.490.114"));
+    empresa.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
+    empresa.FieldByName(QStringLiteral("CEP"))->SetAsString(QStringLiteral("01001-000"));
+    empresa.Post();
+    contabil.Append();
+    contabil.FieldByName(QStringLiteral("CONTABILIDADE"))->SetAsString(QStringLiteral("Contabilidade"));
+    contabil.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
+    contabil.Post();
+
+    const QByteArray blocoCComum
+        = "|C001|0|\r\n"
+          "|C100|1|0|C00038|01|00||1||10032016|10032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|20,00|3,60|0,00|"
+          "0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+          "|C170|001|10||2,00000|UN|20,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|0,00|01|"
+          "0,00|0,0000|0,000|0,0000|0,00|01|0,00|0,0000|0,000|0,0000|0,00||\r\n"
+          "|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n"
+          "|C400|2D|ECF|ECF1|1|\r\n|C405|31032016|1|1|5|10,00|10,00|\r\n|C420|01T1800|10,00|1||\r\n";
+    QByteArray esperado = "|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|3550308|||A|0|\r\n"
+                          "|0001|0|\r\n|0005||01001000||||||||\r\n|0100|Contabilidade||||||||||||3550308|\r\n"
+                          "|0150|C00038|Cliente Um|01058||12345678909||3550308||Rua A|10||Centro|\r\n"
+                          "|0190|UN|Descricao UN|\r\n|0200|10|Arroz|7891000100103||UN|00|10063021||||18,00|\r\n"
+                          "|0990|8|\r\n"
+        + blocoCComum
+        + "|C460|2D|00|000005|31032016|10,00|0,00|0,00|||\r\n"
+          "|C470|10|1,000|0,000|UN|10,00|000|5102|18,00|0,00|0,00|\r\n"
+          "|C490|000|5102|18,00|10,00|10,00|1,80||\r\n|C990|11|\r\n"
+          "|D001|1|\r\n|D990|2|\r\n"
+          "|E001|0|\r\n|E100|01032016|31032016|\r\n"
+          "|E110|5,40|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|5,40|0,00|5,40|0,00|0,00|\r\n"
+          "|E116|000|5,40|31032016||||||032016|\r\n|E500|0|01032016|31032016|\r\n|E510|5102||20,00|0,00|0,00|\r\n"
+          "|E520|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n|E990|8|\r\n"
+          "|G001|1|\r\n|G990|2|\r\n"
+          "|H001|0|\r\n|H005|10122026|20,00|01|\r\n|H010|10|UN|10,000|2,000000|20,00|0|||00000|0,00|\r\n|H990|4|\r\n"
+          "|K001|1|\r\n|K990|2|\r\n"
+          "|1001|0|\r\n|1010|N|N|N|N|N|N|N|N|N|\r\n|1990|3|\r\n"
+          "|9001|0|\r\n";
+    for (const char* reg : { "0000", "0001", "0005", "0100", "0150", "0190", "0200", "0990", "C001", "C100", "C170",
+             "C190", "C400", "C405", "C420", "C460", "C470", "C490", "C990", "D001", "D990", "E001", "E100", "E110",
+             "E116", "E500", "E510", "E520", "E990", "G001", "G990", "H001", "H005", "H010", "H990", "K001", "K990",
+             "1001", "1010", "1990", "9001" })
+        esperado += "|9900|" + QByteArray(reg) + "|1|\r\n";
+    esperado += "|9900|9900|44|\r\n|9900|9990|1|\r\n|9900|9999|1|\r\n|9990|47|\r\n|9999|87|\r\n";
+
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&FSped);
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("marco.txt"));
+    QFile f(FPasta.filePath(QStringLiteral("marco.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    EXPECT_EQ(arquivo, esperado) << arquivo.constData();
+
+    const std::pair<int, QByteArray> perfis[] = {
+        { 1, blocoCComum + "|C425|10|1,000|UN|10,00|0,00|0,00|\r\n|C990|9|\r\n" },
+        { 2, blocoCComum + "|C990|8|\r\n" },
+    };
+    for (const auto& [perfil, blocoC] : perfis) {
+        dm.sPERFIL = perfil;
+        GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+            FPasta.path(), QStringLiteral("marco%1.txt").arg(perfil));
+        QFile p(FPasta.filePath(QStringLiteral("marco%1.txt").arg(perfil)));
+        ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+        const QByteArray outro = p.readAll();
+        EXPECT_EQ(VerificaEstruturaEFD(outro), QString()) << perfil;
+        const qsizetype i = outro.indexOf("|C001|");
+        const qsizetype fim = outro.indexOf("|D001|");
+        EXPECT_EQ(outro.mid(i, fim - i), blocoC) << perfil;
+        EXPECT_TRUE(outro.startsWith(QByteArray("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"
+                                                "3550308|||")
+            + "ABC"[perfil] + "|0|\r\n"))
+            << perfil;
+    }
+}
+
 } // namespace
