@@ -821,7 +821,7 @@ void TSPED_EFD::NotasCompraVenda(
     struct TTipoNota {
         bool compra;
         const char* mensagem;
-        std::initializer_list<QString> notas, itens, resumos, st, ipi;
+        std::initializer_list<QString> notas;
     };
     const TTipoNota tipos[] = {
         { true, "Registros de Entrada",
@@ -835,39 +835,7 @@ void TSPED_EFD::NotasCompraVenda(
                 QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
                 QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("order by c.data_compra,c.id") },
-            { QStringLiteral("select i.idproduto,p.unidade,i.aliq_icms,"),
-                QStringLiteral("i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"),
-                QStringLiteral("i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,"),
-                QStringLiteral("i.cst_cofins,p.combustivel,"), QStringLiteral("sum(i.quantidade) as qtd_produto,"),
-                QStringLiteral("sum(i.valor_total) as total_produto,"), QStringLiteral("sum(i.desconto) as val_desc,"),
-                QStringLiteral("sum(i.base_icms) as val_base_icms,"), QStringLiteral("sum(i.valor_icms) as val_icms,"),
-                QStringLiteral("sum(i.base_icms_st) as val_base_icms_sub,"),
-                QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,"),
-                QStringLiteral("sum(i.base_ipi) as val_base_ipi,"), QStringLiteral("sum(i.valor_ipi) as val_ipi,"),
-                QStringLiteral("sum(i.base_pis) as val_base_pis,"), QStringLiteral("sum(i.valor_pis) as val_pis,"),
-                QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
-                QStringLiteral("sum(i.valor_cofins) as val_cofins from compras c"),
-                QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
-                QStringLiteral("left outer join produtos p on i.idproduto = p.id"), QStringLiteral("where c.id = :pID"),
-                QStringLiteral("group by i.idproduto,p.unidade,i.aliq_icms,"),
-                QStringLiteral("i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"),
-                QStringLiteral("i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,"),
-                QStringLiteral("i.cst_cofins,p.combustivel") },
-            { QStringLiteral("select i.cst,i.cfop,i.aliq_icms,"),
-                QStringLiteral("sum(i.valor_total) as total_produto,"),
-                QStringLiteral("sum(i.base_icms) as val_base_icms,"), QStringLiteral("sum(i.valor_icms) as val_icms,"),
-                QStringLiteral("sum(i.base_icms_st) as val_base_icms_sub,"),
-                QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,"),
-                QStringLiteral("sum(i.valor_ipi) as val_ipi from compras c"),
-                QStringLiteral("inner join compras_itens i on i.idcompra = c.id"), QStringLiteral("where c.id = :pID"),
-                QStringLiteral("group by i.cst,i.cfop,i.aliq_icms"),
-                QStringLiteral("order by i.cst,i.cfop,i.aliq_icms") },
-            { QStringLiteral("select i.idcompra from compras_itens i"), QStringLiteral("where i.idcompra = :pID"),
-                QStringLiteral("and i.base_icms_st > 0"),
-                QStringLiteral("and (i.cst = '010' or i.cst = '060' or i.cst = '070')") },
-            { QStringLiteral("select i.idcompra from compras_itens i"), QStringLiteral("where i.idcompra = :pID"),
-                QStringLiteral("and i.valor_ipi > 0") } },
+                QStringLiteral("order by c.data_compra,c.id") } },
         { false, "Registros de Saidas",
             { QStringLiteral("select distinct p.id,p.idcliente as idcontato,p.status_nfe,"),
                 QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
@@ -879,48 +847,41 @@ void TSPED_EFD::NotasCompraVenda(
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
                 QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and x.apropriar_icms_ap = 'N'"),
-                QStringLiteral("order by p.data_entrega,p.id") },
-            { QStringLiteral("select i.idproduto,pr.unidade,i.aliq_icms,"),
-                QStringLiteral("i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,i.aliq_cofins,"),
-                QStringLiteral("i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins,"),
-                QStringLiteral("sum(i.quantidade) as qtd_produto,"),
-                QStringLiteral("sum(i.valor_total) as total_produto,"), QStringLiteral("sum(i.desconto) as val_desc,"),
-                QStringLiteral("sum(i.base_icms) as val_base_icms,"), QStringLiteral("sum(i.valor_icms) as val_icms,"),
-                QStringLiteral("sum(i.base_icms_st) as val_base_icms_sub,"),
-                QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,"),
-                QStringLiteral("sum(i.base_ipi) as val_base_ipi,"), QStringLiteral("sum(i.valor_ipi) val_ipi,"),
-                QStringLiteral("sum(i.base_pis) as val_base_pis,"), QStringLiteral("sum(i.valor_pis) as val_pis,"),
-                QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
-                QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
-                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-                QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
-                QStringLiteral("where p.id = :pID"), QStringLiteral("group by i.idproduto,pr.unidade,i.aliq_icms,"),
-                QStringLiteral("i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,i.aliq_cofins,"),
-                QStringLiteral("i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins") },
-            { QStringLiteral("select i.cst,i.cfop,i.aliq_icms,"),
-                QStringLiteral("sum(i.valor_total) as total_produto,"),
-                QStringLiteral("sum(i.base_icms) as val_base_icms,"), QStringLiteral("sum(i.valor_icms) as val_icms,"),
-                QStringLiteral("sum(i.base_icms_st) as val_base_icms_sub,"),
-                QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,"),
-                QStringLiteral("sum(i.valor_ipi) as val_ipi from pedido p"),
-                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"), QStringLiteral("where p.id = :pID"),
-                QStringLiteral("group by i.cst,i.cfop,i.aliq_icms"),
-                QStringLiteral("order by i.cst,i.cfop,i.aliq_icms") },
-            { QStringLiteral("select i.idpedido from pedido_itens i"), QStringLiteral("where i.idpedido = :pID"),
-                QStringLiteral("and i.base_icms_st > 0"),
-                QStringLiteral("and (i.cst = '010' or i.cst = '060' or i.cst = '070')") },
-            { QStringLiteral("select i.idpedido from pedido_itens i"), QStringLiteral("where i.idpedido = :pID"),
-                QStringLiteral("and i.valor_ipi > 0") } },
+                QStringLiteral("order by p.data_entrega,p.id") } },
     };
 
     for (const TTipoNota& tipo : tipos) {
         if (tipo.compra && !sNotasEntrada)
             continue;
         auto qNotas = Consulta(tipo.notas);
-        auto qItens = Consulta(tipo.itens);
-        auto qResumos = Consulta(tipo.resumos);
-        auto qST = Consulta(tipo.st);
-        auto qIPI = Consulta(tipo.ipi);
+        const QString nota = tipo.compra
+            ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
+            : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
+        const QString grupoItens = QStringLiteral("i.idproduto,pr.unidade,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,"
+                                                  "i.aliq_pis,i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,"
+                                                  "i.cst_cofins,pr.combustivel");
+        auto qItens = Consulta({ QStringLiteral("select ") + grupoItens + QLatin1Char(','),
+            QStringLiteral("sum(i.quantidade) as qtd_produto,sum(i.valor_total) as total_produto,"),
+            QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
+            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
+            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
+            QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
+            QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
+            QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
+            QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
+            QStringLiteral("group by ") + grupoItens, QStringLiteral("order by i.idproduto,i.cst,i.cfop") });
+        auto qResumos = Consulta({ QStringLiteral("select i.cst,i.cfop,i.aliq_icms,"),
+            QStringLiteral("sum(i.valor_total) as total_produto,sum(i.base_icms) as val_base_icms,"),
+            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
+            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.valor_ipi) as val_ipi"), nota,
+            QStringLiteral("where c.id = :pID"), QStringLiteral("group by i.cst,i.cfop,i.aliq_icms"),
+            QStringLiteral("order by i.cst,i.cfop,i.aliq_icms") });
+        // Whether the note has an item with an ST base, and one with IPI.
+        auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
+            QStringLiteral("and i.base_icms_st > 0"),
+            QStringLiteral("and (i.cst = '010' or i.cst = '060' or i.cst = '070')") });
+        auto qIPI = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
+            QStringLiteral("and i.valor_ipi > 0") });
         ParamsPeriodo(*qNotas, Datai, Dataf, empresa);
         qNotas->Open();
         const int total = qNotas->RecordCount();

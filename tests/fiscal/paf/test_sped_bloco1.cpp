@@ -13,8 +13,8 @@ protected:
     {
         DmPelgrumTeste::SetUp();
         gIDEmpresa = 1;
-        for (const char* t : { "PEDIDO_ITENS", "PEDIDO", "TANQUES_ABASTEC", "BOMBAS_ABASTEC", "BICOS_ABASTEC",
-                 "BOMBAS_LACRES", "ABASTECIMENTOS", "PLACAS_ABASTEC" })
+        for (const char* t : { "PEDIDO_ITENS", "PEDIDO", "ESTOQUE", "TANQUES_ABASTEC", "BOMBAS_ABASTEC",
+                 "BICOS_ABASTEC", "BOMBAS_LACRES", "ABASTECIMENTOS", "PLACAS_ABASTEC" })
             Executa(QStringLiteral("delete from ") + QLatin1String(t));
         FSped.SetCOD_VER(9);
         FSped.SetPath(FPasta.path());

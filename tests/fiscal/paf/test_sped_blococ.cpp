@@ -89,7 +89,8 @@ protected:
         DmPelgrumTeste::SetUp();
         gIDEmpresa = 1;
         for (const char* t :
-            { "PEDIDO_ITENS", "PEDIDO", "CONTATO", "REGISTRO61", "REGISTRO60A", "REGISTRO60M", "TANQUES_ABASTEC" })
+            { "PEDIDO_ITENS", "PEDIDO", "CONTATO", "REGISTRO61", "REGISTRO60A", "REGISTRO60M", "TANQUES_ABASTEC",
+                "ESTOQUE", "ABASTECIMENTOS", "BICOS_ABASTEC", "BOMBAS_ABASTEC", "BOMBAS_LACRES", "PLACAS_ABASTEC" })
             Executa(QStringLiteral("delete from ") + QLatin1String(t));
         Executa("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')");
         Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (37, 'S', 'Fornecedor', "
@@ -125,6 +126,26 @@ protected:
         const qsizetype i = arquivo.indexOf("|" + de + "|");
         const qsizetype f = arquivo.indexOf("|C990|");
         return i < 0 || f < i ? QByteArray() : arquivo.mid(i, f - i);
+    }
+    static void EmpresaEContabilidade(TClientDataSet& empresa, TClientDataSet& contabil)
+    {
+        for (TClientDataSet* cds : { &empresa, &contabil }) {
+            for (const char* c :
+                { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "COD_MUNICIPIO", "CEP", "CONTABILIDADE" })
+                cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
+            cds->CreateDataSet();
+        }
+        const std::pair<const char*, const char*> dados[]
+            = { { "RAZAO_SOCIAL", "Loja" }, { "CNPJ_CPF", "11222333000181" }, { "UF", "SP" },
+                  { "INSCRICAO_RG", "110.042.490.114" }, { "COD_MUNICIPIO", "3550308" }, { "CEP", "01001-000" } };
+        empresa.Append();
+        for (const auto& [campo, valor] : dados)
+            empresa.FieldByName(QLatin1String(campo))->SetAsString(QString::fromLatin1(valor));
+        empresa.Post();
+        contabil.Append();
+        contabil.FieldByName(QStringLiteral("CONTABILIDADE"))->SetAsString(QStringLiteral("Contabilidade"));
+        contabil.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
+        contabil.Post();
     }
     double UFST(const char* uf, const char* campo)
     {
@@ -522,17 +543,7 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     Manuais();
     Reducoes();
     TClientDataSet empresa, contabil, inventario, ufst;
-    for (TClientDataSet* cds : { &empresa, &contabil }) {
-        for (const char* c : { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "CONTABILIDADE" })
-            cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
-        cds->CreateDataSet();
-    }
-    empresa.Append();
-    empresa.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("Loja"));
-    empresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11222333000181"));
-    empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
-    empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110.042.490.114"));
-    empresa.Post();
+    EmpresaEContabilidade(empresa, contabil);
     TDmSPED dm;
     dm.sCOD_VER = 9;
     dm.sCodRec = QStringLiteral("046-2");
@@ -580,24 +591,7 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
     ItemCupom(2, 2, 10, 10, 18, "000", "5102", "UN");
 
     TClientDataSet empresa, contabil, inventario, ufst;
-    for (TClientDataSet* cds : { &empresa, &contabil }) {
-        for (const char* c :
-            { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "COD_MUNICIPIO", "CEP", "CONTABILIDADE" })
-            cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
-        cds->CreateDataSet();
-    }
-    empresa.Append();
-    empresa.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("Loja"));
-    empresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11222333000181"));
-    empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
-    empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110.042.490.114"));
-    empresa.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
-    empresa.FieldByName(QStringLiteral("CEP"))->SetAsString(QStringLiteral("01001-000"));
-    empresa.Post();
-    contabil.Append();
-    contabil.FieldByName(QStringLiteral("CONTABILIDADE"))->SetAsString(QStringLiteral("Contabilidade"));
-    contabil.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
-    contabil.Post();
+    EmpresaEContabilidade(empresa, contabil);
 
     const QByteArray blocoCComum
         = "|C001|0|\r\n"
