@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -573,7 +574,9 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
         { true, Filtro::PedidoComItens, false, false,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
                 QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa"),
-                QStringLiteral("and i.idproduto > 0") } },
+                QStringLiteral("and i.idproduto > 0"),
+                // Only notes without key list their items: the others are not read at all.
+                QStringLiteral("and p.status_nfe = '100' and (p.chave_nfe is null or p.chave_nfe = '')") } },
         { true, Filtro::Todos, false, false,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.idempresa = :pEmpresa"),
                 notaManual, QStringLiteral("and p.modelo = '2D'"), QStringLiteral("and p.notamanual = 'S'"),
@@ -590,50 +593,49 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa"),
                 QStringLiteral("and i.idproduto > 0"), QStringLiteral("and i.aliq_icms > 0") } },
     };
-    // The units come from the same rows the items do, in the same order of sources.
-    for (const bool itens : { false, true }) {
-        for (const TFonte& f : fontes) {
-            if (!f.ativa)
-                continue;
-            auto q = Consulta(f.sql);
-            ParamsPeriodo(*q, Datai, Dataf, empresa);
-            q->Open();
-            while (!q->Eof()) {
-                const bool aceita
-                    = f.filtro == Filtro::Todos || (f.filtro == Filtro::Status ? StatusAceito(*q) : PedidoComItens(*q));
+    // One pass over the sources: the units are written as met, the items kept (first source met
+    // decides) and written after them, the inventory's last.
+    std::vector<TItemInventario> itensArquivo;
+    QSet<QString> itensVistos;
+    for (const TFonte& f : fontes) {
+        if (!f.ativa)
+            continue;
+        auto q = Consulta(f.sql);
+        ParamsPeriodo(*q, Datai, Dataf, empresa);
+        q->Open();
+        while (!q->Eof()) {
+            if (f.filtro == Filtro::Todos || (f.filtro == Filtro::Status ? StatusAceito(*q) : PedidoComItens(*q))) {
                 const QString un = q->FieldByName(QStringLiteral("unidade"))->AsString();
-                if (aceita && !itens)
-                    unidade(un);
+                unidade(un);
                 const QString cod = q->FieldByName(QStringLiteral("idproduto"))->AsString().trimmed();
-                if (aceita && itens && !w.LocalizaRegistro("0200", cod)) {
-                    w.Novo("0200")
-                        .SetTexto("COD_ITEM", cod)
-                        .SetTexto("DESCR_ITEM", q->FieldByName(QStringLiteral("descricao"))->AsString().trimmed())
-                        .SetTexto(
-                            "COD_BARRA", f.cupom ? QString() : q->FieldByName(QStringLiteral("ean13"))->AsString())
-                        .SetTexto("UNID_INV", f.cupom ? un : un.trimmed())
-                        .SetTexto("TIPO_ITEM", QStringLiteral("00"))
-                        .SetTexto("COD_NCM", q->FieldByName(QStringLiteral("codigo_ncm"))->AsString().trimmed())
-                        .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_icms"))->AsFloat());
+                if (!itensVistos.contains(cod)) {
+                    itensVistos.insert(cod);
+                    itensArquivo.push_back({ cod, q->FieldByName(QStringLiteral("descricao"))->AsString().trimmed(),
+                        f.cupom ? QString() : q->FieldByName(QStringLiteral("ean13"))->AsString(),
+                        f.cupom ? un : un.trimmed(), q->FieldByName(QStringLiteral("codigo_ncm"))->AsString().trimmed(),
+                        q->FieldByName(QStringLiteral("aliq_icms"))->AsFloat() });
                 }
-                Pulsa();
-                q->Next();
             }
-        }
-        for (const TItemInventario& it : itensInventario) {
-            if (!itens)
-                unidade(it.unidade);
-            else if (!w.LocalizaRegistro("0200", it.cod))
-                w.Novo("0200")
-                    .SetTexto("COD_ITEM", it.cod)
-                    .SetTexto("DESCR_ITEM", it.descricao)
-                    .SetTexto("COD_BARRA", it.ean13)
-                    .SetTexto("UNID_INV", it.unidade)
-                    .SetTexto("TIPO_ITEM", QStringLiteral("00"))
-                    .SetTexto("COD_NCM", it.ncm)
-                    .SetValor("ALIQ_ICMS", it.aliquota);
+            Pulsa();
+            q->Next();
         }
     }
+    for (const TItemInventario& it : itensInventario) {
+        unidade(it.unidade);
+        if (!itensVistos.contains(it.cod)) {
+            itensVistos.insert(it.cod);
+            itensArquivo.push_back(it);
+        }
+    }
+    for (const TItemInventario& it : itensArquivo)
+        w.Novo("0200")
+            .SetTexto("COD_ITEM", it.cod)
+            .SetTexto("DESCR_ITEM", it.descricao)
+            .SetTexto("COD_BARRA", it.ean13)
+            .SetTexto("UNID_INV", it.unidade)
+            .SetTexto("TIPO_ITEM", QStringLiteral("00"))
+            .SetTexto("COD_NCM", it.ncm)
+            .SetValor("ALIQ_ICMS", it.aliquota);
 
     // The per-product queries belong to this build's connection.
     FQryComprado.reset();
@@ -1303,8 +1305,9 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
     auto qItensCupom = Consulta({ QStringLiteral("select i.idproduto,i.quantidade,p.unidade,i.valor,"),
         QStringLiteral("i.valor_total,i.desconto,i.aliq_icms,i.aliq_icms_st,"),
         QStringLiteral("i.valor_pis,i.valor_cofins,i.cfop,"), QStringLiteral("i.cst from pedido_itens i"),
-        QStringLiteral("inner join produtos p on p.id = i.idproduto"), QStringLiteral("where i.idpedido = :pCodigo"),
-        QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("order by i.id") });
+        QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
+        QStringLiteral("where i.idpedido = :pCodigo"), QStringLiteral("and i.cancelado = 'N'"),
+        QStringLiteral("order by i.id") });
 
     struct TItemCupom {
         QString produto, unidade, cst, cfop;
