@@ -1296,18 +1296,16 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and i.cancelado = 'N'"),
         QStringLiteral("and i.cst = :pCST"), QStringLiteral("and i.aliq_icms = :pAliq"),
         QStringLiteral("group by i.idproduto,i.unidade"), QStringLiteral("order by i.idproduto,i.unidade") });
-    auto qCupons = Consulta({ QStringLiteral("select p.coo,p.data_entrega,p.valor_total,"),
-        QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,"),
-        QStringLiteral("p.cliente,p.id,p.desconto,p.acrescimo from pedido p"),
+    // A reduction's coupons with their items in one read, a coupon's rows together.
+    auto qCupons = Consulta({ QStringLiteral("select p.id,p.coo,p.data_entrega,p.valor_total,"),
+        QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,"),
+        QStringLiteral("i.idproduto,i.quantidade,pr.unidade,i.valor_total as item_total,i.aliq_icms,"),
+        QStringLiteral("i.valor_pis as item_pis,i.valor_cofins as item_cofins,i.cfop,i.cst from pedido p"),
+        QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
+        QStringLiteral("left outer join produtos pr on pr.id = i.idproduto"),
         QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
         QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0"),
-        QStringLiteral("order by p.coo,p.id") });
-    auto qItensCupom = Consulta({ QStringLiteral("select i.idproduto,i.quantidade,p.unidade,i.valor,"),
-        QStringLiteral("i.valor_total,i.desconto,i.aliq_icms,i.aliq_icms_st,"),
-        QStringLiteral("i.valor_pis,i.valor_cofins,i.cfop,"), QStringLiteral("i.cst from pedido_itens i"),
-        QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
-        QStringLiteral("where i.idpedido = :pCodigo"), QStringLiteral("and i.cancelado = 'N'"),
-        QStringLiteral("order by i.id") });
+        QStringLiteral("order by p.coo,p.id,i.id") });
 
     struct TItemCupom {
         QString produto, unidade, cst, cfop;
@@ -1393,43 +1391,44 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
             qCupons->ParamByName(QStringLiteral("pCooFinal"))->SetAsInteger(cooFinal);
             qCupons->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
             qCupons->Open();
-            for (; !qCupons->Eof(); qCupons->Next()) {
+            while (!qCupons->Eof()) {
                 TSQLQuery& c = *qCupons;
+                const int id = c.FieldByName(QStringLiteral("id"))->AsInteger();
+                const int coo = c.FieldByName(QStringLiteral("coo"))->AsInteger();
+                const TDateTime data = c.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
+                const double valores[] = { ValorQry(c, "valor_total"), ValorQry(c, "valor_pis"),
+                    ValorQry(c, "valor_cofins"), ValorQry(c, "desconto"), ValorQry(c, "acrescimo") };
+                const QString doc = DocumentoAdquirente(TextoQry(c, "cnpjcpf"));
+                const QString cliente = TextoQry(c, "cliente").trimmed();
                 std::vector<TItemCupom> itens;
-                std::vector<double> valores;
+                std::vector<double> totais;
                 bool tributado = false;
-                qItensCupom->Close();
-                qItensCupom->ParamByName(QStringLiteral("pCodigo"))
-                    ->SetAsInteger(c.FieldByName(QStringLiteral("id"))->AsInteger());
-                qItensCupom->Open();
-                for (; !qItensCupom->Eof(); qItensCupom->Next()) {
-                    TSQLQuery& i = *qItensCupom;
+                for (; !c.Eof() && c.FieldByName(QStringLiteral("id"))->AsInteger() == id; c.Next()) {
+                    if (c.FieldByName(QStringLiteral("idproduto"))->IsNull())
+                        continue;
                     itens.push_back(
-                        { TextoQry(i, "idproduto").trimmed(), TextoQry(i, "unidade").trimmed(), TextoQry(i, "cst"),
-                            SomenteNumeros(TextoQry(i, "cfop")), ValorQry(i, "quantidade"), ValorQry(i, "valor_total"),
-                            ValorQry(i, "aliq_icms"), ValorQry(i, "valor_pis"), ValorQry(i, "valor_cofins") });
-                    valores.push_back(itens.back().total);
+                        { TextoQry(c, "idproduto").trimmed(), TextoQry(c, "unidade").trimmed(), TextoQry(c, "cst"),
+                            SomenteNumeros(TextoQry(c, "cfop")), ValorQry(c, "quantidade"), ValorQry(c, "item_total"),
+                            ValorQry(c, "aliq_icms"), ValorQry(c, "item_pis"), ValorQry(c, "item_cofins") });
+                    totais.push_back(itens.back().total);
                     tributado = tributado || itens.back().aliquota > 0;
                 }
-                qItensCupom->Close();
                 if (!tributado)
                     continue;
-                const QString doc = DocumentoAdquirente(TextoQry(c, "cnpjcpf"));
+
                 w.Novo("C460")
                     .SetTexto("COD_MOD", QStringLiteral("2D"))
                     .SetTexto("COD_SIT", QStringLiteral("00"))
-                    .SetTexto("NUM_DOC",
-                        QString::number(c.FieldByName(QStringLiteral("coo"))->AsInteger())
-                            .rightJustified(6, QLatin1Char('0')))
-                    .SetData("DT_DOC", c.FieldByName(QStringLiteral("data_entrega"))->AsDateTime())
-                    .SetValor("VL_DOC", ValorQry(c, "valor_total"))
-                    .SetValor("VL_PIS", ValorQry(c, "valor_pis"))
-                    .SetValor("VL_COFINS", ValorQry(c, "valor_cofins"))
+                    .SetTexto("NUM_DOC", QString::number(coo).rightJustified(6, QLatin1Char('0')))
+                    .SetData("DT_DOC", data)
+                    .SetValor("VL_DOC", valores[0])
+                    .SetValor("VL_PIS", valores[1])
+                    .SetValor("VL_COFINS", valores[2])
                     .SetTexto("CPF_CNPJ", doc)
-                    .SetTexto("NOM_ADQ", doc.isEmpty() ? QString() : TextoQry(c, "cliente").trimmed());
+                    .SetTexto("NOM_ADQ", doc.isEmpty() ? QString() : cliente);
                 // The coupon's discount and surcharge are shared by item value, not taken off each item.
-                const std::vector<double> descontos = RateiaValor(ValorQry(c, "desconto"), valores);
-                const std::vector<double> acrescimos = RateiaValor(ValorQry(c, "acrescimo"), valores);
+                const std::vector<double> descontos = RateiaValor(valores[3], totais);
+                const std::vector<double> acrescimos = RateiaValor(valores[4], totais);
                 for (size_t j = 0; j < itens.size(); ++j) {
                     const TItemCupom& it = itens[j];
                     if (it.aliquota <= 0)
