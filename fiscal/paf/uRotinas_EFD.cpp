@@ -2,6 +2,7 @@
 
 #include "core/uDmFsc.h"
 #include "core/uLibrary.h"
+#include "fiscal/paf/TotalizadorZ.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/db/ClientDataSet.h"
@@ -12,6 +13,10 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -569,7 +574,9 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
         { true, Filtro::PedidoComItens, false, false,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
                 QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa"),
-                QStringLiteral("and i.idproduto > 0") } },
+                QStringLiteral("and i.idproduto > 0"),
+                // Only notes without key list their items: the others are not read at all.
+                QStringLiteral("and p.status_nfe = '100' and (p.chave_nfe is null or p.chave_nfe = '')") } },
         { true, Filtro::Todos, false, false,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.idempresa = :pEmpresa"),
                 notaManual, QStringLiteral("and p.modelo = '2D'"), QStringLiteral("and p.notamanual = 'S'"),
@@ -586,54 +593,999 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa"),
                 QStringLiteral("and i.idproduto > 0"), QStringLiteral("and i.aliq_icms > 0") } },
     };
-    // The units come from the same rows the items do, in the same order of sources.
-    for (const bool itens : { false, true }) {
-        for (const TFonte& f : fontes) {
-            if (!f.ativa)
-                continue;
-            auto q = Consulta(f.sql);
-            ParamsPeriodo(*q, Datai, Dataf, empresa);
-            q->Open();
-            while (!q->Eof()) {
-                const bool aceita
-                    = f.filtro == Filtro::Todos || (f.filtro == Filtro::Status ? StatusAceito(*q) : PedidoComItens(*q));
+    // One pass over the sources: the units are written as met, the items kept (first source met
+    // decides) and written after them, the inventory's last.
+    std::vector<TItemInventario> itensArquivo;
+    QSet<QString> itensVistos;
+    for (const TFonte& f : fontes) {
+        if (!f.ativa)
+            continue;
+        auto q = Consulta(f.sql);
+        ParamsPeriodo(*q, Datai, Dataf, empresa);
+        q->Open();
+        while (!q->Eof()) {
+            if (f.filtro == Filtro::Todos || (f.filtro == Filtro::Status ? StatusAceito(*q) : PedidoComItens(*q))) {
                 const QString un = q->FieldByName(QStringLiteral("unidade"))->AsString();
-                if (aceita && !itens)
-                    unidade(un);
+                unidade(un);
                 const QString cod = q->FieldByName(QStringLiteral("idproduto"))->AsString().trimmed();
-                if (aceita && itens && !w.LocalizaRegistro("0200", cod)) {
-                    w.Novo("0200")
-                        .SetTexto("COD_ITEM", cod)
-                        .SetTexto("DESCR_ITEM", q->FieldByName(QStringLiteral("descricao"))->AsString().trimmed())
-                        .SetTexto(
-                            "COD_BARRA", f.cupom ? QString() : q->FieldByName(QStringLiteral("ean13"))->AsString())
-                        .SetTexto("UNID_INV", f.cupom ? un : un.trimmed())
-                        .SetTexto("TIPO_ITEM", QStringLiteral("00"))
-                        .SetTexto("COD_NCM", q->FieldByName(QStringLiteral("codigo_ncm"))->AsString().trimmed())
-                        .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_icms"))->AsFloat());
+                if (!itensVistos.contains(cod)) {
+                    itensVistos.insert(cod);
+                    itensArquivo.push_back({ cod, q->FieldByName(QStringLiteral("descricao"))->AsString().trimmed(),
+                        f.cupom ? QString() : q->FieldByName(QStringLiteral("ean13"))->AsString(),
+                        f.cupom ? un : un.trimmed(), q->FieldByName(QStringLiteral("codigo_ncm"))->AsString().trimmed(),
+                        q->FieldByName(QStringLiteral("aliq_icms"))->AsFloat() });
                 }
-                Pulsa();
-                q->Next();
             }
-        }
-        for (const TItemInventario& it : itensInventario) {
-            if (!itens)
-                unidade(it.unidade);
-            else if (!w.LocalizaRegistro("0200", it.cod))
-                w.Novo("0200")
-                    .SetTexto("COD_ITEM", it.cod)
-                    .SetTexto("DESCR_ITEM", it.descricao)
-                    .SetTexto("COD_BARRA", it.ean13)
-                    .SetTexto("UNID_INV", it.unidade)
-                    .SetTexto("TIPO_ITEM", QStringLiteral("00"))
-                    .SetTexto("COD_NCM", it.ncm)
-                    .SetValor("ALIQ_ICMS", it.aliquota);
+            Pulsa();
+            q->Next();
         }
     }
+    for (const TItemInventario& it : itensInventario) {
+        unidade(it.unidade);
+        if (!itensVistos.contains(it.cod)) {
+            itensVistos.insert(it.cod);
+            itensArquivo.push_back(it);
+        }
+    }
+    for (const TItemInventario& it : itensArquivo)
+        w.Novo("0200")
+            .SetTexto("COD_ITEM", it.cod)
+            .SetTexto("DESCR_ITEM", it.descricao)
+            .SetTexto("COD_BARRA", it.ean13)
+            .SetTexto("UNID_INV", it.unidade)
+            .SetTexto("TIPO_ITEM", QStringLiteral("00"))
+            .SetTexto("COD_NCM", it.ncm)
+            .SetValor("ALIQ_ICMS", it.aliquota);
 
     // The per-product queries belong to this build's connection.
     FQryComprado.reset();
     FQryVendido.reset();
     sControleBlocoG = false;
     (void)ListaBlocosG; // the CIAP assets: not built yet
+}
+
+// ---- Block C
+
+namespace {
+
+QString TextoQry(TSQLQuery& q, const char* nome)
+{
+    return q.FieldByName(QLatin1String(nome))->AsString();
+}
+
+double ValorQry(TSQLQuery& q, const char* nome)
+{
+    return q.FieldByName(QLatin1String(nome))->AsFloat();
+}
+
+// "060" gives "60".
+QString CaudaCST(const QString& cst)
+{
+    return cst.mid(1, 2);
+}
+
+bool CSTDebitaICMS(const QString& cst)
+{
+    const QString c = CaudaCST(cst);
+    return c == QLatin1String("00") || c == QLatin1String("10") || c == QLatin1String("20") || c == QLatin1String("70");
+}
+
+bool CSTComST(const QString& cst)
+{
+    const QString c = CaudaCST(cst);
+    return c == QLatin1String("10") || c == QLatin1String("30") || c == QLatin1String("60") || c == QLatin1String("70");
+}
+
+// A buyer's document as the file takes it: digits only; the unnamed buyer's placeholder empty.
+QString DocumentoAdquirente(const QString& doc)
+{
+    const QString d = SomenteNumeros(doc);
+    return d == QLatin1String("11111111111") ? QString() : d;
+}
+
+// A document number stored as text: non-numeric raises the conversion error.
+qint64 NumeroDocumento(const QString& texto)
+{
+    bool ok = false;
+    const qint64 n = texto.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(texto.trimmed()));
+    return n;
+}
+
+// Whole days: the row's moment from the start of the first day to before the day after the last.
+void ParamsDia(TSQLQuery& q, TDateTime primeiro, TDateTime ultimo)
+{
+    q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(TDateTime(double(qint64(primeiro.Value()))));
+    q.ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(ultimo));
+}
+
+} // namespace
+
+QString TSPED_EFD::CodigoCSTPisCofins(const QString& cst)
+{
+    const QString t = cst.trimmed();
+    if (t.isEmpty())
+        return QString();
+    const int n = StrToInt(t);
+    const bool publicado = (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 66) || (n >= 70 && n <= 75)
+        || n == 98 || n == 99;
+    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+}
+
+std::vector<double> TSPED_EFD::RateiaValor(double valor, const std::vector<double>& itens)
+{
+    std::vector<double> partes(itens.size(), 0.0);
+    double total = 0;
+    for (double v : itens)
+        total += v;
+    if (itens.empty() || total == 0 || valor == 0)
+        return partes;
+    double repartido = 0;
+    for (size_t i = 0; i + 1 < itens.size(); ++i) {
+        partes[i] = SimpleRoundTo(valor * itens[i] / total, -2);
+        repartido += partes[i];
+    }
+    partes.back() = SimpleRoundTo(valor - repartido, -2);
+    return partes;
+}
+
+TSPED_EFD::TTotalizadorC420 TSPED_EFD::CodigoTotalizadorC420(const QString& aliquotaTrib, int& k, int& t)
+{
+    const QString u = aliquotaTrib.trimmed().toUpper();
+    auto sequencia = [&k](const QString& prefixo, const char* cst) {
+        return TTotalizadorC420 { prefixo + QString::number(k++), 0, QLatin1String(cst), 0 };
+    };
+    // The service (ISSQN) kinds have no place among the printer's ICMS kinds.
+    static const QRegularExpression servico(QStringLiteral("^(FS|NS|IS)[0-9]?$"));
+    if (const auto m = servico.match(u); m.hasMatch()) {
+        const QString tipo = m.captured(1);
+        return sequencia(tipo, tipo == QLatin1String("FS") ? "060" : tipo == QLatin1String("NS") ? "041" : "040");
+    }
+    const bool dobrado = u == QLatin1String("FF") || u == QLatin1String("II") || u == QLatin1String("NN");
+    const TTotalizadorZ z = ClassificaTotalizadorZ(dobrado ? u.left(1) : u);
+    switch (z.Tipo) {
+    case TTipoTotalizadorZ::Substituicao:
+        return sequencia(QStringLiteral("F"), "060");
+    case TTipoTotalizadorZ::Isencao:
+        return sequencia(QStringLiteral("I"), "040");
+    case TTipoTotalizadorZ::NaoTributado:
+        return sequencia(QStringLiteral("N"), "041");
+    case TTipoTotalizadorZ::Desconto:
+        return { QStringLiteral("DT"), 0, {}, 0 };
+    case TTipoTotalizadorZ::Acrescimo:
+        return { QStringLiteral("AT"), 0, {}, 0 };
+    case TTipoTotalizadorZ::Cancelamento:
+        return { QStringLiteral("Can-T"), 0, {}, 0 };
+    case TTipoTotalizadorZ::NaoFiscal:
+        return { QStringLiteral("OPNF"), 0, {}, 0 };
+    case TTipoTotalizadorZ::Aliquota:
+    case TTipoTotalizadorZ::Desconhecido:
+        break;
+    }
+    const QString digitos = z.Tipo == TTipoTotalizadorZ::Aliquota ? z.Aliquota : SomenteNumeros(u);
+    const int aliquota = StrToInt(digitos); // no digits: the conversion error
+    const int nr = t++;
+    return { (QString::number(nr).rightJustified(2, QLatin1Char('0')) + QLatin1Char('T') + digitos)
+                 .leftJustified(7, QLatin1Char(' ')),
+        nr, QStringLiteral("000"), aliquota / 100.0 };
+}
+
+void TSPED_EFD::AcumulaUFST(TClientDataSet& CdsUFST, const QString& uf, double credito, double debito)
+{
+    if (!CdsUFST.Locate(QStringLiteral("UF"), uf, {})) {
+        CdsUFST.Append();
+        CdsUFST.FieldByName(QStringLiteral("UF"))->SetAsString(uf);
+        CdsUFST.FieldByName(QStringLiteral("CREDITO"))->SetAsFloat(0);
+        CdsUFST.FieldByName(QStringLiteral("DEBITO"))->SetAsFloat(0);
+    } else
+        CdsUFST.Edit();
+    CdsUFST.FieldByName(QStringLiteral("CREDITO"))
+        ->SetAsFloat(CdsUFST.FieldByName(QStringLiteral("CREDITO"))->AsFloat() + credito);
+    CdsUFST.FieldByName(QStringLiteral("DEBITO"))
+        ->SetAsFloat(CdsUFST.FieldByName(QStringLiteral("DEBITO"))->AsFloat() + debito);
+    CdsUFST.Post();
+}
+
+void TSPED_EFD::DadosBloco_C(TClientDataSet& CdsUFST, const QString& /*Notas*/, const QString& /*BufNotas*/,
+    const QString& CodEmp, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI, bool CalcularIndiceDespesasAcessorias,
+    int pPerfil)
+{
+    sDebitos = 0;
+    sCreditos = 0;
+    sDebitosST = 0;
+    sCreditosST = 0;
+    if (!CdsUFST.Active())
+        CriaCdsUFST(CdsUFST);
+    Escritor()->Novo("C001");
+    const int empresa = CodEmp.toInt();
+    NotasCompraVenda(CdsUFST, empresa, Datai, Dataf, VerificaSTIPI, CalcularIndiceDespesasAcessorias);
+    NotasManuais(empresa, Datai, Dataf, pPerfil);
+    ReducoesECF(empresa, Datai, Dataf, pPerfil);
+}
+
+void TSPED_EFD::NotasCompraVenda(
+    TClientDataSet& CdsUFST, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI, bool CalcularIndice)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    auto qUF = Consulta({ QStringLiteral("select c.uf_end from contato c"), QStringLiteral("where c.id = :pCodigo") });
+    auto qTanque = Consulta({ QStringLiteral("select t.tanque_numero"), QStringLiteral("from tanques_abastec t"),
+        QStringLiteral("where t.id_produto = :pProduto"), QStringLiteral("order by t.tanque_numero") });
+    auto temLinha = [](TSQLQuery& q, const char* param, qint64 valor) {
+        q.Close();
+        q.ParamByName(QLatin1String(param))->SetAsLargeInt(valor);
+        q.Open();
+        const bool r = !q.Eof();
+        q.Close();
+        return r;
+    };
+
+    struct TTipoNota {
+        bool compra;
+        const char* mensagem;
+        std::initializer_list<QString> notas;
+    };
+    const TTipoNota tipos[] = {
+        { true, "Registros de Entrada",
+            { QStringLiteral(
+                  "select distinct c.id,c.idfornecedor as idcontato,c.nota as numero,c.data_compra as data,"),
+                QStringLiteral("c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"),
+                QStringLiteral("c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"),
+                QStringLiteral("c.valor_icms_st,c.valor_ipi,c.valor_pis,c.valor_cofins,"),
+                QStringLiteral("c.chave_nfe,c.valor_frete,c.valor_outros,c.valor_seguro from compras c"),
+                QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
+                QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
+                QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                QStringLiteral("order by c.data_compra,c.id") } },
+        { false, "Registros de Saidas",
+            { QStringLiteral("select distinct p.id,p.idcliente as idcontato,p.status_nfe,"),
+                QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
+                QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
+                QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
+                QStringLiteral("p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"),
+                QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao from pedido p"),
+                QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
+                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and x.apropriar_icms_ap = 'N'"),
+                QStringLiteral("order by p.data_entrega,p.id") } },
+    };
+
+    for (const TTipoNota& tipo : tipos) {
+        if (tipo.compra && !sNotasEntrada)
+            continue;
+        auto qNotas = Consulta(tipo.notas);
+        const QString nota = tipo.compra
+            ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
+            : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
+        const QString grupoItens = QStringLiteral("i.idproduto,pr.unidade,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,"
+                                                  "i.aliq_pis,i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,"
+                                                  "i.cst_cofins,pr.combustivel");
+        auto qItens = Consulta({ QStringLiteral("select ") + grupoItens + QLatin1Char(','),
+            QStringLiteral("sum(i.quantidade) as qtd_produto,sum(i.valor_total) as total_produto,"),
+            QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
+            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
+            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
+            QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
+            QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
+            QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
+            QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
+            QStringLiteral("group by ") + grupoItens, QStringLiteral("order by i.idproduto,i.cst,i.cfop") });
+        auto qResumos = Consulta({ QStringLiteral("select i.cst,i.cfop,i.aliq_icms,"),
+            QStringLiteral("sum(i.valor_total) as total_produto,sum(i.base_icms) as val_base_icms,"),
+            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
+            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.valor_ipi) as val_ipi"), nota,
+            QStringLiteral("where c.id = :pID"), QStringLiteral("group by i.cst,i.cfop,i.aliq_icms"),
+            QStringLiteral("order by i.cst,i.cfop,i.aliq_icms") });
+        // Whether the note has an item with an ST base, and one with IPI.
+        auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
+            QStringLiteral("and i.base_icms_st > 0"),
+            QStringLiteral("and (i.cst = '010' or i.cst = '060' or i.cst = '070')") });
+        auto qIPI = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
+            QStringLiteral("and i.valor_ipi > 0") });
+        ParamsPeriodo(*qNotas, Datai, Dataf, empresa);
+        qNotas->Open();
+        const int total = qNotas->RecordCount();
+        Mensagem(QString::fromLatin1(tipo.mensagem));
+        int n = 0;
+        for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
+            TSQLQuery& q = *qNotas;
+            const QString status = TextoQry(q, "status_nfe").trimmed();
+            if (tipo.compra ? !(status.isEmpty() || status == QLatin1String("100")) : status != QLatin1String("100"))
+                continue;
+            const QString chave = TextoQry(q, "chave_nfe").trimmed();
+            const QString modelo = ModeloChave(chave);
+            // A CF-e is not reported here, whatever else the order holds.
+            if (!tipo.compra && (modelo == QLatin1String("59") || chave.startsWith(QLatin1String("CFe"))))
+                continue;
+            const bool nfce = !tipo.compra && modelo == QLatin1String("65");
+            const qint64 id = q.FieldByName(QStringLiteral("id"))->AsInteger();
+            const qint64 contato = q.FieldByName(QStringLiteral("idcontato"))->AsInteger();
+            const QString devolucao = TextoQry(q, "devolucao").trimmed();
+            const bool terceiros = tipo.compra && (devolucao.isEmpty() || devolucao == QLatin1String("N"));
+
+            double indice = 1;
+            const double totalNota = ValorQry(q, tipo.compra ? "valor_total" : "valor");
+            if (CalcularIndice && ValorQry(q, "valor_outros") > 0 && totalNota != 0)
+                indice = ValorQry(q, "base_icms") / totalNota;
+
+            double vlDoc = ValorQry(q, "valor_total") - ValorQry(q, "valor_ipi");
+            double bcST = ValorQry(q, "base_icms_st");
+            double icmsST = ValorQry(q, "valor_icms_st");
+            double ipi = ValorQry(q, "valor_ipi");
+            if (VerificaSTIPI) {
+                if (!temLinha(*qST, "pID", id)) {
+                    vlDoc = ValorQry(q, "valor_total") - ValorQry(q, "valor_icms_st") - ValorQry(q, "valor_ipi");
+                    bcST = icmsST = 0;
+                }
+                if (!temLinha(*qIPI, "pID", id))
+                    ipi = 0;
+            }
+            const QString codPart = tipo.compra ? CodigoParticipante(QLatin1Char('F'), contato)
+                : (nfce || contato <= 0)        ? QString()
+                                                : CodigoParticipante(QLatin1Char('C'), contato);
+            w.Novo("C100")
+                .SetTexto("IND_OPER", QLatin1String(tipo.compra ? "0" : "1"))
+                .SetTexto("IND_EMIT", QLatin1String(terceiros ? "1" : "0"))
+                .SetTexto("COD_PART", codPart)
+                .SetTexto("COD_MOD", modelo.isEmpty() ? QStringLiteral("01") : modelo)
+                .SetTexto("COD_SIT", QStringLiteral("00"))
+                .SetInteiro("NUM_DOC", NumeroDocumento(TextoQry(q, "numero")))
+                .SetTexto("CHV_NFE", chave)
+                .SetData("DT_DOC", q.FieldByName(QStringLiteral("data"))->AsDateTime())
+                .SetData("DT_E_S", q.FieldByName(QStringLiteral("data"))->AsDateTime())
+                .SetValor("VL_DOC", vlDoc)
+                .SetTexto("IND_PGTO", QStringLiteral("1"))
+                .SetValor("VL_DESC", ValorQry(q, "desconto"))
+                .SetValor("VL_MERC", ValorQry(q, "valor"))
+                .SetTexto("IND_FRT", QStringLiteral("9"))
+                .SetValor("VL_FRT", ValorQry(q, "valor_frete"))
+                .SetValor("VL_SEG", ValorQry(q, "valor_seguro"))
+                .SetValor("VL_OUT_DA", ValorQry(q, "valor_outros"))
+                .SetValor("VL_BC_ICMS", nfce ? 0 : ValorQry(q, "base_icms"))
+                .SetValor("VL_ICMS", nfce ? 0 : ValorQry(q, "valor_icms"))
+                .SetValor("VL_BC_ICMS_ST", bcST)
+                .SetValor("VL_ICMS_ST", icmsST)
+                .SetValor("VL_IPI", ipi)
+                .SetValor("VL_PIS", ValorQry(q, "valor_pis"))
+                .SetValor("VL_COFINS", ValorQry(q, "valor_cofins"));
+
+            if (chave.isEmpty() || terceiros) {
+                qItens->Close();
+                qItens->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+                qItens->Open();
+                int item = 0;
+                for (; !qItens->Eof(); qItens->Next()) {
+                    TSQLQuery& i = *qItens;
+                    const QString cstIPI = TextoQry(i, "cst_ipi").trimmed();
+                    const QString cstPIS = CodigoCSTPisCofins(TextoQry(i, "cst_pis"));
+                    const QString cstCOFINS = CodigoCSTPisCofins(TextoQry(i, "cst_cofins"));
+                    const QString semPisCofins = QLatin1String(tipo.compra ? "99" : "49");
+                    w.Novo("C170")
+                        .SetTexto("NUM_ITEM", QString::number(++item).rightJustified(3, QLatin1Char('0')))
+                        .SetTexto("COD_ITEM", QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsInteger()))
+                        .SetValor("QTD", ValorQry(i, "qtd_produto"))
+                        .SetTexto("UNID", TextoQry(i, "unidade").trimmed())
+                        .SetValor("VL_ITEM", ValorQry(i, "total_produto"))
+                        .SetValor("VL_DESC", ValorQry(i, "val_desc"))
+                        .SetTexto("IND_MOV", QStringLiteral("1"))
+                        .SetTexto("CST_ICMS", tipo.compra ? TextoQry(i, "cst").trimmed() : TextoQry(i, "cst"))
+                        .SetTexto("CFOP", tipo.compra ? SomenteNumeros(TextoQry(i, "cfop")) : TextoQry(i, "cfop"))
+                        .SetValor("VL_BC_ICMS", ValorQry(i, "val_base_icms") * indice)
+                        .SetValor("ALIQ_ICMS", ValorQry(i, "aliq_icms"))
+                        .SetValor("VL_ICMS", ValorQry(i, "val_icms") * indice)
+                        .SetValor("VL_BC_ICMS_ST", ValorQry(i, "val_base_icms_sub"))
+                        .SetValor("ALIQ_ST", ValorQry(i, "aliq_icms_st"))
+                        .SetValor("VL_ICMS_ST", ValorQry(i, "val_icms_sub"))
+                        .SetTexto("IND_APUR", QStringLiteral("0"))
+                        .SetTexto("CST_IPI", !cstIPI.isEmpty() ? cstIPI : QLatin1String(tipo.compra ? "49" : "99"))
+                        .SetValor("VL_BC_IPI", ValorQry(i, "val_base_ipi"))
+                        .SetValor("ALIQ_IPI", ValorQry(i, "aliq_ipi"))
+                        .SetValor("VL_IPI", ValorQry(i, "val_ipi"))
+                        .SetTexto("CST_PIS", TextoQry(i, "cst_pis").trimmed().isEmpty() ? semPisCofins : cstPIS)
+                        .SetValor("VL_BC_PIS", ValorQry(i, "val_base_pis"))
+                        .SetValor("ALIQ_PIS", ValorQry(i, "aliq_pis"))
+                        .SetValor("QUANT_BC_PIS", 0)
+                        .SetValor("ALIQ_PIS_QUANT", 0)
+                        .SetValor("VL_PIS", ValorQry(i, "val_pis"))
+                        .SetTexto(
+                            "CST_COFINS", TextoQry(i, "cst_cofins").trimmed().isEmpty() ? semPisCofins : cstCOFINS)
+                        .SetValor("VL_BC_COFINS", ValorQry(i, "val_base_cofins"))
+                        .SetValor("ALIQ_COFINS", ValorQry(i, "aliq_cofins"))
+                        .SetValor("QUANT_BC_COFINS", 0)
+                        .SetValor("ALIQ_COFINS_QUANT", 0)
+                        .SetValor("VL_COFINS", ValorQry(i, "val_cofins"));
+                    if (tipo.compra && TextoQry(i, "combustivel").trimmed() == QLatin1String("S")) {
+                        qTanque->Close();
+                        qTanque->ParamByName(QStringLiteral("pProduto"))
+                            ->SetAsInteger(i.FieldByName(QStringLiteral("idproduto"))->AsInteger());
+                        qTanque->Open();
+                        const QString tanque = qTanque->Eof() ? QString() : qTanque->Fields(0)->AsString();
+                        qTanque->Close();
+                        w.Novo("C171").SetTexto("NUM_TANQUE", tanque).SetValor("QTDE", ValorQry(i, "qtd_produto"));
+                    }
+                }
+                qItens->Close();
+            }
+
+            // The note's expenses go whole to its first summary.
+            double despesas[]
+                = { ValorQry(q, "valor_frete"), ValorQry(q, "valor_seguro"), ValorQry(q, "valor_outros") };
+            QString uf;
+            bool ufLida = false;
+            qResumos->Close();
+            qResumos->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+            qResumos->Open();
+            for (; !qResumos->Eof(); qResumos->Next()) {
+                TSQLQuery& r = *qResumos;
+                double operacao = ValorQry(r, "total_produto") + ValorQry(r, "val_icms_sub");
+                for (double& d : despesas)
+                    if (d > 0) {
+                        operacao += d;
+                        d = 0;
+                    }
+                const QString cst = TextoQry(r, "cst");
+                const double icms = ValorQry(r, "val_icms") * indice;
+                const double icmsSub = ValorQry(r, "val_icms_sub");
+                w.Novo("C190")
+                    .SetTexto("CST_ICMS", cst)
+                    .SetTexto("CFOP", TextoQry(r, "cfop"))
+                    .SetValor("ALIQ_ICMS", nfce ? 0 : ValorQry(r, "aliq_icms"))
+                    .SetValor("VL_OPR", operacao * indice)
+                    .SetValor("VL_BC_ICMS", nfce ? 0 : ValorQry(r, "val_base_icms") * indice)
+                    .SetValor("VL_ICMS", nfce ? 0 : icms)
+                    .SetValor("VL_BC_ICMS_ST", nfce ? 0 : ValorQry(r, "val_base_icms_sub"))
+                    .SetValor("VL_ICMS_ST", nfce ? 0 : icmsSub)
+                    .SetValor("VL_IPI", nfce ? 0 : ValorQry(r, "val_ipi"));
+                if (nfce)
+                    continue;
+                if (CSTDebitaICMS(cst))
+                    (tipo.compra ? sCreditos : sDebitos) += icms;
+                if (CSTComST(cst)) {
+                    (tipo.compra ? sCreditosST : sDebitosST) += icmsSub;
+                    if (!ufLida) {
+                        qUF->Close();
+                        qUF->ParamByName(QStringLiteral("pCodigo"))->SetAsLargeInt(contato);
+                        qUF->Open();
+                        uf = qUF->Eof() ? QString() : qUF->Fields(0)->AsString().trimmed();
+                        qUF->Close();
+                        ufLida = true;
+                    }
+                    AcumulaUFST(CdsUFST, uf, tipo.compra ? icmsSub : 0, tipo.compra ? 0 : icmsSub);
+                }
+            }
+            qResumos->Close();
+        }
+    }
+}
+
+void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    if (pPerfil == 1) {
+        // One C300 per model, series and day; its summaries and items are that day's notes of
+        // that model and series only.
+        auto qDias = Consulta({ QStringLiteral("select r.modelo,r.serie,cast(r.data_emissao as date) as dia,"),
+            QStringLiteral("min(r.num_ordem) as primeiro,max(r.num_ordem) as ultimo,"),
+            QStringLiteral("sum(r.total) as total,sum(r.valor_pis) as valor_pis,"),
+            QStringLiteral("sum(r.valor_cofins) as valor_cofins"), QStringLiteral("from registro61 r"),
+            QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite"),
+            QStringLiteral("and r.idempresa = :pEmpresa"),
+            QStringLiteral("group by r.modelo,r.serie,cast(r.data_emissao as date)"),
+            QStringLiteral("order by 3,1,2") });
+        const QString doDia
+            = QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite "
+                             "and r.idempresa = :pEmpresa and r.modelo = :pModelo and r.serie = :pSerie");
+        auto qResumo = Consulta({ QStringLiteral("select r.cst,r.cfop,r.aliq_icms,"),
+            QStringLiteral("sum(r.total) as total,sum(r.base_icms) as base_icms,"),
+            QStringLiteral("sum(r.valor_icms) as valor_icms,sum(r.total - r.base_icms) as red_base"),
+            QStringLiteral("from registro61 r"), doDia, QStringLiteral("group by r.cst,r.cfop,r.aliq_icms"),
+            QStringLiteral("order by r.cst,r.cfop,r.aliq_icms") });
+        auto qItens = Consulta({ QStringLiteral("select r.idproduto,r.quantidade,p.unidade,"),
+            QStringLiteral("r.valor,r.base_icms,r.valor_icms,r.valor_pis,r.valor_cofins"),
+            QStringLiteral("from registro61 r"), QStringLiteral("left outer join produtos p on r.idproduto = p.id"),
+            doDia, QStringLiteral("and r.cst = :pCST and r.cfop = :pCFOP and r.aliq_icms = :pAliq"),
+            QStringLiteral("order by r.id") });
+        ParamsPeriodo(*qDias, Datai, Dataf, empresa);
+        qDias->Open();
+        for (; !qDias->Eof(); qDias->Next()) {
+            TSQLQuery& d = *qDias;
+            const TDateTime dia = d.FieldByName(QStringLiteral("dia"))->AsDateTime();
+            w.Novo("C300")
+                .SetTexto("COD_MOD", TextoQry(d, "modelo"))
+                .SetTexto("SER", TextoQry(d, "serie").trimmed())
+                .SetTexto("NUM_DOC_INI", TextoQry(d, "primeiro").trimmed())
+                .SetTexto("NUM_DOC_FIN", TextoQry(d, "ultimo").trimmed())
+                .SetData("DT_DOC", dia)
+                .SetValor("VL_DOC", ValorQry(d, "total"))
+                .SetValor("VL_PIS", ValorQry(d, "valor_pis"))
+                .SetValor("VL_COFINS", ValorQry(d, "valor_cofins"));
+            auto doGrupo = [&](TSQLQuery& q) {
+                q.Close();
+                ParamsDia(q, dia, dia);
+                q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+                q.ParamByName(QStringLiteral("pModelo"))->SetAsString(TextoQry(d, "modelo"));
+                q.ParamByName(QStringLiteral("pSerie"))->SetAsString(TextoQry(d, "serie"));
+            };
+            doGrupo(*qResumo);
+            qResumo->Open();
+            for (; !qResumo->Eof(); qResumo->Next()) {
+                TSQLQuery& r = *qResumo;
+                w.Novo("C320")
+                    .SetTexto("CST_ICMS", TextoQry(r, "cst"))
+                    .SetTexto("CFOP", TextoQry(r, "cfop"))
+                    .SetValor("ALIQ_ICMS", ValorQry(r, "aliq_icms"))
+                    .SetValor("VL_OPR", ValorQry(r, "total"))
+                    .SetValor("VL_BC_ICMS", ValorQry(r, "base_icms"))
+                    .SetValor("VL_ICMS", ValorQry(r, "valor_icms"))
+                    .SetValor("VL_RED_BC", ValorQry(r, "red_base"));
+                doGrupo(*qItens);
+                qItens->ParamByName(QStringLiteral("pCST"))->SetAsString(TextoQry(r, "cst"));
+                qItens->ParamByName(QStringLiteral("pCFOP"))->SetAsString(TextoQry(r, "cfop"));
+                qItens->ParamByName(QStringLiteral("pAliq"))->SetAsFloat(ValorQry(r, "aliq_icms"));
+                qItens->Open();
+                for (; !qItens->Eof(); qItens->Next()) {
+                    TSQLQuery& i = *qItens;
+                    w.Novo("C321")
+                        .SetTexto("COD_ITEM", TextoQry(i, "idproduto").trimmed())
+                        .SetValor("QTD", ValorQry(i, "quantidade"))
+                        .SetTexto("UNID", TextoQry(i, "unidade").trimmed())
+                        .SetValor("VL_ITEM", ValorQry(i, "valor"))
+                        .SetValor("VL_BC_ICMS", ValorQry(i, "base_icms"))
+                        .SetValor("VL_ICMS", ValorQry(i, "valor_icms"))
+                        .SetValor("VL_PIS", ValorQry(i, "valor_pis"))
+                        .SetValor("VL_COFINS", ValorQry(i, "valor_cofins"));
+                }
+                qItens->Close();
+            }
+            qResumo->Close();
+            Pulsa();
+        }
+        return;
+    }
+    if (pPerfil != 0)
+        return;
+
+    // Profile A, from the manual-note records: a note is its series, number and day.
+    auto qNotas
+        = Consulta({ QStringLiteral("select r.serie,r.num_ordem,cast(r.data_emissao as date) as dia,c.cnpj_cpf,"),
+            QStringLiteral("sum(r.total) as total,sum(r.valor_pis) as valor_pis,"),
+            QStringLiteral("sum(r.valor_cofins) as valor_cofins"), QStringLiteral("from registro61 r"),
+            QStringLiteral("left outer join contato c on r.id_cliente = c.id"),
+            QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite"),
+            QStringLiteral("and r.idempresa = :pEmpresa"),
+            QStringLiteral("group by r.serie,r.num_ordem,cast(r.data_emissao as date),c.cnpj_cpf"),
+            QStringLiteral("order by 3,1,2") });
+    const QString daNota = QStringLiteral("where r.num_ordem = :pNumOrdem and r.serie = :pSerie and r.idempresa = "
+                                          ":pEmpresa and r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite");
+    auto qItens = Consulta({ QStringLiteral("select r.idproduto,r.quantidade,p.unidade,r.valor"),
+        QStringLiteral("from registro61 r"), QStringLiteral("left outer join produtos p on r.idproduto = p.id"), daNota,
+        QStringLiteral("order by r.id") });
+    auto qResumo = Consulta({ QStringLiteral("select r.cst,r.cfop,r.aliq_icms,"),
+        QStringLiteral("sum(r.total) as total,sum(r.base_icms) as base_icms,"),
+        QStringLiteral("sum(r.valor_icms) as valor_icms,sum(r.total - r.base_icms) as red_base"),
+        QStringLiteral("from registro61 r"), daNota, QStringLiteral("group by r.cst,r.cfop,r.aliq_icms"),
+        QStringLiteral("order by r.cst,r.cfop,r.aliq_icms") });
+    ParamsPeriodo(*qNotas, Datai, Dataf, empresa);
+    qNotas->Open();
+    for (; !qNotas->Eof(); qNotas->Next()) {
+        TSQLQuery& n = *qNotas;
+        const TDateTime dia = n.FieldByName(QStringLiteral("dia"))->AsDateTime();
+        w.Novo("C350")
+            .SetTexto("SER", TextoQry(n, "serie").trimmed())
+            .SetTexto("NUM_DOC", TextoQry(n, "num_ordem").trimmed())
+            .SetData("DT_DOC", dia)
+            .SetTexto("CNPJ_CPF", DocumentoAdquirente(TextoQry(n, "cnpj_cpf")))
+            .SetValor("VL_MERC", ValorQry(n, "total"))
+            .SetValor("VL_DOC", ValorQry(n, "total"))
+            .SetValor("VL_PIS", ValorQry(n, "valor_pis"))
+            .SetValor("VL_COFINS", ValorQry(n, "valor_cofins"));
+        auto daNotaParams = [&](TSQLQuery& q) {
+            q.Close();
+            ParamsDia(q, dia, dia);
+            q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+            q.ParamByName(QStringLiteral("pNumOrdem"))->SetAsString(TextoQry(n, "num_ordem"));
+            q.ParamByName(QStringLiteral("pSerie"))->SetAsString(TextoQry(n, "serie"));
+            q.Open();
+        };
+        daNotaParams(*qItens);
+        for (int item = 1; !qItens->Eof(); qItens->Next(), ++item)
+            w.Novo("C370")
+                .SetTexto("NUM_ITEM", QString::number(item))
+                .SetTexto("COD_ITEM", TextoQry(*qItens, "idproduto").trimmed())
+                .SetValor("QTD", ValorQry(*qItens, "quantidade"))
+                .SetTexto("UNID", TextoQry(*qItens, "unidade").trimmed())
+                .SetValor("VL_ITEM", ValorQry(*qItens, "valor"));
+        qItens->Close();
+        daNotaParams(*qResumo);
+        for (; !qResumo->Eof(); qResumo->Next()) {
+            TSQLQuery& r = *qResumo;
+            w.Novo("C390")
+                .SetTexto("CST_ICMS", TextoQry(r, "cst"))
+                .SetTexto("CFOP", TextoQry(r, "cfop"))
+                .SetValor("ALIQ_ICMS", ValorQry(r, "aliq_icms"))
+                .SetValor("VL_OPR", ValorQry(r, "total"))
+                .SetValor("VL_BC_ICMS", ValorQry(r, "base_icms"))
+                .SetValor("VL_ICMS", ValorQry(r, "valor_icms"))
+                .SetValor("VL_RED_BC", ValorQry(r, "red_base"));
+            if (CSTDebitaICMS(TextoQry(r, "cst")))
+                sDebitos += ValorQry(r, "valor_icms");
+        }
+        qResumo->Close();
+        Pulsa();
+    }
+
+    // Orders typed in as manual notes.
+    auto qPedidos = Consulta({ QStringLiteral("select p.id,p.numero_doc,p.data_entrega,p.cnpjcpf,"),
+        QStringLiteral("sum(p.valor_total) as total,sum(p.valor_pis) as valor_pis,"),
+        QStringLiteral("sum(p.valor_cofins) as valor_cofins"), QStringLiteral("from pedido p"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa"),
+        QStringLiteral("and (p.numero_doc is not null and p.numero_doc <> '')"), QStringLiteral("and p.modelo = '2D'"),
+        QStringLiteral("and p.notamanual = 'S'"), QStringLiteral("group by p.id,p.numero_doc,p.data_entrega,p.cnpjcpf"),
+        QStringLiteral("order by p.data_entrega,p.id") });
+    auto qItensPedido = Consulta({ QStringLiteral("select i.idproduto,i.quantidade,p.unidade,i.valor_total"),
+        QStringLiteral("from pedido_itens i"), QStringLiteral("left outer join produtos p on i.idproduto = p.id"),
+        QStringLiteral("where i.idpedido = :pID"), QStringLiteral("order by i.id") });
+    auto qResumoPedido = Consulta({ QStringLiteral("select i.cst,i.aliq_icms,sum(i.valor_total) as total"),
+        QStringLiteral("from pedido_itens i"), QStringLiteral("where i.idpedido = :pID"),
+        QStringLiteral("group by i.cst,i.aliq_icms"), QStringLiteral("order by i.cst,i.aliq_icms") });
+    ParamsPeriodo(*qPedidos, Datai, Dataf, empresa);
+    qPedidos->Open();
+    for (; !qPedidos->Eof(); qPedidos->Next()) {
+        TSQLQuery& p = *qPedidos;
+        const qint64 id = p.FieldByName(QStringLiteral("id"))->AsInteger();
+        w.Novo("C350")
+            .SetTexto("SER", QStringLiteral("D"))
+            .SetTexto("NUM_DOC", TextoQry(p, "numero_doc").trimmed())
+            .SetData("DT_DOC", p.FieldByName(QStringLiteral("data_entrega"))->AsDateTime())
+            .SetTexto("CNPJ_CPF", DocumentoAdquirente(TextoQry(p, "cnpjcpf")))
+            .SetValor("VL_MERC", ValorQry(p, "total"))
+            .SetValor("VL_DOC", ValorQry(p, "total"))
+            .SetValor("VL_PIS", ValorQry(p, "valor_pis"))
+            .SetValor("VL_COFINS", ValorQry(p, "valor_cofins"));
+        qItensPedido->Close();
+        qItensPedido->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+        qItensPedido->Open();
+        for (int item = 1; !qItensPedido->Eof(); qItensPedido->Next(), ++item)
+            w.Novo("C370")
+                .SetTexto("NUM_ITEM", QString::number(item))
+                .SetTexto("COD_ITEM", TextoQry(*qItensPedido, "idproduto").trimmed())
+                .SetValor("QTD", ValorQry(*qItensPedido, "quantidade"))
+                .SetTexto("UNID", TextoQry(*qItensPedido, "unidade").trimmed())
+                .SetValor("VL_ITEM", ValorQry(*qItensPedido, "valor_total"));
+        qItensPedido->Close();
+        qResumoPedido->Close();
+        qResumoPedido->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+        qResumoPedido->Open();
+        for (; !qResumoPedido->Eof(); qResumoPedido->Next())
+            w.Novo("C390")
+                .SetTexto("CST_ICMS", TextoQry(*qResumoPedido, "cst"))
+                .SetTexto("CFOP", QStringLiteral("5929"))
+                .SetValor("ALIQ_ICMS", ValorQry(*qResumoPedido, "aliq_icms"))
+                .SetValor("VL_OPR", ValorQry(*qResumoPedido, "total"));
+        qResumoPedido->Close();
+        Pulsa();
+    }
+}
+
+void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    auto qECF = Consulta({ QStringLiteral("select r.seriaecf,r.caixa from registro60m r"),
+        QStringLiteral("where r.data_movimento >= :pDatai and r.data_movimento < :pDataLimite"),
+        QStringLiteral("and r.idempresa = :pEmpresa"), QStringLiteral("group by r.seriaecf,r.caixa"),
+        QStringLiteral("order by r.seriaecf,r.caixa") });
+    auto qReducoes = Consulta({ QStringLiteral("select r.id,r.data_movimento,r.coo_final,r.contador_reducao,"),
+        QStringLiteral("r.venda_bruta,r.contador_reinicio,r.grande_total,r.coo_inicial from registro60m r"),
+        QStringLiteral("where r.seriaecf = :pSerial"),
+        QStringLiteral("and r.data_movimento >= :pDatai and r.data_movimento < :pDataLimite"),
+        QStringLiteral("and r.idempresa = :pEmpresa"),
+        QStringLiteral("order by r.data_movimento,r.contador_reducao") });
+    auto qTotais = Consulta({ QStringLiteral("select a.aliquota_trib,a.totalizador from registro60a a"),
+        QStringLiteral("where a.id_reg60m = :pCodigo"), QStringLiteral("order by a.id") });
+    // The coupons of one printer's day: found by COO and the printer's serial, never by COO alone.
+    const QString doECF = QStringLiteral("and p.numserieecf = :pSerial");
+    auto qItensZ = Consulta({ QStringLiteral("select i.idproduto,i.unidade,"),
+        QStringLiteral("sum(i.quantidade) as quantidade,sum(i.valor_total) as valor_total,"),
+        QStringLiteral("sum(i.valor_pis) as valor_pis,sum(i.valor_cofins) as valor_cofins from pedido p"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"), doECF,
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and i.cancelado = 'N'"),
+        QStringLiteral("and i.cst = :pCST"), QStringLiteral("and i.aliq_icms = :pAliq"),
+        QStringLiteral("group by i.idproduto,i.unidade"), QStringLiteral("order by i.idproduto,i.unidade") });
+    // A reduction's coupons with their items in one read, a coupon's rows together.
+    auto qCupons = Consulta({ QStringLiteral("select p.id,p.coo,p.data_entrega,p.valor_total,"),
+        QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,"),
+        QStringLiteral("i.idproduto,i.quantidade,pr.unidade,i.valor_total as item_total,i.aliq_icms,"),
+        QStringLiteral("i.valor_pis as item_pis,i.valor_cofins as item_cofins,i.cfop,i.cst from pedido p"),
+        QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
+        QStringLiteral("left outer join produtos pr on pr.id = i.idproduto"),
+        QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0"),
+        QStringLiteral("order by p.coo,p.id,i.id") });
+
+    struct TItemCupom {
+        QString produto, unidade, cst, cfop;
+        double quantidade, total, aliquota, pis, cofins;
+    };
+    struct TResumoC490 {
+        QString cst, cfop;
+        double aliquota, operacao, base, icms;
+    };
+
+    ParamsPeriodo(*qECF, Datai, Dataf, empresa);
+    qECF->Open();
+    for (; !qECF->Eof(); qECF->Next()) {
+        const QString serial = TextoQry(*qECF, "seriaecf");
+        w.Novo("C400")
+            .SetTexto("COD_MOD", QStringLiteral("2D"))
+            .SetTexto("ECF_MOD", QStringLiteral("ECF"))
+            .SetTexto("ECF_FAB", serial.trimmed())
+            .SetInteiro("ECF_CX", NumeroDocumento(TextoQry(*qECF, "caixa")));
+        qReducoes->Close();
+        ParamsPeriodo(*qReducoes, Datai, Dataf, empresa);
+        qReducoes->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
+        qReducoes->Open();
+        const int total = qReducoes->RecordCount();
+        Mensagem(QStringLiteral("Registros do ECF"));
+        int n = 0;
+        for (; !qReducoes->Eof(); qReducoes->Next(), Progresso(++n, total)) {
+            TSQLQuery& z = *qReducoes;
+            const TDateTime dia = z.FieldByName(QStringLiteral("data_movimento"))->AsDateTime();
+            w.Novo("C405")
+                .SetData("DT_DOC", dia)
+                .SetInteiro("CRO", z.FieldByName(QStringLiteral("contador_reinicio"))->AsInteger())
+                .SetInteiro("CRZ", z.FieldByName(QStringLiteral("contador_reducao"))->AsInteger())
+                .SetInteiro("NUM_COO_FIN", z.FieldByName(QStringLiteral("coo_final"))->AsInteger())
+                .SetValor("GT_FIN", ValorQry(z, "grande_total"))
+                .SetValor("VL_BRT", ValorQry(z, "venda_bruta"));
+
+            int k = 1, t = 1;
+            qTotais->Close();
+            qTotais->ParamByName(QStringLiteral("pCodigo"))
+                ->SetAsInteger(z.FieldByName(QStringLiteral("id"))->AsInteger());
+            qTotais->Open();
+            for (; !qTotais->Eof(); qTotais->Next()) {
+                const double valor = ValorQry(*qTotais, "totalizador");
+                if (valor <= 0)
+                    continue;
+                const TTotalizadorC420 tot = CodigoTotalizadorC420(TextoQry(*qTotais, "aliquota_trib"), k, t);
+                w.Novo("C420")
+                    .SetTexto("COD_TOT_PAR", tot.Codigo)
+                    .SetValor("VLR_ACUM_TOT", valor)
+                    .SetInteiro("NR_TOT", tot.NrTot);
+                // Discounts, surcharges, cancellations and non-fiscal operations have no items.
+                if (pPerfil != 1 || tot.Cst.isEmpty())
+                    continue;
+                qItensZ->Close();
+                ParamsDia(*qItensZ, dia, dia);
+                qItensZ->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+                qItensZ->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
+                qItensZ->ParamByName(QStringLiteral("pCST"))->SetAsString(tot.Cst);
+                qItensZ->ParamByName(QStringLiteral("pAliq"))->SetAsFloat(tot.Aliquota);
+                qItensZ->Open();
+                for (; !qItensZ->Eof(); qItensZ->Next()) {
+                    TSQLQuery& i = *qItensZ;
+                    w.Novo("C425")
+                        .SetTexto("COD_ITEM", TextoQry(i, "idproduto").trimmed())
+                        .SetValor("QTD", ValorQry(i, "quantidade"))
+                        .SetTexto("UNID", TextoQry(i, "unidade").trimmed())
+                        .SetValor("VL_ITEM", ValorQry(i, "valor_total"))
+                        .SetValor("VL_PIS", ValorQry(i, "valor_pis"))
+                        .SetValor("VL_COFINS", ValorQry(i, "valor_cofins"));
+                }
+                qItensZ->Close();
+            }
+            qTotais->Close();
+
+            const int cooInicial = z.FieldByName(QStringLiteral("coo_inicial"))->AsInteger();
+            const int cooFinal = z.FieldByName(QStringLiteral("coo_final"))->AsInteger();
+            if (pPerfil != 0 || cooFinal < cooInicial)
+                continue;
+            std::vector<TResumoC490> resumos;
+            qCupons->Close();
+            qCupons->ParamByName(QStringLiteral("pCooInicial"))->SetAsInteger(cooInicial);
+            qCupons->ParamByName(QStringLiteral("pCooFinal"))->SetAsInteger(cooFinal);
+            qCupons->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
+            qCupons->Open();
+            while (!qCupons->Eof()) {
+                TSQLQuery& c = *qCupons;
+                const int id = c.FieldByName(QStringLiteral("id"))->AsInteger();
+                const int coo = c.FieldByName(QStringLiteral("coo"))->AsInteger();
+                const TDateTime data = c.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
+                const double valores[] = { ValorQry(c, "valor_total"), ValorQry(c, "valor_pis"),
+                    ValorQry(c, "valor_cofins"), ValorQry(c, "desconto"), ValorQry(c, "acrescimo") };
+                const QString doc = DocumentoAdquirente(TextoQry(c, "cnpjcpf"));
+                const QString cliente = TextoQry(c, "cliente").trimmed();
+                std::vector<TItemCupom> itens;
+                std::vector<double> totais;
+                bool tributado = false;
+                for (; !c.Eof() && c.FieldByName(QStringLiteral("id"))->AsInteger() == id; c.Next()) {
+                    if (c.FieldByName(QStringLiteral("idproduto"))->IsNull())
+                        continue;
+                    itens.push_back(
+                        { TextoQry(c, "idproduto").trimmed(), TextoQry(c, "unidade").trimmed(), TextoQry(c, "cst"),
+                            SomenteNumeros(TextoQry(c, "cfop")), ValorQry(c, "quantidade"), ValorQry(c, "item_total"),
+                            ValorQry(c, "aliq_icms"), ValorQry(c, "item_pis"), ValorQry(c, "item_cofins") });
+                    totais.push_back(itens.back().total);
+                    tributado = tributado || itens.back().aliquota > 0;
+                }
+                if (!tributado)
+                    continue;
+
+                w.Novo("C460")
+                    .SetTexto("COD_MOD", QStringLiteral("2D"))
+                    .SetTexto("COD_SIT", QStringLiteral("00"))
+                    .SetTexto("NUM_DOC", QString::number(coo).rightJustified(6, QLatin1Char('0')))
+                    .SetData("DT_DOC", data)
+                    .SetValor("VL_DOC", valores[0])
+                    .SetValor("VL_PIS", valores[1])
+                    .SetValor("VL_COFINS", valores[2])
+                    .SetTexto("CPF_CNPJ", doc)
+                    .SetTexto("NOM_ADQ", doc.isEmpty() ? QString() : cliente);
+                // The coupon's discount and surcharge are shared by item value, not taken off each item.
+                const std::vector<double> descontos = RateiaValor(valores[3], totais);
+                const std::vector<double> acrescimos = RateiaValor(valores[4], totais);
+                for (size_t j = 0; j < itens.size(); ++j) {
+                    const TItemCupom& it = itens[j];
+                    if (it.aliquota <= 0)
+                        continue;
+                    const double valor = SimpleRoundTo(it.total - descontos[j] + acrescimos[j], -2);
+                    w.Novo("C470")
+                        .SetTexto("COD_ITEM", it.produto)
+                        .SetValor("QTD", it.quantidade)
+                        .SetValor("QTD_CANC", 0)
+                        .SetTexto("UNID", it.unidade)
+                        .SetValor("VL_ITEM", valor)
+                        .SetTexto("CST_ICMS", it.cst)
+                        .SetTexto("CFOP", it.cfop)
+                        .SetValor("ALIQ_ICMS", it.aliquota)
+                        .SetValor("VL_PIS", it.pis)
+                        .SetValor("VL_COFINS", it.cofins);
+                    const double icms = it.aliquota * valor / 100;
+                    auto r = std::find_if(resumos.begin(), resumos.end(), [&](const TResumoC490& x) {
+                        return x.cst == it.cst && x.cfop == it.cfop && x.aliquota == it.aliquota;
+                    });
+                    if (r == resumos.end())
+                        r = resumos.insert(resumos.end(), { it.cst, it.cfop, it.aliquota, 0, 0, 0 });
+                    r->operacao += valor;
+                    r->base += valor;
+                    r->icms += icms;
+                    if (CSTDebitaICMS(it.cst))
+                        sDebitos += icms;
+                }
+                Pulsa();
+            }
+            qCupons->Close();
+            for (const TResumoC490& r : resumos)
+                if (r.operacao > 0)
+                    w.Novo("C490")
+                        .SetTexto("CST_ICMS", r.cst)
+                        .SetTexto("CFOP", r.cfop)
+                        .SetValor("ALIQ_ICMS", r.aliquota)
+                        .SetValor("VL_OPR", r.operacao)
+                        .SetValor("VL_BC_ICMS", r.base)
+                        .SetValor("VL_ICMS", r.icms);
+        }
+    }
+}
+
+// ---- Block 1
+
+void TSPED_EFD::DadosBloco_1(TDateTime pDatai, TDateTime pDataf)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    w.Novo("1001");
+    auto qMov = Consulta({ QStringLiteral("select * from retorna_mov_combustivel(:pDatai,:pDataf,:pEmpresa)") });
+    qMov->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    qMov->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+    qMov->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+    qMov->Open();
+    const bool combustivel = !qMov->Eof();
+    // The obligations register exists from layout code 006.
+    if (w.COD_VER() >= 5) {
+        TRegistroSPED& r1010 = w.Novo("1010");
+        for (const char* campo :
+            { "IND_EXP", "IND_CCRF", "IND_COMB", "IND_USINA", "IND_VA", "IND_EE", "IND_CART", "IND_FORM", "IND_AER" })
+            r1010.SetTexto(campo, QLatin1String(combustivel && std::strcmp(campo, "IND_COMB") == 0 ? "S" : "N"));
+    }
+    if (!combustivel)
+        return;
+
+    static const char* const kVolumes[][2]
+        = { { "ESTQ_ABERT", "EST_ABERTURA" }, { "VOL_ENTR", "VOL_ENTRADA" }, { "VOL_DISP", "VOL_DISPONIVEL" },
+              { "VOL_SAIDAS", "VOL_SAIDA" }, { "ESTQ_ESCR", "EST_ESCRITURAL" }, { "VAL_AJ_PERDA", "VAL_AJUSTE_PERDA" },
+              { "VAL_AJ_GANHO", "VAL_AJUSTE_GANHO" }, { "FECH_FISICO", "FECH_FISICO" } };
+    auto volumes = [](TRegistroSPED& r, TSQLQuery& q) {
+        for (const auto& v : kVolumes)
+            r.SetValor(v[0], ValorQry(q, v[1]));
+    };
+    auto qTanques
+        = Consulta({ QStringLiteral("select * from retorna_mov_combustivel_tq(:pData,:pIDProduto,:pEmpresa)") });
+    auto qBicos = Consulta({ QStringLiteral("select * from retorna_mov_combustivel_bc(:pIDTanque,:pData)") });
+    Mensagem(QStringLiteral("Registros de combustíveis"));
+    for (; !qMov->Eof(); qMov->Next()) {
+        TSQLQuery& m = *qMov;
+        const TDateTime dia = m.FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime();
+        const int produto = m.FieldByName(QStringLiteral("ID_PRODUTO"))->AsInteger();
+        TRegistroSPED& r1300 = w.Novo("1300").SetTexto("COD_ITEM", QString::number(produto)).SetData("DT_FECH", dia);
+        volumes(r1300, m);
+        qTanques->Close();
+        qTanques->ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
+        qTanques->ParamByName(QStringLiteral("pIDProduto"))->SetAsInteger(produto);
+        qTanques->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+        qTanques->Open();
+        for (; !qTanques->Eof(); qTanques->Next()) {
+            TSQLQuery& t = *qTanques;
+            TRegistroSPED& r1310 = w.Novo("1310").SetTexto("NUM_TANQUE", TextoQry(t, "NUM_TANQUE").trimmed());
+            volumes(r1310, t);
+            qBicos->Close();
+            qBicos->ParamByName(QStringLiteral("pIDTanque"))
+                ->SetAsInteger(t.FieldByName(QStringLiteral("ID_TANQUE"))->AsInteger());
+            qBicos->ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
+            qBicos->Open();
+            for (; !qBicos->Eof(); qBicos->Next()) {
+                TSQLQuery& b = *qBicos;
+                TRegistroSPED& r1320 = w.Novo("1320");
+                for (const char* campo : { "NUM_BICO", "NR_INTERV", "MOT_INTERV", "NOM_INTERV" })
+                    r1320.SetTexto(campo, TextoQry(b, campo).trimmed());
+                r1320.SetTexto("CNPJ_INTERV", SomenteNumeros(TextoQry(b, "CNPJ_INTERV")))
+                    .SetTexto("CPF_INTERV", SomenteNumeros(TextoQry(b, "CPF_INTERV")));
+                for (const char* campo : { "VAL_FECHA", "VAL_ABERT", "VOL_AFERI", "VOL_VENDAS" })
+                    r1320.SetValor(campo, ValorQry(b, campo));
+            }
+            qBicos->Close();
+        }
+        qTanques->Close();
+        Pulsa();
+    }
+    qMov->Close();
+
+    auto qBombas = Consulta({ QStringLiteral("select distinct b.id,b.serie,b.fabricante,b.modelo,"),
+        QStringLiteral("b.tipo_medicao from pedido p"),
+        QStringLiteral("inner join pedido_itens i on p.id = i.idpedido"),
+        QStringLiteral("inner join produtos pr on i.idproduto = pr.id"),
+        QStringLiteral("inner join bombas_abastec b on i.id_bomba = b.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and p.cancelado = 'N'"),
+        QStringLiteral("and p.confirmada = 'S'"), QStringLiteral("and i.cancelado = 'N'"),
+        QStringLiteral("and pr.combustivel = 'S'"), QStringLiteral("order by b.id") });
+    auto qLacres = Consulta({ QStringLiteral("select b.num_lacre,b.data_aplic from bombas_lacres b"),
+        QStringLiteral("where b.id_bomba = :pIDBomba"), QStringLiteral("order by b.id") });
+    auto qBicosBomba = Consulta({ QStringLiteral("select b.bico_concentrador,t.id_produto,t.tanque_numero"),
+        QStringLiteral("from bicos_abastec b"), QStringLiteral("inner join tanques_abastec t on t.id = b.id_tanque"),
+        QStringLiteral("where b.id_bomba = :pIDBomba"), QStringLiteral("order by b.id") });
+    ParamsPeriodo(*qBombas, pDatai, pDataf, gIDEmpresa);
+    qBombas->Open();
+    for (; !qBombas->Eof(); qBombas->Next()) {
+        TSQLQuery& b = *qBombas;
+        const int bomba = b.FieldByName(QStringLiteral("id"))->AsInteger();
+        const TField* tipo = b.FieldByName(QStringLiteral("tipo_medicao"));
+        const int medicao = tipo->IsNull() ? -1 : tipo->AsInteger();
+        w.Novo("1350")
+            .SetTexto("SERIE", TextoQry(b, "serie").trimmed())
+            .SetTexto("FABRICANTE", TextoQry(b, "fabricante").trimmed())
+            .SetTexto("MODELO", TextoQry(b, "modelo").trimmed())
+            .SetTexto("TIPO_MEDICAO", medicao == 0 || medicao == 1 ? QString::number(medicao) : QString());
+        qLacres->Close();
+        qLacres->ParamByName(QStringLiteral("pIDBomba"))->SetAsInteger(bomba);
+        qLacres->Open();
+        for (; !qLacres->Eof(); qLacres->Next())
+            w.Novo("1360")
+                .SetTexto("NUM_LACRE", TextoQry(*qLacres, "num_lacre").trimmed())
+                .SetData("DT_APLICACAO", qLacres->FieldByName(QStringLiteral("data_aplic"))->AsDateTime());
+        qLacres->Close();
+        qBicosBomba->Close();
+        qBicosBomba->ParamByName(QStringLiteral("pIDBomba"))->SetAsInteger(bomba);
+        qBicosBomba->Open();
+        for (; !qBicosBomba->Eof(); qBicosBomba->Next())
+            w.Novo("1370")
+                .SetTexto("NUM_BICO", TextoQry(*qBicosBomba, "bico_concentrador").trimmed())
+                .SetTexto("COD_ITEM", TextoQry(*qBicosBomba, "id_produto").trimmed())
+                .SetTexto("NUM_TANQUE", TextoQry(*qBicosBomba, "tanque_numero").trimmed());
+        qBicosBomba->Close();
+    }
 }

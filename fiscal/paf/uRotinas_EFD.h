@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -55,6 +56,31 @@ public:
     // A registration as the file takes it: digits only, SP's rural "P" kept.
     static QString IEArquivo(const QString& ie);
 
+    // Purchase and sale notes (C100 with C170, C171, C190), the manual consumer notes (profile A:
+    // C350, C370, C390; B: C300, C320, C321) and the fiscal-printer reductions (C400, C405, C420;
+    // B: C425; A: C460, C470, C490). Sums the ICMS totals and CdsUFST for block E. Notas and
+    // BufNotas are counts as text that change no register.
+    void DadosBloco_C(TClientDataSet& CdsUFST, const QString& Notas, const QString& BufNotas, const QString& CodEmp,
+        TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI, bool CalcularIndiceDespesasAcessorias, int pPerfil);
+
+    // A reduction's totaliser as C420 writes it. k counts the substitution, exemption and
+    // non-incidence kinds, t the rates; each advances when its kind is met. Cst is the situation
+    // code its items carry (empty for discounts, surcharges, cancellations and non-fiscal
+    // operations), Aliquota the rate for a rate. A rate without digits raises.
+    struct TTotalizadorC420 {
+        QString Codigo;
+        int NrTot = 0;
+        QString Cst;
+        double Aliquota = 0;
+    };
+    static TTotalizadorC420 CodigoTotalizadorC420(const QString& aliquotaTrib, int& k, int& t);
+    // PIS and COFINS situation: the published codes as two digits, anything else empty; a text
+    // that is not a number raises.
+    static QString CodigoCSTPisCofins(const QString& cst);
+    // A coupon's discount (or surcharge) shared by item value, two decimals, the last item taking
+    // what rounding left; nothing shared over a zero total.
+    static std::vector<double> RateiaValor(double valor, const std::vector<double>& itens);
+
     // Transport services: the block without data.
     void DadosBloco_D();
     // The ICMS, ICMS-ST and (activity 0) IPI assessments from block C's totals and CdsUFST.
@@ -64,6 +90,10 @@ public:
     void DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp);
     // The inventory that block 0 computed (Processar), else an empty one at Dataf.
     void DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
+    // Obligations (1010) and, for a fuel station, the day's fuel movement per product, tank and
+    // nozzle (1300, 1310, 1320) with the pumps that sold fuel, their seals and nozzles (1350, 1360,
+    // 1370). The company is gIDEmpresa.
+    void DadosBloco_1(TDateTime pDatai, TDateTime pDataf);
     // Block 9, after the caller's SaveFileTXT.
     void DadosBloco_9();
 
@@ -77,6 +107,11 @@ private:
     void Participantes(bool fornecedores, TDateTime Datai, TDateTime Dataf, int empresa);
     void Mensagem(const QString& texto);
     void Progresso(int posicao, int maximo);
+    void NotasCompraVenda(TClientDataSet& CdsUFST, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI,
+        bool CalcularIndice);
+    void NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
+    void ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
+    static void AcumulaUFST(TClientDataSet& CdsUFST, const QString& uf, double credito, double debito);
     void Pulsa(); // keeps the caller's window painted, at most every 50 ms
 
     TFscSPEDFiscal* FEscritor = nullptr;

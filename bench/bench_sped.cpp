@@ -1,0 +1,169 @@
+// The month's EFD ICMS/IPI file (profile A) through the caller's function, on a month of 100,000
+// sales of three taxed items made by SQL before any timing: 50,000 NFC-e and 50,000 fiscal-printer
+// coupons under 31 reductions of one printer, 2,000 products in stock. Goal: median under 10 s and
+// peak resident memory (fixture included) under 200 MB. Reported with the file's size and block
+// C's share of it; the file's structure is checked after the runs, outside the timing.
+#include "core/uLibrary.h"
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uGeraEFD.h"
+#include "fiscal/paf/uRotinas_EFD.h"
+#include "platform/comp/FscSPEDFiscal.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/sys/ProgramFolder.h"
+#include "tests/support/DbTestSupport.h"
+#include "tests/support/EstruturaSPED.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+// TIVENCO_BENCH_VENDAS sets a smaller month for a quick look (half NFC-e, half coupons).
+const int kVendas = qEnvironmentVariableIntValue("TIVENCO_BENCH_VENDAS") > 0
+    ? qEnvironmentVariableIntValue("TIVENCO_BENCH_VENDAS")
+    : 100000;
+const int kProdutos = 2000;
+const int kDias = 31;
+
+TSQLConnection& Conexao()
+{
+    static const QString caminho = NewTestDatabase(QStringLiteral("BENCH_SPED.FDB"));
+    static TSQLConnection conexao;
+    if (conexao.Connected())
+        return conexao;
+    conexao.Params.Database = caminho;
+    conexao.Open();
+    gConexao = &conexao;
+    gIDEmpresa = 1;
+    conexao.ExecuteDirect(QStringLiteral("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')"));
+    conexao.ExecuteDirect(QStringLiteral(
+        "insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (1, 'S', 'Consumidor', '', 'SP')"));
+    conexao.ExecuteDirect(
+        QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                       "insert into PRODUTOS (ID, DESCRICAO, UNIDADE, EAN13, CODIGO_NCM, ALIQUOTA_ICMS, PRECO_COMPRA, "
+                       "BENS_CONSUMO, COMBUSTIVEL) values (:i, 'PRODUTO ' || :i, 'UN', '789' || lpad(:i, 10, '0'), "
+                       "'10063021', 18, 2, 'N', 'N'); "
+                       "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (:i, 1, :i, 100); "
+                       "i = i + 1; end end")
+            .arg(kProdutos));
+    const int nfce = kVendas / 2;
+    const int cupons = kVendas - nfce;
+    const int porDia = (cupons + kDias - 1) / kDias;
+    // NFC-e: key with model 65, three items of 10.00 at 18%.
+    conexao.ExecuteDirect(QStringLiteral(
+        "execute block as declare i integer = 1; declare d timestamp; declare j integer; begin "
+        "while (i <= %1) do begin "
+        "d = dateadd(mod(i, 31) day to timestamp '2016-03-01 10:00'); "
+        "insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
+        "CHAVE_NFE, DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (:i, 1, 1, 1, "
+        "'N', :i, '100', '3516031122233300018165001' || lpad(:i, 9, '0') || '1' || lpad(:i, 8, '0') || '0', :d, "
+        ":d, 30, 30, 30, 5.4); "
+        "j = 0; while (j < 3) do begin "
+        "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
+        "BASE_ICMS, VALOR_ICMS, UNIDADE, CANCELADO) values (:i * 3 + :j, :i, mod(:i * 3 + :j, %2) + 1, 1, 10, 10, "
+        "'000', '5102', 18, 10, 1.8, 'UN', 'N'); j = j + 1; end "
+        "i = i + 1; end end")
+                              .arg(nfce)
+                              .arg(kProdutos));
+    // Coupons: COO in sequence, one reduction per day of the printer ECF1.
+    conexao.ExecuteDirect(QStringLiteral(
+        "execute block as declare i integer = 1; declare id integer; declare d timestamp; declare j integer; "
+        "begin while (i <= %1) do begin "
+        "id = %2 + i; d = dateadd((i - 1) / %3 day to timestamp '2016-03-01 11:00'); "
+        "insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, CCF, NUMSERIEECF, DATA_PEDIDO, "
+        "DATA_ENTREGA, VALOR_TOTAL, DESCONTO, ACRESCIMO, CNPJCPF, CLIENTE) values (:id, 1, 1, 'N', :i, :i, 'ECF1', "
+        ":d, :d, 29, 1, 0, '', ''); "
+        "j = 0; while (j < 3) do begin "
+        "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
+        "UNIDADE, CANCELADO) values (:id * 3 + :j, :id, mod(:id * 3 + :j, %4) + 1, 1, 10, 10, '000', '5102', 18, "
+        "'UN', 'N'); j = j + 1; end "
+        "i = i + 1; end "
+        "i = 0; while (i < %5) do begin "
+        "insert into REGISTRO60M (ID, SERIAECF, CAIXA, DATA_MOVIMENTO, CONTADOR_REINICIO, CONTADOR_REDUCAO, "
+        "COO_INICIAL, COO_FINAL, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:i + 1, 'ECF1', '001', "
+        "dateadd(:i day to date '2016-03-01'), 1, :i + 1, :i * %3 + 1, minvalue((:i + 1) * %3, %1), 29 * %3, "
+        "29 * %3 * (:i + 1), 1); "
+        "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (:i + 1, :i + 1, '1800', "
+        "29 * %3); i = i + 1; end end")
+                              .arg(cupons)
+                              .arg(nfce)
+                              .arg(porDia)
+                              .arg(kProdutos)
+                              .arg(kDias));
+    return conexao;
+}
+
+void Empresa(TClientDataSet& empresa, TClientDataSet& contabil)
+{
+    for (TClientDataSet* cds : { &empresa, &contabil }) {
+        cds->Close();
+        cds->FieldDefs().Clear();
+        for (const char* c : { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "CONTABILIDADE" })
+            cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
+        cds->CreateDataSet();
+    }
+    empresa.Append();
+    empresa.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("Loja"));
+    empresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11222333000181"));
+    empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
+    empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110042490114"));
+    empresa.Post();
+}
+
+void ArquivoEFD_Mes(benchmark::State& state)
+{
+    Conexao();
+    TDmSPED dm;
+    TFscSPEDFiscal escritor;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&escritor);
+    TClientDataSet empresa, contabil, inventario, ufst;
+    Empresa(empresa, contabil);
+    const QString pasta = TestTempFolder();
+    for (auto _ : state)
+        GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), pasta,
+            QStringLiteral("EFD_BENCH.TXT"));
+
+    QFile f(pasta + QStringLiteral("/EFD_BENCH.TXT"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no file");
+        return;
+    }
+    const QByteArray arquivo = f.readAll();
+    const QString estrutura = VerificaEstruturaEFD(arquivo);
+    if (!estrutura.isEmpty())
+        state.SkipWithError(estrutura.toUtf8().constData());
+    qsizetype blocoC = 0;
+    for (qsizetype i = 0; i < arquivo.size();) {
+        const qsizetype fim = arquivo.indexOf('\n', i);
+        const qsizetype proximo = fim < 0 ? arquivo.size() : fim + 1;
+        if (arquivo.mid(i, 2) == "|C")
+            blocoC += proximo - i;
+        i = proximo;
+    }
+    rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    state.counters["arquivo_MB"] = double(arquivo.size()) / (1024 * 1024);
+    state.counters["bloco_C_pct"] = 100.0 * double(blocoC) / double(arquivo.size());
+    state.counters["linhas"] = double(arquivo.count('\n'));
+    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
+}
+
+} // namespace
+
+BENCHMARK(ArquivoEFD_Mes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SetProgramFolder(TestTempFolder());
+    benchmark::Initialize(&argc, argv);
+    Conexao(); // the month is made before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gConexao = nullptr;
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "fiscal/paf/uGeraEFD.h"
+
+#include "core/uLibrary.h"
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uRotinas_EFD.h"
+#include "platform/comp/FscSPEDFiscal.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/Clock.h"
+
+void GeraArquivoEFD(TDmSPED& Dm, TClientDataSet& CdsInventario, TClientDataSet& CdsUFST, TClientDataSet& CdsEmpresa,
+    TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
+{
+    TSPED_EFD& efd = *Dm.oSpedEFD;
+    if (!CdsInventario.Active())
+        TSPED_EFD::CriaCdsInventario(CdsInventario);
+    if (!CdsUFST.Active())
+        TSPED_EFD::CriaCdsUFST(CdsUFST);
+    const QString empresa = QString::number(gIDEmpresa);
+    efd.sNotasEntrada = true;
+    efd.DadosBloco_0(CdsInventario, CdsUFST, CdsEmpresa, CdsContabil, Datai, Dataf, empresa, false, true, Dm.sCOD_VER,
+        Dm.sPERFIL, Dm.sINDICADOR, Dm.sCOD_FIN, false, Now());
+    efd.DadosBloco_C(
+        CdsUFST, QStringLiteral("10"), QStringLiteral("1000"), empresa, Datai, Dataf, false, false, Dm.sPERFIL);
+    efd.DadosBloco_D();
+    efd.DadosBloco_E(CdsUFST, Datai, Dataf, Dm.sCodRec, empresa, true, Dm.sINDICADOR);
+    efd.DadosBloco_G(Datai, Dataf, empresa);
+    efd.DadosBloco_H(CdsInventario, true, Dataf, Now());
+    efd.DadosBloco_1(Datai, Now());
+    TFscSPEDFiscal& w = *efd.Escritor();
+    w.SetLinhasBuffer(1000);
+    w.SetDT_INI(Datai);
+    w.SetDT_FIN(Dataf);
+    w.SetPath(Pasta);
+    w.SetArquivo(Arquivo);
+    w.SaveFileTXT();
+    efd.DadosBloco_9();
+}

@@ -1,0 +1,663 @@
+// EFD block C over one small month: purchase and sale notes, manual consumer notes and the
+// fiscal-printer reductions with their coupons, in the three profiles. Expected lines are typed
+// from the register layouts.
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uGeraEFD.h"
+#include "fiscal/paf/uRotinas_EFD.h"
+#include "platform/comp/FscSPEDFiscal.h"
+#include "platform/db/ClientDataSet.h"
+#include "tests/support/DmPelgrumTeste.h"
+#include "tests/support/EstruturaSPED.h"
+
+namespace {
+
+TEST(SpedBlocoCRegras, TotaliserCodesCountTheirKindsApart)
+{
+    struct {
+        const char* aliquota;
+        const char* codigo;
+        int nrTot;
+        const char* cst;
+        double taxa;
+    } const casos[] = {
+        // One reduction in order: k and t advance each on its own kind.
+        { "F", "F1", 0, "060", 0 },
+        { "i", "I2", 0, "040", 0 },
+        { " NN ", "N3", 0, "041", 0 },
+        { "1800", "01T1800", 1, "000", 18 },
+        { "700", "02T700 ", 2, "000", 7 },
+        { "FS", "FS4", 0, "060", 0 },
+        { "NS", "NS5", 0, "041", 0 },
+        { "IS", "IS6", 0, "040", 0 },
+        { "DESC", "DT", 0, "", 0 },
+        { "ACRE", "AT", 0, "", 0 },
+        { "AT", "AT", 0, "", 0 },
+        { "CANC", "Can-T", 0, "", 0 },
+        { "OPNF", "OPNF", 0, "", 0 },
+        // A reduction read back from a file holds the codes themselves.
+        { "03T1200", "03T1200", 3, "000", 12 },
+        { "FF", "F7", 0, "060", 0 },
+        { "Can-T", "Can-T", 0, "", 0 },
+    };
+    int k = 1, t = 1;
+    for (const auto& c : casos) {
+        const auto r = TSPED_EFD::CodigoTotalizadorC420(QString::fromLatin1(c.aliquota), k, t);
+        EXPECT_EQ(r.Codigo, QLatin1String(c.codigo)) << c.aliquota;
+        EXPECT_EQ(r.NrTot, c.nrTot) << c.aliquota;
+        EXPECT_EQ(r.Cst, QLatin1String(c.cst)) << c.aliquota;
+        EXPECT_DOUBLE_EQ(r.Aliquota, c.taxa) << c.aliquota;
+    }
+    EXPECT_THROW(TSPED_EFD::CodigoTotalizadorC420(QStringLiteral("XYZ"), k, t), Exception);
+}
+
+TEST(SpedBlocoCRegras, PisCofinsSituationCodes)
+{
+    const std::pair<const char*, const char*> casos[] = { { "1", "01" }, { "09", "09" }, { "10", "" }, { "49", "49" },
+        { "56", "56" }, { "57", "" }, { "60", "60" }, { "66", "66" }, { "67", "" }, { "70", "70" }, { "75", "75" },
+        { "98", "98" }, { "99", "99" }, { "0", "" }, { "", "" } };
+    for (const auto& [cst, codigo] : casos)
+        EXPECT_EQ(TSPED_EFD::CodigoCSTPisCofins(QString::fromLatin1(cst)), QLatin1String(codigo)) << cst;
+    EXPECT_THROW(TSPED_EFD::CodigoCSTPisCofins(QStringLiteral("0A")), Exception);
+}
+
+TEST(SpedBlocoCRegras, ACouponsDiscountIsSharedByItemValue)
+{
+    struct {
+        double valor;
+        std::vector<double> itens;
+        std::vector<double> partes;
+    } const casos[] = {
+        { 1.00, { 10, 10 }, { 0.50, 0.50 } },
+        { 1.00, { 10, 10, 10 }, { 0.33, 0.33, 0.34 } },
+        { 1.00, { 30, 10 }, { 0.75, 0.25 } },
+        { 0.00, { 10, 10 }, { 0, 0 } },
+        { 1.00, { 0, 0 }, { 0, 0 } }, // nothing to share over
+        { 1.00, {}, {} },
+    };
+    for (const auto& c : casos) {
+        const std::vector<double> r = TSPED_EFD::RateiaValor(c.valor, c.itens);
+        ASSERT_EQ(r.size(), c.partes.size());
+        for (size_t i = 0; i < r.size(); ++i)
+            EXPECT_NEAR(r[i], c.partes[i], 1e-9) << c.valor << " item " << i;
+    }
+}
+
+class SpedBlocoC : public DmPelgrumTeste {
+protected:
+    void SetUp() override
+    {
+        DmPelgrumTeste::SetUp();
+        gIDEmpresa = 1;
+        for (const char* t :
+            { "PEDIDO_ITENS", "PEDIDO", "CONTATO", "REGISTRO61", "REGISTRO60A", "REGISTRO60M", "TANQUES_ABASTEC",
+                "ESTOQUE", "ABASTECIMENTOS", "BICOS_ABASTEC", "BOMBAS_ABASTEC", "BOMBAS_LACRES", "PLACAS_ABASTEC" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Executa("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')");
+        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (37, 'S', 'Fornecedor', "
+                "'11.222.333/0001-81', 'SP')");
+        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (123456, 'S', 'Cliente', "
+                "'123.456.789-09', 'RJ')");
+        Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (10, 'Arroz', 'UN', 'N')");
+        Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (20, 'Gasolina', 'L', 'S')");
+        Executa("insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (1, 3, 20)");
+        FSped.SetCOD_VER(9);
+        FSped.SetPath(FPasta.path());
+        FSped.SetArquivo(QStringLiteral("efd.txt"));
+        FSped.SetDT_INI(EncodeDate(2016, 3, 1));
+        FSped.SetDT_FIN(EncodeDate(2016, 3, 31));
+        FEfd.SetEscritor(&FSped);
+        TSPED_EFD::CriaCdsUFST(FUFST);
+    }
+    QByteArray BlocoC(int perfil, bool indice = false, bool notasEntrada = true)
+    {
+        FEfd.sNotasEntrada = notasEntrada;
+        FEfd.DadosBloco_C(FUFST, QStringLiteral("10"), QStringLiteral("1000"), QStringLiteral("1"),
+            EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false, indice, perfil);
+        FSped.SaveFileTXT();
+        FEfd.DadosBloco_9();
+        QFile f(FSped.NomeArquivo());
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    }
+    // The lines from the first of a register kind to before the block's closing.
+    static QByteArray Trecho(const QByteArray& arquivo, const QByteArray& de)
+    {
+        const qsizetype i = arquivo.indexOf("|" + de + "|");
+        const qsizetype f = arquivo.indexOf("|C990|");
+        return i < 0 || f < i ? QByteArray() : arquivo.mid(i, f - i);
+    }
+    static void EmpresaEContabilidade(TClientDataSet& empresa, TClientDataSet& contabil)
+    {
+        for (TClientDataSet* cds : { &empresa, &contabil }) {
+            for (const char* c :
+                { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "COD_MUNICIPIO", "CEP", "CONTABILIDADE" })
+                cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
+            cds->CreateDataSet();
+        }
+        const std::pair<const char*, const char*> dados[]
+            = { { "RAZAO_SOCIAL", "Loja" }, { "CNPJ_CPF", "11222333000181" }, { "UF", "SP" },
+                  { "INSCRICAO_RG", "110.042.490.114" }, { "COD_MUNICIPIO", "3550308" }, { "CEP", "01001-000" } };
+        empresa.Append();
+        for (const auto& [campo, valor] : dados)
+            empresa.FieldByName(QLatin1String(campo))->SetAsString(QString::fromLatin1(valor));
+        empresa.Post();
+        contabil.Append();
+        contabil.FieldByName(QStringLiteral("CONTABILIDADE"))->SetAsString(QStringLiteral("Contabilidade"));
+        contabil.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
+        contabil.Post();
+    }
+    double UFST(const char* uf, const char* campo)
+    {
+        for (FUFST.First(); !FUFST.Eof(); FUFST.Next())
+            if (FUFST.FieldByName(QStringLiteral("UF"))->AsString() == QLatin1String(uf))
+                return FUFST.FieldByName(QLatin1String(campo))->AsFloat();
+        return -1;
+    }
+
+    void Notas()
+    {
+        // A supplier's note without key: freight 10.00, other expenses 5.00, base 80.00 of 100.00.
+        Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+                "DATA_COMPRA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_FRETE, "
+                "VALOR_OUTROS) values (1, 37, 1, 1, 'N', '123', 'N', '2016-03-20 08:00', 100, 100, 80, 14.4, 50, 5, "
+                "10, 5)");
+        Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS, "
+                "VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CST_PIS, CST_COFINS, CANCELADO) values (1, 1, 10, 5, 10, 50, 50, "
+                "9, 18, '000', '1102', '1', '57', 'N')");
+        Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS_ST, "
+                "VALOR_ICMS_ST, CST, CFOP, CANCELADO) values (2, 1, 20, 50, 1, 50, 50, 5, '060', '1652', 'N')");
+        // A return to the supplier with its key is the shop's own note: no items. A denied one: nothing.
+        Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+                "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL, VALOR) values (2, 37, 1, 1, 'N', '124', 'S', '100', "
+                "'35160311222333000181550010000001241000001240', '2016-03-21 08:00', 50, 50)");
+        Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, "
+                "CANCELADO) values (3, 2, 10, 5, 10, 50, '000', '5202', 'N')");
+        Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, STATUS_NFE, "
+                "DATA_COMPRA, VALOR_TOTAL) values (3, 37, 1, 1, 'N', '125', '110', '2016-03-22 08:00', 70)");
+
+        // Sales: an NF-e with its key to customer 123456 (ST); an offline NFC-e; a note without key on
+        // the last day at 18:30; a CF-e, as kept (key only) and as if it had a number and a status.
+        Pedido(100, 123456, "55", "100", "35160311222333000181550010000000551000000550", "2016-03-05 10:00", 40);
+        Item(100, 100, 10, "060", "5405", 40, 0, 0, 40, 4);
+        Pedido(101, 123456, "56", "100", "NFe35160311222333000181650010000000561000000560", "2016-03-06 10:00", 20);
+        Item(101, 101, 10, "000", "5102", 20, 18, 3.6, 0, 0);
+        Pedido(102, 123456, "77", "100", "", "2016-03-31 18:30", 30);
+        Item(102, 102, 10, "000", "5102", 20, 18, 3.6, 0, 0);
+        Item(103, 102, 20, "040", "5102", 10, 0, 0, 0, 0);
+        Pedido(103, 123456, nullptr, nullptr, "CFe35160311222333000181590000000000001234567890", "2016-03-07 10:00", 9);
+        Pedido(104, 123456, "88", "100", "CFe35160311222333000181590000000000001234567891", "2016-03-07 11:00", 9);
+        Item(104, 104, 10, "000", "5102", 9, 18, 1.62, 0, 0);
+        // April.
+        Pedido(105, 123456, "89", "100", "", "2016-04-01 00:00", 30);
+    }
+    void Pedido(
+        int id, int cliente, const char* numero, const char* status, const char* chave, const char* data, double total)
+    {
+        auto texto
+            = [](const char* t) { return t ? QStringLiteral("'%1'").arg(QLatin1String(t)) : QStringLiteral("null"); };
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, "
+                               "STATUS_NFE, CHAVE_NFE, DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR) values (%1, 1, "
+                               "%2, 1, 'N', %3, %4, '%5', '%6', '%6', %7, %7)")
+                    .arg(id)
+                    .arg(cliente)
+                    .arg(texto(numero), texto(status), QLatin1String(chave), QLatin1String(data))
+                    .arg(total));
+    }
+    void Item(int id, int pedido, int produto, const char* cst, const char* cfop, double total, double aliq,
+        double icms, double baseST, double icmsST)
+    {
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, "
+                               "CST, CFOP, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, BASE_ICMS_ST, VALOR_ICMS_ST, CANCELADO) "
+                               "values (%1, %2, %3, 1, %4, %4, '%5', '%6', %7, %8, %9, %10, %11, 'N')")
+                    .arg(id)
+                    .arg(pedido)
+                    .arg(produto)
+                    .arg(total)
+                    .arg(QLatin1String(cst), QLatin1String(cfop))
+                    .arg(aliq)
+                    .arg(aliq > 0 ? total : 0)
+                    .arg(icms)
+                    .arg(baseST)
+                    .arg(icmsST));
+    }
+
+    void Manuais()
+    {
+        // Series 1 holds 000101 (two situations, customer 123456) and 000102; series 2 its own 000101.
+        Nota61(1, "1", "000101", "2016-03-10", 123456, 1, 10, "000", 18, 1.8);
+        Nota61(2, "1", "000101", "2016-03-10", 123456, 2, 10, "040", 0, 0);
+        Nota61(3, "1", "000102", "2016-03-10", 0, 1, 20, "000", 18, 3.6);
+        Nota61(4, "2", "000101", "2016-03-10", 0, 1, 30, "020", 18, 3.6);
+        // An order typed as a manual note, to the unnamed buyer.
+        Executa("insert into PEDIDO (ID, IDEMPRESA, CANCELADO, NUMERO_DOC, MODELO, NOTAMANUAL, CNPJCPF, DATA_PEDIDO, "
+                "DATA_ENTREGA, VALOR_TOTAL) values (200, 1, 'N', '9', '2D', 'S', '11111111111', '2016-03-12 09:00', "
+                "'2016-03-12 09:00', 15)");
+        Executa(
+            "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR_TOTAL, CST, ALIQ_ICMS, BASE_ICMS, "
+            "VALOR_ICMS, CANCELADO) values (200, 200, 10, 3, 15, '000', 18, 15, 2.7, 'N')");
+    }
+    void Nota61(int id, const char* serie, const char* numero, const char* data, int cliente, double qtd, double total,
+        const char* cst, double aliq, double icms)
+    {
+        Executa(QStringLiteral("insert into REGISTRO61 (ID, MODELO, SERIE, NUM_ORDEM, DATA_EMISSAO, ID_CLIENTE, "
+                               "IDPRODUTO, QUANTIDADE, VALOR, TOTAL, BASE_ICMS, VALOR_ICMS, CST, CFOP, ALIQ_ICMS, "
+                               "IDEMPRESA) values (%1, '02', '%2', '%3', '%4', %5, 10, %6, %7, %8, %9, %10, '%11', "
+                               "'5102', %12, 1)")
+                    .arg(id)
+                    .arg(QLatin1String(serie), QLatin1String(numero), QLatin1String(data))
+                    .arg(cliente)
+                    .arg(qtd)
+                    .arg(total / qtd)
+                    .arg(total)
+                    .arg(aliq > 0 ? total : 0)
+                    .arg(icms)
+                    .arg(QLatin1String(cst))
+                    .arg(aliq));
+    }
+
+    void Reducoes()
+    {
+        // ECF1: the 30th (COO range reversed) and the 31st; ECF2 the 31st, its COO 10 as ECF1's.
+        Z(1, "ECF1", "001", "2016-03-30", 4, 9, 8, 0, 4000);
+        Z(2, "ECF1", "001", "2016-03-31", 5, 10, 12, 100, 5000);
+        Z(3, "ECF2", "002", "2016-03-31", 7, 10, 10, 5, 100);
+        int id = 1;
+        for (auto [aliquota, valor] : { std::pair { "F", 10.0 }, { "I", 5.0 }, { "N", 0.0 }, { "N", 3.0 },
+                 { "1800", 40.0 }, { "700", 7.0 }, { "DESC", 1.0 }, { "CANC", 2.0 } })
+            Executa(QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (%1, 2, "
+                                   "'%2', %3)")
+                        .arg(id++)
+                        .arg(QLatin1String(aliquota))
+                        .arg(valor));
+        Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (50, 3, '0700', 5)");
+
+        // COO 10 on ECF1: discount 1.00 over two taxed 10.00, a sale at 18:30 of the reduction's day.
+        Cupom(300, "ECF1", 10, "2016-03-31 18:30", 19, 1, "123.456.789-09", "Fulano");
+        ItemCupom(300, 300, 10, 10, 18, "000", "5102", "UN");
+        ItemCupom(301, 300, 10, 10, 18, "000", "5102", "UN");
+        // COO 11: over three, for the unnamed buyer; a cancelled twin of it stays out.
+        Cupom(301, "ECF1", 11, "2016-03-31 19:00", 29, 1, "11111111111", "Consumidor");
+        for (int i = 0; i < 3; ++i)
+            ItemCupom(310 + i, 301, 10, 10, 18, "000", "5102", "UN");
+        Cupom(304, "ECF1", 11, "2016-03-31 19:05", 10, 0, "", "", "S");
+        ItemCupom(340, 304, 10, 10, 18, "000", "5102", "UN");
+        // COO 12: only an item under substitution, no C460.
+        Cupom(302, "ECF1", 12, "2016-03-31 20:00", 8, 0, "", "");
+        ItemCupom(320, 302, 20, 8, 0, "060", "5405", "L", 2);
+        // COO 10 on ECF2, at 7%.
+        Cupom(303, "ECF2", 10, "2016-03-31 10:00", 5, 0, "", "");
+        ItemCupom(330, 303, 10, 5, 7, "000", "5102", "UN");
+    }
+    void Z(int id, const char* serie, const char* caixa, const char* data, int crz, int cooIni, int cooFin,
+        double bruta, double gt)
+    {
+        Executa(QStringLiteral("insert into REGISTRO60M (ID, SERIAECF, CAIXA, DATA_MOVIMENTO, CONTADOR_REINICIO, "
+                               "CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values "
+                               "(%1, '%2', '%3', '%4', 1, %5, %6, %7, %8, %9, 1)")
+                    .arg(id)
+                    .arg(QLatin1String(serie), QLatin1String(caixa), QLatin1String(data))
+                    .arg(crz)
+                    .arg(cooIni)
+                    .arg(cooFin)
+                    .arg(bruta)
+                    .arg(gt));
+    }
+    void Cupom(int id, const char* serie, int coo, const char* data, double total, double desconto, const char* doc,
+        const char* cliente, const char* cancelado = "N")
+    {
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, CANCELADO, COO, CCF, NUMSERIEECF, DATA_PEDIDO, "
+                               "DATA_ENTREGA, VALOR_TOTAL, DESCONTO, ACRESCIMO, CNPJCPF, CLIENTE) values (%1, 1, '%2', "
+                               "%3, %3, '%4', '%5', '%5', %6, %7, 0, '%8', '%9')")
+                    .arg(id)
+                    .arg(QLatin1String(cancelado))
+                    .arg(coo)
+                    .arg(QLatin1String(serie), QLatin1String(data))
+                    .arg(total)
+                    .arg(desconto)
+                    .arg(QLatin1String(doc), QLatin1String(cliente)));
+    }
+    void ItemCupom(int id, int pedido, int produto, double total, double aliq, const char* cst, const char* cfop,
+        const char* unidade, double qtd = 1)
+    {
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, "
+                               "ALIQ_ICMS, CST, CFOP, UNIDADE, CANCELADO) values (%1, %2, %3, %4, %5, %5, %6, '%7', "
+                               "'%8', '%9', 'N')")
+                    .arg(id)
+                    .arg(pedido)
+                    .arg(produto)
+                    .arg(qtd)
+                    .arg(total)
+                    .arg(aliq)
+                    .arg(QLatin1String(cst), QLatin1String(cfop), QLatin1String(unidade)));
+    }
+
+    TClientDataSet FUFST;
+    TFscSPEDFiscal FSped;
+    TSPED_EFD FEfd;
+};
+
+TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
+{
+    Notas();
+    const QByteArray arquivo = BlocoC(2, true);
+    // The purchase: items with the index 80/100 on their ICMS, the fuel's tank, the expenses whole in
+    // the first summary (50 + 10 + 5) x 0.8 and the second's ST in its operation value (50 + 5) x 0.8.
+    const QByteArray compra
+        = "|C100|0|1|F00037|01|00||123||20032016|20032016|100,00|1|0,00|0,00|100,00|9|10,00|0,00|5,00|80,00|14,40|"
+          "50,00|5,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+          "|C170|001|10||5,00000|UN|50,00|0,00|1|000|1102||40,00|18,00|7,20|0,00|0,00|0,00|0|49||0,00|0,00|0,00|01|"
+          "0,00|0,0000|0,000|0,0000|0,00||0,00|0,0000|0,000|0,0000|0,00||\r\n"
+          "|C170|002|20||50,00000|L|50,00|0,00|1|060|1652||0,00|0,00|0,00|50,00|0,00|5,00|0|49||0,00|0,00|0,00|99|"
+          "0,00|0,0000|0,000|0,0000|0,00|99|0,00|0,0000|0,000|0,0000|0,00||\r\n"
+          "|C171|3|50,000|\r\n"
+          "|C190|000|1102|18,00|52,00|40,00|7,20|0,00|0,00|0,00|0,00||\r\n"
+          "|C190|060|1652|0,00|44,00|0,00|0,00|50,00|5,00|0,00|0,00||\r\n";
+    EXPECT_TRUE(arquivo.contains(compra)) << arquivo.constData();
+    const QByteArray devolucao = "|C100|0|0|F00037|55|00||124|35160311222333000181550010000001241000001240|21032016|"
+                                 "21032016|50,00|1|0,00|0,00|50,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
+                                 "0,00|0,00|\r\n|C190|000|5202|0,00|50,00|";
+    EXPECT_TRUE(arquivo.contains(devolucao)) << arquivo.constData();
+    EXPECT_FALSE(arquivo.contains("||125||"));
+
+    // Sales: the NF-e without items, its ST debited to the customer's state; the offline NFC-e read as
+    // 65 without participant or ICMS; the note of the 31st at 18:30 with its items; no CF-e; not April.
+    EXPECT_TRUE(arquivo.contains("|C100|1|0|C123456|55|00||55|35160311222333000181550010000000551000000550|05032016|"
+                                 "05032016|40,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
+                                 "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|40,00|4,00|0,00|0,00||\r\n|C100|"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00||56|NFe35160311222333000181650010000000561000000560|06032016|"
+                                 "06032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
+                                 "0,00|0,00|\r\n|C190|000|5102|0,00|20,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains(
+        "|C100|1|0|C123456|01|00||77||31032016|31032016|30,00|1|0,00|0,00|30,00|9|0,00|0,00|0,00|0,00|0,00|0,00|"
+        "0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+        "|C170|001|10||1,00000|UN|20,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|0,00|49|"
+        "0,00|0,0000|0,000|0,0000|0,00|49|0,00|0,0000|0,000|0,0000|0,00||\r\n"
+        "|C170|002|20||1,00000|L|10,00|0,00|1|040|5102||0,00|0,00|0,00|0,00|0,00|0,00|0|99||0,00|0,00|0,00|49|"
+        "0,00|0,0000|0,000|0,0000|0,00|49|0,00|0,0000|0,000|0,0000|0,00||\r\n"
+        "|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n"
+        "|C190|040|5102|0,00|10,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
+        << arquivo.constData();
+    EXPECT_FALSE(arquivo.contains("CFe"));
+    EXPECT_FALSE(arquivo.contains("|88|"));
+    EXPECT_FALSE(arquivo.contains("|89|"));
+
+    // Credits 9.00 x 0.8 of the purchase; debits 3.60 of the note (not the NFC-e's); ST per state.
+    EXPECT_NEAR(FEfd.sCreditos, 7.20, 1e-9);
+    EXPECT_NEAR(FEfd.sDebitos, 3.60, 1e-9);
+    EXPECT_NEAR(FEfd.sCreditosST, 5.00, 1e-9);
+    EXPECT_NEAR(FEfd.sDebitosST, 4.00, 1e-9);
+    EXPECT_DOUBLE_EQ(UFST("SP", "CREDITO"), 5.00);
+    EXPECT_DOUBLE_EQ(UFST("RJ", "DEBITO"), 4.00);
+}
+
+TEST_F(SpedBlocoC, WithoutPurchasesOrIndexAndOverAZeroTotal)
+{
+    Notas();
+    // Other expenses over a note of zero total: the index stays 1, nothing divides by zero.
+    Executa("update COMPRAS set VALOR_TOTAL = 0 where ID = 1");
+    const QByteArray arquivo = BlocoC(2, true);
+    EXPECT_TRUE(arquivo.contains("|C190|000|1102|18,00|65,00|50,00|9,00|")) << arquivo.constData();
+    EXPECT_NEAR(FEfd.sCreditos, 9.00, 1e-9);
+
+    TFscSPEDFiscal outro;
+    outro.SetCOD_VER(9);
+    outro.SetPath(FPasta.path());
+    outro.SetArquivo(QStringLiteral("efd2.txt"));
+    FEfd.SetEscritor(&outro);
+    FEfd.sNotasEntrada = false;
+    FEfd.DadosBloco_C(FUFST, QStringLiteral("x"), QStringLiteral("1000"), QStringLiteral("1"), EncodeDate(2016, 3, 1),
+        EncodeDate(2016, 3, 31), false, false, 2);
+    outro.SaveFileTXT();
+    EXPECT_EQ(outro.Quantidade("C100"), 3);
+    EXPECT_EQ(FEfd.sCreditos, 0);
+    EXPECT_EQ(FEfd.sCreditosST, 0);
+}
+
+TEST_F(SpedBlocoC, ManualNotesByProfile)
+{
+    Manuais();
+    const QByteArray a = BlocoC(0);
+    const QByteArray esperadoA
+        = "|C350|1||000101|10032016|12345678909|20,00|20,00|0,00|0,00|0,00||\r\n"
+          "|C370|1|10|1,000|UN|10,00|0,00|\r\n|C370|2|10|2,000|UN|5,00|0,00|\r\n"
+          "|C390|000|5102|18,00|10,00|10,00|1,80|0,00||\r\n|C390|040|5102|0,00|10,00|0,00|0,00|10,00||\r\n"
+          "|C350|1||000102|10032016||20,00|20,00|0,00|0,00|0,00||\r\n|C370|1|10|1,000|UN|20,00|0,00|\r\n"
+          "|C390|000|5102|18,00|20,00|20,00|3,60|0,00||\r\n"
+          "|C350|2||000101|10032016||30,00|30,00|0,00|0,00|0,00||\r\n|C370|1|10|1,000|UN|30,00|0,00|\r\n"
+          "|C390|020|5102|18,00|30,00|30,00|3,60|0,00||\r\n"
+          "|C350|D||9|12032016||15,00|15,00|0,00|0,00|0,00||\r\n|C370|1|10|3,000|UN|15,00|0,00|\r\n"
+          "|C390|000|5929|18,00|15,00|0,00|0,00|0,00||\r\n";
+    EXPECT_EQ(Trecho(a, "C350"), esperadoA);
+    EXPECT_NEAR(FEfd.sDebitos, 1.80 + 3.60 + 3.60, 1e-9);
+
+    TFscSPEDFiscal b;
+    b.SetCOD_VER(9);
+    b.SetPath(FPasta.path());
+    b.SetArquivo(QStringLiteral("b.txt"));
+    FEfd.SetEscritor(&b);
+    FSped.SetArquivo(QStringLiteral("b.txt"));
+    FEfd.DadosBloco_C(
+        FUFST, {}, {}, QStringLiteral("1"), EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false, false, 1);
+    b.SaveFileTXT();
+    b.WriteBloco_9();
+    QFile fb(b.NomeArquivo());
+    ASSERT_TRUE(fb.open(QIODevice::ReadOnly));
+    const QByteArray arqB = fb.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arqB), QString());
+    const QByteArray esperadoB = "|C300|02|1||000101|000102|10032016|40,00|0,00|0,00||\r\n"
+                                 "|C320|000|5102|18,00|30,00|30,00|5,40|0,00||\r\n"
+                                 "|C321|10|1,000|UN|10,00|0,00|10,00|1,80|0,00|0,00|\r\n"
+                                 "|C321|10|1,000|UN|20,00|0,00|20,00|3,60|0,00|0,00|\r\n"
+                                 "|C320|040|5102|0,00|10,00|0,00|0,00|10,00||\r\n"
+                                 "|C321|10|2,000|UN|5,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                                 "|C300|02|2||000101|000101|10032016|30,00|0,00|0,00||\r\n"
+                                 "|C320|020|5102|18,00|30,00|30,00|3,60|0,00||\r\n"
+                                 "|C321|10|1,000|UN|30,00|0,00|30,00|3,60|0,00|0,00|\r\n";
+    EXPECT_EQ(Trecho(arqB, "C300"), esperadoB);
+    EXPECT_FALSE(arqB.contains("|C310|"));
+    EXPECT_FALSE(arqB.contains("|C350|"));
+    EXPECT_EQ(FEfd.sDebitos, 0);
+
+    TFscSPEDFiscal c;
+    c.SetCOD_VER(9);
+    c.SetPath(FPasta.path());
+    c.SetArquivo(QStringLiteral("c.txt"));
+    FEfd.SetEscritor(&c);
+    FEfd.DadosBloco_C(
+        FUFST, {}, {}, QStringLiteral("1"), EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false, false, 2);
+    c.SaveFileTXT();
+    EXPECT_EQ(c.Quantidade("C300") + c.Quantidade("C350"), 0);
+}
+
+TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
+{
+    Reducoes();
+    const QByteArray a = BlocoC(0);
+    const QByteArray esperadoA
+        = "|C400|2D|ECF|ECF1|1|\r\n"
+          "|C405|30032016|1|4|8|4000,00|0,00|\r\n"
+          "|C405|31032016|1|5|12|5000,00|100,00|\r\n"
+          "|C420|F1|10,00|0||\r\n|C420|I2|5,00|0||\r\n|C420|N3|3,00|0||\r\n|C420|01T1800|40,00|1||\r\n"
+          "|C420|02T700 |7,00|2||\r\n|C420|DT|1,00|0||\r\n|C420|Can-T|2,00|0||\r\n"
+          "|C460|2D|00|000010|31032016|19,00|0,00|0,00|12345678909|Fulano|\r\n"
+          "|C470|10|1,000|0,000|UN|9,50|000|5102|18,00|0,00|0,00|\r\n"
+          "|C470|10|1,000|0,000|UN|9,50|000|5102|18,00|0,00|0,00|\r\n"
+          "|C460|2D|00|000011|31032016|29,00|0,00|0,00|||\r\n"
+          "|C470|10|1,000|0,000|UN|9,67|000|5102|18,00|0,00|0,00|\r\n"
+          "|C470|10|1,000|0,000|UN|9,67|000|5102|18,00|0,00|0,00|\r\n"
+          "|C470|10|1,000|0,000|UN|9,66|000|5102|18,00|0,00|0,00|\r\n"
+          "|C490|000|5102|18,00|48,00|48,00|8,64||\r\n"
+          "|C400|2D|ECF|ECF2|2|\r\n"
+          "|C405|31032016|1|7|10|100,00|5,00|\r\n"
+          "|C420|01T0700|5,00|1||\r\n"
+          "|C460|2D|00|000010|31032016|5,00|0,00|0,00|||\r\n"
+          "|C470|10|1,000|0,000|UN|5,00|000|5102|7,00|0,00|0,00|\r\n"
+          "|C490|000|5102|7,00|5,00|5,00|0,35||\r\n";
+    EXPECT_EQ(Trecho(a, "C400"), esperadoA);
+    EXPECT_NEAR(FEfd.sDebitos, 8.64 + 0.35, 1e-9);
+
+    // Profile B: the day's items under each totaliser, that printer's only; profile C: neither.
+    struct {
+        int perfil;
+        QByteArray contem;
+        std::vector<const char*> ausentes;
+    } const casos[] = {
+        { 1,
+            "|C420|F1|10,00|0||\r\n|C425|20|2,000|L|8,00|0,00|0,00|\r\n|C420|I2|5,00|0||\r\n|C420|N3|3,00|0||\r\n"
+            "|C420|01T1800|40,00|1||\r\n|C425|10|5,000|UN|50,00|0,00|0,00|\r\n|C420|02T700 |7,00|2||\r\n"
+            "|C420|DT|1,00|0||\r\n|C420|Can-T|2,00|0||\r\n|C400|2D|ECF|ECF2|2|\r\n|C405|31032016|1|7|10|100,00|5,00|"
+            "\r\n|C420|01T0700|5,00|1||\r\n|C425|10|1,000|UN|5,00|0,00|0,00|\r\n|C990|",
+            { "|C460|", "|C470|", "|C490|" } },
+        { 2,
+            "|C420|Can-T|2,00|0||\r\n|C400|2D|ECF|ECF2|2|\r\n|C405|31032016|1|7|10|100,00|5,00|\r\n|C420|01T0700|5,00|"
+            "1||\r\n|C990|",
+            { "|C425|", "|C460|", "|C470|", "|C490|" } },
+    };
+    for (const auto& c : casos) {
+        TFscSPEDFiscal w;
+        w.SetCOD_VER(9);
+        w.SetPath(FPasta.path());
+        w.SetArquivo(QStringLiteral("p%1.txt").arg(c.perfil));
+        FEfd.SetEscritor(&w);
+        FEfd.DadosBloco_C(FUFST, {}, {}, QStringLiteral("1"), EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false,
+            false, c.perfil);
+        w.SaveFileTXT();
+        w.WriteBloco_9();
+        QFile f(w.NomeArquivo());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray arquivo = f.readAll();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << c.perfil;
+        EXPECT_TRUE(arquivo.contains(c.contem)) << c.perfil << "\n" << arquivo.constData();
+        for (const char* r : c.ausentes)
+            EXPECT_FALSE(arquivo.contains(r)) << c.perfil << " " << r;
+        EXPECT_EQ(FEfd.sDebitos, 0) << c.perfil;
+    }
+}
+
+TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
+{
+    Notas();
+    Manuais();
+    Reducoes();
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.sCodRec = QStringLiteral("046-2");
+    dm.oSpedEFD->SetEscritor(&FSped);
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("mes.txt"));
+    QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+    EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"));
+    // Debits: the note 3.60, the manual notes 9.00, the coupons 8.99; credits 7.20 of the purchase.
+    EXPECT_TRUE(arquivo.contains("|E110|21,59|0,00|0,00|0,00|9,00|0,00|0,00|0,00|0,00|12,59|0,00|12,59|0,00|0,00|\r\n"
+                                 "|E116|000|12,59|31032016|046-2|||||032016|\r\n"))
+        << arquivo.constData();
+    // The purchase's 50 L of fuel into tank 3, which had no measurement.
+    EXPECT_TRUE(arquivo.contains("|1010|N|N|S|N|N|N|N|N|N|\r\n"
+                                 "|1300|20|20032016|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n"
+                                 "|1310|3|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n|1990|5|\r\n"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.endsWith("|9990|" + QByteArray::number(arquivo.count("\r\n|9900|") + 3) + "|\r\n|9999|"
+        + QByteArray::number(arquivo.count("\r\n")) + "|\r\n"))
+        << arquivo.right(200).constData();
+}
+
+// March 2016 of a small shop, profile A, industrial activity, layout 010: the whole file typed
+// from the layouts. Its block C again in profiles B and C.
+TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
+{
+    Executa("delete from ESTOQUE");
+    Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, CODCIDADE, ENDERECO, NUM_END, BAIRRO_END, "
+            "UF_END) values (38, 'S', 'Cliente Um', '123.456.789-09', '', '3550308', 'Rua A', '10', 'Centro', 'SP')");
+    Executa("update PRODUTOS set EAN13 = '7891000100103', CODIGO_NCM = '10063021', ALIQUOTA_ICMS = 18, "
+            "PRECO_COMPRA = 2, BENS_CONSUMO = 'N' where ID = 10");
+    Executa("insert into ESTOQUE (ID, IDPRODUTO, IDEMPRESA, QUANTIDADE) values (1, 10, 1, 10)");
+    Executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
+            "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (1, 1, 38, 1, 'N', '1', "
+            "'100', '2016-03-10 10:00', '2016-03-10 10:00', 20, 20, 20, 3.6)");
+    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, DESCRICAO, EAN13, QUANTIDADE, VALOR, VALOR_TOTAL, "
+            "CST, CFOP, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CST_PIS, CST_COFINS, UNIDADE, CANCELADO) values (1, 1, 10, "
+            "'Arroz', '7891000100103', 2, 10, 20, '000', '5102', 18, 20, 3.6, '01', '01', 'UN', 'N')");
+    Z(1, "ECF1", "001", "2016-03-31", 1, 5, 5, 10, 10);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (1, 1, '1800', 10)");
+    Cupom(2, "ECF1", 5, "2016-03-31 15:00", 10, 0, "", "");
+    ItemCupom(2, 2, 10, 10, 18, "000", "5102", "UN");
+
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+
+    const QByteArray blocoCComum
+        = "|C001|0|\r\n"
+          "|C100|1|0|C00038|01|00||1||10032016|10032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|20,00|3,60|0,00|"
+          "0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+          "|C170|001|10||2,00000|UN|20,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|0,00|01|"
+          "0,00|0,0000|0,000|0,0000|0,00|01|0,00|0,0000|0,000|0,0000|0,00||\r\n"
+          "|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n"
+          "|C400|2D|ECF|ECF1|1|\r\n|C405|31032016|1|1|5|10,00|10,00|\r\n|C420|01T1800|10,00|1||\r\n";
+    QByteArray esperado = "|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|3550308|||A|0|\r\n"
+                          "|0001|0|\r\n|0005||01001000||||||||\r\n|0100|Contabilidade||||||||||||3550308|\r\n"
+                          "|0150|C00038|Cliente Um|01058||12345678909||3550308||Rua A|10||Centro|\r\n"
+                          "|0190|UN|Descricao UN|\r\n|0200|10|Arroz|7891000100103||UN|00|10063021||||18,00|\r\n"
+                          "|0990|8|\r\n"
+        + blocoCComum
+        + "|C460|2D|00|000005|31032016|10,00|0,00|0,00|||\r\n"
+          "|C470|10|1,000|0,000|UN|10,00|000|5102|18,00|0,00|0,00|\r\n"
+          "|C490|000|5102|18,00|10,00|10,00|1,80||\r\n|C990|11|\r\n"
+          "|D001|1|\r\n|D990|2|\r\n"
+          "|E001|0|\r\n|E100|01032016|31032016|\r\n"
+          "|E110|5,40|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|5,40|0,00|5,40|0,00|0,00|\r\n"
+          "|E116|000|5,40|31032016||||||032016|\r\n|E500|0|01032016|31032016|\r\n|E510|5102||20,00|0,00|0,00|\r\n"
+          "|E520|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n|E990|8|\r\n"
+          "|G001|1|\r\n|G990|2|\r\n"
+          "|H001|0|\r\n|H005|10122026|20,00|01|\r\n|H010|10|UN|10,000|2,000000|20,00|0|||00000|0,00|\r\n|H990|4|\r\n"
+          "|K001|1|\r\n|K990|2|\r\n"
+          "|1001|0|\r\n|1010|N|N|N|N|N|N|N|N|N|\r\n|1990|3|\r\n"
+          "|9001|0|\r\n";
+    for (const char* reg : { "0000", "0001", "0005", "0100", "0150", "0190", "0200", "0990", "C001", "C100", "C170",
+             "C190", "C400", "C405", "C420", "C460", "C470", "C490", "C990", "D001", "D990", "E001", "E100", "E110",
+             "E116", "E500", "E510", "E520", "E990", "G001", "G990", "H001", "H005", "H010", "H990", "K001", "K990",
+             "1001", "1010", "1990", "9001" })
+        esperado += "|9900|" + QByteArray(reg) + "|1|\r\n";
+    esperado += "|9900|9900|44|\r\n|9900|9990|1|\r\n|9900|9999|1|\r\n|9990|47|\r\n|9999|87|\r\n";
+
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&FSped);
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("marco.txt"));
+    QFile f(FPasta.filePath(QStringLiteral("marco.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    EXPECT_EQ(arquivo, esperado) << arquivo.constData();
+
+    const std::pair<int, QByteArray> perfis[] = {
+        { 1, blocoCComum + "|C425|10|1,000|UN|10,00|0,00|0,00|\r\n|C990|9|\r\n" },
+        { 2, blocoCComum + "|C990|8|\r\n" },
+    };
+    for (const auto& [perfil, blocoC] : perfis) {
+        dm.sPERFIL = perfil;
+        GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+            FPasta.path(), QStringLiteral("marco%1.txt").arg(perfil));
+        QFile p(FPasta.filePath(QStringLiteral("marco%1.txt").arg(perfil)));
+        ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+        const QByteArray outro = p.readAll();
+        EXPECT_EQ(VerificaEstruturaEFD(outro), QString()) << perfil;
+        const qsizetype i = outro.indexOf("|C001|");
+        const qsizetype fim = outro.indexOf("|D001|");
+        EXPECT_EQ(outro.mid(i, fim - i), blocoC) << perfil;
+        EXPECT_TRUE(outro.startsWith(QByteArray("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"
+                                                "3550308|||")
+            + "ABC"[perfil] + "|0|\r\n"))
+            << perfil;
+    }
+}
+
+} // namespace
