@@ -44,6 +44,9 @@ void ExecutaPassosExternos(TEstadoFechamento& Estado);
 // to the device, or a sale it refused), or nothing to rely on.
 enum class TSessaoSAT { Emitida, SemDocumento, Indefinida };
 TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno);
+// The order, its items and payments closed: the screen holds no order.
+void EsvaziaPedidoTela();
+
 // Whether the CF-e a session query brought back (pRecebido) holds the sale built from the order
 // (pEnviado): terminal, items and subtotal adjustments; the device's own fields are not compared.
 bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido);

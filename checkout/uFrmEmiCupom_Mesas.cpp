@@ -3,6 +3,7 @@
 
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmCupomDAVPV.h"
+#include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFechaMesa.h"
 #include "core/uDmPelgrum.h"
@@ -14,8 +15,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-namespace {
-
 void EsvaziaPedidoTela()
 {
     TDmPelgrum* dm = DmPelgrum;
@@ -23,8 +22,6 @@ void EsvaziaPedidoTela()
     dm->Dados_PedidoItens(0);
     dm->Dados_PedidoFP(0, false);
 }
-
-} // namespace
 
 bool TFrmEmiCupom::CarregaItensMesaDAV(bool pDAV)
 {

@@ -2,6 +2,7 @@
 // document with its items registered, then closed as any sale.
 
 #include "catalog/uDmProdutos.h"
+#include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmAutorizaVidaLink.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "core/uDmFsc.h"
