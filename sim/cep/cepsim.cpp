@@ -256,9 +256,9 @@ TResposta Atender(const sefazsim::TPedidoHttp& p)
         for (int i = 0; i < 3; ++i) {
             const int k = inicio - 1 + i;
             const TEndereco e = k < achados.size() ? achados[k] : TEndereco {};
-            saidas << QPair { QStringLiteral("cep_%1").arg(i + 1), e.Cep }
-                   << QPair { QStringLiteral("bairro_%1").arg(i + 1), e.Bairro }
-                   << QPair { QStringLiteral("endereco_%1").arg(i + 1), e.Rua };
+            saidas << QPair<QString, QString> { QStringLiteral("cep_%1").arg(i + 1), e.Cep }
+                   << QPair<QString, QString> { QStringLiteral("bairro_%1").arg(i + 1), e.Bairro }
+                   << QPair<QString, QString> { QStringLiteral("endereco_%1").arg(i + 1), e.Rua };
         }
         return Resposta(*s, operacao, saidas);
     }
