@@ -163,7 +163,11 @@ QString TFrmEmiCupom::MotivoPedidoEmitido()
     QString falha = QStringLiteral("O SAT não está configurado neste terminal.");
     // What the order would send, to tell its own CF-e from another sale's under the same session.
     std::unique_ptr<dfeCFe::TCFe> enviado;
-    if (sat && dm->GerarSAT(dm->CdsPedidosID->AsInteger())) {
+    // A terminal not set up for the SAT (no terminal number) builds none: the device's answer
+    // alone decides.
+    bool terminal = false;
+    dm->PAFECF->gCaixa.toInt(&terminal);
+    if (sat && terminal && dm->GerarSAT(dm->CdsPedidosID->AsInteger())) {
         enviado = std::make_unique<dfeCFe::TCFe>();
         enviado->Assign(*sat->CFe());
     }
