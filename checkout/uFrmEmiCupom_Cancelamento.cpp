@@ -13,7 +13,6 @@
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
 #include "fiscal/sat/FscSAT.h"
-#include "fiscal/sat/dfeCFe.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Clock.h"
@@ -27,7 +26,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <memory>
 
 namespace {
 
@@ -161,16 +159,6 @@ QString TFrmEmiCupom::MotivoPedidoEmitido()
     TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
     TSessaoSAT situacao = TSessaoSAT::Indefinida;
     QString falha = QStringLiteral("O SAT não está configurado neste terminal.");
-    // What the order would send, to tell its own CF-e from another sale's under the same session.
-    std::unique_ptr<dfeCFe::TCFe> enviado;
-    // A terminal not set up for the SAT (no terminal number) builds none: the device's answer
-    // alone decides.
-    bool terminal = false;
-    dm->PAFECF->gCaixa.toInt(&terminal);
-    if (sat && terminal && dm->GerarSAT(dm->CdsPedidosID->AsInteger())) {
-        enviado = std::make_unique<dfeCFe::TCFe>();
-        enviado->Assign(*sat->CFe());
-    }
     if (sat) {
         falha.clear();
         sat->Resposta().Clear();
@@ -189,8 +177,6 @@ QString TFrmEmiCupom::MotivoPedidoEmitido()
     case TSessaoSAT::SemDocumento:
         return QString();
     case TSessaoSAT::Emitida:
-        if (enviado && !MesmaVendaSAT(*enviado, *sat->CFe()))
-            return QString(); // another sale's CF-e: this order was never issued
         return QStringLiteral("O SAT já emitiu o CF-e deste pedido (sessão %1).").arg(sessao);
     default:
         return QStringLiteral("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e deste pedido pode ter "

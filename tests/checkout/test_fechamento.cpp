@@ -891,28 +891,6 @@ TEST_P(PendenteEmitido, FinishedByF4NeverCancelledWithoutTheDevice)
 
 INSTANTIATE_TEST_SUITE_P(ChaveOuSessao, PendenteEmitido, ::testing::Bool());
 
-// An open order whose session an earlier sale used: the device's answer is that other sale, so the
-// order was never issued and F5 cancels it here, without touching the device's last sale.
-TEST_F(PendenteEmitido, SessionAnsweredWithAnotherSaleIsNoIssuedDocumentForF5)
-{
-    Vende({ kFeijao });
-    {
-        TModalDriver driver;
-        Fecha({ { 1, "8,49" } }, driver);
-        Tela->ActFechamentoCupomExecute();
-    }
-    const QString sessao = Coluna("NUMEROSESSAO");
-    Vende({ kAcucar });
-    Executa(QStringLiteral("update PEDIDO set NUMEROSESSAO = %1 where ID = %2").arg(sessao).arg(Pedido));
-    Tela->CarregaPedidoTela(Pedido);
-    const QByteArray estado = FDispositivo.Ler("estado");
-    F5();
-    EXPECT_EQ(FDialogos.Pending(), 0);
-    EXPECT_EQ(Coluna("CANCELADO"), "S");
-    EXPECT_EQ(FDispositivo.Ler("estado"), estado);
-    EXPECT_EQ(FDispositivo.Ler("log").count("CancelarUltimaVenda sessao"), 0);
-}
-
 TEST_F(Fechamento, SessionNotSavedMeansNothingSent)
 {
     Vende({ kAcucar });
