@@ -95,6 +95,43 @@ TEST_F(FrmClientesTeste, NameSearchFindsNamesThatBeginWithTheTextOfEveryKind)
     lista.close();
 }
 
+// The whole road by keyboard alone, as a cashier without a mouse walks it: the list opens in its
+// search box, Enter searches and hands the focus to the grid, the arrows move, Enter picks, Esc
+// leaves; the record opens on the name, Enter walks the fields, F4 saves, Ctrl+F2 opens the
+// extra contacts where F2, typing and F4 add one and F10 leaves.
+TEST_F(FrmClientesTeste, KeyboardAlonePicksACustomerFromTheList)
+{
+    Contato(7, "SILVIA SOUZA");
+    Contato(8, "SILVANA LIMA");
+    Contato(9, "JOSE SILVA");
+    for (bool escolhe : { true, false }) {
+        SCOPED_TRACE(escolhe ? "Enter" : "Esc");
+        TFrmClientes lista;
+        lista.sApenasConsulta = true;
+        int esperado = -1;
+        TModalDriver driver;
+        driver.OnNext<TFrmClientes>([&](TFrmClientes* j) {
+            ASSERT_TRUE(ShowAndActivate(j));
+            EXPECT_EQ(FocusedControl(j), j->EdtLocalizar);
+            j->CbxTipoPesq->setCurrentIndex(1);
+            TypeText(nullptr, "silv");
+            PressKey(nullptr, Qt::Key_Return);
+            EXPECT_EQ(FocusedControl(j), j->GridDados);
+            QStringList nomes = Coluna(j->CdsConsulta, QStringLiteral("NOME"));
+            nomes.sort();
+            EXPECT_EQ(nomes, QStringList({ "SILVANA LIMA", "SILVIA SOUZA" }));
+            PressKey(nullptr, Qt::Key_Down);
+            esperado = j->CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
+            PressKey(nullptr, escolhe ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        EXPECT_EQ(lista.exec(), escolhe ? QDialog::Accepted : QDialog::Rejected);
+        if (escolhe) {
+            EXPECT_NE(esperado, -1);
+            EXPECT_EQ(lista.sCodCli, esperado);
+        }
+    }
+}
+
 TEST_F(FrmClientesTeste, CodeSearchWithTextThatIsNoNumberShowsTheConversionError)
 {
     Contato(1, "SILVIA SOUZA");
@@ -458,6 +495,67 @@ TEST_F(CadastroClienteTeste, ExtraContactsNeedASavedContact)
     outra.findChild<QAction*>("ActContatosADC")->trigger();
     EXPECT_EQ(Valor("select count(*) from CONTATO_ADC where ID_CONTATO = 40 and NOME = 'PRIMO'").toInt(), 1);
     DmClientes->CdsContatos->Cancel();
+}
+
+TEST_F(CadastroClienteTeste, KeyboardAloneFillsSavesAndAddsAnExtraContact)
+{
+    TFrmCadastroCliente& j = *FJanela;
+    ASSERT_TRUE(ShowAndActivate(&j));
+    EXPECT_EQ(FocusedControl(&j), j.EdtNome);
+    TypeText(nullptr, "maria");
+    // Enter walks forward through the fields of the tab, in the order they stand.
+    PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(FocusedControl(&j), j.EdtCep);
+    for (int i = 0; i < 5; ++i)
+        PressKey(nullptr, Qt::Key_Return);
+    EXPECT_EQ(FocusedControl(&j), j.EdtCidade);
+    j.EdtCNPJ->setFocus();
+    TypeText(nullptr, "12.345.678/0001-95");
+    j.EdtCodCidade->setFocus();
+    TypeText(nullptr, "3509502");
+    PressKey(nullptr, Qt::Key_F4);
+    EXPECT_EQ(j.result(), QDialog::Accepted);
+    ASSERT_GT(j.sIDCliente, 0);
+    EXPECT_EQ(Valor(QStringLiteral("select NOME || '|' || CNPJ_CPF || '|' || CODCIDADE from CONTATO where ID = %1")
+                        .arg(j.sIDCliente))
+                  .toString(),
+        QStringLiteral("MARIA|12.345.678/0001-95|3509502"));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    const int id = j.sIDCliente;
+    j.close();
+
+    TFrmCadastroCliente outra;
+    outra.FrmContatosADC = FADC.get();
+    outra.sIDCliente = id;
+    ASSERT_TRUE(ShowAndActivate(&outra));
+    TModalDriver driver;
+    driver.OnNext<TFrmContatosADC>([&](TFrmContatosADC* a) {
+        ASSERT_TRUE(ShowAndActivate(a));
+        PressKey(nullptr, Qt::Key_F2);
+        EXPECT_EQ(FocusedControl(a), a->EdtNome);
+        TypeText(nullptr, "primo");
+        PressKey(nullptr, Qt::Key_F4);
+        PressKey(nullptr, Qt::Key_F10);
+    });
+    PressKey(nullptr, Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(
+        Valor(
+            QStringLiteral("select count(*) from CONTATO_ADC where ID_CONTATO = %1 and upper(NOME) = 'PRIMO'").arg(id))
+            .toInt(),
+        1);
+    // The window manager hands the activation back after a modal; offscreen nobody does.
+    ASSERT_TRUE(ShowAndActivate(&outra));
+    // F10 refuses to leave an edit half done; F5 drops it, then F10 leaves.
+    FDialogos.Expect(mtWarning,
+        QStringLiteral(
+            "É necessário confirmar ou cancelar os dados no botão correspondente (Confirmar ou Cancelar) !!!"));
+    PressKey(nullptr, Qt::Key_F10);
+    EXPECT_TRUE(outra.isVisible());
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o cancelamento dos dados informados?"), mbYes);
+    PressKey(nullptr, Qt::Key_F5);
+    PressKey(nullptr, Qt::Key_F10);
+    EXPECT_FALSE(outra.isVisible());
+    EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
 } // namespace
