@@ -8,9 +8,6 @@
 #include <functional>
 
 class TFrmEmiCupom;
-namespace dfeCFe {
-class TCFe;
-}
 
 struct TEstadoFechamento {
     bool Sucesso = true; // no step failed: the after-emission steps run, no failure message
@@ -46,10 +43,6 @@ enum class TSessaoSAT { Emitida, SemDocumento, Indefinida };
 TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno);
 // The order, its items and payments closed: the screen holds no order.
 void EsvaziaPedidoTela();
-
-// Whether the CF-e a session query brought back (pRecebido) holds the sale built from the order
-// (pEnviado): terminal, items and subtotal adjustments; the device's own fields are not compared.
-bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido);
 
 // The NFC-e road (kind 1), whose own part joins the closing later: it gets the screen and the
 // closing's state and answers the emission's success; unset, the emission fails.

@@ -70,8 +70,6 @@ QString ChaveConferida(TFscSAT& sat)
 // Whether the CF-e the device answered for a session holds the sale that was sent: the same
 // terminal, items and subtotal adjustments (the device fills the number and the moment). A
 // repeated session would otherwise lend this order another sale's key.
-} // namespace
-
 bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido)
 {
     if (pEnviado.ide.numeroCaixa != pRecebido.ide.numeroCaixa || pEnviado.Det.Count() != pRecebido.Det.Count())
@@ -92,8 +90,6 @@ bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido)
     return igual(e.vDescSubtot.ToDouble(), r.vDescSubtot.ToDouble(), 0.005)
         && igual(e.vAcresSubtot.ToDouble(), r.vAcresSubtot.ToDouble(), 0.005);
 }
-
-namespace {
 
 bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
 void ImprimeExtratoSAT();
