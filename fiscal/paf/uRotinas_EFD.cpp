@@ -546,6 +546,9 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
         if (!un.isEmpty() && !w.LocalizaRegistro("0190", un))
             w.Novo("0190").SetTexto("UNID", un).SetTexto("DESCR", QStringLiteral("Descricao ") + un);
     };
+    // "+ 0" keeps the engine off the product index: a condition every row meets would otherwise
+    // walk that whole index again for each order of the period (quadratic in the month's sales).
+    const QString itemComProduto = QStringLiteral("and i.idproduto + 0 > 0");
     const QString itensPedido = QStringLiteral("select i.idproduto,pr.unidade,i.descricao,i.ean13,"
                                                "i.aliq_icms,i.quantidade,i.valor,p.status_nfe,p.chave_nfe,"
                                                "pr.codigo_ncm from pedido p");
@@ -570,17 +573,17 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
                 QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
-                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and i.idproduto > 0") } },
+                QStringLiteral("and c.idempresa = :pEmpresa"), itemComProduto } },
         { true, Filtro::PedidoComItens, false, false,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
                 QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa"),
-                QStringLiteral("and i.idproduto > 0"),
+                itemComProduto,
                 // Only notes without key list their items: the others are not read at all.
                 QStringLiteral("and p.status_nfe = '100' and (p.chave_nfe is null or p.chave_nfe = '')") } },
         { true, Filtro::Todos, false, false,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.idempresa = :pEmpresa"),
                 notaManual, QStringLiteral("and p.modelo = '2D'"), QStringLiteral("and p.notamanual = 'S'"),
-                QStringLiteral("and p.coo > 0"), QStringLiteral("and i.idproduto > 0") } },
+                QStringLiteral("and p.coo > 0"), itemComProduto } },
         { true, Filtro::Todos, true, false,
             { QStringLiteral("select r.idproduto,pr.unidade,pr.descricao,pr.ean13,"
                              "r.aliq_icms,r.quantidade,r.total,"
@@ -590,8 +593,8 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("and r.idempresa = :pEmpresa"), QStringLiteral("and r.id > 0") } },
         { true, Filtro::Todos, false, true,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa"),
-                QStringLiteral("and i.idproduto > 0"), QStringLiteral("and i.aliq_icms > 0") } },
+                QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa"), itemComProduto,
+                QStringLiteral("and i.aliq_icms > 0") } },
     };
     // One pass over the sources: the units are written as met, the items kept (first source met
     // decides) and written after them, the inventory's last.
