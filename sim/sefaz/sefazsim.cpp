@@ -922,6 +922,9 @@ TResposta Atender(const QByteArray& caminho, const QByteArray& corpo, const QStr
     return servico->executar(c);
 }
 
+// The fuzz target takes this file whole to reach the request handling, without the server.
+#ifndef SEFAZSIM_SEM_SERVIDOR
+
 void Registrar(const QByteArray& caminho, const QString& acao, qint64 conexao, const QByteArray& cabecalhos,
     const QByteArray& corpo)
 {
@@ -1060,3 +1063,6 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     return app.exec();
 }
+#else
+} // namespace
+#endif
