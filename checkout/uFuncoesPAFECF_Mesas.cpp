@@ -231,8 +231,9 @@ bool TDmPelgrum::LocalizaEmiteMesaAberta(TDateTime pData)
             CdsPedidos->Edit();
             CdsPedidosCONFIRMADA->SetAsString(QStringLiteral("S"));
             GravaAlteracoes(CdsPedidos);
+            // As after any sale: rows a waiter added meanwhile go to a new account of the table.
             if (CdsPedidosID_MESA->AsInteger() > 0)
-                AtualizaStatusMesa(CdsPedidosID_MESA->AsInteger(), 3);
+                EncerraMesaVendida(CdsPedidosID_MESA->AsInteger());
             paf->AtualizaINI(false);
         } else {
             AtualizaStatusMesa(CdsPedidosID_MESA->AsInteger(), 2);

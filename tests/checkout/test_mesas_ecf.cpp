@@ -157,6 +157,39 @@ TEST_F(MesasECF, AccountLeftOpenWhoseCouponCannotCloseStaysOpen)
     EXPECT_EQ(Conta(QStringLiteral("select count(*) from MESAS_ITENS where IDPEDIDO = %1").arg(outro)), 3);
 }
 
+// A row a waiter adds while an account left open is being issued is not lost with the sold
+// account: it goes to a new open account of the table, and the operator is told.
+TEST_F(MesasECF, RowAddedWhileAnAccountLeftOpenIsIssuedGoesToANewAccount)
+{
+    TFuncoesPAF* paf = Dm()->PAFECF;
+    paf->gDINHEIRO = QStringLiteral("01");
+    paf->AtualizaINI(false);
+    Dm()->FechamentoMesa = true;
+    bool acrescentado = false;
+    ECF->OnAguardandoRespostaChange = [this, &acrescentado] {
+        if (!acrescentado && ECF->AguardandoResposta() && ECF->OperacaoAtual() == QLatin1String("EfetuaPagamento")) {
+            acrescentado = true;
+            Executa("insert into MESAS_ITENS (ID, ID_MESA, ID_PRODUTO, QUANT, PRECO_UNIT, PRECO_TOTAL, CANCELADO, "
+                    "ID_MESA_ORIGEM, DESCRICAO, NUMERO_MESA_ORIG) values (9, 5, 12, 1, 2.5, 2.5, 'N', 0, "
+                    "'PRODUTO DOZE', '')");
+        }
+    };
+    FDialogos.Expect(mtInformation,
+        QString::fromUtf8("Itens lançados na mesa 5 durante o fechamento ficaram em uma nova conta aberta."));
+    EXPECT_FALSE(Dm()->LocalizaEmiteMesaAberta(EncodeDate(2026, 12, 9)));
+    ECF->OnAguardandoRespostaChange = nullptr;
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_TRUE(acrescentado);
+    EXPECT_EQ(Conta("select STATUS from MESAS_ABERTAS where ID = 5"), 3);
+    const int nova = Conta("select ID from MESAS_ABERTAS where ID_MESA = 5 and STATUS = 0");
+    ASSERT_GT(nova, 0);
+    ASSERT_NE(nova, 5);
+    EXPECT_EQ(Conta("select ID_MESA from MESAS_ITENS where ID = 9"), nova);
+    EXPECT_DOUBLE_EQ(Valor(QStringLiteral("select VALOR from MESAS_ABERTAS where ID = %1").arg(nova)).toDouble(), 2.5);
+    EXPECT_EQ(Conta("select count(*) from MESAS_ITENS where ID_MESA = 5 and IDPEDIDO is null"), 0);
+    EXPECT_EQ(Valor("select CONFIRMADA from PEDIDO where ID_MESA = 5").toString(), "S");
+}
+
 // A pending PV on the fiscal printer: its coupon with its items, then cancelled; the order marked
 // cancelled and no longer listed.
 TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
