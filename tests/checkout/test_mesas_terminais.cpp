@@ -1,6 +1,8 @@
 // Two terminals on one server database: both close table 5 while items keep arriving on it; both
 // claim one pre-sale; both import one "000" file. Each terminal is a process of this test
 // program; the parent adds the items and reads what the two left.
+#include "checkout/uFechamentoVenda.h"
+#include "platform/db/ScopedTransaction.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/TelaVendaTeste.h"
 #include "tests/support/TerminaisTeste.h"
@@ -98,13 +100,18 @@ TEST_F(MesaTerminal, DisputaAMesaEOPedido)
     if (pedido > 0) {
         FDialogos.Clear();
         CriaSinal(Sinal(terminal + "-mesa"), QByteArray::number(pedido));
-        // The sale issued once the waiters stopped: what no order took goes to a new account.
+        // The sale issued once the waiters stopped, finished by the closing's own after-emission
+        // step: what no order took goes to a new account.
         ASSERT_TRUE(EsperaSinal(Sinal("itens-fim")));
-        Executa(QStringLiteral("update PEDIDO set CONFIRMADA = 'S' where ID = %1").arg(pedido));
         const int livres = Valor("select count(*) from MESAS_ITENS where ID_MESA = 5 and IDPEDIDO is null").toInt();
         if (livres > 0)
             FDialogos.ExpectKind(mtInformation);
-        EXPECT_TRUE(dm->EncerraMesaVendida(5));
+        ASSERT_TRUE(dm->Dados_Pedido(pedido, 0));
+        TEstadoFechamento estado;
+        TScopedTransaction acao(*gConexao);
+        ExecutaPosEmissao(estado);
+        ASSERT_TRUE(estado.Sucesso);
+        acao.Commit();
     } else {
         CriaSinal(Sinal(terminal + "-mesa"), "0");
     }
@@ -201,6 +208,7 @@ TEST(MesasTerminais, UmaVendaPorMesaPedidoEArquivo)
     EXPECT_EQ(valor("select count(*) from MESAS_ITENS where ID_MESA = 5 and IDPEDIDO is null").toInt(), 0);
     EXPECT_EQ(valor("select STATUS from MESAS_ABERTAS where ID = 5").toInt(), 3);
     EXPECT_EQ(valor("select count(*) from PEDIDO where ID_MESA = 5").toInt(), 1);
+    EXPECT_EQ(valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
 
     EXPECT_EQ(sinal("001-reserva") + sinal("002-reserva"), 1);
     EXPECT_EQ(valor("select count(*) from PEDIDO where NUMDAV = '9001'").toInt(), 1);
