@@ -2,11 +2,13 @@
 // claim one pre-sale; both import one "000" file. Each terminal is a process of this test
 // program; the parent adds the items and reads what the two left.
 #include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmCupomDAVPV.h"
 #include "platform/db/ScopedTransaction.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/TelaVendaTeste.h"
 #include "tests/support/TerminaisTeste.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -117,8 +119,32 @@ TEST_F(MesaTerminal, DisputaAMesaEOPedido)
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
 
-    // Pre-sale 7: claimed once.
-    CriaSinal(Sinal(terminal + "-reserva"), dm->ReservaPedidoTerminal(7) ? "1" : "0");
+    // Pre-sale 7: F12 on both, each list showing it, then both ask for it at once; one sale opens,
+    // the other terminal is refused.
+    dm->PAFECF->gRestaurante = false;
+    dm->PAFECF->gDAVPV = true;
+    bool listado = false;
+    {
+        TModalDriver driver(120000);
+        driver.OnNext<TFrmCupomDAVPV>([&](TFrmCupomDAVPV* f) {
+            listado = DmPelgrum->CdsDavPV->Locate("ID", 7);
+            CriaSinal(Sinal(terminal + "-lista"));
+            EXPECT_TRUE(EsperaSinal(Sinal(Outro() + "-lista")));
+            if (listado)
+                f->ActImprimir->trigger();
+            else
+                f->reject();
+        });
+        FDialogos.Expect(mtConfirmation, QString::fromUtf8("Confirma a emissão do cupom deste registro?"), mbYes)
+            .Expect(mtWarning, QString::fromUtf8("Este pedido não pode ser impresso!!!"));
+        Tela->ActImprimirDAVExecute();
+    }
+    EXPECT_TRUE(listado);
+    const bool vendeu = Tela->sDAV && dm->CdsPedidos->Active() && dm->CdsPedidosID->AsInteger() == 7;
+    if (vendeu)
+        FDialogos.Clear();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    CriaSinal(Sinal(terminal + "-reserva"), vendeu ? "1" : "0");
 
     // One file for every terminal, read by both at once: one pre-sale.
     FDialogos.Expect(mtWarning, QString::fromUtf8("O pedido número: 9001, já foi importado anteriormente. Verifique!"));
@@ -169,8 +195,10 @@ TEST(MesasTerminais, UmaVendaPorMesaPedidoEArquivo)
                            "CANCELADO, ID_MESA_ORIGEM, DESCRICAO, NUMERO_MESA_ORIG) values (%1, 5, 12, 1, 2.5, 2.5, "
                            "'N', 0, 'PRODUTO 12', '')")
                 .arg(i));
-    executa("insert into PEDIDO (ID, IDEMPRESA, NUMDAV, ABASTECIMENTO, CONFIRMADA, CANCELADO, COO) values (7, 1, '7', "
-            "'N', 'S', 'N', 0)");
+    executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, CLIENTE, CNPJCPF, ID_VENDEDOR, ID_CLASSIFICACAO, "
+            "ID_FORMAPAG, TIPODOC, NUMDAV, ABASTECIMENTO, CONFIRMADA, CANCELADO, COO, DATA_PEDIDO, VALOR, VALOR_TOTAL, "
+            "DESCONTO, ACRESCIMO) values (7, 1, 1, 'CONSUMIDOR', '11111111111', 2, 10, 3, 4, '7', 'N', 'S', 'N', 0, "
+            "'2026-12-10', 0, 0, 0, 0)");
     terminais.Larga();
 
     // A waiter keeps adding items to table 5 until both closings are done.
@@ -211,6 +239,8 @@ TEST(MesasTerminais, UmaVendaPorMesaPedidoEArquivo)
     EXPECT_EQ(valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
 
     EXPECT_EQ(sinal("001-reserva") + sinal("002-reserva"), 1);
+    EXPECT_EQ(
+        valor("select CAIXA_RESERVA from PEDIDO where ID = 7").toString(), sinal("001-reserva") == 1 ? "001" : "002");
     EXPECT_EQ(valor("select count(*) from PEDIDO where NUMDAV = '9001'").toInt(), 1);
     EXPECT_EQ(
         valor("select count(*) from PEDIDO_ITENS i join PEDIDO p on p.ID = i.IDPEDIDO where p.NUMDAV = '9001'").toInt(),
