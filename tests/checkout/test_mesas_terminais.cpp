@@ -3,6 +3,7 @@
 // program; the parent adds the items and reads what the two left.
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmCupomDAVPV.h"
+#include "checkout/uFrmFechaMesa.h"
 #include "platform/db/ScopedTransaction.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/TelaVendaTeste.h"
@@ -96,11 +97,29 @@ TEST_F(MesaTerminal, DisputaAMesaEOPedido)
     CriaSinal(Sinal(terminal + "-pronto"));
     TTerminaisTeste::AguardaLargada();
 
-    // Table 5: one closes it, the other is told who holds it.
+    // Table 5: F8 and F4 in "Fechamento de Mesas" on both; one sale screen shows the table, the
+    // other terminal is told who holds it and its window stays.
     FDialogos.Expect(mtWarning, "Esta mesa está sendo fechada no caixa " + Outro() + ". Verifique!");
-    const int pedido = dm->RegistraFechamentoMesa(5);
+    int pedido = 0;
+    {
+        TModalDriver driver(60000);
+        driver.OnNext<TFrmFechaMesa>([&pedido, &driver](TFrmFechaMesa* f) {
+            ASSERT_TRUE(DmPelgrum->CdsMesasAbertas->Locate("ID", 5));
+            f->ActFecharMesa->trigger();
+            pedido = f->sIDPedido;
+            if (pedido > 0) // the sale opens on the table's order
+                driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* c) { c->BtnConfirmar->click(); });
+            else if (f->isVisible())
+                f->reject();
+        });
+        Tela->ActFecharMesaExecute();
+    }
     if (pedido > 0) {
         FDialogos.Clear();
+        EXPECT_TRUE(Tela->sMesa);
+        EXPECT_EQ(dm->CdsPedidosID->AsInteger(), pedido);
+        EXPECT_EQ(dm->CdsPedidoItens->RecordCount(),
+            Valor(QStringLiteral("select count(*) from MESAS_ITENS where IDPEDIDO = %1").arg(pedido)).toInt());
         CriaSinal(Sinal(terminal + "-mesa"), QByteArray::number(pedido));
         // The sale issued once the waiters stopped, finished by the closing's own after-emission
         // step: what no order took goes to a new account.
