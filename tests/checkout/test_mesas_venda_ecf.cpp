@@ -11,6 +11,7 @@
 #include "checkout/uFrmLiberacao.h"
 #include "platform/comp/FscECF.h"
 #include "tests/checkout/FechamentoECFSupport.h"
+#include "tests/checkout/MesasVendaSupport.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -34,12 +35,7 @@ protected:
         paf->gDAVPV = true;
         for (const char* tabela : { "PAF_REGISTRO_A2", "CONTROLEDOCECF", "CAIXA_MOV" })
             Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
-        Tela = std::make_unique<TFrmEmiCupom>();
-        Tela->TimerItens->stop();
-        Tela->PausaFilaMs = 0;
-        Tela->FormShow();
-        Tela->TimerItens->stop();
-        Tela->HabilitaAcoes(true);
+        Tela = mesasvenda::AbreTela();
         fechamentoecf::ProgramaImpressora(*DmFsc->FscECF1, FPasta + QStringLiteral("/ECFVirtual"), false);
         ECF = PreparaECFVirtual(DmFsc->FscECF1->Pasta());
         Tela->PausaRegistroECFMs = 0;
@@ -58,16 +54,7 @@ protected:
     // F8 on the demo's account conta, "Fechamento de Mesas" answered by F4 on it.
     void F8Mesa(int conta)
     {
-        TModalDriver driver;
-        driver.OnNext<TFrmFechaMesa>([conta](TFrmFechaMesa* f) {
-            ASSERT_TRUE(DmPelgrum->CdsMesasAbertas->Locate("ID", conta));
-            f->ActFecharMesa->trigger();
-            if (f->isVisible())
-                f->reject();
-        });
-        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-        Tela->MnuFecharMesa->trigger();
-        EXPECT_EQ(driver.Pending(), 0);
+        mesasvenda::F8(*Tela, conta, [](TFrmFechaMesa* f) { f->ActFecharMesa->trigger(); });
     }
 
     // F12 with the list answered by acao on the order pedido.
