@@ -5,9 +5,11 @@
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFechamentoVenda.h"
+#include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/print/RawPrint.h"
 #include "platform/sys/Clock.h"
@@ -92,6 +94,17 @@ bool EmiteCupomPedidoECF(TDmPelgrum* dm, bool pDAV)
             paf->CancelarItemCupom(ZerosEsquerda(dm->CdsPedidoItensNUM_ITEM->AsString(), 3));
     }
     return true;
+}
+
+// False while a coupon is still open on the printer (its closing refused).
+bool CupomFechadoECF()
+{
+    try {
+        const TFscECFEstado e = EstadoECF();
+        return e != TFscECFEstado::estVenda && e != TFscECFEstado::estPagamento;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 const char* const cTituloConferencia = "      * * * Conferencia de Mesa * * *      ";
@@ -202,11 +215,25 @@ bool TDmPelgrum::LocalizaEmiteMesaAberta(TDateTime pData)
         if (CdsPedidosVALOR_TOTAL->AsFloat() != 0) {
             FechaCupomDinheiroECF(PrimeiraLinhaMesaECF(
                 CdsPedidosCER->AsInteger(), CdsPedidosCOO_CONF_MESA->AsInteger(), CdsPedidosID_MESA->AsInteger()));
+            // A coupon the printer would not close is no sale: it is cancelled with its order and
+            // the account stays open for the next run.
+            if (!CupomFechadoECF()) {
+                const QString mesa = RetornaNumeroMesa(CdsPedidosID_MESA->AsInteger()).trimmed();
+                paf->CancelaCupomECF();
+                paf->AtualizaINI(false);
+                CdsPedidos->Edit();
+                CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+                GravaAlteracoes(CdsPedidos);
+                MessageDlg(QString::fromUtf8("Não foi possível fechar o cupom da mesa %1. Verifique o ECF!").arg(mesa),
+                    mtWarning, { mbOK });
+                return false;
+            }
             CdsPedidos->Edit();
             CdsPedidosCONFIRMADA->SetAsString(QStringLiteral("S"));
             GravaAlteracoes(CdsPedidos);
+            // As after any sale: rows a waiter added meanwhile go to a new account of the table.
             if (CdsPedidosID_MESA->AsInteger() > 0)
-                AtualizaStatusMesa(CdsPedidosID_MESA->AsInteger(), 3);
+                EncerraMesaVendida(CdsPedidosID_MESA->AsInteger());
             paf->AtualizaINI(false);
         } else {
             AtualizaStatusMesa(CdsPedidosID_MESA->AsInteger(), 2);

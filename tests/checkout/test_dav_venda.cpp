@@ -5,6 +5,7 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "platform/ui/DataGrid.h"
+#include "tests/checkout/MesasVendaSupport.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
@@ -36,12 +37,7 @@ protected:
         paf->gDAVPV = true;
         paf->gArqTXTDav = true;
         paf->gTXTAutomatico = true;
-        Tela = std::make_unique<TFrmEmiCupom>();
-        Tela->TimerItens->stop();
-        Tela->PausaFilaMs = 0;
-        Tela->FormShow();
-        Tela->TimerItens->stop();
-        Tela->HabilitaAcoes(true);
+        Tela = mesasvenda::AbreTela();
     }
 
     void TearDown() override

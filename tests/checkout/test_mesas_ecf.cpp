@@ -128,6 +128,68 @@ TEST_F(MesasECF, ZeroTotalAccountLeftOpenIsIssuedAndCancelled)
     EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
 }
 
+// The printer refusing the cash payment of an account left open: the message, the coupon
+// cancelled with its order, and the account still open with its rows taken again by the next
+// closing, never confirmed without a closed coupon.
+TEST_F(MesasECF, AccountLeftOpenWhoseCouponCannotCloseStaysOpen)
+{
+    TFuncoesPAF* paf = Dm()->PAFECF;
+    paf->gDINHEIRO = QStringLiteral("01");
+    paf->AtualizaINI(false);
+    paf->gAgrupaVenda = false;
+    Dm()->FechamentoMesa = true;
+    ECF->ProgramaRecusa(
+        { QStringLiteral("EfetuaPagamento"), 1, false, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
+    FDialogos.Expect(mtWarning, QString::fromUtf8("Não foi possível fechar o cupom da mesa 5. Verifique o ECF!"));
+    EXPECT_FALSE(Dm()->LocalizaEmiteMesaAberta(EncodeDate(2026, 12, 9)));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    EXPECT_EQ(Conta("select STATUS from MESAS_ABERTAS where ID = 5"), 0);
+    const int pedido = Conta("select max(ID) from PEDIDO where ID_MESA = 5");
+    ASSERT_GT(pedido, 0);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
+    EXPECT_EQ(Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "N");
+    const QString bobina = Bobina();
+    EXPECT_TRUE(bobina.contains("CUPOM FISCAL CANCELADO\nVALOR R$ ")) << bobina.toStdString();
+    EXPECT_FALSE(bobina.contains("FIM DO CUPOM FISCAL")) << bobina.toStdString();
+    const int outro = Dm()->RegistraFechamentoMesa(5);
+    ASSERT_GT(outro, pedido);
+    EXPECT_EQ(Conta(QStringLiteral("select count(*) from MESAS_ITENS where IDPEDIDO = %1").arg(outro)), 3);
+}
+
+// A row a waiter adds while an account left open is being issued is not lost with the sold
+// account: it goes to a new open account of the table, and the operator is told.
+TEST_F(MesasECF, RowAddedWhileAnAccountLeftOpenIsIssuedGoesToANewAccount)
+{
+    TFuncoesPAF* paf = Dm()->PAFECF;
+    paf->gDINHEIRO = QStringLiteral("01");
+    paf->AtualizaINI(false);
+    Dm()->FechamentoMesa = true;
+    bool acrescentado = false;
+    ECF->OnAguardandoRespostaChange = [this, &acrescentado] {
+        if (!acrescentado && ECF->AguardandoResposta() && ECF->OperacaoAtual() == QLatin1String("EfetuaPagamento")) {
+            acrescentado = true;
+            Executa("insert into MESAS_ITENS (ID, ID_MESA, ID_PRODUTO, QUANT, PRECO_UNIT, PRECO_TOTAL, CANCELADO, "
+                    "ID_MESA_ORIGEM, DESCRICAO, NUMERO_MESA_ORIG) values (9, 5, 12, 1, 2.5, 2.5, 'N', 0, "
+                    "'PRODUTO DOZE', '')");
+        }
+    };
+    FDialogos.Expect(mtInformation,
+        QString::fromUtf8("Itens lançados na mesa 5 durante o fechamento ficaram em uma nova conta aberta."));
+    EXPECT_FALSE(Dm()->LocalizaEmiteMesaAberta(EncodeDate(2026, 12, 9)));
+    ECF->OnAguardandoRespostaChange = nullptr;
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_TRUE(acrescentado);
+    EXPECT_EQ(Conta("select STATUS from MESAS_ABERTAS where ID = 5"), 3);
+    const int nova = Conta("select ID from MESAS_ABERTAS where ID_MESA = 5 and STATUS = 0");
+    ASSERT_GT(nova, 0);
+    ASSERT_NE(nova, 5);
+    EXPECT_EQ(Conta("select ID_MESA from MESAS_ITENS where ID = 9"), nova);
+    EXPECT_DOUBLE_EQ(Valor(QStringLiteral("select VALOR from MESAS_ABERTAS where ID = %1").arg(nova)).toDouble(), 2.5);
+    EXPECT_EQ(Conta("select count(*) from MESAS_ITENS where ID_MESA = 5 and IDPEDIDO is null"), 0);
+    EXPECT_EQ(Valor("select CONFIRMADA from PEDIDO where ID_MESA = 5").toString(), "S");
+}
+
 // A pending PV on the fiscal printer: its coupon with its items, then cancelled; the order marked
 // cancelled and no longer listed.
 TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
@@ -138,13 +200,18 @@ TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
     Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, NUM_ITEM, DESCRICAO, QUANTIDADE, VALOR, DESCONTO, "
             "ACRESCIMO, VALOR_TOTAL, CANCELADO, EAN13) values (41, 40, 12, 1, 'PRODUTO 12', 2, 2.5, 0, 0, 5, 'N', "
             "'0000000000012')");
-    Dm()->PAFECF->gDINHEIRO = QStringLiteral("01"); // the printer's cash
+    // The printer's cash kept in the terminal file: the sale's opening reads the file again.
+    Dm()->PAFECF->gDINHEIRO = QStringLiteral("01");
+    Dm()->PAFECF->AtualizaINI(false);
     EXPECT_FALSE(Dm()->LocalizaCancelaPrevendaPendente(EncodeDate(2026, 12, 9)));
     EXPECT_FALSE(Dm()->xSolucaoPendentes);
     EXPECT_EQ(Valor("select CANCELADO from PEDIDO where ID = 40").toString(), "S");
     const QString bobina = Bobina();
     EXPECT_TRUE(bobina.contains("001 0000000000012 PRODUTO 12 2,000 UN X 2,500 T7,00% 5,00\n")) << bobina.toStdString();
-    EXPECT_TRUE(bobina.contains("CUPOM FISCAL CANCELADO\nVALOR R$ 5,00\n")) << bobina.toStdString();
+    // Paid in cash and closed with the PV's line, then cancelled as a closed coupon.
+    EXPECT_TRUE(bobina.contains("DINHEIRO 5,00\nPV0000000012\n")) << bobina.toStdString();
+    EXPECT_TRUE(bobina.contains("FIM DO CUPOM FISCAL\n")) << bobina.toStdString();
+    EXPECT_TRUE(bobina.contains("CUPOM FISCAL CANCELADO\nCOO do cupom cancelado: ")) << bobina.toStdString();
     EXPECT_FALSE(Dm()->Dados_DavPrevendaAbertos(2));
 }
 

@@ -1,10 +1,15 @@
 // Two terminals on one server database: both close table 5 while items keep arriving on it; both
 // claim one pre-sale; both import one "000" file. Each terminal is a process of this test
 // program; the parent adds the items and reads what the two left.
+#include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmCupomDAVPV.h"
+#include "checkout/uFrmFechaMesa.h"
+#include "platform/db/ScopedTransaction.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/TelaVendaTeste.h"
 #include "tests/support/TerminaisTeste.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -92,26 +97,73 @@ TEST_F(MesaTerminal, DisputaAMesaEOPedido)
     CriaSinal(Sinal(terminal + "-pronto"));
     TTerminaisTeste::AguardaLargada();
 
-    // Table 5: one closes it, the other is told who holds it.
+    // Table 5: F8 and F4 in "Fechamento de Mesas" on both; one sale screen shows the table, the
+    // other terminal is told who holds it and its window stays.
     FDialogos.Expect(mtWarning, "Esta mesa está sendo fechada no caixa " + Outro() + ". Verifique!");
-    const int pedido = dm->RegistraFechamentoMesa(5);
+    int pedido = 0;
+    {
+        TModalDriver driver(60000);
+        driver.OnNext<TFrmFechaMesa>([&pedido, &driver](TFrmFechaMesa* f) {
+            ASSERT_TRUE(DmPelgrum->CdsMesasAbertas->Locate("ID", 5));
+            f->ActFecharMesa->trigger();
+            pedido = f->sIDPedido;
+            if (pedido > 0) // the sale opens on the table's order
+                driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* c) { c->BtnConfirmar->click(); });
+            else if (f->isVisible())
+                f->reject();
+        });
+        Tela->ActFecharMesaExecute();
+    }
     if (pedido > 0) {
         FDialogos.Clear();
+        EXPECT_TRUE(Tela->sMesa);
+        EXPECT_EQ(dm->CdsPedidosID->AsInteger(), pedido);
+        EXPECT_EQ(dm->CdsPedidoItens->RecordCount(),
+            Valor(QStringLiteral("select count(*) from MESAS_ITENS where IDPEDIDO = %1").arg(pedido)).toInt());
         CriaSinal(Sinal(terminal + "-mesa"), QByteArray::number(pedido));
-        // The sale issued once the waiters stopped: what no order took goes to a new account.
+        // The sale issued once the waiters stopped, finished by the closing's own after-emission
+        // step: what no order took goes to a new account.
         ASSERT_TRUE(EsperaSinal(Sinal("itens-fim")));
-        Executa(QStringLiteral("update PEDIDO set CONFIRMADA = 'S' where ID = %1").arg(pedido));
         const int livres = Valor("select count(*) from MESAS_ITENS where ID_MESA = 5 and IDPEDIDO is null").toInt();
         if (livres > 0)
             FDialogos.ExpectKind(mtInformation);
-        EXPECT_TRUE(dm->EncerraMesaVendida(5));
+        ASSERT_TRUE(dm->Dados_Pedido(pedido, 0));
+        TEstadoFechamento estado;
+        TScopedTransaction acao(*gConexao);
+        ExecutaPosEmissao(estado);
+        ASSERT_TRUE(estado.Sucesso);
+        acao.Commit();
     } else {
         CriaSinal(Sinal(terminal + "-mesa"), "0");
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
 
-    // Pre-sale 7: claimed once.
-    CriaSinal(Sinal(terminal + "-reserva"), dm->ReservaPedidoTerminal(7) ? "1" : "0");
+    // Pre-sale 7: F12 on both, each list showing it, then both ask for it at once; one sale opens,
+    // the other terminal is refused.
+    dm->PAFECF->gRestaurante = false;
+    dm->PAFECF->gDAVPV = true;
+    bool listado = false;
+    {
+        TModalDriver driver(120000);
+        driver.OnNext<TFrmCupomDAVPV>([&](TFrmCupomDAVPV* f) {
+            listado = DmPelgrum->CdsDavPV->Locate("ID", 7);
+            CriaSinal(Sinal(terminal + "-lista"));
+            EXPECT_TRUE(EsperaSinal(Sinal(Outro() + "-lista")));
+            if (listado)
+                f->ActImprimir->trigger();
+            else
+                f->reject();
+        });
+        FDialogos.Expect(mtConfirmation, QString::fromUtf8("Confirma a emissão do cupom deste registro?"), mbYes)
+            .Expect(mtWarning, QString::fromUtf8("Este pedido não pode ser impresso!!!"));
+        Tela->ActImprimirDAVExecute();
+    }
+    EXPECT_TRUE(listado);
+    const bool vendeu = Tela->sDAV && dm->CdsPedidos->Active() && dm->CdsPedidosID->AsInteger() == 7;
+    if (vendeu)
+        FDialogos.Clear();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    CriaSinal(Sinal(terminal + "-reserva"), vendeu ? "1" : "0");
 
     // One file for every terminal, read by both at once: one pre-sale.
     FDialogos.Expect(mtWarning, QString::fromUtf8("O pedido número: 9001, já foi importado anteriormente. Verifique!"));
@@ -162,8 +214,10 @@ TEST(MesasTerminais, UmaVendaPorMesaPedidoEArquivo)
                            "CANCELADO, ID_MESA_ORIGEM, DESCRICAO, NUMERO_MESA_ORIG) values (%1, 5, 12, 1, 2.5, 2.5, "
                            "'N', 0, 'PRODUTO 12', '')")
                 .arg(i));
-    executa("insert into PEDIDO (ID, IDEMPRESA, NUMDAV, ABASTECIMENTO, CONFIRMADA, CANCELADO, COO) values (7, 1, '7', "
-            "'N', 'S', 'N', 0)");
+    executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, CLIENTE, CNPJCPF, ID_VENDEDOR, ID_CLASSIFICACAO, "
+            "ID_FORMAPAG, TIPODOC, NUMDAV, ABASTECIMENTO, CONFIRMADA, CANCELADO, COO, DATA_PEDIDO, VALOR, VALOR_TOTAL, "
+            "DESCONTO, ACRESCIMO) values (7, 1, 1, 'CONSUMIDOR', '11111111111', 2, 10, 3, 4, '7', 'N', 'S', 'N', 0, "
+            "'2026-12-10', 0, 0, 0, 0)");
     terminais.Larga();
 
     // A waiter keeps adding items to table 5 until both closings are done.
@@ -201,8 +255,11 @@ TEST(MesasTerminais, UmaVendaPorMesaPedidoEArquivo)
     EXPECT_EQ(valor("select count(*) from MESAS_ITENS where ID_MESA = 5 and IDPEDIDO is null").toInt(), 0);
     EXPECT_EQ(valor("select STATUS from MESAS_ABERTAS where ID = 5").toInt(), 3);
     EXPECT_EQ(valor("select count(*) from PEDIDO where ID_MESA = 5").toInt(), 1);
+    EXPECT_EQ(valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
 
     EXPECT_EQ(sinal("001-reserva") + sinal("002-reserva"), 1);
+    EXPECT_EQ(
+        valor("select CAIXA_RESERVA from PEDIDO where ID = 7").toString(), sinal("001-reserva") == 1 ? "001" : "002");
     EXPECT_EQ(valor("select count(*) from PEDIDO where NUMDAV = '9001'").toInt(), 1);
     EXPECT_EQ(
         valor("select count(*) from PEDIDO_ITENS i join PEDIDO p on p.ID = i.IDPEDIDO where p.NUMDAV = '9001'").toInt(),

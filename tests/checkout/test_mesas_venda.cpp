@@ -7,6 +7,7 @@
 #include "checkout/uFrmIdenticaCliente.h"
 #include "platform/print/RawPrint.h"
 #include "platform/ui/DataGrid.h"
+#include "tests/checkout/MesasVendaSupport.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -29,12 +30,7 @@ protected:
         IniciaModulos();
         AbreCaixa();
         DmPelgrum->PAFECF->gRestaurante = true;
-        Tela = std::make_unique<TFrmEmiCupom>();
-        Tela->TimerItens->stop();
-        Tela->PausaFilaMs = 0;
-        Tela->FormShow();
-        Tela->TimerItens->stop();
-        Tela->HabilitaAcoes(true);
+        Tela = mesasvenda::AbreTela();
     }
 
     void TearDown() override
@@ -45,21 +41,9 @@ protected:
 
     virtual void AntesDosModulos() { }
 
-    // F8 with the window answered by acao on the demo's account conta, the customer confirmed
-    // when the sale opens.
     void F8(int conta, std::function<void(TFrmFechaMesa*)> acao, bool abreVenda = true)
     {
-        TModalDriver driver;
-        driver.OnNext<TFrmFechaMesa>([conta, acao](TFrmFechaMesa* f) {
-            ASSERT_TRUE(DmPelgrum->CdsMesasAbertas->Locate("ID", conta));
-            acao(f);
-            if (f->isVisible())
-                f->reject();
-        });
-        if (abreVenda)
-            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-        Tela->MnuFecharMesa->trigger();
-        EXPECT_EQ(driver.Pending(), 0);
+        mesasvenda::F8(*Tela, conta, std::move(acao), abreVenda);
     }
 
     int Conta(const QString& sql) { return Valor(sql).toInt(); }
