@@ -260,6 +260,10 @@ bool GravaArquivosBlocoX(TDmPelgrum& Dm, const QString& NumSerie, TDateTime Data
     } catch (const Exception& e) {
         MessageDlg(QStringLiteral("Erro ao gerar os arquivos do Bloco X: ") + e.Message(), mtError, { mbOK });
         return false;
+    } catch (const std::exception& e) {
+        MessageDlg(
+            QStringLiteral("Erro ao gerar os arquivos do Bloco X: ") + QString::fromUtf8(e.what()), mtError, { mbOK });
+        return false;
     }
 }
 

@@ -468,20 +468,16 @@ void TFrmMenuFiscal::BtnArquivoClick()
     ArquivoMemoria(true);
 }
 
-void TFrmMenuFiscal::BtnArq1704Click()
+void TFrmMenuFiscal::ArquivoMFDAssinado(const QString& Aguarde, const QString& Nome,
+    bool (TFuncoesPAF::*Gera)(const QString&, const QString&, const QString&, TDateTime, TDateTime, bool))
 {
     using namespace menufiscal;
-    const QString serie = SerialECF();
-    if (!NomeValido(serie))
-        return;
     bool ok = false;
     {
-        TAguarde aguarde(QStringLiteral("Aguarde... Criando arquivo AC 17/04!"));
-        NomeArquivo = QDir(Paf()->gPathArqMenu)
-                          .filePath(QStringLiteral("MFD") + serie + QLatin1Char('_') + Agora(QStringLiteral("ddmmyyyy"))
-                              + QLatin1Char('_') + Agora(QStringLiteral("hhnnss")) + QStringLiteral(".TXT"));
+        TAguarde aguarde(Aguarde);
+        NomeArquivo = QDir(Paf()->gPathArqMenu).filePath(Nome);
         QFile::remove(NomeArquivo);
-        if (Paf()->ArqAC1704(
+        if ((Paf()->*Gera)(
                 NomeArquivo, EdInicio->text(), EdFim->text(), DataInicial(), DataFinal(), ChData->isChecked())) {
             RemoveAssinaturaEAD(NomeArquivo);
             Assina(NomeArquivo);
@@ -494,26 +490,23 @@ void TFrmMenuFiscal::BtnArq1704Click()
             { mbOK });
 }
 
-void TFrmMenuFiscal::BtnEspelhoClick()
+void TFrmMenuFiscal::BtnArq1704Click()
 {
     using namespace menufiscal;
-    bool ok = false;
-    {
-        TAguarde aguarde(QStringLiteral("Aguarde... Criando arquivo de espelho MFD!"));
-        NomeArquivo = QDir(Paf()->gPathArqMenu)
-                          .filePath(ChData->isChecked() ? QStringLiteral("ESPELHO_MFD_DATA.TXT")
-                                                        : QStringLiteral("ESPELHO_MFD_COO.TXT"));
-        QFile::remove(NomeArquivo);
-        if (Paf()->EspelhoMFD(
-                NomeArquivo, EdInicio->text(), EdFim->text(), DataInicial(), DataFinal(), ChData->isChecked())) {
-            RemoveAssinaturaEAD(NomeArquivo);
-            Assina(NomeArquivo);
-            ok = true;
-        }
-    }
-    if (ok)
-        MessageDlg(QStringLiteral("Arquivo ") + NomeArquivo + QStringLiteral("\r\ngerado com sucesso!!!"), mtWarning,
-            { mbOK });
+    const QString serie = SerialECF();
+    if (!NomeValido(serie))
+        return;
+    ArquivoMFDAssinado(QStringLiteral("Aguarde... Criando arquivo AC 17/04!"),
+        QStringLiteral("MFD") + serie + QLatin1Char('_') + Agora(QStringLiteral("ddmmyyyy")) + QLatin1Char('_')
+            + Agora(QStringLiteral("hhnnss")) + QStringLiteral(".TXT"),
+        &TFuncoesPAF::ArqAC1704);
+}
+
+void TFrmMenuFiscal::BtnEspelhoClick()
+{
+    ArquivoMFDAssinado(QStringLiteral("Aguarde... Criando arquivo de espelho MFD!"),
+        ChData->isChecked() ? QStringLiteral("ESPELHO_MFD_DATA.TXT") : QStringLiteral("ESPELHO_MFD_COO.TXT"),
+        &TFuncoesPAF::EspelhoMFD);
 }
 
 // ---- Printed reports ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class TClientDataSet;
+class TFuncoesPAF;
 
 // The "N3" lines of ArqMD5.txt: the one named Principal (case and blanks aside) is the main
 // program, every other one another file. Lines of any length are read without over-reading.
@@ -86,6 +87,9 @@ private:
     // A name part taken from data that would leave the folder is refused with a message.
     bool NomeValido(const QString& Parte) const;
     void ArquivoMemoria(bool MFD);
+    // Arq. AC 17/04 and Espelho MFD: the printer's file, its old EAD removed, signed anew.
+    void ArquivoMFDAssinado(const QString& Aguarde, const QString& Nome,
+        bool (TFuncoesPAF::*Gera)(const QString&, const QString&, const QString&, TDateTime, TDateTime, bool));
     TDateTime DataInicial() const;
     TDateTime DataFinal() const;
 };

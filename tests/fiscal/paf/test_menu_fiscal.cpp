@@ -302,4 +302,30 @@ TEST_F(MenuFiscal, ReadingsNeedTheIdlePrinter)
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
+// The mirror and the COTEPE file carry one EAD line, the new one, however often they are made; a
+// failing step says no success.
+TEST_F(MenuFiscal, PrinterFilesSignedOnceAndFailuresSayNoSuccess)
+{
+    Mostra();
+    ECF->LeituraX();
+    const QString espelho = PAF->gPathArqMenu + "ESPELHO_MFD_DATA.TXT";
+    for (int vez = 0; vez < 2; ++vez) {
+        FDialogos.Expect(mtWarning, QStringLiteral("Arquivo ") + espelho + QStringLiteral("\r\ngerado com sucesso!!!"));
+        Janela->BtnEspelho->click();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        const QByteArray conteudo = Le(espelho);
+        EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
+        EXPECT_EQ(conteudo.count("\r\nEAD"), 1);
+    }
+    QFile::remove(espelho);
+
+    // A number range that is no number: the printer step fails with its own message.
+    Janela->ChData->click();
+    FDialogos.ExpectKind(mtCustom);
+    Janela->BtnArq1704->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    for (const TDialogRecord& r : FDialogos.Records())
+        EXPECT_FALSE(r.Text.contains(QStringLiteral("gerado com sucesso"))) << r.Text.toStdString();
+}
+
 } // namespace
