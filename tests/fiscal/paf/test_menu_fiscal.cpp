@@ -321,11 +321,13 @@ TEST_F(MenuFiscal, PrinterFilesSignedOnceAndFailuresSayNoSuccess)
 
     // A number range that is no number: the printer step fails with its own message.
     Janela->ChData->click();
+    const qsizetype antes = FDialogos.Records().size();
     FDialogos.ExpectKind(mtCustom);
     Janela->BtnArq1704->click();
     EXPECT_EQ(FDialogos.Pending(), 0);
-    for (const TDialogRecord& r : FDialogos.Records())
-        EXPECT_FALSE(r.Text.contains(QStringLiteral("gerado com sucesso"))) << r.Text.toStdString();
+    EXPECT_EQ(FDialogos.Records().size(), antes + 1);
+    EXPECT_FALSE(FDialogos.Last().Text.contains(QStringLiteral("gerado com sucesso")));
+    EXPECT_TRUE(Arquivos().isEmpty());
 }
 
 } // namespace
