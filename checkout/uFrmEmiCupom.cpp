@@ -1004,8 +1004,7 @@ void TFrmEmiCupom::ActAbastecimentoExecute()
 
 void TFrmEmiCupom::ActMenuFiscalExecute()
 {
-    VerificaMenuFiscalDialogo();
-    // The Menu Fiscal window opens here, in the printer's idle state, when its issue lands.
+    VerificaMenuFiscalDialogo(true);
 }
 
 void TFrmEmiCupom::ActPrevendaExecute() { }

@@ -9,6 +9,7 @@
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/paf/uFrmMenuFiscal.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterAsTab.h"
@@ -21,7 +22,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void VerificaMenuFiscalDialogo()
+void VerificaMenuFiscalDialogo(bool ApenasImpressoraLivre)
 {
     TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
     if (!paf)
@@ -34,7 +35,11 @@ void VerificaMenuFiscalDialogo()
         }
     } else
         paf->sControleECFAtivo = 1;
-    // The Menu Fiscal window opens here when its issue lands.
+    if (ApenasImpressoraLivre && paf->sControleECFAtivo != 1 && DmFsc && DmFsc->FscECF1
+        && DmFsc->FscECF1->Estado() != TFscECFEstado::estLivre)
+        return;
+    TFrmMenuFiscal janela;
+    janela.exec();
 }
 
 TFrmIdenticaCliente::TFrmIdenticaCliente(QWidget* parent)

@@ -8,9 +8,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-// Ctrl+Alt+M of the sale screen's dialogs: the printer and PAF-ECF checks that set the sale
-// screen's lock (the Menu Fiscal window itself joins with its own issue).
-void VerificaMenuFiscalDialogo();
+// Ctrl+Alt+M: the printer and PAF-ECF checks that set the sale screen's lock, then the Menu
+// Fiscal window. ApenasImpressoraLivre (the sale screen): nothing while a document is open on a
+// printer that answers.
+void VerificaMenuFiscalDialogo(bool ApenasImpressoraLivre = false);
 
 class TFrmIdenticaCliente : public TFrmPadrao {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/uDadosUltimaZ.h"
+#include "fiscal/paf/uDmPelgrum_BlocoX.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
@@ -852,8 +853,16 @@ bool TDmPelgrum::GravaDadosUltimaReducaoZ(bool Automatica)
             grava(QStringLiteral("F"), z.Substituicao);
             grava(QStringLiteral("N"), z.NaoTributado);
             grava(QStringLiteral("I"), z.Isencao);
-            if (GravaAlteracoes(Cds60A))
+            if (GravaAlteracoes(Cds60A)) {
+                if (resultado) {
+                    // The Bloco X files read other rows through these datasets: show the stored
+                    // reduction again afterwards.
+                    blocox::GravaArquivosBlocoX(*this, serie, z.DataMovimento);
+                    Dados_60M(serie, crz);
+                    Dados_60A(Cds60MID->AsInteger());
+                }
                 return resultado;
+            }
         } catch (...) {
             // A row refused before the save: nothing was written either.
         }

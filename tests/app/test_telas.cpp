@@ -28,6 +28,7 @@
 #include "core/uFrmMensageemProd.h"
 #include "core/uMensagem.h"
 #include "core/ufrmmensagem.h"
+#include "fiscal/paf/uFrmMenuFiscal.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "tests/support/FarmaciaSimTeste.h"
@@ -308,6 +309,15 @@ TEST_F(Telas, CustomerWindows)
     }
     for (const char* nome : { "clientes", "cadastro_cliente", "municipio", "busca_endereco" })
         EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
+}
+
+// The Menu Fiscal of a shop with the printer answering.
+TEST_F(Telas, MenuFiscal)
+{
+    DmPelgrum->PAFECF->sControleECFAtivo = 0;
+    TFrmMenuFiscal menu;
+    Foto(&menu, "menu_fiscal");
+    EXPECT_FALSE(QImage(FDestino + QStringLiteral("/menu_fiscal.png")).isNull());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
+#include "platform/ui/ModalDriver.h"
 #include "tests/support/SatSimTeste.h"
 #include "tests/support/TelaVendaTeste.h"
 
@@ -635,6 +636,33 @@ TEST_F(Venda, ShowOpensTheTerminalsCompanyAndItsConfiguration)
         EXPECT_EQ(dm->CdsConfigCLIENTE_PADRAO->AsInteger(), c.Cliente);
         EXPECT_EQ(Tela->NotaManual1->isVisible(), c.NotaManual);
     }
+}
+
+// Ctrl+Alt+M opens the Menu Fiscal from the sale screen with the printer idle only; with a coupon
+// open the identification dialog's Ctrl+Alt+M still opens it.
+TEST_F(VendaECF, MenuFiscalFromTheSaleScreenWithTheIdlePrinterOnly)
+{
+    int abertas = 0;
+    // One driver at a time: the sale's own identification dialog has its own.
+    auto menu = [&abertas](const std::function<void()>& acao) {
+        TModalDriver driver;
+        driver.OnNextModal(QStringLiteral("FrmMenuFiscal"), [&abertas](QWidget* w) {
+            ++abertas;
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        acao();
+    };
+    // The window reopens the current company, and with it the company's settings.
+    Executa("insert into EMPRESA (ID, RAZAO_SOCIAL) values (1, 'LOJA')");
+    menu([this] { Tela->ActMenuFiscal->trigger(); });
+    EXPECT_EQ(abertas, 1);
+    AbreVenda();
+    ASSERT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    Tela->ActMenuFiscal->trigger();
+    EXPECT_EQ(abertas, 1);
+    menu([] { VerificaMenuFiscalDialogo(); });
+    EXPECT_EQ(abertas, 2);
+    EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
 TEST_F(VendaECF, FailedOpeningShowsItsReasonAndLocks)

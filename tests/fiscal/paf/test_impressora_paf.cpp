@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Format.h"
 #include "tests/support/DmPelgrumTeste.h"
+#include "tests/support/TestPki.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,6 +218,35 @@ TEST_F(ImpressoraPAF, LastReductionStoredAndARerunReplacesItsTotalisers)
     EXPECT_TRUE(TotalizadoresAssinados(id));
     EXPECT_EQ(Valor("select AUTOMATICA || '/' || COO_INICIAL from REGISTRO60M").toString(), "S/1");
     EXPECT_EQ(dm->RetornaCOOInicialRegistro(), QString::number(StrToInt(ECF->NumCupom()) + 1));
+}
+
+// A stored reduction writes that fiscal day's Bloco X files when the company has a certificate;
+// a signing failure is shown and the reduction stays stored.
+TEST_F(ImpressoraPAF, StoredReductionWritesTheDaysBlocoXFiles)
+{
+    Executa(QStringLiteral("insert into CONFIG (ID_EMPRESA, NFE_PATH_CERTF) values (1, '%1')")
+                .arg(TTestPki::Instancia().ECNPJ.ArquivoPfx));
+    PAF->gPathArqMenu = FPasta.filePath("Menu Fiscal") + '/';
+    const QString reducao = "REDUCAO_" + ECF->NumSerie().trimmed() + "_20261210.xml";
+    for (const bool senhaCerta : { true, false }) {
+        SCOPED_TRACE(senhaCerta);
+        Dm()->sSenha = senhaCerta ? QString::fromUtf8(TTestPki::Instancia().Senha) : QStringLiteral("errada");
+        QDir(PAF->gPathArqMenu).removeRecursively();
+        if (senhaCerta) {
+            ReducaoGravada();
+        } else {
+            // The operator's retry of the same reduction.
+            FDialogos.ExpectContaining(mtError, QStringLiteral("Erro ao gerar os arquivos do Bloco X: "));
+            ASSERT_TRUE(Dm()->GravaDadosUltimaReducaoZ(true));
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Valor("select count(*) from REGISTRO60M").toInt(), 1);
+        // The datasets show the stored reduction again.
+        EXPECT_EQ(Dm()->Cds60MCONTADOR_REDUCAO->AsInteger(), 1);
+        EXPECT_EQ(Dm()->Cds60A->RecordCount(), kTotalizadores.size());
+        const QStringList arquivos = QDir(PAF->gPathArqMenu).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(arquivos, senhaCerta ? QStringList({ "ESTOQUE_20261210.xml", reducao }) : QStringList());
+    }
 }
 
 // A rerun whose totalisers fail to be written, made by a trigger of a database of this fixture's

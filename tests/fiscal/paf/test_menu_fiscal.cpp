@@ -1,0 +1,333 @@
+// The Menu Fiscal window on the virtual printer: button states, range fields, file names, and the
+// buttons that write files or count the Bloco X files waiting.
+
+#include "app/uModulosDados.h"
+#include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
+#include "fiscal/paf/uFrmMenuFiscal.h"
+#include "platform/comp/FscEAD.h"
+#include "platform/comp/FscECF.h"
+#include "platform/ui/ModalDriver.h"
+#include "tests/support/DmPelgrumTeste.h"
+#include "tests/support/EadTeste.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class MenuFiscal : public DmPelgrumTeste {
+protected:
+    void SetUp() override
+    {
+        DmPelgrumTeste::SetUp();
+        for (const char* t : { "REGISTRO60A", "REGISTRO60M", "PAF_REGISTRO_A2", "PEDIDO_ITENS", "PEDIDO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        FAux.Cria();
+        FProdutos.Cria();
+        gIDEmpresa = 1;
+        FTipoDoc.Instala(0);
+        FFsc.Instala(CriaDmFsc());
+        ECF = DmFsc->FscECF1;
+        ECF->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
+        PAF = Dm()->PAFECF;
+        PAF->gCaixa = QStringLiteral("001");
+        PAF->gModeloECF = 17;
+        ASSERT_TRUE(PAF->AbrePortaSerial());
+        PAF->gSerial = ECF->NumSerie();
+        PAF->gPathArqMenu = FPasta.filePath(QStringLiteral("Menu Fiscal")) + QLatin1Char('/');
+        QDir().mkpath(PAF->gPathArqMenu);
+        FChave = FPasta.filePath(QStringLiteral("chave_ead.pem"));
+        TFscEAD::GeraChavePrivada(FChave);
+        DmFsc->FscEAD1->OnGetChavePrivada = [this](QByteArray& pem) {
+            QFile f(FChave);
+            if (f.open(QIODevice::ReadOnly))
+                pem = f.readAll();
+        };
+        Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, INSCRICAO_RG, CIDADE, UF, TELEFONE, ENDERECO, "
+                "NUMERO, BAIRRO, CEP, CONTATO) values (1, 'PANIFICACAO SAO JOAO', '12.345.678/0001-95', "
+                "'110.042.490.114', 'SAO PAULO', 'SP', '1133334444', 'RUA DAS FLORES', '120', 'CENTRO', "
+                "'01001-000', 'MARIA')");
+        Executa("insert into DADOS_TECNICOS (ID, EMPRESA, NR_LAUDO_TECNICO, CNPJ, DENOMINACAO, VERSAO, PAFECF) "
+                "values (1, 'SOFTWARE HOUSE LTDA', 'ABC1234567890', '11.222.333/0001-81', 'TIVENCO', '1.1.0', "
+                "'Tivenco')");
+        Janela = std::make_unique<TFrmMenuFiscal>();
+    }
+
+    void TearDown() override
+    {
+        Janela.reset();
+        FDm.Libera();
+        FFsc.Libera();
+        FProdutos.Libera();
+        FAux.Libera();
+        FTipoDoc.Restaura();
+        DmPelgrumTeste::TearDown();
+    }
+
+    void Mostra()
+    {
+        Janela->show();
+        QCoreApplication::processEvents();
+    }
+
+    QStringList Arquivos() const { return QDir(PAF->gPathArqMenu).entryList(QDir::Files, QDir::Name); }
+
+    QByteArray Le(const QString& caminho) const
+    {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The next text box answered with that text (or cancelled).
+    void Responde(const QString& texto, bool cancela = false)
+    {
+        FDriver.OnNextModal(QStringLiteral("InputQuery"), [texto, cancela](QWidget* w) {
+            auto* caixa = qobject_cast<QDialog*>(w);
+            if (auto* campo = w->findChild<QLineEdit*>())
+                campo->setText(texto);
+            cancela ? caixa->reject() : caixa->accept();
+        });
+    }
+
+    TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
+    TModuloTeste<TDmProdutos> FProdutos { DmProdutos };
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+    TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
+    TModalDriver FDriver;
+    TFscECF* ECF = nullptr;
+    TFuncoesPAF* PAF = nullptr;
+    QString FChave;
+    std::unique_ptr<TFrmMenuFiscal> Janela;
+};
+
+TEST_F(MenuFiscal, ButtonStatesByPrinterStateAndBusiness)
+{
+    struct Caso {
+        int estado;
+        bool posto, restaurante;
+        QStringList desligados;
+    };
+    // The table and fuel reports stay off until their subsystems bring them.
+    const QStringList sempre { "BtnTransfMesa", "BtnEncerrantes", "BtnAbastecPend" };
+    const Caso casos[] = {
+        { 0, false, false, sempre },
+        { 1, true, false, sempre + QStringList { "BtnLeituraX", "BtnLMF", "BtnIdentifica", "BtnParamentros" } },
+        { 2, false, true, sempre + QStringList { "BtnIdentifica", "BtnParamentros" } },
+    };
+    const QStringList todos { "BtnLeituraX", "BtnLMF", "BtnArqMF", "BtnArquivo", "BtnArq1704", "BtnIdentifica",
+        "BtnVendas", "BtnTabIndTec", "BtnParamentros", "BtnMovimento", "BtnTransfMesa", "BtnEncerrantes",
+        "BtnAbastecPend", "BtnEspelho", "BtnFiscoRedZ", "BtnFiscoEst", "BtnVendasIdent", "BtnEncerrar" };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.estado);
+        PAF->sControleECFAtivo = c.estado;
+        PAF->gPosto = c.posto;
+        PAF->gRestaurante = c.restaurante;
+        Janela->hide();
+        Mostra();
+        QStringList desligados;
+        for (const QString& nome : todos)
+            if (!Janela->findChild<QPushButton*>(nome)->isEnabled())
+                desligados << nome;
+        desligados.sort();
+        QStringList esperado = c.desligados;
+        esperado.sort();
+        EXPECT_EQ(desligados, esperado);
+        EXPECT_EQ(Janela->BtnTransfMesa->isVisibleTo(Janela.get()), c.restaurante);
+        EXPECT_EQ(Janela->BtnEncerrantes->isVisibleTo(Janela.get()), c.posto);
+        EXPECT_EQ(Janela->BtnAbastecPend->isVisibleTo(Janela.get()), c.posto);
+    }
+}
+
+TEST_F(MenuFiscal, RangeFields)
+{
+    Mostra();
+    EXPECT_EQ(Janela->GrpFaixa->title(), " Faixa de Dados - Data ");
+    EXPECT_TRUE(Janela->Datai->isVisibleTo(Janela.get()));
+    EXPECT_FALSE(Janela->EdInicio->isVisibleTo(Janela.get()));
+    EXPECT_FALSE(Janela->ChCOO->isEnabled());
+    EXPECT_EQ(Janela->Datai->date(), QDate(2026, 12, 10));
+    EXPECT_EQ(Janela->CbxAno->count(), 201);
+    EXPECT_EQ(Janela->CbxAno->currentText(), "2026");
+    EXPECT_EQ(Janela->CbxMes->currentText(), "DEZEMBRO");
+
+    Janela->ChData->click();
+    EXPECT_EQ(Janela->GrpFaixa->title(), " Faixa de Dados - CRZ ");
+    EXPECT_EQ(Janela->EdInicio->maxLength(), 4);
+    EXPECT_TRUE(Janela->EdInicio->isVisibleTo(Janela.get()));
+    EXPECT_FALSE(Janela->Datai->isVisibleTo(Janela.get()));
+    Janela->ChCOO->click();
+    EXPECT_EQ(Janela->GrpFaixa->title(), " Faixa de Dados - COO ");
+    EXPECT_EQ(Janela->EdFim->maxLength(), 6);
+    Janela->ChData->click();
+    EXPECT_TRUE(Janela->Datai->isVisibleTo(Janela.get()));
+    EXPECT_FALSE(Janela->EdInicio->isVisibleTo(Janela.get()));
+}
+
+TEST_F(MenuFiscal, RegisterFileNames)
+{
+    Mostra();
+    struct Caso {
+        QString serial, codigo, esperado;
+    };
+    const Caso casos[] = {
+        { "BE0101SN000000000001", "12", "000012SN00000000000110122026.TXT" },
+        { "ABCDEFGHIJ", "0", "000000ABCDEFGHIJ10122026.TXT" },
+    };
+    PAF->sControleECFAtivo = 1; // the printer off: the terminal's recorded serial
+    for (const Caso& c : casos) {
+        PAF->pSerial = c.serial;
+        PAF->gCodNacional = c.codigo;
+        EXPECT_EQ(Janela->NomeArquivoRegistros(), c.esperado);
+    }
+}
+
+TEST_F(MenuFiscal, N3LinesOfTheDigestFile)
+{
+    const QByteArray conteudo = "N1xxxx\r\n"
+                                "N2yyyy\r\n"
+                                "N3"
+        + QByteArray("TIVENCO").leftJustified(50, ' ')
+        + "0123456789abcdef0123456789abcdef\r\n"
+          "N3"
+        + QByteArray("libtivenco.so").leftJustified(50, ' ')
+        + "fedcba9876543210fedcba9876543210\r\n"
+          "N3curto\r\n"
+          "N3"
+        + QByteArray("longo.so").leftJustified(50, ' ') + QByteArray(60, 'a')
+        + "\r\n"
+          "N9zzzz";
+    TFscECFIdentificacaoPAF id;
+    bool principal = false;
+    LeLinhasN3ArqMD5(conteudo, QStringLiteral("Tivenco  "), id, principal);
+    ASSERT_TRUE(principal);
+    EXPECT_EQ(id.Paf.PrincipalExe.Nome, "TIVENCO");
+    EXPECT_EQ(id.Paf.PrincipalExe.MD5, "0123456789abcdef0123456789abcdef");
+    ASSERT_EQ(id.OutrosArquivos.size(), 3);
+    EXPECT_EQ(id.OutrosArquivos[0].Nome, "libtivenco.so");
+    EXPECT_EQ(id.OutrosArquivos[1].Nome, "curto");
+    EXPECT_EQ(id.OutrosArquivos[1].MD5, "");
+    EXPECT_EQ(id.OutrosArquivos[2].MD5, QString(32, 'a'));
+}
+
+TEST_F(MenuFiscal, SalesOfThePeriodAnswers)
+{
+    Mostra();
+    const QString sintegra = PAF->gPathArqMenu + "ABC123456789010122026140509.TXT";
+    // " s ": the signed Sintegra file.
+    Responde(QStringLiteral(" s "));
+    FDialogos.Expect(mtInformation, QStringLiteral("Arquios gerados em: ") + sintegra);
+    Janela->BtnVendas->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    const QByteArray conteudo = Le(sintegra);
+    ASSERT_FALSE(conteudo.isEmpty());
+    EXPECT_TRUE(conteudo.startsWith("10123456780001951100424901"));
+    EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
+    QFile::remove(sintegra);
+
+    // "x": refused; Cancel: nothing.
+    Responde(QStringLiteral("x"));
+    FDialogos.Expect(mtWarning, QStringLiteral("O tipo de relatório selecionado é inválido!"));
+    Janela->BtnVendas->click();
+    Responde(QString(), true);
+    Janela->BtnVendas->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_TRUE(Arquivos().isEmpty());
+
+    // Not a date range: refused before asking.
+    Janela->ChData->click();
+    FDialogos.Expect(mtWarning, QStringLiteral("Apenas por intervado de data!"));
+    Janela->BtnVendas->click();
+    FDialogos.Expect(mtWarning, QStringLiteral("Apenas por intervado de data!"));
+    Janela->BtnMovimento->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_TRUE(Arquivos().isEmpty());
+}
+
+TEST_F(MenuFiscal, RegistersFileSignedAndUnsafeNamesRefused)
+{
+    Mostra();
+    PAF->gCodNacional = QStringLiteral("12");
+    const QString nome = PAF->gPathArqMenu + Janela->NomeArquivoRegistros();
+    FDialogos.Expect(mtInformation, QStringLiteral("Arquivo gerado em: ") + nome);
+    Janela->BtnMovimento->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ConfereEAD(Le(nome), FChave), QString());
+    QFile::remove(nome);
+
+    for (const QString& codigo : { QStringLiteral("1/2"), QStringLiteral(".."), QStringLiteral("a\\b") }) {
+        PAF->gCodNacional = codigo;
+        FDialogos.Expect(mtError, QStringLiteral("Nome de arquivo inválido: ") + codigo);
+        Janela->BtnMovimento->click();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+    EXPECT_TRUE(Arquivos().isEmpty());
+}
+
+TEST_F(MenuFiscal, BlocoXFilesWaiting)
+{
+    Mostra();
+    Janela->BtnFiscoRedZ->click();
+    Janela->BtnFiscoEst->click();
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    for (const char* nome : { "REDUCAO_X_20261209.xml", "REDUCAO_X_20261210.xml", "ESTOQUE_20261210.xml" }) {
+        QFile f(PAF->gPathArqMenu + QLatin1String(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    FDialogos.Expect(mtInformation, QStringLiteral("Arquivo pendentes de envio: 2"));
+    Janela->BtnFiscoRedZ->click();
+    FDialogos.Expect(mtInformation, QStringLiteral("Arquivo pendentes de envio: 1"));
+    Janela->BtnFiscoEst->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(MenuFiscal, ReadingsNeedTheIdlePrinter)
+{
+    Mostra();
+    ECF->LeituraX();
+    ECF->AbreCupom();
+    for (QPushButton* b : { Janela->BtnLeituraX, Janela->BtnLMF, Janela->BtnIdentifica, Janela->BtnParamentros }) {
+        FDialogos.Expect(mtWarning, QStringLiteral("Existe um cupom aberto na ECF. Verifique!"));
+        b->click();
+        EXPECT_EQ(FDialogos.Pending(), 0) << b->objectName().toStdString();
+    }
+    ECF->CancelaCupom();
+    // A shop's X reading says nothing more.
+    Janela->BtnLeituraX->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// The mirror and the COTEPE file carry one EAD line, the new one, however often they are made; a
+// failing step says no success.
+TEST_F(MenuFiscal, PrinterFilesSignedOnceAndFailuresSayNoSuccess)
+{
+    Mostra();
+    ECF->LeituraX();
+    const QString espelho = PAF->gPathArqMenu + "ESPELHO_MFD_DATA.TXT";
+    for (int vez = 0; vez < 2; ++vez) {
+        FDialogos.Expect(mtWarning, QStringLiteral("Arquivo ") + espelho + QStringLiteral("\r\ngerado com sucesso!!!"));
+        Janela->BtnEspelho->click();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        const QByteArray conteudo = Le(espelho);
+        EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
+        EXPECT_EQ(conteudo.count("\r\nEAD"), 1);
+    }
+    QFile::remove(espelho);
+
+    // A number range that is no number: the printer step fails with its own message.
+    Janela->ChData->click();
+    const qsizetype antes = FDialogos.Records().size();
+    FDialogos.ExpectKind(mtCustom);
+    Janela->BtnArq1704->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FDialogos.Records().size(), antes + 1);
+    EXPECT_FALSE(FDialogos.Last().Text.contains(QStringLiteral("gerado com sucesso")));
+    EXPECT_TRUE(Arquivos().isEmpty());
+}
+
+} // namespace
