@@ -138,6 +138,13 @@ public:
         int pID, int pStatus, int pCOO, const QString& pNotaFiscal, TDateTime pDataEmissao, TDateTime pHoraEmissao);
     // Every dispensing on an item of the order is pending again, in one transaction.
     void RetornaStatusAbastecCupom(int pIDCupom);
+    // The dispensing goes to calibration (status 2) and its litres back into its product's stock
+    // in both counters, in one transaction; false, changing nothing, when it is not pending.
+    bool EnviaParaAfericao(int pID);
+    // The dispensing sold on the sale item pIDItem (status 4 with the coupon and the order's
+    // moment), in the caller's transaction; false, changing nothing, when it is no longer pending
+    // or another live sale item carries it (another terminal took it first).
+    bool TomaAbastecimentoVenda(int pID, int pIDItem, int pCOO, TDateTime pDataEmissao, TDateTime pHoraEmissao);
 
     // ---- Meter discontinuities ----
 
