@@ -217,7 +217,8 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
 {
     TDmProdutos* p = DmProdutos;
     double quant = pQuant;
-    if (!FechamentoMesa) {
+    // A dispensing's litres are what the pump measured: nothing to ask.
+    if (!FechamentoMesa && gAbastecimento.ID <= 0) {
         double resposta = 0;
         if (p->CdsProdutosA_GRANEL->AsString() == QStringLiteral("S")) {
             if (!PedeInteiro(QStringLiteral("Peso"), QStringLiteral("Insira o peso em GRAMAS:"), resposta))

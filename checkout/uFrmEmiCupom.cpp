@@ -14,6 +14,7 @@
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLConnection.h"
@@ -471,8 +472,7 @@ void TFrmEmiCupom::FormShow()
                     if (paf->CancelaCupomECF() && pedido > 0 && dm->Dados_Pedido(pedido, 0)) {
                         dm->CdsPedidos->Edit();
                         dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-                        GravaAlteracoes(dm->CdsPedidos);
-                        // Fuel orders give their dispensings back here when the fuel issue lands.
+                        GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(pedido, 0));
                     }
                     // A cancelled order is no open sale: the screen starts empty.
                     dm->Dados_Pedido(0, 0);

@@ -59,10 +59,27 @@ void TDmPosto::RetornaStatusAbastecCupom(int pIDCupom)
     for (; !qry->Eof(); qry->Next())
         ids << qry->FieldByName(QStringLiteral("id_abastecimento"))->AsInteger();
     qry->Close();
+    RetornaAbastecimentos(ids);
+}
+
+void TDmPosto::RetornaAbastecimentos(const QList<int>& IDs)
+{
     TScopedTransaction transacao(*gConexao);
-    for (int id : ids)
+    for (int id : IDs)
         AlteraStatusAbastecimento(id, 1, 0, QString(), 0, 0);
     transacao.Commit();
+}
+
+bool GravaRetornandoAbastecimentos(TClientDataSet* Cds, const QList<int>& Abastecimentos)
+{
+    if (Abastecimentos.isEmpty() || !DmPosto)
+        return GravaAlteracoes(Cds);
+    TScopedTransaction transacao(*gConexao);
+    if (!GravaAlteracoes(Cds))
+        return false;
+    DmPosto->RetornaAbastecimentos(Abastecimentos);
+    transacao.Commit();
+    return true;
 }
 
 void TDmPelgrum::VerificaAlteraStatusAbastecimento(int pIDPedido, bool Cancelamento)

@@ -28,6 +28,10 @@
 #include "core/uFrmMensageemProd.h"
 #include "core/uMensagem.h"
 #include "core/ufrmmensagem.h"
+#include "fuel/uCapturaAbastecimentos.h"
+#include "fuel/uDmPosto.h"
+#include "fuel/uFrmCupomAbastecimento.h"
+#include "fuel/uFrmProdPosto.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "tests/support/FarmaciaSimTeste.h"
@@ -307,6 +311,27 @@ TEST_F(Telas, CustomerWindows)
         Foto(&busca, "busca_endereco");
     }
     for (const char* nome : { "clientes", "cadastro_cliente", "municipio", "busca_endereco" })
+        EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
+}
+
+// The dispensing screen over the demo station with one dispensing waiting, and the picker of
+// fuel products for a dispensing registered by hand.
+TEST_F(Telas, FuelScreens)
+{
+    DmPosto->RegistraAbastecimentos(
+        QStringLiteral("01"), QString(), QString(), 20, 20, 5.89, 117.8, false, false, QString());
+    {
+        TFrmCupomAbastecimento abastecimentos;
+        abastecimentos.Captura()->Pausa = 0;
+        Foto(&abastecimentos, "abastecimentos");
+        EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 1);
+        abastecimentos.close();
+    }
+    {
+        TFrmProdPosto produtos;
+        Foto(&produtos, "produtos_posto");
+    }
+    for (const char* nome : { "abastecimentos", "produtos_posto" })
         EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 
