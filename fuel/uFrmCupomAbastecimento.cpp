@@ -169,7 +169,9 @@ void TFrmCupomAbastecimento::FormShow()
         return;
     }
     gCBCIdentificador = posto->CdsConfigPostoCBC_IDENTIFICADOR->AsString();
-    FCaptura->CarregaListaBicos();
+    // The nozzle list comes from the ControlTech library: a Companytec station may not have it.
+    if (posto->CdsConfigPostoCONCENTRADOR->AsInteger() != 0)
+        FCaptura->CarregaListaBicos();
 
     // The terminal's company stays the current one; reading every company would make the first
     // one current.

@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -318,6 +319,10 @@ TEST_F(Telas, CustomerWindows)
 // fuel products for a dispensing registered by hand.
 TEST_F(Telas, FuelScreens)
 {
+    // The demo station's simulated Companytec controller, its state in the test's folder.
+    QTemporaryDir bombas;
+    qputenv("TIVENCO_PUMPSIM_DIR", bombas.path().toUtf8());
+    qputenv("TIVENCO_COMPANYTEC_LIB", TIVENCO_COMPANYTEC_SIM);
     DmPosto->RegistraAbastecimentos(
         QStringLiteral("01"), QString(), QString(), 20, 20, 5.89, 117.8, false, false, QString());
     {
@@ -331,6 +336,8 @@ TEST_F(Telas, FuelScreens)
         TFrmProdPosto produtos;
         Foto(&produtos, "produtos_posto");
     }
+    qunsetenv("TIVENCO_PUMPSIM_DIR");
+    qunsetenv("TIVENCO_COMPANYTEC_LIB");
     for (const char* nome : { "abastecimentos", "produtos_posto" })
         EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }

@@ -148,7 +148,7 @@ TEST_F(Venda, BusyLockSwitchesTheFifteenActionsAndKeepsUnlandedOnesOff)
     t.HabilitaAcoes(true);
     const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActCancelarCupom,
         t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda, t.ActFecharMesa,
-        t.ActTEFAdm, t.ActVendaTEF };
+        t.ActTEFAdm, t.ActVendaTEF, t.ActAbastecimento };
     for (QAction* a : quinze)
         EXPECT_EQ(a->isEnabled(), ligadas.contains(a)) << a->objectName().toStdString();
     EXPECT_EQ(t.ActIncluirCupom->shortcut(), QKeySequence(Qt::Key_F2));
