@@ -276,6 +276,8 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
             if (CdsPedidoItens->State() != TDataSetState::dsBrowse)
                 CdsPedidoItens->Cancel();
             CdsPedidoItens->CancelUpdates();
+            if (abastecimento)
+                gAbastecimento = TAbastecimento();
             return false;
         }
         if (abastecimento) {
@@ -287,7 +289,7 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
                 transacao->Rollback();
                 RelePedidoVenda(idPedido);
                 gAbastecimento = TAbastecimento();
-                AvisoVenda(QStringLiteral("Este abastecimento já foi lançado em outra venda!"));
+                AvisoVenda(QStringLiteral("Este abastecimento não está mais disponível para venda!"));
                 return false;
             }
             CdsPedidos->Edit();
@@ -295,6 +297,7 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
             if (!GravaAlteracoes(CdsPedidos)) {
                 transacao->Rollback();
                 RelePedidoVenda(idPedido);
+                gAbastecimento = TAbastecimento();
                 return false;
             }
             transacao->Commit();
@@ -305,9 +308,12 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         gAbastecimento.NumeroDoc = numeroDoc;
         return true;
     } catch (const std::exception&) {
-        // The rolled-back item may already stand in the datasets' merged rows.
-        if (abastecimento)
+        // The rolled-back item may already stand in the datasets' merged rows; the dispensing
+        // must not ride on the next item typed.
+        if (abastecimento) {
             RelePedidoVenda(idPedido);
+            gAbastecimento = TAbastecimento();
+        }
         return false;
     }
 }

@@ -193,7 +193,7 @@ void TFrmEmiCupom::CancelaPedidoAberto(int pIDUsuario)
     dm->CdsPedidos->Edit();
     dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
     dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    GravaAlteracoes(dm->CdsPedidos);
+    GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(dm->CdsPedidosID->AsInteger(), 0));
     CdsListaProd->EmptyDataSet();
     LimpaTelaVenda();
     AposCancelamento();

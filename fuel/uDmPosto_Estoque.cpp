@@ -8,6 +8,7 @@
 #include "platform/sys/Format.h"
 
 #include <cmath>
+#include <functional>
 
 namespace postoestoque {
 
@@ -188,13 +189,16 @@ QList<TLeitura> Leituras(TDateTime pDataMov, const QString& pNumBico, int pTipo,
 
 } // namespace postoestoque
 
-double TDmPosto::GeraAbastecimentoSaldoRemanecente(
-    double& Quantidade, TDateTime& DataAbastec, TDateTime pDataMov, const QString& pNumBico, double pVespeb)
+namespace postoestoque {
+
+// The walk both gap finders share: the first dispensing whose start meter is not where the
+// previous one ended (beyond a hundredth of a litre). SaltoAtras decides what a backward gap
+// counts.
+double PrimeiroSalto(const QList<TLeitura>& leituras, double vespebModulo, double pVespeb, double& Quantidade,
+    TDateTime& DataAbastec, const std::function<double(double, TDateTime)>& SaltoAtras)
 {
-    using postoestoque::Trunca3;
     Quantidade = 0;
     DataAbastec = Now();
-    const auto leituras = postoestoque::Leituras(pDataMov, pNumBico, -1, 0);
     if (leituras.isEmpty())
         return 0;
     double anterior = Trunca3(leituras.first().Encerrante) - Trunca3(leituras.first().Litros);
@@ -204,9 +208,9 @@ double TDmPosto::GeraAbastecimentoSaldoRemanecente(
         const double litros = Trunca3(l.Litros);
         double salto = Trunca3(anterior + litros) - fim;
         if (salto < 0)
-            salto = -salto;
-        else if (VESPEB < 0)
-            salto -= std::fabs(VESPEB);
+            salto = SaltoAtras(-salto, l.Data);
+        else if (vespebModulo < 0)
+            salto -= std::fabs(vespebModulo);
         if (salto == pVespeb)
             salto = 0;
         if (salto > 0.01) {
@@ -219,37 +223,23 @@ double TDmPosto::GeraAbastecimentoSaldoRemanecente(
     return 0;
 }
 
+} // namespace postoestoque
+
+double TDmPosto::GeraAbastecimentoSaldoRemanecente(
+    double& Quantidade, TDateTime& DataAbastec, TDateTime pDataMov, const QString& pNumBico, double pVespeb)
+{
+    return postoestoque::PrimeiroSalto(postoestoque::Leituras(pDataMov, pNumBico, -1, 0), VESPEB, pVespeb, Quantidade,
+        DataAbastec, [](double salto, TDateTime) { return salto; });
+}
+
 double TDmPosto::GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade, TDateTime& DataAbastec,
     TDateTime pDataMov, const QString& pNumBico, double pVespeb, int pTipo, TDateTime pHoraBase)
 {
-    using postoestoque::Trunca3;
-    Quantidade = 0;
-    DataAbastec = Now();
     const auto leituras = postoestoque::Leituras(pDataMov, pNumBico, pTipo == 1 ? 1 : 0, pHoraBase);
-    if (leituras.isEmpty())
-        return 0;
-    const int idBico = Dados_Bicos(pNumBico) ? CdsBicosID->AsInteger() : 0;
-    double anterior = Trunca3(leituras.first().Encerrante) - Trunca3(leituras.first().Litros);
-    for (const auto& l : leituras) {
-        DataAbastec = l.Data;
-        const double fim = Trunca3(l.Encerrante);
-        const double litros = Trunca3(l.Litros);
-        double salto = Trunca3(anterior + litros) - fim;
-        if (salto < 0) {
-            salto = -salto;
-            if (VerificaDescontinuidadeRegistrada(idBico, l.Data, salto))
-                salto = 0;
-        } else if (VESPEB < 0) {
-            salto -= std::fabs(VESPEB);
-        }
-        if (salto == pVespeb)
-            salto = 0;
-        if (salto > 0.01) {
-            const double inicio = fim - litros;
-            Quantidade = inicio - anterior;
-            return inicio;
-        }
-        anterior = fim;
-    }
-    return 0;
+    const int idBico = !leituras.isEmpty() && Dados_Bicos(pNumBico) ? CdsBicosID->AsInteger() : 0;
+    // A backward gap that an intervention of exactly that volume explains is no gap.
+    return postoestoque::PrimeiroSalto(
+        leituras, VESPEB, pVespeb, Quantidade, DataAbastec, [this, idBico](double salto, TDateTime dia) {
+            return VerificaDescontinuidadeRegistrada(idBico, dia, salto) ? 0.0 : salto;
+        });
 }

@@ -109,7 +109,7 @@ TEST_F(ItemPosto, ItemCarriesTheDispensingSoldWithTheOrdersCoupon)
     // nothing stored, the first sale's untouched.
     Pedido(2, 0);
     Escolhe(id);
-    FDialogos.Expect(mtWarning, QStringLiteral("Este abastecimento já foi lançado em outra venda!"));
+    FDialogos.Expect(mtWarning, QStringLiteral("Este abastecimento não está mais disponível para venda!"));
     EXPECT_FALSE(Dm()->InsereItemCupom(20, 0, 0, false));
     EXPECT_EQ(Itens(2), 0);
     EXPECT_EQ(Dm()->CdsPedidoItens->RecordCount(), 0);
@@ -130,6 +130,7 @@ TEST_F(ItemPosto, StatusRefusedByTheDatabaseLeavesNoItem)
     Executa(QStringLiteral("drop trigger T_TESTE_ITEMPOSTO"));
     Executa(QStringLiteral("drop exception E_TESTE_ITEMPOSTO"));
     EXPECT_FALSE(ok);
+    EXPECT_EQ(gAbastecimento.ID, 0);
     EXPECT_EQ(Itens(1), 0);
     EXPECT_EQ(Dm()->CdsPedidoItens->RecordCount(), 0);
     EXPECT_EQ(Situacao(id), "1|0");
