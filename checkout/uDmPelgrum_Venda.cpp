@@ -7,8 +7,10 @@
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -16,12 +18,25 @@
 
 #include <QInputDialog>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 void AvisoVenda(const QString& texto)
 {
     MessageDlg(texto, mtWarning, { mbOK });
+}
+
+// The order and its items again as stored, after a rolled-back item registration.
+void RelePedidoVenda(int IDPedido)
+{
+    try {
+        if (IDPedido > 0) {
+            DmPelgrum->Dados_Pedido(IDPedido, 0);
+            DmPelgrum->Dados_PedidoItens(IDPedido);
+        }
+    } catch (const std::exception&) {
+    }
 }
 
 int Decimais(TDmPelgrum* dm)
@@ -202,7 +217,8 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
 {
     TDmProdutos* p = DmProdutos;
     double quant = pQuant;
-    if (!FechamentoMesa) {
+    // A dispensing's litres are what the pump measured: nothing to ask.
+    if (!FechamentoMesa && gAbastecimento.ID <= 0) {
         double resposta = 0;
         if (p->CdsProdutosA_GRANEL->AsString() == QStringLiteral("S")) {
             if (!PedeInteiro(QStringLiteral("Peso"), QStringLiteral("Insira o peso em GRAMAS:"), resposta))
@@ -228,7 +244,13 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         AvisoVenda(QStringLiteral("O acrescimo não pode exceder à 100% do total!"));
         return false;
     }
+    const int idPedido = CdsPedidosID->AsInteger();
+    const bool abastecimento = gAbastecimento.ID > 0;
     try {
+        // The item, its dispensing sold and the order's fuel mark stand or fall together.
+        std::optional<TScopedTransaction> transacao;
+        if (abastecimento)
+            transacao.emplace(*gConexao);
         const int dec = Decimais(this);
         CdsPedidoItens->Append();
         CdsPedidoItensIDPRODUTO->SetAsInteger(p->CdsProdutosID->AsInteger());
@@ -238,7 +260,6 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         CdsPedidoItensACRESCIMO->SetAsFloat(TruncaValor(dec, acrescimo).ToDouble());
         CdsPedidoItensEAN13->SetAsString(p->CdsProdutosEAN13->AsString());
         CdsPedidoItensDESCRICAO->SetAsString(p->CdsProdutosDESCRICAO->AsString());
-        const bool abastecimento = gAbastecimento.ID > 0;
         if (abastecimento) {
             CdsPedidoItensID_ABASTECIMENTO->SetAsInteger(gAbastecimento.ID);
             CdsPedidoItensVALOR->SetAsFloat(gAbastecimento.Preco_Unit);
@@ -248,7 +269,6 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
             CdsPedidoItensID_TANQUE->SetAsInteger(gAbastecimento.ID_Tanque);
             CdsPedidoItensEI->SetAsFloat(gAbastecimento.Encerrante - gAbastecimento.Litros);
             CdsPedidoItensEF->SetAsFloat(gAbastecimento.Encerrante);
-            // The dispensing's own status change joins with the fuel-screen issue.
         }
         // The commit helper shows a failed save and swallows it: without this check the item
         // would be drawn on the receipt while nothing was stored.
@@ -256,13 +276,31 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
             if (CdsPedidoItens->State() != TDataSetState::dsBrowse)
                 CdsPedidoItens->Cancel();
             CdsPedidoItens->CancelUpdates();
+            if (abastecimento)
+                gAbastecimento = TAbastecimento();
             return false;
         }
         if (abastecimento) {
+            const bool tomado = DmPosto
+                && DmPosto->TomaAbastecimentoVenda(gAbastecimento.ID, CdsPedidoItensID->AsInteger(),
+                    CdsPedidosCOO->AsInteger(), CdsPedidosDATA_ENTREGA->AsDateTime(),
+                    CdsPedidosHORA_ENTREGA->AsDateTime());
+            if (!tomado) {
+                transacao->Rollback();
+                RelePedidoVenda(idPedido);
+                gAbastecimento = TAbastecimento();
+                AvisoVenda(QStringLiteral("Este abastecimento não está mais disponível para venda!"));
+                return false;
+            }
             CdsPedidos->Edit();
             CdsPedidosABASTECIMENTO->SetAsString(QStringLiteral("S"));
-            if (!GravaAlteracoes(CdsPedidos))
+            if (!GravaAlteracoes(CdsPedidos)) {
+                transacao->Rollback();
+                RelePedidoVenda(idPedido);
+                gAbastecimento = TAbastecimento();
                 return false;
+            }
+            transacao->Commit();
         }
         const QString automatico = gAbastecimento.Automatico, numeroDoc = gAbastecimento.NumeroDoc;
         gAbastecimento = TAbastecimento();
@@ -270,6 +308,12 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         gAbastecimento.NumeroDoc = numeroDoc;
         return true;
     } catch (const std::exception&) {
+        // The rolled-back item may already stand in the datasets' merged rows; the dispensing
+        // must not ride on the next item typed.
+        if (abastecimento) {
+            RelePedidoVenda(idPedido);
+            gAbastecimento = TAbastecimento();
+        }
         return false;
     }
 }

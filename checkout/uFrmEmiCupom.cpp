@@ -14,6 +14,7 @@
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLConnection.h"
@@ -224,11 +225,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
     // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), fuel (Ctrl+Alt+P). The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp.
-    // Tables (F8) and pre-sales (F12) are
+    // list (F3). The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp, fuel
+    // (Ctrl+Alt+P) in uFrmEmiCupom_Posto.cpp. Tables (F8) and pre-sales (F12) are
     // in uFrmEmiCupom_Mesas.cpp, the closing (F4) in uFrmEmiCupom_Fechamento.cpp, the cancellations
     // (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
-    FSemParte = { ActConsultaProd, ActAbastecimento };
+    FSemParte = { ActConsultaProd };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -471,8 +472,7 @@ void TFrmEmiCupom::FormShow()
                     if (paf->CancelaCupomECF() && pedido > 0 && dm->Dados_Pedido(pedido, 0)) {
                         dm->CdsPedidos->Edit();
                         dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-                        GravaAlteracoes(dm->CdsPedidos);
-                        // Fuel orders give their dispensings back here when the fuel issue lands.
+                        GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(pedido, 0));
                     }
                     // A cancelled order is no open sale: the screen starts empty.
                     dm->Dados_Pedido(0, 0);
@@ -993,13 +993,6 @@ void TFrmEmiCupom::ActLePesoBalancaExecute()
         Panels[2]->setText(QStringLiteral("O peso capturado da balança é: ")
             + FormatFloat(QStringLiteral("0.000"), TruncaValor(3, pPesoBalanca).ToDouble()));
     paf->FinalizaLeitura();
-}
-
-void TFrmEmiCupom::ActAbastecimentoExecute()
-{
-    if (Bloqueado())
-        return;
-    // The fuel dispensing entry joins here with the fuel-screen issue.
 }
 
 void TFrmEmiCupom::ActMenuFiscalExecute()

@@ -13,6 +13,7 @@
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Clock.h"
@@ -192,7 +193,7 @@ void TFrmEmiCupom::CancelaPedidoAberto(int pIDUsuario)
     dm->CdsPedidos->Edit();
     dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
     dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    GravaAlteracoes(dm->CdsPedidos);
+    GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(dm->CdsPedidosID->AsInteger(), 0));
     CdsListaProd->EmptyDataSet();
     LimpaTelaVenda();
     AposCancelamento();
@@ -253,7 +254,7 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
         dm->CdsPedidosNUMERO_DOC->SetAsString(QString());
         dm->CdsPedidosNOTAMANUAL->SetAsString(QStringLiteral("N"));
     }
-    GravaAlteracoes(dm->CdsPedidos);
+    GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(id, 0));
     if (dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
         dm->Dados_PedidoItens(id);
         dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
@@ -265,8 +266,6 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
             dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
                 dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), false);
     }
-    // The order's dispensings (AbastecimentosDoPedido with item 0) go back to pending here when the
-    // fuel module joins.
 }
 
 void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
@@ -341,13 +340,11 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
                     dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
                     dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
                     dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-                    GravaAlteracoes(dm->CdsPedidos);
+                    GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(id, 0));
                     if (dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
                         dm->Dados_PedidoItens(id);
                         dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
                     }
-                    // The order's dispensings (AbastecimentosDoPedido with item 0) go back to
-                    // pending here when the fuel module joins.
                 }
                 try {
                     sat->ImprimirExtratoCancelamento();
@@ -427,13 +424,12 @@ void TFrmEmiCupom::ActCancelarItemExecute()
         MessageDlg(QStringLiteral("Não foi possível cancelar o item!"), mtWarning, { mbOK });
         throw EAbort();
     }
-    // Only this item's dispensing (AbastecimentosDoPedido with the item's number) goes back to
-    // pending here when the fuel module joins: the order's other dispensings stay sold.
     if (!achou)
         return;
     dm->CdsPedidoItens->Edit();
     dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
-    GravaAlteracoes(dm->CdsPedidoItens);
+    // Only this item's dispensing goes back to pending: the order's other ones stay sold.
+    GravaRetornandoAbastecimentos(dm->CdsPedidoItens, dm->AbastecimentosDoPedido(idPedido, numItem));
     TDmProdutos* prod = DmProdutos;
     if (prod && prod->Dados_Produto(dm->CdsPedidoItensIDPRODUTO->AsInteger())) {
         prod->Dados_NCM(prod->CdsProdutosCODIGO_NCM->AsString(), prod->CdsProdutosEXCECAO_NCM->AsInteger());

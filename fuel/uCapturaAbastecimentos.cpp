@@ -416,6 +416,7 @@ bool TCapturaAbastecimentos::TrataAbastecimentoCompanytec(uFuncoesPosto::TAbaste
     TDmPosto* dm = DmPosto;
     QStringList alertas;
     bool estoqueBaixo = false;
+    bool gravado = false;
     try {
         TScopedTransaction transacao(*gConexao);
         if (dm->AbastecimentoJaGravado(Abast))
@@ -441,7 +442,7 @@ bool TCapturaAbastecimentos::TrataAbastecimentoCompanytec(uFuncoesPosto::TAbaste
                 if (pendente)
                     alertas << mensagem;
             }
-            dm->GravaAbastecimentoLido(Abast, pendente);
+            gravado = dm->GravaAbastecimentoLido(Abast, pendente) && !pendente;
         }
         transacao.Commit();
     } catch (const std::exception&) {
@@ -452,6 +453,8 @@ bool TCapturaAbastecimentos::TrataAbastecimentoCompanytec(uFuncoesPosto::TAbaste
         AtivaJanelaAplicacao(QStringLiteral("Abastec"));
     for (const QString& a : alertas)
         MensagemAlerta(a, QStringLiteral("ATENCAO"));
+    if (gravado && OnAbastecimentoGravado)
+        OnAbastecimentoGravado();
     return true;
 }
 
@@ -541,8 +544,10 @@ bool TCapturaAbastecimentos::ProcessaBicoControlTech(int Linha)
         MensagemAlerta(QStringLiteral("Saldo insuficiente para atender a venda."), QStringLiteral("ATENCAO"));
         return false;
     }
-    dm->GravaAbastecimentoLido(a, false);
+    const bool gravado = dm->GravaAbastecimentoLido(a, false);
     kb::ApagaAbastecimento(numero);
+    if (gravado && OnAbastecimentoGravado)
+        OnAbastecimentoGravado();
     return true;
 }
 

@@ -42,6 +42,8 @@ public:
     // The pending reports of the tick's first step (communication loss 1, its return 2, tank
     // losses 3); nothing is printed or marked without it.
     std::function<void(int)> OnImprimeRelatorio;
+    // A dispensing was stored and committed as sellable (not held).
+    std::function<void()> OnAbastecimentoGravado;
     // The pauses after connecting and after each ControlTech cycle: a wait that repaints but
     // takes no input.
     int Pausa = 1000;

@@ -246,7 +246,9 @@ void TDmPosto::CriaDados()
     CdsBicoComunicaID_PRODUTO = Campo<TIntegerField>(CdsBicoComunica, "ID_PRODUTO");
 
     CdsAbastecimentos->OnNewRecord = [this](TDataSet* ds) { CdsAbastecimentosNewRecord(ds); };
-    CdsAbastecimentos->BeforePost = [this](TDataSet* ds) { CdsAbastecimentosBeforePost(ds); };
+    // Both lists of dispensings sign what they save.
+    for (TClientDataSet* cds : { CdsAbastecimentos, CdsAbastecimentos1 })
+        cds->BeforePost = [this](TDataSet* ds) { CdsAbastecimentosBeforePost(ds); };
     CdsAbastTemp->OnNewRecord = [this](TDataSet* ds) { CdsAbastecimentosNewRecord(ds); };
     for (TClientDataSet* cds : { CdsBicos, CdsBombas, CdsTanques })
         cds->OnNewRecord = [this](TDataSet* ds) { CdsBicosNewRecord(ds); };
@@ -475,10 +477,12 @@ void TDmPosto::CdsAbastecimentosNewRecord(TDataSet* DataSet)
 void TDmPosto::CdsAbastecimentosBeforePost(TDataSet* DataSet)
 {
     // The table keeps three decimals of the meter and the volume: sign what it will hold.
-    for (TField* f : { CdsAbastecimentosENCERRANTE, CdsAbastecimentosLITROS })
+    for (const char* nome : { "ENCERRANTE", "LITROS" }) {
+        TField* f = DataSet->FieldByName(QLatin1String(nome));
         if (!f->IsNull())
             f->SetAsFloat(std::round(f->AsFloat() * 1000.0) / 1000.0);
-    CdsAbastecimentosMD5REGISTRO->SetAsString(GeraMD5Registro(DataSet));
+    }
+    DataSet->FieldByName(QStringLiteral("MD5REGISTRO"))->SetAsString(GeraMD5Registro(DataSet));
 }
 
 void TDmPosto::CdsBicosNewRecord(TDataSet* DataSet)

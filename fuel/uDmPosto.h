@@ -138,6 +138,48 @@ public:
         int pID, int pStatus, int pCOO, const QString& pNotaFiscal, TDateTime pDataEmissao, TDateTime pHoraEmissao);
     // Every dispensing on an item of the order is pending again, in one transaction.
     void RetornaStatusAbastecCupom(int pIDCupom);
+    // Those dispensings pending again, in one transaction (the caller's when there is one).
+    void RetornaAbastecimentos(const QList<int>& IDs);
+    // The dispensing goes to calibration (status 2) and its litres back into its product's stock
+    // in both counters, in one transaction; false, changing nothing, when it is not pending.
+    bool EnviaParaAfericao(int pID);
+    // The dispensing sold on the sale item pIDItem (status 4 with the coupon and the order's
+    // moment), in the caller's transaction; false, changing nothing, when it is no longer pending
+    // or another live sale item carries it (another terminal took it first).
+    bool TomaAbastecimentoVenda(int pID, int pIDItem, int pCOO, TDateTime pDataEmissao, TDateTime pHoraEmissao);
+
+    // ---- Physical stock, pump interventions, LMC book, gaps (fuel/uDmPosto_Estoque.cpp) ----
+
+    void LimpaEstoqueFisicoAnterior();
+    // The tank's measured stock, now.
+    void GravaEstoqueFisico(int pID, double pEstoque);
+    // True when some tank has no measured stock; Tanques: their numbers, each followed by ", ".
+    bool VerificaInformacaoEstFisico(QString& Tanques);
+    // A tank loss of the difference (whichever stock is larger) for each nozzle whose tank's
+    // measured stock differs from the system's, unless the nozzle has one unresolved.
+    void ConfrontaEstoqueFisico();
+    // One intervention row (vespeb = EI - EF); false when the insert fails.
+    bool Gera_Registro_Manutencao_Bomba(double EF, double EI, int pIDBomba, int pIDTanque, int pIDBico, TDateTime pData,
+        TDateTime pHora, const QString& pCNPJ, const QString& pCPF, const QString& pLacreOld, const QString& pLacreNew,
+        const QString& pMotivo, const QString& pMotivo1, const QString& pMotivo2, const QString& pJustificativa,
+        const QString& pJustificativa1, const QString& pJustificativa2, const QString& pMedidas,
+        const QString& pMedidas1, const QString& pMedidas2);
+    bool Grava_Encerrante_Manutencao_Bomba(int pIDPlaca, double pEncerrante, double pVESPEB);
+    // Every nozzle active ("S") or not.
+    void AtivaDesativaBicos(const QString& Ativo);
+    // The open book edited, or a new one appended, with its printed page and, with a closing
+    // date, its closing and signatories.
+    void Grava_RegistroLivroLMC(int pPagina, int pLivro, int pQuantPag, TDateTime pDataAbertura,
+        TDateTime pDataFechamento, int pIDResponsavel, int pIDConferente, int pIDGerente);
+    // The first gap between the nozzle's dispensings from that day on, in meter order: the start
+    // meter of the dispensing after it (0 when none), Quantidade the missing litres,
+    // DataAbastec that dispensing's day.
+    double GeraAbastecimentoSaldoRemanecente(
+        double& Quantidade, TDateTime& DataAbastec, TDateTime pDataMov, const QString& pNumBico, double pVespeb);
+    // The same over that day's dispensings at or after (pTipo 1) or at or before pHoraBase; a
+    // backward gap that an intervention of that volume explains is no gap.
+    double GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade, TDateTime& DataAbastec, TDateTime pDataMov,
+        const QString& pNumBico, double pVespeb, int pTipo, TDateTime pHoraBase);
 
     // ---- Meter discontinuities ----
 
@@ -367,3 +409,7 @@ private:
 };
 
 extern TDmPosto* DmPosto;
+
+// Saves the dataset (a sale's cancellation) and puts those dispensings back to pending in one
+// transaction; false, nothing written, when the save fails. Without dispensings, the plain save.
+bool GravaRetornandoAbastecimentos(TClientDataSet* Cds, const QList<int>& Abastecimentos);

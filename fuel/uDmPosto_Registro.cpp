@@ -536,3 +536,28 @@ double TDmPosto::RetornaCasasDecimais(const QString& Valor)
         casas += Valor.at(i).isDigit() ? 1 : 0;
     return std::pow(10.0, std::min(casas, 300));
 }
+
+bool TDmPosto::EnviaParaAfericao(int pID)
+{
+    auto linha = Consulta({ QStringLiteral("select a.litros, t.id_produto from abastecimentos a"),
+        QStringLiteral("inner join bicos_abastec b on b.bico_concentrador = a.num_bico"),
+        QStringLiteral("inner join tanques_abastec t on t.id = b.id_tanque"), QStringLiteral("where a.id = :pID") });
+    linha->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    TScopedTransaction transacao(*gConexao);
+    // Taken by its status first: a dispensing sold or calibrated meanwhile elsewhere stays as it is.
+    auto toma = Consulta({ QStringLiteral("update abastecimentos a set a.status_abastec = 2"),
+        QStringLiteral("where a.id = :pID and a.status_abastec = 1") });
+    toma->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    toma->ExecSQL();
+    if (toma->RowsAffected() != 1)
+        return false;
+    linha->Open();
+    const double litros = linha->Eof() ? 0 : linha->Fields(0)->AsFloat();
+    const int produto = linha->Eof() ? 0 : linha->Fields(1)->AsInteger();
+    linha->Close();
+    AlteraStatusAbastecimento(pID, 2, 0, QString(), 0, 0);
+    if (produto > 0)
+        MovimentaEstoquePosto(produto, litros, 1);
+    transacao.Commit();
+    return true;
+}

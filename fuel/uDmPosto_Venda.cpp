@@ -6,10 +6,13 @@
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
+
+#include <ibase.h>
 
 namespace postovenda {
 
@@ -56,10 +59,27 @@ void TDmPosto::RetornaStatusAbastecCupom(int pIDCupom)
     for (; !qry->Eof(); qry->Next())
         ids << qry->FieldByName(QStringLiteral("id_abastecimento"))->AsInteger();
     qry->Close();
+    RetornaAbastecimentos(ids);
+}
+
+void TDmPosto::RetornaAbastecimentos(const QList<int>& IDs)
+{
     TScopedTransaction transacao(*gConexao);
-    for (int id : ids)
+    for (int id : IDs)
         AlteraStatusAbastecimento(id, 1, 0, QString(), 0, 0);
     transacao.Commit();
+}
+
+bool GravaRetornandoAbastecimentos(TClientDataSet* Cds, const QList<int>& Abastecimentos)
+{
+    if (Abastecimentos.isEmpty() || !DmPosto)
+        return GravaAlteracoes(Cds);
+    TScopedTransaction transacao(*gConexao);
+    if (!GravaAlteracoes(Cds))
+        return false;
+    DmPosto->RetornaAbastecimentos(Abastecimentos);
+    transacao.Commit();
+    return true;
 }
 
 void TDmPelgrum::VerificaAlteraStatusAbastecimento(int pIDPedido, bool Cancelamento)
@@ -121,4 +141,34 @@ void TDmPelgrum::VerificaGeraAbsProdCombustivel(int IDPedido, const QString& Num
             i.valor * i.quantidade, false, true, NumeroDoc);
         posto->GravaEncerranteBico(bico, encerrante);
     }
+}
+
+bool TDmPosto::TomaAbastecimentoVenda(int pID, int pIDItem, int pCOO, TDateTime pDataEmissao, TDateTime pHoraEmissao)
+{
+    TScopedTransaction transacao(*gConexao);
+    // One statement takes the row: of two terminals the second waits on the first's lock and then
+    // finds it taken (or conflicts), never both.
+    auto toma = Consulta({ QStringLiteral("update abastecimentos a set a.status_abastec = 4"),
+        QStringLiteral("where a.id = :pID and a.status_abastec in (1, 3)"),
+        QStringLiteral("and (a.coo_cupom is null or a.coo_cupom = 0)"),
+        QStringLiteral("and not exists (select i.id from pedido_itens i"),
+        QStringLiteral("inner join pedido p on p.id = i.idpedido"),
+        QStringLiteral("where i.id_abastecimento = a.id and i.id <> :pIDItem"),
+        QStringLiteral("and coalesce(i.cfop, '') <> '5929'"), QStringLiteral("and coalesce(p.cancelado, 'N') = 'N'"),
+        QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S')") });
+    toma->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    toma->ParamByName(QStringLiteral("pIDItem"))->SetAsInteger(pIDItem);
+    try {
+        toma->ExecSQL();
+    } catch (const EFirebirdError& e) {
+        // Another terminal's sale holds or changed the row: it is taken. Other errors stand.
+        if (e.HasCode(isc_update_conflict) || e.HasCode(isc_deadlock) || e.HasCode(isc_lock_conflict))
+            return false;
+        throw;
+    }
+    if (toma->RowsAffected() != 1)
+        return false;
+    AlteraStatusAbastecimento(pID, 4, pCOO, QString(), pDataEmissao, pHoraEmissao);
+    transacao.Commit();
+    return true;
 }

@@ -1,6 +1,7 @@
 // The fuel station's reads of the terminal-state object.
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "platform/db/SQLQuery.h"
 
 namespace {
 

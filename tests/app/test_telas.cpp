@@ -29,6 +29,10 @@
 #include "core/uMensagem.h"
 #include "core/ufrmmensagem.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
+#include "fuel/uCapturaAbastecimentos.h"
+#include "fuel/uDmPosto.h"
+#include "fuel/uFrmCupomAbastecimento.h"
+#include "fuel/uFrmProdPosto.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "tests/support/FarmaciaSimTeste.h"
@@ -42,6 +46,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -318,6 +323,33 @@ TEST_F(Telas, MenuFiscal)
     TFrmMenuFiscal menu;
     Foto(&menu, "menu_fiscal");
     EXPECT_FALSE(QImage(FDestino + QStringLiteral("/menu_fiscal.png")).isNull());
+}
+
+// The dispensing screen over the demo station with one dispensing waiting, and the picker of
+// fuel products for a dispensing registered by hand.
+TEST_F(Telas, FuelScreens)
+{
+    // The demo station's simulated Companytec controller, its state in the test's folder.
+    QTemporaryDir bombas;
+    qputenv("TIVENCO_PUMPSIM_DIR", bombas.path().toUtf8());
+    qputenv("TIVENCO_COMPANYTEC_LIB", TIVENCO_COMPANYTEC_SIM);
+    DmPosto->RegistraAbastecimentos(
+        QStringLiteral("01"), QString(), QString(), 20, 20, 5.89, 117.8, false, false, QString());
+    {
+        TFrmCupomAbastecimento abastecimentos;
+        abastecimentos.Captura()->Pausa = 0;
+        Foto(&abastecimentos, "abastecimentos");
+        EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 1);
+        abastecimentos.close();
+    }
+    {
+        TFrmProdPosto produtos;
+        Foto(&produtos, "produtos_posto");
+    }
+    qunsetenv("TIVENCO_PUMPSIM_DIR");
+    qunsetenv("TIVENCO_COMPANYTEC_LIB");
+    for (const char* nome : { "abastecimentos", "produtos_posto" })
+        EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 
 } // namespace

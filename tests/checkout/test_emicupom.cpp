@@ -149,7 +149,7 @@ TEST_F(Venda, BusyLockSwitchesTheFifteenActionsAndKeepsUnlandedOnesOff)
     t.HabilitaAcoes(true);
     const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActCancelarCupom,
         t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda, t.ActFecharMesa,
-        t.ActTEFAdm, t.ActVendaTEF };
+        t.ActTEFAdm, t.ActVendaTEF, t.ActAbastecimento };
     for (QAction* a : quinze)
         EXPECT_EQ(a->isEnabled(), ligadas.contains(a)) << a->objectName().toStdString();
     EXPECT_EQ(t.ActIncluirCupom->shortcut(), QKeySequence(Qt::Key_F2));
@@ -926,4 +926,26 @@ TEST_F(Venda, WeightFromTheScaleServesExactlyOneItem)
     Registra("3X0000000000012");
     EXPECT_EQ(Coluna(Dm()->CdsPedidoItens, "QUANTIDADE"), (QStringList { "1,255", "1", "3" }));
     EXPECT_EQ(Tela->pPesoBalanca, 0);
+}
+
+// Ctrl+Alt+P with the sale's fuel items at the terminal's limit: the red bar, and the dispensing
+// screen never opens.
+TEST_F(Venda, FuelEntryRefusedAtTheLimitBeforeTheScreen)
+{
+    AbreVenda();
+    TDmPelgrum* dm = Dm();
+    Executa("update PRODUTOS set COMBUSTIVEL = 'S' where ID = 1");
+    Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR) values "
+                           "(900, %1, 1, 1, 20, 5)")
+                .arg(dm->CdsPedidosID->AsInteger()));
+    dm->PAFECF->gAbastCupom = 1;
+    QString texto;
+    TModalDriver driver;
+    driver.OnNext<TFrmMensageemProd>([&texto](TFrmMensageemProd* m) {
+        texto = m->PnMensagem->text();
+        m->reject();
+    });
+    Tela->ActAbastecimentoExecute();
+    EXPECT_EQ(texto, "Total de abastecimentos permitidos já atingido!");
+    EXPECT_EQ(gAbastecimento.ID, 0);
 }

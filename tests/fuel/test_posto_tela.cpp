@@ -1,0 +1,391 @@
+// The dispensing screen on the simulated Companytec controller, its dialogs scripted: the pick
+// for the sale, the calibration, the hand registration and the show's checks.
+
+#include "app/uModulosDados.h"
+#include "core/uDmConexao.h"
+#include "core/uDmFsc.h"
+#include "fuel/uCapturaAbastecimentos.h"
+#include "fuel/uFrmCupomAbastecimento.h"
+#include "fuel/uFrmProdPosto.h"
+#include "fuel/uFuncoesKerbavin.h"
+#include "platform/comp/FscECF.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDriver.h"
+#include "tests/fuel/BombasTeste.h"
+#include "tests/fuel/EstacaoTeste.h"
+#include "tests/support/CheckoutTeste.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class TelaPosto : public EstacaoTeste {
+protected:
+    void SetUp() override
+    {
+        EstacaoTeste::SetUp();
+        uFuncoesKerbavin::EsqueceBicosConcentrador();
+        gEstoqueNegativo = QStringLiteral("S");
+        Executa(QStringLiteral("delete from CONTROLEDOCECF"));
+        Executa(QStringLiteral("insert into EMPRESA (ID, RAZAO_SOCIAL) values (1, 'PRIMEIRA LOJA')"));
+        Executa(QStringLiteral("insert into EMPRESA (ID, RAZAO_SOCIAL) values (2, 'SEGUNDA LOJA')"));
+        Executa(QStringLiteral("update ESTOQUE set IDEMPRESA = 1"));
+        gIDEmpresa = 1;
+        FFsc.Instala(CriaDmFsc());
+        ECF = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf")));
+        FInicio = Bobina().size();
+        Dm();
+        FTerminoAnterior = TDmConexao::OnTerminaAplicacao;
+        TDmConexao::OnTerminaAplicacao = [this] { ++FTerminos; };
+        gAbastecimento = TAbastecimento();
+    }
+
+    void TearDown() override
+    {
+        FTela.reset();
+        TDmConexao::OnTerminaAplicacao = FTerminoAnterior;
+        uFuncoesKerbavin::EsqueceBicosConcentrador();
+        gEstoqueNegativo.clear();
+        gCBCIdentificador.clear();
+        gAbastecimento = TAbastecimento();
+        FDm.Libera();
+        FFsc.Libera();
+        EstacaoTeste::TearDown();
+    }
+
+    // A Companytec station on the network with plain reads; nozzle "04" (inactive) has its
+    // communication loss recorded already.
+    void Companytec()
+    {
+        DmPosto->GravaPerdaComunicacaoBico(1, QStringLiteral("04"), 0);
+        Executa(QStringLiteral("insert into CONFIG_POSTO values (1, 0, '127.0.0.1', 1, 2001, 'N', 0, 0, 0, null)"));
+        FEstacao.Escrever("companytec", "bicos", "01;6.19;1000;S\n02;5.899;2000;S\n03;6.19;3000;S\n04;5.899;4000;N\n");
+    }
+
+    TFrmCupomAbastecimento* Abre()
+    {
+        FTela = std::make_unique<TFrmCupomAbastecimento>();
+        FTela->Captura()->Pausa = 0;
+        FTela->show();
+        QApplication::processEvents();
+        return FTela.get();
+    }
+
+    // A dispensing of the pump: litres on the nozzle, its meter the nozzle's last plus them.
+    int Abastece(const char* bico, double litros, double encerrante, double preco = 6.19)
+    {
+        DmPosto->RegistraAbastecimentos(QString::fromLatin1(bico), QString(), QString(), encerrante, litros, preco,
+            preco * litros, false, false, QString());
+        return Inteiro(QStringLiteral("select max(id) from abastecimentos"));
+    }
+
+    QString Bobina() const
+    {
+        QFile f(ECF->ArquivoBobina());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QString Impresso() const { return Bobina().mid(FInicio); }
+    int Status(int id)
+    {
+        return Inteiro(QStringLiteral("select status_abastec from abastecimentos where id = %1").arg(id));
+    }
+    // The dispensing's row signature matches its columns.
+    bool Assinado(int id)
+    {
+        DmPosto->Dados_Abastecimentos(0, id);
+        return DmPosto->CdsAbastecimentosMD5REGISTRO->AsString() == GeraMD5Registro(DmPosto->CdsAbastecimentos);
+    }
+
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+    TFscECF* ECF = nullptr;
+    qsizetype FInicio = 0;
+    bombasteste::Estacao FEstacao;
+    std::unique_ptr<TFrmCupomAbastecimento> FTela;
+    std::function<void()> FTerminoAnterior;
+    int FTerminos = 0;
+};
+
+const QString kConfirmaCupom = QStringLiteral("Confirma a emissão do cupom deste abastecimento?");
+const QString kConfirmaAfericao = QStringLiteral("Confirma o envio do abastecimento para aferição?");
+const QString kInativo = QStringLiteral("O Bico não esta ativo. Verifique!");
+
+TEST_F(TelaPosto, PickOnEmptyListDeclinedAndConfirmed)
+{
+    Companytec();
+    TFrmCupomAbastecimento* tela = Abre();
+    EXPECT_EQ(tela->windowTitle(), "Emitir Cupom Fiscal de Abastecimentos");
+    // Empty list: no question, nothing chosen, the window stays.
+    tela->ActEmitirCupom->trigger();
+    EXPECT_EQ(gAbastecimento.ID, 0);
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_TRUE(tela->sPerdeConexao);
+
+    Abastece("01", 20, 1020);
+    const int nota = Abastece("02", 10, 2010, 5.899);
+    Executa(
+        QStringLiteral("update abastecimentos set notafiscal_num = '555', status_abastec = 3 where id = %1").arg(nota));
+    tela->ActAtualizar->trigger();
+    ASSERT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 2);
+
+    FDialogos.Expect(mtConfirmation, kConfirmaCupom, mbNo);
+    ASSERT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), nota));
+    tela->ActEmitirCupom->trigger();
+    EXPECT_EQ(gAbastecimento.ID, 0);
+    EXPECT_TRUE(tela->isVisible());
+
+    FDialogos.Expect(mtConfirmation, kConfirmaCupom, mbYes);
+    tela->ActEmitirCupom->trigger();
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_FALSE(tela->sPerdeConexao);
+    EXPECT_EQ(gAbastecimento.ID, nota);
+    EXPECT_EQ(gAbastecimento.Num_Bico, "02");
+    EXPECT_DOUBLE_EQ(gAbastecimento.Encerrante, 2010);
+    EXPECT_DOUBLE_EQ(gAbastecimento.Litros, 10);
+    EXPECT_DOUBLE_EQ(gAbastecimento.Preco_Unit, 5.899);
+    EXPECT_NEAR(gAbastecimento.Valor_Total, 58.99, 1e-9);
+    EXPECT_EQ(gAbastecimento.NumeroDoc, "555");
+    EXPECT_EQ(gAbastecimento.Automatico, "N");
+    EXPECT_EQ(gAbastecimento.ID_Bico, 0); // the sale fills the nozzle, pump and tank
+    // Closing stops the polling.
+    EXPECT_FALSE(tela->Captura()->Timer1->isActive());
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// The nozzle's refusals, for the pick (F4) and the calibration (F2) alike.
+TEST_F(TelaPosto, NozzleRefusalsForPickAndCalibration)
+{
+    Companytec();
+    const int inativo = Abastece("04", 3, 4003, 5.899);
+    const int travado = Abastece("01", 20, 1020);
+    const int perda = Abastece("02", 10, 2010, 5.899);
+    Executa(QStringLiteral("insert into BICO_PERDAS (ID, NUMBICO, PENDENTE, TRAVA_ABAST, VOLUME, EF, EA) values "
+                           "(1, '01', 'S', 'S', 5, 1000, 1005)"));
+    Executa(QStringLiteral("insert into TANQUE_PERDAS (ID, NUM_BICO, RESOLVIDO, QUANTIDADE, IMPRESSO) values "
+                           "(1, '02', 'N', 4, 1)"));
+    TFrmCupomAbastecimento* tela = Abre();
+    const struct {
+        int id;
+        QString aviso;
+    } casos[] = {
+        { inativo, kInativo },
+        { travado, QStringLiteral("Existe descontinuidade registrada pra este bico. Verifique!") },
+        { perda, QStringLiteral("Existe perda de estoque registrada pra este bico. Verifique!") },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.id);
+        for (QAction* acao : { tela->ActEmitirCupom, tela->ActAfericao }) {
+            ASSERT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), c.id));
+            FDialogos.Expect(mtWarning, c.aviso);
+            acao->trigger();
+            EXPECT_EQ(FDialogos.Pending(), 0);
+            EXPECT_EQ(Status(c.id), 1);
+            EXPECT_EQ(gAbastecimento.ID, 0);
+            EXPECT_TRUE(tela->isVisible());
+        }
+    }
+    EXPECT_EQ(Impresso(), QString());
+
+    // During a general loss the inactive nozzle's dispensing may be sold.
+    DmPosto->GravaPerdaComunicacaoBico(1, QString(), 0);
+    ASSERT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), inativo));
+    FDialogos.Expect(mtConfirmation, kConfirmaCupom, mbYes);
+    tela->ActEmitirCupom->trigger();
+    EXPECT_EQ(gAbastecimento.ID, inativo);
+}
+
+TEST_F(TelaPosto, CalibrationPrintsReturnsStockAndCountsOnlyDuringGeneralLoss)
+{
+    Companytec();
+    const int id = Abastece("01", 20, 1020);
+    EXPECT_EQ(Estoque(10), std::make_pair(980.0, 980.0));
+    TFrmCupomAbastecimento* tela = Abre();
+
+    // Declined: nothing printed or changed.
+    FDialogos.Expect(mtConfirmation, kConfirmaAfericao, mbNo);
+    tela->ActAfericao->trigger();
+    EXPECT_EQ(Status(id), 1);
+    EXPECT_EQ(Impresso(), QString());
+
+    FDialogos.Expect(mtConfirmation, kConfirmaAfericao, mbYes);
+    tela->ActAfericao->trigger();
+    EXPECT_TRUE(Impresso().contains(QStringLiteral("#AB:B01 EI0001000,000 EF0001020,000 V20,000\n")))
+        << Impresso().toStdString();
+    EXPECT_EQ(Status(id), 2);
+    EXPECT_TRUE(Assinado(id));
+    EXPECT_EQ(Estoque(10), std::make_pair(1000.0, 1000.0));
+    EXPECT_DOUBLE_EQ(Num(QStringLiteral("select sum(quantidade) from movimento_est where idproduto = 10")), 0);
+    EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 0);
+
+    // Outside a general loss a fourth calibration of the nozzle is allowed.
+    Executa(QStringLiteral("update abastecimentos set status_abastec = 2"));
+    Abastece("01", 1, 1021);
+    Abastece("01", 1, 1022);
+    const int quarto = Abastece("01", 1, 1023);
+    tela->ActAtualizar->trigger();
+    ASSERT_EQ(DmPosto->RetornaTotalAfericoesBico(QStringLiteral("01")), 1);
+    Executa(QStringLiteral("update abastecimentos set status_abastec = 2 where id < %1").arg(quarto));
+    ASSERT_EQ(DmPosto->RetornaTotalAfericoesBico(QStringLiteral("01")), 3);
+    tela->ActAtualizar->trigger();
+    ASSERT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), quarto));
+    DmPosto->GravaPerdaComunicacaoBico(1, QString(), 0);
+    FDialogos.Expect(mtWarning, QStringLiteral("Já foram realizadas 3 aferições para esse bico. Verifique!"));
+    tela->ActAfericao->trigger();
+    EXPECT_EQ(Status(quarto), 1);
+    Executa(QStringLiteral("update bico_comunica set fim = current_time"));
+    ASSERT_FALSE(DmPosto->VerificaPerdaComunicacaoGeral());
+    FDialogos.Expect(mtConfirmation, kConfirmaAfericao, mbYes);
+    tela->ActAfericao->trigger();
+    EXPECT_EQ(Status(quarto), 2);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(TelaPosto, HandRegistration)
+{
+    Companytec();
+    TFrmCupomAbastecimento* tela = Abre();
+    EXPECT_TRUE(tela->BtnSemComunica->isHidden());
+    // Without an open communication loss the database refuses it.
+    Executa(QStringLiteral("delete from bico_comunica"));
+    FDialogos.Expect(mtWarning,
+        QStringLiteral("Nao ha perda de comunicacao em aberto: abastecimento sem comunicacao nao permitido."));
+    tela->BtnSemComunicaClick();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    DmPosto->GravaPerdaComunicacaoBico(1, QString(), 0);
+    // Nozzle "01" is free for it through its pending discontinuity; "02" is active without one.
+    Executa(QStringLiteral("insert into BICO_PERDAS (ID, NUMBICO, PENDENTE, TRAVA_ABAST, VOLUME, EF, EA) values "
+                           "(1, '01', 'S', 'N', 5, 1000, 1005)"));
+    TModalDriver driver;
+    auto AtivoRecusado = [this](int vezes) {
+        for (int i = 0; i < vezes; ++i)
+            FDialogos.Expect(
+                mtWarning, QStringLiteral("Não pode gerar nota em contigência para produto com bico ativo!"));
+    };
+    // Rows "02" and "03" refused with the window kept, then "01".
+    auto escolhe = [](TFrmProdPosto* f) {
+        ASSERT_TRUE(f->DsDescontinuidade->Locate(QStringLiteral("BICO_CONCENTRADOR"), QStringLiteral("02")));
+        f->Escolhe();
+        EXPECT_TRUE(f->isVisible());
+        ASSERT_TRUE(f->DsDescontinuidade->Locate(QStringLiteral("BICO_CONCENTRADOR"), QStringLiteral("03")));
+        f->Escolhe();
+        ASSERT_TRUE(f->DsDescontinuidade->Locate(QStringLiteral("BICO_CONCENTRADOR"), QStringLiteral("01")));
+        f->Escolhe();
+    };
+    auto digita = [](const QString& texto) {
+        return [texto](QWidget* w) {
+            auto* caixa = qobject_cast<QInputDialog*>(w);
+            ASSERT_TRUE(caixa);
+            EXPECT_EQ(caixa->windowTitle(), "Volume do abastecimento");
+            EXPECT_EQ(caixa->textValue(), "0");
+            caixa->setTextValue(texto);
+            caixa->accept();
+        };
+    };
+
+    // Bad volumes: the error, nothing stored.
+    const struct {
+        const char* texto;
+        QString erro;
+    } ruins[] = {
+        { "abc", QStringLiteral("'abc' is not a valid floating point value") },
+        { "0", QStringLiteral("Volume inválido: 0") },
+        { "-3", QStringLiteral("Volume inválido: -3") },
+    };
+    for (const auto& r : ruins) {
+        SCOPED_TRACE(r.texto);
+        driver.OnNext<TFrmProdPosto>(escolhe);
+        driver.OnNextModal(QStringLiteral("InputQuery"), digita(QString::fromLatin1(r.texto)));
+        AtivoRecusado(2);
+        FDialogos.Expect(mtError, r.erro);
+        tela->BtnSemComunicaClick();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from abastecimentos")), 0);
+    }
+    // Cancelled box, and Esc in the picker: nothing either.
+    driver.OnNext<TFrmProdPosto>(escolhe);
+    driver.OnNextModal(QStringLiteral("InputQuery"), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    AtivoRecusado(2);
+    tela->BtnSemComunicaClick();
+    driver.OnNext<TFrmProdPosto>([](TFrmProdPosto* f) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(f->DBGrid1, &esc);
+    });
+    tela->BtnSemComunicaClick();
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from abastecimentos")), 0);
+
+    driver.OnNext<TFrmProdPosto>(escolhe);
+    driver.OnNextModal(QStringLiteral("InputQuery"), digita(QStringLiteral("12,5")));
+    AtivoRecusado(2);
+    tela->BtnSemComunicaClick();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_EQ(Inteiro(QStringLiteral("select count(*) from abastecimentos")), 1);
+    EXPECT_EQ(Valor(QStringLiteral("select num_bico from abastecimentos")).toString(), "01");
+    EXPECT_DOUBLE_EQ(Num(QStringLiteral("select encerrante from abastecimentos")), 1012.5);
+    EXPECT_DOUBLE_EQ(Num(QStringLiteral("select litros from abastecimentos")), 12.5);
+    EXPECT_DOUBLE_EQ(Num(QStringLiteral("select preco_unit from abastecimentos")), 6.19);
+    EXPECT_EQ(Estoque(10), std::make_pair(987.5, 987.5));
+    // The nozzle's stored meter stays; the list shows the new dispensing.
+    EXPECT_DOUBLE_EQ(Num(QStringLiteral("select encerrante from bicos_abastec where bico_concentrador = '01'")), 1000);
+    EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 1);
+}
+
+TEST_F(TelaPosto, ShowWithoutStationOrCompanyEndsKeepsTheTerminalsCompany)
+{
+    // No station configuration.
+    FDialogos.Expect(mtWarning, QStringLiteral("É necessário inserir as configurações de posto!!!"));
+    FDialogos.Expect(mtWarning, QStringLiteral("É necessário inserir as configurações de posto!!!"));
+    Abre();
+    EXPECT_EQ(FTerminos, 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(FTela->isVisible());
+    FTela.reset();
+
+    // Two companies: the terminal's second one stays current.
+    Companytec();
+    gIDEmpresa = 2;
+    Abre();
+    EXPECT_EQ(FTerminos, 1);
+    EXPECT_EQ(gIDEmpresa, 2);
+    EXPECT_EQ(Dm()->CdsEmpresaID->AsInteger(), 2);
+    FTela.reset();
+
+    // No company at all.
+    Executa(QStringLiteral("delete from EMPRESA"));
+    gIDEmpresa = 0;
+    FDialogos.Expect(mtError, QStringLiteral("É necessário configurar os dados da empresa!!"));
+    Abre();
+    EXPECT_EQ(FTerminos, 2);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(TelaPosto, CapturedDispensingListedKeepingTheRowHandButtonOnlyDuringGeneralLoss)
+{
+    Companytec();
+    Abastece("02", 10, 2010, 5.899);
+    const int atual = Abastece("03", 5, 3005);
+    TFrmCupomAbastecimento* tela = Abre();
+    EXPECT_TRUE(tela->Captura()->Timer1->isActive());
+    ASSERT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), atual));
+    tela->Captura()->Timer1Timer();
+    EXPECT_EQ(tela->PnInforma->text(), "IP:127.0.0.1");
+
+    FEstacao.Escrever("companytec", "fila", "01;20;6.19;10/12/2026;14:00:00\n");
+    tela->Captura()->Timer1Timer();
+    QApplication::processEvents();
+    EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 3);
+    EXPECT_EQ(DmPosto->CdsAbastecimentos1ID->AsInteger(), atual);
+    EXPECT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("NUM_BICO"), QStringLiteral("01")));
+    tela->close();
+    FTela.reset();
+
+    DmPosto->GravaPerdaComunicacaoBico(1, QString(), 0);
+    EXPECT_FALSE(Abre()->BtnSemComunica->isHidden());
+}
+
+} // namespace
