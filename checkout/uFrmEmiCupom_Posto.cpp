@@ -5,6 +5,7 @@
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/paf/uFrmMenuFiscal.h"
 #include "fuel/uDmPosto.h"
 #include "fuel/uFrmCupomAbastecimento.h"
 #include "platform/sys/Format.h"
@@ -35,6 +36,10 @@ void TFrmEmiCupom::ActAbastecimentoExecute()
     }
     {
         TFrmCupomAbastecimento janela(this);
+        janela.OnMenuFiscal = [] {
+            TFrmMenuFiscal menu;
+            menu.exec();
+        };
         janela.exec();
     }
     if (gAbastecimento.ID <= 0)

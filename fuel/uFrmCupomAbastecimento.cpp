@@ -297,7 +297,8 @@ void TFrmCupomAbastecimento::ActMenuFiscalExecute()
     } else {
         paf->sControleECFAtivo = 1;
     }
-    // The Menu Fiscal window opens here, modally, when its issue lands.
+    if (OnMenuFiscal)
+        OnMenuFiscal();
     if (FCaptura->Ativo())
         FCaptura->Timer1->start();
 }

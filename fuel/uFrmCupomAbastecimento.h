@@ -5,6 +5,7 @@
 
 #include "core/uFrmPadrao.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -26,6 +27,8 @@ public:
     QAction *ActAfericao = nullptr, *ActEmitirCupom = nullptr, *ActAtualizar = nullptr, *ActEncerrar = nullptr,
             *ActMenuFiscal = nullptr;
     bool sPerdeConexao = true;
+    // Opens the Menu Fiscal, modally: the window lives above this wing, so its opener sets it.
+    std::function<void()> OnMenuFiscal;
 
     // The capture the window hosts (its timer is Timer1).
     TCapturaAbastecimentos* Captura() const { return FCaptura.get(); }

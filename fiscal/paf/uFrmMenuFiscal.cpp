@@ -315,9 +315,6 @@ void TFrmMenuFiscal::FormShow()
         desligados = { BtnIdentifica, BtnParamentros, BtnTransfMesa, BtnEncerrantes, BtnAbastecPend };
     for (QPushButton* b : desligados)
         b->setEnabled(false);
-    // Their reports join with their own subsystems (the transferred tables and the fuel station).
-    for (QPushButton* b : { BtnTransfMesa, BtnEncerrantes, BtnAbastecPend })
-        b->setEnabled(false);
 }
 
 void TFrmMenuFiscal::CarregaMesAno()
@@ -550,20 +547,22 @@ void TFrmMenuFiscal::BtnParamentrosClick()
     DmPelgrum->Imprime_ParametrosPAFECF();
 }
 
-// Their reports join with the tables' and the fuel station's subsystems; until then the buttons
-// stay disabled.
 void TFrmMenuFiscal::BtnTransfMesaClick()
 {
     menufiscal::ImpressoraLivre();
+    Paf()->MesasTransferidas();
 }
 void TFrmMenuFiscal::BtnEncerrantesClick()
 {
     menufiscal::ImpressoraLivre();
     menufiscal::ApenasPorData(ChData);
+    DmPelgrum->EmiteControleEncerranteReducaoZ();
 }
 void TFrmMenuFiscal::BtnAbastecPendClick()
 {
     menufiscal::ImpressoraLivre();
+    if (!DmPelgrum->AbastecimentosPendentes())
+        MessageDlg(QStringLiteral("Erro ao emitir relatorio de abastecimentos pendentes!!!"), mtError, { mbOK });
 }
 
 // ---- Files from the database -------------------------------------------------------------------

@@ -388,4 +388,23 @@ TEST_F(TelaPosto, CapturedDispensingListedKeepingTheRowHandButtonOnlyDuringGener
     EXPECT_FALSE(Abre()->BtnSemComunica->isHidden());
 }
 
+// Ctrl+Alt+M: the printer's condition is read, the Menu Fiscal opens with the capture paused, and
+// the capture goes on after it.
+TEST_F(TelaPosto, MenuFiscalOpensWithTheCapturePaused)
+{
+    Companytec();
+    TFrmCupomAbastecimento* tela = Abre();
+    ASSERT_TRUE(tela->Captura()->Timer1->isActive());
+    int aberturas = 0;
+    bool capturaParada = false;
+    tela->OnMenuFiscal = [&] {
+        ++aberturas;
+        capturaParada = !tela->Captura()->Timer1->isActive();
+    };
+    tela->ActMenuFiscal->trigger();
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_TRUE(capturaParada);
+    EXPECT_TRUE(tela->Captura()->Timer1->isActive());
+}
+
 } // namespace

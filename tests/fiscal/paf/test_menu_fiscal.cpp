@@ -113,12 +113,13 @@ TEST_F(MenuFiscal, ButtonStatesByPrinterStateAndBusiness)
         bool posto, restaurante;
         QStringList desligados;
     };
-    // The table and fuel reports stay off until their subsystems bring them.
-    const QStringList sempre { "BtnTransfMesa", "BtnEncerrantes", "BtnAbastecPend" };
+    // The table and fuel reports print on the fiscal printer: off whenever it is not in order.
+    const QStringList relatorios { "BtnTransfMesa", "BtnEncerrantes", "BtnAbastecPend" };
     const Caso casos[] = {
-        { 0, false, false, sempre },
-        { 1, true, false, sempre + QStringList { "BtnLeituraX", "BtnLMF", "BtnIdentifica", "BtnParamentros" } },
-        { 2, false, true, sempre + QStringList { "BtnIdentifica", "BtnParamentros" } },
+        { 0, false, false, {} },
+        { 0, true, true, {} },
+        { 1, true, false, relatorios + QStringList { "BtnLeituraX", "BtnLMF", "BtnIdentifica", "BtnParamentros" } },
+        { 2, false, true, relatorios + QStringList { "BtnIdentifica", "BtnParamentros" } },
     };
     const QStringList todos { "BtnLeituraX", "BtnLMF", "BtnArqMF", "BtnArquivo", "BtnArq1704", "BtnIdentifica",
         "BtnVendas", "BtnTabIndTec", "BtnParamentros", "BtnMovimento", "BtnTransfMesa", "BtnEncerrantes",
@@ -328,6 +329,32 @@ TEST_F(MenuFiscal, PrinterFilesSignedOnceAndFailuresSayNoSuccess)
     EXPECT_EQ(FDialogos.Records().size(), antes + 1);
     EXPECT_FALSE(FDialogos.Last().Text.contains(QStringLiteral("gerado com sucesso")));
     EXPECT_TRUE(Arquivos().isEmpty());
+}
+
+// The station's and the restaurant's reports: each waits for the idle printer, the meter report
+// for a date range; with nothing pending the pending-dispensings report says so.
+TEST_F(MenuFiscal, StationAndTableReports)
+{
+    PAF->gPosto = true;
+    PAF->gRestaurante = true;
+    Mostra();
+    ECF->AbreCupom();
+    for (QPushButton* b : { Janela->BtnTransfMesa, Janela->BtnEncerrantes, Janela->BtnAbastecPend }) {
+        FDialogos.Expect(mtWarning, QStringLiteral("Existe um cupom aberto na ECF. Verifique!"));
+        b->click();
+        EXPECT_EQ(FDialogos.Pending(), 0) << b->objectName().toStdString();
+    }
+    ECF->CancelaCupom();
+    Janela->ChData->setChecked(false);
+    FDialogos.Expect(mtWarning, QStringLiteral("Apenas por intervado de data!"));
+    Janela->BtnEncerrantes->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    FDialogos.Expect(mtWarning, QStringLiteral("Não há abastecimentos pendentes!!"));
+    Janela->BtnAbastecPend->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // No table moved: nothing to print, nothing to say.
+    Janela->BtnTransfMesa->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
 } // namespace
