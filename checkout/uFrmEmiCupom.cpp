@@ -3,6 +3,7 @@
 #include "checkout/uFrmEmiCupom.h"
 
 #include "catalog/uDmProdutos.h"
+#include "catalog/uFrmProdutos.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
 #include "checkout/uFrmRecargaPre.h"
@@ -223,12 +224,12 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     connect(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
-    // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3), fuel (Ctrl+Alt+P). The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp.
+    // Actions whose work joins with a later issue stay off, captions and keys in place: fuel
+    // (Ctrl+Alt+P). The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp.
     // Tables (F8) and pre-sales (F12) are
     // in uFrmEmiCupom_Mesas.cpp, the closing (F4) in uFrmEmiCupom_Fechamento.cpp, the cancellations
     // (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
-    FSemParte = { ActConsultaProd, ActAbastecimento };
+    FSemParte = { ActAbastecimento };
     for (QAction* a : FSemParte)
         a->setEnabled(false);
 
@@ -955,8 +956,12 @@ void TFrmEmiCupom::ProdutoEscolhido(int pIDProduto)
 void TFrmEmiCupom::ActConsultaProdExecute()
 {
     DmPelgrum->FechamentoMesa = false;
-    // The product list in consultation mode joins here with its own issue; its answer goes to
-    // ProdutoEscolhido.
+    TFrmProdutos lista(this);
+    lista.sApenasConsulta = true;
+    lista.sPermitirCombustivel = DmPelgrum->PAFECF->gPosto;
+    lista.sIDProd = 0;
+    lista.exec();
+    ProdutoEscolhido(lista.sIDProd);
 }
 
 void TFrmEmiCupom::ActAcionarGavetaExecute()
