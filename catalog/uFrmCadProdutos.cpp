@@ -2,6 +2,12 @@
 
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "catalog/uFrmCadGrupo.h"
+#include "catalog/uFrmCadProdFornecedor.h"
+#include "catalog/uFrmProdComposto.h"
+#include "catalog/uFrmProdutoCores.h"
+#include "catalog/uFrmProdutoTamanho.h"
+#include "catalog/uFrmProdutos.h"
 #include "catalog/uFrmTabNCM.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
@@ -323,6 +329,31 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent)
                 return;
             DmProdutos->CdsProdutosPATH_IMAGEM->SetAsString(nome);
             MostraImagem();
+        });
+    });
+    QAction* actFornecedores = NewAction(this, QStringLiteral("ActFornecedores"), QStringLiteral("F8 - Fornecedores"),
+        ShortCut(Qt::Key_F8), [this] { Fornecedores(); });
+    connect(BtnFornecedores, &QPushButton::clicked, actFornecedores, &QAction::trigger);
+    connect(BtnComposicao, &QPushButton::clicked, this, [this] { RunGuarded([this] { Composicao(); }); });
+    connect(BtnGrupo, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            TFrmCadGrupo grupos(this);
+            grupos.exec();
+            DmProdutos->Dados_Grupo();
+        });
+    });
+    connect(BtnCor, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            TFrmProdutoCores cores(this);
+            cores.exec();
+            DmProdutos->Dados_ProdCor();
+        });
+    });
+    connect(BtnTamanho, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            TFrmProdutoTamanho tamanhos(this);
+            tamanhos.exec();
+            DmProdutos->Dados_ProdTamanho();
         });
     });
     auto* botoes = new QHBoxLayout;
@@ -767,6 +798,61 @@ void TFrmCadProdutos::DeletarAliquota()
     aliq->Delete();
     if (!GravaAlteracoes(aliq))
         aliq->CancelUpdates();
+}
+
+void TFrmCadProdutos::Fornecedores()
+{
+    TClientDataSet* cds = DmProdutos->CdsProdutos;
+    if (!cds->Active() || cds->IsEmpty())
+        return;
+    TFrmCadProdFornecedor fornecedores(this);
+    fornecedores.sIDProduto = DmProdutos->CdsProdutosID->AsInteger();
+    fornecedores.exec();
+}
+
+void TFrmCadProdutos::Composicao()
+{
+    TClientDataSet* cds = DmProdutos->CdsProdutos;
+    if (Editando()) {
+        cds->Post();
+        if (!GravaAlteracoes(cds))
+            return;
+    }
+    const int id = DmProdutos->CdsProdutosID->AsInteger();
+    TFrmProdComposto composicao(this);
+    composicao.sIdProduto = id;
+    composicao.exec();
+    const double custo = RetornaCustoProdComposto(id);
+    if (custo > 0) {
+        if (!Editando())
+            cds->Edit();
+        DmProdutos->CdsProdutosPRECO_COMPRA->SetAsFloat(custo);
+    }
+}
+
+void TFrmCadProdutos::ActPesquisarExecute()
+{
+    TFrmProdutos lista(this);
+    lista.sApenasConsulta = true;
+    lista.exec();
+    TClientDataSet* cds = DmProdutos->CdsProdutos;
+    // A row being typed is left as it is: the search would drop it unsaved.
+    if (lista.sIDProd > 0 && !Editando() && DmProdutos->Dados_Produto(lista.sIDProd)) {
+        DmProdutos->Dados_Estoque(lista.sIDProd, gIDEmpresa);
+        DmProdutos->Dados_Produto_Aliquota(lista.sIDProd, QString());
+        if (DmProdutos->CdsProdutosTIPOPROD->AsInteger() == 1) {
+            const double custo = RetornaCustoProdComposto(lista.sIDProd);
+            if (custo > 0) {
+                cds->Edit();
+                DmProdutos->CdsProdutosPRECO_COMPRA->SetAsFloat(custo);
+            }
+        }
+        DmPelgrum->Dados_TabelaComissao(lista.sIDProd);
+        MostraImagem();
+        AtualizaAtivoPermanente();
+        EdtDescricao->setFocus();
+    }
+    DmProdutos->Dados_Grupo();
 }
 
 void TFrmCadProdutos::ActIncluirExecute()

@@ -54,6 +54,11 @@ public:
     void ActIncluirExecute() override;
     void ActConfirmarExecute() override;
     void ActCancelarExecute() override;
+    // F6: another product through the list.
+    void ActPesquisarExecute() override;
+    // "Composição" and "F8 - Fornecedores".
+    void Composicao();
+    void Fornecedores();
 
     // The units of Unid.txt beside the program, written with the default ones when missing.
     static QStringList CarregaUnidades();

@@ -1,9 +1,13 @@
 // The product list (search, pick, delete, print, clone) and the small windows around the product
 // record: colours, sizes, stock per shop.
+#include "catalog/uFrmCadGrupo.h"
+#include "catalog/uFrmCadProdFornecedor.h"
 #include "catalog/uFrmEstoqueLoja.h"
+#include "catalog/uFrmProdComposto.h"
 #include "catalog/uFrmProdutoCores.h"
 #include "catalog/uFrmProdutoTamanho.h"
 #include "catalog/uFrmProdutos.h"
+#include "catalog/uFrmSelListaEstoque.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
@@ -16,7 +20,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -365,6 +372,137 @@ TEST_F(FrmProdutosTeste, StockPerShopListsEveryCompanysRow)
     linhas.sort();
     EXPECT_EQ(linhas, (QStringList { "1:LOJA CENTRO:3", "2:LOJA BAIRRO:8" }));
     janela.close();
+}
+
+TEST_F(FrmProdutosTeste, ComponentValueIsQuantityTimesCostInMoneyArithmetic)
+{
+    Item(20, "COMBO", "T", 1);
+    Item(21, "MOLHO", "T", 0, "S");
+    Executa("update PRODUTOS set PRECO_COMPRA = 3.3333, UNIDADE = 'KG' where ID = 21");
+    DmProdutos->Dados_Produto(20);
+    TFrmProdComposto janela;
+    janela.sIdProduto = 20;
+    janela.show();
+    EXPECT_EQ(janela.windowTitle(), QStringLiteral("Composição do Produto"));
+    janela.ActIncluir->trigger();
+    EXPECT_EQ(janela.PageControl->currentIndex(), 1);
+    DmProdutos->CdsProdutoCompostoID_PRODUTO->SetAsInteger(21);
+    DmProdutos->CdsProdutoCompostoQUANTIDADE->SetAsFloat(0.3333);
+    janela.ActConfirmar->trigger();
+    // 0.3333 x 3.3333 = 1.11098889, four decimals: 1.1110.
+    EXPECT_EQ(Valor("select ID || ':' || ID_PRODUTO || ':' || DESCRICAO || ':' || UNIDADE || ':' || "
+                    "cast(VALOR * 10000 as integer) from PRODUTO_COMPOSTO")
+                  .toString(),
+        QStringLiteral("20:21:MOLHO:KG:11110"));
+    janela.close();
+}
+
+TEST_F(FrmProdutosTeste, SupplierDropDownListsOnlySuppliers)
+{
+    Executa("delete from CONTATO");
+    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO) values (1, 'CLIENTE', 'C')");
+    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO) values (2, 'FORNECEDOR', 'F')");
+    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO) values (3, 'AMBOS', 'A')");
+    Item(5, "ARROZ");
+    DmProdutos->Dados_Produto(5);
+    TFrmCadProdFornecedor janela;
+    janela.sIDProduto = 5;
+    janela.show();
+    EXPECT_EQ(janela.windowTitle(), QStringLiteral("Cadastro de Fornecedores do produto"));
+    QStringList nomes;
+    for (int i = 0; i < janela.CbxFornecedor->count(); ++i)
+        nomes << janela.CbxFornecedor->itemText(i);
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList { "AMBOS", "FORNECEDOR" }));
+    janela.ActIncluir->trigger();
+    DmProdutos->CdsProdutoFornecedorIDFORNECEDOR->SetAsInteger(3);
+    janela.ActConfirmar->trigger();
+    EXPECT_EQ(
+        Valor("select IDPRODUTO || ':' || IDFORNECEDOR || ':' || NOME_FORNECEDOR from PRODUTO_FORNECEDOR").toString(),
+        QStringLiteral("5:3:AMBOS"));
+    janela.close();
+}
+
+TEST_F(FrmProdutosTeste, StockListBuilderAppendsAndDeletesRows)
+{
+    Item(5, "ARROZ");
+    Item(6, "FEIJAO");
+    Executa("update PRODUTOS set UNIDADE = 'KG'");
+    TFrmSelListaEstoque janela;
+    janela.show();
+    EXPECT_EQ(janela.windowTitle(), QStringLiteral("Selecione Produtos Lista de Estoque"));
+    TModalDriver driver;
+    for (const char* texto : { "FEIJ", "ARR" }) {
+        driver.OnNext<TFrmProdutos>([texto](TFrmProdutos* j) {
+            EXPECT_TRUE(j->sApenasConsulta);
+            Pesquisa(*j, 1, QString::fromUtf8(texto));
+            PressKey(j->GridDados, Qt::Key_Return);
+        });
+        janela.IncluirItem();
+    }
+    driver.OnNext<TFrmProdutos>([](TFrmProdutos* j) { j->reject(); }); // Esc adds nothing
+    janela.IncluirItem();
+    TClientDataSet* lista = DmAuxiliar->CdsListaEstoque;
+    auto linhas = [lista] {
+        QStringList r;
+        for (lista->First(); !lista->Eof(); lista->Next())
+            r << lista->FieldByName(QStringLiteral("IDPRODUTO"))->AsString() + QLatin1Char(':')
+                    + lista->FieldByName(QStringLiteral("DESCRICAO"))->AsString() + QLatin1Char(':')
+                    + lista->FieldByName(QStringLiteral("UNIDADE"))->AsString();
+        return r;
+    };
+    EXPECT_EQ(linhas(), (QStringList { "6:FEIJAO:KG", "5:ARROZ:KG" }));
+    lista->First();
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma a exclusão do item"), mbNo);
+    janela.ExcluirItem();
+    EXPECT_EQ(lista->RecordCount(), 2);
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma a exclusão do item"), mbYes);
+    janela.ExcluirItem();
+    EXPECT_EQ(linhas(), QStringList { "5:ARROZ:KG" });
+    janela.close();
+}
+
+TEST_F(FrmProdutosTeste, GroupsWindowSavesTheCurrentGroupsSubgroups)
+{
+    Executa("insert into GRUPO (ID, DESCRICAO, ATIVO, ATIVO_VENDA) values (1, 'BEBIDAS', 'T', 'T')");
+    Executa("insert into GRUPO (ID, DESCRICAO, ATIVO, ATIVO_VENDA) values (2, 'LIMPEZA', 'T', 'T')");
+    Executa("insert into SUBGRUPO (ID, IDGRUPO, DESCRICAO, ATIVO, TIPO) values (10, 2, 'SABAO', 'T', 4)");
+    TFrmCadGrupo janela;
+    janela.show();
+    EXPECT_EQ(janela.windowTitle(), QStringLiteral("Cadastro de Grupos/SubGrupos"));
+    ASSERT_TRUE(DmProdutos->CdsGrupo->Locate(QStringLiteral("ID"), 2));
+    janela.PageControl->setCurrentIndex(1);
+    EXPECT_EQ(janela.LblGrupo->text(), QStringLiteral("LIMPEZA"));
+    EXPECT_EQ(Coluna(DmProdutos->CdsSubGrupo, QStringLiteral("DESCRICAO")), QStringList { "SABAO" });
+    DmProdutos->CdsSubGrupo->Append();
+    DmProdutos->CdsSubGrupoDESCRICAO->SetAsString(QStringLiteral("DETERGENTE"));
+    janela.BtnConfirmarSubGrupos->click();
+    EXPECT_EQ(Valor("select list(DESCRICAO, ',') from (select DESCRICAO from SUBGRUPO where IDGRUPO = 2 order by "
+                    "DESCRICAO)")
+                  .toString(),
+        QStringLiteral("DETERGENTE,SABAO"));
+    janela.close();
+}
+
+// The first screen comes alone; sorting by a title orders every row of the search.
+TEST_F(FrmProdutosTeste, TitleClickSortsEveryRowOfTheSearch)
+{
+    for (int i = 1; i <= 100; ++i)
+        Item(i, QStringLiteral("ITEM %1").arg(101 - i, 3, 10, QLatin1Char('0')).toUtf8().constData());
+    TFrmProdutos lista;
+    lista.show();
+    Pesquisa(lista, 1, QString());
+    lista.CdsConsulta->Close();
+    lista.CdsConsulta->Open();
+    EXPECT_EQ(lista.CdsConsulta->RecordCount(), 40);
+    EXPECT_TRUE(lista.CdsConsulta->HasMoreRecords());
+    lista.GridDadosTitleClick(12); // "Cód.Interno"
+    ASSERT_EQ(lista.CdsConsulta->RecordCount(), 100);
+    lista.CdsConsulta->First();
+    EXPECT_EQ(lista.CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+    lista.CdsConsulta->Last();
+    EXPECT_EQ(lista.CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger(), 100);
+    lista.close();
 }
 
 } // namespace

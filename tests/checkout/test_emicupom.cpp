@@ -12,6 +12,7 @@
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
+#include "platform/ui/DataGrid.h"
 #include "tests/support/SatSimTeste.h"
 #include "tests/support/TelaVendaTeste.h"
 
