@@ -400,9 +400,9 @@ TEST_F(FrmProdutosTeste, ComponentValueIsQuantityTimesCostInMoneyArithmetic)
 TEST_F(FrmProdutosTeste, SupplierDropDownListsOnlySuppliers)
 {
     Executa("delete from CONTATO");
-    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO) values (1, 'CLIENTE', 'C')");
-    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO) values (2, 'FORNECEDOR', 'F')");
-    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO) values (3, 'AMBOS', 'A')");
+    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO, ATIVO) values (1, 'CLIENTE', 'C', 'T')");
+    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO, ATIVO) values (2, 'FORNECEDOR', 'F', 'T')");
+    Executa("insert into CONTATO (ID, NOME, TIPO_CONTATO, ATIVO) values (3, 'AMBOS', 'A', 'T')");
     Item(5, "ARROZ");
     DmProdutos->Dados_Produto(5);
     TFrmCadProdFornecedor janela;
