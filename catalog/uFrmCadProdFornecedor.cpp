@@ -27,10 +27,7 @@ TFrmCadProdFornecedor::TFrmCadProdFornecedor(QWidget* parent)
     setObjectName(QStringLiteral("FrmCadProdFornecedor"));
     setWindowTitle(QStringLiteral("Cadastro de Fornecedores do produto"));
     resize(640, 420);
-    FQry = std::make_unique<TSQLQuery>();
-    FDsp = std::make_unique<TDataSetProvider>();
-    FCds = std::make_unique<TClientDataSet>();
-    CdsFornecedores = FCds.get();
+    CdsFornecedores = FListaPropria.Cds();
     TClientDataSet* cds = DmProdutos->CdsProdutoFornecedor;
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -84,14 +81,8 @@ TFrmCadProdFornecedor::~TFrmCadProdFornecedor()
 
 void TFrmCadProdFornecedor::CarregaFornecedores()
 {
-    FQry->SetSQLConnection(DmConexao ? &DmConexao->ConexaoDBX : gConexao);
-    FDsp->SetDataSet(FQry.get());
-    CdsFornecedores->SetProvider(FDsp.get());
-    CdsFornecedores->Close();
-    FQry->SQL().Clear();
-    for (const char* linha : { "select contato.id,contato.nome from contato", "where (contato.tipo_contato = 'F'",
-             " or contato.tipo_contato = 'A')" })
-        FQry->SQL().Add(QString::fromUtf8(linha));
+    FListaPropria.Prepara({ "select contato.id,contato.nome from contato", "where (contato.tipo_contato = 'F'",
+        " or contato.tipo_contato = 'A')" });
     CdsFornecedores->Open();
     FLista->ReloadList();
 }

@@ -1,18 +1,15 @@
 #pragma once
 // TFrmCadProdFornecedor: the suppliers of one product, with the last purchase price and date.
 
+#include "catalog/uListaPropria.h"
 #include "core/uFrmCadPadrao.h"
-
-#include <memory>
 
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
 class TClientDataSet;
-class TDataSetProvider;
 class TDBGrid;
 class TDBLookupComboBinder;
-class TSQLQuery;
 
 class TFrmCadProdFornecedor : public TFrmCadPadrao {
     Q_OBJECT
@@ -37,7 +34,5 @@ protected:
 
 private:
     TDBLookupComboBinder* FLista = nullptr;
-    std::unique_ptr<TSQLQuery> FQry;
-    std::unique_ptr<TDataSetProvider> FDsp;
-    std::unique_ptr<TClientDataSet> FCds;
+    TListaPropria FListaPropria;
 };

@@ -17,10 +17,7 @@ TFrmEstoqueLoja::TFrmEstoqueLoja(QWidget* parent)
     setObjectName(QStringLiteral("FrmEstoqueLoja"));
     setWindowTitle(QStringLiteral("Estoque por lojas"));
     resize(520, 300);
-    FQry = std::make_unique<TSQLQuery>();
-    FDsp = std::make_unique<TDataSetProvider>();
-    FCds = std::make_unique<TClientDataSet>();
-    CdsEstoqueLoja = FCds.get();
+    CdsEstoqueLoja = FListaPropria.Cds();
     GridEstoque = new TDBGrid(this);
     GridEstoque->setObjectName(QStringLiteral("GridEstoque"));
     auto* layout = new QVBoxLayout(this);
@@ -38,15 +35,8 @@ void TFrmEstoqueLoja::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     RunGuarded([this] {
-        FQry->SetSQLConnection(DmConexao ? &DmConexao->ConexaoDBX : gConexao);
-        FDsp->SetDataSet(FQry.get());
-        CdsEstoqueLoja->SetProvider(FDsp.get());
-        CdsEstoqueLoja->Close();
-        FQry->SQL().Clear();
-        FQry->SQL().Add(QStringLiteral("select e.idempresa,x.razao_social,e.quantidade from estoque e"));
-        FQry->SQL().Add(QStringLiteral("inner join empresa x on e.idempresa = x.id"));
-        FQry->SQL().Add(QStringLiteral("where e.idproduto = :pIDProduto"));
-        CdsEstoqueLoja->FetchParams();
+        FListaPropria.Prepara({ "select e.idempresa,x.razao_social,e.quantidade from estoque e",
+            "inner join empresa x on e.idempresa = x.id", "where e.idproduto = :pIDProduto" });
         CdsEstoqueLoja->Params().ParamByName(QStringLiteral("pIDProduto"))->SetAsInteger(sIDProduto);
         CdsEstoqueLoja->Open();
         GridEstoque->SetDataSet(CdsEstoqueLoja);

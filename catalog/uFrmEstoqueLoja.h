@@ -1,14 +1,11 @@
 #pragma once
 // TFrmEstoqueLoja: the stock of one product in every company.
 
+#include "catalog/uListaPropria.h"
 #include "core/uFrmPadrao.h"
 
-#include <memory>
-
 class TClientDataSet;
-class TDataSetProvider;
 class TDBGrid;
-class TSQLQuery;
 
 class TFrmEstoqueLoja : public TFrmPadrao {
     Q_OBJECT
@@ -25,7 +22,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::unique_ptr<TSQLQuery> FQry;
-    std::unique_ptr<TDataSetProvider> FDsp;
-    std::unique_ptr<TClientDataSet> FCds;
+    TListaPropria FListaPropria;
 };

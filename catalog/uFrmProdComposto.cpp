@@ -28,10 +28,7 @@ TFrmProdComposto::TFrmProdComposto(QWidget* parent)
     setObjectName(QStringLiteral("FrmProdComposto"));
     setWindowTitle(QStringLiteral("Composição do Produto"));
     resize(640, 420);
-    FQry = std::make_unique<TSQLQuery>();
-    FDsp = std::make_unique<TDataSetProvider>();
-    FCds = std::make_unique<TClientDataSet>();
-    CdsComponentes = FCds.get();
+    CdsComponentes = FListaPropria.Cds();
     TClientDataSet* cds = DmProdutos->CdsProdutoComposto;
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -93,14 +90,8 @@ void TFrmProdComposto::showEvent(QShowEvent* event)
         DataWork = DmProdutos->CdsProdutoComposto;
         DmProdutos->Dados_ProdComposto(sIdProduto);
         PageControl->setCurrentIndex(0);
-        FQry->SetSQLConnection(DmConexao ? &DmConexao->ConexaoDBX : gConexao);
-        FDsp->SetDataSet(FQry.get());
-        CdsComponentes->SetProvider(FDsp.get());
-        CdsComponentes->Close();
-        FQry->SQL().Clear();
-        for (const char* linha : { "select produtos.id,produtos.descricao,",
-                 "produtos.unidade,produtos.PRECO_COMPRA from produtos", "order by produtos.descricao" })
-            FQry->SQL().Add(QString::fromUtf8(linha));
+        FListaPropria.Prepara({ "select produtos.id,produtos.descricao,",
+            "produtos.unidade,produtos.PRECO_COMPRA from produtos", "order by produtos.descricao" });
         CdsComponentes->Open();
         FListaProdutos->ReloadList();
     });

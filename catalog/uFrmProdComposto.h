@@ -2,18 +2,15 @@
 // TFrmProdComposto: the components of a composite product, each with its quantity and its value
 // at the component's purchase price.
 
+#include "catalog/uListaPropria.h"
 #include "core/uFrmCadPadrao.h"
-
-#include <memory>
 
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
 class TClientDataSet;
-class TDataSetProvider;
 class TDBGrid;
 class TDBLookupComboBinder;
-class TSQLQuery;
 
 class TFrmProdComposto : public TFrmCadPadrao {
     Q_OBJECT
@@ -37,7 +34,5 @@ protected:
 
 private:
     TDBLookupComboBinder* FListaProdutos = nullptr;
-    std::unique_ptr<TSQLQuery> FQry;
-    std::unique_ptr<TDataSetProvider> FDsp;
-    std::unique_ptr<TClientDataSet> FCds;
+    TListaPropria FListaPropria;
 };

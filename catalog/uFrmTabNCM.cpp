@@ -21,10 +21,7 @@ TFrmTabNCM::TFrmTabNCM(QWidget* parent)
     setObjectName(QStringLiteral("FrmTabNCM"));
     setWindowTitle(QStringLiteral("Consultar Código NCM"));
     resize(700, 400);
-    FQry = std::make_unique<TSQLQuery>();
-    FDsp = std::make_unique<TDataSetProvider>();
-    FCds = std::make_unique<TClientDataSet>();
-    CdsNCM = FCds.get();
+    CdsNCM = FListaPropria.Cds();
     CdsNCM->setObjectName(QStringLiteral("CdsTabNCM"));
 
     auto* form = new QFormLayout;
@@ -51,15 +48,8 @@ TFrmTabNCM::~TFrmTabNCM()
 
 void TFrmTabNCM::EdtDescricaoExit()
 {
-    FQry->SetSQLConnection(DmConexao ? &DmConexao->ConexaoDBX : gConexao);
-    FDsp->SetDataSet(FQry.get());
-    CdsNCM->SetProvider(FDsp.get());
-    CdsNCM->Close();
-    FQry->SQL().Clear();
-    FQry->SQL().Add(QStringLiteral("select * from ncm"));
-    FQry->SQL().Add(QStringLiteral("where upper(ncm.descricao) like '%'||upper(:pDesc)||'%'"));
-    FQry->SQL().Add(QStringLiteral("order by ncm.descricao"));
-    CdsNCM->FetchParams();
+    FListaPropria.Prepara(
+        { "select * from ncm", "where upper(ncm.descricao) like '%'||upper(:pDesc)||'%'", "order by ncm.descricao" });
     CdsNCM->Params().ParamByName(QStringLiteral("pDesc"))->SetAsString(EdtDescricao->text());
     CdsNCM->Open();
     GridNCM->SetDataSet(CdsNCM);

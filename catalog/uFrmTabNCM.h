@@ -1,15 +1,12 @@
 #pragma once
 // TFrmTabNCM: picks an NCM code of the local table by part of its description.
 
+#include "catalog/uListaPropria.h"
 #include "core/uFrmPadrao.h"
-
-#include <memory>
 
 class QLineEdit;
 class TClientDataSet;
-class TDataSetProvider;
 class TDBGrid;
-class TSQLQuery;
 
 class TFrmTabNCM : public TFrmPadrao {
     Q_OBJECT
@@ -33,7 +30,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<TSQLQuery> FQry;
-    std::unique_ptr<TDataSetProvider> FDsp;
-    std::unique_ptr<TClientDataSet> FCds;
+    TListaPropria FListaPropria;
 };
