@@ -3,6 +3,7 @@
 #include "app/uFrmSplash.h"
 #include "app/uInstanciaUnica.h"
 #include "app/uModulosDados.h"
+#include "catalog/uFrmCadProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "core/uFuncoesPAFECF.h"
 #include "platform/sys/Exceptions.h"
@@ -110,7 +111,8 @@ int main(int argc, char** argv)
             principal.raise();
             principal.activateWindow();
         };
-        // The product record window, created tenth, joins here with its issue.
+        // Created tenth and never shown; declared after the main window, so it is freed first.
+        TFrmCadProdutos cadastroProdutos;
         principal.show();
         // Without a window manager the stacking is the program's: the splash goes behind.
         splash.lower();

@@ -438,8 +438,9 @@ void TDmProdutos::CdsProdutosNewRecord(TDataSet*)
     CdsProdutosIAT->SetAsString(QStringLiteral("T"));
     CdsProdutosEDITA_DESC_PED->SetAsString(QStringLiteral("N"));
     CdsProdutosEXCECAO_NCM->SetAsInteger(0);
+    // ITEM_A_COMPOR is required: without its 'N' a new product could never be posted.
     for (TField* nao : { CdsProdutosBENS_CONSUMO, CdsProdutosPROD_COMPONENTE, CdsProdutosFRACIONADO, CdsProdutosPESAVEL,
-             CdsProdutosCOMBUSTIVEL, CdsProdutosA_GRANEL })
+             CdsProdutosCOMBUSTIVEL, CdsProdutosA_GRANEL, CdsProdutosITEM_A_COMPOR })
         nao->SetAsString(QStringLiteral("N"));
 }
 

@@ -50,6 +50,13 @@ public:
     bool Dados_ProdTamanho();
     bool Dados_ProdFornecedor(int fIDProduto);
 
+    // ---- Back-office import (catalog/uDmProdutos_Importacao.cpp) ----
+
+    // Copies the back-office catalogue of the second connection into PRODUTOS, each product with
+    // its stock row in the current company and its tax row for the company's state, under new
+    // ids. Each product stands or falls with its two rows; a failure is shown and the next goes on.
+    void ProcessaImportacaoProdutosVORMAK();
+
     // ---- Stock (catalog/uDmProdutos_Estoque.cpp) ----
 
     bool Dados_Estoque(int pIDProduto, int pIDEmpresa);

@@ -3,6 +3,7 @@
 #include "checkout/uFrmEmiCupom.h"
 
 #include "catalog/uDmProdutos.h"
+#include "catalog/uFrmProdutos.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
 #include "checkout/uFrmRecargaPre.h"
@@ -224,14 +225,9 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     connect(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
 
-    // Actions whose work joins with a later issue stay off, captions and keys in place: product
-    // list (F3). The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp, fuel
-    // (Ctrl+Alt+P) in uFrmEmiCupom_Posto.cpp. Tables (F8) and pre-sales (F12) are
-    // in uFrmEmiCupom_Mesas.cpp, the closing (F4) in uFrmEmiCupom_Fechamento.cpp, the cancellations
-    // (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
-    FSemParte = { ActConsultaProd };
-    for (QAction* a : FSemParte)
-        a->setEnabled(false);
+    // The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp, fuel (Ctrl+Alt+P) in
+    // uFrmEmiCupom_Posto.cpp, tables (F8) and pre-sales (F12) in uFrmEmiCupom_Mesas.cpp, the closing
+    // (F4) in uFrmEmiCupom_Fechamento.cpp, the cancellations (F5, F6) in uFrmEmiCupom_Cancelamento.cpp.
 
     // ---- Key labels, each running its action.
     struct TTecla {
@@ -592,7 +588,7 @@ void TFrmEmiCupom::HabilitaAcoes(bool pAtivo)
     for (QAction* a : { ActIncluirCupom, ActIncluirItem, ActFechamentoCupom, ActCancelarCupom, ActCancelarItem,
              ActAcionarGaveta, ActImprimirDAV, ActTEFAdm, ActEncerrar, ActVendaTEF, ActLePesoBalanca, ActConsultaProd,
              ActFecharMesa, ActPrevenda, ActAbastecimento }) {
-        bool ativo = pAtivo && !FSemParte.contains(a);
+        bool ativo = pAtivo;
         if (a == ActImprimirDAV)
             ativo = ativo && paf->gDAVPV && !paf->gRestaurante;
         else if (a == ActFecharMesa)
@@ -955,8 +951,12 @@ void TFrmEmiCupom::ProdutoEscolhido(int pIDProduto)
 void TFrmEmiCupom::ActConsultaProdExecute()
 {
     DmPelgrum->FechamentoMesa = false;
-    // The product list in consultation mode joins here with its own issue; its answer goes to
-    // ProdutoEscolhido.
+    TFrmProdutos lista(this);
+    lista.sApenasConsulta = true;
+    lista.sPermitirCombustivel = DmPelgrum->PAFECF->gPosto;
+    lista.sIDProd = 0;
+    lista.exec();
+    ProdutoEscolhido(lista.sIDProd);
 }
 
 void TFrmEmiCupom::ActAcionarGavetaExecute()

@@ -6,7 +6,6 @@
 #include "core/uFrmPadrao.h"
 
 #include <QList>
-#include <QSet>
 #include <functional>
 
 class QAction;
@@ -193,5 +192,4 @@ private:
     int DecimaisTela() const;
     bool FMostrou = false;
     bool FFechando = false;
-    QSet<QAction*> FSemParte; // actions whose work joins with a later issue: kept off
 };

@@ -200,7 +200,8 @@ CREATE TABLE ESTOQUE (
 );
 CREATE GENERATOR ESTOQUE_ID;
 -- The stock row follows the current product on every lookup.
-CREATE INDEX IX_ESTOQUE_PRODUTO_EMPRESA ON ESTOQUE (IDPRODUTO, IDEMPRESA);
+-- One stock row per product and company: the product list joins it without grouping.
+CREATE UNIQUE INDEX IX_ESTOQUE_PRODUTO_EMPRESA ON ESTOQUE (IDPRODUTO, IDEMPRESA);
 
 -- Every stock change: negative for an exit, positive for an entry.
 CREATE TABLE MOVIMENTO_EST (

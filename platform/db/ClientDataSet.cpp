@@ -324,6 +324,9 @@ void TClientDataSet::SetIndexFieldNames(const QString& names)
     FIndexFields = fields;
     if (Active()) {
         CheckBrowseMode();
+        // An order over part of the rows would be wrong once the rest arrive: they come first.
+        if (!fields.empty())
+            while (FMoreRecords && GetNextPacket() > 0) { }
         const TRow* current = FCursor >= 0 ? FView[size_t(FCursor)] : nullptr;
         RebuildView(current);
         NotifyDataSetChanged();

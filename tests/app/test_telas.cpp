@@ -6,11 +6,18 @@
 #include "app/uFrmPrincipalNFCe.h"
 #include "app/uFrmSplash.h"
 #include "catalog/uDMClientes.h"
+#include "catalog/uDmProdutos.h"
 #include "catalog/uFrmBuscaEnd.h"
+#include "catalog/uFrmCadProdutos.h"
 #include "catalog/uFrmCadastroCliente.h"
 #include "catalog/uFrmClientes.h"
 #include "catalog/uFrmContatosADC.h"
+#include "catalog/uFrmEstoqueLoja.h"
 #include "catalog/uFrmMunicipio.h"
+#include "catalog/uFrmProdutoCores.h"
+#include "catalog/uFrmProdutoTamanho.h"
+#include "catalog/uFrmProdutos.h"
+#include "catalog/uFrmTabNCM.h"
 #include "checkout/uFrmAbreCaixa.h"
 #include "checkout/uFrmAutorizaVidaLink.h"
 #include "checkout/uFrmCupomDAVPV.h"
@@ -47,6 +54,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -349,6 +357,46 @@ TEST_F(Telas, FuelScreens)
     qunsetenv("TIVENCO_PUMPSIM_DIR");
     qunsetenv("TIVENCO_COMPANYTEC_LIB");
     for (const char* nome : { "abastecimentos", "produtos_posto" })
+}
+
+// The product list over the demo catalogue, the product record, the NCM pick, colours, sizes and
+// the stock per shop.
+TEST_F(Telas, ProductWindows)
+{
+    {
+        TFrmProdutos lista;
+        Foto(&lista, "produtos", k1024);
+    }
+    {
+        TFrmCadProdutos cadastro;
+        cadastro.sIDProduto = 1;
+        Foto(&cadastro, "cadastro_produto", k1366);
+        cadastro.PageControl->setCurrentIndex(1);
+        Foto(&cadastro, "cadastro_produto_aliquotas", k1366);
+        DmProdutos->CdsProdutos->Cancel();
+        cadastro.close();
+    }
+    {
+        TFrmTabNCM ncm;
+        ncm.show();
+        ncm.EdtDescricaoExit();
+        Foto(&ncm, "tab_ncm");
+    }
+    {
+        TFrmProdutoCores cores;
+        Foto(&cores, "produto_cores");
+    }
+    {
+        TFrmProdutoTamanho tamanhos;
+        Foto(&tamanhos, "produto_tamanho");
+    }
+    {
+        TFrmEstoqueLoja estoque;
+        estoque.sIDProduto = 1;
+        Foto(&estoque, "estoque_loja");
+    }
+    for (const char* nome : { "produtos", "cadastro_produto", "cadastro_produto_aliquotas", "tab_ncm", "produto_cores",
+             "produto_tamanho", "estoque_loja" })
         EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 

@@ -94,13 +94,13 @@ TEST_F(DmProdutosTeste, NewProductDefaults)
              "TIPOPROD", "TIPO_PRODUTO", "IPPT", "IAT", "EDITA_DESC_PED", "EXCECAO_NCM", "BENS_CONSUMO", "PESAVEL",
              "COMBUSTIVEL", "A_GRANEL", "ITEM_A_COMPOR" })
         valores << dm->CdsProdutos->FieldByName(campo)->AsString();
-    EXPECT_EQ(valores.join(','), "T,S,0,0,0,1,0,0,T,T,N,0,N,N,N,N,");
-    // "Item de Composição" has no default: the product cannot be posted without it.
+    EXPECT_EQ(valores.join(','), "T,S,0,0,0,1,0,0,T,T,N,0,N,N,N,N,N");
+    // With its description and NCM a new product posts: every required flag has its default.
     dm->CdsProdutosDESCRICAO->SetAsString("X");
     dm->CdsProdutosCODIGO_NCM->SetAsString("10063021");
-    EXPECT_THROW(dm->CdsProdutos->Post(), Exception);
-    EXPECT_EQ(dm->CdsProdutos->State(), TDataSetState::dsInsert);
-    dm->CdsProdutos->Cancel();
+    dm->CdsProdutos->Post();
+    EXPECT_EQ(dm->CdsProdutos->State(), TDataSetState::dsBrowse);
+    dm->CdsProdutos->CancelUpdates();
 }
 
 TEST_F(DmProdutosTeste, SalePriceDerivedFromCostAndMarginCutToTheDecimals)

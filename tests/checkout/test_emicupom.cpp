@@ -2,6 +2,7 @@
 // the customer identification, the price and discount dialogs and the receipt view.
 #include "app/uModulosDados.h"
 #include "catalog/uDMClientes.h"
+#include "catalog/uFrmProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
@@ -12,11 +13,13 @@
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/DataGrid.h"
 #include "tests/support/SatSimTeste.h"
 #include "tests/support/TelaVendaTeste.h"
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -149,12 +152,45 @@ TEST_F(Venda, BusyLockSwitchesTheFifteenActionsAndKeepsUnlandedOnesOff)
     t.HabilitaAcoes(true);
     const QList<QAction*> ligadas = { t.ActIncluirCupom, t.ActIncluirItem, t.ActFechamentoCupom, t.ActCancelarCupom,
         t.ActCancelarItem, t.ActAcionarGaveta, t.ActEncerrar, t.ActLePesoBalanca, t.ActPrevenda, t.ActFecharMesa,
-        t.ActTEFAdm, t.ActVendaTEF, t.ActAbastecimento };
+        t.ActTEFAdm, t.ActVendaTEF, t.ActAbastecimento, t.ActConsultaProd };
     for (QAction* a : quinze)
         EXPECT_EQ(a->isEnabled(), ligadas.contains(a)) << a->objectName().toStdString();
     EXPECT_EQ(t.ActIncluirCupom->shortcut(), QKeySequence(Qt::Key_F2));
     EXPECT_EQ(t.ActAbastecimento->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
     EXPECT_EQ(t.ActCancelarItem->text(), "Cancelar Item");
+}
+
+// F3 lists the products; the one picked is sold, even where another shares its bar code.
+TEST_F(Venda, ProductSearchSellsThePickedProduct)
+{
+    Produto(5, 100,
+        "EAN13, PRECO_VENDA, UNIDADE, FRACIONADO, TRIBUTACAO, ALIQUOTA_ICMS, CODIGO_NCM, EXCECAO_NCM, A_GRANEL",
+        "'7891000315507', 6, 'UN', 'N', 2, 7, '04029900', 0, 'N'");
+    Executa("update PRODUTOS set DESCRICAO = 'LEITE CONDENSADO DESNATADO', ATIVO = 'T' where ID = 5");
+    Executa("update PRODUTOS set ATIVO = 'T' where ID = 1");
+    AbreVenda();
+    for (int escolhido : { 5, 1 }) {
+        SCOPED_TRACE(escolhido);
+        TModalDriver driver;
+        driver.OnNext<TFrmProdutos>([escolhido](TFrmProdutos* j) {
+            EXPECT_TRUE(j->sApenasConsulta);
+            j->CbxTipoPesq->setCurrentIndex(1);
+            j->EdtLocalizar->setText(escolhido == 5 ? QStringLiteral("desnat") : QStringLiteral("integral"));
+            j->ActLocalizar->trigger();
+            ASSERT_EQ(j->CdsConsulta->RecordCount(), 1);
+            PressKey(j->GridDados, Qt::Key_Return);
+        });
+        Tela->ActConsultaProd->trigger();
+        Tela->TimerItensTimer();
+        EXPECT_EQ(Conta("select IDPRODUTO from PEDIDO_ITENS order by ID desc rows 1"), escolhido);
+    }
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS"), 2);
+    // Esc leaves the sale as it was.
+    TModalDriver driver;
+    driver.OnNext<TFrmProdutos>([](TFrmProdutos* j) { j->reject(); });
+    Tela->ActConsultaProd->trigger();
+    Tela->TimerItensTimer();
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS"), 2);
 }
 
 TEST_F(Venda, ClosingWithAnOpenOrder)

@@ -1,0 +1,385 @@
+// The product record window driven as the operator drives it: price composition, bar-code and
+// NCM checks on leaving their boxes, the tax defaults file, the stock actions and confirming.
+#include "catalog/uFrmCadProdutos.h"
+#include "catalog/uFrmTabNCM.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
+#include "platform/comp/FscValidador.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/sys/Format.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDriver.h"
+#include "platform/ui/UiTesting.h"
+#include "tests/catalog/CatalogoTeste.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+
+class CadProdutosTeste : public CatalogoTeste {
+protected:
+    void SetUp() override
+    {
+        CatalogoTeste::SetUp();
+        Executa("delete from DADOS_PDV");
+        Executa("insert into DADOS_PDV (CAIXA, DESCRICAO, ATIVO, SINCRONIZADO, IDEMPRESA) values ('001', 'A', 'T', "
+                "'S', 1)");
+        Executa("insert into DADOS_PDV (CAIXA, DESCRICAO, ATIVO, SINCRONIZADO, IDEMPRESA) values ('002', 'B', 'T', "
+                "'S', 1)");
+        gVerificaGTIN = QStringLiteral("S");
+        gGerarGTIN = QStringLiteral("N");
+        FJanela = std::make_unique<TFrmCadProdutos>();
+    }
+    void TearDown() override
+    {
+        if (FJanela->Editando())
+            DmProdutos->CdsProdutos->Cancel();
+        FJanela.reset();
+        gVerificaGTIN.clear();
+        gGerarGTIN.clear();
+        CatalogoTeste::TearDown();
+    }
+
+    // Opens the window on a product (0: a new one); the rows written by the test get what the
+    // record requires where they left it empty.
+    TFrmCadProdutos& Abre(int id)
+    {
+        Executa("update PRODUTOS set CODIGO_NCM = coalesce(CODIGO_NCM, '21069090'), "
+                "EDITA_DESC_PED = coalesce(EDITA_DESC_PED, 'N'), BENS_CONSUMO = coalesce(BENS_CONSUMO, 'N'), "
+                "PROD_COMPONENTE = coalesce(PROD_COMPONENTE, 'N'), A_GRANEL = coalesce(A_GRANEL, 'N'), "
+                "ITEM_A_COMPOR = coalesce(ITEM_A_COMPOR, 'N'), PESAVEL = coalesce(PESAVEL, 'N')");
+        FJanela->sIDProduto = id;
+        FJanela->show();
+        return *FJanela;
+    }
+
+    static void Digita(QLineEdit* e, const QString& texto)
+    {
+        e->setFocus();
+        e->selectAll();
+        PressKey(e, Qt::Key_Backspace);
+        TypeText(e, texto);
+    }
+
+    std::unique_ptr<TFrmCadProdutos> FJanela;
+};
+
+TEST_F(CadProdutosTeste, CalculatedPriceAddsMarginExpensesAndSimplifiedRate)
+{
+    Produto(5, "CAFE", "");
+    TFrmCadProdutos& j = Abre(5);
+    EXPECT_EQ(j.windowTitle(), QStringLiteral("Cadastro de Produtos"));
+    struct Caso {
+        const char *custo, *margem, *frete, *outras, *oper, *simples;
+        const char* preco; // with the Brazilian decimal comma
+    };
+    const Caso casos[] = {
+        // base (10 + 3) x 1.05 = 13.65; plus 4 %: 14.196
+        { "10", "30", "5", "0", "0", "4", "14,196" },
+        // empty percentages count as 0
+        { "10", "", "", "", "", "", "10,000" },
+        // freight, other and operating costs add up before the rate: 20 x 1.5 = 30
+        { "20", "0", "10", "15", "25", "0", "30,000" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.preco);
+        for (auto [caixa, texto] :
+            { std::pair { j.EdtPrecoCompra, c.custo }, { j.EdtMargem, c.margem }, { j.EdtFrete, c.frete },
+                { j.EdtOutrasDesp, c.outras }, { j.EdtCustoOper, c.oper }, { j.EdtAliqSimples, c.simples } })
+            Digita(caixa, QString::fromUtf8(texto));
+        j.BtnCalcular->click();
+        EXPECT_EQ(j.EdtPrecoVenda->text(), QString::fromUtf8(c.preco));
+    }
+    // The price stays as calculated through the save.
+    j.ActConfirmar->trigger();
+    EXPECT_DOUBLE_EQ(Valor("select PRECO_VENDA from PRODUTOS where ID = 5").toDouble(), 30.0);
+
+    // No cost: the warning, and the price box is left alone.
+    FJanela = std::make_unique<TFrmCadProdutos>();
+    TFrmCadProdutos& k = Abre(5);
+    Digita(k.EdtPrecoCompra, QString());
+    FDialogos.Expect(mtWarning, QStringLiteral("É necessário informar um valor para o preço de compra"));
+    k.CalcularValores();
+    EXPECT_DOUBLE_EQ(DmProdutos->CdsProdutosPRECO_VENDA->AsFloat(), 30.0);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+TEST_F(CadProdutosTeste, BarCodeCheckOnLeavingFollowsTheSwitches)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, ATIVO, PESAVEL, ITEM_A_COMPOR) values (1234567, 'X', 'T', 'N', 'N')");
+    TFrmCadProdutos& j = Abre(1234567);
+    TFscValidador validador;
+    validador.SetDocumento(QStringLiteral("4006381333932"));
+    ASSERT_FALSE(validador.Validar());
+    struct Caso {
+        const char* nome;
+        const char* ean;
+        const char* pesavel;
+        const char* verifica;
+        bool valido;
+    };
+    const Caso casos[] = {
+        { "valid EAN-13", "4006381333931", "N", "S", true },
+        { "wrong check digit", "4006381333932", "N", "S", false },
+        { "weighed product skipped", "4006381333932", "S", "S", true },
+        { "verification off", "4006381333932", "N", "N", true },
+        { "equal to the id", "1234567", "N", "S", true },
+        { "five digits", "12345", "N", "S", true },
+        { "six digits checked", "123456", "N", "S", false },
+        { "no digit at all", "ABC", "N", "S", true },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gVerificaGTIN = QString::fromUtf8(c.verifica);
+        DmProdutos->CdsProdutosPESAVEL->SetAsString(QString::fromUtf8(c.pesavel));
+        Digita(j.EdtEAN13, QString::fromUtf8(c.ean));
+        if (!c.valido)
+            FDialogos.ExpectKind(mtError);
+        EXPECT_EQ(j.EdtEAN13Exit(), c.valido);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        if (!c.valido) {
+            validador.SetDocumento(QString::fromUtf8(c.ean));
+            validador.Validar();
+            EXPECT_EQ(FDialogos.Last().Text, validador.MsgErro());
+            EXPECT_EQ(j.focusWidget(), j.EdtEAN13);
+        }
+    }
+    // Letters among digits with verification on: the conversion error.
+    gVerificaGTIN = QStringLiteral("S");
+    Digita(j.EdtEAN13, QStringLiteral("12A45678"));
+    EXPECT_THROW(j.EdtEAN13Exit(), EConvertError);
+}
+
+TEST_F(CadProdutosTeste, EmptyBarCodeTakesThePaddedIdWhenGenerationIsOn)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, ATIVO, ITEM_A_COMPOR) values (57, 'X', 'T', 'N')");
+    TFrmCadProdutos& j = Abre(57);
+    Digita(j.EdtEAN13, QString());
+    EXPECT_TRUE(j.EdtEAN13Exit());
+    EXPECT_TRUE(DmProdutos->CdsProdutosEAN13->AsString().isEmpty());
+    gGerarGTIN = QStringLiteral("S");
+    EXPECT_TRUE(j.EdtEAN13Exit());
+    EXPECT_EQ(DmProdutos->CdsProdutosEAN13->AsString(), QStringLiteral("0000000000057"));
+}
+
+TEST_F(CadProdutosTeste, TaxKindFollowsTheSupplierCstInPrefillMode)
+{
+    struct Caso {
+        const char* cst;
+        int tributacao; // -1: left as it was
+    };
+    const Caso casos[] = { { "000", 2 }, { "010", 1 }, { "020", 2 }, { "030", 0 }, { "040", 0 }, { "041", 3 },
+        { "050", 2 }, { "051", 2 }, { "060", 1 }, { "070", 1 }, { "090", 2 }, { "099", -1 }, { "", -1 },
+        { "60", -1 }, // characters 2 and 3 of "60" are "0"
+        { "110", 1 } };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cst);
+        EXPECT_EQ(TFrmCadProdutos::TributacaoDoCST(QString::fromUtf8(c.cst)), c.tributacao);
+    }
+    Executa("insert into PRODUTOS (ID, DESCRICAO, ATIVO, TRIBUTACAO, ITEM_A_COMPOR) values (8, 'X', 'T', 4, 'N')");
+    for (const char* cst : { "041", "099" }) {
+        SCOPED_TRACE(cst);
+        FJanela = std::make_unique<TFrmCadProdutos>();
+        FJanela->sCadNFe = true;
+        FJanela->xDESCRICAO = QStringLiteral("ARROZ 5KG");
+        FJanela->xCST_INTERNO = QString::fromUtf8(cst);
+        FJanela->xPRECO_COMPRA = 12.5;
+        Abre(8);
+        EXPECT_EQ(DmProdutos->CdsProdutosDESCRICAO->AsString(), QStringLiteral("ARROZ 5KG"));
+        EXPECT_DOUBLE_EQ(DmProdutos->CdsProdutosPRECO_COMPRA->AsFloat(), 12.5);
+        EXPECT_EQ(DmProdutos->CdsProdutosTRIBUTACAO->AsInteger(), QByteArray(cst) == "041" ? 3 : 4);
+        DmProdutos->CdsProdutos->Cancel();
+    }
+}
+
+TEST_F(CadProdutosTeste, TaxDefaultsFileUpdatesEveryRowOfItsStateOrAddsOne)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, ATIVO, ALIQUOTA_IPI, CST_PIS, PRECO_COMPRA) "
+            "values (9, 'X', 'T', 5, '01', 1)");
+    Executa("insert into PRODUTO_ALIQUOTA (ID, IDPRODUTO, UF, CST, ALIQUOTA) values (101, 9, 'SP', '000', 18)");
+    Executa("insert into PRODUTO_ALIQUOTA (ID, IDPRODUTO, UF, CST, ALIQUOTA) values (102, 9, 'RJ', '000', 20)");
+    Executa("insert into PRODUTO_ALIQUOTA (ID, IDPRODUTO, UF, CST, ALIQUOTA) values (103, 9, 'SP', '020', 12)");
+    EscreveArquivo(QStringLiteral("tributos.ini"),
+        "[TRIBUTOS]\r\nALIQUOTA_ICMS=7,5\r\nALIQUOTA_IPI=\r\nTRIBUTACAO=0\r\nCST_INTERNO=040\r\nCFOP_INTERNO=5102\r\n"
+        "CSOSN_INTERNO=300\r\nCST_PIS=\r\nAliquotaUF=SP\r\nAliquotaCST=040\r\nAliquotaCFOP=5102\r\n"
+        "AliquotaALIQUOTA=0\r\nREDUCAO_BASE=0\r\nAliquotaCSOSN=300\r\n");
+    TFrmCadProdutos& j = Abre(9);
+    j.IsentarTributos();
+    // Both SP rows at once, the RJ row untouched, each saved already.
+    EXPECT_EQ(Valor("select list(ID || ':' || UF || ':' || CST || ':' || CFOP || ':' || cast(ALIQUOTA as integer) "
+                    "|| ':' || CSOSN, ' ') from (select * from PRODUTO_ALIQUOTA order by ID)")
+                  .toString(),
+        QStringLiteral("101:SP:040:5102:0:300 103:SP:040:5102:0:300"));
+    EXPECT_EQ(Valor("select CST || ':' || cast(ALIQUOTA as integer) from PRODUTO_ALIQUOTA where ID = 102").toString(),
+        QStringLiteral("000:20"));
+    // The product itself waits for F4; empty keys clear their columns.
+    EXPECT_DOUBLE_EQ(DmProdutos->CdsProdutosALIQUOTA_ICMS->AsFloat(), 7.5);
+    EXPECT_TRUE(DmProdutos->CdsProdutosALIQUOTA_IPI->IsNull());
+    EXPECT_TRUE(DmProdutos->CdsProdutosCST_PIS->IsNull());
+    EXPECT_EQ(DmProdutos->CdsProdutosTRIBUTACAO->AsInteger(), 0);
+    EXPECT_EQ(Valor("select CST_INTERNO from PRODUTOS where ID = 9"), QVariant());
+    j.ActConfirmar->trigger();
+    EXPECT_EQ(Valor("select CST_INTERNO || ':' || CSOSN_INTERNO from PRODUTOS where ID = 9").toString(),
+        QStringLiteral("040:300"));
+
+    // A state with no row gets a new one.
+    EscreveArquivo(QStringLiteral("tributos.ini"), "[TRIBUTOS]\r\nAliquotaUF=MG\r\nAliquotaCST=060\r\n");
+    FJanela = std::make_unique<TFrmCadProdutos>();
+    Abre(9).IsentarTributos();
+    EXPECT_EQ(Valor("select count(*) from PRODUTO_ALIQUOTA").toInt(), 4);
+    EXPECT_EQ(Valor("select IDPRODUTO || ':' || CST from PRODUTO_ALIQUOTA where UF = 'MG'").toString(),
+        QStringLiteral("9:060"));
+}
+
+TEST_F(CadProdutosTeste, MissingUnitFileIsWrittenWithTheDefaultUnits)
+{
+    const QStringList padrao { "UN", "CX", "DZ", "PR", "FD", "PC", "LT", "VD", "M2", "M3", "CM", "MM", "PA", "MT",
+        "GG" };
+    EXPECT_EQ(TFrmCadProdutos::CarregaUnidades(), padrao);
+    QFile arquivo(FPasta.filePath(QStringLiteral("Unid.txt")));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.readAll(),
+        QByteArray("UN\r\nCX\r\nDZ\r\nPR\r\nFD\r\nPC\r\nLT\r\nVD\r\nM2\r\nM3\r\nCM\r\nMM\r\nPA\r\nMT\r\nGG\r\n"));
+    arquivo.close();
+    // A shop's own file is read as it is, in its order.
+    EscreveArquivo(QStringLiteral("Unid.txt"), "KG\r\nun\r\n\r\nL\n");
+    EXPECT_EQ(TFrmCadProdutos::CarregaUnidades(), (QStringList { "KG", "UN", "L" }));
+    // A new product takes the first unit.
+    TFrmCadProdutos& j = Abre(0);
+    EXPECT_EQ(j.CbxUnidade->count(), 3);
+    EXPECT_EQ(DmProdutos->CdsProdutosUNIDADE->AsString(), QStringLiteral("KG"));
+}
+
+TEST_F(CadProdutosTeste, ManualStockCorrectionWritesOnlyThePositiveCount)
+{
+    Produto(3, "CAFE", "", 4);
+    Estoque(30, 1, 3, 4);
+    TFrmCadProdutos& j = Abre(3);
+    TModalDriver driver;
+    auto digita = [&driver](const char* texto) {
+        driver.OnNextModal(QStringLiteral("InputQuery"), [texto](QWidget* w) {
+            auto* caixa = qobject_cast<QInputDialog*>(w);
+            ASSERT_TRUE(caixa);
+            EXPECT_EQ(caixa->windowTitle(), QStringLiteral("Acerto Manual de Estoque"));
+            EXPECT_EQ(caixa->labelText(), QStringLiteral("Estoque Atual"));
+            EXPECT_EQ(caixa->textValue(), QStringLiteral("0"));
+            caixa->setTextValue(QString::fromUtf8(texto));
+            caixa->accept();
+        });
+    };
+    for (const char* texto : { "0", "-1" }) {
+        SCOPED_TRACE(texto);
+        digita(texto);
+        j.AcertarEstoqueManual();
+        EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where ID = 30").toDouble(), 4.0);
+    }
+    digita("abc");
+    FDialogos.Expect(mtWarning, QStringLiteral("Erro ao executar comando!!!"));
+    j.AcertarEstoqueManual();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    digita("12,5");
+    j.AcertarEstoqueManual();
+    EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where ID = 30").toDouble(), 12.5);
+    EXPECT_EQ(j.EdtEstoque->text(), FormatFloat(DmProdutos->CdsEstoqueQUANTIDADE->DisplayFormat(), 12.5));
+    // Neither the product's own counter nor a movement.
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), 4.0);
+    EXPECT_EQ(Valor("select count(*) from MOVIMENTO_EST").toInt(), 0);
+    EXPECT_TRUE(j.Editando());
+}
+
+TEST_F(CadProdutosTeste, StockRowGenerationRefusesAProductThatHasOne)
+{
+    Produto(3, "CAFE", "", 4);
+    Produto(4, "ACUCAR", "", 2);
+    Estoque(30, 1, 3, 4);
+    TFrmCadProdutos& j = Abre(3);
+    FDialogos.Expect(mtInformation, QStringLiteral("Já existe a informação de estoque do produto nesta filial!!"));
+    j.GerarDadosEstoque();
+    EXPECT_EQ(Valor("select count(*) from ESTOQUE").toInt(), 1);
+
+    FJanela = std::make_unique<TFrmCadProdutos>();
+    TFrmCadProdutos& k = Abre(4);
+    k.GerarDadosEstoque();
+    EXPECT_EQ(
+        Valor("select cast(QUANTIDADE as integer) from ESTOQUE where IDPRODUTO = 4 and IDEMPRESA = 1").toInt(), 2);
+    EXPECT_EQ(Valor("select count(*) from ESTOQUE").toInt(), 2);
+    EXPECT_TRUE(k.Editando());
+}
+
+TEST_F(CadProdutosTeste, ConfirmingANewProductSavesItWithItsStockRow)
+{
+    TFrmCadProdutos& j = Abre(0);
+    ASSERT_EQ(DmProdutos->CdsProdutos->State(), TDataSetState::dsInsert);
+    const int id = DmProdutos->CdsProdutosID->AsInteger();
+    Digita(j.EdtDescricao, QStringLiteral("feijao"));
+    Digita(j.EdtPrecoCompra, QStringLiteral("4"));
+    Digita(j.EdtPrecoVenda, QStringLiteral("6,5"));
+    Digita(j.EdtCodNCM, QStringLiteral("21069090"));
+    j.ActConfirmar->trigger();
+    EXPECT_EQ(j.result(), QDialog::Accepted);
+    EXPECT_EQ(j.sIDProduto, id);
+    EXPECT_EQ(Valor(QStringLiteral("select DESCRICAO || '|' || ITEM_A_COMPOR || '|' || UNIDADE || '|' || "
+                                   "cast(PRECO_VENDA * 10 as integer) from PRODUTOS where ID = %1")
+                        .arg(id))
+                  .toString(),
+        QStringLiteral("FEIJAO|N|UN|65"));
+    EXPECT_EQ(
+        Valor(QStringLiteral("select count(*) from ESTOQUE where IDPRODUTO = %1 and IDEMPRESA = 1").arg(id)).toInt(),
+        1);
+    EXPECT_EQ(Valor("select count(*) from DADOS_PDV where SINCRONIZADO = 'N'").toInt(), 2);
+}
+
+TEST_F(CadProdutosTeste, FixedAssetGroupFollowsTheConsumerGoodsBox)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, ATIVO, BENS_CONSUMO, ITEM_A_COMPOR) values (6, 'X', 'T', 'N', 'N')");
+    TFrmCadProdutos& j = Abre(6);
+    EXPECT_FALSE(j.GrpAtivoPermanente->isEnabled());
+    j.ChkBensConsumo->click();
+    EXPECT_EQ(DmProdutos->CdsProdutosBENS_CONSUMO->AsString(), QStringLiteral("S"));
+    EXPECT_TRUE(j.GrpAtivoPermanente->isEnabled());
+    j.ChkBensConsumo->click();
+    EXPECT_FALSE(j.GrpAtivoPermanente->isEnabled());
+}
+
+TEST_F(CadProdutosTeste, EmptyNcmOpensThePickAndAnUnknownCodeWarns)
+{
+    Executa("insert into NCM (CODIGO, EXCECAO, DESCRICAO) values ('21069090', 0, 'Café solúvel')");
+    Executa("insert into PRODUTOS (ID, DESCRICAO, ATIVO, CODIGO_NCM, EXCECAO_NCM, ITEM_A_COMPOR) "
+            "values (7, 'X', 'T', '', 3, 'N')");
+    TFrmCadProdutos& j = Abre(7);
+    TModalDriver driver;
+    driver.OnNext<TFrmTabNCM>([](TFrmTabNCM* t) {
+        EXPECT_EQ(t->windowTitle(), QStringLiteral("Consultar Código NCM"));
+        t->EdtDescricao->setText(QStringLiteral("caf"));
+        t->EdtDescricaoExit();
+        ASSERT_EQ(t->CdsNCM->RecordCount(), 1);
+        PressKey(t->GridNCM, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(j.EdtCodNCMExit());
+    EXPECT_EQ(DmProdutos->CdsProdutosCODIGO_NCM->AsString(), QString());
+    EXPECT_EQ(DmProdutos->CdsProdutosEXCECAO_NCM->AsInteger(), 0);
+
+    driver.OnNext<TFrmTabNCM>([](TFrmTabNCM* t) {
+        t->EdtDescricao->setText(QStringLiteral("CAF"));
+        t->EdtDescricaoExit();
+        PressKey(t->GridNCM, Qt::Key_Return);
+    });
+    EXPECT_TRUE(j.EdtCodNCMExit());
+    EXPECT_EQ(DmProdutos->CdsProdutosCODIGO_NCM->AsString(), QStringLiteral("21069090"));
+
+    Digita(j.EdtCodNCM, QStringLiteral("99999999"));
+    FDialogos.Expect(mtWarning, QStringLiteral("O código NCM informação não possui no cadastro. Verifique!"));
+    EXPECT_FALSE(j.EdtCodNCMExit());
+    EXPECT_EQ(j.focusWidget(), j.EdtCodNCM);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+} // namespace
