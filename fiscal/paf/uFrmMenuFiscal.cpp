@@ -550,7 +550,7 @@ void TFrmMenuFiscal::BtnParamentrosClick()
 void TFrmMenuFiscal::BtnTransfMesaClick()
 {
     menufiscal::ImpressoraLivre();
-    Paf()->MesasTransferidas();
+    menufiscal::Paf()->MesasTransferidas();
 }
 void TFrmMenuFiscal::BtnEncerrantesClick()
 {
