@@ -2,6 +2,7 @@
 // the main data module, then its DANFE. A note already recorded on the order is not issued again:
 // the closing goes on to the after-emission steps.
 
+#include "checkout/uDmPelgrum_NFCeECF.h"
 #include "checkout/uFechamentoVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
@@ -20,6 +21,10 @@ bool EmiteNFCeFechamento(TFrmEmiCupom& /*Tela*/, TEstadoFechamento& Estado)
         return false;
     Estado.Contingencia = contingencia;
     // The note stands once recorded: a printer that fails is told, the sale goes on.
+    if (dm->sGerencal_NFCe == QLatin1String("S")) {
+        nfceecf::EmitereGerecialNFCe(*dm, id, QStringLiteral("QrCod_temp.bmp"));
+        return true;
+    }
     if (dm->sGerencal_NFCe == QLatin1String("N") && DmFsc->FscNFe1->NotasFiscais().Count() > 0) {
         try {
             DmFsc->FscNFe1->NotasFiscais()[0].Imprimir();
