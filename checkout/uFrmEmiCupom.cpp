@@ -423,7 +423,7 @@ void TFrmEmiCupom::FormShow()
                                "vista que pode vir a\r\nrepresentar custos e riscos adicionais ao contribuinte."),
                     mtWarning, { mbOK });
             MnuOpcoesNFCe->menuAction()->setVisible(true);
-            // The NF-e component's set-up joins here with the NFC-e issue.
+            RunGuarded([dm] { dm->AtualizaConfigFsc(); });
             AvisaContingenciaPendente();
         }
         if (gTipoDocFiscal == cDocSAT && DmFsc && DmFsc->FscSAT1) {
