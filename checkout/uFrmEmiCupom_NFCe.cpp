@@ -6,6 +6,7 @@
 #include "checkout/uFechamentoVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
+#include "core/uMensagem.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "platform/sys/Exceptions.h"
@@ -22,7 +23,8 @@ bool EmiteNFCeFechamento(TFrmEmiCupom& /*Tela*/, TEstadoFechamento& Estado)
     Estado.Contingencia = contingencia;
     // The note stands once recorded: a printer that fails is told, the sale goes on.
     if (dm->sGerencal_NFCe == QLatin1String("S")) {
-        nfceecf::EmitereGerecialNFCe(*dm, id, QStringLiteral("QrCod_temp.bmp"));
+        ComMensagemAguarde(QStringLiteral("Emitindo o Gerencial da NFCe. Aguarde..."),
+            [dm, id] { nfceecf::EmitereGerecialNFCe(*dm, id, QStringLiteral("QrCod_temp.bmp")); });
         return true;
     }
     if (dm->sGerencal_NFCe == QLatin1String("N") && DmFsc->FscNFe1->NotasFiscais().Count() > 0) {

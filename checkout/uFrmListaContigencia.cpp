@@ -58,8 +58,6 @@ TFrmListaContigencia::TFrmListaContigencia(QWidget* parent)
 
     BtnEnviar = Botao(this, "BtnEnviar", "Alt+F - Enviar NFCe");
     BtnEnviar->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
-    // Sending joins with the NFC-e services.
-    BtnEnviar->setEnabled(false);
     BtnAjustar = Botao(this, "BtnAjustar", "F5 - Ajustar Dados NFCe");
     BtnAjustar->setShortcut(QKeySequence(Qt::Key_F5));
     BtnFechar = Botao(this, "BtnFechar", "Alt+S - Fechar");
