@@ -12,6 +12,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
+#include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
@@ -294,10 +295,7 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
         const int lote = FormatDateTime(QStringLiteral("nnss"), Now()).toInt();
         const QString justificativa = QStringLiteral("DESISTENCIA DO CLIENTE");
         PnInforma->setText(QStringLiteral("Cancelando a NFCe. Aguarde..."));
-        // The cancellation event (batch lote, justificativa, the order's key and protocol) goes to
-        // the authority here when the NFC-e services join; its answer is recorded for the key.
-        (void)lote;
-        (void)justificativa;
+        nfcecancelamento::CancelaNFCePedido(*dm, id, pIDUsuario, justificativa, lote);
         LimpaTelaVenda();
         AposCancelamento();
     } catch (const Exception& e) {

@@ -11,6 +11,7 @@
 #include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/FscNFeWebServices.h"
+#include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -1054,3 +1055,55 @@ void GerarNFeContingencia(TDmPelgrum& dm)
 }
 
 } // namespace nfcecontingencia
+
+// ---- Cancellation by event -----------------------------------------------------------------
+
+namespace nfcecancelamento {
+
+bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QString& pJustificativa, int pLote)
+{
+    if (!dm.Dados_Pedido(pIDPedido, 0) || dm.CdsPedidos->IsEmpty())
+        return false;
+    const QString chaveGravada = dm.CdsPedidosCHAVE_NFE->AsString().trimmed();
+    const QString chave = SomenteNumeros(chaveGravada);
+    dm.Dados_Empresa(gIDEmpresa);
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    nfe->NotasFiscais().Clear();
+    QString xml;
+    if (dm.LocalizaXMLBanco(xml, chave))
+        nfe->NotasFiscais().LoadFromString(xml.toUtf8(), false);
+    nfe->EventoNFe().Evento.clear();
+    dfeNFe::TInfEvento& e = nfe->EventoNFe().AdicionarEvento().InfEvento;
+    e.tpAmbiente = dm.sAmbiente == 1 ? taHomologacao : taProducao;
+    e.Chave = chave;
+    e.CNPJ = chave.mid(6, 14);
+    e.SetcOrgao(UFtoCUF(dm.CdsEmpresaUF->AsString().trimmed()));
+    e.DataEvento = Now();
+    e.TpEvento = teCancelamento;
+    e.DetEvento.xJust = pJustificativa;
+    e.DetEvento.nProt = dm.CdsPedidosPROTOCOLO_NFE->AsString().trimmed();
+
+    QString erro;
+    try {
+        nfe->EnviarEvento(pLote);
+    } catch (const Exception& ex) {
+        erro = ex.Message();
+    }
+    const dfeNFe::TRetInfEvento& r = nfe->EventoNFe().Evento.front()->RetInfEvento;
+    // The batch's 128 only says the batch was read: the event's own code decides.
+    if (r.cStat != 135 && r.cStat != 136 && r.cStat != 155) {
+        ShowMessage(r.cStat != 0 ? QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo
+                : erro.isEmpty() ? QStringLiteral("O cancelamento da NFCe não foi registrado.")
+                                 : erro);
+        return false;
+    }
+    if (!dm.Grava_CancelamentoNFCe(chaveGravada, QString::number(r.cStat), pIDUsuario))
+        return false;
+    if (dm.Dados_Pedido(pIDPedido, 0) && dm.CdsPedidosCONFIRMADA->AsString() == QLatin1String("S")) {
+        dm.Dados_PedidoItens(pIDPedido);
+        dm.Movimenta_Estoque(1, dm.CdsPedidoItens);
+    }
+    return true;
+}
+
+} // namespace nfcecancelamento

@@ -4,6 +4,7 @@
 #include "core/uDmFsc.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/DFeTeste.h"
@@ -613,6 +614,46 @@ TEST_F(NFCeEnvio, WaitingOrdersSentOneByOneTheFailingOneSkipped)
     EXPECT_EQ(Coluna("CHAVE_NFE", 8), "");
     EXPECT_EQ(Coluna("STATUS_NFE", 9), "100");
     EXPECT_EQ(Autorizacoes(), 2);
+}
+
+// ---- Cancellation by event -----------------------------------------------------------------
+
+TEST_F(NFCeEnvio, CancellationByEventRecordsOnlyWhatTheAuthorityRegistered)
+{
+    auto estoque = [this] { return Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(); };
+    struct Caso {
+        const char* nome;
+        int minutosDepois; // the event's moment after the authorisation
+        const char* status;
+    };
+    const Caso casos[] = { { "in time", 0, "135" }, { "past the deadline", 40, "155" } };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "NFE_XML" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Pedido();
+        bool contingencia = false;
+        ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+        Executa("update PEDIDO set CONFIRMADA = 'S' where ID = 7");
+        const double antes = estoque();
+        if (c.minutosDepois)
+            FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime().addSecs(c.minutosDepois * 60)));
+        EXPECT_TRUE(nfcecancelamento::CancelaNFCePedido(*Dm(), 7, 5, "DESISTENCIA DO CLIENTE", 1234));
+        UnfreezeClock();
+        EXPECT_EQ(Coluna("CANCELADO"), "S");
+        EXPECT_EQ(Coluna("STATUS_NFE"), c.status);
+        EXPECT_EQ(Coluna("IDUSUARIOCANC"), "5");
+        // Items 1 and 3 of one unit each come back.
+        EXPECT_DOUBLE_EQ(estoque(), antes + 1);
+        ConfereAssinatura();
+
+        // Again: the authority refuses a second cancellation; nothing is written.
+        FDialogos.ExpectContaining(mtCustom, "573 - ");
+        EXPECT_FALSE(nfcecancelamento::CancelaNFCePedido(*Dm(), 7, 6, "DESISTENCIA DO CLIENTE", 1235));
+        EXPECT_EQ(Coluna("IDUSUARIOCANC"), "5");
+        EXPECT_EQ(Coluna("STATUS_NFE"), c.status);
+        EXPECT_DOUBLE_EQ(estoque(), antes + 1);
+    }
 }
 
 } // namespace
