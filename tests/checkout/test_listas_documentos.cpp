@@ -123,7 +123,8 @@ TEST_F(ListasDocumentos, IssuedRowsAreColouredByStatus)
         QColor cor;
     };
     for (const TCaso& c : { TCaso { "100", Qt::darkGreen }, TCaso { "101", Qt::red }, TCaso { "128", Qt::red },
-             TCaso { "135", Qt::red }, TCaso { "204", Qt::black }, TCaso { "", Qt::black } }) {
+             TCaso { "135", Qt::red }, TCaso { "136", Qt::red }, TCaso { "151", Qt::red }, TCaso { "155", Qt::red },
+             TCaso { "150", Qt::darkGreen }, TCaso { "204", Qt::black }, TCaso { "", Qt::black } }) {
         SCOPED_TRACE(c.status);
         EXPECT_EQ(TFrmNFCeEmitida::CorStatus(QLatin1String(c.status)), c.cor);
     }
