@@ -58,3 +58,5 @@ QString MensagemFechamentoECF(bool pDAV, const QString& pNotaManual, const QStri
 // Another coupon's closing message for that order (a table's conference): pPrimeiraLinha, the
 // state programmes' lines and the tax burden.
 QString MensagemFechamentoECFMesa(const QString& pPrimeiraLinha);
+// Only the state programmes' lines and the tax burden, each ending with CR LF.
+QString MensagemProgramasEstaduaisECF();

@@ -216,9 +216,6 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         "ReenviarPendentes1", "Reenviar NFCe / CFe - SAT pendentes", &TFrmEmiCupom::ReenviarPendentes1Click);
     EmitirContingencia1
         = documento("EmitirContingencia1", "Emitir NFCe em contingência", &TFrmEmiCupom::EmitirContingencia1Click);
-    // The NFC-e web-service commands stay off until the NFC-e services join.
-    for (QAction* a : { InutilizarNumeracao1, VerificarStatusServico1, GerarArquivoPDF1, EmitirContingencia1 })
-        a->setEnabled(false);
     ListaPedidos1
         = entrada("ListaPedidos1", "Lista de Pedidos", ShortCut(Qt::Key_F1), &TFrmEmiCupom::ListaPedidos1Click);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -420,7 +417,7 @@ void TFrmEmiCupom::FormShow()
                                "vista que pode vir a\r\nrepresentar custos e riscos adicionais ao contribuinte."),
                     mtWarning, { mbOK });
             MnuOpcoesNFCe->menuAction()->setVisible(true);
-            // The NF-e component's set-up joins here with the NFC-e issue.
+            RunGuarded([dm] { dm->AtualizaConfigFsc(); });
             AvisaContingenciaPendente();
         }
         if (gTipoDocFiscal == cDocSAT && DmFsc && DmFsc->FscSAT1) {

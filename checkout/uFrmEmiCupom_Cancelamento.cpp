@@ -12,6 +12,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
+#include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
@@ -293,10 +294,7 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
         const int lote = FormatDateTime(QStringLiteral("nnss"), Now()).toInt();
         const QString justificativa = QStringLiteral("DESISTENCIA DO CLIENTE");
         PnInforma->setText(QStringLiteral("Cancelando a NFCe. Aguarde..."));
-        // The cancellation event (batch lote, justificativa, the order's key and protocol) goes to
-        // the authority here when the NFC-e services join; its answer is recorded for the key.
-        (void)lote;
-        (void)justificativa;
+        nfcecancelamento::CancelaNFCePedido(*dm, id, pIDUsuario, justificativa, lote);
         LimpaTelaVenda();
         AposCancelamento();
     } catch (const Exception& e) {

@@ -4,14 +4,21 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmListaContigencia.h"
 #include "checkout/uFrmNFCePendente.h"
+#include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "core/uMensagem.h"
+#include "fiscal/nfce/FscDFeConfiguracoes.h"
+#include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/FscNFeWebServices.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -96,9 +103,11 @@ void TFrmEmiCupom::InutilizarNumeracao1Click()
         respostas << resposta;
     }
     try {
+        int n[5];
         for (int i = 0; i < 5; ++i)
-            StrToInt(respostas[i]);
-        // The range is voided by the NFC-e web services here when they join.
+            n[i] = StrToInt(respostas[i]);
+        DmFsc->FscNFe1->WebServices().Inutiliza(
+            DmPelgrum->CdsEmpresaCNPJ_CPF->AsString(), respostas[5], n[0], n[1], n[2], n[3], n[4]);
     } catch (const Exception& e) {
         ShowMessage(e.Message());
     }
@@ -106,13 +115,40 @@ void TFrmEmiCupom::InutilizarNumeracao1Click()
 
 void TFrmEmiCupom::VerificarStatusServico1Click()
 {
-    // The status service of the NFC-e web services runs here, under the wait window "Aguarde...
-    // Verificando Status do serviço!", when they join.
+    TWebServicesConf* ws = DmFsc->FscNFe1->Configuracoes()->WebServices();
+    const bool visualizar = ws->Visualizar;
+    // The component shows the answer itself.
+    ws->Visualizar = true;
+    try {
+        ComMensagemAguarde(QStringLiteral("Aguarde... Verificando Status do serviço!"),
+            [] { DmFsc->FscNFe1->WebServices().StatusServico().Executar(); });
+    } catch (const Exception& e) {
+        ws->Visualizar = visualizar;
+        ShowMessage(e.Message());
+        return;
+    }
+    ws->Visualizar = visualizar;
 }
 
 void TFrmEmiCupom::GerarArquivoPDF1Click()
 {
     if (DmPelgrum->CdsPedidos->Active() && !DmPelgrum->CdsPedidos->IsEmpty())
         return;
-    // The chosen NF-e XML is printed as PDF by the NFC-e component here when it joins.
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    QFileDialog dialogo(this, QStringLiteral("Selecione a NFE"), nfe->Configuracoes()->Arquivos()->PathSalvar(),
+        QStringLiteral("Arquivos NFE (*-nfe.XML *-nfe.xml);;Arquivos XML (*.XML *.xml);;Todos os Arquivos (*.*)"));
+    dialogo.setObjectName(QStringLiteral("OpenDialog"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setDefaultSuffix(QStringLiteral("-nfe.XML"));
+    nfe->NotasFiscais().Clear();
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return;
+    try {
+        nfe->NotasFiscais().LoadFromFile(dialogo.selectedFiles().constFirst(), false);
+        nfe->NotasFiscais().ImprimirPDF();
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
 }

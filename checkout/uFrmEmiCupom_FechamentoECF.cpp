@@ -138,7 +138,13 @@ QString MensagemFechamentoECF(bool pDAV, const QString& pNotaManual, const QStri
 QString MensagemFechamentoECFMesa(const QString& pPrimeiraLinha)
 {
     using namespace FechamentoECF;
-    return pPrimeiraLinha + cFimLinha + LinhasProgramasEstaduais() + LinhaIBPT();
+    return pPrimeiraLinha + cFimLinha + MensagemProgramasEstaduaisECF();
+}
+
+QString MensagemProgramasEstaduaisECF()
+{
+    using namespace FechamentoECF;
+    return LinhasProgramasEstaduais() + LinhaIBPT();
 }
 
 void TFrmEmiCupom::EmiteCupomECF(TEstadoFechamento& pEstado, const std::function<void(bool)>& pBloqueia)

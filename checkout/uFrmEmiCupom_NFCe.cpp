@@ -2,9 +2,11 @@
 // the main data module, then its DANFE. A note already recorded on the order is not issued again:
 // the closing goes on to the after-emission steps.
 
+#include "checkout/uDmPelgrum_NFCeECF.h"
 #include "checkout/uFechamentoVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
+#include "core/uMensagem.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "platform/sys/Exceptions.h"
@@ -20,6 +22,11 @@ bool EmiteNFCeFechamento(TFrmEmiCupom& /*Tela*/, TEstadoFechamento& Estado)
         return false;
     Estado.Contingencia = contingencia;
     // The note stands once recorded: a printer that fails is told, the sale goes on.
+    if (dm->sGerencal_NFCe == QLatin1String("S")) {
+        ComMensagemAguarde(QStringLiteral("Emitindo o Gerencial da NFCe. Aguarde..."),
+            [dm, id] { nfceecf::EmitereGerecialNFCe(*dm, id, QStringLiteral("QrCod_temp.bmp")); });
+        return true;
+    }
     if (dm->sGerencal_NFCe == QLatin1String("N") && DmFsc->FscNFe1->NotasFiscais().Count() > 0) {
         try {
             DmFsc->FscNFe1->NotasFiscais()[0].Imprimir();

@@ -1,5 +1,5 @@
-// The contingency list: the adjustment of a note's authorisation data is written here; sending
-// a note belongs to the NFC-e services.
+// The contingency list: an offline note sent (or, without its stored XML, built again under its
+// key), and the adjustment of a note's authorisation data.
 
 #include "checkout/uFrmListaContigencia.h"
 
@@ -7,7 +7,9 @@
 #include "core/uDadosTrio.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
+#include "fiscal/nfce/uNFCeContingencia.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -56,8 +58,6 @@ TFrmListaContigencia::TFrmListaContigencia(QWidget* parent)
 
     BtnEnviar = Botao(this, "BtnEnviar", "Alt+F - Enviar NFCe");
     BtnEnviar->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
-    // Sending joins with the NFC-e services.
-    BtnEnviar->setEnabled(false);
     BtnAjustar = Botao(this, "BtnAjustar", "F5 - Ajustar Dados NFCe");
     BtnAjustar->setShortcut(QKeySequence(Qt::Key_F5));
     BtnFechar = Botao(this, "BtnFechar", "Alt+S - Fechar");
@@ -151,8 +151,18 @@ void TFrmListaContigencia::BtnEnviarClick()
 {
     if (!CdsLista->Active() || CdsLista->IsEmpty())
         return;
-    // The note's XML is looked up, rebuilt or chosen from its folder and sent here when the NFC-e
-    // services join; the list is read again afterwards.
+    TDmPelgrum* dm = DmPelgrum;
+    const int id = CdsLista->FieldByName(QStringLiteral("ID"))->AsInteger();
+    try {
+        if (nfcecontingencia::EnviaNFCeContingencia(*dm, id) == nfcecontingencia::TEnvio::SemXML
+            && PedeConfirmacao(QStringLiteral("Arquivo XML não localizado no banco de dados!\r\nGerar um novo XML?"))
+            && nfcecontingencia::RegeraXMLContingencia(*dm, id))
+            MessageDlg(
+                QStringLiteral("XML gerado e salvo com sucesso. Tente enviar novamente!"), mtInformation, { mbOK });
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+    AbreLista();
 }
 
 void TFrmListaContigencia::BtnAjustarClick()

@@ -58,10 +58,14 @@ TFrmNFCeEmitida::TFrmNFCeEmitida(QWidget* parent)
 
 QColor TFrmNFCeEmitida::CorStatus(const QString& Status)
 {
-    if (Status == QLatin1String("100"))
+    // A note authorised late (150) is as good as one in time; a cancellation registered late
+    // (155) or by another road (136, 151) is still a cancellation.
+    const QString s = Status.trimmed();
+    if (s == QLatin1String("100") || s == QLatin1String("150"))
         return Qt::darkGreen;
-    if (Status == QLatin1String("101") || Status == QLatin1String("128") || Status == QLatin1String("135"))
-        return Qt::red;
+    for (const char* cancelada : { "101", "128", "135", "136", "151", "155" })
+        if (s == QLatin1String(cancelada))
+            return Qt::red;
     return Qt::black;
 }
 

@@ -11,6 +11,8 @@
 #include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/FscNFeWebServices.h"
+#include "fiscal/nfce/uNFCeCancelamento.h"
+#include "fiscal/nfce/uNFCeContingencia.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
@@ -772,6 +774,9 @@ TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& 
         if (cStat == 217)
             return TSituacaoEnvio::Desconhecida;
     } catch (const Exception&) {
+        // The component raises on any answer but a note it holds: "unknown" is still an answer.
+        if (nfe->WebServices().Consulta().cStat == 217)
+            return TSituacaoEnvio::Desconhecida;
     }
     return TSituacaoEnvio::SemResposta;
 }
@@ -881,3 +886,224 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
     }
     return false;
 }
+
+// ---- Offline notes sent later --------------------------------------------------------------
+
+namespace nfcecontingencia {
+
+bool TestaNotaJaEnviada(TDmPelgrum& dm, int pIDPedido, const QString& pChaveNFe)
+{
+    if (SomenteNumeros(pChaveNFe).isEmpty())
+        return false;
+    switch (dm.AcertaChaveEmVoo(pIDPedido, pChaveNFe)) {
+    case TDmPelgrum::TSituacaoEnvio::Autorizada:
+        return true;
+    case TDmPelgrum::TSituacaoEnvio::Desconhecida:
+        return false;
+    case TDmPelgrum::TSituacaoEnvio::SemResposta:
+        break;
+    }
+    MessageDlg(QStringLiteral("Erro ao tentar consultar a NFCe:\r\nSem resposta do serviço."), mtError, { mbOK });
+    return false;
+}
+
+TEnvio EnviaNFCeContingencia(TDmPelgrum& dm, int pIDPedido)
+{
+    using namespace nfcepedido;
+    QString chave, emVoo;
+    {
+        auto qry
+            = Consulta({ QStringLiteral("select p.chave_nfe, p.chave_nfe_envio from pedido p where p.id = :pID") });
+        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+        qry->Open();
+        if (!qry->Eof()) {
+            chave = qry->Fields(0)->AsString().trimmed();
+            emVoo = qry->Fields(1)->AsString().trimmed();
+        }
+    }
+    // The key sent before going offline may have been authorised after all: then it is the sale's
+    // note and the offline one is never sent.
+    if (!emVoo.isEmpty()) {
+        switch (dm.AcertaChaveEmVoo(pIDPedido, emVoo)) {
+        case TDmPelgrum::TSituacaoEnvio::Autorizada:
+            ShowMessage(QStringLiteral("A NFCe enviada antes da contingência (chave ") + emVoo
+                + QStringLiteral(") já estava autorizada e foi registrada na venda. A nota em contingência não será "
+                                 "enviada."));
+            return TEnvio::OriginalAutorizada;
+        case TDmPelgrum::TSituacaoEnvio::Desconhecida:
+            break;
+        case TDmPelgrum::TSituacaoEnvio::SemResposta:
+            ShowMessage(QStringLiteral("Não foi possível consultar a NFCe enviada anteriormente (chave ") + emVoo
+                + QStringLiteral("). Nada foi enviado; tente novamente."));
+            return TEnvio::SemResposta;
+        }
+    }
+    QString xml;
+    if (chave.isEmpty() || !dm.LocalizaXMLBanco(xml, chave))
+        return TEnvio::SemXML;
+    if (TestaNotaJaEnviada(dm, pIDPedido, chave))
+        return TEnvio::Autorizada;
+
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    nfe->NotasFiscais().Clear();
+    // Not regenerated: the customer holds this very note (its moment, digest and QR code).
+    nfe->NotasFiscais().LoadFromString(xml.toUtf8(), false);
+    if (nfe->NotasFiscais().Count() == 0) {
+        ShowMessage(QStringLiteral("A NFCe guardada da chave ") + chave + QStringLiteral(" não pôde ser lida."));
+        return TEnvio::SemXML;
+    }
+    const QString lote = FormatDateTime(QStringLiteral("hhnn"), Now());
+    QString erro;
+    try {
+        nfe->WebServices().Envia(lote, false);
+    } catch (const Exception& e) {
+        erro = e.Message();
+    }
+    NotaFiscal& nota = nfe->NotasFiscais()[0];
+    const int cStatNota = nota.NFe.procNFe.cStat;
+    if (Autorizado(cStatNota)) {
+        RegistraAutorizada(dm, pIDPedido, nota, nfe->WebServices().Enviar().Recibo(), lote);
+        return TEnvio::Autorizada;
+    }
+    const int cStatLote = nfe->WebServices().Enviar().cStat;
+    const int cStatRetorno = nfe->WebServices().Retorno().cStat;
+    if (cStatNota != 0 && cStatNota != 204) {
+        ShowMessage(QString::number(cStatNota) + QStringLiteral(" - ") + nota.NFe.procNFe.xMotivo);
+        return TEnvio::Recusada;
+    }
+    if (cStatLote != 0 && cStatLote != 103 && nfe->WebServices().Enviar().Recibo().isEmpty()) {
+        ShowMessage(QString::number(cStatLote) + QStringLiteral(" - ") + nfe->WebServices().Enviar().xMotivo);
+        return TEnvio::Recusada;
+    }
+    // No answer, still in process or a duplicate: asked again, recorded when authorised.
+    if (TestaNotaJaEnviada(dm, pIDPedido, chave))
+        return TEnvio::Autorizada;
+    ShowMessage(QStringLiteral("A NFCe não foi autorizada")
+        + (cStatRetorno != 0 ? QStringLiteral(": ") + QString::number(cStatRetorno) + QStringLiteral(" - ")
+                    + nfe->WebServices().Retorno().xMotivo
+                : erro.isEmpty() ? QStringLiteral(".")
+                                 : QStringLiteral(": ") + erro));
+    return TEnvio::SemResposta;
+}
+
+bool RegeraXMLContingencia(TDmPelgrum& dm, int pIDPedido)
+{
+    if (!dm.Dados_Pedido(pIDPedido, 0) || dm.CdsPedidos->IsEmpty())
+        return false;
+    const QString chave = dm.CdsPedidosCHAVE_NFE->AsString().trimmed();
+    const QString digito = chave.mid(37, 1);
+    if (digito.isEmpty() || !digito.at(0).isDigit()) {
+        ShowMessage(QStringLiteral("Chave da NFCe do pedido inválida: ") + chave);
+        return false;
+    }
+    const int tpEmis = digito.toInt();
+    const TDateTime emissao
+        = DateOf(dm.CdsPedidosDATA_ENTREGA->AsDateTime()) + TimeOf(dm.CdsPedidosHORA_ENTREGA->AsDateTime());
+    const TDateTime saida
+        = DateOf(dm.CdsPedidosDATA_PEDIDO->AsDateTime()) + TimeOf(dm.CdsPedidosHORA_PEDIDO->AsDateTime());
+    const int formas = dm.sFormas;
+    // The key's own emission mode is built again, whatever the terminal's mode now.
+    if (tpEmis != 9)
+        dm.sFormas = tpEmis;
+    const bool gerada = dm.GerarNFe(pIDPedido, false, true, tpEmis == 9);
+    dm.sFormas = formas;
+    if (!gerada)
+        return false;
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    NotaFiscal& nota = nfe->NotasFiscais()[0];
+    nota.NFe.Ide.dEmi = emissao;
+    nota.NFe.Ide.dSaiEnt = saida;
+    nota.NFe.Ide.hSaiEnt = saida;
+    if (tpEmis == 9)
+        nota.NFe.Ide.dhCont = emissao;
+    try {
+        nota.Assinar();
+        nota.GravarXML();
+        nota.Validar();
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+        return false;
+    }
+    if (nota.NumID() != SomenteNumeros(chave)) {
+        ShowMessage(QStringLiteral("A NFCe gerada (chave ") + nota.NumID()
+            + QStringLiteral(") não tem a chave do pedido. Nada foi gravado."));
+        return false;
+    }
+    dm.GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLAssinado());
+    return true;
+}
+
+void GerarNFeContingencia(TDmPelgrum& dm)
+{
+    QList<int> pedidos;
+    {
+        auto qry = Consulta({ QStringLiteral("select p.id from pedido p"),
+            QStringLiteral("where (p.nfe_tipoemiss = 1 or p.nfe_tipoemiss = 2)"),
+            QStringLiteral("and (p.chave_nfe is null or p.chave_nfe = '')"), QStringLiteral("order by p.id") });
+        qry->Open();
+        for (; !qry->Eof(); qry->Next())
+            pedidos << qry->Fields(0)->AsInteger();
+    }
+    for (int id : pedidos) {
+        try {
+            bool contingencia = false;
+            dm.EmiteNFCePedido(id, contingencia);
+        } catch (const Exception& e) {
+            ShowMessage(e.Message());
+        }
+    }
+}
+
+} // namespace nfcecontingencia
+
+// ---- Cancellation by event -----------------------------------------------------------------
+
+namespace nfcecancelamento {
+
+bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QString& pJustificativa, int pLote)
+{
+    if (!dm.Dados_Pedido(pIDPedido, 0) || dm.CdsPedidos->IsEmpty())
+        return false;
+    const QString chaveGravada = dm.CdsPedidosCHAVE_NFE->AsString().trimmed();
+    const QString chave = SomenteNumeros(chaveGravada);
+    dm.Dados_Empresa(gIDEmpresa);
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    nfe->NotasFiscais().Clear();
+    QString xml;
+    if (dm.LocalizaXMLBanco(xml, chave))
+        nfe->NotasFiscais().LoadFromString(xml.toUtf8(), false);
+    nfe->EventoNFe().Evento.clear();
+    dfeNFe::TInfEvento& e = nfe->EventoNFe().AdicionarEvento().InfEvento;
+    e.tpAmbiente = dm.sAmbiente == 1 ? taHomologacao : taProducao;
+    e.Chave = chave;
+    e.CNPJ = chave.mid(6, 14);
+    e.SetcOrgao(UFtoCUF(dm.CdsEmpresaUF->AsString().trimmed()));
+    e.DataEvento = Now();
+    e.TpEvento = teCancelamento;
+    e.DetEvento.xJust = pJustificativa;
+    e.DetEvento.nProt = dm.CdsPedidosPROTOCOLO_NFE->AsString().trimmed();
+
+    QString erro;
+    try {
+        nfe->EnviarEvento(pLote);
+    } catch (const Exception& ex) {
+        erro = ex.Message();
+    }
+    const dfeNFe::TRetInfEvento& r = nfe->EventoNFe().Evento.front()->RetInfEvento;
+    // The batch's 128 only says the batch was read: the event's own code decides.
+    if (r.cStat != 135 && r.cStat != 136 && r.cStat != 155) {
+        ShowMessage(r.cStat != 0 ? QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo
+                : erro.isEmpty() ? QStringLiteral("O cancelamento da NFCe não foi registrado.")
+                                 : erro);
+        return false;
+    }
+    if (!dm.Grava_CancelamentoNFCe(chaveGravada, QString::number(r.cStat), pIDUsuario))
+        return false;
+    if (dm.Dados_Pedido(pIDPedido, 0) && dm.CdsPedidosCONFIRMADA->AsString() == QLatin1String("S")) {
+        dm.Dados_PedidoItens(pIDPedido);
+        dm.Movimenta_Estoque(1, dm.CdsPedidoItens);
+    }
+    return true;
+}
+
+} // namespace nfcecancelamento

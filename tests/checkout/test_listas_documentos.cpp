@@ -123,10 +123,30 @@ TEST_F(ListasDocumentos, IssuedRowsAreColouredByStatus)
         QColor cor;
     };
     for (const TCaso& c : { TCaso { "100", Qt::darkGreen }, TCaso { "101", Qt::red }, TCaso { "128", Qt::red },
-             TCaso { "135", Qt::red }, TCaso { "204", Qt::black }, TCaso { "", Qt::black } }) {
+             TCaso { "135", Qt::red }, TCaso { "136", Qt::red }, TCaso { "151", Qt::red }, TCaso { "155", Qt::red },
+             TCaso { "150", Qt::darkGreen }, TCaso { "204", Qt::black }, TCaso { "", Qt::black } }) {
         SCOPED_TRACE(c.status);
         EXPECT_EQ(TFrmNFCeEmitida::CorStatus(QLatin1String(c.status)), c.cor);
     }
+}
+
+// An offline note whose XML is not stored: the operator is asked before anything is built; No
+// builds nothing.
+TEST_F(ListasDocumentos, ContingencySendWithoutStoredXmlAsksFirst)
+{
+    Executa("delete from NFE_XML");
+    Pedido(21, "2026-12-10 09:00:00",
+        QStringLiteral(
+            "NFE_TIPOEMISS = 9, CHAVE_NFE = '%1', PROTOCOLO_NFE = 'CONT.OFFLINE', RECIBO_NFE = 'CONT.OFFLINE'")
+            .arg(QLatin1String(kChave1)));
+    TFrmListaContigencia lista;
+    lista.AbreLista();
+    FDialogos.Expect(
+        mtConfirmation, QString::fromUtf8("Arquivo XML não localizado no banco de dados!\r\nGerar um novo XML?"), mbNo);
+    lista.BtnEnviarClick();
+    EXPECT_EQ(Valor("select count(*) from NFE_XML").toInt(), 0);
+    EXPECT_EQ(Valor("select CHAVE_NFE from PEDIDO where ID = 21").toString(), kChave1);
+    EXPECT_EQ(Coluna(lista.CdsLista, "ID"), QStringList { "21" });
 }
 
 TEST_F(ListasDocumentos, ContingencyAdjustmentNeedsProtocolAndReceipt)
@@ -141,7 +161,7 @@ TEST_F(ListasDocumentos, ContingencyAdjustmentNeedsProtocolAndReceipt)
     TFrmListaContigencia lista;
     lista.AbreLista();
     EXPECT_EQ(Coluna(lista.CdsLista, "ID"), QStringList { "21" });
-    EXPECT_FALSE(lista.BtnEnviar->isEnabled());
+    EXPECT_TRUE(lista.BtnEnviar->isEnabled());
 
     lista.BtnAjustarClick();
     EXPECT_FALSE(lista.PnAjuste->isHidden());
@@ -256,13 +276,13 @@ TEST_F(ListasDocumentos, ResendLoadsThePendingOrderWithItsPaymentsUnconfirmed)
     EXPECT_TRUE(Valor("select CHAVE_NFE from PEDIDO where ID = 41").isNull());
 }
 
-TEST_F(ListasDocumentos, NFCeServiceCommandsStayOffUntilTheServicesJoin)
+TEST_F(ListasDocumentos, NFCeServiceCommandsOnTheSubmenu)
 {
     EXPECT_TRUE(Tela->ReenviarPendentes1->isEnabled());
     EXPECT_TRUE(Tela->NotaManual1->isEnabled());
     for (QAction* a : { Tela->InutilizarNumeracao1, Tela->VerificarStatusServico1, Tela->GerarArquivoPDF1,
              Tela->EmitirContingencia1 })
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     QStringList textos;
     for (QAction* a : Tela->MnuOpcoesNFCe->actions())
         textos << a->text();

@@ -4,6 +4,8 @@
 #include "core/uDmFsc.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/uNFCeCancelamento.h"
+#include "fiscal/nfce/uNFCeContingencia.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/DFeTeste.h"
 #include "tests/support/GlobalTeste.h"
@@ -22,6 +24,8 @@ protected:
     void SetUp() override
     {
         CheckoutProdutosTeste::SetUp();
+        // The database keeps the default customer from being deleted while the configuration names it.
+        Executa("update CONFIG set CLIENTE_PADRAO = null");
         for (const char* t : { "NFE_XML", "NFE_NUMERACAO", "PAF_REGISTRO_A2", "CONTATO" })
             Executa(QStringLiteral("delete from ") + QLatin1String(t));
         // The demo's CEP is typed with its hyphen.
@@ -490,6 +494,166 @@ TEST_F(NFCeEnvio, KeyInFlightIsAskedBeforeAnythingIsSent)
     FDialogos.ExpectContaining(mtCustom, chave);
     EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
     EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+}
+
+// ---- Offline notes sent later -------------------------------------------------------------
+
+QByteArray Digest(const QByteArray& xml)
+{
+    const qsizetype i = xml.indexOf("<DigestValue>");
+    return i < 0 ? QByteArray() : xml.mid(i + 13, xml.indexOf("</DigestValue>", i) - i - 13);
+}
+
+TEST_F(NFCeEnvio, OfflineNoteSentLaterAsStored)
+{
+    sim.Parar();
+    bool contingencia = false;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    ASSERT_TRUE(contingencia);
+    const QString offline = Coluna("CHAVE_NFE");
+    const QByteArray assinada = XmlGuardado(offline);
+    ASSERT_FALSE(Digest(assinada).isEmpty());
+    // Back up where it was.
+    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*Dm(), 7), nfcecontingencia::TEnvio::Autorizada);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), offline.mid(3));
+    // An offline note is authorised late.
+    EXPECT_EQ(Coluna("STATUS_NFE"), "150");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    // The note the customer holds is the one authorised: same digest, same emission moment.
+    const QByteArray proc = XmlGuardado(offline);
+    EXPECT_TRUE(proc.contains("<nfeProc")) << proc.left(200).toStdString();
+    EXPECT_EQ(Digest(proc), Digest(assinada));
+    const auto dhEmi = [](const QByteArray& x) { return x.mid(x.indexOf("<dhEmi>"), 40); };
+    EXPECT_EQ(dhEmi(proc), dhEmi(assinada));
+    EXPECT_FALSE(Dm()->VerificaNFeContingencia());
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+    ConfereAssinatura();
+
+    // Sent again: the authority knows it; nothing more is sent.
+    const int autorizacoes = Autorizacoes();
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*Dm(), 7), nfcecontingencia::TEnvio::Autorizada);
+    EXPECT_EQ(Autorizacoes(), autorizacoes);
+}
+
+TEST_F(NFCeEnvio, OriginalKeyAuthorisedAfterAllIsTheSalesNote)
+{
+    // The first note reached the authority, its answer did not: the closing went offline.
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
+    Nfe()->NotasFiscais().Assinar();
+    const QString original = Nfe()->NotasFiscais()[0].NumID();
+    Dm()->GravaArquivoXML(("NFe" + original).toUtf8(), Nfe()->NotasFiscais()[0].XMLAssinado());
+    Dm()->GravaChaveNFeEnvio(7, original);
+    ASSERT_TRUE(Nfe()->Enviar(QStringLiteral("1"), false, false));
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, true));
+    Nfe()->NotasFiscais().Assinar();
+    const QString offline = "NFe" + Nfe()->NotasFiscais()[0].NumID();
+    Dm()->GravaArquivoXML(offline.toUtf8(), Nfe()->NotasFiscais()[0].XMLAssinado());
+    Dm()->GravaChaveNFEPedido(offline, "CONT.OFFLINE", "CONT.OFFLINE", "1", "", "", 9, 7, Now(), Now());
+    ASSERT_EQ(Dm()->ChaveNFeEnvio(7), original);
+
+    FDialogos.ExpectContaining(mtCustom, original);
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*Dm(), 7), nfcecontingencia::TEnvio::OriginalAutorizada);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), original);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+    ConfereAssinatura();
+}
+
+TEST_F(NFCeEnvio, OfflineNoteWithoutStoredXmlIsBuiltAgainUnderItsKey)
+{
+    sim.Parar();
+    bool contingencia = false;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    const QString offline = Coluna("CHAVE_NFE");
+    Executa("delete from NFE_XML");
+    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*Dm(), 7), nfcecontingencia::TEnvio::SemXML);
+    ASSERT_TRUE(nfcecontingencia::RegeraXMLContingencia(*Dm(), 7));
+    const QByteArray xml = XmlGuardado(offline);
+    EXPECT_TRUE(xml.contains("Id=\"" + offline.toUtf8() + "\"")) << xml.left(300).toStdString();
+    EXPECT_TRUE(xml.contains("<tpEmis>9</tpEmis>"));
+    EXPECT_EQ(Coluna("CHAVE_NFE"), offline);
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    ConfereAssinatura();
+}
+
+TEST_F(NFCeEnvio, WaitingOrdersSentOneByOneTheFailingOneSkipped)
+{
+    for (int id : { 8, 9 })
+        Executa(QStringLiteral("insert into PEDIDO (ID, PEDIDO_NUM, IDCLIENTE, ID_VENDEDOR, ID_CLASSIFICACAO, "
+                               "IDEMPRESA, CONFIRMADA, CANCELADO, CAIXA, CNPJCPF, NATOP, VALOR, DESCONTO, VALOR_TOTAL, "
+                               "COO, DATA_PEDIDO, DATA_ENTREGA, NFE_TIPOEMISS) select %1, '%2', IDCLIENTE, "
+                               "ID_VENDEDOR, ID_CLASSIFICACAO, IDEMPRESA, 'N', 'N', CAIXA, CNPJCPF, NATOP, VALOR, "
+                               "DESCONTO, VALOR_TOTAL, 0, DATA_PEDIDO, DATA_ENTREGA, 1 from PEDIDO where ID = 7")
+                    .arg(id)
+                    .arg(id == 8 ? "X8" : "9"));
+    for (int id : { 8, 9 }) {
+        Executa(
+            QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, DESCRICAO, QUANTIDADE, VALOR, DESCONTO, "
+                           "VALOR_TOTAL, CANCELADO, NUM_ITEM, CST, CSOSN, CFOP, BASE_ICMS, VALOR_ICMS, CST_PIS, "
+                           "CST_COFINS) values (%1, %2, 1, 'PRODUTO 1', 2, 10, 0, 20, 'N', 1, '000', '102', '5102', "
+                           "0, 0, '49', '49')")
+                .arg(id * 10)
+                .arg(id));
+        Executa(QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, TIPO_DOCUMENTO, VALOR, "
+                               "TROCO, DESCRICAO, CONFIRMADO, VINCULAR) values (%1, %2, 1, 0, 20, 0, 'DINHEIRO', 'N', "
+                               "'N')")
+                    .arg(id * 10)
+                    .arg(id));
+    }
+    Executa("update PEDIDO set NFE_TIPOEMISS = 1 where ID = 7");
+    // Order 8's number cannot be a note's: told, and the next one goes on.
+    FDialogos.ExpectContaining(mtCustom, "X8");
+    nfcecontingencia::GerarNFeContingencia(*Dm());
+    EXPECT_EQ(Coluna("STATUS_NFE", 7), "100");
+    EXPECT_EQ(Coluna("CHAVE_NFE", 8), "");
+    EXPECT_EQ(Coluna("STATUS_NFE", 9), "100");
+    EXPECT_EQ(Autorizacoes(), 2);
+}
+
+// ---- Cancellation by event -----------------------------------------------------------------
+
+TEST_F(NFCeEnvio, CancellationByEventRecordsOnlyWhatTheAuthorityRegistered)
+{
+    auto estoque = [this] { return Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(); };
+    struct Caso {
+        const char* nome;
+        int minutosDepois; // the event's moment after the authorisation
+        const char* status;
+    };
+    const Caso casos[] = { { "in time", 0, "135" }, { "past the deadline", 40, "155" } };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "NFE_XML" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Pedido();
+        bool contingencia = false;
+        ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+        Executa("update PEDIDO set CONFIRMADA = 'S' where ID = 7");
+        const double antes = estoque();
+        if (c.minutosDepois)
+            FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime().addSecs(c.minutosDepois * 60)));
+        EXPECT_TRUE(nfcecancelamento::CancelaNFCePedido(*Dm(), 7, 5, "DESISTENCIA DO CLIENTE", 1234));
+        UnfreezeClock();
+        EXPECT_EQ(Coluna("CANCELADO"), "S");
+        EXPECT_EQ(Coluna("STATUS_NFE"), c.status);
+        EXPECT_EQ(Coluna("IDUSUARIOCANC"), "5");
+        // Items 1 and 3 of one unit each come back.
+        EXPECT_DOUBLE_EQ(estoque(), antes + 1);
+        ConfereAssinatura();
+
+        // Again: the authority refuses a second cancellation; nothing is written.
+        FDialogos.ExpectContaining(mtCustom, "573 - ");
+        EXPECT_FALSE(nfcecancelamento::CancelaNFCePedido(*Dm(), 7, 6, "DESISTENCIA DO CLIENTE", 1235));
+        EXPECT_EQ(Coluna("IDUSUARIOCANC"), "5");
+        EXPECT_EQ(Coluna("STATUS_NFE"), c.status);
+        EXPECT_DOUBLE_EQ(estoque(), antes + 1);
+    }
 }
 
 } // namespace

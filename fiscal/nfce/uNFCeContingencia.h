@@ -1,0 +1,33 @@
+#pragma once
+// The NFC-e notes issued offline, sent later: the note stored when it was signed is the one sent,
+// after the authority is asked about the key sent before it and about the note itself.
+
+#include <QString>
+
+class TDmPelgrum;
+
+namespace nfcecontingencia {
+
+// True when the authority already holds the order's note pChaveNFe authorised (100 or 150): it
+// is then recorded on the order with its nfeProc. A query without an answer is shown.
+bool TestaNotaJaEnviada(TDmPelgrum& dm, int pIDPedido, const QString& pChaveNFe);
+
+enum class TEnvio {
+    Autorizada, // the offline note is authorised and recorded
+    OriginalAutorizada, // the note sent before going offline was authorised: it is the sale's
+    Recusada, // code and reason shown; nothing recorded
+    SemResposta, // shown; nothing recorded
+    SemXML, // no stored note for the order's key
+};
+// The offline note of order pIDPedido sent as stored (its moment, digest and QR unchanged).
+TEnvio EnviaNFCeContingencia(TDmPelgrum& dm, int pIDPedido);
+
+// The order's note built again with the moments it was issued at, signed and stored under its
+// key. False, with the reason shown, when the key built is not the order's.
+bool RegeraXMLContingencia(TDmPelgrum& dm, int pIDPedido);
+
+// Every order of the normal modes still without a key sent through the closing's road; one that
+// fails is shown and the next goes on.
+void GerarNFeContingencia(TDmPelgrum& dm);
+
+} // namespace nfcecontingencia
