@@ -279,6 +279,8 @@ void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle)
 bool LiquidaCopiasTEF(const QString& pDonoAtual)
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    // The first exchange of a session may come here before anything loaded the manager's folders.
+    paf->CarregarDadosPathTEF();
     bool tudo = true;
     for (int n = 1; n <= std::max(paf->gCartoes, 1); ++n) {
         if (!QFile::exists(paf->ArquivoCopiaTEF(n)))

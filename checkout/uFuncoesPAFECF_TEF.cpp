@@ -743,6 +743,14 @@ bool TFuncoesPAF::ImprimeTransacaoTEFDocumento(
     return ImprimeTransacaoTEFNFCe(pTipoRel, pVias, pControle, pFormaPag, pCOO, pValor);
 }
 
+bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans)
+{
+    const int c = pCodTrans.trimmed().toInt();
+    if (pTipoTef == 0 || pTipoTef == 2)
+        return c >= 20 && c <= 25;
+    return c == 32 || c == 33 || c == 34 || c == 36 || c == 38 || c == 42;
+}
+
 QList<int> FormasPagVinculadasTEF(int pIDPedido, int pTipoTef)
 {
     QList<int> ids;
@@ -824,14 +832,19 @@ bool TFuncoesPAF::TransasaoTEFConfirmada(const QString& pArquivo)
     if (!QFileInfo::exists(pArquivo) || !gConexao)
         return false;
     const QByteArray conteudo = tefprotocolo::LeArquivoTEF(pArquivo);
+    const QString rede = ValorCampoTEF(conteudo, 10);
+    const QString nsu = ValorCampoTEF(conteudo, 12);
+    // Longer than the columns (NOME_REDE 20, NSU_DOC 10) names no row; the bind would throw.
+    if (rede.size() > 20 || nsu.size() > 10)
+        return false;
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     qry.SQL().Add(QStringLiteral("select p.confirmado from pedido_formapag p"));
     qry.SQL().Add(QStringLiteral("where p.nome_rede = :pRede"));
     qry.SQL().Add(QStringLiteral("and p.nsu_doc = :pNSU"));
     // Bound, never pasted: the values come from a file the manager wrote.
-    qry.ParamByName(QStringLiteral("pRede"))->SetAsString(ValorCampoTEF(conteudo, 10));
-    qry.ParamByName(QStringLiteral("pNSU"))->SetAsString(ValorCampoTEF(conteudo, 12));
+    qry.ParamByName(QStringLiteral("pRede"))->SetAsString(rede);
+    qry.ParamByName(QStringLiteral("pNSU"))->SetAsString(nsu);
     qry.Open();
     return !qry.Eof() && qry.Fields(0)->AsString() == QLatin1String("S");
 }

@@ -10,6 +10,9 @@ int PosicaoVinculadaTEF(int pIDPedido, int pIDFormaPag, int pTipoTef);
 
 #include <QString>
 
+// Whether a transaction code (field 011) means a debit card for that TEF type.
+bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans);
+
 // One card or cheque transaction for the payment row DmPelgrum's CdsPedidoFP stands on; pTipo
 // is its TIPO_DOCUMENTO, pControle its number. True when approved (the answer kept).
 bool RealizaVendaTEF(int pTipo, int pControle);
