@@ -2071,4 +2071,68 @@ TEST_F(CartoesTEF, TransacaoConfirmadaSoPelaLinhaConfirmadaDaRedeENSU)
     EXPECT_FALSE(DmPelgrum->PAFECF->TransasaoTEFConfirmada(FPasta + "/nenhuma.txt"));
 }
 
+// ---- F9: the manager's own menu, its receipt on the terminal's printer.
+
+TEST_F(CartoesTEF, F9NumTerminalCFeImprimeNaImpressoraComum)
+{
+    FGer.Roteiro("ADM rede=VISA;recibo=ADM LINHA 1|ADM LINHA 2\n");
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV ADM ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;\n");
+    EXPECT_EQ(Impresso(1), kTituloTEF + "ADM LINHA 1ADM LINHA 2\x0C");
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
+TEST_F(CartoesTEF, F9ComprovanteNaoImpressoDesfeitoNoTipo0)
+{
+    FGer.Roteiro("ADM rede=VISA;recibo=ADM LINHA\n");
+    SetRawCurrentPrinter(QStringLiteral("fila_que_nao_existe"));
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Impressora não responde. Tentar novamente? "), mbNo)
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\r"));
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV ADM ATV NCN");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;D;\n");
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
+TEST_F(CartoesTEFTipo1, F9ComprovanteNaoImpressoConfirmadoEPedeReimpressao)
+{
+    FGer.Roteiro("ADM rede=VISA;recibo=ADM LINHA\n");
+    SetRawCurrentPrinter(QStringLiteral("fila_que_nao_existe"));
+    // This manager has already settled it: confirmed, the operator reprints from its menu.
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Impressora não responde. Tentar novamente? "), mbNo)
+        .Expect(mtInformation, QString::fromUtf8("Transação TEF confirmada. Favor reimprimir a ultima transação!"));
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV ADM ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;\n");
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
+TEST_F(FechamentoECF, F9ComImpressoraFiscalDesligadaSoAvisa)
+{
+    gTipoDocFiscal = 0;
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtInformation, QStringLiteral("ECF Desligada! Ligue-a e tente novamente!"));
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // No request reached the manager's folder.
+    EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.001"));
+    EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.tmp"));
+}
+
+TEST_F(FechamentoECF, F9ComCupomAbertoAvisaEDeixaAVenda)
+{
+    VendeECF();
+    FDialogos.Expect(mtWarning, QStringLiteral("Existe um cupom fiscal aberto e deverá se cancelado!"));
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.001"));
+}
+
 } // namespace
