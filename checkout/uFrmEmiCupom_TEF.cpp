@@ -44,6 +44,17 @@ bool RealizaVendaTEF(int pTipo, int pControle)
         if (!liquidado)
             return false;
     }
+    // An approval this order already holds (its closing stopped after it) is taken again: a new
+    // request would delete it and charge the customer twice.
+    if (paf->DonoCopiaTEF(pControle) == paf->gDonoTEF) {
+        QFile copia(paf->ArquivoCopiaTEF(pControle));
+        const TRespostaTEF r
+            = LeRespostaTEF(copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray(), paf->sTipoTef);
+        if (r.Aprovado && (r.Operacao == QLatin1String("CRT") || r.Operacao == QLatin1String("CHQ"))) {
+            AplicaRespostaTEF(*paf, r);
+            return true;
+        }
+    }
     paf->ApagaArquivosTEF(pControle);
     paf->CarregarDadosPathTEF();
     if (!paf->VerificaGerenciadorComReinicio(

@@ -259,6 +259,8 @@ namespace tefprotocolo {
 // operator wants; false when the operator gave up.
 bool GerenciadorPersistente(TFuncoesPAF& paf, const QString& pIdentifica, bool pAvisoSimples)
 {
+    // A settling can be this session's first exchange: nothing may have loaded the folders yet.
+    paf.CarregarDadosPathTEF();
     if (paf.VerificaGerenciadorPadrao(pIdentifica))
         return true;
     paf.RestauraAplicativo();
@@ -391,20 +393,7 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(
             Aprovado = r.Aprovado;
             Mensagem = r.Mensagem;
             EhCheque = r.EhCheque;
-            gOperacao = r.Operacao;
-            gNomeRede = r.NomeRede;
-            gCodTrans = r.CodTrans;
-            gNSU = r.NSU;
-            gParcelas = r.Parcelas;
-            gVrOriginalTEF = r.VrOriginal;
-            gVrSaqueTEF = r.VrSaque;
-            gVrDescontoTEF = r.VrDesconto;
-            gQuantLinhas = r.QuantLinhas;
-            gLinhaCorte = r.LinhaCorte;
-            gPossuiCampo29 = r.PossuiCampo29;
-            gPossuiCampo711 = r.PossuiCampo711;
-            gPossuiCampo713 = r.PossuiCampo713;
-            gPossuiCampo715 = r.PossuiCampo715;
+            AplicaRespostaTEF(*this, r);
             if (r.Aprovado) {
                 // Every approved answer is kept, receipt or not: the confirmation is built from it,
                 // and without it the manager would undo a paid transaction.
@@ -741,6 +730,24 @@ bool TFuncoesPAF::ImprimeTransacaoTEFDocumento(
     if (gTipoDocFiscal == cDocECF)
         return ImprimeTransacaoTEF(pTipoRel, pVias, pControle, pFormaPag, pCOO, pValor);
     return ImprimeTransacaoTEFNFCe(pTipoRel, pVias, pControle, pFormaPag, pCOO, pValor);
+}
+
+void AplicaRespostaTEF(TFuncoesPAF& paf, const TRespostaTEF& r)
+{
+    paf.gOperacao = r.Operacao;
+    paf.gNomeRede = r.NomeRede;
+    paf.gCodTrans = r.CodTrans;
+    paf.gNSU = r.NSU;
+    paf.gParcelas = r.Parcelas;
+    paf.gVrOriginalTEF = r.VrOriginal;
+    paf.gVrSaqueTEF = r.VrSaque;
+    paf.gVrDescontoTEF = r.VrDesconto;
+    paf.gQuantLinhas = r.QuantLinhas;
+    paf.gLinhaCorte = r.LinhaCorte;
+    paf.gPossuiCampo29 = r.PossuiCampo29;
+    paf.gPossuiCampo711 = r.PossuiCampo711;
+    paf.gPossuiCampo713 = r.PossuiCampo713;
+    paf.gPossuiCampo715 = r.PossuiCampo715;
 }
 
 bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans)

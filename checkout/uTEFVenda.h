@@ -25,6 +25,9 @@ void ImprimeCuponsTEFPedido(int pIDPedido);
 // The resolution of an order's linked rows (the closing's give-up, start-up).
 bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema);
 class TFuncoesPAF;
+struct TRespostaTEF;
+// The exchange's state fields (network, NSU, amounts, receipt marks) from one answer.
+void AplicaRespostaTEF(TFuncoesPAF& paf, const TRespostaTEF& r);
 // A giving-up of the administrative function or of a top-up whose receipt did not print: types 0
 // and 2 undo, type 1 confirms (its manager has already paid it) and asks for a reprint.
 void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle);

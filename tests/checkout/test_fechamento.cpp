@@ -2135,4 +2135,18 @@ TEST_F(FechamentoECF, F9ComCupomAbertoAvisaEDeixaAVenda)
     EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.001"));
 }
 
+TEST_F(CartoesTEF, NovoF4ReaproveitaAAprovacaoGuardadaDoPedido)
+{
+    // The closing stopped after the second approval, before the document: the order is still
+    // open with both approvals kept.
+    VendaInterrompida("S", "N", "C", "P");
+    fechamentoecf::FechaComPagamentosSalvos(*Tela);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    // No second charge: the kept approval is confirmed after the document, nothing requested.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO", "S MASTER 000002 CREDITO" }));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
 } // namespace
