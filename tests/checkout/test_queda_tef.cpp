@@ -6,6 +6,8 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uTEFVenda.h"
+#include "core/uDmFsc.h"
+#include "fiscal/sat/FscSAT.h"
 #include "platform/sys/Clock.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -20,10 +22,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
 const char* const kPastaQuedaTEF = "TIVENCO_TESTE_QUEDA_TEF_PASTA"; // the program folder shared with the parent
+// "sat": the child ends itself as the sale's command reaches the SAT (the session already on the
+// order); otherwise the parent kills it.
+const char* const kModoQuedaTEF = "TIVENCO_TESTE_QUEDA_TEF_MODO";
+constexpr int kSaidaSAT = 4;
 
 QByteArray ArqVerificaQuedaTEF(const QString& pastaGerenciador)
 {
@@ -49,6 +56,11 @@ TEST(QuedaTEFProcesso, VendeComDoisCartoes)
     dialogos.Expect(mtConfirmation, vinculado, mbYes).Expect(mtConfirmation, vinculado, mbYes);
     std::unique_ptr<TModulosDados> modulos;
     VendaDemoTeste::IniciaModulosDemonstracao(modulos);
+    if (qgetenv(kModoQuedaTEF) == "sat")
+        DmFsc->FscSAT1->OnGravarLog = [](const QString& linha, bool&) {
+            if (linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
+                _exit(kSaidaSAT);
+        };
     gTipoDocFiscal = 2;
     auto tela = std::make_unique<TFrmEmiCupom>();
     tela->TimerItens->stop();
@@ -103,22 +115,30 @@ protected:
     }
     // The child sells until the manager's log shows trecho, and is killed there; the manager
     // then finishes what it was doing (depois, when given) and the program starts again.
+    // With no trecho the child ends itself at the SAT call.
     void Interrompe(const QByteArray& roteiro, const QByteArray& trecho, const QByteArray& depois)
     {
         FGer.Roteiro(roteiro);
         QProcess filho;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kPastaQuedaTEF), FPasta);
+        if (trecho.isEmpty())
+            env.insert(QLatin1String(kModoQuedaTEF), QStringLiteral("sat"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
         filho.start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--gtest_filter=QuedaTEFProcesso.VendeComDoisCartoes") });
         ASSERT_TRUE(filho.waitForStarted(10000));
-        const bool chegou = FGer.EsperaLog(trecho, 60000);
-        filho.kill();
-        filho.waitForFinished(10000);
-        ASSERT_TRUE(chegou) << filho.readAll().toStdString() << FGer.Log().toStdString();
+        if (trecho.isEmpty()) {
+            ASSERT_TRUE(filho.waitForFinished(120000));
+            ASSERT_EQ(filho.exitCode(), kSaidaSAT) << filho.readAll().toStdString() << FGer.Log().toStdString();
+        } else {
+            const bool chegou = FGer.EsperaLog(trecho, 60000);
+            filho.kill();
+            filho.waitForFinished(10000);
+            ASSERT_TRUE(chegou) << filho.readAll().toStdString() << FGer.Log().toStdString();
+        }
         if (!depois.isEmpty())
             ASSERT_TRUE(FGer.EsperaLog(depois)) << FGer.Log().toStdString();
         FAntes = FGer.Pedidos();
@@ -179,6 +199,26 @@ TEST_F(QuedaTEF, DepoisDoUltimoCNFAntesDaLimpezaSoConfirmaDeNovo)
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
     EXPECT_EQ(Cartoes(), QStringList({ "S 000001", "S 000002" }));
     EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(QuedaTEF, DepoisDasAprovacoesAntesDoSATOsCartoesSaoDesfeitos)
+{
+    // Both approvals recorded, the session on the order, the device never reached.
+    Interrompe("CRT rede=VISA;linhas=0\nCRT rede=MASTER;linhas=0\nCNC linhas=0;mensagem=CANCELADA\n", QByteArray(),
+        QByteArray());
+    ASSERT_GT(Valor("select NUMEROSESSAO from PEDIDO where ID = (select max(ID) from PEDIDO)").toInt(), 0);
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    // The device knows no sale of that session: the pending card undone, the confirmed one
+    // cancelled.
+    FDialogos
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  4,49"))
+        .Expect(mtInformation, QStringLiteral("CANCELADA"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
+    EXPECT_EQ(VendasNoDispositivo(), 0);
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
