@@ -1760,13 +1760,7 @@ protected:
                     + "\r\n027-000 = FIN" + c.nsu + "\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
             Escreve(QStringLiteral("INTPOS%1.dono").arg(c.n), "PEDIDO " + QByteArray::number(Pedido) + "\n");
         }
-        QFile t(FGer.Estado() + "/transacoes");
-        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-        t.write(QByteArray("000001;VISA;") + estado1 + ";400\n000002;MASTER;" + estado2 + ";449\n");
-        t.close();
-        QFile nsu(FGer.Estado() + "/nsu");
-        ASSERT_TRUE(nsu.open(QIODevice::WriteOnly));
-        nsu.write("2");
+        FGer.Transacoes(QByteArray("000001;VISA;") + estado1 + ";400\n000002;MASTER;" + estado2 + ";449\n", 2);
     }
 
     int FTipo;
@@ -1998,14 +1992,7 @@ TEST_F(CartoesTEF, CopiaDaFuncaoAdministrativaDesfeitaAntesDoCartao)
         "000-000 = ADM\r\n001-000 = 101010\r\n009-000 = 0\r\n010-000 = VISA\r\n011-000 = 10\r\n012-000 = "
         "000001\r\n027-000 = FIN000001\r\n028-000 = 1\r\n029-001 = \"ADM\"\r\n030-000 = APROVADA\r\n");
     Escreve("INTPOS1.dono", "ADM\n");
-    QFile t(FGer.Estado() + "/transacoes");
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write("000001;VISA;P;0\n");
-    t.close();
-    QFile nsu(FGer.Estado() + "/nsu");
-    ASSERT_TRUE(nsu.open(QIODevice::WriteOnly));
-    nsu.write("1");
-    nsu.close();
+    FGer.Transacoes("000001;VISA;P;0\n", 1);
     FGer.Roteiro("CRT rede=MASTER;recibo=CARTAO\n");
     Vende({ kFeijao });
     FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes)
@@ -2031,10 +2018,7 @@ TEST_F(CartoesTEF, InicioDesfazRespostaAprovadaNuncaLida)
     r.write("000-000 = CRT\r\n001-000 = 101010\r\n003-000 = 400\r\n009-000 = 0\r\n010-000 = VISA\r\n011-000 = "
             "10\r\n012-000 = 000001\r\n027-000 = FIN000001\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
     r.close();
-    QFile t(FGer.Estado() + "/transacoes");
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write("000001;VISA;P;400\n");
-    t.close();
+    FGer.Transacoes("000001;VISA;P;400\n", 1);
     FDialogos.Expect(
         mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  4,00"));
     ResolvePendenciasTEFInicio(nullptr);

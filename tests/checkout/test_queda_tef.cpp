@@ -158,6 +158,19 @@ protected:
         return r;
     }
 
+    // The start-up of a sale never issued: the pending second card undone, the confirmed first
+    // cancelled and its cancellation confirmed; nothing left awaiting settlement.
+    void PrimeiroCanceladoSegundoDesfeito()
+    {
+        FDialogos
+            .Expect(
+                mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  4,49"))
+            .Expect(mtInformation, QStringLiteral("CANCELADA"));
+        ResolvePendenciasTEFInicio(nullptr);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
+    }
+
     tefteste::Gerenciador FGer;
     int FAntes = 0;
 };
@@ -167,14 +180,8 @@ TEST_F(QuedaTEF, SegundaAprovacaoACaminhoDesfeitaEPrimeiroCartaoCancelado)
     // ATV CRT ATV CNF ATV CRT: killed while the second approval is on its way.
     Interrompe("CRT rede=VISA;linhas=0\nCRT rede=MASTER;linhas=0;atraso=1500\nCNC linhas=0;mensagem=CANCELADA\n",
         "pedido 6 CRT", "respondido 6 ");
-    FDialogos
-        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  4,49"))
-        .Expect(mtInformation, QStringLiteral("CANCELADA"));
-    ResolvePendenciasTEFInicio(nullptr);
-    EXPECT_EQ(FDialogos.Pending(), 0);
-    // The approval nobody recorded undone; the confirmed first card cancelled, its cancellation
-    // confirmed; no card left awaiting settlement.
-    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
+    // The approval nobody recorded is undone from the answer folder.
+    PrimeiroCanceladoSegundoDesfeito();
     EXPECT_NE(Valor("select CONFIRMADA from PEDIDO where ID = (select max(ID) from PEDIDO)").toString(), "S");
     EXPECT_EQ(VendasNoDispositivo(), 0);
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
@@ -212,12 +219,7 @@ TEST_F(QuedaTEF, DepoisDasAprovacoesAntesDoSATOsCartoesSaoDesfeitos)
     EXPECT_EQ(VendasNoDispositivo(), 0);
     // The device knows no sale of that session: the pending card undone, the confirmed one
     // cancelled.
-    FDialogos
-        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  4,49"))
-        .Expect(mtInformation, QStringLiteral("CANCELADA"));
-    ResolvePendenciasTEFInicio(nullptr);
-    EXPECT_EQ(FDialogos.Pending(), 0);
-    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
+    PrimeiroCanceladoSegundoDesfeito();
     EXPECT_EQ(VendasNoDispositivo(), 0);
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
