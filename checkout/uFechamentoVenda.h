@@ -41,6 +41,8 @@ void ExecutaPassosExternos(TEstadoFechamento& Estado);
 // to the device, or a sale it refused), or nothing to rely on.
 enum class TSessaoSAT { Emitida, SemDocumento, Indefinida };
 TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno);
+// Asks this terminal's device about a session; pFalha gets the reason when it cannot tell.
+TSessaoSAT ConsultaSessaoSAT(int pSessao, QString& pFalha);
 // The order, its items and payments closed: the screen holds no order.
 void EsvaziaPedidoTela();
 

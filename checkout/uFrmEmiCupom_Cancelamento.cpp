@@ -147,6 +147,27 @@ void TFrmEmiCupom::AposCancelamento()
         ActImprimirDAVExecute();
 }
 
+TSessaoSAT ConsultaSessaoSAT(int pSessao, QString& pFalha)
+{
+    TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
+    if (!sat) {
+        pFalha = QStringLiteral("O SAT não está configurado neste terminal.");
+        return TSessaoSAT::Indefinida;
+    }
+    pFalha.clear();
+    sat->Resposta().Clear();
+    try {
+        sat->ConsultarNumeroSessao(pSessao);
+    } catch (const Exception& e) {
+        pFalha = e.Message();
+    } catch (const std::exception& e) {
+        pFalha = QString::fromLocal8Bit(e.what());
+    }
+    if (pFalha.isEmpty())
+        pFalha = sat->Resposta().mensagemRetorno();
+    return SituacaoSessaoSAT(sat->Resposta().codigoDeRetorno());
+}
+
 QString TFrmEmiCupom::MotivoPedidoEmitido()
 {
     TDmPelgrum* dm = DmPelgrum;
@@ -158,24 +179,8 @@ QString TFrmEmiCupom::MotivoPedidoEmitido()
         return QString();
     // A session on the order means the device may have issued the sale before the answer was
     // stored: only the device can tell.
-    TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
-    TSessaoSAT situacao = TSessaoSAT::Indefinida;
-    QString falha = QStringLiteral("O SAT não está configurado neste terminal.");
-    if (sat) {
-        falha.clear();
-        sat->Resposta().Clear();
-        try {
-            sat->ConsultarNumeroSessao(sessao);
-        } catch (const Exception& e) {
-            falha = e.Message();
-        } catch (const std::exception& e) {
-            falha = QString::fromLocal8Bit(e.what());
-        }
-        situacao = SituacaoSessaoSAT(sat->Resposta().codigoDeRetorno());
-        if (falha.isEmpty())
-            falha = sat->Resposta().mensagemRetorno();
-    }
-    switch (situacao) {
+    QString falha;
+    switch (ConsultaSessaoSAT(sessao, falha)) {
     case TSessaoSAT::SemDocumento:
         return QString();
     case TSessaoSAT::Emitida:

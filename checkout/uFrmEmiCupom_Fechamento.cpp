@@ -37,15 +37,6 @@
 
 namespace {
 
-// The transaction codes that mean a debit card, by TEF kind.
-bool CodigoDebito(int pTipoTef, const QString& pCodTrans)
-{
-    const int c = pCodTrans.trimmed().toInt();
-    if (pTipoTef == 0 || pTipoTef == 2)
-        return c >= 20 && c <= 25;
-    return c == 32 || c == 33 || c == 34 || c == 36 || c == 38 || c == 42;
-}
-
 // The key of a sale answer, taken only when its field is "CFe" plus a well-formed 44-digit key and
 // the answer carries the document of that key; empty otherwise. A malformed answer must not
 // confirm the order under a key no document proves.
@@ -330,7 +321,7 @@ bool TFrmEmiCupom::ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmit
                 && paf->ConfirmaTransacao(pEstado.Transacao, QString());
             dm->CdsPedidoFP->Edit();
             dm->CdsPedidoFPTIPO_TEF->SetAsString(
-                CodigoDebito(pTipoTef, paf->gCodTrans) ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO"));
+                CodigoDebitoTEF(pTipoTef, paf->gCodTrans) ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO"));
             // The last linked transaction stays open until the document is out; with TEF
             // kinds 0 and 2 the ones before it were confirmed above.
             dm->CdsPedidoFPCONFIRMADO->SetAsString(confirmaJa ? QStringLiteral("S") : QStringLiteral("N"));

@@ -1,6 +1,7 @@
 // The sale's side of TEF: a payment row's transaction, its receipt after the document, and the
 // resolution of the transactions an order leaves pending.
 
+#include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uRespostaTEF.h"
 #include "checkout/uTEFVenda.h"
@@ -8,6 +9,7 @@
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Clock.h"
@@ -43,6 +45,17 @@ bool RealizaVendaTEF(int pTipo, int pControle)
         paf->gDonoTEF = QStringLiteral("PEDIDO ") + QString::number(pedido);
         if (!liquidado)
             return false;
+    }
+    // An approval this order already holds (its closing stopped after it) is taken again: a new
+    // request would delete it and charge the customer twice.
+    if (paf->DonoCopiaTEF(pControle) == paf->gDonoTEF) {
+        QFile copia(paf->ArquivoCopiaTEF(pControle));
+        const TRespostaTEF r
+            = LeRespostaTEF(copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray(), paf->sTipoTef);
+        if (r.Aprovado && (r.Operacao == QLatin1String("CRT") || r.Operacao == QLatin1String("CHQ"))) {
+            AplicaRespostaTEF(*paf, r);
+            return true;
+        }
     }
     paf->ApagaArquivosTEF(pControle);
     paf->CarregarDadosPathTEF();
@@ -149,8 +162,25 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
             return true;
         const bool emitido = dm->CdsPedidosCONFIRMADA->AsString() == QLatin1String("S")
             || !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
-        const bool sessaoAberta = !emitido && dm->CdsPedidosNUMEROSESSAO->AsInteger() > 0;
+        bool sessaoAberta = !emitido && dm->CdsPedidosNUMEROSESSAO->AsInteger() > 0;
         const QList<int> vinculadas = FormasPagVinculadasTEF(pIDPedido, paf->sTipoTef);
+        // The device tells whether the sale behind the session exists: with none, the cards are
+        // undone as for any order not issued; issued or unknown, they wait for the order.
+        if (sessaoAberta) {
+            // At start-up the sale screen has not set the device up yet.
+            if (DmFsc && DmFsc->FscSAT1 && !DmFsc->FscSAT1->Inicializado()) {
+                try {
+                    dm->AjustaFscSAT();
+                    dm->ConfiguraRedeSAT();
+                    DmFsc->FscSAT1->Inicializar();
+                } catch (const std::exception&) {
+                    // Not answering: the query below says so and the cards wait.
+                }
+            }
+            QString falha;
+            sessaoAberta
+                = ConsultaSessaoSAT(dm->CdsPedidosNUMEROSESSAO->AsInteger(), falha) != TSessaoSAT::SemDocumento;
+        }
         if (sessaoAberta) {
             // The device may have issued it: nothing is sent until the sale is settled.
             QStringList nsus;
@@ -279,6 +309,8 @@ void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle)
 bool LiquidaCopiasTEF(const QString& pDonoAtual)
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    // The first exchange of a session may come here before anything loaded the manager's folders.
+    paf->CarregarDadosPathTEF();
     bool tudo = true;
     for (int n = 1; n <= std::max(paf->gCartoes, 1); ++n) {
         if (!QFile::exists(paf->ArquivoCopiaTEF(n)))

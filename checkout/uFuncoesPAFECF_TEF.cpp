@@ -259,6 +259,8 @@ namespace tefprotocolo {
 // operator wants; false when the operator gave up.
 bool GerenciadorPersistente(TFuncoesPAF& paf, const QString& pIdentifica, bool pAvisoSimples)
 {
+    // A settling can be this session's first exchange: nothing may have loaded the folders yet.
+    paf.CarregarDadosPathTEF();
     if (paf.VerificaGerenciadorPadrao(pIdentifica))
         return true;
     paf.RestauraAplicativo();
@@ -391,20 +393,7 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(
             Aprovado = r.Aprovado;
             Mensagem = r.Mensagem;
             EhCheque = r.EhCheque;
-            gOperacao = r.Operacao;
-            gNomeRede = r.NomeRede;
-            gCodTrans = r.CodTrans;
-            gNSU = r.NSU;
-            gParcelas = r.Parcelas;
-            gVrOriginalTEF = r.VrOriginal;
-            gVrSaqueTEF = r.VrSaque;
-            gVrDescontoTEF = r.VrDesconto;
-            gQuantLinhas = r.QuantLinhas;
-            gLinhaCorte = r.LinhaCorte;
-            gPossuiCampo29 = r.PossuiCampo29;
-            gPossuiCampo711 = r.PossuiCampo711;
-            gPossuiCampo713 = r.PossuiCampo713;
-            gPossuiCampo715 = r.PossuiCampo715;
+            AplicaRespostaTEF(*this, r);
             if (r.Aprovado) {
                 // Every approved answer is kept, receipt or not: the confirmation is built from it,
                 // and without it the manager would undo a paid transaction.
@@ -743,6 +732,32 @@ bool TFuncoesPAF::ImprimeTransacaoTEFDocumento(
     return ImprimeTransacaoTEFNFCe(pTipoRel, pVias, pControle, pFormaPag, pCOO, pValor);
 }
 
+void AplicaRespostaTEF(TFuncoesPAF& paf, const TRespostaTEF& r)
+{
+    paf.gOperacao = r.Operacao;
+    paf.gNomeRede = r.NomeRede;
+    paf.gCodTrans = r.CodTrans;
+    paf.gNSU = r.NSU;
+    paf.gParcelas = r.Parcelas;
+    paf.gVrOriginalTEF = r.VrOriginal;
+    paf.gVrSaqueTEF = r.VrSaque;
+    paf.gVrDescontoTEF = r.VrDesconto;
+    paf.gQuantLinhas = r.QuantLinhas;
+    paf.gLinhaCorte = r.LinhaCorte;
+    paf.gPossuiCampo29 = r.PossuiCampo29;
+    paf.gPossuiCampo711 = r.PossuiCampo711;
+    paf.gPossuiCampo713 = r.PossuiCampo713;
+    paf.gPossuiCampo715 = r.PossuiCampo715;
+}
+
+bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans)
+{
+    const int c = pCodTrans.trimmed().toInt();
+    if (pTipoTef == 0 || pTipoTef == 2)
+        return c >= 20 && c <= 25;
+    return c == 32 || c == 33 || c == 34 || c == 36 || c == 38 || c == 42;
+}
+
 QList<int> FormasPagVinculadasTEF(int pIDPedido, int pTipoTef)
 {
     QList<int> ids;
@@ -824,14 +839,19 @@ bool TFuncoesPAF::TransasaoTEFConfirmada(const QString& pArquivo)
     if (!QFileInfo::exists(pArquivo) || !gConexao)
         return false;
     const QByteArray conteudo = tefprotocolo::LeArquivoTEF(pArquivo);
+    const QString rede = ValorCampoTEF(conteudo, 10);
+    const QString nsu = ValorCampoTEF(conteudo, 12);
+    // Longer than the columns (NOME_REDE 20, NSU_DOC 10) names no row; the bind would throw.
+    if (rede.size() > 20 || nsu.size() > 10)
+        return false;
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     qry.SQL().Add(QStringLiteral("select p.confirmado from pedido_formapag p"));
     qry.SQL().Add(QStringLiteral("where p.nome_rede = :pRede"));
     qry.SQL().Add(QStringLiteral("and p.nsu_doc = :pNSU"));
     // Bound, never pasted: the values come from a file the manager wrote.
-    qry.ParamByName(QStringLiteral("pRede"))->SetAsString(ValorCampoTEF(conteudo, 10));
-    qry.ParamByName(QStringLiteral("pNSU"))->SetAsString(ValorCampoTEF(conteudo, 12));
+    qry.ParamByName(QStringLiteral("pRede"))->SetAsString(rede);
+    qry.ParamByName(QStringLiteral("pNSU"))->SetAsString(nsu);
     qry.Open();
     return !qry.Eof() && qry.Fields(0)->AsString() == QLatin1String("S");
 }

@@ -10,6 +10,9 @@ int PosicaoVinculadaTEF(int pIDPedido, int pIDFormaPag, int pTipoTef);
 
 #include <QString>
 
+// Whether a transaction code (field 011) means a debit card for that TEF type.
+bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans);
+
 // One card or cheque transaction for the payment row DmPelgrum's CdsPedidoFP stands on; pTipo
 // is its TIPO_DOCUMENTO, pControle its number. True when approved (the answer kept).
 bool RealizaVendaTEF(int pTipo, int pControle);
@@ -22,6 +25,9 @@ void ImprimeCuponsTEFPedido(int pIDPedido);
 // The resolution of an order's linked rows (the closing's give-up, start-up).
 bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema);
 class TFuncoesPAF;
+struct TRespostaTEF;
+// The exchange's state fields (network, NSU, amounts, receipt marks) from one answer.
+void AplicaRespostaTEF(TFuncoesPAF& paf, const TRespostaTEF& r);
 // A giving-up of the administrative function or of a top-up whose receipt did not print: types 0
 // and 2 undo, type 1 confirms (its manager has already paid it) and asks for a reprint.
 void DesisteCopiaAvulsaTEF(TFuncoesPAF* paf, int pControle);

@@ -28,11 +28,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 
@@ -90,7 +92,10 @@ protected:
     {
         driver.OnNext<TFrmFecharCupom>([pagamentos](TFrmFecharCupom* f) {
             for (auto [tecla, valor] : pagamentos) {
-                QAction* a = tecla == 3 ? f->ActCartao : tecla == 4 ? f->ActPromissoria : f->ActDinheiro;
+                QAction* a = tecla == 3 ? f->ActCartao
+                    : tecla == 4        ? f->ActPromissoria
+                    : tecla == 2        ? f->ActCheque
+                                        : f->ActDinheiro;
                 if (tecla == 3)
                     f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(4)); // debit card means
                 if (tecla == 4)
@@ -1669,21 +1674,46 @@ TEST_F(FechamentoECF, ClosingTextOnTheRoll)
 // printer of a private print server.
 class CartoesTEF : public TCupsTeste<Fechamento> {
 protected:
+    // The TEF type of the terminal (its manager's family) and whether the manager gives one copy
+    // the terminal prints twice.
+    explicit CartoesTEF(int pTipo = 0, bool pViaUnica = false)
+        : FTipo(pTipo)
+        , FViaUnica(pViaUnica)
+        , FGer(pTipo == 1 ? QStringLiteral("ClientSitef.exe") : QStringLiteral("Tef_dial.exe"))
+    {
+    }
     void SetUp() override
     {
         ScaleSleeps(0.01);
         NovaFila(QStringLiteral("tef"));
         Fechamento::SetUp();
         SetRawCurrentPrinter(FFila);
+        if (FTipo == 2)
+            FGer.Config("familia=2\n");
         FGer.Inicia();
     }
     void AntesDosModulos() override
     {
         Escreve("ArqVerifica.ini",
-            "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF=0\r\nVIAS="
-            "0\r\n"
-            "PathTEFDial="
-                + FGer.Pasta().toUtf8() + "\r\n");
+            "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF="
+                + QByteArray::number(FTipo) + "\r\nVIAS=" + (FViaUnica ? "1" : "0")
+                + "\r\nPathTEFDial=" + FGer.Pasta().toUtf8() + "\r\n");
+    }
+    // F4 paying with linked cards, each answered Yes to the linked-document question.
+    void FechaComCartoes(const QList<std::pair<int, QString>>& pagamentos)
+    {
+        const QString vinculado = QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?");
+        for (int i = 0; i < pagamentos.size(); ++i)
+            FDialogos.Expect(mtConfirmation, vinculado, mbYes);
+        TModalDriver driver;
+        Fecha(pagamentos, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    // Nothing reached this test's queue (the jobs of a sale are sent before F4 returns).
+    bool NadaImpresso() const
+    {
+        QThread::msleep(300);
+        return QFileInfo(FArquivo).size() == 0;
     }
     void TearDown() override
     {
@@ -1730,17 +1760,40 @@ protected:
                     + "\r\n027-000 = FIN" + c.nsu + "\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
             Escreve(QStringLiteral("INTPOS%1.dono").arg(c.n), "PEDIDO " + QByteArray::number(Pedido) + "\n");
         }
-        QFile t(FGer.Estado() + "/transacoes");
-        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-        t.write(QByteArray("000001;VISA;") + estado1 + ";400\n000002;MASTER;" + estado2 + ";449\n");
-        t.close();
-        QFile nsu(FGer.Estado() + "/nsu");
-        ASSERT_TRUE(nsu.open(QIODevice::WriteOnly));
-        nsu.write("2");
+        FGer.Transacoes(QByteArray("000001;VISA;") + estado1 + ";400\n000002;MASTER;" + estado2 + ";449\n", 2);
     }
 
+    int FTipo;
+    bool FViaUnica;
     tefteste::Gerenciador FGer;
 };
+
+class CartoesTEFTipo1 : public CartoesTEF {
+protected:
+    CartoesTEFTipo1()
+        : CartoesTEF(1)
+    {
+    }
+};
+
+class CartoesTEFTipo2 : public CartoesTEF {
+protected:
+    CartoesTEFTipo2()
+        : CartoesTEF(2)
+    {
+    }
+};
+
+class CartoesTEFViaUnica : public CartoesTEF {
+protected:
+    CartoesTEFViaUnica()
+        : CartoesTEF(0, true)
+    {
+    }
+};
+
+const QByteArray kTituloTEF("\x1B\x40           CUPOM TEF VINCULADO           ");
+const QByteArray kSeparadorTEF("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 
 TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoComprovante)
 {
@@ -1825,6 +1878,259 @@ TEST_F(CartoesTEF, SegundoCartaoRecusadoEDesistenciaCancelaOPrimeiro)
     EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
     EXPECT_NE(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(VendasNoDispositivo(), 0);
+}
+
+TEST_F(CartoesTEFTipo1, DoisCartoesFicamPendentesAteOsComprovantes)
+{
+    FGer.Roteiro("CRT rede=VISA;codigo=33;linhas=2\nCRT rede=MASTER;codigo=10;linhas=2\n");
+    Vende({ kFeijao });
+    FechaComCartoes({ { 3, "4,00" }, { 3, "4,49" } });
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    // This manager takes the second card with the first unsettled: nothing is confirmed before
+    // the receipts, each confirmed after its own.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CRT ATV CNF ATV CNF");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 DEBITO", "S MASTER 000002 CREDITO" }));
+    // One answer holds both copies; the cut after the customer's.
+    EXPECT_EQ(Impresso(2),
+        kTituloTEF + "COMPROVANTE VISA VIA CLIENTENSU 000001" + kSeparadorTEF
+            + "COMPROVANTE VISA VIA ESTABELECIMENTONSU 000001\x0C" + kTituloTEF
+            + "COMPROVANTE MASTER VIA CLIENTENSU 000002" + kSeparadorTEF
+            + "COMPROVANTE MASTER VIA ESTABELECIMENTONSU 000002\x0C");
+}
+
+TEST_F(CartoesTEFTipo2, ComprovanteEmDuasPassadas)
+{
+    FGer.Roteiro("CRT rede=VISA;codigo=21;linhas=2\n");
+    Vende({ kFeijao });
+    FechaComCartoes({ { 3, "8,49" } });
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 DEBITO" }));
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF");
+    // The customer's copy (711), the separator, the shop's copy (715); never the 029 lines.
+    EXPECT_EQ(Impresso(1),
+        kTituloTEF + "COMPROVANTE VISA VIA CLIENTENSU 000001" + kSeparadorTEF
+            + "COMPROVANTE VISA VIA ESTABELECIMENTONSU 000001\x0C");
+}
+
+TEST_F(CartoesTEFViaUnica, UmaViaImpressaDuasVezesComSeparador)
+{
+    FGer.Roteiro("CRT rede=VISA;recibo=LINHA A|LINHA B\n");
+    Vende({ kFeijao });
+    FechaComCartoes({ { 3, "8,49" } });
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
+    EXPECT_EQ(Impresso(1), kTituloTEF + "LINHA ALINHA B" + kSeparadorTEF + "LINHA ALINHA B\x0C");
+}
+
+TEST_F(CartoesTEF, AprovacaoSemReciboNaoImprimeEConfirma)
+{
+    FGer.Roteiro("CRT rede=VISA;sem028\n");
+    Vende({ kFeijao });
+    FechaComCartoes({ { 3, "8,49" } });
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    // The kept answer without a receipt still gives the confirmation.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;849\n");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
+    EXPECT_TRUE(NadaImpresso());
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
+TEST_F(CartoesTEF, CartaoPOSCartaoEChequeVinculadosCadaUmComSeuComprovante)
+{
+    FGer.Roteiro("CHQ rede=CHEQUES;recibo=CHEQUE APROVADO\nCRT rede=MASTER;codigo=20;recibo=CARTAO APROVADO\n");
+    Vende({ kFeijao });
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbNo)
+        .Expect(mtConfirmation, QStringLiteral("Deseja realizar consulta do cheque?"), mbYes)
+        .Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes);
+    {
+        TModalDriver driver;
+        // The POS card first: the linked ones count against NumCartoes before the question.
+        Fecha({ { 3, "2,49" }, { 2, "3,00" }, { 3, "3,00" } }, driver);
+        driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* pos) {
+            pos->CbxTipoOperacao->setCurrentIndex(1);
+            pos->CbxBandeiras->setCurrentIndex(pos->CbxBandeiras->findText(QStringLiteral("ELO")));
+            pos->EdtNSU->setText(QStringLiteral("987654"));
+            pos->BtnOK->click();
+        });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    // The cheque, first of two linked payments, is confirmed at its approval; the POS card never
+    // reaches the manager.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CHQ ATV CNF ATV CRT ATV CNF");
+    EXPECT_EQ(
+        Confirmados(), QStringList({ "S ELO 987654 DEBITO", "S CHEQUES 000001 CREDITO", "S MASTER 000002 DEBITO" }));
+    EXPECT_EQ(Impresso(2), kTituloTEF + "CHEQUE APROVADO\x0C" + kTituloTEF + "CARTAO APROVADO\x0C");
+}
+
+TEST_F(CartoesTEF, FilaParadaENaoTentarDeNovoDesfazOCartao)
+{
+    FGer.Roteiro("CRT rede=VISA\n");
+    Vende({ kFeijao });
+    // A job the print server refuses never reached paper.
+    SetRawCurrentPrinter(QStringLiteral("fila_que_nao_existe"));
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes)
+        .Expect(mtConfirmation, QString::fromUtf8("Impressora não responde. Tentar novamente?"), mbNo)
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  8,49"));
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "8,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV NCN");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;D;849\n");
+    EXPECT_EQ(Confirmados(), QStringList({ "N VISA 000001 CREDITO" }));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
+TEST_F(CartoesTEF, CopiaDaFuncaoAdministrativaDesfeitaAntesDoCartao)
+{
+    // F9's approval kept when the program stopped before its receipt.
+    Escreve("INTPOS1.001",
+        "000-000 = ADM\r\n001-000 = 101010\r\n009-000 = 0\r\n010-000 = VISA\r\n011-000 = 10\r\n012-000 = "
+        "000001\r\n027-000 = FIN000001\r\n028-000 = 1\r\n029-001 = \"ADM\"\r\n030-000 = APROVADA\r\n");
+    Escreve("INTPOS1.dono", "ADM\n");
+    FGer.Transacoes("000001;VISA;P;0\n", 1);
+    FGer.Roteiro("CRT rede=MASTER;recibo=CARTAO\n");
+    Vende({ kFeijao });
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes)
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\r"));
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "8,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    // Settled through its owner before the card's exchange could overwrite it.
+    EXPECT_EQ(FGer.Operacoes(), "ATV NCN ATV CRT ATV CNF") << FGer.Log().toStdString();
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;D;0\n000002;MASTER;C;849\n");
+    EXPECT_EQ(Impresso(1), kTituloTEF + "CARTAO\x0C");
+}
+
+TEST_F(CartoesTEF, InicioDesfazRespostaAprovadaNuncaLida)
+{
+    // The wait was given up (or the program stopped) with the approval already written.
+    QFile r(FGer.Pasta() + "Resp/INTPOS.001");
+    ASSERT_TRUE(r.open(QIODevice::WriteOnly));
+    r.write("000-000 = CRT\r\n001-000 = 101010\r\n003-000 = 400\r\n009-000 = 0\r\n010-000 = VISA\r\n011-000 = "
+            "10\r\n012-000 = 000001\r\n027-000 = FIN000001\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
+    r.close();
+    FGer.Transacoes("000001;VISA;P;400\n", 1);
+    FDialogos.Expect(
+        mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  4,00"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV NCN");
+    EXPECT_EQ(FGer.Pedido(2),
+        "000-000 = NCN\r\n001-000 = " + FGer.Pedido(2).mid(25, 6)
+            + "\r\n010-000 = VISA\r\n012-000 = 000001\r\n027-000 = FIN000001\r\n999-999 = 0\r\n");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;D;400\n");
+    EXPECT_FALSE(QFile::exists(FGer.Pasta() + "Resp/INTPOS.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS0.001"));
+}
+
+TEST_F(CartoesTEF, TransacaoConfirmadaSoPelaLinhaConfirmadaDaRedeENSU)
+{
+    VendaInterrompida("S", "N", "C", "P");
+    const struct {
+        const char* rede;
+        const char* nsu;
+        bool confirmada;
+    } casos[] = {
+        { "VISA", "000001", true },
+        { "MASTER", "000002", false },
+        { "MASTER", "000001", false },
+        // Text from the manager's file is a value, never SQL.
+        { "VISA", "000001' or '1'='1", false },
+        { "X' or 1=1 --", "000001", false },
+    };
+    const QString arquivo = FPasta + "/resposta.txt";
+    for (const auto& c : casos) {
+        Escreve("resposta.txt", QByteArray("000-000 = CRT\r\n010-000 = ") + c.rede + "\r\n012-000 = " + c.nsu + "\r\n");
+        EXPECT_EQ(DmPelgrum->PAFECF->TransasaoTEFConfirmada(arquivo), c.confirmada) << c.rede << " " << c.nsu;
+    }
+    EXPECT_FALSE(DmPelgrum->PAFECF->TransasaoTEFConfirmada(FPasta + "/nenhuma.txt"));
+}
+
+// ---- F9: the manager's own menu, its receipt on the terminal's printer.
+
+TEST_F(CartoesTEF, F9NumTerminalCFeImprimeNaImpressoraComum)
+{
+    FGer.Roteiro("ADM rede=VISA;recibo=ADM LINHA 1|ADM LINHA 2\n");
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV ADM ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;\n");
+    EXPECT_EQ(Impresso(1), kTituloTEF + "ADM LINHA 1ADM LINHA 2\x0C");
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
+TEST_F(CartoesTEF, F9ComprovanteNaoImpressoDesfeitoNoTipo0)
+{
+    FGer.Roteiro("ADM rede=VISA;recibo=ADM LINHA\n");
+    SetRawCurrentPrinter(QStringLiteral("fila_que_nao_existe"));
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Impressora não responde. Tentar novamente? "), mbNo)
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\r"));
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV ADM ATV NCN");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;D;\n");
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
+TEST_F(CartoesTEFTipo1, F9ComprovanteNaoImpressoConfirmadoEPedeReimpressao)
+{
+    FGer.Roteiro("ADM rede=VISA;recibo=ADM LINHA\n");
+    SetRawCurrentPrinter(QStringLiteral("fila_que_nao_existe"));
+    // This manager has already settled it: confirmed, the operator reprints from its menu.
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Impressora não responde. Tentar novamente? "), mbNo)
+        .Expect(mtInformation, QString::fromUtf8("Transação TEF confirmada. Favor reimprimir a ultima transação!"));
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV ADM ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;\n");
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
+TEST_F(FechamentoECF, F9ComImpressoraFiscalDesligadaSoAvisa)
+{
+    gTipoDocFiscal = 0;
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtInformation, QStringLiteral("ECF Desligada! Ligue-a e tente novamente!"));
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // No request reached the manager's folder.
+    EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.001"));
+    EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.tmp"));
+}
+
+TEST_F(FechamentoECF, F9ComCupomAbertoAvisaEDeixaAVenda)
+{
+    VendeECF();
+    FDialogos.Expect(mtWarning, QStringLiteral("Existe um cupom fiscal aberto e deverá se cancelado!"));
+    Tela->ActTEFAdmExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
+    EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.001"));
+}
+
+TEST_F(CartoesTEF, NovoF4ReaproveitaAAprovacaoGuardadaDoPedido)
+{
+    // The closing stopped after the second approval, before the document: the order is still
+    // open with both approvals kept.
+    VendaInterrompida("S", "N", "C", "P");
+    fechamentoecf::FechaComPagamentosSalvos(*Tela);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    // No second charge: the kept approval is confirmed after the document, nothing requested.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO", "S MASTER 000002 CREDITO" }));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
 
 } // namespace

@@ -255,13 +255,7 @@ protected:
             "000-000 = CEL\r\n001-000 = 100000\r\n003-000 = 1500\r\n009-000 = 0\r\n010-000 = VIVO\r\n011-000 = "
             "10\r\n012-000 = 000001\r\n027-000 = FIN000001\r\n028-000 = 0\r\n030-000 = OK\r\n");
         Escreve("INTPOS1.dono", "RECARGA\n");
-        QFile t(FGer.Estado() + "/transacoes");
-        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-        t.write("000001;VIVO;P;1500\n");
-        t.close();
-        QFile nsu(FGer.Estado() + "/nsu");
-        ASSERT_TRUE(nsu.open(QIODevice::WriteOnly));
-        nsu.write("1");
+        FGer.Transacoes("000001;VIVO;P;1500\n", 1);
     }
 };
 

@@ -2,6 +2,7 @@
 // byte as the simulated manager received it, and the waits, restarts and clean-ups of the
 // exchange against the simulated manager.
 #include "checkout/uRespostaTEF.h"
+#include "checkout/uTEFVenda.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "platform/sys/Clock.h"
@@ -151,6 +152,43 @@ TEST(RespostaTEF, NumeroDaBandeira)
     EXPECT_EQ(NumeroBandeiraTEF(Crlf("010-000 = HCARD\n")), 2);
     EXPECT_EQ(NumeroBandeiraTEF(Crlf("010-000 = VISA\n")), 0);
     EXPECT_EQ(NumeroBandeiraTEF(Crlf("012-000 = 1\n")), 0);
+}
+
+TEST(RespostaTEF, CodigosDeDebitoPorTipo)
+{
+    // Each family names its debit transactions differently; everything else is a credit.
+    const struct {
+        int tipo;
+        const char* codigo;
+        bool debito;
+    } casos[] = {
+        { 0, "20", true },
+        { 0, "22", true },
+        { 0, "25", true },
+        { 0, "19", false },
+        { 0, "26", false },
+        { 0, "10", false },
+        { 0, "33", false },
+        { 2, "21", true },
+        { 2, "24", true },
+        { 2, "32", false },
+        { 1, "32", true },
+        { 1, "33", true },
+        { 1, "34", true },
+        { 1, "36", true },
+        { 1, "38", true },
+        { 1, "42", true },
+        { 1, "35", false },
+        { 1, "37", false },
+        { 1, "22", false },
+        { 1, "10", false },
+        { 1, " 33 ", true },
+        { 0, "", false },
+        { 1, "XX", false },
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(CodigoDebitoTEF(c.tipo, QString::fromLatin1(c.codigo)), c.debito)
+            << "tipo " << c.tipo << " codigo '" << c.codigo << "'";
 }
 
 // ---- The exchange against the simulated manager

@@ -61,6 +61,12 @@ public:
     bool Rodando() const { return FProcesso.state() == QProcess::Running; }
     void Roteiro(const QByteArray& linhas) { Grava(QStringLiteral("roteiro"), linhas); }
     void Config(const QByteArray& linhas) { Grava(QStringLiteral("config"), linhas); }
+    // The manager's own record as a stopped terminal left it: its transactions and last NSU.
+    void Transacoes(const QByteArray& linhas, int ultimoNsu)
+    {
+        Grava(QStringLiteral("transacoes"), linhas);
+        Grava(QStringLiteral("nsu"), QByteArray::number(ultimoNsu));
+    }
     QByteArray Ler(const QString& nome) const
     {
         QFile f(QDir(Estado()).filePath(nome));
