@@ -121,7 +121,8 @@ const QHash<QByteArray, TSPEDRegistroLeiaute>& TabelaEFD(int codVer)
             for (const TEntradaEFD& e : kLeiauteEFD)
                 if (v + 1 >= e.De && v + 1 <= e.Ate)
                     t[size_t(v)].insert(QByteArray(e.Reg),
-                        TSPEDRegistroLeiaute { QByteArray(e.Reg), e.Nivel, QByteArray(e.Pai), TFscSPEDCore::CamposLeiaute(e.Campos) });
+                        TSPEDRegistroLeiaute {
+                            QByteArray(e.Reg), e.Nivel, QByteArray(e.Pai), TFscSPEDCore::CamposLeiaute(e.Campos) });
         return t;
     }();
     return tabelas[size_t(codVer)];
