@@ -539,7 +539,8 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
         QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
         QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
         QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
-        QStringLiteral("group by ") + grupo, QStringLiteral("order by i.idproduto,i.cst,i.cfop,i.aliq_icms") });
+        QStringLiteral("group by ") + grupo,
+        QStringLiteral("order by i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
         QStringLiteral("and i.base_icms_st > 0"),

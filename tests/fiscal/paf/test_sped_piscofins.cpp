@@ -93,6 +93,63 @@ protected:
                     .arg(valores.isEmpty() ? QString() : QLatin1String(", ") + valores));
     }
 
+    // Block C of March 2016 for company 1, saved with the other blocks empty.
+    QByteArray BlocoC(int escrApur = 2, bool verificaSTIPI = false)
+    {
+        FSped.SetCOD_VER(2);
+        EXPECT_TRUE(Dm()->Dados_Empresa(1));
+        FPc.DadosBlocoPC_C(
+            *Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1, escrApur, verificaSTIPI);
+        return Salva();
+    }
+    // An item with its taxes; the columns not named are zero or empty.
+    struct TItemC {
+        int produto = 10;
+        double qtd = 1, valor = 10, desconto = 0;
+        const char* cst = "000";
+        const char* cfop = "5102";
+        const char* cstIpi = nullptr;
+        const char* cstPis = "01";
+        double aliqPis = 0, valorPis = 0;
+        const char* cstCofins = "01";
+        double aliqCofins = 0, valorCofins = 0;
+        double baseIcms = 0, valorIcms = 0, aliqIcms = 0, baseSt = 0, valorIpi = 0;
+    };
+    void ItemC(int id, int pedido, const TItemC& i, bool compra = false)
+    {
+        auto texto
+            = [](const char* t) { return t ? QStringLiteral("'%1'").arg(QLatin1String(t)) : QStringLiteral("null"); };
+        Executa(
+            QStringLiteral("insert into %1 (ID, %2, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, DESCONTO, CST, CFOP, "
+                           "CST_IPI, CST_PIS, ALIQ_PIS, BASE_PIS, VALOR_PIS, CST_COFINS, ALIQ_COFINS, BASE_COFINS, "
+                           "VALOR_COFINS, BASE_ICMS, VALOR_ICMS, ALIQ_ICMS, BASE_ICMS_ST, VALOR_IPI, DESCRICAO) "
+                           "values (%3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17, %18, %19, "
+                           "%20, %21, %22, %23, %24, %25, 'Item')")
+                .arg(QLatin1String(compra ? "COMPRAS_ITENS" : "PEDIDO_ITENS"),
+                    QLatin1String(compra ? "IDCOMPRA" : "IDPEDIDO"))
+                .arg(id)
+                .arg(pedido)
+                .arg(i.produto)
+                .arg(i.qtd)
+                .arg(i.valor)
+                .arg(i.qtd * i.valor)
+                .arg(i.desconto)
+                .arg(texto(i.cst), texto(i.cfop), texto(i.cstIpi), texto(i.cstPis))
+                .arg(i.aliqPis)
+                .arg(i.qtd * i.valor)
+                .arg(i.valorPis)
+                .arg(texto(i.cstCofins))
+                .arg(i.aliqCofins)
+                .arg(i.qtd * i.valor)
+                .arg(i.valorCofins)
+                .arg(i.baseIcms)
+                .arg(i.valorIcms)
+                .arg(i.aliqIcms)
+                .arg(i.baseSt)
+                .arg(i.valorIpi));
+    }
+    static QByteArrayList Campos(const QByteArray& linha) { return linha.split('|'); }
+
     // Blocks 0, D, M and 1 of March 2016 for company 1, saved with block 9 and checked.
     QByteArray Arquivo(const TAjustesPC& a = {})
     {
@@ -314,6 +371,181 @@ TEST_F(SpedPisCofins, TheDetailedRegimeAndTheEmptyBlocksHaveOnlyTheirOpenings)
     const QByteArray arquivo = Arquivo(a);
     EXPECT_EQ(Trecho(arquivo, "D001", "9001"),
         QByteArray("|D001|1|\r\n|D990|2|\r\n|F001|1|\r\n|F990|2|\r\n|M001|1|\r\n|M990|2|\r\n|1001|1|\r\n|1990|2|\r\n"))
+        << arquivo.constData();
+}
+
+TEST_F(SpedPisCofins, BlockCIsFilledOnlyInTheDetailedRegime)
+{
+    NFe(1, 37);
+    ItemC(1, 1, {});
+    for (int regime : { 0, 1 }) {
+        FSped.LimpaRegistros();
+        EXPECT_TRUE(BlocoC(regime).contains("|C001|1|\r\n|C990|2|\r\n")) << regime;
+    }
+}
+
+TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    Cliente(38, QStringLiteral("11222333000181"));
+    FPc.sNotasEntrada = true;
+    // The sale: other expenses 10, ICMS base 50 and total 100 halve its items' ICMS. One product
+    // at two PIS rates gives two items; NULL PIS and COFINS situations count as 49 in a sale.
+    Pedido(1,
+        QStringLiteral("IDCLIENTE, NUMERO_DOC, STATUS_NFE, CHAVE_NFE, BASE_ICMS, VALOR_ICMS, VALOR_OUTROS, "
+                       "VALOR_PIS, VALOR_COFINS"),
+        QStringLiteral("37, '123', '100', '35160311222333000181550010000001231000001230', 50, 9, 10, 0.65, 3"));
+    Executa("update PEDIDO set VALOR_TOTAL = 100 where ID = 1");
+    TItemC a;
+    a.qtd = 2;
+    a.valor = 30;
+    a.baseIcms = 60;
+    a.valorIcms = 10.8;
+    a.aliqIcms = 18;
+    a.aliqPis = 0.65;
+    a.valorPis = 0.39;
+    a.aliqCofins = 3;
+    a.valorCofins = 1.8;
+    ItemC(1, 1, a);
+    TItemC b;
+    b.valor = 40;
+    b.baseIcms = 40;
+    b.valorIcms = 7.2;
+    b.aliqIcms = 18;
+    b.cstPis = b.cstCofins = nullptr;
+    b.aliqPis = 1.65;
+    b.valorPis = 0.66;
+    b.aliqCofins = 7.6;
+    b.valorCofins = 3.04;
+    ItemC(2, 1, b);
+    // A sale without NF-e status: no C100.
+    Pedido(2, QStringLiteral("IDCLIENTE, NUMERO_DOC"), QStringLiteral("37, '124'"));
+    ItemC(3, 2, {});
+    // An ordinary purchase without status or key, zero total and other expenses: unscaled; a
+    // return with a key of model 55.
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL, VALOR_OUTROS, BASE_ICMS) values (1, 38, 1, 1, 'N', '555', 'N', "
+            "'2016-03-05 08:00', 0, 10, 50)");
+    TItemC c;
+    c.produto = 11;
+    c.qtd = 3;
+    c.valor = 5;
+    c.desconto = 1;
+    c.baseIcms = 12;
+    c.valorIcms = 2.16;
+    c.aliqIcms = 18;
+    c.cst = "090";
+    c.cfop = "1102";
+    c.cstPis = nullptr;
+    c.cstCofins = "50";
+    ItemC(4, 1, c, true);
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL) values (2, 38, 1, 1, 'N', '556', 'S', '100', "
+            "'35160311222333000181550010000005561000005560', '2016-03-06 08:00', 0)");
+
+    const QByteArray arquivo = BlocoC();
+    EXPECT_EQ(Trecho(arquivo, "C010", "C180"),
+        QByteArray("|C010|11222333000181|1|\r\n"
+                   "|C100|0|1|F00038|01|00||555||05032016|05032016|0,00|1|0,00|0,00|0,00|9|0,00|0,00|10,00|50,00|"
+                   "0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                   "|C170|001|11||3,00000|KG|12,00|1,00|1||1102||12,00|18,00|2,16|0,00|0,00|0,00|0|49||0,00|0,00|"
+                   "0,00|99|15,00|0,0000|0,000|0,0000|0,00|50|15,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C100|0|0|F00038|55|00||556|35160311222333000181550010000005561000005560|06032016|06032016|"
+                   "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                   "|C100|1|0|C00037|55|00||123|35160311222333000181550010000001231000001230|10032016|10032016|"
+                   "100,00|1|0,00|0,00|100,00|9|0,00|0,00|10,00|50,00|9,00|0,00|0,00|0,00|0,65|3,00|0,00|0,00|\r\n"
+                   "|C170|001|10||2,00000|UN|60,00|0,00|1|00|5102||30,00|18,00|5,40|0,00|0,00|0,00|0|99||0,00|0,00|"
+                   "0,00|01|60,00|0,6500|0,000|0,0000|0,39|01|60,00|3,0000|0,000|0,0000|1,80||\r\n"
+                   "|C170|002|10||1,00000|UN|40,00|0,00|1|00|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
+                   "0,00|49|40,00|1,6500|0,000|0,0000|0,66|49|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
+        << arquivo.constData();
+    // No fiscal-printer sale: no C490.
+    EXPECT_FALSE(arquivo.contains("|C490|"));
+}
+
+TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
+{
+    // Sale 1 carries ST and IPI in its header only; sale 2 has an ST item and an IPI item.
+    for (int p : { 1, 2 }) {
+        Pedido(p, QStringLiteral("NUMERO_DOC, STATUS_NFE, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_IPI"),
+            QStringLiteral("'%1', '100', 30, 5, 8").arg(p));
+        Executa(QStringLiteral("update PEDIDO set VALOR_TOTAL = 100 where ID = %1").arg(p));
+    }
+    ItemC(1, 1, {});
+    TItemC st;
+    st.cst = "010";
+    st.baseSt = 30;
+    ItemC(2, 2, st);
+    TItemC ipi;
+    ipi.produto = 11;
+    ipi.valorIpi = 8;
+    ItemC(3, 2, ipi);
+    struct {
+        bool verifica;
+        QByteArrayList esperado; // VL_DOC, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI of sales 1 and 2
+    } const casos[] = {
+        { false, { "92,00", "30,00", "5,00", "8,00", "92,00", "30,00", "5,00", "8,00" } },
+        { true, { "87,00", "0,00", "0,00", "0,00", "92,00", "30,00", "5,00", "8,00" } },
+    };
+    for (const auto& c : casos) {
+        FSped.LimpaRegistros();
+        QByteArrayList obtido;
+        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica), "C100")) {
+            const QByteArrayList f = Campos(l);
+            obtido << f.value(12) << f.value(23) << f.value(24) << f.value(25);
+        }
+        EXPECT_EQ(obtido, c.esperado) << c.verifica;
+    }
+}
+
+TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery)
+{
+    Executa("update PRODUTOS set CODIGO_NCM = '1006302' where ID = 10");
+    NFe(1, 37);
+    // Product 10: CFOP "5.102" and "5102" at 1.65 join; 0.65 stays apart; NULL situations are 50.
+    auto item = [](double qtd, const char* cfop, const char* cst, double aliqPis, double pis, double aliqCofins,
+                    double cofins) {
+        TItemC i;
+        i.qtd = qtd;
+        i.cfop = cfop;
+        i.cstPis = i.cstCofins = cst;
+        i.aliqPis = aliqPis;
+        i.valorPis = pis;
+        i.aliqCofins = aliqCofins;
+        i.valorCofins = cofins;
+        return i;
+    };
+    ItemC(1, 1, item(2, "5.102", "01", 1.65, 0.33, 7.6, 1.52));
+    ItemC(2, 1, item(1, "5102", "01", 1.65, 0.17, 7.6, 0.76));
+    ItemC(3, 1, item(1, "5102", "01", 0.65, 0.07, 3, 0.3));
+    ItemC(4, 1, item(1, "5102", nullptr, 0, 0, 0, 0));
+    // Product 11: two units at 10.00.
+    TItemC dois = item(2, "5102", "01", 1.65, 0.33, 7.6, 1.52);
+    dois.produto = 11;
+    ItemC(5, 1, dois);
+    // A coupon ordered on 29 February and delivered on 1 March, NULL situations.
+    Executa("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, DATA_ENTREGA, "
+            "VALOR_TOTAL) values (2, 1, 1, 'N', 7, '2016-02-29 23:00', '2016-03-01 00:10', 3)");
+    TItemC cupom = item(1, "5.102", nullptr, 0, 0, 0, 0);
+    cupom.valor = 4;
+    cupom.desconto = 1;
+    ItemC(6, 2, cupom);
+
+    const QByteArray arquivo = BlocoC();
+    EXPECT_EQ(Trecho(arquivo, "C180", "C990"),
+        QByteArray("|C180|55|01032016|31032016|10|1006302||50,00|\r\n"
+                   "|C181|50|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C181|01|5102|10,00|0,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
+                   "|C181|01|5102|30,00|0,00|30,00|1,6500|0,000|0,0000|0,50||\r\n"
+                   "|C185|50|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C185|01|5102|10,00|0,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
+                   "|C185|01|5102|30,00|0,00|30,00|7,6000|0,000|0,0000|2,28||\r\n"
+                   "|C180|55|01032016|31032016|11|||20,00|\r\n"
+                   "|C181|01|5102|20,00|0,00|20,00|1,6500|0,000|0,0000|0,33||\r\n"
+                   "|C185|01|5102|20,00|0,00|20,00|7,6000|0,000|0,0000|1,52||\r\n"
+                   "|C490|01032016|31032016|2D|\r\n"
+                   "|C491|10|99|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C495|10|50|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"))
         << arquivo.constData();
 }
 
