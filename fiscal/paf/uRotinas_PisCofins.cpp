@@ -56,6 +56,53 @@ bool StatusAceito(TSQLQuery& q)
     return s.isEmpty() || s == QLatin1String("100");
 }
 
+double Valor(TSQLQuery& q, const char* campo)
+{
+    return q.FieldByName(QLatin1String(campo))->AsFloat();
+}
+
+// Four decimals, as the money the document keeps.
+double Moeda(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+// A document number stored as text: anything but a number raises the conversion error.
+qint64 NumeroDocumento(const QString& texto)
+{
+    bool ok = false;
+    const qint64 n = texto.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(texto.trimmed()));
+    return n;
+}
+
+// A share of the document's ICMS or ISS base; 1 unless other expenses are there and the total
+// is not zero (a zero total leaves the items unscaled rather than dividing by it).
+double Proporcao(double outros, double base, double total)
+{
+    return outros > 0 && total != 0 ? base * 100 / total / 100 : 1;
+}
+
+QString CSTICMS(const QString& cst)
+{
+    const QString t = cst.trimmed();
+    const int n = t.toInt();
+    const bool publicado = !t.isEmpty() && SomenteNumeros(t) == t
+        && (n == 0 || n == 10 || n == 20 || n == 40 || n == 41 || n == 60 || n == 70);
+    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+}
+
+QString CSTIPI(const QString& cst, bool compra)
+{
+    const QString t = cst.trimmed();
+    if (t.isEmpty())
+        return QLatin1String(compra ? "49" : "99");
+    const int n = SomenteNumeros(t) == t ? t.toInt() : -1;
+    const bool publicado = (n >= 0 && n <= 5) || (n >= 49 && n <= 55) || n == 99;
+    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QStringLiteral("00");
+}
+
 } // namespace rotinas_pc
 
 TSPED_PC::TSPED_PC()
@@ -376,6 +423,141 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
     }
 }
 
+// ---- Block A
+
+bool TSPED_PC::ExisteServicoDAV(int pEmpresa, TDateTime pDatai, TDateTime pDataf)
+{
+    // Service sales are no CIAP assets: the same kind of sale the documents below read ('N').
+    auto q = Consulta({ QStringLiteral("select first 1 p.id from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
+        pEmpresa > 0 ? QStringLiteral("and p.idempresa = :pEmpresa") : QString(),
+        QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("and cf.tipo = 4") });
+    rotinas_pc::ParamsPeriodo(*q, pDatai, pDataf);
+    if (pEmpresa > 0)
+        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+    q->Open();
+    return !q->Eof();
+}
+
+void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int /*CodEmp*/)
+{
+    Progresso(0, 0);
+    TFscSPEDPisCofins& w = *Escritor();
+    w.Novo("A001"); // without an A010 it closes as a block without data
+    if (!CdsEmpresa.Active() || !ExisteServicoDAV(0, pDatai, pDataf))
+        return;
+    auto qDocs = Consulta({ QStringLiteral("select distinct p.id,p.idcliente,p.status_nfe,"),
+        QStringLiteral("p.coo,p.data_entrega,p.tipo_frete,p.valor_outros,"),
+        QStringLiteral("p.valor_total,p.desconto,p.base_iss,P.valor_iss,"),
+        QStringLiteral("P.valor_ipi,C.cnpj_cpf,P.valor_pis,P.base_pis,"),
+        QStringLiteral("P.base_cofins,P.valor_cofins,P.chave_nfe,P.valor_frete from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("left outer join contato c on c.id = p.idcliente"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+        QStringLiteral("and cf.tipo = 4"), QStringLiteral("order by p.data_entrega,p.id") });
+    auto qItens = Consulta({ QStringLiteral("select i.idproduto,pr.unidade,i.aliq_iss,"),
+        QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins,"),
+        QStringLiteral("sum(i.quantidade) as qtd_produto,"), QStringLiteral("sum(i.valor) as val_venda,"),
+        QStringLiteral("sum(i.valor_total) as total_produto,"), QStringLiteral("sum(i.desconto) as val_desc,"),
+        QStringLiteral("sum(i.base_iss) as val_base_iss,"), QStringLiteral("sum(i.valor_iss) as val_iss,"),
+        QStringLiteral("sum(i.base_pis) as val_base_pis,"), QStringLiteral("sum(i.valor_pis) as val_pis,"),
+        QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
+        QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("inner join produtos pr on pr.id = i.idproduto"),
+        QStringLiteral("where i.idpedido = :pCD_Saida"),
+        QStringLiteral("group by i.idproduto,pr.unidade,i.aliq_iss,i.desconto,"),
+        QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins"),
+        QStringLiteral("order by i.idproduto,i.desconto,i.aliq_pis,i.aliq_cofins,i.cfop") });
+    CdsEmpresa.First();
+    for (; !CdsEmpresa.Eof(); CdsEmpresa.Next()) {
+        const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (!ExisteServicoDAV(empresa, pDatai, pDataf))
+            continue;
+        w.Novo("A010").SetTexto("CNPJ", SomenteNumeros(rotinas_pc::TextoCds(CdsEmpresa, "CNPJ_CPF")));
+        qDocs->Close();
+        rotinas_pc::ParamsPeriodo(*qDocs, pDatai, pDataf);
+        qDocs->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        qDocs->Open();
+        const int total = qDocs->RecordCount();
+        Mensagem(QStringLiteral("Registros de Saidas"));
+        Progresso(0, total);
+        int n = 0;
+        for (; !qDocs->Eof(); qDocs->Next(), Progresso(++n, total)) {
+            TSQLQuery& q = *qDocs;
+            if (!rotinas_pc::StatusAceito(q))
+                continue;
+            const qint64 id = q.FieldByName(QStringLiteral("id"))->AsLargeInt();
+            const qint64 cliente = q.FieldByName(QStringLiteral("idcliente"))->AsLargeInt();
+            const TDateTime data = q.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
+            const double proporcao = rotinas_pc::Proporcao(rotinas_pc::Valor(q, "valor_outros"),
+                rotinas_pc::Valor(q, "base_iss"), rotinas_pc::Valor(q, "valor_total"));
+            // The document's ISS is its items' (each scaled by the proportion), summed below.
+            TRegistroSPED& a100 = w.Novo("A100");
+            a100.SetTexto("IND_OPER", QStringLiteral("1"))
+                .SetTexto("IND_EMIT", QStringLiteral("0"))
+                .SetTexto(
+                    "COD_PART", cliente > 0 ? TSPED_EFD::CodigoParticipante(QLatin1Char('C'), cliente) : QString())
+                .SetTexto("COD_SIT", QStringLiteral("00"))
+                .SetInteiro("NUM_DOC", q.FieldByName(QStringLiteral("coo"))->AsLargeInt())
+                .SetTexto("CHV_NFSE", rotinas_pc::Texto(q, "chave_nfe").trimmed())
+                .SetData("DT_DOC", data)
+                .SetData("DT_EXE_SERV", data)
+                .SetValor("VL_DOC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_total")))
+                .SetTexto("IND_PGTO", QStringLiteral("1"))
+                .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "desconto")))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "base_pis")))
+                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_pis")))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "base_cofins")))
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_cofins")));
+            // The items are read before A100 is final: its line waits for them in memory.
+            struct TItemA {
+                QString produto, cstPis, cstCofins;
+                double vlItem, desc, bcPis, aliqPis, pis, bcCofins, aliqCofins, cofins;
+            };
+            std::vector<TItemA> itens;
+            double iss = 0;
+            qItens->Close();
+            qItens->ParamByName(QStringLiteral("pCD_Saida"))->SetAsLargeInt(id);
+            qItens->Open();
+            for (; !qItens->Eof(); qItens->Next()) {
+                TSQLQuery& i = *qItens;
+                const double desc = rotinas_pc::Valor(i, "val_desc");
+                const double unitario
+                    = desc > 0 ? rotinas_pc::Valor(i, "val_venda") - desc : rotinas_pc::Valor(i, "val_venda");
+                iss += rotinas_pc::Valor(i, "val_iss") * proporcao;
+                itens.push_back({ QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsLargeInt()),
+                    CodigoCST(rotinas_pc::Texto(i, "cst_pis"), 50), CodigoCST(rotinas_pc::Texto(i, "cst_cofins"), 50),
+                    rotinas_pc::Valor(i, "qtd_produto") * unitario, desc, rotinas_pc::Valor(i, "val_base_pis"),
+                    rotinas_pc::Valor(i, "aliq_pis"), rotinas_pc::Valor(i, "val_pis"),
+                    rotinas_pc::Valor(i, "val_base_cofins"), rotinas_pc::Valor(i, "aliq_cofins"),
+                    rotinas_pc::Valor(i, "val_cofins") });
+            }
+            qItens->Close();
+            a100.SetValor("VL_ISS", rotinas_pc::Moeda(itens.empty() ? rotinas_pc::Valor(q, "valor_iss") : iss));
+            int numero = 0;
+            for (const TItemA& it : itens)
+                w.Novo("A170")
+                    .SetInteiro("NUM_ITEM", ++numero)
+                    .SetTexto("COD_ITEM", it.produto)
+                    .SetValor("VL_ITEM", rotinas_pc::Moeda(it.vlItem))
+                    .SetValor("VL_DESC", rotinas_pc::Moeda(it.desc))
+                    .SetTexto("CST_PIS", it.cstPis)
+                    .SetValor("VL_BC_PIS", rotinas_pc::Moeda(it.bcPis))
+                    .SetValor("ALIQ_PIS", it.aliqPis)
+                    .SetValor("VL_PIS", rotinas_pc::Moeda(it.pis))
+                    .SetTexto("CST_COFINS", it.cstCofins)
+                    .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(it.bcCofins))
+                    .SetValor("ALIQ_COFINS", it.aliqCofins)
+                    .SetValor("VL_COFINS", rotinas_pc::Moeda(it.cofins));
+        }
+    }
+}
+
 // ---- Block C
 
 void TSPED_PC::Progresso(int posicao, int maximo)
@@ -448,57 +630,6 @@ void TSPED_PC::DadosBlocoPC_C(
         CdsEmpresa.Next();
     }
 }
-
-namespace rotinas_pc {
-
-double Valor(TSQLQuery& q, const char* campo)
-{
-    return q.FieldByName(QLatin1String(campo))->AsFloat();
-}
-
-// Four decimals, as the money the document keeps.
-double Moeda(double v)
-{
-    return std::round(v * 10000.0) / 10000.0;
-}
-
-// A document number stored as text: anything but a number raises the conversion error.
-qint64 NumeroDocumento(const QString& texto)
-{
-    bool ok = false;
-    const qint64 n = texto.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(texto.trimmed()));
-    return n;
-}
-
-// A share of the document's ICMS or ISS base; 1 unless other expenses are there and the total
-// is not zero (a zero total leaves the items unscaled rather than dividing by it).
-double Proporcao(double outros, double base, double total)
-{
-    return outros > 0 && total != 0 ? base * 100 / total / 100 : 1;
-}
-
-QString CSTICMS(const QString& cst)
-{
-    const QString t = cst.trimmed();
-    const int n = t.toInt();
-    const bool publicado = !t.isEmpty() && SomenteNumeros(t) == t
-        && (n == 0 || n == 10 || n == 20 || n == 40 || n == 41 || n == 60 || n == 70);
-    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
-}
-
-QString CSTIPI(const QString& cst, bool compra)
-{
-    const QString t = cst.trimmed();
-    if (t.isEmpty())
-        return QLatin1String(compra ? "49" : "99");
-    const int n = SomenteNumeros(t) == t ? t.toInt() : -1;
-    const bool publicado = (n >= 0 && n <= 5) || (n >= 49 && n <= 55) || n == 99;
-    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QStringLiteral("00");
-}
-
-} // namespace rotinas_pc
 
 void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI)
 {
@@ -850,6 +981,87 @@ void TSPED_PC::DadosBlocoPC_D()
     Escritor()->Novo("D001");
 }
 
+void TSPED_PC::DadosBlocoPC_F(
+    TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int /*CodEmp*/, int pEscrApur)
+{
+    TFscSPEDPisCofins& w = *Escritor();
+    w.Novo("F001"); // without an F010 it closes as a block without data
+    if (pEscrApur == 2 || !CdsEmpresa.Active())
+        return;
+    auto abre = [&](std::initializer_list<QString> sql, int empresa) {
+        auto q = Consulta(sql);
+        rotinas_pc::ParamsPeriodo(*q, pDatai, pDataf);
+        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        q->Open();
+        return q;
+    };
+    CdsEmpresa.First();
+    for (; !CdsEmpresa.Eof(); CdsEmpresa.Next()) {
+        const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
+        w.Novo("F010").SetTexto("CNPJ", SomenteNumeros(rotinas_pc::TextoCds(CdsEmpresa, "CNPJ_CPF")));
+        if (pEscrApur != 0 && pEscrApur != 1)
+            continue;
+        auto q = abre(
+            { QStringLiteral("select i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
+                QStringLiteral("i.cfop,p.idplanocontas,"), QStringLiteral("sum(i.valor_total) as total_produto,"),
+                QStringLiteral("sum(i.desconto) as val_desc,"), QStringLiteral("sum(i.base_pis) as val_base_pis,"),
+                QStringLiteral("sum(i.valor_pis) as val_pis,"),
+                QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
+                QStringLiteral("sum(i.valor_cofins) as val_cofins"), QStringLiteral("from pedido p"),
+                QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+                QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                QStringLiteral("group by i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
+                QStringLiteral("i.cfop,p.idplanocontas"), QStringLiteral("order by 1,2,3,4,5,6") },
+            empresa);
+        const bool caixa = pEscrApur == 0;
+        for (; !q->Eof(); q->Next())
+            w.Novo(caixa ? "F500" : "F550")
+                .SetValor(
+                    caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
+                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
+                .SetValor("VL_DESC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_desc")))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_pis")))
+                .SetValor("ALIQ_PIS", rotinas_pc::Valor(*q, "aliq_pis"))
+                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_pis")))
+                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50))
+                .SetValor("VL_DESC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_desc")))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_cofins")))
+                .SetValor("ALIQ_COFINS", rotinas_pc::Valor(*q, "aliq_cofins"))
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_cofins")))
+                .SetInteiro("CFOP", rotinas_pc::CFOPInteiro(rotinas_pc::Texto(*q, "cfop")))
+                .SetTexto("COD_CTA", rotinas_pc::Texto(*q, "idplanocontas"));
+        if (!caixa)
+            continue;
+        q = abre({ QStringLiteral("select c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,"),
+                     QStringLiteral("p.idplanocontas,p.numero_doc,"),
+                     QStringLiteral("sum(i.valor_total) as total_produto"), QStringLiteral("from pedido p"),
+                     QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+                     QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                     QStringLiteral("left outer join contato c on c.id = p.idcliente"),
+                     QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                     QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                     QStringLiteral("and p.valor_total > 0"),
+                     QStringLiteral("group by c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,"),
+                     QStringLiteral("p.idplanocontas,p.numero_doc"),
+                     QStringLiteral("order by p.numero_doc,i.idproduto,3,4") },
+            empresa);
+        for (; !q->Eof(); q->Next())
+            w.Novo("F525")
+                .SetValor("VL_REC", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
+                .SetTexto("IND_REC", QStringLiteral("05"))
+                .SetTexto("CNPJ_CPF", SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")))
+                .SetTexto("NUM_DOC", rotinas_pc::Texto(*q, "numero_doc").trimmed())
+                .SetTexto("COD_ITEM", rotinas_pc::Texto(*q, "idproduto"))
+                .SetValor("VL_REC_DET", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
+                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
+                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50));
+    }
+}
+
 void TSPED_PC::DadosBlocoPC_M()
 {
     Escritor()->Novo("M001");
@@ -877,8 +1089,10 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const Q
     const QString codEmp = QString::number(gIDEmpresa);
     pc.DadosBlocoPC_0(empresa, *DmPelgrum->CdsContador, Datai, Dataf, Dm.sCOD_VERPC, Dm.sSitEspecial, Dm.sIndicadorPC,
         Dm.sCOD_FIN, QString(), codEmp, Dm.sIncidencia, Dm.sAproCred, Dm.sContrApur, Dm.sEscrApur);
+    pc.DadosBlocoPC_A(empresa, Datai, Dataf, gIDEmpresa);
     pc.DadosBlocoPC_C(empresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur, false);
     pc.DadosBlocoPC_D();
+    pc.DadosBlocoPC_F(empresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur);
     pc.DadosBlocoPC_M();
     pc.DadosBlocoPC_1(Datai, Dataf, Dm.sEscrApur);
     TFscSPEDPisCofins& w = *pc.Escritor();

@@ -43,6 +43,9 @@ public:
         const QString& CodEmp, int pIncidencia, int pAproCred, int pContrApur, int pEscrApur);
     // Receipts per CST and CFOP of the company gIDEmpresa (1900), unless the regime is detailed.
     void DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur);
+    // Services: per company row with pre-sale service orders, A010 with its documents (A100) and
+    // their items (A170); only A001 when no company has one in the period.
+    void DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp);
     // Goods documents (detailed regime only): per company row C010, the purchase notes (purchases
     // on) and the NF-e sales as C100 with their C170 items, then the consolidations per product of
     // sales (C180, C181, C185) and purchases (C190, C191, C195) and the fiscal-printer sales (C490,
@@ -52,6 +55,10 @@ public:
     // Transport documents and the assessment: the blocks without data.
     void DadosBlocoPC_D();
     void DadosBlocoPC_M();
+    // Other operations: per company row F010 with the receipts by CST of the cash regime (F500 and
+    // F525, pEscrApur 0) or of the consolidated accrual regime (F550, pEscrApur 1); only F001 in
+    // the detailed regime (2).
+    void DadosBlocoPC_F(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur);
     // Block 9 after the caller's SaveFileTXT; frees the consolidation dataset.
     void DadosBlocoPC_9();
 
@@ -60,6 +67,8 @@ public:
     static QString CodigoCST(const QString& coluna, int Padrao);
 
 private:
+    // Whether pre-sale service orders exist in the period (of the company, or of any when 0).
+    bool ExisteServicoDAV(int pEmpresa, TDateTime pDatai, TDateTime pDataf);
     void CriaCdsConsolidacao();
     // Sums one query row into CdsConsolidacao under its CST, CFOP (digits) and rate.
     void Consolida(const QString& cst, const QString& cfop, double aliq, double valor, double desconto, double tributo);

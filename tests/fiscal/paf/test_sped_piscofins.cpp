@@ -102,6 +102,22 @@ protected:
             *Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1, escrApur, verificaSTIPI);
         return Salva();
     }
+    // Blocks A and F of March 2016 for company 1, saved with the other blocks empty.
+    QByteArray BlocosAF(int escrApur = 0)
+    {
+        FSped.SetCOD_VER(2);
+        EXPECT_TRUE(Dm()->Dados_Empresa(1));
+        FPc.DadosBlocoPC_A(*Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1);
+        FPc.DadosBlocoPC_F(*Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1, escrApur);
+        return Salva();
+    }
+    // A pre-sale service order of company 1 by customer 37.
+    void Servico(int id, int coo, const char* status, const QString& colunas, const QString& valores)
+    {
+        Pedido(id, QStringLiteral("IDCLIENTE, NUMDAV, COO, STATUS_NFE, ") + colunas,
+            QStringLiteral("37, 'D%1', %2, '%3', ").arg(id).arg(coo).arg(QLatin1String(status)) + valores);
+        Executa(QStringLiteral("update PEDIDO set ID_CLASSIFICACAO = 4 where ID = %1").arg(id));
+    }
     // An item with its taxes; the columns not named are zero or empty.
     struct TItemC {
         int produto = 10;
@@ -547,6 +563,83 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
                    "|C491|10|99|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|10|50|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"))
         << arquivo.constData();
+}
+
+TEST_F(SpedPisCofins, ServicesListTheirDocumentsWithItemsAndTheSummedIss)
+{
+    // Without a service order anywhere: A001 alone. A sale of kind 1 is no service.
+    NFe(9, 37);
+    ItemC(90, 9, {});
+    EXPECT_TRUE(BlocosAF().contains("|A001|1|\r\n|A990|2|\r\n"));
+
+    // Order 1 (empty status) is taken, order 2 (status 135) skipped. Order 1 has other expenses
+    // and a zero total: its items' ISS 3.00 and 2.00 go unscaled into VL_ISS.
+    Servico(1, 15, "",
+        QStringLiteral("VALOR_OUTROS, BASE_ISS, VALOR_ISS, DESCONTO, BASE_PIS, VALOR_PIS, BASE_COFINS, VALOR_COFINS"),
+        QStringLiteral("10, 50, 9, 5, 50, 0.33, 50, 1.52"));
+    Executa("update PEDIDO set VALOR_TOTAL = 0 where ID = 1");
+    Servico(2, 16, "135", QStringLiteral("VALOR_ISS"), QStringLiteral("1"));
+    TItemC a;
+    a.produto = 14;
+    a.qtd = 2;
+    a.valor = 30;
+    a.aliqPis = 1.65;
+    a.valorPis = 0.99;
+    a.cstCofins = nullptr;
+    a.aliqCofins = 7.6;
+    a.valorCofins = 4.56;
+    ItemC(1, 1, a);
+    TItemC b;
+    b.produto = 14;
+    b.qtd = 2;
+    b.valor = 30;
+    b.desconto = 5;
+    b.cstPis = b.cstCofins = nullptr;
+    ItemC(2, 1, b);
+    Executa("update PEDIDO_ITENS set BASE_PIS = 0, BASE_COFINS = 0 where ID = 2");
+    Executa("update PEDIDO_ITENS set VALOR_ISS = 3 where ID = 1");
+    Executa("update PEDIDO_ITENS set VALOR_ISS = 2 where ID = 2");
+    ItemC(3, 2, a);
+
+    FSped.LimpaRegistros();
+    const QByteArray arquivo = BlocosAF();
+    EXPECT_EQ(Trecho(arquivo, "A001", "A990"),
+        QByteArray("|A001|0|\r\n|A010|11222333000181|\r\n"
+                   "|A100|1|0|C00037|00|||15||10032016|10032016|0,00|1|5,00|50,00|0,33|50,00|1,52|0,00|0,00|5,00|\r\n"
+                   "|A170|1|14||60,00|0,00|||01|60,00|1,6500|0,99|50|60,00|7,6000|4,56|||\r\n"
+                   "|A170|2|14||50,00|5,00|||50|0,00|0,0000|0,00|50|0,00|0,0000|0,00|||\r\n"))
+        << arquivo.constData();
+
+    // With a total of 100 and an ISS base of 50 the items' ISS is halved.
+    FSped.LimpaRegistros();
+    Executa("update PEDIDO set VALOR_TOTAL = 100 where ID = 1");
+    EXPECT_EQ(Campos(Linhas(BlocosAF(), "A100").value(0)).value(21), QByteArray("2,50"));
+}
+
+TEST_F(SpedPisCofins, BlockFFollowsTheRegime)
+{
+    Cliente(37, QStringLiteral("12.345.678/0001-95"));
+    NFe(1, 37);
+    Executa("update PEDIDO set IDPLANOCONTAS = 7 where ID = 1");
+    TItemC i;
+    i.cstPis = i.cstCofins = nullptr;
+    ItemC(1, 1, i);
+    const QByteArray caixa = "|F500|10,00|50|0,00|10,00|0,0000|0,00|50|0,00|10,00|0,0000|0,00||5102|7||\r\n"
+                             "|F525|10,00|05|12345678000195|1|10|10,00|50|50|||\r\n";
+    const QByteArray competencia = "|F550|10,00|50|0,00|10,00|0,0000|0,00|50|0,00|10,00|0,0000|0,00||5102|7||\r\n";
+    struct {
+        int regime;
+        QByteArray bloco;
+    } const casos[] = {
+        { 0, "|F001|0|\r\n|F010|11222333000181|\r\n" + caixa + "|F990|5|\r\n" },
+        { 1, "|F001|0|\r\n|F010|11222333000181|\r\n" + competencia + "|F990|4|\r\n" },
+        { 2, "|F001|1|\r\n|F990|2|\r\n" },
+    };
+    for (const auto& c : casos) {
+        FSped.LimpaRegistros();
+        const QByteArray arquivo = BlocosAF(c.regime);
+        EXPECT_EQ(Trecho(arquivo, "F001", "M001"), c.bloco) << c.regime << "\n" << arquivo.constData();
+    }
 }
 
 TEST_F(SpedPisCofins, CstRuleTakesTheLayoutsCodesOnly)
