@@ -17,6 +17,11 @@
 
 namespace rotinas_pc {
 
+bool MesmoProduto(TSQLQuery& q, qint64 produto)
+{
+    return !q.Eof() && q.FieldByName(QStringLiteral("idproduto"))->AsLargeInt() == produto;
+}
+
 QString TextoCds(TClientDataSet& cds, const char* campo)
 {
     if (!cds.Active() || cds.IsEmpty())
@@ -801,6 +806,12 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     };
     const QString periodoPedido = QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite");
     const QString periodoCompra = QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite");
+    // The lines of every product come in one query ordered by product, walked beside the
+    // products: one pass over the month instead of one per product.
+    auto avancaAte = [](TSQLQuery& q, qint64 produto) {
+        while (!q.Eof() && q.FieldByName(QStringLiteral("idproduto"))->AsLargeInt() < produto)
+            q.Next();
+    };
 
     // Sales by product: the product's line, then its PIS and COFINS lines by CST, CFOP and rate.
     {
@@ -814,7 +825,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             QStringLiteral("group by i.idproduto,pr.codigo_ncm"), QStringLiteral("order by i.idproduto") });
         auto linhas = [&](const char* tributo) {
             const QString t = QLatin1String(tributo);
-            return Consulta({ QStringLiteral("select i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
+            return Consulta({ QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
                 QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
                 QStringLiteral("sum(i.desconto) as val_desc,"),
                 QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(t),
@@ -822,11 +833,13 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                 QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
                 QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("and i.idproduto = :pCd_Prod"),
-                QStringLiteral("group by i.cst_%1,i.cfop,i.aliq_%1").arg(t), QStringLiteral("order by 1,2,3") });
+                QStringLiteral("group by i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
+                QStringLiteral("order by 1,2,3,4") });
         };
         auto qPIS = linhas("pis");
         auto qCOFINS = linhas("cofins");
+        abre(*qPIS);
+        abre(*qCOFINS);
         abre(*qProdutos);
         const int total = qProdutos->RecordCount();
         Mensagem(QStringLiteral("Consolidação de saídas"));
@@ -842,15 +855,11 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                 .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*qProdutos, "val_prod")));
             for (const bool pis : { true, false }) {
                 TSQLQuery& q = pis ? *qPIS : *qCOFINS;
-                q.Close();
-                q.ParamByName(QStringLiteral("pCd_Prod"))->SetAsLargeInt(produto);
-                abre(q);
                 CdsConsolidacao->EmptyDataSet();
-                for (; !q.Eof(); q.Next())
+                for (avancaAte(q, produto); rotinas_pc::MesmoProduto(q, produto); q.Next())
                     Consolida(rotinas_pc::Texto(q, "cst"), rotinas_pc::Texto(q, "cfop"), rotinas_pc::Valor(q, "aliq"),
                         rotinas_pc::Valor(q, "val_prod"), rotinas_pc::Valor(q, "val_desc"),
                         rotinas_pc::Valor(q, "val_tributo"));
-                q.Close();
                 TClientDataSet& c = *CdsConsolidacao;
                 for (c.First(); !c.Eof(); c.Next()) {
                     auto v = [&](const char* f) { return c.FieldByName(QLatin1String(f))->AsFloat(); };
@@ -880,21 +889,23 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             QStringLiteral("group by i.idproduto,pr.codigo_ncm"), QStringLiteral("order by i.idproduto") });
         auto linhas = [&](const char* tributo) {
             const QString t = QLatin1String(tributo);
-            return Consulta({ QStringLiteral("select f.cnpj_cpf,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
-                QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
-                QStringLiteral("sum(i.desconto) as val_desc,"),
-                QStringLiteral("sum(i.valor_%1) as val_tributo from compras c").arg(t),
-                QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
-                QStringLiteral("left outer join contato f on c.idfornecedor = f.id"),
-                QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"), periodoCompra,
-                QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
-                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("and i.idproduto = :pCd_Prod"),
-                QStringLiteral("group by f.cnpj_cpf,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
-                QStringLiteral("order by 1,2,3,4") });
+            return Consulta(
+                { QStringLiteral("select i.idproduto,f.cnpj_cpf,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
+                    QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
+                    QStringLiteral("sum(i.desconto) as val_desc,"),
+                    QStringLiteral("sum(i.valor_%1) as val_tributo from compras c").arg(t),
+                    QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
+                    QStringLiteral("left outer join contato f on c.idfornecedor = f.id"),
+                    QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"), periodoCompra,
+                    QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+                    QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                    QStringLiteral("group by i.idproduto,f.cnpj_cpf,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
+                    QStringLiteral("order by 1,2,3,4,5") });
         };
         auto qPIS = linhas("pis");
         auto qCOFINS = linhas("cofins");
+        abre(*qPIS);
+        abre(*qCOFINS);
         abre(*qProdutos);
         const int total = qProdutos->RecordCount();
         Mensagem(QStringLiteral("Consolidação de entradas"));
@@ -910,10 +921,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                 .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*qProdutos, "val_prod")));
             for (const bool pis : { true, false }) {
                 TSQLQuery& q = pis ? *qPIS : *qCOFINS;
-                q.Close();
-                q.ParamByName(QStringLiteral("pCd_Prod"))->SetAsLargeInt(produto);
-                abre(q);
-                for (; !q.Eof(); q.Next())
+                for (avancaAte(q, produto); rotinas_pc::MesmoProduto(q, produto); q.Next())
                     w.Novo(pis ? "C191" : "C195")
                         .SetTexto("CNPJ_CPF_PART", SomenteNumeros(rotinas_pc::Texto(q, "cnpj_cpf")))
                         .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(rotinas_pc::Texto(q, "cst"), 50))
@@ -924,7 +932,6 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                             pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_prod")))
                         .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", rotinas_pc::Valor(q, "aliq"))
                         .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_tributo")));
-                q.Close();
             }
         }
     }
@@ -1084,15 +1091,20 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const Q
     if (!DmPelgrum->Dados_Empresa(gIDEmpresa))
         throw Exception(QStringLiteral("Empresa %1 não cadastrada").arg(gIDEmpresa));
     DmPelgrum->Dados_Contador();
-    TClientDataSet& empresa = *DmPelgrum->CdsEmpresa;
+    GeraArquivoPisCofins(Dm, *DmPelgrum->CdsEmpresa, *DmPelgrum->CdsContador, Datai, Dataf, Pasta, Arquivo);
+}
+
+void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
+    TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
+{
     TSPED_PC& pc = *Dm.oSpedPC;
     const QString codEmp = QString::number(gIDEmpresa);
-    pc.DadosBlocoPC_0(empresa, *DmPelgrum->CdsContador, Datai, Dataf, Dm.sCOD_VERPC, Dm.sSitEspecial, Dm.sIndicadorPC,
+    pc.DadosBlocoPC_0(CdsEmpresa, CdsContabil, Datai, Dataf, Dm.sCOD_VERPC, Dm.sSitEspecial, Dm.sIndicadorPC,
         Dm.sCOD_FIN, QString(), codEmp, Dm.sIncidencia, Dm.sAproCred, Dm.sContrApur, Dm.sEscrApur);
-    pc.DadosBlocoPC_A(empresa, Datai, Dataf, gIDEmpresa);
-    pc.DadosBlocoPC_C(empresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur, false);
+    pc.DadosBlocoPC_A(CdsEmpresa, Datai, Dataf, gIDEmpresa);
+    pc.DadosBlocoPC_C(CdsEmpresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur, false);
     pc.DadosBlocoPC_D();
-    pc.DadosBlocoPC_F(empresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur);
+    pc.DadosBlocoPC_F(CdsEmpresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur);
     pc.DadosBlocoPC_M();
     pc.DadosBlocoPC_1(Datai, Dataf, Dm.sEscrApur);
     TFscSPEDPisCofins& w = *pc.Escritor();

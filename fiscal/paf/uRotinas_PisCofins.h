@@ -86,3 +86,6 @@ private:
 // keeps (LeIni): the company and its accountant are read here, then blocks 0, A, C, D, F, M and
 // 1, the saving and block 9. The programming interface of the file: no window offers it.
 void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo);
+// The same with the company (its ID among the fields) and the accountant given by the caller.
+void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
+    TDateTime Dataf, const QString& Pasta, const QString& Arquivo);
