@@ -4,6 +4,7 @@
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uRotinasSPED.h"
 #include "fiscal/paf/uRotinas_EFD.h"
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/db/ClientDataSet.h"
@@ -22,43 +23,15 @@ bool MesmoProduto(TSQLQuery& q, qint64 produto)
     return !q.Eof() && q.FieldByName(QStringLiteral("idproduto"))->AsLargeInt() == produto;
 }
 
-QString TextoCds(TClientDataSet& cds, const char* campo)
-{
-    if (!cds.Active() || cds.IsEmpty())
-        return QString();
-    TField* f = cds.FindField(QLatin1String(campo));
-    return f ? f->AsString().trimmed() : QString();
-}
-
 QString Texto(TSQLQuery& q, const char* campo)
 {
     return q.FieldByName(QLatin1String(campo))->AsString();
-}
-
-// A municipality code: 0 when empty; anything else but a number raises the conversion error.
-qint64 CodigoMunicipio(const QString& texto)
-{
-    return texto.trimmed().isEmpty() ? 0 : StrToInt(texto.trimmed());
 }
 
 // A CFOP as an integer: its digits ("5.102" is 5102), 0 when it has none.
 qint64 CFOPInteiro(const QString& cfop)
 {
     return SomenteNumeros(cfop).toLongLong();
-}
-
-// Whole days: from the first day's start to before the day after the last.
-void ParamsPeriodo(TSQLQuery& q, TDateTime Datai, TDateTime Dataf)
-{
-    q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(TDateTime(double(qint64(Datai.Value()))));
-    q.ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(IncDay(TDateTime(double(qint64(Dataf.Value()))), 1));
-}
-
-// Status filter: a row whose status is neither empty nor "100" is skipped.
-bool StatusAceito(TSQLQuery& q)
-{
-    const QString s = rotinas_pc::Texto(q, "status_nfe").trimmed();
-    return s.isEmpty() || s == QLatin1String("100");
 }
 
 double Valor(TSQLQuery& q, const char* campo)
@@ -70,16 +43,6 @@ double Valor(TSQLQuery& q, const char* campo)
 double Moeda(double v)
 {
     return std::round(v * 10000.0) / 10000.0;
-}
-
-// A document number stored as text: anything but a number raises the conversion error.
-qint64 NumeroDocumento(const QString& texto)
-{
-    bool ok = false;
-    const qint64 n = texto.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(texto.trimmed()));
-    return n;
 }
 
 // A share of the document's ICMS or ISS base; 1 unless other expenses are there and the total
@@ -174,28 +137,28 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
         .SetTexto("TIPO_ESCRIT", QString::number(pCOD_FIN))
         .SetTexto("IND_SIT_ESP", sitEspecial)
         .SetTexto("NUM_REC_ANTERIOR", pNumeroRecAnterior)
-        .SetTexto("NOME", rotinas_pc::TextoCds(CdsEmpresa, "RAZAO_SOCIAL"))
-        .SetTexto("CNPJ", SomenteNumeros(rotinas_pc::TextoCds(CdsEmpresa, "CNPJ_CPF")))
-        .SetTexto("UF", rotinas_pc::TextoCds(CdsEmpresa, "UF"))
-        .SetInteiro("COD_MUN", rotinas_pc::CodigoMunicipio(rotinas_pc::TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
-        .SetTexto("SUFRAMA", rotinas_pc::TextoCds(CdsEmpresa, "COD_SUFRAMA"))
+        .SetTexto("NOME", rotinas_sped::TextoCds(CdsEmpresa, "RAZAO_SOCIAL"))
+        .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
+        .SetTexto("UF", rotinas_sped::TextoCds(CdsEmpresa, "UF"))
+        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
+        .SetTexto("SUFRAMA", rotinas_sped::TextoCds(CdsEmpresa, "COD_SUFRAMA"))
         .SetTexto("IND_NAT_PJ", QStringLiteral("00"))
         .SetTexto("IND_ATIV", QStringLiteral("0"));
     w.Novo("0001");
     w.Novo("0100")
-        .SetTexto("NOME", rotinas_pc::TextoCds(CdsContabil, "CONTABILIDADE"))
-        .SetTexto("CPF", rotinas_pc::TextoCds(CdsContabil, "CPF_CONTADOR"))
-        .SetTexto("CRC", rotinas_pc::TextoCds(CdsContabil, "CRC_CONTADOR"))
-        .SetTexto("CNPJ", rotinas_pc::TextoCds(CdsContabil, "CNPJ"))
-        .SetTexto("CEP", SomenteNumeros(rotinas_pc::TextoCds(CdsContabil, "CEP")))
-        .SetTexto("END", rotinas_pc::TextoCds(CdsContabil, "ENDERECO"))
-        .SetTexto("NUM", rotinas_pc::TextoCds(CdsContabil, "END_NUM"))
-        .SetTexto("COMPL", rotinas_pc::TextoCds(CdsContabil, "END_COMPL"))
-        .SetTexto("BAIRRO", rotinas_pc::TextoCds(CdsContabil, "BAIRRO"))
-        .SetTexto("FONE", SomenteNumeros(rotinas_pc::TextoCds(CdsContabil, "FONE")))
-        .SetTexto("FAX", SomenteNumeros(rotinas_pc::TextoCds(CdsContabil, "FAX")))
-        .SetTexto("EMAIL", rotinas_pc::TextoCds(CdsContabil, "EMAIL"))
-        .SetInteiro("COD_MUN", rotinas_pc::CodigoMunicipio(rotinas_pc::TextoCds(CdsContabil, "COD_MUNICIPIO")));
+        .SetTexto("NOME", rotinas_sped::TextoCds(CdsContabil, "CONTABILIDADE"))
+        .SetTexto("CPF", rotinas_sped::TextoCds(CdsContabil, "CPF_CONTADOR"))
+        .SetTexto("CRC", rotinas_sped::TextoCds(CdsContabil, "CRC_CONTADOR"))
+        .SetTexto("CNPJ", rotinas_sped::TextoCds(CdsContabil, "CNPJ"))
+        .SetTexto("CEP", SomenteNumeros(rotinas_sped::TextoCds(CdsContabil, "CEP")))
+        .SetTexto("END", rotinas_sped::TextoCds(CdsContabil, "ENDERECO"))
+        .SetTexto("NUM", rotinas_sped::TextoCds(CdsContabil, "END_NUM"))
+        .SetTexto("COMPL", rotinas_sped::TextoCds(CdsContabil, "END_COMPL"))
+        .SetTexto("BAIRRO", rotinas_sped::TextoCds(CdsContabil, "BAIRRO"))
+        .SetTexto("FONE", SomenteNumeros(rotinas_sped::TextoCds(CdsContabil, "FONE")))
+        .SetTexto("FAX", SomenteNumeros(rotinas_sped::TextoCds(CdsContabil, "FAX")))
+        .SetTexto("EMAIL", rotinas_sped::TextoCds(CdsContabil, "EMAIL"))
+        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsContabil, "COD_MUNICIPIO")));
 
     // A setting outside its range keeps the layout's first code.
     auto codigo = [](int valor, std::initializer_list<const char*> codigos) {
@@ -210,7 +173,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
 
     auto consulta = [&](std::initializer_list<QString> sql) {
         auto q = Consulta(sql);
-        rotinas_pc::ParamsPeriodo(*q, Datai, Dataf);
+        rotinas_sped::ParamsDia(*q, Datai, Dataf);
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
         q->Open();
         return q;
@@ -221,14 +184,14 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
     CdsEmpresa.First();
     while (!CdsEmpresa.Eof()) {
         w.Novo("0140")
-            .SetTexto("COD_EST", rotinas_pc::TextoCds(CdsEmpresa, "ID").rightJustified(6, QLatin1Char('0')))
-            .SetTexto("NOME", rotinas_pc::TextoCds(CdsEmpresa, "RAZAO_SOCIAL"))
-            .SetTexto("CNPJ", SomenteNumeros(rotinas_pc::TextoCds(CdsEmpresa, "CNPJ_CPF")))
-            .SetTexto("UF", rotinas_pc::TextoCds(CdsEmpresa, "UF"))
-            .SetTexto("IE", rotinas_pc::TextoCds(CdsEmpresa, "INSCRICAO_RG"))
-            .SetInteiro("COD_MUN", rotinas_pc::CodigoMunicipio(rotinas_pc::TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
-            .SetTexto("IM", rotinas_pc::TextoCds(CdsEmpresa, "INSC_MUNIC"))
-            .SetTexto("SUFRAMA", rotinas_pc::TextoCds(CdsEmpresa, "COD_SUFRAMA"));
+            .SetTexto("COD_EST", rotinas_sped::TextoCds(CdsEmpresa, "ID").rightJustified(6, QLatin1Char('0')))
+            .SetTexto("NOME", rotinas_sped::TextoCds(CdsEmpresa, "RAZAO_SOCIAL"))
+            .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
+            .SetTexto("UF", rotinas_sped::TextoCds(CdsEmpresa, "UF"))
+            .SetTexto("IE", rotinas_sped::TextoCds(CdsEmpresa, "INSCRICAO_RG"))
+            .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
+            .SetTexto("IM", rotinas_sped::TextoCds(CdsEmpresa, "INSC_MUNIC"))
+            .SetTexto("SUFRAMA", rotinas_sped::TextoCds(CdsEmpresa, "COD_SUFRAMA"));
 
         // Participants: customers of authorised NF-e, then (purchases on) suppliers.
         const QString colunasContato
@@ -271,7 +234,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                         .SetTexto("CNPJ", doc.size() > 11 ? doc : QString())
                         .SetTexto("CPF", doc.size() > 11 ? QString() : doc)
                         .SetTexto("IE", ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 ? QString() : ie)
-                        .SetInteiro("COD_MUN", rotinas_pc::CodigoMunicipio(campo("codcidade")))
+                        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(campo("codcidade")))
                         .SetTexto("END", campo("endereco").left(59))
                         .SetTexto("NUM", campo("num_end"))
                         .SetTexto("BAIRRO", campo("bairro_end"));
@@ -316,7 +279,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             auto q = consulta(f.sql);
             while (!q->Eof()) {
                 const QString un = rotinas_pc::Texto(*q, "unidade").trimmed();
-                if (!un.isEmpty() && (!f.filtraStatus || rotinas_pc::StatusAceito(*q))
+                if (!un.isEmpty() && (!f.filtraStatus || rotinas_sped::StatusAceito(*q))
                     && !w.LocalizaRegistro("0190", un))
                     w.Novo("0190").SetTexto("UNID", un).SetTexto("DESCR", QStringLiteral("Descricao ") + un);
                 Pulsa();
@@ -363,7 +326,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             while (!q->Eof()) {
                 TField* produto = q->FieldByName(QStringLiteral("idproduto"));
                 const QString cod = QString::number(produto->AsLargeInt());
-                if (!produto->IsNull() && (f.tipo == Item::Cupom || rotinas_pc::StatusAceito(*q))
+                if (!produto->IsNull() && (f.tipo == Item::Cupom || rotinas_sped::StatusAceito(*q))
                     && !w.LocalizaRegistro("0200", cod)) {
                     TRegistroSPED& r = w.Novo("0200");
                     r.SetTexto("COD_ITEM", cod)
@@ -409,7 +372,7 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
         QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("and p.valor_total > 0"),
         QStringLiteral("and e.id = :pEmpresa"), QStringLiteral("group by e.cnpj_cpf,p.status_nfe,"),
         QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop") });
-    rotinas_pc::ParamsPeriodo(*q, pDatai, pDataf);
+    rotinas_sped::ParamsDia(*q, pDatai, pDataf);
     q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
     q->Open();
     while (!q->Eof()) {
@@ -439,7 +402,7 @@ bool TSPED_PC::ExisteServicoDAV(int pEmpresa, TDateTime pDatai, TDateTime pDataf
         QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
         pEmpresa > 0 ? QStringLiteral("and p.idempresa = :pEmpresa") : QString(),
         QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("and cf.tipo = 4") });
-    rotinas_pc::ParamsPeriodo(*q, pDatai, pDataf);
+    rotinas_sped::ParamsDia(*q, pDatai, pDataf);
     if (pEmpresa > 0)
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
     q->Open();
@@ -483,9 +446,9 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
         const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
         if (!ExisteServicoDAV(empresa, pDatai, pDataf))
             continue;
-        w.Novo("A010").SetTexto("CNPJ", SomenteNumeros(rotinas_pc::TextoCds(CdsEmpresa, "CNPJ_CPF")));
+        w.Novo("A010").SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")));
         qDocs->Close();
-        rotinas_pc::ParamsPeriodo(*qDocs, pDatai, pDataf);
+        rotinas_sped::ParamsDia(*qDocs, pDatai, pDataf);
         qDocs->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
         qDocs->Open();
         const int total = qDocs->RecordCount();
@@ -494,7 +457,7 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
         int n = 0;
         for (; !qDocs->Eof(); qDocs->Next(), Progresso(++n, total)) {
             TSQLQuery& q = *qDocs;
-            if (!rotinas_pc::StatusAceito(q))
+            if (!rotinas_sped::StatusAceito(q))
                 continue;
             const qint64 id = q.FieldByName(QStringLiteral("id"))->AsLargeInt();
             const qint64 cliente = q.FieldByName(QStringLiteral("idcliente"))->AsLargeInt();
@@ -626,7 +589,7 @@ void TSPED_PC::DadosBlocoPC_C(
     while (!CdsEmpresa.Eof()) {
         const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
         w.Novo("C010")
-            .SetTexto("CNPJ", SomenteNumeros(rotinas_pc::TextoCds(CdsEmpresa, "CNPJ_CPF")))
+            .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
             .SetTexto("IND_ESCRI", QStringLiteral("1"));
         if (sNotasEntrada)
             Documentos(true, empresa, pDatai, pDataf, VerificaSTIPI);
@@ -692,7 +655,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
         return tem;
     };
 
-    rotinas_pc::ParamsPeriodo(*qNotas, Datai, Dataf);
+    rotinas_sped::ParamsDia(*qNotas, Datai, Dataf);
     qNotas->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
     qNotas->Open();
     const int total = qNotas->RecordCount();
@@ -702,7 +665,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
     for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
         TSQLQuery& q = *qNotas;
         const QString status = rotinas_pc::Texto(q, "status_nfe").trimmed();
-        if (compras ? !rotinas_pc::StatusAceito(q) : status != QLatin1String("100"))
+        if (compras ? !rotinas_sped::StatusAceito(q) : status != QLatin1String("100"))
             continue;
         const qint64 id = q.FieldByName(QStringLiteral("id"))->AsLargeInt();
         const QString chave = rotinas_pc::Texto(q, "chave_nfe").trimmed();
@@ -733,7 +696,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 contato > 0 ? TSPED_EFD::CodigoParticipante(QLatin1Char(compras ? 'F' : 'C'), contato) : QString())
             .SetTexto("COD_MOD", chave.isEmpty() || modelo.isEmpty() ? QStringLiteral("01") : modelo)
             .SetTexto("COD_SIT", QStringLiteral("00"))
-            .SetInteiro("NUM_DOC", rotinas_pc::NumeroDocumento(rotinas_pc::Texto(q, "numero")))
+            .SetInteiro("NUM_DOC", rotinas_sped::NumeroDocumento(rotinas_pc::Texto(q, "numero")))
             .SetTexto("CHV_NFE", chave)
             .SetData("DT_DOC", data)
             .SetData("DT_E_S", data)
@@ -800,7 +763,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     TFscSPEDPisCofins& w = *Escritor();
     auto abre = [&](TSQLQuery& q) {
         q.Close();
-        rotinas_pc::ParamsPeriodo(q, Datai, Dataf);
+        rotinas_sped::ParamsDia(q, Datai, Dataf);
         q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
         q.Open();
     };
@@ -997,7 +960,7 @@ void TSPED_PC::DadosBlocoPC_F(
         return;
     auto abre = [&](std::initializer_list<QString> sql, int empresa) {
         auto q = Consulta(sql);
-        rotinas_pc::ParamsPeriodo(*q, pDatai, pDataf);
+        rotinas_sped::ParamsDia(*q, pDatai, pDataf);
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
         q->Open();
         return q;
@@ -1005,7 +968,7 @@ void TSPED_PC::DadosBlocoPC_F(
     CdsEmpresa.First();
     for (; !CdsEmpresa.Eof(); CdsEmpresa.Next()) {
         const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
-        w.Novo("F010").SetTexto("CNPJ", SomenteNumeros(rotinas_pc::TextoCds(CdsEmpresa, "CNPJ_CPF")));
+        w.Novo("F010").SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")));
         if (pEscrApur != 0 && pEscrApur != 1)
             continue;
         auto q = abre(

@@ -434,9 +434,12 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
     b.aliqCofins = 7.6;
     b.valorCofins = 3.04;
     ItemC(2, 1, b);
-    // A sale without NF-e status: no C100.
+    // A sale without NF-e status: no C100; nor a CF-e sale, which has only its key.
     Pedido(2, QStringLiteral("IDCLIENTE, NUMERO_DOC"), QStringLiteral("37, '124'"));
     ItemC(3, 2, {});
+    Pedido(3, QStringLiteral("IDCLIENTE, STATUS_NFE, CHAVE_NFE"),
+        QStringLiteral("37, '100', 'CFe35160311222333000181590000000000001234567890'"));
+    ItemC(5, 3, {});
     // An ordinary purchase without status or key, zero total and other expenses: unscaled; a
     // return with a key of model 55.
     Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
@@ -475,8 +478,9 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
                    "|C170|002|10||1,00000|UN|40,00|0,00|1|00|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
                    "0,00|49|40,00|1,6500|0,000|0,0000|0,66|49|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
         << arquivo.constData();
-    // No fiscal-printer sale: no C490.
+    // No fiscal-printer sale: no C490; the CF-e nowhere.
     EXPECT_FALSE(arquivo.contains("|C490|"));
+    EXPECT_FALSE(arquivo.contains("CFe"));
 }
 
 TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
