@@ -20,6 +20,7 @@
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
 #include "platform/comp/FscSPEDFiscal.h"
+#include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/comp/FscSintegra.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/mail/RUDaDozo.h"
@@ -94,7 +95,7 @@ void CriaComponentesFsc(TDmFsc& Fsc)
     d->FscECF1->SetEAD(d->FscEAD1);
 
     d->FscSPEDFiscal1 = Componente<TFscSPEDFiscal>(d, "FscSPEDFiscal1");
-    d->FscSPEDPisCofins1 = CriaVazio(d, "FscSPEDPisCofins1");
+    d->FscSPEDPisCofins1 = Componente<TFscSPEDPisCofins>(d, "FscSPEDPisCofins1");
     d->FscSintegra1 = Componente<TFscSintegra>(d, "FscSintegra1");
     d->FscCTe1 = CriaVazio(d, "FscCTe1");
     d->FscBoleto1 = CriaVazio(d, "FscBoleto1");

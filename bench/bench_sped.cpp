@@ -7,12 +7,14 @@
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uGeraEFD.h"
 #include "fiscal/paf/uRotinas_EFD.h"
+#include "fiscal/paf/uRotinas_PisCofins.h"
 #include "platform/comp/FscSPEDFiscal.h"
+#include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
-#include "tests/support/EstruturaSPED.h"
+#include "tests/support/EstruturaSPEDContribuicoes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -103,6 +105,8 @@ void Empresa(TClientDataSet& empresa, TClientDataSet& contabil)
         cds->FieldDefs().Clear();
         for (const char* c : { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "CONTABILIDADE" })
             cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
+        cds->FieldDefs().Add(QStringLiteral("ID"), TFieldType::ftInteger); // the EFD-Contribuições file's company
+
         cds->CreateDataSet();
     }
     empresa.Append();
@@ -110,6 +114,7 @@ void Empresa(TClientDataSet& empresa, TClientDataSet& contabil)
     empresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11222333000181"));
     empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
     empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110042490114"));
+    empresa.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
     empresa.Post();
 }
 
@@ -154,7 +159,46 @@ void ArquivoEFD_Mes(benchmark::State& state)
 
 } // namespace
 
+// The EFD-Contribuições file of the same month, detailed regime with purchases on, through its
+// function; the same goals, reported beside the EFD ICMS/IPI file.
+void ArquivoPisCofins_Mes(benchmark::State& state)
+{
+    Conexao();
+    TDmSPED dm;
+    TFscSPEDPisCofins escritor;
+    dm.sCOD_VERPC = 3;
+    dm.sEscrApur = 2;
+    dm.oSpedPC->SetEscritor(&escritor);
+    dm.oSpedPC->sNotasEntrada = true;
+    TClientDataSet empresa, contabil;
+    Empresa(empresa, contabil);
+    const QString pasta = TestTempFolder();
+    for (auto _ : state)
+        GeraArquivoPisCofins(dm, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), pasta,
+            QStringLiteral("PISCOFINS_BENCH.TXT"));
+
+    QFile f(pasta + QStringLiteral("/PISCOFINS_BENCH.TXT"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no file");
+        return;
+    }
+    const QByteArray arquivo = f.readAll();
+    const QString estrutura = VerificaEstruturaContribuicoes(arquivo);
+    if (!estrutura.isEmpty())
+        state.SkipWithError(estrutura.toUtf8().constData());
+    rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    state.counters["arquivo_MB"] = double(arquivo.size()) / (1024 * 1024);
+    state.counters["linhas"] = double(arquivo.count('\n'));
+    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
+}
+
 BENCHMARK(ArquivoEFD_Mes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ArquivoPisCofins_Mes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {

@@ -3,6 +3,7 @@
 #include "core/uDmFsc.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/TotalizadorZ.h"
+#include "fiscal/paf/uRotinasSPED.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/db/ClientDataSet.h"
@@ -263,19 +264,9 @@ void TSPED_EFD::DadosBloco_9()
 
 namespace {
 
-QString TextoCds(TClientDataSet& cds, const char* campo)
-{
-    if (!cds.Active() || cds.IsEmpty())
-        return QString();
-    TField* f = cds.FindField(QLatin1String(campo));
-    return f ? f->AsString().trimmed() : QString();
-}
-
-// A municipality code: 0 when empty; anything else but a number raises the conversion error.
-qint64 CodigoMunicipio(const QString& texto)
-{
-    return texto.trimmed().isEmpty() ? 0 : StrToInt(texto.trimmed());
-}
+using rotinas_sped::CodigoMunicipio;
+using rotinas_sped::StatusAceito;
+using rotinas_sped::TextoCds;
 
 void VerificaFaixa(int valor, int maximo, const QString& nome)
 {
@@ -288,13 +279,6 @@ void ParamsPeriodo(TSQLQuery& q, TDateTime Datai, TDateTime Dataf, int empresa)
     q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
     q.ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(Dataf));
     q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
-}
-
-// Status filter: a row whose status is neither empty nor "100" is skipped.
-bool StatusAceito(TSQLQuery& q)
-{
-    const QString s = q.FieldByName(QStringLiteral("status_nfe"))->AsString().trimmed();
-    return s.isEmpty() || s == QLatin1String("100");
 }
 
 // Orders whose items C170 lists: not an NFC-e, authorised, without a key.
@@ -651,6 +635,9 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
 
 namespace {
 
+using rotinas_sped::NumeroDocumento;
+using rotinas_sped::ParamsDia;
+
 QString TextoQry(TSQLQuery& q, const char* nome)
 {
     return q.FieldByName(QLatin1String(nome))->AsString();
@@ -684,23 +671,6 @@ QString DocumentoAdquirente(const QString& doc)
 {
     const QString d = SomenteNumeros(doc);
     return d == QLatin1String("11111111111") ? QString() : d;
-}
-
-// A document number stored as text: non-numeric raises the conversion error.
-qint64 NumeroDocumento(const QString& texto)
-{
-    bool ok = false;
-    const qint64 n = texto.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(texto.trimmed()));
-    return n;
-}
-
-// Whole days: the row's moment from the start of the first day to before the day after the last.
-void ParamsDia(TSQLQuery& q, TDateTime primeiro, TDateTime ultimo)
-{
-    q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(TDateTime(double(qint64(primeiro.Value()))));
-    q.ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(ultimo));
 }
 
 } // namespace

@@ -1,11 +1,91 @@
 #pragma once
-// TSPED_PC: the EFD-Contribuições (PIS/COFINS) builder. It holds nothing yet: DmSPED owns one so
-// that the module's shape is the final one; its blocks come with that file.
+// TSPED_PC: the EFD-Contribuições (PIS/COFINS) builder. Its block methods read the database and
+// fill the registers of the writer (DmFsc's FscSPEDPisCofins1, or the one a caller hands over);
+// the writer renders and writes them. Block 0 comes first, then A, C, D, F, M and 1; the caller
+// saves the file (SaveFileTXT) and then the closing step writes block 9.
+//
+// Periods are whole days: a document of the last day counts whatever its time.
+
+#include "platform/sys/DateTime.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class TClientDataSet;
+class TDmSPED;
+class TFscSPEDPisCofins;
 
 class TSPED_PC {
 public:
-    TSPED_PC() = default; // CrieInstancia
-    ~TSPED_PC() = default; // DestruaInstancia
+    TSPED_PC(); // CrieInstancia
+    ~TSPED_PC(); // DestruaInstancia
     TSPED_PC(const TSPED_PC&) = delete;
     TSPED_PC& operator=(const TSPED_PC&) = delete;
+
+    std::unique_ptr<TClientDataSet> CdsConsolidacao; // block C to the closing step
+    bool sNotasEntrada = false;
+    QLabel* sLbMensagem = nullptr;
+    QLabel* sLBBlocos = nullptr;
+    QProgressBar* sProgressBar1 = nullptr;
+    QProgressBar* sProgressBar2 = nullptr;
+
+    // The writer the blocks fill; DmFsc's FscSPEDPisCofins1 unless one was set.
+    TFscSPEDPisCofins* Escritor() const;
+    void SetEscritor(TFscSPEDPisCofins* escritor) { FEscritor = escritor; }
+
+    // Opening, accountant, tax regime and, per company row, the establishment with its
+    // participants, units and items. pIndicadorPC is accepted and not used.
+    void DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf,
+        int pCOD_VERPC, int pSitEspecial, int pIndicadorPC, int pCOD_FIN, const QString& pNumeroRecAnterior,
+        const QString& CodEmp, int pIncidencia, int pAproCred, int pContrApur, int pEscrApur);
+    // Receipts per CST and CFOP of the company gIDEmpresa (1900), unless the regime is detailed.
+    void DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur);
+    // Services: per company row with pre-sale service orders, A010 with its documents (A100) and
+    // their items (A170); only A001 when no company has one in the period.
+    void DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp);
+    // Goods documents (detailed regime only): per company row C010, the purchase notes (purchases
+    // on) and the NF-e sales as C100 with their C170 items, then the consolidations per product of
+    // sales (C180, C181, C185) and purchases (C190, C191, C195) and the fiscal-printer sales (C490,
+    // C491, C495). VerificaSTIPI takes ST and IPI only from notes whose items carry them.
+    void DadosBlocoPC_C(
+        TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur, bool VerificaSTIPI);
+    // Transport documents and the assessment: the blocks without data.
+    void DadosBlocoPC_D();
+    void DadosBlocoPC_M();
+    // Other operations: per company row F010 with the receipts by CST of the cash regime (F500 and
+    // F525, pEscrApur 0) or of the consolidated accrual regime (F550, pEscrApur 1); only F001 in
+    // the detailed regime (2).
+    void DadosBlocoPC_F(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur);
+    // Block 9 after the caller's SaveFileTXT; frees the consolidation dataset.
+    void DadosBlocoPC_9();
+
+    // A PIS or COFINS situation column as the file takes it: 0 or empty count as Padrao; the
+    // layout's codes as two digits, any other number empty. A text that is not a number raises.
+    static QString CodigoCST(const QString& coluna, int Padrao);
+
+private:
+    // Whether pre-sale service orders exist in the period (of the company, or of any when 0).
+    bool ExisteServicoDAV(int pEmpresa, TDateTime pDatai, TDateTime pDataf);
+    void CriaCdsConsolidacao();
+    // Sums one query row into CdsConsolidacao under its CST, CFOP (digits) and rate.
+    void Consolida(const QString& cst, const QString& cfop, double aliq, double valor, double desconto, double tributo);
+    void Documentos(bool compras, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI);
+    void Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf);
+    void Progresso(int posicao, int maximo);
+    void Mensagem(const QString& texto);
+    void Pulsa(); // keeps the caller's window painted, at most every 50 ms
+
+    TFscSPEDPisCofins* FEscritor = nullptr;
+    QElapsedTimer FPulso;
 };
+
+// The month's EFD-Contribuições file Pasta/Arquivo of the company gIDEmpresa with the settings Dm
+// keeps (LeIni): the company and its accountant are read here, then blocks 0, A, C, D, F, M and
+// 1, the saving and block 9. The programming interface of the file: no window offers it.
+void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo);
+// The same with the company (its ID among the fields) and the accountant given by the caller.
+void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
+    TDateTime Dataf, const QString& Pasta, const QString& Arquivo);

@@ -196,6 +196,10 @@ TRegistroSPED& TFscSPEDCore::Novo(const char* regTexto)
             return *FAtual;
     }
     Finaliza(true);
+    // Keys below a register of block 0 belong to it: the next one of its kind starts them anew.
+    if (reg.at(0) == '0')
+        for (auto it = FChaves.begin(); it != FChaves.end();)
+            it = LeiauteDe(it.key()).Nivel > l.Nivel ? FChaves.erase(it) : std::next(it);
     FPilha.resize(size_t(l.Nivel));
     FPilha.push_back(reg);
     FAtual.reset(new TRegistroSPED(&l, this, ++FSerie));
@@ -241,7 +245,7 @@ void TFscSPEDCore::Finaliza(bool maisNoBloco)
         FAtual->FValores[0] = maisNoBloco ? QStringLiteral("0") : QStringLiteral("1");
     EscreveLinha(*FAtual);
     // Block 0's keys (participants, units, items) answer LocalizaRegistro.
-    if (FAtual->Reg().at(0) == '0' && FAtual->FLeiaute->Nivel == 2 && !FAtual->FValores.empty())
+    if (FAtual->Reg().at(0) == '0' && RegistroComChave(*FAtual->FLeiaute) && !FAtual->FValores.empty())
         FChaves[FAtual->Reg()].insert(FAtual->FValores[0]);
     FAnterior = std::move(FAtual);
     FSerieAtual = 0;
@@ -411,6 +415,28 @@ QString TFscSPEDCore::FormataValor(double valor, int decimais)
     if (decimais > 0)
         t += QLatin1Char(',') + QString::number(abs % pp).rightJustified(decimais, QLatin1Char('0'));
     return inteiro < 0 ? QLatin1Char('-') + t : t;
+}
+
+std::vector<TSPEDCampoLeiaute> TFscSPEDCore::CamposLeiaute(const char* texto)
+{
+    std::vector<TSPEDCampoLeiaute> campos;
+    for (const QByteArray& parte : QByteArray(texto).split(' ')) {
+        if (parte.isEmpty())
+            continue;
+        TSPEDCampoLeiaute c;
+        const qsizetype dois = parte.indexOf(':');
+        c.Nome = dois < 0 ? parte : parte.left(dois);
+        if (dois >= 0) {
+            QByteArray tipo = parte.mid(dois + 1);
+            if (tipo.endsWith('?')) {
+                c.Opcional = true;
+                tipo.chop(1);
+            }
+            c.Decimais = tipo == "N" ? kInteiro : tipo == "D" ? kData : tipo.toInt();
+        }
+        campos.push_back(c);
+    }
+    return campos;
 }
 
 QString TFscSPEDCore::FormataData(TDateTime data)

@@ -116,6 +116,9 @@ public:
     // "1234,50": decimal comma, no grouping, half away from zero.
     static QString FormataValor(double valor, int decimais);
     static QString FormataData(TDateTime data);
+    // A layout's fields from "NAME NAME:N NAME:D NAME:2 NAME:3?": text unless marked, ":N" integer,
+    // ":D" date, ":<d>" value with d decimals, a trailing "?" such a value left empty when unset.
+    static std::vector<TSPEDCampoLeiaute> CamposLeiaute(const char* texto);
 
 protected:
     // The subclass's layout: the register table of the selected version (raises with a message
@@ -124,6 +127,9 @@ protected:
     virtual const QHash<QByteArray, TSPEDRegistroLeiaute>& Leiaute() const = 0;
     virtual QByteArray Blocos() const = 0;
     virtual void PreencheAbertura(TRegistroSPED& r0000) const = 0;
+    // Block 0 registers whose first field is a key LocalizaRegistro answers for; the keys go when
+    // a register above their level begins (a new parent starts its own set).
+    virtual bool RegistroComChave(const TSPEDRegistroLeiaute& l) const { return l.Nivel == 2; }
 
 private:
     friend class TRegistroSPED;

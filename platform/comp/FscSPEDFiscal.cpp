@@ -113,28 +113,6 @@ constexpr TEntradaEFD kLeiauteEFD[] = {
 };
 // clang-format on
 
-std::vector<TSPEDCampoLeiaute> CamposEFD(const char* texto)
-{
-    std::vector<TSPEDCampoLeiaute> campos;
-    for (const QByteArray& parte : QByteArray(texto).split(' ')) {
-        if (parte.isEmpty())
-            continue;
-        TSPEDCampoLeiaute c;
-        const qsizetype dois = parte.indexOf(':');
-        c.Nome = dois < 0 ? parte : parte.left(dois);
-        if (dois >= 0) {
-            QByteArray tipo = parte.mid(dois + 1);
-            if (tipo.endsWith('?')) {
-                c.Opcional = true;
-                tipo.chop(1);
-            }
-            c.Decimais = tipo == "N" ? -2 : tipo == "D" ? -3 : tipo.toInt();
-        }
-        campos.push_back(c);
-    }
-    return campos;
-}
-
 const QHash<QByteArray, TSPEDRegistroLeiaute>& TabelaEFD(int codVer)
 {
     static const std::array<QHash<QByteArray, TSPEDRegistroLeiaute>, TFscSPEDFiscal::kVersoes> tabelas = [] {
@@ -143,7 +121,8 @@ const QHash<QByteArray, TSPEDRegistroLeiaute>& TabelaEFD(int codVer)
             for (const TEntradaEFD& e : kLeiauteEFD)
                 if (v + 1 >= e.De && v + 1 <= e.Ate)
                     t[size_t(v)].insert(QByteArray(e.Reg),
-                        TSPEDRegistroLeiaute { QByteArray(e.Reg), e.Nivel, QByteArray(e.Pai), CamposEFD(e.Campos) });
+                        TSPEDRegistroLeiaute {
+                            QByteArray(e.Reg), e.Nivel, QByteArray(e.Pai), TFscSPEDCore::CamposLeiaute(e.Campos) });
         return t;
     }();
     return tabelas[size_t(codVer)];

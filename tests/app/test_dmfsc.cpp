@@ -11,6 +11,7 @@
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
+#include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/Clock.h"
@@ -215,6 +216,8 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     EXPECT_EQ(d.FscValidador1->IgnorarChar(), QStringLiteral("./-"));
     // The slots other subsystems fill.
     EXPECT_EQ(d.FscNCMs1, nullptr);
+    // The EFD-Contribuições builder finds its writer here.
+    EXPECT_NE(qobject_cast<TFscSPEDPisCofins*>(d.FscSPEDPisCofins1), nullptr);
     // Every held component is owned by the container under its own name.
     for (const char* nome : { "FscSATExtratoFortes1", "FscSATExtratoESCPOS1", "FscECF1", "FscBAL1", "FscEAD1",
              "FscSPEDFiscal1", "FscSPEDPisCofins1", "FscSintegra1", "FscValidador1", "FscIBPTax1", "RUDaDozo1",

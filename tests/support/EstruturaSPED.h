@@ -14,6 +14,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <iterator>
 
 namespace estrutura_sped {
 
@@ -59,11 +60,19 @@ inline constexpr TRegGuia kGuia[] = {
 };
 // clang-format on
 
-inline const TRegGuia* RegGuia(const QByteArray& reg, int versao)
+// A layout guide: its registers, its last layout code and its blocks per code.
+struct TGuiaSPED {
+    const TRegGuia* Inicio;
+    const TRegGuia* Fim;
+    int UltimaVersao;
+    QByteArray (*Blocos)(int versao);
+};
+
+inline const TRegGuia* RegGuia(const TGuiaSPED& guia, const QByteArray& reg, int versao)
 {
-    for (const TRegGuia& r : kGuia)
-        if (reg == r.Reg && versao >= r.De && versao <= r.Ate)
-            return &r;
+    for (const TRegGuia* r = guia.Inicio; r != guia.Fim; ++r)
+        if (reg == r->Reg && versao >= r->De && versao <= r->Ate)
+            return r;
     return nullptr;
 }
 
@@ -72,11 +81,8 @@ inline QByteArray BlocosGuia(int versao)
     return versao >= 9 ? "0CDEGHK19" : "0CDEGH19";
 }
 
-} // namespace estrutura_sped
-
-inline QString VerificaEstruturaEFD(const QByteArray& arquivo)
+inline QString VerificaEstrutura(const QByteArray& arquivo, const TGuiaSPED& guia)
 {
-    using namespace estrutura_sped;
     auto falha = [](int n, const QString& texto) { return QStringLiteral("linha %1: %2").arg(n).arg(texto); };
 
     if (!arquivo.endsWith("\r\n"))
@@ -112,19 +118,22 @@ inline QString VerificaEstruturaEFD(const QByteArray& arquivo)
         return falha(1, QStringLiteral("0000 sem COD_VER"));
     bool ok = false;
     const int versao = campos.first().at(1).toInt(&ok);
-    if (!ok || versao < 1 || versao > 10 || campos.first().at(1).size() != 3)
-        return falha(1, QStringLiteral("COD_VER %1 fora de 001 a 010").arg(QString::fromLatin1(campos.first().at(1))));
+    if (!ok || versao < 1 || versao > guia.UltimaVersao || campos.first().at(1).size() != 3)
+        return falha(1,
+            QStringLiteral("COD_VER %1 fora de 001 a %2")
+                .arg(QString::fromLatin1(campos.first().at(1)))
+                .arg(guia.UltimaVersao, 3, 10, QLatin1Char('0')));
     if (campos.last().first() != "9999")
         return QStringLiteral("a última linha (antes do EAD) não é o registro 9999");
 
-    const QByteArray blocos = BlocosGuia(versao);
+    const QByteArray blocos = guia.Blocos(versao);
     int blocoAtual = -1;
     int inicioBloco = 0;
     QList<QByteArray> pilha;
     QMap<QByteArray, int> contagem;
     for (int i = 0; i < campos.size(); ++i) {
         const QByteArray& reg = campos[i].first();
-        const TRegGuia* g = RegGuia(reg, versao);
+        const TRegGuia* g = RegGuia(guia, reg, versao);
         if (!g)
             return falha(i + 1,
                 QStringLiteral("registro %1 desconhecido na versão %2").arg(QString::fromLatin1(reg)).arg(versao));
@@ -212,4 +221,12 @@ inline QString VerificaEstruturaEFD(const QByteArray& arquivo)
             .arg(QString::fromLatin1(campos.last().at(1)))
             .arg(campos.size());
     return QString();
+}
+
+} // namespace estrutura_sped
+
+inline QString VerificaEstruturaEFD(const QByteArray& arquivo)
+{
+    using namespace estrutura_sped;
+    return VerificaEstrutura(arquivo, { std::begin(kGuia), std::end(kGuia), 10, BlocosGuia });
 }

@@ -1,0 +1,1080 @@
+#include "fiscal/paf/uRotinas_PisCofins.h"
+
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uRotinasSPED.h"
+#include "fiscal/paf/uRotinas_EFD.h"
+#include "platform/comp/FscSPEDPisCofins.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Format.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <cmath>
+
+namespace rotinas_pc {
+
+bool MesmoProduto(TSQLQuery& q, qint64 produto)
+{
+    return !q.Eof() && q.FieldByName(QStringLiteral("idproduto"))->AsLargeInt() == produto;
+}
+
+QString Texto(TSQLQuery& q, const char* campo)
+{
+    return q.FieldByName(QLatin1String(campo))->AsString();
+}
+
+// A CFOP as an integer: its digits ("5.102" is 5102), 0 when it has none.
+qint64 CFOPInteiro(const QString& cfop)
+{
+    return SomenteNumeros(cfop).toLongLong();
+}
+
+double Valor(TSQLQuery& q, const char* campo)
+{
+    return q.FieldByName(QLatin1String(campo))->AsFloat();
+}
+
+// Four decimals, as the money the document keeps.
+double Moeda(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+// A share of the document's ICMS or ISS base; 1 unless other expenses are there and the total
+// is not zero (a zero total leaves the items unscaled rather than dividing by it).
+double Proporcao(double outros, double base, double total)
+{
+    return outros > 0 && total != 0 ? base * 100 / total / 100 : 1;
+}
+
+QString CSTICMS(const QString& cst)
+{
+    const QString t = cst.trimmed();
+    const int n = t.toInt();
+    const bool publicado = !t.isEmpty() && SomenteNumeros(t) == t
+        && (n == 0 || n == 10 || n == 20 || n == 40 || n == 41 || n == 60 || n == 70);
+    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+}
+
+QString CSTIPI(const QString& cst, bool compra)
+{
+    const QString t = cst.trimmed();
+    if (t.isEmpty())
+        return QLatin1String(compra ? "49" : "99");
+    const int n = SomenteNumeros(t) == t ? t.toInt() : -1;
+    const bool publicado = (n >= 0 && n <= 5) || (n >= 49 && n <= 55) || n == 99;
+    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QStringLiteral("00");
+}
+
+} // namespace rotinas_pc
+
+TSPED_PC::TSPED_PC()
+{
+    FPulso.start();
+}
+
+TSPED_PC::~TSPED_PC() = default;
+
+TFscSPEDPisCofins* TSPED_PC::Escritor() const
+{
+    if (FEscritor)
+        return FEscritor;
+    auto* w = DmFsc ? qobject_cast<TFscSPEDPisCofins*>(DmFsc->FscSPEDPisCofins1) : nullptr;
+    if (!w)
+        throw Exception(QStringLiteral("Componente SPED PIS/COFINS não criado"));
+    return w;
+}
+
+void TSPED_PC::Mensagem(const QString& texto)
+{
+    if (sLbMensagem)
+        sLbMensagem->setText(texto);
+    Pulsa();
+}
+
+void TSPED_PC::Pulsa()
+{
+    if (FPulso.elapsed() < 50)
+        return;
+    ProcessMessages();
+    FPulso.restart();
+}
+
+QString TSPED_PC::CodigoCST(const QString& coluna, int Padrao)
+{
+    const QString t = coluna.trimmed();
+    int n = t.isEmpty() ? 0 : StrToInt(t);
+    if (n == 0)
+        n = Padrao;
+    // The EFD-Contribuições table: 67 (presumed credit, other operations) is one of its codes.
+    const bool publicado = (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75)
+        || n == 98 || n == 99;
+    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+}
+
+// ---- Block 0
+
+void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf,
+    int pCOD_VERPC, int pSitEspecial, int /*pIndicadorPC*/, int pCOD_FIN, const QString& pNumeroRecAnterior,
+    const QString& CodEmp, int pIncidencia, int pAproCred, int pContrApur, int pEscrApur)
+{
+    const int empresa = StrToInt(CodEmp.trimmed());
+    TFscSPEDPisCofins& w = *Escritor();
+    w.LimpaRegistros(); // a new file: the last one's registers and counts go
+    w.SetCOD_VER(pCOD_VERPC >= 0 && pCOD_VERPC < TFscSPEDPisCofins::kVersoes ? pCOD_VERPC : 0);
+
+    QString sitEspecial = QStringLiteral("0");
+    if (pSitEspecial >= 0 && pSitEspecial <= 4)
+        sitEspecial = QString::number(pSitEspecial);
+    else if (pSitEspecial == 5)
+        sitEspecial.clear();
+    w.Abertura()
+        .SetTexto("TIPO_ESCRIT", QString::number(pCOD_FIN))
+        .SetTexto("IND_SIT_ESP", sitEspecial)
+        .SetTexto("NUM_REC_ANTERIOR", pNumeroRecAnterior)
+        .SetTexto("NOME", rotinas_sped::TextoCds(CdsEmpresa, "RAZAO_SOCIAL"))
+        .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
+        .SetTexto("UF", rotinas_sped::TextoCds(CdsEmpresa, "UF"))
+        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
+        .SetTexto("SUFRAMA", rotinas_sped::TextoCds(CdsEmpresa, "COD_SUFRAMA"))
+        .SetTexto("IND_NAT_PJ", QStringLiteral("00"))
+        .SetTexto("IND_ATIV", QStringLiteral("0"));
+    w.Novo("0001");
+    w.Novo("0100")
+        .SetTexto("NOME", rotinas_sped::TextoCds(CdsContabil, "CONTABILIDADE"))
+        .SetTexto("CPF", rotinas_sped::TextoCds(CdsContabil, "CPF_CONTADOR"))
+        .SetTexto("CRC", rotinas_sped::TextoCds(CdsContabil, "CRC_CONTADOR"))
+        .SetTexto("CNPJ", rotinas_sped::TextoCds(CdsContabil, "CNPJ"))
+        .SetTexto("CEP", SomenteNumeros(rotinas_sped::TextoCds(CdsContabil, "CEP")))
+        .SetTexto("END", rotinas_sped::TextoCds(CdsContabil, "ENDERECO"))
+        .SetTexto("NUM", rotinas_sped::TextoCds(CdsContabil, "END_NUM"))
+        .SetTexto("COMPL", rotinas_sped::TextoCds(CdsContabil, "END_COMPL"))
+        .SetTexto("BAIRRO", rotinas_sped::TextoCds(CdsContabil, "BAIRRO"))
+        .SetTexto("FONE", SomenteNumeros(rotinas_sped::TextoCds(CdsContabil, "FONE")))
+        .SetTexto("FAX", SomenteNumeros(rotinas_sped::TextoCds(CdsContabil, "FAX")))
+        .SetTexto("EMAIL", rotinas_sped::TextoCds(CdsContabil, "EMAIL"))
+        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsContabil, "COD_MUNICIPIO")));
+
+    // A setting outside its range keeps the layout's first code.
+    auto codigo = [](int valor, std::initializer_list<const char*> codigos) {
+        return valor >= 0 && valor < int(codigos.size()) ? QLatin1String(codigos.begin()[valor])
+                                                         : QLatin1String(*codigos.begin());
+    };
+    w.Novo("0110")
+        .SetTexto("COD_INC_TRIB", codigo(pIncidencia, { "1", "2", "3" }))
+        .SetTexto("IND_APRO_CRED", codigo(pAproCred, { "1", "2" }))
+        .SetTexto("COD_TIPO_CONT", codigo(pContrApur, { "1", "2" }))
+        .SetTexto("IND_REG_CUM", codigo(pEscrApur, { "1", "2", "9" }));
+
+    auto consulta = [&](std::initializer_list<QString> sql) {
+        auto q = Consulta(sql);
+        rotinas_sped::ParamsDia(*q, Datai, Dataf);
+        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        q->Open();
+        return q;
+    };
+
+    if (!CdsEmpresa.Active())
+        return;
+    CdsEmpresa.First();
+    while (!CdsEmpresa.Eof()) {
+        w.Novo("0140")
+            .SetTexto("COD_EST", rotinas_sped::TextoCds(CdsEmpresa, "ID").rightJustified(6, QLatin1Char('0')))
+            .SetTexto("NOME", rotinas_sped::TextoCds(CdsEmpresa, "RAZAO_SOCIAL"))
+            .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
+            .SetTexto("UF", rotinas_sped::TextoCds(CdsEmpresa, "UF"))
+            .SetTexto("IE", rotinas_sped::TextoCds(CdsEmpresa, "INSCRICAO_RG"))
+            .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
+            .SetTexto("IM", rotinas_sped::TextoCds(CdsEmpresa, "INSC_MUNIC"))
+            .SetTexto("SUFRAMA", rotinas_sped::TextoCds(CdsEmpresa, "COD_SUFRAMA"));
+
+        // Participants: customers of authorised NF-e, then (purchases on) suppliers.
+        const QString colunasContato
+            = QStringLiteral("select contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
+                             "contato.codcidade,contato.endereco,contato.num_end,"
+                             "contato.bairro_end,contato.uf_end");
+        for (const bool fornecedores : { false, true }) {
+            if (fornecedores && !sNotasEntrada)
+                break;
+            std::unique_ptr<TSQLQuery> q = fornecedores
+                ? consulta({ colunasContato + QStringLiteral(",compras.status_nfe from compras"),
+                    QStringLiteral("left outer join contato on contato.id = compras.idfornecedor"),
+                    QStringLiteral("where compras.data_compra >= :pDatai and compras.data_compra < :pDataLimite"),
+                    QStringLiteral("and (compras.status_nfe = '100' or compras.status_nfe is null)"),
+                    QStringLiteral("and compras.cancelado = 'N'"), QStringLiteral("and compras.idempresa = :pEmpresa"),
+                    QStringLiteral("and compras.nota is not null"), QStringLiteral("and contato.id is not null"),
+                    QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
+                                   "contato.codcidade,contato.endereco,contato.num_end,"
+                                   "contato.bairro_end,contato.uf_end,compras.status_nfe") })
+                : consulta({ colunasContato + QStringLiteral(",pedido.status_nfe from pedido"),
+                    QStringLiteral("left outer join contato on contato.id = pedido.idcliente"),
+                    QStringLiteral("where pedido.data_entrega >= :pDatai and pedido.data_entrega < :pDataLimite"),
+                    QStringLiteral("and pedido.status_nfe = '100'"), QStringLiteral("and pedido.cancelado = 'N'"),
+                    QStringLiteral("and pedido.idempresa = :pEmpresa"),
+                    QStringLiteral("and pedido.numero_doc is not null"), QStringLiteral("and contato.id is not null"),
+                    QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
+                                   "contato.codcidade,contato.endereco,contato.num_end,"
+                                   "contato.bairro_end,contato.uf_end,pedido.status_nfe") });
+            while (!q->Eof()) {
+                auto campo = [&](const char* nome) { return rotinas_pc::Texto(*q, nome).trimmed(); };
+                const QString cod = TSPED_EFD::CodigoParticipante(
+                    QLatin1Char(fornecedores ? 'F' : 'C'), q->FieldByName(QStringLiteral("id"))->AsLargeInt());
+                if (!w.LocalizaRegistro("0150", cod)) {
+                    const QString doc = SomenteNumeros(campo("cnpj_cpf"));
+                    const QString ie = campo("insc_rg");
+                    w.Novo("0150")
+                        .SetTexto("COD_PART", cod)
+                        .SetTexto("NOME", campo("nome"))
+                        .SetTexto("COD_PAIS", QStringLiteral("01058"))
+                        .SetTexto("CNPJ", doc.size() > 11 ? doc : QString())
+                        .SetTexto("CPF", doc.size() > 11 ? QString() : doc)
+                        .SetTexto("IE", ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 ? QString() : ie)
+                        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(campo("codcidade")))
+                        .SetTexto("END", campo("endereco").left(59))
+                        .SetTexto("NUM", campo("num_end"))
+                        .SetTexto("BAIRRO", campo("bairro_end"));
+                }
+                Pulsa();
+                q->Next();
+            }
+        }
+
+        const QString periodoPedido
+            = QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite");
+        const QString juntaItens = QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id");
+        const QString juntaProduto = QStringLiteral("left outer join produtos pr on i.idproduto = pr.id");
+        const QString periodoCompra = QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite");
+
+        // Units: purchases, NF-e orders, fiscal-printer orders (the latter without status filter).
+        struct TFonteUnidade {
+            bool ativa;
+            bool filtraStatus;
+            std::initializer_list<QString> sql;
+        };
+        const TFonteUnidade unidades[] = {
+            { sNotasEntrada, true,
+                { QStringLiteral("select p.unidade,c.status_nfe from compras c"),
+                    QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+                    QStringLiteral("left outer join produtos p on p.id = i.idproduto"), periodoCompra,
+                    QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+                    QStringLiteral("and c.idempresa = :pEmpresa") } },
+            { true, true,
+                { QStringLiteral("select pr.unidade,p.status_nfe,p.chave_nfe from pedido p"), juntaItens, juntaProduto,
+                    periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
+            { true, false,
+                { QStringLiteral("select distinct pr.unidade,p.status_nfe,p.chave_nfe from pedido p"), juntaItens,
+                    juntaProduto, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa"),
+                    QStringLiteral("and pr.unidade is not null") } },
+        };
+        for (const TFonteUnidade& f : unidades) {
+            if (!f.ativa)
+                continue;
+            auto q = consulta(f.sql);
+            while (!q->Eof()) {
+                const QString un = rotinas_pc::Texto(*q, "unidade").trimmed();
+                if (!un.isEmpty() && (!f.filtraStatus || rotinas_sped::StatusAceito(*q))
+                    && !w.LocalizaRegistro("0190", un))
+                    w.Novo("0190").SetTexto("UNID", un).SetTexto("DESCR", QStringLiteral("Descricao ") + un);
+                Pulsa();
+                q->Next();
+            }
+        }
+
+        // Items: the first source that meets a product describes it.
+        enum class Item { Compra, NFe, Servico, Cupom };
+        struct TFonteItem {
+            bool ativa;
+            Item tipo;
+            std::initializer_list<QString> sql;
+        };
+        const QString colunasItemPedido = QStringLiteral("select i.idproduto,pr.unidade,i.descricao,i.ean13,"
+                                                         "i.aliq_icms,i.quantidade,i.valor,p.status_nfe,p.chave_nfe,"
+                                                         "pr.codigo_ncm from pedido p");
+        const TFonteItem itens[] = {
+            { sNotasEntrada, Item::Compra,
+                { QStringLiteral("select i.idproduto,pr.unidade,i.descricao,pr.ean13,"
+                                 "i.aliq_icms,i.quantidade,i.valor,c.status_nfe,c.chave_nfe,"
+                                 "pr.codigo_ncm from compras c"),
+                    QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"), juntaProduto, periodoCompra,
+                    QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+                    QStringLiteral("and c.idempresa = :pEmpresa") } },
+            { true, Item::NFe,
+                { colunasItemPedido, juntaItens, juntaProduto, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
+            { true, Item::Servico,
+                { QStringLiteral("select i.idproduto,i.descricao,"
+                                 "i.aliq_iss,i.quantidade,i.valor,"
+                                 "p.status_nfe,p.chave_nfe from pedido p"),
+                    QStringLiteral("left outer join classificacao c on c.id = p.id_classificacao"), juntaItens,
+                    periodoPedido, QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
+                    QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and c.tipo = 4") } },
+            { true, Item::Cupom,
+                { colunasItemPedido, juntaItens, juntaProduto, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa") } },
+        };
+        for (const TFonteItem& f : itens) {
+            if (!f.ativa)
+                continue;
+            auto q = consulta(f.sql);
+            while (!q->Eof()) {
+                TField* produto = q->FieldByName(QStringLiteral("idproduto"));
+                const QString cod = QString::number(produto->AsLargeInt());
+                if (!produto->IsNull() && (f.tipo == Item::Cupom || rotinas_sped::StatusAceito(*q))
+                    && !w.LocalizaRegistro("0200", cod)) {
+                    TRegistroSPED& r = w.Novo("0200");
+                    r.SetTexto("COD_ITEM", cod)
+                        .SetTexto("DESCR_ITEM",
+                            f.tipo == Item::Cupom ? rotinas_pc::Texto(*q, "descricao")
+                                                  : rotinas_pc::Texto(*q, "descricao").trimmed());
+                    if (f.tipo == Item::Servico) {
+                        r.SetTexto("TIPO_ITEM", QStringLiteral("09"))
+                            .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_iss"))->AsFloat());
+                    } else {
+                        r.SetTexto("COD_BARRA", f.tipo == Item::Compra ? rotinas_pc::Texto(*q, "ean13") : QString())
+                            .SetTexto("UNID_INV", rotinas_pc::Texto(*q, "unidade").trimmed())
+                            .SetTexto("TIPO_ITEM", QStringLiteral("00"))
+                            .SetTexto("COD_NCM", rotinas_pc::Texto(*q, "codigo_ncm").trimmed())
+                            .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_icms"))->AsFloat());
+                    }
+                }
+                Pulsa();
+                q->Next();
+            }
+        }
+        CdsEmpresa.Next();
+    }
+}
+
+// ---- Block 1
+
+void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
+{
+    TFscSPEDPisCofins& w = *Escritor();
+    w.Novo("1001"); // without a 1900 it closes as a block without data
+    if (pEscrApur == 2)
+        return;
+    // The file's company only, and its documents counted once however many items they hold.
+    auto q = Consulta({ QStringLiteral("select e.cnpj_cpf,p.status_nfe,"),
+        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop,"), QStringLiteral("sum(i.valor_total) as total_produto,"),
+        QStringLiteral("count(distinct p.id) as quant_docs"), QStringLiteral("from empresa e"),
+        QStringLiteral("left outer join pedido p on p.idempresa = e.id"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+        QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("and p.valor_total > 0"),
+        QStringLiteral("and e.id = :pEmpresa"), QStringLiteral("group by e.cnpj_cpf,p.status_nfe,"),
+        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop") });
+    rotinas_sped::ParamsDia(*q, pDatai, pDataf);
+    q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+    q->Open();
+    while (!q->Eof()) {
+        w.Novo("1900")
+            .SetTexto("CNPJ", SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")))
+            .SetTexto("COD_MOD",
+                rotinas_pc::Texto(*q, "status_nfe").trimmed().isEmpty() ? QStringLiteral("01") : QStringLiteral("55"))
+            .SetTexto("COD_SIT", QStringLiteral("00"))
+            .SetValor("VL_TOT_REC", q->FieldByName(QStringLiteral("total_produto"))->AsFloat())
+            .SetInteiro("QUANT_DOC", q->FieldByName(QStringLiteral("quant_docs"))->AsLargeInt())
+            .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
+            .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50))
+            .SetInteiro("CFOP", rotinas_pc::CFOPInteiro(rotinas_pc::Texto(*q, "cfop")));
+        Pulsa();
+        q->Next();
+    }
+}
+
+// ---- Block A
+
+bool TSPED_PC::ExisteServicoDAV(int pEmpresa, TDateTime pDatai, TDateTime pDataf)
+{
+    // Service sales are no CIAP assets: the same kind of sale the documents below read ('N').
+    auto q = Consulta({ QStringLiteral("select first 1 p.id from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
+        pEmpresa > 0 ? QStringLiteral("and p.idempresa = :pEmpresa") : QString(),
+        QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("and cf.tipo = 4") });
+    rotinas_sped::ParamsDia(*q, pDatai, pDataf);
+    if (pEmpresa > 0)
+        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+    q->Open();
+    return !q->Eof();
+}
+
+void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int /*CodEmp*/)
+{
+    Progresso(0, 0);
+    TFscSPEDPisCofins& w = *Escritor();
+    w.Novo("A001"); // without an A010 it closes as a block without data
+    if (!CdsEmpresa.Active() || !ExisteServicoDAV(0, pDatai, pDataf))
+        return;
+    auto qDocs = Consulta({ QStringLiteral("select distinct p.id,p.idcliente,p.status_nfe,"),
+        QStringLiteral("p.coo,p.data_entrega,p.tipo_frete,p.valor_outros,"),
+        QStringLiteral("p.valor_total,p.desconto,p.base_iss,P.valor_iss,"),
+        QStringLiteral("P.valor_ipi,C.cnpj_cpf,P.valor_pis,P.base_pis,"),
+        QStringLiteral("P.base_cofins,P.valor_cofins,P.chave_nfe,P.valor_frete from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("left outer join contato c on c.id = p.idcliente"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+        QStringLiteral("and cf.tipo = 4"), QStringLiteral("order by p.data_entrega,p.id") });
+    auto qItens = Consulta({ QStringLiteral("select i.idproduto,pr.unidade,i.aliq_iss,"),
+        QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins,"),
+        QStringLiteral("sum(i.quantidade) as qtd_produto,"), QStringLiteral("sum(i.valor) as val_venda,"),
+        QStringLiteral("sum(i.valor_total) as total_produto,"), QStringLiteral("sum(i.desconto) as val_desc,"),
+        QStringLiteral("sum(i.base_iss) as val_base_iss,"), QStringLiteral("sum(i.valor_iss) as val_iss,"),
+        QStringLiteral("sum(i.base_pis) as val_base_pis,"), QStringLiteral("sum(i.valor_pis) as val_pis,"),
+        QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
+        QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("inner join produtos pr on pr.id = i.idproduto"),
+        QStringLiteral("where i.idpedido = :pCD_Saida"),
+        QStringLiteral("group by i.idproduto,pr.unidade,i.aliq_iss,i.desconto,"),
+        QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins"),
+        QStringLiteral("order by i.idproduto,i.desconto,i.aliq_pis,i.aliq_cofins,i.cfop") });
+    CdsEmpresa.First();
+    for (; !CdsEmpresa.Eof(); CdsEmpresa.Next()) {
+        const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (!ExisteServicoDAV(empresa, pDatai, pDataf))
+            continue;
+        w.Novo("A010").SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")));
+        qDocs->Close();
+        rotinas_sped::ParamsDia(*qDocs, pDatai, pDataf);
+        qDocs->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        qDocs->Open();
+        const int total = qDocs->RecordCount();
+        Mensagem(QStringLiteral("Registros de Saidas"));
+        Progresso(0, total);
+        int n = 0;
+        for (; !qDocs->Eof(); qDocs->Next(), Progresso(++n, total)) {
+            TSQLQuery& q = *qDocs;
+            if (!rotinas_sped::StatusAceito(q))
+                continue;
+            const qint64 id = q.FieldByName(QStringLiteral("id"))->AsLargeInt();
+            const qint64 cliente = q.FieldByName(QStringLiteral("idcliente"))->AsLargeInt();
+            const TDateTime data = q.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
+            const double proporcao = rotinas_pc::Proporcao(rotinas_pc::Valor(q, "valor_outros"),
+                rotinas_pc::Valor(q, "base_iss"), rotinas_pc::Valor(q, "valor_total"));
+            // The document's ISS is its items' (each scaled by the proportion), summed below.
+            TRegistroSPED& a100 = w.Novo("A100");
+            a100.SetTexto("IND_OPER", QStringLiteral("1"))
+                .SetTexto("IND_EMIT", QStringLiteral("0"))
+                .SetTexto(
+                    "COD_PART", cliente > 0 ? TSPED_EFD::CodigoParticipante(QLatin1Char('C'), cliente) : QString())
+                .SetTexto("COD_SIT", QStringLiteral("00"))
+                .SetInteiro("NUM_DOC", q.FieldByName(QStringLiteral("coo"))->AsLargeInt())
+                .SetTexto("CHV_NFSE", rotinas_pc::Texto(q, "chave_nfe").trimmed())
+                .SetData("DT_DOC", data)
+                .SetData("DT_EXE_SERV", data)
+                .SetValor("VL_DOC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_total")))
+                .SetTexto("IND_PGTO", QStringLiteral("1"))
+                .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "desconto")))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "base_pis")))
+                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_pis")))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "base_cofins")))
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_cofins")));
+            // The items are read before A100 is final: its line waits for them in memory.
+            struct TItemA {
+                QString produto, cstPis, cstCofins;
+                double vlItem, desc, bcPis, aliqPis, pis, bcCofins, aliqCofins, cofins;
+            };
+            std::vector<TItemA> itens;
+            double iss = 0;
+            qItens->Close();
+            qItens->ParamByName(QStringLiteral("pCD_Saida"))->SetAsLargeInt(id);
+            qItens->Open();
+            for (; !qItens->Eof(); qItens->Next()) {
+                TSQLQuery& i = *qItens;
+                const double desc = rotinas_pc::Valor(i, "val_desc");
+                const double unitario
+                    = desc > 0 ? rotinas_pc::Valor(i, "val_venda") - desc : rotinas_pc::Valor(i, "val_venda");
+                iss += rotinas_pc::Valor(i, "val_iss") * proporcao;
+                itens.push_back({ QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsLargeInt()),
+                    CodigoCST(rotinas_pc::Texto(i, "cst_pis"), 50), CodigoCST(rotinas_pc::Texto(i, "cst_cofins"), 50),
+                    rotinas_pc::Valor(i, "qtd_produto") * unitario, desc, rotinas_pc::Valor(i, "val_base_pis"),
+                    rotinas_pc::Valor(i, "aliq_pis"), rotinas_pc::Valor(i, "val_pis"),
+                    rotinas_pc::Valor(i, "val_base_cofins"), rotinas_pc::Valor(i, "aliq_cofins"),
+                    rotinas_pc::Valor(i, "val_cofins") });
+            }
+            qItens->Close();
+            a100.SetValor("VL_ISS", rotinas_pc::Moeda(itens.empty() ? rotinas_pc::Valor(q, "valor_iss") : iss));
+            int numero = 0;
+            for (const TItemA& it : itens)
+                w.Novo("A170")
+                    .SetInteiro("NUM_ITEM", ++numero)
+                    .SetTexto("COD_ITEM", it.produto)
+                    .SetValor("VL_ITEM", rotinas_pc::Moeda(it.vlItem))
+                    .SetValor("VL_DESC", rotinas_pc::Moeda(it.desc))
+                    .SetTexto("CST_PIS", it.cstPis)
+                    .SetValor("VL_BC_PIS", rotinas_pc::Moeda(it.bcPis))
+                    .SetValor("ALIQ_PIS", it.aliqPis)
+                    .SetValor("VL_PIS", rotinas_pc::Moeda(it.pis))
+                    .SetTexto("CST_COFINS", it.cstCofins)
+                    .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(it.bcCofins))
+                    .SetValor("ALIQ_COFINS", it.aliqCofins)
+                    .SetValor("VL_COFINS", rotinas_pc::Moeda(it.cofins));
+        }
+    }
+}
+
+// ---- Block C
+
+void TSPED_PC::Progresso(int posicao, int maximo)
+{
+    if (sProgressBar1) {
+        sProgressBar1->setMaximum(maximo);
+        sProgressBar1->setValue(posicao);
+    }
+    Pulsa();
+}
+
+void TSPED_PC::CriaCdsConsolidacao()
+{
+    CdsConsolidacao = std::make_unique<TClientDataSet>();
+    TClientDataSet& c = *CdsConsolidacao;
+    c.FieldDefs().Add(QStringLiteral("CST"), TFieldType::ftString, 3);
+    c.FieldDefs().Add(QStringLiteral("CFOP"), TFieldType::ftString, 4);
+    for (const char* f : { "VL_ITEM", "VL_DESC", "VL_BC", "ALIQ", "VL" })
+        c.FieldDefs().Add(QLatin1String(f), TFieldType::ftFloat);
+    c.CreateDataSet();
+    c.SetIndexFieldNames(QStringLiteral("CST;CFOP;ALIQ"));
+}
+
+void TSPED_PC::Consolida(
+    const QString& cst, const QString& cfop, double aliq, double valor, double desconto, double tributo)
+{
+    TClientDataSet& c = *CdsConsolidacao;
+    // Rates stay apart: one line per CST, CFOP and rate, so no base is taxed at another's rate.
+    const QString chaveCfop = SomenteNumeros(cfop).left(4);
+    if (c.Locate(QStringLiteral("CST;CFOP;ALIQ"), QVariantList { cst.trimmed(), chaveCfop, aliq })) {
+        c.Edit();
+    } else {
+        c.Append();
+        c.FieldByName(QStringLiteral("CST"))->SetAsString(cst.trimmed());
+        c.FieldByName(QStringLiteral("CFOP"))->SetAsString(chaveCfop);
+        c.FieldByName(QStringLiteral("ALIQ"))->SetAsFloat(aliq);
+        for (const char* f : { "VL_ITEM", "VL_DESC", "VL_BC", "VL" })
+            c.FieldByName(QLatin1String(f))->SetAsFloat(0);
+    }
+    auto soma = [&](const char* f, double v) {
+        TField* campo = c.FieldByName(QLatin1String(f));
+        campo->SetAsFloat(campo->AsFloat() + v);
+    };
+    soma("VL_ITEM", valor);
+    soma("VL_BC", valor);
+    soma("VL_DESC", desconto);
+    soma("VL", tributo);
+    c.Post();
+}
+
+void TSPED_PC::DadosBlocoPC_C(
+    TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int /*CodEmp*/, int pEscrApur, bool VerificaSTIPI)
+{
+    CriaCdsConsolidacao();
+    Progresso(0, 0);
+    TFscSPEDPisCofins& w = *Escritor();
+    w.Novo("C001"); // without a C010 it closes as a block without data
+    if (pEscrApur != 2 || !CdsEmpresa.Active())
+        return;
+    CdsEmpresa.First();
+    while (!CdsEmpresa.Eof()) {
+        const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
+        w.Novo("C010")
+            .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
+            .SetTexto("IND_ESCRI", QStringLiteral("1"));
+        if (sNotasEntrada)
+            Documentos(true, empresa, pDatai, pDataf, VerificaSTIPI);
+        Documentos(false, empresa, pDatai, pDataf, VerificaSTIPI);
+        Consolidacoes(empresa, pDatai, pDataf);
+        CdsEmpresa.Next();
+    }
+}
+
+void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI)
+{
+    TFscSPEDPisCofins& w = *Escritor();
+    std::unique_ptr<TSQLQuery> qNotas = compras
+        ? Consulta({ QStringLiteral("select distinct c.id,c.idfornecedor as idcontato,c.nota as numero,"
+                                    "c.data_compra as data,"),
+            QStringLiteral("c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"),
+            QStringLiteral("c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"),
+            QStringLiteral("c.valor_icms_st,c.valor_ipi,c.valor_pis,c.valor_cofins,"),
+            QStringLiteral("c.chave_nfe,c.valor_frete,c.valor_outros,c.valor_seguro from compras c"),
+            QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
+            QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
+            QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+            QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+            QStringLiteral("order by c.data_compra,c.id") })
+        : Consulta({ QStringLiteral("select distinct p.id,p.idcliente as idcontato,p.status_nfe,"),
+            QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
+            QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
+            QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
+            QStringLiteral("p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"),
+            QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao from pedido p"),
+            QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
+            QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+            QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and x.apropriar_icms_ap = 'N'"),
+            QStringLiteral("order by p.data_entrega,p.id") });
+    const QString nota = compras ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
+                                 : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
+    const QString grupo = QStringLiteral("i.idproduto,pr.unidade,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"
+                                         "i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins");
+    auto qItens = Consulta({ QStringLiteral("select ") + grupo + QLatin1Char(','),
+        QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
+        QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
+        QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
+        QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
+        QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
+        QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
+        QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
+        QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
+        QStringLiteral("group by ") + grupo,
+        QStringLiteral("order by i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
+    // The notes' own items say whether ST and IPI are there.
+    auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
+        QStringLiteral("and i.base_icms_st > 0"),
+        QStringLiteral("and (i.cst = '010' or i.cst = '060' or i.cst = '070')") });
+    auto qIPI = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
+        QStringLiteral("and i.valor_ipi > 0") });
+    auto temLinha = [](TSQLQuery& q, qint64 id) {
+        q.Close();
+        q.ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+        q.Open();
+        const bool tem = !q.Eof();
+        q.Close();
+        return tem;
+    };
+
+    rotinas_sped::ParamsDia(*qNotas, Datai, Dataf);
+    qNotas->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+    qNotas->Open();
+    const int total = qNotas->RecordCount();
+    Mensagem(compras ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
+    Progresso(0, total);
+    int n = 0;
+    for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
+        TSQLQuery& q = *qNotas;
+        const QString status = rotinas_pc::Texto(q, "status_nfe").trimmed();
+        if (compras ? !rotinas_sped::StatusAceito(q) : status != QLatin1String("100"))
+            continue;
+        const qint64 id = q.FieldByName(QStringLiteral("id"))->AsLargeInt();
+        const QString chave = rotinas_pc::Texto(q, "chave_nfe").trimmed();
+        const QString modelo = TSPED_EFD::ModeloChave(chave);
+        double vlDoc = rotinas_pc::Valor(q, "valor_total") - rotinas_pc::Valor(q, "valor_ipi");
+        double bcST = rotinas_pc::Valor(q, "base_icms_st");
+        double icmsST = rotinas_pc::Valor(q, "valor_icms_st");
+        double ipi = rotinas_pc::Valor(q, "valor_ipi");
+        if (VerificaSTIPI) {
+            if (!temLinha(*qST, id)) {
+                vlDoc = rotinas_pc::Valor(q, "valor_total") - rotinas_pc::Valor(q, "valor_icms_st")
+                    - rotinas_pc::Valor(q, "valor_ipi");
+                bcST = icmsST = 0;
+            }
+            if (!temLinha(*qIPI, id))
+                ipi = 0;
+        }
+        // A purchase is issued by the supplier (1); a return is the shop's own note (0).
+        const bool devolucao = rotinas_pc::Texto(q, "devolucao").trimmed() == QLatin1String("S");
+        const qint64 contato = q.FieldByName(QStringLiteral("idcontato"))->AsLargeInt();
+        const double proporcao = rotinas_pc::Proporcao(rotinas_pc::Valor(q, "valor_outros"),
+            rotinas_pc::Valor(q, "base_icms"), rotinas_pc::Valor(q, "valor_total"));
+        const TDateTime data = q.FieldByName(QStringLiteral("data"))->AsDateTime();
+        w.Novo("C100")
+            .SetTexto("IND_OPER", QLatin1String(compras ? "0" : "1"))
+            .SetTexto("IND_EMIT", QLatin1String(compras && !devolucao ? "1" : "0"))
+            .SetTexto("COD_PART",
+                contato > 0 ? TSPED_EFD::CodigoParticipante(QLatin1Char(compras ? 'F' : 'C'), contato) : QString())
+            .SetTexto("COD_MOD", chave.isEmpty() || modelo.isEmpty() ? QStringLiteral("01") : modelo)
+            .SetTexto("COD_SIT", QStringLiteral("00"))
+            .SetInteiro("NUM_DOC", rotinas_sped::NumeroDocumento(rotinas_pc::Texto(q, "numero")))
+            .SetTexto("CHV_NFE", chave)
+            .SetData("DT_DOC", data)
+            .SetData("DT_E_S", data)
+            .SetValor("VL_DOC", rotinas_pc::Moeda(vlDoc))
+            .SetTexto("IND_PGTO", QStringLiteral("1"))
+            .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "desconto")))
+            .SetValor("VL_MERC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_total")))
+            .SetTexto("IND_FRT", QStringLiteral("9"))
+            .SetValor("VL_SEG", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_seguro")))
+            .SetValor("VL_OUT_DA", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_outros")))
+            .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "base_icms")))
+            .SetValor("VL_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_icms")))
+            .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(bcST))
+            .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(icmsST))
+            .SetValor("VL_IPI", rotinas_pc::Moeda(ipi))
+            .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_pis")))
+            .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_cofins")));
+
+        qItens->Close();
+        qItens->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+        qItens->Open();
+        int item = 0;
+        const int semPisCofins = compras ? 99 : 49;
+        for (; !qItens->Eof(); qItens->Next()) {
+            TSQLQuery& i = *qItens;
+            const double qtd = rotinas_pc::Valor(i, "qtd_produto");
+            w.Novo("C170")
+                .SetTexto("NUM_ITEM", QString::number(++item).rightJustified(3, QLatin1Char('0')))
+                .SetTexto("COD_ITEM", QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsLargeInt()))
+                .SetValor("QTD", qtd)
+                .SetTexto("UNID", rotinas_pc::Texto(i, "unidade").trimmed())
+                .SetValor("VL_ITEM",
+                    rotinas_pc::Moeda(qtd * (rotinas_pc::Valor(i, "val_unitario") - rotinas_pc::Valor(i, "val_desc"))))
+                .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_desc")))
+                .SetTexto("IND_MOV", QStringLiteral("1"))
+                .SetTexto("CST_ICMS", rotinas_pc::CSTICMS(rotinas_pc::Texto(i, "cst")))
+                .SetTexto("CFOP", SomenteNumeros(rotinas_pc::Texto(i, "cfop")))
+                .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_icms") * proporcao))
+                .SetValor("ALIQ_ICMS", rotinas_pc::Valor(i, "aliq_icms"))
+                .SetValor("VL_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_icms") * proporcao))
+                .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_icms_sub")))
+                .SetValor("ALIQ_ST", rotinas_pc::Valor(i, "aliq_icms_st"))
+                .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_icms_sub")))
+                .SetTexto("IND_APUR", QStringLiteral("0"))
+                .SetTexto("CST_IPI", rotinas_pc::CSTIPI(rotinas_pc::Texto(i, "cst_ipi"), compras))
+                .SetValor("VL_BC_IPI", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_ipi")))
+                .SetValor("ALIQ_IPI", rotinas_pc::Valor(i, "aliq_ipi"))
+                .SetValor("VL_IPI", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_ipi")))
+                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(i, "cst_pis"), semPisCofins))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_pis")))
+                .SetValor("ALIQ_PIS_PERC", rotinas_pc::Valor(i, "aliq_pis"))
+                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_pis")))
+                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(i, "cst_cofins"), semPisCofins))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_cofins")))
+                .SetValor("ALIQ_COFINS_PERC", rotinas_pc::Valor(i, "aliq_cofins"))
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_cofins")));
+        }
+        qItens->Close();
+    }
+}
+
+void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    TFscSPEDPisCofins& w = *Escritor();
+    auto abre = [&](TSQLQuery& q) {
+        q.Close();
+        rotinas_sped::ParamsDia(q, Datai, Dataf);
+        q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        q.Open();
+    };
+    const QString periodoPedido = QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite");
+    const QString periodoCompra = QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite");
+    // The lines of every product come in one query ordered by product, walked beside the
+    // products: one pass over the month instead of one per product.
+    auto avancaAte = [](TSQLQuery& q, qint64 produto) {
+        while (!q.Eof() && q.FieldByName(QStringLiteral("idproduto"))->AsLargeInt() < produto)
+            q.Next();
+    };
+
+    // Sales by product: the product's line, then its PIS and COFINS lines by CST, CFOP and rate.
+    {
+        auto qProdutos = Consulta({ QStringLiteral("select i.idproduto,pr.codigo_ncm,"),
+            QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod"), QStringLiteral("from pedido p"),
+            QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+            QStringLiteral("inner join produtos pr on pr.id = i.idproduto"), periodoPedido,
+            QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+            QStringLiteral("group by i.idproduto,pr.codigo_ncm"), QStringLiteral("order by i.idproduto") });
+        auto linhas = [&](const char* tributo) {
+            const QString t = QLatin1String(tributo);
+            return Consulta({ QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
+                QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
+                QStringLiteral("sum(i.desconto) as val_desc,"),
+                QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(t),
+                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
+                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                QStringLiteral("group by i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
+                QStringLiteral("order by 1,2,3,4") });
+        };
+        auto qPIS = linhas("pis");
+        auto qCOFINS = linhas("cofins");
+        abre(*qPIS);
+        abre(*qCOFINS);
+        abre(*qProdutos);
+        const int total = qProdutos->RecordCount();
+        Mensagem(QStringLiteral("Consolidação de saídas"));
+        int n = 0;
+        for (; !qProdutos->Eof(); qProdutos->Next(), Progresso(++n, total)) {
+            const qint64 produto = qProdutos->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+            w.Novo("C180")
+                .SetTexto("COD_MOD", QStringLiteral("55"))
+                .SetData("DT_DOC_INI", Datai)
+                .SetData("DT_DOC_FIN", Dataf)
+                .SetTexto("COD_ITEM", QString::number(produto))
+                .SetTexto("COD_NCM", rotinas_pc::Texto(*qProdutos, "codigo_ncm").trimmed())
+                .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*qProdutos, "val_prod")));
+            for (const bool pis : { true, false }) {
+                TSQLQuery& q = pis ? *qPIS : *qCOFINS;
+                CdsConsolidacao->EmptyDataSet();
+                for (avancaAte(q, produto); rotinas_pc::MesmoProduto(q, produto); q.Next())
+                    Consolida(rotinas_pc::Texto(q, "cst"), rotinas_pc::Texto(q, "cfop"), rotinas_pc::Valor(q, "aliq"),
+                        rotinas_pc::Valor(q, "val_prod"), rotinas_pc::Valor(q, "val_desc"),
+                        rotinas_pc::Valor(q, "val_tributo"));
+                TClientDataSet& c = *CdsConsolidacao;
+                for (c.First(); !c.Eof(); c.Next()) {
+                    auto v = [&](const char* f) { return c.FieldByName(QLatin1String(f))->AsFloat(); };
+                    w.Novo(pis ? "C181" : "C185")
+                        .SetTexto(pis ? "CST_PIS" : "CST_COFINS",
+                            CodigoCST(c.FieldByName(QStringLiteral("CST"))->AsString(), 50))
+                        .SetTexto("CFOP", c.FieldByName(QStringLiteral("CFOP"))->AsString())
+                        .SetValor("VL_ITEM", rotinas_pc::Moeda(v("VL_ITEM")))
+                        .SetValor("VL_DESC", rotinas_pc::Moeda(v("VL_DESC")))
+                        .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(v("VL_BC")))
+                        .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", v("ALIQ"))
+                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(v("VL")));
+                }
+            }
+        }
+    }
+
+    // Purchases by product, per supplier, CST, CFOP and rate.
+    if (sNotasEntrada) {
+        auto qProdutos = Consulta({ QStringLiteral("select i.idproduto,pr.codigo_ncm,"),
+            QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod"), QStringLiteral("from compras c"),
+            QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
+            QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
+            QStringLiteral("inner join produtos pr on i.idproduto = pr.id"), periodoCompra,
+            QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+            QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+            QStringLiteral("group by i.idproduto,pr.codigo_ncm"), QStringLiteral("order by i.idproduto") });
+        auto linhas = [&](const char* tributo) {
+            const QString t = QLatin1String(tributo);
+            return Consulta(
+                { QStringLiteral("select i.idproduto,f.cnpj_cpf,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
+                    QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
+                    QStringLiteral("sum(i.desconto) as val_desc,"),
+                    QStringLiteral("sum(i.valor_%1) as val_tributo from compras c").arg(t),
+                    QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
+                    QStringLiteral("left outer join contato f on c.idfornecedor = f.id"),
+                    QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"), periodoCompra,
+                    QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+                    QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                    QStringLiteral("group by i.idproduto,f.cnpj_cpf,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
+                    QStringLiteral("order by 1,2,3,4,5") });
+        };
+        auto qPIS = linhas("pis");
+        auto qCOFINS = linhas("cofins");
+        abre(*qPIS);
+        abre(*qCOFINS);
+        abre(*qProdutos);
+        const int total = qProdutos->RecordCount();
+        Mensagem(QStringLiteral("Consolidação de entradas"));
+        int n = 0;
+        for (; !qProdutos->Eof(); qProdutos->Next(), Progresso(++n, total)) {
+            const qint64 produto = qProdutos->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+            w.Novo("C190")
+                .SetTexto("COD_MOD", QStringLiteral("55"))
+                .SetData("DT_REF_INI", Datai)
+                .SetData("DT_REF_FIN", Dataf)
+                .SetTexto("COD_ITEM", QString::number(produto))
+                .SetTexto("COD_NCM", rotinas_pc::Texto(*qProdutos, "codigo_ncm").trimmed())
+                .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*qProdutos, "val_prod")));
+            for (const bool pis : { true, false }) {
+                TSQLQuery& q = pis ? *qPIS : *qCOFINS;
+                for (avancaAte(q, produto); rotinas_pc::MesmoProduto(q, produto); q.Next())
+                    w.Novo(pis ? "C191" : "C195")
+                        .SetTexto("CNPJ_CPF_PART", SomenteNumeros(rotinas_pc::Texto(q, "cnpj_cpf")))
+                        .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(rotinas_pc::Texto(q, "cst"), 50))
+                        .SetTexto("CFOP", QString::number(rotinas_pc::CFOPInteiro(rotinas_pc::Texto(q, "cfop"))))
+                        .SetValor("VL_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_prod")))
+                        .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_desc")))
+                        .SetValor(
+                            pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_prod")))
+                        .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", rotinas_pc::Valor(q, "aliq"))
+                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_tributo")));
+            }
+        }
+    }
+
+    // Fiscal-printer sales: one C490 for the period with their lines per product.
+    auto qCupom = Consulta({ QStringLiteral("select first 1 i.idproduto from pedido p"),
+        QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"), periodoPedido,
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
+        QStringLiteral("and p.idempresa = :pEmpresa") });
+    abre(*qCupom);
+    if (qCupom->Eof())
+        return;
+    qCupom->Close();
+    w.Novo("C490").SetData("DT_DOC_INI", Datai).SetData("DT_DOC_FIN", Dataf).SetTexto("COD_MOD", QStringLiteral("2D"));
+    Progresso(25, sProgressBar1 ? sProgressBar1->maximum() : 0);
+    for (const bool pis : { true, false }) {
+        const QString t = QLatin1String(pis ? "pis" : "cofins");
+        // Both by delivery date, as every other query of the file.
+        auto q = Consulta({ QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
+            QStringLiteral("sum((i.valor-i.desconto)*i.quantidade) as val_prod,"),
+            QStringLiteral("sum(i.desconto) as val_desc,"),
+            QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(t),
+            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+            QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
+            QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
+            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+            QStringLiteral("group by i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
+            QStringLiteral("order by 1,2,3,4") });
+        abre(*q);
+        for (; !q->Eof(); q->Next()) {
+            w.Novo(pis ? "C491" : "C495")
+                .SetTexto("COD_ITEM", QString::number(q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt()))
+                .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst"), pis ? 99 : 50))
+                .SetTexto("CFOP", QString::number(rotinas_pc::CFOPInteiro(rotinas_pc::Texto(*q, "cfop"))))
+                .SetValor("VL_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_prod")))
+                .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_prod")))
+                .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", rotinas_pc::Valor(*q, "aliq"))
+                .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_tributo")));
+            if (pis) {
+                if (sProgressBar1)
+                    sProgressBar1->setValue(29);
+            } else if (sProgressBar2) {
+                sProgressBar2->setValue(30);
+            }
+            Pulsa();
+        }
+    }
+}
+
+// ---- Blocks D, M and 9
+
+void TSPED_PC::DadosBlocoPC_D()
+{
+    Escritor()->Novo("D001");
+}
+
+void TSPED_PC::DadosBlocoPC_F(
+    TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int /*CodEmp*/, int pEscrApur)
+{
+    TFscSPEDPisCofins& w = *Escritor();
+    w.Novo("F001"); // without an F010 it closes as a block without data
+    if (pEscrApur == 2 || !CdsEmpresa.Active())
+        return;
+    auto abre = [&](std::initializer_list<QString> sql, int empresa) {
+        auto q = Consulta(sql);
+        rotinas_sped::ParamsDia(*q, pDatai, pDataf);
+        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        q->Open();
+        return q;
+    };
+    CdsEmpresa.First();
+    for (; !CdsEmpresa.Eof(); CdsEmpresa.Next()) {
+        const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
+        w.Novo("F010").SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")));
+        if (pEscrApur != 0 && pEscrApur != 1)
+            continue;
+        auto q = abre(
+            { QStringLiteral("select i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
+                QStringLiteral("i.cfop,p.idplanocontas,"), QStringLiteral("sum(i.valor_total) as total_produto,"),
+                QStringLiteral("sum(i.desconto) as val_desc,"), QStringLiteral("sum(i.base_pis) as val_base_pis,"),
+                QStringLiteral("sum(i.valor_pis) as val_pis,"),
+                QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
+                QStringLiteral("sum(i.valor_cofins) as val_cofins"), QStringLiteral("from pedido p"),
+                QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+                QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                QStringLiteral("group by i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
+                QStringLiteral("i.cfop,p.idplanocontas"), QStringLiteral("order by 1,2,3,4,5,6") },
+            empresa);
+        const bool caixa = pEscrApur == 0;
+        for (; !q->Eof(); q->Next())
+            w.Novo(caixa ? "F500" : "F550")
+                .SetValor(
+                    caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
+                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
+                .SetValor("VL_DESC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_desc")))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_pis")))
+                .SetValor("ALIQ_PIS", rotinas_pc::Valor(*q, "aliq_pis"))
+                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_pis")))
+                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50))
+                .SetValor("VL_DESC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_desc")))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_cofins")))
+                .SetValor("ALIQ_COFINS", rotinas_pc::Valor(*q, "aliq_cofins"))
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_cofins")))
+                .SetInteiro("CFOP", rotinas_pc::CFOPInteiro(rotinas_pc::Texto(*q, "cfop")))
+                .SetTexto("COD_CTA", rotinas_pc::Texto(*q, "idplanocontas"));
+        if (!caixa)
+            continue;
+        q = abre({ QStringLiteral("select c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,"),
+                     QStringLiteral("p.idplanocontas,p.numero_doc,"),
+                     QStringLiteral("sum(i.valor_total) as total_produto"), QStringLiteral("from pedido p"),
+                     QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+                     QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                     QStringLiteral("left outer join contato c on c.id = p.idcliente"),
+                     QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                     QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                     QStringLiteral("and p.valor_total > 0"),
+                     QStringLiteral("group by c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,"),
+                     QStringLiteral("p.idplanocontas,p.numero_doc"),
+                     QStringLiteral("order by p.numero_doc,i.idproduto,3,4") },
+            empresa);
+        for (; !q->Eof(); q->Next())
+            w.Novo("F525")
+                .SetValor("VL_REC", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
+                .SetTexto("IND_REC", QStringLiteral("05"))
+                .SetTexto("CNPJ_CPF", SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")))
+                .SetTexto("NUM_DOC", rotinas_pc::Texto(*q, "numero_doc").trimmed())
+                .SetTexto("COD_ITEM", rotinas_pc::Texto(*q, "idproduto"))
+                .SetValor("VL_REC_DET", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
+                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
+                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50));
+    }
+}
+
+void TSPED_PC::DadosBlocoPC_M()
+{
+    Escritor()->Novo("M001");
+}
+
+void TSPED_PC::DadosBlocoPC_9()
+{
+    Escritor()->WriteBloco_9();
+    if (CdsConsolidacao)
+        CdsConsolidacao->Close();
+    CdsConsolidacao.reset();
+}
+
+// ---- The file
+
+void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
+{
+    if (!DmPelgrum)
+        throw Exception(QStringLiteral("Módulo de dados principal não criado"));
+    if (!DmPelgrum->Dados_Empresa(gIDEmpresa))
+        throw Exception(QStringLiteral("Empresa %1 não cadastrada").arg(gIDEmpresa));
+    DmPelgrum->Dados_Contador();
+    GeraArquivoPisCofins(Dm, *DmPelgrum->CdsEmpresa, *DmPelgrum->CdsContador, Datai, Dataf, Pasta, Arquivo);
+}
+
+void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
+    TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
+{
+    TSPED_PC& pc = *Dm.oSpedPC;
+    const QString codEmp = QString::number(gIDEmpresa);
+    pc.DadosBlocoPC_0(CdsEmpresa, CdsContabil, Datai, Dataf, Dm.sCOD_VERPC, Dm.sSitEspecial, Dm.sIndicadorPC,
+        Dm.sCOD_FIN, QString(), codEmp, Dm.sIncidencia, Dm.sAproCred, Dm.sContrApur, Dm.sEscrApur);
+    pc.DadosBlocoPC_A(CdsEmpresa, Datai, Dataf, gIDEmpresa);
+    pc.DadosBlocoPC_C(CdsEmpresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur, false);
+    pc.DadosBlocoPC_D();
+    pc.DadosBlocoPC_F(CdsEmpresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur);
+    pc.DadosBlocoPC_M();
+    pc.DadosBlocoPC_1(Datai, Dataf, Dm.sEscrApur);
+    TFscSPEDPisCofins& w = *pc.Escritor();
+    w.SetDT_INI(Datai);
+    w.SetDT_FIN(Dataf);
+    w.SetPath(Pasta);
+    w.SetArquivo(Arquivo);
+    w.SaveFileTXT();
+    pc.DadosBlocoPC_9();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The EFD-Contribuições (PIS/PASEP and COFINS) text writer: the registers of the published layout
+// on the SPED core. COD_VER is the version chosen in the settings: 0 writes the layout code 001,
+// 1 and 2 the code 002, 3 the code 003 (which adds blocks I and P).
+
+#include "platform/comp/FscSPEDCore.h"
+
+class TFscSPEDPisCofins : public TFscSPEDCore {
+    Q_OBJECT
+public:
+    explicit TFscSPEDPisCofins(TComponent* AOwner = nullptr);
+
+    QString About() const override { return QStringLiteral("FscSPEDPisCofins"); }
+
+    static constexpr int kVersoes = 4;
+    int COD_VER() const { return FCOD_VER; }
+    // Any value is kept; one outside 0 to 3 stops the first register and the saving.
+    void SetCOD_VER(int v) { FCOD_VER = v; }
+    // "001", "002" or "003"; raises for a version out of range.
+    static QString CodigoVersao(int codVer);
+
+protected:
+    const QHash<QByteArray, TSPEDRegistroLeiaute>& Leiaute() const override;
+    QByteArray Blocos() const override;
+    void PreencheAbertura(TRegistroSPED& r0000) const override;
+    // Participants, units and items are keyed per establishment (below 0140).
+    bool RegistroComChave(const TSPEDRegistroLeiaute& l) const override { return l.Nivel == 3; }
+
+private:
+    int FCOD_VER = 0;
+};

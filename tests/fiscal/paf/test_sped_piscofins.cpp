@@ -1,0 +1,773 @@
+// The EFD-Contribuições file over a small database: the opening block with its establishment,
+// participants, units and items, block 1's receipts, the empty blocks, each file checked for the
+// structure of the Guia Prático and compared with lines typed from its layout.
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uRotinas_PisCofins.h"
+#include "platform/comp/FscSPEDPisCofins.h"
+#include "platform/db/ClientDataSet.h"
+#include "tests/support/DmPelgrumTeste.h"
+#include "tests/support/EstruturaSPEDContribuicoes.h"
+
+namespace {
+
+struct TAjustesPC {
+    int COD_VER = 2;
+    int SitEspecial = 5;
+    int COD_FIN = 0;
+    int Incidencia = 1;
+    int AproCred = 0;
+    int ContrApur = 0;
+    int EscrApur = 0;
+};
+
+class SpedPisCofins : public DmPelgrumTeste {
+protected:
+    // Own database: a 70-character address and a dotted CFOP need wider columns than the shop's.
+    QString Banco() override
+    {
+        static const QString caminho = BancoProprio(QStringLiteral("SPED_PC.FDB"));
+        return caminho;
+    }
+
+    void SetUp() override
+    {
+        DmPelgrumTeste::SetUp();
+        static bool alargado = false;
+        if (!alargado) {
+            Executa("alter table CONTATO alter ENDERECO type varchar(80)");
+            Executa("alter table PEDIDO_ITENS alter CFOP type varchar(5)");
+            alargado = true;
+        }
+        for (const char* t : { "PEDIDO_ITENS", "PEDIDO", "CONTATO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        gIDEmpresa = 1;
+        Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, UF, INSCRICAO_RG, COD_MUNICIPIO, INSC_MUNIC) "
+                "values (1, ' Loja Um ', '11.222.333/0001-81', 'SP', '110042490114', '3550308', '777')");
+        Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, UF) values (2, 'Loja Dois', '12.345.678/0001-95', "
+                "'SP')");
+        Executa("insert into CONTADOR (ID, CONTABILIDADE, CPF_CONTADOR, CRC_CONTADOR, CEP, FONE, COD_MUNICIPIO) "
+                "values (1, ' Contas ', '12345678909', 'SP1234', '01001-000', '11 3333-4444', '3550308')");
+        Executa("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')");
+        Executa("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP, TIPO) values (4, 'N', 4)");
+        Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, EAN13, CODIGO_NCM) values (10, 'Arroz', 'UN', "
+                "'7891000100103', '1006302 ')");
+        Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE) values (11, 'Feijao', 'KG')");
+        Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE) values (12, 'Cancelado', 'CX')");
+        Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE) values (13, 'Comprado', 'FD')");
+        Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE) values (14, 'Instalacao', 'SV')");
+        FPc.SetEscritor(&FSped);
+    }
+
+    void Cliente(int id, const QString& doc, const QString& ie = QString(), const QString& endereco = QString())
+    {
+        Executa(QStringLiteral("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, CODCIDADE, ENDERECO, "
+                               "NUM_END, BAIRRO_END, UF_END) values (%1, 'S', ' Cliente %1 ', '%2', '%3', '3550308', "
+                               "'%4', ' 10 ', ' Centro ', 'SP')")
+                    .arg(id)
+                    .arg(doc, ie, endereco));
+    }
+    // An order of company 1 on 10 March 2016, an authorised NF-e unless the extras say otherwise.
+    void Pedido(int id, const QString& colunas = QString(), const QString& valores = QString(), int empresa = 1)
+    {
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, DATA_PEDIDO, "
+                               "DATA_ENTREGA, VALOR_TOTAL%1) values (%2, %3, 1, 'N', '2016-03-10 12:00', "
+                               "'2016-03-10 12:00', 30%4)")
+                    .arg(colunas.isEmpty() ? QString() : QLatin1String(", ") + colunas)
+                    .arg(id)
+                    .arg(empresa)
+                    .arg(valores.isEmpty() ? QString() : QLatin1String(", ") + valores));
+    }
+    void NFe(int id, int cliente, int empresa = 1)
+    {
+        Pedido(id, QStringLiteral("IDCLIENTE, NUMERO_DOC, STATUS_NFE"),
+            QStringLiteral("%1, '%2', '100'").arg(cliente).arg(id), empresa);
+    }
+    void Item(int id, int pedido, int produto, const QString& colunas = QString(), const QString& valores = QString())
+    {
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, "
+                               "DESCRICAO, CANCELADO%1) values (%2, %3, %4, 1, 10, 10, ' Item %4 ', 'N'%5)")
+                    .arg(colunas.isEmpty() ? QString() : QLatin1String(", ") + colunas)
+                    .arg(id)
+                    .arg(pedido)
+                    .arg(produto)
+                    .arg(valores.isEmpty() ? QString() : QLatin1String(", ") + valores));
+    }
+
+    // Block C of March 2016 for company 1, saved with the other blocks empty.
+    QByteArray BlocoC(int escrApur = 2, bool verificaSTIPI = false)
+    {
+        FSped.SetCOD_VER(2);
+        EXPECT_TRUE(Dm()->Dados_Empresa(1));
+        FPc.DadosBlocoPC_C(
+            *Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1, escrApur, verificaSTIPI);
+        return Salva();
+    }
+    // Blocks A and F of March 2016 for company 1, saved with the other blocks empty.
+    QByteArray BlocosAF(int escrApur = 0)
+    {
+        FSped.SetCOD_VER(2);
+        EXPECT_TRUE(Dm()->Dados_Empresa(1));
+        FPc.DadosBlocoPC_A(*Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1);
+        FPc.DadosBlocoPC_F(*Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1, escrApur);
+        return Salva();
+    }
+    // A pre-sale service order of company 1 by customer 37.
+    void Servico(int id, int coo, const char* status, const QString& colunas, const QString& valores)
+    {
+        Pedido(id, QStringLiteral("IDCLIENTE, NUMDAV, COO, STATUS_NFE, ") + colunas,
+            QStringLiteral("37, 'D%1', %2, '%3', ").arg(id).arg(coo).arg(QLatin1String(status)) + valores);
+        Executa(QStringLiteral("update PEDIDO set ID_CLASSIFICACAO = 4 where ID = %1").arg(id));
+    }
+    // An item with its taxes; the columns not named are zero or empty.
+    struct TItemC {
+        int produto = 10;
+        double qtd = 1, valor = 10, desconto = 0;
+        const char* cst = "000";
+        const char* cfop = "5102";
+        const char* cstIpi = nullptr;
+        const char* cstPis = "01";
+        double aliqPis = 0, valorPis = 0;
+        const char* cstCofins = "01";
+        double aliqCofins = 0, valorCofins = 0;
+        double baseIcms = 0, valorIcms = 0, aliqIcms = 0, baseSt = 0, valorIpi = 0;
+    };
+    void ItemC(int id, int pedido, const TItemC& i, bool compra = false)
+    {
+        auto texto
+            = [](const char* t) { return t ? QStringLiteral("'%1'").arg(QLatin1String(t)) : QStringLiteral("null"); };
+        Executa(
+            QStringLiteral("insert into %1 (ID, %2, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, DESCONTO, CST, CFOP, "
+                           "CST_IPI, CST_PIS, ALIQ_PIS, BASE_PIS, VALOR_PIS, CST_COFINS, ALIQ_COFINS, BASE_COFINS, "
+                           "VALOR_COFINS, BASE_ICMS, VALOR_ICMS, ALIQ_ICMS, BASE_ICMS_ST, VALOR_IPI, DESCRICAO) "
+                           "values (%3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17, %18, %19, "
+                           "%20, %21, %22, %23, %24, %25, 'Item')")
+                .arg(QLatin1String(compra ? "COMPRAS_ITENS" : "PEDIDO_ITENS"),
+                    QLatin1String(compra ? "IDCOMPRA" : "IDPEDIDO"))
+                .arg(id)
+                .arg(pedido)
+                .arg(i.produto)
+                .arg(i.qtd)
+                .arg(i.valor)
+                .arg(i.qtd * i.valor)
+                .arg(i.desconto)
+                .arg(texto(i.cst), texto(i.cfop), texto(i.cstIpi), texto(i.cstPis))
+                .arg(i.aliqPis)
+                .arg(i.qtd * i.valor)
+                .arg(i.valorPis)
+                .arg(texto(i.cstCofins))
+                .arg(i.aliqCofins)
+                .arg(i.qtd * i.valor)
+                .arg(i.valorCofins)
+                .arg(i.baseIcms)
+                .arg(i.valorIcms)
+                .arg(i.aliqIcms)
+                .arg(i.baseSt)
+                .arg(i.valorIpi));
+    }
+    static QByteArrayList Campos(const QByteArray& linha) { return linha.split('|'); }
+
+    // Blocks 0, D, M and 1 of March 2016 for company 1, saved with block 9 and checked.
+    QByteArray Arquivo(const TAjustesPC& a = {})
+    {
+        EXPECT_TRUE(Dm()->Dados_Empresa(1));
+        Dm()->Dados_Contador();
+        FPc.DadosBlocoPC_0(*Dm()->CdsEmpresa, *Dm()->CdsContador, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+            a.COD_VER, a.SitEspecial, 0, a.COD_FIN, QStringLiteral("REC123"), QStringLiteral("1"), a.Incidencia,
+            a.AproCred, a.ContrApur, a.EscrApur);
+        FPc.DadosBlocoPC_D();
+        FPc.DadosBlocoPC_M();
+        FPc.DadosBlocoPC_1(EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), a.EscrApur);
+        return Salva();
+    }
+    QByteArray Salva()
+    {
+        FSped.SetDT_INI(EncodeDate(2016, 3, 1));
+        FSped.SetDT_FIN(EncodeDate(2016, 3, 31));
+        FSped.SetPath(FPasta.path());
+        FSped.SetArquivo(QStringLiteral("pc.txt"));
+        FSped.SaveFileTXT();
+        FPc.DadosBlocoPC_9();
+        QFile f(FSped.NomeArquivo());
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    }
+    // The lines from the first of the register to before the first of the other.
+    static QByteArray Trecho(const QByteArray& arquivo, const char* de, const char* ate)
+    {
+        const qsizetype i = arquivo.indexOf(QByteArray("|") + de + '|');
+        const qsizetype fim = arquivo.indexOf(QByteArray("|") + ate + '|', i);
+        return i < 0 || fim < i ? QByteArray() : arquivo.mid(i, fim - i);
+    }
+    static QByteArrayList Linhas(const QByteArray& arquivo, const char* reg)
+    {
+        QByteArrayList saida;
+        for (const QByteArray& l : arquivo.split('\n'))
+            if (l.startsWith(QByteArray("|") + reg + '|'))
+                saida << l;
+        return saida;
+    }
+
+    TFscSPEDPisCofins FSped;
+    TSPED_PC FPc;
+};
+
+TEST_F(SpedPisCofins, TheOpeningCarriesTheVersionCodeAndTheSpecialSituation)
+{
+    struct {
+        int versao;
+        int situacao;
+        const char* codigo;
+        const char* indicador;
+    } const casos[] = {
+        { 0, 5, "001", "" },
+        { 1, 0, "002", "0" },
+        { 2, 4, "002", "4" },
+        { 3, 9, "003", "0" },
+        { 7, -1, "001", "0" },
+    };
+    for (const auto& c : casos) {
+        FSped.LimpaRegistros();
+        TAjustesPC a;
+        a.COD_VER = c.versao;
+        a.SitEspecial = c.situacao;
+        a.COD_FIN = 1;
+        const QByteArray arquivo = Arquivo(a);
+        EXPECT_EQ(Linhas(arquivo, "0000").value(0),
+            QByteArray("|0000|") + c.codigo + "|1|" + c.indicador
+                + "|REC123|01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|\r")
+            << c.versao << " " << c.situacao;
+        // Code 003 has the blocks of financial institutions and of the payroll contribution.
+        const bool comIeP = QByteArray(c.codigo) == "003";
+        EXPECT_EQ(arquivo.contains("|I001|1|\r\n|I990|2|\r\n"), comIeP) << c.versao;
+        EXPECT_EQ(arquivo.contains("|P001|1|\r\n|P990|2|\r\n"), comIeP) << c.versao;
+    }
+}
+
+TEST_F(SpedPisCofins, TheTaxRegimeMapsEachSettingAndKeepsTheFirstCodeOutOfRange)
+{
+    struct {
+        TAjustesPC a;
+        const char* linha;
+    } const casos[] = {
+        { { 2, 5, 0, 0, 0, 0, 0 }, "|0110|1|1|1|1|\r" },
+        { { 2, 5, 0, 1, 1, 1, 1 }, "|0110|2|2|2|2|\r" },
+        { { 2, 5, 0, 2, 0, 0, 2 }, "|0110|3|1|1|9|\r" },
+        { { 2, 5, 0, 3, 2, 2, 3 }, "|0110|1|1|1|1|\r" },
+        { { 2, 5, 0, -1, -1, -1, -1 }, "|0110|1|1|1|1|\r" },
+    };
+    for (const auto& c : casos) {
+        FSped.LimpaRegistros();
+        EXPECT_EQ(Linhas(Arquivo(c.a), "0110").value(0), QByteArray(c.linha)) << c.linha;
+    }
+}
+
+TEST_F(SpedPisCofins, BlockZeroListsTheAccountantTheEstablishmentAndEachParticipantOnce)
+{
+    Cliente(37, QStringLiteral("11.222.333/0001-81"), QStringLiteral("110.042.490.114"),
+        QStringLiteral("Avenida das Nacoes Unidas de Sao Paulo Capital com Numero Grande 1234567"));
+    Cliente(38, QStringLiteral("123.456.789-09"), QStringLiteral("isento"));
+    Cliente(39, QStringLiteral("98765432100"));
+    NFe(1, 37);
+    NFe(2, 37);
+    NFe(3, 38);
+    // Not an authorised NF-e, and an order without customer: no participant.
+    Pedido(4, QStringLiteral("IDCLIENTE, NUMERO_DOC, STATUS_NFE"), QStringLiteral("39, '4', '135'"));
+    Pedido(5, QStringLiteral("NUMERO_DOC, STATUS_NFE"), QStringLiteral("'5', '100'"));
+    const QByteArray arquivo = Arquivo();
+    EXPECT_EQ(Trecho(arquivo, "0001", "0990"),
+        QByteArray("|0001|0|\r\n"
+                   "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|\r\n"
+                   "|0110|2|1|1|1|\r\n"
+                   "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||\r\n"
+                   // 59 characters of the 70 typed.
+                   "|0150|C00037|Cliente 37|01058|11222333000181||110.042.490.114|3550308||"
+                   "Avenida das Nacoes Unidas de Sao Paulo Capital com Numero G|10||Centro|\r\n"
+                   "|0150|C00038|Cliente 38|01058||12345678909||3550308|||10||Centro|\r\n"))
+        << arquivo.constData();
+}
+
+TEST_F(SpedPisCofins, UnitsAndItemsComeOnceFromTheFirstSourceAndCancelledCouponsGiveNone)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    NFe(1, 37);
+    Item(1, 1, 10, QStringLiteral("ALIQ_ICMS"), QStringLiteral("18"));
+    // A coupon with the same product (its own description) and one with another.
+    Pedido(2, QStringLiteral("COO"), QStringLiteral("55"));
+    Item(2, 2, 10);
+    Executa("update PEDIDO_ITENS set DESCRICAO = 'Arroz do cupom', ALIQ_ICMS = 7 where ID = 2");
+    Item(3, 2, 11);
+    // A cancelled coupon: its unit CX and its product stay out.
+    Executa("insert into PEDIDO (ID, IDEMPRESA, CANCELADO, COO, DATA_ENTREGA) values (3, 1, 'S', 56, "
+            "'2016-03-10 12:00')");
+    Item(4, 3, 12);
+    // A pre-sale of services, and a purchase (not taken while purchases are off).
+    Pedido(4, QStringLiteral("NUMDAV, STATUS_NFE"), QStringLiteral("'D1', ''"));
+    Executa("update PEDIDO set ID_CLASSIFICACAO = 4 where ID = 4");
+    Item(5, 4, 14, QStringLiteral("ALIQ_ISS"), QStringLiteral("5"));
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DATA_COMPRA) "
+            "values (1, 37, 1, 1, 'N', '9', '2016-03-11 08:00')");
+    Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, DESCRICAO) values (1, 1, 13, 2, "
+            "'Comprado')");
+
+    const QByteArray sem = Arquivo();
+    EXPECT_EQ(Trecho(sem, "0190", "0990"),
+        QByteArray("|0190|UN|Descricao UN|\r\n"
+                   "|0190|KG|Descricao KG|\r\n"
+                   "|0200|10|Item 10|||UN|00|1006302||||18,00|\r\n"
+                   "|0200|14|Item 14||||09|||||5,00|\r\n"
+                   "|0200|11| Item 11 |||KG|00|||||0,00|\r\n"))
+        << sem.constData();
+    EXPECT_FALSE(sem.contains("|F00037|"));
+
+    // With purchases: the supplier, its unit and its item lead.
+    FSped.LimpaRegistros();
+    FPc.sNotasEntrada = true;
+    const QByteArray com = Arquivo();
+    EXPECT_EQ(Linhas(com, "0150").value(1),
+        QByteArray("|0150|F00037|Cliente 37|01058||12345678909||3550308|||10||Centro|\r"));
+    EXPECT_EQ(Linhas(com, "0190").value(0), QByteArray("|0190|FD|Descricao FD|\r"));
+    EXPECT_EQ(Linhas(com, "0200").value(0), QByteArray("|0200|13|Comprado|||FD|00|||||0,00|\r"));
+}
+
+TEST_F(SpedPisCofins, EachEstablishmentListsItsOwnParticipants)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    NFe(1, 37);
+    // Both companies in the dataset: each 0140 repeats the participant.
+    ASSERT_TRUE(Dm()->Dados_Empresa());
+    Dm()->Dados_Contador();
+    FPc.DadosBlocoPC_0(*Dm()->CdsEmpresa, *Dm()->CdsContador, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 2, 5, 0,
+        0, QString(), QStringLiteral("1"), 0, 0, 0, 2);
+    const QByteArray arquivo = Salva();
+    EXPECT_EQ(Linhas(arquivo, "0140").size(), 2);
+    EXPECT_EQ(Linhas(arquivo, "0150").size(), 2) << arquivo.constData();
+}
+
+TEST_F(SpedPisCofins, BlockOneSumsTheCompanysReceiptsByCstAndCfop)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    // Two orders of three items each (one CFOP, CST 01) in company 1; one order in company 2.
+    for (int p : { 1, 2 }) {
+        NFe(p, 37);
+        for (int i = 0; i < 3; ++i)
+            Item(p * 10 + i, p, 10, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'01', '01', '5.102'"));
+    }
+    NFe(3, 37, 2);
+    Item(30, 3, 10, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'01', '01', '5102'"));
+    // One item each with NULL CSTs, 67 and 68, on an order without NF-e status.
+    Pedido(4, QStringLiteral("NUMERO_DOC"), QStringLiteral("'4'"));
+    Item(40, 4, 11, QStringLiteral("CFOP"), QStringLiteral("'5405'"));
+    Item(41, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'67', '67', '5405'"));
+    Item(42, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'68', '68', '5405'"));
+
+    const QByteArray arquivo = Arquivo();
+    QByteArrayList linhas = Linhas(arquivo, "1900");
+    std::sort(linhas.begin(), linhas.end());
+    EXPECT_EQ(linhas,
+        (QByteArrayList { "|1900|11222333000181|01|||00|10,00|1|50|50|5405|||\r",
+            "|1900|11222333000181|01|||00|10,00|1|67|67|5405|||\r", "|1900|11222333000181|01|||00|10,00|1|||5405|||\r",
+            "|1900|11222333000181|55|||00|60,00|2|01|01|5102|||\r" }))
+        << arquivo.constData();
+
+    // Company 2's file holds only its own.
+    FSped.LimpaRegistros();
+    gIDEmpresa = 2;
+    FPc.DadosBlocoPC_1(EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1);
+    const QByteArray outro = Salva();
+    EXPECT_EQ(Linhas(outro, "1900"), (QByteArrayList { "|1900|12345678000195|55|||00|10,00|1|01|01|5102|||\r" }));
+}
+
+TEST_F(SpedPisCofins, TheDetailedRegimeAndTheEmptyBlocksHaveOnlyTheirOpenings)
+{
+    NFe(1, 0);
+    Item(1, 1, 10);
+    TAjustesPC a;
+    a.EscrApur = 2;
+    const QByteArray arquivo = Arquivo(a);
+    EXPECT_EQ(Trecho(arquivo, "D001", "9001"),
+        QByteArray("|D001|1|\r\n|D990|2|\r\n|F001|1|\r\n|F990|2|\r\n|M001|1|\r\n|M990|2|\r\n|1001|1|\r\n|1990|2|\r\n"))
+        << arquivo.constData();
+}
+
+TEST_F(SpedPisCofins, BlockCIsFilledOnlyInTheDetailedRegime)
+{
+    NFe(1, 37);
+    ItemC(1, 1, {});
+    for (int regime : { 0, 1 }) {
+        FSped.LimpaRegistros();
+        EXPECT_TRUE(BlocoC(regime).contains("|C001|1|\r\n|C990|2|\r\n")) << regime;
+    }
+}
+
+TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    Cliente(38, QStringLiteral("11222333000181"));
+    FPc.sNotasEntrada = true;
+    // The sale: other expenses 10, ICMS base 50 and total 100 halve its items' ICMS. One product
+    // at two PIS rates gives two items; NULL PIS and COFINS situations count as 49 in a sale.
+    Pedido(1,
+        QStringLiteral("IDCLIENTE, NUMERO_DOC, STATUS_NFE, CHAVE_NFE, BASE_ICMS, VALOR_ICMS, VALOR_OUTROS, "
+                       "VALOR_PIS, VALOR_COFINS"),
+        QStringLiteral("37, '123', '100', '35160311222333000181550010000001231000001230', 50, 9, 10, 0.65, 3"));
+    Executa("update PEDIDO set VALOR_TOTAL = 100 where ID = 1");
+    TItemC a;
+    a.qtd = 2;
+    a.valor = 30;
+    a.baseIcms = 60;
+    a.valorIcms = 10.8;
+    a.aliqIcms = 18;
+    a.aliqPis = 0.65;
+    a.valorPis = 0.39;
+    a.aliqCofins = 3;
+    a.valorCofins = 1.8;
+    ItemC(1, 1, a);
+    TItemC b;
+    b.valor = 40;
+    b.baseIcms = 40;
+    b.valorIcms = 7.2;
+    b.aliqIcms = 18;
+    b.cstPis = b.cstCofins = nullptr;
+    b.aliqPis = 1.65;
+    b.valorPis = 0.66;
+    b.aliqCofins = 7.6;
+    b.valorCofins = 3.04;
+    ItemC(2, 1, b);
+    // A sale without NF-e status: no C100; nor a CF-e sale, which has only its key.
+    Pedido(2, QStringLiteral("IDCLIENTE, NUMERO_DOC"), QStringLiteral("37, '124'"));
+    ItemC(3, 2, {});
+    Pedido(3, QStringLiteral("IDCLIENTE, STATUS_NFE, CHAVE_NFE"),
+        QStringLiteral("37, '100', 'CFe35160311222333000181590000000000001234567890'"));
+    ItemC(5, 3, {});
+    // An ordinary purchase without status or key, zero total and other expenses: unscaled; a
+    // return with a key of model 55.
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL, VALOR_OUTROS, BASE_ICMS) values (1, 38, 1, 1, 'N', '555', 'N', "
+            "'2016-03-05 08:00', 0, 10, 50)");
+    TItemC c;
+    c.produto = 11;
+    c.qtd = 3;
+    c.valor = 5;
+    c.desconto = 1;
+    c.baseIcms = 12;
+    c.valorIcms = 2.16;
+    c.aliqIcms = 18;
+    c.cst = "090";
+    c.cfop = "1102";
+    c.cstPis = nullptr;
+    c.cstCofins = "50";
+    ItemC(4, 1, c, true);
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL) values (2, 38, 1, 1, 'N', '556', 'S', '100', "
+            "'35160311222333000181550010000005561000005560', '2016-03-06 08:00', 0)");
+
+    const QByteArray arquivo = BlocoC();
+    EXPECT_EQ(Trecho(arquivo, "C010", "C180"),
+        QByteArray("|C010|11222333000181|1|\r\n"
+                   "|C100|0|1|F00038|01|00||555||05032016|05032016|0,00|1|0,00|0,00|0,00|9|0,00|0,00|10,00|50,00|"
+                   "0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                   "|C170|001|11||3,00000|KG|12,00|1,00|1||1102||12,00|18,00|2,16|0,00|0,00|0,00|0|49||0,00|0,00|"
+                   "0,00|99|15,00|0,0000|0,000|0,0000|0,00|50|15,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C100|0|0|F00038|55|00||556|35160311222333000181550010000005561000005560|06032016|06032016|"
+                   "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                   "|C100|1|0|C00037|55|00||123|35160311222333000181550010000001231000001230|10032016|10032016|"
+                   "100,00|1|0,00|0,00|100,00|9|0,00|0,00|10,00|50,00|9,00|0,00|0,00|0,00|0,65|3,00|0,00|0,00|\r\n"
+                   "|C170|001|10||2,00000|UN|60,00|0,00|1|00|5102||30,00|18,00|5,40|0,00|0,00|0,00|0|99||0,00|0,00|"
+                   "0,00|01|60,00|0,6500|0,000|0,0000|0,39|01|60,00|3,0000|0,000|0,0000|1,80||\r\n"
+                   "|C170|002|10||1,00000|UN|40,00|0,00|1|00|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
+                   "0,00|49|40,00|1,6500|0,000|0,0000|0,66|49|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
+        << arquivo.constData();
+    // No fiscal-printer sale: no C490; the CF-e nowhere.
+    EXPECT_FALSE(arquivo.contains("|C490|"));
+    EXPECT_FALSE(arquivo.contains("CFe"));
+}
+
+TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
+{
+    // Sale 1 carries ST and IPI in its header only; sale 2 has an ST item and an IPI item.
+    for (int p : { 1, 2 }) {
+        Pedido(p, QStringLiteral("NUMERO_DOC, STATUS_NFE, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_IPI"),
+            QStringLiteral("'%1', '100', 30, 5, 8").arg(p));
+        Executa(QStringLiteral("update PEDIDO set VALOR_TOTAL = 100 where ID = %1").arg(p));
+    }
+    ItemC(1, 1, {});
+    TItemC st;
+    st.cst = "010";
+    st.baseSt = 30;
+    ItemC(2, 2, st);
+    TItemC ipi;
+    ipi.produto = 11;
+    ipi.valorIpi = 8;
+    ItemC(3, 2, ipi);
+    struct {
+        bool verifica;
+        QByteArrayList esperado; // VL_DOC, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI of sales 1 and 2
+    } const casos[] = {
+        { false, { "92,00", "30,00", "5,00", "8,00", "92,00", "30,00", "5,00", "8,00" } },
+        { true, { "87,00", "0,00", "0,00", "0,00", "92,00", "30,00", "5,00", "8,00" } },
+    };
+    for (const auto& c : casos) {
+        FSped.LimpaRegistros();
+        QByteArrayList obtido;
+        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica), "C100")) {
+            const QByteArrayList f = Campos(l);
+            obtido << f.value(12) << f.value(23) << f.value(24) << f.value(25);
+        }
+        EXPECT_EQ(obtido, c.esperado) << c.verifica;
+    }
+}
+
+TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery)
+{
+    Executa("update PRODUTOS set CODIGO_NCM = '1006302' where ID = 10");
+    NFe(1, 37);
+    // Product 10: CFOP "5.102" and "5102" at 1.65 join; 0.65 stays apart; NULL situations are 50.
+    auto item = [](double qtd, const char* cfop, const char* cst, double aliqPis, double pis, double aliqCofins,
+                    double cofins) {
+        TItemC i;
+        i.qtd = qtd;
+        i.cfop = cfop;
+        i.cstPis = i.cstCofins = cst;
+        i.aliqPis = aliqPis;
+        i.valorPis = pis;
+        i.aliqCofins = aliqCofins;
+        i.valorCofins = cofins;
+        return i;
+    };
+    ItemC(1, 1, item(2, "5.102", "01", 1.65, 0.33, 7.6, 1.52));
+    ItemC(2, 1, item(1, "5102", "01", 1.65, 0.17, 7.6, 0.76));
+    ItemC(3, 1, item(1, "5102", "01", 0.65, 0.07, 3, 0.3));
+    ItemC(4, 1, item(1, "5102", nullptr, 0, 0, 0, 0));
+    // Product 11: two units at 10.00.
+    TItemC dois = item(2, "5102", "01", 1.65, 0.33, 7.6, 1.52);
+    dois.produto = 11;
+    ItemC(5, 1, dois);
+    // A coupon ordered on 29 February and delivered on 1 March, NULL situations.
+    Executa("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, DATA_ENTREGA, "
+            "VALOR_TOTAL) values (2, 1, 1, 'N', 7, '2016-02-29 23:00', '2016-03-01 00:10', 3)");
+    TItemC cupom = item(1, "5.102", nullptr, 0, 0, 0, 0);
+    cupom.valor = 4;
+    cupom.desconto = 1;
+    ItemC(6, 2, cupom);
+
+    const QByteArray arquivo = BlocoC();
+    EXPECT_EQ(Trecho(arquivo, "C180", "C990"),
+        QByteArray("|C180|55|01032016|31032016|10|1006302||50,00|\r\n"
+                   "|C181|50|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C181|01|5102|10,00|0,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
+                   "|C181|01|5102|30,00|0,00|30,00|1,6500|0,000|0,0000|0,50||\r\n"
+                   "|C185|50|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C185|01|5102|10,00|0,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
+                   "|C185|01|5102|30,00|0,00|30,00|7,6000|0,000|0,0000|2,28||\r\n"
+                   "|C180|55|01032016|31032016|11|||20,00|\r\n"
+                   "|C181|01|5102|20,00|0,00|20,00|1,6500|0,000|0,0000|0,33||\r\n"
+                   "|C185|01|5102|20,00|0,00|20,00|7,6000|0,000|0,0000|1,52||\r\n"
+                   "|C490|01032016|31032016|2D|\r\n"
+                   "|C491|10|99|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C495|10|50|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"))
+        << arquivo.constData();
+}
+
+TEST_F(SpedPisCofins, ServicesListTheirDocumentsWithItemsAndTheSummedIss)
+{
+    // Without a service order anywhere: A001 alone. A sale of kind 1 is no service.
+    NFe(9, 37);
+    ItemC(90, 9, {});
+    EXPECT_TRUE(BlocosAF().contains("|A001|1|\r\n|A990|2|\r\n"));
+
+    // Order 1 (empty status) is taken, order 2 (status 135) skipped. Order 1 has other expenses
+    // and a zero total: its items' ISS 3.00 and 2.00 go unscaled into VL_ISS.
+    Servico(1, 15, "",
+        QStringLiteral("VALOR_OUTROS, BASE_ISS, VALOR_ISS, DESCONTO, BASE_PIS, VALOR_PIS, BASE_COFINS, VALOR_COFINS"),
+        QStringLiteral("10, 50, 9, 5, 50, 0.33, 50, 1.52"));
+    Executa("update PEDIDO set VALOR_TOTAL = 0 where ID = 1");
+    Servico(2, 16, "135", QStringLiteral("VALOR_ISS"), QStringLiteral("1"));
+    TItemC a;
+    a.produto = 14;
+    a.qtd = 2;
+    a.valor = 30;
+    a.aliqPis = 1.65;
+    a.valorPis = 0.99;
+    a.cstCofins = nullptr;
+    a.aliqCofins = 7.6;
+    a.valorCofins = 4.56;
+    ItemC(1, 1, a);
+    TItemC b;
+    b.produto = 14;
+    b.qtd = 2;
+    b.valor = 30;
+    b.desconto = 5;
+    b.cstPis = b.cstCofins = nullptr;
+    ItemC(2, 1, b);
+    Executa("update PEDIDO_ITENS set BASE_PIS = 0, BASE_COFINS = 0 where ID = 2");
+    Executa("update PEDIDO_ITENS set VALOR_ISS = 3 where ID = 1");
+    Executa("update PEDIDO_ITENS set VALOR_ISS = 2 where ID = 2");
+    ItemC(3, 2, a);
+
+    FSped.LimpaRegistros();
+    const QByteArray arquivo = BlocosAF();
+    EXPECT_EQ(Trecho(arquivo, "A001", "A990"),
+        QByteArray("|A001|0|\r\n|A010|11222333000181|\r\n"
+                   "|A100|1|0|C00037|00|||15||10032016|10032016|0,00|1|5,00|50,00|0,33|50,00|1,52|0,00|0,00|5,00|\r\n"
+                   "|A170|1|14||60,00|0,00|||01|60,00|1,6500|0,99|50|60,00|7,6000|4,56|||\r\n"
+                   "|A170|2|14||50,00|5,00|||50|0,00|0,0000|0,00|50|0,00|0,0000|0,00|||\r\n"))
+        << arquivo.constData();
+
+    // With a total of 100 and an ISS base of 50 the items' ISS is halved.
+    FSped.LimpaRegistros();
+    Executa("update PEDIDO set VALOR_TOTAL = 100 where ID = 1");
+    EXPECT_EQ(Campos(Linhas(BlocosAF(), "A100").value(0)).value(21), QByteArray("2,50"));
+}
+
+TEST_F(SpedPisCofins, BlockFFollowsTheRegime)
+{
+    Cliente(37, QStringLiteral("12.345.678/0001-95"));
+    NFe(1, 37);
+    Executa("update PEDIDO set IDPLANOCONTAS = 7 where ID = 1");
+    TItemC i;
+    i.cstPis = i.cstCofins = nullptr;
+    ItemC(1, 1, i);
+    const QByteArray caixa = "|F500|10,00|50|0,00|10,00|0,0000|0,00|50|0,00|10,00|0,0000|0,00||5102|7||\r\n"
+                             "|F525|10,00|05|12345678000195|1|10|10,00|50|50|||\r\n";
+    const QByteArray competencia = "|F550|10,00|50|0,00|10,00|0,0000|0,00|50|0,00|10,00|0,0000|0,00||5102|7||\r\n";
+    struct {
+        int regime;
+        QByteArray bloco;
+    } const casos[] = {
+        { 0, "|F001|0|\r\n|F010|11222333000181|\r\n" + caixa + "|F990|5|\r\n" },
+        { 1, "|F001|0|\r\n|F010|11222333000181|\r\n" + competencia + "|F990|4|\r\n" },
+        { 2, "|F001|1|\r\n|F990|2|\r\n" },
+    };
+    for (const auto& c : casos) {
+        FSped.LimpaRegistros();
+        const QByteArray arquivo = BlocosAF(c.regime);
+        EXPECT_EQ(Trecho(arquivo, "F001", "M001"), c.bloco) << c.regime << "\n" << arquivo.constData();
+    }
+}
+
+// Lines joined with CR LF, the last one ended too.
+QByteArray Texto(std::initializer_list<const char*> linhas)
+{
+    QByteArray texto;
+    for (const char* l : linhas)
+        texto += QByteArray(l) + "\r\n";
+    return texto;
+}
+
+TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    NFe(1, 37);
+    Executa("update PEDIDO set VALOR_TOTAL = 10, BASE_ICMS = 10, VALOR_ICMS = 1.8, VALOR_PIS = 0.17, "
+            "VALOR_COFINS = 0.76 where ID = 1");
+    TItemC nfe;
+    nfe.baseIcms = 10;
+    nfe.valorIcms = 1.8;
+    nfe.aliqIcms = 18;
+    nfe.aliqPis = 1.65;
+    nfe.valorPis = 0.17;
+    nfe.aliqCofins = 7.6;
+    nfe.valorCofins = 0.76;
+    ItemC(1, 1, nfe);
+    Pedido(2, QStringLiteral("COO"), QStringLiteral("5"));
+    TItemC cupom;
+    cupom.produto = 11;
+    cupom.valor = 4;
+    cupom.cfop = "5405";
+    cupom.cstPis = cupom.cstCofins = nullptr;
+    ItemC(2, 2, cupom);
+
+    Dm(); // the company and its accountant are read through the main data module
+    TDmSPED dm;
+    dm.oSpedPC->SetEscritor(&FSped);
+    dm.sCOD_VERPC = 2;
+    dm.sSitEspecial = 5;
+    dm.sIncidencia = 1;
+    auto gera = [&](int regime) {
+        dm.sEscrApur = regime;
+        GeraArquivoPisCofins(
+            dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
+        QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    };
+
+    const QByteArray detalhado = gera(2);
+    EXPECT_EQ(detalhado,
+        Texto({ "|0000|002|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
+            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|9|",
+            "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||",
+            "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
+            "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
+            "|0990|11|", "|A001|1|", "|A990|2|", "|C001|0|", "|C010|11222333000181|1|",
+            "|C100|1|0|C00037|01|00||1||10032016|10032016|10,00|1|0,00|0,00|10,00|9|0,00|0,00|0,00|10,00|1,80|0,00|"
+            "0,00|0,00|0,17|0,76|0,00|0,00|",
+            "|C170|001|10||1,00000|UN|10,00|0,00|1|00|5102||10,00|18,00|1,80|0,00|0,00|0,00|0|99||0,00|0,00|0,00|01|"
+            "10,00|1,6500|0,000|0,0000|0,17|01|10,00|7,6000|0,000|0,0000|0,76||",
+            "|C180|55|01032016|31032016|10|1006302||10,00|",
+            "|C181|01|5102|10,00|0,00|10,00|1,6500|0,000|0,0000|0,17||",
+            "|C185|01|5102|10,00|0,00|10,00|7,6000|0,000|0,0000|0,76||", "|C490|01032016|31032016|2D|",
+            "|C491|11|99|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||",
+            "|C495|11|50|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||", "|C990|11|", "|D001|1|", "|D990|2|", "|F001|1|",
+            "|F990|2|", "|M001|1|", "|M990|2|", "|1001|1|", "|1990|2|", "|9001|0|", "|9900|0000|1|", "|9900|0001|1|",
+            "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|", "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|",
+            "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|", "|9900|C001|1|", "|9900|C010|1|", "|9900|C100|1|",
+            "|9900|C170|1|", "|9900|C180|1|", "|9900|C181|1|", "|9900|C185|1|", "|9900|C490|1|", "|9900|C491|1|",
+            "|9900|C495|1|", "|9900|C990|1|", "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|", "|9900|F990|1|",
+            "|9900|M001|1|", "|9900|M990|1|", "|9900|1001|1|", "|9900|1990|1|", "|9900|9001|1|", "|9900|9900|34|",
+            "|9900|9990|1|", "|9900|9999|1|", "|9990|37|", "|9999|69|" }))
+        << detalhado.constData();
+
+    const QByteArray caixa = gera(0);
+    EXPECT_EQ(caixa,
+        Texto({ "|0000|002|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
+            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|1|",
+            "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||",
+            "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
+            "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
+            "|0990|11|", "|A001|1|", "|A990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|F001|0|",
+            "|F010|11222333000181|", "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76||5102|||",
+            "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F990|5|", "|M001|1|", "|M990|2|", "|1001|0|",
+            "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||", "|1990|3|", "|9001|0|", "|9900|0000|1|",
+            "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|", "|9900|0150|1|", "|9900|0190|2|",
+            "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|", "|9900|C001|1|", "|9900|C990|1|",
+            "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|", "|9900|F010|1|", "|9900|F500|1|", "|9900|F525|1|",
+            "|9900|F990|1|", "|9900|M001|1|", "|9900|M990|1|", "|9900|1001|1|", "|9900|1900|1|", "|9900|1990|1|",
+            "|9900|9001|1|", "|9900|9900|29|", "|9900|9990|1|", "|9900|9999|1|", "|9990|32|", "|9999|59|" }))
+        << caixa.constData();
+}
+
+TEST_F(SpedPisCofins, CstRuleTakesTheLayoutsCodesOnly)
+{
+    struct {
+        const char* coluna;
+        int padrao;
+        const char* codigo;
+    } const casos[] = {
+        { "", 50, "50" },
+        { "0", 49, "49" },
+        { "00", 99, "99" },
+        { "1", 50, "01" },
+        { "09", 50, "09" },
+        { "10", 50, "" },
+        { "49", 50, "49" },
+        { "56", 50, "56" },
+        { "57", 50, "" },
+        { "60", 50, "60" },
+        { "66", 50, "66" },
+        { "67", 50, "67" },
+        { "68", 50, "" },
+        { "70", 50, "70" },
+        { "75", 50, "75" },
+        { "98", 50, "98" },
+        { "99", 50, "99" },
+        { " 5 ", 50, "05" },
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TSPED_PC::CodigoCST(QLatin1String(c.coluna), c.padrao), QLatin1String(c.codigo)) << c.coluna;
+    EXPECT_THROW(TSPED_PC::CodigoCST(QStringLiteral("x1"), 50), Exception);
+}
+
+} // namespace
