@@ -806,8 +806,19 @@ bool TFuncoesPAF::VerificaResolvePendenciaTEF(TClientDataSet* CdsPedidoFP, bool 
         const bool confirmado
             = CdsPedidoFP->FieldByName(QStringLiteral("CONFIRMADO"))->AsString() == QLatin1String("S");
         if (tipo02) {
-            resultado = confirmado ? CancelaTransacaoTEF(controle, QString())
-                                   : NaoConfirmaTransacao(controle, QString(), true);
+            const bool desfeita = confirmado ? CancelaTransacaoTEF(controle, QString())
+                                             : NaoConfirmaTransacao(controle, QString(), true);
+            // A card cancelled or undone pays nothing any more: the next F4 must charge the row
+            // again instead of skipping it as confirmed.
+            if (desfeita) {
+                CdsPedidoFP->Edit();
+                CdsPedidoFP->FieldByName(QStringLiteral("CONFIRMADO"))->SetAsString(QStringLiteral("N"));
+                CdsPedidoFP->FieldByName(QStringLiteral("NSU_DOC"))->SetAsString(QString());
+                CdsPedidoFP->FieldByName(QStringLiteral("NOME_REDE"))->SetAsString(QString());
+                GravaAlteracoes(CdsPedidoFP);
+            }
+            // One card left charged is not resolved, whatever the cards after it did.
+            resultado = desfeita && resultado;
         } else if (!FechamentoCupom && VerificaCupomFiscalFechado()) {
             resultado = ConfirmaTransacao(controle, QString());
             if (!gNSU.isEmpty())

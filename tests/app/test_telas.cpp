@@ -357,6 +357,7 @@ TEST_F(Telas, FuelScreens)
     qunsetenv("TIVENCO_PUMPSIM_DIR");
     qunsetenv("TIVENCO_COMPANYTEC_LIB");
     for (const char* nome : { "abastecimentos", "produtos_posto" })
+        EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 
 // The product list over the demo catalogue, the product record, the NCM pick, colours, sizes and

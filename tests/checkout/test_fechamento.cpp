@@ -1878,6 +1878,8 @@ TEST_F(CartoesTEF, SegundoCartaoRecusadoEDesistenciaCancelaOPrimeiro)
     EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
     EXPECT_NE(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(VendasNoDispositivo(), 0);
+    // Neither card pays any more: the next F4 charges both again.
+    EXPECT_EQ(Confirmados(), QStringList({ "N   CREDITO", "N   CREDITO" }));
 }
 
 TEST_F(CartoesTEFTipo1, DoisCartoesFicamPendentesAteOsComprovantes)
