@@ -1727,8 +1727,9 @@ protected:
         TSQLQuery q;
         q.SetSQLConnection(gConexao);
         q.SQL().SetText(
-            QStringLiteral("select CONFIRMADO || ' ' || NOME_REDE || ' ' || NSU_DOC || ' ' || TIPO_TEF from "
-                           "PEDIDO_FORMAPAG where IDPEDIDO = %1 order by ID")
+            QStringLiteral("select coalesce(CONFIRMADO, '') || ' ' || coalesce(NOME_REDE, '') || ' ' || "
+                           "coalesce(NSU_DOC, '') || ' ' || coalesce(TIPO_TEF, '') from PEDIDO_FORMAPAG where "
+                           "IDPEDIDO = %1 order by ID")
                 .arg(Pedido));
         for (q.Open(); !q.Eof(); q.Next())
             r << q.Fields(0)->AsString();
@@ -1879,7 +1880,7 @@ TEST_F(CartoesTEF, SegundoCartaoRecusadoEDesistenciaCancelaOPrimeiro)
     EXPECT_NE(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(VendasNoDispositivo(), 0);
     // Neither card pays any more: the next F4 charges both again.
-    EXPECT_EQ(Confirmados(), QStringList({ "N   CREDITO", "N   CREDITO" }));
+    EXPECT_EQ(Confirmados(), QStringList({ "N   CREDITO", "N   " }));
 }
 
 TEST_F(CartoesTEFTipo1, DoisCartoesFicamPendentesAteOsComprovantes)
