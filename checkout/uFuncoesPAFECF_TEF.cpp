@@ -808,13 +808,11 @@ bool TFuncoesPAF::VerificaResolvePendenciaTEF(TClientDataSet* CdsPedidoFP, bool 
         if (tipo02) {
             const bool desfeita = confirmado ? CancelaTransacaoTEF(controle, QString())
                                              : NaoConfirmaTransacao(controle, QString(), true);
-            // A card cancelled or undone pays nothing any more: the next F4 must charge the row
-            // again instead of skipping it as confirmed.
-            if (desfeita) {
+            // A card cancelled pays nothing any more: the next F4 must charge the row again
+            // instead of skipping it as confirmed. Network and NSU stay as the trace of it.
+            if (desfeita && confirmado) {
                 CdsPedidoFP->Edit();
                 CdsPedidoFP->FieldByName(QStringLiteral("CONFIRMADO"))->SetAsString(QStringLiteral("N"));
-                CdsPedidoFP->FieldByName(QStringLiteral("NSU_DOC"))->SetAsString(QString());
-                CdsPedidoFP->FieldByName(QStringLiteral("NOME_REDE"))->SetAsString(QString());
                 GravaAlteracoes(CdsPedidoFP);
             }
             // One card left charged is not resolved, whatever the cards after it did.

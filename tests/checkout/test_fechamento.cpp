@@ -1879,8 +1879,8 @@ TEST_F(CartoesTEF, SegundoCartaoRecusadoEDesistenciaCancelaOPrimeiro)
     EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
     EXPECT_NE(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(VendasNoDispositivo(), 0);
-    // Neither card pays any more: the next F4 charges both again.
-    EXPECT_EQ(Confirmados(), QStringList({ "N   CREDITO", "N   " }));
+    // The cancelled card no longer counts as paid: the next F4 charges it again.
+    EXPECT_EQ(Confirmados(), QStringList({ "N VISA 000001 CREDITO", "N   " }));
 }
 
 TEST_F(CartoesTEFTipo1, DoisCartoesFicamPendentesAteOsComprovantes)
