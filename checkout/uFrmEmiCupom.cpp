@@ -417,7 +417,8 @@ void TFrmEmiCupom::FormShow()
                                "vista que pode vir a\r\nrepresentar custos e riscos adicionais ao contribuinte."),
                     mtWarning, { mbOK });
             MnuOpcoesNFCe->menuAction()->setVisible(true);
-            RunGuarded([dm] { dm->AtualizaConfigFsc(); });
+            if (DmFsc && DmFsc->FscNFe1)
+                RunGuarded([dm] { dm->AtualizaConfigFsc(); });
             AvisaContingenciaPendente();
         }
         if (gTipoDocFiscal == cDocSAT && DmFsc && DmFsc->FscSAT1) {

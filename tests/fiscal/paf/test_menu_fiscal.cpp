@@ -338,6 +338,7 @@ TEST_F(MenuFiscal, StationAndTableReports)
     PAF->gPosto = true;
     PAF->gRestaurante = true;
     Mostra();
+    ECF->LeituraX();
     ECF->AbreCupom();
     for (QPushButton* b : { Janela->BtnTransfMesa, Janela->BtnEncerrantes, Janela->BtnAbastecPend }) {
         FDialogos.Expect(mtWarning, QStringLiteral("Existe um cupom aberto na ECF. Verifique!"));
