@@ -2,10 +2,12 @@
 
 #include "catalog/uDMClientes.h"
 #include "checkout/uEnterMudaCampo.h"
+#include "checkout/uFrmIdenticaCliente.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/ui/Actions.h"
 #include "platform/ui/AmountValidator.h"
 #include "platform/ui/DataBinders.h"
 #include "platform/ui/Dialogs.h"
@@ -83,6 +85,8 @@ TFrmAbreCaixa::TFrmAbreCaixa(QWidget* parent)
         w->installEventFilter(this);
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnConfirmarClick(); }); });
     connect(BtnCancelar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelarClick(); }); });
+    NewAction(this, QStringLiteral("ActMenuFiscal"), QStringLiteral("Menu Fiscal"),
+        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_M), [] { VerificaMenuFiscalDialogo(); });
 }
 
 bool TFrmAbreCaixa::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,7 @@
 #include "checkout/uFrmCupomDAVPV.h"
 
 #include "checkout/uBotaoAcao.h"
+#include "checkout/uFrmIdenticaCliente.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "platform/sys/ProgramFolder.h"
@@ -42,9 +43,8 @@ TFrmCupomDAVPV::TFrmCupomDAVPV(QWidget* parent)
         QKeySequence(), [this] { ActImportarExecute(); });
     ActFechar = NewAction(this, QStringLiteral("ActFechar"), QStringLiteral("Fechar sem Imprimir"), QKeySequence(),
         [this] { ActFecharExecute(); });
-    // The Menu Fiscal window opens here, as on the sale screen, when its issue lands.
     ActMenuFiscal = NewAction(this, QStringLiteral("ActMenuFiscal"), QStringLiteral("Menu Fiscal"),
-        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_M), [] {});
+        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_M), [] { VerificaMenuFiscalDialogo(); });
     ActImprimir->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
     BtnImprimir = BotaoDaAcao(this, "BtnImprimir", ActImprimir);
     BtnCancelar = BotaoDaAcao(this, "BtnCancelar", ActCancelar);

@@ -3,6 +3,7 @@
 #include "checkout/uFrmFechaMesa.h"
 
 #include "checkout/uBotaoAcao.h"
+#include "checkout/uFrmIdenticaCliente.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "platform/print/RawPrint.h"
@@ -53,9 +54,8 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
         QKeySequence(Qt::Key_F10), [this] { reject(); });
     ActFecharMesa = NewAction(this, QStringLiteral("ActFecharMesa"), QStringLiteral("F4 - Fechar Mesa"),
         QKeySequence(Qt::Key_F4), [this] { ActFecharMesaExecute(); });
-    // The Menu Fiscal window opens here, as on the sale screen, when its issue lands.
     ActMenuFiscal = NewAction(this, QStringLiteral("ActMenuFiscal"), QStringLiteral("Menu Fiscal"),
-        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_M), [] {});
+        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_M), [] { VerificaMenuFiscalDialogo(); });
     BtnConferir = BotaoDaAcao(this, "BtnConferir", ActConferir);
     BtnImprimir = BotaoDaAcao(this, "BtnImprimir", ActImprimir);
     BtnEncerrar = BotaoDaAcao(this, "BtnEncerrar", ActEncerrar);
@@ -74,11 +74,9 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
     layout->addLayout(topo, 1);
     layout->addLayout(botoes);
 
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
-        ActFecharMesa->trigger(); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { ActFecharMesa->trigger(); });
     connect(DBGrid1, &TDBGrid::TitleClick, this,
-        [this, dm](int coluna) {
-        RunGuarded([&] { OrdenaColunaGrid(dm->CdsMesasAbertas, DBGrid1, coluna); }); });
+        [this, dm](int coluna) { RunGuarded([&] { OrdenaColunaGrid(dm->CdsMesasAbertas, DBGrid1, coluna); }); });
 }
 
 void TFrmFechaMesa::showEvent(QShowEvent* event)

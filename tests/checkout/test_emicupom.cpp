@@ -3,7 +3,10 @@
 #include "app/uModulosDados.h"
 #include "catalog/uDMClientes.h"
 #include "catalog/uFrmProdutos.h"
+#include "checkout/uFrmAbreCaixa.h"
+#include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFechaMesa.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
 #include "checkout/uFrmRegistraDescAcres.h"
@@ -12,8 +15,8 @@
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
-#include "platform/ui/ModalDriver.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDriver.h"
 #include "tests/support/SatSimTeste.h"
 #include "tests/support/TelaVendaTeste.h"
 
@@ -698,6 +701,18 @@ TEST_F(VendaECF, MenuFiscalFromTheSaleScreenWithTheIdlePrinterOnly)
     EXPECT_EQ(abertas, 1);
     menu([] { VerificaMenuFiscalDialogo(); });
     EXPECT_EQ(abertas, 2);
+    // The cash-opening, table-closing and pre-sale windows open it in any printer state too.
+    TFrmAbreCaixa caixa;
+    TFrmFechaMesa mesa;
+    TFrmCupomDAVPV davpv;
+    for (QWidget* janela : std::initializer_list<QWidget*> { &caixa, &mesa, &davpv }) {
+        SCOPED_TRACE(janela->objectName().toStdString());
+        QAction* acao = janela->findChild<QAction*>(QStringLiteral("ActMenuFiscal"));
+        ASSERT_NE(acao, nullptr);
+        EXPECT_EQ(acao->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+        menu([acao] { acao->trigger(); });
+    }
+    EXPECT_EQ(abertas, 5);
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
