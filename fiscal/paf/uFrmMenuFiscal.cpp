@@ -1,6 +1,7 @@
 #include "fiscal/paf/uFrmMenuFiscal.h"
 
 #include "catalog/uDmProdutos.h"
+#include "catalog/uFrmSelListaEstoque.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
@@ -575,7 +576,10 @@ void TFrmMenuFiscal::BtnMovimentoClick()
     if (!NomeValido(serie) || !NomeValido(Paf()->gCodNacional))
         return;
     DmAuxiliar->CdsListaEstoque->EmptyDataSet();
-    // "Estoque Parcial" fills the list through the product-list window when the catalog brings it.
+    if (GrupoEstoque->checkedId() == 1) {
+        TFrmSelListaEstoque lista;
+        lista.exec();
+    }
     bool ok = false;
     {
         TAguarde aguarde(QStringLiteral("Aguarde... Criando arquivo de registros do PAF-ECF!"));

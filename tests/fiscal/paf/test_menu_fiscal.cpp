@@ -3,21 +3,26 @@
 
 #include "app/uModulosDados.h"
 #include "catalog/uDmProdutos.h"
+#include "catalog/uFrmSelListaEstoque.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EadTeste.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 namespace {
 
@@ -356,6 +361,39 @@ TEST_F(MenuFiscal, StationAndTableReports)
     // No table moved: nothing to print, nothing to say.
     Janela->BtnTransfMesa->click();
     EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// "Estoque Parcial" lets the operator choose the products of the registers file; a list left from
+// before is emptied first either way.
+TEST_F(MenuFiscal, PartialStockAsksForTheProducts)
+{
+    Mostra();
+    PAF->gCodNacional = QStringLiteral("12");
+    const QString nome = PAF->gPathArqMenu + Janela->NomeArquivoRegistros();
+    int listas = 0;
+    for (int estoque : { 0, 1 }) {
+        SCOPED_TRACE(estoque);
+        Janela->GrupoEstoque->button(estoque)->setChecked(true);
+        TClientDataSet* lista = DmAuxiliar->CdsListaEstoque;
+        lista->Append();
+        lista->FieldByName(QStringLiteral("IDPRODUTO"))->SetAsInteger(99);
+        lista->Post();
+        std::optional<TModalDriver> driver;
+        if (estoque == 1) {
+            driver.emplace();
+            driver->OnNext<TFrmSelListaEstoque>([&listas](TFrmSelListaEstoque* j) {
+                ++listas;
+                EXPECT_TRUE(DmAuxiliar->CdsListaEstoque->IsEmpty());
+                j->reject();
+            });
+        }
+        FDialogos.Expect(mtInformation, QStringLiteral("Arquivo gerado em: ") + nome);
+        Janela->BtnMovimento->click();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(listas, estoque);
+        EXPECT_TRUE(lista->IsEmpty());
+        QFile::remove(nome);
+    }
 }
 
 } // namespace
