@@ -8,12 +8,15 @@
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
 #include "catalog/uFrmBuscaEnd.h"
+#include "catalog/uFrmCadGrupo.h"
+#include "catalog/uFrmCadProdFornecedor.h"
 #include "catalog/uFrmCadProdutos.h"
 #include "catalog/uFrmCadastroCliente.h"
 #include "catalog/uFrmClientes.h"
 #include "catalog/uFrmContatosADC.h"
 #include "catalog/uFrmEstoqueLoja.h"
 #include "catalog/uFrmMunicipio.h"
+#include "catalog/uFrmProdComposto.h"
 #include "catalog/uFrmProdutoCores.h"
 #include "catalog/uFrmProdutoTamanho.h"
 #include "catalog/uFrmProdutos.h"
@@ -53,8 +56,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -396,8 +399,22 @@ TEST_F(Telas, ProductWindows)
         estoque.sIDProduto = 1;
         Foto(&estoque, "estoque_loja");
     }
+    {
+        TFrmCadGrupo grupos;
+        Foto(&grupos, "grupos");
+    }
+    {
+        TFrmCadProdFornecedor fornecedores;
+        fornecedores.sIDProduto = 1;
+        Foto(&fornecedores, "produto_fornecedores");
+    }
+    {
+        TFrmProdComposto composicao;
+        composicao.sIdProduto = 1;
+        Foto(&composicao, "produto_composicao");
+    }
     for (const char* nome : { "produtos", "cadastro_produto", "cadastro_produto_aliquotas", "tab_ncm", "produto_cores",
-             "produto_tamanho", "estoque_loja" })
+             "produto_tamanho", "estoque_loja", "grupos", "produto_fornecedores", "produto_composicao" })
         EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 

@@ -505,4 +505,46 @@ TEST_F(FrmProdutosTeste, TitleClickSortsEveryRowOfTheSearch)
     lista.close();
 }
 
+// By keyboard alone: the list opens in its search box, typing and Enter search and the focus
+// stays in the box for the next search; Tab reaches the grid, Down moves, Enter picks the row
+// reached and Esc leaves with nothing picked.
+TEST_F(FrmProdutosTeste, KeyboardAlonePicksAProduct)
+{
+    Item(7, "CAMISA");
+    Item(8, "CAMISETA");
+    Item(9, "CALCA");
+    for (bool escolhe : { true, false }) {
+        SCOPED_TRACE(escolhe ? "Enter" : "Esc");
+        TFrmProdutos lista;
+        lista.sApenasConsulta = true;
+        int esperado = -1;
+        TModalDriver driver;
+        driver.OnNext<TFrmProdutos>([&](TFrmProdutos* j) {
+            ASSERT_TRUE(ShowAndActivate(j));
+            EXPECT_EQ(FocusedControl(j), j->EdtLocalizar);
+            j->CbxTipoPesq->setCurrentIndex(1);
+            TypeText(nullptr, "CAMI");
+            PressKey(nullptr, Qt::Key_Return);
+            EXPECT_EQ(FocusedControl(j), j->EdtLocalizar);
+            int tabs = 0;
+            while (FocusedControl(j) != j->GridDados && tabs < 5) {
+                PressKey(nullptr, Qt::Key_Tab);
+                ++tabs;
+            }
+            ASSERT_EQ(FocusedControl(j), j->GridDados) << tabs;
+            QStringList nomes = Coluna(j->CdsConsulta, QStringLiteral("DESCRICAO"));
+            nomes.sort();
+            EXPECT_EQ(nomes, QStringList({ "CAMISA", "CAMISETA" }));
+            PressKey(nullptr, Qt::Key_Down);
+            esperado = j->CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
+            PressKey(nullptr, escolhe ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        EXPECT_EQ(lista.exec(), escolhe ? QDialog::Accepted : QDialog::Rejected);
+        if (escolhe) {
+            EXPECT_NE(esperado, -1);
+            EXPECT_EQ(lista.sIDProd, esperado);
+        }
+    }
+}
+
 } // namespace
