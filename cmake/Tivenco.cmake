@@ -79,6 +79,8 @@ function(tivenco_layer name)
   set(TIVENCO_ROOT_modules_${name} ${TIVENCO_ROOT_modules_${name}} PARENT_SCOPE)
 endfunction()
 
+set(TIVENCO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TivencoSuites.cmake)
+
 # One GoogleTest program per test folder, named after the folder (tests/fiscal/xml -> test_fiscal_xml),
 # linking the smallest library that holds what it tests (LINKS). The files named in MODULES test the
 # folder's data-module code and build into a second program, test_<folder>_modulos, that links
@@ -112,8 +114,30 @@ function(tivenco_test_program name)
   add_executable(${name} ${P_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:tivenco_test_main>)
   target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM tivenco_test_base)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  tivenco_register_suites(${name})
+endfunction()
+
+# CTest runs one process per GoogleTest suite (see TivencoSuites.cmake); the suites are listed
+# when CTest starts, again only after the program changed.
+function(tivenco_register_suites name)
+  set(_lista "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(_inclui "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${_inclui}" CONTENT
+"if(EXISTS \"$<TARGET_FILE:${name}>\")
+  if(NOT EXISTS \"${_lista}\" OR \"$<TARGET_FILE:${name}>\" IS_NEWER_THAN \"${_lista}\")
+    set(TIVENCO_EXE \"$<TARGET_FILE:${name}>\")
+    set(TIVENCO_OUT \"${_lista}\")
+    set(TIVENCO_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+    set(TIVENCO_PREFIX \"${name}\")
+    set(TIVENCO_CMAKE \"${CMAKE_COMMAND}\")
+    include(\"${TIVENCO_SUITES_SCRIPT}\")
+  endif()
+  include(\"${_lista}\")
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_inclui}")
 endfunction()
 
 # Benchmarks are built with the tests but not registered with CTest.

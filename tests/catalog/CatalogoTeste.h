@@ -13,9 +13,10 @@ protected:
     {
         DmPelgrumTeste::SetUp();
         for (const char* tabela :
-            { "CONTATO", "CONTATO_ADC", "ENDERECO", "TIPOENDERECO", "COD_UF_IBGE", "COD_MUN_IBGE", "FUNCIONARIO",
+            // Orders first: a contact named by an order cannot be deleted.
+            { "PEDIDO_ITENS", "PEDIDO", "CONTATO", "CONTATO_ADC", "ENDERECO", "TIPOENDERECO", "COD_UF_IBGE", "COD_MUN_IBGE", "FUNCIONARIO",
                 "USUARIOS", "USUARIOS_PERFIL", "USUARIOS_PERMISSOES", "USUARIOS_ITENS", "GRUPO", "SUBGRUPO", "NCM",
-                "TAB_CEST", "PRODUTO_COMPOSTO", "PRODUTO_CORES", "ESTOQUE", "MOVIMENTO_EST", "PEDIDO", "PEDIDO_ITENS" })
+                "TAB_CEST", "PRODUTO_COMPOSTO", "PRODUTO_CORES", "ESTOQUE", "MOVIMENTO_EST" })
             Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
         gTipoCalcPerc = 0;
         gMargemLucro = 0;
