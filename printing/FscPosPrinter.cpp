@@ -6,6 +6,7 @@
 #include "printing/FscEscPos.h"
 
 #include <QFile>
+#include <utility>
 
 namespace {
 const QByteArray kCRLF = "\r\n";
@@ -246,9 +247,13 @@ QByteArray TraduzirControles(const QByteArray& Texto)
     return r;
 }
 
-QByteArray Tempo(const char* Formato)
+QByteArray Tempo(std::pair<const char*, const char*> Formato)
 {
-    return Now().ToQDateTime().toString(QLatin1String(Formato)).toLatin1();
+    // Date and time apart: a local QDateTime looks the time zone up on every log line.
+    const TDateTime agora = Now();
+    return (agora.ToQDate().toString(QLatin1String(Formato.first)) + QLatin1Char(' ')
+        + agora.ToQTime().toString(QLatin1String(Formato.second)))
+        .toLatin1();
 }
 } // namespace
 
@@ -445,7 +450,7 @@ int TFscPosPrinter::Colunas() const
 
 QByteArray TFscPosPrinter::LogTempo() const
 {
-    return Tempo("dd/MM/yy hh:mm:ss:zzz");
+    return Tempo({ "dd/MM/yy", "hh:mm:ss:zzz" });
 }
 
 void TFscPosPrinter::GravarLog(const QByteArray& AString, bool Traduz, bool AdicionaTempo)
@@ -460,7 +465,7 @@ void TFscPosPrinter::GravarLog(const QByteArray& AString, bool Traduz, bool Adic
             return;
     }
     if (AdicionaTempo)
-        linha = "-- " + Tempo("dd/MM hh:mm:ss:zzz") + " - " + linha;
+        linha = "-- " + Tempo({ "dd/MM", "hh:mm:ss:zzz" }) + " - " + linha;
     if (FArqLOG.isEmpty())
         return;
     QFile arq(FArqLOG);

@@ -13,8 +13,10 @@ TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool 
 
 int TFieldDefs::IndexOf(const QString& name) const
 {
+    // Case folding keeps the length; comparing it first skips most columns of a wide table cheaply.
+    const qsizetype tamanho = name.size();
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (FItems[i].Name.size() == tamanho && FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -10,16 +10,18 @@ struct TDecoded {
 
 TDecoded Decode(TDateTime value)
 {
+    // The stored fields as they are; a local QDateTime would look the time zone up on every call.
     TDecoded d;
-    QDateTime dt = value.ToQDateTime();
-    d.Year = dt.date().year();
-    d.Month = dt.date().month();
-    d.Day = dt.date().day();
-    d.DayOfWeek = dt.date().dayOfWeek() % 7 + 1;
-    d.Hour = dt.time().hour();
-    d.Minute = dt.time().minute();
-    d.Second = dt.time().second();
-    d.Msec = dt.time().msec();
+    const QDate data = value.ToQDate();
+    const QTime hora = value.ToQTime();
+    d.Year = data.year();
+    d.Month = data.month();
+    d.Day = data.day();
+    d.DayOfWeek = data.dayOfWeek() % 7 + 1;
+    d.Hour = hora.hour();
+    d.Minute = hora.minute();
+    d.Second = hora.second();
+    d.Msec = hora.msec();
     return d;
 }
 
