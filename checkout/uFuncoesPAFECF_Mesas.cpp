@@ -171,10 +171,16 @@ void TDmPelgrum::FechaCupomDinheiroECF(const QString& PrimeiraLinha)
     CdsPedidoFPTROCO->SetAsFloat(0);
     CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(CdsPedidosID_FORMAPAG->AsInteger());
     GravaAlteracoes(CdsPedidoFP);
-    paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
-    paf->RegistraFormaPagtoCupom(
-        paf->gDINHEIRO, TruncaValor(paf->gDecimais, CdsPedidosVALOR_TOTAL->AsFloat()).ToDouble());
-    paf->TerminaFechamentoCupom(MensagemFechamentoECFMesa(PrimeiraLinha));
+    const double valor = TruncaValor(paf->gDecimais, CdsPedidosVALOR_TOTAL->AsFloat()).ToDouble();
+    const QString mensagem = MensagemFechamentoECFMesa(PrimeiraLinha);
+    // The first line (the table's conference, the PV's number) reaches the roll only with a closed
+    // coupon: a step the printer refused is tried once more before the caller gives up.
+    bool subtotal = false, pago = false, fechado = false;
+    for (int tentativa = 0; tentativa < 2 && !fechado; ++tentativa) {
+        subtotal = subtotal || paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
+        pago = pago || (subtotal && paf->RegistraFormaPagtoCupom(paf->gDINHEIRO, valor));
+        fechado = pago && paf->TerminaFechamentoCupom(mensagem);
+    }
 }
 
 void TDmPelgrum::PreencheClienteCupomContato(int pIDCliente)
@@ -270,9 +276,31 @@ bool TDmPelgrum::LocalizaCancelaPrevendaPendente(TDateTime pData)
         if (CdsPedidosCOO->AsInteger() != 0 || CdsPedidosCONFIRMADA->AsString() != QStringLiteral("S")
             || CdsPedidosCANCELADO->AsString() != QStringLiteral("N"))
             continue;
+        QList<int> pagamentos;
+        for (CdsPedidoFP->First(); !CdsPedidoFP->Eof(); CdsPedidoFP->Next())
+            pagamentos << CdsPedidoFPID->AsInteger();
         if (!EmiteCupomPedidoECF(this, true))
             return false;
         FechaCupomDinheiroECF(QStringLiteral("PV") + CdsPedidosNUMPV->AsString());
+        // Without its closed coupon the PV's line never reached the roll: the open coupon is
+        // cancelled and the PV stays pending for the next run.
+        if (!CupomFechadoECF()) {
+            const QString numero = CdsPedidosNUMPV->AsString().trimmed();
+            paf->CancelaCupomECF();
+            paf->AtualizaINI(false);
+            // Its cash row goes with the coupon: the next run writes its own.
+            Dados_PedidoFP(id, false);
+            for (CdsPedidoFP->First(); !CdsPedidoFP->Eof();)
+                if (pagamentos.contains(CdsPedidoFPID->AsInteger()))
+                    CdsPedidoFP->Next();
+                else
+                    CdsPedidoFP->Delete();
+            GravaAlteracoes(CdsPedidoFP);
+            MessageDlg(
+                QString::fromUtf8("Não foi possível fechar o cupom da pré-venda PV%1. Verifique o ECF!").arg(numero),
+                mtWarning, { mbOK });
+            return false;
+        }
         paf->CancelaCupomECF();
         paf->AtualizaINI(false);
         CdsPedidos->Edit();
