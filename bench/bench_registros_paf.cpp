@@ -122,7 +122,8 @@ Ambiente& Prepara()
         "insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, COO_FINAL, "
         "DATA_MOVIMENTO, DATA_EMISSAO, HORA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:r, :caixa, "
         ":serie, :d + 1, 1, :d * 320 + 1, :d * 320 + 320, dateadd(:d day to date '2026-11-01'), "
-        "dateadd(:d + 1 day to date '2026-11-01'), '00:10:00', 4050, 1000000 + :d * 4050, 1); "
+        "dateadd(:d + 1 day to date '2026-11-01'), dateadd(:d + 1 day to timestamp '2026-11-01 00:10:00'), 4050, "
+        "1000000 + :d * 4050, 1); "
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
         "values (:r * 10 + 1, :r, '1800', 1350, :caixa, :serie, :d + 1); "
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
@@ -134,9 +135,11 @@ Ambiente& Prepara()
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
         "values (:r * 10 + 5, :r, 'DESC', 21.5, :caixa, :serie, :d + 1); "
         "insert into CONTROLEDOCECF (ID, COO, GNF, GRG, CDC, SIGLA, DATA, HORA, CAIXA, IDEMPRESA) values (:r * 2, "
-        ":d * 320 + 301, 1, 1, 0, 'RG', dateadd(:d day to date '2026-11-01'), '20:00:00', :caixa, 1); "
+        ":d * 320 + 301, 1, 1, 0, 'RG', dateadd(:d day to date '2026-11-01'), dateadd(:d day to timestamp '2026-11-01 "
+        "20:00:00'), :caixa, 1); "
         "insert into CONTROLEDOCECF (ID, COO, GNF, GRG, CDC, SIGLA, DATA, HORA, CAIXA, IDEMPRESA) values (:r * 2 + 1, "
-        ":d * 320 + 302, 2, 0, 1, 'CN', dateadd(:d day to date '2026-11-01'), '20:05:00', :caixa, 1); "
+        ":d * 320 + 302, 2, 0, 1, 'CN', dateadd(:d day to date '2026-11-01'), dateadd(:d day to timestamp '2026-11-01 "
+        "20:05:00'), :caixa, 1); "
         "d = d + 1; end t = t + 1; end end");
     Sql("insert into PAF_REGISTRO_A2 (ID, DATA_MOVIMENTO, DESCRICAO, COD_TIPO, VALOR) values (1, '2026-11-05', "
         "'DINHEIRO', 1, 150)");
