@@ -249,7 +249,7 @@ TEST_F(MesasECF, PendingPreSaleWhosePrinterRefusesAStep)
         const qsizetype inicio = Bobina().size();
         for (int chamada = 1; chamada <= c.recusas; ++chamada)
             ECF->ProgramaRecusa(
-                { QLatin1String(c.operacao), chamada, false, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
+                { QString::fromLatin1(c.operacao), chamada, false, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
         const bool fecha = c.recusas < 2;
         if (!fecha)
             FDialogos.Expect(mtWarning,
@@ -259,7 +259,8 @@ TEST_F(MesasECF, PendingPreSaleWhosePrinterRefusesAStep)
         EXPECT_EQ(FDialogos.Pending(), 0);
         EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
         const QString bobina = Bobina().mid(inicio);
-        EXPECT_EQ(bobina.contains("\n" + pv + "\nFIM DO CUPOM FISCAL\n"), fecha) << bobina.toStdString();
+        EXPECT_EQ(bobina.contains("DINHEIRO 5,00\nPV" + pv + "\n"), fecha) << bobina.toStdString();
+        EXPECT_EQ(bobina.contains("FIM DO CUPOM FISCAL\n"), fecha) << bobina.toStdString();
         EXPECT_EQ(bobina.count("CUPOM FISCAL CANCELADO\n"), 1) << bobina.toStdString();
         EXPECT_EQ(
             Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), fecha ? "S" : "N");
