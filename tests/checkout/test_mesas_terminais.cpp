@@ -51,7 +51,7 @@ const char* const kArquivoTerminais
 
 // One terminal: the program's modules on the shared demo database, as the start-up leaves them,
 // with its own device (its own serial, so the two never issue one key) and terminal file.
-class MesaTerminal : public ::testing::Test {
+class MesaTerminal : public VendaDemoTeste {
 protected:
     void SetUp() override
     {
@@ -59,10 +59,10 @@ protected:
         if (FTerminal.isEmpty())
             GTEST_SKIP() << "started by the two-terminal tests only";
         ASSERT_TRUE(FRaiz.isValid());
-        SetProgramFolder(FRaiz.path());
-        FreezeClock(EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0, 0));
-        FDispositivo = std::make_unique<satteste::Dispositivo>();
-        FDispositivo->Controle("relogio=20261212100000\ncNF=123456\nnserieSAT="
+        FPasta = FRaiz.path();
+        SetProgramFolder(FPasta);
+        FreezeClock(Agora());
+        FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nnserieSAT="
             + QByteArray(FTerminal == QLatin1String("001") ? "900004019" : "900004020") + "\n");
         Escreve("config.ini",
             "[DADOS]\r\nPATH=" + TTerminaisTeste::Banco().toUtf8() + "\r\nUSUARIO=" + TestServerUser().toUtf8()
@@ -72,8 +72,9 @@ protected:
             auto c = OpenServerDatabase(TTerminaisTeste::Banco());
             AtivaSATDemonstracao(*c);
         }
+        gListaPedidos = false;
         FTipoDoc.Instala(2);
-        ASSERT_NO_FATAL_FAILURE(VendaDemoTeste::IniciaModulosDemonstracao(FModulos));
+        ASSERT_NO_FATAL_FAILURE(IniciaModulos());
         DmPelgrum->PAFECF->gCaixa = FTerminal;
         DmPelgrum->PAFECF->gRestaurante = true;
         DmPelgrum->PAFECF->gAgrupaVenda = false;
@@ -85,28 +86,7 @@ protected:
         if (FTerminal.isEmpty())
             return;
         Tela.reset();
-        FModulos.reset();
-        FTipoDoc.Restaura();
-        gClienteCupom = TClienteCupom();
-        UnfreezeClock();
-        SetProgramFolder(QString());
-        FDispositivo.reset();
-    }
-
-    void Escreve(const QString& nome, const QByteArray& conteudo)
-    {
-        QFile f(FRaiz.filePath(nome));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(conteudo);
-    }
-
-    QVariant Valor(const QString& sql)
-    {
-        TSQLQuery qry;
-        qry.SetSQLConnection(gConexao);
-        qry.SQL().SetText(sql);
-        qry.Open();
-        return qry.Eof() ? QVariant() : qry.Fields(0)->Value();
+        VendaDemoTeste::TearDown();
     }
 
     // F4 paid in cash with the sale's own total.
@@ -129,14 +109,8 @@ protected:
         return QFileInfo(TTerminaisTeste::Sinal()).absolutePath() + QLatin1Char('/') + nome;
     }
     QString Outro() const { return FTerminal == QLatin1String("001") ? QStringLiteral("002") : QStringLiteral("001"); }
-    int Vendas() const { return satteste::VendasEmitidas(*FDispositivo); }
 
     QString FTerminal;
-    std::unique_ptr<satteste::Dispositivo> FDispositivo; // before the modules: its folder is theirs
-    QTemporaryDir FRaiz;
-    std::unique_ptr<TModulosDados> FModulos;
-    TScriptedDialogs FDialogos;
-    TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
     std::unique_ptr<TFrmEmiCupom> Tela;
 };
 
@@ -145,8 +119,8 @@ protected:
 TEST_F(MesaTerminal, DisputaAMesaEOPedido)
 {
     TDmPelgrum* dm = DmPelgrum;
-    QDir(FRaiz.path()).mkpath("txt");
-    const QString arquivo = FRaiz.filePath("txt/dav.txt");
+    QDir(FPasta).mkpath("txt");
+    const QString arquivo = FPasta + QStringLiteral("/txt/dav.txt");
     {
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -190,7 +164,7 @@ TEST_F(MesaTerminal, DisputaAMesaEOPedido)
         CriaSinal(Sinal(FTerminal + "-mesa"), "0");
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
-    const int vendasMesa = Vendas();
+    const int vendasMesa = VendasNoDispositivo();
     CriaSinal(Sinal(FTerminal + "-cfe-mesa"), QByteArray::number(vendasMesa));
 
     // Pre-sale 7: F12 on both, each list showing it, then both ask for it at once; one sale opens
@@ -223,7 +197,7 @@ TEST_F(MesaTerminal, DisputaAMesaEOPedido)
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
     CriaSinal(Sinal(FTerminal + "-reserva"), vendeu ? "1" : "0");
-    CriaSinal(Sinal(FTerminal + "-cfe-dav"), QByteArray::number(Vendas() - vendasMesa));
+    CriaSinal(Sinal(FTerminal + "-cfe-dav"), QByteArray::number(VendasNoDispositivo() - vendasMesa));
 
     // One file for every terminal, read by both at once: one pre-sale.
     FDialogos.Expect(mtWarning, QString::fromUtf8("O pedido número: 9001, já foi importado anteriormente. Verifique!"));

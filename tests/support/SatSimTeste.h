@@ -56,19 +56,6 @@ private:
     QTemporaryDir FPasta;
 };
 
-// The sales a device issued, from its own log of sessions (a session query that repeats a sale's
-// answer is not a sale).
-inline int VendasEmitidas(const Dispositivo& d)
-{
-    int n = 0;
-    for (const QByteArray& linha : d.Ler(QStringLiteral("sessoes")).split('\n')) {
-        const QList<QByteArray> resposta = linha.split('\t').value(1).split('|');
-        if (resposta.value(1) == "06000" && resposta.value(0) == linha.split('\t').value(0))
-            ++n;
-    }
-    return n;
-}
-
 // The activation and the link used by every sale below.
 inline constexpr const char* kCodigoAtivacao = "sat-teste-1234";
 inline constexpr const char* kCNPJSoftwareHouse = "11222333000181";

@@ -131,7 +131,18 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    int VendasNoDispositivo() const { return satteste::VendasEmitidas(FDispositivo); }
+    // The sales the device issued, from its own log of sessions (a session query that repeats a
+    // sale's answer is not a sale).
+    int VendasNoDispositivo() const
+    {
+        int n = 0;
+        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n')) {
+            const QList<QByteArray> resposta = linha.split('\t').value(1).split('|');
+            if (resposta.value(1) == "06000" && resposta.value(0) == linha.split('\t').value(0))
+                ++n;
+        }
+        return n;
+    }
 
     satteste::Dispositivo FDispositivo; // first: its folder is in the environment before activation
     QTemporaryDir FRaiz;
