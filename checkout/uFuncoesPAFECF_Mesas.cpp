@@ -5,6 +5,7 @@
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmCupomDAVPV.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -183,6 +184,34 @@ void TDmPelgrum::FechaCupomDinheiroECF(const QString& PrimeiraLinha)
     }
 }
 
+bool FechaCupomPrevendaECF()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFuncoesPAF* paf = dm->PAFECF;
+    const int id = dm->CdsPedidosID->AsInteger();
+    const QString numero = dm->CdsPedidosNUMPV->AsString();
+    QList<int> pagamentos;
+    dm->Dados_PedidoFP(id, false);
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next())
+        pagamentos << dm->CdsPedidoFPID->AsInteger();
+    dm->FechaCupomDinheiroECF(QStringLiteral("PV") + numero);
+    if (CupomFechadoECF())
+        return true;
+    // A coupon that never closed was never paid: no cash row for it.
+    dm->Dados_PedidoFP(id, false);
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof();)
+        if (pagamentos.contains(dm->CdsPedidoFPID->AsInteger()))
+            dm->CdsPedidoFP->Next();
+        else
+            dm->CdsPedidoFP->Delete();
+    GravaAlteracoes(dm->CdsPedidoFP);
+    MessageDlg(QString::fromUtf8("Não foi possível fechar o cupom da pré-venda PV%1: ele será cancelado sem o "
+                                 "número da pré-venda. Verifique o ECF!")
+                   .arg(numero.trimmed()),
+        mtWarning, { mbOK });
+    return false;
+}
+
 void TDmPelgrum::PreencheClienteCupomContato(int pIDCliente)
 {
     gClienteCupom = TClienteCupom();
@@ -276,36 +305,17 @@ bool TDmPelgrum::LocalizaCancelaPrevendaPendente(TDateTime pData)
         if (CdsPedidosCOO->AsInteger() != 0 || CdsPedidosCONFIRMADA->AsString() != QStringLiteral("S")
             || CdsPedidosCANCELADO->AsString() != QStringLiteral("N"))
             continue;
-        QList<int> pagamentos;
-        for (CdsPedidoFP->First(); !CdsPedidoFP->Eof(); CdsPedidoFP->Next())
-            pagamentos << CdsPedidoFPID->AsInteger();
         if (!EmiteCupomPedidoECF(this, true))
             return false;
-        FechaCupomDinheiroECF(QStringLiteral("PV") + CdsPedidosNUMPV->AsString());
-        // Without its closed coupon the PV's line never reached the roll: the open coupon is
-        // cancelled and the PV stays pending for the next run.
-        if (!CupomFechadoECF()) {
-            const QString numero = CdsPedidosNUMPV->AsString().trimmed();
-            paf->CancelaCupomECF();
-            paf->AtualizaINI(false);
-            // Its cash row goes with the coupon: the next run writes its own.
-            Dados_PedidoFP(id, false);
-            for (CdsPedidoFP->First(); !CdsPedidoFP->Eof();)
-                if (pagamentos.contains(CdsPedidoFPID->AsInteger()))
-                    CdsPedidoFP->Next();
-                else
-                    CdsPedidoFP->Delete();
-            GravaAlteracoes(CdsPedidoFP);
-            MessageDlg(
-                QString::fromUtf8("Não foi possível fechar o cupom da pré-venda PV%1. Verifique o ECF!").arg(numero),
-                mtWarning, { mbOK });
-            return false;
-        }
+        const bool fechado = FechaCupomPrevendaECF();
         paf->CancelaCupomECF();
         paf->AtualizaINI(false);
         CdsPedidos->Edit();
         CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
         GravaAlteracoes(CdsPedidos);
+        // The operator sees the printer's fault before the next PV goes the same way.
+        if (!fechado)
+            return false;
     }
     return false;
 }

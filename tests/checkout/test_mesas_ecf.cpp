@@ -218,8 +218,9 @@ TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
 }
 
 // A step of the PV's closing the printer refuses once is tried again: the coupon closes with its
-// "PV" line and is then cancelled. Refused twice, the open coupon is cancelled, the PV keeps no cash
-// row and stays pending for the next run, and the operator is told.
+// "PV" line and is then cancelled. Refused twice, the operator is told, the open coupon is
+// cancelled with the order as before, without the cash row the printer never closed on, and the run
+// stops there.
 TEST_F(MesasECF, PendingPreSaleWhosePrinterRefusesAStep)
 {
     struct Caso {
@@ -253,7 +254,9 @@ TEST_F(MesasECF, PendingPreSaleWhosePrinterRefusesAStep)
         const bool fecha = c.recusas < 2;
         if (!fecha)
             FDialogos.Expect(mtWarning,
-                QString::fromUtf8("Não foi possível fechar o cupom da pré-venda PV%1. Verifique o ECF!").arg(pv));
+                QString::fromUtf8("Não foi possível fechar o cupom da pré-venda PV%1: ele será cancelado sem o "
+                                  "número da pré-venda. Verifique o ECF!")
+                    .arg(pv));
         EXPECT_FALSE(Dm()->LocalizaCancelaPrevendaPendente(EncodeDate(2026, 12, 9)));
         ECF->LimpaRecusas();
         EXPECT_EQ(FDialogos.Pending(), 0);
@@ -262,12 +265,9 @@ TEST_F(MesasECF, PendingPreSaleWhosePrinterRefusesAStep)
         EXPECT_EQ(bobina.contains("DINHEIRO 5,00\nPV" + pv + "\n"), fecha) << bobina.toStdString();
         EXPECT_EQ(bobina.contains("FIM DO CUPOM FISCAL\n"), fecha) << bobina.toStdString();
         EXPECT_EQ(bobina.count("CUPOM FISCAL CANCELADO\n"), 1) << bobina.toStdString();
-        EXPECT_EQ(
-            Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), fecha ? "S" : "N");
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
         EXPECT_EQ(
             Conta(QStringLiteral("select count(*) from PEDIDO_FORMAPAG where IDPEDIDO = %1").arg(id)), fecha ? 1 : 0);
-        if (!fecha) // out of the way of the next case
-            Executa(QStringLiteral("update PEDIDO set CANCELADO = 'S' where ID = %1").arg(id));
         id += 10;
     }
 }
