@@ -5,6 +5,7 @@
 #include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmFechaMesa.h"
 #include "checkout/uFrmFecharCupom.h"
+#include "tests/checkout/DemoServidoSupport.h"
 #include "tests/checkout/MesasVendaSupport.h"
 #include "tests/support/TerminaisTeste.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -64,9 +65,7 @@ protected:
         FreezeClock(Agora());
         FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nnserieSAT="
             + QByteArray(FTerminal == QLatin1String("001") ? "900004019" : "900004020") + "\n");
-        Escreve("config.ini",
-            "[DADOS]\r\nPATH=" + TTerminaisTeste::Banco().toUtf8() + "\r\nUSUARIO=" + TestServerUser().toUtf8()
-                + "\r\nSENHA=\r\n");
+        Escreve("config.ini", demoservido::Config(TTerminaisTeste::Banco()));
         Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=" + FTerminal.toUtf8() + "\r\n[GERAL]\r\nDECIMAIS=2\r\n");
         {
             auto c = OpenServerDatabase(TTerminaisTeste::Banco());
@@ -212,18 +211,8 @@ TEST_F(MesaTerminal, DisputaAMesaEOPedido)
 
 TEST(MesasTerminais, UmaVendaPorMesaPedidoEArquivo)
 {
-    QString porque;
-    ASSERT_TRUE(EnsureTestServer(&porque)) << porque.toStdString();
-    // The demo shop, served: a copy of the demo database beside the server's other files.
-    const QString vazio = NewServerDatabase(QStringLiteral("MESAS_TERMINAIS_VAZIO.FDB"), false);
-    const QString arquivoBanco
-        = QFileInfo(vazio.mid(vazio.indexOf(QLatin1Char(':')) + 1)).absolutePath() + "/MESAS_TERMINAIS.FDB";
-    QFile::remove(arquivoBanco);
-    ASSERT_TRUE(QFile::copy(TProgramaTeste::ModeloDemo(), arquivoBanco));
-    QFile(arquivoBanco)
-        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
-            | QFile::WriteOther);
-    const QString banco = vazio.left(vazio.indexOf(QLatin1Char(':')) + 1) + arquivoBanco;
+    const QString banco = demoservido::Banco(QStringLiteral("MESAS_TERMINAIS.FDB"));
+    ASSERT_FALSE(banco.isEmpty());
     const QString sinais = TestTempFolder() + QStringLiteral("/mesas_terminais");
     QDir(sinais).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(sinais));
