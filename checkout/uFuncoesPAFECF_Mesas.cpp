@@ -187,7 +187,6 @@ void TDmPelgrum::FechaCupomDinheiroECF(const QString& PrimeiraLinha)
 bool FechaCupomPrevendaECF()
 {
     TDmPelgrum* dm = DmPelgrum;
-    TFuncoesPAF* paf = dm->PAFECF;
     const int id = dm->CdsPedidosID->AsInteger();
     const QString numero = dm->CdsPedidosNUMPV->AsString();
     QList<int> pagamentos;

@@ -258,7 +258,11 @@ TEST_F(DavECF, PreSaleCancelledWhileThePrinterRefusesThePayment)
         EXPECT_EQ(bobina.contains("DINHEIRO 7,98\nPV" + pv + "\n"), recusas == 1) << bobina.toStdString();
         EXPECT_FALSE(Tela->sDAV);
     }
-    EXPECT_EQ(Documentos(QStringLiteral("CF")).size(), 1);
+    // The first coupon closed; the second was cancelled open.
+    const QList<QStringList> cupons = Documentos(QStringLiteral("CF"));
+    ASSERT_EQ(cupons.size(), 2);
+    EXPECT_EQ(cupons[0].last(), "FIM DO CUPOM FISCAL");
+    EXPECT_FALSE(cupons[1].contains("FIM DO CUPOM FISCAL")) << cupons[1].join('\n').toStdString();
 }
 
 // The printer refusing the second item while a table loads: the two messages, the coupon
