@@ -3,6 +3,7 @@
 // EAD signature, median of 5. Goal: under 2 s. Beside the time, "verificacao_ms" and
 // "verificacao_pct", the part spent in the row checks; and, in the same run, the file with each
 // checked line read again by a query of its own ("PorConsulta"), as the check was first written.
+#include "app/uModulosDados.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
