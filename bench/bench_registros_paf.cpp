@@ -4,6 +4,7 @@
 // "verificacao_pct", the part spent in the row checks; and, in the same run, the file with each
 // checked line read again by a query of its own ("PorConsulta"), as the check was first written.
 #include "app/uModulosDados.h"
+#include "catalog/uDmProdutos.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
@@ -33,6 +34,7 @@ struct Ambiente {
     std::unique_ptr<TSQLConnection> Conexao;
     std::unique_ptr<TDmAuxiliar> Auxiliar;
     std::unique_ptr<TDmPelgrum> Principal;
+    std::unique_ptr<TDmProdutos> Produtos;
     std::unique_ptr<TDmFsc> Fsc;
     std::unique_ptr<TScriptedDialogs> Dialogos;
     QString Chave;
@@ -153,6 +155,8 @@ Ambiente& Prepara()
     DmAuxiliar = a.Auxiliar.get();
     a.Principal = std::make_unique<TDmPelgrum>();
     DmPelgrum = a.Principal.get();
+    a.Produtos = std::make_unique<TDmProdutos>();
+    DmProdutos = a.Produtos.get();
     TDmPelgrum* dm = a.Principal.get();
     dm->Dados_DadosTecnicos();
     Sql(QStringLiteral("update DADOS_TECNICOS set MD5REGISTRO = '%1'").arg(GeraMD5Registro(dm->CdsDadosTecnicos)));
@@ -219,6 +223,8 @@ int main(int argc, char** argv)
     Ambiente& a = Prepara();
     DmFsc = nullptr;
     a.Fsc.reset();
+    DmProdutos = nullptr;
+    a.Produtos.reset();
     DmPelgrum = nullptr;
     a.Principal.reset();
     DmAuxiliar = nullptr;

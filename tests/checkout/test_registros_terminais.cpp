@@ -40,6 +40,10 @@ protected:
         Escreve("config.ini", demoservido::Config(TTerminaisTeste::Banco()));
         Escreve("ArqVerifica.ini",
             QByteArray(fechamentoecf::ArqVerifica()).replace("CAIXA=001", "CAIXA=" + FTerminal.toUtf8()));
+        {
+            auto c = OpenServerDatabase(TTerminaisTeste::Banco());
+            AtivaSATDemonstracao(*c);
+        }
         gListaPedidos = false;
         FTipoDoc.Instala(2);
         ASSERT_NO_FATAL_FAILURE(IniciaModulos());
@@ -70,9 +74,10 @@ protected:
         VendaDemoTeste::TearDown();
     }
 
-    // F2, one beer at 3.99, F4 in cash.
+    // F2, one beer at 3.99, F4 in cash; on the printer, as the sale screen of a PAF-ECF terminal.
     void VendeCerveja()
     {
+        gTipoDocFiscal = 0;
         {
             TModalDriver driver;
             driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
@@ -122,6 +127,12 @@ TEST(RegistrosTerminais, EveryRegisterWalks001Before002WithItsOwnSerial)
     auto executa = [&conexao](const QString& sql) { conexao->ExecuteDirect(sql); };
     for (const char* tabela : { "PAF_REGISTRO_A2", "CONTROLEDOCECF", "CAIXA_MOV" })
         executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+    const QString sinais = TestTempFolder() + QStringLiteral("/registros_terminais");
+    QDir(sinais).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(sinais));
+    // The start-up reaches the demo's SAT library, here.
+    executa(QStringLiteral("update CONFIG set NOME_DLL_SAT = '%1', SAT_POS_PORTA = '%2'")
+                .arg(satteste::SimuladorLib(), sinais + QStringLiteral("/extrato.txt")));
     // The shop's record of its two printers, as the Menu Fiscal reads them.
     executa(QStringLiteral("update DADOS_PDV set SERIAL_ECF = '%1', MODELO_ECF = 'VIRTUAL', TIPO_ECF = 'ECF-IF', "
                            "MARCA_ECF = 'TIVENCO', VERSAO_ECF = '01.00.00' where CAIXA = '001'")
@@ -136,9 +147,6 @@ TEST(RegistrosTerminais, EveryRegisterWalks001Before002WithItsOwnSerial)
                                "'2026-12-12 09:00:00', 100, 2, 'N', 1, '%1', 1)")
                     .arg(QLatin1String(caixa)));
     // One after the other: what matters is the file over both.
-    const QString sinais = TestTempFolder() + QStringLiteral("/registros_terminais");
-    QDir(sinais).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(sinais));
     for (const char* caixa : { "001", "002" }) {
         TTerminaisTeste terminal(banco, sinais + QStringLiteral("/largada"));
         ASSERT_NO_FATAL_FAILURE(
@@ -155,6 +163,8 @@ TEST(RegistrosTerminais, EveryRegisterWalks001Before002WithItsOwnSerial)
         TGlobalTeste<TDmAuxiliar*> usaAuxiliar(DmAuxiliar, &auxiliar);
         TDmPelgrum principal;
         TGlobalTeste<TDmPelgrum*> usaPrincipal(DmPelgrum, &principal);
+        TDmProdutos produtos;
+        TGlobalTeste<TDmProdutos*> usaProdutos(DmProdutos, &produtos);
         std::unique_ptr<TDmFsc> fsc = CriaDmFsc();
         TGlobalTeste<TDmFsc*> usaFsc(DmFsc, fsc.get());
         principal.PAFECF->gCaixa = QStringLiteral("001");
