@@ -13,6 +13,12 @@ class QPushButton;
 class QTimer;
 class TDBGrid;
 
+// Fiscal printer: the PV loaded in DmPelgrum paid in cash and its coupon closed with its "PV" line
+// (TDmPelgrum::FechaCupomDinheiroECF). When the printer would not close it, the cash row written
+// for it is removed and the operator told that the coupon goes without that line; the caller
+// cancels the coupon as ever. True when the coupon closed.
+bool FechaCupomPrevendaECF();
+
 class TFrmCupomDAVPV : public TFrmPadrao {
     Q_OBJECT
 public:

@@ -2,8 +2,8 @@
 // tables): the order made from a table or chosen among the pre-sales is loaded as the sale.
 
 #include "catalog/uDmProdutos.h"
-#include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFechaMesa.h"
 #include "core/uDmPelgrum.h"
@@ -156,7 +156,7 @@ void TFrmEmiCupom::ActImprimirDAVExecute()
     if (!CarregaItensMesaDAV(true))
         return;
     if (cancelado) {
-        dm->FechaCupomDinheiroECF(QStringLiteral("PV") + dm->CdsPedidosNUMPV->AsString());
+        FechaCupomPrevendaECF();
         CancelarDocumentoECF(true, 0);
     }
 }

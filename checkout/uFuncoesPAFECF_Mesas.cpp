@@ -5,6 +5,7 @@
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmCupomDAVPV.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -171,10 +172,43 @@ void TDmPelgrum::FechaCupomDinheiroECF(const QString& PrimeiraLinha)
     CdsPedidoFPTROCO->SetAsFloat(0);
     CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(CdsPedidosID_FORMAPAG->AsInteger());
     GravaAlteracoes(CdsPedidoFP);
-    paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
-    paf->RegistraFormaPagtoCupom(
-        paf->gDINHEIRO, TruncaValor(paf->gDecimais, CdsPedidosVALOR_TOTAL->AsFloat()).ToDouble());
-    paf->TerminaFechamentoCupom(MensagemFechamentoECFMesa(PrimeiraLinha));
+    const double valor = TruncaValor(paf->gDecimais, CdsPedidosVALOR_TOTAL->AsFloat()).ToDouble();
+    const QString mensagem = MensagemFechamentoECFMesa(PrimeiraLinha);
+    // The first line (the table's conference, the PV's number) reaches the roll only with a closed
+    // coupon: a step the printer refused is tried once more before the caller gives up.
+    bool subtotal = false, pago = false, fechado = false;
+    for (int tentativa = 0; tentativa < 2 && !fechado; ++tentativa) {
+        subtotal = subtotal || paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
+        pago = pago || (subtotal && paf->RegistraFormaPagtoCupom(paf->gDINHEIRO, valor));
+        fechado = pago && paf->TerminaFechamentoCupom(mensagem);
+    }
+}
+
+bool FechaCupomPrevendaECF()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const int id = dm->CdsPedidosID->AsInteger();
+    const QString numero = dm->CdsPedidosNUMPV->AsString();
+    QList<int> pagamentos;
+    dm->Dados_PedidoFP(id, false);
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next())
+        pagamentos << dm->CdsPedidoFPID->AsInteger();
+    dm->FechaCupomDinheiroECF(QStringLiteral("PV") + numero);
+    if (CupomFechadoECF())
+        return true;
+    // A coupon that never closed was never paid: no cash row for it.
+    dm->Dados_PedidoFP(id, false);
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof();)
+        if (pagamentos.contains(dm->CdsPedidoFPID->AsInteger()))
+            dm->CdsPedidoFP->Next();
+        else
+            dm->CdsPedidoFP->Delete();
+    GravaAlteracoes(dm->CdsPedidoFP);
+    MessageDlg(QString::fromUtf8("Não foi possível fechar o cupom da pré-venda PV%1: ele será cancelado sem o "
+                                 "número da pré-venda. Verifique o ECF!")
+                   .arg(numero.trimmed()),
+        mtWarning, { mbOK });
+    return false;
 }
 
 void TDmPelgrum::PreencheClienteCupomContato(int pIDCliente)
@@ -272,12 +306,15 @@ bool TDmPelgrum::LocalizaCancelaPrevendaPendente(TDateTime pData)
             continue;
         if (!EmiteCupomPedidoECF(this, true))
             return false;
-        FechaCupomDinheiroECF(QStringLiteral("PV") + CdsPedidosNUMPV->AsString());
+        const bool fechado = FechaCupomPrevendaECF();
         paf->CancelaCupomECF();
         paf->AtualizaINI(false);
         CdsPedidos->Edit();
         CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
         GravaAlteracoes(CdsPedidos);
+        // The operator sees the printer's fault before the next PV goes the same way.
+        if (!fechado)
+            return false;
     }
     return false;
 }

@@ -17,6 +17,11 @@
 
 namespace registros_paf {
 
+// Time spent in the row checks (RegistroIntegro, VerificaMD5Registro) since the last reset: the
+// share the register files' benchmark reports.
+qint64 TempoVerificacaoNs();
+void ZeraTempoVerificacao();
+
 inline QString Txt(const TDataSet* ds, const char* campo)
 {
     return ds->FieldByName(QLatin1String(campo))->AsString();

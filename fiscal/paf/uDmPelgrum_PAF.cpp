@@ -7,6 +7,7 @@
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/paf/RegistrosPAFLeitura.h"
 #include "fiscal/paf/uDadosUltimaZ.h"
 #include "fiscal/paf/uDmPelgrum_BlocoX.h"
 #include "platform/comp/FscECF.h"
@@ -19,6 +20,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -414,8 +416,44 @@ void TDmPelgrum::AjustarMD5Pedido(int IDPedido)
     }
 }
 
+namespace {
+
+qint64 gTempoVerificacaoPAFNs = 0;
+
+// The outermost check times itself; the query check called from the row check does not count twice.
+class TMedeVerificacaoPAF {
+public:
+    TMedeVerificacaoPAF()
+    {
+        ++FProfundidade;
+        FRelogio.start();
+    }
+    ~TMedeVerificacaoPAF()
+    {
+        if (--FProfundidade == 0)
+            gTempoVerificacaoPAFNs += FRelogio.nsecsElapsed();
+    }
+
+private:
+    static inline int FProfundidade = 0;
+    QElapsedTimer FRelogio;
+};
+
+} // namespace
+
+qint64 registros_paf::TempoVerificacaoNs()
+{
+    return gTempoVerificacaoPAFNs;
+}
+
+void registros_paf::ZeraTempoVerificacao()
+{
+    gTempoVerificacaoPAFNs = 0;
+}
+
 bool TDmPelgrum::VerificaMD5Registro(int pTipo, int pID, int pID1)
 {
+    const TMedeVerificacaoPAF medida;
     QString armazenado, calculado;
     if (pTipo == 4) {
         if (Dados_DadosTecnicos()) {
@@ -466,6 +504,7 @@ bool TDmPelgrum::VerificaMD5Registro(int pTipo, int pID, int pID1)
 
 bool TDmPelgrum::RegistroIntegro(TDataSet* Linha, int pTipo, int pID, int pID1)
 {
+    const TMedeVerificacaoPAF medida;
     TField* md5 = Linha ? Linha->FindField(QStringLiteral("MD5REGISTRO")) : nullptr;
     if (sVerificaPorConsulta || !md5 || pTipo == 4)
         return VerificaMD5Registro(pTipo, pID, pID1);

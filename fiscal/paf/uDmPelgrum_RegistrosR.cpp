@@ -510,32 +510,55 @@ void TDmPelgrum::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
 
 void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
 {
+    // The payments of a terminal's coupons in one query, in each coupon's own order (that of
+    // Dados_PedidoFP), rather than one query per coupon.
+    struct TPagamentoR07 {
+        bool Falhou = false;
+        QString Descricao;
+        double Valor = 0;
+    };
+    const int tef = PAFECF->sTipoTef;
+    const QString ordem = (tef == 0 || tef == 2) ? QStringLiteral("order by f.idpedido, f.tipo_documento, f.id")
+                                                 : QStringLiteral("order by f.idpedido, f.tipo_documento desc, f.id");
     for (const QString& caixa : Terminais(this)) {
         RetornaDadosImpressora(caixa);
+        QHash<int, QList<TPagamentoR07>> pagamentos;
+        {
+            auto fp = Consulta({ QStringLiteral("select f.* from pedido_formapag f"),
+                QStringLiteral("inner join pedido p on p.id = f.idpedido"),
+                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDiaSeguinte"),
+                QStringLiteral("and p.coo > 0 and p.modelo <> '65'"),
+                QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))"), ordem });
+            fp->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
+            fp->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDateTime(IncDay(DateOf(pDataf)));
+            fp->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
+            fp->Open();
+            for (; !fp->Eof(); fp->Next()) {
+                const int idPedido = int(Int(fp.get(), "IDPEDIDO"));
+                pagamentos[idPedido] << TPagamentoR07 { !RegistroIntegro(
+                                                            fp.get(), 8, idPedido, int(Int(fp.get(), "ID"))),
+                    Txt(fp.get(), "DESCRICAO"), Num(fp.get(), "VALOR") - Num(fp.get(), "TROCO") };
+            }
+        }
         Dados_Pedido(pDatai, pDataf, caixa, 0, false);
         for (CdsPedidos->First(); !CdsPedidos->Eof(); CdsPedidos->Next()) {
-            const int idPedido = CdsPedidosID->AsInteger();
             const qint64 coo = Int(CdsPedidos, "COO");
             const qint64 ccf = Int(CdsPedidos, "CCF");
             const QString cancelado = Txt(CdsPedidos, "CANCELADO");
-            Dados_PedidoFP(idPedido, false);
-            for (CdsPedidoFP->First(); !CdsPedidoFP->Eof(); CdsPedidoFP->Next()) {
-                TDataSet* fp = CdsPedidoFP;
-                const bool falhou = !RegistroIntegro(fp, 8, idPedido, int(Int(fp, "ID")));
-                const double valor = Num(fp, "VALOR") - Num(fp, "TROCO");
+            for (const TPagamentoR07& pg : pagamentos.value(CdsPedidosID->AsInteger())) {
                 TLinhaFixa l(QStringLiteral("R07"));
                 l.X(PAFECF->pSerial, 20)
                     .X(Letra(PAFECF->pLetraMFAds), 1)
-                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
+                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, pg.Falhou), 20)
                     .Fixo("01")
                     .N(coo, 9, "COO")
                     .N(ccf, 9, "CCF")
                     .Zeros(6)
-                    .X(Txt(fp, "DESCRICAO"), 15)
-                    .V(valor, 13, "valor")
+                    .X(pg.Descricao, 15)
+                    .V(pg.Valor, 13, "valor")
                     .X(cancelado, 1);
                 if (cancelado != QLatin1String("N"))
-                    l.V(valor, 13, "valor estornado");
+                    l.V(pg.Valor, 13, "valor estornado");
                 else
                     l.Zeros(13);
                 EscreveLinha(l);

@@ -200,11 +200,25 @@ TEST_F(Mesas, ConferenceTextShowsTheGroupedRowsUnitPriceAsTotalOverQuantity)
     const QString l2 = "-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-*-**-*-**-*-*-*";
     ASSERT_EQ(l1.size(), 76);
     ASSERT_EQ(l2.size(), 76);
-    const QString esperado = "\r\n\r\n" + l1 + "\r\n Mesa 5:   10/12/2026 14:05:09\r\n" + l2
-        + "\r\nProduto(s)      |Qtd|     |Vl.unit|        |SubTotal|\r\n" + l1
-        + "\r\n12 - PRODUTO 12\r\nQuantidade: 3   X  R$: 2,33   = R$ 7,00\r\n" + QString(89, '-')
-        + "\r\nVALOR TOTAL DO PEDIDO  -> R$ 7,00";
-    EXPECT_EQ(dm->TextoConferenciaMesa(), esperado);
+    // The amounts follow the regional decimal separator, as every "0.00" of the program does.
+    struct Caso {
+        QChar separador;
+        const char* linha;
+        const char* total;
+    };
+    for (const Caso& c : { Caso { ',', "Quantidade: 3   X  R$: 2,33   = R$ 7,00", "7,00" },
+             Caso { '.', "Quantidade: 3   X  R$: 2.33   = R$ 7.00", "7.00" } }) {
+        SCOPED_TRACE(c.linha);
+        const TFormatSettings regional = FormatSettings;
+        FormatSettings.DecimalSeparator = c.separador;
+        const QString esperado = "\r\n\r\n" + l1 + "\r\n Mesa 5:   10/12/2026 14:05:09\r\n" + l2
+            + "\r\nProduto(s)      |Qtd|     |Vl.unit|        |SubTotal|\r\n" + l1 + "\r\n12 - PRODUTO 12\r\n"
+            + QLatin1String(c.linha) + "\r\n" + QString(89, '-') + "\r\nVALOR TOTAL DO PEDIDO  -> R$ "
+            + QLatin1String(c.total);
+        const QString texto = dm->TextoConferenciaMesa();
+        FormatSettings = regional;
+        EXPECT_EQ(texto, esperado);
+    }
 }
 
 // A failure after the second item leaves nothing: no order, no item, no row taken.

@@ -138,8 +138,10 @@ TEST_F(MesasECF, AccountLeftOpenWhoseCouponCannotCloseStaysOpen)
     paf->AtualizaINI(false);
     paf->gAgrupaVenda = false;
     Dm()->FechamentoMesa = true;
-    ECF->ProgramaRecusa(
-        { QStringLiteral("EfetuaPagamento"), 1, false, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
+    // Refused again when tried once more.
+    for (int chamada : { 1, 2 })
+        ECF->ProgramaRecusa(
+            { QStringLiteral("EfetuaPagamento"), chamada, false, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
     FDialogos.Expect(mtWarning, QString::fromUtf8("Não foi possível fechar o cupom da mesa 5. Verifique o ECF!"));
     EXPECT_FALSE(Dm()->LocalizaEmiteMesaAberta(EncodeDate(2026, 12, 9)));
     EXPECT_EQ(FDialogos.Pending(), 0);
@@ -213,6 +215,61 @@ TEST_F(MesasECF, PendingPreSaleIssuedAndCancelled)
     EXPECT_TRUE(bobina.contains("FIM DO CUPOM FISCAL\n")) << bobina.toStdString();
     EXPECT_TRUE(bobina.contains("CUPOM FISCAL CANCELADO\nCOO do cupom cancelado: ")) << bobina.toStdString();
     EXPECT_FALSE(Dm()->Dados_DavPrevendaAbertos(2));
+}
+
+// A step of the PV's closing the printer refuses once is tried again: the coupon closes with its
+// "PV" line and is then cancelled. Refused twice, the operator is told, the open coupon is
+// cancelled with the order as before, without the cash row the printer never closed on, and the run
+// stops there.
+TEST_F(MesasECF, PendingPreSaleWhosePrinterRefusesAStep)
+{
+    struct Caso {
+        const char* operacao;
+        int recusas;
+    };
+    const Caso casos[] = { { "EfetuaPagamento", 1 }, { "SubtotalizaCupom", 1 }, { "FechaCupom", 1 },
+        { "EfetuaPagamento", 2 }, { "FechaCupom", 2 } };
+    Dm()->PAFECF->gDINHEIRO = QStringLiteral("01");
+    Dm()->PAFECF->AtualizaINI(false);
+    int id = 40;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.operacao) + " x" + std::to_string(c.recusas));
+        const QString pv = QStringLiteral("00000000%1").arg(id);
+        Executa(
+            QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_VENDEDOR, ID_CLASSIFICACAO, ID_FORMAPAG, "
+                           "TIPODOC, NUMPV, ABASTECIMENTO, CONFIRMADA, CANCELADO, COO, DATA_PEDIDO, VALOR, "
+                           "VALOR_TOTAL, DESCONTO, ACRESCIMO) values (%1, 1, 1, 2, 10, 3, 4, '%2', 'N', 'S', 'N', "
+                           "0, '2026-12-09', 5, 5, 0, 0)")
+                .arg(id)
+                .arg(pv));
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, NUM_ITEM, DESCRICAO, QUANTIDADE, "
+                               "VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, CANCELADO, EAN13) values (%1, %2, 12, 1, "
+                               "'PRODUTO 12', 2, 2.5, 0, 0, 5, 'N', '0000000000012')")
+                    .arg(id + 1)
+                    .arg(id));
+        const qsizetype inicio = Bobina().size();
+        for (int chamada = 1; chamada <= c.recusas; ++chamada)
+            ECF->ProgramaRecusa(
+                { QString::fromLatin1(c.operacao), chamada, false, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
+        const bool fecha = c.recusas < 2;
+        if (!fecha)
+            FDialogos.Expect(mtWarning,
+                QString::fromUtf8("Não foi possível fechar o cupom da pré-venda PV%1: ele será cancelado sem o "
+                                  "número da pré-venda. Verifique o ECF!")
+                    .arg(pv));
+        EXPECT_FALSE(Dm()->LocalizaCancelaPrevendaPendente(EncodeDate(2026, 12, 9)));
+        ECF->LimpaRecusas();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+        const QString bobina = Bobina().mid(inicio);
+        EXPECT_EQ(bobina.contains("DINHEIRO 5,00\nPV" + pv + "\n"), fecha) << bobina.toStdString();
+        EXPECT_EQ(bobina.contains("FIM DO CUPOM FISCAL\n"), fecha) << bobina.toStdString();
+        EXPECT_EQ(bobina.count("CUPOM FISCAL CANCELADO\n"), 1) << bobina.toStdString();
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
+        EXPECT_EQ(
+            Conta(QStringLiteral("select count(*) from PEDIDO_FORMAPAG where IDPEDIDO = %1").arg(id)), fecha ? 1 : 0);
+        id += 10;
+    }
 }
 
 class MesasConferenciaCrua : public TCupsTeste<TelaVendaTeste> {

@@ -224,6 +224,47 @@ TEST_F(DavECF, PreSaleCancelledLeavesItsCouponClosedThenCancelled)
     EXPECT_FALSE(Tela->sDAV);
 }
 
+// "Cancelar Pré Venda" with the printer refusing the cash payment: refused once, the payment is
+// tried again and the coupon still closes with its "PV" line; refused twice, the operator is told,
+// the open coupon is cancelled with the order and no cash row stays.
+TEST_F(DavECF, PreSaleCancelledWhileThePrinterRefusesThePayment)
+{
+    for (int recusas : { 1, 2 }) {
+        SCOPED_TRACE(recusas);
+        const int id = 600 + 10 * recusas;
+        const QString pv = QStringLiteral("00000006%1").arg(10 * recusas);
+        PreVenda(id, "", pv.toLatin1().constData());
+        for (int chamada = 1; chamada <= recusas; ++chamada)
+            ECF->ProgramaRecusa({ QStringLiteral("EfetuaPagamento"), chamada, false,
+                QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
+        F12(id, [this, recusas, &pv](TFrmCupomDAVPV* f) {
+            FDialogos.Expect(mtConfirmation, QString::fromUtf8("Confirma o cancelamento desta Pré-Venda?"), mbYes);
+            if (recusas > 1)
+                FDialogos.Expect(mtWarning,
+                    QString::fromUtf8("Não foi possível fechar o cupom da pré-venda PV%1: ele será cancelado sem o "
+                                      "número da pré-venda. Verifique o ECF!")
+                        .arg(pv));
+            f->ActCancelar->trigger();
+        });
+        ECF->LimpaRecusas();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+        EXPECT_EQ(Coluna(id, "CANCELADO"), "S");
+        EXPECT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO_FORMAPAG where IDPEDIDO = %1").arg(id)),
+            recusas > 1 ? 0 : 1);
+        QFile f(ECF->ArquivoBobina());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString bobina = QString::fromUtf8(f.readAll());
+        EXPECT_EQ(bobina.contains("DINHEIRO 7,98\nPV" + pv + "\n"), recusas == 1) << bobina.toStdString();
+        EXPECT_FALSE(Tela->sDAV);
+    }
+    // The first coupon closed; the second was cancelled open.
+    const QList<QStringList> cupons = Documentos(QStringLiteral("CF"));
+    ASSERT_EQ(cupons.size(), 2);
+    EXPECT_EQ(cupons[0].last(), "FIM DO CUPOM FISCAL");
+    EXPECT_FALSE(cupons[1].contains("FIM DO CUPOM FISCAL")) << cupons[1].join('\n').toStdString();
+}
+
 // The printer refusing the second item while a table loads: the two messages, the coupon
 // cancelled with its order, and the account's rows taken again by the table's next closing.
 TEST_F(MesasDavECF, ItemRefusedWhileLoadingCancelsTheCoupon)
