@@ -13,6 +13,7 @@
 #include "fiscal/nfce/FscNFeWebServices.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
+#include <ibase.h>
 
 namespace nfcepedido {
 
@@ -103,10 +105,9 @@ void TDmPelgrum::AtualizaConfigFsc()
     cfg->Geral()->SetFormaEmissao(ok ? forma : teNormal);
     cfg->Geral()->Salvar = sSalvaArq;
     cfg->Arquivos()->SetPathSalvar(sPathArq);
-    if (!sToken.isEmpty()) {
-        cfg->Geral()->SetIdCSC(sIDToken);
-        cfg->Geral()->SetCSC(sToken);
-    }
+    // An emptied CSC clears the one set before: a note is refused, never signed with a stale code.
+    cfg->Geral()->SetIdCSC(sToken.isEmpty() ? QString() : sIDToken);
+    cfg->Geral()->SetCSC(sToken);
     cfg->Geral()->SetModeloDF(gTipoDocFiscal == 1 ? moNFCe : moNFe);
     switch (sVersaoDF) {
     case 0:
@@ -179,13 +180,26 @@ int TDmPelgrum::RetornaNumNfe(const QString& pModelo, int pAmbiente)
     qry->ParamByName(QStringLiteral("pIDEMpresa"))->SetAsInteger(gIDEmpresa);
     qry->ParamByName(QStringLiteral("pModelo"))->SetAsString(pModelo);
     qry->ParamByName(QStringLiteral("pAmbiente"))->SetAsInteger(pAmbiente);
-    // The draw writes: inside the caller's transaction when there is one.
-    TScopedTransaction transacao(*gConexao);
-    qry->Open();
-    const int numero = qry->Eof() ? 0 : qry->FieldByName(QStringLiteral("NUMERO_DOC"))->AsInteger();
-    qry->Close();
-    transacao.Commit();
-    return numero;
+    for (int tentativa = 1;; ++tentativa) {
+        // The draw writes: inside the caller's transaction when there is one (a savepoint, so a
+        // try that lost to another terminal leaves nothing behind).
+        TScopedTransaction transacao(*gConexao);
+        try {
+            qry->Open();
+            const int numero = qry->Eof() ? 0 : qry->FieldByName(QStringLiteral("NUMERO_DOC"))->AsInteger();
+            qry->Close();
+            transacao.Commit();
+            return numero;
+        } catch (const EFirebirdError& e) {
+            qry->Close();
+            // Another terminal drew at the same moment (its update, or the first row's insert):
+            // drawn again on what it committed.
+            const bool concorrente
+                = e.HasCode(isc_update_conflict) || e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup);
+            if (!concorrente || tentativa >= 100)
+                throw;
+        }
+    }
 }
 
 bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool ContingenciaOff)

@@ -1,0 +1,218 @@
+// Kind 1 at the sale screen on the demo database: F4 paid in cash issues the order's NFC-e with
+// the simulated authority, its DANFE on the private print server's "Laser" queue; the authority
+// stopped gives the offline note; a refusal leaves the order pending; a printer that fails after
+// the note is recorded is told and the sale stands.
+#include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "checkout/uFrmIdenticaCliente.h"
+#include "core/uFrmMensageemProd.h"
+#include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/uNFCeContingencia.h"
+#include "tests/support/CupsTeste.h"
+#include "tests/support/DFeTeste.h"
+#include "tests/support/SefazSimTeste.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/VendaDemoTeste.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const char* const kFeijaoNFCe = "7891234000026"; // 8.49, stock 200
+
+class FechamentoNFCe : public TCupsTeste<VendaDemoTeste> {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        IniciaModulos();
+        AbreCaixa();
+        sim.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
+        ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
+        // The demo company's e-CNPJ: the test PKI's certificate of CNPJ 11222333000181.
+        const TTestPki& pki = TTestPki::Instancia();
+        Executa(QStringLiteral("update CONFIG set NFE_FORMA_EMISS = 1, NFE_VERSAODF = 3, NFE_WS_AMBIENTE = 1, "
+                               "NFE_WS_UF = 'SP', NFE_TOKEN = '0123456789ABCDEF0123456789ABCDEF0123', "
+                               "NFE_IDTOKEN = '000001', NFE_PATH_CERTF = '%1', NFE_SENHA_CERTF = '%2', "
+                               "NFE_PATH_ARQUIVO = '%3', GERENCIAL_NFCE = 'N', NFE_DANFE_PREVIEW = 'N'")
+                    .arg(pki.OutraEmpresa.ArquivoPfx, QString::fromLatin1(pki.Senha), FPasta + "/Docs"));
+        Escreve("config.ini",
+            "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n[NFCe]\r\nArquivoCA="
+                + pki.CA.ArquivoCertPEM.toUtf8() + "\r\nIniServicos=" + sim.Servicos().toUtf8() + "\r\n");
+        gTipoDocFiscal = 1;
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        Tela->PausaFilaMs = 0;
+        Tela->FormShow();
+        Tela->TimerItens->stop();
+        TFscNFe* nfe = DmFsc->FscNFe1;
+        nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
+        nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+        nfe->Configuracoes()->WebServices()->SetTimeOut(3000);
+    }
+
+    void TearDown() override
+    {
+        Tela.reset();
+        VendaDemoTeste::TearDown();
+    }
+
+    // F2 with the identification confirmed, one bag of beans, F4 paid 10,49 in cash; depois
+    // answers the window that opens after the payments, when given.
+    void VendeEFecha(TModalDriver::TAction depois = {})
+    {
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+            Tela->ActIncluirCupomExecute();
+        }
+        Tela->EdtProduto->setText(QString::fromLatin1(kFeijaoNFCe));
+        Tela->EdtProdutoExit();
+        Tela->TimerItensTimer();
+        Tela->TimerItens->stop();
+        Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        gTipoDocFiscal = 1;
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
+        driver.OnNext<TFrmValorFormaPag>([](TFrmValorFormaPag* v) {
+            v->EdtValor->setText(QStringLiteral("10,49"));
+            v->BtnConfirmar->click();
+        });
+        if (depois)
+            driver.OnNextModal(depois);
+        Tela->ActFechamentoCupomExecute();
+    }
+
+    QString Coluna(const char* coluna)
+    {
+        return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
+            .toString();
+    }
+    int Autorizacoes() const
+    {
+        int n = 0;
+        for (const QString& r : sim.Log())
+            n += sim.Registro(r).startsWith("PATH /H/SP/ws/NFeAutorizacao4.asmx") ? 1 : 0;
+        return n;
+    }
+    QByteArray XmlGuardado(const QString& chave)
+    {
+        QString xml;
+        DmPelgrum->LocalizaXMLBanco(xml, chave);
+        return xml.toUtf8();
+    }
+    double Estoque() { return Valor("select ESTOQUE from PRODUTOS where CODIGO_BARRA = '7891234000026'").toDouble(); }
+
+    static TModalDriver::TAction Barra(QString& texto)
+    {
+        return [&texto](QWidget* w) {
+            auto* m = qobject_cast<TFrmMensageemProd*>(w);
+            ASSERT_NE(m, nullptr) << TModalDriver::Describe(w).toStdString();
+            texto = m->PnMensagem->text();
+            m->reject();
+        };
+    }
+
+    dfeteste::TSefazSim sim;
+    std::unique_ptr<TFrmEmiCupom> Tela;
+    int Pedido = 0;
+};
+
+TEST_F(FechamentoNFCe, AuthorisedNoteStoredConfirmedAndPrintedOnLaser)
+{
+    const QString fila = FCups->AddQueue(QStringLiteral("Laser"));
+    const double estoque = Estoque();
+    VendeEFecha();
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("PROTOCOLO_NFE").size(), 15);
+    EXPECT_EQ(Coluna("RECIBO_NFE").size(), 15);
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("MODELO").trimmed(), "65");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
+    EXPECT_EQ(gTipoDocFiscal, 2);
+
+    // The stored nfeProc: valid against the published schema, its signature verified by xmlsec1
+    // with the test CA as the only trusted root.
+    const QString chave = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    const QByteArray proc = XmlGuardado(chave);
+    ASSERT_TRUE(proc.contains("<nfeProc")) << proc.left(200).toStdString();
+    const QString arquivo = dfeteste::GravarTemp(QStringLiteral("nfeProc.xml"), proc);
+    QByteArray saida;
+    EXPECT_EQ(dfeteste::Executar(QStringLiteral("xmllint"),
+                  { QStringLiteral("--noout"), QStringLiteral("--schema"),
+                      dfeteste::PastaSchemas() + QStringLiteral("/procNFe_v4.00.xsd"), arquivo },
+                  &saida),
+        0)
+        << saida.toStdString();
+    EXPECT_EQ(dfeteste::Executar(QStringLiteral("xmlsec1"),
+                  { QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"),
+                      QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), QStringLiteral("--trusted-pem"),
+                      TTestPki::Instancia().CA.ArquivoCertPEM, arquivo },
+                  &saida),
+        0)
+        << saida.toStdString();
+
+    // One DANFE job on the "Laser" queue.
+    EXPECT_TRUE(FCups->WaitJobs(fila, 1).startsWith("%PDF")) << FCups->ErrorLog().toStdString();
+}
+
+TEST_F(FechamentoNFCe, StoppedAuthorityGivesTheOfflineNoteSentLaterUnchanged)
+{
+    FCups->AddQueue(QStringLiteral("Laser"));
+    sim.Parar();
+    VendeEFecha();
+    EXPECT_TRUE(Coluna("CHAVE_NFE").startsWith("NFe"));
+    EXPECT_EQ(Coluna("PROTOCOLO_NFE"), "CONT.OFFLINE");
+    EXPECT_EQ(Coluna("RECIBO_NFE"), "CONT.OFFLINE");
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "9");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_TRUE(DmPelgrum->VerificaNFeContingencia());
+    const QString offline = Coluna("CHAVE_NFE");
+    const QByteArray assinada = XmlGuardado(offline);
+    const auto digest = [](const QByteArray& x) { return x.mid(x.indexOf("<DigestValue>"), 42); };
+
+    // Back up where it was: the contingency send records it, the signed note as it was.
+    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*DmPelgrum, Pedido), nfcecontingencia::TEnvio::Autorizada);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), offline.mid(3));
+    EXPECT_EQ(Coluna("STATUS_NFE"), "150");
+    EXPECT_EQ(digest(XmlGuardado(offline)), digest(assinada));
+    EXPECT_FALSE(DmPelgrum->VerificaNFeContingencia());
+}
+
+TEST_F(FechamentoNFCe, RefusalIsShownAndTheOrderStaysPending)
+{
+    sim.Falhas("[cStat]\nnota=297\n");
+    FDialogos.ExpectContaining(mtCustom, "297 - ");
+    QString barra;
+    VendeEFecha(Barra(barra));
+    EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_TRUE(DmPelgrum->VerificaNFCePendente());
+    EXPECT_FALSE(DmPelgrum->VerificaNFeContingencia());
+}
+
+// The note is the sale's once recorded: a DANFE that cannot print is told, the sale confirmed.
+TEST_F(FechamentoNFCe, NoLaserQueuePrintErrorShownSaleConfirmed)
+{
+    FDialogos.ExpectContaining(mtCustom, "Impressora \"Laser\" não encontrada");
+    VendeEFecha();
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Autorizacoes(), 1);
+}
+
+} // namespace
