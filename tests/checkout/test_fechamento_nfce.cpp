@@ -6,6 +6,7 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmNFCePendente.h"
 #include "core/uFrmMensageemProd.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
@@ -62,9 +63,14 @@ protected:
         VendaDemoTeste::TearDown();
     }
 
-    // F2 with the identification confirmed, one bag of beans, F4 paid 10,49 in cash; depois
-    // answers the window that opens after the payments, when given.
+    // F2 with the identification confirmed, one bag of beans, F4 in kind 1 paid 10,49 in cash;
+    // depois answers the window that opens after the payments, when given.
     void VendeEFecha(TModalDriver::TAction depois = {})
+    {
+        Vende();
+        Fecha(depois);
+    }
+    void Vende()
     {
         {
             TModalDriver driver;
@@ -76,6 +82,9 @@ protected:
         Tela->TimerItensTimer();
         Tela->TimerItens->stop();
         Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    }
+    void Fecha(TModalDriver::TAction depois = {})
+    {
         gTipoDocFiscal = 1;
         TModalDriver driver;
         driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
@@ -213,6 +222,50 @@ TEST_F(FechamentoNFCe, NoLaserQueuePrintErrorShownSaleConfirmed)
     EXPECT_EQ(Coluna("STATUS_NFE"), "100");
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(Autorizacoes(), 1);
+}
+
+// The note recorded and the steps after it failed: the order is in the pending list, and its
+// resend, in the kind the resend sets, runs only those steps for the NFC-e it holds: no second
+// note, no CF-e.
+TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
+{
+    FCups->AddQueue(QStringLiteral("Laser"));
+    const double estoque = Estoque();
+    DmPelgrum->CdsCaixaMov->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("falha simulada")); };
+    FDialogos.ExpectContaining(mtError, "falha simulada");
+    QString barra;
+    VendeEFecha(Barra(barra));
+    DmPelgrum->CdsCaixaMov->AfterPost = nullptr;
+    EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+    const QString chave = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    {
+        TFrmNFCePendente lista;
+        lista.AbreLista();
+        QStringList ids;
+        for (lista.CdsLista->First(); !lista.CdsLista->Eof(); lista.CdsLista->Next())
+            ids << lista.CdsLista->FieldByName(QStringLiteral("ID"))->AsString();
+        EXPECT_EQ(ids, QStringList { QString::number(Pedido) });
+    }
+
+    DmPelgrum->Dados_Pedido(0, 0);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    ASSERT_EQ(gTipoDocFiscal, 2);
+    Tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("MODELO").trimmed(), "65");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
 }
 
 } // namespace
