@@ -24,6 +24,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <ibase.h>
 
@@ -998,6 +999,38 @@ TEnvio EnviaNFCeContingencia(TDmPelgrum& dm, int pIDPedido)
                 : erro.isEmpty() ? QStringLiteral(".")
                                  : QStringLiteral(": ") + erro));
     return TEnvio::SemResposta;
+}
+
+bool GuardaArquivoContingencia(TDmPelgrum& dm, int pIDPedido, const QString& pArquivo)
+{
+    if (!dm.Dados_Pedido(pIDPedido, 0) || dm.CdsPedidos->IsEmpty())
+        return false;
+    const QString chave = SomenteNumeros(dm.CdsPedidosCHAVE_NFE->AsString());
+    QFile f(pArquivo);
+    // A signed NFC-e is a few hundred kilobytes at most; anything far larger is no note.
+    constexpr qint64 kMaximo = 16 * 1024 * 1024;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaximo) {
+        ShowMessage(QStringLiteral("Não foi possível ler o arquivo ") + pArquivo);
+        return false;
+    }
+    const QByteArray xml = f.readAll();
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    nfe->NotasFiscais().Clear();
+    try {
+        nfe->NotasFiscais().LoadFromString(xml, false);
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+        return false;
+    }
+    // Another order's note stored under this key would be sent, and recorded, as this sale's.
+    if (nfe->NotasFiscais().Count() != 1 || chave.size() != 44 || nfe->NotasFiscais()[0].NumID() != chave) {
+        nfe->NotasFiscais().Clear();
+        ShowMessage(
+            QStringLiteral("O arquivo escolhido não é a NFCe do pedido (chave ") + chave + QStringLiteral(")."));
+        return false;
+    }
+    dm.GravaArquivoXML(("NFe" + chave).toUtf8(), xml);
+    return true;
 }
 
 bool RegeraXMLContingencia(TDmPelgrum& dm, int pIDPedido)

@@ -705,6 +705,46 @@ TEST_F(NFCeEnvio, OfflineNoteWithoutStoredXmlIsBuiltAgainUnderItsKey)
     ConfereAssinatura();
 }
 
+// Without a stored XML the operator may pick the note's file: only the order's own note is taken,
+// then sent as stored; another note, or a file that is no note, is told and nothing is stored.
+TEST_F(NFCeEnvio, OfflineNoteFromAChosenFileOnlyWhenItIsTheOrders)
+{
+    sim.Parar();
+    bool contingencia = false;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    const QString offline = Coluna("CHAVE_NFE");
+    const QByteArray assinada = XmlGuardado(offline);
+    ASSERT_FALSE(assinada.isEmpty());
+    Executa("delete from NFE_XML");
+    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+
+    QByteArray outra = assinada;
+    outra.replace(offline.mid(3).toUtf8(), QByteArray(44, '1'));
+    const struct {
+        const char* nome;
+        QByteArray conteudo;
+        const char* mensagem;
+    } recusados[] = {
+        { "another note", outra, "não é a NFCe do pedido" },
+        { "no note at all", "<nfeProc><NFe>", "" },
+    };
+    for (const auto& r : recusados) {
+        SCOPED_TRACE(r.nome);
+        const QString arquivo = dfeteste::GravarTemp(QStringLiteral("escolhido.xml"), r.conteudo);
+        FDialogos.ExpectContaining(mtCustom, QString::fromUtf8(r.mensagem));
+        EXPECT_FALSE(nfcecontingencia::GuardaArquivoContingencia(*Dm(), 7, arquivo));
+        EXPECT_EQ(Valor("select count(*) from NFE_XML").toInt(), 0);
+    }
+
+    const QString arquivo = dfeteste::GravarTemp(QStringLiteral("escolhido.xml"), assinada);
+    ASSERT_TRUE(nfcecontingencia::GuardaArquivoContingencia(*Dm(), 7, arquivo));
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*Dm(), 7), nfcecontingencia::TEnvio::Autorizada);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), offline.mid(3));
+    EXPECT_EQ(Coluna("STATUS_NFE"), "150");
+    EXPECT_EQ(Digest(XmlGuardado(offline)), Digest(assinada));
+    ConfereAssinatura();
+}
+
 TEST_F(NFCeEnvio, WaitingOrdersSentOneByOneTheFailingOneSkipped)
 {
     for (int id : { 8, 9 })
