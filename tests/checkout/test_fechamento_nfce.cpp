@@ -6,8 +6,11 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmLiberacao.h"
+#include "checkout/uFrmNFCeEmitida.h"
 #include "checkout/uFrmNFCePendente.h"
 #include "core/uFrmMensageemProd.h"
+#include "core/uLibrary.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
@@ -266,6 +269,54 @@ TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
     EXPECT_EQ(VendasNoDispositivo(), 0);
     EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
     EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
+}
+
+// F5 in kind 1: the supervisor's release, the issued list, the cancellation event; 135 cancels the
+// order with the supervisor's id and returns its stock; a cancelled note is not picked again.
+TEST_F(FechamentoNFCe, F5CancelsTheIssuedNoteByTheEvent)
+{
+    FCups->AddQueue(QStringLiteral("Laser"));
+    Executa(QStringLiteral("insert into USUARIOS (ID, USUARIO, SENHA, ATIVO, TIPO_USUARIO, ID_PERFIL) values "
+                           "(2, 'SUPER', '%1', 'T', 1, 1)")
+                .arg(EmbaralhaTexto(QStringLiteral("Chefe"), cChaveSistema)));
+    const double estoque = Estoque();
+    VendeEFecha();
+    ASSERT_EQ(Coluna("STATUS_NFE"), "100");
+    ASSERT_DOUBLE_EQ(Estoque(), estoque - 1);
+    const QString chave = Coluna("CHAVE_NFE");
+    auto f5 = [this](bool escolhe) {
+        TModalDriver driver;
+        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+            f->EdtUsuario->setText(QStringLiteral("SUPER"));
+            f->EdtSenha->setText(QStringLiteral("Chefe"));
+            f->EdtSenhaEnter();
+        });
+        driver.OnNext<TFrmNFCeEmitida>([escolhe](TFrmNFCeEmitida* l) {
+            l->EscolheLinha();
+            if (!escolhe)
+                l->reject();
+        });
+        gTipoDocFiscal = 1;
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    };
+
+    FDialogos.ExpectContaining(
+        mtConfirmation, QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + chave, mbYes);
+    f5(true);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(Coluna("STATUS_NFE"), "135");
+    EXPECT_EQ(Coluna("IDUSUARIOCANC"), "2");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+
+    // Again: the list refuses the cancelled note; nothing is sent or written.
+    const int chamadas = int(sim.Log().size());
+    FDialogos.Expect(mtWarning, QString::fromUtf8("A NFCe selecionada já esta cancelada!"));
+    f5(false);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(int(sim.Log().size()), chamadas);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "135");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
 }
 
 } // namespace
