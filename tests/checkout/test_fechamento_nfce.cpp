@@ -12,6 +12,7 @@
 #include "core/uFrmMensageemProd.h"
 #include "core/uLibrary.h"
 #include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
 #include "tests/support/CupsTeste.h"
@@ -21,6 +22,7 @@
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -317,6 +319,57 @@ TEST_F(FechamentoNFCe, F5CancelsTheIssuedNoteByTheEvent)
     EXPECT_EQ(int(sim.Log().size()), chamadas);
     EXPECT_EQ(Coluna("STATUS_NFE"), "135");
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
+}
+
+// The NFC-e submenu against the authority: numbers voided once (again: the authority's 563 text),
+// the service status shown by the component itself and its display setting restored, and the PDF
+// of a stored nfeProc written as PathPDF + key + "-nfe.pdf".
+TEST_F(FechamentoNFCe, SubmenuVoidStatusAndPdf)
+{
+    auto responde = [](TModalDriver& driver, const QString& texto) {
+        driver.OnNextModal(QStringLiteral("InputQuery"), [texto](QWidget* w) {
+            if (auto* campo = w->findChild<QLineEdit*>())
+                campo->setText(texto);
+            qobject_cast<QDialog*>(w)->accept();
+        });
+    };
+    auto inutiliza = [&] {
+        TModalDriver driver;
+        for (const char* r : { "2026", "65", "1", "124", "130", "NUMERACAO PULADA POR FALHA" })
+            responde(driver, QString::fromUtf8(r));
+        Tela->InutilizarNumeracao1->trigger();
+    };
+    inutiliza();
+    EXPECT_EQ(FDialogos.Records().size(), 0);
+    EXPECT_EQ(sim.Log().size(), 1);
+    FDialogos.ExpectContaining(mtCustom, "Ja existe pedido de Inutilizacao com a mesma faixa");
+    inutiliza();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    TWebServicesConf* ws = DmFsc->FscNFe1->Configuracoes()->WebServices();
+    ws->Visualizar = false;
+    FDialogos.ExpectContaining(mtCustom, "Status Código: 107\r\n");
+    Tela->VerificarStatusServico1->trigger();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FDialogos.Last().Text.count(QStringLiteral("\r\n")), 10);
+    EXPECT_FALSE(ws->Visualizar);
+
+    FCups->AddQueue(QStringLiteral("Laser"));
+    VendeEFecha();
+    const QString chave = Coluna("CHAVE_NFE");
+    const QString arquivo = dfeteste::GravarTemp(chave + QStringLiteral("-nfe.xml"), XmlGuardado(chave));
+    {
+        TModalDriver driver;
+        driver.OnNext<QFileDialog>([arquivo](QFileDialog* d) {
+            d->selectFile(arquivo);
+            d->accept();
+        });
+        Tela->GerarArquivoPDF1->trigger();
+    }
+    const QString pdf = DmFsc->FscNFeDANFCeFortes1->PathPDF() + chave + QStringLiteral("-nfe.pdf");
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
+    EXPECT_TRUE(f.read(4) == "%PDF");
 }
 
 } // namespace
