@@ -17,6 +17,7 @@
 #include "fiscal/nfce/uNFCeContingencia.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/DFeTeste.h"
+#include "tests/support/DialogoArquivoTeste.h"
 #include "tests/support/SefazSimTeste.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -360,10 +361,7 @@ TEST_F(FechamentoNFCe, SubmenuVoidStatusAndPdf)
     const QString arquivo = dfeteste::GravarTemp(chave + QStringLiteral("-nfe.xml"), XmlGuardado(chave));
     {
         TModalDriver driver;
-        driver.OnNext<QFileDialog>([arquivo](QFileDialog* d) {
-            d->selectFile(arquivo);
-            d->accept();
-        });
+        driver.OnNext<QFileDialog>([arquivo](QFileDialog* d) { EXPECT_TRUE(EscolheArquivo(d, arquivo)); });
         Tela->GerarArquivoPDF1->trigger();
     }
     const QString pdf = DmFsc->FscNFeDANFCeFortes1->PathPDF() + chave + QStringLiteral("-nfe.pdf");
