@@ -15,6 +15,8 @@
 #include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
+#include "platform/comp/FscECF.h"
+#include "tests/support/CheckoutTeste.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/DFeTeste.h"
 #include "tests/support/DialogoArquivoTeste.h"
@@ -368,6 +370,34 @@ TEST_F(FechamentoNFCe, SubmenuVoidStatusAndPdf)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
     EXPECT_TRUE(f.read(4) == "%PDF");
+}
+
+// GERENCIAL_NFCE 'S': the closing prints the note's text receipt on the virtual fiscal printer's
+// roll instead of the DANFE.
+TEST_F(FechamentoNFCe, TextReceiptOnTheRollInsideTheClosing)
+{
+    TFscECF* ecf = PreparaECFVirtual(FPasta + QStringLiteral("/ECFVirtual"));
+    Executa("update CONFIG set GERENCIAL_NFCE = 'S'");
+    DmPelgrum->Dados_Config(1);
+    auto bobina = [ecf] {
+        QFile f(ecf->ArquivoBobina());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString antes = bobina();
+    VendeEFecha();
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    const QString impresso = bobina().mid(antes.size());
+    const QString sep(48, u'-');
+    const QString trechos[] = {
+        "Valor total NFCe..:      10,49\n\nFORMA DE PAGAMENTO\nDINHEIRO -      10,49\nValor do troco..:       2,00\n"
+            + sep,
+        QString::fromUtf8("Emitida em ambiente de homologação.\nSem valor fiscal.\n") + sep,
+        "CHAVE DE ACESSO\n" + Coluna("CHAVE_NFE") + "\n" + sep,
+        QString::fromUtf8("FIM DO RELATÓRIO"),
+    };
+    for (const QString& t : trechos)
+        EXPECT_TRUE(impresso.contains(t)) << t.toStdString() << "\n---\n" << impresso.toStdString();
 }
 
 } // namespace
