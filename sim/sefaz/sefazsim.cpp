@@ -990,10 +990,8 @@ bool Proxima(QSettings& f, const QString& chave)
     const int restantes = f.value(chave, 0).toInt();
     if (restantes <= 0)
         return false;
-    if (restantes == 1)
-        f.remove(chave);
-    else
-        f.setValue(chave, restantes - 1);
+    // Kept at 0 when spent: a count that ran out is not "every call".
+    f.setValue(chave, restantes - 1);
     f.sync();
     return true;
 }

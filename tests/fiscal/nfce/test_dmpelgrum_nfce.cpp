@@ -826,6 +826,7 @@ TEST_F(NFCeEnvio, CancellationByEventRecordsOnlyWhatTheAuthorityRegistered)
 const char* const kQuedaModo = "TIVENCO_NFCE_QUEDA";
 const char* const kQuedaBanco = "TIVENCO_NFCE_QUEDA_BANCO";
 const char* const kQuedaServicos = "TIVENCO_NFCE_QUEDA_SERVICOS";
+const char* const kQuedaNumero = "TIVENCO_NFCE_QUEDA_NUMERO"; // the last number drawn before the order's
 constexpr int kSaidaQueda = 3;
 constexpr int kSaidaSemQueda = 4;
 
@@ -854,8 +855,9 @@ protected:
         ConfiguraEnvio(sim.Servicos());
     }
 
-    // A second process of this program closes order 7 and ends at the fault point.
-    void FechaEPara(const char* modo)
+    // A second process of this program makes order 7 (its note numbered after ultimoNumero) and
+    // sends it, ending at the fault point.
+    void FechaEPara(const char* modo, int ultimoNumero)
     {
         FechaBanco();
         QProcess filho;
@@ -863,6 +865,7 @@ protected:
         env.insert(QLatin1String(kQuedaModo), QLatin1String(modo));
         env.insert(QLatin1String(kQuedaBanco), Banco());
         env.insert(QLatin1String(kQuedaServicos), sim.Servicos());
+        env.insert(QLatin1String(kQuedaNumero), QString::number(ultimoNumero));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
@@ -883,10 +886,20 @@ protected:
             GTEST_SKIP() << "started by the register-crash tests only";
         NFCePedido::SetUp();
         ConfiguraEnvio(qEnvironmentVariable(kQuedaServicos));
+        // Each case its own number, so its key is new to the authority.
+        Executa(
+            QStringLiteral("insert into NFE_NUMERACAO (IDEMPRESA, MODELO, AMBIENTE, NUMERO) values (1, '65', 2, %1)")
+                .arg(qEnvironmentVariableIntValue(kQuedaNumero)));
+        Pedido();
+    }
+    void TearDown() override
+    {
+        if (!qEnvironmentVariableIsEmpty(kQuedaModo))
+            NFCePedido::TearDown();
     }
 };
 
-// The second process: order 7 as the parent left it, sent; the process ends at the fault point.
+// The second process: order 7 sent; the process ends at the fault point.
 TEST_F(NFCeQuedaProcesso, FechaEParaNoPontoDeFalha)
 {
     const QByteArray modo = qgetenv(kQuedaModo);
@@ -922,14 +935,13 @@ TEST_F(NFCeQueda, StoppedWhileSendingTheResendIssuesOneNote)
         // The answer lost and the query unanswered: the child went offline.
         { "offline", "[FecharProximas]\nNFeAutorizacao4=1\nNFeConsultaProtocolo4=1\n", 1 },
     };
+    int ultimoNumero = 0;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modo);
-        for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "NFE_XML", "PAF_REGISTRO_A2" })
-            Executa(QStringLiteral("delete from ") + QLatin1String(t));
-        Pedido();
         const int antes = Autorizacoes();
         sim.Falhas(c.falhas);
-        ASSERT_NO_FATAL_FAILURE(FechaEPara(c.modo));
+        ASSERT_NO_FATAL_FAILURE(FechaEPara(c.modo, ultimoNumero));
+        ultimoNumero += 10;
         sim.Falhas("");
         EXPECT_EQ(Autorizacoes(), antes + c.autorizacoesNaQueda);
         // Restarted: pending, with the key that may be at the authority.

@@ -151,7 +151,7 @@ TEST(NFeIdaEVolta, CadaMomentoGuardaOProprioFuso)
     QByteArray nota;
     {
         TFusoFixo fuso;
-        std::unique_ptr<TNFe> n = NFCe(4.00);
+        std::unique_ptr<TNFe> n = NFe55(4.00);
         n->Ide.dEmi = EncodeDate(2026, 12, 10) + EncodeTime(10, 0, 0, 0);
         n->Ide.dSaiEnt = EncodeDate(2026, 12, 10) + EncodeTime(11, 30, 0, 0);
         n->Ide.tpEmis = teOffLine;
