@@ -413,6 +413,7 @@ AmbienteNFCe& PreparaNFCe(Ambiente& a)
             + "\r\nIniServicos=" + n.Sim.Servicos().toUtf8() + "\r\n");
     ini.close();
     DmPelgrum->Dados_Config(1);
+    DmPelgrum->CarregaDadosEmpresa();
     DmPelgrum->AtualizaConfigFsc();
     TFscNFe* nfe = DmFsc->FscNFe1;
     nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());

@@ -350,8 +350,11 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             dest.EnderDest.fone = campoContato("TELEFONE");
         }
 
+        // Nor a delivery place: the identification copies the walk-in customer's street without a
+        // state, which would make every such note invalid.
+        const bool entrega = !(NFCe && SemDocumento(documento));
         n.Entrega.CNPJCPF = documento;
-        n.Entrega.xLgr = CdsPedidosEND_ENTREGA->AsString();
+        n.Entrega.xLgr = entrega ? CdsPedidosEND_ENTREGA->AsString() : QString();
         n.Entrega.nro = CdsPedidosNUM_END_ENTREGA->AsString();
         n.Entrega.xCpl = CdsPedidosCOMPL_END_ENTREGA->AsString();
         n.Entrega.xBairro = CdsPedidosBAIRRO_END_ENTREGA->AsString();

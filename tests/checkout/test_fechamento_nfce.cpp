@@ -53,6 +53,8 @@ protected:
         Escreve("config.ini",
             "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n[NFCe]\r\nArquivoCA="
                 + pki.CA.ArquivoCertPEM.toUtf8() + "\r\nIniServicos=" + sim.Servicos().toUtf8() + "\r\n");
+        DmPelgrum->Dados_Config(1);
+        DmPelgrum->CarregaDadosEmpresa();
         gTipoDocFiscal = 1;
         Tela = std::make_unique<TFrmEmiCupom>();
         Tela->TimerItens->stop();
@@ -123,7 +125,7 @@ protected:
         DmPelgrum->LocalizaXMLBanco(xml, chave);
         return xml.toUtf8();
     }
-    double Estoque() { return Valor("select ESTOQUE from PRODUTOS where CODIGO_BARRA = '7891234000026'").toDouble(); }
+    double Estoque() { return Valor("select ESTOQUE from PRODUTOS where EAN13 = '7891234000026'").toDouble(); }
 
     static TModalDriver::TAction Barra(QString& texto)
     {
@@ -379,6 +381,7 @@ TEST_F(FechamentoNFCe, TextReceiptOnTheRollInsideTheClosing)
     TFscECF* ecf = PreparaECFVirtual(FPasta + QStringLiteral("/ECFVirtual"));
     Executa("update CONFIG set GERENCIAL_NFCE = 'S'");
     DmPelgrum->Dados_Config(1);
+    DmPelgrum->CarregaDadosEmpresa();
     auto bobina = [ecf] {
         QFile f(ecf->ArquivoBobina());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();

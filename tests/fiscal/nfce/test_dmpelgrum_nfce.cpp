@@ -138,6 +138,8 @@ protected:
 TEST_F(NFCePedido, BuildsTheNoteOfAClosedOrder)
 {
     Pedido();
+    // The walk-in customer's street as the identification copies it, without a state.
+    Executa("update PEDIDO set END_ENTREGA = 'RUA DAS FLORES', NUM_END_ENTREGA = '100' where ID = 7");
     ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
     ASSERT_EQ(Nfe()->NotasFiscais().Count(), 1);
     dfeNFe::TNFe& n = Nota();
@@ -172,6 +174,7 @@ TEST_F(NFCePedido, BuildsTheNoteOfAClosedOrder)
     nota.Assinar();
     EXPECT_NO_THROW(nota.Validar());
     EXPECT_FALSE(nota.XMLAssinado().contains("<dest>"));
+    EXPECT_FALSE(nota.XMLAssinado().contains("<entrega>"));
 }
 
 TEST_F(NFCePedido, NumberDrawnOnceAndKeptByARebuild)
@@ -608,7 +611,8 @@ TEST_F(NFCeEnvio, EmptyCscRefusedNothingSent)
 {
     Executa("update CONFIG set NFE_TOKEN = null");
     Dm()->Dados_Config(1);
-    Dm()->AtualizaConfigFsc();
+    Dm()->CarregaDadosEmpresa();
+    ConfiguraEnvio(sim.Servicos());
     FDialogos.ExpectContaining(mtCustom, "CSC não informado");
     bool contingencia = false;
     EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
@@ -834,8 +838,9 @@ class NFCeQueda : public NFCeEnvio {
 protected:
     QString Banco() override
     {
+        // A file of its own: no other attachment of this process may hold it while the child runs.
         const QString filho = qEnvironmentVariable(kQuedaBanco);
-        return filho.isEmpty() ? NFCeEnvio::Banco() : filho;
+        return filho.isEmpty() ? BancoProprio(QStringLiteral("NFCE_QUEDA.FDB")) : filho;
     }
 
     // The embedded engine lets one process at a time open the file.
