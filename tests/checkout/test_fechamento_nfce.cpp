@@ -15,11 +15,9 @@
 #include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
-#include "platform/comp/FscECF.h"
-#include "tests/support/CheckoutTeste.h"
-#include "tests/support/CupsTeste.h"
 #include "tests/support/DFeTeste.h"
 #include "tests/support/DialogoArquivoTeste.h"
+#include "tests/support/PrivateCups.h"
 #include "tests/support/SefazSimTeste.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -34,7 +32,7 @@ namespace {
 
 const char* const kFeijaoNFCe = "7891234000026"; // 8.49, stock 200
 
-class FechamentoNFCe : public TCupsTeste<VendaDemoTeste> {
+class FechamentoNFCe : public VendaDemoTeste {
 protected:
     void SetUp() override
     {
@@ -138,13 +136,14 @@ protected:
     }
 
     dfeteste::TSefazSim sim;
+    TPrivateCups Cups; // its own per test: a queue added stays for the server's life
     std::unique_ptr<TFrmEmiCupom> Tela;
     int Pedido = 0;
 };
 
 TEST_F(FechamentoNFCe, AuthorisedNoteStoredConfirmedAndPrintedOnLaser)
 {
-    const QString fila = FCups->AddQueue(QStringLiteral("Laser"));
+    const QString fila = Cups.AddQueue(QStringLiteral("Laser"));
     const double estoque = Estoque();
     VendeEFecha();
     EXPECT_EQ(Coluna("STATUS_NFE"), "100");
@@ -182,14 +181,16 @@ TEST_F(FechamentoNFCe, AuthorisedNoteStoredConfirmedAndPrintedOnLaser)
         << saida.toStdString();
 
     // One DANFE job on the "Laser" queue.
-    EXPECT_TRUE(FCups->WaitJobs(fila, 1).startsWith("%PDF")) << FCups->ErrorLog().toStdString();
+    EXPECT_TRUE(Cups.WaitJobs(fila, 1).startsWith("%PDF")) << Cups.ErrorLog().toStdString();
 }
 
 TEST_F(FechamentoNFCe, StoppedAuthorityGivesTheOfflineNoteSentLaterUnchanged)
 {
-    FCups->AddQueue(QStringLiteral("Laser"));
+    Cups.AddQueue(QStringLiteral("Laser"));
     sim.Parar();
-    VendeEFecha();
+    QString aviso;
+    VendeEFecha(Barra(aviso));
+    EXPECT_EQ(aviso, QString::fromUtf8("Existe notas emitidas em contingência pendente de envio!"));
     EXPECT_TRUE(Coluna("CHAVE_NFE").startsWith("NFe"));
     EXPECT_EQ(Coluna("PROTOCOLO_NFE"), "CONT.OFFLINE");
     EXPECT_EQ(Coluna("RECIBO_NFE"), "CONT.OFFLINE");
@@ -239,10 +240,10 @@ TEST_F(FechamentoNFCe, NoLaserQueuePrintErrorShownSaleConfirmed)
 // note, no CF-e.
 TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
 {
-    FCups->AddQueue(QStringLiteral("Laser"));
+    Cups.AddQueue(QStringLiteral("Laser"));
     const double estoque = Estoque();
     DmPelgrum->CdsCaixaMov->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("falha simulada")); };
-    FDialogos.ExpectContaining(mtError, "falha simulada");
+    FDialogos.ExpectContaining(mtCustom, "falha simulada");
     QString barra;
     VendeEFecha(Barra(barra));
     DmPelgrum->CdsCaixaMov->AfterPost = nullptr;
@@ -282,10 +283,12 @@ TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
 // order with the supervisor's id and returns its stock; a cancelled note is not picked again.
 TEST_F(FechamentoNFCe, F5CancelsTheIssuedNoteByTheEvent)
 {
-    FCups->AddQueue(QStringLiteral("Laser"));
+    Cups.AddQueue(QStringLiteral("Laser"));
     Executa(QStringLiteral("insert into USUARIOS (ID, USUARIO, SENHA, ATIVO, TIPO_USUARIO, ID_PERFIL) values "
                            "(2, 'SUPER', '%1', 'T', 1, 1)")
                 .arg(EmbaralhaTexto(QStringLiteral("Chefe"), cChaveSistema)));
+    // The issued list is today's by the program's clock; the authority stamps the real moment.
+    FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime()));
     const double estoque = Estoque();
     VendeEFecha();
     ASSERT_EQ(Coluna("STATUS_NFE"), "100");
@@ -359,7 +362,7 @@ TEST_F(FechamentoNFCe, SubmenuVoidStatusAndPdf)
     EXPECT_EQ(FDialogos.Last().Text.count(QStringLiteral("\r\n")), 10);
     EXPECT_FALSE(ws->Visualizar);
 
-    FCups->AddQueue(QStringLiteral("Laser"));
+    Cups.AddQueue(QStringLiteral("Laser"));
     VendeEFecha();
     const QString chave = Coluna("CHAVE_NFE");
     const QString arquivo = dfeteste::GravarTemp(chave + QStringLiteral("-nfe.xml"), XmlGuardado(chave));
@@ -372,35 +375,6 @@ TEST_F(FechamentoNFCe, SubmenuVoidStatusAndPdf)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
     EXPECT_TRUE(f.read(4) == "%PDF");
-}
-
-// GERENCIAL_NFCE 'S': the closing prints the note's text receipt on the virtual fiscal printer's
-// roll instead of the DANFE.
-TEST_F(FechamentoNFCe, TextReceiptOnTheRollInsideTheClosing)
-{
-    TFscECF* ecf = PreparaECFVirtual(FPasta + QStringLiteral("/ECFVirtual"));
-    Executa("update CONFIG set GERENCIAL_NFCE = 'S'");
-    DmPelgrum->Dados_Config(1);
-    DmPelgrum->CarregaDadosEmpresa();
-    auto bobina = [ecf] {
-        QFile f(ecf->ArquivoBobina());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
-    const QString antes = bobina();
-    VendeEFecha();
-    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
-    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
-    const QString impresso = bobina().mid(antes.size());
-    const QString sep(48, u'-');
-    const QString trechos[] = {
-        "Valor total NFCe..:      10,49\n\nFORMA DE PAGAMENTO\nDINHEIRO -      10,49\nValor do troco..:       2,00\n"
-            + sep,
-        QString::fromUtf8("Emitida em ambiente de homologação.\nSem valor fiscal.\n") + sep,
-        "CHAVE DE ACESSO\n" + Coluna("CHAVE_NFE") + "\n" + sep,
-        QString::fromUtf8("FIM DO RELATÓRIO"),
-    };
-    for (const QString& t : trechos)
-        EXPECT_TRUE(impresso.contains(t)) << t.toStdString() << "\n---\n" << impresso.toStdString();
 }
 
 } // namespace

@@ -385,12 +385,14 @@ protected:
         Pedido();
     }
 
-    // The component pointed at the simulator's address table.
-    void ConfiguraEnvio(const QString& servicos)
+    // The component pointed at the simulator's address table, trusting the CA given (this
+    // process's test CA by default).
+    void ConfiguraEnvio(const QString& servicos, QString ca = {})
     {
+        if (ca.isEmpty())
+            ca = TTestPki::Instancia().CA.ArquivoCertPEM;
         EscreveArquivo(QStringLiteral("config.ini"),
-            "[NFCe]\r\nArquivoCA=" + TTestPki::Instancia().CA.ArquivoCertPEM.toUtf8()
-                + "\r\nIniServicos=" + servicos.toUtf8() + "\r\n");
+            "[NFCe]\r\nArquivoCA=" + ca.toUtf8() + "\r\nIniServicos=" + servicos.toUtf8() + "\r\n");
         Dm()->AtualizaConfigFsc();
         Nfe()->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
         Nfe()->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
@@ -830,7 +832,10 @@ TEST_F(NFCeEnvio, CancellationByEventRecordsOnlyWhatTheAuthorityRegistered)
 const char* const kQuedaModo = "TIVENCO_NFCE_QUEDA";
 const char* const kQuedaBanco = "TIVENCO_NFCE_QUEDA_BANCO";
 const char* const kQuedaServicos = "TIVENCO_NFCE_QUEDA_SERVICOS";
-const char* const kQuedaNumero = "TIVENCO_NFCE_QUEDA_NUMERO"; // the last number drawn before the order's
+const char* const kQuedaNumero = "TIVENCO_NFCE_QUEDA_NUMERO";
+// The parent's test PKI, which the simulator it started trusts.
+const char* const kQuedaCA = "TIVENCO_NFCE_QUEDA_CA";
+const char* const kQuedaPfx = "TIVENCO_NFCE_QUEDA_PFX"; // the last number drawn before the order's
 constexpr int kSaidaQueda = 3;
 constexpr int kSaidaSemQueda = 4;
 
@@ -838,15 +843,27 @@ class NFCeQueda : public NFCeEnvio {
 protected:
     QString Banco() override
     {
-        // A file of its own: no other attachment of this process may hold it while the child runs.
+        // Served, so that the child reaches it while this process keeps its own engine.
         const QString filho = qEnvironmentVariable(kQuedaBanco);
-        return filho.isEmpty() ? BancoProprio(QStringLiteral("NFCE_QUEDA.FDB")) : filho;
+        if (!filho.isEmpty())
+            return filho;
+        static const QString banco = [] {
+            QString porque;
+            if (!EnsureTestServer(&porque))
+                return QString();
+            qputenv("ISC_USER", TestServerUser().toUtf8());
+            qputenv("ISC_PASSWORD", TestServerPassword().toUtf8());
+            return NewServerDatabase(QStringLiteral("NFCE_QUEDA.FDB"));
+        }();
+        return banco;
     }
 
     // The embedded engine lets one process at a time open the file.
     void FechaBanco()
     {
+        FProdutos.Libera();
         FDm.Libera();
+        FAuxiliar.Libera();
         FUsaConexao.Restaura();
         FConexao.reset();
     }
@@ -856,8 +873,17 @@ protected:
         FConexao->Params.Database = Banco();
         FConexao->Open();
         FUsaConexao.Instala(FConexao.get());
+        UsaCertificado(TTestPki::Instancia().ECNPJ.ArquivoPfx);
+        FAuxiliar.Cria();
+        Dm();
+        FProdutos.Cria();
         Configura();
         ConfiguraEnvio(sim.Servicos());
+    }
+
+    void UsaCertificado(const QString& pfx)
+    {
+        Executa(QStringLiteral("update CONFIG set NFE_PATH_CERTF = '%1'").arg(pfx));
     }
 
     // A second process of this program makes order 7 (its note numbered after ultimoNumero) and
@@ -871,6 +897,8 @@ protected:
         env.insert(QLatin1String(kQuedaBanco), Banco());
         env.insert(QLatin1String(kQuedaServicos), sim.Servicos());
         env.insert(QLatin1String(kQuedaNumero), QString::number(ultimoNumero));
+        env.insert(QLatin1String(kQuedaCA), TTestPki::Instancia().CA.ArquivoCertPEM);
+        env.insert(QLatin1String(kQuedaPfx), TTestPki::Instancia().ECNPJ.ArquivoPfx);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
@@ -890,7 +918,9 @@ protected:
         if (qEnvironmentVariableIsEmpty(kQuedaModo))
             GTEST_SKIP() << "started by the register-crash tests only";
         NFCePedido::SetUp();
-        ConfiguraEnvio(qEnvironmentVariable(kQuedaServicos));
+        UsaCertificado(qEnvironmentVariable(kQuedaPfx));
+        Dm()->CarregaDadosEmpresa();
+        ConfiguraEnvio(qEnvironmentVariable(kQuedaServicos), qEnvironmentVariable(kQuedaCA));
         // Each case its own number, so its key is new to the authority.
         Executa(
             QStringLiteral("insert into NFE_NUMERACAO (IDEMPRESA, MODELO, AMBIENTE, NUMERO) values (1, '65', 2, %1)")
