@@ -110,13 +110,7 @@ protected:
         return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
             .toString();
     }
-    int Autorizacoes() const
-    {
-        int n = 0;
-        for (const QString& r : sim.Log())
-            n += sim.Registro(r).startsWith("PATH /H/SP/ws/NFeAutorizacao4.asmx") ? 1 : 0;
-        return n;
-    }
+    int Autorizacoes() const { return sim.Chamadas("/H/SP/ws/NFeAutorizacao4.asmx"); }
     QByteArray XmlGuardado(const QString& chave)
     {
         QString xml;

@@ -399,13 +399,7 @@ protected:
         Nfe()->Configuracoes()->WebServices()->SetTimeOut(3000);
     }
 
-    int Autorizacoes() const
-    {
-        int n = 0;
-        for (const QString& r : sim.Log())
-            n += sim.Registro(r).startsWith("PATH /H/SP/ws/NFeAutorizacao4.asmx") ? 1 : 0;
-        return n;
-    }
+    int Autorizacoes() const { return sim.Chamadas("/H/SP/ws/NFeAutorizacao4.asmx"); }
     QByteArray XmlGuardado(const QString& chave)
     {
         QString xml;
