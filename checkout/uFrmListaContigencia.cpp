@@ -177,8 +177,9 @@ void TFrmListaContigencia::BtnEnviarClick()
 
 QString TFrmListaContigencia::EscolheArquivoXML()
 {
-    QFileDialog dialogo(this, QString(), DmFsc->FscNFe1->Configuracoes()->Arquivos()->PathSalvar(),
-        QStringLiteral("Arquivos XML (*.xml *.XML);;Todos os Arquivos (*)"));
+    const QString pasta
+        = DmFsc && DmFsc->FscNFe1 ? DmFsc->FscNFe1->Configuracoes()->Arquivos()->PathSalvar() : QString();
+    QFileDialog dialogo(this, QString(), pasta, QStringLiteral("Arquivos XML (*.xml *.XML);;Todos os Arquivos (*)"));
     dialogo.setObjectName(QStringLiteral("OpenDialog1"));
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
