@@ -14,6 +14,7 @@
 // printer's own time (its requests, from the waiting event), "dispositivo_ms" the SAT device's;
 // "programa_ms" is the rest (goal: kind 0's within 10 % of kind 2's).
 #include "CommitPuro.h"
+#include "SefazBench.h"
 #include "app/uDemonstracao.h"
 #include "app/uModulosDados.h"
 #include "checkout/uFrmEmiCupom.h"
@@ -23,6 +24,7 @@
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/nfce/FscNFe.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLConnection.h"
@@ -31,7 +33,9 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/PrivateCups.h"
 #include "tests/support/ProgramaTeste.h"
+#include "tests/support/SefazSimTeste.h"
 
 #include <QAction>
 #include <QApplication>
@@ -367,6 +371,111 @@ BENCHMARK(FechamentoTresPagamentos)
     ->ArgName("tipo")
     ->Arg(cDocSAT)
     ->Arg(cDocECF)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Kind 1: the same 30-item sale closed with F4 into an NFC-e authorised by the simulated
+// authority, from F4 to the note stored with its protocol and its DANFE job handed to the print
+// server's "Laser" queue. "simulador_ms" is the simulator's own time (its time log; no polling
+// wait, the batch is answered at the first poll), "programa_ms" the rest; measured beside the
+// CF-e closing above in the same run (goal: at most 1.3 times its programa_ms).
+struct AmbienteNFCe {
+    dfeteste::TSefazSim Sim;
+    std::unique_ptr<TPrivateCups> Cups;
+    QString Fila;
+    bool Pronto = false;
+};
+
+AmbienteNFCe& PreparaNFCe(Ambiente& a)
+{
+    static AmbienteNFCe n;
+    if (n.Pronto)
+        return n;
+    n.Cups = std::make_unique<TPrivateCups>();
+    n.Fila = n.Cups->AddQueue(QStringLiteral("Laser"));
+    n.Sim.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
+    if (!n.Sim.Iniciar())
+        return n;
+    const TTestPki& pki = TTestPki::Instancia();
+    // The demo company's e-CNPJ is the test PKI's certificate of CNPJ 11222333000181.
+    gConexao->ExecuteDirect(
+        QStringLiteral("update CONFIG set NFE_FORMA_EMISS = 1, NFE_VERSAODF = 3, NFE_WS_AMBIENTE = 1, "
+                       "NFE_WS_UF = 'SP', NFE_TOKEN = '0123456789ABCDEF0123456789ABCDEF0123', NFE_IDTOKEN = '000001', "
+                       "NFE_PATH_CERTF = '%1', NFE_SENHA_CERTF = '%2', NFE_PATH_ARQUIVO = '%3', GERENCIAL_NFCE = 'N', "
+                       "NFE_DANFE_PREVIEW = 'N'")
+            .arg(pki.OutraEmpresa.ArquivoPfx, QString::fromLatin1(pki.Senha), a.Pasta + QStringLiteral("/Docs")));
+    QFile ini(a.Pasta + QStringLiteral("/config.ini"));
+    if (ini.open(QIODevice::Append))
+        ini.write("[NFCe]\r\nArquivoCA=" + pki.CA.ArquivoCertPEM.toUtf8()
+            + "\r\nIniServicos=" + n.Sim.Servicos().toUtf8() + "\r\n");
+    ini.close();
+    DmPelgrum->Dados_Config(1);
+    DmPelgrum->CarregaDadosEmpresa();
+    DmPelgrum->AtualizaConfigFsc();
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
+    nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+    n.Pronto = true;
+    return n;
+}
+
+void FechamentoNFCe(benchmark::State& state)
+{
+    Ambiente& a = Prepara();
+    AmbienteNFCe& n = PreparaNFCe(a);
+    if (!n.Pronto) {
+        state.SkipWithError("o simulador da SEFAZ não iniciou");
+        return;
+    }
+    const QString tempos = n.Sim.Estado() + QStringLiteral("/tempos.log");
+    int impressos = 0;
+    auto fecha = [&](qint64& ns, double& simuladorMs) {
+        gTipoDocFiscal = cDocNFCe;
+        if (!AbreVenda(a, 30))
+            return false;
+        const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        const int chamadas = n.Sim.Log().size();
+        gTipoDocFiscal = cDocNFCe;
+        QElapsedTimer t;
+        t.start();
+        a.Tela->ActFechamentoCupomExecute();
+        ns = t.nsecsElapsed();
+        a.Tela->TimerItens->stop();
+        simuladorMs = sefazbench::TempoDoSimulador(tempos, int(n.Sim.Log().size() - chamadas));
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(QStringLiteral("select STATUS_NFE, CONFIRMADA from PEDIDO where ID = %1").arg(pedido));
+        q.Open();
+        const bool ok = !q.Eof() && q.Fields(0)->AsString() == QLatin1String("100")
+            && q.Fields(1)->AsString() == QLatin1String("S");
+        // The job handed over: the print server has it.
+        ++impressos;
+        return ok && !n.Cups->WaitJobs(n.Fila, impressos).isEmpty();
+    };
+    qint64 ns = 0;
+    double simuladorMs = 0;
+    // A first closing outside the count: the statements it needs are prepared, the TLS session made.
+    fecha(ns, simuladorMs);
+    std::vector<double> programa, simulador;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool ok = fecha(ns, simuladorMs);
+        state.SetIterationTime(double(ns) / 1e9);
+        programa.push_back(double(ns) / 1e6 - simuladorMs);
+        simulador.push_back(simuladorMs);
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("o fechamento não guardou a NFC-e autorizada");
+            break;
+        }
+    }
+    state.counters["programa_ms"] = sefazbench::Mediana(programa);
+    state.counters["simulador_ms"] = sefazbench::Mediana(simulador);
+}
+BENCHMARK(FechamentoNFCe)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)

@@ -51,6 +51,8 @@ void EsvaziaPedidoTela();
 extern std::function<bool(TFrmEmiCupom&, TEstadoFechamento&)> gEmiteNFCeFechamento;
 // Its own part: the order's note issued (or the one it holds taken as issued) and printed.
 bool EmiteNFCeFechamento(TFrmEmiCupom& Tela, TEstadoFechamento& Estado);
+// The order holds an NFC-e key, recorded or in flight: it is closed only as an NFC-e.
+bool PedidoComNFCe(int pID);
 
 // The closing text of a fiscal-printer coupon of the order current in DmPelgrum (and its
 // company): pre-sale origin (pDAV), note numbers, benefit authorisation, table, meter readings,

@@ -163,9 +163,14 @@ void TFrmEmiCupom::ActFechamentoCupomExecute()
         TimerItens->start();
     });
 
-    // An order that already holds its CF-e key was issued: its document is never sent again,
-    // only the steps after the emission run.
-    const bool jaEmitido = gTipoDocFiscal == cDocSAT && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
+    // A CF-e or another kind for an order whose NFC-e may stand would be a second document for
+    // one sale: such an order is closed as the NFC-e it holds.
+    if (gTipoDocFiscal != cDocNFCe && PedidoComNFCe(id))
+        gTipoDocFiscal = cDocNFCe;
+    // An order that already holds its CF-e or NFC-e key was issued: its document is never sent
+    // again, only the steps after the emission run.
+    const bool jaEmitido = (gTipoDocFiscal == cDocSAT || gTipoDocFiscal == cDocNFCe)
+        && !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
     const bool jaConfirmado = dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S");
 
     if (gTipoDocFiscal == cDocECF && !jaEmitido && !ECFProntoParaFechamento())

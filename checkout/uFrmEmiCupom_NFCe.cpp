@@ -6,11 +6,22 @@
 #include "checkout/uFechamentoVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
+#include "core/uLibrary.h"
 #include "core/uMensagem.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+
+bool PedidoComNFCe(int pID)
+{
+    auto qry = Consulta({ QStringLiteral("select 1 from pedido p where p.id = :pID and ("),
+        QStringLiteral("(p.chave_nfe <> '' and p.nfe_tipoemiss is not null) or p.chave_nfe_envio <> '')") });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    qry->Open();
+    return !qry->Eof();
+}
 
 bool EmiteNFCeFechamento(TFrmEmiCupom& /*Tela*/, TEstadoFechamento& Estado)
 {

@@ -5,14 +5,17 @@
 
 #include "checkout/uFrmNFCeLista.h"
 #include "core/uDadosTrio.h"
+#include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
+#include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -154,15 +157,36 @@ void TFrmListaContigencia::BtnEnviarClick()
     TDmPelgrum* dm = DmPelgrum;
     const int id = CdsLista->FieldByName(QStringLiteral("ID"))->AsInteger();
     try {
-        if (nfcecontingencia::EnviaNFCeContingencia(*dm, id) == nfcecontingencia::TEnvio::SemXML
-            && PedeConfirmacao(QStringLiteral("Arquivo XML não localizado no banco de dados!\r\nGerar um novo XML?"))
-            && nfcecontingencia::RegeraXMLContingencia(*dm, id))
-            MessageDlg(
-                QStringLiteral("XML gerado e salvo com sucesso. Tente enviar novamente!"), mtInformation, { mbOK });
+        if (nfcecontingencia::EnviaNFCeContingencia(*dm, id) == nfcecontingencia::TEnvio::SemXML) {
+            if (PedeConfirmacao(
+                    QStringLiteral("Arquivo XML não localizado no banco de dados!\r\nGerar um novo XML?"))) {
+                if (nfcecontingencia::RegeraXMLContingencia(*dm, id))
+                    MessageDlg(QStringLiteral("XML gerado e salvo com sucesso. Tente enviar novamente!"), mtInformation,
+                        { mbOK });
+            } else if (PedeConfirmacao(QStringLiteral("Deseja localizar nas pasta de arquivos?"))) {
+                const QString arquivo = EscolheArquivoXML();
+                if (!arquivo.isEmpty() && nfcecontingencia::GuardaArquivoContingencia(*dm, id, arquivo))
+                    nfcecontingencia::EnviaNFCeContingencia(*dm, id);
+            }
+        }
     } catch (const Exception& e) {
         ShowMessage(e.Message());
     }
     AbreLista();
+}
+
+QString TFrmListaContigencia::EscolheArquivoXML()
+{
+    const QString pasta
+        = DmFsc && DmFsc->FscNFe1 ? DmFsc->FscNFe1->Configuracoes()->Arquivos()->PathSalvar() : QString();
+    QFileDialog dialogo(this, QString(), pasta, QStringLiteral("Arquivos XML (*.xml *.XML);;Todos os Arquivos (*)"));
+    dialogo.setObjectName(QStringLiteral("OpenDialog1"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return {};
+    return dialogo.selectedFiles().constFirst();
 }
 
 void TFrmListaContigencia::BtnAjustarClick()

@@ -44,6 +44,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The file dialog in the NF-e component's save folder; empty when nothing was chosen.
+    QString EscolheArquivoXML();
+
     std::unique_ptr<TComponent> FDados;
     bool FAberta = false;
 };

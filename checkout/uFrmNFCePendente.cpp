@@ -10,7 +10,9 @@ TFrmNFCePendente::TFrmNFCePendente(QWidget* parent)
             QStringLiteral("where p.cancelado = 'N' and p.confirmada = 'N'"),
             QStringLiteral("and ( ((p.chave_nfe is null or p.chave_nfe = '')"),
             QStringLiteral("and (p.coo is null or p.coo <=0)"), QStringLiteral("and p.nfe_tipoemiss is null)"),
-            QStringLiteral("or (codigosefaz is not null and numerosessao is not null) )"),
+            QStringLiteral("or (codigosefaz is not null and numerosessao is not null)"),
+            // An NFC-e recorded, or sent without its answer, whose steps after the emission never ran.
+            QStringLiteral("or (p.chave_nfe <> '' and p.nfe_tipoemiss is not null) or p.chave_nfe_envio <> '' )"),
             QStringLiteral("order by p.data_entrega desc") },
         { { QStringLiteral("DATA_PEDIDO"), QString() }, { QStringLiteral("ID"), QString::fromUtf8("Número do Pedido") },
             { QStringLiteral("IDCLIENTE"), QString() }, { QStringLiteral("CLIENTE"), QString() },

@@ -385,11 +385,11 @@ void MesclarProtocolo(
     p.xMotivo = Prot.xMotivo;
     if (!TFscNFe::CstatProcessado(Prot.cStat))
         return;
-    EnvolverProtocolo(Nota, Prot.XMLprotNFe, Versao);
-    GravarNotaProcessada(FscNFe, Nota);
+    if (EnvolverProtocolo(Nota, Prot.XMLprotNFe, Versao))
+        GravarNotaProcessada(FscNFe, Nota);
 }
 
-void EnvolverProtocolo(NotaFiscal& Nota, const QByteArray& XMLprotNFe, const QString& Versao)
+bool EnvolverProtocolo(NotaFiscal& Nota, const QByteArray& XMLprotNFe, const QString& Versao)
 {
     dfeNFe::TProcNFe proc;
     QByteArray assinado = Nota.XMLAssinado();
@@ -398,8 +398,10 @@ void EnvolverProtocolo(NotaFiscal& Nota, const QByteArray& XMLprotNFe, const QSt
     proc.XML_NFe = QString::fromUtf8(assinado);
     proc.XML_prot = QString::fromUtf8(XMLprotNFe);
     proc.Versao = Versao;
-    proc.GerarXML();
+    if (!proc.GerarXML())
+        return false;
     Nota.SetXMLOriginal(proc.Gerador.ArquivoFormatoXML);
+    return true;
 }
 
 void GravarNotaProcessada(TFscNFe* FscNFe, NotaFiscal& Nota)

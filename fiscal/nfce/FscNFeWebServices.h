@@ -275,8 +275,9 @@ bool ReciboValido(const QString& Recibo);
 // digest that does not match.
 void MesclarProtocolo(
     TFscNFe* FscNFe, NotaFiscal& Nota, const dfeNFe::TProtNFeCollectionItem& Prot, const QString& Versao);
-// The note's signed XML and a protNFe element as one nfeProc, which becomes the note's XML.
-void EnvolverProtocolo(NotaFiscal& Nota, const QByteArray& XMLprotNFe, const QString& Versao);
+// The note's signed XML and a protNFe element as one nfeProc, which becomes the note's XML;
+// false, the note unchanged, when its XML holds no whole signed note.
+bool EnvolverProtocolo(NotaFiscal& Nota, const QByteArray& XMLprotNFe, const QString& Versao);
 // A processed note is stored over its own file, and under its computed name when that differs.
 void GravarNotaProcessada(TFscNFe* FscNFe, NotaFiscal& Nota);
 // The address table's section: the contingency authority of the emission form, else the state.

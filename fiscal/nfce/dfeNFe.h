@@ -179,6 +179,11 @@ public:
     QString verProc;
     TDateTime dhCont;
     QString xJust;
+    // The UTC offset each moment was read with ("-03:00"): written again as it came, so a note
+    // keeps its own clock on a machine in another zone. Empty: the writer's zone rule decides.
+    QString dEmiFuso;
+    QString dSaiEntFuso;
+    QString dhContFuso;
 };
 
 // The issuer's and the recipient's addresses have the same fields but are different classes.

@@ -46,6 +46,14 @@ TDateTime Data(TLeitor& L, TdfeTipoCampo tipo, const QString& tag)
     return TDateTime(L.rCampo(tipo, tag).toDouble());
 }
 
+// The "+hh:mm" / "-hh:mm" that ends a moment, or empty.
+QString Fuso(TLeitor& L, const QString& tag)
+{
+    const QString texto = L.rCampo(tcStr, tag).toString().trimmed();
+    static const QRegularExpression kFuso(QStringLiteral("[+-]\\d\\d:\\d\\d$"));
+    return texto.size() > 19 && kFuso.match(texto).hasMatch() ? texto.right(6) : QString();
+}
+
 template <typename E> E Codigo(E (*conv)(bool&, const QString&), const QString& s)
 {
     bool ok = false;
@@ -172,7 +180,9 @@ void TNFeR::LerIde()
     i.nNF = Int(L, QStringLiteral("nNF"));
     if (de300) {
         i.dEmi = Data(L, tcDatHor, QStringLiteral("dhEmi"));
+        i.dEmiFuso = Fuso(L, QStringLiteral("dhEmi"));
         i.dSaiEnt = Data(L, tcDatHor, QStringLiteral("dhSaiEnt"));
+        i.dSaiEntFuso = Fuso(L, QStringLiteral("dhSaiEnt"));
     } else {
         i.dEmi = Data(L, tcDat, QStringLiteral("dEmi"));
         i.dSaiEnt = Data(L, tcDat, QStringLiteral("dSaiEnt"));
@@ -194,6 +204,7 @@ void TNFeR::LerIde()
     i.procEmi = Codigo(StrToprocEmi, Txt(L, QStringLiteral("procEmi")));
     i.verProc = Txt(L, QStringLiteral("verProc"));
     i.dhCont = Data(L, tcDatHor, QStringLiteral("dhCont"));
+    i.dhContFuso = Fuso(L, QStringLiteral("dhCont"));
     i.xJust = Txt(L, QStringLiteral("xJust"));
 
     i.NFref.Clear();
@@ -1011,6 +1022,7 @@ void TNFeR::LerProtNFe()
     p.verAplic = Txt(L, QStringLiteral("verAplic"));
     p.chNFe = Txt(L, QStringLiteral("chNFe"));
     p.dhRecbto = Data(L, tcDatHor, QStringLiteral("dhRecbto"));
+    p.dhRecbtoFuso = Fuso(L, QStringLiteral("dhRecbto"));
     p.nProt = Txt(L, QStringLiteral("nProt"));
     p.digVal = Txt(L, QStringLiteral("digVal"));
     p.cStat = Int(L, QStringLiteral("cStat"));

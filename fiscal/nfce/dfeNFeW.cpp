@@ -142,7 +142,7 @@ void TNFeW::GerarProtNFe()
     DecodeTime(p.dhRecbto, h, mi, s, ms);
     QString dh = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", a, m, d, h, mi, s);
     if (FVer >= 310)
-        dh += GetUTC(CodigoParaUF(n.Ide.cUF), p.dhRecbto);
+        dh += p.dhRecbtoFuso.isEmpty() ? GetUTC(CodigoParaUF(n.Ide.cUF), p.dhRecbto) : p.dhRecbtoFuso;
     // The protocol's texts come from outside (the authority's answer, a stored file): escaped.
     const QString t = S("<protNFe ") + n.infNFe.VersaoStr() + S("><infProt><tpAmb>") + TpAmbToStr(p.tpAmb)
         + S("</tpAmb><verAplic>") + TextoEscapado(p.verAplic) + S("</verAplic><chNFe>") + TextoEscapado(p.chNFe)
@@ -184,7 +184,8 @@ void TNFeW::GerarIde()
     TGerador& g = Gerador;
     const TIde& ide = NFe->Ide;
     const QString uf = CodigoParaUF(ide.cUF);
-    auto comFuso = [&uf](TDateTime v) { return DateTimeTodh(v) + GetUTC(uf, v); };
+    auto comFuso
+        = [&uf](TDateTime v, const QString& lido) { return DateTimeTodh(v) + (lido.isEmpty() ? GetUTC(uf, v) : lido); };
 
     g.wGrupo(S("ide"), S("B01"));
     g.wCampo(tcInt, S("B02"), S("cUF"), 2, 2, 1, ide.cUF, S("Código do UF (Unidade da Federação)"));
@@ -204,9 +205,9 @@ void TNFeW::GerarIde()
     g.wCampo(tcInt, S("B07"), S("serie"), 1, 3, 1, ide.serie, S("Série do Documento Fiscal"));
     g.wCampo(tcInt, S("B08"), S("nNF"), 1, 9, 1, ide.nNF, S("Número do Documento Fiscal"));
     if (FVer >= 300) {
-        g.wCampo(tcStr, S("B09"), S("dhEmi"), 25, 25, 1, comFuso(ide.dEmi), S("Data de emissão"));
+        g.wCampo(tcStr, S("B09"), S("dhEmi"), 25, 25, 1, comFuso(ide.dEmi, ide.dEmiFuso), S("Data de emissão"));
         if (ide.modelo == 55 && ide.dSaiEnt.Value() != 0)
-            g.wCampo(tcStr, S("B10"), S("dhSaiEnt"), 25, 25, 0, comFuso(ide.dSaiEnt),
+            g.wCampo(tcStr, S("B10"), S("dhSaiEnt"), 25, 25, 0, comFuso(ide.dSaiEnt, ide.dSaiEntFuso),
                 S("Data de saída ou entrada da mercadoria/produto"));
     } else {
         g.wCampo(tcDat, S("B09"), S("dEmi"), 10, 10, 1, V(ide.dEmi), S("Data de emissão"));
@@ -241,7 +242,7 @@ void TNFeW::GerarIde()
     g.wCampo(tcStr, S("B27"), S("verProc"), 1, 20, 1, ide.verProc, S("Versão do Processo de emissão do DF-e"));
     if (ide.dhCont.Value() > 0 || !ide.xJust.isEmpty()) {
         if (FVer >= 300)
-            g.wCampo(tcStr, S("B28"), S("dhCont"), 25, 25, 1, comFuso(ide.dhCont),
+            g.wCampo(tcStr, S("B28"), S("dhCont"), 25, 25, 1, comFuso(ide.dhCont, ide.dhContFuso),
                 S("Data e Hora de entrada em contingencia"));
         else
             g.wCampo(tcStr, S("B28"), S("dhCont"), 19, 19, 1, DateTimeTodh(ide.dhCont),

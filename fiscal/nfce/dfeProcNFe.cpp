@@ -19,6 +19,7 @@ void TProcNFe::Assign(const TPersistent& Source)
     verAplic = s->verAplic;
     chNFe = s->chNFe;
     dhRecbto = s->dhRecbto;
+    dhRecbtoFuso = s->dhRecbtoFuso;
     nProt = s->nProt;
     digVal = s->digVal;
     cStat = s->cStat;
@@ -31,6 +32,7 @@ void TProcNFe::Assign(const TPersistent& Source)
 namespace {
 
 const QString kArquivoNaoEncontrado = QStringLiteral("Arquivo não encontrado");
+const QString kNotaNaoEncontrada = QStringLiteral("NFe não encontrada no XML");
 
 bool Carregar(const QString& arquivo, QString& texto)
 {
@@ -183,18 +185,17 @@ bool TProcNFe::GerarXML()
     }
 
     if (Gerador.ListaDeAlertas.isEmpty() && !XML_NFe.isEmpty() && !XML_prot.isEmpty()) {
-        QString nfe;
         const qsizetype ini = XML_NFe.indexOf(QLatin1String("<NFe xmlns"));
-        if (ini >= 0) {
-            const qsizetype fim = XML_NFe.indexOf(QLatin1String("</NFe>"), ini);
-            nfe = XML_NFe.mid(ini, fim < 0 ? -1 : fim - ini) + QStringLiteral("</NFe>");
+        const qsizetype fim = ini < 0 ? -1 : XML_NFe.indexOf(QLatin1String("</NFe>"), ini);
+        // Without the whole signed note there is nothing to attach the protocol to.
+        if (fim < 0) {
+            Gerador.wAlerta(QStringLiteral("XR04"), QStringLiteral("NFE"), QStringLiteral("NFE"), kNotaNaoEncontrada);
         } else {
-            nfe = QStringLiteral("<NFe></NFe>");
+            Gerador.ArquivoFormatoXML = (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"")
+                + Versao + QStringLiteral("\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">")
+                + XML_NFe.mid(ini, fim + 6 - ini) + XML_prot + QStringLiteral("</nfeProc>"))
+                                            .toUtf8();
         }
-        Gerador.ArquivoFormatoXML = (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"")
-            + Versao + QStringLiteral("\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">") + nfe + XML_prot
-            + QStringLiteral("</nfeProc>"))
-                                        .toUtf8();
     }
     return Gerador.ListaDeAlertas.isEmpty();
 }

@@ -32,6 +32,7 @@ public:
     QString verAplic;
     QString chNFe;
     TDateTime dhRecbto;
+    QString dhRecbtoFuso; // the offset it was read with; empty: the writer's zone rule
     QString nProt;
     QString digVal;
     int cStat = 0;

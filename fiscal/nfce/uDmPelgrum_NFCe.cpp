@@ -13,6 +13,7 @@
 #include "fiscal/nfce/FscNFeWebServices.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
@@ -23,7 +24,9 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <ibase.h>
 
 namespace nfcepedido {
 
@@ -103,10 +106,9 @@ void TDmPelgrum::AtualizaConfigFsc()
     cfg->Geral()->SetFormaEmissao(ok ? forma : teNormal);
     cfg->Geral()->Salvar = sSalvaArq;
     cfg->Arquivos()->SetPathSalvar(sPathArq);
-    if (!sToken.isEmpty()) {
-        cfg->Geral()->SetIdCSC(sIDToken);
-        cfg->Geral()->SetCSC(sToken);
-    }
+    // An emptied CSC clears the one set before: a note is refused, never signed with a stale code.
+    cfg->Geral()->SetIdCSC(sToken.isEmpty() ? QString() : sIDToken);
+    cfg->Geral()->SetCSC(sToken);
     cfg->Geral()->SetModeloDF(gTipoDocFiscal == 1 ? moNFCe : moNFe);
     switch (sVersaoDF) {
     case 0:
@@ -179,13 +181,26 @@ int TDmPelgrum::RetornaNumNfe(const QString& pModelo, int pAmbiente)
     qry->ParamByName(QStringLiteral("pIDEMpresa"))->SetAsInteger(gIDEmpresa);
     qry->ParamByName(QStringLiteral("pModelo"))->SetAsString(pModelo);
     qry->ParamByName(QStringLiteral("pAmbiente"))->SetAsInteger(pAmbiente);
-    // The draw writes: inside the caller's transaction when there is one.
-    TScopedTransaction transacao(*gConexao);
-    qry->Open();
-    const int numero = qry->Eof() ? 0 : qry->FieldByName(QStringLiteral("NUMERO_DOC"))->AsInteger();
-    qry->Close();
-    transacao.Commit();
-    return numero;
+    for (int tentativa = 1;; ++tentativa) {
+        // The draw writes: inside the caller's transaction when there is one (a savepoint, so a
+        // try that lost to another terminal leaves nothing behind).
+        TScopedTransaction transacao(*gConexao);
+        try {
+            qry->Open();
+            const int numero = qry->Eof() ? 0 : qry->FieldByName(QStringLiteral("NUMERO_DOC"))->AsInteger();
+            qry->Close();
+            transacao.Commit();
+            return numero;
+        } catch (const EFirebirdError& e) {
+            qry->Close();
+            // Another terminal drew at the same moment (its update, or the first row's insert):
+            // drawn again on what it committed.
+            const bool concorrente
+                = e.HasCode(isc_update_conflict) || e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup);
+            if (!concorrente || tentativa >= 100)
+                throw;
+        }
+    }
 }
 
 bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool ContingenciaOff)
@@ -335,8 +350,11 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             dest.EnderDest.fone = campoContato("TELEFONE");
         }
 
+        // Nor a delivery place: the identification copies the walk-in customer's street without a
+        // state, which would make every such note invalid.
+        const bool entrega = !(NFCe && SemDocumento(documento));
         n.Entrega.CNPJCPF = documento;
-        n.Entrega.xLgr = CdsPedidosEND_ENTREGA->AsString();
+        n.Entrega.xLgr = entrega ? CdsPedidosEND_ENTREGA->AsString() : QString();
         n.Entrega.nro = CdsPedidosNUM_END_ENTREGA->AsString();
         n.Entrega.xCpl = CdsPedidosCOMPL_END_ENTREGA->AsString();
         n.Entrega.xBairro = CdsPedidosBAIRRO_END_ENTREGA->AsString();
@@ -984,6 +1002,38 @@ TEnvio EnviaNFCeContingencia(TDmPelgrum& dm, int pIDPedido)
                 : erro.isEmpty() ? QStringLiteral(".")
                                  : QStringLiteral(": ") + erro));
     return TEnvio::SemResposta;
+}
+
+bool GuardaArquivoContingencia(TDmPelgrum& dm, int pIDPedido, const QString& pArquivo)
+{
+    if (!dm.Dados_Pedido(pIDPedido, 0) || dm.CdsPedidos->IsEmpty())
+        return false;
+    const QString chave = SomenteNumeros(dm.CdsPedidosCHAVE_NFE->AsString());
+    QFile f(pArquivo);
+    // A signed NFC-e is a few hundred kilobytes at most; anything far larger is no note.
+    constexpr qint64 kMaximo = 16 * 1024 * 1024;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaximo) {
+        ShowMessage(QStringLiteral("Não foi possível ler o arquivo ") + pArquivo);
+        return false;
+    }
+    const QByteArray xml = f.readAll();
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    nfe->NotasFiscais().Clear();
+    try {
+        nfe->NotasFiscais().LoadFromString(xml, false);
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+        return false;
+    }
+    // Another order's note stored under this key would be sent, and recorded, as this sale's.
+    if (nfe->NotasFiscais().Count() != 1 || chave.size() != 44 || nfe->NotasFiscais()[0].NumID() != chave) {
+        nfe->NotasFiscais().Clear();
+        ShowMessage(
+            QStringLiteral("O arquivo escolhido não é a NFCe do pedido (chave ") + chave + QStringLiteral(")."));
+        return false;
+    }
+    dm.GravaArquivoXML(("NFe" + chave).toUtf8(), xml);
+    return true;
 }
 
 bool RegeraXMLContingencia(TDmPelgrum& dm, int pIDPedido)

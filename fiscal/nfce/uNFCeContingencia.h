@@ -26,6 +26,11 @@ TEnvio EnviaNFCeContingencia(TDmPelgrum& dm, int pIDPedido);
 // key. False, with the reason shown, when the key built is not the order's.
 bool RegeraXMLContingencia(TDmPelgrum& dm, int pIDPedido);
 
+// The note in a file the operator chose stored as order pIDPedido's, when it is the order's own
+// note (its key); otherwise, or when it cannot be read, the reason is shown and nothing stored.
+// Sent afterwards as any stored note.
+bool GuardaArquivoContingencia(TDmPelgrum& dm, int pIDPedido, const QString& pArquivo);
+
 // Every order of the normal modes still without a key sent through the closing's road; one that
 // fails is shown and the next goes on.
 void GerarNFeContingencia(TDmPelgrum& dm);

@@ -4,7 +4,10 @@
 //   sefazsim --cert server.pem --key server.key --ca ca.pem [--port N] [--schemas DIR]
 //
 // State folder (TIVENCO_SEFAZSIM_DIR): "servicos.ini" (written at start, addresses of this
-// server), "falhas.ini" (fault injection, read at every call), "contribuinte.ini" (CSC and IdCSC
+// server), "falhas.ini" (fault injection, read at every call; per service, for the next N calls:
+// [FecharProximas], [Http500Proximas] and [AtrasarProximas] by the service's name, the delay in
+// [Atraso]; OcultarLoteAteResposta keeps a batch's notes unknown to the situation query until
+// its receipt is answered), "contribuinte.ini" (CSC and IdCSC
 // for the NFC-e QR code; cancellation deadline in minutes), "log/" (one file per call), "notas/",
 // "numeros/", "recibos/", "inutilizacoes/", "eventos/" (what was done). Prints "PORTA <n>" once
 // listening.
@@ -330,8 +333,12 @@ QString Motivo(int cStat)
         return QStringLiteral("Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
     case 215:
         return QStringLiteral("Rejeicao: Falha no schema XML");
+    case 208:
+        return QStringLiteral("Rejeicao: CNPJ do destinatario invalido");
     case 217:
         return QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ");
+    case 237:
+        return QStringLiteral("Rejeicao: CPF do destinatario invalido");
     case 222:
         return QStringLiteral("Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado");
     case 225:
@@ -490,6 +497,43 @@ bool QRCodeConfere(xmlNodePtr nfe, xmlNodePtr inf, const QString& chave, const Q
 }
 
 // One note of a batch: its result code and, when accepted, the protocol stored.
+// The text of the first element so named in stored XML.
+QString Campo(const QByteArray& xml, const char* nome)
+{
+    const QByteArray a = QByteArray("<") + nome + '>';
+    const qsizetype i = xml.indexOf(a);
+    return i < 0 ? QString() : QString::fromUtf8(xml.mid(i + a.size(), xml.indexOf('<', i + a.size()) - i - a.size()));
+}
+
+// The mark of a note whose batch has not been answered yet.
+QString Oculta(const QString& chave)
+{
+    return Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".oculta");
+}
+
+// Modulo-11 check digits of a CPF (11 digits) or CNPJ (14 digits).
+bool DocumentoValido(const QString& doc)
+{
+    if (!SoDigitos(doc, 11, 14) || (doc.size() != 11 && doc.size() != 14))
+        return false;
+    const bool cpf = doc.size() == 11;
+    const int n = doc.size() - 2;
+    for (int dv = 0; dv < 2; ++dv) {
+        const int tam = n + dv;
+        int soma = 0;
+        for (int i = 0; i < tam; ++i) {
+            const int d = doc[i].digitValue();
+            soma += d * (cpf ? tam + 1 - i : 2 + (tam - 1 - i) % 8);
+        }
+        int r = 11 - soma % 11;
+        if (r >= 10)
+            r = 0;
+        if (doc[tam].digitValue() != r)
+            return false;
+    }
+    return true;
+}
+
 QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
 {
     QByteArray texto;
@@ -509,6 +553,10 @@ QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
         cStat = 297;
     else if (Texto(Filho(emitente, "CNPJ")).left(8) != c.cnpjCertificado.left(8))
         cStat = 213;
+    else if (xmlNodePtr cpf = Filho(Filho(inf, "dest"), "CPF"); cpf && !DocumentoValido(Texto(cpf)))
+        cStat = 237;
+    else if (xmlNodePtr cnpj = Filho(Filho(inf, "dest"), "CNPJ"); cnpj && !DocumentoValido(Texto(cnpj)))
+        cStat = 208;
     else {
         const QString montada = Texto(Filho(ide, "cUF")) + Texto(Filho(ide, "dhEmi")).mid(2, 2)
             + Texto(Filho(ide, "dhEmi")).mid(5, 2) + Texto(Filho(emitente, "CNPJ")) + Texto(Filho(ide, "mod"))
@@ -592,6 +640,9 @@ TResposta Autorizacao(const TChamada& c)
                              .arg(c.cUF, 2, 10, QLatin1Char('0'))
                              .arg(Proximo(QStringLiteral("recibo")), 13, 10, QLatin1Char('0'));
     Gravar(Pasta + QStringLiteral("/recibos/") + nRec, protocolos.join(QString()).toUtf8());
+    if (Falhas().value(QStringLiteral("OcultarLoteAteResposta"), false).toBool())
+        for (const QString& p : protocolos)
+            Gravar(Oculta(Campo(p.toUtf8(), "chNFe")), nRec.toLatin1());
     return Envelope(c.servico,
         Cabecalho("retEnviNFe", c.tpAmb, 103, c.cUF) + QStringLiteral("<dhRecbto>") + Agora(c.cUF)
             + QStringLiteral("</dhRecbto><infRec><nRec>") + nRec
@@ -616,26 +667,25 @@ TResposta RetAutorizacao(const TChamada& c)
     const qint64 consultas = Proximo(QStringLiteral("consultas-") + nRec);
     if (consultas <= Falhas().value(QStringLiteral("ConsultasEmProcessamento"), 0).toInt())
         return Envelope(c.servico, cab(105) + QStringLiteral("</retConsReciNFe>"));
-    return Envelope(c.servico, cab(104) + QString::fromUtf8(Ler(arq)) + QStringLiteral("</retConsReciNFe>"));
-}
-
-// The text of the first element so named in stored XML.
-QString Campo(const QByteArray& xml, const char* nome)
-{
-    const QByteArray a = QByteArray("<") + nome + '>';
-    const qsizetype i = xml.indexOf(a);
-    return i < 0 ? QString() : QString::fromUtf8(xml.mid(i + a.size(), xml.indexOf('<', i + a.size()) - i - a.size()));
+    const QByteArray protocolos = Ler(arq);
+    // Answered: its notes are known to the situation query from now on.
+    for (qsizetype i = protocolos.indexOf("<chNFe>"); i >= 0; i = protocolos.indexOf("<chNFe>", i + 1))
+        QFile::remove(Oculta(Campo(protocolos.mid(i), "chNFe")));
+    return Envelope(c.servico, cab(104) + QString::fromUtf8(protocolos) + QStringLiteral("</retConsReciNFe>"));
 }
 
 // The situation of a note: its own protocol's code, or the cancellation's, with every event.
 TResposta Consulta(const TChamada& c)
 {
     const QString chave = Texto(Filho(c.msg, "chNFe"));
-    const QByteArray prot = SoDigitos(chave, 44, 44)
+    QByteArray prot = SoDigitos(chave, 44, 44)
         ? Ler(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".prot"))
         : QByteArray();
     int cStat = 217;
     QString eventos;
+    if (!prot.isEmpty() && Falhas().value(QStringLiteral("OcultarLoteAteResposta"), false).toBool()
+        && QFile::exists(Oculta(chave)))
+        prot.clear();
     if (!prot.isEmpty()) {
         cStat = Campo(prot, "cStat").toInt();
         const QByteArray situacao = Ler(Pasta + QStringLiteral("/notas/") + chave + QStringLiteral(".sit"));
@@ -934,6 +984,18 @@ void Registrar(const QByteArray& caminho, const QString& acao, qint64 conexao, c
             + "\n" + corpo);
 }
 
+// True while a "for the next N calls" switch has calls left, counting this one off.
+bool Proxima(QSettings& f, const QString& chave)
+{
+    const int restantes = f.value(chave, 0).toInt();
+    if (restantes <= 0)
+        return false;
+    // Kept at 0 when spent: a count that ran out is not "every call".
+    f.setValue(chave, restantes - 1);
+    f.sync();
+    return true;
+}
+
 void EscreverServicos(quint16 porta)
 {
     const QString base = QStringLiteral("https://127.0.0.1:%1/").arg(porta);
@@ -1040,17 +1102,24 @@ int main(int argc, char** argv)
                     const QString cn = s->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
                     TResposta r = Atender(pedido.Caminho, pedido.Corpo, pedido.Acao, cn.section(u':', -1));
                     QSettings& f = Falhas();
-                    if (f.value(QStringLiteral("Fechar"), false).toBool()) {
-                        s->abort(); // the note is stored; the client never hears
+                    const QString servico = QString::fromLatin1(pedido.Caminho).section(u'/', -1).section(u'.', 0, 0);
+                    if (f.value(QStringLiteral("Fechar"), false).toBool()
+                        || Proxima(f, QStringLiteral("FecharProximas/") + servico)) {
+                        s->abort(); // the work is done; the client never hears
                         return;
                     }
-                    if (f.value(QStringLiteral("Http500"), false).toBool())
+                    if (f.value(QStringLiteral("Http500"), false).toBool()
+                        || Proxima(f, QStringLiteral("Http500Proximas/") + servico))
                         r = Falha(QStringLiteral("Erro interno simulado"));
                     const QByteArray http = "HTTP/1.1 " + QByteArray::number(r.http)
                         + (r.http == 200 ? " OK" : " Internal Server Error")
                         + "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: "
                         + QByteArray::number(r.corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n" + r.corpo;
-                    const int atraso = f.value(QStringLiteral("AtrasoMs"), 0).toInt();
+                    const bool atrasar = f.contains(QStringLiteral("Atraso/") + servico)
+                        && (!f.contains(QStringLiteral("AtrasarProximas/") + servico)
+                            || Proxima(f, QStringLiteral("AtrasarProximas/") + servico));
+                    const int atraso = atrasar ? f.value(QStringLiteral("Atraso/") + servico).toInt()
+                                               : f.value(QStringLiteral("AtrasoMs"), 0).toInt();
                     QFile tempos(Pasta + QStringLiteral("/tempos.log"));
                     if (tempos.open(QIODevice::Append))
                         tempos.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + '\n');

@@ -143,7 +143,9 @@ TEST_F(ListasDocumentos, ContingencySendWithoutStoredXmlAsksFirst)
     lista.AbreLista();
     FDialogos.Expect(
         mtConfirmation, QString::fromUtf8("Arquivo XML não localizado no banco de dados!\r\nGerar um novo XML?"), mbNo);
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Deseja localizar nas pasta de arquivos?"), mbNo);
     lista.BtnEnviarClick();
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Valor("select count(*) from NFE_XML").toInt(), 0);
     EXPECT_EQ(Valor("select CHAVE_NFE from PEDIDO where ID = 21").toString(), kChave1);
     EXPECT_EQ(Coluna(lista.CdsLista, "ID"), QStringList { "21" });

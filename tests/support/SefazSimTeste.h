@@ -66,6 +66,14 @@ public:
         QFile f(Estado() + QStringLiteral("/log/") + nome);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The calls logged to that path ("/H/SP/ws/NFeAutorizacao4.asmx").
+    int Chamadas(const QByteArray& caminho) const
+    {
+        int n = 0;
+        for (const QString& r : Log())
+            n += Registro(r).startsWith("PATH " + caminho + '\n') ? 1 : 0;
+        return n;
+    }
 
     quint16 Porta = 0;
     QString Erro;

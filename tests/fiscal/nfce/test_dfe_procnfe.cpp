@@ -55,12 +55,21 @@ TEST_F(ProcNFeTeste, NotaEProtocoloProntosSobONfeProc)
                    "Id=\"NFe35261212345678000195650010000001231123456784\" "
                    "versao=\"4.00\"/><Signature>S</Signature></NFe>"
                    "<protNFe versao=\"4.00\"><infProt><nProt>2</nProt></infProt></protNFe></nfeProc>"));
+}
 
-    // A prefixed element is not found: the note comes out empty.
-    p.XML_NFe = QStringLiteral("<n:NFe xmlns:n=\"http://www.portalfiscal.inf.br/nfe\"/>");
-    ASSERT_TRUE(p.GerarXML());
-    EXPECT_TRUE(
-        p.Gerador.ArquivoFormatoXML.contains("xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe></NFe><protNFe"));
+// Without a whole note there is no nfeProc: an alert and nothing written, never an empty <NFe>.
+TEST_F(ProcNFeTeste, SemANotaNaoHaNfeProc)
+{
+    p.Versao = QStringLiteral("4.00");
+    p.XML_prot = kProt;
+    for (const char* nota : { "<n:NFe xmlns:n=\"http://www.portalfiscal.inf.br/nfe\"/>", "<nfeProc/>",
+             "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"/>" }) {
+        SCOPED_TRACE(nota);
+        p.XML_NFe = QString::fromUtf8(nota);
+        EXPECT_FALSE(p.GerarXML());
+        EXPECT_TRUE(p.Gerador.ArquivoFormatoXML.isEmpty()) << p.Gerador.ArquivoFormatoXML.toStdString();
+        EXPECT_EQ(p.Gerador.ListaDeAlertas.size(), 1);
+    }
 }
 
 TEST_F(ProcNFeTeste, ProtocoloMontadoDosCampos)

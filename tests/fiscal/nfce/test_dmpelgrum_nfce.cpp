@@ -10,10 +10,15 @@
 #include "tests/support/DFeTeste.h"
 #include "tests/support/GlobalTeste.h"
 #include "tests/support/SefazSimTeste.h"
+#include "tests/support/TerminaisTeste.h"
 #include "tests/support/TestPki.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <algorithm>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +50,12 @@ protected:
         Produto(3, 10, "CODIGO_NCM, UNIDADE, ALIQUOTA_ICMS", "'22021000', 'UN', 18");
         FFsc.Instala(CriaDmFsc());
         FTipoDoc.Instala(1);
+        Configura();
+    }
+
+    // The module as the terminal sets it up: configuration, company, operator, NF-e component.
+    void Configura()
+    {
         TDmPelgrum* dm = Dm();
         dm->Dados_Config(1);
         dm->CarregaDadosEmpresa();
@@ -127,6 +138,8 @@ protected:
 TEST_F(NFCePedido, BuildsTheNoteOfAClosedOrder)
 {
     Pedido();
+    // The walk-in customer's street as the identification copies it, without a state.
+    Executa("update PEDIDO set END_ENTREGA = 'RUA DAS FLORES', NUM_END_ENTREGA = '100' where ID = 7");
     ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
     ASSERT_EQ(Nfe()->NotasFiscais().Count(), 1);
     dfeNFe::TNFe& n = Nota();
@@ -161,6 +174,7 @@ TEST_F(NFCePedido, BuildsTheNoteOfAClosedOrder)
     nota.Assinar();
     EXPECT_NO_THROW(nota.Validar());
     EXPECT_FALSE(nota.XMLAssinado().contains("<dest>"));
+    EXPECT_FALSE(nota.XMLAssinado().contains("<entrega>"));
 }
 
 TEST_F(NFCePedido, NumberDrawnOnceAndKeptByARebuild)
@@ -367,23 +381,25 @@ protected:
         NFCePedido::SetUp();
         sim.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
         ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
+        ConfiguraEnvio(sim.Servicos());
+        Pedido();
+    }
+
+    // The component pointed at the simulator's address table, trusting the CA given (this
+    // process's test CA by default).
+    void ConfiguraEnvio(const QString& servicos, QString ca = {})
+    {
+        if (ca.isEmpty())
+            ca = TTestPki::Instancia().CA.ArquivoCertPEM;
         EscreveArquivo(QStringLiteral("config.ini"),
-            "[NFCe]\r\nArquivoCA=" + TTestPki::Instancia().CA.ArquivoCertPEM.toUtf8()
-                + "\r\nIniServicos=" + sim.Servicos().toUtf8() + "\r\n");
+            "[NFCe]\r\nArquivoCA=" + ca.toUtf8() + "\r\nIniServicos=" + servicos.toUtf8() + "\r\n");
         Dm()->AtualizaConfigFsc();
         Nfe()->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
         Nfe()->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
         Nfe()->Configuracoes()->WebServices()->SetTimeOut(3000);
-        Pedido();
     }
 
-    int Autorizacoes() const
-    {
-        int n = 0;
-        for (const QString& r : sim.Log())
-            n += sim.Registro(r).startsWith("PATH /H/SP/ws/NFeAutorizacao4.asmx") ? 1 : 0;
-        return n;
-    }
+    int Autorizacoes() const { return sim.Chamadas("/H/SP/ws/NFeAutorizacao4.asmx"); }
     QByteArray XmlGuardado(const QString& chave)
     {
         QString xml;
@@ -496,6 +512,113 @@ TEST_F(NFCeEnvio, KeyInFlightIsAskedBeforeAnythingIsSent)
     EXPECT_EQ(Coluna("CHAVE_NFE"), "");
 }
 
+// A request that reached the authority and got no usable answer: the situation query settles it,
+// no second note is made for the number and the note is sent once.
+TEST_F(NFCeEnvio, UnknownOutcomeSettledByTheQuery)
+{
+    const struct {
+        const char* nome;
+        QByteArray falhas;
+    } casos[] = {
+        { "answer dropped", "[FecharProximas]\nNFeAutorizacao4=1\n" },
+        { "HTTP 500", "[Http500Proximas]\nNFeAutorizacao4=1\n" },
+        { "answer past the time-out", "[Atraso]\nNFeAutorizacao4=4000\n[AtrasarProximas]\nNFeAutorizacao4=1\n" },
+        { "105 to the last poll", "ConsultasEmProcessamento=1000\n" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "NFE_XML", "PAF_REGISTRO_A2" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Pedido();
+        const int antes = Autorizacoes();
+        sim.Falhas(c.falhas);
+        bool contingencia = true;
+        ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+        EXPECT_FALSE(contingencia);
+        EXPECT_EQ(Autorizacoes(), antes + 1);
+        const QString chave = Coluna("CHAVE_NFE");
+        EXPECT_EQ(chave.size(), 44);
+        EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+        EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+        EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+        EXPECT_FALSE(Dm()->VerificaNFeContingencia());
+        EXPECT_TRUE(XmlGuardado(chave).contains("<protNFe"));
+        EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+        ConfereAssinatura();
+    }
+}
+
+// Still in process at the last poll and unknown to the query: the offline note, keeping the key
+// sent; once the authority answers, the contingency send records the original and never sends
+// the offline note.
+TEST_F(NFCeEnvio, UnansweredBatchGoesOfflineAndTheOriginalIsRecordedLater)
+{
+    sim.Falhas("ConsultasEmProcessamento=1000\nOcultarLoteAteResposta=true\n");
+    bool contingencia = false;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_TRUE(contingencia);
+    EXPECT_EQ(Autorizacoes(), 1);
+    const QString original = Coluna("CHAVE_NFE_ENVIO");
+    ASSERT_EQ(original.size(), 44);
+    EXPECT_TRUE(Coluna("CHAVE_NFE").startsWith("NFe"));
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "9");
+    EXPECT_TRUE(Dm()->VerificaNFeContingencia());
+
+    sim.Falhas("");
+    FDialogos.ExpectContaining(mtCustom, original);
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*Dm(), 7), nfcecontingencia::TEnvio::OriginalAutorizada);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), original);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+    EXPECT_FALSE(Dm()->VerificaNFeContingencia());
+    ConfereAssinatura();
+}
+
+// The buyer's CPF with wrong check digits is refused by the authority: shown, no offline note.
+TEST_F(NFCeEnvio, RefusedBuyerDocumentLeavesTheOrderPending)
+{
+    Executa("delete from PEDIDO_FORMAPAG");
+    Executa("delete from PEDIDO_ITENS");
+    Executa("delete from PEDIDO");
+    Pedido(QStringLiteral("12345678900"));
+    FDialogos.ExpectContaining(mtCustom, "237 - ");
+    bool contingencia = false;
+    EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+    // Corrected and sent again: one note under the same number.
+    Executa("update PEDIDO set CNPJCPF = '12345678909' where ID = 7");
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "000001");
+    EXPECT_EQ(Autorizacoes(), 2);
+    EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+    ConfereAssinatura();
+}
+
+// Without the CSC the note cannot carry its QR code: refused before anything is signed or sent,
+// also when a CSC had been set before.
+TEST_F(NFCeEnvio, EmptyCscRefusedNothingSent)
+{
+    Executa("update CONFIG set NFE_TOKEN = null");
+    Dm()->Dados_Config(1);
+    Dm()->CarregaDadosEmpresa();
+    ConfiguraEnvio(sim.Servicos());
+    FDialogos.ExpectContaining(mtCustom, "CSC não informado");
+    bool contingencia = false;
+    EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_FALSE(contingencia);
+    EXPECT_EQ(Autorizacoes(), 0);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_TRUE(Dm()->VerificaNFCePendente());
+}
+
 // ---- Offline notes sent later -------------------------------------------------------------
 
 QByteArray Digest(const QByteArray& xml)
@@ -582,6 +705,46 @@ TEST_F(NFCeEnvio, OfflineNoteWithoutStoredXmlIsBuiltAgainUnderItsKey)
     ConfereAssinatura();
 }
 
+// Without a stored XML the operator may pick the note's file: only the order's own note is taken,
+// then sent as stored; another note, or a file that is no note, is told and nothing is stored.
+TEST_F(NFCeEnvio, OfflineNoteFromAChosenFileOnlyWhenItIsTheOrders)
+{
+    sim.Parar();
+    bool contingencia = false;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    const QString offline = Coluna("CHAVE_NFE");
+    const QByteArray assinada = XmlGuardado(offline);
+    ASSERT_FALSE(assinada.isEmpty());
+    Executa("delete from NFE_XML");
+    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+
+    QByteArray outra = assinada;
+    outra.replace(offline.mid(3).toUtf8(), QByteArray(44, '1'));
+    const struct {
+        const char* nome;
+        QByteArray conteudo;
+        const char* mensagem;
+    } recusados[] = {
+        { "another note", outra, "não é a NFCe do pedido" },
+        { "no note at all", "<nfeProc><NFe>", "" },
+    };
+    for (const auto& r : recusados) {
+        SCOPED_TRACE(r.nome);
+        const QString arquivo = dfeteste::GravarTemp(QStringLiteral("escolhido.xml"), r.conteudo);
+        FDialogos.ExpectContaining(mtCustom, QString::fromUtf8(r.mensagem));
+        EXPECT_FALSE(nfcecontingencia::GuardaArquivoContingencia(*Dm(), 7, arquivo));
+        EXPECT_EQ(Valor("select count(*) from NFE_XML").toInt(), 0);
+    }
+
+    const QString arquivo = dfeteste::GravarTemp(QStringLiteral("escolhido.xml"), assinada);
+    ASSERT_TRUE(nfcecontingencia::GuardaArquivoContingencia(*Dm(), 7, arquivo));
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*Dm(), 7), nfcecontingencia::TEnvio::Autorizada);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), offline.mid(3));
+    EXPECT_EQ(Coluna("STATUS_NFE"), "150");
+    EXPECT_EQ(Digest(XmlGuardado(offline)), Digest(assinada));
+    ConfereAssinatura();
+}
+
 TEST_F(NFCeEnvio, WaitingOrdersSentOneByOneTheFailingOneSkipped)
 {
     for (int id : { 8, 9 })
@@ -654,6 +817,229 @@ TEST_F(NFCeEnvio, CancellationByEventRecordsOnlyWhatTheAuthorityRegistered)
         EXPECT_EQ(Coluna("STATUS_NFE"), c.status);
         EXPECT_DOUBLE_EQ(estoque(), antes + 1);
     }
+}
+
+// ---- A register that stops dead while sending -------------------------------------------
+
+// The child's fault point: "autorizacao" (entering the authorisation call), "ocioso" (back to idle
+// after the batch's answer), "offline" (signing the offline note).
+const char* const kQuedaModo = "TIVENCO_NFCE_QUEDA";
+const char* const kQuedaBanco = "TIVENCO_NFCE_QUEDA_BANCO";
+const char* const kQuedaServicos = "TIVENCO_NFCE_QUEDA_SERVICOS";
+const char* const kQuedaNumero = "TIVENCO_NFCE_QUEDA_NUMERO";
+// The parent's test PKI, which the simulator it started trusts.
+const char* const kQuedaCA = "TIVENCO_NFCE_QUEDA_CA";
+const char* const kQuedaPfx = "TIVENCO_NFCE_QUEDA_PFX"; // the last number drawn before the order's
+constexpr int kSaidaQueda = 3;
+constexpr int kSaidaSemQueda = 4;
+
+class NFCeQueda : public NFCeEnvio {
+protected:
+    QString Banco() override
+    {
+        // Served, so that the child reaches it while this process keeps its own engine.
+        const QString filho = qEnvironmentVariable(kQuedaBanco);
+        if (!filho.isEmpty())
+            return filho;
+        static const QString banco = [] {
+            QString porque;
+            if (!EnsureTestServer(&porque))
+                return QString();
+            qputenv("ISC_USER", TestServerUser().toUtf8());
+            qputenv("ISC_PASSWORD", TestServerPassword().toUtf8());
+            return NewServerDatabase(QStringLiteral("NFCE_QUEDA.FDB"));
+        }();
+        return banco;
+    }
+
+    // The embedded engine lets one process at a time open the file.
+    void FechaBanco()
+    {
+        FProdutos.Libera();
+        FDm.Libera();
+        FAuxiliar.Libera();
+        FUsaConexao.Restaura();
+        FConexao.reset();
+    }
+    void ReabreBanco()
+    {
+        FConexao = std::make_unique<TSQLConnection>();
+        FConexao->Params.Database = Banco();
+        FConexao->Open();
+        FUsaConexao.Instala(FConexao.get());
+        UsaCertificado(TTestPki::Instancia().ECNPJ.ArquivoPfx);
+        FAuxiliar.Cria();
+        Dm();
+        FProdutos.Cria();
+        Configura();
+        ConfiguraEnvio(sim.Servicos());
+    }
+
+    void UsaCertificado(const QString& pfx)
+    {
+        Executa(QStringLiteral("update CONFIG set NFE_PATH_CERTF = '%1'").arg(pfx));
+    }
+
+    // A second process of this program makes order 7 (its note numbered after ultimoNumero) and
+    // sends it, ending at the fault point.
+    void FechaEPara(const char* modo, int ultimoNumero)
+    {
+        FechaBanco();
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kQuedaModo), QLatin1String(modo));
+        env.insert(QLatin1String(kQuedaBanco), Banco());
+        env.insert(QLatin1String(kQuedaServicos), sim.Servicos());
+        env.insert(QLatin1String(kQuedaNumero), QString::number(ultimoNumero));
+        env.insert(QLatin1String(kQuedaCA), TTestPki::Instancia().CA.ArquivoCertPEM);
+        env.insert(QLatin1String(kQuedaPfx), TTestPki::Instancia().ECNPJ.ArquivoPfx);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=NFCeQuedaProcesso.FechaEParaNoPontoDeFalha") });
+        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitCode(), kSaidaQueda) << filho.readAll().toStdString();
+        ReabreBanco();
+    }
+};
+
+class NFCeQuedaProcesso : public NFCeQueda {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kQuedaModo))
+            GTEST_SKIP() << "started by the register-crash tests only";
+        NFCePedido::SetUp();
+        UsaCertificado(qEnvironmentVariable(kQuedaPfx));
+        Dm()->CarregaDadosEmpresa();
+        ConfiguraEnvio(qEnvironmentVariable(kQuedaServicos), qEnvironmentVariable(kQuedaCA));
+        // Each case its own number, so its key is new to the authority.
+        Executa(
+            QStringLiteral("insert into NFE_NUMERACAO (IDEMPRESA, MODELO, AMBIENTE, NUMERO) values (1, '65', 2, %1)")
+                .arg(qEnvironmentVariableIntValue(kQuedaNumero)));
+        Pedido();
+    }
+    void TearDown() override
+    {
+        if (!qEnvironmentVariableIsEmpty(kQuedaModo))
+            NFCePedido::TearDown();
+    }
+};
+
+// The second process: order 7 sent; the process ends at the fault point.
+TEST_F(NFCeQuedaProcesso, FechaEParaNoPontoDeFalha)
+{
+    const QByteArray modo = qgetenv(kQuedaModo);
+    bool enviou = false;
+    Nfe()->OnStatusChange = [this, modo, &enviou] {
+        if (Nfe()->Status() == stNFeRecepcao) {
+            if (modo == "autorizacao")
+                _exit(kSaidaQueda);
+            enviou = true;
+        } else if (Nfe()->Status() == stIdle && enviou && modo == "ocioso") {
+            _exit(kSaidaQueda);
+        }
+    };
+    Nfe()->SetOnAntesDeAssinar(
+        [modo](QByteArray& xml, const QString&, const QString&, const QString&, const QString&, const QString&) {
+            if (modo == "offline" && xml.contains("<tpEmis>9</tpEmis>"))
+                _exit(kSaidaQueda);
+        });
+    bool contingencia = false;
+    Dm()->EmiteNFCePedido(7, contingencia);
+    _exit(kSaidaSemQueda);
+}
+
+TEST_F(NFCeQueda, StoppedWhileSendingTheResendIssuesOneNote)
+{
+    const struct {
+        const char* modo;
+        QByteArray falhas; // while the child runs
+        int autorizacoesNaQueda;
+    } casos[] = {
+        { "autorizacao", "", 0 },
+        { "ocioso", "", 1 },
+        // The answer lost and the query unanswered: the child went offline.
+        { "offline", "[FecharProximas]\nNFeAutorizacao4=1\nNFeConsultaProtocolo4=1\n", 1 },
+    };
+    int ultimoNumero = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        const int antes = Autorizacoes();
+        sim.Falhas(c.falhas);
+        ASSERT_NO_FATAL_FAILURE(FechaEPara(c.modo, ultimoNumero));
+        ultimoNumero += 10;
+        sim.Falhas("");
+        EXPECT_EQ(Autorizacoes(), antes + c.autorizacoesNaQueda);
+        // Restarted: pending, with the key that may be at the authority.
+        EXPECT_TRUE(Dm()->VerificaNFCePendente());
+        EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+        EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO").size(), 44);
+        EXPECT_DOUBLE_EQ(TotalA2(), 0.0);
+        const QString numero = Coluna("NUMERO_DOC");
+        EXPECT_EQ(numero.size(), 6);
+
+        bool contingencia = true;
+        ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+        EXPECT_FALSE(contingencia);
+        EXPECT_EQ(Autorizacoes(), antes + 1);
+        EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+        EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+        EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+        EXPECT_EQ(Coluna("NUMERO_DOC"), numero);
+        EXPECT_DOUBLE_EQ(TotalA2(), 20.0);
+        ConfereAssinatura();
+    }
+}
+
+// ---- Two terminals drawing numbers at once ---------------------------------------------------
+
+// One terminal: fifty numbers of model 65 in homologation, written one a line beside the signal.
+TEST(NFCeNumeroTerminal, SorteiaCinquentaNumeros)
+{
+    const QString banco = TTerminaisTeste::Banco();
+    if (banco.isEmpty())
+        GTEST_SKIP() << "run by TwoTerminalsNeverDrawTheSameNumber";
+    auto conexao = OpenServerDatabase(banco);
+    TGlobalTeste<TSQLConnection*> usaConexao(gConexao, conexao.get());
+    gIDEmpresa = 1;
+    TModuloTeste<TDmPelgrum> dm { DmPelgrum };
+    dm.Cria();
+    QByteArray numeros;
+    TTerminaisTeste::AguardaLargada();
+    for (int i = 0; i < 50; ++i)
+        numeros += QByteArray::number(DmPelgrum->RetornaNumNfe(QStringLiteral("65"), 2)) + '\n';
+    QFile f(TTerminaisTeste::Sinal() + u'.' + TTerminaisTeste::Terminal());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(numeros);
+}
+
+TEST(NFCeNumeroConcorrente, TwoTerminalsNeverDrawTheSameNumber)
+{
+    QString porque;
+    ASSERT_TRUE(EnsureTestServer(&porque)) << porque.toStdString();
+    const QString banco = NewServerDatabase(QStringLiteral("NFCE_NUMEROS.FDB"));
+    const QString sinal = TestTempFolder() + QStringLiteral("/numeros.sinal");
+    TTerminaisTeste terminais(banco, sinal);
+    for (const char* t : { "A", "B" })
+        ASSERT_NO_FATAL_FAILURE(terminais.Inicia(QStringLiteral("NFCeNumeroTerminal.*"), QLatin1String(t)));
+    ASSERT_NO_FATAL_FAILURE(terminais.Larga());
+    ASSERT_NO_FATAL_FAILURE(terminais.Aguarda(120000));
+    QList<int> todos;
+    for (const char* t : { "A", "B" }) {
+        QFile f(sinal + u'.' + QLatin1String(t));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << t;
+        for (const QByteArray& linha : f.readAll().split('\n'))
+            if (!linha.isEmpty())
+                todos << linha.toInt();
+    }
+    std::sort(todos.begin(), todos.end());
+    QList<int> esperados;
+    for (int i = 1; i <= 100; ++i)
+        esperados << i;
+    EXPECT_EQ(todos, esperados);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // A note written, read and written again keeps its bytes: the QR code's CDATA, the emitter's CNPJ
 // in the key and in <CNPJ>, and a referenced model-1 note come back as they went.
 #include "fiscal/nfce/dfeNFeW.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "nfew_support.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace dfeNFe;
@@ -110,6 +112,67 @@ TEST(NFeIdaEVolta, ANotaModelo1ReferenciadaEhSempreUmCNPJ)
     TNFe lida;
     lida.SetXMLString(primeira);
     EXPECT_EQ(lida.Ide.NFref.Items(0).RefNF.CNPJ, "00012345678909");
+}
+
+// The machine's zone as the C library sees it, for one test; restored after.
+class TZonaDaMaquina {
+public:
+    explicit TZonaDaMaquina(const char* zona)
+        : FAntes(qgetenv("TZ"))
+        , FTinha(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zona);
+        tzset();
+    }
+    ~TZonaDaMaquina()
+    {
+        if (FTinha)
+            qputenv("TZ", FAntes);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray FAntes;
+    bool FTinha;
+};
+
+// A note issued at 10:00 in São Paulo, read and written again on a machine in another zone, keeps
+// every moment's offset: nothing moves, and its own clock is what the model holds.
+TEST(NFeIdaEVolta, CadaMomentoGuardaOProprioFuso)
+{
+    const QByteArray momentos[][2] = {
+        { "<dhEmi>", "<dhEmi>2026-12-10T10:00:00-03:00</dhEmi>" },
+        { "<dhSaiEnt>", "<dhSaiEnt>2026-12-10T11:30:00-03:00</dhSaiEnt>" },
+        { "<dhCont>", "<dhCont>2026-12-10T09:45:00-03:00</dhCont>" },
+        { "<dhRecbto>", "<dhRecbto>2026-12-10T10:00:05-03:00</dhRecbto>" },
+    };
+    QByteArray nota;
+    {
+        TFusoFixo fuso;
+        std::unique_ptr<TNFe> n = NFe55(4.00);
+        n->Ide.dEmi = EncodeDate(2026, 12, 10) + EncodeTime(10, 0, 0, 0);
+        n->Ide.dSaiEnt = EncodeDate(2026, 12, 10) + EncodeTime(11, 30, 0, 0);
+        n->Ide.tpEmis = teOffLine;
+        n->Ide.dhCont = EncodeDate(2026, 12, 10) + EncodeTime(9, 45, 0, 0);
+        n->Ide.xJust = QStringLiteral("FALHA TECNICA - FALTA DE CONEXAO INTERNET");
+        n->procNFe.dhRecbto = EncodeDate(2026, 12, 10) + EncodeTime(10, 0, 5, 0);
+        n->procNFe.nProt = QStringLiteral("135260000000001");
+        n->procNFe.cStat = 150;
+        nota = n->GerarXML(false);
+    }
+    for (const auto& m : momentos)
+        ASSERT_TRUE(nota.contains(m[1])) << m[0].toStdString() << nota.toStdString();
+    for (const char* zona : { "UTC", "America/Sao_Paulo", "Asia/Tokyo" }) {
+        SCOPED_TRACE(zona);
+        TZonaDaMaquina maquina(zona);
+        TNFe lida;
+        lida.SetXMLString(nota);
+        EXPECT_EQ(lida.GerarXML(false).toStdString(), nota.toStdString());
+        EXPECT_EQ(DateTimeTodh(lida.Ide.dEmi), QStringLiteral("2026-12-10T10:00:00"));
+        EXPECT_EQ(DateTimeTodh(lida.procNFe.dhRecbto), QStringLiteral("2026-12-10T10:00:05"));
+    }
 }
 
 } // namespace

@@ -648,4 +648,105 @@ TEST_F(SefazSimTeste, HashDoQRCodeConferidoComOCSC)
     EXPECT_EQ(codigo("01CFCD619B332F6EFDCAC6B549FCDB1DDCD0119A"), 100);
 }
 
+// Faults for one service and the next N calls: the other services answer, and the count runs out.
+TEST_F(SefazSimTeste, FalhasPorServicoNasProximasChamadas)
+{
+    dfe.Configuracoes()->WebServices()->SetTimeOut(1000);
+    dfe.SSL().TimeOut = 1000;
+    const QByteArray consStat = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+                                "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+    auto status = [&](QString& erro) {
+        TServicoTeste ws(&dfe, "NFeStatusServico4", "NfeStatusServico", "ped-sta");
+        ws.Mensagem = consStat;
+        try {
+            return ws.Executar();
+        } catch (const Exception& e) {
+            erro = e.Message();
+            return false;
+        }
+    };
+    QString erro;
+    ASSERT_TRUE(status(erro)) << erro.toStdString(); // the one-off costs, outside the delay's margin
+    const struct {
+        const char* nome;
+        QByteArray linhas;
+        const char* erro;
+    } casos[] = {
+        { "connection dropped", "[FecharProximas]\nNFeStatusServico4=2\n", "" },
+        { "HTTP 500", "[Http500Proximas]\nNFeStatusServico4=2\n", "Erro HTTP: 500" },
+        { "delayed past the time-out", "[Atraso]\nNFeStatusServico4=2500\n[AtrasarProximas]\nNFeStatusServico4=2\n",
+            "Tempo de espera esgotado" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Falha(c.linhas);
+        for (int i = 0; i < 2; ++i) {
+            erro.clear();
+            EXPECT_FALSE(status(erro));
+            EXPECT_TRUE(erro.contains(QLatin1String(c.erro))) << erro.toStdString();
+            // Another service is untouched and takes nothing off the count.
+            EXPECT_TRUE(Situacao().contains("<cStat>217</cStat>"));
+        }
+        erro.clear();
+        EXPECT_TRUE(status(erro)) << erro.toStdString();
+    }
+}
+
+// The batch's notes stay unknown to the situation query until its receipt is answered.
+TEST_F(SefazSimTeste, NotasDoLoteDesconhecidasAteOReciboRespondido)
+{
+    Falha("OcultarLoteAteResposta=true\nConsultasEmProcessamento=1\n");
+    dfeNFe::TretEnvNFe r;
+    r.Leitor.Arquivo = Autorizar(NotaAssinada(), false);
+    ASSERT_TRUE(r.LerXml());
+    ASSERT_EQ(r.cStat, 103);
+    auto recibo = [&] {
+        dfeNFe::TRetConsReciNFe p;
+        p.Leitor.Arquivo = Chamar("NFeRetAutorizacao4", "NfeRetAutorizacao", "ped-rec",
+            "<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>"
+                + r.infRec.nRec.toLatin1() + "</nRec></consReciNFe>");
+        return p.LerXML() ? p.cStat : -1;
+    };
+    auto situacao = [&] {
+        dfeNFe::TRetConsSitNFe s;
+        s.Leitor.Arquivo = Situacao();
+        return s.LerXml() ? s.cStat : -1;
+    };
+    EXPECT_EQ(situacao(), 217);
+    // Switched off, the note is known at once; back on, hidden again until the answer.
+    Falha("ConsultasEmProcessamento=1\n");
+    EXPECT_EQ(situacao(), 100);
+    Falha("OcultarLoteAteResposta=true\nConsultasEmProcessamento=1\n");
+    EXPECT_EQ(situacao(), 217);
+    EXPECT_EQ(recibo(), 105);
+    EXPECT_EQ(situacao(), 217);
+    EXPECT_EQ(recibo(), 104);
+    EXPECT_EQ(situacao(), 100);
+}
+
+// The buyer's CPF and CNPJ must carry their own check digits.
+TEST_F(SefazSimTeste, DigitosDoDocumentoDoDestinatario)
+{
+    const struct {
+        const char* dest;
+        int cStat;
+    } casos[] = {
+        { "<CPF>12345678900</CPF>", 237 },
+        { "<CNPJ>12345678000100</CNPJ>", 208 },
+        { "<CPF>12345678909</CPF>", 100 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.dest);
+        QByteArray nota = Nota();
+        nota.replace("</emit>", "</emit><dest>" + QByteArray(c.dest) + "<indIEDest>9</indIEDest></dest>");
+        dfeNFe::TRetConsReciNFe p;
+        p.Leitor.Arquivo = "<retConsReciNFe><cStat>104</cStat>"
+            + Autorizar(dfe.SSL().Assinar(nota, QStringLiteral("NFe"), QStringLiteral("infNFe")), true)
+            + "</retConsReciNFe>";
+        ASSERT_TRUE(p.LerXML());
+        ASSERT_EQ(p.ProtNFe.size(), 1);
+        EXPECT_EQ(p.ProtNFe[0].cStat, c.cStat);
+    }
+}
+
 } // namespace

@@ -1,0 +1,374 @@
+// Kind 1 at the sale screen on the demo database: F4 paid in cash issues the order's NFC-e with
+// the simulated authority, its DANFE on the private print server's "Laser" queue; the authority
+// stopped gives the offline note; a refusal leaves the order pending; a printer that fails after
+// the note is recorded is told and the sale stands.
+#include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmLiberacao.h"
+#include "checkout/uFrmNFCeEmitida.h"
+#include "checkout/uFrmNFCePendente.h"
+#include "core/uFrmMensageemProd.h"
+#include "core/uLibrary.h"
+#include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeDANFCeFortes.h"
+#include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/uNFCeContingencia.h"
+#include "tests/support/DFeTeste.h"
+#include "tests/support/DialogoArquivoTeste.h"
+#include "tests/support/PrivateCups.h"
+#include "tests/support/SefazSimTeste.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/VendaDemoTeste.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const char* const kFeijaoNFCe = "7891234000026"; // 8.49, stock 200
+
+class FechamentoNFCe : public VendaDemoTeste {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        IniciaModulos();
+        AbreCaixa();
+        sim.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
+        ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
+        // The demo company's e-CNPJ: the test PKI's certificate of CNPJ 11222333000181.
+        const TTestPki& pki = TTestPki::Instancia();
+        Executa(QStringLiteral("update CONFIG set NFE_FORMA_EMISS = 1, NFE_VERSAODF = 3, NFE_WS_AMBIENTE = 1, "
+                               "NFE_WS_UF = 'SP', NFE_TOKEN = '0123456789ABCDEF0123456789ABCDEF0123', "
+                               "NFE_IDTOKEN = '000001', NFE_PATH_CERTF = '%1', NFE_SENHA_CERTF = '%2', "
+                               "NFE_PATH_ARQUIVO = '%3', GERENCIAL_NFCE = 'N', NFE_DANFE_PREVIEW = 'N'")
+                    .arg(pki.OutraEmpresa.ArquivoPfx, QString::fromLatin1(pki.Senha), FPasta + "/Docs"));
+        Escreve("config.ini",
+            "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n[NFCe]\r\nArquivoCA="
+                + pki.CA.ArquivoCertPEM.toUtf8() + "\r\nIniServicos=" + sim.Servicos().toUtf8() + "\r\n");
+        DmPelgrum->Dados_Config(1);
+        DmPelgrum->CarregaDadosEmpresa();
+        gTipoDocFiscal = 1;
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        Tela->PausaFilaMs = 0;
+        Tela->FormShow();
+        Tela->TimerItens->stop();
+        TFscNFe* nfe = DmFsc->FscNFe1;
+        nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
+        nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+        nfe->Configuracoes()->WebServices()->SetTimeOut(3000);
+    }
+
+    void TearDown() override
+    {
+        Tela.reset();
+        VendaDemoTeste::TearDown();
+    }
+
+    // F2 with the identification confirmed, one bag of beans, F4 in kind 1 paid 10,49 in cash;
+    // depois answers the window that opens after the payments, when given.
+    void VendeEFecha(TModalDriver::TAction depois = {})
+    {
+        Vende();
+        Fecha(depois);
+    }
+    void Vende()
+    {
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+            Tela->ActIncluirCupomExecute();
+        }
+        Tela->EdtProduto->setText(QString::fromLatin1(kFeijaoNFCe));
+        Tela->EdtProdutoExit();
+        Tela->TimerItensTimer();
+        Tela->TimerItens->stop();
+        Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    }
+    void Fecha(TModalDriver::TAction depois = {})
+    {
+        gTipoDocFiscal = 1;
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
+        driver.OnNext<TFrmValorFormaPag>([](TFrmValorFormaPag* v) {
+            v->EdtValor->setText(QStringLiteral("10,49"));
+            v->BtnConfirmar->click();
+        });
+        if (depois)
+            driver.OnNextModal(depois);
+        Tela->ActFechamentoCupomExecute();
+    }
+
+    QString Coluna(const char* coluna)
+    {
+        return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
+            .toString();
+    }
+    int Autorizacoes() const { return sim.Chamadas("/H/SP/ws/NFeAutorizacao4.asmx"); }
+    QByteArray XmlGuardado(const QString& chave)
+    {
+        QString xml;
+        DmPelgrum->LocalizaXMLBanco(xml, chave);
+        return xml.toUtf8();
+    }
+    double Estoque() { return Valor("select ESTOQUE from PRODUTOS where EAN13 = '7891234000026'").toDouble(); }
+
+    static TModalDriver::TAction Barra(QString& texto)
+    {
+        return [&texto](QWidget* w) {
+            auto* m = qobject_cast<TFrmMensageemProd*>(w);
+            ASSERT_NE(m, nullptr) << TModalDriver::Describe(w).toStdString();
+            texto = m->PnMensagem->text();
+            m->reject();
+        };
+    }
+
+    dfeteste::TSefazSim sim;
+    TPrivateCups Cups; // its own per test: a queue added stays for the server's life
+    std::unique_ptr<TFrmEmiCupom> Tela;
+    int Pedido = 0;
+};
+
+TEST_F(FechamentoNFCe, AuthorisedNoteStoredConfirmedAndPrintedOnLaser)
+{
+    const QString fila = Cups.AddQueue(QStringLiteral("Laser"));
+    const double estoque = Estoque();
+    VendeEFecha();
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("PROTOCOLO_NFE").size(), 15);
+    EXPECT_EQ(Coluna("RECIBO_NFE").size(), 15);
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("MODELO").trimmed(), "65");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
+    EXPECT_EQ(gTipoDocFiscal, 2);
+
+    // The stored nfeProc: valid against the published schema, its signature verified by xmlsec1
+    // with the test CA as the only trusted root.
+    const QString chave = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    const QByteArray proc = XmlGuardado(chave);
+    ASSERT_TRUE(proc.contains("<nfeProc")) << proc.left(200).toStdString();
+    const QString arquivo = dfeteste::GravarTemp(QStringLiteral("nfeProc.xml"), proc);
+    QByteArray saida;
+    EXPECT_EQ(dfeteste::Executar(QStringLiteral("xmllint"),
+                  { QStringLiteral("--noout"), QStringLiteral("--schema"),
+                      dfeteste::PastaSchemas() + QStringLiteral("/procNFe_v4.00.xsd"), arquivo },
+                  &saida),
+        0)
+        << saida.toStdString();
+    EXPECT_EQ(dfeteste::Executar(QStringLiteral("xmlsec1"),
+                  { QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"),
+                      QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), QStringLiteral("--trusted-pem"),
+                      TTestPki::Instancia().CA.ArquivoCertPEM, arquivo },
+                  &saida),
+        0)
+        << saida.toStdString();
+
+    // One DANFE job on the "Laser" queue.
+    EXPECT_TRUE(Cups.WaitJobs(fila, 1).startsWith("%PDF")) << Cups.ErrorLog().toStdString();
+}
+
+TEST_F(FechamentoNFCe, StoppedAuthorityGivesTheOfflineNoteSentLaterUnchanged)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    sim.Parar();
+    QString aviso;
+    VendeEFecha(Barra(aviso));
+    EXPECT_EQ(aviso, QString::fromUtf8("Existe notas emitidas em contingência pendente de envio!"));
+    EXPECT_TRUE(Coluna("CHAVE_NFE").startsWith("NFe"));
+    EXPECT_EQ(Coluna("PROTOCOLO_NFE"), "CONT.OFFLINE");
+    EXPECT_EQ(Coluna("RECIBO_NFE"), "CONT.OFFLINE");
+    EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "9");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_TRUE(DmPelgrum->VerificaNFeContingencia());
+    const QString offline = Coluna("CHAVE_NFE");
+    const QByteArray assinada = XmlGuardado(offline);
+    const auto digest = [](const QByteArray& x) { return x.mid(x.indexOf("<DigestValue>"), 42); };
+
+    // Back up where it was: the contingency send records it, the signed note as it was.
+    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+    EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*DmPelgrum, Pedido), nfcecontingencia::TEnvio::Autorizada);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), offline.mid(3));
+    EXPECT_EQ(Coluna("STATUS_NFE"), "150");
+    EXPECT_EQ(digest(XmlGuardado(offline)), digest(assinada));
+    EXPECT_FALSE(DmPelgrum->VerificaNFeContingencia());
+}
+
+TEST_F(FechamentoNFCe, RefusalIsShownAndTheOrderStaysPending)
+{
+    sim.Falhas("[cStat]\nnota=297\n");
+    FDialogos.ExpectContaining(mtCustom, "297 - ");
+    QString barra;
+    VendeEFecha(Barra(barra));
+    EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_TRUE(DmPelgrum->VerificaNFCePendente());
+    EXPECT_FALSE(DmPelgrum->VerificaNFeContingencia());
+}
+
+// The note is the sale's once recorded: a DANFE that cannot print is told, the sale confirmed.
+TEST_F(FechamentoNFCe, NoLaserQueuePrintErrorShownSaleConfirmed)
+{
+    FDialogos.ExpectContaining(mtCustom, "Impressora \"Laser\" não encontrada");
+    VendeEFecha();
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Autorizacoes(), 1);
+}
+
+// The note recorded and the steps after it failed: the order is in the pending list, and its
+// resend, in the kind the resend sets, runs only those steps for the NFC-e it holds: no second
+// note, no CF-e.
+TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    const double estoque = Estoque();
+    DmPelgrum->CdsCaixaMov->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("falha simulada")); };
+    FDialogos.ExpectContaining(mtCustom, "falha simulada");
+    QString barra;
+    VendeEFecha(Barra(barra));
+    DmPelgrum->CdsCaixaMov->AfterPost = nullptr;
+    EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+    const QString chave = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    {
+        TFrmNFCePendente lista;
+        lista.AbreLista();
+        QStringList ids;
+        for (lista.CdsLista->First(); !lista.CdsLista->Eof(); lista.CdsLista->Next())
+            ids << lista.CdsLista->FieldByName(QStringLiteral("ID"))->AsString();
+        EXPECT_EQ(ids, QStringList { QString::number(Pedido) });
+    }
+
+    DmPelgrum->Dados_Pedido(0, 0);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    ASSERT_EQ(gTipoDocFiscal, 2);
+    Tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("MODELO").trimmed(), "65");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
+}
+
+// F5 in kind 1: the supervisor's release, the issued list, the cancellation event; 135 cancels the
+// order with the supervisor's id and returns its stock; a cancelled note is not picked again.
+TEST_F(FechamentoNFCe, F5CancelsTheIssuedNoteByTheEvent)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    Executa(QStringLiteral("insert into USUARIOS (ID, USUARIO, SENHA, ATIVO, TIPO_USUARIO, ID_PERFIL) values "
+                           "(2, 'SUPER', '%1', 'T', 1, 1)")
+                .arg(EmbaralhaTexto(QStringLiteral("Chefe"), cChaveSistema)));
+    // The issued list is today's by the program's clock; the authority stamps the real moment.
+    FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime()));
+    const double estoque = Estoque();
+    VendeEFecha();
+    ASSERT_EQ(Coluna("STATUS_NFE"), "100");
+    ASSERT_DOUBLE_EQ(Estoque(), estoque - 1);
+    const QString chave = Coluna("CHAVE_NFE");
+    auto f5 = [this](bool escolhe) {
+        TModalDriver driver;
+        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+            f->EdtUsuario->setText(QStringLiteral("SUPER"));
+            f->EdtSenha->setText(QStringLiteral("Chefe"));
+            f->EdtSenhaEnter();
+        });
+        driver.OnNext<TFrmNFCeEmitida>([escolhe](TFrmNFCeEmitida* l) {
+            l->EscolheLinha();
+            if (!escolhe)
+                l->reject();
+        });
+        gTipoDocFiscal = 1;
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    };
+
+    FDialogos.ExpectContaining(
+        mtConfirmation, QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + chave, mbYes);
+    f5(true);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(Coluna("STATUS_NFE"), "135");
+    EXPECT_EQ(Coluna("IDUSUARIOCANC"), "2");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+
+    // Again: the list refuses the cancelled note; nothing is sent or written.
+    const int chamadas = int(sim.Log().size());
+    FDialogos.Expect(mtWarning, QString::fromUtf8("A NFCe selecionada já esta cancelada!"));
+    f5(false);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(int(sim.Log().size()), chamadas);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "135");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+}
+
+// The NFC-e submenu against the authority: numbers voided once (again: the authority's 563 text),
+// the service status shown by the component itself and its display setting restored, and the PDF
+// of a stored nfeProc written as PathPDF + key + "-nfe.pdf".
+TEST_F(FechamentoNFCe, SubmenuVoidStatusAndPdf)
+{
+    auto responde = [](TModalDriver& driver, const QString& texto) {
+        driver.OnNextModal(QStringLiteral("InputQuery"), [texto](QWidget* w) {
+            if (auto* campo = w->findChild<QLineEdit*>())
+                campo->setText(texto);
+            qobject_cast<QDialog*>(w)->accept();
+        });
+    };
+    auto inutiliza = [&] {
+        TModalDriver driver;
+        for (const char* r : { "2026", "65", "1", "124", "130", "NUMERACAO PULADA POR FALHA" })
+            responde(driver, QString::fromUtf8(r));
+        Tela->InutilizarNumeracao1->trigger();
+    };
+    inutiliza();
+    EXPECT_EQ(FDialogos.Records().size(), 0);
+    EXPECT_EQ(sim.Log().size(), 1);
+    FDialogos.ExpectContaining(mtCustom, "Ja existe pedido de Inutilizacao com a mesma faixa");
+    inutiliza();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    TWebServicesConf* ws = DmFsc->FscNFe1->Configuracoes()->WebServices();
+    ws->Visualizar = false;
+    FDialogos.ExpectContaining(mtCustom, "Status Código: 107\r\n");
+    Tela->VerificarStatusServico1->trigger();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FDialogos.Last().Text.count(QStringLiteral("\r\n")), 10);
+    EXPECT_FALSE(ws->Visualizar);
+
+    Cups.AddQueue(QStringLiteral("Laser"));
+    VendeEFecha();
+    const QString chave = Coluna("CHAVE_NFE");
+    const QString arquivo = dfeteste::GravarTemp(chave + QStringLiteral("-nfe.xml"), XmlGuardado(chave));
+    {
+        TModalDriver driver;
+        driver.OnNext<QFileDialog>([arquivo](QFileDialog* d) { EXPECT_TRUE(EscolheArquivo(d, arquivo)); });
+        Tela->GerarArquivoPDF1->trigger();
+    }
+    const QString pdf = DmFsc->FscNFeDANFCeFortes1->PathPDF() + chave + QStringLiteral("-nfe.pdf");
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
+    EXPECT_TRUE(f.read(4) == "%PDF");
+}
+
+} // namespace
