@@ -26,12 +26,15 @@
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
@@ -1796,6 +1799,46 @@ protected:
 const QByteArray kTituloTEF("\x1B\x40           CUPOM TEF VINCULADO           ");
 const QByteArray kSeparadorTEF("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 
+// Watches the sale screen while a closing runs (a zero timer fires whenever the program lets
+// events through): the texts its progress label takes, in order, and whether a key typed at a
+// field of the screen gets there.
+class TVigiaTela {
+public:
+    explicit TVigiaTela(TFrmEmiCupom& tela)
+        : FTela(tela)
+        , FCampo(new QLineEdit(&tela))
+    {
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const QString t = FTela.PnInforma->text();
+            if (Textos.isEmpty() || Textos.last() != t) {
+                Textos << t;
+                if (AoMudar)
+                    AoMudar(t);
+            }
+        });
+        FTimer.start();
+    }
+    ~TVigiaTela() { delete FCampo.data(); }
+    // True when a key typed at a field of the screen reached it.
+    bool TeclaChega()
+    {
+        FCampo->clear();
+        QKeyEvent k(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(FCampo, &k);
+        return FCampo->text() == "7";
+    }
+    // Marks the label so that the next text counts as new even when it repeats.
+    void Marca() { FTela.PnInforma->setText(QStringLiteral("-")); }
+    QStringList Textos;
+    std::function<void(const QString&)> AoMudar;
+
+private:
+    TFrmEmiCupom& FTela;
+    QPointer<QLineEdit> FCampo;
+    QTimer FTimer;
+};
+
 TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoComprovante)
 {
     FGer.Roteiro("CRT rede=VISA;codigo=22;recibo=LINHA A|LINHA B\nCRT rede=MASTER;codigo=10;recibo=LINHA C\n");
@@ -1919,9 +1962,61 @@ TEST_F(CartoesTEFViaUnica, UmaViaImpressaDuasVezesComSeparador)
 {
     FGer.Roteiro("CRT rede=VISA;recibo=LINHA A|LINHA B\n");
     Vende({ kFeijao });
+    TVigiaTela vigia(*Tela);
     FechaComCartoes({ { 3, "8,49" } });
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
     EXPECT_EQ(Impresso(1), kTituloTEF + "LINHA ALINHA B" + kSeparadorTEF + "LINHA ALINHA B\x0C");
+    // Between the copies the operator is asked to tear off the first, then the printing goes on.
+    const qsizetype destaque = vigia.Textos.indexOf(QString::fromUtf8("Por favor, destaque a 1ª Via"));
+    ASSERT_GT(destaque, 0) << vigia.Textos.join(" | ").toStdString();
+    EXPECT_EQ(vigia.Textos.value(destaque - 1), "Imprimindo Cupom TEF");
+    EXPECT_EQ(vigia.Textos.value(destaque + 1), "Imprimindo Cupom TEF");
+}
+
+TEST_F(CartoesTEF, EntradaBloqueadaEnquantoOComprovanteImprimeLiberadaNaPergunta)
+{
+    FGer.Roteiro("CRT rede=VISA;recibo=LINHA A\n");
+    Vende({ kFeijao });
+    SetRawCurrentPrinter(QStringLiteral("fila_que_nao_existe"));
+    TVigiaTela vigia(*Tela);
+    QStringList chegou;
+    vigia.AoMudar = [&](const QString& t) {
+        if (t == "Imprimindo Cupom TEF")
+            chegou << QStringLiteral("imprimindo ") + (vigia.TeclaChega() ? "sim" : "nao");
+    };
+    const QString pergunta = QString::fromUtf8("Impressora não responde. Tentar novamente?");
+    TAoDialogo aoPerguntar(FDialogos, pergunta, [&] {
+        chegou << QStringLiteral("pergunta ") + (vigia.TeclaChega() ? "sim" : "nao");
+        vigia.Marca();
+        // The second attempt reaches the queue.
+        SetRawCurrentPrinter(FFila);
+    });
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes)
+        .Expect(mtConfirmation, pergunta, mbYes);
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "8,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(chegou, QStringList({ "imprimindo nao", "pergunta sim", "imprimindo nao" }));
+    EXPECT_EQ(Impresso(1), kTituloTEF + "LINHA A\x0C");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
+    // Released once the sale is over.
+    EXPECT_TRUE(vigia.TeclaChega());
+}
+
+TEST_F(CartoesTEF, RedeMaiorQueAColunaGuardadaCortadaEConfirmadaInteira)
+{
+    // Longer than NOME_REDE (20): the row's save must not fail after the approval.
+    FGer.Roteiro("CRT rede=AMERICAN EXPRESS CARTOES DE CREDITO;linhas=0\n");
+    Vende({ kFeijao });
+    FechaComCartoes({ { 3, "8,49" } });
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Confirmados(), QStringList({ "S AMERICAN EXPRESS CAR 000001 CREDITO" }));
+    // The manager is answered with the network as it gave it.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;AMERICAN EXPRESS CARTOES DE CREDITO;C;849\n");
 }
 
 TEST_F(CartoesTEF, AprovacaoSemReciboNaoImprimeEConfirma)
@@ -2056,6 +2151,15 @@ TEST_F(CartoesTEF, TransacaoConfirmadaSoPelaLinhaConfirmadaDaRedeENSU)
         EXPECT_EQ(DmPelgrum->PAFECF->TransasaoTEFConfirmada(arquivo), c.confirmada) << c.rede << " " << c.nsu;
     }
     EXPECT_FALSE(DmPelgrum->PAFECF->TransasaoTEFConfirmada(FPasta + "/nenhuma.txt"));
+    // Values longer than the columns are looked up as the closing stored them: the network's
+    // start, the NSU's end.
+    Executa(QStringLiteral("update PEDIDO_FORMAPAG set NOME_REDE = 'AMERICAN EXPRESS CAR', NSU_DOC = '2345678901' "
+                           "where IDPEDIDO = %1 and NSU_DOC = '000001'")
+                .arg(Pedido));
+    Escreve("resposta.txt", "000-000 = CRT\r\n010-000 = AMERICAN EXPRESS CARTOES\r\n012-000 = 12345678901\r\n");
+    EXPECT_TRUE(DmPelgrum->PAFECF->TransasaoTEFConfirmada(arquivo));
+    Escreve("resposta.txt", "000-000 = CRT\r\n010-000 = AMERICAN EXPRESS CARTOES\r\n012-000 = 12345678902\r\n");
+    EXPECT_FALSE(DmPelgrum->PAFECF->TransasaoTEFConfirmada(arquivo));
 }
 
 // ---- F9: the manager's own menu, its receipt on the terminal's printer.
