@@ -2226,6 +2226,125 @@ TEST_F(FechamentoECF, F9ComCupomAbertoAvisaEDeixaAVenda)
     EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.001"));
 }
 
+// ---- Linked cards on a fiscal-printer terminal: the network's discount in the subtotal, the
+// receipt as the coupon's linked voucher, the give-up undoing the cards.
+
+class CartoesTEFECF : public FechamentoECF {
+protected:
+    void SetUp() override
+    {
+        ScaleSleeps(0.01);
+        FechamentoECF::SetUp();
+        FGer.Inicia();
+    }
+    void TearDown() override
+    {
+        FechamentoECF::TearDown();
+        ScaleSleeps(1);
+    }
+    void AntesDosModulos() override
+    {
+        Escreve("ArqVerifica.ini",
+            fechamentoecf::ArqVerifica() + "[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF=0\r\nVIAS=0\r\nPathTEFDial="
+                + FGer.Pasta().toUtf8() + "\r\n");
+    }
+    // A card row the payments window saved as linked: the closing charges it through the manager.
+    void CartaoVinculado(double valor)
+    {
+        Pagamento(2, 4, "Cartão", valor);
+        Executa(QStringLiteral("update PEDIDO_FORMAPAG set VINCULAR = 'S', CONFIRMADO = 'N' where IDPEDIDO = %1 and "
+                               "TIPO_DOCUMENTO = 2 and NSU_DOC is null")
+                    .arg(Pedido));
+    }
+    QStringList Cartoes()
+    {
+        QStringList r;
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(QStringLiteral("select CONFIRMADO || ' ' || NOME_REDE || ' ' || DESCONTO from PEDIDO_FORMAPAG "
+                                       "where IDPEDIDO = %1 and TIPO_DOCUMENTO = 2 order by ID")
+                            .arg(Pedido));
+        for (q.Open(); !q.Eof(); q.Next())
+            r << q.Fields(0)->AsString();
+        return r;
+    }
+
+    tefteste::Gerenciador FGer;
+};
+
+TEST_F(CartoesTEFECF, DescontoDaRedeJuntaSeAoDoPedidoEOAcrescimoOSubstitui)
+{
+    const struct {
+        double acrescimo;
+        double cartao;
+        double dinheiro;
+        const char* roteiro;
+        QStringList subtotal; // the subtotal's lines on the roll
+        QStringList pagamentos;
+    } casos[] = {
+        // DESCONTO 5,00 and the network's 1,00: one discount of 6,00.
+        { 0, 28.39, 0, "CRT rede=VISA;desconto=100;recibo=VIA DO CLIENTE\n",
+            { "SUBTOTAL R$ 33,39", "DESCONTO R$ -6,00", "TOTAL R$ 27,39" }, { "CARTAO 27,39" } },
+        // A surcharge replaces the whole discount, the network's too.
+        { 2, 35.39, 1, "CRT rede=VISA;desconto=100;linhas=0\n",
+            { "SUBTOTAL R$ 33,39", "ACRÉSCIMO R$ 2,00", "TOTAL R$ 35,39" }, { "DINHEIRO 1,00", "CARTAO 34,39" } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.acrescimo);
+        VendeECF();
+        Ajustes(5, c.acrescimo);
+        if (c.dinheiro > 0)
+            Pagamento(0, 1, "Dinheiro", c.dinheiro);
+        CartaoVinculado(c.cartao);
+        FGer.Roteiro(c.roteiro);
+        const int antes = FGer.Pedidos();
+        FechaComPagamentosSalvos();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+        const QStringList cupom = UltimoCupom();
+        const qsizetype i = cupom.indexOf(QStringLiteral("SUBTOTAL R$ 33,39"));
+        ASSERT_GE(i, 0) << cupom.join('\n').toStdString();
+        EXPECT_EQ(cupom.mid(i, 3), c.subtotal);
+        EXPECT_EQ(cupom.filter(QRegularExpression(QStringLiteral("^(DINHEIRO|CARTAO) "))), c.pagamentos);
+        EXPECT_EQ(Cartoes(), QStringList({ "S VISA 1" }));
+        EXPECT_EQ(FGer.Operacoes().section(QLatin1Char(' '), antes), "ATV CRT ATV CNF");
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    }
+    // The first sale's receipt went out as the coupon's linked voucher.
+    const QList<QStringList> vinculados = Documentos(QStringLiteral("CC"));
+    ASSERT_EQ(vinculados.size(), 1);
+    EXPECT_EQ(vinculados.first().filter(QStringLiteral("VIA DO CLIENTE")).size(), 1)
+        << vinculados.first().join('\n').toStdString();
+}
+
+TEST_F(CartoesTEFECF, DesistenciaCancelaOCupomEResolveOsCartoes)
+{
+    VendeECF();
+    CartaoVinculado(20);
+    CartaoVinculado(13.39);
+    // The first card confirmed at its approval, the second awaiting; the printer refuses the
+    // first payment and the operator gives up.
+    FGer.Roteiro("CRT rede=VISA;linhas=0\nCRT rede=MASTER;linhas=0\nCNC recibo=CANCELAMENTO VISA\n");
+    Recusa("EfetuaPagamento");
+    FDialogos.Expect(mtConfirmation, kPergunta, mbNo)
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  13,39"));
+    FechaComPagamentosSalvos();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    // Nothing left with the manager: the awaiting card undone, the confirmed one cancelled with
+    // its receipt on the printer once the coupon was cancelled.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF ATV CRT ATV NCN ATV CNC ATV CNF") << FGer.Log().toStdString();
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;2000\n000002;MASTER;D;1339\n000003;VISA;C;2000\n");
+    EXPECT_EQ(Documentos(QStringLiteral("CAN")).size(), 1);
+    const QList<QStringList> relatorios = Documentos(QStringLiteral("RG"));
+    ASSERT_FALSE(relatorios.isEmpty());
+    EXPECT_EQ(relatorios.last().filter(QStringLiteral("CANCELAMENTO VISA")).size(), 1);
+    EXPECT_EQ(LinhasA2(), 0);
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
 TEST_F(CartoesTEF, NovoF4ReaproveitaAAprovacaoGuardadaDoPedido)
 {
     // The closing stopped after the second approval, before the document: the order is still
