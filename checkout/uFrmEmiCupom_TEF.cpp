@@ -162,6 +162,44 @@ void ImprimeCuponsTEFPedido(int pIDPedido, const std::function<void(bool)>& pBlo
     ResolvePendenciasTEFPedido(pIDPedido, true, false);
 }
 
+namespace {
+
+enum class TCupomECFTEF { Fechado, NaoFechado, Indefinido };
+
+// Whether the order's fiscal-printer coupon is out: the printer's last closed document, of this
+// printer, is that coupon. Indefinido when the printer does not answer.
+TCupomECFTEF CupomECFDoPedidoTEF(int pCOO, const QString& pSerie)
+{
+    TFscECF* ecf = DmFsc ? DmFsc->FscECF1 : nullptr;
+    if (!ecf)
+        return TCupomECFTEF::Indefinido;
+    try {
+        if (!ecf->Ativo())
+            ecf->Ativar();
+        if (!ecf->Ativo() || ecf->NumSerie().trimmed().left(30) != pSerie.trimmed())
+            return TCupomECFTEF::Indefinido;
+        const TFscECFUltimoDocumento ultimo = ecf->UltimoDocumento();
+        return ultimo.Tipo == TFscECFTipoDocumento::CupomFechado && ultimo.COOCupom == pCOO ? TCupomECFTEF::Fechado
+                                                                                            : TCupomECFTEF::NaoFechado;
+    } catch (const std::exception&) {
+        return TCupomECFTEF::Indefinido;
+    }
+}
+
+// The NSUs of the kept copies of an order's linked rows, for the operator.
+QString NSUsGuardadosTEF(TFuncoesPAF* paf, int pVinculadas)
+{
+    QStringList nsus;
+    for (int n = 1; n <= pVinculadas; ++n) {
+        QFile f(paf->ArquivoCopiaTEF(n));
+        if (f.open(QIODevice::ReadOnly))
+            nsus << ValorCampoTEF(f.readAll(), 12);
+    }
+    return nsus.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema)
 {
     TDmPelgrum* dm = DmPelgrum;
@@ -177,6 +215,29 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
             || !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
         bool sessaoAberta = !emitido && dm->CdsPedidosNUMEROSESSAO->AsInteger() > 0;
         const QList<int> vinculadas = FormasPagVinculadasTEF(pIDPedido, paf->sTipoTef);
+        // A coupon the printer closed is out even when the program stopped before the order
+        // learnt so (the sale screen finishes it when shown); a silent printer tells nothing.
+        const int coo = dm->CdsPedidosCOO->AsInteger();
+        const QString serie = dm->CdsPedidosNUMSERIEECF->AsString().trimmed();
+        if (!emitido && coo > 0 && !serie.isEmpty()) {
+            switch (CupomECFDoPedidoTEF(coo, serie)) {
+            case TCupomECFTEF::Fechado:
+                emitido = true;
+                break;
+            case TCupomECFTEF::Indefinido: {
+                const QString nsus = NSUsGuardadosTEF(paf, vinculadas.size());
+                if (!nsus.isEmpty())
+                    MessageDlg(QStringLiteral("Venda %1 com impressora fiscal sem resposta: as transações TEF "
+                                              "aguardam a conclusão do pedido.\r\nNSU(s): %2")
+                                   .arg(pIDPedido)
+                                   .arg(nsus),
+                        mtWarning, { mbOK });
+                return false;
+            }
+            default:
+                break;
+            }
+        }
         // The device tells whether the sale behind the session exists: issued, the sale is stored
         // as the closing's recovery stores it and its cards confirmed; with none, they are undone
         // as for any order not issued; unknown, they wait for the order.
@@ -214,17 +275,12 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
         }
         if (sessaoAberta) {
             // The device may have issued it: nothing is sent until the sale is settled.
-            QStringList nsus;
-            for (int n = 1; n <= vinculadas.size(); ++n) {
-                QFile f(paf->ArquivoCopiaTEF(n));
-                if (f.open(QIODevice::ReadOnly))
-                    nsus << ValorCampoTEF(f.readAll(), 12);
-            }
+            const QString nsus = NSUsGuardadosTEF(paf, vinculadas.size());
             if (!nsus.isEmpty())
                 MessageDlg(QStringLiteral("Venda %1 com sessão SAT sem resposta: as transações TEF aguardam a "
                                           "conclusão do pedido (use a opção de pendentes).\r\nNSU(s): %2")
                                .arg(pIDPedido)
-                               .arg(nsus.join(QStringLiteral(", "))),
+                               .arg(nsus),
                     mtWarning, { mbOK });
             return false;
         }

@@ -2261,16 +2261,97 @@ protected:
         QStringList r;
         TSQLQuery q;
         q.SetSQLConnection(gConexao);
-        q.SQL().SetText(QStringLiteral("select CONFIRMADO || ' ' || NOME_REDE || ' ' || DESCONTO from PEDIDO_FORMAPAG "
-                                       "where IDPEDIDO = %1 and TIPO_DOCUMENTO = 2 order by ID")
+        q.SQL().SetText(QStringLiteral(
+            "select CONFIRMADO || ' ' || NOME_REDE || ' ' || cast(DESCONTO as numeric(9, 2)) from PEDIDO_FORMAPAG "
+            "where IDPEDIDO = %1 and TIPO_DOCUMENTO = 2 order by ID")
                             .arg(Pedido));
         for (q.Open(); !q.Eof(); q.Next())
             r << q.Fields(0)->AsString();
         return r;
     }
 
+    // The coupon's two linked cards approved, the first confirmed, as a stopped closing leaves
+    // them: rows, kept answers with their owner, the manager's own record.
+    void CartoesAprovados()
+    {
+        const struct {
+            int n;
+            const char* rede;
+            const char* nsu;
+            const char* valor;
+            const char* confirmado;
+        } cartoes[] = { { 1, "VISA", "000001", "2000", "S" }, { 2, "MASTER", "000002", "1339", "N" } };
+        for (const auto& c : cartoes) {
+            Executa(QStringLiteral(
+                "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, DESCRICAO, VALOR, TROCO, DESCONTO, "
+                "TIPO_DOCUMENTO, CONFIRMADO, VINCULAR, TIPO_TEF, NOME_REDE, NSU_DOC) values "
+                "(gen_id(PEDIDO_FORMAPAG_ID, "
+                "1), %1, 4, 'Cartão', %2, 0, 0, 2, '%3', 'S', 'CREDITO', '%4', '%5')")
+                        .arg(Pedido)
+                        .arg(QString::fromLatin1(c.valor).toInt() / 100.0)
+                        .arg(QLatin1String(c.confirmado), QLatin1String(c.rede), QLatin1String(c.nsu)));
+            Escreve(QStringLiteral("INTPOS%1.001").arg(c.n),
+                QByteArray("000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000000\r\n003-000 = ") + c.valor
+                    + "\r\n009-000 = 0\r\n010-000 = " + c.rede + "\r\n011-000 = 10\r\n012-000 = " + c.nsu
+                    + "\r\n027-000 = FIN" + c.nsu + "\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
+            Escreve(QStringLiteral("INTPOS%1.dono").arg(c.n), "PEDIDO " + QByteArray::number(Pedido) + "\n");
+        }
+        FGer.Transacoes("000001;VISA;C;2000\n000002;MASTER;P;1339\n", 2);
+    }
+
     tefteste::Gerenciador FGer;
 };
+
+TEST_F(CartoesTEFECF, InicioConfirmaOsCartoesDoCupomQueAImpressoraFechou)
+{
+    VendeECF();
+    CartoesAprovados();
+    // The coupon closed on paper; the program stopped before the order learnt so.
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    ASSERT_TRUE(paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00")));
+    ASSERT_TRUE(paf->RegistraFormaPagtoCupom(QStringLiteral("CARTAO"), 33.39));
+    ASSERT_TRUE(paf->TerminaFechamentoCupom(QStringLiteral("Obrigado")));
+    ASSERT_NE(Coluna("CONFIRMADA"), "S");
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 000001,000002"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;2000\n000002;MASTER;C;1339\n");
+    EXPECT_EQ(Cartoes(), QStringList({ "S VISA 0.00", "S MASTER 0.00" }));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(CartoesTEFECF, InicioDesfazOsCartoesDoCupomAindaAberto)
+{
+    VendeECF();
+    CartoesAprovados();
+    FGer.Roteiro("CNC linhas=0;mensagem=CANCELADA\n");
+    FDialogos
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  13,39"))
+        .Expect(mtInformation, QStringLiteral("CANCELADA"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV NCN ATV CNC ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;2000\n000002;MASTER;D;1339\n000003;VISA;C;2000\n");
+}
+
+TEST_F(CartoesTEFECF, InicioComAImpressoraMudaSoAvisa)
+{
+    VendeECF();
+    CartoesAprovados();
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Venda %1 com impressora fiscal sem resposta: as transações TEF "
+                          "aguardam a conclusão do pedido.\r\nNSU(s): 000001, 000002")
+            .arg(Pedido));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Pedidos(), 0);
+    EXPECT_TRUE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_TRUE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
 
 TEST_F(CartoesTEFECF, DescontoDaRedeJuntaSeAoDoPedidoEOAcrescimoOSubstitui)
 {
@@ -2306,7 +2387,7 @@ TEST_F(CartoesTEFECF, DescontoDaRedeJuntaSeAoDoPedidoEOAcrescimoOSubstitui)
         ASSERT_GE(i, 0) << cupom.join('\n').toStdString();
         EXPECT_EQ(cupom.mid(i, 3), c.subtotal);
         EXPECT_EQ(cupom.filter(QRegularExpression(QStringLiteral("^(DINHEIRO|CARTAO) "))), c.pagamentos);
-        EXPECT_EQ(Cartoes(), QStringList({ "S VISA 1" }));
+        EXPECT_EQ(Cartoes(), QStringList({ "S VISA 1.00" }));
         EXPECT_EQ(FGer.Operacoes().section(QLatin1Char(' '), antes), "ATV CRT ATV CNF");
         EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
     }
