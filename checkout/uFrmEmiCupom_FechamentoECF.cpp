@@ -223,6 +223,7 @@ void TFrmEmiCupom::EmiteCupomECF(TEstadoFechamento& pEstado, const std::function
             pBloqueia(false);
         JaHouveErroFechamento = true;
         if (!PedeConfirmacao(QStringLiteral("Impressora não responde, deseja tentar novamente"))) {
+            dm->Dados_PedidoFP(id, false);
             const bool ligada = paf->VerificaImpressoraLigada();
             if (ligada && DmFsc && DmFsc->FscECF1 && EstadoECFSemFalha() == TFscECFEstado::estPagamento)
                 CancelarDocumentoECF(true, 0);
