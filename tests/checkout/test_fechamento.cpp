@@ -2417,7 +2417,8 @@ TEST_F(CartoesTEFECF, DesistenciaCancelaOCupomEResolveOsCartoes)
     // its receipt on the printer once the coupon was cancelled.
     EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF ATV CRT ATV NCN ATV CNC ATV CNF") << FGer.Log().toStdString();
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;2000\n000002;MASTER;D;1339\n000003;VISA;C;2000\n");
-    EXPECT_EQ(Documentos(QStringLiteral("CAN")).size(), 1);
+    // The cancellation's receipt is the only document after the cancelled coupon.
+    EXPECT_EQ(Documentos(QStringLiteral("CF")).size(), 1);
     const QList<QStringList> relatorios = Documentos(QStringLiteral("RG"));
     ASSERT_FALSE(relatorios.isEmpty());
     EXPECT_EQ(relatorios.last().filter(QStringLiteral("CANCELAMENTO VISA")).size(), 1);

@@ -148,8 +148,9 @@ protected:
             filho.waitForFinished(10000);
             ASSERT_TRUE(chegou) << filho.readAll().toStdString() << FGer.Log().toStdString();
         }
-        if (!depois.isEmpty())
+        if (!depois.isEmpty()) {
             ASSERT_TRUE(FGer.EsperaLog(depois)) << FGer.Log().toStdString();
+        }
         FAntes = FGer.Pedidos();
         IniciaModulos();
     }
@@ -248,7 +249,7 @@ TEST_F(QuedaTEF, LogoDepoisDo06000AVendaEGuardadaEOsCartoesConfirmados)
     ResolvePendenciasTEFInicio(nullptr);
     EXPECT_EQ(FDialogos.Pending(), 0);
     // The session's sale stored on the order as the closing stores it, its stock moved once.
-    EXPECT_EQ(Valor("select CONFIRMADA || MODELO from PEDIDO where ID = " + pedido).toString(), "S59");
+    EXPECT_EQ(Valor("select CONFIRMADA || trim(MODELO) from PEDIDO where ID = " + pedido).toString(), "S59");
     EXPECT_EQ(Valor("select char_length(CHAVE_NFE) from PEDIDO where ID = " + pedido).toInt(), 44);
     // Only the card still awaiting is confirmed; nothing undone or cancelled.
     EXPECT_EQ(OperacoesDepois(), "ATV CNF");
