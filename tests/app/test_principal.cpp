@@ -472,8 +472,9 @@ TEST_F(Principal, DemoTerminalTakesCardsThroughTheSimulatedManagerRunLinks)
         EXPECT_EQ(paf->gTEF, c.tef);
         EXPECT_EQ(paf->gCartoes, c.tef ? 2 : 0);
         EXPECT_EQ(paf->sTipoTef, 0);
-        if (c.tef)
+        if (c.tef) {
             EXPECT_EQ(paf->gPathTEF, QStringLiteral("tef/"));
+        }
         EXPECT_EQ(paf->gCaixa, QStringLiteral("001"));
         FJanela.reset();
         FModulos.reset();
