@@ -186,8 +186,9 @@ TCupomECFTEF CupomECFDoPedidoTEF(int pCOO, const QString& pSerie)
     }
 }
 
-// The NSUs of the kept copies of an order's linked rows, for the operator.
-QString NSUsGuardadosTEF(TFuncoesPAF* paf, int pVinculadas)
+// Tells the operator which NSUs of an order's kept copies wait (pAviso's %1); False, as nothing
+// was settled.
+bool AvisaNSUsAguardandoTEF(TFuncoesPAF* paf, int pVinculadas, const QString& pAviso)
 {
     QStringList nsus;
     for (int n = 1; n <= pVinculadas; ++n) {
@@ -195,7 +196,9 @@ QString NSUsGuardadosTEF(TFuncoesPAF* paf, int pVinculadas)
         if (f.open(QIODevice::ReadOnly))
             nsus << ValorCampoTEF(f.readAll(), 12);
     }
-    return nsus.join(QStringLiteral(", "));
+    if (!nsus.isEmpty())
+        MessageDlg(pAviso.arg(nsus.join(QStringLiteral(", "))), mtWarning, { mbOK });
+    return false;
 }
 
 } // namespace
@@ -224,16 +227,11 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
             case TCupomECFTEF::Fechado:
                 emitido = true;
                 break;
-            case TCupomECFTEF::Indefinido: {
-                const QString nsus = NSUsGuardadosTEF(paf, vinculadas.size());
-                if (!nsus.isEmpty())
-                    MessageDlg(QStringLiteral("Venda %1 com impressora fiscal sem resposta: as transações TEF "
-                                              "aguardam a conclusão do pedido.\r\nNSU(s): %2")
-                                   .arg(pIDPedido)
-                                   .arg(nsus),
-                        mtWarning, { mbOK });
-                return false;
-            }
+            case TCupomECFTEF::Indefinido:
+                return AvisaNSUsAguardandoTEF(paf, vinculadas.size(),
+                    QStringLiteral("Venda %1 com impressora fiscal sem resposta: as transações TEF aguardam a "
+                                   "conclusão do pedido.\r\nNSU(s): %2")
+                        .arg(pIDPedido));
             default:
                 break;
             }
@@ -275,14 +273,10 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
         }
         if (sessaoAberta) {
             // The device may have issued it: nothing is sent until the sale is settled.
-            const QString nsus = NSUsGuardadosTEF(paf, vinculadas.size());
-            if (!nsus.isEmpty())
-                MessageDlg(QStringLiteral("Venda %1 com sessão SAT sem resposta: as transações TEF aguardam a "
-                                          "conclusão do pedido (use a opção de pendentes).\r\nNSU(s): %2")
-                               .arg(pIDPedido)
-                               .arg(nsus),
-                    mtWarning, { mbOK });
-            return false;
+            return AvisaNSUsAguardandoTEF(paf, vinculadas.size(),
+                QStringLiteral("Venda %1 com sessão SAT sem resposta: as transações TEF aguardam a conclusão do "
+                               "pedido (use a opção de pendentes).\r\nNSU(s): %2")
+                    .arg(pIDPedido));
         }
         if (emitido) {
             QStringList nsus;
