@@ -1,5 +1,6 @@
 #include "app/uDemonstracao.h"
 
+#include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/db/SQLConnection.h"
@@ -117,4 +118,14 @@ void GravaVersaoDemonstracao(TSQLConnection& Conexao)
         QStringLiteral("update DADOS_TECNICOS set VERSAO = :pVersao where VERSAO is distinct from :pVersao"));
     q.ParamByName(QStringLiteral("pVersao"))->SetAsString(RetornaVersaoExe());
     q.ExecSQL();
+}
+
+void AjustaTEFDemonstracao(TFuncoesPAF& paf)
+{
+    if (!QFileInfo::exists(ProgramFile(QStringLiteral("tef/Tef_dial.exe"))))
+        return;
+    paf.gTEF = true;
+    paf.gCartoes = 2;
+    paf.sTipoTef = 0;
+    paf.gPathTEF = QStringLiteral("tef/");
 }

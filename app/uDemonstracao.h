@@ -15,3 +15,9 @@ QString AtivaSATDemonstracao(TSQLConnection& Conexao);
 
 // The software-house record takes the build's version, so the demo shows the program's own.
 void GravaVersaoDemonstracao(TSQLConnection& Conexao);
+
+class TFuncoesPAF;
+// A demo terminal file about to be written for the first time takes linked cards through the
+// simulated TEF manager that ./run links into tef/ below the program's folder (TEF on, two
+// cards, type 0); without that link nothing changes.
+void AjustaTEFDemonstracao(TFuncoesPAF& paf);

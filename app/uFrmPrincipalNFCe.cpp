@@ -106,6 +106,16 @@ bool CaixaDoOperador(TDateTime& DataCaixa)
     return true;
 }
 
+// Whether the connected database is the demo's; False when it cannot tell.
+bool BancoDemonstracao()
+{
+    try {
+        return DmConexao && ReadSchemaVersion(DmConexao->ConexaoDBX).Demo;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
@@ -244,8 +254,11 @@ void TFrmPrincipalNFCe::FormCreate()
     gIDEmpresa = 1;
     CarregarConfiguracao();
     TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
-    if (paf && !QFileInfo::exists(TFuncoesPAF::NomeArquivoINI()))
+    if (paf && !QFileInfo::exists(TFuncoesPAF::NomeArquivoINI())) {
+        if (BancoDemonstracao())
+            AjustaTEFDemonstracao(*paf);
         paf->CriaArquivoINIPadrao();
+    }
     if (paf)
         paf->LeArquivoINI();
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -24,6 +24,8 @@ struct TEstadoFechamento {
     // Fiscal printer only: the operator gave up a retry; the closing ends with no failure
     // message and the receipt printer left active.
     bool Abandonado = false;
+    // The screen's input block (True) and its release around the card receipts; unset, none.
+    std::function<void(bool)> BloqueiaEntrada;
 };
 
 // On the order current in DmPelgrum: confirmed with the document kind's model, the table and the
@@ -43,6 +45,13 @@ enum class TSessaoSAT { Emitida, SemDocumento, Indefinida };
 TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno);
 // Asks this terminal's device about a session; pFalha gets the reason when it cannot tell.
 TSessaoSAT ConsultaSessaoSAT(int pSessao, QString& pFalha);
+// The device's answer on the order and the after-emission steps, in one transaction. Exceptions
+// reach the caller, the transaction rolled back.
+void GravaEmissaoFechamento(int pID, TEstadoFechamento& Estado);
+// Asks the device about the session an order was sent under: Emitida only when it answers with
+// that order's own sale, Estado then holding the answer as the closing stores it; another sale
+// under the session means no document of this order.
+TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QString& pFalha);
 // The order, its items and payments closed: the screen holds no order.
 void EsvaziaPedidoTela();
 

@@ -3,6 +3,7 @@
 
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmEmiCupom_Bloqueio.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uTEFVenda.h"
 #include "core/uDmFsc.h"
@@ -86,56 +87,6 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
 void ImprimeExtratoSAT();
 
 } // namespace
-
-// The original blocked keyboard and mouse system-wide while a document was issued. Here the
-// block is application-wide on this program's sale screen: keys and clicks meant for it are
-// dropped while the block holds; the dialogs the closing opens stay usable.
-class TFrmEmiCupom::TBloqueioEntrada : public QObject {
-public:
-    explicit TBloqueioEntrada(QWidget* pJanela)
-        : FJanela(pJanela)
-    {
-    }
-    ~TBloqueioEntrada() override { Libera(); }
-    void Bloqueia()
-    {
-        if (!FAtivo && qApp) {
-            qApp->installEventFilter(this);
-            FAtivo = true;
-        }
-    }
-    void Libera()
-    {
-        if (FAtivo && qApp)
-            qApp->removeEventFilter(this);
-        FAtivo = false;
-    }
-    bool Ativo() const { return FAtivo; }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-            if (o->isWidgetType() && static_cast<QWidget*>(o)->window() == FJanela)
-                return true;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    QWidget* FJanela;
-    bool FAtivo = false;
-};
 
 void TFrmEmiCupom::ActFechamentoCupomExecute()
 {
@@ -330,8 +281,8 @@ bool TFrmEmiCupom::ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmit
             // The last linked transaction stays open until the document is out; with TEF
             // kinds 0 and 2 the ones before it were confirmed above.
             dm->CdsPedidoFPCONFIRMADO->SetAsString(confirmaJa ? QStringLiteral("S") : QStringLiteral("N"));
-            dm->CdsPedidoFPNOME_REDE->SetAsString(paf->gNomeRede);
-            dm->CdsPedidoFPNSU_DOC->SetAsString(paf->gNSU);
+            dm->CdsPedidoFPNOME_REDE->SetAsString(RedeColunaTEF(paf->gNomeRede));
+            dm->CdsPedidoFPNSU_DOC->SetAsString(NSUColunaTEF(paf->gNSU));
             dm->CdsPedidoFPPARCELAS_TEF->SetAsInteger(paf->gParcelas);
             if (paf->gVrOriginalTEF > 0) {
                 dm->CdsPedidoFPTROCO->SetAsFloat(paf->gVrSaqueTEF);
@@ -388,16 +339,7 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
         if (!pEstado.FalhaAposEmitir.isEmpty())
             ShowMessage(pEstado.FalhaAposEmitir);
         try {
-            TScopedTransaction acao(*gConexao);
-            if (!pEstado.ChaveSAT.isEmpty()) {
-                dm->Grava_DadosSAT(pID, pEstado.ChaveSAT, pEstado.CodigoSEFAZ, pEstado.NumeroSessao);
-                dm->GravaArquivoXML(pEstado.ChaveSAT.toUtf8(), pEstado.RetornoSAT);
-            }
-            // The order may have been reloaded by the emission.
-            if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
-                dm->Dados_Pedido(pID, 0);
-            ExecutaPosEmissao(pEstado);
-            acao.Commit();
+            GravaEmissaoFechamento(pID, pEstado);
         } catch (const EAbort&) {
             // A save that failed inside the transaction was shown already.
             pEstado.Sucesso = false;
@@ -414,6 +356,12 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
             if (!pEstado.ChaveSAT.isEmpty())
                 ImprimeExtratoSAT();
             try {
+                pEstado.BloqueiaEntrada = [&pBloqueio](bool bloqueia) {
+                    if (bloqueia)
+                        pBloqueio.Bloqueia();
+                    else
+                        pBloqueio.Libera();
+                };
                 ExecutaPassosExternos(pEstado);
             } catch (const std::exception& e) {
                 // The sale is finished: the operator learns which outside step was left undone.
@@ -480,6 +428,55 @@ void TFrmEmiCupom::ProgressoFechamento(const QString& texto)
 {
     PnInforma->setText(texto);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void GravaEmissaoFechamento(int pID, TEstadoFechamento& Estado)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TScopedTransaction acao(*gConexao);
+    if (!Estado.ChaveSAT.isEmpty()) {
+        dm->Grava_DadosSAT(pID, Estado.ChaveSAT, Estado.CodigoSEFAZ, Estado.NumeroSessao);
+        dm->GravaArquivoXML(Estado.ChaveSAT.toUtf8(), Estado.RetornoSAT);
+    }
+    // The order may have been reloaded by the emission.
+    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
+        dm->Dados_Pedido(pID, 0);
+    ExecutaPosEmissao(Estado);
+    acao.Commit();
+}
+
+TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QString& pFalha)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
+    if (!sat) {
+        pFalha = QStringLiteral("O SAT não está configurado neste terminal.");
+        return TSessaoSAT::Indefinida;
+    }
+    // What the order would send, to compare with what the device answers for the session.
+    if (!dm->GerarSAT(pID)) {
+        pFalha = QStringLiteral("Não foi possível gerar o CF-e do pedido %1.").arg(pID);
+        return TSessaoSAT::Indefinida;
+    }
+    dfeCFe::TCFe enviado;
+    enviado.Assign(*sat->CFe());
+    const TSessaoSAT situacao = ConsultaSessaoSAT(pSessao, pFalha);
+    if (situacao != TSessaoSAT::Emitida)
+        return situacao;
+    // Another sale under this session: this order was never issued.
+    if (!MesmaVendaSAT(enviado, *sat->CFe()))
+        return TSessaoSAT::SemDocumento;
+    const QString chave = ChaveConferida(*sat);
+    if (chave.isEmpty()) {
+        pFalha = QStringLiteral("A resposta do SAT não traz um CF-e válido (sessão %1).").arg(pSessao);
+        return TSessaoSAT::Indefinida;
+    }
+    const TFscSATResposta& r = sat->Resposta();
+    Estado.ChaveSAT = chave;
+    Estado.NumeroSessao = pSessao;
+    Estado.CodigoSEFAZ = r.codigoSEFAZ();
+    Estado.RetornoSAT = r.RetornoStr().toUtf8();
+    return TSessaoSAT::Emitida;
 }
 
 TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno)

@@ -223,12 +223,16 @@ void TFrmEmiCupom::EmiteCupomECF(TEstadoFechamento& pEstado, const std::function
             pBloqueia(false);
         JaHouveErroFechamento = true;
         if (!PedeConfirmacao(QStringLiteral("Impressora não responde, deseja tentar novamente"))) {
-            // The linked card rows go to the TEF pending resolution here when the TEF road joins.
             dm->Dados_PedidoFP(id, false);
-            if (paf->VerificaImpressoraLigada()) {
-                if (DmFsc && DmFsc->FscECF1 && EstadoECFSemFalha() == TFscECFEstado::estPagamento)
-                    CancelarDocumentoECF(true, 0);
-            } else
+            const bool ligada = paf->VerificaImpressoraLigada();
+            if (ligada && DmFsc && DmFsc->FscECF1 && EstadoECFSemFalha() == TFscECFEstado::estPagamento)
+                CancelarDocumentoECF(true, 0);
+            // The sale's approved cards must not stay with the manager. After the coupon's
+            // cancellation: a card cancellation's receipt needs the printer free.
+            if (paf->gCartoes > 0 && dm->Dados_PedidoFP(id, true))
+                paf->VerificaResolvePendenciaTEF(dm->CdsPedidoFP, false, false);
+            dm->Dados_PedidoFP(id, false);
+            if (!ligada)
                 PnInforma->setText(QStringLiteral("Ligue a impressora para fechar o cupom!"));
             HabilitaAcoes(true);
             EdtProduto->setFocus();

@@ -188,7 +188,7 @@ void ExecutaPassosExternos(TEstadoFechamento& Estado)
 
     // Card receipts: printing them also confirms the TEF transactions. Without TEF (gCartoes 0)
     // there is nothing to print and no file to delete.
-    ImprimeCuponsTEFPedido(id);
+    ImprimeCuponsTEFPedido(id, Estado.BloqueiaEntrada);
     dm->Dados_PedidoFP(id, false);
 
     // Credit-sale slips.

@@ -3,6 +3,7 @@
 
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmEmiCupom_Bloqueio.h"
 #include "checkout/uRespostaTEF.h"
 #include "checkout/uTEFVenda.h"
 #include "core/uDmFsc.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <algorithm>
 
 bool RealizaVendaTEF(int pTipo, int pControle)
@@ -85,9 +87,16 @@ bool RealizaVendaTEF(int pTipo, int pControle)
     return false;
 }
 
-bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int pVinculados)
+bool ImprimeCupomTEF(
+    const QString& pFormaPag, int pControle, double pValor, int pVinculados, const std::function<void(bool)>& pBloqueia)
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    const bool bloqueia = pBloqueia && (paf->sTipoTef == 0 || paf->sTipoTef == 2);
+    auto entrada = [&](bool b) {
+        if (bloqueia)
+            pBloqueia(b);
+    };
+    const auto libera = qScopeGuard([&] { entrada(false); });
     // The copies from the payment's own answer, not the last exchange's.
     QFile copia(paf->ArquivoCopiaTEF(pControle));
     const TRespostaTEF r
@@ -95,7 +104,11 @@ bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int
     const int vias = paf->sTEFViaUnica && r.PossuiCampo29 ? 2 : 1;
     int tipoRel = 0;
     for (;;) {
-        if (paf->ImprimeTransacaoTEFDocumento(tipoRel, vias, pControle, pFormaPag, paf->gNumeroCupom, pValor)) {
+        entrada(true);
+        const bool impresso
+            = paf->ImprimeTransacaoTEFDocumento(tipoRel, vias, pControle, pFormaPag, paf->gNumeroCupom, pValor);
+        entrada(false);
+        if (impresso) {
             Sleep(2000);
             const bool tipo02 = paf->sTipoTef == 0 || paf->sTipoTef == 2;
             if (!(tipo02 && pControle < pVinculados))
@@ -112,7 +125,7 @@ bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int
     }
 }
 
-void ImprimeCuponsTEFPedido(int pIDPedido)
+void ImprimeCuponsTEFPedido(int pIDPedido, const std::function<void(bool)>& pBloqueia)
 {
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
@@ -130,7 +143,7 @@ void ImprimeCuponsTEFPedido(int pIDPedido)
         const double valor = (Currency(dm->CdsPedidoFPVALOR->AsFloat()) + Currency(dm->CdsPedidoFPTROCO->AsFloat())
             - Currency(dm->CdsPedidoFPDESCONTO->AsFloat()))
                                  .ToDouble();
-        impressos = ImprimeCupomTEF(forma, n, valor, vinculadas.size());
+        impressos = ImprimeCupomTEF(forma, n, valor, vinculadas.size(), pBloqueia);
         if (impressos && dm->CdsPedidoFPCONFIRMADO->AsString() != QLatin1String("S")) {
             dm->CdsPedidoFP->Edit();
             dm->CdsPedidoFPCONFIRMADO->SetAsString(QStringLiteral("S"));
@@ -149,6 +162,47 @@ void ImprimeCuponsTEFPedido(int pIDPedido)
     ResolvePendenciasTEFPedido(pIDPedido, true, false);
 }
 
+namespace {
+
+enum class TCupomECFTEF { Fechado, NaoFechado, Indefinido };
+
+// Whether the order's fiscal-printer coupon is out: the printer's last closed document, of this
+// printer, is that coupon. Indefinido when the printer does not answer.
+TCupomECFTEF CupomECFDoPedidoTEF(int pCOO, const QString& pSerie)
+{
+    TFscECF* ecf = DmFsc ? DmFsc->FscECF1 : nullptr;
+    if (!ecf)
+        return TCupomECFTEF::Indefinido;
+    try {
+        if (!ecf->Ativo())
+            ecf->Ativar();
+        if (!ecf->Ativo() || ecf->NumSerie().trimmed().left(30) != pSerie.trimmed())
+            return TCupomECFTEF::Indefinido;
+        const TFscECFUltimoDocumento ultimo = ecf->UltimoDocumento();
+        return ultimo.Tipo == TFscECFTipoDocumento::CupomFechado && ultimo.COOCupom == pCOO ? TCupomECFTEF::Fechado
+                                                                                            : TCupomECFTEF::NaoFechado;
+    } catch (const std::exception&) {
+        return TCupomECFTEF::Indefinido;
+    }
+}
+
+// Tells the operator which NSUs of an order's kept copies wait (pAviso's %1); False, as nothing
+// was settled.
+bool AvisaNSUsAguardandoTEF(TFuncoesPAF* paf, int pVinculadas, const QString& pAviso)
+{
+    QStringList nsus;
+    for (int n = 1; n <= pVinculadas; ++n) {
+        QFile f(paf->ArquivoCopiaTEF(n));
+        if (f.open(QIODevice::ReadOnly))
+            nsus << ValorCampoTEF(f.readAll(), 12);
+    }
+    if (!nsus.isEmpty())
+        MessageDlg(pAviso.arg(nsus.join(QStringLiteral(", "))), mtWarning, { mbOK });
+    return false;
+}
+
+} // namespace
+
 bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema)
 {
     TDmPelgrum* dm = DmPelgrum;
@@ -160,12 +214,31 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
         // customer's payment and are confirmed; an unissued one's are undone.
         if (!dm->Dados_Pedido(pIDPedido, 0) || dm->CdsPedidos->IsEmpty())
             return true;
-        const bool emitido = dm->CdsPedidosCONFIRMADA->AsString() == QLatin1String("S")
+        bool emitido = dm->CdsPedidosCONFIRMADA->AsString() == QLatin1String("S")
             || !dm->CdsPedidosCHAVE_NFE->AsString().trimmed().isEmpty();
         bool sessaoAberta = !emitido && dm->CdsPedidosNUMEROSESSAO->AsInteger() > 0;
         const QList<int> vinculadas = FormasPagVinculadasTEF(pIDPedido, paf->sTipoTef);
-        // The device tells whether the sale behind the session exists: with none, the cards are
-        // undone as for any order not issued; issued or unknown, they wait for the order.
+        // A coupon the printer closed is out even when the program stopped before the order
+        // learnt so (the sale screen finishes it when shown); a silent printer tells nothing.
+        const int coo = dm->CdsPedidosCOO->AsInteger();
+        const QString serie = dm->CdsPedidosNUMSERIEECF->AsString().trimmed();
+        if (!emitido && coo > 0 && !serie.isEmpty()) {
+            switch (CupomECFDoPedidoTEF(coo, serie)) {
+            case TCupomECFTEF::Fechado:
+                emitido = true;
+                break;
+            case TCupomECFTEF::Indefinido:
+                return AvisaNSUsAguardandoTEF(paf, vinculadas.size(),
+                    QStringLiteral("Venda %1 com impressora fiscal sem resposta: as transações TEF aguardam a "
+                                   "conclusão do pedido.\r\nNSU(s): %2")
+                        .arg(pIDPedido));
+            default:
+                break;
+            }
+        }
+        // The device tells whether the sale behind the session exists: issued, the sale is stored
+        // as the closing's recovery stores it and its cards confirmed; with none, they are undone
+        // as for any order not issued; unknown, they wait for the order.
         if (sessaoAberta) {
             // At start-up the sale screen has not set the device up yet.
             if (DmFsc && DmFsc->FscSAT1 && !DmFsc->FscSAT1->Inicializado()) {
@@ -178,41 +251,54 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
                 }
             }
             QString falha;
-            sessaoAberta
-                = ConsultaSessaoSAT(dm->CdsPedidosNUMEROSESSAO->AsInteger(), falha) != TSessaoSAT::SemDocumento;
+            TEstadoFechamento estado;
+            const int sessao = dm->CdsPedidosNUMEROSESSAO->AsInteger();
+            switch (RecuperaVendaSAT(pIDPedido, sessao, estado, falha)) {
+            case TSessaoSAT::SemDocumento:
+                sessaoAberta = false;
+                break;
+            case TSessaoSAT::Emitida:
+                try {
+                    GravaEmissaoFechamento(pIDPedido, estado);
+                    emitido = estado.Sucesso;
+                } catch (const std::exception& e) {
+                    ShowException(e);
+                }
+                sessaoAberta = !emitido;
+                break;
+            default:
+                break;
+            }
+            dm->Dados_Pedido(pIDPedido, 0);
         }
         if (sessaoAberta) {
             // The device may have issued it: nothing is sent until the sale is settled.
-            QStringList nsus;
-            for (int n = 1; n <= vinculadas.size(); ++n) {
-                QFile f(paf->ArquivoCopiaTEF(n));
-                if (f.open(QIODevice::ReadOnly))
-                    nsus << ValorCampoTEF(f.readAll(), 12);
-            }
-            if (!nsus.isEmpty())
-                MessageDlg(QStringLiteral("Venda %1 com sessão SAT sem resposta: as transações TEF aguardam a "
-                                          "conclusão do pedido (use a opção de pendentes).\r\nNSU(s): %2")
-                               .arg(pIDPedido)
-                               .arg(nsus.join(QStringLiteral(", "))),
-                    mtWarning, { mbOK });
-            return false;
+            return AvisaNSUsAguardandoTEF(paf, vinculadas.size(),
+                QStringLiteral("Venda %1 com sessão SAT sem resposta: as transações TEF aguardam a conclusão do "
+                               "pedido (use a opção de pendentes).\r\nNSU(s): %2")
+                    .arg(pIDPedido));
         }
         if (emitido) {
             QStringList nsus;
             bool tudo = true;
             dm->Dados_PedidoFP(pIDPedido, false);
             for (int n = 1; n <= vinculadas.size(); ++n) {
-                if (!QFile::exists(paf->ArquivoCopiaTEF(n)))
+                QFile copia(paf->ArquivoCopiaTEF(n));
+                if (!copia.open(QIODevice::ReadOnly))
                     continue;
+                const QString nsu = ValorCampoTEF(copia.readAll(), 12);
+                copia.close();
+                const bool linha = dm->CdsPedidoFP->Locate(QStringLiteral("ID"), vinculadas.at(n - 1));
+                // A row marked confirmed had its confirmation answered: it is not sent again.
+                const bool confirmada = linha && dm->CdsPedidoFPCONFIRMADO->AsString() == QLatin1String("S");
                 paf->CarregarDadosPathTEF();
-                if (!paf->ConfirmaTransacao(n, QString())) {
+                if (!confirmada && !paf->ConfirmaTransacao(n, QString())) {
                     tudo = false;
                     continue;
                 }
-                if (!paf->gNSU.isEmpty())
-                    nsus << paf->gNSU;
-                if (dm->CdsPedidoFP->Locate(QStringLiteral("ID"), vinculadas.at(n - 1))
-                    && dm->CdsPedidoFPCONFIRMADO->AsString() != QLatin1String("S")) {
+                if (!nsu.isEmpty())
+                    nsus << nsu;
+                if (linha && !confirmada) {
                     dm->CdsPedidoFP->Edit();
                     dm->CdsPedidoFPCONFIRMADO->SetAsString(QStringLiteral("S"));
                     GravaAlteracoes(dm->CdsPedidoFP);
@@ -260,9 +346,10 @@ void ResolvePendenciasTEFInicio(QLabel* pPainel)
     }
     LiquidaCopiasTEF(QString());
     const int ultimo = RetornaUltimoPedido(paf->gCaixa);
+    // Only copies without an owner are the last order's; an owner's were settled (or told of) above.
     bool temCopia = false;
     for (int n = 1; n <= std::max(paf->gCartoes, 1); ++n)
-        temCopia = temCopia || QFile::exists(paf->ArquivoCopiaTEF(n));
+        temCopia = temCopia || (QFile::exists(paf->ArquivoCopiaTEF(n)) && paf->DonoCopiaTEF(n).isEmpty());
     if (temCopia)
         ResolvePendenciasTEFPedido(ultimo, false, true);
     paf->Painel = anterior;
@@ -312,6 +399,9 @@ bool LiquidaCopiasTEF(const QString& pDonoAtual)
     // The first exchange of a session may come here before anything loaded the manager's folders.
     paf->CarregarDadosPathTEF();
     bool tudo = true;
+    // An order's resolution settles all its copies at once: asked once per pass, or a copy it
+    // leaves would ask (and tell the operator) again.
+    QList<int> pedidos;
     for (int n = 1; n <= std::max(paf->gCartoes, 1); ++n) {
         if (!QFile::exists(paf->ArquivoCopiaTEF(n)))
             continue;
@@ -320,7 +410,11 @@ bool LiquidaCopiasTEF(const QString& pDonoAtual)
         if (dono == pDonoAtual || dono.isEmpty())
             continue;
         if (const int pedido = PedidoDoDonoTEF(dono)) {
-            tudo = ResolvePendenciasTEFPedido(pedido, false, true) && tudo;
+            if (!pedidos.contains(pedido)) {
+                pedidos << pedido;
+                tudo = ResolvePendenciasTEFPedido(pedido, false, true) && tudo;
+            } else
+                tudo = !QFile::exists(paf->ArquivoCopiaTEF(n)) && tudo;
             continue;
         }
         if (dono == QLatin1String("RECARGA")) {
@@ -394,6 +488,9 @@ void TFrmEmiCupom::ActTEFAdmExecute()
     paf->AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, QString());
     paf->RestauraAplicativo();
     const int vias = paf->sTEFViaUnica && paf->gPossuiCampo29 ? 2 : 1;
+    // Types 0 and 2 keep the screen's input out while the receipt prints, never over a question.
+    TBloqueioEntrada bloqueio(this);
+    const bool bloqueia = paf->sTipoTef == 0 || paf->sTipoTef == 2;
     if (!aprovado) {
         paf->ApagaArquivosTEF(1);
         paf->RestauraAplicativo();
@@ -403,13 +500,20 @@ void TFrmEmiCupom::ActTEFAdmExecute()
         paf->ApagaArquivosTEF(1);
         MessageDlg(mensagem, mtInformation, { mbOK });
     } else {
+        if (bloqueia)
+            bloqueio.Bloqueia();
         paf->ExibeMensagem(5, mensagem);
         for (;;) {
-            if (paf->ImprimeTransacaoTEFDocumento(1, vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0)) {
+            const bool impresso
+                = paf->ImprimeTransacaoTEFDocumento(1, vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0);
+            bloqueio.Libera();
+            if (impresso) {
                 paf->ConfirmaTransacao(1, QString());
                 break;
             }
             if (PedeConfirmacao(QStringLiteral("Impressora não responde. Tentar novamente? "))) {
+                if (bloqueia)
+                    bloqueio.Bloqueia();
                 if (gTipoDocFiscal == cDocECF && paf->VerificaImpressoraLigada())
                     paf->FechaCupomNaoFiscalECF();
                 continue;

@@ -750,6 +750,16 @@ void AplicaRespostaTEF(TFuncoesPAF& paf, const TRespostaTEF& r)
     paf.gPossuiCampo715 = r.PossuiCampo715;
 }
 
+QString RedeColunaTEF(const QString& pRede)
+{
+    return pRede.left(20);
+}
+
+QString NSUColunaTEF(const QString& pNSU)
+{
+    return pNSU.right(10);
+}
+
 bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans)
 {
     const int c = pCodTrans.trimmed().toInt();
@@ -848,11 +858,9 @@ bool TFuncoesPAF::TransasaoTEFConfirmada(const QString& pArquivo)
     if (!QFileInfo::exists(pArquivo) || !gConexao)
         return false;
     const QByteArray conteudo = tefprotocolo::LeArquivoTEF(pArquivo);
-    const QString rede = ValorCampoTEF(conteudo, 10);
-    const QString nsu = ValorCampoTEF(conteudo, 12);
-    // Longer than the columns (NOME_REDE 20, NSU_DOC 10) names no row; the bind would throw.
-    if (rede.size() > 20 || nsu.size() > 10)
-        return false;
+    // As the closing stored them: longer values would make the bind throw.
+    const QString rede = RedeColunaTEF(ValorCampoTEF(conteudo, 10));
+    const QString nsu = NSUColunaTEF(ValorCampoTEF(conteudo, 12));
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     qry.SQL().Add(QStringLiteral("select p.confirmado from pedido_formapag p"));

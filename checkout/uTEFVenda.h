@@ -9,6 +9,12 @@ QList<int> FormasPagVinculadasTEF(int pIDPedido, int pTipoTef);
 int PosicaoVinculadaTEF(int pIDPedido, int pIDFormaPag, int pTipoTef);
 
 #include <QString>
+#include <functional>
+
+// The network and NSU as a payment row holds them (NOME_REDE 20, NSU_DOC 10 characters): the
+// network's start and the NSU's end, its significant digits. The kept answer has them whole.
+QString RedeColunaTEF(const QString& pRede);
+QString NSUColunaTEF(const QString& pNSU);
 
 // Whether a transaction code (field 011) means a debit card for that TEF type.
 bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans);
@@ -17,11 +23,13 @@ bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans);
 // is its TIPO_DOCUMENTO, pControle its number. True when approved (the answer kept).
 bool RealizaVendaTEF(int pTipo, int pControle);
 // Prints receipt pControle of a sale with pVinculados linked payments and confirms it when
-// due; False when the operator gave up on the printer.
-bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int pVinculados);
+// due; False when the operator gave up on the printer. With TEF types 0 and 2 pBloqueia blocks
+// (True) the screen's input while the printer works and releases it before each question.
+bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int pVinculados,
+    const std::function<void(bool)>& pBloqueia = {});
 // The receipt step after a document: every linked row's receipt in order; a receipt not
 // printed hands the order's transactions to the resolution.
-void ImprimeCuponsTEFPedido(int pIDPedido);
+void ImprimeCuponsTEFPedido(int pIDPedido, const std::function<void(bool)>& pBloqueia = {});
 // The resolution of an order's linked rows (the closing's give-up, start-up).
 bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema);
 class TFuncoesPAF;

@@ -13,12 +13,14 @@
 #include "platform/comp/FscEAD.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/Schema.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/DialogoArquivoTeste.h"
 #include "tests/support/ProgramaTeste.h"
+#include "tests/support/TefSimTeste.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -444,6 +446,136 @@ TEST(Programa, SecondCopyIsRefusedWhileTheFirstRunsAndAKilledCopyBlocksNothing)
     terceiro->terminate();
     ASSERT_TRUE(terceiro->waitForFinished(cPrazo));
     EXPECT_EQ(terceiro->exitCode(), 0);
+}
+
+TEST_F(Principal, DemoTerminalTakesCardsThroughTheSimulatedManagerRunLinks)
+{
+    const struct {
+        bool demo;
+        bool link;
+        bool tef;
+    } casos[] = { { true, true, true }, { true, false, false }, { false, true, false } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << "demo " << c.demo << " link " << c.link);
+        QFile::remove(FPasta + "/ArqVerifica.ini");
+        QDir(FPasta + "/tef").removeRecursively();
+        if (c.link) {
+            ASSERT_TRUE(QDir(FPasta).mkpath("tef"));
+            ASSERT_TRUE(QFile::link(QStringLiteral("/bin/true"), FPasta + "/tef/Tef_dial.exe"));
+        }
+        Executa(c.demo ? "update VERSAO_BANCO set DEMO = 'S'" : "update VERSAO_BANCO set DEMO = 'N'");
+        FModulos = std::make_unique<TModulosDados>();
+        ASSERT_TRUE(FModulos->Conectado());
+        // The terminal file is written at the first start and read back.
+        FJanela = std::make_unique<TFrmPrincipalNFCe>();
+        TFuncoesPAF* paf = DmPelgrum->PAFECF;
+        EXPECT_EQ(paf->gTEF, c.tef);
+        EXPECT_EQ(paf->gCartoes, c.tef ? 2 : 0);
+        EXPECT_EQ(paf->sTipoTef, 0);
+        if (c.tef) {
+            EXPECT_EQ(paf->gPathTEF, QStringLiteral("tef/"));
+        }
+        EXPECT_EQ(paf->gCaixa, QStringLiteral("001"));
+        FJanela.reset();
+        FModulos.reset();
+    }
+}
+
+// The card transactions a stopped sale left with the TEF manager, settled by the start sequence
+// itself before the login.
+class PrincipalTEF : public Principal {
+protected:
+    void SetUp() override
+    {
+        ScaleSleeps(0.01);
+        Principal::SetUp();
+        QFile ini(FPasta + "/ArqVerifica.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(
+            "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF=0\r\nVIAS="
+            "0\r\nPathTEFDial="
+            + FGer.Pasta().toUtf8() + "\r\n");
+        ini.close();
+        FGer.Inicia();
+    }
+    void TearDown() override
+    {
+        Principal::TearDown();
+        ScaleSleeps(1);
+    }
+    // This terminal's last order, 4,00 and 4,49 on two linked cards, as the closing left it.
+    void Pedido(const char* confirmada, const char* cartao1, const char* cartao2, bool copias)
+    {
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, CAIXA, CONFIRMADA, VALOR_TOTAL) values (9001, 1, "
+                               "'001', '%1', 8.49)")
+                    .arg(QLatin1String(confirmada))
+                    .toUtf8()
+                    .constData());
+        const struct {
+            int n;
+            const char* rede;
+            const char* nsu;
+            const char* valor;
+            const char* confirmado;
+        } cartoes[] = { { 1, "VISA", "000001", "400", cartao1 }, { 2, "MASTER", "000002", "449", cartao2 } };
+        for (const auto& c : cartoes) {
+            Executa(
+                QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, VALOR, TROCO, DESCONTO, "
+                               "TIPO_DOCUMENTO, CONFIRMADO, VINCULAR, TIPO_TEF, NOME_REDE, NSU_DOC) values (%1, 9001, "
+                               "1, %2, 0, 0, 2, '%3', 'S', 'CREDITO', '%4', '%5')")
+                    .arg(9000 + c.n)
+                    .arg(QString::fromLatin1(c.valor).toInt() / 100.0)
+                    .arg(QLatin1String(c.confirmado), QLatin1String(c.rede), QLatin1String(c.nsu))
+                    .toUtf8()
+                    .constData());
+            if (!copias)
+                continue;
+            // Kept by an older run that named no owner: the last order's.
+            QFile f(FPasta + QStringLiteral("/INTPOS%1.001").arg(c.n));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000000\r\n003-000 = ") + c.valor
+                + "\r\n009-000 = 0\r\n010-000 = " + c.rede + "\r\n011-000 = 10\r\n012-000 = " + c.nsu
+                + "\r\n027-000 = FIN" + c.nsu + "\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
+        }
+        FGer.Transacoes("000001;VISA;C;400\n000002;MASTER;P;449\n", 2);
+    }
+    // Starts the program to the sale screen's gate (no register open).
+    void IniciaAteOCaixa(TScriptedDialogs& dialogos)
+    {
+        dialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
+        TModalDriver driver;
+        driver.OnNextModal(QStringLiteral("FrmLoginUsuario"), Entra("ADMIN", "719"));
+        ASSERT_NO_FATAL_FAILURE(Inicia());
+        EXPECT_EQ(dialogos.Pending(), 0);
+        EXPECT_EQ(FPassos, cAteLogin + QStringList({ "btVendasClick" }));
+    }
+
+    tefteste::Gerenciador FGer;
+};
+
+TEST_F(PrincipalTEF, PedidoNaoEmitidoDesfazOPendenteECancelaOConfirmado)
+{
+    Pedido("N", "S", "N", true);
+    FGer.Roteiro("CNC linhas=0;mensagem=CANCELADA\n");
+    TScriptedDialogs dialogos;
+    // Before the login: the pending card undone, the confirmed one cancelled.
+    dialogos
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  4,49"))
+        .Expect(mtInformation, QStringLiteral("CANCELADA"));
+    ASSERT_NO_FATAL_FAILURE(IniciaAteOCaixa(dialogos));
+    EXPECT_EQ(FGer.Operacoes(), "ATV NCN ATV CNC ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(PrincipalTEF, VendaCompletaNaoEnviaNada)
+{
+    Pedido("S", "S", "S", false);
+    TScriptedDialogs dialogos;
+    ASSERT_NO_FATAL_FAILURE(IniciaAteOCaixa(dialogos));
+    EXPECT_EQ(FGer.Pedidos(), 0);
+    EXPECT_EQ(FGer.Log(), "");
 }
 
 } // namespace

@@ -26,12 +26,15 @@
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
@@ -1796,6 +1799,46 @@ protected:
 const QByteArray kTituloTEF("\x1B\x40           CUPOM TEF VINCULADO           ");
 const QByteArray kSeparadorTEF("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 
+// Watches the sale screen while a closing runs (a zero timer fires whenever the program lets
+// events through): the texts its progress label takes, in order, and whether a key typed at a
+// field of the screen gets there.
+class TVigiaTela {
+public:
+    explicit TVigiaTela(TFrmEmiCupom& tela)
+        : FTela(tela)
+        , FCampo(new QLineEdit(&tela))
+    {
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const QString t = FTela.PnInforma->text();
+            if (Textos.isEmpty() || Textos.last() != t) {
+                Textos << t;
+                if (AoMudar)
+                    AoMudar(t);
+            }
+        });
+        FTimer.start();
+    }
+    ~TVigiaTela() { delete FCampo.data(); }
+    // True when a key typed at a field of the screen reached it.
+    bool TeclaChega()
+    {
+        FCampo->clear();
+        QKeyEvent k(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(FCampo, &k);
+        return FCampo->text() == "7";
+    }
+    // Marks the label so that the next text counts as new even when it repeats.
+    void Marca() { FTela.PnInforma->setText(QStringLiteral("-")); }
+    QStringList Textos;
+    std::function<void(const QString&)> AoMudar;
+
+private:
+    TFrmEmiCupom& FTela;
+    QPointer<QLineEdit> FCampo;
+    QTimer FTimer;
+};
+
 TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoComprovante)
 {
     FGer.Roteiro("CRT rede=VISA;codigo=22;recibo=LINHA A|LINHA B\nCRT rede=MASTER;codigo=10;recibo=LINHA C\n");
@@ -1919,9 +1962,61 @@ TEST_F(CartoesTEFViaUnica, UmaViaImpressaDuasVezesComSeparador)
 {
     FGer.Roteiro("CRT rede=VISA;recibo=LINHA A|LINHA B\n");
     Vende({ kFeijao });
+    TVigiaTela vigia(*Tela);
     FechaComCartoes({ { 3, "8,49" } });
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
     EXPECT_EQ(Impresso(1), kTituloTEF + "LINHA ALINHA B" + kSeparadorTEF + "LINHA ALINHA B\x0C");
+    // Between the copies the operator is asked to tear off the first, then the printing goes on.
+    const qsizetype destaque = vigia.Textos.indexOf(QString::fromUtf8("Por favor, destaque a 1ª Via"));
+    ASSERT_GT(destaque, 0) << vigia.Textos.join(" | ").toStdString();
+    EXPECT_EQ(vigia.Textos.value(destaque - 1), "Imprimindo Cupom TEF");
+    EXPECT_EQ(vigia.Textos.value(destaque + 1), "Imprimindo Cupom TEF");
+}
+
+TEST_F(CartoesTEF, EntradaBloqueadaEnquantoOComprovanteImprimeLiberadaNaPergunta)
+{
+    FGer.Roteiro("CRT rede=VISA;recibo=LINHA A\n");
+    Vende({ kFeijao });
+    SetRawCurrentPrinter(QStringLiteral("fila_que_nao_existe"));
+    TVigiaTela vigia(*Tela);
+    QStringList chegou;
+    vigia.AoMudar = [&](const QString& t) {
+        if (t == "Imprimindo Cupom TEF")
+            chegou << QStringLiteral("imprimindo ") + (vigia.TeclaChega() ? "sim" : "nao");
+    };
+    const QString pergunta = QString::fromUtf8("Impressora não responde. Tentar novamente?");
+    TAoDialogo aoPerguntar(FDialogos, pergunta, [&] {
+        chegou << QStringLiteral("pergunta ") + (vigia.TeclaChega() ? "sim" : "nao");
+        vigia.Marca();
+        // The second attempt reaches the queue.
+        SetRawCurrentPrinter(FFila);
+    });
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes)
+        .Expect(mtConfirmation, pergunta, mbYes);
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "8,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(chegou, QStringList({ "imprimindo nao", "pergunta sim", "imprimindo nao" }));
+    EXPECT_EQ(Impresso(1), kTituloTEF + "LINHA A\x0C");
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
+    // Released once the sale is over.
+    EXPECT_TRUE(vigia.TeclaChega());
+}
+
+TEST_F(CartoesTEF, RedeMaiorQueAColunaGuardadaCortadaEConfirmadaInteira)
+{
+    // Longer than NOME_REDE (20): the row's save must not fail after the approval.
+    FGer.Roteiro("CRT rede=AMERICAN EXPRESS CARTOES DE CREDITO;linhas=0\n");
+    Vende({ kFeijao });
+    FechaComCartoes({ { 3, "8,49" } });
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Confirmados(), QStringList({ "S AMERICAN EXPRESS CAR 000001 CREDITO" }));
+    // The manager is answered with the network as it gave it.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;AMERICAN EXPRESS CARTOES DE CREDITO;C;849\n");
 }
 
 TEST_F(CartoesTEF, AprovacaoSemReciboNaoImprimeEConfirma)
@@ -2056,6 +2151,15 @@ TEST_F(CartoesTEF, TransacaoConfirmadaSoPelaLinhaConfirmadaDaRedeENSU)
         EXPECT_EQ(DmPelgrum->PAFECF->TransasaoTEFConfirmada(arquivo), c.confirmada) << c.rede << " " << c.nsu;
     }
     EXPECT_FALSE(DmPelgrum->PAFECF->TransasaoTEFConfirmada(FPasta + "/nenhuma.txt"));
+    // Values longer than the columns are looked up as the closing stored them: the network's
+    // start, the NSU's end.
+    Executa(QStringLiteral("update PEDIDO_FORMAPAG set NOME_REDE = 'AMERICAN EXPRESS CAR', NSU_DOC = '2345678901' "
+                           "where IDPEDIDO = %1 and NSU_DOC = '000001'")
+                .arg(Pedido));
+    Escreve("resposta.txt", "000-000 = CRT\r\n010-000 = AMERICAN EXPRESS CARTOES\r\n012-000 = 12345678901\r\n");
+    EXPECT_TRUE(DmPelgrum->PAFECF->TransasaoTEFConfirmada(arquivo));
+    Escreve("resposta.txt", "000-000 = CRT\r\n010-000 = AMERICAN EXPRESS CARTOES\r\n012-000 = 12345678902\r\n");
+    EXPECT_FALSE(DmPelgrum->PAFECF->TransasaoTEFConfirmada(arquivo));
 }
 
 // ---- F9: the manager's own menu, its receipt on the terminal's printer.
@@ -2120,6 +2224,207 @@ TEST_F(FechamentoECF, F9ComCupomAbertoAvisaEDeixaAVenda)
     EXPECT_EQ(ECF->Estado(), TFscECFEstado::estVenda);
     EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
     EXPECT_FALSE(QFileInfo::exists(FPasta + "/Tef_Dial/Req/IntPos.001"));
+}
+
+// ---- Linked cards on a fiscal-printer terminal: the network's discount in the subtotal, the
+// receipt as the coupon's linked voucher, the give-up undoing the cards.
+
+class CartoesTEFECF : public FechamentoECF {
+protected:
+    void SetUp() override
+    {
+        ScaleSleeps(0.01);
+        FechamentoECF::SetUp();
+        FGer.Inicia();
+    }
+    void TearDown() override
+    {
+        FechamentoECF::TearDown();
+        ScaleSleeps(1);
+    }
+    void AntesDosModulos() override
+    {
+        Escreve("ArqVerifica.ini",
+            fechamentoecf::ArqVerifica() + "[TEF]\r\nTEF=1\r\nNumCartoes=2\r\nTIPOTEF=0\r\nVIAS=0\r\nPathTEFDial="
+                + FGer.Pasta().toUtf8() + "\r\n");
+    }
+    // A card row the payments window saved as linked: the closing charges it through the manager.
+    void CartaoVinculado(double valor)
+    {
+        Pagamento(2, 4, "Cartão", valor);
+        Executa(QStringLiteral("update PEDIDO_FORMAPAG set VINCULAR = 'S', CONFIRMADO = 'N' where IDPEDIDO = %1 and "
+                               "TIPO_DOCUMENTO = 2 and NSU_DOC is null")
+                    .arg(Pedido));
+    }
+    QStringList Cartoes()
+    {
+        QStringList r;
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(QStringLiteral(
+            "select CONFIRMADO || ' ' || NOME_REDE || ' ' || cast(DESCONTO as numeric(9, 2)) from PEDIDO_FORMAPAG "
+            "where IDPEDIDO = %1 and TIPO_DOCUMENTO = 2 order by ID")
+                            .arg(Pedido));
+        for (q.Open(); !q.Eof(); q.Next())
+            r << q.Fields(0)->AsString();
+        return r;
+    }
+
+    // The coupon's two linked cards approved, the first confirmed, as a stopped closing leaves
+    // them: rows, kept answers with their owner, the manager's own record.
+    void CartoesAprovados()
+    {
+        const struct {
+            int n;
+            const char* rede;
+            const char* nsu;
+            const char* valor;
+            const char* confirmado;
+        } cartoes[] = { { 1, "VISA", "000001", "2000", "S" }, { 2, "MASTER", "000002", "1339", "N" } };
+        for (const auto& c : cartoes) {
+            Executa(QStringLiteral(
+                "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, ID_FORMAPAG_CUPOM, DESCRICAO, VALOR, TROCO, DESCONTO, "
+                "TIPO_DOCUMENTO, CONFIRMADO, VINCULAR, TIPO_TEF, NOME_REDE, NSU_DOC) values "
+                "(gen_id(PEDIDO_FORMAPAG_ID, "
+                "1), %1, 4, 'Cartão', %2, 0, 0, 2, '%3', 'S', 'CREDITO', '%4', '%5')")
+                        .arg(Pedido)
+                        .arg(QString::fromLatin1(c.valor).toInt() / 100.0)
+                        .arg(QLatin1String(c.confirmado), QLatin1String(c.rede), QLatin1String(c.nsu)));
+            Escreve(QStringLiteral("INTPOS%1.001").arg(c.n),
+                QByteArray("000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000000\r\n003-000 = ") + c.valor
+                    + "\r\n009-000 = 0\r\n010-000 = " + c.rede + "\r\n011-000 = 10\r\n012-000 = " + c.nsu
+                    + "\r\n027-000 = FIN" + c.nsu + "\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
+            Escreve(QStringLiteral("INTPOS%1.dono").arg(c.n), "PEDIDO " + QByteArray::number(Pedido) + "\n");
+        }
+        FGer.Transacoes("000001;VISA;C;2000\n000002;MASTER;P;1339\n", 2);
+    }
+
+    tefteste::Gerenciador FGer;
+};
+
+TEST_F(CartoesTEFECF, InicioConfirmaOsCartoesDoCupomQueAImpressoraFechou)
+{
+    VendeECF();
+    CartoesAprovados();
+    // The coupon closed on paper; the program stopped before the order learnt so.
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    ASSERT_TRUE(paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00")));
+    ASSERT_TRUE(paf->RegistraFormaPagtoCupom(QStringLiteral("CARTAO"), 33.39));
+    ASSERT_TRUE(paf->TerminaFechamentoCupom(QStringLiteral("Obrigado")));
+    ASSERT_NE(Coluna("CONFIRMADA"), "S");
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 000001,000002"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;2000\n000002;MASTER;C;1339\n");
+    EXPECT_EQ(Cartoes(), QStringList({ "S VISA 0.00", "S MASTER 0.00" }));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(CartoesTEFECF, InicioDesfazOsCartoesDoCupomAindaAberto)
+{
+    VendeECF();
+    CartoesAprovados();
+    FGer.Roteiro("CNC linhas=0;mensagem=CANCELADA\n");
+    FDialogos
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  13,39"))
+        .Expect(mtInformation, QStringLiteral("CANCELADA"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV NCN ATV CNC ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;2000\n000002;MASTER;D;1339\n000003;VISA;C;2000\n");
+}
+
+TEST_F(CartoesTEFECF, InicioComAImpressoraMudaSoAvisa)
+{
+    VendeECF();
+    CartoesAprovados();
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Venda %1 com impressora fiscal sem resposta: as transações TEF "
+                          "aguardam a conclusão do pedido.\r\nNSU(s): 000001, 000002")
+            .arg(Pedido));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Pedidos(), 0);
+    EXPECT_TRUE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_TRUE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(CartoesTEFECF, DescontoDaRedeJuntaSeAoDoPedidoEOAcrescimoOSubstitui)
+{
+    const struct {
+        double acrescimo;
+        double cartao;
+        double dinheiro;
+        const char* roteiro;
+        QStringList subtotal; // the subtotal's lines on the roll
+        QStringList pagamentos;
+    } casos[] = {
+        // DESCONTO 5,00 and the network's 1,00: one discount of 6,00.
+        { 0, 28.39, 0, "CRT rede=VISA;desconto=100;recibo=VIA DO CLIENTE\n",
+            { "SUBTOTAL R$ 33,39", "DESCONTO R$ -6,00", "TOTAL R$ 27,39" }, { "CARTAO 27,39" } },
+        // A surcharge replaces the whole discount, the network's too.
+        { 2, 35.39, 1, "CRT rede=VISA;desconto=100;linhas=0\n",
+            { "SUBTOTAL R$ 33,39", "ACRÉSCIMO R$ 2,00", "TOTAL R$ 35,39" }, { "DINHEIRO 1,00", "CARTAO 34,39" } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.acrescimo);
+        VendeECF();
+        Ajustes(5, c.acrescimo);
+        if (c.dinheiro > 0)
+            Pagamento(0, 1, "Dinheiro", c.dinheiro);
+        CartaoVinculado(c.cartao);
+        FGer.Roteiro(c.roteiro);
+        const int antes = FGer.Pedidos();
+        FechaComPagamentosSalvos();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+        const QStringList cupom = UltimoCupom();
+        const qsizetype i = cupom.indexOf(QStringLiteral("SUBTOTAL R$ 33,39"));
+        ASSERT_GE(i, 0) << cupom.join('\n').toStdString();
+        EXPECT_EQ(cupom.mid(i, 3), c.subtotal);
+        EXPECT_EQ(cupom.filter(QRegularExpression(QStringLiteral("^(DINHEIRO|CARTAO) "))), c.pagamentos);
+        EXPECT_EQ(Cartoes(), QStringList({ "S VISA 1.00" }));
+        EXPECT_EQ(FGer.Operacoes().section(QLatin1Char(' '), antes), "ATV CRT ATV CNF");
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    }
+    // The first sale's receipt went out as the coupon's linked voucher.
+    const QList<QStringList> vinculados = Documentos(QStringLiteral("CC"));
+    ASSERT_EQ(vinculados.size(), 1);
+    EXPECT_EQ(vinculados.first().filter(QStringLiteral("VIA DO CLIENTE")).size(), 1)
+        << vinculados.first().join('\n').toStdString();
+}
+
+TEST_F(CartoesTEFECF, DesistenciaCancelaOCupomEResolveOsCartoes)
+{
+    VendeECF();
+    CartaoVinculado(20);
+    CartaoVinculado(13.39);
+    // The first card confirmed at its approval, the second awaiting; the printer refuses the
+    // first payment and the operator gives up.
+    FGer.Roteiro("CRT rede=VISA;linhas=0\nCRT rede=MASTER;linhas=0\nCNC recibo=CANCELAMENTO VISA\n");
+    Recusa("EfetuaPagamento");
+    FDialogos.Expect(mtConfirmation, kPergunta, mbNo)
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  13,39"));
+    FechaComPagamentosSalvos();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    // Nothing left with the manager: the awaiting card undone, the confirmed one cancelled with
+    // its receipt on the printer once the coupon was cancelled.
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF ATV CRT ATV NCN ATV CNC ATV CNF") << FGer.Log().toStdString();
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;2000\n000002;MASTER;D;1339\n000003;VISA;C;2000\n");
+    // The cancellation's receipt is the only document after the cancelled coupon.
+    EXPECT_EQ(Documentos(QStringLiteral("CF")).size(), 1);
+    const QList<QStringList> relatorios = Documentos(QStringLiteral("RG"));
+    ASSERT_FALSE(relatorios.isEmpty());
+    EXPECT_EQ(relatorios.last().filter(QStringLiteral("CANCELAMENTO VISA")).size(), 1);
+    EXPECT_EQ(LinhasA2(), 0);
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
 
 TEST_F(CartoesTEF, NovoF4ReaproveitaAAprovacaoGuardadaDoPedido)

@@ -28,7 +28,8 @@ namespace {
 
 const char* const kPastaQuedaTEF = "TIVENCO_TESTE_QUEDA_TEF_PASTA"; // the program folder shared with the parent
 // "sat": the child ends itself as the sale's command reaches the SAT (the session already on the
-// order); otherwise the parent kills it.
+// order); "06000": as the device's answer of the issued sale comes back; otherwise the parent
+// kills it.
 const char* const kModoQuedaTEF = "TIVENCO_TESTE_QUEDA_TEF_MODO";
 constexpr int kSaidaSAT = 4;
 
@@ -59,6 +60,13 @@ TEST(QuedaTEFProcesso, VendeComDoisCartoes)
     if (qgetenv(kModoQuedaTEF) == "sat")
         DmFsc->FscSAT1->OnGravarLog = [](const QString& linha, bool&) {
             if (linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
+                _exit(kSaidaSAT);
+        };
+    if (qgetenv(kModoQuedaTEF) == "06000")
+        DmFsc->FscSAT1->OnGravarLog = [](const QString& linha, bool&) {
+            static bool enviada = false;
+            enviada = enviada || linha.contains(QLatin1String("Comando: EnviarDadosVenda"));
+            if (enviada && linha.contains(QLatin1String("Resposta:")) && linha.contains(QLatin1String("|06000|")))
                 _exit(kSaidaSAT);
         };
     gTipoDocFiscal = 2;
@@ -116,14 +124,15 @@ protected:
     // The child sells until the manager's log shows trecho, and is killed there; the manager
     // then finishes what it was doing (depois, when given) and the program starts again.
     // With no trecho the child ends itself at the SAT call.
-    void Interrompe(const QByteArray& roteiro, const QByteArray& trecho, const QByteArray& depois)
+    void Interrompe(
+        const QByteArray& roteiro, const QByteArray& trecho, const QByteArray& depois, const QString& modoSAT = "sat")
     {
         FGer.Roteiro(roteiro);
         QProcess filho;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kPastaQuedaTEF), FPasta);
         if (trecho.isEmpty())
-            env.insert(QLatin1String(kModoQuedaTEF), QStringLiteral("sat"));
+            env.insert(QLatin1String(kModoQuedaTEF), modoSAT);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
@@ -139,8 +148,9 @@ protected:
             filho.waitForFinished(10000);
             ASSERT_TRUE(chegou) << filho.readAll().toStdString() << FGer.Log().toStdString();
         }
-        if (!depois.isEmpty())
+        if (!depois.isEmpty()) {
             ASSERT_TRUE(FGer.EsperaLog(depois)) << FGer.Log().toStdString();
+        }
         FAntes = FGer.Pedidos();
         IniciaModulos();
     }
@@ -223,6 +233,54 @@ TEST_F(QuedaTEF, DepoisDasAprovacoesAntesDoSATOsCartoesSaoDesfeitos)
     EXPECT_EQ(VendasNoDispositivo(), 0);
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+}
+
+TEST_F(QuedaTEF, LogoDepoisDo06000AVendaEGuardadaEOsCartoesConfirmados)
+{
+    // The device issued the CF-e; the program died before storing its answer, the first card
+    // confirmed at its approval, the second awaiting.
+    Interrompe("CRT rede=VISA;linhas=0\nCRT rede=MASTER;linhas=0\n", QByteArray(), QByteArray(), "06000");
+    const QString pedido = QStringLiteral("(select max(ID) from PEDIDO)");
+    ASSERT_EQ(VendasNoDispositivo(), 1);
+    ASSERT_NE(Valor("select CONFIRMADA from PEDIDO where ID = " + pedido).toString(), "S");
+    ASSERT_EQ(Valor("select coalesce(CHAVE_NFE, '') from PEDIDO where ID = " + pedido).toString(), "");
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 000001,000002"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // The session's sale stored on the order as the closing stores it, its stock moved once.
+    EXPECT_EQ(Valor("select CONFIRMADA || trim(MODELO) from PEDIDO where ID = " + pedido).toString(), "S59");
+    EXPECT_EQ(Valor("select char_length(CHAVE_NFE) from PEDIDO where ID = " + pedido).toInt(), 44);
+    // Only the card still awaiting is confirmed; nothing undone or cancelled.
+    EXPECT_EQ(OperacoesDepois(), "ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    EXPECT_EQ(Cartoes(), QStringList({ "S 000001", "S 000002" }));
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
+    // A second start finds nothing to settle.
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(OperacoesDepois(), "ATV CNF");
+}
+
+TEST_F(QuedaTEF, SATMudoNoInicioAvisaUmaVezENaoEnviaNada)
+{
+    Interrompe("CRT rede=VISA;linhas=0\nCRT rede=MASTER;linhas=0\n", QByteArray(), QByteArray());
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nforcar.ConsultarNumeroSessao=11099\n");
+    const int sessao = Valor("select NUMEROSESSAO from PEDIDO where ID = (select max(ID) from PEDIDO)").toInt();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    // Both copies belong to the order: the operator is told once which NSUs wait.
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Venda %1 com sessão SAT sem resposta: as transações TEF aguardam a conclusão do pedido "
+                          "(use a opção de pendentes).\r\nNSU(s): 000001, 000002")
+            .arg(pedido));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_GT(sessao, 0);
+    EXPECT_EQ(OperacoesDepois(), "");
+    EXPECT_TRUE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_TRUE(QFile::exists(FPasta + "/INTPOS2.001"));
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;P;449\n");
 }
 
 } // namespace
