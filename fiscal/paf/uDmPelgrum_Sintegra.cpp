@@ -80,7 +80,7 @@ template <class R> struct TColuna {
 // looked up once per procedure, not once per row: a month holds tens of thousands of items.
 template <class R, std::size_t N>
 void Preenche(bool Aberto, TSQLQuery* q, const TColuna<R> (&Colunas)[N], std::vector<R>& Destino,
-    const std::function<void(R&, const TSQLQuery*)>& Depois = {})
+    const std::type_identity_t<std::function<void(R&, const TSQLQuery*)>>& Depois = {})
 {
     if (!Aberto)
         return;
