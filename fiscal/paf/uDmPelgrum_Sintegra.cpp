@@ -124,6 +124,12 @@ TRegistro60M Mapa60M()
     return r;
 }
 
+template <class R> void DoMapa(R& r, const TRegistro60M& Mapa)
+{
+    r.FEmissao = Mapa.FEmissao;
+    r.FNumSerie = Mapa.FNumSerie;
+}
+
 } // namespace sintegra_dados
 
 bool TDmAuxiliar::AbreDadosRegistro50(TDateTime pDatai, TDateTime pDataf)
@@ -329,10 +335,7 @@ void TDmPelgrum::GerarRegistro60A(int Cd_Reg60m)
     static const TColuna<R> colunas[] = { { "STALIQUOTA", &R::FStAliquota }, { "VALOR", &R::FValor } };
     const TRegistro60M mapa = Mapa60M();
     Preenche(DmAuxiliar->AbreDadosRegistro60A(Cd_Reg60m), DmAuxiliar->QryRegAuxiliar, colunas, Sintegra().Registros60A,
-        [&](R& r, const TSQLQuery*) {
-            r.FEmissao = mapa.FEmissao;
-            r.FNumSerie = mapa.FNumSerie;
-        });
+        [&](R& r, const TSQLQuery*) { DoMapa(r, mapa); });
 }
 
 void TDmPelgrum::GerarRegistro60D(TDateTime DtaEmis)
@@ -345,8 +348,7 @@ void TDmPelgrum::GerarRegistro60D(TDateTime DtaEmis)
     const TRegistro60M mapa = Mapa60M();
     Preenche(DmAuxiliar->AbreDadosRegistro60D(DtaEmis), DmAuxiliar->QryRegAuxiliar1, colunas, Sintegra().Registros60D,
         [&](R& r, const TSQLQuery* q) {
-            r.FEmissao = mapa.FEmissao;
-            r.FNumSerie = mapa.FNumSerie;
+            DoMapa(r, mapa);
             Sintegra().Registros75.push_back(Produto75(r.FCodigo, registros_paf::Num(q, "PERC_ICMS"),
                 registros_paf::Txt(q, "DESCRICAO"), registros_paf::Txt(q, "UNIDADE")));
         });
@@ -362,8 +364,7 @@ void TDmPelgrum::GerarRegistro60I(TDateTime DtaEmis)
     const TRegistro60M mapa = Mapa60M();
     Preenche(DmAuxiliar->AbreDadosRegistro60I(DtaEmis), DmAuxiliar->QryRegAuxiliar1, colunas, Sintegra().Registros60I,
         [&](R& r, const TSQLQuery*) {
-            r.FEmissao = mapa.FEmissao;
-            r.FNumSerie = mapa.FNumSerie;
+            DoMapa(r, mapa);
             r.FModeloDoc = mapa.FModeloDoc;
         });
 }
