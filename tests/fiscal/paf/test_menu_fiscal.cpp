@@ -509,7 +509,7 @@ TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfd)
     const QByteArray semEad = conteudo.left(conteudo.lastIndexOf("EAD"));
     EXPECT_EQ(VerificaEstruturaEFD(semEad), QString()) << semEad.constData();
     EXPECT_TRUE(semEad.startsWith("|0000|")) << semEad.left(200).constData();
-    EXPECT_TRUE(semEad.contains("|PANIFICACAO SAO JOAO|12345678000195|")) << semEad.left(200).constData();
+    EXPECT_TRUE(semEad.contains("|10122026|10122026|PANIFICACAO SAO JOAO|")) << semEad.left(200).constData();
     sped.Libera();
 }
 
