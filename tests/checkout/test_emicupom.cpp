@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -727,8 +728,8 @@ TEST_F(VendaECF, MenuFiscalAfterAFailingCheckOpensInState2)
     QAction* acao = fechamento.findChild<QAction*>(QStringLiteral("ActMenuFiscal"));
     ASSERT_NE(acao, nullptr);
     Dm()->PAFECF->sControleECFAtivo = 0;
-    Dm()->PAFECF->gSerial = QStringLiteral("OUTRA IMPRESSORA");
-    FDialogos.Expect(mtWarning, QStringLiteral("Serial do ECF não confere. Verifique!"));
+    ASSERT_TRUE(QFile::remove(Dm()->PAFECF->NomeArquivoINI()));
+    FDialogos.Expect(mtWarning, QStringLiteral("Arquivo de configuração não encontrado. Verifique!"));
     bool aberta = false;
     TModalDriver driver;
     driver.OnNextModal(QStringLiteral("FrmMenuFiscal"), [&aberta](QWidget* w) {
