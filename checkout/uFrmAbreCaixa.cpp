@@ -182,6 +182,8 @@ TFrmFechaCaixa::TFrmFechaCaixa(QWidget* parent)
     coluna->addWidget(FrameConfirmaCancela1);
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnConfirmarClick(); }); });
     connect(BtnCancelar, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnCancelarClick(); }); });
+    NewAction(this, QStringLiteral("ActMenuFiscal"), QStringLiteral("Menu Fiscal"),
+        QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_M), [] { VerificaMenuFiscalDialogo(); });
 }
 
 TFrmFechaCaixa::~TFrmFechaCaixa()

@@ -13,7 +13,12 @@
 #include "platform/sys/Digits.h"
 
 #include <QFile>
+#include <array>
+#include <cmath>
 #include <functional>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace sintegra_dados {
 
@@ -61,6 +66,68 @@ TRegistro75 Produto75(const QString& codigo, double aliquota, const QString& des
     r.FDescricao = descricao;
     r.FUnidade = unidade;
     return r;
+}
+
+// A column of a procedure's row and the register field it fills: a null column leaves the
+// field empty or zero, a whole number is rounded from the column's value.
+template <class R> struct TColuna {
+    const char* Nome;
+    std::variant<QString R::*, double R::*, qint64 R::*, int R::*, TDateTime R::*> Campo;
+};
+
+// One register per row of the opened procedure (Aberto: it gave rows), appended to Destino;
+// Depois runs on the register just appended, beside the row it came from. The columns are
+// looked up once per procedure, not once per row: a month holds tens of thousands of items.
+template <class R, std::size_t N>
+void Preenche(bool Aberto, TSQLQuery* q, const TColuna<R> (&Colunas)[N], std::vector<R>& Destino,
+    const std::type_identity_t<std::function<void(R&, const TSQLQuery*)>>& Depois = {})
+{
+    if (!Aberto)
+        return;
+    std::array<const TField*, N> campos;
+    for (std::size_t i = 0; i < N; ++i)
+        campos[i] = q->FieldByName(QLatin1String(Colunas[i].Nome));
+    for (; !q->Eof(); q->Next()) {
+        R& r = Destino.emplace_back();
+        for (std::size_t i = 0; i < N; ++i) {
+            const TField* f = campos[i];
+            const bool nulo = f->IsNull();
+            std::visit(
+                [&](auto membro) {
+                    using T = std::remove_reference_t<decltype(r.*membro)>;
+                    if constexpr (std::is_same_v<T, QString>)
+                        r.*membro = nulo ? QString() : f->AsString();
+                    else if constexpr (std::is_same_v<T, double>)
+                        r.*membro = nulo ? 0 : f->AsFloat();
+                    else if constexpr (std::is_same_v<T, TDateTime>)
+                        r.*membro = nulo ? TDateTime(0) : f->AsDateTime();
+                    else
+                        r.*membro = nulo ? 0 : T(std::llround(f->AsFloat()));
+                },
+                Colunas[i].Campo);
+        }
+        if (Depois)
+            Depois(r, q);
+    }
+    q->Close();
+}
+
+// The reduction the 60A, 60D and 60I being read belong to: the 60M row current in the main
+// query.
+TRegistro60M Mapa60M()
+{
+    const TSQLQuery* m = DmAuxiliar->QryRegistros;
+    TRegistro60M r;
+    r.FEmissao = registros_paf::Dt(m, "EMISSAO");
+    r.FNumSerie = registros_paf::Txt(m, "NUMSERIE");
+    r.FModeloDoc = registros_paf::Txt(m, "MODELODOC");
+    return r;
+}
+
+template <class R> void DoMapa(R& r, const TRegistro60M& Mapa)
+{
+    r.FEmissao = Mapa.FEmissao;
+    r.FNumSerie = Mapa.FNumSerie;
 }
 
 } // namespace sintegra_dados
@@ -177,290 +244,177 @@ void TDmPelgrum::GerarRegistro11()
 
 void TDmPelgrum::GerarRegistro50(TDateTime pDatai, TDateTime pDataf)
 {
+    using namespace sintegra_dados;
+    using R = TRegistro50;
     Dados_Empresa(gIDEmpresa);
     const QString ufEmpresa = CdsEmpresaUF->AsString();
-    if (!DmAuxiliar->AbreDadosRegistro50(pDatai, pDataf))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro50 r;
-        r.FCPFCNPJ = registros_paf::Txt(q, "CPFCNPJ");
-        r.FInscricao = registros_paf::Txt(q, "INSCRICAO");
-        r.FDataDocumento = registros_paf::Dt(q, "DATADOCUMENTO");
-        r.FUF = registros_paf::Txt(q, "UF").trimmed().isEmpty() ? ufEmpresa : registros_paf::Txt(q, "UF");
-        r.FModelo = registros_paf::Txt(q, "MODELO");
-        r.FSerie = registros_paf::Txt(q, "SERIE");
-        r.FNumero = registros_paf::Int(q, "NUMERO");
-        r.FCfop = registros_paf::Txt(q, "CFOP");
-        r.FEmissorDocumento = registros_paf::Txt(q, "EMISSORDOCUMENTO");
-        r.FValorContabil = registros_paf::Num(q, "VALORCONTABIL");
-        r.FBasedeCalculo = registros_paf::Num(q, "BASEDECALCULO");
-        r.FIcms = registros_paf::Num(q, "ICMS");
-        r.FIsentas = registros_paf::Num(q, "ISENTAS");
-        r.FOutras = registros_paf::Num(q, "OUTRAS");
-        r.FAliquota = registros_paf::Num(q, "ALIQUOTA");
-        r.FSituacao = registros_paf::Txt(q, "SITUACAO");
-        sintegra_dados::Sintegra().Registros50.push_back(r);
-    }
-    q->Close();
+    static const TColuna<R> colunas[] = { { "CPFCNPJ", &R::FCPFCNPJ }, { "INSCRICAO", &R::FInscricao },
+        { "DATADOCUMENTO", &R::FDataDocumento }, { "UF", &R::FUF }, { "MODELO", &R::FModelo }, { "SERIE", &R::FSerie },
+        { "NUMERO", &R::FNumero }, { "CFOP", &R::FCfop }, { "EMISSORDOCUMENTO", &R::FEmissorDocumento },
+        { "VALORCONTABIL", &R::FValorContabil }, { "BASEDECALCULO", &R::FBasedeCalculo }, { "ICMS", &R::FIcms },
+        { "ISENTAS", &R::FIsentas }, { "OUTRAS", &R::FOutras }, { "ALIQUOTA", &R::FAliquota },
+        { "SITUACAO", &R::FSituacao } };
+    Preenche(DmAuxiliar->AbreDadosRegistro50(pDatai, pDataf), DmAuxiliar->QryRegistros, colunas, Sintegra().Registros50,
+        [&](R& r, const TSQLQuery*) {
+            // A customer recorded without a state is one of the company's own.
+            if (r.FUF.trimmed().isEmpty())
+                r.FUF = ufEmpresa;
+        });
 }
 
 void TDmPelgrum::GerarRegistro51(TDateTime pDatai, TDateTime pDataf)
 {
-    if (!DmAuxiliar->AbreDadosRegistro51(pDatai, pDataf))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro51 r;
-        r.FCPFCNPJ = registros_paf::Txt(q, "CPFCNPJ");
-        r.FInscricao = registros_paf::Txt(q, "INSCRICAO");
-        r.FDataDocumento = registros_paf::Dt(q, "DATADOCUMENTO");
-        r.FEstado = registros_paf::Txt(q, "UF");
-        r.FSerie = registros_paf::Txt(q, "SERIE");
-        r.FString = registros_paf::Txt(q, "NUMERO");
-        r.FCfop = registros_paf::Txt(q, "CFOP");
-        r.FValorContabil = registros_paf::Num(q, "VALORCONTABIL");
-        r.FValorIpi = registros_paf::Num(q, "VALORIPI");
-        r.FValorIsentas = registros_paf::Num(q, "ISENTAS");
-        r.FValorOutras = registros_paf::Num(q, "OUTRAS");
-        r.FSituacao = registros_paf::Txt(q, "SITUACAO");
-        sintegra_dados::Sintegra().Registros51.push_back(r);
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro51;
+    static const TColuna<R> colunas[]
+        = { { "CPFCNPJ", &R::FCPFCNPJ }, { "INSCRICAO", &R::FInscricao }, { "DATADOCUMENTO", &R::FDataDocumento },
+              { "UF", &R::FEstado }, { "SERIE", &R::FSerie }, { "NUMERO", &R::FString }, { "CFOP", &R::FCfop },
+              { "VALORCONTABIL", &R::FValorContabil }, { "VALORIPI", &R::FValorIpi }, { "ISENTAS", &R::FValorIsentas },
+              { "OUTRAS", &R::FValorOutras }, { "SITUACAO", &R::FSituacao } };
+    Preenche(
+        DmAuxiliar->AbreDadosRegistro51(pDatai, pDataf), DmAuxiliar->QryRegistros, colunas, Sintegra().Registros51);
 }
 
 void TDmPelgrum::GerarRegistro53(TDateTime pDatai, TDateTime pDataf)
 {
-    if (!DmAuxiliar->AbreDadosRegistro53(pDatai, pDataf))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro53 r;
-        r.FCPFCNPJ = registros_paf::Txt(q, "CPFCNPJ");
-        r.FInscricao = registros_paf::Txt(q, "INSCRICAO");
-        r.FDataDocumento = registros_paf::Dt(q, "DATADOCUMENTO");
-        r.FEstado = registros_paf::Txt(q, "UF");
-        r.FModelo = registros_paf::Txt(q, "MODELO");
-        r.FSerie = registros_paf::Txt(q, "SERIE");
-        r.FString = registros_paf::Txt(q, "NUMERO");
-        r.FCfop = registros_paf::Txt(q, "CFOP");
-        r.FEmitente = registros_paf::Txt(q, "EMISSORDOCUMENTO");
-        r.FBaseST = registros_paf::Num(q, "BASEDECALCULOST");
-        r.FIcmsRetido = registros_paf::Num(q, "ICMSST");
-        r.FDespesas = registros_paf::Num(q, "OUTRAS_DESP");
-        r.FSituacao = registros_paf::Txt(q, "SITUACAO");
-        sintegra_dados::Sintegra().Registros53.push_back(r);
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro53;
+    static const TColuna<R> colunas[]
+        = { { "CPFCNPJ", &R::FCPFCNPJ }, { "INSCRICAO", &R::FInscricao }, { "DATADOCUMENTO", &R::FDataDocumento },
+              { "UF", &R::FEstado }, { "MODELO", &R::FModelo }, { "SERIE", &R::FSerie }, { "NUMERO", &R::FString },
+              { "CFOP", &R::FCfop }, { "EMISSORDOCUMENTO", &R::FEmitente }, { "BASEDECALCULOST", &R::FBaseST },
+              { "ICMSST", &R::FIcmsRetido }, { "OUTRAS_DESP", &R::FDespesas }, { "SITUACAO", &R::FSituacao } };
+    Preenche(
+        DmAuxiliar->AbreDadosRegistro53(pDatai, pDataf), DmAuxiliar->QryRegistros, colunas, Sintegra().Registros53);
 }
 
 void TDmPelgrum::GerarRegistro54(TDateTime pDatai, TDateTime pDataf)
 {
-    if (!DmAuxiliar->AbreDadosRegistro54(pDatai, pDataf))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro54 r;
-        r.FCPFCNPJ = registros_paf::Txt(q, "CPFCNPJ");
-        r.FModelo = registros_paf::Txt(q, "MODELO");
-        r.FSerie = registros_paf::Txt(q, "SERIE");
-        r.FNumero = registros_paf::Int(q, "NUMERO");
-        r.FCFOP = registros_paf::Txt(q, "CFOP");
-        r.FCST = registros_paf::Txt(q, "CST");
-        r.FNumeroItem = int(registros_paf::Int(q, "NUMEROITEM"));
-        r.FCodigo = registros_paf::Txt(q, "CODIGO");
-        r.FDescricao = registros_paf::Txt(q, "DESCRICAO");
-        r.FQuantidade = registros_paf::Num(q, "QUANTIDADE");
-        r.FValor = registros_paf::Num(q, "VALOR");
-        r.FValorDescontoDespesa = registros_paf::Num(q, "VALORDESCONTO");
-        r.FBasedeCalculo = registros_paf::Num(q, "BASEDECALCULO");
-        r.FBaseST = registros_paf::Num(q, "BASEST");
-        r.FValorIpi = registros_paf::Num(q, "VALORIPI");
-        r.FAliquota = registros_paf::Num(q, "ALIQUOTA");
-        sintegra_dados::Sintegra().Registros54.push_back(r);
-        sintegra_dados::Sintegra().Registros75.push_back(
-            sintegra_dados::Produto75(r.FCodigo, r.FAliquota, r.FDescricao, registros_paf::Txt(q, "UNIDADE")));
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro54;
+    static const TColuna<R> colunas[]
+        = { { "CPFCNPJ", &R::FCPFCNPJ }, { "MODELO", &R::FModelo }, { "SERIE", &R::FSerie }, { "NUMERO", &R::FNumero },
+              { "CFOP", &R::FCFOP }, { "CST", &R::FCST }, { "NUMEROITEM", &R::FNumeroItem }, { "CODIGO", &R::FCodigo },
+              { "DESCRICAO", &R::FDescricao }, { "QUANTIDADE", &R::FQuantidade }, { "VALOR", &R::FValor },
+              { "VALORDESCONTO", &R::FValorDescontoDespesa }, { "BASEDECALCULO", &R::FBasedeCalculo },
+              { "BASEST", &R::FBaseST }, { "VALORIPI", &R::FValorIpi }, { "ALIQUOTA", &R::FAliquota } };
+    Preenche(DmAuxiliar->AbreDadosRegistro54(pDatai, pDataf), DmAuxiliar->QryRegistros, colunas, Sintegra().Registros54,
+        [](const R& r, const TSQLQuery* q) {
+            Sintegra().Registros75.push_back(
+                Produto75(r.FCodigo, r.FAliquota, r.FDescricao, registros_paf::Txt(q, "UNIDADE")));
+        });
 }
 
 void TDmPelgrum::GerarRegistro60M(TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r)
 {
-    if (!DmAuxiliar->AbreDadosRegistro60M(pDatai, pDataf))
-        return;
+    using namespace sintegra_dados;
+    using R = TRegistro60M;
+    static const TColuna<R> colunas[] = { { "EMISSAO", &R::FEmissao }, { "NUMSERIE", &R::FNumSerie },
+        { "NUMORDEM", &R::FNumOrdem }, { "MODELODOC", &R::FModeloDoc }, { "COOINICIAL", &R::FCooInicial },
+        { "COOFINAL", &R::FCooFinal }, { "CRZ", &R::FCRZ }, { "CRO", &R::FCRO }, { "VENDABRUTA", &R::FVendaBruta },
+        { "VALORGT", &R::FValorGT } };
     QStringList impressoras; // a printer's 60R covers the whole period: once per printer
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro60M r;
-        r.FEmissao = registros_paf::Dt(q, "EMISSAO");
-        r.FNumSerie = registros_paf::Txt(q, "NUMSERIE");
-        r.FNumOrdem = int(registros_paf::Int(q, "NUMORDEM"));
-        r.FModeloDoc = registros_paf::Txt(q, "MODELODOC");
-        r.FCooInicial = int(registros_paf::Int(q, "COOINICIAL"));
-        r.FCooFinal = int(registros_paf::Int(q, "COOFINAL"));
-        r.FCRZ = int(registros_paf::Int(q, "CRZ"));
-        r.FCRO = int(registros_paf::Int(q, "CRO"));
-        r.FVendaBruta = registros_paf::Num(q, "VENDABRUTA");
-        r.FValorGT = registros_paf::Num(q, "VALORGT");
-        sintegra_dados::Sintegra().Registros60M.push_back(r);
-        GerarRegistro60A(int(registros_paf::Int(q, "CD_REGISTRO60M")));
-        if (p60d)
-            GerarRegistro60D(r.FEmissao);
-        if (p60i)
-            GerarRegistro60I(r.FEmissao);
-        if (p60r && !impressoras.contains(r.FNumSerie)) {
-            impressoras << r.FNumSerie;
-            GerarRegistro60R(pDatai, pDataf, r.FNumSerie);
-        }
-    }
-    q->Close();
+    Preenche(DmAuxiliar->AbreDadosRegistro60M(pDatai, pDataf), DmAuxiliar->QryRegistros, colunas,
+        Sintegra().Registros60M, [&](const R& r, const TSQLQuery* q) {
+            GerarRegistro60A(int(registros_paf::Int(q, "CD_REGISTRO60M")));
+            if (p60d)
+                GerarRegistro60D(r.FEmissao);
+            if (p60i)
+                GerarRegistro60I(r.FEmissao);
+            if (p60r && !impressoras.contains(r.FNumSerie)) {
+                impressoras << r.FNumSerie;
+                GerarRegistro60R(pDatai, pDataf, r.FNumSerie);
+            }
+        });
 }
 
 void TDmPelgrum::GerarRegistro60A(int Cd_Reg60m)
 {
-    if (!DmAuxiliar->AbreDadosRegistro60A(Cd_Reg60m))
-        return;
-    const TSQLQuery* m = DmAuxiliar->QryRegistros;
-    TSQLQuery* q = DmAuxiliar->QryRegAuxiliar;
-    for (; !q->Eof(); q->Next())
-        sintegra_dados::Sintegra().Registros60A.push_back({ registros_paf::Dt(m, "EMISSAO"),
-            registros_paf::Txt(m, "NUMSERIE"), registros_paf::Txt(q, "STALIQUOTA"), registros_paf::Num(q, "VALOR") });
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro60A;
+    static const TColuna<R> colunas[] = { { "STALIQUOTA", &R::FStAliquota }, { "VALOR", &R::FValor } };
+    const TRegistro60M mapa = Mapa60M();
+    Preenche(DmAuxiliar->AbreDadosRegistro60A(Cd_Reg60m), DmAuxiliar->QryRegAuxiliar, colunas, Sintegra().Registros60A,
+        [&](R& r, const TSQLQuery*) { DoMapa(r, mapa); });
 }
 
 void TDmPelgrum::GerarRegistro60D(TDateTime DtaEmis)
 {
-    if (!DmAuxiliar->AbreDadosRegistro60D(DtaEmis))
-        return;
-    const TSQLQuery* m = DmAuxiliar->QryRegistros;
-    TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro60D r;
-        r.FEmissao = registros_paf::Dt(m, "EMISSAO");
-        r.FNumSerie = registros_paf::Txt(m, "NUMSERIE");
-        r.FCodigo = registros_paf::Txt(q, "CODIGO");
-        r.FQuantidade = registros_paf::Num(q, "QUANTIDADE");
-        r.FValor = registros_paf::Num(q, "VALOR");
-        r.FBaseDeCalculo = registros_paf::Num(q, "BASEDECALCULO");
-        r.FStAliquota = registros_paf::Txt(q, "STALIQUOTA");
-        r.FValorIcms = registros_paf::Num(q, "VALORICMS");
-        sintegra_dados::Sintegra().Registros60D.push_back(r);
-        sintegra_dados::Sintegra().Registros75.push_back(sintegra_dados::Produto75(r.FCodigo,
-            registros_paf::Num(q, "PERC_ICMS"), registros_paf::Txt(q, "DESCRICAO"), registros_paf::Txt(q, "UNIDADE")));
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro60D;
+    static const TColuna<R> colunas[] = { { "CODIGO", &R::FCodigo }, { "QUANTIDADE", &R::FQuantidade },
+        { "VALOR", &R::FValor }, { "BASEDECALCULO", &R::FBaseDeCalculo }, { "STALIQUOTA", &R::FStAliquota },
+        { "VALORICMS", &R::FValorIcms } };
+    const TRegistro60M mapa = Mapa60M();
+    Preenche(DmAuxiliar->AbreDadosRegistro60D(DtaEmis), DmAuxiliar->QryRegAuxiliar1, colunas, Sintegra().Registros60D,
+        [&](R& r, const TSQLQuery* q) {
+            DoMapa(r, mapa);
+            Sintegra().Registros75.push_back(Produto75(r.FCodigo, registros_paf::Num(q, "PERC_ICMS"),
+                registros_paf::Txt(q, "DESCRICAO"), registros_paf::Txt(q, "UNIDADE")));
+        });
 }
 
 void TDmPelgrum::GerarRegistro60I(TDateTime DtaEmis)
 {
-    if (!DmAuxiliar->AbreDadosRegistro60I(DtaEmis))
-        return;
-    const TSQLQuery* m = DmAuxiliar->QryRegistros;
-    TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro60I r;
-        r.FEmissao = registros_paf::Dt(m, "EMISSAO");
-        r.FNumSerie = registros_paf::Txt(m, "NUMSERIE");
-        r.FModeloDoc = registros_paf::Txt(m, "MODELODOC");
-        r.FCupom = int(registros_paf::Int(q, "CUPOM"));
-        r.FItem = int(registros_paf::Int(q, "ITEM"));
-        r.FCodigo = registros_paf::Txt(q, "CODIGO");
-        r.FQuantidade = registros_paf::Num(q, "QUANTIDADE");
-        r.FValor = registros_paf::Num(q, "VALOR");
-        r.FBaseDeCalculo = registros_paf::Num(q, "BASEDECALCULO");
-        r.FStAliquota = registros_paf::Txt(q, "STALIQUOTA");
-        r.FValorIcms = registros_paf::Num(q, "VALORICMS");
-        sintegra_dados::Sintegra().Registros60I.push_back(r);
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro60I;
+    static const TColuna<R> colunas[] = { { "CUPOM", &R::FCupom }, { "ITEM", &R::FItem }, { "CODIGO", &R::FCodigo },
+        { "QUANTIDADE", &R::FQuantidade }, { "VALOR", &R::FValor }, { "BASEDECALCULO", &R::FBaseDeCalculo },
+        { "STALIQUOTA", &R::FStAliquota }, { "VALORICMS", &R::FValorIcms } };
+    const TRegistro60M mapa = Mapa60M();
+    Preenche(DmAuxiliar->AbreDadosRegistro60I(DtaEmis), DmAuxiliar->QryRegAuxiliar1, colunas, Sintegra().Registros60I,
+        [&](R& r, const TSQLQuery*) {
+            DoMapa(r, mapa);
+            r.FModeloDoc = mapa.FModeloDoc;
+        });
 }
 
 void TDmPelgrum::GerarRegistro60R(TDateTime pDatai, TDateTime pDataf, const QString& NumSerie)
 {
-    if (!DmAuxiliar->AbreDadosRegistro60R(NumSerie, pDatai, pDataf))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro60R r;
-        r.FMesAno = registros_paf::Txt(q, "MESANO");
-        r.FCodigo = registros_paf::Txt(q, "CODIGO");
-        r.FQtd = registros_paf::Num(q, "QUANTIDADE");
-        r.FValor = registros_paf::Num(q, "VALOR");
-        r.FBaseDeCalculo = registros_paf::Num(q, "BASEDECALCULO");
-        r.FAliquota = registros_paf::Txt(q, "STALIQUOTA");
-        sintegra_dados::Sintegra().Registros60R.push_back(r);
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro60R;
+    static const TColuna<R> colunas[]
+        = { { "MESANO", &R::FMesAno }, { "CODIGO", &R::FCodigo }, { "QUANTIDADE", &R::FQtd }, { "VALOR", &R::FValor },
+              { "BASEDECALCULO", &R::FBaseDeCalculo }, { "STALIQUOTA", &R::FAliquota } };
+    Preenche(DmAuxiliar->AbreDadosRegistro60R(NumSerie, pDatai, pDataf), DmAuxiliar->QryRegAuxiliar1, colunas,
+        Sintegra().Registros60R);
 }
 
 void TDmPelgrum::GerarRegistro61(TDateTime pDatai, TDateTime pDataf)
 {
-    if (!DmAuxiliar->AbreDadosRegistro61(pDatai, pDataf))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro61 r;
-        r.FEmissao = registros_paf::Dt(q, "EMISSAO");
-        r.FModelo = registros_paf::Txt(q, "MODELO");
-        r.FSerie = registros_paf::Txt(q, "SERIE");
-        r.FSubSerie = registros_paf::Txt(q, "SUBSERIE");
-        r.FNumOrdemInicial = int(registros_paf::Int(q, "NUMORDEMINICIAL"));
-        r.FNumOrdemFinal = int(registros_paf::Int(q, "NUMORDEMFINAL"));
-        r.FValor = registros_paf::Num(q, "VALOR");
-        r.FBaseDeCalculo = registros_paf::Num(q, "BASEDECALCULO");
-        r.FValorIcms = registros_paf::Num(q, "VALORICMS");
-        r.FIsentas = registros_paf::Num(q, "ISENTAS");
-        r.FOutras = registros_paf::Num(q, "OUTRAS");
-        r.FAliquota = registros_paf::Num(q, "ALIQUOTA");
-        sintegra_dados::Sintegra().Registros61.push_back(r);
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro61;
+    static const TColuna<R> colunas[] = { { "EMISSAO", &R::FEmissao }, { "MODELO", &R::FModelo },
+        { "SERIE", &R::FSerie }, { "SUBSERIE", &R::FSubSerie }, { "NUMORDEMINICIAL", &R::FNumOrdemInicial },
+        { "NUMORDEMFINAL", &R::FNumOrdemFinal }, { "VALOR", &R::FValor }, { "BASEDECALCULO", &R::FBaseDeCalculo },
+        { "VALORICMS", &R::FValorIcms }, { "ISENTAS", &R::FIsentas }, { "OUTRAS", &R::FOutras },
+        { "ALIQUOTA", &R::FAliquota } };
+    Preenche(
+        DmAuxiliar->AbreDadosRegistro61(pDatai, pDataf), DmAuxiliar->QryRegistros, colunas, Sintegra().Registros61);
 }
 
 void TDmPelgrum::GerarRegistro61R(TDateTime pDatai, TDateTime pDataf)
 {
-    if (!DmAuxiliar->AbreDadosRegistro61R(pDatai, pDataf))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro61R r;
-        r.FMesAno = registros_paf::Txt(q, "MESANO");
-        r.FCodigo = registros_paf::Txt(q, "CODIGO");
-        r.FQtd = registros_paf::Num(q, "QTD");
-        r.FValor = registros_paf::Num(q, "VALOR");
-        r.FBaseDeCalculo = registros_paf::Num(q, "BASEDECALCULO");
-        r.FAliquota = registros_paf::Num(q, "ALIQUOTA");
-        sintegra_dados::Sintegra().Registros61R.push_back(r);
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro61R;
+    static const TColuna<R> colunas[] = { { "MESANO", &R::FMesAno }, { "CODIGO", &R::FCodigo }, { "QTD", &R::FQtd },
+        { "VALOR", &R::FValor }, { "BASEDECALCULO", &R::FBaseDeCalculo }, { "ALIQUOTA", &R::FAliquota } };
+    Preenche(
+        DmAuxiliar->AbreDadosRegistro61R(pDatai, pDataf), DmAuxiliar->QryRegistros, colunas, Sintegra().Registros61R);
 }
 
 void TDmPelgrum::GerarRegistro70(TDateTime pDatai, TDateTime pDataf)
 {
-    if (!DmAuxiliar->AbreDadosRegistro70(pDatai, pDataf))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        TRegistro70 r;
-        r.FCPFCNPJ = registros_paf::Txt(q, "CPFCNPJ");
-        r.FInscricao = registros_paf::Txt(q, "INSCRICAO");
-        r.FDataDocumento = registros_paf::Dt(q, "DATADOCUMENTO");
-        r.FUF = registros_paf::Txt(q, "UF");
-        r.FModelo = registros_paf::Txt(q, "MODELO");
-        r.FSerie = registros_paf::Txt(q, "SERIE");
-        r.FSubSerie = registros_paf::Txt(q, "SUBSERIE");
-        r.FNumero = registros_paf::Int(q, "NUMERO");
-        r.FCfop = registros_paf::Txt(q, "CFOP");
-        r.FValorContabil = registros_paf::Num(q, "VALORCONTABIL");
-        r.FBasedeCalculo = registros_paf::Num(q, "BASEDECALCULO");
-        r.FIcms = registros_paf::Num(q, "ICMS");
-        r.FIsentas = registros_paf::Num(q, "ISENTAS");
-        r.FOutras = registros_paf::Num(q, "OUTRAS");
-        r.FCifFobOutros = registros_paf::Txt(q, "CIFFOBOUTROS");
-        r.FSituacao = registros_paf::Txt(q, "SITUACAO");
-        sintegra_dados::Sintegra().Registros70.push_back(r);
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro70;
+    static const TColuna<R> colunas[]
+        = { { "CPFCNPJ", &R::FCPFCNPJ }, { "INSCRICAO", &R::FInscricao }, { "DATADOCUMENTO", &R::FDataDocumento },
+              { "UF", &R::FUF }, { "MODELO", &R::FModelo }, { "SERIE", &R::FSerie }, { "SUBSERIE", &R::FSubSerie },
+              { "NUMERO", &R::FNumero }, { "CFOP", &R::FCfop }, { "VALORCONTABIL", &R::FValorContabil },
+              { "BASEDECALCULO", &R::FBasedeCalculo }, { "ICMS", &R::FIcms }, { "ISENTAS", &R::FIsentas },
+              { "OUTRAS", &R::FOutras }, { "CIFFOBOUTROS", &R::FCifFobOutros }, { "SITUACAO", &R::FSituacao } };
+    Preenche(
+        DmAuxiliar->AbreDadosRegistro70(pDatai, pDataf), DmAuxiliar->QryRegistros, colunas, Sintegra().Registros70);
 }
 
 void TDmPelgrum::GerarRegistro71(TDateTime pDatai, TDateTime pDataf)
@@ -474,26 +428,23 @@ void TDmPelgrum::GerarRegistro71(TDateTime pDatai, TDateTime pDataf)
 
 void TDmPelgrum::GerarRegistro74(TDateTime pDtInvent)
 {
-    if (!DmAuxiliar->AbreDadosRegistro74(pDtInvent))
-        return;
-    TSQLQuery* q = DmAuxiliar->QryRegistros;
-    for (; !q->Eof(); q->Next()) {
-        if (registros_paf::Num(q, "QUANTIDADE") <= 0)
-            continue;
-        TRegistro74 r;
-        r.FData = registros_paf::Dt(q, "DATA");
-        r.FCodigo = registros_paf::Txt(q, "CODIGO");
-        r.FQuantidade = registros_paf::Num(q, "QUANTIDADE");
-        r.FValorProduto = registros_paf::Num(q, "VALORPRODUTO");
-        r.FCodigoPosse = registros_paf::Txt(q, "CODIGOPOSSE");
-        r.FCNPJPossuidor = registros_paf::Txt(q, "CNPJPOSSUIDOR");
-        r.FInscricaoPossuidor = registros_paf::Txt(q, "INSCRICAOPOSSUIDOR");
-        r.FUFPossuidor = registros_paf::Txt(q, "UFPOSSUIDOR");
-        sintegra_dados::Sintegra().Registros74.push_back(r);
-        sintegra_dados::Sintegra().Registros75.push_back(sintegra_dados::Produto75(r.FCodigo,
-            registros_paf::Num(q, "ALIQUOTA"), registros_paf::Txt(q, "DESCRICAO"), registros_paf::Txt(q, "UNIDADE")));
-    }
-    q->Close();
+    using namespace sintegra_dados;
+    using R = TRegistro74;
+    static const TColuna<R> colunas[] = { { "DATA", &R::FData }, { "CODIGO", &R::FCodigo },
+        { "QUANTIDADE", &R::FQuantidade }, { "VALORPRODUTO", &R::FValorProduto }, { "CODIGOPOSSE", &R::FCodigoPosse },
+        { "CNPJPOSSUIDOR", &R::FCNPJPossuidor }, { "INSCRICAOPOSSUIDOR", &R::FInscricaoPossuidor },
+        { "UFPOSSUIDOR", &R::FUFPossuidor } };
+    std::vector<R>& lista = Sintegra().Registros74;
+    Preenche(DmAuxiliar->AbreDadosRegistro74(pDtInvent), DmAuxiliar->QryRegistros, colunas, lista,
+        [&lista](const R& r, const TSQLQuery* q) {
+            // Nothing in stock is no inventory line, nor a product line for it.
+            if (r.FQuantidade <= 0) {
+                lista.pop_back();
+                return;
+            }
+            Sintegra().Registros75.push_back(Produto75(r.FCodigo, registros_paf::Num(q, "ALIQUOTA"),
+                registros_paf::Txt(q, "DESCRICAO"), registros_paf::Txt(q, "UNIDADE")));
+        });
 }
 
 void TDmPelgrum::GeraArquivoSintegra(const QString& fNomeArquivo, TDateTime pDatai, TDateTime pDataf)

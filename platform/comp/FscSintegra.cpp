@@ -3,6 +3,7 @@
 #include "platform/sys/LinhaFixa.h"
 
 #include <QSet>
+#include <map>
 #include <utility>
 
 namespace {
@@ -308,9 +309,22 @@ TLinhaFixa Sintegra75(const TRegistro75& r)
     return l;
 }
 
-bool MesmoMapa(const TRegistro60M& m, TDateTime Emissao, const QString& NumSerie)
+// A reduction's day and printer: the 60A, 60D and 60I written under each 60M.
+using TChaveMapa = std::pair<qint64, QString>;
+
+TChaveMapa ChaveMapa(TDateTime Emissao, const QString& NumSerie)
 {
-    return DateOf(m.FEmissao).Value() == DateOf(Emissao).Value() && m.FNumSerie == NumSerie;
+    return { qint64(DateOf(Emissao).Value()), NumSerie };
+}
+
+// A list's registers grouped by reduction once, in the order they were added: a month holds tens
+// of thousands of items, too many to walk again for every 60M.
+template <class T> std::map<TChaveMapa, std::vector<const T*>> PorMapa(const std::vector<T>& Lista)
+{
+    std::map<TChaveMapa, std::vector<const T*>> grupos;
+    for (const T& r : Lista)
+        grupos[ChaveMapa(r.FEmissao, r.FNumSerie)].push_back(&r);
+    return grupos;
 }
 
 class TEscritorSintegra {
@@ -386,24 +400,25 @@ void TFscSintegra::GeraArquivo()
         arq.Escreve(Sintegra54(r));
 
     qint64 linhas60 = 0;
+    const auto porMapa60A = PorMapa(Registros60A);
+    const auto porMapa60D = PorMapa(Registros60D);
+    const auto porMapa60I = PorMapa(Registros60I);
+    const auto escreveDoMapa = [&](const auto& grupos, const TChaveMapa& chave, auto linha) {
+        const auto it = grupos.find(chave);
+        if (it == grupos.end())
+            return;
+        for (const auto* r : it->second) {
+            arq.Escreve(linha(*r));
+            ++linhas60;
+        }
+    };
     for (const auto& m : Registros60M) {
         arq.Escreve(Sintegra60M(m));
         ++linhas60;
-        for (const auto& r : Registros60A)
-            if (MesmoMapa(m, r.FEmissao, r.FNumSerie)) {
-                arq.Escreve(Sintegra60A(r));
-                ++linhas60;
-            }
-        for (const auto& r : Registros60D)
-            if (MesmoMapa(m, r.FEmissao, r.FNumSerie)) {
-                arq.Escreve(Sintegra60D(r));
-                ++linhas60;
-            }
-        for (const auto& r : Registros60I)
-            if (MesmoMapa(m, r.FEmissao, r.FNumSerie)) {
-                arq.Escreve(Sintegra60I(r));
-                ++linhas60;
-            }
+        const TChaveMapa chave = ChaveMapa(m.FEmissao, m.FNumSerie);
+        escreveDoMapa(porMapa60A, chave, Sintegra60A);
+        escreveDoMapa(porMapa60D, chave, Sintegra60D);
+        escreveDoMapa(porMapa60I, chave, Sintegra60I);
     }
     for (const auto& r : Registros60R) {
         arq.Escreve(Sintegra60R(r));

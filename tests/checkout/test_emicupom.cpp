@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -701,18 +702,47 @@ TEST_F(VendaECF, MenuFiscalFromTheSaleScreenWithTheIdlePrinterOnly)
     EXPECT_EQ(abertas, 1);
     menu([] { VerificaMenuFiscalDialogo(); });
     EXPECT_EQ(abertas, 2);
-    // The cash-opening, table-closing and pre-sale windows open it in any printer state too.
+    // The cash-opening and cash-closing, table-closing and pre-sale windows open it in any
+    // printer state too.
     TFrmAbreCaixa caixa;
+    TFrmFechaCaixa fechamento;
     TFrmFechaMesa mesa;
     TFrmCupomDAVPV davpv;
-    for (QWidget* janela : std::initializer_list<QWidget*> { &caixa, &mesa, &davpv }) {
+    for (QWidget* janela : std::initializer_list<QWidget*> { &caixa, &fechamento, &mesa, &davpv }) {
         SCOPED_TRACE(janela->objectName().toStdString());
         QAction* acao = janela->findChild<QAction*>(QStringLiteral("ActMenuFiscal"));
         ASSERT_NE(acao, nullptr);
         EXPECT_EQ(acao->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
         menu([acao] { acao->trigger(); });
     }
-    EXPECT_EQ(abertas, 5);
+    EXPECT_EQ(abertas, 6);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// A terminal check that fails is shown, and the menu still opens, in state 2: the readings and
+// reports that need a printer in order are off, the files stay on.
+TEST_F(VendaECF, MenuFiscalAfterAFailingCheckOpensInState2)
+{
+    Executa("insert into EMPRESA (ID, RAZAO_SOCIAL) values (1, 'LOJA')");
+    TFrmFechaCaixa fechamento;
+    QAction* acao = fechamento.findChild<QAction*>(QStringLiteral("ActMenuFiscal"));
+    ASSERT_NE(acao, nullptr);
+    Dm()->PAFECF->sControleECFAtivo = 0;
+    ASSERT_TRUE(QFile::remove(Dm()->PAFECF->NomeArquivoINI()));
+    FDialogos.Expect(mtWarning, QStringLiteral("Arquivo de configuração não encontrado. Verifique!"));
+    bool aberta = false;
+    TModalDriver driver;
+    driver.OnNextModal(QStringLiteral("FrmMenuFiscal"), [&aberta](QWidget* w) {
+        aberta = true;
+        for (const char* nome : { "BtnIdentifica", "BtnParamentros" })
+            EXPECT_FALSE(w->findChild<QPushButton*>(QLatin1String(nome))->isEnabled()) << nome;
+        for (const char* nome : { "BtnLeituraX", "BtnMovimento", "BtnVendas" })
+            EXPECT_TRUE(w->findChild<QPushButton*>(QLatin1String(nome))->isEnabled()) << nome;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    acao->trigger();
+    EXPECT_TRUE(aberta);
+    EXPECT_EQ(Dm()->PAFECF->sControleECFAtivo, 2);
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 

@@ -6,13 +6,16 @@
 #include "catalog/uFrmSelListaEstoque.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
+#include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/sys/ProgramFolder.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EadTeste.h"
+#include "tests/support/EstruturaSPED.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -82,6 +85,13 @@ protected:
     }
 
     QStringList Arquivos() const { return QDir(PAF->gPathArqMenu).entryList(QDir::Files, QDir::Name); }
+
+    // The last document on the virtual printer's roll: its mark, then its printed lines.
+    QStringList UltimoDocumento() const
+    {
+        const QString bobina = QString::fromUtf8(Le(ECF->ArquivoBobina()));
+        return bobina.mid(bobina.lastIndexOf(QLatin1String("#DOC|"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 
     QByteArray Le(const QString& caminho) const
     {
@@ -394,6 +404,113 @@ TEST_F(MenuFiscal, PartialStockAsksForTheProducts)
         EXPECT_TRUE(lista->IsEmpty());
         QFile::remove(nome);
     }
+}
+
+// "Identificação do PAF-ECF" prints the identification built from the software-house row and
+// the digest file beside the program: the "N3" line whose name is the program's (other case,
+// trailing blanks) is the main program, the other "N3" lines the other files, and N1, N2 and N9
+// lines are no files. The report is recorded as "RG".
+TEST_F(MenuFiscal, IdentificationPrintedFromTheDigestFile)
+{
+    Executa("update DADOS_TECNICOS set PAFECF = 'Tivenco  ', VERSAO_ERPAFECF = '02.06', ENDERECO = 'RUA A, 1', "
+            "CIDADE = 'CAMPINAS', UF = 'SP', CEP = '13000-000', TELEFONE = '1930303030', CONTATO = 'JOSE', "
+            "EMAIL = 'jose@sh.com.br'");
+    {
+        QFile md5(ProgramFile(QStringLiteral("ArqMD5.txt")));
+        ASSERT_TRUE(md5.open(QIODevice::WriteOnly));
+        md5.write("N1" + QByteArray("11222333000181") + "\r\n" + "N2" + QByteArray("ABC1234567890") + "\r\n" + "N3"
+            + QByteArray("TIVENCO").leftJustified(50, ' ') + "0123456789abcdef0123456789abcdef\r\n" + "N3"
+            + QByteArray("libtivenco.so").leftJustified(50, ' ') + "fedcba9876543210fedcba9876543210\r\n" + "N9"
+            + QByteArray("11222333000181") + "000002\r\n");
+    }
+    PAF->gMD5 = QStringLiteral("00112233445566778899aabbccddeeff");
+    Executa("delete from CONTROLEDOCECF");
+    Mostra();
+    ECF->LeituraX();
+    Janela->BtnIdentifica->click();
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+
+    const QStringList documento = UltimoDocumento();
+    ASSERT_FALSE(documento.isEmpty());
+    const qsizetype inicio = documento.indexOf(QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"));
+    ASSERT_GE(inicio, 0) << documento.join('\n').toStdString();
+    const QStringList esperado { "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: ABC1234567890",
+        "VERSÃO DA ER-PAF-ECF: 02.06", "EMPRESA DESENVOLVEDORA", "RAZÃO SOCIAL: SOFTWARE HOUSE LTDA",
+        "CNPJ: 11.222.333/0001-81", "ENDEREÇO: RUA A, 1", "CIDADE/UF: CAMPINAS/SP", "CEP: 13000-000",
+        "TELEFONE: 1930303030", "CONTATO: JOSE", "E-MAIL: jose@sh.com.br", "PROGRAMA", "NOME COMERCIAL: TIVENCO",
+        "VERSÃO: 1.1.0", "PRINCIPAL ARQUIVO EXECUTÁVEL: TIVENCO", "MD5: 0123456789abcdef0123456789abcdef",
+        "ARQUIVO DA LISTA DE AUTENTICADOS: ArqMD5.txt", "MD5: 00112233445566778899aabbccddeeff", "DEMAIS ARQUIVOS",
+        "libtivenco.so", "MD5: fedcba9876543210fedcba9876543210", "ECFs AUTORIZADOS", ECF->NumSerie() };
+    EXPECT_EQ(documento.mid(inicio, esperado.size()), esperado);
+    EXPECT_EQ(Valor("select list(SIGLA) from CONTROLEDOCECF").toString(), "RG");
+}
+
+// The fiscal-memory reading by the range the window shows: the file of that kind and range is
+// deleted first, and the printer prints the reading.
+TEST_F(MenuFiscal, FiscalMemoryReadingByDateOrReduction)
+{
+    Mostra();
+    ECF->LeituraX();
+    ECF->ReducaoZ();
+    const struct {
+        int tipo; // RdLMF: 0 complete, 1 simplified
+        bool porData;
+        const char* arquivo;
+        const char* titulo;
+        const char* faixa;
+    } casos[] = {
+        { 1, false, "LMFS_CRZ.TXT", "LEITURA DA MEMÓRIA FISCAL SIMPLIFICADA", "CRZ: 0001 a 0001" },
+        { 0, false, "LMFC_CRZ.TXT", "LEITURA DA MEMÓRIA FISCAL", "CRZ: 0001 a 0001" },
+        { 1, true, "LMFS_DATA.TXT", "LEITURA DA MEMÓRIA FISCAL SIMPLIFICADA", "DATA: 10/12/2026 a 10/12/2026" },
+        { 0, true, "LMFC_DATA.TXT", "LEITURA DA MEMÓRIA FISCAL", "DATA: 10/12/2026 a 10/12/2026" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const QString arquivo = PAF->gPathArqMenu + QLatin1String(c.arquivo);
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("antigo");
+        }
+        Janela->GrupoLMF->button(c.tipo)->setChecked(true);
+        if (Janela->ChData->isChecked() != c.porData)
+            Janela->ChData->click();
+        if (!c.porData) {
+            Janela->EdInicio->setText(QStringLiteral("1"));
+            Janela->EdFim->setText(QStringLiteral("1"));
+        }
+        Janela->BtnLMF->click();
+        EXPECT_TRUE(FDialogos.Records().isEmpty());
+        EXPECT_FALSE(QFile::exists(arquivo));
+        EXPECT_EQ(Janela->NomeArquivo, arquivo);
+        const QStringList documento = UltimoDocumento();
+        ASSERT_FALSE(documento.isEmpty());
+        EXPECT_TRUE(documento.first().contains(QStringLiteral("|LMF|"))) << documento.first().toStdString();
+        EXPECT_TRUE(documento.contains(QString::fromUtf8(c.titulo)));
+        EXPECT_TRUE(documento.contains(QString::fromUtf8(c.faixa)));
+        EXPECT_EQ(documento.filter(QRegularExpression(QStringLiteral("^CRZ:0001 CRO:001 "))).size(), 1);
+    }
+}
+
+// "Vendas do Período" answered "E": the SPED EFD file of the period, written and signed.
+TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfd)
+{
+    TModuloTeste<TDmSPED> sped { DmSPED };
+    sped.Cria();
+    Mostra();
+    const QString efd = PAF->gPathArqMenu + "ABC123456789010122026140509.TXT";
+    Responde(QStringLiteral("e"));
+    FDialogos.Expect(mtInformation, QStringLiteral("Arquios gerados em: ") + efd);
+    Janela->BtnVendas->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    const QByteArray conteudo = Le(efd);
+    ASSERT_FALSE(conteudo.isEmpty());
+    EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
+    const QByteArray semEad = conteudo.left(conteudo.lastIndexOf("EAD"));
+    EXPECT_EQ(VerificaEstruturaEFD(semEad), QString()) << semEad.constData();
+    EXPECT_TRUE(semEad.startsWith("|0000|")) << semEad.left(200).constData();
+    EXPECT_TRUE(semEad.contains("|10122026|10122026|PANIFICACAO SAO JOAO|")) << semEad.left(200).constData();
+    sped.Libera();
 }
 
 } // namespace

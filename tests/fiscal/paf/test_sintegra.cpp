@@ -95,6 +95,10 @@ protected:
 
     void TearDown() override
     {
+        // The orders name the customer: left behind, the next test of this database could not
+        // delete its contacts.
+        for (const char* t : { "PEDIDO_ITENS", "PEDIDO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
         FFsc.Libera();
         CatalogoTeste::TearDown();
     }
