@@ -533,7 +533,8 @@ TEST_F(BeneficioNFCe, VendaEmDinheiroEmiteANotaEInformaOPrograma)
     EXPECT_EQ(Impresso(1),
         QByteArray("\x1B\x40              CUPOM VIDALINK                COMPROVANTE VIDALINK\r\nAUT "
                    "000000001234\r\n\r\nASSINATURA\r\n\x0C"));
-    EXPECT_FALSE(FCups->WaitJobs(FArquivoDanfe, 1).isEmpty());
+    // The DANFE went to its own queue.
+    EXPECT_TRUE(FCups->WaitJobs(FArquivoDanfe, 1).startsWith("%PDF"));
 }
 
 } // namespace
