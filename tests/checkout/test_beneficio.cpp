@@ -343,10 +343,12 @@ protected:
         QString convenio = QStringLiteral("CONVENIO");
         ecf->ProgramaFormaPagamento(convenio, true);
         ecf->Desativar();
-        ECF = PreparaECFVirtual(ecf->Pasta());
+        // The printer's payment names, kept in the terminal file that the checks of Ctrl+Alt+V
+        // read again.
         TFuncoesPAF* paf = DmPelgrum->PAFECF;
-        paf->gDINHEIRO = QStringLiteral("01");
+        paf->gDINHEIRO = QStringLiteral("DINHEIRO");
         paf->gCONVENIO = convenio;
+        ECF = PreparaECFVirtual(ecf->Pasta());
         Tela->PausaRegistroECFMs = 0;
         Tela->PausaNovaTentativaECFMs = 0;
     }
