@@ -1,7 +1,8 @@
 // The pharmacy-benefit sale on the demo database (CF-e kind, simulated SAT device and benefit
 // client, slips on a private print queue): the authorisation window, the order built at the
 // programme's prices in one transaction, the sale screen's Ctrl+Alt+V, and the report after the
-// document with its linked receipt.
+// document with its linked receipt; the same sale closed on the virtual fiscal printer (kind 0)
+// and as an NFC-e authorised by the simulated authority (kind 1).
 #include "checkout/uFrmAutorizaVidaLink.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
@@ -527,7 +528,7 @@ TEST_F(BeneficioNFCe, VendaEmDinheiroEmiteANotaEInformaOPrograma)
     EXPECT_EQ(chave.mid(20, 2), "65");
     EXPECT_EQ(Valor("select STATUS_NFE" + onde).toString(), "100");
     EXPECT_EQ(Valor("select CONFIRMADA" + onde).toString(), "S");
-    // The note's number (nNF, nine digits in the key) cut to the report's six.
+    // The note's own number (nNF, nine digits in the key) in the report's six.
     const QByteArray nota = QByteArray::number(chave.mid(25, 9).toInt()).rightJustified(6, '0');
     EXPECT_EQ(FCli.Log().count("pedido"), 3);
     EXPECT_EQ(FCli.Pedido(3), "0001130001" + nota + "000000001234\r\n" + kArrozVl + "02\r\n" + kFeijaoVl + "01\r\n");
