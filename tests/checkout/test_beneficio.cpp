@@ -1,7 +1,8 @@
 // The pharmacy-benefit sale on the demo database (CF-e kind, simulated SAT device and benefit
 // client, slips on a private print queue): the authorisation window, the order built at the
 // programme's prices in one transaction, the sale screen's Ctrl+Alt+V, and the report after the
-// document with its linked receipt.
+// document with its linked receipt; the same sale closed on the virtual fiscal printer (kind 0)
+// and as an NFC-e authorised by the simulated authority (kind 1).
 #include "checkout/uFrmAutorizaVidaLink.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
@@ -9,6 +10,9 @@
 #include "checkout/unitVidaLink.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uFrmMensageemProd.h"
+#include "fiscal/nfce/FscNFe.h"
+#include "fiscal/nfce/FscNFeDANFCeFortes.h"
+#include "platform/comp/ECFVirtualBobina.h"
 #include "platform/comp/FscECF.h"
 #include "platform/print/RawPrint.h"
 #include "platform/ui/ModalDriver.h"
@@ -17,6 +21,8 @@
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/FarmaciaSimTeste.h"
+#include "tests/support/SefazSimTeste.h"
+#include "tests/support/TestPki.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
@@ -61,12 +67,17 @@ protected:
             + " qtd=1;medio=849;venda=799;vista=800;receber=0;subsidio=0;reembolso=0;repos=0;vidalink=0\n"
               "comprovante 000000001234 COMPROVANTE VIDALINK@AUT 000000001234@@ASSINATURA\n");
         FCli.Inicia();
+        AntesDaTela();
         Tela = std::make_unique<TFrmEmiCupom>();
         Tela->TimerItens->stop();
         Tela->PausaFilaMs = 0;
         Tela->FormShow();
         Tela->TimerItens->stop();
+        DepoisDaTela();
     }
+    // The document kind's own set-up around the sale screen's start.
+    virtual void AntesDaTela() { }
+    virtual void DepoisDaTela() { }
     void TearDown() override
     {
         Tela.reset();
@@ -326,13 +337,31 @@ protected:
     void SetUp() override
     {
         Beneficio::SetUp();
-        fechamentoecf::ProgramaImpressora(*DmFsc->FscECF1, FPasta + QStringLiteral("/ECFVirtual"), false);
-        ECF = PreparaECFVirtual(DmFsc->FscECF1->Pasta());
+        TFscECF* ecf = DmFsc->FscECF1;
+        fechamentoecf::ProgramaImpressora(*ecf, FPasta + QStringLiteral("/ECFVirtual"), false);
+        // The programme's payment means, which takes a linked voucher.
+        ecf->Ativar();
+        QString convenio = QStringLiteral("CONVENIO");
+        ecf->ProgramaFormaPagamento(convenio, true);
+        ecf->Desativar();
+        // The printer's payment names, kept in the terminal file that the checks of Ctrl+Alt+V
+        // read again.
+        TFuncoesPAF* paf = DmPelgrum->PAFECF;
+        paf->gDINHEIRO = QStringLiteral("DINHEIRO");
+        paf->gCONVENIO = convenio;
+        ECF = PreparaECFVirtual(ecf->Pasta());
         Tela->PausaRegistroECFMs = 0;
         Tela->PausaNovaTentativaECFMs = 0;
     }
+
+    QList<ECFVirtual::TDocBobina> Bobina() const { return ECFVirtual::Documentos(ECF->Pasta()); }
+
     TFscECF* ECF = nullptr;
 };
+
+// The receipt of the demo script, as the printer prints it line by line.
+const QStringList kComprovanteVl { QStringLiteral("COMPROVANTE VIDALINK"), QStringLiteral("AUT 000000001234"),
+    QString(), QStringLiteral("ASSINATURA") };
 
 TEST_F(BeneficioECF, ItensRegistradosNaImpressora)
 {
@@ -369,6 +398,146 @@ TEST_F(BeneficioECF, ItemRecusadoCancelaOCupom)
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
     EXPECT_EQ(Valor("select CANCELADO from PEDIDO where NAUTORIZA_VIDALINK = '000000001234'").toString(), "S");
+}
+
+// F4 in cash: the coupon closed on the printer, the programme told the printer's number and the
+// coupon's, and the receipt printed as a managerial report, since cash takes no linked voucher.
+TEST_F(BeneficioECF, VendaEmDinheiroFechaOCupomEInformaOPrograma)
+{
+    Autoriza(&Beneficio::ConsultaEConfirma);
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    ASSERT_GT(pedido, 0);
+    const int coo = ECF->NumCupom().toInt();
+    FechaEmDinheiro(QStringLiteral("50,00"));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
+    EXPECT_EQ(Valor(QStringLiteral("select COO from PEDIDO where ID = %1").arg(pedido)).toInt(), coo);
+    const QByteArray cupom = QByteArray::number(coo).rightJustified(6, '0');
+    EXPECT_EQ(FCli.Log().count("pedido"), 3);
+    EXPECT_EQ(FCli.Pedido(3), "0001130001" + cupom + "000000001234\r\n" + kArrozVl + "02\r\n" + kFeijaoVl + "01\r\n");
+    EXPECT_EQ(FCli.Ler("vendas"), "000000001234;0001;" + cupom + "\n");
+
+    const QList<ECFVirtual::TDocBobina> docs = Bobina();
+    ASSERT_GE(docs.size(), 2);
+    EXPECT_EQ(docs.at(docs.size() - 2).Tipo, "CF");
+    EXPECT_EQ(docs.at(docs.size() - 2).COO, coo);
+    const ECFVirtual::TDocBobina& slip = docs.last();
+    EXPECT_EQ(slip.Tipo, "RG");
+    EXPECT_EQ(slip.Linhas.mid(slip.Linhas.size() - 5),
+        kComprovanteVl + QStringList { QString::fromUtf8("FIM DO RELATÓRIO") });
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+}
+
+// The slip on the printer: linked to the coupon when it was paid in the programme's means and the
+// amount fits what was paid there; a managerial report otherwise.
+TEST_F(BeneficioECF, ComprovanteVinculadoAoCupomOuRelatorioGerencial)
+{
+    struct Caso {
+        const char* nome;
+        const char* forma; // the coupon's payment
+        double reembolso;
+        bool cooDoCupom;
+        const char* tipo;
+        QStringList cabecalho; // the voucher's own lines before the receipt
+    };
+    const Caso casos[] = {
+        { "vinculado", "CONVENIO", 13.00, true, "CC", { "CONVENIO 13,00" } },
+        { "acima do pago", "CONVENIO", 20.01, true, "RG", {} },
+        { "outra forma", "01", 13.00, true, "RG", {} },
+        { "outro cupom", "CONVENIO", 13.00, false, "RG", {} },
+    };
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ECF->AbreCupom();
+        ECF->VendeItem(QStringLiteral("1"), QStringLiteral("MEDICAMENTO"), QStringLiteral("FF"), 1, 20, 0);
+        ECF->SubtotalizaCupom();
+        ECF->EfetuaPagamento(QString::fromLatin1(c.forma), 20);
+        ECF->FechaCupom();
+        const int coo = ECF->NumCupom().toInt();
+        paf->EmiteGerencialVidaLink(kComprovanteVl.join(QStringLiteral("\r\n")),
+            QString::number(c.cooDoCupom ? coo : coo - 1), QStringLiteral("CONVENIO"), c.reembolso);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        const ECFVirtual::TDocBobina slip = Bobina().last();
+        EXPECT_EQ(slip.Tipo, QString::fromLatin1(c.tipo));
+        QStringList esperado = kComprovanteVl + QStringList { QString::fromUtf8("FIM DO RELATÓRIO") };
+        if (!c.cabecalho.isEmpty()) {
+            esperado
+                = QStringList { QStringLiteral("COO do documento vinculado: %1").arg(coo, 6, 10, QLatin1Char('0')) }
+                + c.cabecalho + esperado;
+        }
+        EXPECT_EQ(slip.Linhas.mid(slip.Linhas.size() - esperado.size()), esperado);
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    }
+}
+
+// Kind 1: the order's NFC-e authorised by the simulated authority, then the programme told the
+// terminal and the note's number, and the slip on the raw queue.
+class BeneficioNFCe : public Beneficio {
+protected:
+    void AntesDaTela() override
+    {
+        const TTestPki& pki = TTestPki::Instancia();
+        // The company the test certificate was issued to.
+        Executa("update EMPRESA set CNPJ_CPF = '12345678000195' where ID = 1");
+        Executa(QStringLiteral("update CONFIG set NFE_FORMA_EMISS = 1, NFE_VERSAODF = 3, NFE_WS_AMBIENTE = 1, "
+                               "NFE_WS_UF = 'SP', NFE_TOKEN = '0123456789ABCDEF0123456789ABCDEF0123', "
+                               "NFE_IDTOKEN = '000001', NFE_PATH_CERTF = '%1', NFE_SENHA_CERTF = '%2', "
+                               "NFE_PATH_ARQUIVO = '%3', GERENCIAL_NFCE = 'N'")
+                    .arg(pki.ECNPJ.ArquivoPfx, QString::fromLatin1(pki.Senha), FPasta + "/Docs"));
+        FSefaz.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
+        ASSERT_TRUE(FSefaz.Iniciar()) << FSefaz.Erro.toStdString();
+        QFile config(FPasta + QStringLiteral("/config.ini"));
+        ASSERT_TRUE(config.open(QIODevice::Append));
+        config.write("[NFCe]\r\nArquivoCA=" + pki.CA.ArquivoCertPEM.toUtf8()
+            + "\r\nIniServicos=" + FSefaz.Servicos().toUtf8() + "\r\n");
+        config.close();
+        TDmPelgrum* dm = DmPelgrum;
+        ASSERT_TRUE(dm->Dados_Empresa(1));
+        dm->CarregaDadosEmpresa();
+        gTipoDocFiscal = cDocNFCe;
+        // The DANFE on a queue of its own, apart from the benefit slip.
+        FFilaDanfe = QStringLiteral("danfe") + FFila;
+        FArquivoDanfe = FCups->AddQueue(FFilaDanfe);
+    }
+    void DepoisDaTela() override
+    {
+        TFscNFe* nfe = DmFsc->FscNFe1;
+        nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
+        nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+        nfe->Configuracoes()->WebServices()->SetTimeOut(3000);
+        DmFsc->FscNFeDANFCeFortes1->Impressora = FFilaDanfe;
+        DmFsc->FscNFeDANFCeFortes1->MostrarPreview = false;
+    }
+
+    dfeteste::TSefazSim FSefaz;
+    QString FFilaDanfe;
+    QString FArquivoDanfe;
+};
+
+TEST_F(BeneficioNFCe, VendaEmDinheiroEmiteANotaEInformaOPrograma)
+{
+    Autoriza(&Beneficio::ConsultaEConfirma);
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    ASSERT_GT(pedido, 0);
+    FechaEmDinheiro(QStringLiteral("50,00"));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    const QString onde = QStringLiteral(" from PEDIDO where ID = %1").arg(pedido);
+    const QString chave = Valor("select CHAVE_NFE" + onde).toString();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(20, 2), "65");
+    EXPECT_EQ(Valor("select STATUS_NFE" + onde).toString(), "100");
+    EXPECT_EQ(Valor("select CONFIRMADA" + onde).toString(), "S");
+    // The note's own number (nNF, nine digits in the key) in the report's six.
+    const QByteArray nota = QByteArray::number(chave.mid(25, 9).toInt()).rightJustified(6, '0');
+    EXPECT_EQ(FCli.Log().count("pedido"), 3);
+    EXPECT_EQ(FCli.Pedido(3), "0001130001" + nota + "000000001234\r\n" + kArrozVl + "02\r\n" + kFeijaoVl + "01\r\n");
+    EXPECT_EQ(FCli.Ler("vendas"), "000000001234;0001;" + nota + "\n");
+    EXPECT_EQ(Impresso(1),
+        QByteArray("\x1B\x40              CUPOM VIDALINK                COMPROVANTE VIDALINK\r\nAUT "
+                   "000000001234\r\n\r\nASSINATURA\r\n\x0C"));
+    // The DANFE went to its own queue.
+    EXPECT_TRUE(FCups->WaitJobs(FArquivoDanfe, 1).startsWith("%PDF"));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "printing/FscPosPrinter.h"
 #include "tests/checkout/FechamentoECFSupport.h"
+#include "tests/support/AoDialogoTeste.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/TefSimTeste.h"
@@ -1273,31 +1274,6 @@ protected:
     }
 
     TFscECF* ECF = nullptr;
-};
-
-// Answers the dialogs through the script, running an action first when one with that text shows.
-class TAoDialogo : public IDialogPresenter {
-public:
-    TAoDialogo(TScriptedDialogs& script, const QString& texto, std::function<void()> acao)
-        : FScript(script)
-        , FTexto(texto)
-        , FAcao(std::move(acao))
-    {
-        FAnterior = Dialogs().SetPresenter(this);
-    }
-    ~TAoDialogo() override { Dialogs().SetPresenter(FAnterior); }
-    TMsgDlgBtn Present(const TDialogRequest& r) override
-    {
-        if (r.Text == FTexto && FAcao)
-            FAcao();
-        return FScript.Present(r);
-    }
-
-private:
-    TScriptedDialogs& FScript;
-    QString FTexto;
-    std::function<void()> FAcao;
-    IDialogPresenter* FAnterior = nullptr;
 };
 
 const QString kPergunta = QStringLiteral("Impressora não responde, deseja tentar novamente");

@@ -10,6 +10,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/print/RawPrint.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/AoDialogoTeste.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/TefSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -196,6 +197,29 @@ TEST_F(Recarga, ReciboNaoImpressoEDesistenciaConfirmaEPedeReimpressao)
     EXPECT_EQ(Linhas().size(), 1);
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;TIM;C;1000\n");
     EXPECT_FALSE(QFile::exists(DmPelgrum->PAFECF->ArquivoCopiaTEF(1)));
+}
+
+TEST_F(Recarga, ReciboNaoImpressoESimImprimeDeNovoEConfirma)
+{
+    SetRawCurrentPrinter(QString());
+    FGer.Roteiro("CEL rede=VIVO;valor=1500;recibo=RECARGA VIVO|NSU 000001\n");
+    DigitaCerto();
+    const QString pergunta = QString::fromUtf8("Impressora não responde. Tentar novamente? ");
+    FDialogos.Expect(mtConfirmation, "Confirma a recarga?", mbYes).Expect(mtConfirmation, pergunta, mbYes);
+    {
+        // The operator puts the printer back before saying Yes.
+        TAoDialogo volta(FDialogos, pergunta, [this] { SetRawCurrentPrinter(FFila); });
+        Janela->ActConfirmarExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Impresso(1),
+        QByteArray("\x1B\x40           CUPOM TEF VINCULADO           RECARGA VIVONSU 000001")
+            + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA VIVONSU 000001\x0C");
+    EXPECT_EQ(FGer.Operacoes(), "ATV CEL ATV CNF");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;C;1500\n");
+    EXPECT_EQ(Linhas(), QStringList({ "11|98765-4321|15.00|000001|VIVO|001|0" }));
+    EXPECT_FALSE(QFile::exists(DmPelgrum->PAFECF->ArquivoCopiaTEF(1)));
+    ProntaParaOutra("01310-100");
 }
 
 TEST_F(Recarga, RecusadaMostraAMensagemESemLinha)

@@ -333,6 +333,36 @@ TEST_F(TrocaVidaLink, VendaSemMedicamentosNaoEnviaNada)
     EXPECT_EQ(FCli.Pedidos(), 0);
 }
 
+// An answer that cannot be removed would be taken for the next exchange's: nothing is sent, the
+// consultation held stays, and once the folder is sound again the same call goes through.
+TEST_F(TrocaVidaLink, RespostaQueNaoSaiDaPastaNaoDeixaContinuar)
+{
+    ASSERT_TRUE(Vl.VerificaAutorizacao(QStringLiteral("1234")));
+    const int pedidos = FCli.Pedidos();
+    // A folder under an answer's name: no removal takes it while it holds something.
+    const QString preso = QDir(FCli.Resposta()).filePath(QStringLiteral("Venda.txt"));
+    ASSERT_TRUE(QDir().mkpath(preso + QStringLiteral("/dentro")));
+    const QString problema = QStringLiteral("Problemas ao excluir o arquivo: \r") + preso;
+    const QString naoContinua = QString::fromUtf8("Não é possível continuar !");
+
+    FDialogos.Expect(mtCustom, problema).Expect(mtCustom, naoContinua);
+    EXPECT_FALSE(Vl.ConfirmaVenda(QStringLiteral("1"), QStringLiteral("1234"), Vl.Solicitacao.Autorizacao));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    FDialogos.Expect(mtCustom, problema).Expect(mtCustom, naoContinua);
+    EXPECT_FALSE(Vl.VerificaAutorizacao(QStringLiteral("1234")));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FCli.Pedidos(), pedidos);
+    EXPECT_TRUE(Envio().isEmpty()) << Envio().join(' ').toStdString();
+    EXPECT_EQ(FCli.Ler("vendas"), "");
+    ASSERT_EQ(Vl.Solicitacao.Count(), 1);
+    EXPECT_EQ(Vl.Solicitacao.Autorizacao, "000000001234");
+
+    ASSERT_TRUE(QDir(preso).removeRecursively());
+    ASSERT_TRUE(Vl.ConfirmaVenda(QStringLiteral("1"), QStringLiteral("1234"), Vl.Solicitacao.Autorizacao));
+    EXPECT_EQ(FCli.Ler("vendas"), "000000001234;0001;001234\n");
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
 TEST(VidaLinkPastas, DoArquivoDoTerminalOuAbaixoDoPrograma)
 {
     QTemporaryDir prog;
