@@ -19,6 +19,7 @@
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
+#include "platform/comp/FscNCMs.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/comp/FscSintegra.h"
@@ -103,6 +104,24 @@ void CriaComponentesFsc(TDmFsc& Fsc)
 
     d->FscValidador1 = Componente<TFscValidador>(d, "FscValidador1");
     d->FscIBPTax1 = Componente<TFscIBPTax>(d, "FscIBPTax1");
+    d->FscNCMs1 = Componente<TFscNCMs>(d, "FscNCMs1");
+    {
+        const TFscProxyLayout& l = d->FscIBPTax1Layout;
+        TFscIBPTax* c = d->FscIBPTax1;
+        c->ProxyHost = l.ProxyHost;
+        c->ProxyPort = l.ProxyPort;
+        c->ProxyUser = l.ProxyUser;
+        c->ProxyPass = l.ProxyPass;
+    }
+    {
+        const TFscProxyLayout& l = d->FscNCMs1Layout;
+        TFscNCMs* c = d->FscNCMs1;
+        c->UrlConsulta = l.URL;
+        c->ProxyHost = l.ProxyHost;
+        c->ProxyPort = l.ProxyPort;
+        c->ProxyUser = l.ProxyUser;
+        c->ProxyPass = l.ProxyPass;
+    }
     d->FscValidador1->SetTipoDocto(TFscValTipoDocto::docGTIN);
     d->FscValidador1->SetIgnorarChar(QStringLiteral("./-"));
 

@@ -1,15 +1,13 @@
 #include "catalog/FscIBPTax.h"
 
+#include "platform/net/HttpPost.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Format.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStringDecoder>
 #include <cmath>
 
@@ -150,15 +148,20 @@ bool TFscIBPTax::DownloadTabela()
     const QString url = URLDownload.trimmed();
     if (url.isEmpty())
         throw EFscIBPTax(QStringLiteral("URL do arquivo .csv não foi informado em \"URLDownload!\""));
-    QNetworkAccessManager rede;
-    QNetworkReply* resposta = rede.get(QNetworkRequest(QUrl(url)));
-    QEventLoop laco;
-    QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
-    laco.exec();
-    resposta->deleteLater();
-    if (resposta->error() != QNetworkReply::NoError)
-        throw EFscIBPTax(resposta->errorString());
-    CarregarLinhas(resposta->readAll());
+    THttpPedido pedido;
+    pedido.URL = url;
+    pedido.ArquivoCA = ArquivoCA;
+    pedido.ProxyHost = ProxyHost;
+    pedido.ProxyPort = ProxyPort;
+    pedido.ProxyUser = ProxyUser;
+    pedido.ProxyPass = ProxyPass;
+    pedido.TimeOut = TimeOut;
+    const THttpResposta r = HttpGet(pedido);
+    if (!r.Completa)
+        throw EFscIBPTax(r.Erro);
+    if (r.HTTPResultCode != 200)
+        throw EFscIBPTax(QStringLiteral("Erro HTTP %1 ao baixar %2").arg(r.HTTPResultCode).arg(url));
+    CarregarLinhas(r.Corpo);
     CarregarItens();
     return true;
 }

@@ -78,6 +78,9 @@ public:
     const QString& Fonte() const { return FFonte; }
 
     QString URLDownload;
+    QString ProxyHost, ProxyPort, ProxyUser, ProxyPass;
+    QString ArquivoCA; // beside the system store
+    int TimeOut = 60000; // ms for the whole download
     TFscIBPTaxErroImportacao OnErroImportacao;
 
 private:

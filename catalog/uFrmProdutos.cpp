@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -149,11 +150,14 @@ void TFrmProdutos::ActLocalizarExecute()
         colunas << TGridColumn { QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo) };
     GridDados->SetColumns(colunas);
     GridDados->setFocus();
-    if (isFood) {
+    // Outside pick mode the choice opens the record and searches again: that search must not
+    // choose once more, or the record would reopen for ever.
+    if (isFood && !FEscolhaAutomatica) {
         CbxTipoPesq->setCurrentIndex(0);
         CdsConsulta->First();
+        FEscolhaAutomatica = true;
+        const auto fim = qScopeGuard([this] { FEscolhaAutomatica = false; });
         GridDadosEscolhe();
-        return;
     }
     EdtLocalizar->setFocus();
 }

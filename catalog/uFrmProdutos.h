@@ -51,4 +51,6 @@ protected:
 
 private:
     void AbreCadastro(int IDProduto);
+
+    bool FEscolhaAutomatica = false;
 };
