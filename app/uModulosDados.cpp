@@ -27,6 +27,8 @@
 #include "platform/mail/RUDaDozo.h"
 #include "printing/FscPosPrinter.h"
 
+#include <utility>
+
 std::function<void(const QString& Modulo, bool Criado)> TModulosDados::OnModulo;
 
 namespace {
@@ -105,23 +107,15 @@ void CriaComponentesFsc(TDmFsc& Fsc)
     d->FscValidador1 = Componente<TFscValidador>(d, "FscValidador1");
     d->FscIBPTax1 = Componente<TFscIBPTax>(d, "FscIBPTax1");
     d->FscNCMs1 = Componente<TFscNCMs>(d, "FscNCMs1");
-    {
-        const TFscProxyLayout& l = d->FscIBPTax1Layout;
-        TFscIBPTax* c = d->FscIBPTax1;
-        c->ProxyHost = l.ProxyHost;
-        c->ProxyPort = l.ProxyPort;
-        c->ProxyUser = l.ProxyUser;
-        c->ProxyPass = l.ProxyPass;
+    for (auto [conexao, layout] :
+        { std::pair<THttpConexao*, const TFscProxyLayout*> { d->FscIBPTax1, &d->FscIBPTax1Layout },
+            { d->FscNCMs1, &d->FscNCMs1Layout } }) {
+        conexao->ProxyHost = layout->ProxyHost;
+        conexao->ProxyPort = layout->ProxyPort;
+        conexao->ProxyUser = layout->ProxyUser;
+        conexao->ProxyPass = layout->ProxyPass;
     }
-    {
-        const TFscProxyLayout& l = d->FscNCMs1Layout;
-        TFscNCMs* c = d->FscNCMs1;
-        c->UrlConsulta = l.URL;
-        c->ProxyHost = l.ProxyHost;
-        c->ProxyPort = l.ProxyPort;
-        c->ProxyUser = l.ProxyUser;
-        c->ProxyPass = l.ProxyPass;
-    }
+    d->FscNCMs1->UrlConsulta = d->FscNCMs1Layout.URL;
     d->FscValidador1->SetTipoDocto(TFscValTipoDocto::docGTIN);
     d->FscValidador1->SetIgnorarChar(QStringLiteral("./-"));
 

@@ -1,6 +1,5 @@
 #include "catalog/FscIBPTax.h"
 
-#include "platform/net/HttpPost.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Format.h"
 
@@ -47,6 +46,7 @@ TFscIBPTaxRegistro* TFscIBPTaxRegistros::New()
 TFscIBPTax::TFscIBPTax(TComponent* AOwner)
     : TFscComponent(AOwner)
 {
+    TimeOut = 60000; // the table of every state is larger than the NCM list
 }
 
 QStringList TFscIBPTax::SepararCampos(const QString& ALinha)
@@ -148,15 +148,7 @@ bool TFscIBPTax::DownloadTabela()
     const QString url = URLDownload.trimmed();
     if (url.isEmpty())
         throw EFscIBPTax(QStringLiteral("URL do arquivo .csv não foi informado em \"URLDownload!\""));
-    THttpPedido pedido;
-    pedido.URL = url;
-    pedido.ArquivoCA = ArquivoCA;
-    pedido.ProxyHost = ProxyHost;
-    pedido.ProxyPort = ProxyPort;
-    pedido.ProxyUser = ProxyUser;
-    pedido.ProxyPass = ProxyPass;
-    pedido.TimeOut = TimeOut;
-    const THttpResposta r = HttpGet(pedido);
+    const THttpResposta r = HttpGet(url, *this);
     if (!r.Completa)
         throw EFscIBPTax(r.Erro);
     if (r.HTTPResultCode != 200)

@@ -16,6 +16,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -116,9 +117,25 @@ QStringList TFrmProdutos::SQLPesquisa(
     return sql;
 }
 
+namespace {
+
+// A record window beneath (F6 there) is typing a product in the shared product dataset: opening,
+// deleting or cloning a product rereads that dataset and would drop the row unsaved.
+bool ProdutoSendoDigitado()
+{
+    const TClientDataSet* cds = DmProdutos ? DmProdutos->CdsProdutos : nullptr;
+    return cds && cds->Active() && (cds->State() == TDataSetState::dsInsert || cds->State() == TDataSetState::dsEdit);
+}
+
+} // namespace
+
 void TFrmProdutos::FormShow()
 {
     TFrmConsPadrao::FormShow();
+    const bool soEscolher = ProdutoSendoDigitado();
+    for (QAction* acao : { ActNovo, ActAlterar, ActExcluir })
+        acao->setEnabled(!soEscolher);
+    BtnClonar->setEnabled(!soEscolher);
     RunGuarded([this] { ActLocalizarExecute(); });
     EdtLocalizar->setFocus();
 }
@@ -187,13 +204,15 @@ void TFrmProdutos::AbreCadastro(int IDProduto)
 
 void TFrmProdutos::ActNovoExecute()
 {
+    if (ProdutoSendoDigitado())
+        return;
     AbreCadastro(0);
     ActLocalizarExecute();
 }
 
 void TFrmProdutos::ActAlterarExecute()
 {
-    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty() || ProdutoSendoDigitado())
         return;
     AbreCadastro(CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger());
     ActLocalizarExecute();
@@ -201,7 +220,7 @@ void TFrmProdutos::ActAlterarExecute()
 
 void TFrmProdutos::ActExcluirExecute()
 {
-    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty() || ProdutoSendoDigitado())
         return;
     const int id = CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
     if (!DmProdutos->Dados_Produto(id))
@@ -261,7 +280,7 @@ void TFrmProdutos::EstoqueLojas()
 
 void TFrmProdutos::ClonarProduto()
 {
-    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty() || ProdutoSendoDigitado())
         return;
     const int id = CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
     TFrmProdutoCores cores(this);

@@ -1,7 +1,5 @@
 #include "platform/comp/FscNCMs.h"
 
-#include "platform/net/HttpPost.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,15 +76,7 @@ const std::vector<TFscNCM>& TFscNCMs::Lista()
         return FLista;
     if (url.isEmpty())
         throw EFscNCMs(QStringLiteral("O endereço da lista NCM não foi informado!"));
-    THttpPedido pedido;
-    pedido.URL = url;
-    pedido.ArquivoCA = ArquivoCA;
-    pedido.ProxyHost = ProxyHost;
-    pedido.ProxyPort = ProxyPort;
-    pedido.ProxyUser = ProxyUser;
-    pedido.ProxyPass = ProxyPass;
-    pedido.TimeOut = TimeOut;
-    const THttpResposta r = HttpGet(pedido);
+    const THttpResposta r = HttpGet(url, *this);
     if (!r.Completa)
         throw EFscNCMs(QStringLiteral("Não foi possível obter a lista NCM de %1: %2").arg(url, r.Erro));
     if (r.HTTPResultCode != 200)

@@ -4,6 +4,7 @@
 // first lookup and kept for the rest of the process, so many lookups cost one request.
 
 #include "platform/comp/Component.h"
+#include "platform/net/HttpPost.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QByteArray>
@@ -22,16 +23,14 @@ struct TFscNCM {
     QString DataInicio, DataFim;
 };
 
-class TFscNCMs : public TFscComponent {
+// Proxy, CA file and time-out (30 s for the whole download) come from THttpConexao.
+class TFscNCMs : public TFscComponent, public THttpConexao {
     Q_OBJECT
 public:
     explicit TFscNCMs(TComponent* AOwner = nullptr);
     QString About() const override { return QStringLiteral("FscNCMs"); }
 
     QString UrlConsulta;
-    QString ProxyHost, ProxyPort, ProxyUser, ProxyPass;
-    QString ArquivoCA; // beside the system store
-    int TimeOut = 30000; // ms for the whole download
 
     // The codes of a chapter (its first two digits), in the list's order.
     std::vector<TFscNCM> ObterNCMs(const QString& ACapitulo);

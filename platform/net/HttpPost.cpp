@@ -521,3 +521,16 @@ THttpResposta HttpGet(const THttpPedido& Pedido)
 {
     return RequisitarHttp(Pedido, true);
 }
+
+THttpResposta HttpGet(const QString& URL, const THttpConexao& Conexao)
+{
+    THttpPedido pedido;
+    pedido.URL = URL;
+    pedido.ArquivoCA = Conexao.ArquivoCA;
+    pedido.ProxyHost = Conexao.ProxyHost;
+    pedido.ProxyPort = Conexao.ProxyPort;
+    pedido.ProxyUser = Conexao.ProxyUser;
+    pedido.ProxyPass = Conexao.ProxyPass;
+    pedido.TimeOut = Conexao.TimeOut;
+    return HttpGet(pedido);
+}

@@ -31,6 +31,15 @@ THttpResposta HttpPost(const THttpPedido& Pedido);
 // The same road for a download: no body, so Corpo, SoapAction and ContentType are not sent.
 THttpResposta HttpGet(const THttpPedido& Pedido);
 
+// What a component that downloads a published table carries: its proxy, a CA file beside the
+// system store and the bounded wait of the whole download.
+struct THttpConexao {
+    QString ProxyHost, ProxyPort, ProxyUser, ProxyPass;
+    QString ArquivoCA;
+    int TimeOut = 30000; // ms
+};
+THttpResposta HttpGet(const QString& URL, const THttpConexao& Conexao);
+
 // Reads one HTTP/1.x answer from bytes as they arrive: interim 1xx answers skipped, the body
 // delimited by Content-Length, chunked coding or the end of the connection.
 class THttpLeitor {

@@ -1,6 +1,7 @@
 // The product record window driven as the operator drives it: price composition, bar-code and
 // NCM checks on leaving their boxes, the tax defaults file, the stock actions and confirming.
 #include "catalog/uFrmCadProdutos.h"
+#include "catalog/uFrmProdutos.h"
 #include "catalog/uFrmTabNCM.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
@@ -376,6 +377,43 @@ TEST_F(CadProdutosTeste, StockActionsKeepWhatWasTypedInTheProduct)
         EXPECT_EQ(Valor(QStringLiteral("select DESCRICAO from PRODUTOS where ID = %1").arg(id)).toString(),
             QString::fromUtf8(c.descricao).toUpper());
     }
+}
+
+// F6 while a product is being typed: the list only picks, since opening, deleting or cloning
+// there rereads the product dataset and would drop the row being typed.
+TEST_F(CadProdutosTeste, SearchWhileTypingOffersOnlyThePick)
+{
+    Produto(3, "CAFE", "");
+    TFrmCadProdutos& j = Abre(0);
+    const int id = DmProdutos->CdsProdutosID->AsInteger();
+    Digita(j.EdtDescricao, QStringLiteral("feijao"));
+    TModalDriver driver;
+    driver.OnNext<TFrmProdutos>([](TFrmProdutos* l) {
+        ASSERT_EQ(l->CdsConsulta->RecordCount(), 1);
+        for (QAction* a : { l->ActNovo, l->ActAlterar, l->ActExcluir })
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_FALSE(l->BtnClonar->isEnabled());
+        // Reached some other way, they still leave the row alone: no question, no window.
+        l->ActExcluirExecute();
+        l->ActAlterarExecute();
+        l->ActNovoExecute();
+        l->ClonarProduto();
+        l->reject();
+    });
+    j.ActPesquisar->trigger();
+    EXPECT_EQ(DmProdutos->CdsProdutos->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(DmProdutos->CdsProdutosID->AsInteger(), id);
+    EXPECT_EQ(DmProdutos->CdsProdutosDESCRICAO->AsString(), QStringLiteral("FEIJAO"));
+    EXPECT_EQ(Valor("select count(*) from PRODUTOS where ID = 3").toInt(), 1);
+
+    // Browsing, the list offers everything again.
+    DmProdutos->CdsProdutos->Cancel();
+    driver.OnNext<TFrmProdutos>([](TFrmProdutos* l) {
+        for (QAction* a : { l->ActNovo, l->ActAlterar, l->ActExcluir })
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        l->reject();
+    });
+    j.ActPesquisar->trigger();
 }
 
 TEST_F(CadProdutosTeste, ConfirmingANewProductSavesItWithItsStockRow)
