@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,12 +137,20 @@ void TFrmProdutos::FormShow()
     for (QAction* acao : { ActNovo, ActAlterar, ActExcluir })
         acao->setEnabled(!soEscolher);
     BtnClonar->setEnabled(!soEscolher);
+    FMostrando = true;
     RunGuarded([this] { ActLocalizarExecute(); });
+    FMostrando = false;
     EdtLocalizar->setFocus();
 }
 
 void TFrmProdutos::ActLocalizarExecute()
 {
+    // Moving the focus to the grid leaves the search box, which searches again: the same search,
+    // which would close the window under this one when it chooses.
+    if (FPesquisando)
+        return;
+    FPesquisando = true;
+    const auto fimPesquisa = qScopeGuard([this] { FPesquisando = false; });
     QVariant valor;
     const QStringList sql
         = SQLPesquisa(CbxTipoPesq->currentIndex(), EdtLocalizar->text(), registraMesa, sPermitirCombustivel, valor);
@@ -172,10 +181,21 @@ void TFrmProdutos::ActLocalizarExecute()
     if (isFood && !FEscolhaAutomatica) {
         CbxTipoPesq->setCurrentIndex(0);
         CdsConsulta->First();
-        FEscolhaAutomatica = true;
-        const auto fim = qScopeGuard([this] { FEscolhaAutomatica = false; });
-        GridDadosEscolhe();
+        // A modal window closed while it is being shown never comes back from exec(): the choice
+        // waits for its loop.
+        if (FMostrando)
+            QTimer::singleShot(0, this, [this] { RunGuarded([this] { EscolhaAutomatica(); }); });
+        else
+            EscolhaAutomatica();
     }
+    EdtLocalizar->setFocus();
+}
+
+void TFrmProdutos::EscolhaAutomatica()
+{
+    FEscolhaAutomatica = true;
+    const auto fim = qScopeGuard([this] { FEscolhaAutomatica = false; });
+    GridDadosEscolhe();
     EdtLocalizar->setFocus();
 }
 

@@ -514,9 +514,8 @@ protected:
     }
     void TearDown() override
     {
-        FJanela.reset();
-        FFsc.Libera();
         CadProdutosTeste::TearDown();
+        FFsc.Libera();
     }
 
     // Leaves the empty box with Tab and picks the NCM row found by the text.

@@ -257,6 +257,8 @@ TEST_F(FrmProdutosTeste, RestaurantTablePicksTheFirstRowAtOnce)
     {
         TFrmProdutos lista;
         lista.isFood = true;
+        lista.CbxTipoPesq->setCurrentIndex(0);
+        lista.EdtLocalizar->setText(QStringLiteral("2"));
         int abertos = 0;
         TModalDriver driver;
         driver.OnNext<TFrmCadProdutos>([&abertos, this](TFrmCadProdutos* c) {
@@ -266,6 +268,7 @@ TEST_F(FrmProdutosTeste, RestaurantTablePicksTheFirstRowAtOnce)
             c->ActCancelar->trigger();
         });
         lista.show();
+        QCoreApplication::processEvents();
         EXPECT_EQ(abertos, 1);
         EXPECT_TRUE(lista.isVisible());
         EXPECT_EQ(lista.focusWidget(), lista.EdtLocalizar);
