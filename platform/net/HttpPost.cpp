@@ -420,13 +420,12 @@ THttpResposta RequisitarHttp(const THttpPedido& Pedido, bool Obter)
         = (Obter ? "GET " : "POST ") + alvo + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1();
     if (url.port() > 0)
         pedido += ':' + QByteArray::number(porta);
-    pedido += "\r\nUser-Agent: Tivenco/" TIVENCO_VERSAO "\r\n";
     if (Obter)
-        pedido += "Accept: */*\r\nConnection: keep-alive\r\n\r\n";
+        pedido += "\r\nUser-Agent: Tivenco/" TIVENCO_VERSAO "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
     else {
         const QString tipo
             = Pedido.ContentType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : Pedido.ContentType;
-        pedido += "Content-Type: " + tipo.toUtf8() + "\r\n";
+        pedido += "\r\nContent-Type: " + tipo.toUtf8() + "\r\nUser-Agent: Tivenco/" TIVENCO_VERSAO "\r\n";
         if (!Pedido.SoapAction.isEmpty())
             pedido += "SOAPAction: \"" + Pedido.SoapAction.toUtf8() + "\"\r\n";
         pedido += "Content-Length: " + QByteArray::number(Pedido.Corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n"
