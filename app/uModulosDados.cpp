@@ -19,12 +19,15 @@
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
+#include "platform/comp/FscNCMs.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/comp/FscSintegra.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/mail/RUDaDozo.h"
 #include "printing/FscPosPrinter.h"
+
+#include <utility>
 
 std::function<void(const QString& Modulo, bool Criado)> TModulosDados::OnModulo;
 
@@ -103,6 +106,16 @@ void CriaComponentesFsc(TDmFsc& Fsc)
 
     d->FscValidador1 = Componente<TFscValidador>(d, "FscValidador1");
     d->FscIBPTax1 = Componente<TFscIBPTax>(d, "FscIBPTax1");
+    d->FscNCMs1 = Componente<TFscNCMs>(d, "FscNCMs1");
+    for (auto [conexao, layout] :
+        { std::pair<THttpConexao*, const TFscProxyLayout*> { d->FscIBPTax1, &d->FscIBPTax1Layout },
+            { d->FscNCMs1, &d->FscNCMs1Layout } }) {
+        conexao->ProxyHost = layout->ProxyHost;
+        conexao->ProxyPort = layout->ProxyPort;
+        conexao->ProxyUser = layout->ProxyUser;
+        conexao->ProxyPass = layout->ProxyPass;
+    }
+    d->FscNCMs1->UrlConsulta = d->FscNCMs1Layout.URL;
     d->FscValidador1->SetTipoDocto(TFscValTipoDocto::docGTIN);
     d->FscValidador1->SetIgnorarChar(QStringLiteral("./-"));
 

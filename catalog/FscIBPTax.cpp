@@ -3,13 +3,10 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Format.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStringDecoder>
 #include <cmath>
 
@@ -49,6 +46,7 @@ TFscIBPTaxRegistro* TFscIBPTaxRegistros::New()
 TFscIBPTax::TFscIBPTax(TComponent* AOwner)
     : TFscComponent(AOwner)
 {
+    TimeOut = 60000; // the table of every state is larger than the NCM list
 }
 
 QStringList TFscIBPTax::SepararCampos(const QString& ALinha)
@@ -150,15 +148,12 @@ bool TFscIBPTax::DownloadTabela()
     const QString url = URLDownload.trimmed();
     if (url.isEmpty())
         throw EFscIBPTax(QStringLiteral("URL do arquivo .csv não foi informado em \"URLDownload!\""));
-    QNetworkAccessManager rede;
-    QNetworkReply* resposta = rede.get(QNetworkRequest(QUrl(url)));
-    QEventLoop laco;
-    QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
-    laco.exec();
-    resposta->deleteLater();
-    if (resposta->error() != QNetworkReply::NoError)
-        throw EFscIBPTax(resposta->errorString());
-    CarregarLinhas(resposta->readAll());
+    const THttpResposta r = HttpGet(url, *this);
+    if (!r.Completa)
+        throw EFscIBPTax(r.Erro);
+    if (r.HTTPResultCode != 200)
+        throw EFscIBPTax(QStringLiteral("Erro HTTP %1 ao baixar %2").arg(r.HTTPResultCode).arg(url));
+    CarregarLinhas(r.Corpo);
     CarregarItens();
     return true;
 }

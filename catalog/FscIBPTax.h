@@ -5,6 +5,7 @@
 // line the table's validity, key, version and source).
 
 #include "platform/comp/Component.h"
+#include "platform/net/HttpPost.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/Exceptions.h"
 
@@ -47,7 +48,8 @@ private:
 
 using TFscIBPTaxErroImportacao = std::function<void(const QString& ALinha, const QString& AErro)>;
 
-class TFscIBPTax : public TFscComponent {
+// Proxy, CA file and time-out (60 s for the whole download) come from THttpConexao.
+class TFscIBPTax : public TFscComponent, public THttpConexao {
     Q_OBJECT
 public:
     explicit TFscIBPTax(TComponent* AOwner = nullptr);

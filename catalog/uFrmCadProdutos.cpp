@@ -9,8 +9,10 @@
 #include "catalog/uFrmProdutoTamanho.h"
 #include "catalog/uFrmProdutos.h"
 #include "catalog/uFrmTabNCM.h"
+#include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
+#include "platform/comp/FscNCMs.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ini/IniFile.h"
@@ -609,10 +611,29 @@ bool TFrmCadProdutos::EdtCodNCMExit()
     if (DmProdutos->CdsProdutosCODIGO_NCM->AsString().isEmpty() && Editando()) {
         TFrmTabNCM tabela(this);
         tabela.exec();
+        const QVariant codigoAntes = DmProdutos->CdsProdutosCODIGO_NCM->AsVariant();
+        const QVariant excecaoAntes = DmProdutos->CdsProdutosEXCECAO_NCM->AsVariant();
         DmProdutos->CdsProdutosCODIGO_NCM->SetAsString(tabela.sCodigo);
         DmProdutos->CdsProdutosEXCECAO_NCM->SetAsInteger(tabela.sExcecao);
-        if (!tabela.sCodigo.isEmpty() && !DmProdutos->Dados_Cest(tabela.sCodigo))
-            DmProdutos->Dados_Cest(QString());
+        if (!tabela.sCodigo.isEmpty()) {
+            TFscNCMs* consulta = DmFsc ? DmFsc->FscNCMs1 : nullptr;
+            bool publicado = true;
+            try {
+                publicado = !consulta || consulta->Validar(tabela.sCodigo);
+            } catch (...) {
+                // The service failed, not the code: the row goes back to what it was.
+                DmProdutos->CdsProdutosCODIGO_NCM->SetAsVariant(codigoAntes);
+                DmProdutos->CdsProdutosEXCECAO_NCM->SetAsVariant(excecaoAntes);
+                throw;
+            }
+            if (!publicado) {
+                Dialogs().Warning(QStringLiteral("O código NCM informação não possui no cadastro. Verifique!"));
+                EdtCodNCM->setFocus();
+                return false;
+            }
+            if (!DmProdutos->Dados_Cest(tabela.sCodigo))
+                DmProdutos->Dados_Cest(QString());
+        }
     }
     const QString codigo = DmProdutos->CdsProdutosCODIGO_NCM->AsString();
     if (codigo.isEmpty())
@@ -703,14 +724,10 @@ void TFrmCadProdutos::AcertarEstoqueManual()
         DmProdutos->CdsEstoqueQUANTIDADE->SetAsFloat(quantidade);
         estoque->Post();
         GravaAlteracoes(estoque);
-        // The product row is reread; the window keeps it open for editing.
-        const bool editando = Editando();
-        if (editando)
-            cds->Cancel();
-        DmProdutos->Dados_Produto(id);
+        // A row being typed stays as typed: rereading it would drop what is not saved yet.
+        if (!Editando())
+            DmProdutos->Dados_Produto(id);
         DmProdutos->Dados_Estoque(id, gIDEmpresa);
-        if (editando && !cds->IsEmpty())
-            cds->Edit();
     } catch (const std::exception&) {
         Dialogs().Warning(QStringLiteral("Erro ao executar comando!!!"));
     }
@@ -731,15 +748,10 @@ void TFrmCadProdutos::GerarDadosEstoque()
     CriaEstoqueEmpresa(id, gIDEmpresa, 0);
     if (!comProduto)
         return;
-    const bool editando = Editando();
-    if (editando && cds->State() == TDataSetState::dsEdit)
-        cds->Cancel();
-    else if (editando)
-        return; // an unsaved product keeps what was typed; its stock row is read on confirming
-    DmProdutos->Dados_Produto(id);
+    // A row being typed stays as typed: rereading it would drop what is not saved yet.
+    if (!Editando())
+        DmProdutos->Dados_Produto(id);
     DmProdutos->Dados_Estoque(id, gIDEmpresa);
-    if (editando && !cds->IsEmpty())
-        cds->Edit();
 }
 
 void TFrmCadProdutos::HabilitaPainelAliquota(bool Habilitar)

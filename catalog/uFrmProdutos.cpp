@@ -16,10 +16,13 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -115,15 +118,39 @@ QStringList TFrmProdutos::SQLPesquisa(
     return sql;
 }
 
+namespace {
+
+// A record window beneath (F6 there) is typing a product in the shared product dataset: opening,
+// deleting or cloning a product rereads that dataset and would drop the row unsaved.
+bool ProdutoSendoDigitado()
+{
+    const TClientDataSet* cds = DmProdutos ? DmProdutos->CdsProdutos : nullptr;
+    return cds && cds->Active() && (cds->State() == TDataSetState::dsInsert || cds->State() == TDataSetState::dsEdit);
+}
+
+} // namespace
+
 void TFrmProdutos::FormShow()
 {
     TFrmConsPadrao::FormShow();
+    const bool soEscolher = ProdutoSendoDigitado();
+    for (QAction* acao : { ActNovo, ActAlterar, ActExcluir })
+        acao->setEnabled(!soEscolher);
+    BtnClonar->setEnabled(!soEscolher);
+    FMostrando = true;
     RunGuarded([this] { ActLocalizarExecute(); });
+    FMostrando = false;
     EdtLocalizar->setFocus();
 }
 
 void TFrmProdutos::ActLocalizarExecute()
 {
+    // Moving the focus to the grid leaves the search box, which searches again: the same search,
+    // which would close the window under this one when it chooses.
+    if (FPesquisando)
+        return;
+    FPesquisando = true;
+    const auto fimPesquisa = qScopeGuard([this] { FPesquisando = false; });
     QVariant valor;
     const QStringList sql
         = SQLPesquisa(CbxTipoPesq->currentIndex(), EdtLocalizar->text(), registraMesa, sPermitirCombustivel, valor);
@@ -149,12 +176,26 @@ void TFrmProdutos::ActLocalizarExecute()
         colunas << TGridColumn { QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo) };
     GridDados->SetColumns(colunas);
     GridDados->setFocus();
-    if (isFood) {
+    // Outside pick mode the choice opens the record and searches again: that search must not
+    // choose once more, or the record would reopen for ever.
+    if (isFood && !FEscolhaAutomatica) {
         CbxTipoPesq->setCurrentIndex(0);
         CdsConsulta->First();
-        GridDadosEscolhe();
-        return;
+        // A modal window closed while it is being shown never comes back from exec(): the choice
+        // waits for its loop.
+        if (FMostrando)
+            QTimer::singleShot(0, this, [this] { RunGuarded([this] { EscolhaAutomatica(); }); });
+        else
+            EscolhaAutomatica();
     }
+    EdtLocalizar->setFocus();
+}
+
+void TFrmProdutos::EscolhaAutomatica()
+{
+    FEscolhaAutomatica = true;
+    const auto fim = qScopeGuard([this] { FEscolhaAutomatica = false; });
+    GridDadosEscolhe();
     EdtLocalizar->setFocus();
 }
 
@@ -183,13 +224,15 @@ void TFrmProdutos::AbreCadastro(int IDProduto)
 
 void TFrmProdutos::ActNovoExecute()
 {
+    if (ProdutoSendoDigitado())
+        return;
     AbreCadastro(0);
     ActLocalizarExecute();
 }
 
 void TFrmProdutos::ActAlterarExecute()
 {
-    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty() || ProdutoSendoDigitado())
         return;
     AbreCadastro(CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger());
     ActLocalizarExecute();
@@ -197,7 +240,7 @@ void TFrmProdutos::ActAlterarExecute()
 
 void TFrmProdutos::ActExcluirExecute()
 {
-    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty() || ProdutoSendoDigitado())
         return;
     const int id = CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
     if (!DmProdutos->Dados_Produto(id))
@@ -257,7 +300,7 @@ void TFrmProdutos::EstoqueLojas()
 
 void TFrmProdutos::ClonarProduto()
 {
-    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty() || ProdutoSendoDigitado())
         return;
     const int id = CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
     TFrmProdutoCores cores(this);

@@ -51,4 +51,10 @@ protected:
 
 private:
     void AbreCadastro(int IDProduto);
+    // A restaurant table's choice of the first row.
+    void EscolhaAutomatica();
+
+    bool FEscolhaAutomatica = false;
+    bool FMostrando = false;
+    bool FPesquisando = false;
 };

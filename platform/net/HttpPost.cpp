@@ -372,7 +372,9 @@ int CodigoDoErro(QAbstractSocket::SocketError e)
 
 } // namespace
 
-THttpResposta HttpPost(const THttpPedido& Pedido)
+namespace {
+
+THttpResposta RequisitarHttp(const THttpPedido& Pedido, bool Obter)
 {
     THttpResposta r;
     const QUrl url(Pedido.URL);
@@ -414,16 +416,21 @@ THttpResposta HttpPost(const THttpPedido& Pedido)
         alvo = "/";
     if (url.hasQuery())
         alvo += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-    const QString tipo
-        = Pedido.ContentType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : Pedido.ContentType;
-    QByteArray pedido = "POST " + alvo + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1();
+    QByteArray pedido
+        = (Obter ? "GET " : "POST ") + alvo + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1();
     if (url.port() > 0)
         pedido += ':' + QByteArray::number(porta);
-    pedido += "\r\nContent-Type: " + tipo.toUtf8() + "\r\nUser-Agent: Tivenco/" TIVENCO_VERSAO "\r\n";
-    if (!Pedido.SoapAction.isEmpty())
-        pedido += "SOAPAction: \"" + Pedido.SoapAction.toUtf8() + "\"\r\n";
-    pedido += "Content-Length: " + QByteArray::number(Pedido.Corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n"
-        + Pedido.Corpo;
+    if (Obter)
+        pedido += "\r\nUser-Agent: Tivenco/" TIVENCO_VERSAO "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
+    else {
+        const QString tipo
+            = Pedido.ContentType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : Pedido.ContentType;
+        pedido += "\r\nContent-Type: " + tipo.toUtf8() + "\r\nUser-Agent: Tivenco/" TIVENCO_VERSAO "\r\n";
+        if (!Pedido.SoapAction.isEmpty())
+            pedido += "SOAPAction: \"" + Pedido.SoapAction.toUtf8() + "\"\r\n";
+        pedido += "Content-Length: " + QByteArray::number(Pedido.Corpo.size()) + "\r\nConnection: keep-alive\r\n\r\n"
+            + Pedido.Corpo;
+    }
 
     THttpLeitor leitor;
     QTimer limite;
@@ -500,4 +507,29 @@ THttpResposta HttpPost(const THttpPedido& Pedido)
         delete s;
     }
     return r;
+}
+
+} // namespace
+
+THttpResposta HttpPost(const THttpPedido& Pedido)
+{
+    return RequisitarHttp(Pedido, false);
+}
+
+THttpResposta HttpGet(const THttpPedido& Pedido)
+{
+    return RequisitarHttp(Pedido, true);
+}
+
+THttpResposta HttpGet(const QString& URL, const THttpConexao& Conexao)
+{
+    THttpPedido pedido;
+    pedido.URL = URL;
+    pedido.ArquivoCA = Conexao.ArquivoCA;
+    pedido.ProxyHost = Conexao.ProxyHost;
+    pedido.ProxyPort = Conexao.ProxyPort;
+    pedido.ProxyUser = Conexao.ProxyUser;
+    pedido.ProxyPass = Conexao.ProxyPass;
+    pedido.TimeOut = Conexao.TimeOut;
+    return HttpGet(pedido);
 }

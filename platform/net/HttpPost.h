@@ -1,5 +1,5 @@
 #pragma once
-// HTTP(S) POST of a request body, optionally with a TLS client certificate, waited on in a local
+// HTTP(S) POST of a request body (or a GET), optionally with a TLS client certificate, waited on in a local
 // event loop bounded by the time-out (windows keep painting; user input waits). The server is
 // always verified: TLS 1.2 or later, its certificate against the system store plus an optional
 // CA file, and its host name. Connections stay open between calls of the same settings.
@@ -28,6 +28,17 @@ struct THttpResposta {
 };
 
 THttpResposta HttpPost(const THttpPedido& Pedido);
+// The same road for a download: no body, so Corpo, SoapAction and ContentType are not sent.
+THttpResposta HttpGet(const THttpPedido& Pedido);
+
+// What a component that downloads a published table carries: its proxy, a CA file beside the
+// system store and the bounded wait of the whole download.
+struct THttpConexao {
+    QString ProxyHost, ProxyPort, ProxyUser, ProxyPass;
+    QString ArquivoCA;
+    int TimeOut = 30000; // ms
+};
+THttpResposta HttpGet(const QString& URL, const THttpConexao& Conexao);
 
 // Reads one HTTP/1.x answer from bytes as they arrive: interim 1xx answers skipped, the body
 // delimited by Content-Length, chunked coding or the end of the connection.

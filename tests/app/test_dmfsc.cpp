@@ -2,6 +2,7 @@
 // the printer-clock after-events and the EAD signature made with a key from a file.
 #include "app/uDemonstracao.h"
 #include "app/uModulosDados.h"
+#include "catalog/FscIBPTax.h"
 #include "core/uDmFsc.h"
 #include "core/uLibrary.h"
 #include "fiscal/nfce/FscNFe.h"
@@ -11,6 +12,7 @@
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
+#include "platform/comp/FscNCMs.h"
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/ini/IniFile.h"
@@ -214,14 +216,19 @@ TEST_F(DmFscTeste, ComponentsCarryTheirLayoutSettings)
     // Validator: GTIN, ignoring the separators.
     EXPECT_EQ(d.FscValidador1->TipoDocto(), TFscValTipoDocto::docGTIN);
     EXPECT_EQ(d.FscValidador1->IgnorarChar(), QStringLiteral("./-"));
-    // The slots other subsystems fill.
-    EXPECT_EQ(d.FscNCMs1, nullptr);
+    // The NCM lookup asks the published list, through the layout's proxy settings.
+    ASSERT_NE(d.FscNCMs1, nullptr);
+    EXPECT_EQ(d.FscNCMs1->UrlConsulta, d.FscNCMs1Layout.URL);
+    EXPECT_TRUE(d.FscNCMs1->UrlConsulta.startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(d.FscNCMs1->ProxyPort, QStringLiteral("8080"));
+    EXPECT_EQ(d.FscIBPTax1->ProxyPort, QStringLiteral("8080"));
     // The EFD-Contribuições builder finds its writer here.
     EXPECT_NE(qobject_cast<TFscSPEDPisCofins*>(d.FscSPEDPisCofins1), nullptr);
     // Every held component is owned by the container under its own name.
-    for (const char* nome : { "FscSATExtratoFortes1", "FscSATExtratoESCPOS1", "FscECF1", "FscBAL1", "FscEAD1",
-             "FscSPEDFiscal1", "FscSPEDPisCofins1", "FscSintegra1", "FscValidador1", "FscIBPTax1", "RUDaDozo1",
-             "FscSAT1", "FscPosPrinter1", "FscCTe1", "FscBoleto1", "FscNFeDANFEFR1", "FscNFeDANFCeFortes1" })
+    for (const char* nome :
+        { "FscSATExtratoFortes1", "FscSATExtratoESCPOS1", "FscECF1", "FscBAL1", "FscEAD1", "FscSPEDFiscal1",
+            "FscSPEDPisCofins1", "FscSintegra1", "FscValidador1", "FscIBPTax1", "RUDaDozo1", "FscSAT1",
+            "FscPosPrinter1", "FscCTe1", "FscBoleto1", "FscNFeDANFEFR1", "FscNFeDANFCeFortes1", "FscNCMs1" })
         EXPECT_NE(d.findChild<QObject*>(QLatin1String(nome), Qt::FindDirectChildrenOnly), nullptr) << nome;
 }
 

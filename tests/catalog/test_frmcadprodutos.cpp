@@ -1,9 +1,12 @@
 // The product record window driven as the operator drives it: price composition, bar-code and
 // NCM checks on leaving their boxes, the tax defaults file, the stock actions and confirming.
 #include "catalog/uFrmCadProdutos.h"
+#include "catalog/uFrmProdutos.h"
 #include "catalog/uFrmTabNCM.h"
+#include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
+#include "platform/comp/FscNCMs.h"
 #include "platform/comp/FscValidador.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
@@ -11,17 +14,24 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/UiTesting.h"
 #include "tests/catalog/CatalogoTeste.h"
+#include "tests/support/DFeTeste.h"
+#include "tests/support/GlobalTeste.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <functional>
 
 namespace {
+
+using dfeteste::TServidorHttps;
 
 class CadProdutosTeste : public CatalogoTeste {
 protected:
@@ -314,6 +324,98 @@ TEST_F(CadProdutosTeste, StockRowGenerationRefusesAProductThatHasOne)
     EXPECT_TRUE(k.Editando());
 }
 
+// The stock actions save the stock row alone: what was typed in the product, new or existing,
+// stays in the window unsaved until F4.
+TEST_F(CadProdutosTeste, StockActionsKeepWhatWasTypedInTheProduct)
+{
+    Produto(3, "CAFE", "", 4);
+    Estoque(30, 1, 3, 4);
+    Produto(4, "ACUCAR", "", 2);
+    TModalDriver driver;
+    auto digita = [&driver](const char* texto) {
+        driver.OnNextModal(QStringLiteral("InputQuery"), [texto](QWidget* w) {
+            auto* caixa = qobject_cast<QInputDialog*>(w);
+            ASSERT_TRUE(caixa);
+            caixa->setTextValue(QString::fromUtf8(texto));
+            caixa->accept();
+        });
+    };
+    struct Caso {
+        const char* nome;
+        int id; // 0: a new product
+        const char* acao;
+        const char* descricao;
+        double estoque; // of the product's stock row afterwards; -1: none
+    };
+    const Caso casos[] = {
+        { "manual correction", 3, "acerto", "cafe torrado", 7 },
+        { "stock row generated", 4, "gerar", "acucar mascavo", 2 },
+        { "manual correction of a new product", 0, "acerto", "feijao preto", -1 },
+        { "stock row of a new product", 0, "gerar", "feijao carioca", -1 },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FJanela = std::make_unique<TFrmCadProdutos>();
+        TFrmCadProdutos& j = Abre(c.id);
+        const int id = DmProdutos->CdsProdutosID->AsInteger();
+        Digita(j.EdtDescricao, QString::fromUtf8(c.descricao));
+        Digita(j.EdtPrecoCompra, QStringLiteral("3"));
+        Digita(j.EdtCodNCM, QStringLiteral("21069090"));
+        if (QByteArray(c.acao) == "acerto") {
+            digita("7");
+            j.AcertarEstoqueManual();
+        } else
+            j.GerarDadosEstoque();
+        EXPECT_TRUE(j.Editando());
+        const QString estoque
+            = QStringLiteral("select QUANTIDADE from ESTOQUE where IDPRODUTO = %1 and IDEMPRESA = 1").arg(id);
+        if (c.estoque < 0)
+            EXPECT_FALSE(Valor(estoque).isValid());
+        else
+            EXPECT_DOUBLE_EQ(Valor(estoque).toDouble(), c.estoque);
+        j.ActConfirmar->trigger();
+        EXPECT_EQ(Valor(QStringLiteral("select DESCRICAO from PRODUTOS where ID = %1").arg(id)).toString(),
+            QString::fromUtf8(c.descricao).toUpper());
+    }
+}
+
+// F6 while a product is being typed: the list only picks, since opening, deleting or cloning
+// there rereads the product dataset and would drop the row being typed.
+TEST_F(CadProdutosTeste, SearchWhileTypingOffersOnlyThePick)
+{
+    Produto(3, "CAFE", "");
+    TFrmCadProdutos& j = Abre(0);
+    const int id = DmProdutos->CdsProdutosID->AsInteger();
+    Digita(j.EdtDescricao, QStringLiteral("feijao"));
+    TModalDriver driver;
+    driver.OnNext<TFrmProdutos>([](TFrmProdutos* l) {
+        ASSERT_EQ(l->CdsConsulta->RecordCount(), 1);
+        for (QAction* a : { l->ActNovo, l->ActAlterar, l->ActExcluir })
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_FALSE(l->BtnClonar->isEnabled());
+        // Reached some other way, they still leave the row alone: no question, no window.
+        l->ActExcluirExecute();
+        l->ActAlterarExecute();
+        l->ActNovoExecute();
+        l->ClonarProduto();
+        l->reject();
+    });
+    j.ActPesquisar->trigger();
+    EXPECT_EQ(DmProdutos->CdsProdutos->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(DmProdutos->CdsProdutosID->AsInteger(), id);
+    EXPECT_EQ(DmProdutos->CdsProdutosDESCRICAO->AsString(), QStringLiteral("FEIJAO"));
+    EXPECT_EQ(Valor("select count(*) from PRODUTOS where ID = 3").toInt(), 1);
+
+    // Browsing, the list offers everything again.
+    DmProdutos->CdsProdutos->Cancel();
+    driver.OnNext<TFrmProdutos>([](TFrmProdutos* l) {
+        for (QAction* a : { l->ActNovo, l->ActAlterar, l->ActExcluir })
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        l->reject();
+    });
+    j.ActPesquisar->trigger();
+}
+
 TEST_F(CadProdutosTeste, ConfirmingANewProductSavesItWithItsStockRow)
 {
     TFrmCadProdutos& j = Abre(0);
@@ -380,6 +482,125 @@ TEST_F(CadProdutosTeste, EmptyNcmOpensThePickAndAnUnknownCodeWarns)
     EXPECT_FALSE(j.EdtCodNCMExit());
     EXPECT_EQ(j.focusWidget(), j.EdtCodNCM);
     EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// A code picked in the NCM window is checked against the published list served on 127.0.0.1:
+// found, the CEST codes follow it; missing, the warning; a failing service, its reason in the
+// error box and the row as it was before the pick. Many picks cost one download.
+const QByteArray kListaNcm = R"({"Nomenclaturas":[
+    {"Codigo":"09","Descricao":"Café, chá, mate e especiarias."},
+    {"Codigo":"0901.21.00","Descricao":"-- Não descafeinado"},
+    {"Codigo":"21.06","Descricao":"Preparações alimentícias"},
+    {"Codigo":"2106.90.90","Descricao":"-- Outras"}]})";
+
+class CadProdutosNcmWeb : public CadProdutosTeste {
+protected:
+    void SetUp() override
+    {
+        CadProdutosTeste::SetUp();
+        FFsc.Cria();
+        FFsc->FscNCMs1 = new TFscNCMs(FFsc.get());
+        FFsc->FscNCMs1->UrlConsulta = FServidor.Url(QStringLiteral("/classif/api/publico/nomenclatura/download/json"));
+        FFsc->FscNCMs1->ArquivoCA = TTestPki::Instancia().CA.ArquivoCertPEM;
+        FFsc->FscNCMs1->TimeOut = 3000;
+        FServidor.CorpoResposta = kListaNcm;
+        Executa("insert into NCM (CODIGO, EXCECAO, DESCRICAO) values ('21069090', 0, 'Café solúvel')");
+        Executa("insert into NCM (CODIGO, EXCECAO, DESCRICAO) values ('09012100', 0, 'Café torrado')");
+        Executa("insert into NCM (CODIGO, EXCECAO, DESCRICAO) values ('21069099', 0, 'Chá revogado')");
+        Executa("insert into TAB_CEST (CEST, NCM, DESCRICAO) values ('1700100', '21069090', 'Preparações')");
+        Executa("insert into TAB_CEST (CEST, NCM, DESCRICAO) values ('1704500', '19059090', 'Biscoitos')");
+        Executa("insert into PRODUTOS (ID, DESCRICAO, ATIVO, CODIGO_NCM, EXCECAO_NCM, ITEM_A_COMPOR) "
+                "values (7, 'X', 'T', '', 3, 'N')");
+    }
+    void TearDown() override
+    {
+        CadProdutosTeste::TearDown();
+        FFsc.Libera();
+    }
+
+    // Leaves the empty box with Tab and picks the NCM row found by the text.
+    void EscolheSaindo(TFrmCadProdutos& j, const QString& texto)
+    {
+        DmProdutos->CdsProdutosCODIGO_NCM->SetAsString(QString());
+        TModalDriver driver;
+        driver.OnNext<TFrmTabNCM>([texto](TFrmTabNCM* t) {
+            t->EdtDescricao->setText(texto);
+            t->EdtDescricaoExit();
+            ASSERT_EQ(t->CdsNCM->RecordCount(), 1);
+            PressKey(t->GridNCM, Qt::Key_Return);
+        });
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(j.EdtCodNCM, &saida);
+    }
+
+    TServidorHttps FServidor { TTestPki::Instancia().Servidor127 };
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+};
+
+TEST_F(CadProdutosNcmWeb, APublishedCodeBringsItsCestCodesAndAnUnpublishedOneWarns)
+{
+    TFrmCadProdutos& j = Abre(7);
+    EscolheSaindo(j, QStringLiteral("solúvel"));
+    EXPECT_EQ(DmProdutos->CdsProdutosCODIGO_NCM->AsString(), QStringLiteral("21069090"));
+    EXPECT_EQ(DmProdutos->CdsProdutosEXCECAO_NCM->AsInteger(), 0);
+    ASSERT_EQ(DmProdutos->CdsCest->RecordCount(), 1);
+    EXPECT_EQ(DmProdutos->CdsCest->FieldByName(QStringLiteral("CEST"))->AsString(), QStringLiteral("1700100"));
+
+    // No CEST row begins with this one: every row is offered.
+    EscolheSaindo(j, QStringLiteral("torrado"));
+    EXPECT_EQ(DmProdutos->CdsProdutosCODIGO_NCM->AsString(), QStringLiteral("09012100"));
+    EXPECT_EQ(DmProdutos->CdsCest->RecordCount(), 2);
+
+    FDialogos.Expect(mtWarning, QStringLiteral("O código NCM informação não possui no cadastro. Verifique!"));
+    j.EdtCodNCM->setFocus();
+    EscolheSaindo(j, QStringLiteral("revogado"));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(j.focusWidget(), j.EdtCodNCM);
+    EXPECT_EQ(DmProdutos->CdsProdutosCODIGO_NCM->AsString(), QStringLiteral("21069099"));
+
+    EXPECT_EQ(FServidor.Requisicoes, 1);
+    EXPECT_TRUE(j.Editando());
+}
+
+TEST_F(CadProdutosNcmWeb, AFailingServiceShowsWhyAndLeavesTheRowAsItWas)
+{
+    TServidorHttps outraCA { TTestPki::Instancia().ServidorOutraCA };
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        { "HTTP 500", [&] { FServidor.Status = 500; }, "Erro HTTP 500 ao obter a lista NCM" },
+        { "a cut list", [&] { FServidor.CorpoResposta.truncate(40); }, "Lista NCM ilegível" },
+        { "no answer",
+            [&] {
+                FServidor.Responder = false;
+                DmFsc->FscNCMs1->TimeOut = 300;
+            },
+            "Tempo de espera esgotado (300 ms)" },
+        { "a server of another CA", [&] { DmFsc->FscNCMs1->UrlConsulta = outraCA.Url(QStringLiteral("/json")); },
+            "Não foi possível obter a lista NCM" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FJanela = std::make_unique<TFrmCadProdutos>();
+        TFrmCadProdutos& j = Abre(7);
+        FServidor.Status = 200;
+        FServidor.CorpoResposta = kListaNcm;
+        FServidor.Responder = true;
+        c.prepara();
+        FDialogos.ExpectContaining(mtError, QString::fromUtf8(c.motivo));
+        EscolheSaindo(j, QStringLiteral("solúvel"));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_TRUE(j.Editando());
+        EXPECT_EQ(DmProdutos->CdsProdutosCODIGO_NCM->AsString(), QString());
+        EXPECT_EQ(DmProdutos->CdsProdutosEXCECAO_NCM->AsInteger(), 3);
+        DmProdutos->CdsProdutos->Cancel();
+        EXPECT_EQ(Valor("select CODIGO_NCM || '|' || EXCECAO_NCM from PRODUTOS where ID = 7").toString(),
+            QStringLiteral("|3"));
+    }
+    EXPECT_EQ(outraCA.Requisicoes, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // record: colours, sizes, stock per shop.
 #include "catalog/uFrmCadGrupo.h"
 #include "catalog/uFrmCadProdFornecedor.h"
+#include "catalog/uFrmCadProdutos.h"
 #include "catalog/uFrmEstoqueLoja.h"
 #include "catalog/uFrmProdComposto.h"
 #include "catalog/uFrmProdutoCores.h"
@@ -210,6 +211,70 @@ TEST_F(FrmProdutosTeste, PickModeHandsBackTheRowsProductColourAndSize)
     EXPECT_EQ(lista.xIDTamanho, 4);
     EXPECT_EQ(lista.xNomeCor, QStringLiteral("AZUL"));
     EXPECT_EQ(lista.xTamanho, QStringLiteral("1,5"));
+}
+
+// A restaurant table picks at once: the first row the table may take, then the search type is
+// "Código"; with nothing found the window waits for a code. Outside pick mode the choice opens
+// the record once, and the search after it chooses nothing again.
+TEST_F(FrmProdutosTeste, RestaurantTablePicksTheFirstRowAtOnce)
+{
+    Item(1, "ABACATE", "F"); // inactive
+    Item(2, "ARROZ COMBO", "T", 1); // composite
+    Item(3, "BATATA");
+    Item(4, "BIFE");
+    Executa("insert into PRODUTO_CORES (ID, NOME) values (5, 'VERDE')");
+    Executa("update PRODUTOS set ID_COR = 5 where ID = 3");
+    {
+        TFrmProdutos lista;
+        lista.sApenasConsulta = true;
+        lista.registraMesa = 1;
+        lista.isFood = true;
+        EXPECT_EQ(lista.exec(), QDialog::Accepted);
+        EXPECT_EQ(lista.sIDProd, 3);
+        EXPECT_EQ(lista.xIDCor, 5);
+        EXPECT_EQ(lista.xNomeCor, QStringLiteral("VERDE"));
+        EXPECT_EQ(lista.CbxTipoPesq->currentIndex(), 0);
+    }
+    {
+        // Nothing to take yet: the code typed next is taken at once.
+        Executa("update PRODUTOS set ATIVO = 'F' where ID in (3, 4)");
+        TFrmProdutos lista;
+        lista.sApenasConsulta = true;
+        lista.registraMesa = 1;
+        lista.isFood = true;
+        TModalDriver driver;
+        driver.OnNext<TFrmProdutos>([this](TFrmProdutos* j) {
+            EXPECT_EQ(j->CdsConsulta->RecordCount(), 0);
+            EXPECT_EQ(j->CbxTipoPesq->currentIndex(), 0);
+            EXPECT_EQ(j->focusWidget(), j->EdtLocalizar);
+            Executa("update PRODUTOS set ATIVO = 'T' where ID = 4");
+            j->EdtLocalizar->setText(QStringLiteral("4"));
+            j->ActLocalizar->trigger();
+        });
+        EXPECT_EQ(lista.exec(), QDialog::Accepted);
+        EXPECT_EQ(lista.sIDProd, 4);
+    }
+    {
+        TFrmProdutos lista;
+        lista.isFood = true;
+        lista.CbxTipoPesq->setCurrentIndex(0);
+        lista.EdtLocalizar->setText(QStringLiteral("2"));
+        int abertos = 0;
+        TModalDriver driver;
+        driver.OnNext<TFrmCadProdutos>([&abertos, this](TFrmCadProdutos* c) {
+            ++abertos;
+            EXPECT_EQ(DmProdutos->CdsProdutosID->AsInteger(), 2);
+            FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o cancelamento dos dados informados?"), mbYes);
+            c->ActCancelar->trigger();
+        });
+        lista.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(abertos, 1);
+        EXPECT_TRUE(lista.isVisible());
+        EXPECT_EQ(lista.focusWidget(), lista.EdtLocalizar);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        lista.close();
+    }
 }
 
 TEST_F(FrmProdutosTeste, DeletionIsRefusedForAProductInUseAndTakesItsOwnRowsOtherwise)

@@ -1,9 +1,11 @@
 // The IBPT table reader: field splitting, items and rates, the file-level values of the first data
 // line, the lines it reports and skips, and the look-up.
 #include "catalog/FscIBPTax.h"
+#include "tests/support/DFeTeste.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -233,6 +235,58 @@ TEST(IBPTaxLeitor, ProcurarExactAndPartial)
             EXPECT_EQ(r->FDescricao, QString::fromUtf8(c.Descricao));
         }
     }
+}
+
+// The download goes over the verified HTTPS road with a bounded wait; the table's bytes are the
+// ones a file would give, and a failure says why and keeps what was loaded.
+TEST(IBPTaxLeitor, DownloadReadsTheServedTableOrRaisesWhy)
+{
+    using dfeteste::TServidorHttps;
+    const TTestPki& pki = TTestPki::Instancia();
+    TServidorHttps servidor(pki.Servidor127);
+    servidor.CorpoResposta = cCabecalho.toLatin1()
+        + "\r\n0101.21.00;;0;Cavalos;4,20;6,80;18,00;0,00;01/01/2026;30/06/2026;K1;26.1.A;IBPT\r\n"
+          "01012900;;0;Outros;1;2;3;4;;;;;\r\n";
+    TFscIBPTax ibpt;
+    ibpt.URLDownload = servidor.Url(QStringLiteral("/tabela/SP.csv"));
+    ibpt.ArquivoCA = pki.CA.ArquivoCertPEM;
+    ibpt.TimeOut = 3000;
+    ASSERT_TRUE(ibpt.AbrirTabela(QString()));
+    EXPECT_TRUE(servidor.Cabecalhos.startsWith("GET /tabela/SP.csv HTTP/1.1\r\n"));
+    ASSERT_EQ(ibpt.Itens().Count(), 2);
+    EXPECT_EQ(ibpt.Itens().GetItem(1)->FNCM, QStringLiteral("01012900"));
+    EXPECT_EQ(ibpt.VersaoArquivo(), QStringLiteral("26.1.A"));
+
+    TServidorHttps outraCA(pki.ServidorOutraCA);
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        QString mensagem; // its start
+    };
+    const Caso casos[] = {
+        { "not found", [&] { servidor.Status = 404; },
+            QStringLiteral("Erro HTTP 404 ao baixar %1").arg(ibpt.URLDownload) },
+        { "no answer",
+            [&] {
+                servidor.Responder = false;
+                ibpt.TimeOut = 300;
+            },
+            QStringLiteral("Tempo de espera esgotado (300 ms)") },
+        { "a server of another CA", [&] { ibpt.URLDownload = outraCA.Url(QStringLiteral("/SP.csv")); }, QString() },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.prepara();
+        try {
+            ibpt.DownloadTabela();
+            ADD_FAILURE() << "the download was taken";
+        } catch (const EFscIBPTax& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.mensagem)) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+        EXPECT_EQ(ibpt.Itens().Count(), 2);
+    }
+    EXPECT_EQ(outraCA.Requisicoes, 0);
 }
 
 } // namespace
