@@ -1,11 +1,78 @@
 #include "fiscal/paf/uRotinasSPED.h"
 
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 
+#include <QLabel>
+#include <QProgressBar>
+
 namespace rotinas_sped {
+
+TAvisosSPED::TAvisosSPED()
+{
+    FPulso.start();
+}
+
+void TAvisosSPED::Mensagem(const QString& texto)
+{
+    if (sLbMensagem)
+        sLbMensagem->setText(texto);
+    Pulsa();
+}
+
+void TAvisosSPED::Progresso(int posicao, int maximo)
+{
+    if (sProgressBar1) {
+        sProgressBar1->setMaximum(maximo);
+        sProgressBar1->setValue(posicao);
+    }
+    Pulsa();
+}
+
+void TAvisosSPED::Pulsa()
+{
+    if (FPulso.elapsed() < 50)
+        return;
+    ProcessMessages();
+    FPulso.restart();
+}
+
+TLeituraInstantanea::TLeituraInstantanea()
+{
+    if (!gConexao)
+        throw Exception(QStringLiteral("Sem conexão com o banco de dados"));
+    FID = 0x5BED0000; // a tag of its own, clear of the scoped transactions' small ones
+    while (gConexao->InTransaction(FID))
+        ++FID;
+    TTransactionDesc td;
+    td.TransactionID = FID;
+    td.IsolationLevel = xilREPEATABLEREAD;
+    gConexao->StartTransaction(td);
+}
+
+TLeituraInstantanea::~TLeituraInstantanea()
+{
+    if (!gConexao || !gConexao->InTransaction(FID))
+        return; // the connection closed under it
+    TTransactionDesc td;
+    td.TransactionID = FID;
+    try {
+        gConexao->Rollback(td);
+    } catch (const Exception&) {
+        // Nothing was written; the error that unwound the build is the one to report.
+    }
+}
+
+bool CSTPisCofinsPublicado(int n)
+{
+    return (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75) || n == 98
+        || n == 99;
+}
 
 QString TextoCds(TClientDataSet& cds, const char* campo)
 {

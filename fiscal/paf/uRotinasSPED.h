@@ -3,12 +3,50 @@
 
 #include "platform/sys/DateTime.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
+class QLabel;
+class QProgressBar;
 class TClientDataSet;
 class TSQLQuery;
 
 namespace rotinas_sped {
+
+// The caller's window parts a builder reports to (each optional) and the pulse that keeps that
+// window painted while the month is read.
+class TAvisosSPED {
+public:
+    QLabel* sLbMensagem = nullptr;
+    QLabel* sLBBlocos = nullptr;
+    QProgressBar* sProgressBar1 = nullptr;
+    QProgressBar* sProgressBar2 = nullptr;
+
+protected:
+    TAvisosSPED();
+    void Mensagem(const QString& texto);
+    void Progresso(int posicao, int maximo);
+    void Pulsa(); // pumps the caller's messages at most every 50 ms
+
+private:
+    QElapsedTimer FPulso;
+};
+
+// The whole file read in one read-only snapshot of the shared connection: every block sees the
+// same sales, whatever is sold or cancelled while it is built. Ended (rolled back) with the scope.
+class TLeituraInstantanea {
+public:
+    TLeituraInstantanea();
+    ~TLeituraInstantanea();
+    TLeituraInstantanea(const TLeituraInstantanea&) = delete;
+    TLeituraInstantanea& operator=(const TLeituraInstantanea&) = delete;
+
+private:
+    quint32 FID = 0;
+};
+
+// PIS and COFINS situation codes of the published table (67 among them).
+bool CSTPisCofinsPublicado(int n);
 
 // The field's text, trimmed; empty when the dataset is closed or empty or has no such field.
 QString TextoCds(TClientDataSet& cds, const char* campo);

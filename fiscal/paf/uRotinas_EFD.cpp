@@ -35,10 +35,7 @@ TDateTime DiaSeguinte(TDateTime dia)
 
 } // namespace
 
-TSPED_EFD::TSPED_EFD()
-{
-    FPulso.start();
-}
+TSPED_EFD::TSPED_EFD() = default;
 
 TSPED_EFD::~TSPED_EFD() = default;
 
@@ -49,30 +46,6 @@ TFscSPEDFiscal* TSPED_EFD::Escritor() const
     if (!DmFsc || !DmFsc->FscSPEDFiscal1)
         throw Exception(QStringLiteral("Componente SPED Fiscal não criado"));
     return DmFsc->FscSPEDFiscal1;
-}
-
-void TSPED_EFD::Mensagem(const QString& texto)
-{
-    if (sLbMensagem)
-        sLbMensagem->setText(texto);
-    Pulsa();
-}
-
-void TSPED_EFD::Progresso(int posicao, int maximo)
-{
-    if (sProgressBar1) {
-        sProgressBar1->setMaximum(maximo);
-        sProgressBar1->setValue(posicao);
-    }
-    Pulsa();
-}
-
-void TSPED_EFD::Pulsa()
-{
-    if (FPulso.elapsed() < 50)
-        return;
-    ProcessMessages();
-    FPulso.restart();
 }
 
 void TSPED_EFD::CriaCdsInventario(TClientDataSet& Cds)
@@ -249,10 +222,80 @@ void TSPED_EFD::DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDat
     }
 }
 
-void TSPED_EFD::DadosBloco_G(TDateTime /*Datai*/, TDateTime /*Dataf*/, const QString& /*CodEmp*/)
+void TSPED_EFD::DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp)
 {
-    // Block 0 does not build the asset registers yet, so the control has no data to report.
-    Escritor()->Novo("G001");
+    TFscSPEDFiscal& w = *Escritor();
+    w.Novo("G001");
+    if (!sControleBlocoG)
+        return;
+    const int empresa = CodEmp.toInt();
+    const bool periodo = w.COD_VER() >= 3; // G110 carries its period from layout code 004
+    const QString ativo = QStringLiteral("left outer join classificacao cf on cf.id = c.id_classificacao");
+    auto soma = Consulta({ QStringLiteral("select sum(c.valor_icms) as total from compras c"), ativo,
+        ComprasDoPeriodoCIAP(), QStringLiteral("and cf.apropriar_icms_ap = 'S'") });
+    ParamsPeriodo(*soma, Datai, Dataf, empresa);
+    soma->Open();
+    TRegistroSPED& g110 = w.Novo("G110").SetValor("SOM_PARC", soma->Eof() ? 0 : soma->Fields(0)->AsFloat());
+    if (periodo)
+        g110.SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
+    soma->Close();
+
+    auto bens = Consulta({ QStringLiteral("select i.idproduto,c.data_compra,"),
+        QStringLiteral("i.valor_icms,i.valor_icms_st from compras c"),
+        QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"), ativo, ComprasDoPeriodoCIAP(),
+        QStringLiteral("and cf.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto is not null"),
+        QStringLiteral("order by c.data_compra,c.id,i.id") });
+    // Under an asset only the documents that hold its product.
+    auto documentos = Consulta({ QStringLiteral("select distinct c.id,c.idfornecedor,c.chave_nfe,"),
+        QStringLiteral("c.data_compra,c.nota from compras c"),
+        QStringLiteral("inner join compras_itens i on i.idcompra = c.id"), ativo, ComprasDoPeriodoCIAP(),
+        QStringLiteral("and cf.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto = :pProduto"),
+        QStringLiteral("order by c.data_compra,c.id") });
+    auto itens = Consulta({ QStringLiteral("select i.idproduto from compras_itens i"),
+        QStringLiteral("where i.idcompra = :pCodigo"), QStringLiteral("order by i.id") });
+    ParamsPeriodo(*bens, Datai, Dataf, empresa);
+    bens->Open();
+    for (; !bens->Eof(); bens->Next()) {
+        const qint64 produto = bens->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+        const double icms = bens->FieldByName(QStringLiteral("valor_icms"))->AsFloat();
+        TRegistroSPED& g125
+            = w.Novo("G125")
+                  .SetTexto("COD_IND_BEM", QString::number(produto))
+                  .SetData("DT_MOV", bens->FieldByName(QStringLiteral("data_compra"))->AsDateTime())
+                  .SetTexto("TIPO_MOV", QStringLiteral("IM"))
+                  .SetValor("VL_IMOB_ICMS_OP", icms)
+                  .SetValor("VL_IMOB_ICMS_ST", bens->FieldByName(QStringLiteral("valor_icms_st"))->AsFloat())
+                  .SetInteiro("NUM_PARC", 0);
+        if (!periodo)
+            g125.SetValor("VL_PARC_APROP", icms);
+        documentos->Close();
+        ParamsPeriodo(*documentos, Datai, Dataf, empresa);
+        documentos->ParamByName(QStringLiteral("pProduto"))->SetAsLargeInt(produto);
+        documentos->Open();
+        for (; !documentos->Eof(); documentos->Next()) {
+            TSQLQuery& d = *documentos;
+            const QString chave = d.FieldByName(QStringLiteral("chave_nfe"))->AsString().trimmed();
+            w.Novo("G130")
+                .SetTexto("IND_EMIT", QStringLiteral("1"))
+                .SetTexto("COD_PART",
+                    CodigoParticipante(QLatin1Char('F'), d.FieldByName(QStringLiteral("idfornecedor"))->AsLargeInt()))
+                .SetTexto("COD_MOD", chave.isEmpty() ? QStringLiteral("01") : QStringLiteral("55"))
+                .SetTexto("SERIE", QStringLiteral("1"))
+                .SetTexto("NUM_DOC", d.FieldByName(QStringLiteral("nota"))->AsString().trimmed())
+                .SetTexto("CHV_NFE_CTE", chave)
+                .SetData("DT_DOC", d.FieldByName(QStringLiteral("data_compra"))->AsDateTime());
+            itens->Close();
+            itens->ParamByName(QStringLiteral("pCodigo"))
+                ->SetAsLargeInt(d.FieldByName(QStringLiteral("id"))->AsLargeInt());
+            itens->Open();
+            for (int n = 1; !itens->Eof(); itens->Next(), ++n)
+                w.Novo("G140")
+                    .SetTexto("NUM_ITEM", QString::number(n).rightJustified(2, QLatin1Char('0')))
+                    .SetTexto("COD_ITEM", QString::number(itens->Fields(0)->AsLargeInt()));
+            itens->Close();
+        }
+        documentos->Close();
+    }
 }
 
 void TSPED_EFD::DadosBloco_9()
@@ -279,6 +322,13 @@ void ParamsPeriodo(TSQLQuery& q, TDateTime Datai, TDateTime Dataf, int empresa)
     q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
     q.ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(Dataf));
     q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+}
+
+// The period's purchase notes, as the CIAP registers (block 0's assets, block G) take them.
+QString ComprasDoPeriodoCIAP()
+{
+    return QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite and c.cancelado = 'N' "
+                          "and c.nota is not null and c.idempresa = :pEmpresa");
 }
 
 // Orders whose items C170 lists: not an NFC-e, authorised, without a key.
@@ -628,7 +678,94 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
     FQryComprado.reset();
     FQryVendido.reset();
     sControleBlocoG = false;
-    (void)ListaBlocosG; // the CIAP assets: not built yet
+    if (ListaBlocosG)
+        AtivosCIAP(Datai, Dataf, empresa);
+}
+
+void TSPED_EFD::AtivosCIAP(TDateTime Datai, TDateTime Dataf, int empresa)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    auto q = Consulta(
+        { QStringLiteral("select i.idproduto,i.descricao,"), QStringLiteral("p.bens_consumo,p.prod_componente,"),
+            QStringLiteral("p.idprodprincipal,c.idplanoconta,c.idcentrocusto,"),
+            QStringLiteral("p.prod_finalidade,p.vidautil_meses from compras c"),
+            QStringLiteral("left outer join classificacao x on c.id_classificacao = x.id"),
+            QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+            QStringLiteral("left outer join produtos p on i.idproduto = p.id"), ComprasDoPeriodoCIAP(),
+            QStringLiteral("and x.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto is not null"),
+            QStringLiteral("order by c.data_compra,c.id,i.id") });
+    ParamsPeriodo(*q, Datai, Dataf, empresa);
+    q->Open();
+    for (; !q->Eof(); q->Next()) {
+        sControleBlocoG = true;
+        const QString bem = QString::number(q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt());
+        // An asset bought twice is still one asset: a second 0300 of one code sinks the file.
+        if (w.LocalizaRegistro("0300", bem))
+            continue;
+        auto texto = [&](const char* c) { return q->FieldByName(QLatin1String(c))->AsString().trimmed(); };
+        const int identificacao = texto("bens_consumo") == QLatin1String("S") ? 1
+            : texto("prod_componente") == QLatin1String("S")                  ? 2
+                                                                              : 0;
+        TField* principal = q->FieldByName(QStringLiteral("idprodprincipal"));
+        w.Novo("0300")
+            .SetTexto("COD_IND_BEM", bem)
+            .SetInteiro("IDENT_MERC", identificacao)
+            .SetTexto("DESCR_ITEM", texto("descricao"))
+            .SetTexto("COD_PRNC", principal->IsNull() ? QString() : QString::number(principal->AsLargeInt()))
+            .SetTexto("COD_CTA",
+                QString::number(q->FieldByName(QStringLiteral("idplanoconta"))->AsLargeInt())
+                    .rightJustified(6, QLatin1Char('0')))
+            .SetInteiro("NR_PARC", 1);
+        w.Novo("0305")
+            .SetTexto("COD_CCUS",
+                QString::number(q->FieldByName(QStringLiteral("idcentrocusto"))->AsLargeInt())
+                    .rightJustified(3, QLatin1Char('0')))
+            .SetTexto("FUNC", texto("prod_finalidade"))
+            .SetInteiro("VIDA_UTIL", q->FieldByName(QStringLiteral("vidautil_meses"))->AsLargeInt());
+    }
+    if (!sControleBlocoG)
+        return;
+
+    auto contas = Consulta({ QStringLiteral("select p.id,p.codigo,p.idcontamaster,"),
+        QStringLiteral("p.descricao,p.tipo_conta from planoconta P"),
+        QStringLiteral("order by p.id,p.idcontamaster") });
+    contas->Open();
+    for (; !contas->Eof(); contas->Next()) {
+        const QString tipo = contas->FieldByName(QStringLiteral("tipo_conta"))->AsString().trimmed();
+        const qint64 mestre = contas->FieldByName(QStringLiteral("idcontamaster"))->AsLargeInt();
+        w.Novo("0500")
+            .SetData("DT_ALT", Datai)
+            .SetTexto("COD_NAT_CC",
+                tipo == QLatin1String("C")       ? QStringLiteral("01")
+                    : tipo == QLatin1String("D") ? QStringLiteral("02")
+                                                 : QStringLiteral("09"))
+            .SetTexto("IND_CTA", mestre > 1 ? QStringLiteral("A") : QStringLiteral("S"))
+            .SetTexto("NIVEL",
+                mestre > 1        ? QStringLiteral("03")
+                    : mestre == 1 ? QStringLiteral("02")
+                                  : QStringLiteral("01"))
+            .SetTexto("COD_CTA", contas->FieldByName(QStringLiteral("codigo"))->AsString().trimmed())
+            .SetTexto("NOME_CTA", contas->FieldByName(QStringLiteral("descricao"))->AsString().trimmed());
+    }
+
+    auto centros = Consulta({ QStringLiteral("select cc.id,cc.descricao from compras c"),
+        QStringLiteral("inner join centrocusto cc on cc.id = c.idcentrocusto"),
+        QStringLiteral("left outer join classificacao x on c.id_classificacao = x.id"), ComprasDoPeriodoCIAP(),
+        QStringLiteral("and x.apropriar_icms_ap = 'S'"), QStringLiteral("order by c.data_compra,c.id") });
+    ParamsPeriodo(*centros, Datai, Dataf, empresa);
+    centros->Open();
+    QSet<QString> centrosVistos;
+    for (; !centros->Eof(); centros->Next()) {
+        const QString centro = QString::number(centros->FieldByName(QStringLiteral("id"))->AsLargeInt())
+                                   .rightJustified(3, QLatin1Char('0'));
+        if (!centrosVistos.contains(centro)) {
+            centrosVistos.insert(centro);
+            w.Novo("0600")
+                .SetData("DT_ALT", Datai)
+                .SetTexto("COD_CCUS", centro)
+                .SetTexto("CCUS", centros->FieldByName(QStringLiteral("descricao"))->AsString().trimmed());
+        }
+    }
 }
 
 // ---- Block C
@@ -681,9 +818,7 @@ QString TSPED_EFD::CodigoCSTPisCofins(const QString& cst)
     if (t.isEmpty())
         return QString();
     const int n = StrToInt(t);
-    const bool publicado = (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 66) || (n >= 70 && n <= 75)
-        || n == 98 || n == 99;
-    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+    return rotinas_sped::CSTPisCofinsPublicado(n) ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
 }
 
 std::vector<double> TSPED_EFD::RateiaValor(double valor, const std::vector<double>& itens)

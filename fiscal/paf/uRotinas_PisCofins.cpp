@@ -73,10 +73,7 @@ QString CSTIPI(const QString& cst, bool compra)
 
 } // namespace rotinas_pc
 
-TSPED_PC::TSPED_PC()
-{
-    FPulso.start();
-}
+TSPED_PC::TSPED_PC() = default;
 
 TSPED_PC::~TSPED_PC() = default;
 
@@ -90,31 +87,13 @@ TFscSPEDPisCofins* TSPED_PC::Escritor() const
     return w;
 }
 
-void TSPED_PC::Mensagem(const QString& texto)
-{
-    if (sLbMensagem)
-        sLbMensagem->setText(texto);
-    Pulsa();
-}
-
-void TSPED_PC::Pulsa()
-{
-    if (FPulso.elapsed() < 50)
-        return;
-    ProcessMessages();
-    FPulso.restart();
-}
-
 QString TSPED_PC::CodigoCST(const QString& coluna, int Padrao)
 {
     const QString t = coluna.trimmed();
     int n = t.isEmpty() ? 0 : StrToInt(t);
     if (n == 0)
         n = Padrao;
-    // The EFD-Contribuições table: 67 (presumed credit, other operations) is one of its codes.
-    const bool publicado = (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75)
-        || n == 98 || n == 99;
-    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+    return rotinas_sped::CSTPisCofinsPublicado(n) ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
 }
 
 // ---- Block 0
@@ -527,15 +506,6 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
 }
 
 // ---- Block C
-
-void TSPED_PC::Progresso(int posicao, int maximo)
-{
-    if (sProgressBar1) {
-        sProgressBar1->setMaximum(maximo);
-        sProgressBar1->setValue(posicao);
-    }
-    Pulsa();
-}
 
 void TSPED_PC::CriaCdsConsolidacao()
 {
@@ -1061,6 +1031,7 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSe
     TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
 {
     TSPED_PC& pc = *Dm.oSpedPC;
+    const rotinas_sped::TLeituraInstantanea leitura;
     const QString codEmp = QString::number(gIDEmpresa);
     pc.DadosBlocoPC_0(CdsEmpresa, CdsContabil, Datai, Dataf, Dm.sCOD_VERPC, Dm.sSitEspecial, Dm.sIndicadorPC,
         Dm.sCOD_FIN, QString(), codEmp, Dm.sIncidencia, Dm.sAproCred, Dm.sContrApur, Dm.sEscrApur);
