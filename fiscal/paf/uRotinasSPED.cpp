@@ -68,6 +68,32 @@ TLeituraInstantanea::~TLeituraInstantanea()
     }
 }
 
+int TAvisosSPED::LinhasDoPasso(TSQLQuery& q) const
+{
+    return sProgressBar1 || sLbMensagem ? q.RecordCount() : 0;
+}
+
+TLinhasDosDocumentos::TLinhasDosDocumentos(TSQLQuery& q)
+    : FQ(q)
+    , FData(q.FieldByName(QStringLiteral("doc_data")))
+    , FId(q.FieldByName(QStringLiteral("doc_id")))
+{
+}
+
+void TLinhasDosDocumentos::Posiciona(TDateTime data, qint64 id)
+{
+    for (; !FQ.Eof(); FQ.Next()) {
+        const double d = FData->AsDateTime().Value();
+        if (d > data.Value() || (d == data.Value() && FId->AsLargeInt() >= id))
+            return;
+    }
+}
+
+bool TLinhasDosDocumentos::DoDocumento(qint64 id) const
+{
+    return !FQ.Eof() && FId->AsLargeInt() == id;
+}
+
 bool CSTPisCofinsPublicado(int n)
 {
     return (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75) || n == 98

@@ -9,6 +9,7 @@
 class QLabel;
 class QProgressBar;
 class TClientDataSet;
+class TField;
 class TSQLQuery;
 
 namespace rotinas_sped {
@@ -27,6 +28,9 @@ protected:
     void Mensagem(const QString& texto);
     void Progresso(int posicao, int maximo);
     void Pulsa(); // pumps the caller's messages at most every 50 ms
+    // The rows a step walks, for the caller's bar and message: counted by the server, so only
+    // when someone watches (0 otherwise).
+    int LinhasDoPasso(TSQLQuery& q) const;
 
 private:
     QElapsedTimer FPulso;
@@ -43,6 +47,24 @@ public:
 
 private:
     quint32 FID = 0;
+};
+
+// The rows of one query for all the period's documents, walked beside the documents' query: one
+// execution for the month instead of one per document. The query orders by the documents' own
+// order, its columns doc_data and doc_id first, as the documents query orders by date and id.
+class TLinhasDosDocumentos {
+public:
+    // q open.
+    explicit TLinhasDosDocumentos(TSQLQuery& q);
+    // Passes over the rows of the documents before (data, id).
+    void Posiciona(TDateTime data, qint64 id);
+    // The current row is the document's.
+    bool DoDocumento(qint64 id) const;
+
+private:
+    TSQLQuery& FQ;
+    TField* FData;
+    TField* FId;
 };
 
 // PIS and COFINS situation codes of the published table (67 among them).

@@ -167,7 +167,7 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
         q->ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(Dataf));
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(CodEmp.toInt());
         q->Open();
-        const int linhas = q->RecordCount();
+        const int linhas = LinhasDoPasso(*q);
         int n = 0;
         while (!q->Eof()) {
             const double ipi = q->FieldByName(QStringLiteral("val_ipi"))->AsFloat();
@@ -371,6 +371,8 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
             QStringLiteral("and pedido.status_nfe = '100'"), QStringLiteral("and pedido.cancelado = 'N'"),
             QStringLiteral("and pedido.idempresa = :pEmpresa"), QStringLiteral("and pedido.numero_doc is not null"),
             QStringLiteral("and contato.id is not null"),
+            // NFC-e keys stay in the engine: a month of them is no participant at all.
+            QStringLiteral("and not (coalesce(pedido.chave_nfe, '') similar to '[^0-9]*[0-9]{20}65%')"),
             QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
                            "contato.codcidade,contato.endereco,contato.num_end,"
                            "contato.bairro_end,contato.uf_end,pedido.status_nfe,pedido.chave_nfe") });
@@ -422,29 +424,33 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
 double TSPED_EFD::RetornaEstoqueData(int produto, int empresa, double quantidade, TDateTime data)
 {
     // "After the date" is from the start of the next day: a sale at 18:30 on the date is not after it.
-    if (!FQryComprado) {
-        FQryComprado
-            = Consulta({ QStringLiteral("select sum(i.quantidade)"), QStringLiteral("from compras c, compras_itens i"),
+    // Each side is one grouped read per build (and date) instead of a pair of queries per product.
+    const TDateTime limite = DiaSeguinte(data);
+    if (!FMovimentoApos || FMovimentoApos->empresa != empresa || FMovimentoApos->limite.Value() != limite.Value()) {
+        FMovimentoApos = std::make_unique<TMovimentoApos>();
+        FMovimentoApos->empresa = empresa;
+        FMovimentoApos->limite = limite;
+        auto soma = [&](std::initializer_list<QString> sql, QHash<int, double>& destino) {
+            auto q = Consulta(sql);
+            q->ParamByName(QStringLiteral("data_limite"))->SetAsDate(limite);
+            q->ParamByName(QStringLiteral("cd_empresa"))->SetAsInteger(empresa);
+            q->Open();
+            for (; !q->Eof(); q->Next())
+                destino.insert(q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat());
+        };
+        soma(
+            { QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from compras c, compras_itens i"),
                 QStringLiteral("where i.idcompra = c.id"), QStringLiteral("and c.data_compra >= :data_limite"),
                 QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.idempresa = :cd_empresa"),
-                QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("and i.idproduto = :cd_produto") });
-        FQryVendido
-            = Consulta({ QStringLiteral("select sum(i.quantidade)"), QStringLiteral("from pedido p, pedido_itens i"),
-                QStringLiteral("where i.idpedido = p.id"), QStringLiteral("and p.data_pedido >= :data_limite"),
-                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :cd_empresa"),
-                QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("and i.idproduto = :cd_produto") });
+                QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("group by i.idproduto") },
+            FMovimentoApos->comprado);
+        soma({ QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from pedido p, pedido_itens i"),
+                 QStringLiteral("where i.idpedido = p.id"), QStringLiteral("and p.data_pedido >= :data_limite"),
+                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :cd_empresa"),
+                 QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("group by i.idproduto") },
+            FMovimentoApos->vendido);
     }
-    auto soma = [&](TSQLQuery& q) {
-        q.Close();
-        q.ParamByName(QStringLiteral("data_limite"))->SetAsDate(DiaSeguinte(data));
-        q.ParamByName(QStringLiteral("cd_empresa"))->SetAsInteger(empresa);
-        q.ParamByName(QStringLiteral("cd_produto"))->SetAsInteger(produto);
-        q.Open();
-        const double v = q.Eof() ? 0 : q.Fields(0)->AsFloat();
-        q.Close();
-        return v;
-    };
-    return quantidade + soma(*FQryVendido) - soma(*FQryComprado);
+    return quantidade + FMovimentoApos->vendido.value(produto, 0) - FMovimentoApos->comprado.value(produto, 0);
 }
 
 void TSPED_EFD::GravaInventario(
@@ -547,7 +553,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
             QStringLiteral("order by p.id") });
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
         q->Open();
-        const int total = q->RecordCount();
+        const int total = LinhasDoPasso(*q);
         Mensagem(QStringLiteral("Processando o inventário"));
         int n = 0;
         while (!q->Eof()) {
@@ -674,9 +680,8 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
             .SetTexto("COD_NCM", it.ncm)
             .SetValor("ALIQ_ICMS", it.aliquota);
 
-    // The per-product queries belong to this build's connection.
-    FQryComprado.reset();
-    FQryVendido.reset();
+    // The next build reads the stock anew.
+    FMovimentoApos.reset();
     sControleBlocoG = false;
     if (ListaBlocosG)
         AtivosCIAP(Datai, Dataf, empresa);
@@ -935,8 +940,7 @@ void TSPED_EFD::NotasCompraVenda(
     };
     const TTipoNota tipos[] = {
         { true, "Registros de Entrada",
-            { QStringLiteral(
-                  "select distinct c.id,c.idfornecedor as idcontato,c.nota as numero,c.data_compra as data,"),
+            { QStringLiteral("select c.id,c.idfornecedor as idcontato,c.nota as numero,c.data_compra as data,"),
                 QStringLiteral("c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"),
                 QStringLiteral("c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"),
                 QStringLiteral("c.valor_icms_st,c.valor_ipi,c.valor_pis,c.valor_cofins,"),
@@ -947,7 +951,7 @@ void TSPED_EFD::NotasCompraVenda(
                 QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
                 QStringLiteral("order by c.data_compra,c.id") } },
         { false, "Registros de Saidas",
-            { QStringLiteral("select distinct p.id,p.idcliente as idcontato,p.status_nfe,"),
+            { QStringLiteral("select p.id,p.idcliente as idcontato,p.status_nfe,"),
                 QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
                 QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
                 QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
@@ -980,12 +984,18 @@ void TSPED_EFD::NotasCompraVenda(
             QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
             QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
             QStringLiteral("group by ") + grupoItens, QStringLiteral("order by i.idproduto,i.cst,i.cfop") });
-        auto qResumos = Consulta({ QStringLiteral("select i.cst,i.cfop,i.aliq_icms,"),
-            QStringLiteral("sum(i.valor_total) as total_produto,sum(i.base_icms) as val_base_icms,"),
-            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
-            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.valor_ipi) as val_ipi"), nota,
-            QStringLiteral("where c.id = :pID"), QStringLiteral("group by i.cst,i.cfop,i.aliq_icms"),
-            QStringLiteral("order by i.cst,i.cfop,i.aliq_icms") });
+        // Every note's summaries in one read, in the notes' order.
+        const QString colunaData = tipo.compra ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
+        auto qResumos = Consulta(
+            { QStringLiteral("select %1 as doc_data,c.id as doc_id,i.cst,i.cfop,i.aliq_icms,").arg(colunaData),
+                QStringLiteral("sum(i.valor_total) as total_produto,sum(i.base_icms) as val_base_icms,"),
+                QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
+                QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.valor_ipi) as val_ipi"), nota,
+                QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
+                QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
+                tipo.compra ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
+                QStringLiteral("group by %1,c.id,i.cst,i.cfop,i.aliq_icms").arg(colunaData),
+                QStringLiteral("order by 1,2,3,4,5") });
         // Whether the note has an item with an ST base, and one with IPI.
         auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
             QStringLiteral("and i.base_icms_st > 0"),
@@ -994,7 +1004,10 @@ void TSPED_EFD::NotasCompraVenda(
             QStringLiteral("and i.valor_ipi > 0") });
         ParamsPeriodo(*qNotas, Datai, Dataf, empresa);
         qNotas->Open();
-        const int total = qNotas->RecordCount();
+        ParamsPeriodo(*qResumos, Datai, Dataf, empresa);
+        qResumos->Open();
+        rotinas_sped::TLinhasDosDocumentos resumos(*qResumos);
+        const int total = LinhasDoPasso(*qNotas);
         Mensagem(QString::fromLatin1(tipo.mensagem));
         int n = 0;
         for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
@@ -1122,10 +1135,8 @@ void TSPED_EFD::NotasCompraVenda(
                 = { ValorQry(q, "valor_frete"), ValorQry(q, "valor_seguro"), ValorQry(q, "valor_outros") };
             QString uf;
             bool ufLida = false;
-            qResumos->Close();
-            qResumos->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
-            qResumos->Open();
-            for (; !qResumos->Eof(); qResumos->Next()) {
+            resumos.Posiciona(q.FieldByName(QStringLiteral("data"))->AsDateTime(), id);
+            for (; resumos.DoDocumento(id); qResumos->Next()) {
                 TSQLQuery& r = *qResumos;
                 double operacao = ValorQry(r, "total_produto") + ValorQry(r, "val_icms_sub");
                 for (double& d : despesas)
@@ -1163,7 +1174,6 @@ void TSPED_EFD::NotasCompraVenda(
                     AcumulaUFST(CdsUFST, uf, tipo.compra ? icmsSub : 0, tipo.compra ? 0 : icmsSub);
                 }
             }
-            qResumos->Close();
         }
     }
 }
@@ -1437,7 +1447,7 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         ParamsPeriodo(*qReducoes, Datai, Dataf, empresa);
         qReducoes->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
         qReducoes->Open();
-        const int total = qReducoes->RecordCount();
+        const int total = LinhasDoPasso(*qReducoes);
         Mensagem(QStringLiteral("Registros do ECF"));
         int n = 0;
         for (; !qReducoes->Eof(); qReducoes->Next(), Progresso(++n, total)) {

@@ -7,6 +7,7 @@
 #include "fiscal/paf/uRotinasSPED.h"
 #include "platform/sys/DateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -111,6 +112,12 @@ private:
     static void AcumulaUFST(TClientDataSet& CdsUFST, const QString& uf, double credito, double debito);
 
     TFscSPEDFiscal* FEscritor = nullptr;
-    std::unique_ptr<TSQLQuery> FQryComprado; // prepared once per build: one pair per product
-    std::unique_ptr<TSQLQuery> FQryVendido;
+    // What was bought and sold per product after a date, read once per build.
+    struct TMovimentoApos {
+        int empresa = 0;
+        TDateTime limite;
+        QHash<int, double> comprado;
+        QHash<int, double> vendido;
+    };
+    std::unique_ptr<TMovimentoApos> FMovimentoApos;
 };

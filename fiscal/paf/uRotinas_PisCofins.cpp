@@ -430,7 +430,7 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
         rotinas_sped::ParamsDia(*qDocs, pDatai, pDataf);
         qDocs->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
         qDocs->Open();
-        const int total = qDocs->RecordCount();
+        const int total = LinhasDoPasso(*qDocs);
         Mensagem(QStringLiteral("Registros de Saidas"));
         Progresso(0, total);
         int n = 0;
@@ -573,7 +573,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
 {
     TFscSPEDPisCofins& w = *Escritor();
     std::unique_ptr<TSQLQuery> qNotas = compras
-        ? Consulta({ QStringLiteral("select distinct c.id,c.idfornecedor as idcontato,c.nota as numero,"
+        ? Consulta({ QStringLiteral("select c.id,c.idfornecedor as idcontato,c.nota as numero,"
                                     "c.data_compra as data,"),
             QStringLiteral("c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"),
             QStringLiteral("c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"),
@@ -584,7 +584,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
             QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
             QStringLiteral("order by c.data_compra,c.id") })
-        : Consulta({ QStringLiteral("select distinct p.id,p.idcliente as idcontato,p.status_nfe,"),
+        : Consulta({ QStringLiteral("select p.id,p.idcliente as idcontato,p.status_nfe,"),
             QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
             QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
             QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
@@ -599,17 +599,23 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                                  : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
     const QString grupo = QStringLiteral("i.idproduto,pr.unidade,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"
                                          "i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins");
-    auto qItens = Consulta({ QStringLiteral("select ") + grupo + QLatin1Char(','),
-        QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
-        QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
-        QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
-        QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
-        QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
-        QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
-        QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
-        QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
-        QStringLiteral("group by ") + grupo,
-        QStringLiteral("order by i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
+    // Every document's items in one read, in the documents' order.
+    const QString colunaData = compras ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
+    auto qItens
+        = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo + QLatin1Char(','),
+            QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
+            QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
+            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
+            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
+            QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
+            QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
+            QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
+            QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
+            QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
+            QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
+            compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
+            QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
+            QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
         QStringLiteral("and i.base_icms_st > 0"),
@@ -628,7 +634,11 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
     rotinas_sped::ParamsDia(*qNotas, Datai, Dataf);
     qNotas->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
     qNotas->Open();
-    const int total = qNotas->RecordCount();
+    rotinas_sped::ParamsDia(*qItens, Datai, Dataf);
+    qItens->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+    qItens->Open();
+    rotinas_sped::TLinhasDosDocumentos itens(*qItens);
+    const int total = LinhasDoPasso(*qNotas);
     Mensagem(compras ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
     Progresso(0, total);
     int n = 0;
@@ -685,12 +695,10 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_pis")))
             .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_cofins")));
 
-        qItens->Close();
-        qItens->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
-        qItens->Open();
+        itens.Posiciona(data, id);
         int item = 0;
         const int semPisCofins = compras ? 99 : 49;
-        for (; !qItens->Eof(); qItens->Next()) {
+        for (; itens.DoDocumento(id); qItens->Next()) {
             TSQLQuery& i = *qItens;
             const double qtd = rotinas_pc::Valor(i, "qtd_produto");
             w.Novo("C170")
@@ -724,7 +732,6 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 .SetValor("ALIQ_COFINS_PERC", rotinas_pc::Valor(i, "aliq_cofins"))
                 .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_cofins")));
         }
-        qItens->Close();
     }
 }
 
@@ -774,7 +781,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         abre(*qPIS);
         abre(*qCOFINS);
         abre(*qProdutos);
-        const int total = qProdutos->RecordCount();
+        const int total = LinhasDoPasso(*qProdutos);
         Mensagem(QStringLiteral("Consolidação de saídas"));
         int n = 0;
         for (; !qProdutos->Eof(); qProdutos->Next(), Progresso(++n, total)) {
@@ -840,7 +847,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         abre(*qPIS);
         abre(*qCOFINS);
         abre(*qProdutos);
-        const int total = qProdutos->RecordCount();
+        const int total = LinhasDoPasso(*qProdutos);
         Mensagem(QStringLiteral("Consolidação de entradas"));
         int n = 0;
         for (; !qProdutos->Eof(); qProdutos->Next(), Progresso(++n, total)) {

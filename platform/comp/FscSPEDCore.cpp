@@ -388,10 +388,18 @@ void TFscSPEDCore::WriteBloco_9()
 
 QByteArray TFscSPEDCore::TextoLatin1(const QString& texto)
 {
-    QByteArray saida;
-    saida.reserve(texto.size());
-    for (const char32_t c : texto.toUcs4())
-        saida += (c < 0x20 || c == U'|' || (c >= 0x7F && c <= 0x9F) || c > 0xFF) ? ' ' : char(c);
+    QByteArray saida(texto.size(), ' ');
+    qsizetype n = 0;
+    const QChar* p = texto.constData();
+    const QChar* const fim = p + texto.size();
+    for (; p < fim; ++p) {
+        const char16_t c = p->unicode();
+        // A surrogate pair is one character beyond ISO 8859-1: one blank.
+        if (p->isHighSurrogate() && p + 1 < fim && (p + 1)->isLowSurrogate())
+            ++p;
+        saida[n++] = (c < 0x20 || c == u'|' || (c >= 0x7F && c <= 0x9F) || c > 0xFF) ? ' ' : char(c);
+    }
+    saida.truncate(n);
     return saida;
 }
 
