@@ -222,82 +222,6 @@ void TSPED_EFD::DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDat
     }
 }
 
-void TSPED_EFD::DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp)
-{
-    TFscSPEDFiscal& w = *Escritor();
-    w.Novo("G001");
-    if (!sControleBlocoG)
-        return;
-    const int empresa = CodEmp.toInt();
-    const bool periodo = w.COD_VER() >= 3; // G110 carries its period from layout code 004
-    const QString ativo = QStringLiteral("left outer join classificacao cf on cf.id = c.id_classificacao");
-    auto soma = Consulta({ QStringLiteral("select sum(c.valor_icms) as total from compras c"), ativo,
-        ComprasDoPeriodoCIAP(), QStringLiteral("and cf.apropriar_icms_ap = 'S'") });
-    ParamsPeriodo(*soma, Datai, Dataf, empresa);
-    soma->Open();
-    TRegistroSPED& g110 = w.Novo("G110").SetValor("SOM_PARC", soma->Eof() ? 0 : soma->Fields(0)->AsFloat());
-    if (periodo)
-        g110.SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
-    soma->Close();
-
-    auto bens = Consulta({ QStringLiteral("select i.idproduto,c.data_compra,"),
-        QStringLiteral("i.valor_icms,i.valor_icms_st from compras c"),
-        QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"), ativo, ComprasDoPeriodoCIAP(),
-        QStringLiteral("and cf.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto is not null"),
-        QStringLiteral("order by c.data_compra,c.id,i.id") });
-    // Under an asset only the documents that hold its product.
-    auto documentos = Consulta({ QStringLiteral("select distinct c.id,c.idfornecedor,c.chave_nfe,"),
-        QStringLiteral("c.data_compra,c.nota from compras c"),
-        QStringLiteral("inner join compras_itens i on i.idcompra = c.id"), ativo, ComprasDoPeriodoCIAP(),
-        QStringLiteral("and cf.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto = :pProduto"),
-        QStringLiteral("order by c.data_compra,c.id") });
-    auto itens = Consulta({ QStringLiteral("select i.idproduto from compras_itens i"),
-        QStringLiteral("where i.idcompra = :pCodigo"), QStringLiteral("order by i.id") });
-    ParamsPeriodo(*bens, Datai, Dataf, empresa);
-    bens->Open();
-    for (; !bens->Eof(); bens->Next()) {
-        const qint64 produto = bens->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
-        const double icms = bens->FieldByName(QStringLiteral("valor_icms"))->AsFloat();
-        TRegistroSPED& g125
-            = w.Novo("G125")
-                  .SetTexto("COD_IND_BEM", QString::number(produto))
-                  .SetData("DT_MOV", bens->FieldByName(QStringLiteral("data_compra"))->AsDateTime())
-                  .SetTexto("TIPO_MOV", QStringLiteral("IM"))
-                  .SetValor("VL_IMOB_ICMS_OP", icms)
-                  .SetValor("VL_IMOB_ICMS_ST", bens->FieldByName(QStringLiteral("valor_icms_st"))->AsFloat())
-                  .SetInteiro("NUM_PARC", 0);
-        if (!periodo)
-            g125.SetValor("VL_PARC_APROP", icms);
-        documentos->Close();
-        ParamsPeriodo(*documentos, Datai, Dataf, empresa);
-        documentos->ParamByName(QStringLiteral("pProduto"))->SetAsLargeInt(produto);
-        documentos->Open();
-        for (; !documentos->Eof(); documentos->Next()) {
-            TSQLQuery& d = *documentos;
-            const QString chave = d.FieldByName(QStringLiteral("chave_nfe"))->AsString().trimmed();
-            w.Novo("G130")
-                .SetTexto("IND_EMIT", QStringLiteral("1"))
-                .SetTexto("COD_PART",
-                    CodigoParticipante(QLatin1Char('F'), d.FieldByName(QStringLiteral("idfornecedor"))->AsLargeInt()))
-                .SetTexto("COD_MOD", chave.isEmpty() ? QStringLiteral("01") : QStringLiteral("55"))
-                .SetTexto("SERIE", QStringLiteral("1"))
-                .SetTexto("NUM_DOC", d.FieldByName(QStringLiteral("nota"))->AsString().trimmed())
-                .SetTexto("CHV_NFE_CTE", chave)
-                .SetData("DT_DOC", d.FieldByName(QStringLiteral("data_compra"))->AsDateTime());
-            itens->Close();
-            itens->ParamByName(QStringLiteral("pCodigo"))
-                ->SetAsLargeInt(d.FieldByName(QStringLiteral("id"))->AsLargeInt());
-            itens->Open();
-            for (int n = 1; !itens->Eof(); itens->Next(), ++n)
-                w.Novo("G140")
-                    .SetTexto("NUM_ITEM", QString::number(n).rightJustified(2, QLatin1Char('0')))
-                    .SetTexto("COD_ITEM", QString::number(itens->Fields(0)->AsLargeInt()));
-            itens->Close();
-        }
-        documentos->Close();
-    }
-}
-
 void TSPED_EFD::DadosBloco_9()
 {
     Escritor()->WriteBloco_9();
@@ -770,6 +694,82 @@ void TSPED_EFD::AtivosCIAP(TDateTime Datai, TDateTime Dataf, int empresa)
                 .SetTexto("COD_CCUS", centro)
                 .SetTexto("CCUS", centros->FieldByName(QStringLiteral("descricao"))->AsString().trimmed());
         }
+    }
+}
+
+void TSPED_EFD::DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    w.Novo("G001");
+    if (!sControleBlocoG)
+        return;
+    const int empresa = CodEmp.toInt();
+    const bool periodo = w.COD_VER() >= 3; // G110 carries its period from layout code 004
+    const QString ativo = QStringLiteral("left outer join classificacao cf on cf.id = c.id_classificacao");
+    auto soma = Consulta({ QStringLiteral("select sum(c.valor_icms) as total from compras c"), ativo,
+        ComprasDoPeriodoCIAP(), QStringLiteral("and cf.apropriar_icms_ap = 'S'") });
+    ParamsPeriodo(*soma, Datai, Dataf, empresa);
+    soma->Open();
+    TRegistroSPED& g110 = w.Novo("G110").SetValor("SOM_PARC", soma->Eof() ? 0 : soma->Fields(0)->AsFloat());
+    if (periodo)
+        g110.SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
+    soma->Close();
+
+    auto bens = Consulta({ QStringLiteral("select i.idproduto,c.data_compra,"),
+        QStringLiteral("i.valor_icms,i.valor_icms_st from compras c"),
+        QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"), ativo, ComprasDoPeriodoCIAP(),
+        QStringLiteral("and cf.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto is not null"),
+        QStringLiteral("order by c.data_compra,c.id,i.id") });
+    // Under an asset only the documents that hold its product.
+    auto documentos = Consulta({ QStringLiteral("select distinct c.id,c.idfornecedor,c.chave_nfe,"),
+        QStringLiteral("c.data_compra,c.nota from compras c"),
+        QStringLiteral("inner join compras_itens i on i.idcompra = c.id"), ativo, ComprasDoPeriodoCIAP(),
+        QStringLiteral("and cf.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto = :pProduto"),
+        QStringLiteral("order by c.data_compra,c.id") });
+    auto itens = Consulta({ QStringLiteral("select i.idproduto from compras_itens i"),
+        QStringLiteral("where i.idcompra = :pCodigo"), QStringLiteral("order by i.id") });
+    ParamsPeriodo(*bens, Datai, Dataf, empresa);
+    bens->Open();
+    for (; !bens->Eof(); bens->Next()) {
+        const qint64 produto = bens->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+        const double icms = bens->FieldByName(QStringLiteral("valor_icms"))->AsFloat();
+        TRegistroSPED& g125
+            = w.Novo("G125")
+                  .SetTexto("COD_IND_BEM", QString::number(produto))
+                  .SetData("DT_MOV", bens->FieldByName(QStringLiteral("data_compra"))->AsDateTime())
+                  .SetTexto("TIPO_MOV", QStringLiteral("IM"))
+                  .SetValor("VL_IMOB_ICMS_OP", icms)
+                  .SetValor("VL_IMOB_ICMS_ST", bens->FieldByName(QStringLiteral("valor_icms_st"))->AsFloat())
+                  .SetInteiro("NUM_PARC", 0);
+        if (!periodo)
+            g125.SetValor("VL_PARC_APROP", icms);
+        documentos->Close();
+        ParamsPeriodo(*documentos, Datai, Dataf, empresa);
+        documentos->ParamByName(QStringLiteral("pProduto"))->SetAsLargeInt(produto);
+        documentos->Open();
+        for (; !documentos->Eof(); documentos->Next()) {
+            TSQLQuery& d = *documentos;
+            const QString chave = d.FieldByName(QStringLiteral("chave_nfe"))->AsString().trimmed();
+            w.Novo("G130")
+                .SetTexto("IND_EMIT", QStringLiteral("1"))
+                .SetTexto("COD_PART",
+                    CodigoParticipante(QLatin1Char('F'), d.FieldByName(QStringLiteral("idfornecedor"))->AsLargeInt()))
+                .SetTexto("COD_MOD", chave.isEmpty() ? QStringLiteral("01") : QStringLiteral("55"))
+                .SetTexto("SERIE", QStringLiteral("1"))
+                .SetTexto("NUM_DOC", d.FieldByName(QStringLiteral("nota"))->AsString().trimmed())
+                .SetTexto("CHV_NFE_CTE", chave)
+                .SetData("DT_DOC", d.FieldByName(QStringLiteral("data_compra"))->AsDateTime());
+            itens->Close();
+            itens->ParamByName(QStringLiteral("pCodigo"))
+                ->SetAsLargeInt(d.FieldByName(QStringLiteral("id"))->AsLargeInt());
+            itens->Open();
+            for (int n = 1; !itens->Eof(); itens->Next(), ++n)
+                w.Novo("G140")
+                    .SetTexto("NUM_ITEM", QString::number(n).rightJustified(2, QLatin1Char('0')))
+                    .SetTexto("COD_ITEM", QString::number(itens->Fields(0)->AsLargeInt()));
+            itens->Close();
+        }
+        documentos->Close();
     }
 }
 
