@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <cmath>
+#include <vector>
 
 namespace rotinas_pc {
 
@@ -753,53 +754,57 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             q.Next();
     };
 
-    // Sales by product: the product's line, then its PIS and COFINS lines by CST, CFOP and rate.
+    // Sales by product: the product's line, then its PIS and COFINS lines by CST, CFOP and rate,
+    // all from one read of the month's items grouped finely and ordered by product (the lines are
+    // consolidated here, in the dataset's own order).
     {
-        auto qProdutos = Consulta({ QStringLiteral("select i.idproduto,pr.codigo_ncm,"),
-            QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod"), QStringLiteral("from pedido p"),
+        auto q = Consulta({ QStringLiteral("select i.idproduto,pr.codigo_ncm,i.cfop,"),
+            QStringLiteral("i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
+            QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
+            QStringLiteral("sum(i.desconto) as val_desc,sum(i.valor_pis) as val_pis,"),
+            QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
             QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
             QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
             QStringLiteral("inner join produtos pr on pr.id = i.idproduto"), periodoPedido,
             QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-            QStringLiteral("group by i.idproduto,pr.codigo_ncm"), QStringLiteral("order by i.idproduto") });
-        auto linhas = [&](const char* tributo) {
-            const QString t = QLatin1String(tributo);
-            return Consulta({ QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
-                QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
-                QStringLiteral("sum(i.desconto) as val_desc,"),
-                QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(t),
-                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-                QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
-                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("group by i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
-                QStringLiteral("order by 1,2,3,4") });
-        };
-        auto qPIS = linhas("pis");
-        auto qCOFINS = linhas("cofins");
-        abre(*qPIS);
-        abre(*qCOFINS);
-        abre(*qProdutos);
-        const int total = LinhasDoPasso(*qProdutos);
+            QStringLiteral("group by i.idproduto,pr.codigo_ncm,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
+            QStringLiteral("order by i.idproduto") });
+        abre(*q);
+        const int total = LinhasDoPasso(*q);
         Mensagem(QStringLiteral("Consolidação de saídas"));
+        struct TLinha {
+            QString cfop, cstPis, cstCofins;
+            double aliqPis, aliqCofins, valor, desconto, pis, cofins;
+        };
+        std::vector<TLinha> linhas;
         int n = 0;
-        for (; !qProdutos->Eof(); qProdutos->Next(), Progresso(++n, total)) {
-            const qint64 produto = qProdutos->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+        while (!q->Eof()) {
+            const qint64 produto = q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+            const QString ncm = rotinas_pc::Texto(*q, "codigo_ncm").trimmed();
+            linhas.clear();
+            double totalProduto = 0;
+            for (; rotinas_pc::MesmoProduto(*q, produto); q->Next()) {
+                linhas.push_back({ rotinas_pc::Texto(*q, "cfop"), rotinas_pc::Texto(*q, "cst_pis"),
+                    rotinas_pc::Texto(*q, "cst_cofins"), rotinas_pc::Valor(*q, "aliq_pis"),
+                    rotinas_pc::Valor(*q, "aliq_cofins"), rotinas_pc::Valor(*q, "val_prod"),
+                    rotinas_pc::Valor(*q, "val_desc"), rotinas_pc::Valor(*q, "val_pis"),
+                    rotinas_pc::Valor(*q, "val_cofins") });
+                totalProduto += linhas.back().valor;
+            }
+            n += int(linhas.size());
             w.Novo("C180")
                 .SetTexto("COD_MOD", QStringLiteral("55"))
                 .SetData("DT_DOC_INI", Datai)
                 .SetData("DT_DOC_FIN", Dataf)
                 .SetTexto("COD_ITEM", QString::number(produto))
-                .SetTexto("COD_NCM", rotinas_pc::Texto(*qProdutos, "codigo_ncm").trimmed())
-                .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*qProdutos, "val_prod")));
+                .SetTexto("COD_NCM", ncm)
+                .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(totalProduto));
             for (const bool pis : { true, false }) {
-                TSQLQuery& q = pis ? *qPIS : *qCOFINS;
                 CdsConsolidacao->EmptyDataSet();
-                for (avancaAte(q, produto); rotinas_pc::MesmoProduto(q, produto); q.Next())
-                    Consolida(rotinas_pc::Texto(q, "cst"), rotinas_pc::Texto(q, "cfop"), rotinas_pc::Valor(q, "aliq"),
-                        rotinas_pc::Valor(q, "val_prod"), rotinas_pc::Valor(q, "val_desc"),
-                        rotinas_pc::Valor(q, "val_tributo"));
+                for (const TLinha& l : linhas)
+                    Consolida(pis ? l.cstPis : l.cstCofins, l.cfop, pis ? l.aliqPis : l.aliqCofins, l.valor, l.desconto,
+                        pis ? l.pis : l.cofins);
                 TClientDataSet& c = *CdsConsolidacao;
                 for (c.First(); !c.Eof(); c.Next()) {
                     auto v = [&](const char* f) { return c.FieldByName(QLatin1String(f))->AsFloat(); };
@@ -814,6 +819,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                         .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(v("VL")));
                 }
             }
+            Progresso(n, total);
         }
     }
 
