@@ -94,6 +94,16 @@ bool TLinhasDosDocumentos::DoDocumento(qint64 id) const
     return !FQ.Eof() && FId->AsLargeInt() == id;
 }
 
+QString SomasTributosItens()
+{
+    return QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"
+                          "sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"
+                          "sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"
+                          "sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"
+                          "sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"
+                          "sum(i.valor_cofins) as val_cofins");
+}
+
 bool CSTPisCofinsPublicado(int n)
 {
     return (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75) || n == 98

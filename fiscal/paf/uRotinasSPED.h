@@ -67,6 +67,10 @@ private:
     TField* FId;
 };
 
+// The tax sums of a document's items (alias i), as both files' item lists read them: discount,
+// ICMS, ICMS-ST, IPI, PIS and COFINS bases and values.
+QString SomasTributosItens();
+
 // PIS and COFINS situation codes of the published table (67 among them).
 bool CSTPisCofinsPublicado(int n);
 

@@ -976,12 +976,7 @@ void TSPED_EFD::NotasCompraVenda(
                                                   "i.cst_cofins,pr.combustivel");
         auto qItens = Consulta({ QStringLiteral("select ") + grupoItens + QLatin1Char(','),
             QStringLiteral("sum(i.quantidade) as qtd_produto,sum(i.valor_total) as total_produto,"),
-            QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
-            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
-            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
-            QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
-            QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
-            QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
+            rotinas_sped::SomasTributosItens(), nota,
             QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
             QStringLiteral("group by ") + grupoItens, QStringLiteral("order by i.idproduto,i.cst,i.cfop") });
         // Every note's summaries in one read, in the notes' order.

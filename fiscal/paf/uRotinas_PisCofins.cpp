@@ -602,21 +602,15 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                                          "i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins");
     // Every document's items in one read, in the documents' order.
     const QString colunaData = compras ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
-    auto qItens
-        = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo + QLatin1Char(','),
-            QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
-            QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
-            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
-            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
-            QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
-            QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
-            QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
-            QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
-            QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
-            QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
-            compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
-            QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
-            QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
+    auto qItens = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo
+            + QLatin1Char(','),
+        QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
+        rotinas_sped::SomasTributosItens(), nota, QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
+        QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
+        QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
+        compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
+        QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
+        QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
         QStringLiteral("and i.base_icms_st > 0"),

@@ -626,18 +626,22 @@ TEST_F(SpedBlocoC, CiapAssetsWithTheirDocuments)
                 "|G125|31|08032016|IM|6,00|1,50|0,00|0,00|0|0,00|6,00|\r\n",
                 "|G125|30|31032016|IM|3,00|0,00|0,00|0,00|0|0,00|3,00|\r\n" } },
     };
-    for (const auto& c : casos) {
+    // Blocks 0 and G alone, with or without the asset list, as written.
+    auto blocos0eG = [&](bool ativos, int versao) {
         FEfd.sNotasEntrada = true;
         FEfd.DadosBloco_0(inventario, FUFST, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
-            QStringLiteral("1"), true, false, c.versao, 0, 1, 0, false, Agora());
-        ASSERT_TRUE(FEfd.sControleBlocoG);
+            QStringLiteral("1"), ativos, false, versao, 0, 1, 0, false, Agora());
+        EXPECT_EQ(FEfd.sControleBlocoG, ativos);
         FEfd.DadosBloco_G(EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QStringLiteral("1"));
         FSped.SaveFileTXT();
         FEfd.DadosBloco_9();
         QFile f(FSped.NomeArquivo());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray arquivo = f.readAll();
-        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << c.versao;
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << versao;
+        return arquivo;
+    };
+    for (const auto& c : casos) {
+        const QByteArray arquivo = blocos0eG(true, c.versao);
         EXPECT_TRUE(arquivo.contains("|0200|31|Prato|||UN|00|||||0,00|\r\n" + bloco0)) << arquivo.constData();
         const QByteArray blocoG = "|G001|0|\r\n" + c.g110 + c.g125[0] + nota501 + nota502 + c.g125[1] + nota501
             + c.g125[2] + nota501 + nota502 + "|G990|19|\r\n";
@@ -645,15 +649,7 @@ TEST_F(SpedBlocoC, CiapAssetsWithTheirDocuments)
     }
 
     // Without the asset list: no 0300 and block G without data.
-    FEfd.DadosBloco_0(inventario, FUFST, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
-        QStringLiteral("1"), false, false, 9, 0, 1, 0, false, Agora());
-    EXPECT_FALSE(FEfd.sControleBlocoG);
-    FEfd.DadosBloco_G(EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QStringLiteral("1"));
-    FSped.SaveFileTXT();
-    FEfd.DadosBloco_9();
-    QFile f(FSped.NomeArquivo());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray arquivo = f.readAll();
+    const QByteArray arquivo = blocos0eG(false, 9);
     EXPECT_FALSE(arquivo.contains("|0300|"));
     EXPECT_TRUE(arquivo.contains("|G001|1|\r\n|G990|2|\r\n")) << arquivo.constData();
 }
