@@ -2,7 +2,8 @@
 // sales of three taxed items made by SQL before any timing: 50,000 NFC-e and 50,000 fiscal-printer
 // coupons under 31 reductions of one printer, 2,000 products in stock. Goal: median under 10 s and
 // peak resident memory (fixture included) under 200 MB. Reported with the file's size and block
-// C's share of it; the file's structure is checked after the runs, outside the timing.
+// C's share of it; the files' structure is checked once all runs are done, outside the timing and
+// after the peak is taken.
 #include "core/uLibrary.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uGeraEFD.h"
@@ -18,8 +19,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,6 +123,43 @@ void Empresa(TClientDataSet& empresa, TClientDataSet& contabil)
     empresa.Post();
 }
 
+// The files the runs wrote, checked once every benchmark is done: reading and splitting a whole
+// month takes more memory than building it, and the peak is the builders'.
+std::vector<std::pair<QString, QString (*)(const QByteArray&)>>& Verificacoes()
+{
+    static std::vector<std::pair<QString, QString (*)(const QByteArray&)>> v;
+    return v;
+}
+
+// The peak memory right after the runs, then the file's size, lines and block C's share, read a
+// line at a time.
+void Medidas(benchmark::State& state, const QString& arquivo, QString (*verifica)(const QByteArray&))
+{
+    rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no file");
+        return;
+    }
+    qint64 blocoC = 0;
+    qint64 linhas = 0;
+    while (!f.atEnd()) {
+        const QByteArray linha = f.readLine();
+        ++linhas;
+        if (linha.startsWith("|C"))
+            blocoC += linha.size();
+    }
+    state.counters["arquivo_MB"] = double(f.size()) / (1024 * 1024);
+    state.counters["bloco_C_pct"] = 100.0 * double(blocoC) / double(qMax<qint64>(f.size(), 1));
+    state.counters["linhas"] = double(linhas);
+    for (const auto& v : Verificacoes())
+        if (v.first == arquivo)
+            return;
+    Verificacoes().emplace_back(arquivo, verifica);
+}
+
 void ArquivoEFD_Mes(benchmark::State& state)
 {
     Conexao();
@@ -131,30 +173,7 @@ void ArquivoEFD_Mes(benchmark::State& state)
     for (auto _ : state)
         GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), pasta,
             QStringLiteral("EFD_BENCH.TXT"));
-
-    QFile f(pasta + QStringLiteral("/EFD_BENCH.TXT"));
-    if (!f.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("no file");
-        return;
-    }
-    const QByteArray arquivo = f.readAll();
-    const QString estrutura = VerificaEstruturaEFD(arquivo);
-    if (!estrutura.isEmpty())
-        state.SkipWithError(estrutura.toUtf8().constData());
-    qsizetype blocoC = 0;
-    for (qsizetype i = 0; i < arquivo.size();) {
-        const qsizetype fim = arquivo.indexOf('\n', i);
-        const qsizetype proximo = fim < 0 ? arquivo.size() : fim + 1;
-        if (arquivo.mid(i, 2) == "|C")
-            blocoC += proximo - i;
-        i = proximo;
-    }
-    rusage uso {};
-    getrusage(RUSAGE_SELF, &uso);
-    state.counters["arquivo_MB"] = double(arquivo.size()) / (1024 * 1024);
-    state.counters["bloco_C_pct"] = 100.0 * double(blocoC) / double(arquivo.size());
-    state.counters["linhas"] = double(arquivo.count('\n'));
-    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
+    Medidas(state, pasta + QStringLiteral("/EFD_BENCH.TXT"), VerificaEstruturaEFD);
 }
 
 } // namespace
@@ -176,21 +195,7 @@ void ArquivoPisCofins_Mes(benchmark::State& state)
     for (auto _ : state)
         GeraArquivoPisCofins(dm, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), pasta,
             QStringLiteral("PISCOFINS_BENCH.TXT"));
-
-    QFile f(pasta + QStringLiteral("/PISCOFINS_BENCH.TXT"));
-    if (!f.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("no file");
-        return;
-    }
-    const QByteArray arquivo = f.readAll();
-    const QString estrutura = VerificaEstruturaContribuicoes(arquivo);
-    if (!estrutura.isEmpty())
-        state.SkipWithError(estrutura.toUtf8().constData());
-    rusage uso {};
-    getrusage(RUSAGE_SELF, &uso);
-    state.counters["arquivo_MB"] = double(arquivo.size()) / (1024 * 1024);
-    state.counters["linhas"] = double(arquivo.count('\n'));
-    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
+    Medidas(state, pasta + QStringLiteral("/PISCOFINS_BENCH.TXT"), VerificaEstruturaContribuicoes);
 }
 
 BENCHMARK(ArquivoEFD_Mes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -209,5 +214,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gConexao = nullptr;
-    return 0;
+    int falhas = 0;
+    for (const auto& [arquivo, verifica] : Verificacoes()) {
+        QFile f(arquivo);
+        const QString erro = f.open(QIODevice::ReadOnly) ? verifica(f.readAll()) : QStringLiteral("sem arquivo");
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(arquivo).fileName()),
+            erro.isEmpty() ? "estrutura conferida" : qPrintable(erro));
+        falhas += erro.isEmpty() ? 0 : 1;
+    }
+    return falhas == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "fiscal/paf/RegistrosPAFLeitura.h"
 #include "fiscal/paf/uDadosUltimaZ.h"
 #include "fiscal/paf/uDmPelgrum_BlocoX.h"
+#include "fiscal/paf/uReducoesSPED.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
@@ -708,22 +709,6 @@ QString TDmPelgrum::RetornaSerialECF(int COO, TDateTime Data)
     return serie.isEmpty() ? PAFECF->gSerial : serie;
 }
 
-namespace {
-
-// "DDMMYYYY" of the SPED files; anything else is refused.
-TDateTime DataSPED(const QString& texto)
-{
-    bool ok = texto.size() == 8;
-    for (QChar c : texto)
-        ok = ok && c.isDigit() && c.unicode() < 128;
-    TDateTime data;
-    if (!ok || !TryEncodeDate(texto.mid(4, 4).toInt(), texto.mid(2, 2).toInt(), texto.left(2).toInt(), data))
-        throw EConvertError(QStringLiteral("'%1' não é uma data válida").arg(texto));
-    return data;
-}
-
-} // namespace
-
 bool TDmPelgrum::GravaDadosReducaoArqSPED(const QString& pArquivo)
 {
     if (!QFileInfo::exists(pArquivo))
@@ -735,49 +720,41 @@ bool TDmPelgrum::GravaDadosReducaoArqSPED(const QString& pArquivo)
         if (!arquivo.open(QIODevice::ReadOnly))
             return false;
         const QString serieECF = DmFsc ? DmFsc->FscECF1->NumSerie().trimmed() : QString();
-        const QString sep = QStringLiteral("|");
         QString serieAtual;
         bool reducaoNova = false; // the totalisers of a reduction already stored are not added again
         while (!arquivo.atEnd()) {
             QString linha = FromAnsi(arquivo.readLine());
             while (linha.endsWith(QLatin1Char('\n')) || linha.endsWith(QLatin1Char('\r')))
                 linha.chop(1);
-            const QString registro = linha.mid(1, 4);
+            const QString registro = RegistroLinhaSPED(linha);
             if (registro == QLatin1String("C400"))
-                serieAtual = RetornaCampo(linha, sep, 5).trimmed();
+                serieAtual = SerieC400(linha);
             if (serieAtual != serieECF)
                 continue;
             if (registro == QLatin1String("C405")) {
-                // The counters are the file's own (fields 4 and 5); C405 holds no first COO.
-                const TDateTime data = DataSPED(RetornaCampo(linha, sep, 3));
-                const int cro = StrToInt(RetornaCampo(linha, sep, 4));
-                const int crz = StrToInt(RetornaCampo(linha, sep, 5));
-                const int cooFinal = StrToInt(RetornaCampo(linha, sep, 6));
-                const double gt = StrToFloat(RetornaCampo(linha, sep, 7));
-                const double vb = StrToFloat(RetornaCampo(linha, sep, 8));
-                reducaoNova = !VerificaReducaoZGravada(QString::number(crz), serieAtual);
+                const TReducaoSPED z = LeC405(linha);
+                reducaoNova = !VerificaReducaoZGravada(QString::number(z.CRZ), serieAtual);
                 if (!reducaoNova)
                     continue;
                 Dados_60M(0);
                 Cds60M->Append();
-                Cds60MDATA_EMISSAO->SetAsDateTime(data);
-                Cds60MDATA_MOVIMENTO->SetAsDateTime(data);
+                Cds60MDATA_EMISSAO->SetAsDateTime(z.Data);
+                Cds60MDATA_MOVIMENTO->SetAsDateTime(z.Data);
                 Cds60MSERIAECF->SetAsString(serieAtual);
-                Cds60MCONTADOR_REINICIO->SetAsInteger(cro);
-                Cds60MCONTADOR_REDUCAO->SetAsInteger(crz);
+                Cds60MCONTADOR_REINICIO->SetAsInteger(z.CRO);
+                Cds60MCONTADOR_REDUCAO->SetAsInteger(z.CRZ);
                 Cds60MCOO_INICIAL->SetAsInteger(0);
-                Cds60MCOO_FINAL->SetAsInteger(cooFinal);
-                Cds60MGRANDE_TOTAL->SetAsFloat(gt);
-                Cds60MVENDA_BRUTA->SetAsFloat(vb);
+                Cds60MCOO_FINAL->SetAsInteger(z.COOFinal);
+                Cds60MGRANDE_TOTAL->SetAsFloat(z.GrandeTotal);
+                Cds60MVENDA_BRUTA->SetAsFloat(z.VendaBruta);
                 if (!GravaAlteracoes(Cds60M))
                     return false;
                 Dados_60A(Cds60MID->AsInteger());
             } else if (registro == QLatin1String("C420") && reducaoNova) {
-                const QString totalizador = RetornaCampo(linha, sep, 3);
-                const double valor = StrToFloat(RetornaCampo(linha, sep, 4));
+                const TTotalizadorSPED t = LeC420(linha);
                 Cds60A->Append();
-                Cds60AALIQUOTA_TRIB->SetAsString(totalizador);
-                Cds60ATOTALIZADOR->SetAsFloat(valor);
+                Cds60AALIQUOTA_TRIB->SetAsString(t.Codigo);
+                Cds60ATOTALIZADOR->SetAsFloat(t.Valor);
                 if (!GravaAlteracoes(Cds60A))
                     return false;
             }

@@ -2,6 +2,7 @@
 
 #include "core/uLibrary.h"
 #include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uRotinasSPED.h"
 #include "fiscal/paf/uRotinas_EFD.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/db/ClientDataSet.h"
@@ -11,6 +12,7 @@ void GeraArquivoEFD(TDmSPED& Dm, TClientDataSet& CdsInventario, TClientDataSet& 
     TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
 {
     TSPED_EFD& efd = *Dm.oSpedEFD;
+    const rotinas_sped::TLeituraInstantanea leitura;
     if (!CdsInventario.Active())
         TSPED_EFD::CriaCdsInventario(CdsInventario);
     if (!CdsUFST.Active())

@@ -14,6 +14,6 @@ class TDmSPED;
 // and appends block 9. CdsEmpresa and CdsContabil hold the company and its accountant;
 // CdsInventario and CdsUFST are the caller's, created here when not open. A setting out of range
 // or a company registration its state refuses raises before anything is written. The EAD
-// signature is the caller's.
+// signature is the caller's. The whole file reads one snapshot of the database.
 void GeraArquivoEFD(TDmSPED& Dm, TClientDataSet& CdsInventario, TClientDataSet& CdsUFST, TClientDataSet& CdsEmpresa,
     TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo);

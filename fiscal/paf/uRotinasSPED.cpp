@@ -1,11 +1,114 @@
 #include "fiscal/paf/uRotinasSPED.h"
 
+#include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 
+#include <QLabel>
+#include <QProgressBar>
+
 namespace rotinas_sped {
+
+TAvisosSPED::TAvisosSPED()
+{
+    FPulso.start();
+}
+
+void TAvisosSPED::Mensagem(const QString& texto)
+{
+    if (sLbMensagem)
+        sLbMensagem->setText(texto);
+    Pulsa();
+}
+
+void TAvisosSPED::Progresso(int posicao, int maximo)
+{
+    if (sProgressBar1) {
+        sProgressBar1->setMaximum(maximo);
+        sProgressBar1->setValue(posicao);
+    }
+    Pulsa();
+}
+
+void TAvisosSPED::Pulsa()
+{
+    if (FPulso.elapsed() < 50)
+        return;
+    ProcessMessages();
+    FPulso.restart();
+}
+
+TLeituraInstantanea::TLeituraInstantanea()
+{
+    if (!gConexao)
+        throw Exception(QStringLiteral("Sem conexão com o banco de dados"));
+    FID = 0x5BED0000; // a tag of its own, clear of the scoped transactions' small ones
+    while (gConexao->InTransaction(FID))
+        ++FID;
+    TTransactionDesc td;
+    td.TransactionID = FID;
+    td.IsolationLevel = xilREPEATABLEREAD;
+    gConexao->StartTransaction(td);
+}
+
+TLeituraInstantanea::~TLeituraInstantanea()
+{
+    if (!gConexao || !gConexao->InTransaction(FID))
+        return; // the connection closed under it
+    TTransactionDesc td;
+    td.TransactionID = FID;
+    try {
+        gConexao->Rollback(td);
+    } catch (const Exception&) {
+        // Nothing was written; the error that unwound the build is the one to report.
+    }
+}
+
+int TAvisosSPED::LinhasDoPasso(TSQLQuery& q) const
+{
+    return sProgressBar1 || sLbMensagem ? q.RecordCount() : 0;
+}
+
+TLinhasDosDocumentos::TLinhasDosDocumentos(TSQLQuery& q)
+    : FQ(q)
+    , FData(q.FieldByName(QStringLiteral("doc_data")))
+    , FId(q.FieldByName(QStringLiteral("doc_id")))
+{
+}
+
+void TLinhasDosDocumentos::Posiciona(TDateTime data, qint64 id)
+{
+    for (; !FQ.Eof(); FQ.Next()) {
+        const double d = FData->AsDateTime().Value();
+        if (d > data.Value() || (d == data.Value() && FId->AsLargeInt() >= id))
+            return;
+    }
+}
+
+bool TLinhasDosDocumentos::DoDocumento(qint64 id) const
+{
+    return !FQ.Eof() && FId->AsLargeInt() == id;
+}
+
+QString SomasTributosItens()
+{
+    return QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"
+                          "sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"
+                          "sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"
+                          "sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"
+                          "sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"
+                          "sum(i.valor_cofins) as val_cofins");
+}
+
+bool CSTPisCofinsPublicado(int n)
+{
+    return (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75) || n == 98
+        || n == 99;
+}
 
 QString TextoCds(TClientDataSet& cds, const char* campo)
 {

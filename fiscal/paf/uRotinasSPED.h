@@ -3,12 +3,76 @@
 
 #include "platform/sys/DateTime.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
+class QLabel;
+class QProgressBar;
 class TClientDataSet;
+class TField;
 class TSQLQuery;
 
 namespace rotinas_sped {
+
+// The caller's window parts a builder reports to (each optional) and the pulse that keeps that
+// window painted while the month is read.
+class TAvisosSPED {
+public:
+    QLabel* sLbMensagem = nullptr;
+    QLabel* sLBBlocos = nullptr;
+    QProgressBar* sProgressBar1 = nullptr;
+    QProgressBar* sProgressBar2 = nullptr;
+
+protected:
+    TAvisosSPED();
+    void Mensagem(const QString& texto);
+    void Progresso(int posicao, int maximo);
+    void Pulsa(); // pumps the caller's messages at most every 50 ms
+    // The rows a step walks, for the caller's bar and message: counted by the server, so only
+    // when someone watches (0 otherwise).
+    int LinhasDoPasso(TSQLQuery& q) const;
+
+private:
+    QElapsedTimer FPulso;
+};
+
+// The whole file read in one read-only snapshot of the shared connection: every block sees the
+// same sales, whatever is sold or cancelled while it is built. Ended (rolled back) with the scope.
+class TLeituraInstantanea {
+public:
+    TLeituraInstantanea();
+    ~TLeituraInstantanea();
+    TLeituraInstantanea(const TLeituraInstantanea&) = delete;
+    TLeituraInstantanea& operator=(const TLeituraInstantanea&) = delete;
+
+private:
+    quint32 FID = 0;
+};
+
+// The rows of one query for all the period's documents, walked beside the documents' query: one
+// execution for the month instead of one per document. The query orders by the documents' own
+// order, its columns doc_data and doc_id first, as the documents query orders by date and id.
+class TLinhasDosDocumentos {
+public:
+    // q open.
+    explicit TLinhasDosDocumentos(TSQLQuery& q);
+    // Passes over the rows of the documents before (data, id).
+    void Posiciona(TDateTime data, qint64 id);
+    // The current row is the document's.
+    bool DoDocumento(qint64 id) const;
+
+private:
+    TSQLQuery& FQ;
+    TField* FData;
+    TField* FId;
+};
+
+// The tax sums of a document's items (alias i), as both files' item lists read them: discount,
+// ICMS, ICMS-ST, IPI, PIS and COFINS bases and values.
+QString SomasTributosItens();
+
+// PIS and COFINS situation codes of the published table (67 among them).
+bool CSTPisCofinsPublicado(int n);
 
 // The field's text, trimmed; empty when the dataset is closed or empty or has no such field.
 QString TextoCds(TClientDataSet& cds, const char* campo);

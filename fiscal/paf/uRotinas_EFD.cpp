@@ -35,10 +35,7 @@ TDateTime DiaSeguinte(TDateTime dia)
 
 } // namespace
 
-TSPED_EFD::TSPED_EFD()
-{
-    FPulso.start();
-}
+TSPED_EFD::TSPED_EFD() = default;
 
 TSPED_EFD::~TSPED_EFD() = default;
 
@@ -49,30 +46,6 @@ TFscSPEDFiscal* TSPED_EFD::Escritor() const
     if (!DmFsc || !DmFsc->FscSPEDFiscal1)
         throw Exception(QStringLiteral("Componente SPED Fiscal não criado"));
     return DmFsc->FscSPEDFiscal1;
-}
-
-void TSPED_EFD::Mensagem(const QString& texto)
-{
-    if (sLbMensagem)
-        sLbMensagem->setText(texto);
-    Pulsa();
-}
-
-void TSPED_EFD::Progresso(int posicao, int maximo)
-{
-    if (sProgressBar1) {
-        sProgressBar1->setMaximum(maximo);
-        sProgressBar1->setValue(posicao);
-    }
-    Pulsa();
-}
-
-void TSPED_EFD::Pulsa()
-{
-    if (FPulso.elapsed() < 50)
-        return;
-    ProcessMessages();
-    FPulso.restart();
 }
 
 void TSPED_EFD::CriaCdsInventario(TClientDataSet& Cds)
@@ -194,7 +167,7 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
         q->ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(Dataf));
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(CodEmp.toInt());
         q->Open();
-        const int linhas = q->RecordCount();
+        const int linhas = LinhasDoPasso(*q);
         int n = 0;
         while (!q->Eof()) {
             const double ipi = q->FieldByName(QStringLiteral("val_ipi"))->AsFloat();
@@ -249,12 +222,6 @@ void TSPED_EFD::DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDat
     }
 }
 
-void TSPED_EFD::DadosBloco_G(TDateTime /*Datai*/, TDateTime /*Dataf*/, const QString& /*CodEmp*/)
-{
-    // Block 0 does not build the asset registers yet, so the control has no data to report.
-    Escritor()->Novo("G001");
-}
-
 void TSPED_EFD::DadosBloco_9()
 {
     Escritor()->WriteBloco_9();
@@ -279,6 +246,13 @@ void ParamsPeriodo(TSQLQuery& q, TDateTime Datai, TDateTime Dataf, int empresa)
     q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
     q.ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(Dataf));
     q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+}
+
+// The period's purchase notes, as the CIAP registers (block 0's assets, block G) take them.
+QString ComprasDoPeriodoCIAP()
+{
+    return QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite and c.cancelado = 'N' "
+                          "and c.nota is not null and c.idempresa = :pEmpresa");
 }
 
 // Orders whose items C170 lists: not an NFC-e, authorised, without a key.
@@ -321,6 +295,8 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
             QStringLiteral("and pedido.status_nfe = '100'"), QStringLiteral("and pedido.cancelado = 'N'"),
             QStringLiteral("and pedido.idempresa = :pEmpresa"), QStringLiteral("and pedido.numero_doc is not null"),
             QStringLiteral("and contato.id is not null"),
+            // NFC-e keys stay in the engine: a month of them is no participant at all.
+            QStringLiteral("and not (coalesce(pedido.chave_nfe, '') similar to '[^0-9]*[0-9]{20}65%')"),
             QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
                            "contato.codcidade,contato.endereco,contato.num_end,"
                            "contato.bairro_end,contato.uf_end,pedido.status_nfe,pedido.chave_nfe") });
@@ -372,29 +348,33 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
 double TSPED_EFD::RetornaEstoqueData(int produto, int empresa, double quantidade, TDateTime data)
 {
     // "After the date" is from the start of the next day: a sale at 18:30 on the date is not after it.
-    if (!FQryComprado) {
-        FQryComprado
-            = Consulta({ QStringLiteral("select sum(i.quantidade)"), QStringLiteral("from compras c, compras_itens i"),
+    // Each side is one grouped read per build (and date) instead of a pair of queries per product.
+    const TDateTime limite = DiaSeguinte(data);
+    if (!FMovimentoApos || FMovimentoApos->empresa != empresa || FMovimentoApos->limite.Value() != limite.Value()) {
+        FMovimentoApos = std::make_unique<TMovimentoApos>();
+        FMovimentoApos->empresa = empresa;
+        FMovimentoApos->limite = limite;
+        auto soma = [&](std::initializer_list<QString> sql, QHash<int, double>& destino) {
+            auto q = Consulta(sql);
+            q->ParamByName(QStringLiteral("data_limite"))->SetAsDate(limite);
+            q->ParamByName(QStringLiteral("cd_empresa"))->SetAsInteger(empresa);
+            q->Open();
+            for (; !q->Eof(); q->Next())
+                destino.insert(q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat());
+        };
+        soma(
+            { QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from compras c, compras_itens i"),
                 QStringLiteral("where i.idcompra = c.id"), QStringLiteral("and c.data_compra >= :data_limite"),
                 QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.idempresa = :cd_empresa"),
-                QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("and i.idproduto = :cd_produto") });
-        FQryVendido
-            = Consulta({ QStringLiteral("select sum(i.quantidade)"), QStringLiteral("from pedido p, pedido_itens i"),
-                QStringLiteral("where i.idpedido = p.id"), QStringLiteral("and p.data_pedido >= :data_limite"),
-                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :cd_empresa"),
-                QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("and i.idproduto = :cd_produto") });
+                QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("group by i.idproduto") },
+            FMovimentoApos->comprado);
+        soma({ QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from pedido p, pedido_itens i"),
+                 QStringLiteral("where i.idpedido = p.id"), QStringLiteral("and p.data_pedido >= :data_limite"),
+                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :cd_empresa"),
+                 QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("group by i.idproduto") },
+            FMovimentoApos->vendido);
     }
-    auto soma = [&](TSQLQuery& q) {
-        q.Close();
-        q.ParamByName(QStringLiteral("data_limite"))->SetAsDate(DiaSeguinte(data));
-        q.ParamByName(QStringLiteral("cd_empresa"))->SetAsInteger(empresa);
-        q.ParamByName(QStringLiteral("cd_produto"))->SetAsInteger(produto);
-        q.Open();
-        const double v = q.Eof() ? 0 : q.Fields(0)->AsFloat();
-        q.Close();
-        return v;
-    };
-    return quantidade + soma(*FQryVendido) - soma(*FQryComprado);
+    return quantidade + FMovimentoApos->vendido.value(produto, 0) - FMovimentoApos->comprado.value(produto, 0);
 }
 
 void TSPED_EFD::GravaInventario(
@@ -497,7 +477,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
             QStringLiteral("order by p.id") });
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
         q->Open();
-        const int total = q->RecordCount();
+        const int total = LinhasDoPasso(*q);
         Mensagem(QStringLiteral("Processando o inventário"));
         int n = 0;
         while (!q->Eof()) {
@@ -624,11 +604,173 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
             .SetTexto("COD_NCM", it.ncm)
             .SetValor("ALIQ_ICMS", it.aliquota);
 
-    // The per-product queries belong to this build's connection.
-    FQryComprado.reset();
-    FQryVendido.reset();
+    // The next build reads the stock anew.
+    FMovimentoApos.reset();
     sControleBlocoG = false;
-    (void)ListaBlocosG; // the CIAP assets: not built yet
+    if (ListaBlocosG)
+        AtivosCIAP(Datai, Dataf, empresa);
+}
+
+void TSPED_EFD::AtivosCIAP(TDateTime Datai, TDateTime Dataf, int empresa)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    auto q = Consulta(
+        { QStringLiteral("select i.idproduto,i.descricao,"), QStringLiteral("p.bens_consumo,p.prod_componente,"),
+            QStringLiteral("p.idprodprincipal,c.idplanoconta,c.idcentrocusto,"),
+            QStringLiteral("p.prod_finalidade,p.vidautil_meses from compras c"),
+            QStringLiteral("left outer join classificacao x on c.id_classificacao = x.id"),
+            QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+            QStringLiteral("left outer join produtos p on i.idproduto = p.id"), ComprasDoPeriodoCIAP(),
+            QStringLiteral("and x.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto is not null"),
+            QStringLiteral("order by c.data_compra,c.id,i.id") });
+    ParamsPeriodo(*q, Datai, Dataf, empresa);
+    q->Open();
+    for (; !q->Eof(); q->Next()) {
+        sControleBlocoG = true;
+        const QString bem = QString::number(q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt());
+        // An asset bought twice is still one asset: a second 0300 of one code sinks the file.
+        if (w.LocalizaRegistro("0300", bem))
+            continue;
+        auto texto = [&](const char* c) { return q->FieldByName(QLatin1String(c))->AsString().trimmed(); };
+        const int identificacao = texto("bens_consumo") == QLatin1String("S") ? 1
+            : texto("prod_componente") == QLatin1String("S")                  ? 2
+                                                                              : 0;
+        TField* principal = q->FieldByName(QStringLiteral("idprodprincipal"));
+        w.Novo("0300")
+            .SetTexto("COD_IND_BEM", bem)
+            .SetInteiro("IDENT_MERC", identificacao)
+            .SetTexto("DESCR_ITEM", texto("descricao"))
+            .SetTexto("COD_PRNC", principal->IsNull() ? QString() : QString::number(principal->AsLargeInt()))
+            .SetTexto("COD_CTA",
+                QString::number(q->FieldByName(QStringLiteral("idplanoconta"))->AsLargeInt())
+                    .rightJustified(6, QLatin1Char('0')))
+            .SetInteiro("NR_PARC", 1);
+        w.Novo("0305")
+            .SetTexto("COD_CCUS",
+                QString::number(q->FieldByName(QStringLiteral("idcentrocusto"))->AsLargeInt())
+                    .rightJustified(3, QLatin1Char('0')))
+            .SetTexto("FUNC", texto("prod_finalidade"))
+            .SetInteiro("VIDA_UTIL", q->FieldByName(QStringLiteral("vidautil_meses"))->AsLargeInt());
+    }
+    if (!sControleBlocoG)
+        return;
+
+    auto contas = Consulta({ QStringLiteral("select p.id,p.codigo,p.idcontamaster,"),
+        QStringLiteral("p.descricao,p.tipo_conta from planoconta P"),
+        QStringLiteral("order by p.id,p.idcontamaster") });
+    contas->Open();
+    for (; !contas->Eof(); contas->Next()) {
+        const QString tipo = contas->FieldByName(QStringLiteral("tipo_conta"))->AsString().trimmed();
+        const qint64 mestre = contas->FieldByName(QStringLiteral("idcontamaster"))->AsLargeInt();
+        w.Novo("0500")
+            .SetData("DT_ALT", Datai)
+            .SetTexto("COD_NAT_CC",
+                tipo == QLatin1String("C")       ? QStringLiteral("01")
+                    : tipo == QLatin1String("D") ? QStringLiteral("02")
+                                                 : QStringLiteral("09"))
+            .SetTexto("IND_CTA", mestre > 1 ? QStringLiteral("A") : QStringLiteral("S"))
+            .SetTexto("NIVEL",
+                mestre > 1        ? QStringLiteral("03")
+                    : mestre == 1 ? QStringLiteral("02")
+                                  : QStringLiteral("01"))
+            .SetTexto("COD_CTA", contas->FieldByName(QStringLiteral("codigo"))->AsString().trimmed())
+            .SetTexto("NOME_CTA", contas->FieldByName(QStringLiteral("descricao"))->AsString().trimmed());
+    }
+
+    auto centros = Consulta({ QStringLiteral("select cc.id,cc.descricao from compras c"),
+        QStringLiteral("inner join centrocusto cc on cc.id = c.idcentrocusto"),
+        QStringLiteral("left outer join classificacao x on c.id_classificacao = x.id"), ComprasDoPeriodoCIAP(),
+        QStringLiteral("and x.apropriar_icms_ap = 'S'"), QStringLiteral("order by c.data_compra,c.id") });
+    ParamsPeriodo(*centros, Datai, Dataf, empresa);
+    centros->Open();
+    QSet<QString> centrosVistos;
+    for (; !centros->Eof(); centros->Next()) {
+        const QString centro = QString::number(centros->FieldByName(QStringLiteral("id"))->AsLargeInt())
+                                   .rightJustified(3, QLatin1Char('0'));
+        if (!centrosVistos.contains(centro)) {
+            centrosVistos.insert(centro);
+            w.Novo("0600")
+                .SetData("DT_ALT", Datai)
+                .SetTexto("COD_CCUS", centro)
+                .SetTexto("CCUS", centros->FieldByName(QStringLiteral("descricao"))->AsString().trimmed());
+        }
+    }
+}
+
+void TSPED_EFD::DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    w.Novo("G001");
+    if (!sControleBlocoG)
+        return;
+    const int empresa = CodEmp.toInt();
+    const bool periodo = w.COD_VER() >= 3; // G110 carries its period from layout code 004
+    const QString ativo = QStringLiteral("left outer join classificacao cf on cf.id = c.id_classificacao");
+    auto soma = Consulta({ QStringLiteral("select sum(c.valor_icms) as total from compras c"), ativo,
+        ComprasDoPeriodoCIAP(), QStringLiteral("and cf.apropriar_icms_ap = 'S'") });
+    ParamsPeriodo(*soma, Datai, Dataf, empresa);
+    soma->Open();
+    TRegistroSPED& g110 = w.Novo("G110").SetValor("SOM_PARC", soma->Eof() ? 0 : soma->Fields(0)->AsFloat());
+    if (periodo)
+        g110.SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
+    soma->Close();
+
+    auto bens = Consulta({ QStringLiteral("select i.idproduto,c.data_compra,"),
+        QStringLiteral("i.valor_icms,i.valor_icms_st from compras c"),
+        QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"), ativo, ComprasDoPeriodoCIAP(),
+        QStringLiteral("and cf.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto is not null"),
+        QStringLiteral("order by c.data_compra,c.id,i.id") });
+    // Under an asset only the documents that hold its product.
+    auto documentos = Consulta({ QStringLiteral("select distinct c.id,c.idfornecedor,c.chave_nfe,"),
+        QStringLiteral("c.data_compra,c.nota from compras c"),
+        QStringLiteral("inner join compras_itens i on i.idcompra = c.id"), ativo, ComprasDoPeriodoCIAP(),
+        QStringLiteral("and cf.apropriar_icms_ap = 'S'"), QStringLiteral("and i.idproduto = :pProduto"),
+        QStringLiteral("order by c.data_compra,c.id") });
+    auto itens = Consulta({ QStringLiteral("select i.idproduto from compras_itens i"),
+        QStringLiteral("where i.idcompra = :pCodigo"), QStringLiteral("order by i.id") });
+    ParamsPeriodo(*bens, Datai, Dataf, empresa);
+    bens->Open();
+    for (; !bens->Eof(); bens->Next()) {
+        const qint64 produto = bens->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+        const double icms = bens->FieldByName(QStringLiteral("valor_icms"))->AsFloat();
+        TRegistroSPED& g125
+            = w.Novo("G125")
+                  .SetTexto("COD_IND_BEM", QString::number(produto))
+                  .SetData("DT_MOV", bens->FieldByName(QStringLiteral("data_compra"))->AsDateTime())
+                  .SetTexto("TIPO_MOV", QStringLiteral("IM"))
+                  .SetValor("VL_IMOB_ICMS_OP", icms)
+                  .SetValor("VL_IMOB_ICMS_ST", bens->FieldByName(QStringLiteral("valor_icms_st"))->AsFloat())
+                  .SetInteiro("NUM_PARC", 0);
+        if (!periodo)
+            g125.SetValor("VL_PARC_APROP", icms);
+        documentos->Close();
+        ParamsPeriodo(*documentos, Datai, Dataf, empresa);
+        documentos->ParamByName(QStringLiteral("pProduto"))->SetAsLargeInt(produto);
+        documentos->Open();
+        for (; !documentos->Eof(); documentos->Next()) {
+            TSQLQuery& d = *documentos;
+            const QString chave = d.FieldByName(QStringLiteral("chave_nfe"))->AsString().trimmed();
+            w.Novo("G130")
+                .SetTexto("IND_EMIT", QStringLiteral("1"))
+                .SetTexto("COD_PART",
+                    CodigoParticipante(QLatin1Char('F'), d.FieldByName(QStringLiteral("idfornecedor"))->AsLargeInt()))
+                .SetTexto("COD_MOD", chave.isEmpty() ? QStringLiteral("01") : QStringLiteral("55"))
+                .SetTexto("SERIE", QStringLiteral("1"))
+                .SetTexto("NUM_DOC", d.FieldByName(QStringLiteral("nota"))->AsString().trimmed())
+                .SetTexto("CHV_NFE_CTE", chave)
+                .SetData("DT_DOC", d.FieldByName(QStringLiteral("data_compra"))->AsDateTime());
+            itens->Close();
+            itens->ParamByName(QStringLiteral("pCodigo"))
+                ->SetAsLargeInt(d.FieldByName(QStringLiteral("id"))->AsLargeInt());
+            itens->Open();
+            for (int n = 1; !itens->Eof(); itens->Next(), ++n)
+                w.Novo("G140")
+                    .SetTexto("NUM_ITEM", QString::number(n).rightJustified(2, QLatin1Char('0')))
+                    .SetTexto("COD_ITEM", QString::number(itens->Fields(0)->AsLargeInt()));
+            itens->Close();
+        }
+        documentos->Close();
+    }
 }
 
 // ---- Block C
@@ -681,9 +823,7 @@ QString TSPED_EFD::CodigoCSTPisCofins(const QString& cst)
     if (t.isEmpty())
         return QString();
     const int n = StrToInt(t);
-    const bool publicado = (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 66) || (n >= 70 && n <= 75)
-        || n == 98 || n == 99;
-    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+    return rotinas_sped::CSTPisCofinsPublicado(n) ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
 }
 
 std::vector<double> TSPED_EFD::RateiaValor(double valor, const std::vector<double>& itens)
@@ -800,8 +940,7 @@ void TSPED_EFD::NotasCompraVenda(
     };
     const TTipoNota tipos[] = {
         { true, "Registros de Entrada",
-            { QStringLiteral(
-                  "select distinct c.id,c.idfornecedor as idcontato,c.nota as numero,c.data_compra as data,"),
+            { QStringLiteral("select c.id,c.idfornecedor as idcontato,c.nota as numero,c.data_compra as data,"),
                 QStringLiteral("c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"),
                 QStringLiteral("c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"),
                 QStringLiteral("c.valor_icms_st,c.valor_ipi,c.valor_pis,c.valor_cofins,"),
@@ -812,7 +951,7 @@ void TSPED_EFD::NotasCompraVenda(
                 QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
                 QStringLiteral("order by c.data_compra,c.id") } },
         { false, "Registros de Saidas",
-            { QStringLiteral("select distinct p.id,p.idcliente as idcontato,p.status_nfe,"),
+            { QStringLiteral("select p.id,p.idcliente as idcontato,p.status_nfe,"),
                 QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
                 QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
                 QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
@@ -837,20 +976,21 @@ void TSPED_EFD::NotasCompraVenda(
                                                   "i.cst_cofins,pr.combustivel");
         auto qItens = Consulta({ QStringLiteral("select ") + grupoItens + QLatin1Char(','),
             QStringLiteral("sum(i.quantidade) as qtd_produto,sum(i.valor_total) as total_produto,"),
-            QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
-            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
-            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
-            QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
-            QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
-            QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
+            rotinas_sped::SomasTributosItens(), nota,
             QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
             QStringLiteral("group by ") + grupoItens, QStringLiteral("order by i.idproduto,i.cst,i.cfop") });
-        auto qResumos = Consulta({ QStringLiteral("select i.cst,i.cfop,i.aliq_icms,"),
-            QStringLiteral("sum(i.valor_total) as total_produto,sum(i.base_icms) as val_base_icms,"),
-            QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
-            QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.valor_ipi) as val_ipi"), nota,
-            QStringLiteral("where c.id = :pID"), QStringLiteral("group by i.cst,i.cfop,i.aliq_icms"),
-            QStringLiteral("order by i.cst,i.cfop,i.aliq_icms") });
+        // Every note's summaries in one read, in the notes' order.
+        const QString colunaData = tipo.compra ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
+        auto qResumos = Consulta(
+            { QStringLiteral("select %1 as doc_data,c.id as doc_id,i.cst,i.cfop,i.aliq_icms,").arg(colunaData),
+                QStringLiteral("sum(i.valor_total) as total_produto,sum(i.base_icms) as val_base_icms,"),
+                QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
+                QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.valor_ipi) as val_ipi"), nota,
+                QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
+                QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
+                tipo.compra ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
+                QStringLiteral("group by %1,c.id,i.cst,i.cfop,i.aliq_icms").arg(colunaData),
+                QStringLiteral("order by 1,2,3,4,5") });
         // Whether the note has an item with an ST base, and one with IPI.
         auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
             QStringLiteral("and i.base_icms_st > 0"),
@@ -859,7 +999,10 @@ void TSPED_EFD::NotasCompraVenda(
             QStringLiteral("and i.valor_ipi > 0") });
         ParamsPeriodo(*qNotas, Datai, Dataf, empresa);
         qNotas->Open();
-        const int total = qNotas->RecordCount();
+        ParamsPeriodo(*qResumos, Datai, Dataf, empresa);
+        qResumos->Open();
+        rotinas_sped::TLinhasDosDocumentos resumos(*qResumos);
+        const int total = LinhasDoPasso(*qNotas);
         Mensagem(QString::fromLatin1(tipo.mensagem));
         int n = 0;
         for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
@@ -987,10 +1130,8 @@ void TSPED_EFD::NotasCompraVenda(
                 = { ValorQry(q, "valor_frete"), ValorQry(q, "valor_seguro"), ValorQry(q, "valor_outros") };
             QString uf;
             bool ufLida = false;
-            qResumos->Close();
-            qResumos->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
-            qResumos->Open();
-            for (; !qResumos->Eof(); qResumos->Next()) {
+            resumos.Posiciona(q.FieldByName(QStringLiteral("data"))->AsDateTime(), id);
+            for (; resumos.DoDocumento(id); qResumos->Next()) {
                 TSQLQuery& r = *qResumos;
                 double operacao = ValorQry(r, "total_produto") + ValorQry(r, "val_icms_sub");
                 for (double& d : despesas)
@@ -1028,7 +1169,6 @@ void TSPED_EFD::NotasCompraVenda(
                     AcumulaUFST(CdsUFST, uf, tipo.compra ? icmsSub : 0, tipo.compra ? 0 : icmsSub);
                 }
             }
-            qResumos->Close();
         }
     }
 }
@@ -1302,7 +1442,7 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         ParamsPeriodo(*qReducoes, Datai, Dataf, empresa);
         qReducoes->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
         qReducoes->Open();
-        const int total = qReducoes->RecordCount();
+        const int total = LinhasDoPasso(*qReducoes);
         Mensagem(QStringLiteral("Registros do ECF"));
         int n = 0;
         for (; !qReducoes->Eof(); qReducoes->Next(), Progresso(++n, total)) {

@@ -4,20 +4,19 @@
 // and writes them. Block 0 comes first, C before E, 0 before G and H; the caller saves the file
 // (SaveFileTXT) and then has block 9 written.
 
+#include "fiscal/paf/uRotinasSPED.h"
 #include "platform/sys/DateTime.h"
 
-#include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
 
-class QLabel;
-class QProgressBar;
 class TClientDataSet;
 class TFscSPEDFiscal;
 class TSQLQuery;
 
-class TSPED_EFD {
+class TSPED_EFD : public rotinas_sped::TAvisosSPED {
 public:
     TSPED_EFD(); // CrieInstancia: every field zero, false or empty
     ~TSPED_EFD(); // DestruaInstancia
@@ -30,10 +29,6 @@ public:
     double sDebitosST = 0;
     double sCreditosST = 0;
     bool sControleBlocoG = false;
-    QLabel* sLbMensagem = nullptr;
-    QLabel* sLBBlocos = nullptr;
-    QProgressBar* sProgressBar1 = nullptr;
-    QProgressBar* sProgressBar2 = nullptr;
     QString sCNPJEmpresa;
     QString sUFEmpresa;
 
@@ -86,7 +81,9 @@ public:
     // The ICMS, ICMS-ST and (activity 0) IPI assessments from block C's totals and CdsUFST.
     void DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime Dataf, const QString& CodRec,
         const QString& CodEmp, bool pTruncado, int pINDICADOR);
-    // CIAP credit control: without data unless block 0 produced asset registers.
+    // CIAP credit control: without data unless block 0 produced asset registers; then the month's
+    // sum (G110), each asset bought (G125) with the documents holding its product (G130) and
+    // their items (G140).
     void DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp);
     // The inventory that block 0 computed (Processar), else an empty one at Dataf.
     void DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
@@ -104,18 +101,23 @@ public:
 private:
     double RetornaEstoqueData(int produto, int empresa, double quantidade, TDateTime data);
     void GravaInventario(TClientDataSet& cds, int produto, const QString& unidade, double quantidade, double valor);
+    // The CIAP assets of the period's purchases (0300, 0305) with the chart of accounts (0500) and
+    // their cost centres (0600); sets sControleBlocoG when there is one.
+    void AtivosCIAP(TDateTime Datai, TDateTime Dataf, int empresa);
     void Participantes(bool fornecedores, TDateTime Datai, TDateTime Dataf, int empresa);
-    void Mensagem(const QString& texto);
-    void Progresso(int posicao, int maximo);
     void NotasCompraVenda(TClientDataSet& CdsUFST, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI,
         bool CalcularIndice);
     void NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
     void ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
     static void AcumulaUFST(TClientDataSet& CdsUFST, const QString& uf, double credito, double debito);
-    void Pulsa(); // keeps the caller's window painted, at most every 50 ms
 
     TFscSPEDFiscal* FEscritor = nullptr;
-    std::unique_ptr<TSQLQuery> FQryComprado; // prepared once per build: one pair per product
-    std::unique_ptr<TSQLQuery> FQryVendido;
-    QElapsedTimer FPulso;
+    // What was bought and sold per product after a date, read once per build.
+    struct TMovimentoApos {
+        int empresa = 0;
+        TDateTime limite;
+        QHash<int, double> comprado;
+        QHash<int, double> vendido;
+    };
+    std::unique_ptr<TMovimentoApos> FMovimentoApos;
 };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <cmath>
+#include <vector>
 
 namespace rotinas_pc {
 
@@ -73,10 +74,7 @@ QString CSTIPI(const QString& cst, bool compra)
 
 } // namespace rotinas_pc
 
-TSPED_PC::TSPED_PC()
-{
-    FPulso.start();
-}
+TSPED_PC::TSPED_PC() = default;
 
 TSPED_PC::~TSPED_PC() = default;
 
@@ -90,31 +88,13 @@ TFscSPEDPisCofins* TSPED_PC::Escritor() const
     return w;
 }
 
-void TSPED_PC::Mensagem(const QString& texto)
-{
-    if (sLbMensagem)
-        sLbMensagem->setText(texto);
-    Pulsa();
-}
-
-void TSPED_PC::Pulsa()
-{
-    if (FPulso.elapsed() < 50)
-        return;
-    ProcessMessages();
-    FPulso.restart();
-}
-
 QString TSPED_PC::CodigoCST(const QString& coluna, int Padrao)
 {
     const QString t = coluna.trimmed();
     int n = t.isEmpty() ? 0 : StrToInt(t);
     if (n == 0)
         n = Padrao;
-    // The EFD-Contribuições table: 67 (presumed credit, other operations) is one of its codes.
-    const bool publicado = (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 67) || (n >= 70 && n <= 75)
-        || n == 98 || n == 99;
-    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+    return rotinas_sped::CSTPisCofinsPublicado(n) ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
 }
 
 // ---- Block 0
@@ -451,7 +431,7 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
         rotinas_sped::ParamsDia(*qDocs, pDatai, pDataf);
         qDocs->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
         qDocs->Open();
-        const int total = qDocs->RecordCount();
+        const int total = LinhasDoPasso(*qDocs);
         Mensagem(QStringLiteral("Registros de Saidas"));
         Progresso(0, total);
         int n = 0;
@@ -528,15 +508,6 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
 
 // ---- Block C
 
-void TSPED_PC::Progresso(int posicao, int maximo)
-{
-    if (sProgressBar1) {
-        sProgressBar1->setMaximum(maximo);
-        sProgressBar1->setValue(posicao);
-    }
-    Pulsa();
-}
-
 void TSPED_PC::CriaCdsConsolidacao()
 {
     CdsConsolidacao = std::make_unique<TClientDataSet>();
@@ -603,7 +574,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
 {
     TFscSPEDPisCofins& w = *Escritor();
     std::unique_ptr<TSQLQuery> qNotas = compras
-        ? Consulta({ QStringLiteral("select distinct c.id,c.idfornecedor as idcontato,c.nota as numero,"
+        ? Consulta({ QStringLiteral("select c.id,c.idfornecedor as idcontato,c.nota as numero,"
                                     "c.data_compra as data,"),
             QStringLiteral("c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"),
             QStringLiteral("c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"),
@@ -614,7 +585,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
             QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
             QStringLiteral("order by c.data_compra,c.id") })
-        : Consulta({ QStringLiteral("select distinct p.id,p.idcliente as idcontato,p.status_nfe,"),
+        : Consulta({ QStringLiteral("select p.id,p.idcliente as idcontato,p.status_nfe,"),
             QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
             QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
             QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
@@ -629,17 +600,17 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                                  : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
     const QString grupo = QStringLiteral("i.idproduto,pr.unidade,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"
                                          "i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins");
-    auto qItens = Consulta({ QStringLiteral("select ") + grupo + QLatin1Char(','),
+    // Every document's items in one read, in the documents' order.
+    const QString colunaData = compras ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
+    auto qItens = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo
+            + QLatin1Char(','),
         QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
-        QStringLiteral("sum(i.desconto) as val_desc,sum(i.base_icms) as val_base_icms,"),
-        QStringLiteral("sum(i.valor_icms) as val_icms,sum(i.base_icms_st) as val_base_icms_sub,"),
-        QStringLiteral("sum(i.valor_icms_st) as val_icms_sub,sum(i.base_ipi) as val_base_ipi,"),
-        QStringLiteral("sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"),
-        QStringLiteral("sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"),
-        QStringLiteral("sum(i.valor_cofins) as val_cofins"), nota,
-        QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"), QStringLiteral("where c.id = :pID"),
-        QStringLiteral("group by ") + grupo,
-        QStringLiteral("order by i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
+        rotinas_sped::SomasTributosItens(), nota, QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
+        QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
+        QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
+        compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
+        QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
+        QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
         QStringLiteral("and i.base_icms_st > 0"),
@@ -658,7 +629,11 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
     rotinas_sped::ParamsDia(*qNotas, Datai, Dataf);
     qNotas->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
     qNotas->Open();
-    const int total = qNotas->RecordCount();
+    rotinas_sped::ParamsDia(*qItens, Datai, Dataf);
+    qItens->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+    qItens->Open();
+    rotinas_sped::TLinhasDosDocumentos itens(*qItens);
+    const int total = LinhasDoPasso(*qNotas);
     Mensagem(compras ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
     Progresso(0, total);
     int n = 0;
@@ -715,12 +690,10 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_pis")))
             .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_cofins")));
 
-        qItens->Close();
-        qItens->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
-        qItens->Open();
+        itens.Posiciona(data, id);
         int item = 0;
         const int semPisCofins = compras ? 99 : 49;
-        for (; !qItens->Eof(); qItens->Next()) {
+        for (; itens.DoDocumento(id); qItens->Next()) {
             TSQLQuery& i = *qItens;
             const double qtd = rotinas_pc::Valor(i, "qtd_produto");
             w.Novo("C170")
@@ -754,7 +727,6 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 .SetValor("ALIQ_COFINS_PERC", rotinas_pc::Valor(i, "aliq_cofins"))
                 .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_cofins")));
         }
-        qItens->Close();
     }
 }
 
@@ -776,53 +748,57 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             q.Next();
     };
 
-    // Sales by product: the product's line, then its PIS and COFINS lines by CST, CFOP and rate.
+    // Sales by product: the product's line, then its PIS and COFINS lines by CST, CFOP and rate,
+    // all from one read of the month's items grouped finely and ordered by product (the lines are
+    // consolidated here, in the dataset's own order).
     {
-        auto qProdutos = Consulta({ QStringLiteral("select i.idproduto,pr.codigo_ncm,"),
-            QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod"), QStringLiteral("from pedido p"),
+        auto q = Consulta({ QStringLiteral("select i.idproduto,pr.codigo_ncm,i.cfop,"),
+            QStringLiteral("i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
+            QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
+            QStringLiteral("sum(i.desconto) as val_desc,sum(i.valor_pis) as val_pis,"),
+            QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
             QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
             QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
             QStringLiteral("inner join produtos pr on pr.id = i.idproduto"), periodoPedido,
             QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-            QStringLiteral("group by i.idproduto,pr.codigo_ncm"), QStringLiteral("order by i.idproduto") });
-        auto linhas = [&](const char* tributo) {
-            const QString t = QLatin1String(tributo);
-            return Consulta({ QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
-                QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
-                QStringLiteral("sum(i.desconto) as val_desc,"),
-                QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(t),
-                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-                QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
-                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("group by i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
-                QStringLiteral("order by 1,2,3,4") });
-        };
-        auto qPIS = linhas("pis");
-        auto qCOFINS = linhas("cofins");
-        abre(*qPIS);
-        abre(*qCOFINS);
-        abre(*qProdutos);
-        const int total = qProdutos->RecordCount();
+            QStringLiteral("group by i.idproduto,pr.codigo_ncm,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
+            QStringLiteral("order by i.idproduto") });
+        abre(*q);
+        const int total = LinhasDoPasso(*q);
         Mensagem(QStringLiteral("Consolidação de saídas"));
+        struct TLinha {
+            QString cfop, cstPis, cstCofins;
+            double aliqPis, aliqCofins, valor, desconto, pis, cofins;
+        };
+        std::vector<TLinha> linhas;
         int n = 0;
-        for (; !qProdutos->Eof(); qProdutos->Next(), Progresso(++n, total)) {
-            const qint64 produto = qProdutos->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+        while (!q->Eof()) {
+            const qint64 produto = q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+            const QString ncm = rotinas_pc::Texto(*q, "codigo_ncm").trimmed();
+            linhas.clear();
+            double totalProduto = 0;
+            for (; rotinas_pc::MesmoProduto(*q, produto); q->Next()) {
+                linhas.push_back({ rotinas_pc::Texto(*q, "cfop"), rotinas_pc::Texto(*q, "cst_pis"),
+                    rotinas_pc::Texto(*q, "cst_cofins"), rotinas_pc::Valor(*q, "aliq_pis"),
+                    rotinas_pc::Valor(*q, "aliq_cofins"), rotinas_pc::Valor(*q, "val_prod"),
+                    rotinas_pc::Valor(*q, "val_desc"), rotinas_pc::Valor(*q, "val_pis"),
+                    rotinas_pc::Valor(*q, "val_cofins") });
+                totalProduto += linhas.back().valor;
+            }
+            n += int(linhas.size());
             w.Novo("C180")
                 .SetTexto("COD_MOD", QStringLiteral("55"))
                 .SetData("DT_DOC_INI", Datai)
                 .SetData("DT_DOC_FIN", Dataf)
                 .SetTexto("COD_ITEM", QString::number(produto))
-                .SetTexto("COD_NCM", rotinas_pc::Texto(*qProdutos, "codigo_ncm").trimmed())
-                .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*qProdutos, "val_prod")));
+                .SetTexto("COD_NCM", ncm)
+                .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(totalProduto));
             for (const bool pis : { true, false }) {
-                TSQLQuery& q = pis ? *qPIS : *qCOFINS;
                 CdsConsolidacao->EmptyDataSet();
-                for (avancaAte(q, produto); rotinas_pc::MesmoProduto(q, produto); q.Next())
-                    Consolida(rotinas_pc::Texto(q, "cst"), rotinas_pc::Texto(q, "cfop"), rotinas_pc::Valor(q, "aliq"),
-                        rotinas_pc::Valor(q, "val_prod"), rotinas_pc::Valor(q, "val_desc"),
-                        rotinas_pc::Valor(q, "val_tributo"));
+                for (const TLinha& l : linhas)
+                    Consolida(pis ? l.cstPis : l.cstCofins, l.cfop, pis ? l.aliqPis : l.aliqCofins, l.valor, l.desconto,
+                        pis ? l.pis : l.cofins);
                 TClientDataSet& c = *CdsConsolidacao;
                 for (c.First(); !c.Eof(); c.Next()) {
                     auto v = [&](const char* f) { return c.FieldByName(QLatin1String(f))->AsFloat(); };
@@ -837,6 +813,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                         .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(v("VL")));
                 }
             }
+            Progresso(n, total);
         }
     }
 
@@ -870,7 +847,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         abre(*qPIS);
         abre(*qCOFINS);
         abre(*qProdutos);
-        const int total = qProdutos->RecordCount();
+        const int total = LinhasDoPasso(*qProdutos);
         Mensagem(QStringLiteral("Consolidação de entradas"));
         int n = 0;
         for (; !qProdutos->Eof(); qProdutos->Next(), Progresso(++n, total)) {
@@ -1061,6 +1038,7 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSe
     TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
 {
     TSPED_PC& pc = *Dm.oSpedPC;
+    const rotinas_sped::TLeituraInstantanea leitura;
     const QString codEmp = QString::number(gIDEmpresa);
     pc.DadosBlocoPC_0(CdsEmpresa, CdsContabil, Datai, Dataf, Dm.sCOD_VERPC, Dm.sSitEspecial, Dm.sIndicadorPC,
         Dm.sCOD_FIN, QString(), codEmp, Dm.sIncidencia, Dm.sAproCred, Dm.sContrApur, Dm.sEscrApur);

@@ -6,19 +6,17 @@
 //
 // Periods are whole days: a document of the last day counts whatever its time.
 
+#include "fiscal/paf/uRotinasSPED.h"
 #include "platform/sys/DateTime.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <memory>
 
-class QLabel;
-class QProgressBar;
 class TClientDataSet;
 class TDmSPED;
 class TFscSPEDPisCofins;
 
-class TSPED_PC {
+class TSPED_PC : public rotinas_sped::TAvisosSPED {
 public:
     TSPED_PC(); // CrieInstancia
     ~TSPED_PC(); // DestruaInstancia
@@ -27,10 +25,6 @@ public:
 
     std::unique_ptr<TClientDataSet> CdsConsolidacao; // block C to the closing step
     bool sNotasEntrada = false;
-    QLabel* sLbMensagem = nullptr;
-    QLabel* sLBBlocos = nullptr;
-    QProgressBar* sProgressBar1 = nullptr;
-    QProgressBar* sProgressBar2 = nullptr;
 
     // The writer the blocks fill; DmFsc's FscSPEDPisCofins1 unless one was set.
     TFscSPEDPisCofins* Escritor() const;
@@ -74,17 +68,14 @@ private:
     void Consolida(const QString& cst, const QString& cfop, double aliq, double valor, double desconto, double tributo);
     void Documentos(bool compras, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI);
     void Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf);
-    void Progresso(int posicao, int maximo);
-    void Mensagem(const QString& texto);
-    void Pulsa(); // keeps the caller's window painted, at most every 50 ms
 
     TFscSPEDPisCofins* FEscritor = nullptr;
-    QElapsedTimer FPulso;
 };
 
 // The month's EFD-Contribuições file Pasta/Arquivo of the company gIDEmpresa with the settings Dm
 // keeps (LeIni): the company and its accountant are read here, then blocks 0, A, C, D, F, M and
-// 1, the saving and block 9. The programming interface of the file: no window offers it.
+// 1, the saving and block 9, all reading one snapshot of the database. The programming interface
+// of the file: no window offers it.
 void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo);
 // The same with the company (its ID among the fields) and the accountant given by the caller.
 void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,

@@ -388,10 +388,18 @@ void TFscSPEDCore::WriteBloco_9()
 
 QByteArray TFscSPEDCore::TextoLatin1(const QString& texto)
 {
-    QByteArray saida;
-    saida.reserve(texto.size());
-    for (const char32_t c : texto.toUcs4())
-        saida += (c < 0x20 || c == U'|' || (c >= 0x7F && c <= 0x9F) || c > 0xFF) ? ' ' : char(c);
+    QByteArray saida(texto.size(), ' ');
+    qsizetype n = 0;
+    const QChar* p = texto.constData();
+    const QChar* const fim = p + texto.size();
+    for (; p < fim; ++p) {
+        const char16_t c = p->unicode();
+        // A surrogate pair is one character beyond ISO 8859-1: one blank.
+        if (p->isHighSurrogate() && p + 1 < fim && (p + 1)->isLowSurrogate())
+            ++p;
+        saida[n++] = (c < 0x20 || c == u'|' || (c >= 0x7F && c <= 0x9F) || c > 0xFF) ? ' ' : char(c);
+    }
+    saida.truncate(n);
     return saida;
 }
 
@@ -409,12 +417,24 @@ QString TFscSPEDCore::FormataValor(double valor, int decimais)
     if (std::fabs(r) >= 9e15)
         throw EFscSPEDException(QStringLiteral("Valor numérico grande demais para o arquivo SPED"));
     const qint64 inteiro = qint64(r);
-    const quint64 abs = quint64(inteiro < 0 ? -inteiro : inteiro);
-    const quint64 pp = quint64(p);
-    QString t = QString::number(abs / pp);
+    quint64 abs = quint64(inteiro < 0 ? -inteiro : inteiro);
+    // Digits written from the right into a small buffer: one string made per value.
+    char buffer[48];
+    char* fim = buffer + sizeof buffer;
+    char* c = fim;
+    for (int i = 0; i < decimais; ++i) {
+        *--c = char('0' + abs % 10);
+        abs /= 10;
+    }
     if (decimais > 0)
-        t += QLatin1Char(',') + QString::number(abs % pp).rightJustified(decimais, QLatin1Char('0'));
-    return inteiro < 0 ? QLatin1Char('-') + t : t;
+        *--c = ',';
+    do {
+        *--c = char('0' + abs % 10);
+        abs /= 10;
+    } while (abs > 0);
+    if (inteiro < 0)
+        *--c = '-';
+    return QString::fromLatin1(c, fim - c);
 }
 
 std::vector<TSPEDCampoLeiaute> TFscSPEDCore::CamposLeiaute(const char* texto)

@@ -35,8 +35,9 @@ TField* TDataSet::AddField(std::unique_ptr<TField> field)
 
 TField* TDataSet::FindField(const QString& name) const
 {
+    // Names of another length never match: most fields are passed over without comparing text.
     for (const auto& f : FFields)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
     return nullptr;
 }

@@ -19,6 +19,10 @@ const unsigned char kReadWriteTpb[]
 // already, so keeping it open for the whole connection holds back no garbage collection.
 const unsigned char kReadOnlyTpb[]
     = { isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait };
+// xilREPEATABLEREAD: a report's consistent read. Every statement sees the database as it stood
+// when the transaction began; read-only, so a write that lands in it (a nested scope) raises
+// instead of vanishing with its rollback.
+const unsigned char kSnapshotReadTpb[] = { isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait };
 
 struct Dpb {
     IXpbBuilder* xpb;
@@ -332,7 +336,14 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& desc)
     CheckConnected();
     if (InTransaction(desc.TransactionID))
         throw EDatabaseError(QStringLiteral("Transaction %1 is already active").arg(desc.TransactionID));
-    ITransaction* tra = StartImplicit();
+    ITransaction* tra = nullptr;
+    if (desc.IsolationLevel == xilREPEATABLEREAD) {
+        fbc::Status st;
+        tra = fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof kSnapshotReadTpb, kSnapshotReadTpb); });
+        ++FCounters.TransactionsStarted;
+    } else {
+        tra = StartImplicit();
+    }
     FTransactions.push_back({ desc.TransactionID, tra, false });
 }
 

@@ -124,4 +124,50 @@ TEST_F(SpedBloco1, TheFuelBookAddsUpByNozzleTankAndProductAndListsThePumps)
     EXPECT_EQ(bloco, esperado) << bloco.constData();
 }
 
+// Two fuels over three days, one tank and one nozzle each, both measured on the 1st: each product's
+// days come on their own (a purchase alone makes a day), the purchase goes into its tank, a
+// calibration goes back to it, and each day opens at the last one's close.
+TEST_F(SpedBloco1, TwoFuelsOverThreeDays)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (20, 'Gasolina', 'L', 'S')");
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (21, 'Diesel', 'L', 'S')");
+    Executa("insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO, EST_FISICO, DATA_ESTOQUE) values (1, 1, 20, "
+            "1000, '2016-03-01 22:00')");
+    Executa("insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO, EST_FISICO, DATA_ESTOQUE) values (2, 2, 21, "
+            "500, '2016-03-01 22:00')");
+    Executa("insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (1, 1, 1, '01')");
+    Executa("insert into BICOS_ABASTEC (ID, ID_TANQUE, ID_BOMBA, BICO_CONCENTRADOR) values (2, 2, 1, '02')");
+    // The 10th: 30 L of petrol, 20 L of diesel (the first dispensings of their nozzles).
+    Abastecimento(1, "01", "2016-03-10 10:00", 130, 30);
+    Abastecimento(2, "02", "2016-03-10 11:00", 220, 20);
+    // The 11th: 10 L of petrol; 100 L of diesel bought, nothing sold.
+    Abastecimento(3, "01", "2016-03-11 09:00", 140, 10);
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DATA_COMPRA) values "
+            "(1, 1, 1, 1, 'N', '1', '2016-03-11 07:00')");
+    Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, CANCELADO) values (1, 1, 21, 100, 'N')");
+    // The 12th: a 5 L calibration of diesel, then 15 L sold.
+    Abastecimento(4, "02", "2016-03-12 08:00", 225, 5, 2);
+    Abastecimento(5, "02", "2016-03-12 09:00", 240, 15);
+
+    // Petrol: 1000 - 30 = 970 on the 10th, 970 - 10 = 960 on the 11th.
+    // Diesel: 500 - 20 = 480; 480 + 100 = 580; 580 - 15 = 565 (the calibration's 5 L back in the tank).
+    const QByteArray esperado = "|1001|0|\r\n|1010|N|N|S|N|N|N|N|N|N|\r\n"
+                                "|1300|20|10032016|1000,000|0,000|1000,000|30,000|970,000|0,000|0,000|970,000|\r\n"
+                                "|1310|1|1000,000|0,000|1000,000|30,000|970,000|0,000|0,000|970,000|\r\n"
+                                "|1320|01||||||130,000|100,000|0,000|30,000|\r\n"
+                                "|1300|20|11032016|970,000|0,000|970,000|10,000|960,000|0,000|0,000|960,000|\r\n"
+                                "|1310|1|970,000|0,000|970,000|10,000|960,000|0,000|0,000|960,000|\r\n"
+                                "|1320|01||||||140,000|130,000|0,000|10,000|\r\n"
+                                "|1300|21|10032016|500,000|0,000|500,000|20,000|480,000|0,000|0,000|480,000|\r\n"
+                                "|1310|2|500,000|0,000|500,000|20,000|480,000|0,000|0,000|480,000|\r\n"
+                                "|1320|02||||||220,000|200,000|0,000|20,000|\r\n"
+                                "|1300|21|11032016|480,000|100,000|580,000|0,000|580,000|0,000|0,000|580,000|\r\n"
+                                "|1310|2|480,000|100,000|580,000|0,000|580,000|0,000|0,000|580,000|\r\n"
+                                "|1300|21|12032016|580,000|0,000|580,000|15,000|565,000|0,000|0,000|565,000|\r\n"
+                                "|1310|2|580,000|0,000|580,000|15,000|565,000|0,000|0,000|565,000|\r\n"
+                                "|1320|02||||||240,000|220,000|5,000|15,000|\r\n";
+    const QByteArray bloco = Bloco1();
+    EXPECT_EQ(bloco, esperado) << bloco.constData();
+}
+
 } // namespace

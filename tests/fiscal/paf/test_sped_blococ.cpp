@@ -9,6 +9,8 @@
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPED.h"
 
+#include <QProgressBar>
+
 namespace {
 
 TEST(SpedBlocoCRegras, TotaliserCodesCountTheirKindsApart)
@@ -53,8 +55,8 @@ TEST(SpedBlocoCRegras, TotaliserCodesCountTheirKindsApart)
 TEST(SpedBlocoCRegras, PisCofinsSituationCodes)
 {
     const std::pair<const char*, const char*> casos[] = { { "1", "01" }, { "09", "09" }, { "10", "" }, { "49", "49" },
-        { "56", "56" }, { "57", "" }, { "60", "60" }, { "66", "66" }, { "67", "" }, { "70", "70" }, { "75", "75" },
-        { "98", "98" }, { "99", "99" }, { "0", "" }, { "", "" } };
+        { "56", "56" }, { "57", "" }, { "60", "60" }, { "66", "66" }, { "67", "67" }, { "68", "" }, { "70", "70" },
+        { "75", "75" }, { "76", "" }, { "98", "98" }, { "99", "99" }, { "0", "" }, { "", "" } };
     for (const auto& [cst, codigo] : casos)
         EXPECT_EQ(TSPED_EFD::CodigoCSTPisCofins(QString::fromLatin1(cst)), QLatin1String(codigo)) << cst;
     EXPECT_THROW(TSPED_EFD::CodigoCSTPisCofins(QStringLiteral("0A")), Exception);
@@ -567,6 +569,140 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     EXPECT_TRUE(arquivo.endsWith("|9990|" + QByteArray::number(arquivo.count("\r\n|9900|") + 3) + "|\r\n|9999|"
         + QByteArray::number(arquivo.count("\r\n")) + "|\r\n"))
         << arquivo.right(200).constData();
+}
+
+// The CIAP assets: block 0's 0300/0305 (one per asset, however often it was bought), the chart of
+// accounts and the cost centres once each; block G's month, each asset bought and, under it, only
+// the documents that hold its product with their items. Per layout: G110's period from code 004,
+// G125's appropriated share up to 003. Without the asset list, G001 alone.
+TEST_F(SpedBlocoC, CiapAssetsWithTheirDocuments)
+{
+    Executa("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (2, 'S')");
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, BENS_CONSUMO, PROD_COMPONENTE, PROD_FINALIDADE, "
+            "VIDAUTIL_MESES) values (30, 'Balanca', 'UN', 'N', 'N', 'Pesagem', 60)");
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, BENS_CONSUMO, PROD_COMPONENTE, IDPRODPRINCIPAL, "
+            "PROD_FINALIDADE, VIDAUTIL_MESES) values (31, 'Prato', 'UN', 'N', 'S', 30, 'Pesagem', 60)");
+    Executa("insert into CENTROCUSTO (ID, DESCRICAO, ATIVO) values (4, 'Loja', 'S')");
+    Executa("insert into PLANOCONTA (ID, CODIGO, DESCRICAO, TIPO_CONTA, IDCONTAMASTER, ATIVO) values "
+            "(1, '1', 'Ativo', 'D', 0, 'S')");
+    Executa("insert into PLANOCONTA (ID, CODIGO, DESCRICAO, TIPO_CONTA, IDCONTAMASTER, ATIVO) values "
+            "(2, '1.2', 'Imobilizado', 'D', 1, 'S')");
+    Executa("insert into PLANOCONTA (ID, CODIGO, DESCRICAO, TIPO_CONTA, IDCONTAMASTER, ATIVO) values "
+            "(3, '1.2.1', 'Maquinas', 'C', 2, 'S')");
+    // Note 501 (with key): the scale and its plate; note 502 on the last day at 17:00: a second scale.
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, CHAVE_NFE, "
+            "DATA_COMPRA, VALOR_TOTAL, VALOR_ICMS, IDPLANOCONTA, IDCENTROCUSTO) values (10, 37, 2, 1, 'N', '501', "
+            "'35160311222333000181550010000005011000005010', '2016-03-08 09:00', 150, 18, 3, 4)");
+    Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, DESCRICAO, QUANTIDADE, VALOR, VALOR_TOTAL, "
+            "VALOR_ICMS, VALOR_ICMS_ST, CANCELADO) values (10, 10, 30, 'Balanca', 1, 100, 100, 12, 0, 'N')");
+    Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, DESCRICAO, QUANTIDADE, VALOR, VALOR_TOTAL, "
+            "VALOR_ICMS, VALOR_ICMS_ST, CANCELADO) values (11, 10, 31, 'Prato', 1, 50, 50, 6, 1.5, 'N')");
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DATA_COMPRA, "
+            "VALOR_TOTAL, VALOR_ICMS, IDPLANOCONTA, IDCENTROCUSTO) values (11, 37, 2, 1, 'N', '502', "
+            "'2016-03-31 17:00', 25, 3, 3, 4)");
+    Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, DESCRICAO, QUANTIDADE, VALOR, VALOR_TOTAL, "
+            "VALOR_ICMS, VALOR_ICMS_ST, CANCELADO) values (12, 11, 30, 'Balanca', 1, 25, 25, 3, 0, 'N')");
+
+    TClientDataSet empresa, contabil, inventario;
+    EmpresaEContabilidade(empresa, contabil);
+    const QByteArray bloco0 = "|0300|30|0|Balanca||000003|1|\r\n|0305|004|Pesagem|60|\r\n"
+                              "|0300|31|2|Prato|30|000003|1|\r\n|0305|004|Pesagem|60|\r\n"
+                              "|0500|01032016|02|S|01|1|Ativo|\r\n|0500|01032016|02|S|02|1.2|Imobilizado|\r\n"
+                              "|0500|01032016|01|A|03|1.2.1|Maquinas|\r\n|0600|01032016|004|Loja|\r\n|0990|";
+    const QByteArray nota501 = "|G130|1|F00037|55|1|501|35160311222333000181550010000005011000005010|08032016|\r\n"
+                               "|G140|01|30|\r\n|G140|02|31|\r\n";
+    const QByteArray nota502 = "|G130|1|F00037|01|1|502||31032016|\r\n|G140|01|30|\r\n";
+    struct {
+        int versao;
+        QByteArray g110;
+        QByteArray g125[3];
+    } const casos[] = {
+        { 9, "|G110|01032016|31032016|0,00|21,00|0,00|0,00|0,00000000|0,00|0,00|\r\n",
+            { "|G125|30|08032016|IM|12,00|0,00|0,00|0,00|0|0,00|\r\n",
+                "|G125|31|08032016|IM|6,00|1,50|0,00|0,00|0|0,00|\r\n",
+                "|G125|30|31032016|IM|3,00|0,00|0,00|0,00|0|0,00|\r\n" } },
+        { 2, "|G110||0,00|0,00|21,00|0,00|0,00|0,00000000|0,00|\r\n",
+            { "|G125|30|08032016|IM|12,00|0,00|0,00|0,00|0|0,00|12,00|\r\n",
+                "|G125|31|08032016|IM|6,00|1,50|0,00|0,00|0|0,00|6,00|\r\n",
+                "|G125|30|31032016|IM|3,00|0,00|0,00|0,00|0|0,00|3,00|\r\n" } },
+    };
+    // Blocks 0 and G alone, with or without the asset list, as written.
+    auto blocos0eG = [&](bool ativos, int versao) {
+        FEfd.sNotasEntrada = true;
+        FEfd.DadosBloco_0(inventario, FUFST, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+            QStringLiteral("1"), ativos, false, versao, 0, 1, 0, false, Agora());
+        EXPECT_EQ(FEfd.sControleBlocoG, ativos);
+        FEfd.DadosBloco_G(EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QStringLiteral("1"));
+        FSped.SaveFileTXT();
+        FEfd.DadosBloco_9();
+        QFile f(FSped.NomeArquivo());
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << versao;
+        return arquivo;
+    };
+    for (const auto& c : casos) {
+        const QByteArray arquivo = blocos0eG(true, c.versao);
+        EXPECT_TRUE(arquivo.contains("|0200|31|Prato|||UN|00|||||0,00|\r\n" + bloco0)) << arquivo.constData();
+        const QByteArray blocoG = "|G001|0|\r\n" + c.g110 + c.g125[0] + nota501 + nota502 + c.g125[1] + nota501
+            + c.g125[2] + nota501 + nota502 + "|G990|19|\r\n";
+        EXPECT_TRUE(arquivo.contains(blocoG)) << c.versao << "\n" << arquivo.constData();
+    }
+
+    // Without the asset list: no 0300 and block G without data.
+    const QByteArray arquivo = blocos0eG(false, 9);
+    EXPECT_FALSE(arquivo.contains("|0300|"));
+    EXPECT_TRUE(arquivo.contains("|G001|1|\r\n|G990|2|\r\n")) << arquivo.constData();
+}
+
+// The whole file reads one snapshot: a note sold to a new customer while the file is being built
+// (here from another connection, at the first progress step, after block 0 wrote its
+// participants) lands in no block, so no C100 names a participant block 0 never listed.
+TEST_F(SpedBlocoC, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
+{
+    Notas();
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&FSped);
+    QProgressBar barra;
+    dm.oSpedEFD->sProgressBar1 = &barra;
+    TSQLConnection outra;
+    outra.Params.Database = Banco();
+    outra.Open();
+    bool vendida = false;
+    QObject::connect(&barra, &QProgressBar::valueChanged, &barra, [&] {
+        if (vendida)
+            return;
+        vendida = true;
+        outra.ExecuteDirect(QStringLiteral(
+            "insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (555, 'S', 'Novo', '', 'SP')"));
+        outra.ExecuteDirect(QStringLiteral(
+            "insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
+            "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR) values (900, 1, 555, 1, 'N', '4321', '100', "
+            "'2016-03-15 10:00', '2016-03-15 10:00', 10, 10)"));
+        outra.ExecuteDirect(QStringLiteral(
+            "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, "
+            "ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values (900, 900, 10, 1, 10, 10, '000', '5102', 18, 10, "
+            "1.8, 'N')"));
+    });
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("instante.txt"));
+    ASSERT_TRUE(vendida);
+    QFile f(FPasta.filePath(QStringLiteral("instante.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    EXPECT_FALSE(arquivo.contains("C00555")) << arquivo.constData();
+    EXPECT_FALSE(arquivo.contains("|4321|")) << arquivo.constData();
+    // The next file sees it.
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("depois.txt"));
+    QFile g(FPasta.filePath(QStringLiteral("depois.txt")));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray depois = g.readAll();
+    EXPECT_TRUE(depois.contains("|0150|C00555|Novo|")) << depois.constData();
+    EXPECT_TRUE(depois.contains("|C100|1|0|C00555|01|00||4321|")) << depois.constData();
 }
 
 // March 2016 of a small shop, profile A, industrial activity, layout 010: the whole file typed

@@ -417,6 +417,32 @@ TEST_F(EmbeddedDb, TransactionsCommitRollbackAndNest)
     EXPECT_THROW(Conn->Rollback(inner), EDatabaseError);
 }
 
+// Repeatable read is a report's snapshot: what others commit after it began stays out of every
+// read in it, and it writes nothing (a write raises instead of vanishing with it).
+TEST_F(EmbeddedDb, RepeatableReadSeesOneSnapshotAndWritesNothing)
+{
+    auto other = OpenTestDatabase();
+    const TTransactionDesc leitura { 3, xilREPEATABLEREAD };
+    const int antes = Count(*Conn, QStringLiteral("ID > 0"));
+    Conn->StartTransaction(leitura);
+    EXPECT_EQ(Count(*Conn, QStringLiteral("ID > 0")), antes);
+    other->ExecuteDirect(QStringLiteral("INSERT INTO ITENS (ID, NOME) VALUES (40, 'depois')"));
+    EXPECT_EQ(Count(*Conn, QStringLiteral("ID > 0")), antes);
+    EXPECT_EQ(Count(*Conn, QStringLiteral("ID = 40")), 0);
+    EXPECT_THROW(
+        Conn->ExecuteDirect(QStringLiteral("INSERT INTO ITENS (ID, NOME) VALUES (41, 'perdido')")), EDatabaseError);
+    Conn->Rollback(leitura);
+    EXPECT_EQ(Count(*Conn, QStringLiteral("ID = 40")), 1);
+    EXPECT_EQ(Count(*other, QStringLiteral("ID = 41")), 0);
+
+    // Read committed, as before: the other's commit is seen at once.
+    const TTransactionDesc comum { 2, xilREADCOMMITTED };
+    Conn->StartTransaction(comum);
+    other->ExecuteDirect(QStringLiteral("INSERT INTO ITENS (ID, NOME) VALUES (42, 'visto')"));
+    EXPECT_EQ(Count(*Conn, QStringLiteral("ID = 42")), 1);
+    Conn->Rollback(comum);
+}
+
 TEST_F(EmbeddedDb, ErrorsCarryFirebirdsTextAndLeaveNothingHalfDone)
 {
     TSQLStatement ins(Conn);
