@@ -50,9 +50,9 @@ class ITransaction;
 
 class TSQLStatement;
 
-// Isolation levels as the classic descriptor named them. Firebird offers no dirty read, and the
-// system's transactions are all read committed: every level maps to read committed + record
-// version + wait.
+// Isolation levels as the classic descriptor named them. Firebird offers no dirty read:
+// xilREPEATABLEREAD starts a read-only snapshot (a report's consistent read); the other levels are
+// read committed + record version + wait.
 enum TTransIsolationLevel { xilREADCOMMITTED, xilREPEATABLEREAD, xilDIRTYREAD, xilCUSTOM };
 
 // What a connection did since it was opened, for tests and benchmarks: cheap counters.
