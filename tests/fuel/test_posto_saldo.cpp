@@ -1,0 +1,112 @@
+// The day's remaining balance on the printer's date: the litres a nozzle's meters show beyond its
+// dispensings registered in the gap between them, its discontinuities resolved and its held
+// dispensings moved; nothing more on a second run.
+
+#include "core/uLibrary.h"
+#include "tests/fuel/ECFPostoTeste.h"
+
+namespace {
+
+class SaldoPosto : public ECFPostoTeste {
+protected:
+    // A dispensing of 10 December 2026 at that time.
+    void Abastecimento(int id, const char* bico, double fim, double litros, int status, const char* hora)
+    {
+        Executa(QStringLiteral("insert into ABASTECIMENTOS (ID, NUM_BICO, ENCERRANTE, LITROS, PRECO_UNIT, "
+                               "VALOR_TOTAL, STATUS_ABASTEC, DATA_ABAST, HORA_ABASTEC, IDPRODUTO, REMANECENTE, "
+                               "AUTOMATICO) values (%1, '%2', %3, %4, 6.19, 0, %5, '2026-12-10', '2026-12-10 %6', "
+                               "10, 'N', 'N')")
+                    .arg(id)
+                    .arg(QLatin1String(bico))
+                    .arg(fim)
+                    .arg(litros)
+                    .arg(status)
+                    .arg(QLatin1String(hora)));
+    }
+    void Retido(int id, const char* bico, double fim, double litros)
+    {
+        Executa(QStringLiteral("insert into ABAST_PENDENTE (ID, NUM_BICO, ENCERRANTE, LITROS, PRECO_UNIT, "
+                               "VALOR_TOTAL, STATUS_ABASTEC, DATA_ABAST, HORA_ABASTEC, IDPRODUTO, REMANECENTE) values "
+                               "(%1, '%2', %3, %4, 6.19, 0, 1, '2026-12-10', '2026-12-10 15:00:00', 10, 'N')")
+                    .arg(id)
+                    .arg(QLatin1String(bico))
+                    .arg(fim)
+                    .arg(litros));
+    }
+    // Nozzle, meter, litres, status, generated, automatic of every dispensing, in meter order.
+    QString Linhas()
+    {
+        QStringList r;
+        TSQLQuery qry;
+        qry.SetSQLConnection(gConexao);
+        qry.SQL().SetText(QStringLiteral(
+            "select num_bico, encerrante, litros, status_abastec, remanecente, automatico from abastecimentos "
+            "order by num_bico, encerrante, id"));
+        for (qry.Open(); !qry.Eof(); qry.Next()) {
+            QStringList c;
+            for (int i = 0; i < 6; ++i)
+                c << qry.Fields(i)->AsString().trimmed();
+            r << c.join(QLatin1Char('|'));
+        }
+        return r.join(QLatin1Char('\n'));
+    }
+    bool TodosAssinados()
+    {
+        DmPosto->Dados_Abastecimentos(-1, -1);
+        TClientDataSet* c = DmPosto->CdsAbastecimentos;
+        for (c->First(); !c->Eof(); c->Next())
+            if (DmPosto->CdsAbastecimentosMD5REGISTRO->AsString() != GeraMD5Registro(c))
+                return false;
+        return !c->IsEmpty();
+    }
+};
+
+// Nozzle "01" starts the day at 1000: 20 litres sold up to 1020, then a pump dispensing from 1030
+// to 1050 still pending, so 10 litres went out unrecorded between them; a discontinuity of it
+// waits and a dispensing of 20 litres up to 1070 is held behind it. Nozzle "02" has no gap but a
+// held dispensing of 5 litres.
+TEST_F(SaldoPosto, GapFilledDiscontinuityResolvedHeldRowsMovedAndASecondRunAddsNothing)
+{
+    Abastecimento(1, "01", 1020, 20, 4, "08:00:00");
+    Abastecimento(2, "01", 1050, 20, 1, "12:00:00");
+    Executa(QStringLiteral("insert into BICO_PERDAS (ID, NUMBICO, VOLUME, PENDENTE, EF, TRAVA_ABAST, EA) values "
+                           "(1, '01', 10, 'S', 1020, 'S', 1030)"));
+    Retido(1, "01", 1070, 20);
+    Retido(2, "02", 2005, 5);
+
+    EXPECT_FALSE(DmPosto->GeraCupomSaldoRemanescente(true));
+
+    EXPECT_EQ(Linhas(),
+        QStringLiteral("01|1020|20|4|N|N\n"
+                       "01|1030|10|1|S|S\n" // the gap, generated
+                       "01|1050|20|1|N|N\n"
+                       "01|1070|20|1|N|N\n" // held, moved
+                       "02|2005|5|1|N|N"));
+    EXPECT_EQ(Valor("select pendente from bico_perdas where id = 1").toString(), QStringLiteral("N"));
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from abast_pendente")), 0);
+    EXPECT_TRUE(TodosAssinados());
+    // The generated 10 litres and the two moved dispensings leave stock; the others were not
+    // registered through the module.
+    EXPECT_EQ(Estoque(10), std::make_pair(970.0, 970.0));
+    EXPECT_EQ(Estoque(11), std::make_pair(1000.0, 1000.0));
+
+    const QString antes = Linhas();
+    EXPECT_FALSE(DmPosto->GeraCupomSaldoRemanescente(true));
+    EXPECT_EQ(Linhas(), antes);
+    EXPECT_EQ(Estoque(10), std::make_pair(970.0, 970.0));
+}
+
+// A balance the gaps cannot explain generates nothing, and a nozzle without a gap still has its
+// discontinuity resolved only when it had a balance.
+TEST_F(SaldoPosto, NoGapNoDispensing)
+{
+    Abastecimento(1, "01", 1020, 20, 1, "08:00:00");
+    Executa(QStringLiteral("insert into BICO_PERDAS (ID, NUMBICO, VOLUME, PENDENTE, EF, TRAVA_ABAST, EA) values "
+                           "(1, '03', 1, 'S', 3000, 'N', 3001)"));
+    EXPECT_FALSE(DmPosto->GeraCupomSaldoRemanescente(false));
+    EXPECT_EQ(Linhas(), QStringLiteral("01|1020|20|1|N|N"));
+    // Nozzle "03" never moved: no balance, its discontinuity stays.
+    EXPECT_EQ(Valor("select pendente from bico_perdas where id = 1").toString(), QStringLiteral("S"));
+}
+
+} // namespace
