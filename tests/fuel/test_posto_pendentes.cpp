@@ -35,6 +35,8 @@ protected:
         gIDEmpresa = 1;
         TFuncoesPAF* paf = dm->PAFECF;
         paf->gDINHEIRO = QStringLiteral("01");
+        // Money in cents: the printer's checks read the terminal file again, its mask with it.
+        paf->gDecimais = 2;
         paf->gMascaraDec = QStringLiteral("###,###,###,##0.00");
         paf->AtualizaINI(false);
         Executa(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, FECHADO, "
