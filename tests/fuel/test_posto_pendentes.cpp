@@ -3,6 +3,8 @@
 // coupon, the cash movement, and a printer failure that stops the run keeping what it made.
 
 #include "checkout/uCupomAbastPendente.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Format.h"
 #include "tests/fuel/ECFPostoTeste.h"
 
 namespace {
@@ -33,6 +35,8 @@ protected:
         dm->Dados_Config(1);
         FProdutos.Cria();
         gIDEmpresa = 1;
+        // Orders numbered by their id: no number asked.
+        gNumPedSeq = QStringLiteral("S");
         TFuncoesPAF* paf = dm->PAFECF;
         paf->gDINHEIRO = QStringLiteral("01");
         // Money in cents: the printer's checks read the terminal file again, its mask with it.
@@ -40,15 +44,15 @@ protected:
         paf->gMascaraDec = QStringLiteral("###,###,###,##0.00");
         paf->AtualizaINI(false);
         Executa(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, FECHADO, "
-                               "IDEMPRESA, CAIXA, IDOPERADOR) values (1, current_date, current_timestamp, 0, 2, 'N', "
-                               "1, '%1', 1)")
-                    .arg(paf->gCaixa));
+                               "IDEMPRESA, CAIXA, IDOPERADOR) values (1, '%2', '%2', 0, 2, 'N', 1, '%1', 1)")
+                    .arg(paf->gCaixa, FormatDateTime(QStringLiteral("yyyy-mm-dd"), Date())));
         DmPosto->GravaArquivoConfigPosto();
         gAbastecimento = TAbastecimento();
     }
     void TearDown() override
     {
         gAbastecimento = TAbastecimento();
+        gNumPedSeq.clear();
         FProdutos.Libera();
         FDm.Libera();
         FAuxiliar.Libera();
@@ -66,9 +70,9 @@ protected:
                                "'2026-12-10', '2026-12-10 09:00:00', 10, 'GASOLINA COMUM', 'N', 'N')")
                     .arg(id)
                     .arg(QLatin1String(bico))
-                    .arg(fim)
-                    .arg(litros)
-                    .arg(6.19 * litros)
+                    .arg(QString::number(fim, 'f', 3))
+                    .arg(QString::number(litros, 'f', 3))
+                    .arg(QString::number(6.19 * litros, 'f', 2))
                     .arg(status)
                     .arg(nota ? QStringLiteral("'%1'").arg(QLatin1String(nota)) : QStringLiteral("null")));
     }
@@ -104,11 +108,11 @@ TEST_F(PendentesPosto, OrderOfAPendingDispensingItemBurdenAndOneCashPayment)
     EXPECT_DOUBLE_EQ(Num("select ei" + item), 1234.567);
     EXPECT_DOUBLE_EQ(Num("select ef" + item), 1254.567);
     const QString fp = QStringLiteral(" from pedido_formapag where idpedido = %1").arg(id);
-    EXPECT_EQ(Valor("select list(descricao || '|' || tipo_documento || '|' || valor || '|' || troco || '|' || "
-                    "id_formapag_cupom)"
+    EXPECT_EQ(Valor("select list(descricao || '|' || tipo_documento || '|' || cast(valor as numeric(15, 2)) || '|' || "
+                    "cast(troco as numeric(15, 2)) || '|' || id_formapag_cupom)"
                   + fp)
                   .toString(),
-        "Dinheiro|0|123.8|0|3");
+        "Dinheiro|0|123.80|0.00|3");
     EXPECT_EQ(Inteiro(QStringLiteral("select status_abastec from abastecimentos where id = 1")), 4);
 
     // No row: an order with nothing on it.
@@ -181,12 +185,14 @@ TEST_F(PendentesPosto, PrinterFailureStopsTheRunKeepingEarlierOrders)
     Abastecimento(1, "01", 1254.567, 20, 1, nullptr);
     Abastecimento(2, "03", 3010, 10, 1, nullptr);
     ECF->ProgramaRecusa({ QStringLiteral("AbreCupom"), 2, false, QStringLiteral("ERRO 99: COMANDO NAO EXECUTADO") });
+    FDialogos.Expect(mtError, QString::fromUtf8("Erro ao abrir cupom fiscal. Verifique o ECF!"));
     EXPECT_FALSE(cupomabastpendente::LocalizaEmiteAbastecPendente(Dm(), 0));
     EXPECT_FALSE(Dm()->xSolucaoPendentes);
     EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from pedido where confirmada = 'S'")), 1);
     EXPECT_EQ(Impresso().count(QStringLiteral("Obrigado! Volte sempre!!!")), 1);
     EXPECT_EQ(
         Inteiro(QStringLiteral("select count(*) from abastecimentos where status_abastec = 4 and coo_cupom > 0")), 1);
+    EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
 } // namespace

@@ -23,15 +23,18 @@ protected:
                     .arg(status)
                     .arg(QLatin1String(hora)));
     }
-    void Retido(int id, const char* bico, double fim, double litros)
+    // A held dispensing of the nozzle's product.
+    void Retido(int id, const char* bico, int produto, double fim, double litros)
     {
         Executa(QStringLiteral("insert into ABAST_PENDENTE (ID, NUM_BICO, ENCERRANTE, LITROS, PRECO_UNIT, "
-                               "VALOR_TOTAL, STATUS_ABASTEC, DATA_ABAST, HORA_ABASTEC, IDPRODUTO, REMANECENTE) values "
-                               "(%1, '%2', %3, %4, 6.19, 0, 1, '2026-12-10', '2026-12-10 15:00:00', 10, 'N')")
+                               "VALOR_TOTAL, STATUS_ABASTEC, DATA_ABAST, HORA_ABASTEC, IDPRODUTO, REMANECENTE, "
+                               "AUTOMATICO) values (%1, '%2', %3, %4, 6.19, 0, 1, '2026-12-10', '2026-12-10 "
+                               "15:00:00', %5, 'N', 'N')")
                     .arg(id)
                     .arg(QLatin1String(bico))
                     .arg(fim)
-                    .arg(litros));
+                    .arg(litros)
+                    .arg(produto));
     }
     // Nozzle, meter, litres, status, generated, automatic of every dispensing, in meter order.
     QString Linhas()
@@ -50,14 +53,19 @@ protected:
         }
         return r.join(QLatin1Char('\n'));
     }
-    bool TodosAssinados()
+    // The rows the run wrote (every id above the fixture's) carry their signature.
+    bool AssinadosDepoisDe(int ultimo)
     {
         DmPosto->Dados_Abastecimentos(-1, -1);
         TClientDataSet* c = DmPosto->CdsAbastecimentos;
+        int n = 0;
         for (c->First(); !c->Eof(); c->Next())
-            if (DmPosto->CdsAbastecimentosMD5REGISTRO->AsString() != GeraMD5Registro(c))
-                return false;
-        return !c->IsEmpty();
+            if (DmPosto->CdsAbastecimentosID->AsInteger() > ultimo) {
+                ++n;
+                if (DmPosto->CdsAbastecimentosMD5REGISTRO->AsString() != GeraMD5Registro(c))
+                    return false;
+            }
+        return n > 0;
     }
 };
 
@@ -71,8 +79,8 @@ TEST_F(SaldoPosto, GapFilledDiscontinuityResolvedHeldRowsMovedAndASecondRunAddsN
     Abastecimento(2, "01", 1050, 20, 1, "12:00:00");
     Executa(QStringLiteral("insert into BICO_PERDAS (ID, NUMBICO, VOLUME, PENDENTE, EF, TRAVA_ABAST, EA) values "
                            "(1, '01', 10, 'S', 1020, 'S', 1030)"));
-    Retido(1, "01", 1070, 20);
-    Retido(2, "02", 2005, 5);
+    Retido(1, "01", 10, 1070, 20);
+    Retido(2, "02", 11, 2005, 5);
 
     EXPECT_FALSE(DmPosto->GeraCupomSaldoRemanescente(true));
 
@@ -84,11 +92,11 @@ TEST_F(SaldoPosto, GapFilledDiscontinuityResolvedHeldRowsMovedAndASecondRunAddsN
                        "02|2005|5|1|N|N"));
     EXPECT_EQ(Valor("select pendente from bico_perdas where id = 1").toString(), QStringLiteral("N"));
     EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from abast_pendente")), 0);
-    EXPECT_TRUE(TodosAssinados());
-    // The generated 10 litres and the two moved dispensings leave stock; the others were not
-    // registered through the module.
+    EXPECT_TRUE(AssinadosDepoisDe(2));
+    // The generated 10 litres and the moved dispensings leave stock; the fixture's own rows were
+    // not registered through the module.
     EXPECT_EQ(Estoque(10), std::make_pair(970.0, 970.0));
-    EXPECT_EQ(Estoque(11), std::make_pair(1000.0, 1000.0));
+    EXPECT_EQ(Estoque(11), std::make_pair(995.0, 995.0));
 
     const QString antes = Linhas();
     EXPECT_FALSE(DmPosto->GeraCupomSaldoRemanescente(true));
