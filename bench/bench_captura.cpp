@@ -31,11 +31,11 @@ constexpr int kBicos = 16;
 // Every alert is answered and counted: a tick that alerts is not the tick measured.
 struct TAlertas : IDialogPresenter {
     int Quantos = 0;
-    std::string Ultimo;
+    std::string Ultimo; // the first
     TMsgDlgBtn Present(const TDialogRequest& pedido) override
     {
-        ++Quantos;
-        Ultimo = ("alert: " + pedido.Text).toStdString();
+        if (++Quantos == 1)
+            Ultimo = ("alert: " + pedido.Text).toStdString();
         return mbOK;
     }
 } gAlertas;
@@ -183,6 +183,8 @@ void TickControlTech(benchmark::State& state)
     Ambiente& a = Prepara();
     gAlertas = TAlertas();
     Configura(1, "N");
+    // A repetition starts on an empty queue: what the last one left is in the database already.
+    Escrever(a, "controltech", "fila", {});
     Escrever(a, "controltech", "bicos", BicosSim('L'));
     TCapturaAbastecimentos captura;
     captura.Pausa = 0;
@@ -234,6 +236,9 @@ void TickCompanytecIdentificado(benchmark::State& state)
     Ambiente& a = Prepara();
     gAlertas = TAlertas();
     Configura(0, "S");
+    // A repetition starts on an empty queue: the record the last one left unacknowledged is in
+    // the database already, and taking it again would move the nozzle's meter past it.
+    Escrever(a, "companytec", "fila", {});
     Escrever(a, "companytec", "bicos", BicosSim('S'));
     TCapturaAbastecimentos captura;
     captura.Pausa = 0;

@@ -80,6 +80,8 @@ Ambiente& Prepara()
         "iif(mod(:b, 2) = 1, 'GASOLINA COMUM', 'OLEO DIESEL S10'), 11 - mod(:b, 2), 'N', 'N'); k = k + 1; end "
         "b = b + 1; end d = d + 1; end end");
 
+    Sql("set generator ABASTECIMENTOS_ID to 100000");
+
     a.Auxiliar = std::make_unique<TDmAuxiliar>();
     DmAuxiliar = a.Auxiliar.get();
     a.Principal = std::make_unique<TDmPelgrum>();
