@@ -117,4 +117,16 @@ TEST_F(SaldoPosto, NoGapNoDispensing)
     EXPECT_EQ(Valor("select pendente from bico_perdas where id = 1").toString(), QStringLiteral("S"));
 }
 
+// A meter that ran back (1000 to 1020, then a dispensing starting at 1015) is a backward gap: the
+// run stops there and registers no dispensing of negative litres, which would put fuel back in
+// stock.
+TEST_F(SaldoPosto, BackwardGapRegistersNothing)
+{
+    Abastecimento(1, "01", 1020, 20, 1, "08:00:00");
+    Abastecimento(2, "01", 1035, 20, 1, "09:00:00");
+    EXPECT_FALSE(DmPosto->GeraCupomSaldoRemanescente(true));
+    EXPECT_EQ(Linhas(), QStringLiteral("01|1020|20|1|N|N\n01|1035|20|1|N|N"));
+    EXPECT_EQ(Estoque(10), std::make_pair(1000.0, 1000.0));
+}
+
 } // namespace
