@@ -43,22 +43,25 @@ protected:
         VendaDemoTeste::TearDown();
     }
 
-    // Ctrl+Alt+P: the window's capture ticks until the dispensing is listed, then F4 confirmed.
+    // Ctrl+Alt+P: the window's capture ticks until the dispensing is stored, F5 lists it, then F4
+    // confirmed.
     void EscolheNaTela()
     {
         TModalDriver driver;
         driver.OnNext<TFrmCupomAbastecimento>([this](TFrmCupomAbastecimento* f) {
             f->Captura()->Pausa = 0;
-            for (int i = 0; i < 5 && DmPosto->CdsAbastecimentos1->IsEmpty(); ++i)
+            for (int i = 0; i < 5 && Conta("select count(*) from ABASTECIMENTOS") == 0; ++i)
                 f->Captura()->Timer1Timer();
-            ASSERT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 1);
+            f->ActAtualizar->trigger();
+            ASSERT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 1)
+                << FEstacao.Chamadas("companytec").join('|').toStdString();
             FDialogos.Expect(
                 mtConfirmation, QString::fromUtf8("Confirma a emissão do cupom deste abastecimento?"), mbYes);
             f->ActEmitirCupom->trigger();
             if (f->isVisible())
                 f->reject();
         });
-        Tela->ActAbastecimento->trigger();
+        Tela->ActAbastecimentoExecute();
         EXPECT_EQ(driver.Pending(), 0);
     }
 
@@ -115,7 +118,7 @@ TEST_F(VendaTelaPosto, DispensingPickedSoldOnACFeAndGoneFromTheList)
     EXPECT_EQ(Conta(QStringLiteral("select STATUS_ABASTEC from PEDIDO where ID = %1").arg(pedido)), 4);
     const QByteArray enviado = FDispositivo.Ler("ultima_venda.xml");
     EXPECT_EQ(enviado.count("<det nItem="), 1) << enviado.toStdString();
-    EXPECT_TRUE(enviado.contains("<cEAN>7891234000132</cEAN>")) << enviado.toStdString();
+    EXPECT_TRUE(enviado.contains("<uCom>L</uCom><qCom>20.0000</qCom>")) << enviado.toStdString();
     EXPECT_TRUE(enviado.contains("<xProd>GASOLINA COMUM</xProd>")) << enviado.toStdString();
     EXPECT_TRUE(enviado.contains("<vCFe>117.80</vCFe>")) << enviado.toStdString();
     EXPECT_EQ(Conta(QStringLiteral("select STATUS_ABASTEC from ABASTECIMENTOS where ID = %1").arg(abastecimento)), 4);
