@@ -31,12 +31,31 @@ constexpr int kBicos = 16;
 // Every alert is answered and counted: a tick that alerts is not the tick measured.
 struct TAlertas : IDialogPresenter {
     int Quantos = 0;
-    TMsgDlgBtn Present(const TDialogRequest&) override
+    std::string Ultimo; // the first
+    TMsgDlgBtn Present(const TDialogRequest& pedido) override
     {
-        ++Quantos;
+        if (++Quantos == 1)
+            Ultimo = ("alert: " + pedido.Text).toStdString();
         return mbOK;
     }
 } gAlertas;
+
+int Armazenados()
+{
+    auto qry = Consulta({ QStringLiteral("select count(*) from abastecimentos") });
+    qry->Open();
+    return qry->Fields(0)->AsInteger();
+}
+
+// A run that alerted, or stored other than the dispensings queued, measured another tick.
+void Confere(benchmark::State& state, int antes, int esperados)
+{
+    if (gAlertas.Quantos > 0)
+        state.SkipWithError(gAlertas.Ultimo.c_str());
+    else if (Armazenados() - antes != esperados)
+        state.SkipWithError(
+            ("stored " + std::to_string(Armazenados() - antes) + " of " + std::to_string(esperados)).c_str());
+}
 
 struct Ambiente {
     QTemporaryDir Pasta;
@@ -53,11 +72,18 @@ void Escrever(const Ambiente& a, const char* controlador, const char* arquivo, c
         f.write(conteudo);
 }
 
+// Each nozzle's controller meter where the database's last one stands: a dispensing read from it
+// is continuous, never held as a gap with its alert.
 QByteArray BicosSim(char estado)
 {
     QByteArray b;
-    for (int i = 1; i <= kBicos; ++i)
-        b += QStringLiteral("%1;6.19;100000;%2\n").arg(i, 2, 10, QLatin1Char('0')).arg(QLatin1Char(estado)).toLatin1();
+    for (int i = 1; i <= kBicos; ++i) {
+        const QString bico = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const double encerrante = DmPelgrum ? DmPelgrum->PAFECF->RetornaUltimoEncerranteBico(bico) : 100000;
+        b += (bico + QStringLiteral(";6.19;") + QString::number(encerrante, 'f', 3) + QLatin1Char(';')
+            + QLatin1Char(estado) + QLatin1Char('\n'))
+                 .toLatin1();
+    }
     return b;
 }
 
@@ -119,10 +145,14 @@ void Configura(int concentrador, const char* identificador)
     DmPosto->Dados_ConfigPosto();
 }
 
-// The next dispensings waiting, with the call log emptied (kept out of the measure).
+// The next dispensings queued behind those still waiting (a Companytec record read but not yet
+// acknowledged stays first), with the call log emptied; kept out of the measure.
 void Recarrega(const Ambiente& a, const char* controlador, const QByteArray& fila)
 {
-    Escrever(a, controlador, "fila", fila);
+    QFile atual(a.Pasta.filePath(QLatin1String(controlador) + QStringLiteral("/fila")));
+    const QByteArray antes = atual.open(QIODevice::ReadOnly) ? atual.readAll() : QByteArray();
+    atual.close();
+    Escrever(a, controlador, "fila", antes + fila);
     Escrever(a, controlador, "chamadas.log", {});
 }
 
@@ -135,12 +165,11 @@ QByteArray FilaCompanytec(int n)
         .toLatin1();
 }
 
-// The record's meters continue from the nozzle's last one so nothing is held as a gap.
-QByteArray FilaControlTech(int& encerrante)
+// Ten litres on "01", "05", "09" and "13".
+QByteArray FilaControlTech()
 {
     QByteArray fila;
     for (int k = 0; k < 4; ++k) {
-        encerrante += 10;
         fila += QStringLiteral("%1;10;6.19;10/12/2026;14:00:%2\n")
                     .arg(k * 4 + 1, 2, 10, QLatin1Char('0'))
                     .arg(k, 2, 10, QLatin1Char('0'))
@@ -152,22 +181,24 @@ QByteArray FilaControlTech(int& encerrante)
 void TickControlTech(benchmark::State& state)
 {
     Ambiente& a = Prepara();
+    gAlertas = TAlertas();
     Configura(1, "N");
+    // A repetition starts on an empty queue: what the last one left is in the database already.
+    Escrever(a, "controltech", "fila", {});
     Escrever(a, "controltech", "bicos", BicosSim('L'));
     TCapturaAbastecimentos captura;
     captura.Pausa = 0;
     captura.AtivaConexaoConcentrador();
     captura.Timer1Timer();
-    int encerrante = 0;
+    const int antes = Armazenados();
     for (auto _ : state) {
         state.PauseTiming();
-        Recarrega(a, "controltech", FilaControlTech(encerrante));
+        Recarrega(a, "controltech", FilaControlTech());
         state.ResumeTiming();
         captura.Timer1Timer();
     }
     captura.Parar();
-    if (gAlertas.Quantos > 0)
-        state.SkipWithError("a tick alerted");
+    Confere(state, antes, 4 * int(state.iterations()));
 }
 
 // The same library calls a ControlTech tick makes, without the database.
@@ -177,10 +208,9 @@ void SimuladorControlTech(benchmark::State& state)
     Escrever(a, "controltech", "bicos", BicosSim('L'));
     namespace kb = uFuncoesKerbavin;
     kb::InicializaCom(1, QStringLiteral("localhost"), 2001);
-    int encerrante = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Recarrega(a, "controltech", FilaControlTech(encerrante));
+        Recarrega(a, "controltech", FilaControlTech());
         state.ResumeTiming();
         kb::StatusCom();
         kb::CommBusy();
@@ -204,17 +234,17 @@ void SimuladorControlTech(benchmark::State& state)
 void TickCompanytecIdentificado(benchmark::State& state)
 {
     Ambiente& a = Prepara();
+    gAlertas = TAlertas();
     Configura(0, "S");
-    // The controller's meter of "02" continues from the last one the database holds.
-    QByteArray bicos = BicosSim('S');
-    bicos.replace("02;6.19;100000;S",
-        "02;6.19;" + QByteArray::number(DmPelgrum->PAFECF->RetornaUltimoEncerranteBico(QStringLiteral("02")), 'f', 3)
-            + ";S");
-    Escrever(a, "companytec", "bicos", bicos);
+    // A repetition starts on an empty queue: the record the last one left unacknowledged is in
+    // the database already, and taking it again would move the nozzle's meter past it.
+    Escrever(a, "companytec", "fila", {});
+    Escrever(a, "companytec", "bicos", BicosSim('S'));
     TCapturaAbastecimentos captura;
     captura.Pausa = 0;
     captura.AtivaConexaoConcentrador();
     captura.Timer1Timer();
+    const int antes = Armazenados();
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -224,8 +254,7 @@ void TickCompanytecIdentificado(benchmark::State& state)
         captura.Timer1Timer();
     }
     captura.Parar();
-    if (gAlertas.Quantos > 0)
-        state.SkipWithError("a tick alerted");
+    Confere(state, antes, int(state.iterations()));
 }
 
 void SimuladorCompanytecIdentificado(benchmark::State& state)

@@ -1,7 +1,8 @@
 // A month of a busy station: 8 nozzles x 300 dispensings a day x 30 days (72 000 rows, statuses
-// mixed). The month's fuel file, and the meter-control report over the 8 nozzles on the virtual
-// fiscal printer, each beside a plain select of the file's rows in the same run. Goal: under 2 s
-// each. Medians of 5.
+// mixed), the last day the printer's, with five dispensings a nozzle missing from it. The month's
+// fuel file, and the day's close (the meter-control report over the 8 nozzles on the virtual
+// fiscal printer, then the remaining-balance run filling the 40 gaps), each beside a plain select
+// of the file's rows in the same run. Goal: under 2 s each. Medians of 5.
 #include "app/uModulosDados.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
@@ -63,22 +64,23 @@ Ambiente& Prepara()
         "b = 1; while (b <= 8) do begin insert into BICOS_ABASTEC values (:b, 2 - mod(:b, 2), (:b + 1) / 2, "
         "lpad(:b, 2, '0'), 6.19, 1000, lpad(:b, 2, '0'), 'S'); b = b + 1; end end");
     // 300 dispensings a day per nozzle, 20 litres each, one every 4 minutes 48 seconds; statuses
-    // 1 to 4 in turn, coupons and notes numbered.
+    // 1 to 4 in turn, coupons and notes numbered. The 30 days end today, the printer's day; on it
+    // five dispensings of each nozzle are missing, a gap of 20 litres in its meter.
     Sql("execute block as declare d integer = 0; declare b integer; declare k integer; declare n integer = 0; "
-        "declare s integer; begin while (d < 30) do begin b = 1; while (b <= 8) do begin k = 0; "
-        "while (k < 300) do begin n = n + 1; s = mod(k, 4) + 1; "
+        "declare s integer; declare dia timestamp; begin while (d < 30) do begin b = 1; "
+        "dia = dateadd(:d - 29 day to cast(current_date as timestamp)); while (b <= 8) do begin k = 0; "
+        "while (k < 300) do begin n = n + 1; s = mod(k, 4) + 1; if (d < 29 or mod(k, 60) <> 30) then "
         "insert into ABASTECIMENTOS (ID, NUM_BICO, DATA, HORA, DATA_ABAST, HORA_ABASTEC, ENCERRANTE, LITROS, "
         "PRECO_UNIT, VALOR_TOTAL, STATUS_ABASTEC, COO_CUPOM, NOTAFISCAL_NUM, NUMSERIEECF, DATA_EMISSAO, "
         "HORA_EMISSAO, DESCRICAO, IDPRODUTO, REMANECENTE, AUTOMATICO) values (:n, lpad(:b, 2, '0'), "
-        "dateadd(:d day to timestamp '2026-11-01 00:00:00'), "
-        "dateadd(:k * 288 second to dateadd(:d day to timestamp '2026-11-01 00:00:00')), "
-        "dateadd(:d day to date '2026-11-01'), "
-        "dateadd(:k * 288 second to dateadd(:d day to timestamp '2026-11-01 00:00:00')), "
+        ":dia, dateadd(:k * 288 second to :dia), cast(:dia as date), dateadd(:k * 288 second to :dia), "
         "1000 + (:d * 300 + :k + 1) * 20, 20, 6.19, 123.8, :s, iif(:s = 4, :n, null), iif(:s = 3, :n, null), "
-        "iif(:s = 4, 'BE0101SN000000000001', null), iif(:s in (3, 4), dateadd(:d day to date '2026-11-01'), null), "
-        "iif(:s in (3, 4), dateadd(:k * 288 second to dateadd(:d day to timestamp '2026-11-01 00:00:00')), null), "
+        "iif(:s = 4, 'BE0101SN000000000001', null), iif(:s in (3, 4), cast(:dia as date), null), "
+        "iif(:s in (3, 4), dateadd(:k * 288 second to :dia), null), "
         "iif(mod(:b, 2) = 1, 'GASOLINA COMUM', 'OLEO DIESEL S10'), 11 - mod(:b, 2), 'N', 'N'); k = k + 1; end "
         "b = b + 1; end d = d + 1; end end");
+
+    Sql("set generator ABASTECIMENTOS_ID to 100000");
 
     a.Auxiliar = std::make_unique<TDmAuxiliar>();
     DmAuxiliar = a.Auxiliar.get();
@@ -113,8 +115,8 @@ void LeLinhasDoArquivo()
         QStringLiteral("where bi.bico_concentrador = a.num_bico"), QStringLiteral("and t.id = bi.id_tanque"),
         QStringLiteral("and bo.id = bi.id_bomba"), QStringLiteral("and a.data >= :pDatai"),
         QStringLiteral("and a.data < :pDataf"), QStringLiteral("order by a.data, a.hora, a.id") });
-    qry->ParamByName(QStringLiteral("pDatai"))->SetAsDate(EncodeDate(2026, 11, 1));
-    qry->ParamByName(QStringLiteral("pDataf"))->SetAsDate(EncodeDate(2026, 12, 1));
+    qry->ParamByName(QStringLiteral("pDatai"))->SetAsDate(DataAtual() - 29);
+    qry->ParamByName(QStringLiteral("pDataf"))->SetAsDate(DataAtual() + 1);
     qry->Open();
     int n = 0;
     for (; !qry->Eof(); qry->Next())
@@ -127,7 +129,7 @@ void BM_ArquivoCombustivelMes(benchmark::State& state)
     Ambiente& a = Prepara();
     const QString nome = a.Pasta.filePath(QStringLiteral("COMBUSTIVEL.TXT"));
     for (auto _ : state)
-        if (!postoarquivo::Encerrantes(EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30), nome))
+        if (!postoarquivo::Encerrantes(DataAtual() - 29, DataAtual(), nome))
             state.SkipWithError("no file");
     state.counters["bytes"] = double(QFileInfo(nome).size());
 }
@@ -146,9 +148,34 @@ void BM_ControleEncerrantes8Bicos(benchmark::State& state)
         DmPelgrum->EmiteControleEncerranteReducaoZ();
 }
 
+int Gerados()
+{
+    auto qry = Consulta({ QStringLiteral("select count(*) from abastecimentos where remanecente = 'S'") });
+    qry->Open();
+    return qry->Fields(0)->AsInteger();
+}
+
+// The day's close: the meter-control report, then the remaining balance of the printer's day.
+void BM_FechamentoDia(benchmark::State& state)
+{
+    Prepara();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sql(QStringLiteral("delete from abastecimentos where remanecente = 'S'"));
+        state.ResumeTiming();
+        DmPelgrum->EmiteControleEncerranteReducaoZ();
+        DmPosto->GeraCupomSaldoRemanescente(true);
+        state.PauseTiming();
+        if (Gerados() != 40)
+            state.SkipWithError("the gaps were not filled");
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_ArquivoCombustivelMes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_SelectDasLinhasDoArquivo)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ControleEncerrantes8Bicos)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_FechamentoDia)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 } // namespace
 

@@ -7,7 +7,10 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Format.h"
 
+#include <QDate>
 #include <QSaveFile>
+#include <QTime>
+#include <initializer_list>
 
 namespace postoarquivo {
 
@@ -29,15 +32,30 @@ QByteArray T(const QString& valor, int largura)
     return ToAnsi(valor).left(largura).leftJustified(largura, ' ');
 }
 
+// Two digits each; the date and time are read off the value itself, never through a local-time
+// conversion (one per call was most of the file's own cost).
+QByteArray Digitos(std::initializer_list<int> partes, int largura)
+{
+    QByteArray r;
+    for (int p : partes)
+        r += QByteArray::number(p).rightJustified(2, '0');
+    return r.rightJustified(largura, '0').right(largura);
+}
+
 QByteArray Data(const TField* f)
 {
-    return f->IsNull() || f->AsDateTime() == 0 ? QByteArray(8, ' ')
-                                               : FormatDateTime(QStringLiteral("yyyymmdd"), f->AsDateTime()).toLatin1();
+    if (f->IsNull() || f->AsDateTime() == 0)
+        return QByteArray(8, ' ');
+    const QDate d = f->AsDateTime().ToQDate();
+    return QByteArray::number(d.year()).rightJustified(4, '0').right(4) + Digitos({ d.month(), d.day() }, 4);
 }
 
 QByteArray Hora(const TField* f)
 {
-    return f->IsNull() ? QByteArray(6, ' ') : FormatDateTime(QStringLiteral("hhnnss"), f->AsDateTime()).toLatin1();
+    if (f->IsNull())
+        return QByteArray(6, ' ');
+    const QTime t = f->AsDateTime().ToQTime();
+    return Digitos({ t.hour(), t.minute(), t.second() }, 6);
 }
 
 QString Milesimos(double v)
@@ -80,22 +98,22 @@ bool Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& pArquivo)
             + T(dm->CdsEmpresaRAZAO_SOCIAL->AsString().trimmed(), 50) + fim;
         static const char* const kStatus[] = { "PENDENTE", "AFERICAO", "EMITIDO NF", "EMITIDO CF" };
         int registros = 0;
+        auto campo = [&qry](const char* nome) { return qry->FieldByName(QLatin1String(nome)); };
+        TField *fStatus = campo("status_abastec"), *fEncerrante = campo("encerrante"), *fLitros = campo("litros"),
+               *fProduto = campo("idproduto"), *fTanque = campo("tanque_numero"), *fBomba = campo("bomba_numero"),
+               *fBico = campo("bico_concentrador"), *fDescricao = campo("descricao"), *fData = campo("data"),
+               *fHora = campo("hora"), *fSerie = campo("numserieecf"), *fDataEmissao = campo("data_emissao"),
+               *fHoraEmissao = campo("hora_emissao"), *fCOO = campo("coo_cupom"), *fNota = campo("notafiscal_num");
         for (; !qry->Eof(); qry->Next()) {
-            auto campo = [&qry](const char* nome) { return qry->FieldByName(QLatin1String(nome)); };
-            const int status = campo("status_abastec")->AsInteger();
-            const double encerrante = campo("encerrante")->AsFloat();
-            const double litros = campo("litros")->AsFloat();
-            conteudo += "C2" + cnpj + T(campo("idproduto")->AsString(), 15) + T(campo("tanque_numero")->AsString(), 3)
-                + T(campo("bomba_numero")->AsString(), 3)
-                + T(QString::number(campo("bico_concentrador")->AsString().toInt()), 3)
-                + T(campo("descricao")->AsString().left(19), 20) + Data(campo("data")) + Hora(campo("hora"))
-                + N(Milesimos(encerrante - litros), 15) + N(Milesimos(encerrante), 15)
+            const int status = fStatus->AsInteger();
+            const double encerrante = fEncerrante->AsFloat();
+            const double litros = fLitros->AsFloat();
+            conteudo += "C2" + cnpj + T(fProduto->AsString(), 15) + T(fTanque->AsString(), 3) + T(fBomba->AsString(), 3)
+                + T(QString::number(fBico->AsString().toInt()), 3) + T(fDescricao->AsString().left(19), 20)
+                + Data(fData) + Hora(fHora) + N(Milesimos(encerrante - litros), 15) + N(Milesimos(encerrante), 15)
                 + T(status >= 1 && status <= 4 ? QString::fromLatin1(kStatus[status - 1]) : QString(), 10)
-                + T(campo("numserieecf")->AsString(), 10) + Data(campo("data_emissao")) + Hora(campo("hora_emissao"))
-                + T(campo("coo_cupom")->AsString(), 6)
-                + T(status == 3 ? QString::number(campo("notafiscal_num")->AsString().trimmed().toLongLong())
-                                : QStringLiteral("0"),
-                    6)
+                + T(fSerie->AsString(), 10) + Data(fDataEmissao) + Hora(fHoraEmissao) + T(fCOO->AsString(), 6)
+                + T(status == 3 ? QString::number(fNota->AsString().trimmed().toLongLong()) : QStringLiteral("0"), 6)
                 + N(Milesimos(litros), 10) + fim;
             ++registros;
         }

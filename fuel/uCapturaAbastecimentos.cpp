@@ -388,18 +388,27 @@ void TCapturaAbastecimentos::CapturaAbastecimentosCompanytec()
                 QStringLiteral("Foi identificado perda de comunicação geral. Verifique!"), QStringLiteral("ATENCAO"));
             sComunica = false;
         }
-        for (const TBicoCadastro& b : BicosCadastrados()) {
-            if (b.Ativo == QLatin1String("N")) {
-                if (!dm->VerificaRegistroSemComunicacao(b.Numero)) {
-                    dm->GravaPerdaComunicacaoBico(1, b.Numero, 0);
-                    MensagemAlerta(QStringLiteral("Foi identificado perda de comunicação do bico ") + b.Numero
-                            + QStringLiteral(". Verifique!"),
-                        QStringLiteral("ATENCAO"));
+        // One commit for the whole walk, not one per nozzle: the tick's time was in those commits.
+        QStringList perdidos;
+        {
+            TScopedTransaction transacao(*gConexao);
+            for (const TBicoCadastro& b : BicosCadastrados()) {
+                if (b.Ativo == QLatin1String("N")) {
+                    if (!dm->VerificaRegistroSemComunicacao(b.Numero)) {
+                        dm->GravaPerdaComunicacaoBico(1, b.Numero, 0);
+                        perdidos << b.Numero;
+                    }
+                } else {
+                    dm->GravaPerdaComunicacaoBico(
+                        0, b.Numero, DmPelgrum->PAFECF->RetornaUltimoEncerranteBico(b.Numero));
                 }
-            } else {
-                dm->GravaPerdaComunicacaoBico(0, b.Numero, DmPelgrum->PAFECF->RetornaUltimoEncerranteBico(b.Numero));
             }
+            transacao.Commit();
         }
+        for (const QString& bico : perdidos)
+            MensagemAlerta(QStringLiteral("Foi identificado perda de comunicação do bico ") + bico
+                    + QStringLiteral(". Verifique!"),
+                QStringLiteral("ATENCAO"));
     }
     if (registro.Encontrado && !TrataAbastecimentoCompanytec(registro, Identificado()))
         FRegistroPendente = registro;

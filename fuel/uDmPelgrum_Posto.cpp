@@ -1,9 +1,7 @@
-#include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
-#include "platform/comp/FscECF.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -109,13 +107,7 @@ void TDmPelgrum::EmiteControleEncerranteReducaoZ()
         const QString bico = qry->FieldByName(QStringLiteral("bico_concentrador"))->AsString();
         const int idBico = qry->FieldByName(QStringLiteral("id"))->AsInteger();
         const bool ativo = qry->FieldByName(QStringLiteral("ativo"))->AsString() == QLatin1String("S");
-        TDateTime m = DataAtual();
-        try {
-            if (DmFsc)
-                m = DateOf(DmFsc->FscECF1->DataMovimento());
-        } catch (const Exception&) {
-            // A printer that does not tell its day leaves the report on today's.
-        }
+        const TDateTime m = TDmPosto::DataMovimentoECF();
         double cbc = 0;
         if (leConcentrador) {
             cbc = Tres(posto->RetornaEncBicoConcentrador(bico));

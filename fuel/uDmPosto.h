@@ -181,6 +181,16 @@ public:
     double GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade, TDateTime& DataAbastec, TDateTime pDataMov,
         const QString& pNumBico, double pVespeb, int pTipo, TDateTime pHoraBase);
 
+    // The day's remaining balance, nozzle by nozzle as proc_retorna_remanecente gives them for
+    // the fiscal printer's movement date: the litres the meters show beyond the dispensings
+    // (from that date alone with FechamentoDia, else since the reduction Z) registered in the
+    // gaps between the nozzle's readings, its discontinuities resolved and its held dispensings
+    // moved, one transaction per nozzle. A second run of the day finds nothing left. Always
+    // false.
+    bool GeraCupomSaldoRemanescente(bool FechamentoDia);
+    // The fiscal printer's movement date; today without a printer that tells it.
+    static TDateTime DataMovimentoECF();
+
     // ---- Meter discontinuities ----
 
     // Appends and saves a loss row on the open CdsBicoPerda.

@@ -1,14 +1,18 @@
 // The station's bookkeeping around the dispensings: measured tank stock, pump interventions, the
 // LMC book and the gaps between a nozzle's meter readings.
+#include "core/uDmFsc.h"
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
+#include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace postoestoque {
 
@@ -242,4 +246,116 @@ double TDmPosto::GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade, TD
         leituras, VESPEB, pVespeb, Quantidade, DataAbastec, [this, idBico](double salto, TDateTime dia) {
             return VerificaDescontinuidadeRegistrada(idBico, dia, salto) ? 0.0 : salto;
         });
+}
+
+TDateTime TDmPosto::DataMovimentoECF()
+{
+    try {
+        if (DmFsc && DmFsc->FscECF1)
+            return DateOf(DmFsc->FscECF1->DataMovimento());
+    } catch (const Exception&) {
+        // A printer that does not tell its day leaves the work on today's.
+    }
+    return DataAtual();
+}
+
+namespace postoestoque {
+
+// As the book keeps volumes: three decimals, rounded.
+double Arredonda3(double v)
+{
+    return StrToFloat(FormatFloat(QStringLiteral("0.000"), v));
+}
+
+struct TSaldoBico {
+    QString Bico, Quebra;
+    double EI = 0, EF = 0, Valor = 0;
+    int Tipo = 0, Produto = 0, IDBico = 0;
+    TDateTime HoraQuebra, DataRedZ;
+};
+
+} // namespace postoestoque
+
+bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
+{
+    using postoestoque::Arredonda3;
+    using postoestoque::Trunca3;
+    SALDO = VTACF = VTANF = AFER = VESPEB = 0;
+    const TDateTime movimento = DataMovimentoECF();
+    auto qry = Consulta({ QStringLiteral("select * from proc_retorna_remanecente(:pData)") });
+    qry->ParamByName(QStringLiteral("pData"))->SetAsDate(movimento);
+    qry->Open();
+    std::vector<postoestoque::TSaldoBico> linhas;
+    for (; !qry->Eof(); qry->Next()) {
+        auto campo = [&qry](const char* nome) { return qry->FieldByName(QString::fromLatin1(nome)); };
+        postoestoque::TSaldoBico l;
+        l.Bico = campo("BICO_CONCENTRADOR")->AsString().trimmed();
+        l.EI = campo("EI")->AsFloat();
+        l.EF = campo("EF")->AsFloat();
+        l.Quebra = campo("QUEBRA_NEGATIVA")->AsString().trimmed();
+        l.Tipo = campo("TIPO")->AsInteger();
+        l.HoraQuebra = campo("HORA_QUEBRA")->AsDateTime();
+        l.DataRedZ = DateOf(campo("DATA_REDZ")->AsDateTime());
+        l.Produto = campo("IDPRODUTO")->AsInteger();
+        l.IDBico = campo("ID_BICO")->AsInteger();
+        l.Valor = campo("VALOR")->AsFloat();
+        linhas.push_back(l);
+    }
+    qry->Close();
+
+    for (const auto& l : linhas) {
+        const bool negativa = l.Quebra != QLatin1String("N");
+        double ef = Trunca3(l.EF);
+        const double ei = Trunca3(l.EI);
+        const double cbc = Trunca3(RetornaEncBicoConcentrador(l.Bico));
+        if (cbc != ef && cbc > 0 && ef > 0 && !negativa)
+            ef = cbc;
+        const TDateTime base = FechamentoDia ? movimento : l.DataRedZ;
+        const QString acumulado = FechamentoDia ? QStringLiteral("N") : QStringLiteral("S");
+        auto litros = [&](int status) {
+            return Arredonda3(negativa
+                    ? RetornaLitrosBicoHorario(l.Bico, l.Produto, status, base, acumulado, l.HoraQuebra, l.Tipo)
+                    : RetornaLitrosBico(l.Bico, l.Produto, status, base, acumulado));
+        };
+        VTACF = litros(4);
+        VTANF = litros(3);
+        AFER = litros(2);
+        VESPEB = Trunca3(RetornaVolumePlacasBico(l.IDBico, base));
+        SALDO = Arredonda3(ef - ei);
+        SALDO = Arredonda3(SALDO - VTACF);
+        SALDO = Arredonda3(SALDO - VTANF);
+        SALDO = Arredonda3(SALDO - AFER);
+        if (VESPEB > 0)
+            SALDO = Arredonda3(SALDO - VESPEB);
+        const bool houveSaldo = SALDO > 0;
+        // A nozzle's generated dispensings, its discontinuities and its held ones stand together.
+        TScopedTransaction transacao(*gConexao);
+        while (SALDO > 0) {
+            double quantidade = 0;
+            TDateTime dia;
+            const double inicio = negativa
+                ? GeraAbastecimentoSaldoRemanecentePeriodo(
+                    quantidade, dia, l.DataRedZ, l.Bico, VESPEB, l.Tipo, l.HoraQuebra)
+                : GeraAbastecimentoSaldoRemanecente(quantidade, dia, l.DataRedZ, l.Bico, VESPEB);
+            if (inicio <= 0) {
+                SALDO = 0;
+                break;
+            }
+            if (quantidade >= SALDO || quantidade <= 0)
+                SALDO = 0;
+            else
+                SALDO = Arredonda3(SALDO - quantidade);
+            // A backward gap is no volume sold: registering it would put litres back in stock.
+            if (quantidade > 0)
+                RegistraAbastecimentos(l.Bico,
+                    FormatDateTime(QStringLiteral("dd/mm/yyyy"), FechamentoDia ? movimento : dia),
+                    FormatDateTime(QStringLiteral("hh:nn:ss"), Now()), inicio, quantidade, l.Valor, l.Valor * SALDO,
+                    true, true, QString());
+        }
+        if (houveSaldo)
+            ResolveDescontinuidade(l.Bico);
+        MoveAbastecimentosTemporarios(l.Bico);
+        transacao.Commit();
+    }
+    return false;
 }

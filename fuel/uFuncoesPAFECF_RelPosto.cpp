@@ -1,8 +1,7 @@
 // The fuel events' management reports on the fiscal printer.
-#include "core/uDmFsc.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
-#include "platform/comp/FscECF.h"
+#include "fuel/uDmPosto.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
@@ -172,13 +171,7 @@ void TFuncoesPAF::RelatorioSemComunicacao(TClientDataSet* CdsBicoComunica)
 {
     using namespace relposto;
     TClientDataSet* c = CdsBicoComunica;
-    TDateTime movimento = DataAtual();
-    try {
-        if (DmFsc)
-            movimento = DateOf(DmFsc->FscECF1->DataMovimento());
-    } catch (const Exception&) {
-        // The day's close already talked to the printer; its date then is today's.
-    }
+    const TDateTime movimento = TDmPosto::DataMovimentoECF();
     // Read before this report, itself a printer document, moves it.
     const TDateTime fim = gHoraDocECF;
     Abre_RelatorioGerencial(gIndiceSemCom);

@@ -213,6 +213,30 @@ TEST_F(CapturaTeste, IdentificadoSemRegistroSoFechaComunicacao)
     EXPECT_EQ(Inteiro("select count(*) from bico_comunica where num_bico = '04'"), 1);
 }
 
+// An identified read that found no record closes nothing by itself: the call with an empty
+// nozzle and meter 0 leaves every open interval as it is; the active nozzles' intervals are then
+// closed with their last stored meters, the inactive one's stays open.
+TEST_F(CapturaTeste, IdentificadoSemRegistroBicoVazioNaoFechaNada)
+{
+    Companytec(0, "S");
+    FCaptura.Timer1Timer();
+    DmPosto->GravaPerdaComunicacaoBico(1, QString(), 0);
+    const QString abertos = QStringLiteral("select list(num_bico) from (select num_bico from bico_comunica "
+                                           "where fim is null order by num_bico)");
+    ASSERT_EQ(Valor(abertos).toString(), QStringLiteral("01,02,03,04"));
+    DmPosto->GravaPerdaComunicacaoBico(0, QString(), 0);
+    EXPECT_EQ(Valor(abertos).toString(), QStringLiteral("01,02,03,04"));
+    EXPECT_EQ(Inteiro("select count(*) from bico_comunica"), 4);
+
+    FCaptura.Timer1Timer();
+    EXPECT_EQ(Inteiro("select count(*) from abastecimentos"), 0);
+    EXPECT_EQ(Valor(abertos).toString(), QStringLiteral("04"));
+    EXPECT_EQ(Valor("select list(num_bico || '=' || cast(ei as integer)) from (select num_bico, ei from "
+                    "bico_comunica where fim is not null order by num_bico)")
+                  .toString(),
+        QStringLiteral("01=1000,02=2000,03=3000"));
+}
+
 TEST_F(CapturaTeste, InativoPlanoUmIntervaloEUmAlerta)
 {
     Companytec(0, "N", false);
@@ -330,6 +354,28 @@ TEST_F(CapturaTeste, ControlTechLista16BicosDisplayERegistro)
     EXPECT_TRUE(Chamadas("controltech", QStringLiteral("AlteraPreco("))
                     .contains(QStringLiteral("AlteraPreco(int:1, utf16:\"6,190\") = 0")))
         << FEstacao.Chamadas("controltech").join('|').toStdString();
+}
+
+// Each state letter of a nozzle shows as its image: A 1, B 2, L 3, O and e 4, P 0.
+TEST_F(CapturaTeste, ControlTechLetrasDeEstadoViramImagens)
+{
+    ControlTech();
+    FCaptura.Timer1Timer();
+    ASSERT_EQ(FCaptura.CarregaListaBicos(), 4);
+    auto imagens = [this] {
+        QList<int> r;
+        for (int i = 0; i < 4; ++i)
+            r << FCaptura.ListaAbastecimentos->item(i)->data(TCapturaAbastecimentos::RoleImagem).toInt();
+        return r;
+    };
+    FCaptura.Timer1Timer();
+    EXPECT_EQ(imagens(), (QList<int> { 3, 3, 3, 3 }));
+    FEstacao.Escrever("controltech", "bicos", "01;6.19;1000;B\n02;5.899;2000;O\n03;6.19;3000;e\n04;5.899;4000;P\n");
+    FCaptura.Timer1Timer();
+    EXPECT_EQ(imagens(), (QList<int> { 2, 4, 4, 0 }));
+    FEstacao.Escrever("controltech", "bicos", "01;6.19;1000;A;1.5\n02;5.899;2000;L\n03;6.19;3000;L\n04;5.899;4000;L\n");
+    FCaptura.Timer1Timer();
+    EXPECT_EQ(imagens(), (QList<int> { 1, 3, 3, 3 }));
 }
 
 TEST_F(CapturaTeste, ControlTechRegistroMarcadoANaoETomado)

@@ -5,6 +5,9 @@
 #include "core/uDmAuxiliar.h"
 #include "tests/fuel/EstacaoTeste.h"
 
+#include <QThread>
+#include <thread>
+
 namespace {
 
 class ItemPosto : public EstacaoTeste {
@@ -116,6 +119,40 @@ TEST_F(ItemPosto, ItemCarriesTheDispensingSoldWithTheOrdersCoupon)
     EXPECT_EQ(gAbastecimento.ID, 0);
     EXPECT_EQ(Valor(QStringLiteral("select abastecimento from pedido where id = 2")).toString(), "N");
     EXPECT_EQ(Situacao(id), "4|321");
+}
+
+// Two terminals on one database, each its own connection: the other terminal's sale holds the
+// dispensing (its item and the take not committed yet) when this one picks it. This one waits for
+// it, then finds the dispensing taken: one item in all.
+TEST_F(ItemPosto, TwoConnectionsPickingOneDispensingMakeOneItem)
+{
+    const int id = Abastece(20, 1020);
+    Pedido(1, 321);
+    Executa(QStringLiteral("insert into PEDIDO (ID, CANCELADO, ABASTECIMENTO) values (2, 'N', 'N')"));
+    TSQLConnection outra;
+    outra.Params = gConexao->Params;
+    outra.Open();
+    const TTransactionDesc venda { .TransactionID = 77 };
+    outra.StartTransaction(venda);
+    outra.ExecuteDirect(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, CFOP, CANCELADO, "
+                                       "ID_ABASTECIMENTO) values (900, 2, 10, '5656', 'N', %1)")
+                            .arg(id));
+    outra.ExecuteDirect(
+        QStringLiteral("update ABASTECIMENTOS set STATUS_ABASTEC = 4 where ID = %1 and STATUS_ABASTEC in (1, 3)")
+            .arg(id));
+    std::thread confirma([&outra, &venda] {
+        QThread::msleep(400);
+        outra.Commit(venda);
+    });
+    Escolhe(id);
+    FDialogos.Expect(mtWarning, QStringLiteral("Este abastecimento não está mais disponível para venda!"));
+    const bool ok = Dm()->InsereItemCupom(20, 0, 0, false);
+    confirma.join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Itens(1), 0);
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from pedido_itens where id_abastecimento = %1").arg(id)), 1);
+    EXPECT_EQ(Valor(QStringLiteral("select abastecimento from pedido where id = 1")).toString(), "N");
+    EXPECT_EQ(Situacao(id).left(2), "4|");
 }
 
 TEST_F(ItemPosto, StatusRefusedByTheDatabaseLeavesNoItem)
