@@ -328,6 +328,8 @@ TEST_F(CadProdutosTeste, StockRowGenerationRefusesAProductThatHasOne)
 // stays in the window unsaved until F4.
 TEST_F(CadProdutosTeste, StockActionsKeepWhatWasTypedInTheProduct)
 {
+    // New products draw their keys past the rows written here, whatever earlier tests drew.
+    Executa("set generator PRODUTOS_ID to 100");
     Produto(3, "CAFE", "", 4);
     Estoque(30, 1, 3, 4);
     Produto(4, "ACUCAR", "", 2);
