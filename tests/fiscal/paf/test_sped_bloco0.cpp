@@ -83,7 +83,8 @@ protected:
         FEmpresa.CreateDataSet();
         FEmpresa.Append();
         FEmpresa.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("Loja"));
-        FEmpresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11222333000181"));
+        // Stored as typed in the company record; the file's field holds digits only.
+        FEmpresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11.222.333/0001-81"));
         FEmpresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
         FEmpresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(ie);
         FEmpresa.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
