@@ -92,7 +92,7 @@ protected:
             QMetaObject::invokeMethod(
                 v,
                 [v] {
-                    v->EdtValor->setText(QStringLiteral("1000,00"));
+                    v->EdtValor->setText(QStringLiteral("100000,00"));
                     v->BtnConfirmar->click();
                 },
                 Qt::QueuedConnection);
