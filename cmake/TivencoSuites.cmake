@@ -1,7 +1,8 @@
 # Run by CTest before the tests: lists a test program's GoogleTest suites and registers each as
 # one CTest test. One process per suite, not per test: every process pays for the Qt and Firebird
-# start-up, which costs more than most tests themselves. Disabled tests (the child-process entry
-# points) are not registered; they run only from their parent test.
+# start-up, which costs more than most tests themselves. Disabled tests are not counted; a suite
+# whose every test skips (the child-process entry points, run only by their parent test) is
+# reported skipped.
 # Inputs: TIVENCO_EXE, TIVENCO_OUT, TIVENCO_WORKDIR, TIVENCO_PREFIX, TIVENCO_CMAKE.
 execute_process(
   COMMAND "${TIVENCO_CMAKE}" -E env QT_QPA_PLATFORM=offscreen "${TIVENCO_EXE}" --gtest_list_tests
