@@ -7,10 +7,7 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Format.h"
 
-#include <QDate>
 #include <QSaveFile>
-#include <QTime>
-#include <initializer_list>
 
 namespace postoarquivo {
 
@@ -32,30 +29,15 @@ QByteArray T(const QString& valor, int largura)
     return ToAnsi(valor).left(largura).leftJustified(largura, ' ');
 }
 
-// Two digits each; the date and time are read off the value itself, never through a local-time
-// conversion (one per call was most of the file's own cost).
-QByteArray Digitos(std::initializer_list<int> partes, int largura)
-{
-    QByteArray r;
-    for (int p : partes)
-        r += QByteArray::number(p).rightJustified(2, '0');
-    return r.rightJustified(largura, '0').right(largura);
-}
-
 QByteArray Data(const TField* f)
 {
-    if (f->IsNull() || f->AsDateTime() == 0)
-        return QByteArray(8, ' ');
-    const QDate d = f->AsDateTime().ToQDate();
-    return QByteArray::number(d.year()).rightJustified(4, '0').right(4) + Digitos({ d.month(), d.day() }, 4);
+    return f->IsNull() || f->AsDateTime() == 0 ? QByteArray(8, ' ')
+                                               : FormatDateTime(QStringLiteral("yyyymmdd"), f->AsDateTime()).toLatin1();
 }
 
 QByteArray Hora(const TField* f)
 {
-    if (f->IsNull())
-        return QByteArray(6, ' ');
-    const QTime t = f->AsDateTime().ToQTime();
-    return Digitos({ t.hour(), t.minute(), t.second() }, 6);
+    return f->IsNull() ? QByteArray(6, ' ') : FormatDateTime(QStringLiteral("hhnnss"), f->AsDateTime()).toLatin1();
 }
 
 QString Milesimos(double v)
