@@ -381,6 +381,10 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(
             Sleep(2000);
             const QString arquivo = tefprotocolo::ArquivoTEF(gPathRespTEF, QStringLiteral("INTPOS.001"));
             const QByteArray conteudo = tefprotocolo::LeArquivoTEF(arquivo);
+            // Gone or still empty: the manager is replacing it (an earlier answer by this one, or
+            // its own write in place). An empty read is no answer, never a refusal.
+            if (conteudo.isEmpty())
+                continue;
             const TRespostaTEF r = LeRespostaTEF(conteudo, sTipoTef);
             // The manager check's own answer can carry this second's identification too.
             if ((r.TemIdentificacao && r.Identificacao != gIdentifica) || r.Operacao == QLatin1String("ATV")) {

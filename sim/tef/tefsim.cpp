@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
+#include <cstdio>
 #include <unistd.h>
 
 namespace tefsim {
@@ -175,10 +176,13 @@ private:
             return;
         f.write(dados);
         f.close();
+        // The rename replaces an answer of the same name at once; only one spelled otherwise
+        // is removed first.
+        const QString destino = QDir(pastaResp()).filePath(QStringLiteral("INTPOS.001"));
         const QString velho = achaSemCaixa(pastaResp(), QStringLiteral("INTPOS.001"));
-        if (!velho.isEmpty())
+        if (!velho.isEmpty() && QFileInfo(velho).fileName() != QLatin1String("INTPOS.001"))
             QFile::remove(velho);
-        QFile::rename(tmp, QDir(pastaResp()).filePath(QStringLiteral("INTPOS.001")));
+        std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(destino).constData());
     }
     void escreveSTS() const
     {

@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -385,6 +387,36 @@ TEST_F(TrocaTEF, RespostaDeOutroPedidoEDescartadaEAProximaLida)
     EXPECT_TRUE(aprovado);
     EXPECT_EQ(Paf.gNomeRede, "AMEX");
     EXPECT_EQ(mensagem, "TRANSACAO APROVADA");
+}
+
+TEST_F(TrocaTEF, RespostaAindaVaziaEsperaAResposta)
+{
+    // A manager writing its answer in place, or replacing an earlier one, leaves it empty or
+    // missing for a moment: that moment is no refusal.
+    QFile s(Paf.gPathRespTEF + QStringLiteral("INTPOS.STS"));
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.close();
+    QFile vazia(Paf.gPathRespTEF + QStringLiteral("INTPOS.001"));
+    ASSERT_TRUE(vazia.open(QIODevice::WriteOnly));
+    vazia.close();
+    const QString pasta = Paf.gPathRespTEF;
+    std::thread gerenciador([pasta] {
+        QThread::msleep(300);
+        QFile t(pasta + QStringLiteral("resp.tmp"));
+        if (t.open(QIODevice::WriteOnly))
+            t.write(Crlf("000-000 = ADM\n009-000 = 0\n010-000 = VISA\n012-000 = 000031\n030-000 = FEITO\n"));
+        t.close();
+        QFile::remove(pasta + QStringLiteral("INTPOS.001"));
+        QThread::msleep(100);
+        QFile::rename(t.fileName(), pasta + QStringLiteral("INTPOS.001"));
+    });
+    bool aprovado = false, cheque = false;
+    QString mensagem;
+    Paf.AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, {});
+    gerenciador.join();
+    EXPECT_TRUE(aprovado);
+    EXPECT_EQ(mensagem, "FEITO");
+    EXPECT_EQ(Paf.gNSU, "000031");
 }
 
 TEST_F(TrocaTEF, SemStatusAvisaDepoisDeSeteSegundos)
