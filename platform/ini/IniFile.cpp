@@ -10,6 +10,17 @@
 #include <QSaveFile>
 #include <cmath>
 
+// Named, not anonymous: the file's pending changes (a member type of TIniFile) hold one.
+namespace inifile {
+// The file as lines, with what is needed to write it back the same way.
+struct TDocument {
+    QStringList Lines;
+    bool Utf8 = false;
+    QString Eol = QStringLiteral("\r\n");
+    bool FinalEol = true;
+};
+} // namespace inifile
+
 namespace {
 const QByteArray kBom("\xEF\xBB\xBF");
 
@@ -34,13 +45,7 @@ bool Same(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The file as lines, with what is needed to write it back the same way.
-struct TDocument {
-    QStringList Lines;
-    bool Utf8 = false;
-    QString Eol = QStringLiteral("\r\n");
-    bool FinalEol = true;
-};
+using inifile::TDocument;
 
 // A "[name]" line gives its name.
 bool SectionHeader(const QString& line, QStringView& name)
