@@ -1128,7 +1128,7 @@ TEST_F(ListaPedidos, SlipPrintedThenTheNextCloseIssuesACFe)
         Fecha({ { 1, "40,00" } }, driver);
         Tela->ListaPedidos1Click();
     }
-    const QByteArray slip = FCups->WaitJobs(FArquivo, 200);
+    const QByteArray slip = FCups->WaitJobCount(FArquivo, 1);
     EXPECT_TRUE(slip.contains("RELATORIO DETALHADO DO PEDIDO")) << slip.toStdString();
     EXPECT_TRUE(slip.contains(QString::number(lista).rightJustified(10, '0').toLatin1())) << slip.toStdString();
     EXPECT_TRUE(slip.contains("FEIJAO CARIOCA 1KG")) << slip.toStdString();
@@ -1833,7 +1833,7 @@ TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoC
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
     // One receipt per card, each from its own answer.
     const QByteArray titulo("\x1B\x40           CUPOM TEF VINCULADO           ");
-    EXPECT_EQ(Impresso(2), titulo + "LINHA ALINHA B\x0C" + titulo + "LINHA C\x0C") << Impresso(2).toStdString();
+    EXPECT_EQ(Impressos(2), titulo + "LINHA ALINHA B\x0C" + titulo + "LINHA C\x0C") << Impressos(2).toStdString();
     // Nothing kept once the sale is over.
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
@@ -1851,7 +1851,7 @@ TEST_F(CartoesTEF, InicioDesfazOPendenteECancelaOConfirmadoDeUmaVendaNaoEmitida)
     // The card still awaiting settlement is undone; the confirmed one cancelled, its cancellation
     // confirmed once its receipt is out.
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
-    EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
+    EXPECT_EQ(Impressos(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
@@ -1895,7 +1895,7 @@ TEST_F(CartoesTEF, SegundoCartaoRecusadoEDesistenciaCancelaOPrimeiro)
     EXPECT_EQ(FDialogos.Pending(), 0);
     // The first card, already confirmed, is cancelled with its receipt; the order stays open.
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;VISA;C;400\n");
-    EXPECT_EQ(Impresso(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
+    EXPECT_EQ(Impressos(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
     EXPECT_NE(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(VendasNoDispositivo(), 0);
     // The cancelled card no longer counts as paid: the next F4 charges it again.
@@ -1913,7 +1913,7 @@ TEST_F(CartoesTEFTipo1, DoisCartoesFicamPendentesAteOsComprovantes)
     EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CRT ATV CNF ATV CNF");
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 DEBITO", "S MASTER 000002 CREDITO" }));
     // One answer holds both copies; the cut after the customer's.
-    EXPECT_EQ(Impresso(2),
+    EXPECT_EQ(Impressos(2),
         kTituloTEF + "COMPROVANTE VISA VIA CLIENTENSU 000001" + kSeparadorTEF
             + "COMPROVANTE VISA VIA ESTABELECIMENTONSU 000001\x0C" + kTituloTEF
             + "COMPROVANTE MASTER VIA CLIENTENSU 000002" + kSeparadorTEF
@@ -1929,7 +1929,7 @@ TEST_F(CartoesTEFTipo2, ComprovanteEmDuasPassadas)
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 DEBITO" }));
     EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF");
     // The customer's copy (711), the separator, the shop's copy (715); never the 029 lines.
-    EXPECT_EQ(Impresso(1),
+    EXPECT_EQ(Impressos(1),
         kTituloTEF + "COMPROVANTE VISA VIA CLIENTENSU 000001" + kSeparadorTEF
             + "COMPROVANTE VISA VIA ESTABELECIMENTONSU 000001\x0C");
 }
@@ -1941,7 +1941,7 @@ TEST_F(CartoesTEFViaUnica, UmaViaImpressaDuasVezesComSeparador)
     TVigiaTela vigia(*Tela);
     FechaComCartoes({ { 3, "8,49" } });
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
-    EXPECT_EQ(Impresso(1), kTituloTEF + "LINHA ALINHA B" + kSeparadorTEF + "LINHA ALINHA B\x0C");
+    EXPECT_EQ(Impressos(1), kTituloTEF + "LINHA ALINHA B" + kSeparadorTEF + "LINHA ALINHA B\x0C");
     // Between the copies the operator is asked to tear off the first, then the printing goes on.
     const qsizetype destaque = vigia.Textos.indexOf(QString::fromUtf8("Por favor, destaque a 1ª Via"));
     ASSERT_GT(destaque, 0) << vigia.Textos.join(" | ").toStdString();
@@ -1976,7 +1976,7 @@ TEST_F(CartoesTEF, EntradaBloqueadaEnquantoOComprovanteImprimeLiberadaNaPergunta
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(chegou, QStringList({ "imprimindo nao", "pergunta sim", "imprimindo nao" }));
-    EXPECT_EQ(Impresso(1), kTituloTEF + "LINHA A\x0C");
+    EXPECT_EQ(Impressos(1), kTituloTEF + "LINHA A\x0C");
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
     // Released once the sale is over.
     EXPECT_TRUE(vigia.TeclaChega());
@@ -2035,7 +2035,7 @@ TEST_F(CartoesTEF, CartaoPOSCartaoEChequeVinculadosCadaUmComSeuComprovante)
     EXPECT_EQ(FGer.Operacoes(), "ATV CHQ ATV CNF ATV CRT ATV CNF");
     EXPECT_EQ(
         Confirmados(), QStringList({ "S ELO 987654 DEBITO", "S CHEQUES 000001 CREDITO", "S MASTER 000002 DEBITO" }));
-    EXPECT_EQ(Impresso(2), kTituloTEF + "CHEQUE APROVADO\x0C" + kTituloTEF + "CARTAO APROVADO\x0C");
+    EXPECT_EQ(Impressos(2), kTituloTEF + "CHEQUE APROVADO\x0C" + kTituloTEF + "CARTAO APROVADO\x0C");
 }
 
 TEST_F(CartoesTEF, FilaParadaENaoTentarDeNovoDesfazOCartao)
@@ -2081,7 +2081,7 @@ TEST_F(CartoesTEF, CopiaDaFuncaoAdministrativaDesfeitaAntesDoCartao)
     // Settled through its owner before the card's exchange could overwrite it.
     EXPECT_EQ(FGer.Operacoes(), "ATV NCN ATV CRT ATV CNF") << FGer.Log().toStdString();
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;D;0\n000002;MASTER;C;849\n");
-    EXPECT_EQ(Impresso(1), kTituloTEF + "CARTAO\x0C");
+    EXPECT_EQ(Impressos(1), kTituloTEF + "CARTAO\x0C");
 }
 
 TEST_F(CartoesTEF, InicioDesfazRespostaAprovadaNuncaLida)
@@ -2147,7 +2147,7 @@ TEST_F(CartoesTEF, F9NumTerminalCFeImprimeNaImpressoraComum)
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(FGer.Operacoes(), "ATV ADM ATV CNF");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;\n");
-    EXPECT_EQ(Impresso(1), kTituloTEF + "ADM LINHA 1ADM LINHA 2\x0C");
+    EXPECT_EQ(Impressos(1), kTituloTEF + "ADM LINHA 1ADM LINHA 2\x0C");
     EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
 }

@@ -175,7 +175,7 @@ TEST_F(FechamentoNFCe, AuthorisedNoteStoredConfirmedAndPrintedOnLaser)
         << saida.toStdString();
 
     // One DANFE job on the "Laser" queue.
-    EXPECT_TRUE(Cups.WaitJobs(fila, 1).startsWith("%PDF")) << Cups.ErrorLog().toStdString();
+    EXPECT_TRUE(Cups.WaitJobCount(fila, 1).startsWith("%PDF")) << Cups.ErrorLog().toStdString();
 }
 
 TEST_F(FechamentoNFCe, StoppedAuthorityGivesTheOfflineNoteSentLaterUnchanged)

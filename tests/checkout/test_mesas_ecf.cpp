@@ -308,7 +308,7 @@ TEST_F(MesasConferenciaCrua, PrintedWithTheClockOfThePrinting)
         + tracos + "\r\nCodigo   Descricao\r\nQuant.  x  Preco    =     Total\r\n" + tracos
         + "\r\n00012 - CAF\xC9\r\n1,000   x   2,500   =   2,500\r\n" + tracos + "\r\nTotal da Mesa: 2,50\r\n" + tracos
         + "\r\nAGUARDE A EMISS\xC3O DO CUPOM FISCAL\r\n\r\n\x0C";
-    EXPECT_EQ(Impresso(1), esperado);
+    EXPECT_EQ(Impressos(1), esperado);
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_F(MesasConferencia, ConferencePrintedRawUnaccented)
           "\x1B"
           "5"
           "\r\n";
-    EXPECT_EQ(Impresso(1), esperado) << Impresso(1).toStdString() << "\n" << memo.toStdString();
+    EXPECT_EQ(Impressos(1), esperado) << Impressos(1).toStdString() << "\n" << memo.toStdString();
 }
 
 TEST_F(MesasVenda, ConferenceWithoutQueueSendsNothing)

@@ -126,7 +126,7 @@ TEST_F(Recarga, AprovadaComReciboGravaImprimeEConfirma)
     EXPECT_EQ(Valor("select cast(DATA as varchar(10)) || ' ' || cast(HORA as varchar(13)) from RECARGAS").toString(),
         "2026-12-12 10:00:00.0000");
     // Both copies of type 1 with the gap of a cut between them.
-    EXPECT_EQ(Impresso(1),
+    EXPECT_EQ(Impressos(1),
         QByteArray("\x1B\x40           CUPOM TEF VINCULADO           RECARGA VIVONSU 000001")
             + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA VIVONSU 000001\x0C");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;C;1500\n");
@@ -212,7 +212,7 @@ TEST_F(Recarga, ReciboNaoImpressoESimImprimeDeNovoEConfirma)
         Janela->ActConfirmarExecute();
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
-    EXPECT_EQ(Impresso(1),
+    EXPECT_EQ(Impressos(1),
         QByteArray("\x1B\x40           CUPOM TEF VINCULADO           RECARGA VIVONSU 000001")
             + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA VIVONSU 000001\x0C");
     EXPECT_EQ(FGer.Operacoes(), "ATV CEL ATV CNF");
@@ -245,7 +245,7 @@ TEST_F(Recarga, LinhaRecusadaPeloBancoAindaImprimeEConfirma)
     Janela->ActConfirmarExecute();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_TRUE(Linhas().isEmpty());
-    EXPECT_EQ(Impresso(1),
+    EXPECT_EQ(Impressos(1),
         QByteArray("\x1B\x40           CUPOM TEF VINCULADO           RECARGA OI") + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
             + "RECARGA OI\x0C");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;OI;C;1200\n");

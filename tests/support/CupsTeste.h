@@ -30,6 +30,8 @@ protected:
 
     // The bytes printed on this test's queue, waiting until Count arrived.
     QByteArray Impresso(int Count) const { return FCups->WaitJobs(FArquivo, Count); }
+    // The bytes printed on this test's queue once Trabalhos whole jobs arrived.
+    QByteArray Impressos(int Trabalhos) const { return FCups->WaitJobCount(FArquivo, Trabalhos); }
 
     static inline std::unique_ptr<TPrivateCups> FCups;
     QString FFila;

@@ -55,6 +55,8 @@ TPrivateCups::TPrivateCups()
         "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
         "out=\"${DEVICE_URI#capture:}\"\n"
         "if [ $# -ge 6 ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n"
+        "# One line per job once its bytes are all there: tests wait for jobs, not bytes.\n"
+        "echo >> \"$out.jobs\"\n"
         "exit 0\n",
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
             | QFile::ExeOther);
@@ -150,6 +152,18 @@ QString TPrivateCups::AddQueue(const QString& Name, bool Default)
     if (Default)
         Run(QStringLiteral("lpadmin"), { QStringLiteral("-d"), Name });
     return arquivo;
+}
+
+QByteArray TPrivateCups::WaitJobCount(const QString& File, int Jobs) const
+{
+    QDeadlineTimer prazo(15000);
+    while (!prazo.hasExpired()) {
+        if (QFileInfo(File + QStringLiteral(".jobs")).size() >= Jobs)
+            break;
+        QThread::msleep(20);
+    }
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray TPrivateCups::WaitJobs(const QString& File, int Count) const

@@ -17,6 +17,8 @@ public:
     QString AddQueue(const QString& Name, bool Default = false);
     // The bytes that reached the queue's file, waiting until Count arrived (or 15 s).
     QByteArray WaitJobs(const QString& File, int Count) const;
+    // The bytes of the queue's file once Jobs whole jobs reached it (or after 15 s).
+    QByteArray WaitJobCount(const QString& File, int Jobs) const;
     QString Socket() const { return FSocket; }
     QString ErrorLog() const;
 

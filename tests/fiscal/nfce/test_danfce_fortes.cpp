@@ -677,7 +677,7 @@ protected:
     // The job's bytes kept as a PDF file, for poppler.
     QString Job(int Quantos = 1)
     {
-        const QByteArray bytes = cups.WaitJobs(arquivo, Quantos);
+        const QByteArray bytes = cups.WaitJobCount(arquivo, Quantos);
         const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
         QFile f(pdf);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -708,7 +708,7 @@ TEST_F(DANFCeImpressora, SaleOnTheNamedQueue)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Impressora \"Matricial\" não encontrada"));
     }
-    EXPECT_EQ(cups.WaitJobs(arquivo, 1), LerArquivoDANFCe(pdf));
+    EXPECT_EQ(cups.WaitJobCount(arquivo, 1), LerArquivoDANFCe(pdf));
 }
 
 TEST_F(DANFCeImpressora, PreviewPrintsOnlyFromItself)

@@ -207,7 +207,7 @@ TEST(TFscSATExtratoFortes, PrintReachesACupsQueue)
     TFscSATExtratoFortes ext;
     ext.PrinterName = QStringLiteral("extrato");
     ext.ImprimirExtrato(&cfe);
-    const QByteArray job = cups.WaitJobs(arquivo, 5);
+    const QByteArray job = cups.WaitJobCount(arquivo, 1);
     EXPECT_TRUE(job.startsWith("%PDF") || job.startsWith("%!PS"))
         << job.left(40).toStdString() << cups.ErrorLog().toStdString();
 }
@@ -245,5 +245,5 @@ TEST(TFscSATExtratoFortes, PreviewAndPrintDialog)
         ext.ImprimirExtrato(&cfe);
         EXPECT_EQ(driver.Pending(), 0);
     }
-    EXPECT_TRUE(cups.WaitJobs(arquivo, 5).startsWith("%PDF")) << cups.ErrorLog().toStdString();
+    EXPECT_TRUE(cups.WaitJobCount(arquivo, 1).startsWith("%PDF")) << cups.ErrorLog().toStdString();
 }
