@@ -24,7 +24,8 @@ function(tivenco_include_root name)
 endfunction()
 
 # The Qt and standard headers the sources include most, compiled once: platform's precompiled
-# header serves every library (tivenco_library), tivenco_test_base's every test program.
+# header serves every library (tivenco_library) and benchmark, tivenco_test_base's every test
+# program where the tests have one.
 set(TIVENCO_PCH_HEADERS
     <QString> <QStringList> <QByteArray> <QList> <QHash> <QVariant> <QFile> <QFileInfo> <QDir>
     <QDateTime> <QRegularExpression> <QTimer> <QCoreApplication> <QApplication> <QWidget> <QLabel>
@@ -109,11 +110,18 @@ function(tivenco_test_dir dir)
   tivenco_test_program(${_name} ${_src} LINKS ${T_LINKS})
 endfunction()
 
+# The test programs share tivenco_test_base's precompiled header, where the tests have one.
+function(tivenco_test_pch target)
+  if(TIVENCO_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM tivenco_test_base)
+  endif()
+endfunction()
+
 function(tivenco_test_program name)
   cmake_parse_arguments(P "" "" "LINKS" ${ARGN})
   add_executable(${name} ${P_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:tivenco_test_main>)
   target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} REUSE_FROM tivenco_test_base)
+  tivenco_test_pch(${name})
   tivenco_register_suites(${name})
 endfunction()
 
@@ -144,5 +152,5 @@ endfunction()
 function(tivenco_bench name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE tivenco_app benchmark::benchmark)
-  target_precompile_headers(${name} REUSE_FROM tivenco_test_base)
+  target_precompile_headers(${name} REUSE_FROM platform)
 endfunction()

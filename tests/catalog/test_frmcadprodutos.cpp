@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <functional>
 

@@ -16,6 +16,7 @@
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>

@@ -7,6 +7,7 @@
 #include "tests/fuel/BombasTeste.h"
 #include "tests/fuel/DmPostoTeste.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 namespace {

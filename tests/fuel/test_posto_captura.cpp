@@ -6,8 +6,14 @@
 #include "tests/fuel/BombasTeste.h"
 #include "tests/fuel/EstacaoTeste.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <cstdio>
 
 class CapturaTeste : public EstacaoTeste {
 protected:
