@@ -8,6 +8,7 @@
 #include "core/uDmFsc.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
+#include "platform/comp/FscAAC.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
@@ -443,6 +444,69 @@ TEST_F(MenuFiscal, IdentificationPrintedFromTheDigestFile)
         "libtivenco.so", "MD5: fedcba9876543210fedcba9876543210", "ECFs AUTORIZADOS", ECF->NumSerie() };
     EXPECT_EQ(documento.mid(inicio, esperado.size()), esperado);
     EXPECT_EQ(Valor("select list(SIGLA) from CONTROLEDOCECF").toString(), "RG");
+}
+
+// With an authorised-files component on the printer, "Identificação do PAF-ECF" prints the
+// identification that component deciphered from its file, as it stands: in the printer's first
+// report whatever the terminal's index, with its own printers, nothing from the software-house row
+// or the digest file, and no document recorded.
+TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
+{
+    {
+        QFile md5(ProgramFile(QStringLiteral("ArqMD5.txt")));
+        ASSERT_TRUE(md5.open(QIODevice::WriteOnly));
+        md5.write("N3" + QByteArray("Tivenco").leftJustified(50, ' ') + "99999999999999999999999999999999\r\n");
+    }
+    PAF->gMD5 = QStringLiteral("88888888888888888888888888888888");
+    QString segundo = QStringLiteral("IDENTIFICACAO");
+    ECF->ProgramaRelatoriosGerenciais(segundo, QStringLiteral("02"));
+    PAF->gIndiceIdentifica = 2;
+    const QString arquivo = FPasta.filePath(QStringLiteral("tivenco.aac"));
+    const auto segredo = [](QByteArray& c) { c = "segredo da software house"; };
+    {
+        TFscAAC softwareHouse;
+        softwareHouse.SetNomeArquivo(arquivo);
+        softwareHouse.OnGetChave = segredo;
+        TFscECFIdentificacaoPAF& i = softwareHouse.IdentPAF();
+        i.NumeroLaudo = QStringLiteral("LAU0042");
+        i.VersaoER = QStringLiteral("02.06");
+        i.Empresa = { QStringLiteral("INFORMÁTICA SÃO JOÃO LTDA"), QStringLiteral("11222333000181"),
+            QStringLiteral("RUA B, 2"), QStringLiteral("CAMPINAS"), QStringLiteral("SP"), QStringLiteral("13000000"),
+            QStringLiteral("1930303030"), QStringLiteral("ANA"), QStringLiteral("ana@sh.com.br") };
+        i.Paf = { QStringLiteral("TIVENCO PDV"), QStringLiteral("2.0.1"),
+            { QStringLiteral("Tivenco"), QStringLiteral("0123456789abcdef0123456789abcdef") } };
+        i.ArquivoListaAutenticados
+            = { QStringLiteral("ArqMD5.txt"), QStringLiteral("00112233445566778899aabbccddeeff") };
+        i.OutrosArquivos = { { QStringLiteral("libtivenco.so"), QStringLiteral("fedcba9876543210fedcba9876543210") },
+            { QStringLiteral("libsatsim.so"), QStringLiteral("abcdefabcdefabcdefabcdefabcdefab") } };
+        i.ECFsAutorizados = { QStringLiteral("TIVENCO0000000000001"), QStringLiteral("TIVENCO0000000000009") };
+        softwareHouse.SalvarArquivo();
+    }
+    auto* aac = new TFscAAC(ECF);
+    aac->SetNomeArquivo(arquivo);
+    aac->OnGetChave = segredo;
+    aac->AbrirArquivo();
+    Executa("delete from CONTROLEDOCECF");
+    Mostra();
+    ECF->LeituraX();
+    Janela->BtnIdentifica->click();
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+
+    const QStringList documento = UltimoDocumento();
+    EXPECT_TRUE(documento.contains(QStringLiteral("01 RELATORIO GERAL"))) << documento.join('\n').toStdString();
+    const qsizetype inicio = documento.indexOf(QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"));
+    ASSERT_GE(inicio, 0) << documento.join('\n').toStdString();
+    const QStringList esperado { "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: LAU0042", "VERSÃO DA ER-PAF-ECF: 02.06",
+        "EMPRESA DESENVOLVEDORA", "RAZÃO SOCIAL: INFORMÁTICA SÃO JOÃO LTDA", "CNPJ: 11222333000181",
+        "ENDEREÇO: RUA B, 2", "CIDADE/UF: CAMPINAS/SP", "CEP: 13000000", "TELEFONE: 1930303030", "CONTATO: ANA",
+        "E-MAIL: ana@sh.com.br", "PROGRAMA", "NOME COMERCIAL: TIVENCO PDV", "VERSÃO: 2.0.1",
+        "PRINCIPAL ARQUIVO EXECUTÁVEL: Tivenco", "MD5: 0123456789abcdef0123456789abcdef",
+        "ARQUIVO DA LISTA DE AUTENTICADOS: ArqMD5.txt", "MD5: 00112233445566778899aabbccddeeff", "DEMAIS ARQUIVOS",
+        "libtivenco.so", "MD5: fedcba9876543210fedcba9876543210", "libsatsim.so",
+        "MD5: abcdefabcdefabcdefabcdefabcdefab", "ECFs AUTORIZADOS", "TIVENCO0000000000001", "TIVENCO0000000000009",
+        "FIM DO RELATÓRIO" };
+    EXPECT_EQ(documento.mid(inicio), esperado);
+    EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 0);
 }
 
 // The fiscal-memory reading by the range the window shows: the file of that kind and range is
