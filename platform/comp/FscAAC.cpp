@@ -125,9 +125,8 @@ void TFscAAC::AbrirArquivo()
     QFile f(FNomeArquivo);
     if (!f.open(QIODevice::ReadOnly))
         AacFalha(QStringLiteral("não foi possível ler o arquivo %1").arg(FNomeArquivo));
-    if (f.size() > kAacMaximo)
-        AacFalha(QStringLiteral("o arquivo %1 não é um arquivo AAC").arg(FNomeArquivo));
-    const QByteArray conteudo = f.readAll();
+    // Read no further than a file of ours can reach, whatever the name points at.
+    const QByteArray conteudo = f.read(kAacMaximo + 1);
     FIdentPAF = LeTexto(Decifra(conteudo, Chave()));
 }
 

@@ -3,6 +3,8 @@
 #include "FuzzSupport.h"
 #include "platform/comp/FscAAC.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = FuzzBytes(data, size);

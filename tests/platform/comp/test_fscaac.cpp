@@ -192,6 +192,7 @@ TEST_F(FscAACTeste, FilesNotAsWrittenAreRefusedAndChangeNothing)
         { "cut in the text", bom.left(4 + 12 + 20), kSegredo, alterado },
         { "a byte more", bom + 'x', kSegredo, alterado },
         { "plain text", kTexto, kSegredo, naoAac },
+        { "bigger than any identification", "AAC1" + QByteArray(1 << 20, 'x'), kSegredo, naoAac },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
