@@ -509,6 +509,63 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
     EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 0);
 }
 
+// "Tab. Índice Técnico Produção" and "Vendas Identificadas pelo CPF/CNPJ" replace the folder's old
+// file with a new one signed with the EAD and say where it is; the month and year of the lists and
+// the typed document choose the identified sales.
+TEST_F(MenuFiscal, TechnicalIndexAndIdentifiedSalesSigned)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, ATIVO) values (10, 'CESTA BASICA', 'UN', 'T')");
+    Executa("insert into PRODUTO_COMPOSTO (ID, ID_PRODUTO, QUANTIDADE, DESCRICAO, UNIDADE) values (10, 1, 2, "
+            "'ARROZ 5KG', 'UN')");
+    const char* colunas = "insert into PEDIDO (ID, PEDIDO_NUM, DATA_PEDIDO, DATA_ENTREGA, CONFIRMADA, CANCELADO, DAV, "
+                          "MODELO, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, COO, CCF, NUMSERIEECF, CNPJCPF, CAIXA, "
+                          "IDEMPRESA) values ";
+    Executa(QLatin1String(colunas)
+        + "(30, '30', '2026-11-05 10:00:00', '2026-11-05 10:00:00', 'S', 'N', 'N', '2D', 10.5, 0, 0, 10.5, 60, 50, "
+          "'BE0101SN000000000001', '12345678909', '001', 1)");
+    Executa(QLatin1String(colunas)
+        + "(31, '31', '2026-11-06 10:00:00', '2026-11-06 10:00:00', 'S', 'N', 'N', '2D', 2, 0, 0, 2, 61, 51, "
+          "'BE0101SN000000000001', '98765432100', '001', 1)");
+    Executa(QLatin1String(colunas)
+        + "(32, '32', '2026-12-01 10:00:00', '2026-12-01 10:00:00', 'S', 'N', 'N', '2D', 7, 0, 0, 7, 62, 52, "
+          "'BE0101SN000000000001', '12345678909', '001', 1)");
+    const QString indice = PAF->gPathArqMenu + QStringLiteral("TAB.IND.TEC.PRODUCAO.TXT");
+    const QString vendas = PAF->gPathArqMenu + QStringLiteral("Vendas_Identifidacadas.txt");
+    for (const QString& velho : { indice, vendas }) {
+        QFile f(velho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ARQUIVO ANTERIOR\r\n");
+    }
+    Mostra();
+
+    FDialogos.Expect(mtWarning, QStringLiteral("Arquivo \"") + indice + QStringLiteral("\",\r\ngerado com sucesso!!!"));
+    Janela->BtnTabIndTec->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    QByteArray conteudo = Le(indice);
+    EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
+    EXPECT_TRUE(conteudo.startsWith("|001|10|CESTA BASICA|UN|\r\nEAD")) << conteudo.toStdString();
+
+    Janela->EdtCNPJCPF->setText(QStringLiteral("123.456.789-09"));
+    Janela->CbxMes->setCurrentIndex(10);
+    Janela->CbxAno->setCurrentIndex(Janela->CbxAno->findText(QStringLiteral("2026")));
+    FDialogos.Expect(mtInformation, QStringLiteral("Arquivo gerado em: ") + vendas);
+    Janela->BtnVendasIdent->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    conteudo = Le(vendas);
+    EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
+    const QByteArrayList linhas = conteudo.split('\n');
+    ASSERT_EQ(linhas.size(), 7) << conteudo.toStdString(); // Z1, Z2, Z3, one Z4, Z9, EAD and after it
+    EXPECT_TRUE(linhas[0].startsWith("Z1"));
+    EXPECT_EQ(linhas[3].left(46),
+        QByteArray("Z4"
+                   "00012345678909"
+                   "00000000001050"
+                   "20261101"
+                   "20261130"));
+    EXPECT_TRUE(linhas[4].startsWith("Z9"));
+    EXPECT_TRUE(linhas[4].endsWith("000001\r"));
+}
+
 // The fiscal-memory reading by the range the window shows: the file of that kind and range is
 // deleted first, and the printer prints the reading.
 TEST_F(MenuFiscal, FiscalMemoryReadingByDateOrReduction)
