@@ -59,43 +59,35 @@ QJsonObject AacArquivo(const TFscECFArquivoPAF& a, const QString& campo)
     return { { QStringLiteral("Nome"), a.Nome }, { QStringLiteral("MD5"), a.MD5 } };
 }
 
-QString AacTexto(const QJsonObject& o, const QString& membro, const QString& campo)
+// A member of the kind asked, or undefined when left out; any other kind is refused.
+QJsonValue AacMembro(
+    const QJsonObject& o, const QString& membro, bool (QJsonValue::*tipo)() const, const QString& falha)
 {
     const QJsonValue v = o.value(membro);
-    if (v.isUndefined())
-        return QString();
-    if (!v.isString())
-        AacFalha(QStringLiteral("%1 não é texto").arg(campo));
-    const QString s = v.toString();
+    if (!v.isUndefined() && !(v.*tipo)())
+        AacFalha(falha);
+    return v;
+}
+
+QString AacTexto(const QJsonObject& o, const QString& membro, const QString& campo)
+{
+    const QString s = AacMembro(o, membro, &QJsonValue::isString, campo + QStringLiteral(" não é texto")).toString();
     AacConfere(campo, s);
     return s;
 }
 
-QJsonObject AacObjeto(const QJsonObject& o, const QString& membro)
+QJsonObject AacObjeto(const QJsonObject& o, const QString& membro, const QString& campo)
 {
-    const QJsonValue v = o.value(membro);
-    if (v.isUndefined())
-        return {};
-    if (!v.isObject())
-        AacFalha(QStringLiteral("%1 não é um grupo").arg(membro));
-    return v.toObject();
+    return AacMembro(o, membro, &QJsonValue::isObject, campo + QStringLiteral(" não é um grupo")).toObject();
 }
 
 QJsonArray AacLista(const QJsonObject& o, const QString& membro)
 {
-    const QJsonValue v = o.value(membro);
-    if (v.isUndefined())
-        return {};
-    if (!v.isArray())
-        AacFalha(QStringLiteral("%1 não é uma lista").arg(membro));
-    return v.toArray();
+    return AacMembro(o, membro, &QJsonValue::isArray, membro + QStringLiteral(" não é uma lista")).toArray();
 }
 
-TFscECFArquivoPAF AacLeArquivo(const QJsonValue& v, const QString& campo)
+TFscECFArquivoPAF AacLeArquivo(const QJsonObject& o, const QString& campo)
 {
-    if (!v.isObject() && !v.isUndefined())
-        AacFalha(QStringLiteral("%1 não é um grupo").arg(campo));
-    const QJsonObject o = v.toObject();
     return { AacTexto(o, QStringLiteral("Nome"), campo + QStringLiteral(".Nome")),
         AacTexto(o, QStringLiteral("MD5"), campo + QStringLiteral(".MD5")) };
 }
@@ -233,21 +225,22 @@ TFscECFIdentificacaoPAF TFscAAC::LeTexto(const QByteArray& Texto)
     TFscECFIdentificacaoPAF i;
     i.NumeroLaudo = AacTexto(raiz, QStringLiteral("NumeroLaudo"), QStringLiteral("NumeroLaudo"));
     i.VersaoER = AacTexto(raiz, QStringLiteral("VersaoER"), QStringLiteral("VersaoER"));
-    const QJsonObject e = AacObjeto(raiz, QStringLiteral("Empresa"));
+    const QJsonObject e = AacObjeto(raiz, QStringLiteral("Empresa"), QStringLiteral("Empresa"));
     const auto empresa
         = [&e](const char* membro) { return AacTexto(e, QLatin1String(membro), QStringLiteral("Empresa.") + membro); };
     i.Empresa = { empresa("RazaoSocial"), empresa("CNPJ"), empresa("Endereco"), empresa("Cidade"), empresa("UF"),
         empresa("CEP"), empresa("Telefone"), empresa("Contato"), empresa("Email") };
-    const QJsonObject p = AacObjeto(raiz, QStringLiteral("Paf"));
+    const QJsonObject p = AacObjeto(raiz, QStringLiteral("Paf"), QStringLiteral("Paf"));
     i.Paf.Nome = AacTexto(p, QStringLiteral("Nome"), QStringLiteral("Paf.Nome"));
     i.Paf.Versao = AacTexto(p, QStringLiteral("Versao"), QStringLiteral("Paf.Versao"));
-    i.Paf.PrincipalExe = AacLeArquivo(p.value(QStringLiteral("PrincipalExe")), QStringLiteral("Paf.PrincipalExe"));
-    i.ArquivoListaAutenticados = AacLeArquivo(
-        raiz.value(QStringLiteral("ArquivoListaAutenticados")), QStringLiteral("ArquivoListaAutenticados"));
+    i.Paf.PrincipalExe = AacLeArquivo(AacObjeto(p, QStringLiteral("PrincipalExe"), QStringLiteral("Paf.PrincipalExe")),
+        QStringLiteral("Paf.PrincipalExe"));
+    const QString lista = QStringLiteral("ArquivoListaAutenticados");
+    i.ArquivoListaAutenticados = AacLeArquivo(AacObjeto(raiz, lista, lista), lista);
     for (const QJsonValue v : AacLista(raiz, QStringLiteral("OutrosArquivos"))) {
         if (!v.isObject())
             AacFalha(QStringLiteral("OutrosArquivos não é uma lista de arquivos"));
-        i.OutrosArquivos << AacLeArquivo(v, QStringLiteral("OutrosArquivos"));
+        i.OutrosArquivos << AacLeArquivo(v.toObject(), QStringLiteral("OutrosArquivos"));
     }
     for (const QJsonValue v : AacLista(raiz, QStringLiteral("ECFsAutorizados"))) {
         if (!v.isString())

@@ -94,6 +94,20 @@ protected:
         return bobina.mid(bobina.lastIndexOf(QLatin1String("#DOC|"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    // "Identificação do PAF-ECF" pressed on a fresh day with no document recorded, no dialog
+    // shown: the report's lines from its title on (the whole last document when it has none).
+    QStringList ImprimeIdentificacao()
+    {
+        Executa("delete from CONTROLEDOCECF");
+        Mostra();
+        ECF->LeituraX();
+        Janela->BtnIdentifica->click();
+        EXPECT_TRUE(FDialogos.Records().isEmpty());
+        const QStringList documento = UltimoDocumento();
+        const qsizetype inicio = documento.indexOf(QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"));
+        return inicio < 0 ? documento : documento.mid(inicio);
+    }
+
     QByteArray Le(const QString& caminho) const
     {
         QFile f(caminho);
@@ -425,16 +439,7 @@ TEST_F(MenuFiscal, IdentificationPrintedFromTheDigestFile)
             + QByteArray("11222333000181") + "000002\r\n");
     }
     PAF->gMD5 = QStringLiteral("00112233445566778899aabbccddeeff");
-    Executa("delete from CONTROLEDOCECF");
-    Mostra();
-    ECF->LeituraX();
-    Janela->BtnIdentifica->click();
-    EXPECT_TRUE(FDialogos.Records().isEmpty());
-
-    const QStringList documento = UltimoDocumento();
-    ASSERT_FALSE(documento.isEmpty());
-    const qsizetype inicio = documento.indexOf(QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"));
-    ASSERT_GE(inicio, 0) << documento.join('\n').toStdString();
+    const QStringList relatorio = ImprimeIdentificacao();
     const QStringList esperado { "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: ABC1234567890",
         "VERSÃO DA ER-PAF-ECF: 02.06", "EMPRESA DESENVOLVEDORA", "RAZÃO SOCIAL: SOFTWARE HOUSE LTDA",
         "CNPJ: 11.222.333/0001-81", "ENDEREÇO: RUA A, 1", "CIDADE/UF: CAMPINAS/SP", "CEP: 13000-000",
@@ -442,7 +447,7 @@ TEST_F(MenuFiscal, IdentificationPrintedFromTheDigestFile)
         "VERSÃO: 1.1.0", "PRINCIPAL ARQUIVO EXECUTÁVEL: TIVENCO", "MD5: 0123456789abcdef0123456789abcdef",
         "ARQUIVO DA LISTA DE AUTENTICADOS: ArqMD5.txt", "MD5: 00112233445566778899aabbccddeeff", "DEMAIS ARQUIVOS",
         "libtivenco.so", "MD5: fedcba9876543210fedcba9876543210", "ECFs AUTORIZADOS", ECF->NumSerie() };
-    EXPECT_EQ(documento.mid(inicio, esperado.size()), esperado);
+    EXPECT_EQ(relatorio.mid(0, esperado.size()), esperado);
     EXPECT_EQ(Valor("select list(SIGLA) from CONTROLEDOCECF").toString(), "RG");
 }
 
@@ -486,16 +491,8 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
     aac->SetNomeArquivo(arquivo);
     aac->OnGetChave = segredo;
     aac->AbrirArquivo();
-    Executa("delete from CONTROLEDOCECF");
-    Mostra();
-    ECF->LeituraX();
-    Janela->BtnIdentifica->click();
-    EXPECT_TRUE(FDialogos.Records().isEmpty());
-
-    const QStringList documento = UltimoDocumento();
-    EXPECT_TRUE(documento.contains(QStringLiteral("01 RELATORIO GERAL"))) << documento.join('\n').toStdString();
-    const qsizetype inicio = documento.indexOf(QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"));
-    ASSERT_GE(inicio, 0) << documento.join('\n').toStdString();
+    const QStringList relatorio = ImprimeIdentificacao();
+    EXPECT_TRUE(UltimoDocumento().contains(QStringLiteral("01 RELATORIO GERAL")));
     const QStringList esperado { "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: LAU0042", "VERSÃO DA ER-PAF-ECF: 02.06",
         "EMPRESA DESENVOLVEDORA", "RAZÃO SOCIAL: INFORMÁTICA SÃO JOÃO LTDA", "CNPJ: 11222333000181",
         "ENDEREÇO: RUA B, 2", "CIDADE/UF: CAMPINAS/SP", "CEP: 13000000", "TELEFONE: 1930303030", "CONTATO: ANA",
@@ -505,7 +502,7 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
         "libtivenco.so", "MD5: fedcba9876543210fedcba9876543210", "libsatsim.so",
         "MD5: abcdefabcdefabcdefabcdefabcdefab", "ECFs AUTORIZADOS", "TIVENCO0000000000001", "TIVENCO0000000000009",
         "FIM DO RELATÓRIO" };
-    EXPECT_EQ(documento.mid(inicio), esperado);
+    EXPECT_EQ(relatorio, esperado);
     EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 0);
 }
 
