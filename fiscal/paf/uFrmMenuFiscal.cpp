@@ -12,6 +12,7 @@
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uGeraEFD.h"
 #include "fiscal/paf/uRotinas_EFD.h"
+#include "platform/comp/FscAAC.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
@@ -513,8 +514,12 @@ void TFrmMenuFiscal::BtnIdentificaClick()
 {
     using namespace menufiscal;
     ImpressoraLivre();
-    // No authorised-files component is attached to the printer here, so the identification is
-    // always built from the software-house row.
+    // The identification the software house declared, when the printer carries it, stands as it
+    // is: nothing from the database is mixed in, and nothing more is recorded.
+    if (const TFscAAC* aac = TFscAAC::Anexado(Ecf())) {
+        Ecf()->PafMF_RelIdentificacaoPafECF(aac->IdentPAF(), 0);
+        return;
+    }
     DmPelgrum->Dados_DadosTecnicos();
     TDmPelgrum& dm = *DmPelgrum;
     TFscECFIdentificacaoPAF id;

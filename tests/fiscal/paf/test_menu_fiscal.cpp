@@ -8,6 +8,7 @@
 #include "core/uDmFsc.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
+#include "platform/comp/FscAAC.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
@@ -93,6 +94,20 @@ protected:
     {
         const QString bobina = QString::fromUtf8(Le(ECF->ArquivoBobina()));
         return bobina.mid(bobina.lastIndexOf(QLatin1String("#DOC|"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // "Identificação do PAF-ECF" pressed on a fresh day with no document recorded, no dialog
+    // shown: the report's lines from its title on (the whole last document when it has none).
+    QStringList ImprimeIdentificacao()
+    {
+        Executa("delete from CONTROLEDOCECF");
+        Mostra();
+        ECF->LeituraX();
+        Janela->BtnIdentifica->click();
+        EXPECT_TRUE(FDialogos.Records().isEmpty());
+        const QStringList documento = UltimoDocumento();
+        const qsizetype inicio = documento.indexOf(QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"));
+        return inicio < 0 ? documento : documento.mid(inicio);
     }
 
     QByteArray Le(const QString& caminho) const
@@ -426,16 +441,7 @@ TEST_F(MenuFiscal, IdentificationPrintedFromTheDigestFile)
             + QByteArray("11222333000181") + "000002\r\n");
     }
     PAF->gMD5 = QStringLiteral("00112233445566778899aabbccddeeff");
-    Executa("delete from CONTROLEDOCECF");
-    Mostra();
-    ECF->LeituraX();
-    Janela->BtnIdentifica->click();
-    EXPECT_TRUE(FDialogos.Records().isEmpty());
-
-    const QStringList documento = UltimoDocumento();
-    ASSERT_FALSE(documento.isEmpty());
-    const qsizetype inicio = documento.indexOf(QStringLiteral("IDENTIFICAÇÃO DO PAF-ECF"));
-    ASSERT_GE(inicio, 0) << documento.join('\n').toStdString();
+    const QStringList relatorio = ImprimeIdentificacao();
     const QStringList esperado { "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: ABC1234567890",
         "VERSÃO DA ER-PAF-ECF: 02.06", "EMPRESA DESENVOLVEDORA", "RAZÃO SOCIAL: SOFTWARE HOUSE LTDA",
         "CNPJ: 11.222.333/0001-81", "ENDEREÇO: RUA A, 1", "CIDADE/UF: CAMPINAS/SP", "CEP: 13000-000",
@@ -443,8 +449,120 @@ TEST_F(MenuFiscal, IdentificationPrintedFromTheDigestFile)
         "VERSÃO: 1.1.0", "PRINCIPAL ARQUIVO EXECUTÁVEL: TIVENCO", "MD5: 0123456789abcdef0123456789abcdef",
         "ARQUIVO DA LISTA DE AUTENTICADOS: ArqMD5.txt", "MD5: 00112233445566778899aabbccddeeff", "DEMAIS ARQUIVOS",
         "libtivenco.so", "MD5: fedcba9876543210fedcba9876543210", "ECFs AUTORIZADOS", ECF->NumSerie() };
-    EXPECT_EQ(documento.mid(inicio, esperado.size()), esperado);
+    EXPECT_EQ(relatorio.mid(0, esperado.size()), esperado);
     EXPECT_EQ(Valor("select list(SIGLA) from CONTROLEDOCECF").toString(), "RG");
+}
+
+// With an authorised-files component on the printer, "Identificação do PAF-ECF" prints the
+// identification that component deciphered from its file, as it stands: in the printer's first
+// report whatever the terminal's index, with its own printers, nothing from the software-house row
+// or the digest file, and no document recorded.
+TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
+{
+    {
+        QFile md5(ProgramFile(QStringLiteral("ArqMD5.txt")));
+        ASSERT_TRUE(md5.open(QIODevice::WriteOnly));
+        md5.write("N3" + QByteArray("Tivenco").leftJustified(50, ' ') + "99999999999999999999999999999999\r\n");
+    }
+    PAF->gMD5 = QStringLiteral("88888888888888888888888888888888");
+    QString segundo = QStringLiteral("IDENTIFICACAO");
+    ECF->ProgramaRelatoriosGerenciais(segundo, QStringLiteral("02"));
+    PAF->gIndiceIdentifica = 2;
+    const QString arquivo = FPasta.filePath(QStringLiteral("tivenco.aac"));
+    const auto segredo = [](QByteArray& c) { c = "segredo da software house"; };
+    {
+        TFscAAC softwareHouse;
+        softwareHouse.SetNomeArquivo(arquivo);
+        softwareHouse.OnGetChave = segredo;
+        TFscECFIdentificacaoPAF& i = softwareHouse.IdentPAF();
+        i.NumeroLaudo = QStringLiteral("LAU0042");
+        i.VersaoER = QStringLiteral("02.06");
+        i.Empresa = { QStringLiteral("INFORMÁTICA SÃO JOÃO LTDA"), QStringLiteral("11222333000181"),
+            QStringLiteral("RUA B, 2"), QStringLiteral("CAMPINAS"), QStringLiteral("SP"), QStringLiteral("13000000"),
+            QStringLiteral("1930303030"), QStringLiteral("ANA"), QStringLiteral("ana@sh.com.br") };
+        i.Paf = { QStringLiteral("TIVENCO PDV"), QStringLiteral("2.0.1"),
+            { QStringLiteral("Tivenco"), QStringLiteral("0123456789abcdef0123456789abcdef") } };
+        i.ArquivoListaAutenticados
+            = { QStringLiteral("ArqMD5.txt"), QStringLiteral("00112233445566778899aabbccddeeff") };
+        i.OutrosArquivos = { { QStringLiteral("libtivenco.so"), QStringLiteral("fedcba9876543210fedcba9876543210") },
+            { QStringLiteral("libsatsim.so"), QStringLiteral("abcdefabcdefabcdefabcdefabcdefab") } };
+        i.ECFsAutorizados = { QStringLiteral("TIVENCO0000000000001"), QStringLiteral("TIVENCO0000000000009") };
+        softwareHouse.SalvarArquivo();
+    }
+    auto* aac = new TFscAAC(ECF);
+    aac->SetNomeArquivo(arquivo);
+    aac->OnGetChave = segredo;
+    aac->AbrirArquivo();
+    const QStringList relatorio = ImprimeIdentificacao();
+    EXPECT_TRUE(UltimoDocumento().contains(QStringLiteral("01 RELATORIO GERAL")));
+    const QStringList esperado { "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: LAU0042", "VERSÃO DA ER-PAF-ECF: 02.06",
+        "EMPRESA DESENVOLVEDORA", "RAZÃO SOCIAL: INFORMÁTICA SÃO JOÃO LTDA", "CNPJ: 11222333000181",
+        "ENDEREÇO: RUA B, 2", "CIDADE/UF: CAMPINAS/SP", "CEP: 13000000", "TELEFONE: 1930303030", "CONTATO: ANA",
+        "E-MAIL: ana@sh.com.br", "PROGRAMA", "NOME COMERCIAL: TIVENCO PDV", "VERSÃO: 2.0.1",
+        "PRINCIPAL ARQUIVO EXECUTÁVEL: Tivenco", "MD5: 0123456789abcdef0123456789abcdef",
+        "ARQUIVO DA LISTA DE AUTENTICADOS: ArqMD5.txt", "MD5: 00112233445566778899aabbccddeeff", "DEMAIS ARQUIVOS",
+        "libtivenco.so", "MD5: fedcba9876543210fedcba9876543210", "libsatsim.so",
+        "MD5: abcdefabcdefabcdefabcdefabcdefab", "ECFs AUTORIZADOS", "TIVENCO0000000000001", "TIVENCO0000000000009",
+        "FIM DO RELATÓRIO" };
+    EXPECT_EQ(relatorio, esperado);
+    EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 0);
+}
+
+// "Tab. Índice Técnico Produção" and "Vendas Identificadas pelo CPF/CNPJ" replace the folder's old
+// file with a new one signed with the EAD and say where it is; the month and year of the lists and
+// the typed document choose the identified sales.
+TEST_F(MenuFiscal, TechnicalIndexAndIdentifiedSalesSigned)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, ATIVO) values (10, 'CESTA BASICA', 'UN', 'T')");
+    Executa("insert into PRODUTO_COMPOSTO (ID, ID_PRODUTO, QUANTIDADE, DESCRICAO, UNIDADE) values (10, 1, 2, "
+            "'ARROZ 5KG', 'UN')");
+    const char* colunas = "insert into PEDIDO (ID, PEDIDO_NUM, DATA_PEDIDO, DATA_ENTREGA, CONFIRMADA, CANCELADO, DAV, "
+                          "MODELO, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, COO, CCF, NUMSERIEECF, CNPJCPF, CAIXA, "
+                          "IDEMPRESA) values ";
+    Executa(QLatin1String(colunas)
+        + "(30, '30', '2026-11-05 10:00:00', '2026-11-05 10:00:00', 'S', 'N', 'N', '2D', 10.5, 0, 0, 10.5, 60, 50, "
+          "'BE0101SN000000000001', '12345678909', '001', 1)");
+    Executa(QLatin1String(colunas)
+        + "(31, '31', '2026-11-06 10:00:00', '2026-11-06 10:00:00', 'S', 'N', 'N', '2D', 2, 0, 0, 2, 61, 51, "
+          "'BE0101SN000000000001', '98765432100', '001', 1)");
+    Executa(QLatin1String(colunas)
+        + "(32, '32', '2026-12-01 10:00:00', '2026-12-01 10:00:00', 'S', 'N', 'N', '2D', 7, 0, 0, 7, 62, 52, "
+          "'BE0101SN000000000001', '12345678909', '001', 1)");
+    const QString indice = PAF->gPathArqMenu + QStringLiteral("TAB.IND.TEC.PRODUCAO.TXT");
+    const QString vendas = PAF->gPathArqMenu + QStringLiteral("Vendas_Identifidacadas.txt");
+    for (const QString& velho : { indice, vendas }) {
+        QFile f(velho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ARQUIVO ANTERIOR\r\n");
+    }
+    Mostra();
+
+    FDialogos.Expect(mtWarning, QStringLiteral("Arquivo \"") + indice + QStringLiteral("\",\r\ngerado com sucesso!!!"));
+    Janela->BtnTabIndTec->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    QByteArray conteudo = Le(indice);
+    EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
+    EXPECT_TRUE(conteudo.startsWith("|001|10|CESTA BASICA|UN|\r\nEAD")) << conteudo.toStdString();
+
+    Janela->EdtCNPJCPF->setText(QStringLiteral("123.456.789-09"));
+    Janela->CbxMes->setCurrentIndex(10);
+    Janela->CbxAno->setCurrentIndex(Janela->CbxAno->findText(QStringLiteral("2026")));
+    FDialogos.Expect(mtInformation, QStringLiteral("Arquivo gerado em: ") + vendas);
+    Janela->BtnVendasIdent->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    conteudo = Le(vendas);
+    EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
+    const QByteArrayList linhas = conteudo.split('\n');
+    ASSERT_EQ(linhas.size(), 7) << conteudo.toStdString(); // Z1, Z2, Z3, one Z4, Z9, EAD and after it
+    EXPECT_TRUE(linhas[0].startsWith("Z1"));
+    EXPECT_EQ(linhas[3].left(46),
+        QByteArray("Z4"
+                   "00012345678909"
+                   "00000000001050"
+                   "20261101"
+                   "20261130"));
+    EXPECT_TRUE(linhas[4].startsWith("Z9"));
+    EXPECT_TRUE(linhas[4].endsWith("000001\r"));
 }
 
 // The fiscal-memory reading by the range the window shows: the file of that kind and range is
