@@ -139,7 +139,9 @@ public:
     // Every dispensing on an item of the order is pending again, in one transaction.
     void RetornaStatusAbastecCupom(int pIDCupom);
     // Those dispensings pending again, in one transaction (the caller's when there is one).
-    void RetornaAbastecimentos(const QList<int>& IDs);
+    // ExcetoEmVendaViva, after a cancellation's own save: one that a live item still carries (given
+    // back earlier and sold since on another sale) stays sold there.
+    void RetornaAbastecimentos(const QList<int>& IDs, bool ExcetoEmVendaViva = false);
     // The dispensing goes to calibration (status 2) and its litres back into its product's stock
     // in both counters, in one transaction; false, changing nothing, when it is not pending.
     bool EnviaParaAfericao(int pID);
