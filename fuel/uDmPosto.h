@@ -9,6 +9,7 @@
 #include "platform/sys/DateTime.h"
 
 #include <QString>
+#include <functional>
 
 class TDmPosto : public TComponent {
 public:
@@ -412,6 +413,9 @@ private:
         double pValUnit, bool pRemanecente, bool pAutomatico, const QString& pNumNota, int& IDProduto);
     // The dispensing openers; SoDisponiveis: the screen's list.
     bool AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, bool SoDisponiveis);
+    // What a backward meter gap of the nozzle counts: nothing when an intervention of that
+    // volume on that day explains it.
+    std::function<double(double, TDateTime)> SaltoAtrasExplicado(int pIDBico);
     // The display format of the dispensing lists, set after they open.
     static void FormataLista(TClientDataSet* Cds);
     template <class F> static F* Campo(TClientDataSet* Cds, const char* Nome, int Tamanho = 0, bool Obrigatorio = false)
