@@ -79,6 +79,26 @@ protected:
         DmPosto->Dados_Abastecimentos(0, id);
         return DmPosto->CdsAbastecimentosMD5REGISTRO->AsString() == GeraMD5Registro(DmPosto->CdsAbastecimentos);
     }
+    // F6 on the item, F5 on the order: the cancellation saved with its dispensings' return.
+    bool CancelaItem(int pedido, int item)
+    {
+        TDmPelgrum* dm = Dm();
+        dm->Dados_PedidoItens(pedido);
+        if (!dm->CdsPedidoItens->Locate(QStringLiteral("NUM_ITEM"), item))
+            return false;
+        dm->CdsPedidoItens->Edit();
+        dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
+        return GravaRetornandoAbastecimentos(dm->CdsPedidoItens, dm->AbastecimentosDoPedido(pedido, item));
+    }
+    bool CancelaPedido(int pedido)
+    {
+        TDmPelgrum* dm = Dm();
+        if (!dm->Dados_Pedido(pedido, 0))
+            return false;
+        dm->CdsPedidos->Edit();
+        dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+        return GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(pedido, 0));
+    }
     int Itens(int pedido)
     {
         return Inteiro(QStringLiteral("select count(*) from pedido_itens where idpedido = %1").arg(pedido));
@@ -187,19 +207,12 @@ TEST_F(ItemPosto, CancellationsGiveBackTheirDispensings)
     }
     ASSERT_EQ(Dm()->AbastecimentosDoPedido(1, 0), (QList<int> { primeiro, segundo }));
 
-    TDmPelgrum* dm = Dm();
-    dm->Dados_PedidoItens(1);
-    ASSERT_TRUE(dm->CdsPedidoItens->Locate(QStringLiteral("NUM_ITEM"), 2));
-    dm->CdsPedidoItens->Edit();
-    dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
-    ASSERT_TRUE(GravaRetornandoAbastecimentos(dm->CdsPedidoItens, dm->AbastecimentosDoPedido(1, 2)));
+    ASSERT_TRUE(CancelaItem(1, 2));
     EXPECT_EQ(Situacao(primeiro), "4|321");
     EXPECT_EQ(Situacao(segundo), "1|0");
     EXPECT_TRUE(Assinado(segundo));
 
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    ASSERT_TRUE(GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(1, 0)));
+    ASSERT_TRUE(CancelaPedido(1));
     EXPECT_EQ(Situacao(primeiro), "1|0");
     EXPECT_EQ(Situacao(segundo), "1|0");
     EXPECT_EQ(Valor(QStringLiteral("select cancelado from pedido where id = 1")).toString(), "S");
@@ -245,12 +258,7 @@ TEST_F(ItemPosto, DispensingSoldAgainAfterItsItemWasCancelledStaysSold)
     Pedido(1, 321);
     Escolhe(id);
     ASSERT_TRUE(Dm()->InsereItemCupom(20, 0, 0, false));
-    TDmPelgrum* dm = Dm();
-    dm->Dados_PedidoItens(1);
-    ASSERT_TRUE(dm->CdsPedidoItens->Locate(QStringLiteral("NUM_ITEM"), 1));
-    dm->CdsPedidoItens->Edit();
-    dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
-    ASSERT_TRUE(GravaRetornandoAbastecimentos(dm->CdsPedidoItens, dm->AbastecimentosDoPedido(1, 1)));
+    ASSERT_TRUE(CancelaItem(1, 1));
     ASSERT_EQ(Situacao(id), "1|0");
 
     Pedido(2, 654);
@@ -258,18 +266,12 @@ TEST_F(ItemPosto, DispensingSoldAgainAfterItsItemWasCancelledStaysSold)
     ASSERT_TRUE(Dm()->InsereItemCupom(20, 0, 0, false));
     ASSERT_EQ(Situacao(id), "4|654");
 
-    Dm()->Dados_Pedido(1, 0);
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    ASSERT_TRUE(GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(1, 0)));
+    ASSERT_TRUE(CancelaPedido(1));
     EXPECT_EQ(Situacao(id), "4|654");
     EXPECT_EQ(Valor(QStringLiteral("select cancelado from pedido where id = 1")).toString(), "S");
 
     // The second sale's own cancellation gives it back.
-    Dm()->Dados_Pedido(2, 0);
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    ASSERT_TRUE(GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(2, 0)));
+    ASSERT_TRUE(CancelaPedido(2));
     EXPECT_EQ(Situacao(id), "1|0");
 }
 
