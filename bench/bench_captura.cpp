@@ -3,7 +3,8 @@
 // Companytec identified tick over 16 nozzles storing one. Beside each, the simulator's own time
 // (the same library calls through the binding, no database) and the commits' (bare inserts with
 // their commits, as many as the tick's dispensings): the tick's own work is what is left, and it
-// must stay under 20 ms, the timer firing every 2 s. Medians.
+// must stay under 20 ms, the timer firing every 2 s. Medians, with the tick's transactions and its
+// synchronous page writes (forced writes: each one a wait for the disk).
 #include "bench/CommitPuro.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -191,13 +192,19 @@ void TickControlTech(benchmark::State& state)
     captura.AtivaConexaoConcentrador();
     captura.Timer1Timer();
     const int antes = Armazenados();
+    bancada::Custo custo;
     for (auto _ : state) {
         state.PauseTiming();
         Recarrega(a, "controltech", FilaControlTech());
+        custo.Comeca(*a.Conexao, true);
         state.ResumeTiming();
         captura.Timer1Timer();
+        state.PauseTiming();
+        custo.Termina(*a.Conexao, true);
+        state.ResumeTiming();
     }
     captura.Parar();
+    custo.Publica(state, true);
     Confere(state, antes, 4 * int(state.iterations()));
 }
 
@@ -246,14 +253,20 @@ void TickCompanytecIdentificado(benchmark::State& state)
     captura.Timer1Timer();
     const int antes = Armazenados();
     int n = 0;
+    bancada::Custo custo;
     for (auto _ : state) {
         state.PauseTiming();
         ++n;
         Recarrega(a, "companytec", FilaCompanytec(n));
+        custo.Comeca(*a.Conexao, true);
         state.ResumeTiming();
         captura.Timer1Timer();
+        state.PauseTiming();
+        custo.Termina(*a.Conexao, true);
+        state.ResumeTiming();
     }
     captura.Parar();
+    custo.Publica(state, true);
     Confere(state, antes, int(state.iterations()));
 }
 

@@ -4,6 +4,7 @@
 
 #include "catalog/uDmProdutos.h"
 #include "catalog/uFrmProdutos.h"
+#include "checkout/uFrmEmiCupom_Posto.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
 #include "checkout/uFrmRecargaPre.h"
@@ -606,8 +607,14 @@ bool TFrmEmiCupom::eventFilter(QObject* watched, QEvent* event)
                 RunGuarded([this] { EdtProdutoExit(); });
                 return true;
             }
-        } else if (event->type() == QEvent::FocusIn)
+        } else if (event->type() == QEvent::FocusIn) {
             RunGuarded([this] { EdtProdutoEnter(); });
+            // Entered from another control, not this window coming back to the front: closing the
+            // fuel screen must not open it again.
+            const Qt::FocusReason razao = static_cast<QFocusEvent*>(event)->reason();
+            if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason)
+                emicupomposto::AbreAbastecimentoAutomatico(*this);
+        }
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (auto* a = qobject_cast<QAction*>(watched->property("acao").value<QObject*>())) {
             if (a->isEnabled())
@@ -714,7 +721,6 @@ void TFrmEmiCupom::EdtProdutoEnter()
         LbTroco->clear();
         sNotaManual.clear();
         sNotaEletronica.clear();
-        // Kind 0 with the automatic fuel screen opens it here when the fuel issue lands.
     }
 }
 

@@ -1,5 +1,7 @@
 // The sale screen's fuel entry: the dispensing screen, and the chosen dispensing queued as the
 // next item.
+#include "checkout/uFrmEmiCupom_Posto.h"
+
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "core/uDmPelgrum.h"
@@ -11,7 +13,37 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
+
+namespace emicupomposto {
+
+namespace {
+
+bool PostoAutomaticoLivre()
+{
+    TDmPelgrum* dm = DmPelgrum;
+    return gTipoDocFiscal == cDocECF && dm->sPostoAutomatico == QLatin1String("S")
+        && !(dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty());
+}
+
+} // namespace
+
+void AbreAbastecimentoAutomatico(TFrmEmiCupom& Tela)
+{
+    if (!PostoAutomaticoLivre())
+        return;
+    // A modal window inside a focus change would run in the middle of it; a second request while
+    // one window is up finds it there.
+    QTimer::singleShot(0, &Tela, [tela = &Tela] {
+        if (QApplication::activeModalWidget() || !PostoAutomaticoLivre())
+            return;
+        RunGuarded([tela] { tela->ActAbastecimentoExecute(); });
+    });
+}
+
+} // namespace emicupomposto
 
 void TFrmEmiCupom::ActAbastecimentoExecute()
 {

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <algorithm>
@@ -59,6 +60,18 @@ std::vector<TBicoCadastro> BicosCadastrados()
     if (DmPosto->Dados_Bicos())
         for (DmPosto->CdsBicos->First(); !DmPosto->CdsBicos->Eof(); DmPosto->CdsBicos->Next())
             r.push_back({ DmPosto->CdsBicosBICO_CONCENTRADOR->AsString(), DmPosto->CdsBicosATIVO->AsString() });
+    return r;
+}
+
+// The nozzles with a communication loss still open.
+QSet<QString> BicosSemComunicacao()
+{
+    auto qry = Consulta({ QStringLiteral("select distinct b.num_bico from bico_comunica b"),
+        QStringLiteral("where b.fim is null and b.num_bico is not null") });
+    qry->Open();
+    QSet<QString> r;
+    for (; !qry->Eof(); qry->Next())
+        r.insert(qry->Fields(0)->AsString());
     return r;
 }
 
@@ -377,32 +390,38 @@ void TCapturaAbastecimentos::CapturaAbastecimentosCompanytec()
         if (sComunica)
             VerificaComunicacaoBicosInativos();
     } else {
+        // Closing an interval that is not open writes nothing but still costs a commit: the open
+        // ones are read first and only those are closed.
+        QSet<QString> abertos = BicosSemComunicacao();
         if (VerificaLinkConcentrador()) {
             sComunica = true;
             registro = ct::LeAbastecimentoFid2();
-            dm->GravaPerdaComunicacaoBico(
-                0, registro.Encontrado ? registro.Bico : QString(), registro.Encontrado ? registro.Encerrante : 0);
+            if (registro.Encontrado && abertos.remove(registro.Bico))
+                dm->GravaPerdaComunicacaoBico(0, registro.Bico, registro.Encerrante);
         } else if (sComunica) {
             dm->GravaPerdaComunicacaoBico(1, QString(), 0);
             MensagemAlerta(
                 QStringLiteral("Foi identificado perda de comunicação geral. Verifique!"), QStringLiteral("ATENCAO"));
             sComunica = false;
+            abertos = BicosSemComunicacao();
         }
-        // One commit for the whole walk, not one per nozzle: the tick's time was in those commits.
+        // One commit for the whole walk, not one per nozzle, and none when nothing changes.
         QStringList perdidos;
-        {
-            TScopedTransaction transacao(*gConexao);
-            for (const TBicoCadastro& b : BicosCadastrados()) {
-                if (b.Ativo == QLatin1String("N")) {
-                    if (!dm->VerificaRegistroSemComunicacao(b.Numero)) {
-                        dm->GravaPerdaComunicacaoBico(1, b.Numero, 0);
-                        perdidos << b.Numero;
-                    }
-                } else {
-                    dm->GravaPerdaComunicacaoBico(
-                        0, b.Numero, DmPelgrum->PAFECF->RetornaUltimoEncerranteBico(b.Numero));
-                }
+        std::vector<QString> fechar;
+        for (const TBicoCadastro& b : BicosCadastrados()) {
+            if (b.Ativo == QLatin1String("N")) {
+                if (!abertos.contains(b.Numero))
+                    perdidos << b.Numero;
+            } else if (abertos.contains(b.Numero)) {
+                fechar.push_back(b.Numero);
             }
+        }
+        if (!perdidos.isEmpty() || !fechar.empty()) {
+            TScopedTransaction transacao(*gConexao);
+            for (const QString& bico : perdidos)
+                dm->GravaPerdaComunicacaoBico(1, bico, 0);
+            for (const QString& bico : fechar)
+                dm->GravaPerdaComunicacaoBico(0, bico, DmPelgrum->PAFECF->RetornaUltimoEncerranteBico(bico));
             transacao.Commit();
         }
         for (const QString& bico : perdidos)

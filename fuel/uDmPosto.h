@@ -9,6 +9,7 @@
 #include "platform/sys/DateTime.h"
 
 #include <QString>
+#include <functional>
 
 class TDmPosto : public TComponent {
 public:
@@ -139,7 +140,9 @@ public:
     // Every dispensing on an item of the order is pending again, in one transaction.
     void RetornaStatusAbastecCupom(int pIDCupom);
     // Those dispensings pending again, in one transaction (the caller's when there is one).
-    void RetornaAbastecimentos(const QList<int>& IDs);
+    // ExcetoEmVendaViva, after a cancellation's own save: one that a live item still carries (given
+    // back earlier and sold since on another sale) stays sold there.
+    void RetornaAbastecimentos(const QList<int>& IDs, bool ExcetoEmVendaViva = false);
     // The dispensing goes to calibration (status 2) and its litres back into its product's stock
     // in both counters, in one transaction; false, changing nothing, when it is not pending.
     bool EnviaParaAfericao(int pID);
@@ -410,6 +413,9 @@ private:
         double pValUnit, bool pRemanecente, bool pAutomatico, const QString& pNumNota, int& IDProduto);
     // The dispensing openers; SoDisponiveis: the screen's list.
     bool AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, bool SoDisponiveis);
+    // What a backward meter gap of the nozzle counts: nothing when an intervention of that
+    // volume on that day explains it.
+    std::function<double(double, TDateTime)> SaltoAtrasExplicado(int pIDBico);
     // The display format of the dispensing lists, set after they open.
     static void FormataLista(TClientDataSet* Cds);
     template <class F> static F* Campo(TClientDataSet* Cds, const char* Nome, int Tamanho = 0, bool Obrigatorio = false)

@@ -195,18 +195,20 @@ QList<TLeitura> Leituras(TDateTime pDataMov, const QString& pNumBico, int pTipo,
 
 namespace postoestoque {
 
-// The walk both gap finders share: the first dispensing whose start meter is not where the
-// previous one ended (beyond a hundredth of a litre). SaltoAtras decides what a backward gap
-// counts.
-double PrimeiroSalto(const QList<TLeitura>& leituras, double vespebModulo, double pVespeb, double& Quantidade,
-    TDateTime& DataAbastec, const std::function<double(double, TDateTime)>& SaltoAtras)
+// The walk both gap finders share: the first dispensing from index Desde on whose start meter is
+// not where the previous one ended (beyond a hundredth of a litre); Indice gets its place, -1
+// when there is none. SaltoAtras decides what a backward gap counts.
+double PrimeiroSalto(const QList<TLeitura>& leituras, int Desde, double vespebModulo, double pVespeb,
+    double& Quantidade, TDateTime& DataAbastec, const std::function<double(double, TDateTime)>& SaltoAtras, int& Indice)
 {
     Quantidade = 0;
     DataAbastec = Now();
-    if (leituras.isEmpty())
+    Indice = -1;
+    if (Desde < 0 || Desde >= leituras.size())
         return 0;
-    double anterior = Trunca3(leituras.first().Encerrante) - Trunca3(leituras.first().Litros);
-    for (const auto& l : leituras) {
+    double anterior = Trunca3(leituras[Desde].Encerrante) - Trunca3(leituras[Desde].Litros);
+    for (int i = Desde; i < leituras.size(); ++i) {
+        const TLeitura& l = leituras[i];
         DataAbastec = l.Data;
         const double fim = Trunca3(l.Encerrante);
         const double litros = Trunca3(l.Litros);
@@ -220,11 +222,19 @@ double PrimeiroSalto(const QList<TLeitura>& leituras, double vespebModulo, doubl
         if (salto > 0.01) {
             const double inicio = fim - litros;
             Quantidade = inicio - anterior;
+            Indice = i;
             return inicio;
         }
         anterior = fim;
     }
     return 0;
+}
+
+double PrimeiroSalto(const QList<TLeitura>& leituras, double vespebModulo, double pVespeb, double& Quantidade,
+    TDateTime& DataAbastec, const std::function<double(double, TDateTime)>& SaltoAtras)
+{
+    int indice = -1;
+    return PrimeiroSalto(leituras, 0, vespebModulo, pVespeb, Quantidade, DataAbastec, SaltoAtras, indice);
 }
 
 } // namespace postoestoque
@@ -241,11 +251,15 @@ double TDmPosto::GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade, TD
 {
     const auto leituras = postoestoque::Leituras(pDataMov, pNumBico, pTipo == 1 ? 1 : 0, pHoraBase);
     const int idBico = !leituras.isEmpty() && Dados_Bicos(pNumBico) ? CdsBicosID->AsInteger() : 0;
+    return postoestoque::PrimeiroSalto(leituras, VESPEB, pVespeb, Quantidade, DataAbastec, SaltoAtrasExplicado(idBico));
+}
+
+std::function<double(double, TDateTime)> TDmPosto::SaltoAtrasExplicado(int pIDBico)
+{
     // A backward gap that an intervention of exactly that volume explains is no gap.
-    return postoestoque::PrimeiroSalto(
-        leituras, VESPEB, pVespeb, Quantidade, DataAbastec, [this, idBico](double salto, TDateTime dia) {
-            return VerificaDescontinuidadeRegistrada(idBico, dia, salto) ? 0.0 : salto;
-        });
+    return [this, pIDBico](double salto, TDateTime dia) {
+        return VerificaDescontinuidadeRegistrada(pIDBico, dia, salto) ? 0.0 : salto;
+    };
 }
 
 TDateTime TDmPosto::DataMovimentoECF()
@@ -330,13 +344,23 @@ bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
         const bool houveSaldo = SALDO > 0;
         // A nozzle's generated dispensings, its discontinuities and its held ones stand together.
         TScopedTransaction transacao(*gConexao);
+        // Read once: each gap filled leaves the meters before it continuous, so the walk goes on
+        // from the gap instead of reading the nozzle's day again.
+        QList<postoestoque::TLeitura> leituras;
+        if (SALDO > 0)
+            leituras = negativa ? postoestoque::Leituras(l.DataRedZ, l.Bico, l.Tipo == 1 ? 1 : 0, l.HoraQuebra)
+                                : postoestoque::Leituras(l.DataRedZ, l.Bico, -1, 0);
+        const auto saltoAtras = negativa
+            ? SaltoAtrasExplicado(l.IDBico)
+            : std::function<double(double, TDateTime)>([](double salto, TDateTime) { return salto; });
+        int desde = 0;
         while (SALDO > 0) {
             double quantidade = 0;
             TDateTime dia;
-            const double inicio = negativa
-                ? GeraAbastecimentoSaldoRemanecentePeriodo(
-                    quantidade, dia, l.DataRedZ, l.Bico, VESPEB, l.Tipo, l.HoraQuebra)
-                : GeraAbastecimentoSaldoRemanecente(quantidade, dia, l.DataRedZ, l.Bico, VESPEB);
+            int indice = -1;
+            const double inicio
+                = postoestoque::PrimeiroSalto(leituras, desde, VESPEB, VESPEB, quantidade, dia, saltoAtras, indice);
+            desde = indice;
             if (inicio <= 0) {
                 SALDO = 0;
                 break;

@@ -123,7 +123,8 @@ void TDmPosto::GravaArquivoConfigPosto()
 
 void TDmPosto::AbreParaInclusao(TClientDataSet* Cds, TSQLQuery* Qry, const QString& Tabela)
 {
-    PreparaTrio(Cds, Qry, { QStringLiteral("select * from ") + Tabela, QStringLiteral("where 1 = 0") });
+    // No row through the key's index: a constant false condition still reads the whole table.
+    PreparaTrio(Cds, Qry, { QStringLiteral("select * from ") + Tabela, QStringLiteral("where a.id is null") });
     AbreTrio(Cds);
 }
 

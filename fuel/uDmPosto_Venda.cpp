@@ -62,11 +62,24 @@ void TDmPosto::RetornaStatusAbastecCupom(int pIDCupom)
     RetornaAbastecimentos(ids);
 }
 
-void TDmPosto::RetornaAbastecimentos(const QList<int>& IDs)
+void TDmPosto::RetornaAbastecimentos(const QList<int>& IDs, bool ExcetoEmVendaViva)
 {
     TScopedTransaction transacao(*gConexao);
-    for (int id : IDs)
-        AlteraStatusAbastecimento(id, 1, 0, QString(), 0, 0);
+    auto vendido = Consulta({ QStringLiteral("select first 1 i.id from pedido_itens i"),
+        QStringLiteral("inner join pedido p on p.id = i.idpedido"), QStringLiteral("where i.id_abastecimento = :pID"),
+        QStringLiteral("and coalesce(i.cfop, '') <> '5929'"), QStringLiteral("and coalesce(p.cancelado, 'N') = 'N'"),
+        QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'") });
+    for (int id : IDs) {
+        bool emVenda = false;
+        if (ExcetoEmVendaViva) {
+            vendido->ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+            vendido->Open();
+            emVenda = !vendido->Eof();
+            vendido->Close();
+        }
+        if (!emVenda)
+            AlteraStatusAbastecimento(id, 1, 0, QString(), 0, 0);
+    }
     transacao.Commit();
 }
 
@@ -77,7 +90,7 @@ bool GravaRetornandoAbastecimentos(TClientDataSet* Cds, const QList<int>& Abaste
     TScopedTransaction transacao(*gConexao);
     if (!GravaAlteracoes(Cds))
         return false;
-    DmPosto->RetornaAbastecimentos(Abastecimentos);
+    DmPosto->RetornaAbastecimentos(Abastecimentos, true);
     transacao.Commit();
     return true;
 }

@@ -73,7 +73,10 @@ CREATE TABLE ABASTECIMENTOS (
     CONSTRAINT PK_ABASTECIMENTOS PRIMARY KEY (ID)
 );
 CREATE GENERATOR ABASTECIMENTOS_ID;
-CREATE INDEX IX_ABASTECIMENTOS_BICO_DATA ON ABASTECIMENTOS (NUM_BICO, DATA_ABAST);
+-- Descending over the last-meter order: a nozzle's last dispensing is read from the index's
+-- first entries instead of sorting its whole history; the nozzle-and-day look-ups use it too.
+CREATE DESCENDING INDEX IX_ABASTECIMENTOS_BICO_DATA
+    ON ABASTECIMENTOS (NUM_BICO, DATA_ABAST, HORA_ABASTEC, ENCERRANTE, ID);
 
 -- Dispensings held back until their nozzle's meter gap is explained; the columns of
 -- ABASTECIMENTOS, with the meter and the volume as doubles.

@@ -13,6 +13,7 @@
 #include "fiscal/nfce/FscNFeWebServices.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
+#include "fuel/uDmPosto.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -701,6 +702,9 @@ bool TDmPelgrum::Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& 
         upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
         upd->ExecSQL();
         ReassinaPedido(id);
+        // The note's dispensings are pending again with its cancellation, or neither is.
+        if (DmPosto)
+            DmPosto->RetornaAbastecimentos(AbastecimentosDoPedido(id, 0), true);
         transacao.Commit();
     }
     nfcepedido::RecarregaPedido(*this, id);

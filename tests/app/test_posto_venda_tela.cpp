@@ -12,12 +12,15 @@
 #include "platform/ui/ModalDriver.h"
 #include "tests/checkout/MesasVendaSupport.h"
 #include "tests/fuel/BombasTeste.h"
+#include "tests/support/CheckoutTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -123,6 +126,51 @@ TEST_F(VendaTelaPosto, DispensingPickedSoldOnACFeAndGoneFromTheList)
     EXPECT_TRUE(enviado.contains("<vCFe>117.80</vCFe>")) << enviado.toStdString();
     EXPECT_EQ(Conta(QStringLiteral("select STATUS_ABASTEC from ABASTECIMENTOS where ID = %1").arg(abastecimento)), 4);
     EXPECT_FALSE(DmPosto->Dados_Abastecimentos1(0, 0));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// A fiscal-printer terminal with the automatic station flag: entering the code field from another
+// control with no sale open opens the dispensing screen once. The sale screen coming back to the
+// front (that screen closing), kind 2, the flag off or an open sale open nothing.
+TEST_F(VendaTelaPosto, AutomaticStationOpensTheDispensingScreenOnEnteringTheCodeField)
+{
+    QTemporaryDir ecf;
+    PreparaECFVirtual(ecf.path());
+    DmPelgrum->sPostoAutomatico = QStringLiteral("S");
+    auto entra = [this](Qt::FocusReason razao) {
+        QFocusEvent e(QEvent::FocusIn, razao);
+        QCoreApplication::sendEvent(Tela->EdtProduto, &e);
+        QCoreApplication::processEvents();
+    };
+    {
+        TModalDriver driver;
+        int abertas = 0;
+        driver.OnNext<TFrmCupomAbastecimento>([&abertas](TFrmCupomAbastecimento* f) {
+            ++abertas;
+            f->reject();
+        });
+        entra(Qt::TabFocusReason);
+        EXPECT_EQ(driver.Pending(), 0);
+        entra(Qt::ActiveWindowFocusReason);
+        EXPECT_EQ(abertas, 1);
+    }
+    // Nothing opens: a window would stay unhandled and fail the test.
+    auto nada = [&](const char* caso) {
+        SCOPED_TRACE(caso);
+        TModalDriver driver(300);
+        entra(Qt::MouseFocusReason);
+        EXPECT_TRUE(driver.Seen().isEmpty());
+    };
+    gTipoDocFiscal = 2;
+    nada("kind 2");
+    gTipoDocFiscal = 0;
+    DmPelgrum->sPostoAutomatico = QStringLiteral("N");
+    nada("flag off");
+    DmPelgrum->sPostoAutomatico = QStringLiteral("S");
+    Executa(QStringLiteral("insert into PEDIDO (ID, CANCELADO) values (990, 'N')"));
+    DmPelgrum->Dados_Pedido(990, 0);
+    nada("a sale open");
+    DmPelgrum->Dados_Pedido(0, 0);
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 

@@ -79,6 +79,26 @@ protected:
         DmPosto->Dados_Abastecimentos(0, id);
         return DmPosto->CdsAbastecimentosMD5REGISTRO->AsString() == GeraMD5Registro(DmPosto->CdsAbastecimentos);
     }
+    // F6 on the item, F5 on the order: the cancellation saved with its dispensings' return.
+    bool CancelaItem(int pedido, int item)
+    {
+        TDmPelgrum* dm = Dm();
+        dm->Dados_PedidoItens(pedido);
+        if (!dm->CdsPedidoItens->Locate(QStringLiteral("NUM_ITEM"), item))
+            return false;
+        dm->CdsPedidoItens->Edit();
+        dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
+        return GravaRetornandoAbastecimentos(dm->CdsPedidoItens, dm->AbastecimentosDoPedido(pedido, item));
+    }
+    bool CancelaPedido(int pedido)
+    {
+        TDmPelgrum* dm = Dm();
+        if (!dm->Dados_Pedido(pedido, 0))
+            return false;
+        dm->CdsPedidos->Edit();
+        dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+        return GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(pedido, 0));
+    }
     int Itens(int pedido)
     {
         return Inteiro(QStringLiteral("select count(*) from pedido_itens where idpedido = %1").arg(pedido));
@@ -187,22 +207,72 @@ TEST_F(ItemPosto, CancellationsGiveBackTheirDispensings)
     }
     ASSERT_EQ(Dm()->AbastecimentosDoPedido(1, 0), (QList<int> { primeiro, segundo }));
 
-    TDmPelgrum* dm = Dm();
-    dm->Dados_PedidoItens(1);
-    ASSERT_TRUE(dm->CdsPedidoItens->Locate(QStringLiteral("NUM_ITEM"), 2));
-    dm->CdsPedidoItens->Edit();
-    dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
-    ASSERT_TRUE(GravaRetornandoAbastecimentos(dm->CdsPedidoItens, dm->AbastecimentosDoPedido(1, 2)));
+    ASSERT_TRUE(CancelaItem(1, 2));
     EXPECT_EQ(Situacao(primeiro), "4|321");
     EXPECT_EQ(Situacao(segundo), "1|0");
     EXPECT_TRUE(Assinado(segundo));
 
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    ASSERT_TRUE(GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(1, 0)));
+    ASSERT_TRUE(CancelaPedido(1));
     EXPECT_EQ(Situacao(primeiro), "1|0");
     EXPECT_EQ(Situacao(segundo), "1|0");
     EXPECT_EQ(Valor(QStringLiteral("select cancelado from pedido where id = 1")).toString(), "S");
+}
+
+// An NFC-e cancellation recorded gives back the note's dispensings in its own transaction; one the
+// authority's answer cannot cancel (the note not authorised) gives back nothing.
+TEST_F(ItemPosto, NFCeCancellationGivesBackItsDispensings)
+{
+    const QString chave = QStringLiteral("35261212345678000195650010000000011000000070");
+    struct Caso {
+        const char* statusNota;
+        bool cancela;
+        const char* situacao;
+    };
+    const Caso casos[] = { { "100", true, "1|0" }, { "217", false, "4|0" } };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.statusNota);
+        Executa(QStringLiteral("delete from PEDIDO_ITENS"));
+        Executa(QStringLiteral("delete from PEDIDO"));
+        const int primeiro = Abastece(20, 1020 + 30 * (c.cancela ? 0 : 1));
+        const int segundo = Abastece(10, 1030 + 30 * (c.cancela ? 0 : 1));
+        Pedido(1, 0);
+        for (int id : { primeiro, segundo }) {
+            Escolhe(id);
+            ASSERT_TRUE(Dm()->InsereItemCupom(DmPosto->CdsAbastecimentosLITROS->AsFloat(), 0, 0, false));
+        }
+        Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = '%1', STATUS_NFE = '%2' where ID = 1")
+                    .arg(chave, QLatin1String(c.statusNota)));
+        EXPECT_EQ(Dm()->Grava_CancelamentoNFCe(chave, QStringLiteral("135"), 5), c.cancela);
+        for (int id : { primeiro, segundo }) {
+            EXPECT_EQ(Situacao(id), QLatin1String(c.situacao)) << id;
+            EXPECT_TRUE(Assinado(id)) << id;
+        }
+    }
+}
+
+// F6 gave the dispensing back and another sale sold it: cancelling the first sale afterwards (F5,
+// the SAT's or an NFC-e cancellation alike) leaves it sold on the second.
+TEST_F(ItemPosto, DispensingSoldAgainAfterItsItemWasCancelledStaysSold)
+{
+    const int id = Abastece(20, 1020);
+    Pedido(1, 321);
+    Escolhe(id);
+    ASSERT_TRUE(Dm()->InsereItemCupom(20, 0, 0, false));
+    ASSERT_TRUE(CancelaItem(1, 1));
+    ASSERT_EQ(Situacao(id), "1|0");
+
+    Pedido(2, 654);
+    Escolhe(id);
+    ASSERT_TRUE(Dm()->InsereItemCupom(20, 0, 0, false));
+    ASSERT_EQ(Situacao(id), "4|654");
+
+    ASSERT_TRUE(CancelaPedido(1));
+    EXPECT_EQ(Situacao(id), "4|654");
+    EXPECT_EQ(Valor(QStringLiteral("select cancelado from pedido where id = 1")).toString(), "S");
+
+    // The second sale's own cancellation gives it back.
+    ASSERT_TRUE(CancelaPedido(2));
+    EXPECT_EQ(Situacao(id), "1|0");
 }
 
 // A save that fails gives nothing back.
