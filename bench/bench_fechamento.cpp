@@ -432,6 +432,8 @@ void FechamentoNFCe(benchmark::State& state)
     }
     const QString tempos = n.Sim.Estado() + QStringLiteral("/tempos.log");
     int impressos = 0;
+    bancada::Custo custo;
+    bool conta = false;
     auto fecha = [&](qint64& ns, double& simuladorMs) {
         gTipoDocFiscal = cDocNFCe;
         if (!AbreVenda(a, 30))
@@ -439,10 +441,14 @@ void FechamentoNFCe(benchmark::State& state)
         const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
         const int chamadas = n.Sim.Log().size();
         gTipoDocFiscal = cDocNFCe;
+        if (conta)
+            custo.Comeca(*gConexao, true);
         QElapsedTimer t;
         t.start();
         a.Tela->ActFechamentoCupomExecute();
         ns = t.nsecsElapsed();
+        if (conta)
+            custo.Termina(*gConexao, true);
         a.Tela->TimerItens->stop();
         simuladorMs = sefazbench::TempoDoSimulador(tempos, int(n.Sim.Log().size() - chamadas));
         TSQLQuery q;
@@ -459,6 +465,7 @@ void FechamentoNFCe(benchmark::State& state)
     double simuladorMs = 0;
     // A first closing outside the count: the statements it needs are prepared, the TLS session made.
     fecha(ns, simuladorMs);
+    conta = true;
     std::vector<double> programa, simulador;
     for (auto _ : state) {
         state.PauseTiming();
@@ -474,6 +481,7 @@ void FechamentoNFCe(benchmark::State& state)
     }
     state.counters["programa_ms"] = sefazbench::Mediana(programa);
     state.counters["simulador_ms"] = sefazbench::Mediana(simulador);
+    custo.Publica(state, true);
 }
 BENCHMARK(FechamentoNFCe)
     ->UseManualTime()

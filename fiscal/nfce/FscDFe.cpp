@@ -1,5 +1,6 @@
 #include "fiscal/nfce/FscDFe.h"
 
+#include "fiscal/nfce/FscDFeArquivo.h"
 #include "fiscal/nfce/FscDFeUtil.h"
 #include "platform/mail/RUDaDozo.h"
 
@@ -7,6 +8,10 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 TFscDFe::TFscDFe(TComponent* AOwner)
     : TFscDFe(AOwner, [](TFscDFe* o) { return new TConfiguracoes(o); })
@@ -243,6 +248,13 @@ void TFscDFe::AchaArquivoSchema(const QString& NomeSchema, double& Versao, QStri
 
 bool TFscDFe::Gravar(const QString& NomeArquivo, QByteArray ConteudoXML, const QString& aPath, bool /*ConteudoEhUTF8*/)
 {
+    return dfearquivo::Gravar(*this, NomeArquivo, std::move(ConteudoXML), aPath, true);
+}
+
+namespace dfearquivo {
+
+bool Gravar(TFscDFe& Dono, const QString& NomeArquivo, QByteArray ConteudoXML, const QString& aPath, bool Duravel)
+{
     try {
         const QFileInfo info(NomeArquivo);
         if (info.fileName().trimmed().isEmpty())
@@ -252,7 +264,7 @@ bool TFscDFe::Gravar(const QString& NomeArquivo, QByteArray ConteudoXML, const Q
         if (pasta.trimmed().isEmpty())
             pasta = aPath;
         if (pasta.trimmed().isEmpty())
-            pasta = FPConfiguracoes->Arquivos()->PathSalvar();
+            pasta = Dono.Configuracoes()->Arquivos()->PathSalvar();
         pasta = ComBarraFinal(pasta);
 
         ConteudoXML.replace("<-><->", "");
@@ -264,16 +276,39 @@ bool TFscDFe::Gravar(const QString& NomeArquivo, QByteArray ConteudoXML, const Q
 
         if (!QDir().mkpath(pasta))
             throw EFscDFeException(QStringLiteral("Não foi possível criar a pasta: ") + pasta);
-        QSaveFile arquivo(pasta + info.fileName());
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(ConteudoXML) != ConteudoXML.size()
-            || !arquivo.commit())
-            throw EFscDFeException(arquivo.errorString());
+        const QString destino = pasta + info.fileName();
+        // A note is saved again as it goes (signed, sent, processed): the same bytes already on
+        // disk need no second write.
+        {
+            QFile atual(destino);
+            if (atual.size() == ConteudoXML.size() && atual.open(QIODevice::ReadOnly) && atual.readAll() == ConteudoXML)
+                return true;
+        }
+        if (Duravel) {
+            QSaveFile arquivo(destino);
+            if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(ConteudoXML) != ConteudoXML.size()
+                || !arquivo.commit())
+                throw EFscDFeException(arquivo.errorString());
+            return true;
+        }
+        // Whole or absent, like a document, but not waited onto the disk.
+        QTemporaryFile temporario(destino + QStringLiteral(".XXXXXX"));
+        if (!temporario.open() || temporario.write(ConteudoXML) != ConteudoXML.size() || !temporario.flush())
+            throw EFscDFeException(temporario.errorString());
+        temporario.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (std::rename(QFile::encodeName(temporario.fileName()).constData(), QFile::encodeName(destino).constData())
+            != 0)
+            throw EFscDFeException(QString::fromLocal8Bit(std::strerror(errno)));
+        temporario.setAutoRemove(false);
         return true;
     } catch (const std::exception& e) {
-        GerarException(QStringLiteral("Erro ao salvar."), &e);
+        Dono.GerarException(QStringLiteral("Erro ao salvar."), &e);
         return false;
     }
 }
+
+} // namespace dfearquivo
 
 void TFscDFe::FazerLog(const QString& Msg, bool& Tratado)
 {

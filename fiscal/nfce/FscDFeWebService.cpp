@@ -1,5 +1,6 @@
 #include "fiscal/nfce/FscDFeWebService.h"
 
+#include "fiscal/nfce/FscDFeArquivo.h"
 #include "fiscal/nfce/FscDFeUtil.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
@@ -148,11 +149,10 @@ void TDFeWebService::SalvarEnvio()
         return;
     const QString prefixo = GerarPrefixoArquivo();
     if (FPConfiguracoes->Geral()->Salvar)
-        FPDFeOwner->Gravar(
-            prefixo + u'-' + FPArqEnv + QStringLiteral(".xml"), FPDadosMsg, {}, XmlEstaAssinado(FPDadosMsg));
+        dfearquivo::Gravar(*FPDFeOwner, prefixo + u'-' + FPArqEnv + QStringLiteral(".xml"), FPDadosMsg, {}, false);
     if (FPConfiguracoes->WebServices()->Salvar)
-        FPDFeOwner->Gravar(prefixo + u'-' + FPArqEnv + QStringLiteral("-soap.xml"), FPEnvelopeSoap, {},
-            XmlEstaAssinado(FPEnvelopeSoap));
+        dfearquivo::Gravar(
+            *FPDFeOwner, prefixo + u'-' + FPArqEnv + QStringLiteral("-soap.xml"), FPEnvelopeSoap, {}, false);
 }
 
 void TDFeWebService::EnviarDados()
@@ -200,9 +200,10 @@ void TDFeWebService::SalvarResposta()
         return;
     const QString prefixo = GerarPrefixoArquivo();
     if (FPConfiguracoes->Geral()->Salvar)
-        FPDFeOwner->Gravar(prefixo + u'-' + FPArqResp + QStringLiteral(".xml"), FPRetWS);
+        dfearquivo::Gravar(*FPDFeOwner, prefixo + u'-' + FPArqResp + QStringLiteral(".xml"), FPRetWS, {}, false);
     if (FPConfiguracoes->WebServices()->Salvar)
-        FPDFeOwner->Gravar(prefixo + u'-' + FPArqResp + QStringLiteral("-soap.xml"), FPRetornoWS);
+        dfearquivo::Gravar(
+            *FPDFeOwner, prefixo + u'-' + FPArqResp + QStringLiteral("-soap.xml"), FPRetornoWS, {}, false);
 }
 
 QString TDFeWebService::GetUrlWsdl()

@@ -758,9 +758,13 @@ void RegistraAutorizada(TDmPelgrum& dm, int pID, NotaFiscal& nota, const QString
 {
     const dfeNFe::TProcNFe& p = nota.NFe.procNFe;
     nota.GravarXML();
+    // The nfeProc and the key recorded on the order stand together.
+    TScopedTransaction transacao(*gConexao);
     dm.GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLOriginal());
     dm.GravaChaveNFEPedido(p.chNFe.isEmpty() ? nota.NumID() : p.chNFe, p.nProt, recibo, lote, nota.NomeArq,
         QString::number(p.cStat), dm.sFormas, pID, p.dhRecbto, p.dhRecbto);
+    transacao.Commit();
+    RecarregaPedido(dm, pID);
 }
 
 bool Autorizado(int cStat)
@@ -840,19 +844,24 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
         NotaFiscal& nota = nfe->NotasFiscais()[0];
         nota.GravarXML();
         chave = nota.NumID();
+        // The signed note and the key in flight stand together: not saved, nothing sent, and a
+        // restart knows what may be at the authority.
+        TScopedTransaction transacao(*gConexao);
         GravaArquivoXML(("NFe" + chave).toUtf8(), nota.XMLAssinado());
         nfe->NotasFiscais().Validar();
-        // Not saved, nothing sent: a restart must know what may be at the authority.
         GravaChaveNFeEnvio(pID, chave);
+        transacao.Commit();
     } catch (const Exception& e) {
         ShowMessage(e.Message());
         return false;
     }
+    RecarregaPedido(*this, pID);
 
     const QString lote = FormatDateTime(QStringLiteral("hhnn"), Now());
     QString erro;
     try {
-        nfe->Enviar(lote, false, false);
+        // Signed and validated above: the batch goes as stored.
+        nfe->WebServices().Envia(lote, false);
     } catch (const Exception& e) {
         erro = e.Message();
     }

@@ -15,6 +15,8 @@
 #include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
+#include "platform/comp/FscECF.h"
+#include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/DFeTeste.h"
 #include "tests/support/DialogoArquivoTeste.h"
 #include "tests/support/PrivateCups.h"
@@ -51,20 +53,29 @@ protected:
         Escreve("config.ini",
             "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n[NFCe]\r\nArquivoCA="
                 + pki.CA.ArquivoCertPEM.toUtf8() + "\r\nIniServicos=" + sim.Servicos().toUtf8() + "\r\n");
+        Tela = AbreTela();
+    }
+
+public:
+    // The sale screen of kind 1 as this terminal shows it, its NF-e component set up on show.
+    static std::unique_ptr<TFrmEmiCupom> AbreTela()
+    {
         DmPelgrum->Dados_Config(1);
         DmPelgrum->CarregaDadosEmpresa();
         gTipoDocFiscal = 1;
-        Tela = std::make_unique<TFrmEmiCupom>();
-        Tela->TimerItens->stop();
-        Tela->PausaFilaMs = 0;
-        Tela->FormShow();
-        Tela->TimerItens->stop();
+        auto tela = std::make_unique<TFrmEmiCupom>();
+        tela->TimerItens->stop();
+        tela->PausaFilaMs = 0;
+        tela->FormShow();
+        tela->TimerItens->stop();
         TFscNFe* nfe = DmFsc->FscNFe1;
         nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
         nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
         nfe->Configuracoes()->WebServices()->SetTimeOut(3000);
+        return tela;
     }
 
+protected:
     void TearDown() override
     {
         Tela.reset();
@@ -78,20 +89,24 @@ protected:
         Vende();
         Fecha(depois);
     }
-    void Vende()
+    void Vende() { Pedido = Vende(*Tela); }
+    void Fecha(TModalDriver::TAction depois = {}) { Fecha(*Tela, std::move(depois)); }
+
+public:
+    static int Vende(TFrmEmiCupom& tela)
     {
         {
             TModalDriver driver;
             driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-            Tela->ActIncluirCupomExecute();
+            tela.ActIncluirCupomExecute();
         }
-        Tela->EdtProduto->setText(QString::fromLatin1(kFeijaoNFCe));
-        Tela->EdtProdutoExit();
-        Tela->TimerItensTimer();
-        Tela->TimerItens->stop();
-        Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        tela.EdtProduto->setText(QString::fromLatin1(kFeijaoNFCe));
+        tela.EdtProdutoExit();
+        tela.TimerItensTimer();
+        tela.TimerItens->stop();
+        return DmPelgrum->CdsPedidosID->AsInteger();
     }
-    void Fecha(TModalDriver::TAction depois = {})
+    static void Fecha(TFrmEmiCupom& tela, TModalDriver::TAction depois = {})
     {
         gTipoDocFiscal = 1;
         TModalDriver driver;
@@ -102,9 +117,10 @@ protected:
         });
         if (depois)
             driver.OnNextModal(depois);
-        Tela->ActFechamentoCupomExecute();
+        tela.ActFechamentoCupomExecute();
     }
 
+protected:
     QString Coluna(const char* coluna)
     {
         return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
@@ -369,6 +385,46 @@ TEST_F(FechamentoNFCe, SubmenuVoidStatusAndPdf)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
     EXPECT_TRUE(f.read(4) == "%PDF");
+}
+
+// 'S': the note's text receipt on the virtual fiscal printer's roll in place of the DANFE (no
+// "Laser" queue: a DANFE would be a print error shown).
+TEST_F(FechamentoNFCe, TextReceiptOnTheFiscalPrinterRoll)
+{
+    Executa("update CONFIG set GERENCIAL_NFCE = 'S'");
+    Tela.reset();
+    Tela = AbreTela();
+    TFscECF* ecf = DmFsc->FscECF1;
+    fechamentoecf::ProgramaImpressora(*ecf, FPasta + QStringLiteral("/ECFVirtual"), true);
+    DmPelgrum->PAFECF->gModeloECF = 17;
+    VendeEFecha();
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    const QString chave = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+
+    QFile arquivo(ecf->ArquivoBobina());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString bobina = QString::fromUtf8(arquivo.readAll());
+    const QString sep(48, QLatin1Char('-'));
+    // The item's unit as the order stored it.
+    const QString unidade
+        = Valor(QStringLiteral("select UNIDADE from PEDIDO_ITENS where IDPEDIDO = %1").arg(Pedido)).toString();
+    const QStringList trechos[] = {
+        { "TIVENCO COMERCIO DEMONSTRACAO LTDA", "CNPJ: 11222333000181 - IE: 110042490114",
+            "RUA DAS FLORES, 100 - CENTRO", "SAO PAULO - SP", sep },
+        { "7891234000026 - FEIJAO CARIOCA 1KG", "      1,000   " + unidade + "       8,49       8,49", sep,
+            "QTD. Total de itens: 1", "Valor dos produtos:       8,49", "Valor Desconto....:       0,00",
+            "Valor Acrescimos..:       0,00", "Valor total NFCe..:       8,49", "", "FORMA DE PAGAMENTO",
+            "Dinheiro -      10,49", "Valor do troco..:       2,00", sep },
+        { QString::fromUtf8("Emitida em ambiente de homologação."), "Sem valor fiscal.", sep,
+            QString::fromUtf8("Número: ") + Coluna("NUMERO_DOC") + QString::fromUtf8(" - Série: 001") },
+        { "CHAVE DE ACESSO", chave, sep, "CONSUMIDOR", QString::fromUtf8("CONSUMIDOR NÃO IDENTIFICADO"), sep,
+            QString::fromUtf8("Protoculo de autorização"), Coluna("PROTOCOLO_NFE") + " " },
+    };
+    for (const QStringList& t : trechos)
+        EXPECT_TRUE(bobina.contains(t.join(QLatin1Char('\n')))) << t.join(QLatin1Char('\n')).toStdString() << "\n"
+                                                                << bobina.toStdString();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -57,6 +59,30 @@ public:
 private:
     int FModo;
     QString FTexto;
+};
+
+// The machine's zone as the C library sees it, for one test; restored after.
+class TZonaDaMaquina {
+public:
+    explicit TZonaDaMaquina(const char* zona)
+        : FAntes(qgetenv("TZ"))
+        , FTinha(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zona);
+        tzset();
+    }
+    ~TZonaDaMaquina()
+    {
+        if (FTinha)
+            qputenv("TZ", FAntes);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray FAntes;
+    bool FTinha;
 };
 
 } // namespace nfew_teste

@@ -4,6 +4,7 @@
 #include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "fscnfe_support.h"
+#include "nfew_support.h"
 #include "platform/print/QRCode.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/support/PdfTeste.h"
@@ -491,6 +492,35 @@ TEST_F(DANFCe, FailuresLeaveNoFile)
     EXPECT_EQ(primeiro.Element->kind, TReportElement::Image);
     EXPECT_EQ(primeiro.H, 30);
     EXPECT_EQ(primeiro.W, 90);
+}
+
+// A note issued at 10:00 in São Paulo and read on a machine in another zone prints its own clock:
+// the emission and the protocol's moment on the PDF's text are the note's, not the machine's.
+TEST_F(DANFCe, PdfShowsTheNotesOwnClockInAnyMachineZone)
+{
+    QByteArray xml;
+    {
+        nfew_teste::TFusoFixo fuso;
+        xml = nota.GerarXML(false);
+    }
+    ASSERT_TRUE(xml.contains("<dhEmi>2026-12-12T10:00:00-03:00</dhEmi>")) << xml.toStdString();
+    ASSERT_TRUE(xml.contains("<dhRecbto>2026-12-12T10:00:05-03:00</dhRecbto>")) << xml.toStdString();
+    danfe.SetPathPDF(dir.path());
+    for (const char* zona : { "UTC", "America/Sao_Paulo", "Asia/Tokyo" }) {
+        SCOPED_TRACE(zona);
+        nfew_teste::TZonaDaMaquina maquina(zona);
+        TNFe lida;
+        lida.SetXMLString(xml);
+        // Named by the key the writer put in the note.
+        const QString pdf = dir.filePath(lida.infNFe.ID.mid(3) + QStringLiteral("-nfe.pdf"));
+        QFile::remove(pdf);
+        danfe.ImprimirDANFEPDF(&lida);
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
+        const QString t = TextoPDF(pdf).simplified();
+        EXPECT_TRUE(t.contains(QStringLiteral("Emissão 12/12/2026 10:00:00 - Via Consumidor"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Protocolo de Autorização: 135260000000001 12/12/2026 10:00:05")))
+            << t.toStdString();
+    }
 }
 
 TEST_F(DANFCe, CancellationReceipt)

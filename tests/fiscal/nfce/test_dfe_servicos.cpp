@@ -5,8 +5,10 @@
 #include "platform/sys/ProgramFolder.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -237,6 +239,28 @@ TEST_F(ServicosTeste, GravarEscolhePastaEDeclaraUTF8)
     const QByteArray declarado = "<?xml version=\"1.0\" encoding=\"utf-8\"?><c/>";
     EXPECT_TRUE(dfe.Gravar(pasta.path() + QStringLiteral("/sub/c.xml"), declarado, outra));
     EXPECT_EQ(Ler(pasta.path() + QStringLiteral("/sub/c.xml")), declarado);
+}
+
+// A note is saved again at each step with the same bytes: the file is left as it is; other bytes,
+// even of the same size, replace it.
+TEST_F(ServicosTeste, GravarOsMesmosBytesDeixaOArquivoComoEsta)
+{
+    const QString salvar = pasta.path() + QStringLiteral("/salvar/");
+    dfe.Configuracoes()->Arquivos()->SetPathSalvar(salvar);
+    const QString arquivo = salvar + QStringLiteral("n.xml");
+    ASSERT_TRUE(dfe.Gravar(QStringLiteral("n.xml"), "<n>1</n>"));
+    const QDateTime antigo(QDate(2020, 1, 1), QTime(0, 0));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(antigo, QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(dfe.Gravar(QStringLiteral("n.xml"), "<n>1</n>"));
+    EXPECT_EQ(QFileInfo(arquivo).lastModified(), antigo);
+    EXPECT_TRUE(dfe.Gravar(QStringLiteral("n.xml"), "<n>2</n>"));
+    EXPECT_EQ(Ler(arquivo), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><n>2</n>"));
+    EXPECT_NE(QFileInfo(arquivo).lastModified(), antigo);
+    EXPECT_EQ(QDir(salvar).entryList(QDir::Files), QStringList { QStringLiteral("n.xml") });
 }
 
 TEST_F(ServicosTeste, GravarSemNomeFalhaOuDevolveFalsoQuandoOLogTrata)

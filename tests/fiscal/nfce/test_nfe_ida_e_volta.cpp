@@ -114,30 +114,6 @@ TEST(NFeIdaEVolta, ANotaModelo1ReferenciadaEhSempreUmCNPJ)
     EXPECT_EQ(lida.Ide.NFref.Items(0).RefNF.CNPJ, "00012345678909");
 }
 
-// The machine's zone as the C library sees it, for one test; restored after.
-class TZonaDaMaquina {
-public:
-    explicit TZonaDaMaquina(const char* zona)
-        : FAntes(qgetenv("TZ"))
-        , FTinha(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zona);
-        tzset();
-    }
-    ~TZonaDaMaquina()
-    {
-        if (FTinha)
-            qputenv("TZ", FAntes);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray FAntes;
-    bool FTinha;
-};
-
 // A note issued at 10:00 in São Paulo, read and written again on a machine in another zone, keeps
 // every moment's offset: nothing moves, and its own clock is what the model holds.
 TEST(NFeIdaEVolta, CadaMomentoGuardaOProprioFuso)
