@@ -1409,20 +1409,28 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and i.cancelado = 'N'"),
         QStringLiteral("and i.cst = :pCST"), QStringLiteral("and i.aliq_icms = :pAliq"),
         QStringLiteral("group by i.idproduto,i.unidade"), QStringLiteral("order by i.idproduto,i.unidade") });
-    // A reduction's coupons with their items in one read, a coupon's rows together.
+    // A reduction's coupons with their items in one read. Unsorted: the engine's sort of a day's
+    // item rows cost more than the rest of the read; the coupons are ordered here instead.
     auto qCupons = Consulta({ QStringLiteral("select p.id,p.coo,p.data_entrega,p.valor_total,"),
         QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,"),
-        QStringLiteral("i.idproduto,i.quantidade,pr.unidade,i.valor_total as item_total,i.aliq_icms,"),
+        QStringLiteral("i.id as item_id,i.idproduto,i.quantidade,pr.unidade,i.valor_total as item_total,i.aliq_icms,"),
         QStringLiteral("i.valor_pis as item_pis,i.valor_cofins as item_cofins,i.cfop,i.cst from pedido p"),
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
         QStringLiteral("left outer join produtos pr on pr.id = i.idproduto"),
         QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0"),
-        QStringLiteral("order by p.coo,p.id,i.id") });
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0") });
 
     struct TItemCupom {
         QString produto, unidade, cst, cfop;
         double quantidade, total, aliquota, pis, cofins;
+        qint64 id;
+    };
+    struct TCupom {
+        int id, coo;
+        TDateTime data;
+        double valores[5]; // total, PIS, COFINS, discount, surcharge
+        QString doc, cliente;
+        std::vector<TItemCupom> itens;
     };
     struct TResumoC490 {
         QString cst, cfop;
@@ -1504,30 +1512,68 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
             qCupons->ParamByName(QStringLiteral("pCooFinal"))->SetAsInteger(cooFinal);
             qCupons->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
             qCupons->Open();
-            while (!qCupons->Eof()) {
+            // The day's coupons in COO order (then id), each one's items in the order they were sold.
+            std::vector<TCupom> cupons;
+            {
                 TSQLQuery& c = *qCupons;
-                const int id = c.FieldByName(QStringLiteral("id"))->AsInteger();
-                const int coo = c.FieldByName(QStringLiteral("coo"))->AsInteger();
-                const TDateTime data = c.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
-                const double valores[] = { ValorQry(c, "valor_total"), ValorQry(c, "valor_pis"),
-                    ValorQry(c, "valor_cofins"), ValorQry(c, "desconto"), ValorQry(c, "acrescimo") };
-                const QString doc = DocumentoAdquirente(TextoQry(c, "cnpjcpf"));
-                const QString cliente = TextoQry(c, "cliente").trimmed();
-                std::vector<TItemCupom> itens;
-                std::vector<double> totais;
-                bool tributado = false;
-                for (; !c.Eof() && c.FieldByName(QStringLiteral("id"))->AsInteger() == id; c.Next()) {
-                    if (c.FieldByName(QStringLiteral("idproduto"))->IsNull())
+                auto campo = [&c](const char* nome) { return c.FieldByName(QLatin1String(nome)); };
+                TField* const fId = campo("id");
+                TField* const fCoo = campo("coo");
+                TField* const fData = campo("data_entrega");
+                TField* const fValores[] = { campo("valor_total"), campo("valor_pis"), campo("valor_cofins"),
+                    campo("desconto"), campo("acrescimo") };
+                TField* const fDoc = campo("cnpjcpf");
+                TField* const fCliente = campo("cliente");
+                TField* const fItem = campo("item_id");
+                TField* const fProduto = campo("idproduto");
+                TField* const fUnidade = campo("unidade");
+                TField* const fCst = campo("cst");
+                TField* const fCfop = campo("cfop");
+                TField* const fQtd = campo("quantidade");
+                TField* const fTotal = campo("item_total");
+                TField* const fAliq = campo("aliq_icms");
+                TField* const fPis = campo("item_pis");
+                TField* const fCofins = campo("item_cofins");
+                QHash<int, size_t> posicao;
+                for (; !c.Eof(); c.Next()) {
+                    const int id = fId->AsInteger();
+                    auto it = posicao.constFind(id);
+                    if (it == posicao.constEnd()) {
+                        TCupom novo { id, fCoo->AsInteger(), fData->AsDateTime(), {}, fDoc->AsString(),
+                            fCliente->AsString(), {} };
+                        for (int k = 0; k < 5; ++k)
+                            novo.valores[k] = fValores[k]->AsFloat();
+                        it = posicao.insert(id, cupons.size());
+                        cupons.push_back(std::move(novo));
+                    }
+                    if (fProduto->IsNull())
                         continue;
-                    itens.push_back(
-                        { TextoQry(c, "idproduto").trimmed(), TextoQry(c, "unidade").trimmed(), TextoQry(c, "cst"),
-                            SomenteNumeros(TextoQry(c, "cfop")), ValorQry(c, "quantidade"), ValorQry(c, "item_total"),
-                            ValorQry(c, "aliq_icms"), ValorQry(c, "item_pis"), ValorQry(c, "item_cofins") });
-                    totais.push_back(itens.back().total);
-                    tributado = tributado || itens.back().aliquota > 0;
+                    cupons[it.value()].itens.push_back({ fProduto->AsString().trimmed(), fUnidade->AsString().trimmed(),
+                        fCst->AsString(), SomenteNumeros(fCfop->AsString()), fQtd->AsFloat(), fTotal->AsFloat(),
+                        fAliq->AsFloat(), fPis->AsFloat(), fCofins->AsFloat(), fItem->AsLargeInt() });
+                    Pulsa();
+                }
+            }
+            std::sort(cupons.begin(), cupons.end(),
+                [](const TCupom& a, const TCupom& b) { return a.coo != b.coo ? a.coo < b.coo : a.id < b.id; });
+            for (TCupom& cupom : cupons) {
+                std::sort(cupom.itens.begin(), cupom.itens.end(),
+                    [](const TItemCupom& a, const TItemCupom& b) { return a.id < b.id; });
+                const std::vector<TItemCupom>& itens = cupom.itens;
+                std::vector<double> totais;
+                totais.reserve(itens.size());
+                bool tributado = false;
+                for (const TItemCupom& it : itens) {
+                    totais.push_back(it.total);
+                    tributado = tributado || it.aliquota > 0;
                 }
                 if (!tributado)
                     continue;
+                const double* valores = cupom.valores;
+                const QString doc = DocumentoAdquirente(cupom.doc);
+                const QString cliente = cupom.cliente.trimmed();
+                const int coo = cupom.coo;
+                const TDateTime data = cupom.data;
 
                 w.Novo("C460")
                     .SetTexto("COD_MOD", QStringLiteral("2D"))
@@ -1570,7 +1616,6 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     if (CSTDebitaICMS(it.cst))
                         sDebitos += icms;
                 }
-                Pulsa();
             }
             qCupons->Close();
             for (const TResumoC490& r : resumos)

@@ -800,10 +800,11 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
         EXPECT_FALSE(arquivo.contains("98765432100")) << regime << arquivo.constData();
         EXPECT_FALSE(arquivo.contains("|4321|")) << regime << arquivo.constData();
         EXPECT_EQ(Linhas(arquivo, "0150").size(), 1) << regime;
-        if (regime == 0)
+        if (regime == 0) {
             EXPECT_EQ(
                 Linhas(arquivo, "1900"), QByteArrayList({ "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||\r" }))
                 << arquivo.constData();
+        }
     }
     const QByteArray depois = gera(0, false);
     EXPECT_TRUE(depois.contains("|0150|C00555|Novo|01058||98765432100|")) << depois.constData();
