@@ -18,6 +18,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -26,6 +27,24 @@ double ValorCds(TClientDataSet& cds, const char* campo)
 {
     return cds.FieldByName(QLatin1String(campo))->AsFloat();
 }
+
+// A text column as a GROUP BY key: NULL apart and before every value, trailing blanks ignored.
+std::pair<bool, QString> ChaveGrupo(const TField& f)
+{
+    if (f.IsNull())
+        return { false, QString() };
+    QString t = f.AsString();
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return { true, t };
+}
+
+using TChaveIPI = std::pair<std::pair<bool, QString>, std::pair<bool, QString>>;
+
+struct TSomaIPI {
+    QString cst, cfop; // as stored
+    double valores[3] = {}; // operations, IPI base, IPI
+};
 
 // Dates on TIMESTAMP columns: whole days, from the first day's start to before the next day after the last.
 TDateTime DiaSeguinte(TDateTime dia)
@@ -136,28 +155,24 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
         double* total;
     } const passos[] = {
         { "Registros de E500 de apuração do IPI de entrada",
-            { QStringLiteral("select i.cst_ipi,i.cfop,"),
-                QStringLiteral("sum(i.quantidade * i.valor) as total_produto,"),
-                QStringLiteral("sum(i.base_ipi) as val_base_ipi,"), QStringLiteral("sum(i.valor_ipi) as val_ipi"),
+            { QStringLiteral("select i.cst_ipi,i.cfop,"), QStringLiteral("i.quantidade * i.valor as total_produto,"),
+                QStringLiteral("i.base_ipi as val_base_ipi,"), QStringLiteral("i.valor_ipi as val_ipi"),
                 QStringLiteral("from compras c"),
                 QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
                 QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
                 QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
-                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("group by i.cst_ipi,i.cfop") },
+                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") },
             &creditosIPI },
         { "Registros de E500 de apuração do IPI de saida",
-            { QStringLiteral("select i.cst_ipi,i.cfop,"),
-                QStringLiteral("sum(i.quantidade * i.valor) as total_produto,"),
-                QStringLiteral("sum(i.base_ipi) as val_base_ipi,"), QStringLiteral("sum(i.valor_ipi) as val_ipi"),
+            { QStringLiteral("select i.cst_ipi,i.cfop,"), QStringLiteral("i.quantidade * i.valor as total_produto,"),
+                QStringLiteral("i.base_ipi as val_base_ipi,"), QStringLiteral("i.valor_ipi as val_ipi"),
                 QStringLiteral("from pedido p"),
                 QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
                 QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("group by i.cst_ipi,i.cfop") },
+                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") },
             &debitosIPI },
     };
     for (const auto& passo : passos) {
@@ -167,19 +182,32 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
         q->ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(Dataf));
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(CodEmp.toInt());
         q->Open();
-        const int linhas = LinhasDoPasso(*q);
+        // Summed by CST and CFOP here, in the engine's group order (empty first): the engine's
+        // sort of a month's item rows cost more than reading them.
+        std::map<TChaveIPI, TSomaIPI> somas;
+        TField* const campos[] = { q->FieldByName(QStringLiteral("cst_ipi")), q->FieldByName(QStringLiteral("cfop")),
+            q->FieldByName(QStringLiteral("total_produto")), q->FieldByName(QStringLiteral("val_base_ipi")),
+            q->FieldByName(QStringLiteral("val_ipi")) };
+        for (; !q->Eof(); q->Next()) {
+            const TChaveIPI chave { ChaveGrupo(*campos[0]), ChaveGrupo(*campos[1]) };
+            auto it = somas.find(chave);
+            if (it == somas.end())
+                it = somas.emplace(chave, TSomaIPI { campos[0]->AsString(), campos[1]->AsString() }).first;
+            for (int k = 0; k < 3; ++k)
+                it->second.valores[k] += campos[2 + k]->AsFloat();
+            Pulsa();
+        }
+        const int linhas = int(somas.size());
         int n = 0;
-        while (!q->Eof()) {
-            const double ipi = q->FieldByName(QStringLiteral("val_ipi"))->AsFloat();
+        for (const auto& [chave, soma] : somas) {
             w.Novo("E510")
-                .SetTexto("CFOP", SomenteNumeros(q->FieldByName(QStringLiteral("cfop"))->AsString()))
-                .SetTexto("CST_IPI", q->FieldByName(QStringLiteral("cst_ipi"))->AsString())
-                .SetValor("VL_CONT_IPI", q->FieldByName(QStringLiteral("total_produto"))->AsFloat())
-                .SetValor("VL_BC_IPI", q->FieldByName(QStringLiteral("val_base_ipi"))->AsFloat())
-                .SetValor("VL_IPI", ipi);
-            *passo.total += ipi;
+                .SetTexto("CFOP", SomenteNumeros(soma.cfop))
+                .SetTexto("CST_IPI", soma.cst)
+                .SetValor("VL_CONT_IPI", soma.valores[0])
+                .SetValor("VL_BC_IPI", soma.valores[1])
+                .SetValor("VL_IPI", soma.valores[2]);
+            *passo.total += soma.valores[2];
             Progresso(++n, linhas);
-            q->Next();
         }
     }
     const double saldoIPI = debitosIPI - creditosIPI;
