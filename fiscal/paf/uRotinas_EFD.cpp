@@ -542,7 +542,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
     // walk that whole index again for each order of the period (quadratic in the month's sales).
     const QString itemComProduto = QStringLiteral("and i.idproduto + 0 > 0");
     const QString itensPedido = QStringLiteral("select i.idproduto,pr.unidade,i.descricao,i.ean13,"
-                                               "i.aliq_icms,i.quantidade,i.valor,p.status_nfe,p.chave_nfe,"
+                                               "i.aliq_icms,p.status_nfe,p.chave_nfe,"
                                                "pr.codigo_ncm from pedido p");
     const QString juntaPedido1 = QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id");
     const QString juntaPedido2 = QStringLiteral("left outer join produtos pr on i.idproduto = pr.id");
@@ -559,7 +559,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
     const TFonte fontes[] = {
         { sNotasEntrada, Filtro::Status, false, false,
             { QStringLiteral("select i.idproduto,pr.unidade,i.descricao,pr.ean13,"
-                             "i.aliq_icms,i.quantidade,i.valor,c.status_nfe,c.chave_nfe,"
+                             "i.aliq_icms,c.status_nfe,c.chave_nfe,"
                              "pr.codigo_ncm from compras c"),
                 QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
                 QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
@@ -578,7 +578,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("and p.coo > 0"), itemComProduto } },
         { true, Filtro::Todos, true, false,
             { QStringLiteral("select r.idproduto,pr.unidade,pr.descricao,pr.ean13,"
-                             "r.aliq_icms,r.quantidade,r.total,"
+                             "r.aliq_icms,"
                              "pr.codigo_ncm from registro61 r"),
                 QStringLiteral("left outer join produtos pr on r.idproduto = pr.id"),
                 QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite"),
