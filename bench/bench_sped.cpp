@@ -22,8 +22,6 @@
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <csignal>
-#include <unistd.h>
 #include <sys/resource.h>
 #include <utility>
 #include <vector>
@@ -213,7 +211,6 @@ int main(int argc, char** argv)
     SetProgramFolder(TestTempFolder());
     benchmark::Initialize(&argc, argv);
     Conexao(); // the month is made before any timing
-    if (qEnvironmentVariableIsSet("WT51_PARA")) { std::fprintf(stderr, "PRONTO %d\n", int(getpid())); raise(SIGSTOP); }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gConexao = nullptr;
