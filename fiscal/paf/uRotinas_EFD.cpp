@@ -390,16 +390,19 @@ double TSPED_EFD::RetornaEstoqueData(int produto, int empresa, double quantidade
             for (; !q->Eof(); q->Next())
                 destino.insert(q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat());
         };
-        soma(
-            { QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from compras c, compras_itens i"),
-                QStringLiteral("where i.idcompra = c.id"), QStringLiteral("and c.data_compra >= :data_limite"),
-                QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.idempresa = :cd_empresa"),
-                QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("group by i.idproduto") },
+        soma({ QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from compras c"),
+                 QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+                 QStringLiteral("where c.data_compra >= :data_limite"), QStringLiteral("and c.cancelado = 'N'"),
+                 QStringLiteral("and c.idempresa = :cd_empresa"), QStringLiteral("and i.cancelado = 'N'"),
+                 QStringLiteral("group by i.idproduto") },
             FMovimentoApos->comprado);
-        soma({ QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from pedido p, pedido_itens i"),
-                 QStringLiteral("where i.idpedido = p.id"), QStringLiteral("and p.data_pedido >= :data_limite"),
-                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :cd_empresa"),
-                 QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("group by i.idproduto") },
+        // The outer join keeps the orders first, found by date: as an inner join the engine walked
+        // every item ever sold in product order to group them.
+        soma({ QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from pedido p"),
+                 QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                 QStringLiteral("where p.data_pedido >= :data_limite"), QStringLiteral("and p.cancelado = 'N'"),
+                 QStringLiteral("and p.idempresa = :cd_empresa"), QStringLiteral("and i.cancelado = 'N'"),
+                 QStringLiteral("group by i.idproduto") },
             FMovimentoApos->vendido);
     }
     return quantidade + FMovimentoApos->vendido.value(produto, 0) - FMovimentoApos->comprado.value(produto, 0);
