@@ -18,6 +18,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -26,6 +27,24 @@ double ValorCds(TClientDataSet& cds, const char* campo)
 {
     return cds.FieldByName(QLatin1String(campo))->AsFloat();
 }
+
+// A text column as a GROUP BY key: NULL apart and before every value, trailing blanks ignored.
+std::pair<bool, QString> ChaveGrupo(const TField& f)
+{
+    if (f.IsNull())
+        return { false, QString() };
+    QString t = f.AsString();
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return { true, t };
+}
+
+using TChaveIPI = std::pair<std::pair<bool, QString>, std::pair<bool, QString>>;
+
+struct TSomaIPI {
+    QString cst, cfop; // as stored
+    double valores[3] = {}; // operations, IPI base, IPI
+};
 
 // Dates on TIMESTAMP columns: whole days, from the first day's start to before the next day after the last.
 TDateTime DiaSeguinte(TDateTime dia)
@@ -136,28 +155,24 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
         double* total;
     } const passos[] = {
         { "Registros de E500 de apuração do IPI de entrada",
-            { QStringLiteral("select i.cst_ipi,i.cfop,"),
-                QStringLiteral("sum(i.quantidade * i.valor) as total_produto,"),
-                QStringLiteral("sum(i.base_ipi) as val_base_ipi,"), QStringLiteral("sum(i.valor_ipi) as val_ipi"),
+            { QStringLiteral("select i.cst_ipi,i.cfop,"), QStringLiteral("i.quantidade * i.valor as total_produto,"),
+                QStringLiteral("i.base_ipi as val_base_ipi,"), QStringLiteral("i.valor_ipi as val_ipi"),
                 QStringLiteral("from compras c"),
                 QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
                 QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
                 QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
-                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("group by i.cst_ipi,i.cfop") },
+                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") },
             &creditosIPI },
         { "Registros de E500 de apuração do IPI de saida",
-            { QStringLiteral("select i.cst_ipi,i.cfop,"),
-                QStringLiteral("sum(i.quantidade * i.valor) as total_produto,"),
-                QStringLiteral("sum(i.base_ipi) as val_base_ipi,"), QStringLiteral("sum(i.valor_ipi) as val_ipi"),
+            { QStringLiteral("select i.cst_ipi,i.cfop,"), QStringLiteral("i.quantidade * i.valor as total_produto,"),
+                QStringLiteral("i.base_ipi as val_base_ipi,"), QStringLiteral("i.valor_ipi as val_ipi"),
                 QStringLiteral("from pedido p"),
                 QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
                 QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("group by i.cst_ipi,i.cfop") },
+                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") },
             &debitosIPI },
     };
     for (const auto& passo : passos) {
@@ -167,19 +182,32 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
         q->ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(DiaSeguinte(Dataf));
         q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(CodEmp.toInt());
         q->Open();
-        const int linhas = LinhasDoPasso(*q);
+        // Summed by CST and CFOP here, in the engine's group order (empty first): the engine's
+        // sort of a month's item rows cost more than reading them.
+        std::map<TChaveIPI, TSomaIPI> somas;
+        TField* const campos[] = { q->FieldByName(QStringLiteral("cst_ipi")), q->FieldByName(QStringLiteral("cfop")),
+            q->FieldByName(QStringLiteral("total_produto")), q->FieldByName(QStringLiteral("val_base_ipi")),
+            q->FieldByName(QStringLiteral("val_ipi")) };
+        for (; !q->Eof(); q->Next()) {
+            const TChaveIPI chave { ChaveGrupo(*campos[0]), ChaveGrupo(*campos[1]) };
+            auto it = somas.find(chave);
+            if (it == somas.end())
+                it = somas.emplace(chave, TSomaIPI { campos[0]->AsString(), campos[1]->AsString() }).first;
+            for (int k = 0; k < 3; ++k)
+                it->second.valores[k] += campos[2 + k]->AsFloat();
+            Pulsa();
+        }
+        const int linhas = int(somas.size());
         int n = 0;
-        while (!q->Eof()) {
-            const double ipi = q->FieldByName(QStringLiteral("val_ipi"))->AsFloat();
+        for (const auto& [chave, soma] : somas) {
             w.Novo("E510")
-                .SetTexto("CFOP", SomenteNumeros(q->FieldByName(QStringLiteral("cfop"))->AsString()))
-                .SetTexto("CST_IPI", q->FieldByName(QStringLiteral("cst_ipi"))->AsString())
-                .SetValor("VL_CONT_IPI", q->FieldByName(QStringLiteral("total_produto"))->AsFloat())
-                .SetValor("VL_BC_IPI", q->FieldByName(QStringLiteral("val_base_ipi"))->AsFloat())
-                .SetValor("VL_IPI", ipi);
-            *passo.total += ipi;
+                .SetTexto("CFOP", SomenteNumeros(soma.cfop))
+                .SetTexto("CST_IPI", soma.cst)
+                .SetValor("VL_CONT_IPI", soma.valores[0])
+                .SetValor("VL_BC_IPI", soma.valores[1])
+                .SetValor("VL_IPI", soma.valores[2]);
+            *passo.total += soma.valores[2];
             Progresso(++n, linhas);
-            q->Next();
         }
     }
     const double saldoIPI = debitosIPI - creditosIPI;
@@ -362,16 +390,19 @@ double TSPED_EFD::RetornaEstoqueData(int produto, int empresa, double quantidade
             for (; !q->Eof(); q->Next())
                 destino.insert(q->Fields(0)->AsInteger(), q->Fields(1)->AsFloat());
         };
-        soma(
-            { QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from compras c, compras_itens i"),
-                QStringLiteral("where i.idcompra = c.id"), QStringLiteral("and c.data_compra >= :data_limite"),
-                QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.idempresa = :cd_empresa"),
-                QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("group by i.idproduto") },
+        soma({ QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from compras c"),
+                 QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+                 QStringLiteral("where c.data_compra >= :data_limite"), QStringLiteral("and c.cancelado = 'N'"),
+                 QStringLiteral("and c.idempresa = :cd_empresa"), QStringLiteral("and i.cancelado = 'N'"),
+                 QStringLiteral("group by i.idproduto") },
             FMovimentoApos->comprado);
-        soma({ QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from pedido p, pedido_itens i"),
-                 QStringLiteral("where i.idpedido = p.id"), QStringLiteral("and p.data_pedido >= :data_limite"),
-                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :cd_empresa"),
-                 QStringLiteral("and i.cancelado = 'N'"), QStringLiteral("group by i.idproduto") },
+        // The outer join keeps the orders first, found by date: as an inner join the engine walked
+        // every item ever sold in product order to group them.
+        soma({ QStringLiteral("select i.idproduto,sum(i.quantidade)"), QStringLiteral("from pedido p"),
+                 QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                 QStringLiteral("where p.data_pedido >= :data_limite"), QStringLiteral("and p.cancelado = 'N'"),
+                 QStringLiteral("and p.idempresa = :cd_empresa"), QStringLiteral("and i.cancelado = 'N'"),
+                 QStringLiteral("group by i.idproduto") },
             FMovimentoApos->vendido);
     }
     return quantidade + FMovimentoApos->vendido.value(produto, 0) - FMovimentoApos->comprado.value(produto, 0);
@@ -514,7 +545,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
     // walk that whole index again for each order of the period (quadratic in the month's sales).
     const QString itemComProduto = QStringLiteral("and i.idproduto + 0 > 0");
     const QString itensPedido = QStringLiteral("select i.idproduto,pr.unidade,i.descricao,i.ean13,"
-                                               "i.aliq_icms,i.quantidade,i.valor,p.status_nfe,p.chave_nfe,"
+                                               "i.aliq_icms,p.status_nfe,p.chave_nfe,"
                                                "pr.codigo_ncm from pedido p");
     const QString juntaPedido1 = QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id");
     const QString juntaPedido2 = QStringLiteral("left outer join produtos pr on i.idproduto = pr.id");
@@ -531,7 +562,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
     const TFonte fontes[] = {
         { sNotasEntrada, Filtro::Status, false, false,
             { QStringLiteral("select i.idproduto,pr.unidade,i.descricao,pr.ean13,"
-                             "i.aliq_icms,i.quantidade,i.valor,c.status_nfe,c.chave_nfe,"
+                             "i.aliq_icms,c.status_nfe,c.chave_nfe,"
                              "pr.codigo_ncm from compras c"),
                 QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
                 QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
@@ -550,7 +581,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("and p.coo > 0"), itemComProduto } },
         { true, Filtro::Todos, true, false,
             { QStringLiteral("select r.idproduto,pr.unidade,pr.descricao,pr.ean13,"
-                             "r.aliq_icms,r.quantidade,r.total,"
+                             "r.aliq_icms,"
                              "pr.codigo_ncm from registro61 r"),
                 QStringLiteral("left outer join produtos pr on r.idproduto = pr.id"),
                 QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite"),
@@ -1409,20 +1440,28 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and i.cancelado = 'N'"),
         QStringLiteral("and i.cst = :pCST"), QStringLiteral("and i.aliq_icms = :pAliq"),
         QStringLiteral("group by i.idproduto,i.unidade"), QStringLiteral("order by i.idproduto,i.unidade") });
-    // A reduction's coupons with their items in one read, a coupon's rows together.
+    // A reduction's coupons with their items in one read. Unsorted: the engine's sort of a day's
+    // item rows cost more than the rest of the read; the coupons are ordered here instead.
     auto qCupons = Consulta({ QStringLiteral("select p.id,p.coo,p.data_entrega,p.valor_total,"),
         QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,"),
-        QStringLiteral("i.idproduto,i.quantidade,pr.unidade,i.valor_total as item_total,i.aliq_icms,"),
+        QStringLiteral("i.id as item_id,i.idproduto,i.quantidade,pr.unidade,i.valor_total as item_total,i.aliq_icms,"),
         QStringLiteral("i.valor_pis as item_pis,i.valor_cofins as item_cofins,i.cfop,i.cst from pedido p"),
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
         QStringLiteral("left outer join produtos pr on pr.id = i.idproduto"),
         QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0"),
-        QStringLiteral("order by p.coo,p.id,i.id") });
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0") });
 
     struct TItemCupom {
         QString produto, unidade, cst, cfop;
         double quantidade, total, aliquota, pis, cofins;
+        qint64 id;
+    };
+    struct TCupom {
+        int id, coo;
+        TDateTime data;
+        double valores[5]; // total, PIS, COFINS, discount, surcharge
+        QString doc, cliente;
+        std::vector<TItemCupom> itens;
     };
     struct TResumoC490 {
         QString cst, cfop;
@@ -1504,30 +1543,68 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
             qCupons->ParamByName(QStringLiteral("pCooFinal"))->SetAsInteger(cooFinal);
             qCupons->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
             qCupons->Open();
-            while (!qCupons->Eof()) {
+            // The day's coupons in COO order (then id), each one's items in the order they were sold.
+            std::vector<TCupom> cupons;
+            {
                 TSQLQuery& c = *qCupons;
-                const int id = c.FieldByName(QStringLiteral("id"))->AsInteger();
-                const int coo = c.FieldByName(QStringLiteral("coo"))->AsInteger();
-                const TDateTime data = c.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
-                const double valores[] = { ValorQry(c, "valor_total"), ValorQry(c, "valor_pis"),
-                    ValorQry(c, "valor_cofins"), ValorQry(c, "desconto"), ValorQry(c, "acrescimo") };
-                const QString doc = DocumentoAdquirente(TextoQry(c, "cnpjcpf"));
-                const QString cliente = TextoQry(c, "cliente").trimmed();
-                std::vector<TItemCupom> itens;
-                std::vector<double> totais;
-                bool tributado = false;
-                for (; !c.Eof() && c.FieldByName(QStringLiteral("id"))->AsInteger() == id; c.Next()) {
-                    if (c.FieldByName(QStringLiteral("idproduto"))->IsNull())
+                auto campo = [&c](const char* nome) { return c.FieldByName(QLatin1String(nome)); };
+                TField* const fId = campo("id");
+                TField* const fCoo = campo("coo");
+                TField* const fData = campo("data_entrega");
+                TField* const fValores[] = { campo("valor_total"), campo("valor_pis"), campo("valor_cofins"),
+                    campo("desconto"), campo("acrescimo") };
+                TField* const fDoc = campo("cnpjcpf");
+                TField* const fCliente = campo("cliente");
+                TField* const fItem = campo("item_id");
+                TField* const fProduto = campo("idproduto");
+                TField* const fUnidade = campo("unidade");
+                TField* const fCst = campo("cst");
+                TField* const fCfop = campo("cfop");
+                TField* const fQtd = campo("quantidade");
+                TField* const fTotal = campo("item_total");
+                TField* const fAliq = campo("aliq_icms");
+                TField* const fPis = campo("item_pis");
+                TField* const fCofins = campo("item_cofins");
+                QHash<int, size_t> posicao;
+                for (; !c.Eof(); c.Next()) {
+                    const int id = fId->AsInteger();
+                    auto it = posicao.constFind(id);
+                    if (it == posicao.constEnd()) {
+                        TCupom novo { id, fCoo->AsInteger(), fData->AsDateTime(), {}, fDoc->AsString(),
+                            fCliente->AsString(), {} };
+                        for (int k = 0; k < 5; ++k)
+                            novo.valores[k] = fValores[k]->AsFloat();
+                        it = posicao.insert(id, cupons.size());
+                        cupons.push_back(std::move(novo));
+                    }
+                    if (fProduto->IsNull())
                         continue;
-                    itens.push_back(
-                        { TextoQry(c, "idproduto").trimmed(), TextoQry(c, "unidade").trimmed(), TextoQry(c, "cst"),
-                            SomenteNumeros(TextoQry(c, "cfop")), ValorQry(c, "quantidade"), ValorQry(c, "item_total"),
-                            ValorQry(c, "aliq_icms"), ValorQry(c, "item_pis"), ValorQry(c, "item_cofins") });
-                    totais.push_back(itens.back().total);
-                    tributado = tributado || itens.back().aliquota > 0;
+                    cupons[it.value()].itens.push_back({ fProduto->AsString().trimmed(), fUnidade->AsString().trimmed(),
+                        fCst->AsString(), SomenteNumeros(fCfop->AsString()), fQtd->AsFloat(), fTotal->AsFloat(),
+                        fAliq->AsFloat(), fPis->AsFloat(), fCofins->AsFloat(), fItem->AsLargeInt() });
+                    Pulsa();
+                }
+            }
+            std::sort(cupons.begin(), cupons.end(),
+                [](const TCupom& a, const TCupom& b) { return a.coo != b.coo ? a.coo < b.coo : a.id < b.id; });
+            for (TCupom& cupom : cupons) {
+                std::sort(cupom.itens.begin(), cupom.itens.end(),
+                    [](const TItemCupom& a, const TItemCupom& b) { return a.id < b.id; });
+                const std::vector<TItemCupom>& itens = cupom.itens;
+                std::vector<double> totais;
+                totais.reserve(itens.size());
+                bool tributado = false;
+                for (const TItemCupom& it : itens) {
+                    totais.push_back(it.total);
+                    tributado = tributado || it.aliquota > 0;
                 }
                 if (!tributado)
                     continue;
+                const double* valores = cupom.valores;
+                const QString doc = DocumentoAdquirente(cupom.doc);
+                const QString cliente = cupom.cliente.trimmed();
+                const int coo = cupom.coo;
+                const TDateTime data = cupom.data;
 
                 w.Novo("C460")
                     .SetTexto("COD_MOD", QStringLiteral("2D"))
@@ -1570,7 +1647,6 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     if (CSTDebitaICMS(it.cst))
                         sDebitos += icms;
                 }
-                Pulsa();
             }
             qCupons->Close();
             for (const TResumoC490& r : resumos)

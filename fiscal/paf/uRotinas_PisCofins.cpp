@@ -191,15 +191,17 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
                                    "contato.codcidade,contato.endereco,contato.num_end,"
                                    "contato.bairro_end,contato.uf_end,compras.status_nfe") })
-                : consulta({ colunasContato + QStringLiteral(",pedido.status_nfe from pedido"),
-                    QStringLiteral("left outer join contato on contato.id = pedido.idcliente"),
-                    QStringLiteral("where pedido.data_entrega >= :pDatai and pedido.data_entrega < :pDataLimite"),
-                    QStringLiteral("and pedido.status_nfe = '100'"), QStringLiteral("and pedido.cancelado = 'N'"),
-                    QStringLiteral("and pedido.idempresa = :pEmpresa"),
-                    QStringLiteral("and pedido.numero_doc is not null"), QStringLiteral("and contato.id is not null"),
-                    QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
-                                   "contato.codcidade,contato.endereco,contato.num_end,"
-                                   "contato.bairro_end,contato.uf_end,pedido.status_nfe") });
+                : consulta({ colunasContato + QStringLiteral(",pedido.status_nfe from"),
+                    // The month's notes grouped by customer before the customer's columns join:
+                    // the engine sorts two narrow columns instead of every note's whole contact.
+                    QStringLiteral("(select p.idcliente,p.status_nfe from pedido p"),
+                    QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                    QStringLiteral("and p.status_nfe = '100'"), QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and p.numero_doc is not null"),
+                    QStringLiteral("and p.idcliente is not null"),
+                    QStringLiteral("group by p.idcliente,p.status_nfe) pedido"),
+                    QStringLiteral("inner join contato on contato.id = pedido.idcliente"),
+                    QStringLiteral("order by contato.id,pedido.status_nfe") });
             while (!q->Eof()) {
                 auto campo = [&](const char* nome) { return rotinas_pc::Texto(*q, nome).trimmed(); };
                 const QString cod = TSPED_EFD::CodigoParticipante(
@@ -244,14 +246,13 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
                     QStringLiteral("and c.idempresa = :pEmpresa") } },
             { true, true,
-                { QStringLiteral("select pr.unidade,p.status_nfe,p.chave_nfe from pedido p"), juntaItens, juntaProduto,
+                { QStringLiteral("select pr.unidade,p.status_nfe from pedido p"), juntaItens, juntaProduto,
                     periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
                     QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
             { true, false,
-                { QStringLiteral("select distinct pr.unidade,p.status_nfe,p.chave_nfe from pedido p"), juntaItens,
-                    juntaProduto, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa"),
-                    QStringLiteral("and pr.unidade is not null") } },
+                { QStringLiteral("select distinct pr.unidade from pedido p"), juntaItens, juntaProduto, periodoPedido,
+                    QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
+                    QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and pr.unidade is not null") } },
         };
         for (const TFonteUnidade& f : unidades) {
             if (!f.ativa)
@@ -274,13 +275,13 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             Item tipo;
             std::initializer_list<QString> sql;
         };
-        const QString colunasItemPedido = QStringLiteral("select i.idproduto,pr.unidade,i.descricao,i.ean13,"
-                                                         "i.aliq_icms,i.quantidade,i.valor,p.status_nfe,p.chave_nfe,"
+        const QString colunasItemPedido = QStringLiteral("select i.idproduto,pr.unidade,i.descricao,"
+                                                         "i.aliq_icms,p.status_nfe,"
                                                          "pr.codigo_ncm from pedido p");
         const TFonteItem itens[] = {
             { sNotasEntrada, Item::Compra,
                 { QStringLiteral("select i.idproduto,pr.unidade,i.descricao,pr.ean13,"
-                                 "i.aliq_icms,i.quantidade,i.valor,c.status_nfe,c.chave_nfe,"
+                                 "i.aliq_icms,c.status_nfe,"
                                  "pr.codigo_ncm from compras c"),
                     QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"), juntaProduto, periodoCompra,
                     QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
@@ -290,8 +291,8 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
             { true, Item::Servico,
                 { QStringLiteral("select i.idproduto,i.descricao,"
-                                 "i.aliq_iss,i.quantidade,i.valor,"
-                                 "p.status_nfe,p.chave_nfe from pedido p"),
+                                 "i.aliq_iss,"
+                                 "p.status_nfe from pedido p"),
                     QStringLiteral("left outer join classificacao c on c.id = p.id_classificacao"), juntaItens,
                     periodoPedido, QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and c.tipo = 4") } },

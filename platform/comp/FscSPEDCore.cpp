@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -28,10 +29,15 @@ TRegistroSPED::TRegistroSPED(const TSPEDRegistroLeiaute* leiaute, const TFscSPED
 {
     FValores.resize(leiaute->Campos.size());
     FDefinido.assign(leiaute->Campos.size(), false);
+    // The zeros are shared copies: a month of registers makes no string for a field left unset.
+    static const QString zeros[] = { TFscSPEDCore::FormataValor(0, 0), TFscSPEDCore::FormataValor(0, 1),
+        TFscSPEDCore::FormataValor(0, 2), TFscSPEDCore::FormataValor(0, 3), TFscSPEDCore::FormataValor(0, 4),
+        TFscSPEDCore::FormataValor(0, 5), TFscSPEDCore::FormataValor(0, 6) };
     for (size_t i = 0; i < leiaute->Campos.size(); ++i) {
         const auto& c = leiaute->Campos[i];
         if (c.Decimais >= 0 && !c.Opcional)
-            FValores[i] = TFscSPEDCore::FormataValor(0, c.Decimais);
+            FValores[i]
+                = c.Decimais < int(std::size(zeros)) ? zeros[c.Decimais] : TFscSPEDCore::FormataValor(0, c.Decimais);
     }
 }
 
@@ -44,10 +50,14 @@ void TRegistroSPED::VerificaVivo() const
 int TRegistroSPED::Indice(const char* campo, int decimaisEsperados) const
 {
     VerificaVivo();
-    for (size_t i = 0; i < FLeiaute->Campos.size(); ++i) {
+    // Fields are mostly set in the layout's order: the search starts after the last one found.
+    const size_t n = FLeiaute->Campos.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (FProximo + k) % n;
         const auto& c = FLeiaute->Campos[i];
         if (std::strcmp(c.Nome.constData(), campo) != 0)
             continue;
+        FProximo = i + 1;
         const bool serve = decimaisEsperados == kTexto // text fits any field
             || (decimaisEsperados == kData && c.Decimais == kData)
             || (decimaisEsperados == kInteiro && c.Decimais != kData) // an integer fits text and numbers
@@ -255,24 +265,25 @@ QByteArray TFscSPEDCore::Linha(const QByteArray& reg, const QStringList& campos)
 {
     QByteArray linha;
     linha.reserve(16 + campos.size() * 8);
-    linha += '|';
-    linha += reg;
-    linha += '|';
-    for (const QString& c : campos) {
-        linha += TextoLatin1(c);
-        linha += '|';
-    }
-    linha += "\r\n";
+    AcrescentaLinha(linha, reg, campos.constData(), campos.constData() + campos.size());
     return linha;
+}
+
+void TFscSPEDCore::AcrescentaLinha(QByteArray& destino, const QByteArray& reg, const QString* campo, const QString* fim)
+{
+    destino += '|';
+    destino += reg;
+    destino += '|';
+    for (; campo != fim; ++campo) {
+        AcrescentaLatin1(destino, *campo);
+        destino += '|';
+    }
+    destino += "\r\n";
 }
 
 void TFscSPEDCore::EscreveLinha(const TRegistroSPED& r)
 {
-    QStringList campos;
-    campos.reserve(qsizetype(r.FValores.size()));
-    for (const QString& v : r.FValores)
-        campos.append(v);
-    FCorpo += Linha(r.Reg(), campos);
+    AcrescentaLinha(FCorpo, r.Reg(), r.FValores.data(), r.FValores.data() + r.FValores.size());
     ++FLinhasCorpo;
     ++FLinhasBloco;
     ++FTotalLinhas;
@@ -388,7 +399,16 @@ void TFscSPEDCore::WriteBloco_9()
 
 QByteArray TFscSPEDCore::TextoLatin1(const QString& texto)
 {
-    QByteArray saida(texto.size(), ' ');
+    QByteArray saida;
+    AcrescentaLatin1(saida, texto);
+    return saida;
+}
+
+void TFscSPEDCore::AcrescentaLatin1(QByteArray& destino, const QString& texto)
+{
+    const qsizetype inicio = destino.size();
+    destino.resize(inicio + texto.size());
+    char* saida = destino.data() + inicio;
     qsizetype n = 0;
     const QChar* p = texto.constData();
     const QChar* const fim = p + texto.size();
@@ -399,8 +419,7 @@ QByteArray TFscSPEDCore::TextoLatin1(const QString& texto)
             ++p;
         saida[n++] = (c < 0x20 || c == u'|' || (c >= 0x7F && c <= 0x9F) || c > 0xFF) ? ' ' : char(c);
     }
-    saida.truncate(n);
-    return saida;
+    destino.truncate(inicio + n);
 }
 
 QString TFscSPEDCore::FormataValor(double valor, int decimais)
@@ -463,5 +482,15 @@ QString TFscSPEDCore::FormataData(TDateTime data)
 {
     if (data.Value() == 0)
         return QString();
-    return data.ToQDate().toString(QStringLiteral("ddMMyyyy"));
+    const QDate d = data.ToQDate();
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("ddMMyyyy"));
+    // Digits by hand: a month of registers would parse the format once per date.
+    const int partes[] = { d.day(), d.month(), d.year() / 100, d.year() % 100 };
+    QChar texto[8];
+    for (int i = 0; i < 4; ++i) {
+        texto[2 * i] = QLatin1Char(char('0' + partes[i] / 10));
+        texto[2 * i + 1] = QLatin1Char(char('0' + partes[i] % 10));
+    }
+    return QString(texto, 8);
 }

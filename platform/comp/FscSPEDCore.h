@@ -69,6 +69,7 @@ private:
     quint64 FSerie;
     std::vector<QString> FValores;
     std::vector<bool> FDefinido;
+    mutable size_t FProximo = 0; // where the next field is looked for first
 };
 
 class TFscSPEDCore : public TFscComponent {
@@ -140,6 +141,8 @@ private:
     void EscreveLinha(const TRegistroSPED& r);
     void Descarrega();
     static QByteArray Linha(const QByteArray& reg, const QStringList& campos);
+    static void AcrescentaLinha(QByteArray& destino, const QByteArray& reg, const QString* campo, const QString* fim);
+    static void AcrescentaLatin1(QByteArray& destino, const QString& texto);
 
     int FLinhasBuffer = 1000;
     TDateTime FDT_INI;

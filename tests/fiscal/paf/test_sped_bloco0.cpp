@@ -196,4 +196,37 @@ TEST_F(SpedBloco0, IndustrialActivityAssessesTheIPIOfEntriesAndExits)
         << arquivo.constData();
 }
 
+// The exits' IPI lines sum every item of a CST and CFOP, in the order of the codes with an empty
+// CST first, however the items were stored.
+TEST_F(SpedBloco0, TheIPIOfExitsIsSummedByCstAndCfopTheEmptyCstFirst)
+{
+    Executa("update PEDIDO set ID_CLASSIFICACAO = 1 where ID = 1");
+    struct {
+        int id;
+        const char* cst;
+        const char* cfop;
+        double qtd, valor, base, ipi;
+    } const itens[] = {
+        { 30, "'50'", "'5405'", 1, 5, 5, 0.5 },
+        { 31, "'50'", "'5102'", 2, 10, 20, 3 },
+        { 32, "null", "'5102'", 1, 4, 0, 0 },
+        { 33, "'50'", "'5102'", 1, 1, 1, 0.25 },
+    };
+    for (const auto& i : itens)
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, CANCELADO, "
+                               "CST_IPI, CFOP, BASE_IPI, VALOR_IPI) values (%1, 1, 10, %2, %3, 'N', %4, %5, %6, %7)")
+                    .arg(i.id)
+                    .arg(i.qtd)
+                    .arg(i.valor)
+                    .arg(QLatin1String(i.cst), QLatin1String(i.cfop))
+                    .arg(i.base)
+                    .arg(i.ipi));
+    FEfd.DadosBloco_E(FUFST, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QString(), QStringLiteral("1"), true, 0);
+    const QByteArray arquivo = Arquivo();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    EXPECT_TRUE(arquivo.contains("|E510|5102||4,00|0,00|0,00|\r\n|E510|5102|50|21,00|21,00|3,25|\r\n"
+                                 "|E510|5405|50|5,00|5,00|0,50|\r\n|E520|0,00|3,75|"))
+        << arquivo.constData();
+}
+
 } // namespace

@@ -1,14 +1,19 @@
 // EFD block C over one small month: purchase and sale notes, manual consumer notes and the
 // fiscal-printer reductions with their coupons, in the three profiles. Expected lines are typed
 // from the register layouts.
+#include "app/uModulosDados.h"
+#include "core/uDmAuxiliar.h"
+#include "core/uDmFsc.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uGeraEFD.h"
 #include "fiscal/paf/uRotinas_EFD.h"
+#include "platform/comp/FscECF.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/db/ClientDataSet.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPED.h"
 
+#include <QFile>
 #include <QProgressBar>
 
 namespace {
@@ -256,6 +261,30 @@ protected:
                     .arg(icms)
                     .arg(QLatin1String(cst))
                     .arg(aliq));
+    }
+
+    // March 2016 of a small shop: a customer's note, the product in stock, one reduction of the
+    // printer with that serial and its coupon.
+    void MesDeMarco(const QByteArray& serie)
+    {
+        Executa("delete from ESTOQUE");
+        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, CODCIDADE, ENDERECO, NUM_END, BAIRRO_END, "
+                "UF_END) values (38, 'S', 'Cliente Um', '123.456.789-09', '', '3550308', 'Rua A', '10', 'Centro', "
+                "'SP')");
+        Executa("update PRODUTOS set EAN13 = '7891000100103', CODIGO_NCM = '10063021', ALIQUOTA_ICMS = 18, "
+                "PRECO_COMPRA = 2, BENS_CONSUMO = 'N' where ID = 10");
+        Executa("insert into ESTOQUE (ID, IDPRODUTO, IDEMPRESA, QUANTIDADE) values (1, 10, 1, 10)");
+        Executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
+                "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (1, 1, 38, 1, 'N', "
+                "'1', '100', '2016-03-10 10:00', '2016-03-10 10:00', 20, 20, 20, 3.6)");
+        Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, DESCRICAO, EAN13, QUANTIDADE, VALOR, "
+                "VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CST_PIS, CST_COFINS, UNIDADE, CANCELADO) "
+                "values (1, 1, 10, 'Arroz', '7891000100103', 2, 10, 20, '000', '5102', 18, 20, 3.6, '01', '01', "
+                "'UN', 'N')");
+        Z(1, serie.constData(), "001", "2016-03-31", 1, 5, 5, 10, 10);
+        Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (1, 1, '1800', 10)");
+        Cupom(2, serie.constData(), 5, "2016-03-31 15:00", 10, 0, "", "");
+        ItemCupom(2, 2, 10, 10, 18, "000", "5102", "UN");
     }
 
     void Reducoes()
@@ -709,22 +738,7 @@ TEST_F(SpedBlocoC, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
 // from the layouts. Its block C again in profiles B and C.
 TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
 {
-    Executa("delete from ESTOQUE");
-    Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, CODCIDADE, ENDERECO, NUM_END, BAIRRO_END, "
-            "UF_END) values (38, 'S', 'Cliente Um', '123.456.789-09', '', '3550308', 'Rua A', '10', 'Centro', 'SP')");
-    Executa("update PRODUTOS set EAN13 = '7891000100103', CODIGO_NCM = '10063021', ALIQUOTA_ICMS = 18, "
-            "PRECO_COMPRA = 2, BENS_CONSUMO = 'N' where ID = 10");
-    Executa("insert into ESTOQUE (ID, IDPRODUTO, IDEMPRESA, QUANTIDADE) values (1, 10, 1, 10)");
-    Executa("insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
-            "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (1, 1, 38, 1, 'N', '1', "
-            "'100', '2016-03-10 10:00', '2016-03-10 10:00', 20, 20, 20, 3.6)");
-    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, DESCRICAO, EAN13, QUANTIDADE, VALOR, VALOR_TOTAL, "
-            "CST, CFOP, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CST_PIS, CST_COFINS, UNIDADE, CANCELADO) values (1, 1, 10, "
-            "'Arroz', '7891000100103', 2, 10, 20, '000', '5102', 18, 20, 3.6, '01', '01', 'UN', 'N')");
-    Z(1, "ECF1", "001", "2016-03-31", 1, 5, 5, 10, 10);
-    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (1, 1, '1800', 10)");
-    Cupom(2, "ECF1", 5, "2016-03-31 15:00", 10, 0, "", "");
-    ItemCupom(2, 2, 10, 10, 18, "000", "5102", "UN");
+    MesDeMarco("ECF1");
 
     TClientDataSet empresa, contabil, inventario, ufst;
     EmpresaEContabilidade(empresa, contabil);
@@ -794,6 +808,87 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
             + "ABC"[perfil] + "|0|\r\n"))
             << perfil;
     }
+}
+
+// The March file read back by the import of reductions from a SPED file, on the printer whose
+// serial the file's C400 names: its C405 and C420 give the reduction the month was built from
+// (the import keeps the totaliser's code as the file writes it and leaves the first COO zero).
+class SpedBlocoCImportacao : public SpedBlocoC {
+protected:
+    void SetUp() override
+    {
+        SpedBlocoC::SetUp();
+        FAux.Cria();
+        FTipoDoc.Instala(0);
+        FFsc.Instala(CriaDmFsc());
+        DmFsc->FscECF1->SetPasta(FPasta.filePath(QStringLiteral("ecf")));
+        TFuncoesPAF* paf = Dm()->PAFECF;
+        paf->gCaixa = QStringLiteral("001");
+        paf->gModeloECF = 17;
+        ASSERT_TRUE(paf->AbrePortaSerial());
+    }
+    void TearDown() override
+    {
+        FDm.Libera();
+        FFsc.Libera();
+        FAux.Libera();
+        FTipoDoc.Restaura();
+        SpedBlocoC::TearDown();
+    }
+    QStringList Linhas(const QString& sql)
+    {
+        TSQLQuery qry;
+        qry.SetSQLConnection(gConexao);
+        qry.SQL().SetText(sql);
+        qry.Open();
+        QStringList r;
+        for (; !qry.Eof(); qry.Next()) {
+            QStringList campos;
+            for (int i = 0; i < qry.FieldCount(); ++i)
+                campos << qry.Fields(i)->AsString();
+            r << campos.join(QLatin1Char('|'));
+        }
+        return r;
+    }
+
+    TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
+    TModuloTeste<TDmFsc> FFsc { DmFsc };
+    TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
+};
+
+TEST_F(SpedBlocoCImportacao, TheMarchReductionsReadBackThroughTheImport)
+{
+    const QString serie = DmFsc->FscECF1->NumSerie();
+    ASSERT_FALSE(serie.isEmpty());
+    MesDeMarco(serie.toLatin1());
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&FSped);
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("marco.txt"));
+    const QString arquivo = FPasta.filePath(QStringLiteral("marco.txt"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray texto = f.readAll();
+    ASSERT_TRUE(texto.contains("|C400|2D|ECF|" + serie.toLatin1()
+        + "|1|\r\n|C405|31032016|1|1|5|10,00|10,00|\r\n"
+          "|C420|01T1800|10,00|1||\r\n"))
+        << texto.constData();
+
+    Executa("delete from REGISTRO60A");
+    Executa("delete from REGISTRO60M");
+    ASSERT_TRUE(Dm()->GravaDadosReducaoArqSPED(arquivo));
+    EXPECT_EQ(Linhas("select SERIAECF, DATA_MOVIMENTO, CONTADOR_REINICIO, CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, "
+                     "GRANDE_TOTAL, VENDA_BRUTA from REGISTRO60M"),
+        QStringList({ serie + QStringLiteral("|31/03/2016|1|1|0|5|10|10") }));
+    EXPECT_EQ(Linhas("select ALIQUOTA_TRIB, TOTALIZADOR, CONTADOR_REDUCAO from REGISTRO60A"),
+        QStringList({ QStringLiteral("01T1800|10|1") }));
+    // Read again, the reduction is already there: nothing is added.
+    ASSERT_TRUE(Dm()->GravaDadosReducaoArqSPED(arquivo));
+    EXPECT_EQ(Valor("select count(*) from REGISTRO60M").toInt(), 1);
+    EXPECT_EQ(Valor("select count(*) from REGISTRO60A").toInt(), 1);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPEDContribuicoes.h"
 
+#include <QFile>
+#include <QProgressBar>
+
 namespace {
 
 struct TAjustesPC {
@@ -737,6 +740,78 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|9900|F990|1|", "|9900|M001|1|", "|9900|M990|1|", "|9900|1001|1|", "|9900|1900|1|", "|9900|1990|1|",
             "|9900|9001|1|", "|9900|9900|29|", "|9900|9990|1|", "|9900|9999|1|", "|9990|32|", "|9999|59|" }))
         << caixa.constData();
+}
+
+// The whole file reads one snapshot: a note sold to a new customer from another connection once
+// block 0 is written (at the first progress step) lands in no block, in either regime, so no
+// document or receipt names a participant block 0 never listed. The next file sees it.
+TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    NFe(1, 37);
+    ItemC(1, 1, TItemC());
+    Dm();
+    TDmSPED dm;
+    dm.oSpedPC->SetEscritor(&FSped);
+    dm.sCOD_VERPC = 2;
+    TSQLConnection outra;
+    outra.Params.Database = Banco();
+    outra.Open();
+    auto gera = [&](int regime, bool vendeNoMeio) {
+        outra.ExecuteDirect(QStringLiteral("delete from PEDIDO_ITENS where IDPEDIDO = 900"));
+        outra.ExecuteDirect(QStringLiteral("delete from PEDIDO where ID = 900"));
+        outra.ExecuteDirect(QStringLiteral("delete from CONTATO where ID = 555"));
+        QProgressBar barra;
+        dm.oSpedPC->sProgressBar1 = vendeNoMeio ? &barra : nullptr;
+        bool vendida = !vendeNoMeio;
+        auto vende = [&] {
+            outra.ExecuteDirect(QStringLiteral("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values "
+                                               "(555, 'S', 'Novo', '98765432100', 'SP')"));
+            outra.ExecuteDirect(QStringLiteral(
+                "insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
+                "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR) values (900, 1, 555, 1, 'N', '4321', '100', "
+                "'2016-03-15 10:00', '2016-03-15 10:00', 10, 10)"));
+            outra.ExecuteDirect(QStringLiteral(
+                "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, "
+                "CST_PIS, CST_COFINS, CANCELADO) values (900, 900, 11, 1, 10, 10, '000', '5102', '01', '01', 'N')"));
+        };
+        if (!vendeNoMeio)
+            vende();
+        QObject::connect(&barra, &QProgressBar::valueChanged, &barra, [&] {
+            if (!vendida) {
+                vendida = true;
+                vende();
+            }
+        });
+        dm.sEscrApur = regime;
+        GeraArquivoPisCofins(
+            dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("instante.txt"));
+        dm.oSpedPC->sProgressBar1 = nullptr;
+        EXPECT_TRUE(vendida) << regime;
+        QFile f(FPasta.filePath(QStringLiteral("instante.txt")));
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    };
+
+    for (const int regime : { 2, 0 }) {
+        const QByteArray arquivo = gera(regime, true);
+        EXPECT_FALSE(arquivo.contains("C00555")) << regime << arquivo.constData();
+        EXPECT_FALSE(arquivo.contains("98765432100")) << regime << arquivo.constData();
+        EXPECT_FALSE(arquivo.contains("|4321|")) << regime << arquivo.constData();
+        EXPECT_EQ(Linhas(arquivo, "0150").size(), 1) << regime;
+        if (regime == 0) {
+            EXPECT_EQ(
+                Linhas(arquivo, "1900"), QByteArrayList({ "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||\r" }))
+                << arquivo.constData();
+        }
+    }
+    const QByteArray depois = gera(0, false);
+    EXPECT_TRUE(depois.contains("|0150|C00555|Novo|01058||98765432100|")) << depois.constData();
+    EXPECT_EQ(Linhas(depois, "1900"), QByteArrayList({ "|1900|11222333000181|55|||00|20,00|2|01|01|5102|||\r" }))
+        << depois.constData();
+    const QByteArray detalhado = gera(2, false);
+    EXPECT_TRUE(detalhado.contains("|C100|1|0|C00555|01|00||4321|")) << detalhado.constData();
 }
 
 TEST_F(SpedPisCofins, CstRuleTakesTheLayoutsCodesOnly)
