@@ -157,6 +157,7 @@ protected:
     // The last coupon cancelled with the sale screen's command.
     void CancelaUltimoCupom()
     {
+        gTipoDocFiscal = 0;
         FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o Cancelamento do documento?"), mbYes);
         TModalDriver driver;
         Libera(driver);
@@ -365,8 +366,9 @@ TEST(RegistrosTerminais, EveryRegisterWalks001Before002WithItsOwnSerial)
             z2 + "01T1800", z2 + "F02    ", z2 + "Can-T  " }));
     const QList<QByteArray> r03 = doRegistro("R03");
     ASSERT_EQ(r03.size(), 14);
-    EXPECT_EQ(r03[0].mid(59), "0000000002490");
-    EXPECT_EQ(r03[3].mid(59), "0000000001690");
+    // The printer spread the surcharge of 0.50 over the coupon's two items (0.30 and 0.20).
+    EXPECT_EQ(r03[0].mid(59), "0000000002520");
+    EXPECT_EQ(r03[3].mid(59), "0000000001710");
     EXPECT_EQ(r03[4].mid(59), "0000000003000");
     EXPECT_EQ(r03[11].mid(59), "0000000010000");
     EXPECT_EQ(r03[12].mid(59), "0000000004000");
@@ -432,7 +434,7 @@ TEST(RegistrosTerminais, EveryRegisterWalks001Before002WithItsOwnSerial)
     EXPECT_EQ(r06[1].mid(71, 10), "RG20261212");
 
     // Payments: what the customer paid; the cancelled coupon's 50.00 less 10.00 change, reversed.
-    const QByteArray dinheiro = "000000" + P("DINHEIRO", 15);
+    const QByteArray dinheiro = "000000" + P("Dinheiro", 15); // the closing's own name of cash
     confere(doRegistro("R07"),
         { "R07" + e1 + "000000002000000001" + dinheiro + "0000000000399" + "N" + Z(13),
             "R07" + e1 + "000000003000000002" + dinheiro + "0000000004130" + "N" + Z(13),
