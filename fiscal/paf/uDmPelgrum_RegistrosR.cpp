@@ -322,32 +322,39 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
     const QString placeholder = QStringLiteral("11111111111");
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
+        const QString letra = Letra(PAFECF->pLetraMFAds);
         Dados_Pedido(pDatai, pDataf, caixa, 0, false);
-        for (CdsPedidos->First(); !CdsPedidos->Eof(); CdsPedidos->Next()) {
-            TDataSet* p = CdsPedidos;
-            const bool falhou = !RegistroIntegro(p, 0, int(Int(p, "ID")), 0);
-            const double desconto = Num(p, "DESCONTO");
-            const double acrescimo = Num(p, "ACRESCIMO");
-            const bool identificado = Txt(p, "CNPJCPF").trimmed() != placeholder;
+        TDataSet* p = CdsPedidos;
+        TField *fID = ColunaPAF(p, "ID"), *fDesconto = ColunaPAF(p, "DESCONTO"),
+               *fAcrescimo = ColunaPAF(p, "ACRESCIMO"), *fCnpjCpf = ColunaPAF(p, "CNPJCPF"),
+               *fCCF = ColunaPAF(p, "CCF"), *fCOO = ColunaPAF(p, "COO"), *fEntrega = ColunaPAF(p, "DATA_ENTREGA"),
+               *fValor = ColunaPAF(p, "VALOR"), *fTotal = ColunaPAF(p, "VALOR_TOTAL"),
+               *fCancelado = ColunaPAF(p, "CANCELADO"), *fCliente = ColunaPAF(p, "CLIENTE");
+        for (p->First(); !p->Eof(); p->Next()) {
+            const bool falhou = !RegistroIntegro(p, 0, int(Int(fID)), 0);
+            const double desconto = Num(fDesconto);
+            const double acrescimo = Num(fAcrescimo);
+            const QString documento = Txt(fCnpjCpf);
+            const bool identificado = documento.trimmed() != placeholder;
             EscreveLinha(TLinhaFixa(QStringLiteral("R04"))
                              .X(PAFECF->pSerial, 20)
-                             .X(Letra(PAFECF->pLetraMFAds), 1)
+                             .X(letra, 1)
                              .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
                              .Fixo("01")
-                             .N(Int(p, "CCF"), 9, "CCF")
-                             .N(Int(p, "COO"), 9, "COO")
-                             .Data(Dt(p, "DATA_ENTREGA"))
-                             .V(Num(p, "VALOR"), 14, "subtotal")
+                             .N(Int(fCCF), 9, "CCF")
+                             .N(Int(fCOO), 9, "COO")
+                             .Data(Dt(fEntrega))
+                             .V(Num(fValor), 14, "subtotal")
                              .V(desconto, 13, "desconto")
                              .Fixo(desconto > 0 ? "V" : " ")
                              .V(acrescimo, 13, "acréscimo")
                              .Fixo(acrescimo > 0 ? "V" : " ")
-                             .V(Num(p, "VALOR_TOTAL"), 14, "valor total")
-                             .X(Txt(p, "CANCELADO"), 1)
+                             .V(Num(fTotal), 14, "valor total")
+                             .X(Txt(fCancelado), 1)
                              .Zeros(13)
                              .Fixo(desconto > 0 ? "D" : (acrescimo > 0 ? "A" : " "))
-                             .X(identificado ? Txt(p, "CLIENTE") : QString(), 40)
-                             .N(identificado ? Txt(p, "CNPJCPF") : QString(), 14, "CPF/CNPJ"));
+                             .X(identificado ? Txt(fCliente) : QString(), 40)
+                             .N(identificado ? documento : QString(), 14, "CPF/CNPJ"));
         }
     }
     if (DmAuxiliar && DmAuxiliar->AbreDadosReg61R4(pDatai, pDataf)) {
@@ -387,18 +394,26 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
     auto fim = [](TLinhaFixa& l) { l.Zeros(7).Zeros(13).Zeros(13).Fixo("TT32"); };
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
+        const QString letra = Letra(PAFECF->pLetraMFAds);
         Dados_PedidoItens(pDatai, pDataf, caixa, 0, false);
-        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
-            TDataSet* it = CdsPedidoItens;
-            const bool falhou = !RegistroIntegro(it, 1, int(Int(it, "IDPEDIDO")), int(Int(it, "ID")));
+        TDataSet* it = CdsPedidoItens;
+        TField *fPedido = ColunaPAF(it, "IDPEDIDO"), *fID = ColunaPAF(it, "ID"), *fProduto = ColunaPAF(it, "IDPRODUTO"),
+               *fCancelado = ColunaPAF(it, "CANCELADO"), *fCOO = ColunaPAF(it, "COO_1"), *fCCF = ColunaPAF(it, "CCF_1"),
+               *fItem = ColunaPAF(it, "NUM_ITEM"), *fEan = ColunaPAF(it, "EAN13"),
+               *fDescricao = ColunaPAF(it, "DESCRICAO"), *fQuantidade = ColunaPAF(it, "QUANTIDADE"),
+               *fValor = ColunaPAF(it, "VALOR"), *fDesconto = ColunaPAF(it, "DESCONTO"),
+               *fAcrescimo = ColunaPAF(it, "ACRESCIMO"), *fTotal = ColunaPAF(it, "VALOR_TOTAL");
+        for (it->First(); !it->Eof(); it->Next()) {
+            const bool falhou = !RegistroIntegro(it, 1, int(Int(fPedido)), int(Int(fID)));
             ++contador;
-            const qint64 idProduto = Int(it, "IDPRODUTO");
+            const qint64 idProduto = Int(fProduto);
             const auto& produto = produtos.Produto(idProduto);
             const QString& unidade = produto.Unidade;
             const int tributacao = produto.Tributacao;
             const double aliquota = produto.Aliquota;
+            const QString cancelado = Txt(fCancelado);
             QString codigo;
-            if (Txt(it, "CANCELADO") != QLatin1String("N"))
+            if (cancelado != QLatin1String("N"))
                 codigo = QStringLiteral("Can-T");
             else if (tributacao == 0)
                 codigo = letraContador('I');
@@ -416,22 +431,22 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                     QStringLiteral("PRODUTOS"), idProduto, QStringLiteral("TRIBUTACAO"), QString::number(tributacao));
             TLinhaFixa l(QStringLiteral("R05"));
             l.X(PAFECF->pSerial, 20)
-                .X(Letra(PAFECF->pLetraMFAds), 1)
+                .X(letra, 1)
                 .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
                 .Fixo("01")
-                .N(Int(it, "COO_1"), 9, "COO")
-                .N(Int(it, "CCF_1"), 9, "CCF")
-                .N(Int(it, "NUM_ITEM"), 3, "número do item")
-                .X(Txt(it, "EAN13"), 14)
-                .X(Txt(it, "DESCRICAO"), 100)
-                .Q(Num(it, "QUANTIDADE"), 7, "quantidade")
+                .N(Int(fCOO), 9, "COO")
+                .N(Int(fCCF), 9, "CCF")
+                .N(Int(fItem), 3, "número do item")
+                .X(Txt(fEan), 14)
+                .X(Txt(fDescricao), 100)
+                .Q(Num(fQuantidade), 7, "quantidade")
                 .X(unidade, 3)
-                .V(Num(it, "VALOR"), 8, "valor unitário")
-                .V(Num(it, "DESCONTO"), 8, "desconto")
-                .V(Num(it, "ACRESCIMO"), 8, "acréscimo")
-                .V(Num(it, "VALOR_TOTAL"), 14, "valor total")
+                .V(Num(fValor), 8, "valor unitário")
+                .V(Num(fDesconto), 8, "desconto")
+                .V(Num(fAcrescimo), 8, "acréscimo")
+                .V(Num(fTotal), 14, "valor total")
                 .X(codigo, 7)
-                .X(Txt(it, "CANCELADO"), 1);
+                .X(cancelado, 1);
             fim(l);
             EscreveLinha(l);
         }
@@ -510,8 +525,9 @@ void TDmPelgrum::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
 
 void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
 {
-    // The payments of a terminal's coupons in one query, in each coupon's own order (that of
-    // Dados_PedidoFP), rather than one query per coupon.
+    // The sales of R04 and their payments, each read once per terminal in two queries: the sales'
+    // four columns this register needs, and every payment in each sale's own order (that of
+    // Dados_PedidoFP), checked on the row read.
     struct TPagamentoR07 {
         bool Falhou = false;
         QString Descricao;
@@ -520,35 +536,49 @@ void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
     const int tef = PAFECF->sTipoTef;
     const QString ordem = (tef == 0 || tef == 2) ? QStringLiteral("order by f.idpedido, f.tipo_documento, f.id")
                                                  : QStringLiteral("order by f.idpedido, f.tipo_documento desc, f.id");
+    const QStringList periodo { QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDiaSeguinte"),
+        QStringLiteral("and p.coo > 0 and p.modelo <> '65'"),
+        QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))") };
+    auto abre = [&](TSQLQuery& q, const QString& caixa) {
+        q.ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
+        q.ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDateTime(IncDay(DateOf(pDataf)));
+        q.ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
+        q.Open();
+    };
+    const QString filtro = periodo.join(QLatin1Char('\n'));
+    auto fp = Consulta({ QStringLiteral("select f.* from pedido_formapag f"),
+        QStringLiteral("inner join pedido p on p.id = f.idpedido"), filtro, ordem });
+    auto vendas = Consulta({ QStringLiteral("select p.id, p.coo, p.ccf, p.cancelado from pedido p"), filtro,
+        QStringLiteral("order by p.pedido_num") });
     for (const QString& caixa : Terminais(this)) {
         RetornaDadosImpressora(caixa);
+        const QString letra = Letra(PAFECF->pLetraMFAds);
         QHash<int, QList<TPagamentoR07>> pagamentos;
+        fp->Close();
+        abre(*fp, caixa);
         {
-            auto fp = Consulta({ QStringLiteral("select f.* from pedido_formapag f"),
-                QStringLiteral("inner join pedido p on p.id = f.idpedido"),
-                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDiaSeguinte"),
-                QStringLiteral("and p.coo > 0 and p.modelo <> '65'"),
-                QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))"), ordem });
-            fp->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
-            fp->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDateTime(IncDay(DateOf(pDataf)));
-            fp->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
-            fp->Open();
+            TField *fPedido = ColunaPAF(fp.get(), "IDPEDIDO"), *fID = ColunaPAF(fp.get(), "ID"),
+                   *fDescricao = ColunaPAF(fp.get(), "DESCRICAO"), *fValor = ColunaPAF(fp.get(), "VALOR"),
+                   *fTroco = ColunaPAF(fp.get(), "TROCO");
             for (; !fp->Eof(); fp->Next()) {
-                const int idPedido = int(Int(fp.get(), "IDPEDIDO"));
-                pagamentos[idPedido] << TPagamentoR07 { !RegistroIntegro(
-                                                            fp.get(), 8, idPedido, int(Int(fp.get(), "ID"))),
-                    Txt(fp.get(), "DESCRICAO"), Num(fp.get(), "VALOR") - Num(fp.get(), "TROCO") };
+                const int idPedido = int(Int(fPedido));
+                pagamentos[idPedido] << TPagamentoR07 { !RegistroIntegro(fp.get(), 8, idPedido, int(Int(fID))),
+                    Txt(fDescricao), Num(fValor) - Num(fTroco) };
             }
         }
-        Dados_Pedido(pDatai, pDataf, caixa, 0, false);
-        for (CdsPedidos->First(); !CdsPedidos->Eof(); CdsPedidos->Next()) {
-            const qint64 coo = Int(CdsPedidos, "COO");
-            const qint64 ccf = Int(CdsPedidos, "CCF");
-            const QString cancelado = Txt(CdsPedidos, "CANCELADO");
-            for (const TPagamentoR07& pg : pagamentos.value(CdsPedidosID->AsInteger())) {
+        fp->Close();
+        vendas->Close();
+        abre(*vendas, caixa);
+        TField *fID = ColunaPAF(vendas.get(), "ID"), *fCOO = ColunaPAF(vendas.get(), "COO"),
+               *fCCF = ColunaPAF(vendas.get(), "CCF"), *fCancelado = ColunaPAF(vendas.get(), "CANCELADO");
+        for (; !vendas->Eof(); vendas->Next()) {
+            const qint64 coo = Int(fCOO);
+            const qint64 ccf = Int(fCCF);
+            const QString cancelado = Txt(fCancelado);
+            for (const TPagamentoR07& pg : pagamentos.value(int(Int(fID)))) {
                 TLinhaFixa l(QStringLiteral("R07"));
                 l.X(PAFECF->pSerial, 20)
-                    .X(Letra(PAFECF->pLetraMFAds), 1)
+                    .X(letra, 1)
                     .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, pg.Falhou), 20)
                     .Fixo("01")
                     .N(coo, 9, "COO")
@@ -564,5 +594,6 @@ void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
                 EscreveLinha(l);
             }
         }
+        vendas->Close();
     }
 }
