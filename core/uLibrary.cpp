@@ -263,8 +263,9 @@ QString EmbaralhaTexto(const QString& Texto, quint8 Chave)
 
 QString GeraMD5Registro(TDataSet* DataSet)
 {
-    // Runs for every column of every row a fiscal file checks: names compared in place, types by
-    // their kind (each kind below is the one data-layer type name the text was defined by).
+    // Runs for every column of every row a fiscal file checks: names compared in place, and the
+    // column's kind in place of its type name ("String", "Integer", "Float", "Currency",
+    // "FMTBcdField", "Date", "Time", "DateTime", "SQLTimeStamp"); other kinds add nothing.
     static const QLatin1String ignorados[]
         = { QLatin1String("MD5REGISTRO"), QLatin1String("COO_1"), QLatin1String("CCF_1") };
     QString texto;
