@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -261,26 +263,40 @@ QString EmbaralhaTexto(const QString& Texto, quint8 Chave)
 
 QString GeraMD5Registro(TDataSet* DataSet)
 {
-    static const QStringList ignorados { QStringLiteral("MD5REGISTRO"), QStringLiteral("COO_1"),
-        QStringLiteral("CCF_1") };
+    // Runs for every column of every row a fiscal file checks: names compared in place, and the
+    // column's kind in place of its type name ("String", "Integer", "Float", "Currency",
+    // "FMTBcdField", "Date", "Time", "DateTime", "SQLTimeStamp"); other kinds add nothing.
+    static const QLatin1String ignorados[]
+        = { QLatin1String("MD5REGISTRO"), QLatin1String("COO_1"), QLatin1String("CCF_1") };
     QString texto;
+    texto.reserve(1024);
     for (int i = 0; i < DataSet->FieldCount(); ++i) {
         const TField* f = DataSet->Fields(i);
-        if (ignorados.contains(f->FieldName().toUpper()))
+        const QString nome = f->FieldName();
+        if (std::any_of(std::begin(ignorados), std::end(ignorados),
+                [&nome](QLatin1String n) { return nome.compare(n, Qt::CaseInsensitive) == 0; }))
             continue;
-        // By the data layer's type name, so the text matches rows signed anywhere in the system.
-        const QString tipo = f->TypeName();
-        if (tipo == QLatin1String("String")) {
+        switch (f->DataType()) {
+        case TFieldType::ftString:
             if (!f->IsNull())
                 texto += TrimBrancos(f->AsString());
-        } else if (tipo == QLatin1String("Integer")) {
+            break;
+        case TFieldType::ftInteger:
             texto += f->IsNull() ? QStringLiteral("0") : QString::number(f->AsInteger());
-        } else if (tipo == QLatin1String("Float") || tipo == QLatin1String("Currency")
-            || tipo == QLatin1String("FMTBcdField")) {
+            break;
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency:
+        case TFieldType::ftFMTBcd:
             texto += f->IsNull() ? QStringLiteral("0") : FloatToStr(f->AsFloat());
-        } else if (tipo == QLatin1String("Date") || tipo == QLatin1String("Time") || tipo == QLatin1String("DateTime")
-            || tipo == QLatin1String("SQLTimeStamp")) {
+            break;
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime:
+        case TFieldType::ftTimeStamp:
             texto += DateTimeToStr(f->IsNull() ? TDateTime() : f->AsDateTime());
+            break;
+        default:
+            break;
         }
     }
     return MD5Texto(texto);

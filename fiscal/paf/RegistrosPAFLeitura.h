@@ -22,24 +22,42 @@ namespace registros_paf {
 qint64 TempoVerificacaoNs();
 void ZeraTempoVerificacao();
 
+// A column looked up once, for a loop that reads it on every row.
+inline TField* ColunaPAF(const TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo));
+}
+inline QString Txt(const TField* f)
+{
+    return f->AsString();
+}
+inline double Num(const TField* f)
+{
+    return f->IsNull() ? 0 : f->AsFloat();
+}
+inline qint64 Int(const TField* f)
+{
+    return f->IsNull() ? 0 : qint64(std::llround(f->AsFloat()));
+}
+inline TDateTime Dt(const TField* f)
+{
+    return f->IsNull() ? TDateTime(0) : f->AsDateTime();
+}
 inline QString Txt(const TDataSet* ds, const char* campo)
 {
-    return ds->FieldByName(QLatin1String(campo))->AsString();
+    return Txt(ColunaPAF(ds, campo));
 }
 inline double Num(const TDataSet* ds, const char* campo)
 {
-    const TField* f = ds->FieldByName(QLatin1String(campo));
-    return f->IsNull() ? 0 : f->AsFloat();
+    return Num(ColunaPAF(ds, campo));
 }
 inline qint64 Int(const TDataSet* ds, const char* campo)
 {
-    const TField* f = ds->FieldByName(QLatin1String(campo));
-    return f->IsNull() ? 0 : qint64(std::llround(f->AsFloat()));
+    return Int(ColunaPAF(ds, campo));
 }
 inline TDateTime Dt(const TDataSet* ds, const char* campo)
 {
-    const TField* f = ds->FieldByName(QLatin1String(campo));
-    return f->IsNull() ? TDateTime(0) : f->AsDateTime();
+    return Dt(ColunaPAF(ds, campo));
 }
 // The letter as it stands, one blank when there is none.
 inline QString Letra(const QString& letra)

@@ -141,12 +141,23 @@ void TDmPelgrum::CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
 {
     Dados_Empresa(gIDEmpresa);
     const QString cnpj = CdsEmpresaCNPJ_CPF->AsString();
+    // The company's stock rows read once: the day's stock of a product that has one, its record's
+    // stock otherwise.
+    QHash<qint64, double> estoques;
+    {
+        auto qry = Consulta({ QStringLiteral("select e.idproduto, e.estoque_dia from estoque e"),
+            QStringLiteral("where e.idempresa = :pIDEmpresa") });
+        qry->ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+        qry->Open();
+        TField *fProduto = ColunaPAF(qry.get(), "IDPRODUTO"), *fDia = ColunaPAF(qry.get(), "ESTOQUE_DIA");
+        for (; !qry->Eof(); qry->Next())
+            if (!estoques.contains(Int(fProduto)))
+                estoques.insert(Int(fProduto), Num(fDia));
+    }
     auto linha = [&](TDataSet* prod) {
         const qint64 id = Int(prod, "ID");
         const bool falhou = !RegistroIntegro(prod, 3, int(id), 0);
-        double estoque = Num(prod, "ESTOQUE");
-        if (DmProdutos->Dados_Estoque(int(id), gIDEmpresa))
-            estoque = DmProdutos->CdsEstoqueESTOQUE_DIA->IsNull() ? 0 : DmProdutos->CdsEstoqueESTOQUE_DIA->AsFloat();
+        const double estoque = estoques.value(id, Num(prod, "ESTOQUE"));
         EscreveLinha(TLinhaFixa(QStringLiteral("E2"))
                          .N(cnpj, 14, "CNPJ")
                          .X(Txt(prod, "EAN13"), 14)

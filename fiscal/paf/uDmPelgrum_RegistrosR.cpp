@@ -16,8 +16,10 @@
 #include "platform/sys/Format.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace registros_paf {
 
@@ -37,6 +39,24 @@ QHash<qint64, QString> Totalizadores(TFuncoesPAF* paf)
             t.insert(chave, Txt(&cds, "TOTALIZADOR"));
     }
     return t;
+}
+
+// The coupons of a terminal in the period as R04, R05 and R07 take them (those Dados_Pedido gives
+// for the fiscal files): whole days, on a printer, not NFC-e. Read in the table's order: sorting
+// every column of a month's rows made the server spill them to disk, so the writers put them in
+// PEDIDO_NUM order themselves.
+std::unique_ptr<TSQLQuery> CuponsDoPeriodo(const QString& colunas, const QString& juncao, TDateTime pDatai,
+    TDateTime pDataf, const QString& caixa, const QString& ordem = QString())
+{
+    auto q = Consulta({ QStringLiteral("select ") + colunas + QStringLiteral(" from pedido p"), juncao,
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDiaSeguinte"),
+        QStringLiteral("and p.coo > 0 and p.modelo <> '65'"),
+        QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))"), ordem });
+    q->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
+    q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDateTime(IncDay(DateOf(pDataf)));
+    q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
+    q->Open();
+    return q;
 }
 
 } // namespace registros_paf
@@ -320,34 +340,58 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
 {
     const QStringList caixas = Terminais(this);
     const QString placeholder = QStringLiteral("11111111111");
+    // Each terminal's coupons by PEDIDO_NUM (then key), the order R05 follows too.
+    QHash<QString, QHash<qint64, qsizetype>> ordemDosCupons;
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
-        Dados_Pedido(pDatai, pDataf, caixa, 0, false);
-        for (CdsPedidos->First(); !CdsPedidos->Eof(); CdsPedidos->Next()) {
-            TDataSet* p = CdsPedidos;
-            const bool falhou = !RegistroIntegro(p, 0, int(Int(p, "ID")), 0);
-            const double desconto = Num(p, "DESCONTO");
-            const double acrescimo = Num(p, "ACRESCIMO");
-            const bool identificado = Txt(p, "CNPJCPF").trimmed() != placeholder;
-            EscreveLinha(TLinhaFixa(QStringLiteral("R04"))
-                             .X(PAFECF->pSerial, 20)
-                             .X(Letra(PAFECF->pLetraMFAds), 1)
-                             .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
-                             .Fixo("01")
-                             .N(Int(p, "CCF"), 9, "CCF")
-                             .N(Int(p, "COO"), 9, "COO")
-                             .Data(Dt(p, "DATA_ENTREGA"))
-                             .V(Num(p, "VALOR"), 14, "subtotal")
-                             .V(desconto, 13, "desconto")
-                             .Fixo(desconto > 0 ? "V" : " ")
-                             .V(acrescimo, 13, "acréscimo")
-                             .Fixo(acrescimo > 0 ? "V" : " ")
-                             .V(Num(p, "VALOR_TOTAL"), 14, "valor total")
-                             .X(Txt(p, "CANCELADO"), 1)
-                             .Zeros(13)
-                             .Fixo(desconto > 0 ? "D" : (acrescimo > 0 ? "A" : " "))
-                             .X(identificado ? Txt(p, "CLIENTE") : QString(), 40)
-                             .N(identificado ? Txt(p, "CNPJCPF") : QString(), 14, "CPF/CNPJ"));
+        const QString letra = Letra(PAFECF->pLetraMFAds);
+        struct TCupomR04 {
+            qint64 Numero, ID;
+            TLinhaFixa Linha;
+        };
+        std::vector<TCupomR04> cupons;
+        auto qry = CuponsDoPeriodo(QStringLiteral("p.*"), QString(), pDatai, pDataf, caixa);
+        TDataSet* p = qry.get();
+        TField *fID = ColunaPAF(p, "ID"), *fNumero = ColunaPAF(p, "PEDIDO_NUM"), *fDesconto = ColunaPAF(p, "DESCONTO"),
+               *fAcrescimo = ColunaPAF(p, "ACRESCIMO"), *fCnpjCpf = ColunaPAF(p, "CNPJCPF"),
+               *fCCF = ColunaPAF(p, "CCF"), *fCOO = ColunaPAF(p, "COO"), *fEntrega = ColunaPAF(p, "DATA_ENTREGA"),
+               *fValor = ColunaPAF(p, "VALOR"), *fTotal = ColunaPAF(p, "VALOR_TOTAL"),
+               *fCancelado = ColunaPAF(p, "CANCELADO"), *fCliente = ColunaPAF(p, "CLIENTE");
+        for (; !p->Eof(); p->Next()) {
+            const qint64 id = Int(fID);
+            const bool falhou = !RegistroIntegro(p, 0, int(id), 0);
+            const double desconto = Num(fDesconto);
+            const double acrescimo = Num(fAcrescimo);
+            const QString documento = Txt(fCnpjCpf);
+            const bool identificado = documento.trimmed() != placeholder;
+            cupons.push_back({ Int(fNumero), id,
+                TLinhaFixa(QStringLiteral("R04"))
+                    .X(PAFECF->pSerial, 20)
+                    .X(letra, 1)
+                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
+                    .Fixo("01")
+                    .N(Int(fCCF), 9, "CCF")
+                    .N(Int(fCOO), 9, "COO")
+                    .Data(Dt(fEntrega))
+                    .V(Num(fValor), 14, "subtotal")
+                    .V(desconto, 13, "desconto")
+                    .Fixo(desconto > 0 ? "V" : " ")
+                    .V(acrescimo, 13, "acréscimo")
+                    .Fixo(acrescimo > 0 ? "V" : " ")
+                    .V(Num(fTotal), 14, "valor total")
+                    .X(Txt(fCancelado), 1)
+                    .Zeros(13)
+                    .Fixo(desconto > 0 ? "D" : (acrescimo > 0 ? "A" : " "))
+                    .X(identificado ? Txt(fCliente) : QString(), 40)
+                    .N(identificado ? documento : QString(), 14, "CPF/CNPJ") });
+        }
+        qry.reset();
+        std::sort(cupons.begin(), cupons.end(),
+            [](const TCupomR04& a, const TCupomR04& b) { return std::tie(a.Numero, a.ID) < std::tie(b.Numero, b.ID); });
+        QHash<qint64, qsizetype>& ordem = ordemDosCupons[caixa];
+        for (const TCupomR04& c : cupons) {
+            ordem.insert(c.ID, ordem.size());
+            EscreveLinha(c.Linha);
         }
     }
     if (DmAuxiliar && DmAuxiliar->AbreDadosReg61R4(pDatai, pDataf)) {
@@ -385,20 +429,60 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
     auto letraContador
         = [&](char letra) { return QLatin1Char(letra) + QStringLiteral("%1").arg(contador, 2, 10, QLatin1Char('0')); };
     auto fim = [](TLinhaFixa& l) { l.Zeros(7).Zeros(13).Zeros(13).Fixo("TT32"); };
+    struct TItemR05 {
+        qsizetype Cupom = 0; // the coupon's place in R04
+        qint64 ID = 0, IDProduto = 0, COO = 0, CCF = 0, Item = 0;
+        bool Falhou = false;
+        QString Cancelado, EAN, Descricao;
+        double Quantidade = 0, Valor = 0, Desconto = 0, Acrescimo = 0, Total = 0;
+    };
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
-        Dados_PedidoItens(pDatai, pDataf, caixa, 0, false);
-        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
-            TDataSet* it = CdsPedidoItens;
-            const bool falhou = !RegistroIntegro(it, 1, int(Int(it, "IDPEDIDO")), int(Int(it, "ID")));
+        const QString letra = Letra(PAFECF->pLetraMFAds);
+        const QHash<qint64, qsizetype> ordem = ordemDosCupons.value(caixa);
+        std::vector<TItemR05> itens;
+        {
+            // The columns of Dados_PedidoItens: the sale's COO and CCF come as COO_1 and CCF_1.
+            auto qry = CuponsDoPeriodo(QStringLiteral("i.*, p.coo, p.ccf"),
+                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"), pDatai, pDataf, caixa);
+            TDataSet* it = qry.get();
+            TField *fPedido = ColunaPAF(it, "IDPEDIDO"), *fID = ColunaPAF(it, "ID"),
+                   *fProduto = ColunaPAF(it, "IDPRODUTO"), *fCancelado = ColunaPAF(it, "CANCELADO"),
+                   *fCOO = ColunaPAF(it, "COO_1"), *fCCF = ColunaPAF(it, "CCF_1"), *fItem = ColunaPAF(it, "NUM_ITEM"),
+                   *fEan = ColunaPAF(it, "EAN13"), *fDescricao = ColunaPAF(it, "DESCRICAO"),
+                   *fQuantidade = ColunaPAF(it, "QUANTIDADE"), *fValor = ColunaPAF(it, "VALOR"),
+                   *fDesconto = ColunaPAF(it, "DESCONTO"), *fAcrescimo = ColunaPAF(it, "ACRESCIMO"),
+                   *fTotal = ColunaPAF(it, "VALOR_TOTAL");
+            for (; !it->Eof(); it->Next()) {
+                TItemR05 i;
+                const qint64 pedido = Int(fPedido);
+                i.Cupom = ordem.value(pedido);
+                i.ID = Int(fID);
+                i.Falhou = !RegistroIntegro(it, 1, int(pedido), int(i.ID));
+                i.IDProduto = Int(fProduto);
+                i.COO = Int(fCOO);
+                i.CCF = Int(fCCF);
+                i.Item = Int(fItem);
+                i.Cancelado = Txt(fCancelado);
+                i.EAN = Txt(fEan);
+                i.Descricao = Txt(fDescricao);
+                i.Quantidade = Num(fQuantidade);
+                i.Valor = Num(fValor);
+                i.Desconto = Num(fDesconto);
+                i.Acrescimo = Num(fAcrescimo);
+                i.Total = Num(fTotal);
+                itens.push_back(std::move(i));
+            }
+        }
+        std::sort(itens.begin(), itens.end(),
+            [](const TItemR05& a, const TItemR05& b) { return std::tie(a.Cupom, a.ID) < std::tie(b.Cupom, b.ID); });
+        for (const TItemR05& i : itens) {
             ++contador;
-            const qint64 idProduto = Int(it, "IDPRODUTO");
-            const auto& produto = produtos.Produto(idProduto);
-            const QString& unidade = produto.Unidade;
+            const auto& produto = produtos.Produto(i.IDProduto);
             const int tributacao = produto.Tributacao;
             const double aliquota = produto.Aliquota;
             QString codigo;
-            if (Txt(it, "CANCELADO") != QLatin1String("N"))
+            if (i.Cancelado != QLatin1String("N"))
                 codigo = QStringLiteral("Can-T");
             else if (tributacao == 0)
                 codigo = letraContador('I');
@@ -413,25 +497,25 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                     + AliquotaQuatroDigitos(aliquota);
             else
                 ErroCodigoSemValor(
-                    QStringLiteral("PRODUTOS"), idProduto, QStringLiteral("TRIBUTACAO"), QString::number(tributacao));
+                    QStringLiteral("PRODUTOS"), i.IDProduto, QStringLiteral("TRIBUTACAO"), QString::number(tributacao));
             TLinhaFixa l(QStringLiteral("R05"));
             l.X(PAFECF->pSerial, 20)
-                .X(Letra(PAFECF->pLetraMFAds), 1)
-                .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
+                .X(letra, 1)
+                .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, i.Falhou), 20)
                 .Fixo("01")
-                .N(Int(it, "COO_1"), 9, "COO")
-                .N(Int(it, "CCF_1"), 9, "CCF")
-                .N(Int(it, "NUM_ITEM"), 3, "número do item")
-                .X(Txt(it, "EAN13"), 14)
-                .X(Txt(it, "DESCRICAO"), 100)
-                .Q(Num(it, "QUANTIDADE"), 7, "quantidade")
-                .X(unidade, 3)
-                .V(Num(it, "VALOR"), 8, "valor unitário")
-                .V(Num(it, "DESCONTO"), 8, "desconto")
-                .V(Num(it, "ACRESCIMO"), 8, "acréscimo")
-                .V(Num(it, "VALOR_TOTAL"), 14, "valor total")
+                .N(i.COO, 9, "COO")
+                .N(i.CCF, 9, "CCF")
+                .N(i.Item, 3, "número do item")
+                .X(i.EAN, 14)
+                .X(i.Descricao, 100)
+                .Q(i.Quantidade, 7, "quantidade")
+                .X(produto.Unidade, 3)
+                .V(i.Valor, 8, "valor unitário")
+                .V(i.Desconto, 8, "desconto")
+                .V(i.Acrescimo, 8, "acréscimo")
+                .V(i.Total, 14, "valor total")
                 .X(codigo, 7)
-                .X(Txt(it, "CANCELADO"), 1);
+                .X(i.Cancelado, 1);
             fim(l);
             EscreveLinha(l);
         }
@@ -510,8 +594,9 @@ void TDmPelgrum::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
 
 void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
 {
-    // The payments of a terminal's coupons in one query, in each coupon's own order (that of
-    // Dados_PedidoFP), rather than one query per coupon.
+    // The sales of R04 and their payments, each read once per terminal in two queries: the sales'
+    // four columns this register needs, and every payment in each sale's own order (that of
+    // Dados_PedidoFP), checked on the row read.
     struct TPagamentoR07 {
         bool Falhou = false;
         QString Descricao;
@@ -522,33 +607,32 @@ void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
                                                  : QStringLiteral("order by f.idpedido, f.tipo_documento desc, f.id");
     for (const QString& caixa : Terminais(this)) {
         RetornaDadosImpressora(caixa);
+        const QString letra = Letra(PAFECF->pLetraMFAds);
         QHash<int, QList<TPagamentoR07>> pagamentos;
         {
-            auto fp = Consulta({ QStringLiteral("select f.* from pedido_formapag f"),
-                QStringLiteral("inner join pedido p on p.id = f.idpedido"),
-                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDiaSeguinte"),
-                QStringLiteral("and p.coo > 0 and p.modelo <> '65'"),
-                QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))"), ordem });
-            fp->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
-            fp->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDateTime(IncDay(DateOf(pDataf)));
-            fp->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
-            fp->Open();
+            auto fp = CuponsDoPeriodo(QStringLiteral("f.*"),
+                QStringLiteral("inner join pedido_formapag f on f.idpedido = p.id"), pDatai, pDataf, caixa, ordem);
+            TField *fPedido = ColunaPAF(fp.get(), "IDPEDIDO"), *fID = ColunaPAF(fp.get(), "ID"),
+                   *fDescricao = ColunaPAF(fp.get(), "DESCRICAO"), *fValor = ColunaPAF(fp.get(), "VALOR"),
+                   *fTroco = ColunaPAF(fp.get(), "TROCO");
             for (; !fp->Eof(); fp->Next()) {
-                const int idPedido = int(Int(fp.get(), "IDPEDIDO"));
-                pagamentos[idPedido] << TPagamentoR07 { !RegistroIntegro(
-                                                            fp.get(), 8, idPedido, int(Int(fp.get(), "ID"))),
-                    Txt(fp.get(), "DESCRICAO"), Num(fp.get(), "VALOR") - Num(fp.get(), "TROCO") };
+                const int idPedido = int(Int(fPedido));
+                pagamentos[idPedido] << TPagamentoR07 { !RegistroIntegro(fp.get(), 8, idPedido, int(Int(fID))),
+                    Txt(fDescricao), Num(fValor) - Num(fTroco) };
             }
         }
-        Dados_Pedido(pDatai, pDataf, caixa, 0, false);
-        for (CdsPedidos->First(); !CdsPedidos->Eof(); CdsPedidos->Next()) {
-            const qint64 coo = Int(CdsPedidos, "COO");
-            const qint64 ccf = Int(CdsPedidos, "CCF");
-            const QString cancelado = Txt(CdsPedidos, "CANCELADO");
-            for (const TPagamentoR07& pg : pagamentos.value(CdsPedidosID->AsInteger())) {
+        auto vendas = CuponsDoPeriodo(QStringLiteral("p.id, p.coo, p.ccf, p.cancelado"), QString(), pDatai, pDataf,
+            caixa, QStringLiteral("order by p.pedido_num, p.id"));
+        TField *fID = ColunaPAF(vendas.get(), "ID"), *fCOO = ColunaPAF(vendas.get(), "COO"),
+               *fCCF = ColunaPAF(vendas.get(), "CCF"), *fCancelado = ColunaPAF(vendas.get(), "CANCELADO");
+        for (; !vendas->Eof(); vendas->Next()) {
+            const qint64 coo = Int(fCOO);
+            const qint64 ccf = Int(fCCF);
+            const QString cancelado = Txt(fCancelado);
+            for (const TPagamentoR07& pg : pagamentos.value(int(Int(fID)))) {
                 TLinhaFixa l(QStringLiteral("R07"));
                 l.X(PAFECF->pSerial, 20)
-                    .X(Letra(PAFECF->pLetraMFAds), 1)
+                    .X(letra, 1)
                     .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, pg.Falhou), 20)
                     .Fixo("01")
                     .N(coo, 9, "COO")
@@ -564,5 +648,6 @@ void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
                 EscreveLinha(l);
             }
         }
+        vendas->Close();
     }
 }

@@ -1,22 +1,30 @@
 #include "platform/sys/LinhaFixa.h"
 
 #include "platform/sys/CodePage.h"
+#include "platform/sys/DecimalDigits.h"
 #include "platform/sys/Digits.h"
 #include "platform/sys/Format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // Control characters (C0, DEL, C1) would break or shift a line: one blank each.
+bool ControleLinhaFixa(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
 QString SemControles(const QString& Texto)
 {
+    if (std::none_of(Texto.cbegin(), Texto.cend(), ControleLinhaFixa))
+        return Texto; // shared, not copied
     QString t = Texto;
-    for (QChar& c : t) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+    for (QChar& c : t)
+        if (ControleLinhaFixa(c))
             c = QLatin1Char(' ');
-    }
     return t;
 }
 
@@ -25,12 +33,26 @@ QByteArray ParaAnsi(const QString& Texto)
     return ToAnsi(SemControles(Texto));
 }
 
-QString Digitos(double Valor, const char* Formato)
+// The digits FormatFloat gives a value with that many decimals ("0.00", "0.000"), built without
+// its text: the same 15 correctly rounded significant digits, the same rounding half away from
+// zero, at least one integer digit. Nothing for a value that is no number, as its text has none.
+QByteArray DigitosLinhaFixa(double Valor, int Decimais)
 {
-    TFormatSettings fs = FormatSettings;
-    fs.DecimalSeparator = QLatin1Char('.');
-    fs.ThousandSeparator = QChar();
-    return SomenteDigitosASCII(FormatFloat(QLatin1String(Formato), std::fabs(Valor), fs));
+    if (!std::isfinite(Valor))
+        return QByteArray();
+    TDecimalDigits d = TDecimalDigits::FromDouble(std::fabs(Valor), 15);
+    d.Negative = false;
+    d.RoundDecimals(Decimais, TDecimalDigits::TTie::HalfAway);
+    std::string inteiro = d.IntegerDigits();
+    std::string fracao = d.FractionDigits();
+    fracao.resize(size_t(Decimais), '0');
+    QByteArray r;
+    r.reserve(qsizetype(inteiro.size() + fracao.size() + 1));
+    if (inteiro.empty())
+        r += '0';
+    r.append(inteiro.data(), qsizetype(inteiro.size()));
+    r.append(fracao.data(), qsizetype(fracao.size()));
+    return r;
 }
 
 } // namespace
@@ -66,17 +88,33 @@ TLinhaFixa& TLinhaFixa::N(const QString& Texto, int Largura, const char* Campo)
 
 TLinhaFixa& TLinhaFixa::N(qint64 Numero, int Largura, const char* Campo)
 {
-    return N(QString::number(Numero), Largura, Campo);
+    // The digits of the number, its sign dropped as N drops it from a text.
+    const quint64 absoluto = Numero < 0 ? 0 - quint64(Numero) : quint64(Numero);
+    const QByteArray d = QByteArray::number(absoluto);
+    if (d.size() > Largura)
+        return N(QString::number(Numero), Largura, Campo); // the message names the value as given
+    return AnexaDigitos(d, Largura, Campo);
 }
 
 TLinhaFixa& TLinhaFixa::V(double Valor, int Largura, const char* Campo)
 {
-    return N(Digitos(Valor, "0.00"), Largura, Campo);
+    return AnexaDigitos(DigitosLinhaFixa(Valor, 2), Largura, Campo);
 }
 
 TLinhaFixa& TLinhaFixa::Q(double Valor, int Largura, const char* Campo)
 {
-    return N(Digitos(Valor, "0.000"), Largura, Campo);
+    return AnexaDigitos(DigitosLinhaFixa(Valor, 3), Largura, Campo);
+}
+
+TLinhaFixa& TLinhaFixa::AnexaDigitos(const QByteArray& Valor, int Largura, const char* Campo)
+{
+    if (Valor.size() > Largura)
+        throw EArquivoFiscal(QStringLiteral("Registro %1, campo %2: o valor \"%3\" não cabe em %4 dígitos.")
+                                 .arg(FRegistro, QLatin1String(Campo), QString::fromLatin1(Valor))
+                                 .arg(Largura));
+    FBytes.append(Largura - Valor.size(), '0');
+    FBytes += Valor;
+    return *this;
 }
 
 TLinhaFixa& TLinhaFixa::Data(TDateTime Valor)
@@ -118,7 +156,7 @@ QString PreencheInterrogacao(const QString& Texto, int Largura, bool Falhou)
 
 QString AliquotaQuatroDigitos(double Aliquota)
 {
-    const QString d = Digitos(Aliquota, "0.00");
+    const QString d = QString::fromLatin1(DigitosLinhaFixa(Aliquota, 2));
     return d.size() >= 4 ? d : QString(4 - d.size(), QLatin1Char('0')) + d;
 }
 
@@ -152,12 +190,26 @@ void TArquivoFixo::Escreve(const TLinhaFixa& Linha)
 
 void TArquivoFixo::EscreveBytes(const QByteArray& Linha)
 {
-    if (!FArquivo || FArquivo->write(Linha) != Linha.size() || FArquivo->write("\r\n", 2) != 2)
+    if (!FArquivo)
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\"").arg(FNome));
+    FBuffer += Linha;
+    FBuffer += "\r\n";
+    if (FBuffer.size() >= kBuffer)
+        Descarrega();
+}
+
+void TArquivoFixo::Descarrega()
+{
+    if (FBuffer.isEmpty())
+        return;
+    if (!FArquivo || FArquivo->write(FBuffer) != FBuffer.size())
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\"").arg(FNome));
+    FBuffer.clear();
 }
 
 void TArquivoFixo::Conclui()
 {
+    Descarrega();
     const bool ok = FArquivo && FArquivo->commit();
     const QString erro = FArquivo ? FArquivo->errorString() : QString();
     FArquivo.reset();

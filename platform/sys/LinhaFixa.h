@@ -44,6 +44,9 @@ public:
     const QString& Registro() const { return FRegistro; }
 
 private:
+    // Digits already plain ASCII, as N.
+    TLinhaFixa& AnexaDigitos(const QByteArray& Valor, int Largura, const char* Campo);
+
     QString FRegistro;
     QByteArray FBytes;
 };
@@ -76,6 +79,12 @@ public:
     const QString& Nome() const { return FNome; }
 
 private:
+    // Lines reach the file in blocks of about this many bytes: one write per line costs a system
+    // call each.
+    static constexpr qsizetype kBuffer = 256 * 1024;
+    void Descarrega();
+
     QString FNome;
     std::unique_ptr<QSaveFile> FArquivo;
+    QByteArray FBuffer;
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -59,6 +60,9 @@ TEST(LinhaFixa, NumericFieldsHoldDigitsOnly)
         EXPECT_EQ(Linha([&](TLinhaFixa& l) { l.N(c.texto, c.largura, "CNPJ"); }), c.esperado);
     }
     EXPECT_EQ(Linha([](TLinhaFixa& l) { l.N(42, 9, "COO"); }), "P2000000042");
+    EXPECT_EQ(Linha([](TLinhaFixa& l) { l.N(-42, 3, "COO"); }), "P2042");
+    EXPECT_EQ(Linha([](TLinhaFixa& l) { l.N(0, 2, "COO"); }), "P200");
+    EXPECT_THROW(TLinhaFixa("R04").N(1000, 3, "CCF"), EArquivoFiscal);
 }
 
 TEST(LinhaFixa, NumberLongerThanItsFieldStopsNamingRegisterFieldAndValue)
@@ -91,6 +95,16 @@ TEST(LinhaFixa, MoneyAndQuantitiesWithoutSign)
         { 'Q', 2.5, 9, "P2000002500" },
         { 'Q', 1.5, 7, "P20001500" },
         { 'Q', 1234.567, 15, "P2000000001234567" },
+        // Rounded as the regional formatter rounds: at 15 significant digits, half away from zero
+        // (1.005 and 2.675 lie just below the half in binary).
+        { 'V', 1.005, 8, "P200000101" },
+        { 'V', 2.675, 8, "P200000268" },
+        { 'V', 0.125, 8, "P200000013" },
+        { 'V', 0.004, 8, "P200000000" },
+        { 'V', 99999999.995, 11, "P210000000000" },
+        { 'Q', 0.0005, 7, "P20000001" },
+        { 'Q', -0.0004, 7, "P20000000" },
+        { 'V', std::numeric_limits<double>::quiet_NaN(), 4, "P20000" },
     };
     const TFormatSettings antes = FormatSettings;
     FormatSettings.DecimalSeparator = QLatin1Char(','); // the regional separator does not matter

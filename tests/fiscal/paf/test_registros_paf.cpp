@@ -364,3 +364,29 @@ TEST_F(RegistrosPAF, HundredthItemCode)
 }
 
 } // namespace
+
+namespace {
+
+// Coupons, their items and payments follow the order number, not the order the rows were stored in.
+TEST_F(RegistrosPAF, CouponsFollowTheirOrderNumber)
+{
+    Pedido("25, '15', '2026-12-10 11:00:00', '2026-12-10 11:00:00', 'S', 'N', 'N', '2D', null, 6, 0, 0, 6, 49, 39, "
+           "null, 'BE0101SN000000000001', 'CONSUMIDOR', '11111111111', '001'");
+    Item("250, 25, 1, 4, 'REFRIGERANTE', '7891000000042', 1, 6, 0, 0, 6, 'N'");
+    Executa("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) values (5, 25, 6, 0, "
+            "0, 'DINHEIRO')");
+    AssinaTudo();
+    const QList<QByteArray> linhas = Gera();
+    auto coos = [&linhas](const QByteArray& registro, int inicio) {
+        QList<QByteArray> r;
+        for (const QByteArray& l : DoRegistro(linhas, registro))
+            if (l.mid(3, 20) == S1())
+                r << l.mid(inicio, 9);
+        return r;
+    };
+    EXPECT_EQ(coos("R04", 55), (QList<QByteArray> { "000000049", "000000050" }));
+    EXPECT_EQ(coos("R05", 46), (QList<QByteArray> { "000000049", "000000050", "000000050", "000000050", "000000050" }));
+    EXPECT_EQ(coos("R07", 46), (QList<QByteArray> { "000000049", "000000050" }));
+}
+
+} // namespace
