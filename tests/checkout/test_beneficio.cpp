@@ -117,6 +117,29 @@ protected:
         Tela->ActFechamentoCupomExecute();
     }
 
+    // The programme refuses the next report: its message, then the closing's.
+    void ProgramaRecusaORelato()
+    {
+        FCli.Roteiro(FCli.Ler("roteiro") + "VENDA recusa=AUTORIZACAO EXPIRADA\n");
+        FDialogos
+            .Expect(mtCustom, QStringLiteral("Problemas no retorno da venda !\r\r") + M40Vl("AUTORIZACAO EXPIRADA"))
+            .Expect(mtWarning, QString::fromUtf8("Erro ao confirmar a autorização!"));
+    }
+    // F4 in cash that ends with the kind's failure in the large message window; its text.
+    QString FechaEmDinheiroComFalha()
+    {
+        QString barra;
+        FechaEmDinheiro(QStringLiteral("50,00"), [&barra](TModalDriver& d) {
+            d.OnNextModal([&barra](QWidget* w) {
+                auto* m = qobject_cast<TFrmMensageemProd*>(w);
+                ASSERT_NE(m, nullptr) << TModalDriver::Describe(w).toStdString();
+                barra = m->PnMensagem->text();
+                m->reject();
+            });
+        });
+        return barra;
+    }
+
     farmaciateste::Cliente FCli;
     std::unique_ptr<TFrmEmiCupom> Tela;
 };
@@ -298,18 +321,8 @@ TEST_F(Beneficio, RelatoRecusadoDeixaOPedidoEmitido)
 {
     Autoriza(&Beneficio::ConsultaEConfirma);
     const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
-    FCli.Roteiro(FCli.Ler("roteiro") + "VENDA recusa=AUTORIZACAO EXPIRADA\n");
-    FDialogos.Expect(mtCustom, QStringLiteral("Problemas no retorno da venda !\r\r") + M40Vl("AUTORIZACAO EXPIRADA"))
-        .Expect(mtWarning, QString::fromUtf8("Erro ao confirmar a autorização!"));
-    QString barra;
-    FechaEmDinheiro(QStringLiteral("50,00"), [&barra](TModalDriver& d) {
-        d.OnNextModal([&barra](QWidget* w) {
-            auto* m = qobject_cast<TFrmMensageemProd*>(w);
-            ASSERT_NE(m, nullptr) << TModalDriver::Describe(w).toStdString();
-            barra = m->PnMensagem->text();
-            m->reject();
-        });
-    });
+    ProgramaRecusaORelato();
+    const QString barra = FechaEmDinheiroComFalha();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
     EXPECT_EQ(Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
@@ -492,10 +505,7 @@ TEST_P(BeneficioECFRelatoRecusado, CupomEPedidoFicamEmitidos)
     const int coo = ECF->NumCupom().toInt();
     const QByteArray cupom = QByteArray::number(coo).rightJustified(6, '0');
     if (peloPrograma) {
-        FCli.Roteiro(FCli.Ler("roteiro") + "VENDA recusa=AUTORIZACAO EXPIRADA\n");
-        FDialogos
-            .Expect(mtCustom, QStringLiteral("Problemas no retorno da venda !\r\r") + M40Vl("AUTORIZACAO EXPIRADA"))
-            .Expect(mtWarning, QString::fromUtf8("Erro ao confirmar a autorização!"));
+        ProgramaRecusaORelato();
     } else {
         // The paper runs out as the coupon closes: the linked voucher and the report are refused.
         auto depois = ECF->OnDepoisFechaCupom;
@@ -608,18 +618,8 @@ TEST_F(BeneficioNFCe, RelatoRecusadoDeixaANotaEOPedidoEmitidos)
     Autoriza(&Beneficio::ConsultaEConfirma);
     const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
     ASSERT_GT(pedido, 0);
-    FCli.Roteiro(FCli.Ler("roteiro") + "VENDA recusa=AUTORIZACAO EXPIRADA\n");
-    FDialogos.Expect(mtCustom, QStringLiteral("Problemas no retorno da venda !\r\r") + M40Vl("AUTORIZACAO EXPIRADA"))
-        .Expect(mtWarning, QString::fromUtf8("Erro ao confirmar a autorização!"));
-    QString barra;
-    FechaEmDinheiro(QStringLiteral("50,00"), [&barra](TModalDriver& d) {
-        d.OnNextModal([&barra](QWidget* w) {
-            auto* m = qobject_cast<TFrmMensageemProd*>(w);
-            ASSERT_NE(m, nullptr) << TModalDriver::Describe(w).toStdString();
-            barra = m->PnMensagem->text();
-            m->reject();
-        });
-    });
+    ProgramaRecusaORelato();
+    const QString barra = FechaEmDinheiroComFalha();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(barra, "Erro ao emitir a NFCe. Use a opção de pendentes!");
     const QString onde = QStringLiteral(" from PEDIDO where ID = %1").arg(pedido);
