@@ -204,7 +204,9 @@ void ExecutaPassosExternos(TEstadoFechamento& Estado)
                 dm->CdsPedidosVALOR_TOTAL->AsFloat(), dm->CdsPedidosCLIENTE->AsString());
     }
 
-    // Pharmacy benefit: the sale reported to the programme now that its document is out.
-    if (!dm->CdsPedidosNAUTORIZA_VIDALINK->AsString().isEmpty() && !ExecutaBeneficioVidaLink())
+    // Pharmacy benefit: the sale reported to the programme now that its document is out. A
+    // refusal fails the closing, except on the fiscal printer: its coupon is closed and stands,
+    // and the failure road there would cancel it.
+    if (!dm->CdsPedidosNAUTORIZA_VIDALINK->AsString().isEmpty() && !ExecutaBeneficioVidaLink() && tipo != cDocECF)
         Estado.Sucesso = false;
 }

@@ -770,7 +770,9 @@ void TFuncoesPAF::EmiteGerencialVidaLink(
         GravaDadosDocECF(QStringLiteral("CC"), 0);
         return;
     }
-    Abre_RelatorioGerencial(0);
+    // A report the printer did not open takes no lines: its refusal was shown once.
+    if (!Abre_RelatorioGerencial(0))
+        return;
     ImprimeRelatorioGerencial(Texto);
     FechaRelatorioGerencial(0);
 }

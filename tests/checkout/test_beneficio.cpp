@@ -117,6 +117,29 @@ protected:
         Tela->ActFechamentoCupomExecute();
     }
 
+    // The programme refuses the next report: its message, then the closing's.
+    void ProgramaRecusaORelato()
+    {
+        FCli.Roteiro(FCli.Ler("roteiro") + "VENDA recusa=AUTORIZACAO EXPIRADA\n");
+        FDialogos
+            .Expect(mtCustom, QStringLiteral("Problemas no retorno da venda !\r\r") + M40Vl("AUTORIZACAO EXPIRADA"))
+            .Expect(mtWarning, QString::fromUtf8("Erro ao confirmar a autorização!"));
+    }
+    // F4 in cash that ends with the kind's failure in the large message window; its text.
+    QString FechaEmDinheiroComFalha()
+    {
+        QString barra;
+        FechaEmDinheiro(QStringLiteral("50,00"), [&barra](TModalDriver& d) {
+            d.OnNextModal([&barra](QWidget* w) {
+                auto* m = qobject_cast<TFrmMensageemProd*>(w);
+                ASSERT_NE(m, nullptr) << TModalDriver::Describe(w).toStdString();
+                barra = m->PnMensagem->text();
+                m->reject();
+            });
+        });
+        return barra;
+    }
+
     farmaciateste::Cliente FCli;
     std::unique_ptr<TFrmEmiCupom> Tela;
 };
@@ -298,18 +321,8 @@ TEST_F(Beneficio, RelatoRecusadoDeixaOPedidoEmitido)
 {
     Autoriza(&Beneficio::ConsultaEConfirma);
     const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
-    FCli.Roteiro(FCli.Ler("roteiro") + "VENDA recusa=AUTORIZACAO EXPIRADA\n");
-    FDialogos.Expect(mtCustom, QStringLiteral("Problemas no retorno da venda !\r\r") + M40Vl("AUTORIZACAO EXPIRADA"))
-        .Expect(mtWarning, QString::fromUtf8("Erro ao confirmar a autorização!"));
-    QString barra;
-    FechaEmDinheiro(QStringLiteral("50,00"), [&barra](TModalDriver& d) {
-        d.OnNextModal([&barra](QWidget* w) {
-            auto* m = qobject_cast<TFrmMensageemProd*>(w);
-            ASSERT_NE(m, nullptr) << TModalDriver::Describe(w).toStdString();
-            barra = m->PnMensagem->text();
-            m->reject();
-        });
-    });
+    ProgramaRecusaORelato();
+    const QString barra = FechaEmDinheiroComFalha();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
     EXPECT_EQ(Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
@@ -471,6 +484,64 @@ TEST_F(BeneficioECF, ComprovanteVinculadoAoCupomOuRelatorioGerencial)
     }
 }
 
+// A report refused once the coupon is closed, by the programme or by the printer (out of paper
+// for the slip): the coupon stands and the order is issued; no failure road cancels either.
+class BeneficioECFRelatoRecusado : public BeneficioECF, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        if (ECF)
+            ECF->SetSemPapel(false);
+        BeneficioECF::TearDown();
+    }
+};
+
+TEST_P(BeneficioECFRelatoRecusado, CupomEPedidoFicamEmitidos)
+{
+    const bool peloPrograma = GetParam();
+    Autoriza(&Beneficio::ConsultaEConfirma);
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    ASSERT_GT(pedido, 0);
+    const int coo = ECF->NumCupom().toInt();
+    const QByteArray cupom = QByteArray::number(coo).rightJustified(6, '0');
+    if (peloPrograma) {
+        ProgramaRecusaORelato();
+    } else {
+        // The paper runs out as the coupon closes: the linked voucher and the report are refused.
+        auto depois = ECF->OnDepoisFechaCupom;
+        ECF->OnDepoisFechaCupom = [this, depois] {
+            if (depois)
+                depois();
+            ECF->SetSemPapel(true);
+        };
+        FDialogos.Expect(mtCustom, "ECF Sem papel. Verifique!")
+            .Expect(mtCustom, "ECF Sem papel. Verifique!")
+            .Expect(mtError, "Erro ao comunicar com a impressora!!!");
+    }
+    FechaEmDinheiro(QStringLiteral("50,00"));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+
+    const QString onde = QStringLiteral(" from PEDIDO where ID = %1").arg(pedido);
+    EXPECT_EQ(Valor("select CONFIRMADA" + onde).toString(), "S");
+    EXPECT_EQ(Valor("select coalesce(CANCELADO, 'N')" + onde).toString(), "N");
+    EXPECT_EQ(Valor("select COO" + onde).toInt(), coo);
+    // The programme recorded the sale only when it took the report.
+    EXPECT_EQ(FCli.Ler("vendas"), peloPrograma ? QByteArray() : "000000001234;0001;" + cupom + "\n");
+    // The coupon is the printer's last document, closed, with nothing open after it.
+    const QList<ECFVirtual::TDocBobina> docs = Bobina();
+    ASSERT_FALSE(docs.isEmpty());
+    EXPECT_EQ(docs.last().Tipo, "CF");
+    EXPECT_EQ(docs.last().COO, coo);
+    EXPECT_EQ(ECF->UltimoDocumento().Tipo, TFscECFTipoDocumento::CupomFechado);
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    // The screen is free for the next sale.
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramaOuImpressora, BeneficioECFRelatoRecusado, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "PeloPrograma" : "PelaImpressora"); });
+
 // Kind 1: the order's NFC-e authorised by the simulated authority, then the programme told the
 // terminal and the note's number, and the slip on the raw queue.
 class BeneficioNFCe : public Beneficio {
@@ -538,6 +609,23 @@ TEST_F(BeneficioNFCe, VendaEmDinheiroEmiteANotaEInformaOPrograma)
                    "000000001234\r\n\r\nASSINATURA\r\n\x0C"));
     // The DANFE went to its own queue.
     EXPECT_TRUE(FCups->WaitJobCount(FArquivoDanfe, 1).startsWith("%PDF"));
+}
+
+// A refused report after the note is authorised: the note and the order stay, and the closing
+// ends with the note's failure message, as it does with the CF-e.
+TEST_F(BeneficioNFCe, RelatoRecusadoDeixaANotaEOPedidoEmitidos)
+{
+    Autoriza(&Beneficio::ConsultaEConfirma);
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    ASSERT_GT(pedido, 0);
+    ProgramaRecusaORelato();
+    const QString barra = FechaEmDinheiroComFalha();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(barra, "Erro ao emitir a NFCe. Use a opção de pendentes!");
+    const QString onde = QStringLiteral(" from PEDIDO where ID = %1").arg(pedido);
+    EXPECT_EQ(Valor("select STATUS_NFE" + onde).toString(), "100");
+    EXPECT_EQ(Valor("select CONFIRMADA" + onde).toString(), "S");
+    EXPECT_EQ(FCli.Ler("vendas"), "");
 }
 
 } // namespace

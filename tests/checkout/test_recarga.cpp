@@ -16,9 +16,12 @@
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -313,8 +316,8 @@ TEST_F(RecargaInterrompida, SemALinhaOInicioDesfaz)
 
 } // namespace
 
-// The second process: one top-up with no receipt, killed by the parent once the manager has its
-// confirmation's check. Skipped unless the parent starts it.
+// The second process: one top-up approved with a receipt; once its row is saved and the
+// approval shows, it stops there for the parent to kill it. Skipped unless the parent starts it.
 TEST(RecargaProcesso, RecargaAteSerInterrompida)
 {
     const QString pasta = qEnvironmentVariable(kRecargaFilho);
@@ -333,6 +336,19 @@ TEST(RecargaProcesso, RecargaAteSerInterrompida)
     janela.EdtDDD2->setText("11");
     janela.EdtCelular2->setText("98765-4321");
     janela.EdtCEP->setText("01310-100");
+    // The approval's message is shown between the row and the receipt, with one pass of events:
+    // the moment to stop, every step before it done, none after it begun.
+    QTimer parada;
+    QObject::connect(&parada, &QTimer::timeout, [&janela, pasta] {
+        if (janela.PnInforma->text() != QLatin1String("RECARGA EFETUADA") || LinhasRecarga().isEmpty())
+            return;
+        QFile marca(pasta + QStringLiteral("/recarga-parada"));
+        if (marca.open(QIODevice::WriteOnly))
+            marca.close();
+        for (;;)
+            QThread::msleep(50);
+    });
+    parada.start(0);
     dialogos.Expect(mtConfirmation, "Confirma a recarga?", mbYes);
     janela.ActConfirmarExecute();
     ADD_FAILURE() << "the top-up ended before the parent stopped it";
@@ -340,8 +356,8 @@ TEST(RecargaProcesso, RecargaAteSerInterrompida)
 
 namespace {
 
-// The program stopped after the approval, its row saved, before the confirmation reached the
-// manager; the next start settles the top-up by its row.
+// The program killed after the approval, its row saved, before anything was printed or
+// confirmed; the next start settles the top-up by its row.
 class RecargaQueda : public VendaDemoTeste, public ::testing::WithParamInterface<bool> {
 protected:
     RecargaQueda()
@@ -362,8 +378,7 @@ protected:
     }
     void Interrompe()
     {
-        // The manager's check before the confirmation waits: the row is saved by then.
-        FGer.Roteiro("ATV\nCEL rede=VIVO;valor=1500;linhas=0\nATV atraso=1500\n");
+        FGer.Roteiro("CEL rede=VIVO;valor=1500;recibo=RECARGA VIVO|NSU 000001;mensagem=RECARGA EFETUADA\n");
         // The parent opens the database only after the child: the embedded engine lets one
         // process at a time open the file.
         QProcess filho;
@@ -375,12 +390,20 @@ protected:
         filho.start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--gtest_filter=RecargaProcesso.RecargaAteSerInterrompida") });
         ASSERT_TRUE(filho.waitForStarted(10000));
-        const bool chegou = FGer.EsperaLog("pedido 3 ATV", 60000);
-        filho.kill();
+        // The manager's answer in its log, and the child past its row.
+        const bool respondeu = FGer.EsperaLog("respondido 2 ", 60000);
+        QElapsedTimer espera;
+        espera.start();
+        while (respondeu && !QFile::exists(FPasta + QStringLiteral("/recarga-parada")) && espera.elapsed() < 60000
+            && filho.state() == QProcess::Running)
+            QThread::msleep(5);
+        const bool parado = QFile::exists(FPasta + QStringLiteral("/recarga-parada"));
+        filho.kill(); // SIGKILL: no clean-up of any kind
         filho.waitForFinished(10000);
-        ASSERT_TRUE(chegou) << filho.readAll().toStdString();
-        // The manager finishes the check the terminal no longer waits for.
-        ASSERT_TRUE(FGer.EsperaLog("respondido 3 "));
+        ASSERT_TRUE(respondeu && parado) << filho.readAll().toStdString();
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+        // Nothing reached the manager after its answer: no check, no confirmation.
+        EXPECT_EQ(FGer.Operacoes(), "ATV CEL");
         IniciaModulos();
     }
     tefteste::Gerenciador FGer;
@@ -392,6 +415,7 @@ TEST_P(RecargaQueda, InicioLiquidaPelaLinha)
     Interrompe();
     ASSERT_EQ(LinhasRecarga(), QStringList({ "11|98765-4321|15.00|000001|VIVO|001|0" }));
     EXPECT_EQ(DmPelgrum->PAFECF->DonoCopiaTEF(1), "RECARGA");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;P;1500\n");
     if (!comLinha)
         Executa("delete from RECARGAS");
     if (comLinha)
