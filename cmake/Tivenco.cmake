@@ -126,13 +126,14 @@ function(tivenco_test_program name)
 endfunction()
 
 # CTest runs one process per GoogleTest suite (see TivencoSuites.cmake); the suites are listed
-# when CTest starts, again only after the program changed.
+# when CTest starts, again only after the program or the listing script changed.
 function(tivenco_register_suites name)
   set(_lista "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(_inclui "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${_inclui}" CONTENT
 "if(EXISTS \"$<TARGET_FILE:${name}>\")
-  if(NOT EXISTS \"${_lista}\" OR \"$<TARGET_FILE:${name}>\" IS_NEWER_THAN \"${_lista}\")
+  if(NOT EXISTS \"${_lista}\" OR \"$<TARGET_FILE:${name}>\" IS_NEWER_THAN \"${_lista}\"
+     OR \"${TIVENCO_SUITES_SCRIPT}\" IS_NEWER_THAN \"${_lista}\")
     set(TIVENCO_EXE \"$<TARGET_FILE:${name}>\")
     set(TIVENCO_OUT \"${_lista}\")
     set(TIVENCO_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")

@@ -2,7 +2,7 @@
 # one CTest test. One process per suite, not per test: every process pays for the Qt and Firebird
 # start-up, which costs more than most tests themselves. Disabled tests are not counted; a suite
 # whose every test skips (the child-process entry points, run only by their parent test) is
-# reported skipped.
+# reported skipped: the test main then exits with 77.
 # Inputs: TIVENCO_EXE, TIVENCO_OUT, TIVENCO_WORKDIR, TIVENCO_PREFIX, TIVENCO_CMAKE.
 execute_process(
   COMMAND "${TIVENCO_CMAKE}" -E env QT_QPA_PLATFORM=offscreen "${TIVENCO_EXE}" --gtest_list_tests
@@ -30,7 +30,7 @@ macro(_fecha_suite)
       "add_test([=[${TIVENCO_PREFIX}:${_suite}]=] \"${TIVENCO_EXE}\" [=[--gtest_filter=${_suite}.*]=])\n"
       "set_tests_properties([=[${TIVENCO_PREFIX}:${_suite}]=] PROPERTIES WORKING_DIRECTORY \"${TIVENCO_WORKDIR}\""
       " ENVIRONMENT QT_QPA_PLATFORM=offscreen COST ${_quantos}"
-      " SKIP_REGULAR_EXPRESSION [=[\\[  PASSED  \\] 0 tests\\.]=])\n")
+      " SKIP_RETURN_CODE 77)\n")
   endif()
 endmacro()
 foreach(_linha IN LISTS _linhas)
