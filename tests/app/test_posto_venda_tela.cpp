@@ -16,6 +16,7 @@
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
