@@ -90,6 +90,23 @@ protected:
         return qry.Eof() ? QVariant() : qry.Fields(0)->Value();
     }
 
+    // Every row of the query, its columns' text joined by '|'.
+    QStringList LinhasDaConsulta(const QString& sql)
+    {
+        TSQLQuery qry;
+        qry.SetSQLConnection(gConexao);
+        qry.SQL().SetText(sql);
+        qry.Open();
+        QStringList r;
+        for (; !qry.Eof(); qry.Next()) {
+            QStringList campos;
+            for (int i = 0; i < qry.FieldCount(); ++i)
+                campos << qry.Fields(i)->AsString();
+            r << campos.join(QLatin1Char('|'));
+        }
+        return r;
+    }
+
     int Gerador(const QString& nome) { return int(gConexao->GenId(nome, 0)); }
 
     void EscreveArquivo(const QString& nome, const QByteArray& conteudo)

@@ -91,14 +91,14 @@ protected:
         return l;
     }
 
-    QStringList Siglas() { return Linhas("select SIGLA from CONTROLEDOCECF order by ID"); }
+    QStringList Siglas() { return LinhasDaConsulta("select SIGLA from CONTROLEDOCECF order by ID"); }
 
     // The stored totalisers of a reduction, "rate|value" in the order they were written.
     QStringList Totalizadores(const QString& id60m)
     {
         QStringList r;
-        for (const QString& l :
-            Linhas("select ALIQUOTA_TRIB, TOTALIZADOR from REGISTRO60A where ID_REG60M = " + id60m + " order by ID"))
+        for (const QString& l : LinhasDaConsulta(
+                 "select ALIQUOTA_TRIB, TOTALIZADOR from REGISTRO60A where ID_REG60M = " + id60m + " order by ID"))
             r << l.section('|', 0, 0) + '|' + QString::number(l.section('|', 1).replace(',', '.').toDouble());
         return r;
     }
@@ -106,7 +106,7 @@ protected:
     // Whether every totaliser row of the reduction passes its signature check.
     bool TotalizadoresAssinados(const QString& id60m)
     {
-        const QStringList ids = Linhas("select ID from REGISTRO60A where ID_REG60M = " + id60m);
+        const QStringList ids = LinhasDaConsulta("select ID from REGISTRO60A where ID_REG60M = " + id60m);
         return !ids.isEmpty() && std::all_of(ids.begin(), ids.end(), [&](const QString& id) {
             return Dm()->VerificaMD5Registro(6, id60m.toInt(), id.toInt());
         });
@@ -127,22 +127,6 @@ protected:
     // The totalisers of that reduction: the printer's three rates, then the fixed ones.
     inline static const QStringList kTotalizadores { "1800|20", "1200|0", "0700|5.5", "OPNF|50", "CANC|0", "DESC|0",
         "AT|0", "F|0", "N|0", "I|0" };
-
-    QStringList Linhas(const QString& sql)
-    {
-        TSQLQuery qry;
-        qry.SetSQLConnection(gConexao);
-        qry.SQL().SetText(sql);
-        qry.Open();
-        QStringList r;
-        for (; !qry.Eof(); qry.Next()) {
-            QStringList campos;
-            for (int i = 0; i < qry.FieldCount(); ++i)
-                campos << qry.Fields(i)->AsString();
-            r << campos.join(QLatin1Char('|'));
-        }
-        return r;
-    }
 
     TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
     TModuloTeste<TDmFsc> FFsc { DmFsc };
@@ -273,7 +257,7 @@ TEST_F(ImpressoraPAFFalha, RerunFailingHalfWayKeepsTheStoredTotalisers)
     ReducaoGravada();
     TDmPelgrum* dm = Dm();
     const QString id = dm->Cds60MID->AsString();
-    const QStringList ids = Linhas("select ID from REGISTRO60A where ID_REG60M = " + id + " order by ID");
+    const QStringList ids = LinhasDaConsulta("select ID from REGISTRO60A where ID_REG60M = " + id + " order by ID");
     ASSERT_EQ(Totalizadores(id), kTotalizadores);
 
     FDialogos.ExpectContaining(mtCustom, QStringLiteral("falha de teste"));
@@ -282,7 +266,7 @@ TEST_F(ImpressoraPAFFalha, RerunFailingHalfWayKeepsTheStoredTotalisers)
     EXPECT_EQ(FDialogos.Pending(), 0);
 
     // The previous set, the same rows, still signed; the dataset shows it with nothing pending.
-    EXPECT_EQ(Linhas("select ID from REGISTRO60A where ID_REG60M = " + id + " order by ID"), ids);
+    EXPECT_EQ(LinhasDaConsulta("select ID from REGISTRO60A where ID_REG60M = " + id + " order by ID"), ids);
     EXPECT_EQ(Totalizadores(id), kTotalizadores);
     EXPECT_TRUE(TotalizadoresAssinados(id));
     EXPECT_EQ(dm->Cds60A->ChangeCount(), 0);
@@ -339,8 +323,8 @@ TEST_F(ImpressoraPAF, DocumentTimesMoveBackOneOrTwoSeconds)
         gHoraDocECF = c.hora;
         ASSERT_TRUE(PAF->GravaDadosDocECF("CN", c.tipo));
         EXPECT_EQ(gHoraDocECF, c.esperada);
-        EXPECT_EQ(Linhas("select extract(hour from HORA) * 3600 + extract(minute from HORA) * 60 + "
-                         "extract(second from HORA) from CONTROLEDOCECF order by ID desc")
+        EXPECT_EQ(LinhasDaConsulta("select extract(hour from HORA) * 3600 + extract(minute from HORA) * 60 + "
+                                   "extract(second from HORA) from CONTROLEDOCECF order by ID desc")
                       .value(0)
                       .toDouble(),
             std::round(double(c.esperada) * 86400));
@@ -765,8 +749,9 @@ TEST_F(ImpressoraPAF, OpeningTheFiscalDayReadsXAndSuppliesTheCash)
     EXPECT_EQ(ECF->ComprovantesNaoFiscais().value(1).Descricao, "Suprimento");
     EXPECT_DOUBLE_EQ(ECF->ComprovantesNaoFiscais().value(1).Total, 150);
     // The supply is logged a second before the printer's time, with its counters.
-    EXPECT_EQ(Linhas("select SIGLA, COO, GNF, DATA, extract(hour from HORA) || ':' || extract(minute from HORA) || "
-                     "':' || extract(second from HORA) from CONTROLEDOCECF"),
+    EXPECT_EQ(
+        LinhasDaConsulta("select SIGLA, COO, GNF, DATA, extract(hour from HORA) || ':' || extract(minute from HORA) || "
+                         "':' || extract(second from HORA) from CONTROLEDOCECF"),
         QStringList({ "CN|2|2|10/12/2026|14:5:8.0000" }));
 
     // No value: the X reading alone.
@@ -1014,12 +999,13 @@ TEST_F(ImpressoraPAF, SpedReductionsOfThisPrinterOnly)
     f.close();
     TDmPelgrum* dm = Dm();
     ASSERT_TRUE(dm->GravaDadosReducaoArqSPED(sped));
-    EXPECT_EQ(Linhas("select SERIAECF, CONTADOR_REINICIO, CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, GRANDE_TOTAL, "
-                     "VENDA_BRUTA, DATA_MOVIMENTO from REGISTRO60M")
-                  .join('\n')
-                  .toStdString(),
+    EXPECT_EQ(
+        LinhasDaConsulta("select SERIAECF, CONTADOR_REINICIO, CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, GRANDE_TOTAL, "
+                         "VENDA_BRUTA, DATA_MOVIMENTO from REGISTRO60M")
+            .join('\n')
+            .toStdString(),
         (serie + "|2|17|0|245|12345,67|890,12|03/12/2026").toStdString());
-    EXPECT_EQ(Linhas("select ALIQUOTA_TRIB, TOTALIZADOR, CONTADOR_REDUCAO from REGISTRO60A order by ID"),
+    EXPECT_EQ(LinhasDaConsulta("select ALIQUOTA_TRIB, TOTALIZADOR, CONTADOR_REDUCAO from REGISTRO60A order by ID"),
         QStringList({ "01T1800|500|17", "F1|390,12|17" }));
     // The same file again adds nothing; a missing file is no failure; a bad date is.
     ASSERT_TRUE(dm->GravaDadosReducaoArqSPED(sped));

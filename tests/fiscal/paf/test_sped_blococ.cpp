@@ -835,22 +835,6 @@ protected:
         FTipoDoc.Restaura();
         SpedBlocoC::TearDown();
     }
-    QStringList Linhas(const QString& sql)
-    {
-        TSQLQuery qry;
-        qry.SetSQLConnection(gConexao);
-        qry.SQL().SetText(sql);
-        qry.Open();
-        QStringList r;
-        for (; !qry.Eof(); qry.Next()) {
-            QStringList campos;
-            for (int i = 0; i < qry.FieldCount(); ++i)
-                campos << qry.Fields(i)->AsString();
-            r << campos.join(QLatin1Char('|'));
-        }
-        return r;
-    }
-
     TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
     TModuloTeste<TDmFsc> FFsc { DmFsc };
     TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
@@ -880,10 +864,11 @@ TEST_F(SpedBlocoCImportacao, TheMarchReductionsReadBackThroughTheImport)
     Executa("delete from REGISTRO60A");
     Executa("delete from REGISTRO60M");
     ASSERT_TRUE(Dm()->GravaDadosReducaoArqSPED(arquivo));
-    EXPECT_EQ(Linhas("select SERIAECF, DATA_MOVIMENTO, CONTADOR_REINICIO, CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, "
-                     "GRANDE_TOTAL, VENDA_BRUTA from REGISTRO60M"),
+    EXPECT_EQ(LinhasDaConsulta(
+                  "select SERIAECF, DATA_MOVIMENTO, CONTADOR_REINICIO, CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, "
+                  "GRANDE_TOTAL, VENDA_BRUTA from REGISTRO60M"),
         QStringList({ serie + QStringLiteral("|31/03/2016|1|1|0|5|10|10") }));
-    EXPECT_EQ(Linhas("select ALIQUOTA_TRIB, TOTALIZADOR, CONTADOR_REDUCAO from REGISTRO60A"),
+    EXPECT_EQ(LinhasDaConsulta("select ALIQUOTA_TRIB, TOTALIZADOR, CONTADOR_REDUCAO from REGISTRO60A"),
         QStringList({ QStringLiteral("01T1800|10|1") }));
     // Read again, the reduction is already there: nothing is added.
     ASSERT_TRUE(Dm()->GravaDadosReducaoArqSPED(arquivo));
