@@ -4,6 +4,7 @@
 #include "platform/db/Commit.h"
 #include "test_dataset_db.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -123,6 +124,28 @@ TEST_F(StoredDateTime, WrittenFromFieldsAndParametersAsTheFieldHoldsIt)
             q.Open();
             EXPECT_EQ(q.Fields(0)->AsInteger(), 1) << zone << ' ' << c.text;
         }
+    }
+}
+
+// The statement's own reading of dates, times and timestamps, NULL and a column of another type.
+TEST_F(StoredDateTime, StatementReadsDatesTimesAndTimestampsAsStored)
+{
+    UseZone("America/Sao_Paulo");
+    TSQLStatement st(Conn.get());
+    for (const StoredCase& c : kCases) {
+        st.Execute(QStringLiteral("select cast('%1' as timestamp), cast(cast('%1' as timestamp) as date), "
+                                  "cast(cast('%1' as timestamp) as time), cast(null as timestamp), 'x' "
+                                  "from rdb$database")
+                       .arg(QLatin1String(c.text)));
+        ASSERT_TRUE(st.Next());
+        const double dia = double(qint64(c.days));
+        EXPECT_EQ(st.DateTimeValue(0).Value(), c.days) << c.text;
+        EXPECT_EQ(st.DateTimeValue(1).Value(), dia) << c.text;
+        // The time alone: the same fraction to far below a millisecond (1.2e-8 of a day).
+        EXPECT_NEAR(st.DateTimeValue(2).Value(), std::abs(c.days - dia), 1e-11) << c.text;
+        EXPECT_EQ(st.DateTimeValue(3).Value(), 0.0);
+        EXPECT_THROW(st.DateTimeValue(4), EDatabaseError);
+        st.CloseCursor();
     }
 }
 
