@@ -121,6 +121,17 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
     TDmProdutos* prod = DmProdutos;
     bool ok = true;
     sErroEstoque.clear();
+    // Each product read opens its stock row too, which the movements below never read (they
+    // write it by statement): two queries per item saved, the row of the last product read once
+    // at the end as the reads left it before.
+    TClientDataSet* produtos = prod->CdsProdutos;
+    struct TRestauraRolagem {
+        TClientDataSet* cds;
+        TDataSetNotifyEvent evento;
+        ~TRestauraRolagem() { cds->AfterScroll = evento; }
+    } restaura { produtos, produtos->AfterScroll };
+    produtos->AfterScroll = nullptr;
+    int ultimoLido = 0; // the last product moved
     try {
         // The sale's stock moves whole or not at all: inside the closing's transaction a part of
         // it, else a transaction of its own.
@@ -136,8 +147,10 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                 || prod->CdsProdutosCOMBUSTIVEL->AsString() == QStringLiteral("S"))
                 continue;
             const bool composto = prod->CdsProdutosTIPOPROD->AsInteger() == 1;
-            if (!composto || gControlarEstComp != QStringLiteral("N"))
+            if (!composto || gControlarEstComp != QStringLiteral("N")) {
                 Movimenta(fTipoMov, id, quant);
+                ultimoLido = id;
+            }
             if (composto) {
                 // Read first: moving a component reloads the product datasets.
                 QList<QPair<int, double>> componentes;
@@ -147,10 +160,19 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                     componentes << qMakePair(prod->CdsProdutoCompostoID_PRODUTO->AsInteger(),
                         prod->CdsProdutoCompostoQUANTIDADE->AsFloat() * quant);
                 // The movement names the component whose stock moved.
-                for (const auto& [componente, quantidade] : componentes)
+                for (const auto& [componente, quantidade] : componentes) {
                     Movimenta(fTipoMov, componente, quantidade);
+                    ultimoLido = componente;
+                }
             }
         }
+        // The stock row the last product read would have opened: a moved product's dataset was
+        // closed after its signature.
+        produtos->AfterScroll = restaura.evento;
+        if (restaura.evento && produtos->Active())
+            restaura.evento(produtos);
+        else if (restaura.evento && ultimoLido > 0)
+            prod->Dados_Estoque(ultimoLido, gIDEmpresa);
         movimento.Commit();
     } catch (const Exception& e) {
         ok = false;

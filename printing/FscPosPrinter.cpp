@@ -468,9 +468,27 @@ void TFscPosPrinter::GravarLog(const QByteArray& AString, bool Traduz, bool Adic
         linha = "-- " + Tempo({ "dd/MM", "hh:mm:ss:zzz" }) + " - " + linha;
     if (FArqLOG.isEmpty())
         return;
-    QFile arq(FArqLOG);
-    if (arq.open(QIODevice::WriteOnly | QIODevice::Append))
-        arq.write(linha + kCRLF);
+    if (!FLog) {
+        FLog = std::make_unique<QFile>(FArqLOG);
+        if (!FLog->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            FLog.reset();
+            return;
+        }
+    }
+    FLog->write(linha + kCRLF);
+    FLog->flush();
+}
+
+void TFscPosPrinter::FechaLog()
+{
+    FLog.reset();
+}
+
+void TFscPosPrinter::SetArqLOG(const QString& Value)
+{
+    if (Value != FArqLOG)
+        FechaLog();
+    FArqLOG = Value;
 }
 
 // ---------------------------------------------------------------- activation
@@ -479,6 +497,8 @@ void TFscPosPrinter::Ativar()
 {
     if (Ativo())
         return;
+    // Opened again for each activation: a log moved away meanwhile starts anew.
+    FechaLog();
     QByteArray porta;
     const QByteArray nome = FDevice->Porta().toUtf8();
     if (FDevice->IsTXTFilePort())
@@ -501,6 +521,7 @@ void TFscPosPrinter::Desativar()
 {
     const QByteArray tracos(80, '-');
     GravarLog(kCRLF + tracos + kCRLF + "DESATIVAR - " + LogTempo() + kCRLF + tracos + kCRLF);
+    FechaLog();
     FDevice->Desativar();
     FInicializada = false;
 }

@@ -8,6 +8,7 @@
 #include "printing/FscTagProcessor.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -270,7 +271,7 @@ public:
     bool ControlePorta() const { return FControlePorta; }
     void SetControlePorta(bool Value) { FControlePorta = Value; }
     QString ArqLOG() const { return FArqLOG; }
-    void SetArqLOG(const QString& Value) { FArqLOG = Value; }
+    void SetArqLOG(const QString& Value);
     TFscGravarLog OnGravarLog;
     TFscEnviarStringDevice OnEnviarStringDevice;
 
@@ -320,6 +321,7 @@ private:
     void AoMudarBuffer();
     void RegistrarTags();
     bool Logando() const { return !FArqLOG.isEmpty() || OnGravarLog; }
+    void FechaLog();
     QByteArray LogTempo() const;
 
     TFscDevice* FDevice; // owned as a child component
@@ -339,6 +341,9 @@ private:
     int FLinhasBuffer = 0;
     bool FControlePorta = false;
     QString FArqLOG;
+    // Kept open from the first line to the deactivation: opening it for each line cost more than
+    // the line itself. Each line is flushed as it is written.
+    std::unique_ptr<QFile> FLog;
     TFscPosFonte FFonteStatus { ftNormal };
     TFscPosTipoAlinhamento FAlinhamento = alEsquerda;
     bool FInicializada = false;

@@ -87,7 +87,12 @@ void TClientDataSet::InternalOpen()
         }
     } else if (FProvider) {
         auto columns = [this](const TFieldDefs& defs) {
+            // The fields bound to this very description at the last open: that binding holds.
+            if (defs.Source() != 0 && defs.Source() == FieldDefs().Source() && FieldCount() > 0
+                && FColumnMap.size() == size_t(FieldCount()))
+                return;
             FieldDefs() = defs;
+            FieldDefs().SetSource(0); // until the fields are bound to it
             FColumnMap = BindFields(defs);
             FColumnConvert.assign(FColumnMap.size(), false);
             for (size_t i = 0; i < FColumnMap.size(); ++i) {
@@ -102,6 +107,7 @@ void TClientDataSet::InternalOpen()
                     || def.DataType == TFieldType::ftTime || def.DataType == TFieldType::ftDateTime
                     || def.DataType == TFieldType::ftTimeStamp;
             }
+            FieldDefs().SetSource(defs.Source());
         };
         auto row = [this](std::vector<QVariant>& values) { LoadRow(std::move(values), FColumnMap, FColumnConvert); };
         if (FPacketRecords > 0 && FProvider->OpenRecords(FParams, columns))

@@ -81,6 +81,8 @@ bool IsBlankText(const QString& text)
 TDateTime VariantToDateTime(const QVariant& v, bool& ok)
 {
     ok = true;
+    if (v.metaType() == QMetaType::fromType<TDateTime>())
+        return v.value<TDateTime>();
     switch (v.typeId()) {
     case QMetaType::QDate:
         return TDateTime::FromQDate(v.toDate());
@@ -294,6 +296,9 @@ QVariant TField::Convert(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
+    // A stored timestamp read into a field of another type converts as the local moment it names.
+    if (!IsDateType(FDataType) && value.metaType() == QMetaType::fromType<TDateTime>())
+        return Convert(value.value<TDateTime>().ToQDateTime());
     const int t = value.typeId();
     if (t == QMetaType::QString)
         return ConvertText(value.toString());

@@ -7,6 +7,7 @@ TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool 
     def.DataType = type;
     def.Size = size;
     def.Required = required;
+    FSource = 0;
     FItems.push_back(def);
     return FItems.back();
 }

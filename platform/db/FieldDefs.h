@@ -19,10 +19,22 @@ struct TFieldDef {
 class TFieldDefs {
 public:
     TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
-    void Clear() { FItems.clear(); }
+    void Clear()
+    {
+        FItems.clear();
+        FSource = 0;
+    }
     int Count() const { return int(FItems.size()); }
     const TFieldDef& operator[](int i) const { return FItems.at(size_t(i)); }
-    TFieldDef& operator[](int i) { return FItems.at(size_t(i)); }
+    TFieldDef& operator[](int i)
+    {
+        FSource = 0;
+        return FItems.at(size_t(i));
+    }
+    // The statement description these were made from (0: none, or changed since): fields bound
+    // to the same description need no binding again.
+    quint64 Source() const { return FSource; }
+    void SetSource(quint64 source) { FSource = source; }
     // Names match without regard to case; -1 / nullptr when missing.
     int IndexOf(const QString& name) const;
     const TFieldDef* Find(const QString& name) const;
@@ -32,4 +44,5 @@ public:
 
 private:
     std::vector<TFieldDef> FItems;
+    quint64 FSource = 0;
 };

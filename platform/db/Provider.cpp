@@ -37,7 +37,8 @@ QVariant BindValue(const TField* f, const QVariant& v)
         return TDateTime(v.toDouble()).ToQTime();
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp:
-        return TDateTime(v.toDouble()).ToQDateTime();
+        // The statement encodes a TDateTime's wall clock as it is, with no time-zone look-up.
+        return QVariant::fromValue(TDateTime(v.toDouble()));
     case TFieldType::ftCurrency:
         return QVariant::fromValue(Currency(v.toDouble()));
     default:

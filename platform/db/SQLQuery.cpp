@@ -28,8 +28,9 @@ QVariant StatementValue(const TParam& p)
         break;
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp:
+        // The statement encodes a TDateTime's wall clock as it is, with no time-zone look-up.
         if (isNumber)
-            return TDateTime(v.toDouble()).ToQDateTime();
+            return QVariant::fromValue(TDateTime(v.toDouble()));
         break;
     case TFieldType::ftCurrency:
         return QVariant::fromValue(Currency(v.toDouble()));
@@ -98,18 +99,25 @@ void TSQLQuery::ExecSQL()
 void TSQLQuery::OpenCursor(TFieldDefs& columns)
 {
     Execute(true);
-    columns.Clear();
-    for (const TSQLColumn& c : FStatement->Columns()) {
-        // A name that an earlier column took gets "_1", "_2", ... as the classic data layer did,
-        // so a joined column (pedido.coo beside pedido_itens.coo) stays reachable by its own name.
-        QString nome = c.Name;
-        for (int n = 1; columns.IndexOf(nome) >= 0; ++n)
-            nome = c.Name + QLatin1Char('_') + QString::number(n);
-        TFieldDef& def = columns.Add(nome, c.DataType, c.Size, c.Required);
-        def.Precision = c.Precision;
-        if (!c.RelationName.isEmpty() && !c.FieldName.isEmpty())
-            def.Origin = c.RelationName + QLatin1Char('.') + c.FieldName;
+    // Named once per description: naming a wide table's columns costs more than reading its row.
+    if (FColumnDefs.Source() == 0 || FColumnDefs.Source() != FStatement->Description()) {
+        FColumnDefs.Clear();
+        for (const TSQLColumn& c : FStatement->Columns()) {
+            // A name that an earlier column took gets "_1", "_2", ... as the classic data layer did,
+            // so a joined column (pedido.coo beside pedido_itens.coo) stays reachable by its own name.
+            QString nome = c.Name;
+            for (int n = 1; FColumnDefs.IndexOf(nome) >= 0; ++n)
+                nome = c.Name + QLatin1Char('_') + QString::number(n);
+            TFieldDef& def = FColumnDefs.Add(nome, c.DataType, c.Size, c.Required);
+            def.Precision = c.Precision;
+            if (!c.RelationName.isEmpty() && !c.FieldName.isEmpty())
+                def.Origin = c.RelationName + QLatin1Char('.') + c.FieldName;
+        }
+        FColumnDefs.SetSource(FStatement->Description());
     }
+    if (&columns != &FColumnDefs
+        && (columns.Source() != FColumnDefs.Source() || columns.Count() != FColumnDefs.Count()))
+        columns = FColumnDefs;
 }
 
 bool TSQLQuery::FetchRow(std::vector<QVariant>& columns)
@@ -118,8 +126,16 @@ bool TSQLQuery::FetchRow(std::vector<QVariant>& columns)
         return false;
     const int n = FStatement->ColumnCount();
     columns.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        columns[size_t(i)] = FStatement->IsNull(i) ? QVariant() : FStatement->Value(i);
+    for (int i = 0; i < n; ++i) {
+        if (FStatement->IsNull(i))
+            columns[size_t(i)] = QVariant();
+        else if (FStatement->Column(i).DataType == TFieldType::ftTimeStamp)
+            // Every row goes through a field's Convert, which takes the stored wall clock as it is:
+            // a local QDateTime would cost a time-zone look-up per value.
+            columns[size_t(i)] = QVariant::fromValue(FStatement->DateTimeValue(i));
+        else
+            columns[size_t(i)] = FStatement->Value(i);
+    }
     return true;
 }
 

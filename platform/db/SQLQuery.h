@@ -82,6 +82,7 @@ private:
     TParams FParams;
     QString FParsedText;
     std::unique_ptr<TSQLStatement> FStatement;
+    TFieldDefs FColumnDefs; // of the statement's current description
     std::vector<int> FFieldColumn;
     std::vector<QVariant> FValues;
     bool FHasRow = false;

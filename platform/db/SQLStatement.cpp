@@ -4,6 +4,7 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/sys/DateTime.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ibase.h>
@@ -122,6 +123,17 @@ QTime DecodeTime(ISC_TIME t)
     fbc::Util()->decodeTime(t, &h, &m, &s, &frac);
     // Firebird keeps ten-thousandths of a second; QTime keeps milliseconds.
     return QTime(int(h), int(m), int(s), int(frac / 10));
+}
+
+// Firebird counts days from 1858-11-17, TDateTime from 1899-12-30.
+constexpr ISC_DATE kDiaZeroTDateTime = 15018;
+
+// Combined as TDateTime::FromQDateTime does, so the value is the same to the last bit.
+TDateTime DiasGravados(ISC_DATE data, ISC_TIME hora)
+{
+    const double dia = double(data - kDiaZeroTDateTime);
+    const double fracao = double(hora / 10) / 86400000.0; // ten-thousandths to whole milliseconds
+    return dia >= 0 ? dia + fracao : dia - fracao;
 }
 
 } // namespace
@@ -332,6 +344,8 @@ void TSQLStatement::EnsurePrepared()
             FColumns.push_back(std::move(c));
         }
         FOutBuffer.assign(FOutMeta->getMessageLength(&st), 0);
+        static std::atomic<quint64> descricoes { 0 };
+        FDescription = ++descricoes;
     } catch (const FbException& e) {
         Unprepare();
         fbc::Raise(e);
@@ -379,6 +393,7 @@ void TSQLStatement::Unprepare()
     FInSlots.clear();
     FColumns.clear();
     FKind = TSQLStatementKind::Unknown;
+    FDescription = 0;
 }
 
 void TSQLStatement::ConnectionClosing()
@@ -997,6 +1012,36 @@ Currency TSQLStatement::AsCurrency(int index) const
         return Currency::FromRaw(q);
     }
     return Currency(Value(index).toDouble());
+}
+
+TDateTime TSQLStatement::DateTimeValue(int index) const
+{
+    bool isNull;
+    const unsigned char* p = Slot(index, isNull);
+    const TSQLColumn& c = FColumns[size_t(index)];
+    switch (c.SQLType) {
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+        break;
+    default:
+        throw EDatabaseError(QStringLiteral("Column '%1' is not a date or time").arg(c.Name));
+    }
+    if (isNull)
+        return TDateTime();
+    if (c.SQLType == SQL_TYPE_DATE) {
+        ISC_DATE x;
+        std::memcpy(&x, p, 4);
+        return DiasGravados(x, 0);
+    }
+    if (c.SQLType == SQL_TYPE_TIME) {
+        ISC_TIME x;
+        std::memcpy(&x, p, 4);
+        return DiasGravados(kDiaZeroTDateTime, x);
+    }
+    ISC_TIMESTAMP x;
+    std::memcpy(&x, p, 8);
+    return DiasGravados(x.timestamp_date, x.timestamp_time);
 }
 
 QVariant TSQLStatement::ReadBlob(const unsigned char* idBytes) const

@@ -38,6 +38,7 @@
 #include <vector>
 
 class TSQLConnection;
+class TDateTime;
 
 namespace fbc {
 class Status;
@@ -135,6 +136,8 @@ public:
     const TSQLColumn& Column(int index) const { return FColumns.at(index); }
     const std::vector<TSQLColumn>& Columns() const { return FColumns; }
     int ColumnIndex(const QString& name) const; // by result name, ignoring case; -1 if none
+    // A number of its own for each description of the columns (each prepare); 0 when unprepared.
+    quint64 Description() const { return FDescription; }
 
     // The current row (after a Next that returned true).
     bool IsNull(int index) const;
@@ -143,6 +146,9 @@ public:
     // NUMERIC/DECIMAL and integer columns exactly: the stored integer and Firebird's scale.
     void ScaledValue(int index, qint64& value, int& scale) const;
     Currency AsCurrency(int index) const; // any numeric column, exact for scales down to -4
+    // DATE, TIME and TIMESTAMP columns as the stored wall clock, with no local-time conversion;
+    // NULL gives 0. Other columns raise EDatabaseError.
+    TDateTime DateTimeValue(int index) const;
 
 private:
     friend class TSQLConnection;
@@ -178,6 +184,7 @@ private:
     std::vector<unsigned char> FOutBuffer;
     std::vector<TSQLColumn> FColumns;
     TSQLStatementKind FKind = TSQLStatementKind::Unknown;
+    quint64 FDescription = 0;
 
     Firebird::IResultSet* FCursor = nullptr;
     Firebird::ITransaction* FCursorTra = nullptr; // transaction the open cursor reads in

@@ -70,6 +70,40 @@ TEST_F(EstoqueFixture, CancelledFuelAndUncontrolledItemsMoveNothing)
     EXPECT_EQ(Movimentos(), "");
 }
 
+// The stock rows are not read item by item while the sale moves its stock: afterwards the product
+// module shows the stock row of the last product read, as before, and opens one again with each
+// product.
+TEST_F(EstoqueFixture, AfterTheMovementTheStockRowFollowsTheProductAgain)
+{
+    Produto(1, 10);
+    Produto(2, 20);
+    Produto(3, 30);
+    Executa("update PRODUTOS set CONTROLAR_ESTOQUE = 'N' where ID = 3");
+    struct Caso {
+        QList<int> Produtos;
+        int UltimoLido;
+    };
+    const Caso casos[] = {
+        { { 1, 2 }, 2 }, // the last one moved
+        { { 2, 1, 3 }, 3 }, // the last one read, which moves nothing
+    };
+    TDmPelgrum* dm = Dm();
+    int item = 0;
+    for (const Caso& c : casos) {
+        const int pedido = NovoPedido();
+        for (int produto : c.Produtos)
+            Item(pedido, ++item, produto, 1);
+        dm->Dados_PedidoItens(pedido);
+        ASSERT_TRUE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+        ASSERT_TRUE(DmProdutos->CdsEstoque->Active());
+        EXPECT_EQ(DmProdutos->CdsEstoque->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger(), c.UltimoLido);
+        ASSERT_TRUE(DmProdutos->Dados_Produto(1));
+        EXPECT_EQ(DmProdutos->CdsEstoque->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger(), 1);
+    }
+    EXPECT_EQ(Contadores(1), "8.000000000000000/8.000000000000000");
+    EXPECT_EQ(Contadores(2), "18.00000000000000/18.00000000000000");
+}
+
 // A composite sold 3 times, of A (2 a unit) and B (1 a unit): the components always move, the
 // composite itself only under component control; each movement names the product that moved.
 TEST_F(EstoqueFixture, CompositeMovesItsComponents)

@@ -317,6 +317,34 @@ TEST(FscPosPrinterLog, TheLogKeepsItsFormat)
     EXPECT_EQ(LerArquivo(log).toStdString(), esperado.toStdString());
 }
 
+// Each line is in the file as soon as it is logged, a new file name takes the next line, and a
+// log removed while the printer was active starts anew at the next activation.
+TEST(FscPosPrinterLog, EachLineReachesTheFileAtOnce)
+{
+    QTemporaryDir dir;
+    const QString um = dir.filePath(QStringLiteral("um.log"));
+    const QString dois = dir.filePath(QStringLiteral("dois.log"));
+    TFscPosPrinter p;
+    p.SetPorta(dir.filePath(QStringLiteral("saida.txt")));
+    p.SetArqLOG(um);
+    p.GravarLog("primeira");
+    EXPECT_EQ(LerArquivo(um), QByteArray("primeira\r\n"));
+    p.GravarLog("segunda");
+    EXPECT_EQ(LerArquivo(um), QByteArray("primeira\r\nsegunda\r\n"));
+    p.SetArqLOG(dois);
+    p.GravarLog("terceira");
+    EXPECT_EQ(LerArquivo(um), QByteArray("primeira\r\nsegunda\r\n"));
+    EXPECT_EQ(LerArquivo(dois), QByteArray("terceira\r\n"));
+    p.Ativar();
+    ASSERT_TRUE(QFile::remove(dois));
+    p.Desativar();
+    p.Ativar();
+    p.GravarLog("quarta");
+    EXPECT_TRUE(LerArquivo(dois).startsWith("\r\n" + QByteArray(80, '-') + "\r\nATIVAR - "));
+    EXPECT_TRUE(LerArquivo(dois).endsWith("quarta\r\n"));
+    p.Desativar();
+}
+
 TEST(FscPosPrinterLog, HandlersSeeLinesAndSendsFirst)
 {
     TFscPosPrinter p;

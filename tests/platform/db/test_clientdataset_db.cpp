@@ -155,6 +155,65 @@ TEST_F(DataSetDb, PersistentFieldsKeepTheirPropertiesAndMustExist)
     EXPECT_FALSE(other.Active());
 }
 
+// Reopening keeps the binding made for the same statement and binds again for another text,
+// and a missing column keeps failing however often the dataset is opened.
+TEST_F(DataSetDb, ReopeningBindsFieldsToTheColumnsOfTheTextRun)
+{
+    Qry.SQL().SetText(QStringLiteral("select ID, DESCRICAO, PRECO from produto where id = :pID"));
+    TField* preco = Cds.AddField<TFloatField>("PRECO");
+    TField* id = Cds.AddField<TIntegerField>("ID");
+    TField* descricao = Cds.AddField<TStringField>("DESCRICAO");
+    struct Case {
+        const char* sql;
+        int id;
+        const char* descricao;
+        double preco;
+    };
+    const Case cases[] = {
+        { "select ID, DESCRICAO, PRECO from produto where id = :pID", 2, "abacaxi", 7 },
+        { "select ID, DESCRICAO, PRECO from produto where id = :pID", 3, "Água de coco", 5.25 },
+        // The same columns in another order, and a column more: the fields follow their names.
+        { "select PRECO, ATIVO, DESCRICAO, ID from produto where id = :pID", 1, "Banana", 3.5 },
+        { "select PRECO, ATIVO, DESCRICAO, ID from produto where id = :pID", 4, "Caju", 9 },
+        { "select ID, DESCRICAO, PRECO from produto where id = :pID", 5, "banana nanica", 2 },
+    };
+    for (const Case& c : cases) {
+        Cds.Close();
+        Qry.SQL().SetText(QString::fromUtf8(c.sql));
+        Cds.FetchParams();
+        Cds.Params().ParamByName("pID")->SetAsInteger(c.id);
+        Cds.Open();
+        ASSERT_EQ(Cds.RecordCount(), 1) << c.sql;
+        EXPECT_EQ(id->AsInteger(), c.id) << c.sql;
+        EXPECT_EQ(descricao->AsString(), QString::fromUtf8(c.descricao)) << c.sql;
+        EXPECT_EQ(preco->AsFloat(), c.preco) << c.sql;
+        EXPECT_EQ(Cds.FieldCount(), 3);
+    }
+    Cds.Close();
+
+    // Fields made from the columns go at close and come back at the next open.
+    TClientDataSet dinamico;
+    dinamico.SetProvider(&Dsp);
+    dinamico.Params().ParamByName("pID")->SetAsInteger(4);
+    for (int vez = 0; vez < 2; ++vez) {
+        dinamico.Open();
+        EXPECT_EQ(dinamico.FieldCount(), 3);
+        EXPECT_EQ(dinamico.FieldByName("DESCRICAO")->AsString(), QStringLiteral("Caju"));
+        dinamico.Close();
+        EXPECT_EQ(dinamico.FieldCount(), 0);
+    }
+
+    TClientDataSet falta;
+    falta.SetProvider(&Dsp);
+    falta.AddField<TIntegerField>("ID");
+    falta.AddField<TIntegerField>("CODIGO");
+    falta.Params().ParamByName("pID")->SetAsInteger(4);
+    for (int vez = 0; vez < 2; ++vez) {
+        EXPECT_THROW(falta.Open(), EDatabaseError) << vez;
+        EXPECT_FALSE(falta.Active());
+    }
+}
+
 TEST_F(DataSetDb, ColumnsOfOtherTablesAndExpressionsAreNotWritten)
 {
     Qry.SQL().SetText(QStringLiteral("select p.*, upper(p.descricao) as MAIUSCULA, i.QUANT\n"
