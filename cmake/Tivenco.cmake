@@ -121,6 +121,8 @@ function(tivenco_test_program name)
   cmake_parse_arguments(P "" "" "LINKS" ${ARGN})
   add_executable(${name} ${P_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:tivenco_test_main>)
   target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base GTest::gtest GTest::gmock)
+  # Test files are thin code over the same heavy headers: batched, each batch parses them once.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   tivenco_test_pch(${name})
   tivenco_register_suites(${name})
 endfunction()

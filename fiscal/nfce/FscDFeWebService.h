@@ -21,7 +21,7 @@ public:
     bool Executar();
 
     // The writer's options as the settings want them (alerts, accents, blanks, time zone).
-    void AjustarOpcoes(TGeradorOpcoes& Opcoes);
+    void AjustarOpcoes(::TGeradorOpcoes& Opcoes);
 
     const QByteArray& DadosMsg() const { return FPDadosMsg; }
     const QByteArray& EnvelopeSoap() const { return FPEnvelopeSoap; }

@@ -14,7 +14,7 @@ public:
 
     TGerador Gerador;
     const TRede* Rede;
-    TGeradorOpcoes& Opcoes() { return Gerador.Opcoes; }
+    ::TGeradorOpcoes& Opcoes() { return Gerador.Opcoes; }
 
     // True when no alert was raised.
     bool GerarXml();

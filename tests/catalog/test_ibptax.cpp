@@ -10,8 +10,8 @@
 
 namespace {
 
-const QString cCabecalho = QStringLiteral("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;"
-                                          "municipal;vigenciainicio;vigenciafim;chave;versao;fonte");
+const QString cCabecalhoIbpt = QStringLiteral("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;"
+                                              "municipal;vigenciainicio;vigenciafim;chave;versao;fonte");
 
 QString Fixture(const QString& nome)
 {
@@ -52,7 +52,7 @@ TEST(IBPTaxLeitor, OneDataLineGivesOneItemWithItsFields)
     for (const TCasoLinha& c : cCasos) {
         SCOPED_TRACE(c.Nome);
         TFscIBPTax ibpt;
-        const QStringList linhas { cCabecalho, QString::fromUtf8(c.Linha) };
+        const QStringList linhas { cCabecalhoIbpt, QString::fromUtf8(c.Linha) };
         ASSERT_TRUE(ibpt.AbrirTabela(&linhas));
         ASSERT_EQ(ibpt.Itens().Count(), 1);
         const TFscIBPTaxRegistro* r = ibpt.Itens().GetItem(0);
@@ -107,7 +107,7 @@ TEST(IBPTaxLeitor, FileFixtureGivesItemsTableValuesAndReportsTheShortLine)
 TEST(IBPTaxLeitor, BadLinesAreReportedAndSkippedWithoutAHandler)
 {
     const QStringList linhas {
-        cCabecalho,
+        cCabecalhoIbpt,
         "0101;;   ;Tabela em branco;1;2;3;4;;;;;", // 13 fields, blank table
         "", // empty line
         "0102;;X;Tabela que nao e numero;1;2;3;4;;;;;",
@@ -169,7 +169,7 @@ TEST(IBPTaxLeitor, FilesThatGiveNothingRaiseTheirMessages)
     }
 
     // Only the header: there is no second line to read.
-    QByteArray soCabecalho = cCabecalho.toLatin1() + "\r\n";
+    QByteArray soCabecalho = cCabecalhoIbpt.toLatin1() + "\r\n";
     QBuffer b(&soCabecalho);
     b.open(QIODevice::ReadOnly);
     EXPECT_THROW(ibpt.AbrirTabela(b), EFscIBPTax);
@@ -181,7 +181,7 @@ TEST(IBPTaxLeitor, FilesThatGiveNothingRaiseTheirMessages)
 TEST(IBPTaxLeitor, TextIsAnsiUnlessTheFileHasAByteOrderMark)
 {
     const QByteArray linha = "0101;;0;Descri\xe7\xe3o;1;2;3;4;;;;;\r\n";
-    QByteArray ansi = cCabecalho.toLatin1() + "\r\n" + linha;
+    QByteArray ansi = cCabecalhoIbpt.toLatin1() + "\r\n" + linha;
     QBuffer b1(&ansi);
     b1.open(QIODevice::ReadOnly);
     TFscIBPTax ibpt;
@@ -189,7 +189,7 @@ TEST(IBPTaxLeitor, TextIsAnsiUnlessTheFileHasAByteOrderMark)
     EXPECT_EQ(ibpt.Itens().GetItem(0)->FDescricao, QStringLiteral("Descrição"));
 
     QByteArray utf8
-        = "\xef\xbb\xbf" + cCabecalho.toUtf8() + "\n" + QStringLiteral("0101;;0;Descrição;1;2;3;4;;;;;").toUtf8();
+        = "\xef\xbb\xbf" + cCabecalhoIbpt.toUtf8() + "\n" + QStringLiteral("0101;;0;Descrição;1;2;3;4;;;;;").toUtf8();
     QBuffer b2(&utf8);
     b2.open(QIODevice::ReadOnly);
     ASSERT_TRUE(ibpt.AbrirTabela(b2));
@@ -199,7 +199,7 @@ TEST(IBPTaxLeitor, TextIsAnsiUnlessTheFileHasAByteOrderMark)
 TEST(IBPTaxLeitor, ProcurarExactAndPartial)
 {
     const QStringList linhas {
-        cCabecalho,
+        cCabecalhoIbpt,
         "22030000;01;0;Cerveja com excecao;1;2;3;4;;;;;",
         "01012100;;0;Primeiro com 0101 dentro;1;2;3;4;;;;;",
         " 0101 ;;0;Exato com brancos;1;2;3;4;;;;;",
@@ -244,7 +244,7 @@ TEST(IBPTaxLeitor, DownloadReadsTheServedTableOrRaisesWhy)
     using dfeteste::TServidorHttps;
     const TTestPki& pki = TTestPki::Instancia();
     TServidorHttps servidor(pki.Servidor127);
-    servidor.CorpoResposta = cCabecalho.toLatin1()
+    servidor.CorpoResposta = cCabecalhoIbpt.toLatin1()
         + "\r\n0101.21.00;;0;Cavalos;4,20;6,80;18,00;0,00;01/01/2026;30/06/2026;K1;26.1.A;IBPT\r\n"
           "01012900;;0;Outros;1;2;3;4;;;;;\r\n";
     TFscIBPTax ibpt;

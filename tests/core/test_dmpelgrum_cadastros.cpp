@@ -8,7 +8,7 @@ namespace {
 
 using DmPelgrumCadastros = DmPelgrumTeste;
 
-TDateTime Dia(int d, int h = 0, int m = 0)
+TDateTime DiaDoCadastro(int d, int h = 0, int m = 0)
 {
     return EncodeDate(2026, 12, d) + EncodeTime(h, m, 0, 0);
 }
@@ -36,13 +36,13 @@ TEST_F(DmPelgrumOS, PeriodWithBothDatesIncludedAndStatusFilter)
 {
     TDmPelgrum* dm = Dm();
     // Status 6 or more: every status; the dates' time of day does not matter.
-    ASSERT_TRUE(dm->Dados_OS(Dia(1, 9, 30), Dia(10, 18), 6));
+    ASSERT_TRUE(dm->Dados_OS(DiaDoCadastro(1, 9, 30), DiaDoCadastro(10, 18), 6));
     dm->CdsOS->SetIndexFieldNames("ID");
     EXPECT_EQ(Coluna(dm->CdsOS, "ID"), QStringList({ "1", "2", "3" }));
-    ASSERT_TRUE(dm->Dados_OS(Dia(1), Dia(11), 2));
+    ASSERT_TRUE(dm->Dados_OS(DiaDoCadastro(1), DiaDoCadastro(11), 2));
     dm->CdsOS->SetIndexFieldNames("ID");
     EXPECT_EQ(Coluna(dm->CdsOS, "ID"), QStringList({ "2", "4" }));
-    EXPECT_FALSE(dm->Dados_OS(Dia(2), Dia(4), 6));
+    EXPECT_FALSE(dm->Dados_OS(DiaDoCadastro(2), DiaDoCadastro(4), 6));
     ASSERT_TRUE(dm->Dados_OS(3));
     EXPECT_EQ(dm->CdsOSSTATUS->AsInteger(), 5);
 }
@@ -54,7 +54,7 @@ TEST_F(DmPelgrumOS, RegionalDateSeparatorDoesNotChangeThePeriod)
     TDmPelgrum* dm = Dm();
     const TFormatSettings antes = FormatSettings;
     FormatSettings.DateSeparator = QLatin1Char('.');
-    const bool achou = dm->Dados_OS(Dia(5), Dia(10), 6);
+    const bool achou = dm->Dados_OS(DiaDoCadastro(5), DiaDoCadastro(10), 6);
     FormatSettings = antes;
     ASSERT_TRUE(achou);
     dm->CdsOS->SetIndexFieldNames("ID");
@@ -77,7 +77,7 @@ TEST_F(DmPelgrumCadastros, AppointmentsByPeriodEmployeeAndDoneFlag)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.concluido);
-        EXPECT_EQ(dm->Dados_Agenda(c.func, Dia(1), Dia(3), c.concluido), !c.ids.isEmpty());
+        EXPECT_EQ(dm->Dados_Agenda(c.func, DiaDoCadastro(1), DiaDoCadastro(3), c.concluido), !c.ids.isEmpty());
         dm->CdsAgenda->SetIndexFieldNames("ID");
         EXPECT_EQ(Coluna(dm->CdsAgenda, "ID"), c.ids);
     }
@@ -203,7 +203,7 @@ TEST_F(DmPelgrumCadastros, NewRowsTakeTheirTableGeneratorAndDefaults)
     dm->Dados_OSHoras(0);
     dm->Dados_Compras(0);
     dm->Dados_ComprasItens(0);
-    dm->Dados_Agenda(0, Dia(1), Dia(1), "N");
+    dm->Dados_Agenda(0, DiaDoCadastro(1), DiaDoCadastro(1), "N");
     dm->Dados_Banco();
     dm->Dados_PedidoClassificacao(0, 0, false);
     dm->Dados_FormaPagto();
@@ -276,7 +276,7 @@ TEST_F(DmPelgrumCadastros, WorkedHoursStoreTheSpanAsATimeOfDay)
     } casos[] = {
         { EncodeTime(8, 0, 0, 0), EncodeTime(10, 30, 0, 0), EncodeTime(2, 30, 0, 0) },
         { EncodeTime(10, 30, 0, 0), EncodeTime(8, 0, 0, 0), EncodeTime(2, 30, 0, 0) }, // reversed: the absolute span
-        { Dia(9, 22), Dia(10, 1, 15), EncodeTime(3, 15, 0, 0) }, // across midnight with dates
+        { DiaDoCadastro(9, 22), DiaDoCadastro(10, 1, 15), EncodeTime(3, 15, 0, 0) }, // across midnight with dates
         { EncodeTime(9, 0, 0, 0), EncodeTime(9, 0, 0, 0), TDateTime(0) },
     };
     for (const auto& c : casos) {

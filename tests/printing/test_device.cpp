@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace {
-QByteArray LerArquivo(const QString& Caminho)
+QByteArray LerArquivoDispositivo(const QString& Caminho)
 {
     QFile f(Caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -41,7 +41,7 @@ QByteArray TodosOsBytes()
     return r;
 }
 
-template <typename F> QString MensagemDe(F&& Acao)
+template <typename F> QString MensagemDoDispositivo(F&& Acao)
 {
     try {
         Acao();
@@ -124,12 +124,12 @@ TEST(FscDevicePorta, TellsWhereEachPortTextLeads)
 TEST(FscDevicePorta, RefusesToChangeThePortWhileActiveAndToOpenWithoutOne)
 {
     TFscDevice dev;
-    EXPECT_EQ(MensagemDe([&] { dev.Ativar(); }), QStringLiteral("Porta não definida"));
+    EXPECT_EQ(MensagemDoDispositivo([&] { dev.Ativar(); }), QStringLiteral("Porta não definida"));
     EXPECT_FALSE(dev.Ativo());
 
     dev.SetPorta(QStringLiteral("DLL"));
     dev.Ativar();
-    EXPECT_EQ(MensagemDe([&] { dev.SetPorta(QStringLiteral("COM1")); }),
+    EXPECT_EQ(MensagemDoDispositivo([&] { dev.SetPorta(QStringLiteral("COM1")); }),
         QStringLiteral("Não é possível mudar a Porta com o Dispositivo Ativo"));
     EXPECT_EQ(dev.Porta(), QStringLiteral("DLL"));
     dev.SetPorta(QStringLiteral("DLL")); // unchanged: allowed
@@ -142,7 +142,7 @@ TEST(FscDevicePorta, DeviceTypeMustAgreeWithThePort)
 {
     TFscDevice dev;
     dev.SetPorta(QStringLiteral("TCP:1.2.3.4"));
-    EXPECT_EQ(MensagemDe([&] { dev.SetDeviceType(dtSerial); }),
+    EXPECT_EQ(MensagemDoDispositivo([&] { dev.SetDeviceType(dtSerial); }),
         QStringLiteral("Tipo de dispositivo informado não condiz com o valor da Porta"));
     EXPECT_EQ(dev.DeviceType(), dtTCP);
     dev.SetPorta(QStringLiteral("/srv/impressora"));
@@ -207,12 +207,12 @@ TEST(FscDeviceSerial, ParamsStringIsParsedAndWrittenBack)
 TEST(FscDeviceSerial, RangeChecksKeepTheOldValue)
 {
     TFscDevice dev;
-    EXPECT_EQ(MensagemDe([&] { dev.SetBaud(40); }),
+    EXPECT_EQ(MensagemDoDispositivo([&] { dev.SetBaud(40); }),
         QStringLiteral(
             "Valor deve estar na faixa de 50 a 4000000.\nNormalmente os equipamentos Seriais utilizam: 9600"));
     EXPECT_EQ(dev.Baud(), 9600);
-    EXPECT_EQ(MensagemDe([&] { dev.SetBaud(4000001); }).left(20), QStringLiteral("Valor deve estar na "));
-    EXPECT_EQ(MensagemDe([&] { dev.SetData(9); }),
+    EXPECT_EQ(MensagemDoDispositivo([&] { dev.SetBaud(4000001); }).left(20), QStringLiteral("Valor deve estar na "));
+    EXPECT_EQ(MensagemDoDispositivo([&] { dev.SetData(9); }),
         QStringLiteral("Valor deve estar na faixa de 5 a 8.\nNormalmente os equipamentos Seriais utilizam: 7 ou 8"));
     EXPECT_EQ(dev.Data(), 8);
 }
@@ -300,11 +300,11 @@ TEST_F(FscDeviceSerialPty, SettingsAreAppliedToTheOpenLine)
     EXPECT_TRUE(t.c_iflag & IXOFF);
 
     // A setting the line refuses raises and leaves the old one in place.
-    EXPECT_TRUE(MensagemDe([&] {
+    EXPECT_TRUE(MensagemDoDispositivo([&] {
         dev.SetData(7);
     }).startsWith(QStringLiteral("Erro ao configurar os bits de dados na porta ") + pty.DevicePort()));
     EXPECT_EQ(dev.Data(), 8);
-    EXPECT_TRUE(MensagemDe([&] {
+    EXPECT_TRUE(MensagemDoDispositivo([&] {
         dev.SetParity(pEven);
     }).startsWith(QStringLiteral("Erro ao configurar a paridade na porta ")));
     EXPECT_EQ(dev.Parity(), pNone);
@@ -320,7 +320,8 @@ TEST_F(FscDeviceSerialPty, SettingsAreAppliedToTheOpenLine)
 
     // Opening with settings the line refuses leaves the device closed.
     dev.SetData(7);
-    EXPECT_TRUE(MensagemDe([&] { dev.Ativar(); }).startsWith(QStringLiteral("Erro ao configurar os bits de dados")));
+    EXPECT_TRUE(
+        MensagemDoDispositivo([&] { dev.Ativar(); }).startsWith(QStringLiteral("Erro ao configurar os bits de dados")));
     EXPECT_FALSE(dev.Ativo());
 }
 
@@ -365,7 +366,7 @@ TEST_F(FscDeviceSerialPty, ReadsUpToATerminatorOrACountAndTimesOut)
     pty.WritePeer("12");
     QElapsedTimer relogio;
     relogio.start();
-    const QString erro = MensagemDe([&] { dev.LeString(300, 5); });
+    const QString erro = MensagemDoDispositivo([&] { dev.LeString(300, 5); });
     EXPECT_GE(relogio.elapsed(), 300);
     EXPECT_LT(relogio.elapsed(), 2000);
     EXPECT_EQ(erro, QStringLiteral("Tempo de espera esgotado na porta: ") + pty.DevicePort());
@@ -391,7 +392,7 @@ TEST_F(FscDeviceSerialPty, AStalledLineRaisesAfterTheTimeOut)
     const QByteArray muito(8 * 1024 * 1024, 'x');
     QElapsedTimer relogio;
     relogio.start();
-    EXPECT_EQ(MensagemDe([&] { dev.EnviaString(muito); }),
+    EXPECT_EQ(MensagemDoDispositivo([&] { dev.EnviaString(muito); }),
         QStringLiteral("Erro ao enviar dados para a porta: ") + pty.DevicePort());
     EXPECT_LT(relogio.elapsed(), 10000);
 }
@@ -400,7 +401,7 @@ TEST(FscDeviceSerialMissing, OpeningAnAbsentSerialDeviceRaisesAndStaysClosed)
 {
     TFscDevice dev;
     dev.SetPorta(QStringLiteral("/dev/ttyNaoExiste9"));
-    EXPECT_NE(MensagemDe([&] { dev.Ativar(); }), QStringLiteral("<no exception>"));
+    EXPECT_NE(MensagemDoDispositivo([&] { dev.Ativar(); }), QStringLiteral("<no exception>"));
     EXPECT_FALSE(dev.Ativo());
     EXPECT_FALSE(dev.EmLinha(1));
 }
@@ -445,7 +446,7 @@ TEST(FscDeviceTcp, WaitsProcessWindowEventsOnlyWhenAsked)
         dev.Ativar();
         bool disparou = false;
         QTimer::singleShot(20, [&] { disparou = true; });
-        EXPECT_NE(MensagemDe([&] { dev.LeString(300, 1); }), QStringLiteral("<no exception>"));
+        EXPECT_NE(MensagemDoDispositivo([&] { dev.LeString(300, 1); }), QStringLiteral("<no exception>"));
         EXPECT_EQ(disparou, eventos);
         QCoreApplication::processEvents();
         EXPECT_TRUE(disparou);
@@ -463,7 +464,7 @@ TEST(FscDeviceTcp, ARefusedConnectionRaisesTheSocketTextAndStaysInactive)
         TFscDevice dev;
         dev.SetProcessMessages(eventos);
         dev.SetPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(porta));
-        EXPECT_EQ(MensagemDe([&] { dev.Ativar(); }), QStringLiteral("Connection refused"));
+        EXPECT_EQ(MensagemDoDispositivo([&] { dev.Ativar(); }), QStringLiteral("Connection refused"));
         EXPECT_FALSE(dev.Ativo());
     }
 }
@@ -493,7 +494,8 @@ TEST(FscDeviceTcp, AConnectionThatHangsTimesOut)
         dev.SetTimeOut(1);
         QElapsedTimer relogio;
         relogio.start();
-        EXPECT_EQ(MensagemDe([&] { dev.Ativar(); }), QStringLiteral("Tempo de conexão esgotado: ") + dev.Porta());
+        EXPECT_EQ(
+            MensagemDoDispositivo([&] { dev.Ativar(); }), QStringLiteral("Tempo de conexão esgotado: ") + dev.Porta());
         EXPECT_GE(relogio.elapsed(), 900);
         EXPECT_LT(relogio.elapsed(), 5000);
         EXPECT_FALSE(dev.Ativo());
@@ -516,10 +518,10 @@ TEST(FscDeviceArquivo, AFilePortStartsAfreshAndAppendsEachSend)
         ASSERT_EQ(dev.DeviceType(), dtFile);
         dev.SetSendBytesCount(7);
         dev.Ativar();
-        EXPECT_EQ(LerArquivo(arquivo), QByteArray());
+        EXPECT_EQ(LerArquivoDispositivo(arquivo), QByteArray());
         dev.EnviaString(TodosOsBytes());
         dev.EnviaString(H("0D 0A"));
-        EXPECT_EQ(LerArquivo(arquivo), TodosOsBytes() + H("0D 0A"));
+        EXPECT_EQ(LerArquivoDispositivo(arquivo), TodosOsBytes() + H("0D 0A"));
         dev.Desativar();
     }
 }
@@ -533,14 +535,14 @@ TEST(FscDeviceArquivo, AFileMissingAtSendIsCreated)
     dev.Ativar();
     QFile::remove(arquivo);
     dev.EnviaString("abc");
-    EXPECT_EQ(LerArquivo(arquivo), QByteArray("abc"));
+    EXPECT_EQ(LerArquivoDispositivo(arquivo), QByteArray("abc"));
 }
 
 TEST(FscDeviceArquivo, AFileInAMissingFolderRaises)
 {
     TFscDevice dev;
     dev.SetPorta(QStringLiteral("/tmp/nao/existe/esta/pasta/x.txt"));
-    EXPECT_TRUE(MensagemDe([&] { dev.Ativar(); }).startsWith(QStringLiteral("Erro de E/S em")));
+    EXPECT_TRUE(MensagemDoDispositivo([&] { dev.Ativar(); }).startsWith(QStringLiteral("Erro de E/S em")));
     EXPECT_FALSE(dev.Ativo());
 }
 
@@ -553,16 +555,16 @@ TEST(FscDeviceParalela, ADeviceTargetIsNeverTruncatedNorCreated)
         dev.SetPorta(alvo);
         ASSERT_EQ(dev.DeviceType(), dtParallel);
         dev.Ativar();
-        EXPECT_EQ(LerArquivo(alvo), QByteArray("JA ESTAVA"));
+        EXPECT_EQ(LerArquivoDispositivo(alvo), QByteArray("JA ESTAVA"));
         dev.EnviaString(H("1B 40 00 FF"));
-        EXPECT_EQ(LerArquivo(alvo), QByteArray("JA ESTAVA") + H("1B 40 00 FF"));
+        EXPECT_EQ(LerArquivoDispositivo(alvo), QByteArray("JA ESTAVA") + H("1B 40 00 FF"));
         dev.Desativar();
     }
     QFile::remove(alvo);
 
     TFscDevice ausente;
     ausente.SetPorta(alvo);
-    EXPECT_TRUE(MensagemDe([&] { ausente.Ativar(); }).startsWith(QStringLiteral("Erro de E/S em")));
+    EXPECT_TRUE(MensagemDoDispositivo([&] { ausente.Ativar(); }).startsWith(QStringLiteral("Erro de E/S em")));
     EXPECT_FALSE(QFile::exists(alvo));
     EXPECT_FALSE(ausente.Ativo());
 }
@@ -651,7 +653,8 @@ TEST(FscDeviceRaw, AnUnknownQueueOrNoQueueAtAllRaises)
     TPrivateCups cups;
     TFscDevice dev;
     dev.SetPorta(QStringLiteral("*"));
-    EXPECT_EQ(MensagemDe([&] { dev.Ativar(); }), QStringLiteral("Erro Nenhuma impressora Padrão foi detectada"));
+    EXPECT_EQ(
+        MensagemDoDispositivo([&] { dev.Ativar(); }), QStringLiteral("Erro Nenhuma impressora Padrão foi detectada"));
     EXPECT_FALSE(dev.Ativo());
 
     cups.AddQueue(QStringLiteral("Balcao"));
@@ -661,8 +664,8 @@ TEST(FscDeviceRaw, AnUnknownQueueOrNoQueueAtAllRaises)
 
     TFscDevice outra;
     outra.SetPorta(QStringLiteral("RAW:NaoExiste"));
-    EXPECT_EQ(MensagemDe([&] { outra.Ativar(); }), QStringLiteral("Impressora não encontrada [NaoExiste]"));
+    EXPECT_EQ(MensagemDoDispositivo([&] { outra.Ativar(); }), QStringLiteral("Impressora não encontrada [NaoExiste]"));
     EXPECT_FALSE(outra.Ativo());
     outra.SetPorta(QStringLiteral("balcao")); // queue names are matched exactly
-    EXPECT_EQ(MensagemDe([&] { outra.Ativar(); }), QStringLiteral("Impressora não encontrada [balcao]"));
+    EXPECT_EQ(MensagemDoDispositivo([&] { outra.Ativar(); }), QStringLiteral("Impressora não encontrada [balcao]"));
 }

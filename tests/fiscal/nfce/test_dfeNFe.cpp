@@ -1,5 +1,7 @@
 #include "fiscal/nfce/dfeNFe.h"
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "fscnfe_support.h"
+#include "tests/support/AjudasTeste.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,20 +15,9 @@ QString M(Currency c)
     return QString::number(c.Raw());
 }
 
-Currency C(double v)
-{
-    return Currency(v);
-}
+using ajudasteste::C;
 
-template <typename F> QString Mensagem(F&& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(nothing raised)");
-}
+using fscnfeteste::Mensagem;
 
 // A 4.00 NFC-e with something in every group and at least one element in every list.
 void Preencher(TNFe& n)

@@ -22,17 +22,17 @@ protected:
     TFusoFixo fuso;
 };
 
-const char* const kId = "NFe35170511222333000181650010000001011123456788";
+const char* const kIdNota = "NFe35170511222333000181650010000001011123456788";
 
 // A small document around Corpo, its attributes in the quote given.
 QByteArray Documento(const QByteArray& Corpo, const QByteArray& Versao = "4.00", char Aspa = '"')
 {
     const QByteArray q(1, Aspa);
     return "<NFe xmlns=" + q + "http://www.portalfiscal.inf.br/nfe" + q + "><infNFe versao=" + q + Versao + q
-        + " Id=" + q + kId + q + ">" + Corpo + "</infNFe></NFe>";
+        + " Id=" + q + kIdNota + q + ">" + Corpo + "</infNFe></NFe>";
 }
 
-QByteArray Item(int n, const QByteArray& Prod, const QByteArray& Imposto = QByteArray())
+QByteArray ItemXml(int n, const QByteArray& Prod, const QByteArray& Imposto = QByteArray())
 {
     return "<det nItem=\"" + QByteArray::number(n) + "\"><prod><cProd>" + QByteArray::number(n) + "</cProd>" + Prod
         + "</prod><imposto>" + Imposto + "</imposto></det>";
@@ -50,7 +50,7 @@ QString Erro(const std::function<void()>& f)
     return QString();
 }
 
-void Ler(TNFe& n, const QByteArray& Xml)
+void LerNota(TNFe& n, const QByteArray& Xml)
 {
     TNFeR r(&n);
     r.Leitor.Arquivo = Xml;
@@ -82,7 +82,7 @@ TEST_F(NFeR, FieldsOfTheNFCeComeBackAsWritten)
 {
     TNFe n;
     n.SetXMLString(kNFCe400);
-    EXPECT_EQ(n.infNFe.ID, QString::fromLatin1(kId));
+    EXPECT_EQ(n.infNFe.ID, QString::fromLatin1(kIdNota));
     EXPECT_DOUBLE_EQ(n.infNFe.Versao(), 4.00);
     EXPECT_EQ(n.Ide.cNF, 12345678);
     EXPECT_EQ(n.Ide.modelo, 65);
@@ -103,7 +103,7 @@ TEST_F(NFeR, FieldsOfTheNFCeComeBackAsWritten)
     EXPECT_EQ(n.infNFeSupl.qrCode,
         "https://www.nfce.fazenda.sp.gov.br/qrcode?p=35170511222333000181650010000001011123456788|2|1|1|"
         "0123456789ABCDEF0123456789ABCDEF01234567");
-    EXPECT_EQ(n.signature.URI, QStringLiteral("#") + QString::fromLatin1(kId));
+    EXPECT_EQ(n.signature.URI, QStringLiteral("#") + QString::fromLatin1(kIdNota));
     EXPECT_EQ(n.signature.DigestValue, "AAAA");
 }
 
@@ -152,7 +152,7 @@ TEST_F(NFeR, DocumentLevelReadingRules)
             nullptr,
             [](const TNFe& n) {
                 EXPECT_DOUBLE_EQ(n.infNFe.Versao(), 4.00);
-                EXPECT_EQ(n.infNFe.ID, QString::fromLatin1(kId));
+                EXPECT_EQ(n.infNFe.ID, QString::fromLatin1(kIdNota));
                 ASSERT_EQ(n.Det.Count(), 1);
                 EXPECT_EQ(n.Det.Items(0).Prod.xProd, "PAO");
             } },
@@ -292,7 +292,7 @@ TEST_F(NFeR, DocumentLevelReadingRules)
         TNFe n;
         if (c.antes)
             c.antes(n);
-        Ler(n, c.xml);
+        LerNota(n, c.xml);
         c.conferir(n);
     }
 }
@@ -306,7 +306,7 @@ TEST_F(NFeR, ItemReadingRules)
         QByteArray ide = "<ide><tpNF>1</tpNF></ide>";
     };
     const Caso casos[] = {
-        { "items numbered 5 and 9 become 1 and 2", Item(5, "<xProd>A</xProd>") + Item(9, "<xProd>B</xProd>"),
+        { "items numbered 5 and 9 become 1 and 2", ItemXml(5, "<xProd>A</xProd>") + ItemXml(9, "<xProd>B</xProd>"),
             [](const TNFe& n) {
                 ASSERT_EQ(n.Det.Count(), 2);
                 EXPECT_EQ(n.Det.Items(0).Prod.nItem, 1);
@@ -321,7 +321,7 @@ TEST_F(NFeR, ItemReadingRules)
                 EXPECT_EQ(n.Det.Items(0).Prod.xProd, "ARROZ TIPO 1");
             } },
         { "indTot 0, 1 and absent",
-            Item(1, "<indTot>0</indTot>") + Item(2, "<indTot>1</indTot>") + Item(3, "<xProd>C</xProd>"),
+            ItemXml(1, "<indTot>0</indTot>") + ItemXml(2, "<indTot>1</indTot>") + ItemXml(3, "<xProd>C</xProd>"),
             [](const TNFe& n) {
                 ASSERT_EQ(n.Det.Count(), 3);
                 EXPECT_EQ(n.Det.Items(0).Prod.IndTot, itNaoSomaTotalNFe);
@@ -329,12 +329,12 @@ TEST_F(NFeR, ItemReadingRules)
                 EXPECT_EQ(n.Det.Items(2).Prod.IndTot, itSomaTotalNFe);
             } },
         { "ICMS variants settled after reading",
-            Item(1, "", "<ICMS><ICMS10><orig>0</orig><CST>10</CST></ICMS10></ICMS>")
-                + Item(2, "", "<ICMS><ICMSPart><orig>0</orig><CST>10</CST><UFST>RJ</UFST></ICMSPart></ICMS>")
-                + Item(3, "", "<ICMS><ICMSPart><orig>1</orig><CST>90</CST><UFST>MG</UFST></ICMSPart></ICMS>")
-                + Item(4, "", "<ICMS><ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>10.00</vBCSTRet></ICMSST></ICMS>")
-                + Item(5, "", "<ICMS><ICMS40><orig>0</orig><CST>41</CST></ICMS40></ICMS>")
-                + Item(6, "", "<ICMS><ICMSSN102><orig>2</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"),
+            ItemXml(1, "", "<ICMS><ICMS10><orig>0</orig><CST>10</CST></ICMS10></ICMS>")
+                + ItemXml(2, "", "<ICMS><ICMSPart><orig>0</orig><CST>10</CST><UFST>RJ</UFST></ICMSPart></ICMS>")
+                + ItemXml(3, "", "<ICMS><ICMSPart><orig>1</orig><CST>90</CST><UFST>MG</UFST></ICMSPart></ICMS>")
+                + ItemXml(4, "", "<ICMS><ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>10.00</vBCSTRet></ICMSST></ICMS>")
+                + ItemXml(5, "", "<ICMS><ICMS40><orig>0</orig><CST>41</CST></ICMS40></ICMS>")
+                + ItemXml(6, "", "<ICMS><ICMSSN102><orig>2</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"),
             [](const TNFe& n) {
                 ASSERT_EQ(n.Det.Count(), 6);
                 EXPECT_EQ(n.Det.Items(0).Imposto.ICMS.CST, cst10);
@@ -348,9 +348,9 @@ TEST_F(NFeR, ItemReadingRules)
                 EXPECT_EQ(n.Det.Items(5).Imposto.ICMS.orig, oeEstrangeiraAdquiridaBrasil);
             } },
         { "IPI preset from an incoming note",
-            Item(1, "", "<IPI><cEnq>999</cEnq></IPI>")
-                + Item(2, "", "<IPI><cEnq>999</cEnq><IPINT><CST>52</CST></IPINT></IPI>")
-                + Item(3, "",
+            ItemXml(1, "", "<IPI><cEnq>999</cEnq></IPI>")
+                + ItemXml(2, "", "<IPI><cEnq>999</cEnq><IPINT><CST>52</CST></IPINT></IPI>")
+                + ItemXml(3, "",
                     "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vBC>10.00</vBC><pIPI>5.00</pIPI><vIPI>0.50</vIPI>"
                     "</IPITrib></IPI>"),
             [](const TNFe& n) {
@@ -361,14 +361,14 @@ TEST_F(NFeR, ItemReadingRules)
                 EXPECT_EQ(n.Det.Items(2).Imposto.IPI.vIPI, Currency(0.5));
             },
             "<ide><tpNF>0</tpNF></ide>" },
-        { "IPI preset from an outgoing note", Item(1, "", "<IPI><cEnq>999</cEnq></IPI>"),
+        { "IPI preset from an outgoing note", ItemXml(1, "", "<IPI><cEnq>999</cEnq></IPI>"),
             [](const TNFe& n) { EXPECT_EQ(n.Det.Items(0).Imposto.IPI.CST, ipi03); } },
         { "fuel state of consumption",
-            Item(1, "<comb><cProdANP>320102001</cProdANP><UFCons>SP</UFCons></comb>")
-                + Item(2,
+            ItemXml(1, "<comb><cProdANP>320102001</cProdANP><UFCons>SP</UFCons></comb>")
+                + ItemXml(2,
                     "<comb><cProdANP>1</cProdANP><ICMSCons><vBCICMSSTCons>1.00</vBCICMSSTCons>"
                     "<UFCons>RJ</UFCons></ICMSCons></comb>")
-                + Item(3,
+                + ItemXml(3,
                     "<comb><cProdANP>1</cProdANP><UFCons>SP</UFCons><ICMSCons><UFCons>MG</UFCons>"
                     "</ICMSCons></comb>"),
             [](const TNFe& n) {
@@ -383,7 +383,7 @@ TEST_F(NFeR, ItemReadingRules)
                 EXPECT_EQ(n.Det.Items(2).Prod.comb.ICMSCons.UFcons, "MG");
             } },
         { "product lists",
-            Item(1,
+            ItemXml(1,
                 "<NVE>AA0001</NVE><NVE>AB0002</NVE><DI><nDI>123</nDI><dDI>2017-01-02</dDI><tpViaTransp>7</tpViaTransp>"
                 "<adi><nAdicao>1</nAdicao><nSeqAdic>2</nSeqAdic></adi><adi><nAdicao>3</nAdicao></adi></DI>"
                 "<detExport><nDraw>D1</nDraw><exportInd><nRE>R1</nRE><qExport>2.5000</qExport></exportInd></detExport>"
@@ -410,7 +410,7 @@ TEST_F(NFeR, ItemReadingRules)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         TNFe n;
-        Ler(n, Documento(c.ide + c.itens + kTotal));
+        LerNota(n, Documento(c.ide + c.itens + kTotal));
         c.conferir(n);
     }
 }
@@ -432,7 +432,7 @@ TEST_F(NFeR, RefusedTextsRaiseAndLeaveTheNoteAsItWas)
         { "cut before the end of infNFe", kNFCe400.left(kNFCe400.indexOf("<total>")),
             "XML da NF-e incompleto: falta o fechamento </infNFe>" },
         { "item number not a number",
-            Documento(Item(1, "<xProd>A</xProd>").replace("nItem=\"1\"", "nItem=\"x1\"") + kTotal),
+            Documento(ItemXml(1, "<xProd>A</xProd>").replace("nItem=\"1\"", "nItem=\"x1\"") + kTotal),
             "'x1' is not a valid integer value" },
         { "malformed date", Documento("<ide><dhEmi>2017-13-45T10:00:00</dhEmi></ide>"), nullptr },
     };
@@ -455,7 +455,7 @@ TEST_F(NFeR, ReaderLeftOnAFailedItemHoldsThatItem)
 {
     TNFe n;
     TNFeR r(&n);
-    r.Leitor.Arquivo = Documento(Item(1, "<xProd>A</xProd>") + "<det nItem=\"2b\"><prod/></det>" + kTotal);
+    r.Leitor.Arquivo = Documento(ItemXml(1, "<xProd>A</xProd>") + "<det nItem=\"2b\"><prod/></det>" + kTotal);
     EXPECT_THROW(r.LerXml(), EConvertError);
     EXPECT_EQ(n.Det.Count(), 1);
     EXPECT_EQ(r.Leitor.Arquivo, "Item <det nItem=\"2b\"><prod/></det>");

@@ -6,6 +6,7 @@
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "nfew_support.h"
 #include "platform/sys/Clock.h"
+#include "tests/support/AjudasTeste.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,10 +17,7 @@ using namespace nfew_teste;
 
 namespace {
 
-Currency C(double v)
-{
-    return Currency(v);
-}
+using ajudasteste::C;
 
 TDateTime Dia(int a, int m, int d)
 {

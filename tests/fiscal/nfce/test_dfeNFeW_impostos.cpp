@@ -2,6 +2,7 @@
 // 4.00 rows also checked against the published schema inside a whole note.
 #include "fiscal/nfce/dfeNFeW.h"
 #include "nfew_support.h"
+#include "tests/support/AjudasTeste.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@ using namespace nfew_teste;
 
 namespace {
 
-Currency C(double v)
-{
-    return Currency(v);
-}
+using ajudasteste::C;
 
 class NFeWImpostos : public ::testing::Test {
 protected:

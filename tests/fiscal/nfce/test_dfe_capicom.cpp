@@ -1,5 +1,6 @@
 // The configured back-end on this platform: a folder of PKCS#12 files named by serial number.
 #include "fiscal/nfce/FscDFeCapicom.h"
+#include "fscnfe_support.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DFeTeste.h"
 
@@ -12,32 +13,20 @@ using namespace dfeteste;
 
 namespace {
 
-const TTestPki& Pki()
-{
-    return TTestPki::Instancia();
-}
-
-QString Mensagem(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nenhuma exceção>");
-}
+using fscnfeteste::Mensagem;
 
 class RepositorioTeste : public ::testing::TestWithParam<TSSLLib> {
 protected:
     void SetUp() override
     {
         QDir().mkpath(repositorio());
-        QFile::copy(Pki().ECNPJ.ArquivoPfx, repositorio() + Pki().ECNPJ.Serie + QStringLiteral(".pfx"));
+        QFile::copy(TTestPki::Instancia().ECNPJ.ArquivoPfx,
+            repositorio() + TTestPki::Instancia().ECNPJ.Serie + QStringLiteral(".pfx"));
         // A file under the wrong serial is not that certificate.
-        QFile::copy(Pki().OutraEmpresa.ArquivoPfx, repositorio() + QStringLiteral("ABCD.pfx"));
+        QFile::copy(TTestPki::Instancia().OutraEmpresa.ArquivoPfx, repositorio() + QStringLiteral("ABCD.pfx"));
         ssl.SetSSLLib(GetParam());
         ssl.SetPastaCertificados(repositorio());
-        ssl.SetSenhaRepositorio(Pki().Senha);
+        ssl.SetSenhaRepositorio(TTestPki::Instancia().Senha);
     }
     QString repositorio() const { return pasta.path() + QStringLiteral("/certificados/"); }
     QTemporaryDir pasta;
@@ -48,7 +37,7 @@ TEST_P(RepositorioTeste, MensagensDeCarga)
 {
     EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
         QStringLiteral("Número de Série do Certificado Digital não especificado !"));
-    ssl.SetDadosPFX(Pki().ECNPJ.Pfx);
+    ssl.SetDadosPFX(TTestPki::Instancia().ECNPJ.Pfx);
     EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
         QStringLiteral(
             "TDFeCapicom não suporta carga de Certificado por DadosPFX.\r\nUtilize \"NumeroSerie\" ou \"ArquivoPFX\""));
@@ -62,7 +51,7 @@ TEST_P(RepositorioTeste, MensagensDeCarga)
 
 TEST_P(RepositorioTeste, NotaAssinadaPeloNumeroDeSerieVerificaNoXmlSec1)
 {
-    ssl.SetNumeroSerie(Pki().ECNPJ.Serie.toLower());
+    ssl.SetNumeroSerie(TTestPki::Instancia().ECNPJ.Serie.toLower());
     EXPECT_EQ(ssl.CertCNPJ(), QStringLiteral("12345678000195"));
     EXPECT_EQ(ssl.CertRazaoSocial(), QStringLiteral("EMPRESA TESTE"));
     EXPECT_EQ(ssl.CertNumeroSerie(), QStringLiteral("1A2B3C4D5E6F"));
@@ -70,7 +59,7 @@ TEST_P(RepositorioTeste, NotaAssinadaPeloNumeroDeSerieVerificaNoXmlSec1)
     QByteArray saida;
     EXPECT_EQ(Executar(QStringLiteral("xmlsec1"),
                   { QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infNFe"),
-                      QStringLiteral("--trusted-pem"), Pki().CA.ArquivoCertPEM,
+                      QStringLiteral("--trusted-pem"), TTestPki::Instancia().CA.ArquivoCertPEM,
                       GravarTemp(QStringLiteral("capicom.xml"), assinado) },
                   &saida),
         0)
@@ -82,8 +71,8 @@ TEST_P(RepositorioTeste, NotaAssinadaPeloNumeroDeSerieVerificaNoXmlSec1)
 
 TEST_P(RepositorioTeste, ArquivoPFXTambemServe)
 {
-    ssl.SetArquivoPFX(Pki().SoExtensao.ArquivoPfx);
-    ssl.SetSenha(Pki().Senha);
+    ssl.SetArquivoPFX(TTestPki::Instancia().SoExtensao.ArquivoPfx);
+    ssl.SetSenha(TTestPki::Instancia().Senha);
     EXPECT_EQ(ssl.CertCNPJ(), QStringLiteral("11222333000181"));
     const QByteArray assinado = ssl.Assinar(Nota(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
     QString msg;

@@ -2,6 +2,7 @@
 // verification, schema validation, digests checked by openssl, and hostile documents.
 #include "fiscal/nfce/FscDFeOpenSSL.h"
 #include "fiscal/nfce/FscDFeXmlSec.h"
+#include "fscnfe_support.h"
 #include "platform/sys/Clock.h"
 #include "tests/support/DFeTeste.h"
 
@@ -14,18 +15,13 @@ using namespace dfeteste;
 
 namespace {
 
-const TTestPki& Pki()
-{
-    return TTestPki::Instancia();
-}
-
 class OpenSSLTeste : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ssl.SetSSLLib(libOpenSSL);
-        ssl.SetSenha(Pki().Senha);
-        ssl.SetArquivoPFX(Pki().ECNPJ.ArquivoPfx);
+        ssl.SetSenha(TTestPki::Instancia().Senha);
+        ssl.SetArquivoPFX(TTestPki::Instancia().ECNPJ.ArquivoPfx);
     }
     TDFeOpenSSL& Back() { return *static_cast<TDFeOpenSSL*>(ssl.SSLClass()); }
 
@@ -40,22 +36,14 @@ protected:
         const QString arquivo = GravarTemp(QStringLiteral("assinado.xml"), assinado);
         return Executar(QStringLiteral("xmlsec1"),
             { QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infNFe"),
-                QStringLiteral("--trusted-pem"), Pki().CA.ArquivoCertPEM, arquivo },
+                QStringLiteral("--trusted-pem"), TTestPki::Instancia().CA.ArquivoCertPEM, arquivo },
             saida);
     }
 
     TDFeSSL ssl;
 };
 
-QString Mensagem(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nenhuma exceção>");
-}
+using fscnfeteste::Mensagem;
 
 TEST_F(OpenSSLTeste, MensagensDeCarga)
 {
@@ -75,10 +63,10 @@ TEST_F(OpenSSLTeste, MensagensDeCarga)
         QStringLiteral("Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada"));
     EXPECT_FALSE(ssl.CertificadoLido());
 
-    ssl.SetSenha(Pki().Senha);
+    ssl.SetSenha(TTestPki::Instancia().Senha);
     ssl.CarregarCertificado();
     EXPECT_TRUE(ssl.CertificadoLido());
-    EXPECT_EQ(ssl.DadosPFX(), Pki().ECNPJ.Pfx); // the file's bytes became the data
+    EXPECT_EQ(ssl.DadosPFX(), TTestPki::Instancia().ECNPJ.Pfx); // the file's bytes became the data
 }
 
 TEST_F(OpenSSLTeste, FatosDoCertificado)
@@ -89,15 +77,15 @@ TEST_F(OpenSSLTeste, FatosDoCertificado)
         const char* razao;
         const char* serie;
     } casos[] = {
-        { &Pki().ECNPJ, "12345678000195", "EMPRESA TESTE", "1A2B3C4D5E6F" },
-        { &Pki().SoExtensao, "11222333000181", "EMPRESA SO EXTENSAO", "2B3C" }, // from the extension
-        { &Pki().OutraEmpresa, "11222333000181", "OUTRA EMPRESA", "3C4D" },
+        { &TTestPki::Instancia().ECNPJ, "12345678000195", "EMPRESA TESTE", "1A2B3C4D5E6F" },
+        { &TTestPki::Instancia().SoExtensao, "11222333000181", "EMPRESA SO EXTENSAO", "2B3C" }, // from the extension
+        { &TTestPki::Instancia().OutraEmpresa, "11222333000181", "OUTRA EMPRESA", "3C4D" },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.razao);
         TDFeSSL s;
         s.SetSSLLib(libOpenSSL);
-        s.SetSenha(Pki().Senha);
+        s.SetSenha(TTestPki::Instancia().Senha);
         s.SetDadosPFX(c.cert->Pfx);
         EXPECT_EQ(s.CertCNPJ(), QLatin1String(c.cnpj));
         EXPECT_EQ(s.CertRazaoSocial(), QLatin1String(c.razao));
@@ -139,7 +127,8 @@ TEST_F(OpenSSLTeste, NotaAssinadaVerificaNoXmlSec1ENoProprioBackEnd)
     EXPECT_FALSE(assinado.contains('\n'));
     EXPECT_FALSE(assinado.contains("DOCTYPE"));
     EXPECT_TRUE(assinado.contains("<Reference URI=\"#" + kId + "\">"));
-    EXPECT_TRUE(assinado.contains("<X509Certificate>" + Pki().ECNPJ.CertDER.toBase64() + "</X509Certificate>"));
+    EXPECT_TRUE(
+        assinado.contains("<X509Certificate>" + TTestPki::Instancia().ECNPJ.CertDER.toBase64() + "</X509Certificate>"));
     EXPECT_TRUE(assinado.endsWith("</Signature></NFe>"));
     // The note's text reached the signature untouched, with the writer's ";" for line breaks.
     EXPECT_TRUE(assinado.contains("<infCpl>PEDIDO 123;OBRIGADO PELA PREFERENCIA</infCpl>"));
@@ -182,8 +171,8 @@ TEST_F(OpenSSLTeste, CertificadoVencidoAindaVerificaAIntegridade)
 {
     TDFeSSL vencido;
     vencido.SetSSLLib(libOpenSSL);
-    vencido.SetSenha(Pki().Senha);
-    vencido.SetDadosPFX(Pki().Vencido.Pfx);
+    vencido.SetSenha(TTestPki::Instancia().Senha);
+    vencido.SetDadosPFX(TTestPki::Instancia().Vencido.Pfx);
     const QByteArray assinado = vencido.Assinar(Nota(), QStringLiteral("NFe"), QStringLiteral("infNFe"));
     QString msg;
     EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, QStringLiteral("infNFe"))) << msg.toStdString();
@@ -236,9 +225,9 @@ TEST_F(OpenSSLTeste, CalcHashIgualAoOpenSSLDeLinhaDeComando)
         // The key comes out of the PKCS#12 only inside the test folder.
         QByteArray saida;
         Executar(QStringLiteral("openssl"),
-            { QStringLiteral("pkcs12"), QStringLiteral("-in"), Pki().ECNPJ.ArquivoPfx, QStringLiteral("-nocerts"),
-                QStringLiteral("-nodes"), QStringLiteral("-passin"),
-                QStringLiteral("pass:") + QString::fromLatin1(Pki().Senha) },
+            { QStringLiteral("pkcs12"), QStringLiteral("-in"), TTestPki::Instancia().ECNPJ.ArquivoPfx,
+                QStringLiteral("-nocerts"), QStringLiteral("-nodes"), QStringLiteral("-passin"),
+                QStringLiteral("pass:") + QString::fromLatin1(TTestPki::Instancia().Senha) },
             &saida);
         return saida;
     }());

@@ -2,6 +2,7 @@
 #include "fiscal/nfce/FscDFeSSL.h"
 #include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "fscnfe_support.h"
 #include "platform/sys/DateTime.h"
 #include "tests/support/DFeTeste.h"
 
@@ -12,17 +13,9 @@ using namespace dfeteste;
 
 namespace {
 
-const QString kChave = QStringLiteral("35261212345678000195650010000001231123456784");
+using fscnfeteste::kChave;
 
-QString Mensagem(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nenhuma exceção>");
-}
+using fscnfeteste::Mensagem;
 
 // Schema check of a request; those that the authority wants signed are signed first.
 QString ErrosDeSchema(const QByteArray& xml, const QString& schema, const QString& doc = {}, const QString& inf = {})

@@ -9,7 +9,7 @@ using namespace dfeNFe;
 
 namespace {
 
-const QByteArray kChave = "35261212345678000195650010000001231123456784";
+const QByteArray kChaveRetorno = "35261212345678000195650010000001231123456784";
 
 const QByteArray kStatus
     = "<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
@@ -39,7 +39,7 @@ QByteArray Lote(int cStat)
            "<verAplic>SP_NFCE</verAplic><nRec>351000000000123</nRec><cStat>"
         + QByteArray::number(cStat)
         + "</cStat><xMotivo>x</xMotivo><cUF>35</cUF><dhRecbto>2026-12-12T10:20:31-03:00</dhRecbto>"
-        + Prot(kChave, "135260000000001", 100)
+        + Prot(kChaveRetorno, "135260000000001", 100)
         + Prot("35261212345678000195650010000001241123456780", "135260000000002", 100) + "</retConsReciNFe>";
 }
 
@@ -48,9 +48,9 @@ QByteArray ProcEvento(const char* tipo, const char* seq, const char* dest)
     return QByteArray(
                "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><evento versao=\"1.00\">"
                "<infEvento Id=\"ID")
-        + tipo + kChave + seq + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>" + kChave
-        + "</chNFe><dhEvento>2026-12-12T10:30:00-03:00</dhEvento><tpEvento>" + tipo + "</tpEvento><nSeqEvento>"
-        + QByteArray::number(seq[1] - '0')
+        + tipo + kChaveRetorno + seq + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><chNFe>"
+        + kChaveRetorno + "</chNFe><dhEvento>2026-12-12T10:30:00-03:00</dhEvento><tpEvento>" + tipo
+        + "</tpEvento><nSeqEvento>" + QByteArray::number(seq[1] - '0')
         + "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
           "<descEvento>Cancelamento</descEvento><nProt>135260000000001</nProt><xJust>Venda cancelada pelo "
           "cliente</xJust>"
@@ -58,7 +58,7 @@ QByteArray ProcEvento(const char* tipo, const char* seq, const char* dest)
           "Id=\"ID135260000000099\"><tpAmb>2</tpAmb>"
           "<verAplic>SP_EVENTOS</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento "
           "registrado</xMotivo><chNFe>"
-        + kChave + "</chNFe><tpEvento>" + tipo + "</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>"
+        + kChaveRetorno + "</chNFe><tpEvento>" + tipo + "</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>"
         + QByteArray::number(seq[1] - '0') + "</nSeqEvento>" + dest
         + "<dhRegEvento>2026-12-12T10:30:01-03:00</dhRegEvento><nProt>135260000000099</nProt></infEvento></retEvento>"
           "</procEventoNFe>";
@@ -69,8 +69,8 @@ QByteArray Situacao(int cStat, const QByteArray& resto)
     return "<retConsSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
            "<verAplic>SP_NFCE</verAplic><cStat>"
         + QByteArray::number(cStat)
-        + "</cStat><xMotivo>x</xMotivo><cUF>35</cUF><dhRecbto>2026-12-12T10:40:00-03:00</dhRecbto>" + "<chNFe>" + kChave
-        + "</chNFe>" + resto + "</retConsSitNFe>";
+        + "</cStat><xMotivo>x</xMotivo><cUF>35</cUF><dhRecbto>2026-12-12T10:40:00-03:00</dhRecbto>" + "<chNFe>"
+        + kChaveRetorno + "</chNFe>" + resto + "</retConsSitNFe>";
 }
 
 const QByteArray kInutilizacao
@@ -89,12 +89,13 @@ QByteArray RetEnvEvento(const QByteArray& dest)
            "Processado</xMotivo>"
            "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS</verAplic><cOrgao>35</cOrgao>"
            "<cStat>135</cStat><xMotivo>Evento registrado</xMotivo><chNFe>"
-        + kChave + "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>" + dest
+        + kChaveRetorno + "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>"
+        + dest
         + "<dhRegEvento>2026-12-12T10:30:01-03:00</dhRegEvento><nProt>135260000000099</nProt>"
           "<chNFePend>35261212345678000195650010000001241123456780</chNFePend></infEvento></retEvento></retEnvEvento>";
 }
 
-template <typename R> bool Ler(R& r, const QByteArray& texto, bool (R::*metodo)())
+template <typename R> bool LerRetorno(R& r, const QByteArray& texto, bool (R::*metodo)())
 {
     r.Leitor.Arquivo = texto;
     return (r.*metodo)();
@@ -103,7 +104,7 @@ template <typename R> bool Ler(R& r, const QByteArray& texto, bool (R::*metodo)(
 TEST(Retornos, StatusELoteRecebido)
 {
     TRetConsStatServ sta;
-    ASSERT_TRUE(Ler(sta, kStatus, &TRetConsStatServ::LerXml));
+    ASSERT_TRUE(LerRetorno(sta, kStatus, &TRetConsStatServ::LerXml));
     EXPECT_EQ(sta.versao, u"4.00");
     EXPECT_EQ(sta.tpAmb, taHomologacao);
     EXPECT_EQ(sta.cStat, 107);
@@ -114,30 +115,30 @@ TEST(Retornos, StatusELoteRecebido)
     EXPECT_EQ(sta.xObs, u"Tudo certo");
 
     TretEnvNFe env;
-    ASSERT_TRUE(Ler(env, kRecibo, &TretEnvNFe::LerXml));
+    ASSERT_TRUE(LerRetorno(env, kRecibo, &TretEnvNFe::LerXml));
     EXPECT_EQ(env.cStat, 103);
     EXPECT_EQ(env.infRec.nRec, u"351000000000123");
     EXPECT_EQ(env.infRec.tMed, 2);
     EXPECT_EQ(env.infRec.dhRecbto, EncodeDate(2026, 12, 12) + EncodeTime(10, 20, 30, 0));
 
     TRetConsStatServ outro;
-    EXPECT_FALSE(Ler(outro, kRecibo, &TRetConsStatServ::LerXml)); // another answer's root
+    EXPECT_FALSE(LerRetorno(outro, kRecibo, &TRetConsStatServ::LerXml)); // another answer's root
     EXPECT_EQ(outro.cStat, 0);
 }
 
 TEST(Retornos, ProtocolosDoLoteSoComLoteProcessado)
 {
     TRetConsReciNFe rec;
-    ASSERT_TRUE(Ler(rec, Lote(104), &TRetConsReciNFe::LerXML));
+    ASSERT_TRUE(LerRetorno(rec, Lote(104), &TRetConsReciNFe::LerXML));
     ASSERT_EQ(rec.ProtNFe.size(), 2);
-    EXPECT_EQ(rec.ProtNFe[0].chNFe, QString::fromLatin1(kChave));
+    EXPECT_EQ(rec.ProtNFe[0].chNFe, QString::fromLatin1(kChaveRetorno));
     EXPECT_EQ(rec.ProtNFe[0].nProt, u"135260000000001");
     EXPECT_EQ(rec.ProtNFe[0].cStat, 100);
     EXPECT_EQ(rec.ProtNFe[0].digVal, u"ZGln");
-    EXPECT_EQ(rec.ProtNFe[0].XMLprotNFe, Prot(kChave, "135260000000001", 100));
+    EXPECT_EQ(rec.ProtNFe[0].XMLprotNFe, Prot(kChaveRetorno, "135260000000001", 100));
     EXPECT_EQ(rec.ProtNFe[1].nProt, u"135260000000002");
 
-    ASSERT_TRUE(Ler(rec, Lote(105), &TRetConsReciNFe::LerXML));
+    ASSERT_TRUE(LerRetorno(rec, Lote(105), &TRetConsReciNFe::LerXML));
     EXPECT_EQ(rec.cStat, 105);
     EXPECT_TRUE(rec.ProtNFe.isEmpty());
 }
@@ -145,24 +146,25 @@ TEST(Retornos, ProtocolosDoLoteSoComLoteProcessado)
 TEST(Retornos, SituacaoProtocoloCancelamentoEEventos)
 {
     TRetConsSitNFe sit;
-    ASSERT_TRUE(Ler(sit, Situacao(100, Prot(kChave, "135260000000001", 100)), &TRetConsSitNFe::LerXml));
+    ASSERT_TRUE(LerRetorno(sit, Situacao(100, Prot(kChaveRetorno, "135260000000001", 100)), &TRetConsSitNFe::LerXml));
     EXPECT_EQ(sit.protNFe.nProt, u"135260000000001");
     EXPECT_EQ(sit.protNFe.cStat, 100);
-    EXPECT_EQ(sit.XMLprotNFe, Prot(kChave, "135260000000001", 100));
+    EXPECT_EQ(sit.XMLprotNFe, Prot(kChaveRetorno, "135260000000001", 100));
     EXPECT_TRUE(sit.procEventoNFe.empty());
 
     TRetConsSitNFe desconhecida;
-    ASSERT_TRUE(Ler(desconhecida, Situacao(217, Prot(kChave, "135260000000001", 100)), &TRetConsSitNFe::LerXml));
+    ASSERT_TRUE(
+        LerRetorno(desconhecida, Situacao(217, Prot(kChaveRetorno, "135260000000001", 100)), &TRetConsSitNFe::LerXml));
     EXPECT_EQ(desconhecida.cStat, 217);
     EXPECT_TRUE(desconhecida.protNFe.nProt.isEmpty());
     EXPECT_EQ(desconhecida.protNFe.cStat, 0);
     EXPECT_TRUE(desconhecida.XMLprotNFe.isEmpty());
 
     TRetConsSitNFe cancelada;
-    ASSERT_TRUE(Ler(cancelada,
+    ASSERT_TRUE(LerRetorno(cancelada,
         Situacao(101,
-            Prot(kChave, "135260000000001", 100) + ProcEvento("110111", "01", "<CNPJDest>11222333000181</CNPJDest>")
-                + ProcEvento("110110", "02", "")),
+            Prot(kChaveRetorno, "135260000000001", 100)
+                + ProcEvento("110111", "01", "<CNPJDest>11222333000181</CNPJDest>") + ProcEvento("110110", "02", "")),
         &TRetConsSitNFe::LerXml));
     EXPECT_EQ(cancelada.protNFe.nProt, u"135260000000001");
     ASSERT_EQ(cancelada.procEventoNFe.size(), 2u);
@@ -181,14 +183,14 @@ TEST(Retornos, SituacaoProtocoloCancelamentoEEventos)
 TEST(Retornos, InutilizacaoEEventos)
 {
     TRetInutNFe inu;
-    ASSERT_TRUE(Ler(inu, kInutilizacao, &TRetInutNFe::LerXml));
+    ASSERT_TRUE(LerRetorno(inu, kInutilizacao, &TRetInutNFe::LerXml));
     EXPECT_EQ(inu.cStat, 102);
     EXPECT_EQ(inu.Modelo, 65);
     EXPECT_EQ(inu.nNFFin, 20);
     EXPECT_EQ(inu.nProt, u"135260000000100");
 
     TRetEventoNFe eve;
-    ASSERT_TRUE(Ler(eve, RetEnvEvento("<CPFDest>52998224725</CPFDest>"), &TRetEventoNFe::LerXml));
+    ASSERT_TRUE(LerRetorno(eve, RetEnvEvento("<CPFDest>52998224725</CPFDest>"), &TRetEventoNFe::LerXml));
     EXPECT_EQ(eve.idLote, 7);
     EXPECT_EQ(eve.cStat, 128);
     ASSERT_EQ(eve.retEvento.size(), 1);
@@ -203,38 +205,39 @@ TEST(Retornos, InutilizacaoEEventos)
     QByteArray soEvento = ProcEvento("110111", "01", "");
     soEvento = soEvento.left(soEvento.indexOf("<retEvento"));
     TRetEventoNFe sem;
-    EXPECT_FALSE(Ler(sem, soEvento, &TRetEventoNFe::LerXml));
-    EXPECT_EQ(sem.InfEvento.Chave, QString::fromLatin1(kChave));
+    EXPECT_FALSE(LerRetorno(sem, soEvento, &TRetEventoNFe::LerXml));
+    EXPECT_EQ(sem.InfEvento.Chave, QString::fromLatin1(kChaveRetorno));
     EXPECT_EQ(sem.InfEvento.DetEvento.nProt, u"135260000000001");
 }
 
 TEST(Retornos, RespostaCortadaEmQualquerByteNuncaDerruba)
 {
-    const QByteArray respostas[] = { kStatus, kRecibo, Lote(104),
-        Situacao(101, Prot(kChave, "1", 100) + ProcEvento("110111", "01", "")), kInutilizacao, RetEnvEvento("") };
+    const QByteArray respostas[]
+        = { kStatus, kRecibo, Lote(104), Situacao(101, Prot(kChaveRetorno, "1", 100) + ProcEvento("110111", "01", "")),
+              kInutilizacao, RetEnvEvento("") };
     for (const QByteArray& inteira : respostas) {
         for (qsizetype n = 0; n <= inteira.size(); ++n) {
             // A copy of exactly n bytes, so that reading past it is seen by the sanitizers.
             const QByteArray cortada(inteira.constData(), n);
             TRetConsStatServ a;
-            Ler(a, cortada, &TRetConsStatServ::LerXml);
+            LerRetorno(a, cortada, &TRetConsStatServ::LerXml);
             TretEnvNFe b;
-            Ler(b, cortada, &TretEnvNFe::LerXml);
+            LerRetorno(b, cortada, &TretEnvNFe::LerXml);
             TRetConsReciNFe c;
-            Ler(c, cortada, &TRetConsReciNFe::LerXML);
+            LerRetorno(c, cortada, &TRetConsReciNFe::LerXML);
             TRetConsSitNFe d;
-            Ler(d, cortada, &TRetConsSitNFe::LerXml);
+            LerRetorno(d, cortada, &TRetConsSitNFe::LerXml);
             TRetInutNFe e;
-            Ler(e, cortada, &TRetInutNFe::LerXml);
+            LerRetorno(e, cortada, &TRetInutNFe::LerXml);
             TRetEventoNFe f;
-            Ler(f, cortada, &TRetEventoNFe::LerXml);
+            LerRetorno(f, cortada, &TRetEventoNFe::LerXml);
             TRetCancNFe g;
-            Ler(g, cortada, &TRetCancNFe::LerXml);
+            LerRetorno(g, cortada, &TRetCancNFe::LerXml);
         }
     }
     // Hostile content: entity declarations are plain text to these readers, never expanded.
     TRetConsStatServ h;
-    EXPECT_TRUE(Ler(h,
+    EXPECT_TRUE(LerRetorno(h,
         "<!DOCTYPE r [<!ENTITY x SYSTEM "
         "\"file:///etc/passwd\">]><retConsStatServ><cStat>107</cStat><xMotivo>&x;</xMotivo>"
         "</retConsStatServ>",

@@ -2,6 +2,7 @@
 // template and the post-processing of signed XML (bytes written by hand).
 #include "fiscal/nfce/FscDFeOpenSSL.h"
 #include "fiscal/nfce/FscDFeSSL.h"
+#include "fscnfe_support.h"
 #include "tests/support/DFeTeste.h"
 
 #include <QBuffer>
@@ -11,15 +12,7 @@ using namespace dfeteste;
 
 namespace {
 
-QString Mensagem(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nenhuma exceção>");
-}
+using fscnfeteste::Mensagem;
 
 TEST(DFeSSL, LibNoneRecusaCadaOperacaoComONomeDaClasse)
 {

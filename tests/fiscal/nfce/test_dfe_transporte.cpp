@@ -3,6 +3,7 @@
 #include "fiscal/nfce/FscDFeCapicom.h"
 #include "fiscal/nfce/FscDFeHttp.h"
 #include "fiscal/nfce/FscDFeOpenSSL.h"
+#include "fscnfe_support.h"
 #include "tests/support/DFeTeste.h"
 
 #include <QElapsedTimer>
@@ -15,33 +16,20 @@ using namespace dfeteste;
 
 namespace {
 
-const TTestPki& Pki()
-{
-    return TTestPki::Instancia();
-}
-
 const QByteArray kEnvelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope "
                              "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
                              "<nfeDadosMsg>ação</nfeDadosMsg></soap12:Body></soap12:Envelope>";
 
-QString Mensagem(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nenhuma exceção>");
-}
+using fscnfeteste::Mensagem;
 
 class TransporteTeste : public ::testing::TestWithParam<TSSLLib> {
 protected:
     void SetUp() override
     {
         ssl.SetSSLLib(GetParam());
-        ssl.SetSenha(Pki().Senha);
-        ssl.SetArquivoPFX(Pki().ECNPJ.ArquivoPfx);
-        ssl.ArquivoCA = Pki().CA.ArquivoCertPEM;
+        ssl.SetSenha(TTestPki::Instancia().Senha);
+        ssl.SetArquivoPFX(TTestPki::Instancia().ECNPJ.ArquivoPfx);
+        ssl.ArquivoCA = TTestPki::Instancia().CA.ArquivoCertPEM;
         ssl.TimeOut = 3000;
     }
     QByteArray Enviar(const QString& url)
@@ -56,11 +44,11 @@ TEST_P(TransporteTeste, SucessoComCertificadoDoClienteECabecalhos)
 {
     for (int status : { 200, 202 }) {
         SCOPED_TRACE(status);
-        TServidorHttps servidor(Pki().Servidor127);
+        TServidorHttps servidor(TTestPki::Instancia().Servidor127);
         servidor.Status = status;
         EXPECT_EQ(Enviar(servidor.Url()), QByteArray("<retorno>ok</retorno>"));
         ASSERT_EQ(servidor.Requisicoes, 1);
-        EXPECT_EQ(servidor.CertificadoCliente.toDer(), Pki().ECNPJ.CertDER);
+        EXPECT_EQ(servidor.CertificadoCliente.toDer(), TTestPki::Instancia().ECNPJ.CertDER);
         EXPECT_EQ(servidor.Cabecalho("Content-Type"), QByteArray("application/soap+xml; charset=utf-8"));
         EXPECT_EQ(servidor.Cabecalho("SOAPAction"),
             QByteArray("\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\""));
@@ -77,9 +65,9 @@ TEST_P(TransporteTeste, ServidorNaoConfiavelNomeErradoETLS11SaoRecusados)
         const TTestCertificado* cert;
         bool tls11;
     } casos[] = {
-        { "CA desconhecida", &Pki().ServidorOutraCA, false },
-        { "outro nome", &Pki().ServidorOutroNome, false },
-        { "TLS 1.1", &Pki().Servidor127, true },
+        { "CA desconhecida", &TTestPki::Instancia().ServidorOutraCA, false },
+        { "outro nome", &TTestPki::Instancia().ServidorOutroNome, false },
+        { "TLS 1.1", &TTestPki::Instancia().Servidor127, true },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -89,7 +77,7 @@ TEST_P(TransporteTeste, ServidorNaoConfiavelNomeErradoETLS11SaoRecusados)
         EXPECT_EQ(servidor.Requisicoes, 0) << msg.toStdString();
     }
     // Without the CA file the test CA is not trusted either.
-    TServidorHttps servidor(Pki().Servidor127);
+    TServidorHttps servidor(TTestPki::Instancia().Servidor127);
     ssl.ArquivoCA.clear();
     EXPECT_NE(Mensagem([&] { Enviar(servidor.Url()); }), QStringLiteral("<nenhuma exceção>"));
     EXPECT_EQ(servidor.Requisicoes, 0);
@@ -97,7 +85,7 @@ TEST_P(TransporteTeste, ServidorNaoConfiavelNomeErradoETLS11SaoRecusados)
 
 TEST_P(TransporteTeste, ServidorQueNaoRespondeTerminaNoTempoLimite)
 {
-    TServidorHttps servidor(Pki().Servidor127);
+    TServidorHttps servidor(TTestPki::Instancia().Servidor127);
     servidor.Responder = false;
     ssl.TimeOut = 700;
     QElapsedTimer t;
@@ -113,10 +101,10 @@ TEST(Transporte, OpenSSLStatus500TrazOsDoisCodigos)
 {
     TDFeSSL ssl;
     ssl.SetSSLLib(libOpenSSL);
-    ssl.SetSenha(Pki().Senha);
-    ssl.SetDadosPFX(Pki().ECNPJ.Pfx);
-    ssl.ArquivoCA = Pki().CA.ArquivoCertPEM;
-    TServidorHttps servidor(Pki().Servidor127);
+    ssl.SetSenha(TTestPki::Instancia().Senha);
+    ssl.SetDadosPFX(TTestPki::Instancia().ECNPJ.Pfx);
+    ssl.ArquivoCA = TTestPki::Instancia().CA.ArquivoCertPEM;
+    TServidorHttps servidor(TTestPki::Instancia().Servidor127);
     servidor.Status = 500;
     QByteArray envelope = kEnvelope;
     EXPECT_EQ(Mensagem([&] { ssl.Enviar(envelope, servidor.Url(), QString()); }),
@@ -129,8 +117,8 @@ TEST(Transporte, OpenSSLFalhaDeRedeTrazOCodigoInternoEOTexto)
 {
     TDFeSSL ssl;
     ssl.SetSSLLib(libOpenSSL);
-    ssl.SetSenha(Pki().Senha);
-    ssl.SetDadosPFX(Pki().ECNPJ.Pfx);
+    ssl.SetSenha(TTestPki::Instancia().Senha);
+    ssl.SetDadosPFX(TTestPki::Instancia().ECNPJ.Pfx);
     QTcpServer fechado;
     fechado.listen(QHostAddress::LocalHost, 0);
     const quint16 porta = fechado.serverPort();
@@ -145,16 +133,16 @@ TEST(Transporte, OpenSSLFalhaDeRedeTrazOCodigoInternoEOTexto)
 
 TEST(Transporte, CapicomEmbrulhaAFalhaDoPostadorCapicomSoapRepassa)
 {
-    TServidorHttps servidor(Pki().Servidor127);
+    TServidorHttps servidor(TTestPki::Instancia().Servidor127);
     servidor.Status = 500;
     servidor.CorpoResposta.clear(); // the poster counts an empty answer as not delivered
     for (TSSLLib lib : { libCapicom, libCapicomSoap }) {
         SCOPED_TRACE(int(lib));
         TDFeSSL ssl;
         ssl.SetSSLLib(lib);
-        ssl.SetSenha(Pki().Senha);
-        ssl.SetArquivoPFX(Pki().ECNPJ.ArquivoPfx);
-        ssl.ArquivoCA = Pki().CA.ArquivoCertPEM;
+        ssl.SetSenha(TTestPki::Instancia().Senha);
+        ssl.SetArquivoPFX(TTestPki::Instancia().ECNPJ.ArquivoPfx);
+        ssl.ArquivoCA = TTestPki::Instancia().CA.ArquivoCertPEM;
         QByteArray envelope = kEnvelope;
         const QString msg = Mensagem([&] { ssl.Enviar(envelope, servidor.Url(), QString()); });
         if (lib == libCapicom) {

@@ -1,6 +1,7 @@
 // One web-service call through the template: envelope, saved traffic, expiry check and retries,
 // against a local HTTPS server that asks for the client certificate.
 #include "fiscal/nfce/FscDFeWebService.h"
+#include "fscnfe_support.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/Format.h"
@@ -15,11 +16,6 @@
 using namespace dfeteste;
 
 namespace {
-
-const TTestPki& Pki()
-{
-    return TTestPki::Instancia();
-}
 
 const QByteArray kConsStatServ
     = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
@@ -84,9 +80,9 @@ protected:
         SetProgramFolder(pasta.path());
         TConfiguracoes* c = dfe.Configuracoes();
         c->Geral()->SetSSLLib(libOpenSSL);
-        c->Certificados()->SetArquivoPFX(Pki().ECNPJ.ArquivoPfx);
-        c->Certificados()->SetSenha(Pki().Senha);
-        c->Certificados()->SetArquivoCA(Pki().CA.ArquivoCertPEM);
+        c->Certificados()->SetArquivoPFX(TTestPki::Instancia().ECNPJ.ArquivoPfx);
+        c->Certificados()->SetSenha(TTestPki::Instancia().Senha);
+        c->Certificados()->SetArquivoCA(TTestPki::Instancia().CA.ArquivoCertPEM);
         c->WebServices()->SetTimeOut(3000);
         c->Arquivos()->SetPathSalvar(salvar());
         FreezeClock(EncodeDate(2026, 12, 12) + EncodeTime(10, 20, 30, 0));
@@ -108,15 +104,7 @@ protected:
     TFscDFe dfe;
 };
 
-QString Mensagem(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nenhuma exceção>");
-}
+using fscnfeteste::Mensagem;
 
 TEST_F(WebServiceTeste, EnvelopeComESemCabecalho)
 {
@@ -168,7 +156,7 @@ TEST_F(WebServiceTeste, ChamadaCompletaGravaOsArquivosConformeAsDuasOpcoes)
     for (const auto& c : casos) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.geral).arg(c.ws).toStdString());
         QDir(salvar()).removeRecursively();
-        TServidorHttps servidor(Pki().Servidor127);
+        TServidorHttps servidor(TTestPki::Instancia().Servidor127);
         servidor.CorpoResposta = resposta;
         Tabela(servidor.Url(QStringLiteral("/ws/NFeStatusServico4.asmx")));
         dfe.LerParamsIni(false);
@@ -179,7 +167,7 @@ TEST_F(WebServiceTeste, ChamadaCompletaGravaOsArquivosConformeAsDuasOpcoes)
         EXPECT_TRUE(ws.Executar());
         EXPECT_EQ(ws.Finalizados, 1);
         EXPECT_EQ(servidor.Requisicoes, 1);
-        EXPECT_EQ(servidor.CertificadoCliente.toDer(), Pki().ECNPJ.CertDER);
+        EXPECT_EQ(servidor.CertificadoCliente.toDer(), TTestPki::Instancia().ECNPJ.CertDER);
         EXPECT_TRUE(servidor.Cabecalhos.startsWith("POST /ws/NFeStatusServico4.asmx HTTP/1.1\r\n"));
         EXPECT_EQ(servidor.Cabecalho("SOAPAction"),
             QByteArray("\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF\""));
@@ -200,7 +188,7 @@ TEST_F(WebServiceTeste, PedidoUTF8NaoAssinadoEGravadoComoFoiEntregue)
     const QByteArray pedido = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
                               "<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ>"
                               "<xObs>Opera\xc3\xa7\xc3\xa3o</xObs></consStatServ>";
-    TServidorHttps servidor(Pki().Servidor127);
+    TServidorHttps servidor(TTestPki::Instancia().Servidor127);
     servidor.CorpoResposta = "<cStat>107</cStat>";
     Tabela(servidor.Url(QStringLiteral("/ws/NFeStatusServico4.asmx")));
     dfe.LerParamsIni(false);
@@ -223,7 +211,7 @@ TEST_F(WebServiceTeste, PedidoUTF8NaoAssinadoEGravadoComoFoiEntregue)
 
 TEST_F(WebServiceTeste, AcaoAsteriscoNaoEnviaSOAPAction)
 {
-    TServidorHttps servidor(Pki().Servidor127);
+    TServidorHttps servidor(TTestPki::Instancia().Servidor127);
     servidor.CorpoResposta = "<cStat>107</cStat>";
     TStatusTeste ws(&dfe);
     ws.UrlFixa = servidor.Url();
@@ -239,16 +227,17 @@ TEST_F(WebServiceTeste, CertificadoVencidoNaoEnviaNada)
 {
     const QString repositorio = pasta.path() + QStringLiteral("/certificados/");
     QDir().mkpath(repositorio);
-    ASSERT_TRUE(QFile::copy(Pki().Vencido.ArquivoPfx, repositorio + Pki().Vencido.Serie + QStringLiteral(".pfx")));
+    ASSERT_TRUE(QFile::copy(TTestPki::Instancia().Vencido.ArquivoPfx,
+        repositorio + TTestPki::Instancia().Vencido.Serie + QStringLiteral(".pfx")));
     TConfiguracoes* c = dfe.Configuracoes();
     c->Geral()->SetSSLLib(libCapicom);
     c->Certificados()->SetArquivoPFX(QString());
     c->Certificados()->SetPastaCertificados(repositorio);
-    c->Certificados()->SetSenhaRepositorio(Pki().Senha);
-    c->Certificados()->SetNumeroSerie(Pki().Vencido.Serie);
+    c->Certificados()->SetSenhaRepositorio(TTestPki::Instancia().Senha);
+    c->Certificados()->SetNumeroSerie(TTestPki::Instancia().Vencido.Serie);
     c->Geral()->Salvar = false;
 
-    TServidorHttps servidor(Pki().Servidor127);
+    TServidorHttps servidor(TTestPki::Instancia().Servidor127);
     servidor.CorpoResposta = "<cStat>107</cStat>";
     TStatusTeste ws(&dfe);
     ws.UrlFixa = servidor.Url();
@@ -262,7 +251,7 @@ TEST_F(WebServiceTeste, CertificadoVencidoNaoEnviaNada)
 
 TEST_F(WebServiceTeste, FalhaDeTransmissaoRetentaQuandoOEventoPede)
 {
-    TServidorHttps servidor(Pki().Servidor127);
+    TServidorHttps servidor(TTestPki::Instancia().Servidor127);
     servidor.Status = 500;
     dfe.Configuracoes()->Geral()->Salvar = false;
     int chamadas = 0;

@@ -12,22 +12,22 @@ namespace {
 
 // A table of our own: SP with a plain base, MG whose base already has a query, RS with its own
 // QR key over the section it uses.
-const QByteArray kTabela = "[NFCe_SP_H]\r\nNfeAutorizacao_4.00=https://127.0.0.1:1/H/SP/ws/NFeAutorizacao4.asmx\r\n"
-                           "URL-QRCode=https://qr.sp/qrcode\r\nURL-ConsultaNFCe=https://consulta.sp/nfce\r\n\r\n"
-                           "[NFCe_MG_H]\r\nURL-QRCode=https://qr.mg/q?x=1\r\n\r\n"
-                           "[NFCe_SVRS_H]\r\nURL-QRCode=https://qr.svrs/qrcode\r\n\r\n"
-                           "[NFCe_RS_H]\r\nUsar=NFCe_SVRS_H\r\nURL-QRCode=https://qr.rs/qrcode-rs\r\n";
+const QByteArray kTabelaQR = "[NFCe_SP_H]\r\nNfeAutorizacao_4.00=https://127.0.0.1:1/H/SP/ws/NFeAutorizacao4.asmx\r\n"
+                             "URL-QRCode=https://qr.sp/qrcode\r\nURL-ConsultaNFCe=https://consulta.sp/nfce\r\n\r\n"
+                             "[NFCe_MG_H]\r\nURL-QRCode=https://qr.mg/q?x=1\r\n\r\n"
+                             "[NFCe_SVRS_H]\r\nURL-QRCode=https://qr.svrs/qrcode\r\n\r\n"
+                             "[NFCe_RS_H]\r\nUsar=NFCe_SVRS_H\r\nURL-QRCode=https://qr.rs/qrcode-rs\r\n";
 
 class FscNFeTeste : public FscNFeBase {
 protected:
     void SetUp() override
     {
         FscNFeBase::SetUp();
-        nfe.Configuracoes()->Arquivos()->SetIniServicos(dfeteste::GravarTemp(QStringLiteral("qr.ini"), kTabela));
+        nfe.Configuracoes()->Arquivos()->SetIniServicos(dfeteste::GravarTemp(QStringLiteral("qr.ini"), kTabelaQR));
     }
 };
 
-TDateTime Momento(int ano, int mes, int dia, int hora = 10)
+TDateTime MomentoQR(int ano, int mes, int dia, int hora = 10)
 {
     return TDateTime::FromQDateTime(QDateTime(QDate(ano, mes, dia), QTime(hora, 0)));
 }
@@ -102,7 +102,7 @@ TEST_F(FscNFeTeste, ChaveDeContingencia)
     dfeNFe::TNFe estrangeiro;
     estrangeiro.Ide.tpNF = tnSaida;
     estrangeiro.Ide.tpEmis = teContingencia;
-    estrangeiro.Ide.dEmi = Momento(2026, 12, 5);
+    estrangeiro.Ide.dEmi = MomentoQR(2026, 12, 5);
     estrangeiro.Dest.EnderDest.UF = QStringLiteral("EX");
     estrangeiro.Dest.idEstrangeiro = QStringLiteral("AB123");
     estrangeiro.Total.ICMSTot.vNF = Currency(12.35);
@@ -113,7 +113,7 @@ TEST_F(FscNFeTeste, ChaveDeContingencia)
     // A municipality code of one digit leaves the text short of 35 digits: check digit 0.
     dfeNFe::TNFe curto;
     curto.Ide.tpNF = tnSaida;
-    curto.Ide.dEmi = Momento(2026, 12, 31);
+    curto.Ide.dEmi = MomentoQR(2026, 12, 31);
     curto.Dest.EnderDest.cMun = 5;
     curto.Dest.EnderDest.UF = QStringLiteral("SP");
     curto.Dest.CNPJCPF = QStringLiteral(" 12345678909 ");
@@ -158,14 +158,14 @@ TEST_F(FscNFeTeste, QRCodeAte310)
     const QString digest = QStringLiteral("Q2FyaW9jYSBkaWdlc3QgdmFsdWU=");
     // State 35: lower-case hexadecimals, no recipient.
     EXPECT_EQ(nfe.GetURLQRCode(35, taHomologacao, QStringLiteral("NFe") + kChave, QStringLiteral("  "),
-                  Momento(2026, 7, 1), Currency(5), Currency(), digest, 3.10),
+                  MomentoQR(2026, 7, 1), Currency(5), Currency(), digest, 3.10),
         QStringLiteral("https://qr.sp/qrcode?chNFe=35261212345678000195650010000001231123456784&nVersao=100&tpAmb=2"
                        "&dhEmi=323032362d30372d30315431303a30303a30302d30333a3030&vNF=5.00&vICMS=0.00"
                        "&digVal=513246796157396a5953426b6157646c63335167646d46736457553d&cIdToken=000001"
                        "&cHashQRCode=DF0F257E67075A246EEC7EB9F3E93582D5B04DCA"));
     // State 31: upper case, a recipient, a base that already has a query.
     EXPECT_EQ(nfe.GetURLQRCode(31, taHomologacao, QStringLiteral("31261212345678000195650010000001231123456784"),
-                  QStringLiteral(" 12345678909"), Momento(2026, 7, 1), Currency(5), Currency(0.9), digest, 3.10),
+                  QStringLiteral(" 12345678909"), MomentoQR(2026, 7, 1), Currency(5), Currency(0.9), digest, 3.10),
         QStringLiteral("https://qr.mg/q?x=1&chNFe=31261212345678000195650010000001231123456784&nVersao=100&tpAmb=2"
                        "&cDest=12345678909&dhEmi=323032362D30372D30315431303A30303A30302D30333A3030&vNF=5.00"
                        "&vICMS=0.90&digVal=513246796157396A5953426B6157646C63335167646D46736457553D&cIdToken=000001"
@@ -176,14 +176,14 @@ TEST_F(FscNFeTeste, QRCodeVersao2)
 {
     const QString digest = QStringLiteral("Q2FyaW9jYSBkaWdlc3QgdmFsdWU=");
     // Offline: day, total and the digest's hexadecimal join the hashed fields.
-    EXPECT_EQ(nfe.GetURLQRCode(35, taHomologacao, kChave, {}, Momento(2026, 12, 5), Currency(5), Currency(), digest,
+    EXPECT_EQ(nfe.GetURLQRCode(35, taHomologacao, kChave, {}, MomentoQR(2026, 12, 5), Currency(5), Currency(), digest,
                   4.00, teOffLine),
         QStringLiteral("https://qr.sp/qrcode?p=35261212345678000195650010000001231123456784|2|2|05|5.00|"
                        "513246796157396A5953426B6157646C63335167646D46736457553D|1|"
                        "AE73CE82C32880205E45A6DFBC28016B4E171749"));
     // RS: its own key wins over the section it uses.
     EXPECT_TRUE(
-        nfe.GetURLQRCode(43, taHomologacao, kChave, {}, Momento(2026, 12, 5), Currency(5), Currency(), digest, 4.00)
+        nfe.GetURLQRCode(43, taHomologacao, kChave, {}, MomentoQR(2026, 12, 5), Currency(5), Currency(), digest, 4.00)
             .startsWith(QStringLiteral("https://qr.rs/qrcode-rs?p=")));
 
     // Online, through the signing of the note: the key's fields, cIdToken without zeros, urlChave.
@@ -414,8 +414,8 @@ TEST_F(FscNFeTeste, ConferenciaDaChave)
     ASSERT_TRUE(n.ValidarConcatChave());
     const std::function<void(dfeNFe::TNFe&)> erros[] = {
         [](dfeNFe::TNFe& x) { x.Ide.cUF = 31; },
-        [](dfeNFe::TNFe& x) { x.Ide.dEmi = Momento(2025, 12, 12); },
-        [](dfeNFe::TNFe& x) { x.Ide.dEmi = Momento(2026, 11, 12); },
+        [](dfeNFe::TNFe& x) { x.Ide.dEmi = MomentoQR(2025, 12, 12); },
+        [](dfeNFe::TNFe& x) { x.Ide.dEmi = MomentoQR(2026, 11, 12); },
         [](dfeNFe::TNFe& x) { x.Emit.CNPJCPF = QStringLiteral("12345678000276"); },
         [](dfeNFe::TNFe& x) { x.Ide.modelo = 55; },
         [](dfeNFe::TNFe& x) { x.Ide.serie = 2; },

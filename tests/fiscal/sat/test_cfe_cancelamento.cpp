@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// The cancellation's types share their names with the sale's: a namespace of its own keeps them
+// apart where test files are compiled together.
+namespace cfe_cancelamento_teste {
 using namespace dfeCFeCanc;
 
 namespace {
@@ -32,12 +35,12 @@ void PedidoDaVenda(TCFeCanc& c, const dfeCFe::TCFe& venda)
     c.Dest.CNPJCPF = venda.Dest.CNPJCPF;
 }
 
-struct Escrita {
+struct EscritaCanc {
     QByteArray xml;
     QStringList alertas;
 };
 
-Escrita Escrever(TCFeCanc& c, bool apenasAplicacao)
+EscritaCanc EscreverCanc(TCFeCanc& c, bool apenasAplicacao)
 {
     TCFeCancW w(&c);
     w.GerarXml(apenasAplicacao);
@@ -81,7 +84,7 @@ TEST(TCFeCancW, RequestWithoutSignatureOrObservations)
     c.ide.CNPJ = QStringLiteral("11222333000181");
     c.ide.numeroCaixa = 1;
     c.InfAdic.obsFisco.Add().xCampo = QStringLiteral("x");
-    const Escrita e = Escrever(c, true);
+    const EscritaCanc e = EscreverCanc(c, true);
     EXPECT_TRUE(e.xml.contains("<signAC/><numeroCaixa>001</numeroCaixa>"));
     EXPECT_TRUE(e.xml.endsWith("<total></total><infAdic></infAdic></infCFe></CFeCanc>"));
     ASSERT_EQ(e.alertas.size(), 1);
@@ -124,7 +127,7 @@ TEST(TCFeCancW, FullDocument)
     c.signature.SignatureValue = QStringLiteral("Uw==");
     c.signature.X509Certificate = QStringLiteral("Qw==");
 
-    const Escrita e = Escrever(c, false);
+    const EscritaCanc e = EscreverCanc(c, false);
     // Dates, times and the QR-code signature have bounds they can meet: a sound document has no alert.
     EXPECT_TRUE(e.alertas.isEmpty()) << e.alertas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(e.xml,
@@ -154,9 +157,9 @@ TEST(TCFeCancW, FullDocument)
     EXPECT_EQ(c.signature.Gerador().ListaDeAlertas.size(), 1);
 
     c.Emit.EnderEmit.nro = QStringLiteral("12A");
-    EXPECT_TRUE(Escrever(c, false).xml.contains("<nro>12A</nro>"));
+    EXPECT_TRUE(EscreverCanc(c, false).xml.contains("<nro>12A</nro>"));
     c.Emit.EnderEmit.nro = QStringLiteral("12");
-    EXPECT_TRUE(Escrever(c, false).xml.contains("<nro>012</nro>"));
+    EXPECT_TRUE(EscreverCanc(c, false).xml.contains("<nro>012</nro>"));
 }
 
 TEST(TCFeCancW, ElevenObservationsAreWrittenWithOneAlert)
@@ -168,7 +171,7 @@ TEST(TCFeCancW, ElevenObservationsAreWrittenWithOneAlert)
         o.xCampo = QStringLiteral("c");
         o.xTexto = QStringLiteral("t");
     }
-    const Escrita e = Escrever(c, false);
+    const EscritaCanc e = EscreverCanc(c, false);
     EXPECT_EQ(e.xml.count("<obsFisco xCampo=\"c\"><xTexto>t</xTexto></obsFisco>"), 11);
     EXPECT_EQ(e.alertas.filter(QStringLiteral("Máximo 10")).size(), 1);
     EXPECT_EQ(e.alertas.filter(QStringLiteral("ID:ZA01/obsFisco(")).size(), 1);
@@ -274,3 +277,5 @@ TEST(TCFeCanc, ClearAndFiles)
     EXPECT_EQ(lido.infCFe.chCanc, QStringLiteral("CFe35261208223117000146599000040190001236543217"));
     EXPECT_THROW(lido.LoadFromFile(dir.filePath(QStringLiteral("nada.xml"))), EInOutError);
 }
+
+} // namespace cfe_cancelamento_teste

@@ -7,6 +7,7 @@
 #include "fiscal/xml/dfeGerador.h"
 #include "platform/sys/CodePage.h"
 #include "platform/sys/Exceptions.h"
+#include "tests/support/AjudasTeste.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,10 +20,7 @@ using namespace dfeCFe;
 namespace {
 using cfegolden::Golden;
 
-Currency C(double v)
-{
-    return Currency(v);
-}
+using ajudasteste::C;
 
 // The fixed part the SAT component puts back for every sale.
 void Cabecalho(TCFe& cfe, double versaoDadosEnt)

@@ -4,6 +4,7 @@
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeR.h"
 #include "platform/sys/Exceptions.h"
+#include "tests/support/AjudasTeste.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ using namespace dfeCFe;
 namespace {
 using cfegolden::Golden;
 
-Currency C(double v)
-{
-    return Currency(v);
-}
+using ajudasteste::C;
 
 // A small complete CF-e; the parts in braces are replaced by the cases.
 QByteArray Pequeno(

@@ -1,11 +1,12 @@
 // The SAT component driving the simulated device: the command frame, the log, the saved files,
 // the CF-e model sent and replaced by the device's documents, the network settings, and the
 // failures after the device has issued a document.
-#include "tests/support/SatSimTeste.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoClass.h"
 #include "platform/mail/RUDaDozo.h"
 #include "platform/sys/Clock.h"
+#include "tests/support/AjudasTeste.h"
+#include "tests/support/SatSimTeste.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -20,10 +21,7 @@ QByteArray LerArquivo(const QString& nome)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Currency C(double v)
-{
-    return Currency(v);
-}
+using ajudasteste::C;
 
 // The sale of VendaXml() built through the model, on a document InicializaCFe prepared.
 void PreencherVenda(dfeCFe::TCFe& cfe)

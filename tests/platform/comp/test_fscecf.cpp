@@ -17,7 +17,7 @@ namespace {
 
 using E = TFscECFEstado;
 
-TDateTime Dia(int d, int h = 9, int m = 0, int s = 0)
+TDateTime DiaECF(int d, int h = 9, int m = 0, int s = 0)
 {
     return EncodeDate(2026, 12, d) + EncodeTime(h, m, s, 0);
 }
@@ -27,13 +27,13 @@ QString Momento(TDateTime t)
     return t.ToQDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-QByteArray Le(const QString& arquivo)
+QByteArray LeECF(const QString& arquivo)
 {
     QFile f(arquivo);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString Mensagem(const std::function<void()>& f)
+QString MensagemECF(const std::function<void()>& f)
 {
     try {
         f();
@@ -49,7 +49,7 @@ protected:
     {
         ASSERT_TRUE(FPasta.isValid());
         FormatSettings = TFormatSettings::Brazilian();
-        FreezeClock(Dia(10));
+        FreezeClock(DiaECF(10));
         FEcf.SetPasta(FPasta.filePath(QStringLiteral("ecf")));
         FEcf.SetModelo(2);
         FEcf.Ativar();
@@ -59,7 +59,7 @@ protected:
     // The lines of the roll from the document of that COO up to the next document.
     QStringList Documento(int coo) const
     {
-        QStringList todas = QString::fromUtf8(Le(FEcf.ArquivoBobina())).split(QLatin1Char('\n'));
+        QStringList todas = QString::fromUtf8(LeECF(FEcf.ArquivoBobina())).split(QLatin1Char('\n'));
         if (!todas.isEmpty() && todas.last().isEmpty())
             todas.removeLast(); // after the last line break
         const QString marca = QStringLiteral("#DOC|%1|").arg(coo, 6, 10, QLatin1Char('0'));
@@ -105,7 +105,7 @@ protected:
             return;
         case E::estRequerZ:
             FEcf.LeituraX();
-            FreezeClock(Dia(11));
+            FreezeClock(DiaECF(11));
             return;
         default:
             FAIL();
@@ -176,19 +176,19 @@ TEST_F(FscECFTeste, EachOperationIsAllowedOrRefusedAsThePrinterStateSays)
             // A fresh printer for every pair.
             FEcf.Desativar();
             QDir(FPasta.filePath(QStringLiteral("ecf"))).removeRecursively();
-            FreezeClock(Dia(10));
+            FreezeClock(DiaECF(10));
             FEcf.Ativar();
             Coloca(estados[i]);
             ASSERT_EQ(FEcf.Estado(), estados[i]) << caso.nome;
             const QString coo = FEcf.NumCupom();
-            const QByteArray estadoAntes = Le(FEcf.ArquivoEstado());
-            const QString msg = Mensagem([&] { caso.op(FEcf); });
+            const QByteArray estadoAntes = LeECF(FEcf.ArquivoEstado());
+            const QString msg = MensagemECF([&] { caso.op(FEcf); });
             EXPECT_EQ(msg, caso.esperado[i]) << caso.nome << " in state " << int(estados[i]);
             if (!caso.esperado[i].isEmpty()) {
                 // A refusal changes nothing.
                 EXPECT_EQ(FEcf.Estado(), estados[i]) << caso.nome;
                 EXPECT_EQ(FEcf.NumCupom(), coo) << caso.nome;
-                EXPECT_EQ(Le(FEcf.ArquivoEstado()), estadoAntes) << caso.nome;
+                EXPECT_EQ(LeECF(FEcf.ArquivoEstado()), estadoAntes) << caso.nome;
             }
         }
     }
@@ -202,12 +202,12 @@ TEST_F(FscECFTeste, ANewDayBeforeTheReductionDemandsItAndTheReductionClosesTheOl
     FEcf.SubtotalizaCupom();
     FEcf.EfetuaPagamento(QStringLiteral("DINHEIRO"), 10);
     FEcf.FechaCupom();
-    FreezeClock(Dia(11, 8));
+    FreezeClock(DiaECF(11, 8));
     EXPECT_EQ(FEcf.Estado(), E::estRequerZ);
     EXPECT_EQ(FEcf.DataMovimento(), EncodeDate(2026, 12, 10));
-    EXPECT_EQ(Mensagem([&] { FEcf.AbreCupom(); }), QStringLiteral("Redução Z pendente"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.AbreCupom(); }), QStringLiteral("Redução Z pendente"));
     EXPECT_EQ(
-        Mensagem([&] { FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("PAO"), QStringLiteral("01"), 1, 10); }),
+        MensagemECF([&] { FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("PAO"), QStringLiteral("01"), 1, 10); }),
         QStringLiteral("Cupom Fiscal não está aberto"));
 
     FEcf.ReducaoZ();
@@ -229,12 +229,12 @@ TEST_F(FscECFTeste, ASecondReductionTheSameDayIsRefusedUntilTheNextDay)
     FEcf.LeituraX();
     FEcf.ReducaoZ();
     EXPECT_EQ(FEcf.Estado(), E::estBloqueada);
-    EXPECT_EQ(Mensagem([&] { FEcf.ReducaoZ(); }), QStringLiteral("Redução Z do dia já emitida"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.ReducaoZ(); }), QStringLiteral("Redução Z do dia já emitida"));
     EXPECT_EQ(FEcf.NumCRZ(), QStringLiteral("0001"));
     // Readings are still allowed.
     FEcf.LeituraX();
     EXPECT_EQ(FEcf.Estado(), E::estBloqueada);
-    FreezeClock(Dia(11));
+    FreezeClock(DiaECF(11));
     EXPECT_EQ(FEcf.Estado(), E::estRequerX);
     FEcf.LeituraX();
     FEcf.ReducaoZ();
@@ -245,18 +245,18 @@ TEST_F(FscECFTeste, ASecondReductionTheSameDayIsRefusedUntilTheNextDay)
 
 TEST_F(FscECFTeste, AWholeDayIsPrintedCountedAndReducedAsTheLayoutSays)
 {
-    FreezeClock(Dia(10, 9, 0));
+    FreezeClock(DiaECF(10, 9, 0));
     FEcf.LeituraX();
-    FreezeClock(Dia(10, 9, 5));
+    FreezeClock(DiaECF(10, 9, 5));
     FEcf.AbreCupom();
     FEcf.VendeItem(QStringLiteral("789001"), QStringLiteral("ARROZ"), QStringLiteral("01"), 2, 5.25);
     FEcf.VendeItem(QStringLiteral("789002"), QStringLiteral("LEITE"), QStringLiteral("F"), 1, 4.99);
     FEcf.SubtotalizaCupom(0);
     FEcf.EfetuaPagamento(QStringLiteral("DINHEIRO"), 20);
     FEcf.FechaCupom();
-    FreezeClock(Dia(10, 12, 0));
+    FreezeClock(DiaECF(10, 12, 0));
     FEcf.LeituraX();
-    FreezeClock(Dia(10, 18, 0));
+    FreezeClock(DiaECF(10, 18, 0));
     FEcf.ReducaoZ();
 
     EXPECT_EQ(Documento(2),
@@ -316,7 +316,7 @@ TEST_F(FscECFTeste, LastReductionDataMatchTheDayComputedByHand)
     FEcf.EfetuaPagamento(QStringLiteral("01"), 15);
     FEcf.FechaCupom();
     FEcf.Sangria(30, QString());
-    FreezeClock(Dia(10, 20, 15, 30));
+    FreezeClock(DiaECF(10, 20, 15, 30));
     FEcf.ReducaoZ();
 
     TIniFile ini(GravaUltimaZ());
@@ -369,11 +369,11 @@ TEST_F(FscECFTeste, CancellingTheLastCouponOrVoucherTakesItsTotalsBack)
     FEcf.FechaCupom();
     FEcf.CancelaCupom();
     EXPECT_EQ(FEcf.NumCupom(), QStringLiteral("000003"));
-    EXPECT_EQ(Mensagem([&] { FEcf.CancelaCupom(); }), QStringLiteral("Último documento não é um Cupom Fiscal"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.CancelaCupom(); }), QStringLiteral("Último documento não é um Cupom Fiscal"));
     FEcf.Sangria(5, QString());
     FEcf.CancelaNaoFiscal();
-    EXPECT_EQ(
-        Mensagem([&] { FEcf.CancelaNaoFiscal(); }), QStringLiteral("Último documento não é um Comprovante Não-Fiscal"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.CancelaNaoFiscal(); }),
+        QStringLiteral("Último documento não é um Comprovante Não-Fiscal"));
 
     EXPECT_DOUBLE_EQ(FEcf.VendaBruta(), 8);
     EXPECT_DOUBLE_EQ(FEcf.GrandeTotal(), 8);
@@ -428,7 +428,7 @@ TEST_F(FscECFTeste, ScriptedRefusalsAnswerTheNthRequestBeforeOrAfterTheStep)
             FEcf.SubtotalizaCupom();
             FEcf.EfetuaPagamento(QStringLiteral("01"), 4);
         }
-        const QString erro = Mensagem([&] {
+        const QString erro = MensagemECF([&] {
             if (pagamento)
                 FEcf.EfetuaPagamento(QStringLiteral("01"), 5);
             else
@@ -464,13 +464,13 @@ TEST_F(FscECFTeste, TheScriptFileIsTakenOnceAndABadLineIsNamed)
     EXPECT_FALSE(QFile::exists(FEcf.ArquivoRecusas()));
     FEcf.AbreCupom();
     FEcf.CancelaCupom();
-    EXPECT_EQ(Mensagem([&] { FEcf.AbreCupom(); }), QStringLiteral("ECF OCUPADO"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.AbreCupom(); }), QStringLiteral("ECF OCUPADO"));
     EXPECT_EQ(FEcf.Estado(), E::estLivre);
     FEcf.AbreCupom();
     FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("01"), 1, 10);
     FEcf.SubtotalizaCupom();
     FEcf.EfetuaPagamento(QStringLiteral("01"), 10);
-    EXPECT_EQ(Mensagem([&] { FEcf.FechaCupom(); }), QStringLiteral("ERRO; FIM"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.FechaCupom(); }), QStringLiteral("ERRO; FIM"));
     EXPECT_EQ(FEcf.Estado(), E::estLivre);
     // Taken once: a new activation does not script them again.
     FEcf.Desativar();
@@ -485,13 +485,13 @@ TEST_F(FscECFTeste, TheScriptFileIsTakenOnceAndABadLineIsNamed)
         { "FechaCupom;1;agora;X", 1 }, { "FechaCupom;1;depois;", 1 }, { "\n\nFechaCupom;um;depois;X", 3 } };
     for (const auto& r : ruins) {
         SCOPED_TRACE(r.texto);
-        EXPECT_EQ(Mensagem([&] { TFscECF::LeRecusas(r.texto); }),
+        EXPECT_EQ(MensagemECF([&] { TFscECF::LeRecusas(r.texto); }),
             QStringLiteral("Roteiro de recusas do ECF virtual: linha %1 inválida").arg(r.linha));
     }
     escreve("FechaCupom;1;depois;X\nAbreCupom;-1;antes;X\n");
     FEcf.Desativar();
     EXPECT_TRUE(
-        Mensagem([&] { FEcf.Ativar(); }).startsWith(QStringLiteral("Roteiro de recusas do ECF virtual: linha 2")));
+        MensagemECF([&] { FEcf.Ativar(); }).startsWith(QStringLiteral("Roteiro de recusas do ECF virtual: linha 2")));
     EXPECT_FALSE(FEcf.Ativo());
     EXPECT_TRUE(QFile::exists(FEcf.ArquivoRecusas()));
 }
@@ -529,7 +529,7 @@ TEST_F(FscECFTeste, TheLastDocumentIsReadFromTheMemory)
     FEcf.Ativar();
     EXPECT_EQ(ultimo(), std::tuple(T::Outro, 5, 0));
     FEcf.SetDesligada(true);
-    EXPECT_EQ(Mensagem([&] { FEcf.UltimoDocumento(); }), QStringLiteral("ECF não responde"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.UltimoDocumento(); }), QStringLiteral("ECF não responde"));
 }
 
 // The waiting flag turns on before each coupon request and off after its answer, an error or a
@@ -543,9 +543,10 @@ TEST_F(FscECFTeste, TheWaitingEventFramesEachCouponRequest)
                 + QLatin1Char(':') + QString::number(int(FEcf.Estado()));
     };
     FEcf.AbreCupom();
-    EXPECT_EQ(Mensagem([&] { FEcf.SubtotalizaCupom(); }), QStringLiteral("Cupom sem itens vendidos"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.SubtotalizaCupom(); }), QStringLiteral("Cupom sem itens vendidos"));
     FEcf.ProgramaRecusa({ QStringLiteral("VendeItem"), 1, true, QStringLiteral("ERRO") });
-    EXPECT_EQ(Mensagem([&] { FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("01"), 1, 10); }),
+    EXPECT_EQ(
+        MensagemECF([&] { FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("01"), 1, 10); }),
         QStringLiteral("ERRO"));
     FEcf.CancelaCupom();
     EXPECT_EQ(eventos,
@@ -570,9 +571,9 @@ TEST_F(FscECFTeste, BadItemsAndPaymentsAreRefusedWithTheirReason)
         { [&] { FEcf.SubtotalizaCupom(-10); }, "Desconto maior ou igual ao total do cupom" },
     };
     for (const auto& c : casos)
-        EXPECT_EQ(Mensagem(c.op), QString::fromUtf8(c.msg));
+        EXPECT_EQ(MensagemECF(c.op), QString::fromUtf8(c.msg));
     FEcf.SubtotalizaCupom();
-    EXPECT_EQ(Mensagem([&] { FEcf.EfetuaPagamento("CHEQUE", 10); }),
+    EXPECT_EQ(MensagemECF([&] { FEcf.EfetuaPagamento("CHEQUE", 10); }),
         QStringLiteral("Forma de pagamento não programada: CHEQUE"));
     EXPECT_EQ(FEcf.TotalPago(), 0);
 }
@@ -582,8 +583,8 @@ TEST_F(FscECFTeste, BadItemsAndPaymentsAreRefusedWithTheirReason)
 TEST_F(FscECFTeste, ProgrammingWaitsForTheReductionAndExtendsTheLists)
 {
     FEcf.LeituraX();
-    EXPECT_EQ(
-        Mensagem([&] { FEcf.ProgramaAliquota(25); }), QStringLiteral("Programação permitida somente após a Redução Z"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.ProgramaAliquota(25); }),
+        QStringLiteral("Programação permitida somente após a Redução Z"));
     FEcf.ReducaoZ();
     FEcf.ProgramaAliquota(25);
     FEcf.ProgramaAliquota(5, 'S');
@@ -599,10 +600,10 @@ TEST_F(FscECFTeste, ProgrammingWaitsForTheReductionAndExtendsTheLists)
     EXPECT_EQ(al[4].Tipo, 'S');
     EXPECT_EQ(FEcf.FormasPagamento().value(1).Descricao, QStringLiteral("CARTAO"));
     EXPECT_EQ(FEcf.RelatoriosGerenciais().value(0).Descricao, QStringLiteral("CONFERENCIA"));
-    EXPECT_EQ(Mensagem([&] { FEcf.ProgramaAliquota(12, 'T', QStringLiteral("09")); }),
+    EXPECT_EQ(MensagemECF([&] { FEcf.ProgramaAliquota(12, 'T', QStringLiteral("09")); }),
         QStringLiteral("Posição inválida para alíquota: 09"));
 
-    FreezeClock(Dia(11));
+    FreezeClock(DiaECF(11));
     FEcf.LeituraX();
     FEcf.AbreCupom();
     FEcf.VendeItem("1", "A", "T25", 1, 4); // the new rate, by its value
@@ -629,18 +630,18 @@ TEST_F(FscECFTeste, ReportLinesArePrintedOneByOneAndLinkedVouchersNeedTheirCoupo
         QStringList({ "RELATÓRIO GERENCIAL", "GNF:000002 GRG:000001", "01 RELATORIO GERAL", "", "TOTAL: 1,00", "A", "B",
             "FIM DO RELATÓRIO" }));
     EXPECT_EQ(
-        Mensagem([&] { FEcf.AbreRelatorioGerencial(5); }), QStringLiteral("Relatório Gerencial não programado: 5"));
+        MensagemECF([&] { FEcf.AbreRelatorioGerencial(5); }), QStringLiteral("Relatório Gerencial não programado: 5"));
 
-    EXPECT_EQ(Mensagem([&] { FEcf.AbreCupomVinculado("2", "DINHEIRO", 1); }),
+    EXPECT_EQ(MensagemECF([&] { FEcf.AbreCupomVinculado("2", "DINHEIRO", 1); }),
         QStringLiteral("Cupom Fiscal 2 não admite comprovante vinculado"));
     FEcf.AbreCupom();
     FEcf.VendeItem("1", "A", "01", 1, 8);
     FEcf.SubtotalizaCupom();
     FEcf.EfetuaPagamento("CARTAO", 8);
     FEcf.FechaCupom();
-    EXPECT_EQ(Mensagem([&] { FEcf.AbreCupomVinculado("000003", "CARTAO", 9); }),
+    EXPECT_EQ(MensagemECF([&] { FEcf.AbreCupomVinculado("000003", "CARTAO", 9); }),
         QStringLiteral("Valor do comprovante vinculado maior que o pago no cupom"));
-    EXPECT_EQ(Mensagem([&] { FEcf.AbreCupomVinculado("000003", "DINHEIRO", 1); }),
+    EXPECT_EQ(MensagemECF([&] { FEcf.AbreCupomVinculado("000003", "DINHEIRO", 1); }),
         QStringLiteral("Forma de pagamento não permite comprovante vinculado"));
     FEcf.AbreCupomVinculado(QStringLiteral("000003"), QStringLiteral("02"), 8);
     EXPECT_EQ(FEcf.Estado(), E::estRelatorio);
@@ -702,26 +703,26 @@ TEST_F(FscECFTeste, EventsFollowTheirDocumentsWithThePrinterClock)
     int mudancas = 0;
     FEcf.OnChangeEstado = [&] { ++mudancas; };
 
-    FreezeClock(Dia(10, 8, 0, 1));
+    FreezeClock(DiaECF(10, 8, 0, 1));
     FEcf.LeituraX();
-    FreezeClock(Dia(10, 8, 30));
+    FreezeClock(DiaECF(10, 8, 30));
     FEcf.Suprimento(50, QString());
-    FreezeClock(Dia(10, 10, 0));
+    FreezeClock(DiaECF(10, 10, 0));
     FEcf.AbreCupom();
     FEcf.VendeItem("1", "A", "01", 1, 3);
     FEcf.SubtotalizaCupom();
     FEcf.EfetuaPagamento("DINHEIRO", 3);
-    FreezeClock(Dia(10, 10, 1));
+    FreezeClock(DiaECF(10, 10, 1));
     FEcf.FechaCupom();
     FEcf.AbreRelatorioGerencial();
-    FreezeClock(Dia(10, 10, 2));
+    FreezeClock(DiaECF(10, 10, 2));
     FEcf.FechaRelatorio();
     FEcf.AbreNaoFiscal();
     FEcf.RegistraItemNaoFiscal("02", 1);
     FEcf.FechaNaoFiscal();
-    FreezeClock(Dia(10, 17, 59, 59));
+    FreezeClock(DiaECF(10, 17, 59, 59));
     FEcf.Sangria(20, QString());
-    FreezeClock(Dia(10, 18));
+    FreezeClock(DiaECF(10, 18));
     FEcf.ReducaoZ();
     EXPECT_EQ(eventos,
         QStringList({ "LeituraX 10/12/2026 08:00:01", "Suprimento 10/12/2026 08:30:00", "AbreCupom 10/12/2026 10:00:00",
@@ -736,7 +737,7 @@ TEST_F(FscECFTeste, EventsFollowTheirDocumentsWithThePrinterClock)
     FEcf.OnErrorSemPapel = [&] { ++semPapel; };
     FEcf.SetSemPapel(true);
     const QString coo = FEcf.NumCupom();
-    EXPECT_EQ(Mensagem([&] { FEcf.LeituraX(); }), QStringLiteral("ECF sem papel"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.LeituraX(); }), QStringLiteral("ECF sem papel"));
     EXPECT_EQ(semPapel, 1);
     EXPECT_EQ(FEcf.NumCupom(), coo);
 }
@@ -747,10 +748,10 @@ TEST_F(FscECFTeste, ModelZeroRefusesAndASerialModelNeverOpensItsPort)
 {
     TFscECF nenhum;
     nenhum.SetPasta(FPasta.filePath(QStringLiteral("outro")));
-    EXPECT_EQ(Mensagem([&] { nenhum.Ativar(); }),
+    EXPECT_EQ(MensagemECF([&] { nenhum.Ativar(); }),
         QStringLiteral("Modelo de ECF não definido: não há impressora fiscal a ativar"));
     EXPECT_EQ(nenhum.Estado(), E::estNaoInicializada);
-    EXPECT_EQ(Mensagem([&] { nenhum.NumCupom(); }), QStringLiteral("ECF não está ativo"));
+    EXPECT_EQ(MensagemECF([&] { nenhum.NumCupom(); }), QStringLiteral("ECF não está ativo"));
 
     TFscECF serial;
     serial.SetPasta(FPasta.filePath(QStringLiteral("outro")));
@@ -759,14 +760,14 @@ TEST_F(FscECFTeste, ModelZeroRefusesAndASerialModelNeverOpensItsPort)
     serial.Device().Baud = 115200;
     serial.Ativar();
     EXPECT_TRUE(serial.Ativo());
-    EXPECT_EQ(Mensagem([&] { serial.SetPorta(QStringLiteral("/dev/ttyS1")); }),
+    EXPECT_EQ(MensagemECF([&] { serial.SetPorta(QStringLiteral("/dev/ttyS1")); }),
         QStringLiteral("Não é possível mudar a Porta com o ECF Ativo"));
 
     TFscECF desligada;
     desligada.SetPasta(FPasta.filePath(QStringLiteral("outro")));
     desligada.SetModelo(2);
     desligada.SetDesligada(true);
-    EXPECT_EQ(Mensagem([&] { desligada.Ativar(); }), QStringLiteral("ECF não responde"));
+    EXPECT_EQ(MensagemECF([&] { desligada.Ativar(); }), QStringLiteral("ECF não responde"));
 }
 
 // The clock and the state are read from the printer like the counters: a printer that stops
@@ -774,7 +775,7 @@ TEST_F(FscECFTeste, ModelZeroRefusesAndASerialModelNeverOpensItsPort)
 TEST_F(FscECFTeste, APrinterThatStopsAnsweringFailsEveryRead)
 {
     Coloca(E::estVenda);
-    const QByteArray estado = Le(FEcf.ArquivoEstado());
+    const QByteArray estado = LeECF(FEcf.ArquivoEstado());
     FEcf.SetDesligada(true);
     const std::pair<const char*, std::function<void()>> leituras[] = {
         { "DataHora", [&] { FEcf.DataHora(); } },
@@ -784,12 +785,12 @@ TEST_F(FscECFTeste, APrinterThatStopsAnsweringFailsEveryRead)
         { "NumSerie", [&] { FEcf.NumSerie(); } },
     };
     for (const auto& [nome, leitura] : leituras)
-        EXPECT_EQ(Mensagem(leitura), QStringLiteral("ECF não responde")) << nome;
-    EXPECT_EQ(Le(FEcf.ArquivoEstado()), estado);
+        EXPECT_EQ(MensagemECF(leitura), QStringLiteral("ECF não responde")) << nome;
+    EXPECT_EQ(LeECF(FEcf.ArquivoEstado()), estado);
 
     FEcf.SetDesligada(false);
     EXPECT_EQ(FEcf.Estado(), E::estVenda);
-    EXPECT_EQ(FEcf.DataHora(), Dia(10));
+    EXPECT_EQ(FEcf.DataHora(), DiaECF(10));
 
     // Inactive: the state and the serial still answer (not started, empty); not answering as
     // well, the clock fails.
@@ -797,7 +798,7 @@ TEST_F(FscECFTeste, APrinterThatStopsAnsweringFailsEveryRead)
     EXPECT_EQ(FEcf.Estado(), E::estNaoInicializada);
     EXPECT_EQ(FEcf.NumSerie(), QString());
     FEcf.SetDesligada(true);
-    EXPECT_EQ(Mensagem([&] { FEcf.DataHora(); }), QStringLiteral("ECF não responde"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.DataHora(); }), QStringLiteral("ECF não responde"));
 }
 
 TEST_F(FscECFTeste, ADamagedOrLostStateIsRefusedAndLeftAsItWas)
@@ -805,7 +806,7 @@ TEST_F(FscECFTeste, ADamagedOrLostStateIsRefusedAndLeftAsItWas)
     FEcf.LeituraX();
     FEcf.Desativar();
     const QString estado = FEcf.ArquivoEstado();
-    const QByteArray bom = Le(estado);
+    const QByteArray bom = LeECF(estado);
     // Nothing but the state and the roll: no temporary file stays behind.
     EXPECT_EQ(QDir(FPasta.filePath(QStringLiteral("ecf"))).entryList(QDir::Files),
         QStringList({ "bobina.txt", "estado.json" }));
@@ -820,13 +821,14 @@ TEST_F(FscECFTeste, ADamagedOrLostStateIsRefusedAndLeftAsItWas)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(d);
         f.close();
-        const QString msg = Mensagem([&] { FEcf.Ativar(); });
+        const QString msg = MensagemECF([&] { FEcf.Ativar(); });
         EXPECT_TRUE(msg.startsWith(QStringLiteral("Estado do ECF virtual danificado"))) << msg.toStdString();
         EXPECT_FALSE(FEcf.Ativo());
-        EXPECT_EQ(Le(estado), d);
+        EXPECT_EQ(LeECF(estado), d);
     }
     QFile::remove(estado);
-    EXPECT_EQ(Mensagem([&] { FEcf.Ativar(); }), QStringLiteral("Estado do ECF virtual não encontrado: %1").arg(estado));
+    EXPECT_EQ(
+        MensagemECF([&] { FEcf.Ativar(); }), QStringLiteral("Estado do ECF virtual não encontrado: %1").arg(estado));
     EXPECT_FALSE(QFile::exists(estado));
 }
 
@@ -837,12 +839,12 @@ TEST_F(FscECFTeste, MemoryFilesHoldTheAskedRangeAndTheBinariesAreSigned)
     const QString chave = FPasta.filePath(QStringLiteral("chave.pem"));
     TFscEAD::GeraChavePrivada(chave);
     TFscEAD ead;
-    ead.OnGetChavePrivada = [&](QByteArray& c) { c = Le(chave); };
+    ead.OnGetChavePrivada = [&](QByteArray& c) { c = LeECF(chave); };
     FEcf.SetEAD(&ead);
 
     FEcf.LeituraX(); // COO 1 on the 10th
     FEcf.ReducaoZ(); // 2
-    FreezeClock(Dia(11));
+    FreezeClock(DiaECF(11));
     FEcf.LeituraX(); // 3 on the 11th
     FEcf.AbreRelatorioGerencial(); // 4
     FEcf.FechaRelatorio();
@@ -850,7 +852,7 @@ TEST_F(FscECFTeste, MemoryFilesHoldTheAskedRangeAndTheBinariesAreSigned)
 
     const QString espelho = FPasta.filePath(QStringLiteral("ESPELHO_MFD_COO.TXT"));
     FEcf.PafMF_MFD_Espelho(2, 4, espelho);
-    const QString texto = QString::fromUtf8(Le(espelho));
+    const QString texto = QString::fromUtf8(LeECF(espelho));
     for (int coo : { 2, 3, 4 })
         EXPECT_TRUE(texto.contains(QStringLiteral("DOCUMENTO COO:%1").arg(coo, 6, 10, QLatin1Char('0')))) << coo;
     for (int coo : { 1, 5 })
@@ -859,13 +861,13 @@ TEST_F(FscECFTeste, MemoryFilesHoldTheAskedRangeAndTheBinariesAreSigned)
 
     const QString cotepe = FPasta.filePath(QStringLiteral("cotepe.txt"));
     FEcf.PafMF_MFD_Cotepe1704(EncodeDate(2026, 12, 11), EncodeDate(2026, 12, 11), cotepe);
-    const QStringList reg = QString::fromUtf8(Le(cotepe)).split(QStringLiteral("\r\n"));
+    const QStringList reg = QString::fromUtf8(LeECF(cotepe)).split(QStringLiteral("\r\n"));
     EXPECT_EQ(reg.first(), QStringLiteral("E01|TIVENCO0000000000001|001|DATA|11/12/2026|11/12/2026"));
     EXPECT_TRUE(reg.contains(QStringLiteral("E04|3"))) << "documents 3, 4 and 5";
 
     const QString lmf = FPasta.filePath(QStringLiteral("LMFS_CRZ.TXT"));
     FEcf.LeituraMemoriaFiscalSerial(2, 2, lmf, true);
-    const QStringList linhasLmf = QString::fromUtf8(Le(lmf)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList linhasLmf = QString::fromUtf8(LeECF(lmf)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(linhasLmf.size(), 4);
     EXPECT_TRUE(linhasLmf[3].startsWith(QStringLiteral("CRZ:0002 CRO:001 COO:000005 MOVIMENTO:11/12/2026")));
 
@@ -875,7 +877,7 @@ TEST_F(FscECFTeste, MemoryFilesHoldTheAskedRangeAndTheBinariesAreSigned)
             FEcf.PafMF_ArqMFD_Binario(arq, 0, 0, true);
         else
             FEcf.PafMF_ArqMF_Binario(arq, true);
-        const QByteArray conteudo = Le(arq);
+        const QByteArray conteudo = LeECF(arq);
         const qsizetype pos = conteudo.lastIndexOf("EAD");
         ASSERT_GT(pos, 0) << arq.toStdString();
         EXPECT_EQ(conteudo.mid(pos + 3).trimmed(), ead.CalcularEAD(conteudo.left(pos)).toLatin1()) << arq.toStdString();
@@ -883,24 +885,24 @@ TEST_F(FscECFTeste, MemoryFilesHoldTheAskedRangeAndTheBinariesAreSigned)
     // Unsigned when no signer is given: refused, and no file left.
     FEcf.SetEAD(nullptr);
     const QString semAssinatura = FPasta.filePath(QStringLiteral("sem.MF"));
-    EXPECT_EQ(Mensagem([&] { FEcf.PafMF_ArqMF_Binario(semAssinatura); }),
+    EXPECT_EQ(MensagemECF([&] { FEcf.PafMF_ArqMF_Binario(semAssinatura); }),
         QStringLiteral("Assinador EAD não informado ao ECF"));
     EXPECT_FALSE(QFile::exists(semAssinatura));
-    EXPECT_EQ(Mensagem([&] { FEcf.PafMF_MFD_Espelho(5, 2, espelho); }), QStringLiteral("Intervalo inválido"));
+    EXPECT_EQ(MensagemECF([&] { FEcf.PafMF_MFD_Espelho(5, 2, espelho); }), QStringLiteral("Intervalo inválido"));
 }
 
 TEST(FscECFLeitores, AStateWrittenByHandIsTakenUpWhereItStood)
 {
     // A coupon of 10,50 (18 %) and 4,99 (cancelled), 0,50 off, 5,00 paid so far.
     const QByteArray escrito
-        = Le(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fuzz/corpus/ecf_memoria/estado_cupom.json"));
+        = LeECF(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fuzz/corpus/ecf_memoria/estado_cupom.json"));
     ASSERT_FALSE(escrito.isEmpty());
     QTemporaryDir pasta;
     QFile f(pasta.filePath(QStringLiteral("estado.json")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(escrito);
     f.close();
-    FreezeClock(Dia(10, 10));
+    FreezeClock(DiaECF(10, 10));
     TFscECF ecf;
     ecf.SetPasta(pasta.path());
     ecf.SetModelo(2);
@@ -909,7 +911,7 @@ TEST(FscECFLeitores, AStateWrittenByHandIsTakenUpWhereItStood)
     EXPECT_EQ(ecf.NumCupom(), QStringLiteral("000008"));
     EXPECT_DOUBLE_EQ(ecf.SubTotal(), 10);
     EXPECT_DOUBLE_EQ(ecf.TotalPago(), 5);
-    EXPECT_EQ(Mensagem([&] { ecf.FechaCupom(); }), QStringLiteral("Pagamento não efetuado: faltam R$ 5,00"));
+    EXPECT_EQ(MensagemECF([&] { ecf.FechaCupom(); }), QStringLiteral("Pagamento não efetuado: faltam R$ 5,00"));
     ecf.EfetuaPagamento(QStringLiteral("CARTAO"), 5);
     ecf.FechaCupom();
     EXPECT_DOUBLE_EQ(ecf.VendaBruta(), 9.17 + 15.49);
@@ -920,7 +922,7 @@ TEST(FscECFLeitores, AStateWrittenByHandIsTakenUpWhereItStood)
 TEST(FscECFLeitores, AStateNamingTotalisersItLacksIsRefusedWhenUsed)
 {
     const QByteArray escrito
-        = Le(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fuzz/corpus/ecf_memoria/estado_cupom.json"));
+        = LeECF(QStringLiteral(TIVENCO_SOURCE_DIR "/tests/fuzz/corpus/ecf_memoria/estado_cupom.json"));
     // The payment made so far names means 09, which the printer does not have.
     QByteArray semForma = escrito;
     semForma.replace(
@@ -931,7 +933,7 @@ TEST(FscECFLeitores, AStateNamingTotalisersItLacksIsRefusedWhenUsed)
     o["itens"] = QJsonArray();
     o["pagamentos"] = QJsonArray();
     const QByteArray vazio = QJsonDocument(o).toJson();
-    FreezeClock(Dia(10, 10));
+    FreezeClock(DiaECF(10, 10));
     const QList<QPair<QByteArray, QString>> casos {
         { semForma, QStringLiteral("Estado do ECF virtual inconsistente: totalizador 09 desconhecido") },
         { vazio, QStringLiteral("Pagamento não efetuado") },
@@ -948,10 +950,10 @@ TEST(FscECFLeitores, AStateNamingTotalisersItLacksIsRefusedWhenUsed)
         ecf.Ativar();
         if (estado == semForma)
             ecf.EfetuaPagamento(QStringLiteral("DINHEIRO"), 5);
-        const QByteArray antes = Le(pasta.filePath(QStringLiteral("estado.json")));
-        EXPECT_EQ(Mensagem([&] { ecf.FechaCupom(); }), esperado);
+        const QByteArray antes = LeECF(pasta.filePath(QStringLiteral("estado.json")));
+        EXPECT_EQ(MensagemECF([&] { ecf.FechaCupom(); }), esperado);
         EXPECT_EQ(ecf.Estado(), E::estPagamento);
-        EXPECT_EQ(Le(pasta.filePath(QStringLiteral("estado.json"))), antes);
+        EXPECT_EQ(LeECF(pasta.filePath(QStringLiteral("estado.json"))), antes);
     }
     UnfreezeClock();
 }

@@ -30,7 +30,7 @@ const QByteArray kLista = R"({
   ]
 })";
 
-QString Mensagem(const std::function<void()>& f)
+QString MensagemNcm(const std::function<void()>& f)
 {
     try {
         f();
@@ -89,7 +89,7 @@ TEST(FscNCMsLista, AnythingButTheListIsRefusedWithItsReason)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QString m = Mensagem([&] { TFscNCMs::LerLista(c.json); });
+        const QString m = MensagemNcm([&] { TFscNCMs::LerLista(c.json); });
         EXPECT_TRUE(m.startsWith(QStringLiteral("Lista NCM ilegível: "))) << m.toStdString();
         EXPECT_TRUE(m.contains(QString::fromUtf8(c.motivo))) << m.toStdString();
     }
@@ -184,7 +184,7 @@ TEST_F(FscNCMsServico, AFailedDownloadRaisesItsReasonAndIsTriedAgain)
         Configura(n);
         const QString url = n.UrlConsulta;
         c.prepara(n);
-        const QString m = Mensagem([&] { n.Validar(QStringLiteral("21069090")); });
+        const QString m = MensagemNcm([&] { n.Validar(QStringLiteral("21069090")); });
         EXPECT_TRUE(m.contains(QString::fromUtf8(c.motivo))) << m.toStdString();
         // Nothing was kept: the mended service is asked again.
         servidor.Status = 200;

@@ -43,7 +43,7 @@ std::unique_ptr<TClientDataSet> Fruit()
         { 4, "Caju", 9.0, "S" }, { 5, "banana nanica", 2.0, "N" } });
 }
 
-QList<int> Ids(TClientDataSet& cds)
+QList<int> IdsMemoria(TClientDataSet& cds)
 {
     QList<int> ids;
     for (cds.First(); !cds.Eof(); cds.Next())
@@ -265,7 +265,7 @@ TEST(ClientDataSetNavigation, CursorFlagsAndCounts)
     cds->SetRecNo(3);
     EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 3);
     EXPECT_FALSE(cds->Bof() || cds->Eof());
-    EXPECT_EQ(Ids(*cds), QList<int>({ 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 1, 2, 3, 4, 5 }));
 
     auto empty = Products({});
     EXPECT_TRUE(empty->Bof() && empty->Eof() && empty->IsEmpty());
@@ -284,7 +284,7 @@ TEST(ClientDataSetNavigation, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd)
     cds->Append();
     cds->FieldByName("ID")->SetAsInteger(60);
     cds->Post();
-    EXPECT_EQ(Ids(*cds), QList<int>({ 1, 2, 30, 3, 4, 5, 60 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 1, 2, 30, 3, 4, 5, 60 }));
 }
 
 TEST(ClientDataSetNavigation, DeleteMovesToTheNextRow)
@@ -296,7 +296,7 @@ TEST(ClientDataSetNavigation, DeleteMovesToTheNextRow)
     cds->Last();
     cds->Delete();
     EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 4);
-    EXPECT_EQ(Ids(*cds), QList<int>({ 1, 3, 4 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 1, 3, 4 }));
 }
 
 TEST(ClientDataSetChangeLog, CountsChangedRowsAndCancelsThem)
@@ -334,7 +334,7 @@ TEST(ClientDataSetChangeLog, CountsChangedRowsAndCancelsThem)
 
     cds->CancelUpdates();
     EXPECT_EQ(cds->ChangeCount(), 0);
-    EXPECT_EQ(Ids(*cds), QList<int>({ 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 1, 2, 3, 4, 5 }));
     cds->Locate("ID", 2);
     EXPECT_EQ(cds->FieldByName("PRECO")->AsFloat(), 7.0);
 }
@@ -386,7 +386,7 @@ TEST(ClientDataSetFilter, SelectsRows)
         auto cds = Fruit();
         cds->SetFilter(QString::fromUtf8(c.filter));
         cds->SetFiltered(true);
-        EXPECT_EQ(Ids(*cds), c.ids) << c.filter;
+        EXPECT_EQ(IdsMemoria(*cds), c.ids) << c.filter;
         EXPECT_EQ(cds->RecordCount(), c.ids.size()) << c.filter;
         cds->SetFiltered(false);
         EXPECT_EQ(cds->RecordCount(), 5);
@@ -408,12 +408,12 @@ TEST(ClientDataSetFilter, BadFiltersRaiseAndPostedRowsFollowTheFilter)
     cds->Edit();
     cds->FieldByName("ATIVO")->SetAsString("N");
     cds->Post();
-    EXPECT_EQ(Ids(*cds), QList<int>({ 1, 4 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 1, 4 }));
     cds->Append();
     cds->FieldByName("ID")->SetAsInteger(8);
     cds->FieldByName("ATIVO")->SetAsString("S");
     cds->Post();
-    EXPECT_EQ(Ids(*cds), QList<int>({ 1, 4, 8 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 1, 4, 8 }));
 }
 
 TEST(ClientDataSetIndex, OrdersByTheNamedFields)
@@ -423,9 +423,9 @@ TEST(ClientDataSetIndex, OrdersByTheNamedFields)
     cds->SetIndexFieldNames(QStringLiteral("DESCRICAO"));
     EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 4); // the current row stays current
     // Portuguese order: accents and case after the letters themselves.
-    EXPECT_EQ(Ids(*cds), QList<int>({ 2, 3, 1, 5, 4 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 2, 3, 1, 5, 4 }));
     cds->SetIndexFieldNames(QStringLiteral("ATIVO;PRECO"));
-    EXPECT_EQ(Ids(*cds), QList<int>({ 5, 3, 1, 2, 4 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 5, 3, 1, 2, 4 }));
 
     // A posted row takes its place by the index.
     cds->Locate("ID", 5);
@@ -433,16 +433,16 @@ TEST(ClientDataSetIndex, OrdersByTheNamedFields)
     cds->FieldByName("ATIVO")->SetAsString("S");
     cds->Post();
     EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 5);
-    EXPECT_EQ(Ids(*cds), QList<int>({ 3, 5, 1, 2, 4 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 3, 5, 1, 2, 4 }));
     cds->Insert();
     cds->FieldByName("ID")->SetAsInteger(9);
     cds->FieldByName("ATIVO")->SetAsString("N");
     cds->FieldByName("PRECO")->SetAsFloat(6);
     cds->Post();
-    EXPECT_EQ(Ids(*cds), QList<int>({ 3, 9, 5, 1, 2, 4 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 3, 9, 5, 1, 2, 4 }));
 
     cds->SetIndexFieldNames(QString());
-    EXPECT_EQ(Ids(*cds), QList<int>({ 1, 2, 3, 4, 5, 9 }));
+    EXPECT_EQ(IdsMemoria(*cds), QList<int>({ 1, 2, 3, 4, 5, 9 }));
     EXPECT_THROW(cds->SetIndexFieldNames(QStringLiteral("NOPE")), EDatabaseError);
 }
 

@@ -101,7 +101,7 @@ QString CopyOf(const QString& file, const QString& name)
     return path;
 }
 
-QList<int> Ids(const QString& database)
+QList<int> IdsSchema(const QString& database)
 {
     auto opened = Open(database);
     TSQLConnection& conn = *opened;
@@ -121,10 +121,10 @@ TEST(Schema, ScriptsApplyInNameOrderAndTheDemoOnRequest)
             dir + QStringLiteral("/schema/002_a.sql"), dir + QStringLiteral("/schema/010_b.sql") }));
     const QString plain = TestTempFolder() + QStringLiteral("/PLAIN.FDB");
     CreateDatabaseFromSchema(plain, QStringLiteral("SYSDBA"), QString(), false, dir);
-    EXPECT_EQ(Ids(plain), (QList<int> { 1, 3 }));
+    EXPECT_EQ(IdsSchema(plain), (QList<int> { 1, 3 }));
     const QString demo = TestTempFolder() + QStringLiteral("/DEMO.FDB");
     CreateDatabaseFromSchema(demo, QStringLiteral("SYSDBA"), QString(), true, dir);
-    EXPECT_EQ(Ids(demo), (QList<int> { 1, 3, 9 }));
+    EXPECT_EQ(IdsSchema(demo), (QList<int> { 1, 3, 9 }));
 }
 
 TEST(SchemaVersion, NewDatabasesRecordTheProgramsVersionAndOnlyTheDemoIsMarked)
@@ -243,11 +243,11 @@ TEST(InitDbTool, CreatesOnceFromTheGivenFolder)
     auto run = [&](const QStringList& args, QString* err) { return RunInitDb(dir, args, err); };
     QString err;
     EXPECT_EQ(run({ path, QStringLiteral("--demo") }, &err), 0) << qPrintable(err);
-    EXPECT_EQ(Ids(path), (QList<int> { 1, 3, 9 }));
+    EXPECT_EQ(IdsSchema(path), (QList<int> { 1, 3, 9 }));
     // A second run keeps the existing database.
     EXPECT_EQ(run({ path }, &err), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("already exists"))) << qPrintable(err);
-    EXPECT_EQ(Ids(path), (QList<int> { 1, 3, 9 }));
+    EXPECT_EQ(IdsSchema(path), (QList<int> { 1, 3, 9 }));
     EXPECT_EQ(run({}, &err), 2);
     EXPECT_EQ(run({ path, QStringLiteral("--replace-old-demo") }, &err), 2); // only with --demo
 }
@@ -278,15 +278,15 @@ TEST(InitDbTool, ReplacesOnlyADemoOfAnOlderVersion)
         // The shop's own row, and the version the database is to have.
         Exec(path, QStringLiteral("INSERT INTO PASSOS VALUES (77, 'loja')"));
         Exec(path, QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = %1").arg(c.versao));
-        const QList<int> antes = Ids(path);
+        const QList<int> antes = IdsSchema(path);
         QString err;
         EXPECT_EQ(RunInitDb(dir, QStringList { path } + replace, &err), 0) << qPrintable(err);
         if (c.recriado) {
-            EXPECT_EQ(Ids(path), (QList<int> { 1, 3, 9 }));
+            EXPECT_EQ(IdsSchema(path), (QList<int> { 1, 3, 9 }));
             EXPECT_EQ(Version(path).Versao, kSchemaVersion);
             EXPECT_TRUE(Version(path).Demo);
         } else {
-            EXPECT_EQ(Ids(path), antes);
+            EXPECT_EQ(IdsSchema(path), antes);
             EXPECT_EQ(Version(path).Versao, c.versao);
             EXPECT_EQ(Version(path).Demo, c.demo);
         }
@@ -295,7 +295,7 @@ TEST(InitDbTool, ReplacesOnlyADemoOfAnOlderVersion)
     const QString novo = TestTempFolder() + QStringLiteral("/REPLACE_NEW.FDB");
     QString err;
     EXPECT_EQ(RunInitDb(dir, QStringList { novo } + replace, &err), 0) << qPrintable(err);
-    EXPECT_EQ(Ids(novo), (QList<int> { 1, 3, 9 }));
+    EXPECT_EQ(IdsSchema(novo), (QList<int> { 1, 3, 9 }));
     EXPECT_TRUE(Version(novo).Demo);
 }
 
