@@ -287,6 +287,16 @@ void SimuladorCompanytecIdentificado(benchmark::State& state)
     }
 }
 
+// The dispensing screen's list read again, as it is after a tick stored dispensings: the month's
+// 300 pending and 10 000 note-issued rows.
+void ListaDaTela(benchmark::State& state)
+{
+    Prepara();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DmPosto->Dados_Abastecimentos1(0, 0));
+    state.counters["linhas"] = double(DmPosto->CdsAbastecimentos1->RecordCount());
+}
+
 // The bare commits a tick's dispensings cost: ControlTech 4, Companytec 1.
 void Commits(benchmark::State& state)
 {
@@ -313,6 +323,7 @@ BENCHMARK(SimuladorCompanytecIdentificado)
     ->Iterations(20)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK(ListaDaTela)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(Commits)
     ->Arg(4)
     ->Arg(1)

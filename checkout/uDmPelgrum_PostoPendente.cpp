@@ -1,6 +1,7 @@
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uCupomAbastPendente.h"
+#include "checkout/uLancamentosVenda.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
@@ -15,71 +16,18 @@ namespace cupomabastpendente {
 
 namespace {
 
-const QString kFimLinhaPendente = QStringLiteral("\r\n");
-
-// A meter as the coupon's fuel line prints it: three decimals, zero-padded to 11.
-QString EncerrantePendente(double v)
-{
-    return ZerosEsquerda(FormatFloat(QStringLiteral("0.000"), v), 11);
-}
-
-// The coupon's closing text for the order current in the module.
+// The coupon's closing text for the order current in the module: its fuel lines padded and all
+// marked automatic, unlike the sale's.
 QString MensagemPendente(TDmPelgrum* dm)
 {
     QString t;
     const QString nota = dm->CdsPedidosNUMERO_DOC->AsString().trimmed();
     if (!nota.isEmpty())
-        t += QStringLiteral("NF: ") + nota + kFimLinhaPendente;
-    if (!gCdsEncerrantes)
-        CriaCdsEncerrantes();
-    gCdsEncerrantes->EmptyDataSet();
-    CarregaEncerrantesPedido(gCdsEncerrantes, dm->CdsPedidosID->AsInteger(), false);
-    for (gCdsEncerrantes->First(); !gCdsEncerrantes->Eof(); gCdsEncerrantes->Next()) {
-        const double ei = gCdsEncerrantes->FieldByName(QStringLiteral("EI"))->AsFloat();
-        const double ef = gCdsEncerrantes->FieldByName(QStringLiteral("EF"))->AsFloat();
-        t += QStringLiteral("#CF:B")
-            + ZerosEsquerda(gCdsEncerrantes->FieldByName(QStringLiteral("BICO"))->AsString(), 2) + QStringLiteral(" EI")
-            + EncerrantePendente(ei) + QStringLiteral(" EF") + EncerrantePendente(ef) + QStringLiteral(" V")
-            + FormatFloat(QStringLiteral("0.000"), ef - ei) + QStringLiteral("A") + kFimLinhaPendente;
-    }
-    const QString mascara = dm->PAFECF->gMascaraDec;
-    t += QStringLiteral("Val Aprox trib. Fed. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_FED->AsFloat())
-        + QStringLiteral(" Est. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_EST->AsFloat())
-        + QStringLiteral(" Mun. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_MUN->AsFloat())
-        + QStringLiteral(" Fonte IBPT") + kFimLinhaPendente;
+        t += QStringLiteral("NF: ") + nota + QStringLiteral("\r\n");
+    t += lancamentosvenda::LinhasEncerrantes(dm->CdsPedidosID->AsInteger(), { true, true });
+    t += lancamentosvenda::LinhaTributos(dm);
     t += QStringLiteral("Obrigado! Volte sempre!!!");
     return t;
-}
-
-// Receivables and the cash movement of the order's payments, as after a sale.
-void PagamentosPendente(TDmPelgrum* dm, int id)
-{
-    dm->Dados_FormaPagto();
-    dm->Dados_PedidoFP(id, false);
-    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
-        if (!dm->CdsFormaPag->Locate(QStringLiteral("ID"), dm->CdsPedidoFPID_FORMAPAG_CUPOM->AsInteger()))
-            continue;
-        const double valor = dm->CdsPedidoFPVALOR->AsFloat();
-        if (dm->CdsFormaPagGERAR_CONTA->AsString() == QStringLiteral("S")) {
-            const int parcelas = std::max(1, dm->CdsFormaPagQUANT_PAGTOS->AsInteger());
-            dm->Gerar_Contas(0, id, 0, dm->CdsPedidosIDCLIENTE->AsInteger(), parcelas,
-                dm->CdsFormaPagFORMA_PAGTO->AsString(), dm->CdsPedidosCLIENTE->AsString(), QString(),
-                dm->CdsPedidosDATA_PEDIDO->AsDateTime(), valor / parcelas);
-        }
-        if (dm->CdsFormaPagMOVIMENO_CAIXA->AsString() == QStringLiteral("S") && dm->Dados_Caixa(Date(), false)) {
-            dm->Dados_CaixaMov(0);
-            dm->CdsCaixaMov->Append();
-            dm->CdsCaixaMovHISTORICO->SetAsString(
-                QStringLiteral("EMISSAO DE CUPOM FISCAL No: ") + QString::number(dm->CdsPedidosCOO->AsInteger()));
-            dm->CdsCaixaMovORIGEM->SetAsString(QStringLiteral("MOVIMENTO"));
-            dm->CdsCaixaMovDC->SetAsString(QStringLiteral("C"));
-            dm->CdsCaixaMovVALOR->SetAsFloat(valor);
-            dm->CdsCaixaMovIDPEDIDO->SetAsInteger(id);
-            dm->CdsCaixaMovDATA_MOV->SetAsDateTime(dm->CdsCaixaDATA_ABERTURA->AsDateTime());
-            if (!GravaAlteracoes(dm->CdsCaixaMov))
-                Abort();
-        }
-    }
 }
 
 // The order loaded in the module issued as one coupon and confirmed; false on any failure of the
@@ -131,7 +79,10 @@ bool EmiteCupomPendente(TDmPelgrum* dm)
         if (!dm->Movimenta_Estoque(0, dm->CdsPedidoItens))
             return false;
     }
-    PagamentosPendente(dm, id);
+    // Paid on the printer like any coupon: the day's A2 takes it.
+    if (!lancamentosvenda::LancaPagamentos(dm, id, true,
+            QStringLiteral("EMISSAO DE CUPOM FISCAL No: ") + QString::number(dm->CdsPedidosCOO->AsInteger())))
+        return false;
     dm->AjustarMD5Pedido(id);
     return true;
 }

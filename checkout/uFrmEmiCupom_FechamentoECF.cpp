@@ -4,6 +4,7 @@
 
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
+#include "checkout/uLancamentosVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -54,22 +55,6 @@ QString LinhasProgramasEstaduais()
     return t;
 }
 
-QString LinhaIBPT()
-{
-    TDmPelgrum* dm = DmPelgrum;
-    const QString mascara = dm->PAFECF->gMascaraDec;
-    return QStringLiteral("Val Aprox trib. Fed. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_FED->AsFloat())
-        + QStringLiteral(" Est. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_EST->AsFloat())
-        + QStringLiteral(" Mun. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_MUN->AsFloat())
-        + QStringLiteral(" Fonte IBPT") + cFimLinha;
-}
-
-// A meter reading's value as the coupon prints it: three decimals, zero-padded to 11.
-QString Encerrante(double v)
-{
-    return FormatFloat(QStringLiteral("0.000"), v).rightJustified(11, QLatin1Char('0'));
-}
-
 } // namespace
 
 } // namespace FechamentoECF
@@ -109,28 +94,13 @@ QString MensagemFechamentoECF(bool pDAV, const QString& pNotaManual, const QStri
             t += QStringLiteral("Consumo da Mesa ") + RetornaNumeroMesa(mesa)
                 + QStringLiteral(" – SEM EMISSÃO DE CONFERÊNCIA DE MESA") + cFimLinha;
     }
-    if (dm->CdsPedidosABASTECIMENTO->AsString() == QStringLiteral("S")) {
-        if (!gCdsEncerrantes)
-            CriaCdsEncerrantes();
-        gCdsEncerrantes->EmptyDataSet();
-        CarregaEncerrantesPedido(gCdsEncerrantes, dm->CdsPedidosID->AsInteger(), false);
-        for (gCdsEncerrantes->First(); !gCdsEncerrantes->Eof(); gCdsEncerrantes->Next()) {
-            const double ei = gCdsEncerrantes->FieldByName(QStringLiteral("EI"))->AsFloat();
-            const double ef = gCdsEncerrantes->FieldByName(QStringLiteral("EF"))->AsFloat();
-            t += QStringLiteral("#CF:B") + gCdsEncerrantes->FieldByName(QStringLiteral("BICO"))->AsString()
-                + QStringLiteral(" EI") + Encerrante(ei) + QStringLiteral(" EF") + Encerrante(ef) + QStringLiteral(" V")
-                + FormatFloat(QStringLiteral("0.000"), ef - ei)
-                + (gCdsEncerrantes->FieldByName(QStringLiteral("AUTO"))->AsString() == QStringLiteral("S")
-                        ? QStringLiteral("A")
-                        : QString())
-                + cFimLinha;
-        }
-    }
+    if (dm->CdsPedidosABASTECIMENTO->AsString() == QStringLiteral("S"))
+        t += lancamentosvenda::LinhasEncerrantes(dm->CdsPedidosID->AsInteger());
     t += LinhasProgramasEstaduais();
     if (!dm->CdsPedidosPLACA_VEIC->AsString().isEmpty())
         t += QStringLiteral("Placa: ") + dm->CdsPedidosPLACA_VEIC->AsString() + QStringLiteral(" - ")
             + QStringLiteral("Hodometro: ") + dm->CdsPedidosODOMETRO->AsString() + cFimLinha;
-    t += LinhaIBPT();
+    t += lancamentosvenda::LinhaTributos(dm);
     t += QStringLiteral("Obrigado! Volte sempre!!!");
     return t;
 }
@@ -144,7 +114,7 @@ QString MensagemFechamentoECFMesa(const QString& pPrimeiraLinha)
 QString MensagemProgramasEstaduaisECF()
 {
     using namespace FechamentoECF;
-    return LinhasProgramasEstaduais() + LinhaIBPT();
+    return LinhasProgramasEstaduais() + lancamentosvenda::LinhaTributos(DmPelgrum);
 }
 
 void TFrmEmiCupom::EmiteCupomECF(TEstadoFechamento& pEstado, const std::function<void(bool)>& pBloqueia)

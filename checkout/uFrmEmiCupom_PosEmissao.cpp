@@ -1,6 +1,7 @@
 // The steps that turn an order whose document is out into a finished sale.
 
 #include "checkout/uFechamentoVenda.h"
+#include "checkout/uLancamentosVenda.h"
 #include "checkout/uTEFVenda.h"
 #include "checkout/unitVidaLink.h"
 #include "core/uDmAuxiliar.h"
@@ -134,47 +135,15 @@ void ExecutaPosEmissao(TEstadoFechamento& Estado)
                 QStringLiteral("Não foi possível baixar o estoque do pedido %1: %2").arg(id).arg(dm->sErroEstoque));
     }
 
-    // Instalments and cash credits of the payments.
-    dm->Dados_FormaPagto();
-    dm->Dados_PedidoFP(id, false);
-    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
-        // A fiscal-printer payment counts in the day's A2 once, with the order it confirms.
-        if (tipo == cDocECF)
-            dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
-                dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), true);
-        if (!dm->CdsFormaPag->Locate(QStringLiteral("ID"), dm->CdsPedidoFPID_FORMAPAG_CUPOM->AsInteger()))
-            continue;
-        const double valor = dm->CdsPedidoFPVALOR->AsFloat();
-        if (dm->CdsFormaPagGERAR_CONTA->AsString() == QStringLiteral("S")) {
-            // A method that creates instalments has at least one.
-            const int parcelas = std::max(1, dm->CdsFormaPagQUANT_PAGTOS->AsInteger());
-            dm->Gerar_Contas(0, id, 0, dm->CdsPedidosIDCLIENTE->AsInteger(), parcelas,
-                dm->CdsFormaPagFORMA_PAGTO->AsString(), dm->CdsPedidosCLIENTE->AsString(), QString(),
-                dm->CdsPedidosDATA_PEDIDO->AsDateTime(), valor / parcelas);
-        }
-        if (dm->CdsFormaPagMOVIMENO_CAIXA->AsString() == QStringLiteral("S")) {
-            // This terminal's open register takes what stays in the drawer: the change went
-            // back to the customer.
-            dm->Dados_Caixa_Aberto();
-            if (dm->CdsCaixa->IsEmpty())
-                continue;
-            dm->Dados_CaixaMov(0);
-            dm->CdsCaixaMov->Append();
-            QString historico;
-            if (tipo == cDocSAT)
-                historico = QStringLiteral("EMISSÃO CFe: Pedido ") + QString::number(id)
-                    + QStringLiteral(" Nro. Sessao= ") + QString::number(Estado.NumeroSessao);
-            else if (tipo == cDocListaPedidos)
-                historico = QStringLiteral("Pedido Nro: ") + QString::number(id);
-            dm->CdsCaixaMovHISTORICO->SetAsString(historico);
-            dm->CdsCaixaMovORIGEM->SetAsString(QStringLiteral("MOVIMENTO"));
-            dm->CdsCaixaMovDC->SetAsString(QStringLiteral("C"));
-            dm->CdsCaixaMovVALOR->SetAsFloat((Currency(valor) - Currency(dm->CdsPedidoFPTROCO->AsFloat())).ToDouble());
-            dm->CdsCaixaMovIDPEDIDO->SetAsInteger(id);
-            dm->CdsCaixaMovDATA_MOV->SetAsDateTime(dm->CdsCaixaDATA_ABERTURA->AsDateTime());
-            GravaAlteracoes(dm->CdsCaixaMov);
-        }
-    }
+    // The day's A2 (a fiscal-printer payment counts once, with the order it confirms),
+    // instalments and cash credits of the payments.
+    QString historico;
+    if (tipo == cDocSAT)
+        historico = QStringLiteral("EMISSÃO CFe: Pedido ") + QString::number(id) + QStringLiteral(" Nro. Sessao= ")
+            + QString::number(Estado.NumeroSessao);
+    else if (tipo == cDocListaPedidos)
+        historico = QStringLiteral("Pedido Nro: ") + QString::number(id);
+    lancamentosvenda::LancaPagamentos(dm, id, tipo == cDocECF, historico);
 
     dm->AjustarMD5Pedido(id);
 }

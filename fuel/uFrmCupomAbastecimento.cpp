@@ -120,9 +120,17 @@ TFrmCupomAbastecimento::TFrmCupomAbastecimento(QWidget* parent)
         else if (qual == 3)
             paf->RelatorioPerdaCombustive(DmPosto->CdsTanquePerda);
     };
-    // Queued: the tick finishes its own work on the station's datasets first.
-    captura->OnAbastecimentoGravado
-        = [this] { QTimer::singleShot(0, this, [this] { RunGuarded([this] { Recarrega(); }); }); };
+    // Queued: the tick finishes its own work on the station's datasets first. Once for all a tick
+    // stored: each read of the list takes every pending and note-issued row.
+    captura->OnAbastecimentoGravado = [this] {
+        if (FRecargaMarcada)
+            return;
+        FRecargaMarcada = true;
+        QTimer::singleShot(0, this, [this] {
+            FRecargaMarcada = false;
+            RunGuarded([this] { Recarrega(); });
+        });
+    };
 }
 
 TFrmCupomAbastecimento::~TFrmCupomAbastecimento()

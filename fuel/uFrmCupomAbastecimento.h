@@ -58,4 +58,5 @@ private:
 
     std::unique_ptr<TCapturaAbastecimentos> FCaptura;
     bool FFechado = false;
+    bool FRecargaMarcada = false; // a read of the list is queued
 };

@@ -178,6 +178,54 @@ TEST_F(PendentesPosto, CouponRunOneCouponEachClosingTextByHand)
     EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
 }
 
+// Each coupon's cash payment counts in the day's A2 like any fiscal-printer payment, and its cash
+// goes to this terminal's open register, whatever day that was opened on; a register of today
+// that is already closed takes nothing.
+TEST_F(PendentesPosto, CouponRunPaymentsCountInTheDaysA2AndTheOpenRegister)
+{
+    const QString hoje = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Date());
+    const QString ontem = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Date() - 1);
+    struct Caso {
+        const char* nome;
+        QString abertura;
+        const char* fechado;
+        int movimentos;
+    };
+    for (const Caso& c : { Caso { "open today", hoje, "N", 2 }, Caso { "open since yesterday", ontem, "N", 2 },
+             Caso { "closed today", hoje, "S", 0 } }) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t :
+            { "PAF_REGISTRO_A2", "CAIXA_MOV", "PEDIDO_FORMAPAG", "PEDIDO_ITENS", "PEDIDO", "ABASTECIMENTOS" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Executa(QStringLiteral("update CAIXA set DATA_ABERTURA = '%1', FECHADO = '%2'")
+                    .arg(c.abertura, QLatin1String(c.fechado)));
+        Abastecimento(1, "01", 1254.567, 20, 1, nullptr);
+        Abastecimento(2, "03", 3010, 10, 1, nullptr);
+        EXPECT_TRUE(cupomabastpendente::LocalizaEmiteAbastecPendente(Dm(), 0));
+        // 123.80 + 61.90, one row of the day.
+        EXPECT_EQ(Valor(QStringLiteral("select list(descricao || '|' || cod_tipo || '|' || valor) from "
+                                       "paf_registro_a2 where data_movimento = '%1'")
+                            .arg(hoje))
+                      .toString(),
+            QStringLiteral("Dinheiro|1|185.70"));
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from caixa_mov")), c.movimentos);
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from caixa_mov where id_caixa = 1 and dc = 'C' and "
+                                         "cast(data_mov as date) = '%1' and valor in (123.8, 61.9)")
+                              .arg(c.abertura)),
+            c.movimentos);
+    }
+}
+
+// A nozzle numbered with one digit prints padded to two on the coupon's fuel line.
+TEST_F(PendentesPosto, OneDigitNozzlePrintsPaddedOnTheFuelLine)
+{
+    Executa(QStringLiteral("insert into BICOS_ABASTEC values (5, 1, 1, '5', 6.19, 500, '5', 'S')"));
+    Abastecimento(1, "5", 500, 10, 1, nullptr);
+    EXPECT_TRUE(cupomabastpendente::LocalizaEmiteAbastecPendente(Dm(), 0));
+    EXPECT_TRUE(Impresso().contains(QStringLiteral("#CF:B05 EI0000490,000 EF0000500,000 V10,000A\n")))
+        << Impresso().toStdString();
+}
+
 // The printer refusing the second coupon: the run stops with False, the first coupon and its
 // order stay, the second dispensing is left for the sale's recovery.
 TEST_F(PendentesPosto, PrinterFailureStopsTheRunKeepingEarlierOrders)

@@ -388,6 +388,32 @@ TEST_F(TelaPosto, CapturedDispensingListedKeepingTheRowHandButtonOnlyDuringGener
     EXPECT_FALSE(Abre()->BtnSemComunica->isHidden());
 }
 
+// A tick that stores several dispensings reads the list again once, after it: each read takes
+// every pending and note-issued row. A later tick reads it again.
+TEST_F(TelaPosto, ListReadOnceForAllATickStored)
+{
+    Companytec();
+    TFrmCupomAbastecimento* tela = Abre();
+    int leituras = 0;
+    DmPosto->CdsAbastecimentos1->AfterOpen = [&](TDataSet*) { ++leituras; };
+    const int linhas = DmPosto->CdsAbastecimentos1->RecordCount();
+    for (const char* bico : { "01", "02", "03" }) {
+        Abastece(bico, 1, 0);
+        tela->Captura()->OnAbastecimentoGravado();
+    }
+    EXPECT_EQ(leituras, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(leituras, 1);
+    EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), linhas + 3);
+
+    Abastece("01", 1, 0);
+    tela->Captura()->OnAbastecimentoGravado();
+    QApplication::processEvents();
+    EXPECT_EQ(leituras, 2);
+    EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), linhas + 4);
+    DmPosto->CdsAbastecimentos1->AfterOpen = nullptr;
+}
+
 // Ctrl+Alt+M: the printer's condition is read, the Menu Fiscal opens with the capture paused, and
 // the capture goes on after it.
 TEST_F(TelaPosto, MenuFiscalOpensWithTheCapturePaused)

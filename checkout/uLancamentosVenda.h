@@ -1,0 +1,30 @@
+#pragma once
+// What the sale's closing and the run of pending dispensings share once a fiscal-printer coupon
+// is out: the coupon's fuel lines and tax-burden line, and what the order's payments leave behind
+// (the day's A2 totals, receivables, cash movements).
+
+#include <QString>
+
+class TDmPelgrum;
+
+namespace lancamentosvenda {
+
+// How the run of pending dispensings writes its fuel lines, unlike the sale's closing.
+struct TFormaEncerrantes {
+    bool BicoDoisDigitos = false; // the nozzle padded to two digits
+    bool SempreAutomatico = false; // every line marked "A", not only automatic readings
+};
+
+// One "#CF:B" line per meter reading of the order, each ending in CR LF.
+QString LinhasEncerrantes(int IDPedido, const TFormaEncerrantes& Forma = {});
+
+// "Val Aprox trib. …" with the order current in the module, ending in CR LF.
+QString LinhaTributos(TDmPelgrum* dm);
+
+// For each payment of the order: its value less change added to the day's A2 totals when
+// RegistroA2; when its payment form is found, the receivables it creates and its cash movement
+// (Historico) in this terminal's open register. False when a cash movement could not be saved;
+// the other payments are still recorded.
+bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QString& Historico);
+
+} // namespace lancamentosvenda
