@@ -2,6 +2,7 @@
 // Shared readers of the register-file writers: a column of the current row, a null read as empty
 // or zero, and the additional-memory letter.
 
+#include "core/uAssinaturaRegistro.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "platform/db/DataSet.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace registros_paf {
 
@@ -21,6 +23,21 @@ namespace registros_paf {
 // share the register files' benchmark reports.
 qint64 TempoVerificacaoNs();
 void ZeraTempoVerificacao();
+
+// The row checks of one open dataset of a signed table (pTipo as VerificaMD5Registro): each row
+// already read is checked against its stored signature, the signed columns found once. With
+// sVerificaPorConsulta, or a dataset without MD5REGISTRO, each row is read again by its own query.
+class TVerificaLinhas {
+public:
+    TVerificaLinhas(TDmPelgrum* Dm, TDataSet* Linhas, int pTipo);
+    // The current row is intact.
+    bool Integra(int pID, int pID1);
+
+private:
+    TDmPelgrum* FDm;
+    int FTipo;
+    std::optional<TAssinaturaRegistro> FAssinatura;
+};
 
 // A column looked up once, for a loop that reads it on every row.
 inline TField* ColunaPAF(const TDataSet* ds, const char* campo)
