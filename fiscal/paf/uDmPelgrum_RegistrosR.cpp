@@ -481,6 +481,10 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
         }
         std::sort(itens.begin(), itens.end(),
             [](const TItemR05& a, const TItemR05& b) { return std::tie(a.Cupom, a.ID) < std::tie(b.Cupom, b.ID); });
+        QSet<qint64> idsProdutos;
+        for (const TItemR05& i : itens)
+            idsProdutos.insert(i.IDProduto);
+        produtos.Prepara(idsProdutos);
         for (const TItemR05& i : itens) {
             ++contador;
             const auto& produto = produtos.Produto(i.IDProduto);

@@ -175,6 +175,7 @@ TArquivoFixo::TArquivoFixo(const QString& NomeArquivo)
     if (!FArquivo->open(QIODevice::WriteOnly))
         throw EInOutError(
             QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(NomeArquivo, FArquivo->errorString()));
+    FBuffer.reserve(kBuffer + 1024);
 }
 
 TArquivoFixo::~TArquivoFixo()
@@ -204,7 +205,7 @@ void TArquivoFixo::Descarrega()
         return;
     if (!FArquivo || FArquivo->write(FBuffer) != FBuffer.size())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\"").arg(FNome));
-    FBuffer.clear();
+    FBuffer.resize(0); // keeps its memory for the next block
 }
 
 void TArquivoFixo::Conclui()
