@@ -51,7 +51,9 @@ std::unique_ptr<TSQLQuery> CuponsDoPeriodo(const QString& colunas, const QString
 {
     auto q = Consulta({ QStringLiteral("select ") + colunas + QStringLiteral(" from pedido p"), juncao,
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDiaSeguinte"),
-        QStringLiteral("and p.coo > 0 and p.modelo <> '65'"),
+        // "+ 0" keeps the COO index out: almost every sale has a COO, so its range would be read
+        // whole, and the server would then leave out the terminal's index.
+        QStringLiteral("and p.coo + 0 > 0 and p.modelo <> '65'"),
         QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))"), ordem });
     q->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
     q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDateTime(IncDay(DateOf(pDataf)));
