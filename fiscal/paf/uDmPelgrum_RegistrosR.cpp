@@ -46,15 +46,15 @@ QHash<qint64, QString> Totalizadores(TFuncoesPAF* paf)
 // for the fiscal files): whole days, on a printer, not NFC-e. Read in the table's order: sorting
 // every column of a month's rows made the server spill them to disk, so the writers put them in
 // PEDIDO_NUM order themselves.
-std::unique_ptr<TSQLQuery> CuponsDoPeriodo(const QString& colunas, const QString& juncao, TDateTime pDatai,
-    TDateTime pDataf, const QString& caixa, const QString& ordem = QString())
+std::unique_ptr<TSQLQuery> CuponsDoPeriodo(
+    const QString& colunas, const QString& juncao, TDateTime pDatai, TDateTime pDataf, const QString& caixa)
 {
     auto q = Consulta({ QStringLiteral("select ") + colunas + QStringLiteral(" from pedido p"), juncao,
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDiaSeguinte"),
         // "+ 0" keeps the COO index out: almost every sale has a COO, so its range would be read
         // whole, and the server would then leave out the terminal's index.
         QStringLiteral("and p.coo + 0 > 0 and p.modelo <> '65'"),
-        QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))"), ordem });
+        QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))") });
     q->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
     q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDateTime(IncDay(DateOf(pDataf)));
     q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);

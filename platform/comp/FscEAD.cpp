@@ -95,12 +95,15 @@ QString TFscEAD::AssinarArquivoComEAD(const QString& Arquivo)
     acrescimo += linha.toLatin1() + "\r\n";
 
     QFile saida(Arquivo);
-    if (!saida.open(QIODevice::WriteOnly | QIODevice::Append))
+    // A file changed since it was read is left alone: its digest would no longer match.
+    if (!saida.open(QIODevice::WriteOnly | QIODevice::Append) || saida.size() != tamanho)
         Falha(QStringLiteral("não foi possível gravar o arquivo %1").arg(Arquivo));
-    if (saida.size() != tamanho || saida.write(acrescimo) != acrescimo.size() || !saida.flush()) {
+    const bool gravou = saida.write(acrescimo) == acrescimo.size() && saida.flush();
+    if (!gravou || saida.error() != QFileDevice::NoError) {
         saida.resize(tamanho);
         Falha(QStringLiteral("não foi possível gravar o arquivo %1").arg(Arquivo));
     }
+    saida.close();
     return linha;
 }
 
