@@ -1,4 +1,5 @@
 #include "core/uLibrary.h"
+#include "core/uAssinaturaRegistro.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/sys/Clock.h"
@@ -263,41 +264,5 @@ QString EmbaralhaTexto(const QString& Texto, quint8 Chave)
 
 QString GeraMD5Registro(TDataSet* DataSet)
 {
-    // Runs for every column of every row a fiscal file checks: names compared in place, and the
-    // column's kind in place of its type name ("String", "Integer", "Float", "Currency",
-    // "FMTBcdField", "Date", "Time", "DateTime", "SQLTimeStamp"); other kinds add nothing.
-    static const QLatin1String ignorados[]
-        = { QLatin1String("MD5REGISTRO"), QLatin1String("COO_1"), QLatin1String("CCF_1") };
-    QString texto;
-    texto.reserve(1024);
-    for (int i = 0; i < DataSet->FieldCount(); ++i) {
-        const TField* f = DataSet->Fields(i);
-        const QString nome = f->FieldName();
-        if (std::any_of(std::begin(ignorados), std::end(ignorados),
-                [&nome](QLatin1String n) { return nome.compare(n, Qt::CaseInsensitive) == 0; }))
-            continue;
-        switch (f->DataType()) {
-        case TFieldType::ftString:
-            if (!f->IsNull())
-                texto += TrimBrancos(f->AsString());
-            break;
-        case TFieldType::ftInteger:
-            texto += f->IsNull() ? QStringLiteral("0") : QString::number(f->AsInteger());
-            break;
-        case TFieldType::ftFloat:
-        case TFieldType::ftCurrency:
-        case TFieldType::ftFMTBcd:
-            texto += f->IsNull() ? QStringLiteral("0") : FloatToStr(f->AsFloat());
-            break;
-        case TFieldType::ftDate:
-        case TFieldType::ftTime:
-        case TFieldType::ftDateTime:
-        case TFieldType::ftTimeStamp:
-            texto += DateTimeToStr(f->IsNull() ? TDateTime() : f->AsDateTime());
-            break;
-        default:
-            break;
-        }
-    }
-    return MD5Texto(texto);
+    return TAssinaturaRegistro(DataSet).Gera();
 }

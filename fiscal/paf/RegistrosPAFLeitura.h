@@ -2,6 +2,7 @@
 // Shared readers of the register-file writers: a column of the current row, a null read as empty
 // or zero, and the additional-memory letter.
 
+#include "core/uAssinaturaRegistro.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "platform/db/DataSet.h"
@@ -10,10 +11,12 @@
 #include "platform/sys/DateTime.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace registros_paf {
 
@@ -21,6 +24,21 @@ namespace registros_paf {
 // share the register files' benchmark reports.
 qint64 TempoVerificacaoNs();
 void ZeraTempoVerificacao();
+
+// The row checks of one open dataset of a signed table (pTipo as VerificaMD5Registro): each row
+// already read is checked against its stored signature, the signed columns found once. With
+// sVerificaPorConsulta, or a dataset without MD5REGISTRO, each row is read again by its own query.
+class TVerificaLinhas {
+public:
+    TVerificaLinhas(TDmPelgrum* Dm, TDataSet* Linhas, int pTipo);
+    // The current row is intact.
+    bool Integra(int pID, int pID1);
+
+private:
+    TDmPelgrum* FDm;
+    int FTipo;
+    std::optional<TAssinaturaRegistro> FAssinatura;
+};
 
 // A column looked up once, for a loop that reads it on every row.
 inline TField* ColunaPAF(const TDataSet* ds, const char* campo)
@@ -75,7 +93,8 @@ inline QStringList Terminais(TDmPelgrum* dm)
     return caixas;
 }
 
-// Products looked up by id during one file (unit, tax), one query each.
+// Products looked up by id during one file (unit, tax): one query each, or the whole catalogue
+// in one query when a file is about to ask for many.
 class TProdutosLidos {
 public:
     struct TProduto {
@@ -89,26 +108,49 @@ public:
         auto it = FLidos.constFind(id);
         if (it != FLidos.cend())
             return *it;
+        if (FTodos) {
+            static const TProduto inexistente;
+            return inexistente;
+        }
         if (!FQry)
             FQry = Consulta({ QStringLiteral("select p.unidade, p.tributacao, p.aliquota_icms from produtos p"),
                 QStringLiteral("where p.id = :pID") });
         FQry->Close();
         FQry->ParamByName(QStringLiteral("pID"))->SetAsInteger(int(id));
         FQry->Open();
-        TProduto p;
-        if (!FQry->Eof()) {
-            p.Existe = true;
-            p.Unidade = Txt(FQry.get(), "UNIDADE");
-            p.Tributacao = int(Int(FQry.get(), "TRIBUTACAO"));
-            p.Aliquota = Num(FQry.get(), "ALIQUOTA_ICMS");
-        }
+        const TProduto p = FQry->Eof() ? TProduto() : Le(FQry.get());
         FQry->Close();
         return *FLidos.insert(id, p);
     }
 
+    // The products these ids name are about to be asked for: past a few dozen, reading the
+    // whole catalogue once is cheaper than a query per product.
+    void Prepara(const QSet<qint64>& ids)
+    {
+        if (FTodos || ids.size() <= 64)
+            return;
+        auto qry
+            = Consulta({ QStringLiteral("select p.id, p.unidade, p.tributacao, p.aliquota_icms from produtos p") });
+        qry->Open();
+        for (; !qry->Eof(); qry->Next())
+            FLidos.insert(Int(qry.get(), "ID"), Le(qry.get()));
+        FTodos = true;
+    }
+
 private:
+    static TProduto Le(const TDataSet* ds)
+    {
+        TProduto p;
+        p.Existe = true;
+        p.Unidade = Txt(ds, "UNIDADE");
+        p.Tributacao = int(Int(ds, "TRIBUTACAO"));
+        p.Aliquota = Num(ds, "ALIQUOTA_ICMS");
+        return p;
+    }
+
     std::unique_ptr<TSQLQuery> FQry;
     QHash<qint64, TProduto> FLidos;
+    bool FTodos = false;
 };
 
 } // namespace registros_paf

@@ -503,13 +503,27 @@ bool TDmPelgrum::VerificaMD5Registro(int pTipo, int pID, int pID1)
     return armazenado == calculado;
 }
 
-bool TDmPelgrum::RegistroIntegro(TDataSet* Linha, int pTipo, int pID, int pID1)
+registros_paf::TVerificaLinhas::TVerificaLinhas(TDmPelgrum* Dm, TDataSet* Linhas, int pTipo)
+    : FDm(Dm)
+    , FTipo(pTipo)
 {
     const TMedeVerificacaoPAF medida;
-    TField* md5 = Linha ? Linha->FindField(QStringLiteral("MD5REGISTRO")) : nullptr;
-    if (sVerificaPorConsulta || !md5 || pTipo == 4)
-        return VerificaMD5Registro(pTipo, pID, pID1);
-    return md5->AsString().trimmed() == GeraMD5Registro(Linha).trimmed();
+    if (Linhas && !Dm->sVerificaPorConsulta && pTipo != 4) {
+        FAssinatura.emplace(Linhas);
+        if (!FAssinatura->Armazenada())
+            FAssinatura.reset();
+    }
+}
+
+bool registros_paf::TVerificaLinhas::Integra(int pID, int pID1)
+{
+    const TMedeVerificacaoPAF medida;
+    return FAssinatura ? FAssinatura->Confere() : FDm->VerificaMD5Registro(FTipo, pID, pID1);
+}
+
+bool TDmPelgrum::RegistroIntegro(TDataSet* Linha, int pTipo, int pID, int pID1)
+{
+    return registros_paf::TVerificaLinhas(this, Linha, pTipo).Integra(pID, pID1);
 }
 
 namespace {

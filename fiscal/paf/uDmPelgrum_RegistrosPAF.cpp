@@ -120,20 +120,25 @@ void TDmPelgrum::CriaRegistroP2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
     const QString cnpj = CdsEmpresaCNPJ_CPF->AsString();
     TClientDataSet* prod = DmProdutos->CdsProdutos2;
     DmProdutos->Dados_Produto2(pDatai, pDataf, ApenasProdMovto);
+    TVerificaLinhas verifica(this, prod, 3);
+    TField *fID = ColunaPAF(prod, "ID"), *fTributacao = ColunaPAF(prod, "TRIBUTACAO"),
+           *fAliquota = ColunaPAF(prod, "ALIQUOTA_ICMS"), *fEan = ColunaPAF(prod, "EAN13"),
+           *fDescricao = ColunaPAF(prod, "DESCRICAO"), *fUnidade = ColunaPAF(prod, "UNIDADE"),
+           *fPreco = ColunaPAF(prod, "PRECO_VENDA");
     for (prod->First(); !prod->Eof(); prod->Next()) {
-        const qint64 id = Int(prod, "ID");
-        const bool falhou = !RegistroIntegro(prod, 3, int(id), 0);
-        const TTributo t = Tributo(int(Int(prod, "TRIBUTACAO")), Num(prod, "ALIQUOTA_ICMS"), id);
+        const qint64 id = Int(fID);
+        const bool falhou = !verifica.Integra(int(id), 0);
+        const TTributo t = Tributo(int(Int(fTributacao)), Num(fAliquota), id);
         const char letra[2] = { t.Letra, 0 };
         EscreveLinha(TLinhaFixa(QStringLiteral("P2"))
                          .N(cnpj, 14, "CNPJ")
-                         .X(Txt(prod, "EAN13"), 14)
-                         .X(Txt(prod, "DESCRICAO"), 50)
-                         .X(PreencheInterrogacao(Txt(prod, "UNIDADE"), 6, falhou), 6)
+                         .X(Txt(fEan), 14)
+                         .X(Txt(fDescricao), 50)
+                         .X(PreencheInterrogacao(Txt(fUnidade), 6, falhou), 6)
                          .Fixo("TT")
                          .Fixo(letra)
                          .X(t.Aliquota, 4)
-                         .V(Num(prod, "PRECO_VENDA"), 12, "valor unitário"));
+                         .V(Num(fPreco), 12, "valor unitário"));
     }
 }
 
@@ -154,9 +159,9 @@ void TDmPelgrum::CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
             if (!estoques.contains(Int(fProduto)))
                 estoques.insert(Int(fProduto), Num(fDia));
     }
-    auto linha = [&](TDataSet* prod) {
+    auto linha = [&](TDataSet* prod, TVerificaLinhas& verifica) {
         const qint64 id = Int(prod, "ID");
-        const bool falhou = !RegistroIntegro(prod, 3, int(id), 0);
+        const bool falhou = !verifica.Integra(int(id), 0);
         const double estoque = estoques.value(id, Num(prod, "ESTOQUE"));
         EscreveLinha(TLinhaFixa(QStringLiteral("E2"))
                          .N(cnpj, 14, "CNPJ")
@@ -173,14 +178,17 @@ void TDmPelgrum::CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
         for (lista->First(); !lista->Eof(); lista->Next())
             ids << int(Int(lista, "IDPRODUTO"));
         for (int id : ids)
-            if (DmProdutos->Dados_Produto(id))
-                linha(DmProdutos->CdsProdutos);
+            if (DmProdutos->Dados_Produto(id)) {
+                TVerificaLinhas verifica(this, DmProdutos->CdsProdutos, 3);
+                linha(DmProdutos->CdsProdutos, verifica);
+            }
         return;
     }
     TClientDataSet* prod = DmProdutos->CdsProdutos2;
     DmProdutos->Dados_Produto2(pDatai, pDataf, ApenasProdMovto);
+    TVerificaLinhas verifica(this, prod, 3);
     for (prod->First(); !prod->Eof(); prod->Next())
-        linha(prod);
+        linha(prod, verifica);
 }
 
 void TDmPelgrum::CriaRegistroE3()
@@ -262,9 +270,10 @@ void TDmPelgrum::CriaRegistroD2D3(TDateTime pDatai, TDateTime pDataf, bool NFCe)
         const QString num = Txt(qry.get(), campoNumero);
         const TDateTime data = Dt(qry.get(), "DATA_PEDIDO");
         Dados_PedidoItens(int(Int(qry.get(), "ID")));
+        TVerificaLinhas verifica(this, CdsPedidoItens, 1);
         for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
             TDataSet* it = CdsPedidoItens;
-            const bool falhou = !NFCe && !RegistroIntegro(it, 1, int(Int(it, "IDPEDIDO")), int(Int(it, "ID")));
+            const bool falhou = !NFCe && !verifica.Integra(int(Int(it, "IDPEDIDO")), int(Int(it, "ID")));
             const qint64 idProduto = Int(it, "IDPRODUTO");
             const auto& p = produtos.Produto(idProduto);
             const TTributo t = Tributo(p.Tributacao, p.Aliquota, idProduto);

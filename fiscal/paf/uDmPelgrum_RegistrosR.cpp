@@ -18,6 +18,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -45,13 +46,15 @@ QHash<qint64, QString> Totalizadores(TFuncoesPAF* paf)
 // for the fiscal files): whole days, on a printer, not NFC-e. Read in the table's order: sorting
 // every column of a month's rows made the server spill them to disk, so the writers put them in
 // PEDIDO_NUM order themselves.
-std::unique_ptr<TSQLQuery> CuponsDoPeriodo(const QString& colunas, const QString& juncao, TDateTime pDatai,
-    TDateTime pDataf, const QString& caixa, const QString& ordem = QString())
+std::unique_ptr<TSQLQuery> CuponsDoPeriodo(
+    const QString& colunas, const QString& juncao, TDateTime pDatai, TDateTime pDataf, const QString& caixa)
 {
     auto q = Consulta({ QStringLiteral("select ") + colunas + QStringLiteral(" from pedido p"), juncao,
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDiaSeguinte"),
-        QStringLiteral("and p.coo > 0 and p.modelo <> '65'"),
-        QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))"), ordem });
+        // "+ 0" keeps the COO index out: almost every sale has a COO, so its range would be read
+        // whole, and the server would then leave out the terminal's index.
+        QStringLiteral("and p.coo + 0 > 0 and p.modelo <> '65'"),
+        QStringLiteral("and p.caixa = cast(:pCaixa as varchar(1000))") });
     q->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
     q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDateTime(IncDay(DateOf(pDataf)));
     q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
@@ -262,9 +265,10 @@ void TDmPelgrum::CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf)
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
         Dados_60M(pDatai, pDataf, caixa, 0);
+        TVerificaLinhas verifica(this, Cds60M, 5);
         for (Cds60M->First(); !Cds60M->Eof(); Cds60M->Next()) {
             const QString modelo = RetornaModeloECF(Cds60MSERIAECF->AsString());
-            const bool falhou = !RegistroIntegro(Cds60M, 5, Cds60MID->AsInteger(), 0);
+            const bool falhou = !verifica.Integra(Cds60MID->AsInteger(), 0);
             EscreveLinha(TLinhaFixa(QStringLiteral("R02"))
                              .X(Cds60MSERIAECF->AsString(), 20)
                              .X(Letra(PAFECF->pLetraMFAds), 1)
@@ -286,11 +290,12 @@ void TDmPelgrum::CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf)
         for (Cds60M->First(); !Cds60M->Eof(); Cds60M->Next()) {
             const qint64 crz = Int(Cds60M, "CONTADOR_REDUCAO");
             Dados_60A(Cds60MID->AsInteger());
+            TVerificaLinhas verifica(this, Cds60A, 6);
             int i = 0;
             for (Cds60A->First(); !Cds60A->Eof(); Cds60A->Next()) {
                 ++i;
                 const QString modelo = RetornaModeloECF(Cds60ASERIAECF->AsString());
-                const bool falhou = !RegistroIntegro(Cds60A, 6, Cds60MID->AsInteger(), Cds60AID->AsInteger());
+                const bool falhou = !verifica.Integra(Cds60MID->AsInteger(), Cds60AID->AsInteger());
                 const QString indice = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
                 const TTotalizadorZ t = ClassificaTotalizadorZ(Cds60AALIQUOTA_TRIB->AsString());
                 QString codigo;
@@ -357,9 +362,10 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                *fCCF = ColunaPAF(p, "CCF"), *fCOO = ColunaPAF(p, "COO"), *fEntrega = ColunaPAF(p, "DATA_ENTREGA"),
                *fValor = ColunaPAF(p, "VALOR"), *fTotal = ColunaPAF(p, "VALOR_TOTAL"),
                *fCancelado = ColunaPAF(p, "CANCELADO"), *fCliente = ColunaPAF(p, "CLIENTE");
+        TVerificaLinhas verifica(this, p, 0);
         for (; !p->Eof(); p->Next()) {
             const qint64 id = Int(fID);
-            const bool falhou = !RegistroIntegro(p, 0, int(id), 0);
+            const bool falhou = !verifica.Integra(int(id), 0);
             const double desconto = Num(fDesconto);
             const double acrescimo = Num(fAcrescimo);
             const QString documento = Txt(fCnpjCpf);
@@ -453,12 +459,13 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                    *fQuantidade = ColunaPAF(it, "QUANTIDADE"), *fValor = ColunaPAF(it, "VALOR"),
                    *fDesconto = ColunaPAF(it, "DESCONTO"), *fAcrescimo = ColunaPAF(it, "ACRESCIMO"),
                    *fTotal = ColunaPAF(it, "VALOR_TOTAL");
+            TVerificaLinhas verifica(this, it, 1);
             for (; !it->Eof(); it->Next()) {
                 TItemR05 i;
                 const qint64 pedido = Int(fPedido);
                 i.Cupom = ordem.value(pedido);
                 i.ID = Int(fID);
-                i.Falhou = !RegistroIntegro(it, 1, int(pedido), int(i.ID));
+                i.Falhou = !verifica.Integra(int(pedido), int(i.ID));
                 i.IDProduto = Int(fProduto);
                 i.COO = Int(fCOO);
                 i.CCF = Int(fCCF);
@@ -476,6 +483,10 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
         }
         std::sort(itens.begin(), itens.end(),
             [](const TItemR05& a, const TItemR05& b) { return std::tie(a.Cupom, a.ID) < std::tie(b.Cupom, b.ID); });
+        QSet<qint64> idsProdutos;
+        for (const TItemR05& i : itens)
+            idsProdutos.insert(i.IDProduto);
+        produtos.Prepara(idsProdutos);
         for (const TItemR05& i : itens) {
             ++contador;
             const auto& produto = produtos.Produto(i.IDProduto);
@@ -566,6 +577,7 @@ void TDmPelgrum::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
     for (const QString& caixa : Terminais(this)) {
         RetornaDadosImpressora(caixa);
         Dados_DocECF(pDatai, pDataf, caixa);
+        TVerificaLinhas verifica(this, CdsControleDoc, 7);
         for (CdsControleDoc->First(); !CdsControleDoc->Eof(); CdsControleDoc->Next()) {
             const QString sigla = CdsControleDocSIGLA->AsString().trimmed();
             if (sigla == QLatin1String("RV"))
@@ -574,7 +586,7 @@ void TDmPelgrum::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
             // could give another terminal's serial.
             const QString serial = PAFECF->pSerial;
             const QString modelo = RetornaModeloECF(serial);
-            const bool falhou = !RegistroIntegro(CdsControleDoc, 7, CdsControleDocID->AsInteger(), 0);
+            const bool falhou = !verifica.Integra(CdsControleDocID->AsInteger(), 0);
             const bool semGRG = sigla == QLatin1String("CN") || sigla == QLatin1String("CC");
             EscreveLinha(TLinhaFixa(QStringLiteral("R06"))
                              .X(serial, 20)
@@ -594,60 +606,84 @@ void TDmPelgrum::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
 
 void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
 {
-    // The sales of R04 and their payments, each read once per terminal in two queries: the sales'
-    // four columns this register needs, and every payment in each sale's own order (that of
-    // Dados_PedidoFP), checked on the row read.
+    // The sales of R04 and their payments, each read once per terminal in two queries without an
+    // engine sort (sorting whole payment rows made the server spill them to disk): the sales' five
+    // columns this register needs, and every payment, put here in each sale's own order (that of
+    // Dados_PedidoFP) and checked on the row read.
     struct TPagamentoR07 {
+        qint64 Pedido = 0, Ordem = 0, ID = 0; // Ordem: the document type as the engine would sort it
         bool Falhou = false;
         QString Descricao;
         double Valor = 0;
     };
+    struct TVendaR07 {
+        qint64 Numero = 0, ID = 0, COO = 0, CCF = 0;
+        QString Cancelado;
+    };
     const int tef = PAFECF->sTipoTef;
-    const QString ordem = (tef == 0 || tef == 2) ? QStringLiteral("order by f.idpedido, f.tipo_documento, f.id")
-                                                 : QStringLiteral("order by f.idpedido, f.tipo_documento desc, f.id");
+    const bool tipoCrescente = tef == 0 || tef == 2;
     for (const QString& caixa : Terminais(this)) {
         RetornaDadosImpressora(caixa);
         const QString letra = Letra(PAFECF->pLetraMFAds);
-        QHash<int, QList<TPagamentoR07>> pagamentos;
+        std::vector<TPagamentoR07> pagamentos;
         {
             auto fp = CuponsDoPeriodo(QStringLiteral("f.*"),
-                QStringLiteral("inner join pedido_formapag f on f.idpedido = p.id"), pDatai, pDataf, caixa, ordem);
+                QStringLiteral("inner join pedido_formapag f on f.idpedido = p.id"), pDatai, pDataf, caixa);
             TField *fPedido = ColunaPAF(fp.get(), "IDPEDIDO"), *fID = ColunaPAF(fp.get(), "ID"),
-                   *fDescricao = ColunaPAF(fp.get(), "DESCRICAO"), *fValor = ColunaPAF(fp.get(), "VALOR"),
-                   *fTroco = ColunaPAF(fp.get(), "TROCO");
+                   *fTipo = ColunaPAF(fp.get(), "TIPO_DOCUMENTO"), *fDescricao = ColunaPAF(fp.get(), "DESCRICAO"),
+                   *fValor = ColunaPAF(fp.get(), "VALOR"), *fTroco = ColunaPAF(fp.get(), "TROCO");
+            TVerificaLinhas verifica(this, fp.get(), 8);
             for (; !fp->Eof(); fp->Next()) {
-                const int idPedido = int(Int(fPedido));
-                pagamentos[idPedido] << TPagamentoR07 { !RegistroIntegro(fp.get(), 8, idPedido, int(Int(fID))),
-                    Txt(fDescricao), Num(fValor) - Num(fTroco) };
+                TPagamentoR07 pg;
+                pg.Pedido = Int(fPedido);
+                pg.ID = Int(fID);
+                // Ascending puts an empty type first, descending last, as the engine does.
+                if (fTipo->IsNull())
+                    pg.Ordem = tipoCrescente ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+                else
+                    pg.Ordem = tipoCrescente ? Int(fTipo) : -Int(fTipo);
+                pg.Falhou = !verifica.Integra(int(pg.Pedido), int(pg.ID));
+                pg.Descricao = Txt(fDescricao);
+                pg.Valor = Num(fValor) - Num(fTroco);
+                pagamentos.push_back(std::move(pg));
             }
         }
-        auto vendas = CuponsDoPeriodo(QStringLiteral("p.id, p.coo, p.ccf, p.cancelado"), QString(), pDatai, pDataf,
-            caixa, QStringLiteral("order by p.pedido_num, p.id"));
-        TField *fID = ColunaPAF(vendas.get(), "ID"), *fCOO = ColunaPAF(vendas.get(), "COO"),
-               *fCCF = ColunaPAF(vendas.get(), "CCF"), *fCancelado = ColunaPAF(vendas.get(), "CANCELADO");
-        for (; !vendas->Eof(); vendas->Next()) {
-            const qint64 coo = Int(fCOO);
-            const qint64 ccf = Int(fCCF);
-            const QString cancelado = Txt(fCancelado);
-            for (const TPagamentoR07& pg : pagamentos.value(int(Int(fID)))) {
+        std::sort(pagamentos.begin(), pagamentos.end(), [](const TPagamentoR07& a, const TPagamentoR07& b) {
+            return std::tie(a.Pedido, a.Ordem, a.ID) < std::tie(b.Pedido, b.Ordem, b.ID);
+        });
+        std::vector<TVendaR07> vendas;
+        {
+            auto qry = CuponsDoPeriodo(
+                QStringLiteral("p.id, p.pedido_num, p.coo, p.ccf, p.cancelado"), QString(), pDatai, pDataf, caixa);
+            TField *fID = ColunaPAF(qry.get(), "ID"), *fNumero = ColunaPAF(qry.get(), "PEDIDO_NUM"),
+                   *fCOO = ColunaPAF(qry.get(), "COO"), *fCCF = ColunaPAF(qry.get(), "CCF"),
+                   *fCancelado = ColunaPAF(qry.get(), "CANCELADO");
+            for (; !qry->Eof(); qry->Next())
+                vendas.push_back({ Int(fNumero), Int(fID), Int(fCOO), Int(fCCF), Txt(fCancelado) });
+        }
+        std::sort(vendas.begin(), vendas.end(),
+            [](const TVendaR07& a, const TVendaR07& b) { return std::tie(a.Numero, a.ID) < std::tie(b.Numero, b.ID); });
+        for (const TVendaR07& v : vendas) {
+            auto pg = std::lower_bound(pagamentos.cbegin(), pagamentos.cend(), v.ID,
+                [](const TPagamentoR07& a, qint64 pedido) { return a.Pedido < pedido; });
+            for (; pg != pagamentos.cend() && pg->Pedido == v.ID; ++pg) {
                 TLinhaFixa l(QStringLiteral("R07"));
                 l.X(PAFECF->pSerial, 20)
                     .X(letra, 1)
-                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, pg.Falhou), 20)
+                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, pg->Falhou), 20)
                     .Fixo("01")
-                    .N(coo, 9, "COO")
-                    .N(ccf, 9, "CCF")
+                    .N(v.COO, 9, "COO")
+                    .N(v.CCF, 9, "CCF")
                     .Zeros(6)
-                    .X(pg.Descricao, 15)
-                    .V(pg.Valor, 13, "valor")
-                    .X(cancelado, 1);
-                if (cancelado != QLatin1String("N"))
-                    l.V(pg.Valor, 13, "valor estornado");
+                    .X(pg->Descricao, 15)
+                    .V(pg->Valor, 13, "valor")
+                    .X(v.Cancelado, 1);
+                if (v.Cancelado != QLatin1String("N"))
+                    l.V(pg->Valor, 13, "valor estornado");
                 else
                     l.Zeros(13);
                 EscreveLinha(l);
             }
         }
-        vendas->Close();
     }
 }

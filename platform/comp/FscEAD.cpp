@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -28,18 +27,12 @@ struct TLiberaCtx {
     throw Exception(QStringLiteral("EAD: ") + texto);
 }
 
-} // namespace
-
-TFscEAD::TFscEAD(TComponent* AOwner)
-    : TFscComponent(AOwner)
-{
-}
-
-QString TFscEAD::CalcularEAD(const QByteArray& Conteudo)
+// The EAD of an MD5 digest: the digest encrypted with the key handed over.
+QString AssinaDigestoEAD(const TFscEADGetChave& ObtemChave, const QByteArray& Md5)
 {
     QByteArray chave;
-    if (OnGetChavePrivada)
-        OnGetChavePrivada(chave);
+    if (ObtemChave)
+        ObtemChave(chave);
     if (chave.trimmed().isEmpty())
         Falha(QStringLiteral("chave privada não informada"));
 
@@ -53,38 +46,64 @@ QString TFscEAD::CalcularEAD(const QByteArray& Conteudo)
     if (EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_RSA || EVP_PKEY_get_bits(pkey.get()) != 1024)
         Falha(QStringLiteral("a chave privada deve ser RSA de 1024 bits"));
 
-    const QByteArray md5 = QCryptographicHash::hash(Conteudo, QCryptographicHash::Md5);
     std::unique_ptr<EVP_PKEY_CTX, TLiberaCtx> ctx(EVP_PKEY_CTX_new(pkey.get(), nullptr));
     size_t tamanho = 0;
     if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0
-        || EVP_PKEY_sign(ctx.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(md5.constData()),
-               size_t(md5.size()))
+        || EVP_PKEY_sign(ctx.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(Md5.constData()),
+               size_t(Md5.size()))
             <= 0)
         Falha(QStringLiteral("não foi possível assinar"));
     QByteArray assinatura(qsizetype(tamanho), '\0');
     if (EVP_PKEY_sign(ctx.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho,
-            reinterpret_cast<const unsigned char*>(md5.constData()), size_t(md5.size()))
+            reinterpret_cast<const unsigned char*>(Md5.constData()), size_t(Md5.size()))
         <= 0)
         Falha(QStringLiteral("não foi possível assinar"));
     assinatura.truncate(qsizetype(tamanho));
     return QString::fromLatin1(assinatura.toHex());
 }
 
+} // namespace
+
+TFscEAD::TFscEAD(TComponent* AOwner)
+    : TFscComponent(AOwner)
+{
+}
+
+QString TFscEAD::CalcularEAD(const QByteArray& Conteudo)
+{
+    return AssinaDigestoEAD(OnGetChavePrivada, QCryptographicHash::hash(Conteudo, QCryptographicHash::Md5));
+}
+
 QString TFscEAD::AssinarArquivoComEAD(const QString& Arquivo)
 {
+    // The file (tens of megabytes for a month's registers) is read once for its digest and the
+    // EAD appended, not rewritten; an append that fails is cut back, so the file is left as it was.
     QFile entrada(Arquivo);
     if (!entrada.open(QIODevice::ReadOnly))
         Falha(QStringLiteral("não foi possível ler o arquivo %1").arg(Arquivo));
-    QByteArray conteudo = entrada.readAll();
+    const qint64 tamanho = entrada.size();
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!md5.addData(&entrada) || entrada.error() != QFileDevice::NoError)
+        Falha(QStringLiteral("não foi possível ler o arquivo %1").arg(Arquivo));
+    char ultimo = '\n';
+    if (tamanho > 0 && (!entrada.seek(tamanho - 1) || !entrada.getChar(&ultimo)))
+        Falha(QStringLiteral("não foi possível ler o arquivo %1").arg(Arquivo));
     entrada.close();
-    if (!conteudo.isEmpty() && !conteudo.endsWith('\n'))
-        conteudo += "\r\n";
-    const QString linha = QStringLiteral("EAD") + CalcularEAD(conteudo);
+    QByteArray acrescimo = ultimo == '\n' ? QByteArray() : QByteArray("\r\n");
+    md5.addData(acrescimo);
+    const QString linha = QStringLiteral("EAD") + AssinaDigestoEAD(OnGetChavePrivada, md5.result());
+    acrescimo += linha.toLatin1() + "\r\n";
 
-    // Written whole or not at all, so a failure never leaves a half-signed file.
-    QSaveFile saida(Arquivo);
-    if (!saida.open(QIODevice::WriteOnly) || saida.write(conteudo + linha.toLatin1() + "\r\n") < 0 || !saida.commit())
+    QFile saida(Arquivo);
+    // A file changed since it was read is left alone: its digest would no longer match.
+    if (!saida.open(QIODevice::WriteOnly | QIODevice::Append) || saida.size() != tamanho)
         Falha(QStringLiteral("não foi possível gravar o arquivo %1").arg(Arquivo));
+    const bool gravou = saida.write(acrescimo) == acrescimo.size() && saida.flush();
+    if (!gravou || saida.error() != QFileDevice::NoError) {
+        saida.resize(tamanho);
+        Falha(QStringLiteral("não foi possível gravar o arquivo %1").arg(Arquivo));
+    }
+    saida.close();
     return linha;
 }
 

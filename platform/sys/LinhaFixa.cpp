@@ -66,6 +66,18 @@ TLinhaFixa::TLinhaFixa(const QString& Registro)
 
 TLinhaFixa& TLinhaFixa::X(const QString& Texto, int Largura)
 {
+    // Printable ASCII, most of a file's text, is its own 1252 byte: appended without a copy.
+    const qsizetype n = std::min<qsizetype>(Texto.size(), std::max(Largura, 0));
+    const QChar* c = Texto.constData();
+    if (std::all_of(c, c + n, [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7F; })) {
+        const qsizetype inicio = FBytes.size();
+        FBytes.resize(inicio + std::max(Largura, 0));
+        char* p = FBytes.data() + inicio;
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = char(c[i].unicode());
+        std::fill(p + n, p + std::max(Largura, 0), ' ');
+        return *this;
+    }
     QByteArray b = ParaAnsi(Texto);
     if (b.size() > Largura)
         b.truncate(Largura);
@@ -175,6 +187,7 @@ TArquivoFixo::TArquivoFixo(const QString& NomeArquivo)
     if (!FArquivo->open(QIODevice::WriteOnly))
         throw EInOutError(
             QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(NomeArquivo, FArquivo->errorString()));
+    FBuffer.reserve(kBuffer + 1024);
 }
 
 TArquivoFixo::~TArquivoFixo()
@@ -204,7 +217,7 @@ void TArquivoFixo::Descarrega()
         return;
     if (!FArquivo || FArquivo->write(FBuffer) != FBuffer.size())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\"").arg(FNome));
-    FBuffer.clear();
+    FBuffer.resize(0); // keeps its memory for the next block
 }
 
 void TArquivoFixo::Conclui()

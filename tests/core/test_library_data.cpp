@@ -1,5 +1,6 @@
 // The helper unit's data access on a real embedded database: the commit helper, the key generator
 // and every one-statement query, against rows the tests write.
+#include "core/uAssinaturaRegistro.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Provider.h"
@@ -283,6 +284,47 @@ TEST_F(LibraryData, RowSignatureOfATableWithEveryColumnType)
     // printf '%s' 'SP?o-71234,50,510,10,000510/12/202630/12/1899 14:05:0910/12/20260' | md5sum
     EXPECT_EQ(GeraMD5Registro(&cds), QStringLiteral("00E91D119C88595B710963994ECA594E"));
     cds.Close();
+}
+
+// One signature plan over many rows: a value repeated from the row before, a new one, a null
+// and the first one again each give the row's own text; the stored signature is compared blanks
+// aside, and a wrong or missing one fails.
+TEST_F(LibraryData, RowSignatureOverManyRowsOfOneQuery)
+{
+    GaranteTabela("LINHAS_ASSINATURA",
+        "create table LINHAS_ASSINATURA (K integer, V varchar(5), D double precision, "
+        "MD5REGISTRO varchar(40))");
+    // printf '%s' '1A1,5' | md5sum, and so on for 2A1,5, 3B2, 4B0 and 5C1,5.
+    Exec({ "delete from LINHAS_ASSINATURA",
+        "insert into LINHAS_ASSINATURA values (1, 'A', 1.5, 'FCE2C6A09E7A3B01B72797B71FF56C67')",
+        "insert into LINHAS_ASSINATURA values (2, 'A', 1.5, 'FCE2C6A09E7A3B01B72797B71FF56C67')",
+        "insert into LINHAS_ASSINATURA values (3, 'B', 2, ' C1D759D46B9377BA9667E7DFB67D6A4D ')",
+        "insert into LINHAS_ASSINATURA values (4, 'B', null, null)",
+        "insert into LINHAS_ASSINATURA values (5, 'C', 1.5, '89F2ECD77A4812595EF46D7B1CD9BD9E')" });
+    TSQLQuery qry;
+    qry.SetSQLConnection(Conn);
+    qry.SQL().Add("select * from linhas_assinatura order by k");
+    qry.Open();
+    TAssinaturaRegistro assinatura(&qry);
+    const struct {
+        const char* md5;
+        bool confere;
+    } esperado[] = {
+        { "FCE2C6A09E7A3B01B72797B71FF56C67", true },
+        { "A1FC0215E835F9B1844105933BEEE634", false }, // stored: row 1's
+        { "C1D759D46B9377BA9667E7DFB67D6A4D", true },
+        { "B092CDB61A0CEF8C47AAD513BA62AB8B", false }, // none stored
+        { "89F2ECD77A4812595EF46D7B1CD9BD9E", true },
+    };
+    int linha = 0;
+    for (; !qry.Eof(); qry.Next(), ++linha) {
+        ASSERT_LT(linha, 5);
+        SCOPED_TRACE(linha + 1);
+        EXPECT_EQ(assinatura.Gera(), QLatin1String(esperado[linha].md5));
+        EXPECT_EQ(assinatura.Confere(), esperado[linha].confere);
+        EXPECT_EQ(GeraMD5Registro(&qry), QLatin1String(esperado[linha].md5));
+    }
+    EXPECT_EQ(linha, 5);
 }
 
 // ---- Products, stock and prices ----

@@ -24,7 +24,8 @@ TEST(LinhaFixa, TextFieldsAreCutPaddedAndConvertedTo1252)
         int largura;
         QByteArray esperado;
     } casos[] = {
-        { "UN", 6, "P2UN    " }, { QString(60, QLatin1Char('A')) + "B", 50, "P2" + QByteArray(50, 'A') },
+        { "UN", 6, "P2UN    " },
+        { QString(60, QLatin1Char('A')) + "B", 50, "P2" + QByteArray(50, 'A') },
         { QString::fromUtf8("AÇÚCAR ő"), 8,
             "P2A\xC7\xDA"
             "CAR ?" },
@@ -34,7 +35,13 @@ TEST(LinhaFixa, TextFieldsAreCutPaddedAndConvertedTo1252)
         { QString::fromUtf8("a\xF0\x9F\x98\x80z"), 4, "P2a?z " }, // one "?" for a character beyond 16 bits
         { "linha 1\r\nlinha\t2", 20, "P2linha 1  linha 2    " },
         { QString::fromUtf8("x\xC2\x85y\x7Fz"), 5, "P2x y z" }, // C1 and DEL
-        { "", 3, "P2   " }, { QString::fromUtf8("ÇÇÇÇ"), 3, "P2\xC7\xC7\xC7" }, // widths are bytes
+        { "", 3, "P2   " },
+        { QString::fromUtf8("ÇÇÇÇ"), 3, "P2\xC7\xC7\xC7" }, // widths are bytes
+        // Plain text up to the width, anything else only past it.
+        { QString::fromUtf8("ABCÇ"), 3, "P2ABC" },
+        { "ABC\n", 3, "P2ABC" },
+        { "AB~", 3, "P2AB~" },
+        { QString::fromUtf8("ABÇ"), 3, "P2AB\xC7" },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto.toStdString());

@@ -1,6 +1,8 @@
 // The PAF-ECF register file over a small shop, against lines written by hand from the layouts.
 #include "tests/fiscal/paf/RegistrosPAFTeste.h"
 
+#include "fiscal/paf/RegistrosPAFLeitura.h"
+
 #include <QDir>
 
 namespace {
@@ -238,13 +240,17 @@ TEST_F(RegistrosPAF, RowCheckOnTheReadRowAgreesWithTheQuery)
     Executa("update PEDIDO_ITENS set VALOR = 3 where ID = 201");
     Executa("update REGISTRO60A set ALIQUOTA_TRIB = 'I' where ID = 3");
     Executa("update PEDIDO_FORMAPAG set TROCO = 1 where ID = 2");
+    // Row by row, and with one check kept over every row of the dataset as the writers do.
     auto confere = [&](TDataSet* ds, int tipo, const char* pai, const char* filho) {
         int vistos = 0;
+        registros_paf::TVerificaLinhas verifica(dm, ds, tipo);
         for (ds->First(); !ds->Eof(); ds->Next()) {
             const int id = ds->FieldByName(pai)->AsInteger();
             const int id1 = filho ? ds->FieldByName(filho)->AsInteger() : 0;
-            EXPECT_EQ(dm->RegistroIntegro(ds, tipo, id, id1), dm->VerificaMD5Registro(tipo, id, id1))
+            const bool porConsulta = dm->VerificaMD5Registro(tipo, id, id1);
+            EXPECT_EQ(dm->RegistroIntegro(ds, tipo, id, id1), porConsulta)
                 << "kind " << tipo << " id " << id << "/" << id1;
+            EXPECT_EQ(verifica.Integra(id, id1), porConsulta) << "kind " << tipo << " id " << id << "/" << id1;
             ++vistos;
         }
         EXPECT_GT(vistos, 0) << "kind " << tipo;
@@ -387,6 +393,35 @@ TEST_F(RegistrosPAF, CouponsFollowTheirOrderNumber)
     EXPECT_EQ(coos("R04", 55), (QList<QByteArray> { "000000049", "000000050" }));
     EXPECT_EQ(coos("R05", 46), (QList<QByteArray> { "000000049", "000000050", "000000050", "000000050", "000000050" }));
     EXPECT_EQ(coos("R07", 46), (QList<QByteArray> { "000000049", "000000050" }));
+}
+
+// A sale's payments in R07 follow the sale's own order: by document type (an empty type first
+// when ascending, last when descending, as the data module reads them), then by key.
+TEST_F(RegistrosPAF, PaymentsFollowTheDocumentType)
+{
+    Executa("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) values (3, 20, "
+            "1, 0, 2, 'CARTAO')");
+    Executa("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) values (4, 20, "
+            "2, 0, null, 'VALE')");
+    Executa("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) values (6, 20, "
+            "3, 0, 2, 'CHEQUE')");
+    AssinaTudo();
+    const struct {
+        int tef;
+        QList<QByteArray> formas;
+    } casos[] = {
+        { 0, { P("VALE", 15), P("DINHEIRO", 15), P("CARTAO", 15), P("CHEQUE", 15) } },
+        { 1, { P("CARTAO", 15), P("CHEQUE", 15), P("DINHEIRO", 15), P("VALE", 15) } },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.tef);
+        Dm()->PAFECF->sTipoTef = caso.tef;
+        QList<QByteArray> formas;
+        for (const QByteArray& l : DoRegistro(Gera(), "R07"))
+            if (l.mid(3, 20) == S1())
+                formas << l.mid(70, 15);
+        EXPECT_EQ(formas, caso.formas);
+    }
 }
 
 } // namespace
