@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -66,6 +68,23 @@ private:
     TField* FData;
     TField* FId;
 };
+
+// An open query's fields by name, each looked up once instead of once per row (the query stays
+// open while this lives).
+class TCamposLidos {
+public:
+    explicit TCamposLidos(TSQLQuery& q);
+    TField* operator()(const char* nome);
+    double Valor(const char* nome);
+    QString Texto(const char* nome);
+
+private:
+    TSQLQuery& FQ;
+    std::vector<std::pair<const char*, TField*>> FCampos;
+};
+
+// A text column as a GROUP BY key: NULL apart and before every value, trailing blanks ignored.
+std::pair<bool, QString> ChaveGrupo(const TField& f);
 
 // The tax sums of a document's items (alias i), as both files' item lists read them: discount,
 // ICMS, ICMS-ST, IPI, PIS and COFINS bases and values.

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace rotinas_pc {
@@ -634,37 +636,38 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
     qItens->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
     qItens->Open();
     rotinas_sped::TLinhasDosDocumentos itens(*qItens);
+    rotinas_sped::TCamposLidos cq(*qNotas);
+    rotinas_sped::TCamposLidos ci(*qItens);
     const int total = LinhasDoPasso(*qNotas);
     Mensagem(compras ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
     Progresso(0, total);
     int n = 0;
     for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
         TSQLQuery& q = *qNotas;
-        const QString status = rotinas_pc::Texto(q, "status_nfe").trimmed();
+        const QString status = cq.Texto("status_nfe").trimmed();
         if (compras ? !rotinas_sped::StatusAceito(q) : status != QLatin1String("100"))
             continue;
-        const qint64 id = q.FieldByName(QStringLiteral("id"))->AsLargeInt();
-        const QString chave = rotinas_pc::Texto(q, "chave_nfe").trimmed();
+        const qint64 id = cq("id")->AsLargeInt();
+        const QString chave = cq.Texto("chave_nfe").trimmed();
         const QString modelo = TSPED_EFD::ModeloChave(chave);
-        double vlDoc = rotinas_pc::Valor(q, "valor_total") - rotinas_pc::Valor(q, "valor_ipi");
-        double bcST = rotinas_pc::Valor(q, "base_icms_st");
-        double icmsST = rotinas_pc::Valor(q, "valor_icms_st");
-        double ipi = rotinas_pc::Valor(q, "valor_ipi");
+        double vlDoc = cq.Valor("valor_total") - cq.Valor("valor_ipi");
+        double bcST = cq.Valor("base_icms_st");
+        double icmsST = cq.Valor("valor_icms_st");
+        double ipi = cq.Valor("valor_ipi");
         if (VerificaSTIPI) {
             if (!temLinha(*qST, id)) {
-                vlDoc = rotinas_pc::Valor(q, "valor_total") - rotinas_pc::Valor(q, "valor_icms_st")
-                    - rotinas_pc::Valor(q, "valor_ipi");
+                vlDoc = cq.Valor("valor_total") - cq.Valor("valor_icms_st") - cq.Valor("valor_ipi");
                 bcST = icmsST = 0;
             }
             if (!temLinha(*qIPI, id))
                 ipi = 0;
         }
         // A purchase is issued by the supplier (1); a return is the shop's own note (0).
-        const bool devolucao = rotinas_pc::Texto(q, "devolucao").trimmed() == QLatin1String("S");
-        const qint64 contato = q.FieldByName(QStringLiteral("idcontato"))->AsLargeInt();
-        const double proporcao = rotinas_pc::Proporcao(rotinas_pc::Valor(q, "valor_outros"),
-            rotinas_pc::Valor(q, "base_icms"), rotinas_pc::Valor(q, "valor_total"));
-        const TDateTime data = q.FieldByName(QStringLiteral("data"))->AsDateTime();
+        const bool devolucao = cq.Texto("devolucao").trimmed() == QLatin1String("S");
+        const qint64 contato = cq("idcontato")->AsLargeInt();
+        const double proporcao
+            = rotinas_pc::Proporcao(cq.Valor("valor_outros"), cq.Valor("base_icms"), cq.Valor("valor_total"));
+        const TDateTime data = cq("data")->AsDateTime();
         w.Novo("C100")
             .SetTexto("IND_OPER", QLatin1String(compras ? "0" : "1"))
             .SetTexto("IND_EMIT", QLatin1String(compras && !devolucao ? "1" : "0"))
@@ -672,61 +675,59 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 contato > 0 ? TSPED_EFD::CodigoParticipante(QLatin1Char(compras ? 'F' : 'C'), contato) : QString())
             .SetTexto("COD_MOD", chave.isEmpty() || modelo.isEmpty() ? QStringLiteral("01") : modelo)
             .SetTexto("COD_SIT", QStringLiteral("00"))
-            .SetInteiro("NUM_DOC", rotinas_sped::NumeroDocumento(rotinas_pc::Texto(q, "numero")))
+            .SetInteiro("NUM_DOC", rotinas_sped::NumeroDocumento(cq.Texto("numero")))
             .SetTexto("CHV_NFE", chave)
             .SetData("DT_DOC", data)
             .SetData("DT_E_S", data)
             .SetValor("VL_DOC", rotinas_pc::Moeda(vlDoc))
             .SetTexto("IND_PGTO", QStringLiteral("1"))
-            .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "desconto")))
-            .SetValor("VL_MERC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_total")))
+            .SetValor("VL_DESC", rotinas_pc::Moeda(cq.Valor("desconto")))
+            .SetValor("VL_MERC", rotinas_pc::Moeda(cq.Valor("valor_total")))
             .SetTexto("IND_FRT", QStringLiteral("9"))
-            .SetValor("VL_SEG", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_seguro")))
-            .SetValor("VL_OUT_DA", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_outros")))
-            .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "base_icms")))
-            .SetValor("VL_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_icms")))
+            .SetValor("VL_SEG", rotinas_pc::Moeda(cq.Valor("valor_seguro")))
+            .SetValor("VL_OUT_DA", rotinas_pc::Moeda(cq.Valor("valor_outros")))
+            .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(cq.Valor("base_icms")))
+            .SetValor("VL_ICMS", rotinas_pc::Moeda(cq.Valor("valor_icms")))
             .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(bcST))
             .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(icmsST))
             .SetValor("VL_IPI", rotinas_pc::Moeda(ipi))
-            .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_pis")))
-            .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_cofins")));
+            .SetValor("VL_PIS", rotinas_pc::Moeda(cq.Valor("valor_pis")))
+            .SetValor("VL_COFINS", rotinas_pc::Moeda(cq.Valor("valor_cofins")));
 
         itens.Posiciona(data, id);
         int item = 0;
         const int semPisCofins = compras ? 99 : 49;
         for (; itens.DoDocumento(id); qItens->Next()) {
-            TSQLQuery& i = *qItens;
-            const double qtd = rotinas_pc::Valor(i, "qtd_produto");
+            const double qtd = ci.Valor("qtd_produto");
             w.Novo("C170")
                 .SetTexto("NUM_ITEM", QString::number(++item).rightJustified(3, QLatin1Char('0')))
-                .SetTexto("COD_ITEM", QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsLargeInt()))
+                .SetTexto("COD_ITEM", QString::number(ci("idproduto")->AsLargeInt()))
                 .SetValor("QTD", qtd)
-                .SetTexto("UNID", rotinas_pc::Texto(i, "unidade").trimmed())
-                .SetValor("VL_ITEM",
-                    rotinas_pc::Moeda(qtd * (rotinas_pc::Valor(i, "val_unitario") - rotinas_pc::Valor(i, "val_desc"))))
-                .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_desc")))
+                .SetTexto("UNID", ci.Texto("unidade").trimmed())
+                .SetValor("VL_ITEM", rotinas_pc::Moeda(qtd * (ci.Valor("val_unitario") - ci.Valor("val_desc"))))
+                .SetValor("VL_DESC", rotinas_pc::Moeda(ci.Valor("val_desc")))
                 .SetTexto("IND_MOV", QStringLiteral("1"))
-                .SetTexto("CST_ICMS", rotinas_pc::CSTICMS(rotinas_pc::Texto(i, "cst")))
-                .SetTexto("CFOP", SomenteNumeros(rotinas_pc::Texto(i, "cfop")))
-                .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_icms") * proporcao))
-                .SetValor("ALIQ_ICMS", rotinas_pc::Valor(i, "aliq_icms"))
-                .SetValor("VL_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_icms") * proporcao))
-                .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_icms_sub")))
-                .SetValor("ALIQ_ST", rotinas_pc::Valor(i, "aliq_icms_st"))
-                .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_icms_sub")))
+                .SetTexto("CST_ICMS", rotinas_pc::CSTICMS(ci.Texto("cst")))
+                .SetTexto("CFOP", SomenteNumeros(ci.Texto("cfop")))
+                .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(ci.Valor("val_base_icms") * proporcao))
+                .SetValor("ALIQ_ICMS", ci.Valor("aliq_icms"))
+                .SetValor("VL_ICMS", rotinas_pc::Moeda(ci.Valor("val_icms") * proporcao))
+                .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(ci.Valor("val_base_icms_sub")))
+                .SetValor("ALIQ_ST", ci.Valor("aliq_icms_st"))
+                .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(ci.Valor("val_icms_sub")))
                 .SetTexto("IND_APUR", QStringLiteral("0"))
-                .SetTexto("CST_IPI", rotinas_pc::CSTIPI(rotinas_pc::Texto(i, "cst_ipi"), compras))
-                .SetValor("VL_BC_IPI", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_ipi")))
-                .SetValor("ALIQ_IPI", rotinas_pc::Valor(i, "aliq_ipi"))
-                .SetValor("VL_IPI", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_ipi")))
-                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(i, "cst_pis"), semPisCofins))
-                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_pis")))
-                .SetValor("ALIQ_PIS_PERC", rotinas_pc::Valor(i, "aliq_pis"))
-                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_pis")))
-                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(i, "cst_cofins"), semPisCofins))
-                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_cofins")))
-                .SetValor("ALIQ_COFINS_PERC", rotinas_pc::Valor(i, "aliq_cofins"))
-                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_cofins")));
+                .SetTexto("CST_IPI", rotinas_pc::CSTIPI(ci.Texto("cst_ipi"), compras))
+                .SetValor("VL_BC_IPI", rotinas_pc::Moeda(ci.Valor("val_base_ipi")))
+                .SetValor("ALIQ_IPI", ci.Valor("aliq_ipi"))
+                .SetValor("VL_IPI", rotinas_pc::Moeda(ci.Valor("val_ipi")))
+                .SetTexto("CST_PIS", CodigoCST(ci.Texto("cst_pis"), semPisCofins))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(ci.Valor("val_base_pis")))
+                .SetValor("ALIQ_PIS_PERC", ci.Valor("aliq_pis"))
+                .SetValor("VL_PIS", rotinas_pc::Moeda(ci.Valor("val_pis")))
+                .SetTexto("CST_COFINS", CodigoCST(ci.Texto("cst_cofins"), semPisCofins))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(ci.Valor("val_base_cofins")))
+                .SetValor("ALIQ_COFINS_PERC", ci.Valor("aliq_cofins"))
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(ci.Valor("val_cofins")));
         }
     }
 }
@@ -888,29 +889,68 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     qCupom->Close();
     w.Novo("C490").SetData("DT_DOC_INI", Datai).SetData("DT_DOC_FIN", Dataf).SetTexto("COD_MOD", QStringLiteral("2D"));
     Progresso(25, sProgressBar1 ? sProgressBar1->maximum() : 0);
-    for (const bool pis : { true, false }) {
-        const QString t = QLatin1String(pis ? "pis" : "cofins");
-        // Both by delivery date, as every other query of the file.
-        auto q = Consulta({ QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
-            QStringLiteral("sum((i.valor-i.desconto)*i.quantidade) as val_prod,"),
-            QStringLiteral("sum(i.desconto) as val_desc,"),
-            QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(t),
-            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-            QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
-            QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
-            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-            QStringLiteral("group by i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
-            QStringLiteral("order by 1,2,3,4") });
-        abre(*q);
+    // Both from one unsorted read of the items, by delivery date as every other query of the
+    // file, summed here in the order the engine groups (NULL first, trailing blanks ignored): its
+    // sort of a month's coupon items cost more than reading them, and it was done twice.
+    auto q = Consulta({ QStringLiteral("select i.idproduto,i.cst_pis,i.cst_cofins,i.cfop,i.aliq_pis,i.aliq_cofins,"),
+        QStringLiteral("(i.valor-i.desconto)*i.quantidade as val_prod,i.valor_pis,i.valor_cofins from pedido p"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") });
+    abre(*q);
+    struct TChave {
+        std::pair<bool, qint64> produto;
+        std::pair<bool, QString> cst, cfop;
+        std::pair<bool, double> aliq;
+        bool operator<(const TChave& o) const
+        {
+            return std::tie(produto, cst, cfop, aliq) < std::tie(o.produto, o.cst, o.cfop, o.aliq);
+        }
+    };
+    struct TSoma {
+        qint64 produto = 0;
+        QString cst, cfop; // as stored
+        double aliq = 0, valor = 0, tributo = 0;
+    };
+    std::map<TChave, TSoma> somas[2]; // PIS, COFINS
+    {
+        rotinas_sped::TCamposLidos c(*q);
+        TField* const fProduto = c("idproduto");
+        TField* const fCfop = c("cfop");
+        TField* const fValor = c("val_prod");
+        TField* const fCst[] = { c("cst_pis"), c("cst_cofins") };
+        TField* const fAliq[] = { c("aliq_pis"), c("aliq_cofins") };
+        TField* const fTributo[] = { c("valor_pis"), c("valor_cofins") };
         for (; !q->Eof(); q->Next()) {
+            const qint64 produto = fProduto->AsLargeInt();
+            const double valor = fValor->AsFloat();
+            for (int k = 0; k < 2; ++k) {
+                const TChave chave { { !fProduto->IsNull(), produto }, rotinas_sped::ChaveGrupo(*fCst[k]),
+                    rotinas_sped::ChaveGrupo(*fCfop), { !fAliq[k]->IsNull(), fAliq[k]->AsFloat() } };
+                auto it = somas[k].find(chave);
+                if (it == somas[k].end())
+                    it = somas[k]
+                             .emplace(
+                                 chave, TSoma { produto, fCst[k]->AsString(), fCfop->AsString(), fAliq[k]->AsFloat() })
+                             .first;
+                it->second.valor += valor;
+                it->second.tributo += fTributo[k]->AsFloat();
+            }
+            Pulsa();
+        }
+    }
+    q->Close();
+    for (const bool pis : { true, false }) {
+        for (const auto& [chave, s] : somas[pis ? 0 : 1]) {
             w.Novo(pis ? "C491" : "C495")
-                .SetTexto("COD_ITEM", QString::number(q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt()))
-                .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst"), pis ? 99 : 50))
-                .SetTexto("CFOP", QString::number(rotinas_pc::CFOPInteiro(rotinas_pc::Texto(*q, "cfop"))))
-                .SetValor("VL_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_prod")))
-                .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_prod")))
-                .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", rotinas_pc::Valor(*q, "aliq"))
-                .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_tributo")));
+                .SetTexto("COD_ITEM", QString::number(s.produto))
+                .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(s.cst, pis ? 99 : 50))
+                .SetTexto("CFOP", QString::number(rotinas_pc::CFOPInteiro(s.cfop)))
+                .SetValor("VL_ITEM", rotinas_pc::Moeda(s.valor))
+                .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(s.valor))
+                .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", s.aliq)
+                .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(s.tributo));
             if (pis) {
                 if (sProgressBar1)
                     sProgressBar1->setValue(29);
