@@ -572,6 +572,53 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
         << arquivo.constData();
 }
 
+// The coupons' C491/C495 lines are summed in the program: by product, then situation (none
+// first), CFOP and rate, each line the sum of every coupon's items of that key.
+TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
+{
+    auto item = [](int produto, double qtd, double desconto, const char* cfop, const char* cst, double aliqPis,
+                    double pis, double aliqCofins, double cofins) {
+        TItemC i;
+        i.produto = produto;
+        i.qtd = qtd;
+        i.desconto = desconto;
+        i.cfop = cfop;
+        i.cstPis = i.cstCofins = cst;
+        i.aliqPis = aliqPis;
+        i.valorPis = pis;
+        i.aliqCofins = aliqCofins;
+        i.valorCofins = cofins;
+        return i;
+    };
+    for (int pedido : { 2, 3 })
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, "
+                               "DATA_ENTREGA, VALOR_TOTAL) values (%1, 1, 1, 'N', %2, '2016-03-05 10:00', "
+                               "'2016-03-05 10:00', 30)")
+                    .arg(pedido)
+                    .arg(pedido + 5));
+    ItemC(6, 2, item(11, 1, 0, "5405", "01", 1.65, 0.17, 7.6, 0.76));
+    ItemC(7, 2, item(10, 1, 0, "5102", "01", 1.65, 0.17, 7.6, 0.76));
+    ItemC(8, 2, item(10, 1, 0, "5102", nullptr, 0, 0, 0, 0));
+    ItemC(9, 3, item(10, 2, 1, "5102", "01", 1.65, 0.17, 7.6, 0.76)); // (10 - 1) x 2 = 18
+    ItemC(10, 3, item(10, 1, 0, "5102", "01", 0.65, 0.07, 3, 0.3));
+    ItemC(11, 3, item(10, 1, 0, "5405", "01", 1.65, 0.17, 7.6, 0.76));
+
+    const QByteArray arquivo = BlocoC();
+    EXPECT_EQ(Trecho(arquivo, "C490", "C990"),
+        QByteArray("|C490|01032016|31032016|2D|\r\n"
+                   "|C491|10|99|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C491|10|01|5102|10,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
+                   "|C491|10|01|5102|28,00|28,00|1,6500|0,000|0,0000|0,34||\r\n"
+                   "|C491|10|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
+                   "|C491|11|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
+                   "|C495|10|50|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C495|10|01|5102|10,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
+                   "|C495|10|01|5102|28,00|28,00|7,6000|0,000|0,0000|1,52||\r\n"
+                   "|C495|10|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"
+                   "|C495|11|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"))
+        << arquivo.constData();
+}
+
 TEST_F(SpedPisCofins, ServicesListTheirDocumentsWithItemsAndTheSummedIss)
 {
     // Without a service order anywhere: A001 alone. A sale of kind 1 is no service.
