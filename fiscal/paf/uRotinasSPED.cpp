@@ -115,6 +115,29 @@ std::pair<bool, QString> ChaveGrupo(const TField& f)
     return { true, t };
 }
 
+TProdutosLidos::TProdutosLidos() = default;
+TProdutosLidos::~TProdutosLidos() = default;
+
+const TProdutosLidos::TDados& TProdutosLidos::Produto(qint64 id)
+{
+    const auto it = FLidos.constFind(id);
+    if (it != FLidos.constEnd())
+        return it.value();
+    if (!FQ)
+        FQ = Consulta(
+            { QStringLiteral("select p.unidade,p.codigo_ncm from produtos p"), QStringLiteral("where p.id = :pID") });
+    FQ->Close();
+    FQ->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+    FQ->Open();
+    TDados d;
+    if (!FQ->Eof()) {
+        d.unidade = FQ->Fields(0)->AsString();
+        d.ncm = FQ->Fields(1)->AsString();
+    }
+    FQ->Close();
+    return FLidos.insert(id, d).value();
+}
+
 TCamposLidos::TCamposLidos(TSQLQuery& q)
     : FQ(q)
 {

@@ -4,7 +4,9 @@
 #include "platform/sys/DateTime.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,22 @@ private:
 
 // A text column as a GROUP BY key: NULL apart and before every value, trailing blanks ignored.
 std::pair<bool, QString> ChaveGrupo(const TField& f);
+
+// A product's unit and NCM, read once per build however many item rows name it: joining the
+// products to each of a month's item rows cost more than reading the rows themselves.
+class TProdutosLidos {
+public:
+    struct TDados {
+        QString unidade, ncm; // as stored; empty for a product that is not there
+    };
+    TProdutosLidos();
+    ~TProdutosLidos();
+    const TDados& Produto(qint64 id);
+
+private:
+    std::unique_ptr<TSQLQuery> FQ;
+    QHash<qint64, TDados> FLidos;
+};
 
 // The tax sums of a document's items (alias i), as both files' item lists read them: discount,
 // ICMS, ICMS-ST, IPI, PIS and COFINS bases and values.

@@ -38,38 +38,6 @@ struct TSomaIPI {
     double valores[3] = {}; // operations, IPI base, IPI
 };
 
-// A product's unit and NCM, read once per build however many item rows name it: joining the
-// products to each of a month's item rows cost more than reading the rows themselves.
-class TProdutosLidosEFD {
-public:
-    struct TDados {
-        QString unidade, ncm; // as stored
-    };
-    const TDados& Produto(int id)
-    {
-        const auto it = FLidos.constFind(id);
-        if (it != FLidos.constEnd())
-            return it.value();
-        if (!FQ)
-            FQ = Consulta({ QStringLiteral("select p.unidade,p.codigo_ncm from produtos p"),
-                QStringLiteral("where p.id = :pID") });
-        FQ->Close();
-        FQ->ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
-        FQ->Open();
-        TDados d;
-        if (!FQ->Eof()) {
-            d.unidade = FQ->Fields(0)->AsString();
-            d.ncm = FQ->Fields(1)->AsString();
-        }
-        FQ->Close();
-        return FLidos.insert(id, d).value();
-    }
-
-private:
-    std::unique_ptr<TSQLQuery> FQ;
-    QHash<int, TDados> FLidos;
-};
-
 // Dates on TIMESTAMP columns: whole days, from the first day's start to before the next day after the last.
 TDateTime DiaSeguinte(TDateTime dia)
 {
@@ -610,7 +578,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("left outer join produtos pr on r.idproduto = pr.id"),
                 QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite"),
                 QStringLiteral("and r.idempresa = :pEmpresa"), QStringLiteral("and r.id > 0") } },
-        // The coupons' items: the product's columns come from TProdutosLidosEFD.
+        // The coupons' items: the product's columns come from rotinas_sped::TProdutosLidos.
         { true, Filtro::Todos, false, true,
             { QStringLiteral("select i.idproduto,i.descricao,i.aliq_icms from pedido p"), juntaPedido1, periodoPedido,
                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
@@ -621,7 +589,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
     // decides) and written after them, the inventory's last.
     std::vector<TItemInventario> itensArquivo;
     QSet<QString> itensVistos;
-    TProdutosLidosEFD produtos;
+    rotinas_sped::TProdutosLidos produtos;
     for (const TFonte& f : fontes) {
         if (!f.ativa)
             continue;
@@ -640,7 +608,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 if (produtosDaFonte.contains(id))
                     continue;
                 produtosDaFonte.insert(id);
-                const TProdutosLidosEFD::TDados& pr = produtos.Produto(id);
+                const rotinas_sped::TProdutosLidos::TDados& pr = produtos.Produto(id);
                 unidade(pr.unidade);
                 const QString cod = QString::number(id);
                 if (!itensVistos.contains(cod)) {
@@ -1499,7 +1467,7 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
         QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0") });
 
-    TProdutosLidosEFD produtos;
+    rotinas_sped::TProdutosLidos produtos;
     struct TItemCupom {
         QString produto, unidade, cst, cfop;
         double quantidade, total, aliquota, pis, cofins;

@@ -14,8 +14,10 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -163,6 +165,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
 
     if (!CdsEmpresa.Active())
         return;
+    rotinas_sped::TProdutosLidos produtos;
     CdsEmpresa.First();
     while (!CdsEmpresa.Eof()) {
         w.Novo("0140")
@@ -247,27 +250,63 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("left outer join produtos p on p.id = i.idproduto"), periodoCompra,
                     QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
                     QStringLiteral("and c.idempresa = :pEmpresa") } },
+            // The orders' items name the product; its unit comes from TProdutosLidos.
             { true, true,
-                { QStringLiteral("select pr.unidade,p.status_nfe from pedido p"), juntaItens, juntaProduto,
-                    periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
+                { QStringLiteral("select i.idproduto,p.status_nfe from pedido p"), juntaItens, periodoPedido,
+                    QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+                    QStringLiteral("and p.idempresa = :pEmpresa") } },
             { true, false,
-                { QStringLiteral("select distinct pr.unidade from pedido p"), juntaItens, juntaProduto, periodoPedido,
+                { QStringLiteral("select i.idproduto from pedido p"), juntaItens, periodoPedido,
                     QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
-                    QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and pr.unidade is not null") } },
+                    QStringLiteral("and p.idempresa = :pEmpresa") } },
+        };
+        auto unidade = [&](const QString& u) {
+            const QString un = u.trimmed();
+            if (!un.isEmpty() && !w.LocalizaRegistro("0190", un))
+                w.Novo("0190").SetTexto("UNID", un).SetTexto("DESCR", QStringLiteral("Descricao ") + un);
         };
         for (const TFonteUnidade& f : unidades) {
             if (!f.ativa)
                 continue;
             auto q = consulta(f.sql);
-            while (!q->Eof()) {
-                const QString un = rotinas_pc::Texto(*q, "unidade").trimmed();
-                if (!un.isEmpty() && (!f.filtraStatus || rotinas_sped::StatusAceito(*q))
-                    && !w.LocalizaRegistro("0190", un))
-                    w.Novo("0190").SetTexto("UNID", un).SetTexto("DESCR", QStringLiteral("Descricao ") + un);
-                Pulsa();
-                q->Next();
+            if (!q->FindField(QStringLiteral("idproduto"))) {
+                for (; !q->Eof(); q->Next()) {
+                    if (!f.filtraStatus || rotinas_sped::StatusAceito(*q))
+                        unidade(rotinas_pc::Texto(*q, "unidade"));
+                    Pulsa();
+                }
+                continue;
             }
+            TField* const fProduto = q->FieldByName(QStringLiteral("idproduto"));
+            TField* const fStatus = f.filtraStatus ? q->FieldByName(QStringLiteral("status_nfe")) : nullptr;
+            QSet<qint64> produtosVistos; // a product's unit is its own: its later rows change nothing
+            // The fiscal-printer orders' units in the order of their text, as a distinct read gave.
+            std::set<QString> unidadesCupom;
+            for (; !q->Eof(); q->Next()) {
+                Pulsa();
+                if (fProduto->IsNull())
+                    continue;
+                if (fStatus) {
+                    const QString st = fStatus->AsString().trimmed();
+                    if (!st.isEmpty() && st != QLatin1String("100"))
+                        continue;
+                }
+                const qint64 id = fProduto->AsLargeInt();
+                if (produtosVistos.contains(id))
+                    continue;
+                produtosVistos.insert(id);
+                const QString& un = produtos.Produto(id).unidade;
+                if (fStatus) {
+                    unidade(un);
+                } else if (!un.trimmed().isEmpty()) {
+                    QString chave = un;
+                    while (chave.endsWith(QLatin1Char(' ')))
+                        chave.chop(1);
+                    unidadesCupom.insert(chave);
+                }
+            }
+            for (const QString& un : unidadesCupom)
+                unidade(un);
         }
 
         // Items: the first source that meets a product describes it.
@@ -277,9 +316,9 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             Item tipo;
             std::initializer_list<QString> sql;
         };
-        const QString colunasItemPedido = QStringLiteral("select i.idproduto,pr.unidade,i.descricao,"
-                                                         "i.aliq_icms,p.status_nfe,"
-                                                         "pr.codigo_ncm from pedido p");
+        // The product's unit and NCM come from TProdutosLidos.
+        const QString colunasItemPedido = QStringLiteral("select i.idproduto,i.descricao,"
+                                                         "i.aliq_icms,p.status_nfe from pedido p");
         const TFonteItem itens[] = {
             { sNotasEntrada, Item::Compra,
                 { QStringLiteral("select i.idproduto,pr.unidade,i.descricao,pr.ean13,"
@@ -289,7 +328,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
                     QStringLiteral("and c.idempresa = :pEmpresa") } },
             { true, Item::NFe,
-                { colunasItemPedido, juntaItens, juntaProduto, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                { colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
                     QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
             { true, Item::Servico,
                 { QStringLiteral("select i.idproduto,i.descricao,"
@@ -299,18 +338,28 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     periodoPedido, QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and c.tipo = 4") } },
             { true, Item::Cupom,
-                { colunasItemPedido, juntaItens, juntaProduto, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                { colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
                     QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa") } },
         };
+        QSet<qint64> itensEscritos;
         for (const TFonteItem& f : itens) {
             if (!f.ativa)
                 continue;
             auto q = consulta(f.sql);
+            TField* const produto = q->FieldByName(QStringLiteral("idproduto"));
+            const bool doPedido = f.tipo == Item::NFe || f.tipo == Item::Cupom;
             while (!q->Eof()) {
-                TField* produto = q->FieldByName(QStringLiteral("idproduto"));
+                // A product once written: its later rows are passed over without a look-up.
+                if (doPedido && !produto->IsNull() && itensEscritos.contains(produto->AsLargeInt())) {
+                    Pulsa();
+                    q->Next();
+                    continue;
+                }
                 const QString cod = QString::number(produto->AsLargeInt());
                 if (!produto->IsNull() && (f.tipo == Item::Cupom || rotinas_sped::StatusAceito(*q))
                     && !w.LocalizaRegistro("0200", cod)) {
+                    if (doPedido)
+                        itensEscritos.insert(produto->AsLargeInt());
                     TRegistroSPED& r = w.Novo("0200");
                     r.SetTexto("COD_ITEM", cod)
                         .SetTexto("DESCR_ITEM",
@@ -320,10 +369,14 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                         r.SetTexto("TIPO_ITEM", QStringLiteral("09"))
                             .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_iss"))->AsFloat());
                     } else {
+                        const rotinas_sped::TProdutosLidos::TDados pr = doPedido
+                            ? produtos.Produto(produto->AsLargeInt())
+                            : rotinas_sped::TProdutosLidos::TDados { rotinas_pc::Texto(*q, "unidade"),
+                                  rotinas_pc::Texto(*q, "codigo_ncm") };
                         r.SetTexto("COD_BARRA", f.tipo == Item::Compra ? rotinas_pc::Texto(*q, "ean13") : QString())
-                            .SetTexto("UNID_INV", rotinas_pc::Texto(*q, "unidade").trimmed())
+                            .SetTexto("UNID_INV", pr.unidade.trimmed())
                             .SetTexto("TIPO_ITEM", QStringLiteral("00"))
-                            .SetTexto("COD_NCM", rotinas_pc::Texto(*q, "codigo_ncm").trimmed())
+                            .SetTexto("COD_NCM", pr.ncm.trimmed())
                             .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_icms"))->AsFloat());
                     }
                 }

@@ -333,6 +333,34 @@ TEST_F(SpedPisCofins, UnitsAndItemsComeOnceFromTheFirstSourceAndCancelledCoupons
     EXPECT_EQ(Linhas(com, "0200").value(0), QByteArray("|0200|13|Comprado|||FD|00|||||0,00|\r"));
 }
 
+// Units of fiscal-printer orders come in the order of their text, whatever the order sold; a
+// product whose first note is not authorised is described by its authorised one.
+TEST_F(SpedPisCofins, CouponUnitsInTextOrderAndItemsFromTheirAuthorisedNote)
+{
+    Pedido(1, QStringLiteral("NUMERO_DOC, STATUS_NFE"), QStringLiteral("'1', '135'"));
+    Item(1, 1, 13);
+    Executa("update PEDIDO_ITENS set DESCRICAO = 'Nao autorizada' where ID = 1");
+    NFe(2, 37);
+    Item(2, 2, 13);
+    Pedido(3, QStringLiteral("COO"), QStringLiteral("55"));
+    Item(3, 3, 10);
+    Item(4, 3, 12);
+    Item(5, 3, 11);
+    Item(6, 3, 10);
+
+    const QByteArray arquivo = Arquivo();
+    EXPECT_EQ(Trecho(arquivo, "0190", "0200"),
+        QByteArray("|0190|FD|Descricao FD|\r\n"
+                   "|0190|CX|Descricao CX|\r\n"
+                   "|0190|KG|Descricao KG|\r\n"
+                   "|0190|UN|Descricao UN|\r\n"))
+        << arquivo.constData();
+    EXPECT_EQ(Linhas(arquivo, "0200"),
+        QByteArrayList({ "|0200|13|Item 13|||FD|00|||||0,00|\r", "|0200|10| Item 10 |||UN|00|1006302||||0,00|\r",
+            "|0200|12| Item 12 |||CX|00|||||0,00|\r", "|0200|11| Item 11 |||KG|00|||||0,00|\r" }))
+        << arquivo.constData();
+}
+
 TEST_F(SpedPisCofins, EachEstablishmentListsItsOwnParticipants)
 {
     Cliente(37, QStringLiteral("12345678909"));
