@@ -133,6 +133,7 @@ const TProdutosLidos::TDados& TProdutosLidos::Produto(qint64 id)
     if (!FQ->Eof()) {
         d.unidade = FQ->Fields(0)->AsString();
         d.ncm = FQ->Fields(1)->AsString();
+        d.existe = true;
     }
     FQ->Close();
     return FLidos.insert(id, d).value();

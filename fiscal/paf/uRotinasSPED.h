@@ -94,6 +94,7 @@ class TProdutosLidos {
 public:
     struct TDados {
         QString unidade, ncm; // as stored; empty for a product that is not there
+        bool existe = false;
     };
     TProdutosLidos();
     ~TProdutosLidos();

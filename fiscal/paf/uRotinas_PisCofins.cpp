@@ -654,19 +654,20 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("order by p.data_entrega,p.id") });
     const QString nota = compras ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
                                  : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
-    const QString grupo = QStringLiteral("i.idproduto,pr.unidade,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"
+    // The product's unit is its own (TProdutosLidos): not joined to every item row nor grouped.
+    const QString grupo = QStringLiteral("i.idproduto,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"
                                          "i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins");
     // Every document's items in one read, in the documents' order.
     const QString colunaData = compras ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
-    auto qItens = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo
-            + QLatin1Char(','),
-        QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
-        rotinas_sped::SomasTributosItens(), nota, QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
-        QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
-        QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
-        compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
-        QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
-        QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
+    auto qItens
+        = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo + QLatin1Char(','),
+            QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
+            rotinas_sped::SomasTributosItens(), nota,
+            QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
+            QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
+            compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
+            QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
+            QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
         QStringLiteral("and i.base_icms_st > 0"),
@@ -691,6 +692,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
     rotinas_sped::TLinhasDosDocumentos itens(*qItens);
     rotinas_sped::TCamposLidos cq(*qNotas);
     rotinas_sped::TCamposLidos ci(*qItens);
+    rotinas_sped::TProdutosLidos produtos;
     const int total = LinhasDoPasso(*qNotas);
     Mensagem(compras ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
     Progresso(0, total);
@@ -756,7 +758,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 .SetTexto("NUM_ITEM", QString::number(++item).rightJustified(3, QLatin1Char('0')))
                 .SetTexto("COD_ITEM", QString::number(ci("idproduto")->AsLargeInt()))
                 .SetValor("QTD", qtd)
-                .SetTexto("UNID", ci.Texto("unidade").trimmed())
+                .SetTexto("UNID", produtos.Produto(ci("idproduto")->AsLargeInt()).unidade.trimmed())
                 .SetValor("VL_ITEM", rotinas_pc::Moeda(qtd * (ci.Valor("val_unitario") - ci.Valor("val_desc"))))
                 .SetValor("VL_DESC", rotinas_pc::Moeda(ci.Valor("val_desc")))
                 .SetTexto("IND_MOV", QStringLiteral("1"))
@@ -807,17 +809,16 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     // all from one read of the month's items grouped finely and ordered by product (the lines are
     // consolidated here, in the dataset's own order).
     {
-        auto q = Consulta({ QStringLiteral("select i.idproduto,pr.codigo_ncm,i.cfop,"),
+        auto q = Consulta({ QStringLiteral("select i.idproduto,i.cfop,"),
             QStringLiteral("i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
             QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
             QStringLiteral("sum(i.desconto) as val_desc,sum(i.valor_pis) as val_pis,"),
             QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
             QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-            QStringLiteral("inner join produtos pr on pr.id = i.idproduto"), periodoPedido,
+            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"), periodoPedido,
             QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-            QStringLiteral("group by i.idproduto,pr.codigo_ncm,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
+            QStringLiteral("group by i.idproduto,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
             QStringLiteral("order by i.idproduto") });
         abre(*q);
         const int total = LinhasDoPasso(*q);
@@ -828,9 +829,20 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         };
         std::vector<TLinha> linhas;
         int n = 0;
+        rotinas_sped::TProdutosLidos produtos; // the NCM; a product that is not there has no lines
         while (!q->Eof()) {
+            if (q->FieldByName(QStringLiteral("idproduto"))->IsNull()) {
+                q->Next();
+                continue;
+            }
             const qint64 produto = q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
-            const QString ncm = rotinas_pc::Texto(*q, "codigo_ncm").trimmed();
+            const rotinas_sped::TProdutosLidos::TDados& pr = produtos.Produto(produto);
+            if (!pr.existe) {
+                while (rotinas_pc::MesmoProduto(*q, produto))
+                    q->Next();
+                continue;
+            }
+            const QString ncm = pr.ncm.trimmed();
             linhas.clear();
             double totalProduto = 0;
             for (; rotinas_pc::MesmoProduto(*q, produto); q->Next()) {

@@ -600,6 +600,27 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
         << arquivo.constData();
 }
 
+// An item whose product is gone is listed in its note without unit but has no consolidation.
+TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidated)
+{
+    NFe(1, 37);
+    TItemC sumido;
+    sumido.produto = 99;
+    ItemC(1, 1, sumido);
+    ItemC(2, 1, {});
+
+    const QByteArray arquivo = BlocoC();
+    const QByteArrayList c170 = Linhas(arquivo, "C170");
+    ASSERT_EQ(c170.size(), 2) << arquivo.constData();
+    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10")) << arquivo.constData();
+    EXPECT_EQ(Campos(c170.value(0)).value(6), QByteArray("UN"));
+    EXPECT_EQ(Campos(c170.value(1)).value(3), QByteArray("99"));
+    EXPECT_EQ(Campos(c170.value(1)).value(6), QByteArray(""));
+    const QByteArrayList c180 = Linhas(arquivo, "C180");
+    ASSERT_EQ(c180.size(), 1) << arquivo.constData();
+    EXPECT_EQ(Campos(c180.value(0)).value(5), QByteArray("10"));
+}
+
 // The coupons' C491/C495 lines are summed in the program: by product, then situation (none
 // first), CFOP and rate, each line the sum of every coupon's items of that key.
 TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
