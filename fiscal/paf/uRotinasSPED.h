@@ -98,7 +98,7 @@ public:
     };
     TProdutosLidos();
     ~TProdutosLidos();
-    const TDados& Produto(qint64 id);
+    const TDados& Produto(qint64 id); // valid until the next call
 
 private:
     std::unique_ptr<TSQLQuery> FQ;

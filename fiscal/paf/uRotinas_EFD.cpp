@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace {
+
 double ValorCds(TClientDataSet& cds, const char* campo)
 {
     return cds.FieldByName(QLatin1String(campo))->AsFloat();
