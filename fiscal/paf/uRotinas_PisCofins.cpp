@@ -238,65 +238,66 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
         const QString periodoCompra = QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite");
 
         // Units: purchases, NF-e orders, fiscal-printer orders (the latter without status filter).
-        struct TFonteUnidade {
-            bool ativa;
-            bool filtraStatus;
-            std::initializer_list<QString> sql;
-        };
-        const TFonteUnidade unidades[] = {
-            { sNotasEntrada, true,
-                { QStringLiteral("select p.unidade,c.status_nfe from compras c"),
-                    QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
-                    QStringLiteral("left outer join produtos p on p.id = i.idproduto"), periodoCompra,
-                    QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
-                    QStringLiteral("and c.idempresa = :pEmpresa") } },
-            // The orders' items name the product; its unit comes from TProdutosLidos.
-            { true, true,
-                { QStringLiteral("select i.idproduto,p.status_nfe from pedido p"), juntaItens, periodoPedido,
-                    QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                    QStringLiteral("and p.idempresa = :pEmpresa") } },
-            { true, false,
-                { QStringLiteral("select i.idproduto from pedido p"), juntaItens, periodoPedido,
-                    QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
-                    QStringLiteral("and p.idempresa = :pEmpresa") } },
-        };
         auto unidade = [&](const QString& u) {
             const QString un = u.trimmed();
             if (!un.isEmpty() && !w.LocalizaRegistro("0190", un))
                 w.Novo("0190").SetTexto("UNID", un).SetTexto("DESCR", QStringLiteral("Descricao ") + un);
         };
-        for (const TFonteUnidade& f : unidades) {
-            if (!f.ativa)
-                continue;
-            auto q = consulta(f.sql);
-            if (!q->FindField(QStringLiteral("idproduto"))) {
-                for (; !q->Eof(); q->Next()) {
-                    if (!f.filtraStatus || rotinas_sped::StatusAceito(*q))
-                        unidade(rotinas_pc::Texto(*q, "unidade"));
-                    Pulsa();
-                }
-                continue;
+        if (sNotasEntrada) {
+            auto q = consulta({ QStringLiteral("select p.unidade,c.status_nfe from compras c"),
+                QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+                QStringLiteral("left outer join produtos p on p.id = i.idproduto"), periodoCompra,
+                QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+                QStringLiteral("and c.idempresa = :pEmpresa") });
+            for (; !q->Eof(); q->Next()) {
+                if (rotinas_sped::StatusAceito(*q))
+                    unidade(rotinas_pc::Texto(*q, "unidade"));
+                Pulsa();
             }
+        }
+
+        // The orders' item rows are read once for both their units and their items: each
+        // product's first row (NF-e orders: of an authorised note) describes it, its unit and NCM
+        // are the product's own (TProdutosLidos); the rows after it change nothing.
+        struct TItemPedido {
+            qint64 produto;
+            QString descricao;
+            double aliquota;
+        };
+        std::vector<TItemPedido> itensNFe, itensCupom;
+        const QString colunasItemPedido = QStringLiteral("select i.idproduto,i.descricao,"
+                                                         "i.aliq_icms,p.status_nfe from pedido p");
+        for (const bool cupom : { false, true }) {
+            auto q = cupom
+                ? consulta({ colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa") })
+                : consulta({ colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") });
             TField* const fProduto = q->FieldByName(QStringLiteral("idproduto"));
-            TField* const fStatus = f.filtraStatus ? q->FieldByName(QStringLiteral("status_nfe")) : nullptr;
-            QSet<qint64> produtosVistos; // a product's unit is its own: its later rows change nothing
+            TField* const fDescricao = q->FieldByName(QStringLiteral("descricao"));
+            TField* const fAliquota = q->FieldByName(QStringLiteral("aliq_icms"));
+            TField* const fStatus = q->FieldByName(QStringLiteral("status_nfe"));
+            std::vector<TItemPedido>& destino = cupom ? itensCupom : itensNFe;
+            QSet<qint64> vistos;
             // The fiscal-printer orders' units in the order of their text, as a distinct read gave.
             std::set<QString> unidadesCupom;
             for (; !q->Eof(); q->Next()) {
                 Pulsa();
                 if (fProduto->IsNull())
                     continue;
-                if (fStatus) {
+                if (!cupom) {
                     const QString st = fStatus->AsString().trimmed();
                     if (!st.isEmpty() && st != QLatin1String("100"))
                         continue;
                 }
                 const qint64 id = fProduto->AsLargeInt();
-                if (produtosVistos.contains(id))
+                if (vistos.contains(id))
                     continue;
-                produtosVistos.insert(id);
+                vistos.insert(id);
+                destino.push_back(
+                    { id, cupom ? fDescricao->AsString() : fDescricao->AsString().trimmed(), fAliquota->AsFloat() });
                 const QString& un = produtos.Produto(id).unidade;
-                if (fStatus) {
+                if (!cupom) {
                     unidade(un);
                 } else if (!un.trimmed().isEmpty()) {
                     QString chave = un;
@@ -310,15 +311,26 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
         }
 
         // Items: the first source that meets a product describes it.
-        enum class Item { Compra, NFe, Servico, Cupom };
+        auto itemPedido = [&](const TItemPedido& it) {
+            const QString cod = QString::number(it.produto);
+            if (w.LocalizaRegistro("0200", cod))
+                return;
+            const rotinas_sped::TProdutosLidos::TDados pr = produtos.Produto(it.produto);
+            w.Novo("0200")
+                .SetTexto("COD_ITEM", cod)
+                .SetTexto("DESCR_ITEM", it.descricao)
+                .SetTexto("COD_BARRA", QString())
+                .SetTexto("UNID_INV", pr.unidade.trimmed())
+                .SetTexto("TIPO_ITEM", QStringLiteral("00"))
+                .SetTexto("COD_NCM", pr.ncm.trimmed())
+                .SetValor("ALIQ_ICMS", it.aliquota);
+        };
+        enum class Item { Compra, Servico };
         struct TFonteItem {
             bool ativa;
             Item tipo;
             std::initializer_list<QString> sql;
         };
-        // The product's unit and NCM come from TProdutosLidos.
-        const QString colunasItemPedido = QStringLiteral("select i.idproduto,i.descricao,"
-                                                         "i.aliq_icms,p.status_nfe from pedido p");
         const TFonteItem itens[] = {
             { sNotasEntrada, Item::Compra,
                 { QStringLiteral("select i.idproduto,pr.unidade,i.descricao,pr.ean13,"
@@ -327,9 +339,6 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"), juntaProduto, periodoCompra,
                     QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
                     QStringLiteral("and c.idempresa = :pEmpresa") } },
-            { true, Item::NFe,
-                { colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
             { true, Item::Servico,
                 { QStringLiteral("select i.idproduto,i.descricao,"
                                  "i.aliq_iss,"
@@ -337,46 +346,28 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("left outer join classificacao c on c.id = p.id_classificacao"), juntaItens,
                     periodoPedido, QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and c.tipo = 4") } },
-            { true, Item::Cupom,
-                { colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa") } },
         };
-        QSet<qint64> itensEscritos;
         for (const TFonteItem& f : itens) {
+            if (f.tipo == Item::Servico) // the NF-e orders' items come before the services'
+                for (const TItemPedido& it : itensNFe)
+                    itemPedido(it);
             if (!f.ativa)
                 continue;
             auto q = consulta(f.sql);
-            TField* const produto = q->FieldByName(QStringLiteral("idproduto"));
-            const bool doPedido = f.tipo == Item::NFe || f.tipo == Item::Cupom;
             while (!q->Eof()) {
-                // A product once written: its later rows are passed over without a look-up.
-                if (doPedido && !produto->IsNull() && itensEscritos.contains(produto->AsLargeInt())) {
-                    Pulsa();
-                    q->Next();
-                    continue;
-                }
+                TField* produto = q->FieldByName(QStringLiteral("idproduto"));
                 const QString cod = QString::number(produto->AsLargeInt());
-                if (!produto->IsNull() && (f.tipo == Item::Cupom || rotinas_sped::StatusAceito(*q))
-                    && !w.LocalizaRegistro("0200", cod)) {
-                    if (doPedido)
-                        itensEscritos.insert(produto->AsLargeInt());
+                if (!produto->IsNull() && rotinas_sped::StatusAceito(*q) && !w.LocalizaRegistro("0200", cod)) {
                     TRegistroSPED& r = w.Novo("0200");
-                    r.SetTexto("COD_ITEM", cod)
-                        .SetTexto("DESCR_ITEM",
-                            f.tipo == Item::Cupom ? rotinas_pc::Texto(*q, "descricao")
-                                                  : rotinas_pc::Texto(*q, "descricao").trimmed());
+                    r.SetTexto("COD_ITEM", cod).SetTexto("DESCR_ITEM", rotinas_pc::Texto(*q, "descricao").trimmed());
                     if (f.tipo == Item::Servico) {
                         r.SetTexto("TIPO_ITEM", QStringLiteral("09"))
                             .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_iss"))->AsFloat());
                     } else {
-                        const rotinas_sped::TProdutosLidos::TDados pr = doPedido
-                            ? produtos.Produto(produto->AsLargeInt())
-                            : rotinas_sped::TProdutosLidos::TDados { rotinas_pc::Texto(*q, "unidade"),
-                                  rotinas_pc::Texto(*q, "codigo_ncm") };
-                        r.SetTexto("COD_BARRA", f.tipo == Item::Compra ? rotinas_pc::Texto(*q, "ean13") : QString())
-                            .SetTexto("UNID_INV", pr.unidade.trimmed())
+                        r.SetTexto("COD_BARRA", rotinas_pc::Texto(*q, "ean13"))
+                            .SetTexto("UNID_INV", rotinas_pc::Texto(*q, "unidade").trimmed())
                             .SetTexto("TIPO_ITEM", QStringLiteral("00"))
-                            .SetTexto("COD_NCM", pr.ncm.trimmed())
+                            .SetTexto("COD_NCM", rotinas_pc::Texto(*q, "codigo_ncm").trimmed())
                             .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_icms"))->AsFloat());
                     }
                 }
@@ -384,6 +375,8 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                 q->Next();
             }
         }
+        for (const TItemPedido& it : itensCupom)
+            itemPedido(it);
         CdsEmpresa.Next();
     }
 }
