@@ -134,6 +134,22 @@ protected:
         double aliqCofins = 0, valorCofins = 0;
         double baseIcms = 0, valorIcms = 0, aliqIcms = 0, baseSt = 0, valorIpi = 0;
     };
+    // An item with one situation for PIS and COFINS and their rates and values.
+    static TItemC ItemPisCofins(int produto, double qtd, double desconto, const char* cfop, const char* cst,
+        double aliqPis, double pis, double aliqCofins, double cofins)
+    {
+        TItemC i;
+        i.produto = produto;
+        i.qtd = qtd;
+        i.desconto = desconto;
+        i.cfop = cfop;
+        i.cstPis = i.cstCofins = cst;
+        i.aliqPis = aliqPis;
+        i.valorPis = pis;
+        i.aliqCofins = aliqCofins;
+        i.valorCofins = cofins;
+        return i;
+    }
     void ItemC(int id, int pedido, const TItemC& i, bool compra = false)
     {
         auto texto
@@ -555,17 +571,7 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
     NFe(1, 37);
     // Product 10: CFOP "5.102" and "5102" at 1.65 join; 0.65 stays apart; NULL situations are 50.
     auto item = [](double qtd, const char* cfop, const char* cst, double aliqPis, double pis, double aliqCofins,
-                    double cofins) {
-        TItemC i;
-        i.qtd = qtd;
-        i.cfop = cfop;
-        i.cstPis = i.cstCofins = cst;
-        i.aliqPis = aliqPis;
-        i.valorPis = pis;
-        i.aliqCofins = aliqCofins;
-        i.valorCofins = cofins;
-        return i;
-    };
+                    double cofins) { return ItemPisCofins(10, qtd, 0, cfop, cst, aliqPis, pis, aliqCofins, cofins); };
     ItemC(1, 1, item(2, "5.102", "01", 1.65, 0.33, 7.6, 1.52));
     ItemC(2, 1, item(1, "5102", "01", 1.65, 0.17, 7.6, 0.76));
     ItemC(3, 1, item(1, "5102", "01", 0.65, 0.07, 3, 0.3));
@@ -625,20 +631,7 @@ TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidat
 // first), CFOP and rate, each line the sum of every coupon's items of that key.
 TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
 {
-    auto item = [](int produto, double qtd, double desconto, const char* cfop, const char* cst, double aliqPis,
-                    double pis, double aliqCofins, double cofins) {
-        TItemC i;
-        i.produto = produto;
-        i.qtd = qtd;
-        i.desconto = desconto;
-        i.cfop = cfop;
-        i.cstPis = i.cstCofins = cst;
-        i.aliqPis = aliqPis;
-        i.valorPis = pis;
-        i.aliqCofins = aliqCofins;
-        i.valorCofins = cofins;
-        return i;
-    };
+    const auto item = &ItemPisCofins;
     for (int pedido : { 2, 3 })
         Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, "
                                "DATA_ENTREGA, VALOR_TOTAL) values (%1, 1, 1, 'N', %2, '2016-03-05 10:00', "
