@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <cstring>
 
 namespace rotinas_sped {
 
@@ -102,6 +103,69 @@ QString SomasTributosItens()
                           "sum(i.valor_ipi) as val_ipi,sum(i.base_pis) as val_base_pis,"
                           "sum(i.valor_pis) as val_pis,sum(i.base_cofins) as val_base_cofins,"
                           "sum(i.valor_cofins) as val_cofins");
+}
+
+std::pair<bool, QString> ChaveGrupo(const TField& f)
+{
+    if (f.IsNull())
+        return { false, QString() };
+    QString t = f.AsString();
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return { true, t };
+}
+
+TProdutosLidos::TProdutosLidos() = default;
+TProdutosLidos::~TProdutosLidos() = default;
+
+const TProdutosLidos::TDados& TProdutosLidos::Produto(qint64 id)
+{
+    const auto it = FLidos.constFind(id);
+    if (it != FLidos.constEnd())
+        return it.value();
+    if (!FQ)
+        FQ = Consulta(
+            { QStringLiteral("select p.unidade,p.codigo_ncm from produtos p"), QStringLiteral("where p.id = :pID") });
+    FQ->Close();
+    FQ->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+    FQ->Open();
+    TDados d;
+    if (!FQ->Eof()) {
+        d.unidade = FQ->Fields(0)->AsString();
+        d.ncm = FQ->Fields(1)->AsString();
+        d.existe = true;
+    }
+    FQ->Close();
+    return FLidos.insert(id, d).value();
+}
+
+TCamposLidos::TCamposLidos(TSQLQuery& q)
+    : FQ(q)
+{
+}
+
+TField* TCamposLidos::operator()(const char* nome)
+{
+    // Callers pass literals: the same pointer is met first, the text compared only after.
+    for (const auto& c : FCampos)
+        if (c.first == nome)
+            return c.second;
+    for (const auto& c : FCampos)
+        if (std::strcmp(c.first, nome) == 0)
+            return c.second;
+    TField* f = FQ.FieldByName(QLatin1String(nome));
+    FCampos.emplace_back(nome, f);
+    return f;
+}
+
+double TCamposLidos::Valor(const char* nome)
+{
+    return (*this)(nome)->AsFloat();
+}
+
+QString TCamposLidos::Texto(const char* nome)
+{
+    return (*this)(nome)->AsString();
 }
 
 bool CSTPisCofinsPublicado(int n)

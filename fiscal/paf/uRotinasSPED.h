@@ -4,7 +4,11 @@
 #include "platform/sys/DateTime.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -65,6 +69,40 @@ private:
     TSQLQuery& FQ;
     TField* FData;
     TField* FId;
+};
+
+// An open query's fields by name, each looked up once instead of once per row (the query stays
+// open while this lives).
+class TCamposLidos {
+public:
+    explicit TCamposLidos(TSQLQuery& q);
+    TField* operator()(const char* nome);
+    double Valor(const char* nome);
+    QString Texto(const char* nome);
+
+private:
+    TSQLQuery& FQ;
+    std::vector<std::pair<const char*, TField*>> FCampos;
+};
+
+// A text column as a GROUP BY key: NULL apart and before every value, trailing blanks ignored.
+std::pair<bool, QString> ChaveGrupo(const TField& f);
+
+// A product's unit and NCM, read once per build however many item rows name it: joining the
+// products to each of a month's item rows cost more than reading the rows themselves.
+class TProdutosLidos {
+public:
+    struct TDados {
+        QString unidade, ncm; // as stored; empty for a product that is not there
+        bool existe = false;
+    };
+    TProdutosLidos();
+    ~TProdutosLidos();
+    const TDados& Produto(qint64 id); // valid until the next call
+
+private:
+    std::unique_ptr<TSQLQuery> FQ;
+    QHash<qint64, TDados> FLidos;
 };
 
 // The tax sums of a document's items (alias i), as both files' item lists read them: discount,

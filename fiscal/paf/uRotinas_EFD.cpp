@@ -12,6 +12,7 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,16 +30,7 @@ double ValorCds(TClientDataSet& cds, const char* campo)
     return cds.FieldByName(QLatin1String(campo))->AsFloat();
 }
 
-// A text column as a GROUP BY key: NULL apart and before every value, trailing blanks ignored.
-std::pair<bool, QString> ChaveGrupo(const TField& f)
-{
-    if (f.IsNull())
-        return { false, QString() };
-    QString t = f.AsString();
-    while (t.endsWith(QLatin1Char(' ')))
-        t.chop(1);
-    return { true, t };
-}
+using rotinas_sped::ChaveGrupo;
 
 using TChaveIPI = std::pair<std::pair<bool, QString>, std::pair<bool, QString>>;
 
@@ -586,21 +579,47 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("left outer join produtos pr on r.idproduto = pr.id"),
                 QStringLiteral("where r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite"),
                 QStringLiteral("and r.idempresa = :pEmpresa"), QStringLiteral("and r.id > 0") } },
+        // The coupons' items: the product's columns come from rotinas_sped::TProdutosLidos.
         { true, Filtro::Todos, false, true,
-            { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa"), itemComProduto,
+            { QStringLiteral("select i.idproduto,i.descricao,i.aliq_icms from pedido p"), juntaPedido1, periodoPedido,
+                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
+                QStringLiteral("and p.idempresa = :pEmpresa"), itemComProduto,
                 QStringLiteral("and i.aliq_icms > 0") } },
     };
     // One pass over the sources: the units are written as met, the items kept (first source met
     // decides) and written after them, the inventory's last.
     std::vector<TItemInventario> itensArquivo;
     QSet<QString> itensVistos;
+    rotinas_sped::TProdutosLidos produtos;
     for (const TFonte& f : fontes) {
         if (!f.ativa)
             continue;
         auto q = Consulta(f.sql);
         ParamsPeriodo(*q, Datai, Dataf, empresa);
         q->Open();
+        if (f.cupom) {
+            // A product's unit and first row decide: the rows after it change nothing.
+            TField* const fProduto = q->FieldByName(QStringLiteral("idproduto"));
+            TField* const fDescricao = q->FieldByName(QStringLiteral("descricao"));
+            TField* const fAliquota = q->FieldByName(QStringLiteral("aliq_icms"));
+            QSet<int> produtosDaFonte;
+            for (; !q->Eof(); q->Next()) {
+                Pulsa();
+                const int id = fProduto->AsInteger();
+                if (produtosDaFonte.contains(id))
+                    continue;
+                produtosDaFonte.insert(id);
+                const rotinas_sped::TProdutosLidos::TDados& pr = produtos.Produto(id);
+                unidade(pr.unidade);
+                const QString cod = QString::number(id);
+                if (!itensVistos.contains(cod)) {
+                    itensVistos.insert(cod);
+                    itensArquivo.push_back({ cod, fDescricao->AsString().trimmed(), QString(), pr.unidade,
+                        pr.ncm.trimmed(), fAliquota->AsFloat() });
+                }
+            }
+            continue;
+        }
         while (!q->Eof()) {
             if (f.filtro == Filtro::Todos || (f.filtro == Filtro::Status ? StatusAceito(*q) : PedidoComItens(*q))) {
                 const QString un = q->FieldByName(QStringLiteral("unidade"))->AsString();
@@ -1033,37 +1052,38 @@ void TSPED_EFD::NotasCompraVenda(
         ParamsPeriodo(*qResumos, Datai, Dataf, empresa);
         qResumos->Open();
         rotinas_sped::TLinhasDosDocumentos resumos(*qResumos);
+        rotinas_sped::TCamposLidos cq(*qNotas);
+        rotinas_sped::TCamposLidos cr(*qResumos);
         const int total = LinhasDoPasso(*qNotas);
         Mensagem(QString::fromLatin1(tipo.mensagem));
         int n = 0;
         for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
-            TSQLQuery& q = *qNotas;
-            const QString status = TextoQry(q, "status_nfe").trimmed();
+            const QString status = cq.Texto("status_nfe").trimmed();
             if (tipo.compra ? !(status.isEmpty() || status == QLatin1String("100")) : status != QLatin1String("100"))
                 continue;
-            const QString chave = TextoQry(q, "chave_nfe").trimmed();
+            const QString chave = cq.Texto("chave_nfe").trimmed();
             const QString modelo = ModeloChave(chave);
             // A CF-e is not reported here, whatever else the order holds.
             if (!tipo.compra && (modelo == QLatin1String("59") || chave.startsWith(QLatin1String("CFe"))))
                 continue;
             const bool nfce = !tipo.compra && modelo == QLatin1String("65");
-            const qint64 id = q.FieldByName(QStringLiteral("id"))->AsInteger();
-            const qint64 contato = q.FieldByName(QStringLiteral("idcontato"))->AsInteger();
-            const QString devolucao = TextoQry(q, "devolucao").trimmed();
+            const qint64 id = cq("id")->AsInteger();
+            const qint64 contato = cq("idcontato")->AsInteger();
+            const QString devolucao = cq.Texto("devolucao").trimmed();
             const bool terceiros = tipo.compra && (devolucao.isEmpty() || devolucao == QLatin1String("N"));
 
             double indice = 1;
-            const double totalNota = ValorQry(q, tipo.compra ? "valor_total" : "valor");
-            if (CalcularIndice && ValorQry(q, "valor_outros") > 0 && totalNota != 0)
-                indice = ValorQry(q, "base_icms") / totalNota;
+            const double totalNota = cq.Valor(tipo.compra ? "valor_total" : "valor");
+            if (CalcularIndice && cq.Valor("valor_outros") > 0 && totalNota != 0)
+                indice = cq.Valor("base_icms") / totalNota;
 
-            double vlDoc = ValorQry(q, "valor_total") - ValorQry(q, "valor_ipi");
-            double bcST = ValorQry(q, "base_icms_st");
-            double icmsST = ValorQry(q, "valor_icms_st");
-            double ipi = ValorQry(q, "valor_ipi");
+            double vlDoc = cq.Valor("valor_total") - cq.Valor("valor_ipi");
+            double bcST = cq.Valor("base_icms_st");
+            double icmsST = cq.Valor("valor_icms_st");
+            double ipi = cq.Valor("valor_ipi");
             if (VerificaSTIPI) {
                 if (!temLinha(*qST, "pID", id)) {
-                    vlDoc = ValorQry(q, "valor_total") - ValorQry(q, "valor_icms_st") - ValorQry(q, "valor_ipi");
+                    vlDoc = cq.Valor("valor_total") - cq.Valor("valor_icms_st") - cq.Valor("valor_ipi");
                     bcST = icmsST = 0;
                 }
                 if (!temLinha(*qIPI, "pID", id))
@@ -1078,25 +1098,25 @@ void TSPED_EFD::NotasCompraVenda(
                 .SetTexto("COD_PART", codPart)
                 .SetTexto("COD_MOD", modelo.isEmpty() ? QStringLiteral("01") : modelo)
                 .SetTexto("COD_SIT", QStringLiteral("00"))
-                .SetInteiro("NUM_DOC", NumeroDocumento(TextoQry(q, "numero")))
+                .SetInteiro("NUM_DOC", NumeroDocumento(cq.Texto("numero")))
                 .SetTexto("CHV_NFE", chave)
-                .SetData("DT_DOC", q.FieldByName(QStringLiteral("data"))->AsDateTime())
-                .SetData("DT_E_S", q.FieldByName(QStringLiteral("data"))->AsDateTime())
+                .SetData("DT_DOC", cq("data")->AsDateTime())
+                .SetData("DT_E_S", cq("data")->AsDateTime())
                 .SetValor("VL_DOC", vlDoc)
                 .SetTexto("IND_PGTO", QStringLiteral("1"))
-                .SetValor("VL_DESC", ValorQry(q, "desconto"))
-                .SetValor("VL_MERC", ValorQry(q, "valor"))
+                .SetValor("VL_DESC", cq.Valor("desconto"))
+                .SetValor("VL_MERC", cq.Valor("valor"))
                 .SetTexto("IND_FRT", QStringLiteral("9"))
-                .SetValor("VL_FRT", ValorQry(q, "valor_frete"))
-                .SetValor("VL_SEG", ValorQry(q, "valor_seguro"))
-                .SetValor("VL_OUT_DA", ValorQry(q, "valor_outros"))
-                .SetValor("VL_BC_ICMS", nfce ? 0 : ValorQry(q, "base_icms"))
-                .SetValor("VL_ICMS", nfce ? 0 : ValorQry(q, "valor_icms"))
+                .SetValor("VL_FRT", cq.Valor("valor_frete"))
+                .SetValor("VL_SEG", cq.Valor("valor_seguro"))
+                .SetValor("VL_OUT_DA", cq.Valor("valor_outros"))
+                .SetValor("VL_BC_ICMS", nfce ? 0 : cq.Valor("base_icms"))
+                .SetValor("VL_ICMS", nfce ? 0 : cq.Valor("valor_icms"))
                 .SetValor("VL_BC_ICMS_ST", bcST)
                 .SetValor("VL_ICMS_ST", icmsST)
                 .SetValor("VL_IPI", ipi)
-                .SetValor("VL_PIS", ValorQry(q, "valor_pis"))
-                .SetValor("VL_COFINS", ValorQry(q, "valor_cofins"));
+                .SetValor("VL_PIS", cq.Valor("valor_pis"))
+                .SetValor("VL_COFINS", cq.Valor("valor_cofins"));
 
             if (chave.isEmpty() || terceiros) {
                 qItens->Close();
@@ -1157,32 +1177,30 @@ void TSPED_EFD::NotasCompraVenda(
             }
 
             // The note's expenses go whole to its first summary.
-            double despesas[]
-                = { ValorQry(q, "valor_frete"), ValorQry(q, "valor_seguro"), ValorQry(q, "valor_outros") };
+            double despesas[] = { cq.Valor("valor_frete"), cq.Valor("valor_seguro"), cq.Valor("valor_outros") };
             QString uf;
             bool ufLida = false;
-            resumos.Posiciona(q.FieldByName(QStringLiteral("data"))->AsDateTime(), id);
+            resumos.Posiciona(cq("data")->AsDateTime(), id);
             for (; resumos.DoDocumento(id); qResumos->Next()) {
-                TSQLQuery& r = *qResumos;
-                double operacao = ValorQry(r, "total_produto") + ValorQry(r, "val_icms_sub");
+                double operacao = cr.Valor("total_produto") + cr.Valor("val_icms_sub");
                 for (double& d : despesas)
                     if (d > 0) {
                         operacao += d;
                         d = 0;
                     }
-                const QString cst = TextoQry(r, "cst");
-                const double icms = ValorQry(r, "val_icms") * indice;
-                const double icmsSub = ValorQry(r, "val_icms_sub");
+                const QString cst = cr.Texto("cst");
+                const double icms = cr.Valor("val_icms") * indice;
+                const double icmsSub = cr.Valor("val_icms_sub");
                 w.Novo("C190")
                     .SetTexto("CST_ICMS", cst)
-                    .SetTexto("CFOP", TextoQry(r, "cfop"))
-                    .SetValor("ALIQ_ICMS", nfce ? 0 : ValorQry(r, "aliq_icms"))
+                    .SetTexto("CFOP", cr.Texto("cfop"))
+                    .SetValor("ALIQ_ICMS", nfce ? 0 : cr.Valor("aliq_icms"))
                     .SetValor("VL_OPR", operacao * indice)
-                    .SetValor("VL_BC_ICMS", nfce ? 0 : ValorQry(r, "val_base_icms") * indice)
+                    .SetValor("VL_BC_ICMS", nfce ? 0 : cr.Valor("val_base_icms") * indice)
                     .SetValor("VL_ICMS", nfce ? 0 : icms)
-                    .SetValor("VL_BC_ICMS_ST", nfce ? 0 : ValorQry(r, "val_base_icms_sub"))
+                    .SetValor("VL_BC_ICMS_ST", nfce ? 0 : cr.Valor("val_base_icms_sub"))
                     .SetValor("VL_ICMS_ST", nfce ? 0 : icmsSub)
-                    .SetValor("VL_IPI", nfce ? 0 : ValorQry(r, "val_ipi"));
+                    .SetValor("VL_IPI", nfce ? 0 : cr.Valor("val_ipi"));
                 if (nfce)
                     continue;
                 if (CSTDebitaICMS(cst))
@@ -1444,13 +1462,13 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
     // item rows cost more than the rest of the read; the coupons are ordered here instead.
     auto qCupons = Consulta({ QStringLiteral("select p.id,p.coo,p.data_entrega,p.valor_total,"),
         QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,"),
-        QStringLiteral("i.id as item_id,i.idproduto,i.quantidade,pr.unidade,i.valor_total as item_total,i.aliq_icms,"),
+        QStringLiteral("i.id as item_id,i.idproduto,i.quantidade,i.valor_total as item_total,i.aliq_icms,"),
         QStringLiteral("i.valor_pis as item_pis,i.valor_cofins as item_cofins,i.cfop,i.cst from pedido p"),
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
-        QStringLiteral("left outer join produtos pr on pr.id = i.idproduto"),
         QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
         QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0") });
 
+    rotinas_sped::TProdutosLidos produtos;
     struct TItemCupom {
         QString produto, unidade, cst, cfop;
         double quantidade, total, aliquota, pis, cofins;
@@ -1557,7 +1575,6 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                 TField* const fCliente = campo("cliente");
                 TField* const fItem = campo("item_id");
                 TField* const fProduto = campo("idproduto");
-                TField* const fUnidade = campo("unidade");
                 TField* const fCst = campo("cst");
                 TField* const fCfop = campo("cfop");
                 TField* const fQtd = campo("quantidade");
@@ -1579,9 +1596,10 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     }
                     if (fProduto->IsNull())
                         continue;
-                    cupons[it.value()].itens.push_back({ fProduto->AsString().trimmed(), fUnidade->AsString().trimmed(),
-                        fCst->AsString(), SomenteNumeros(fCfop->AsString()), fQtd->AsFloat(), fTotal->AsFloat(),
-                        fAliq->AsFloat(), fPis->AsFloat(), fCofins->AsFloat(), fItem->AsLargeInt() });
+                    cupons[it.value()].itens.push_back(
+                        { fProduto->AsString().trimmed(), produtos.Produto(fProduto->AsInteger()).unidade.trimmed(),
+                            fCst->AsString(), SomenteNumeros(fCfop->AsString()), fQtd->AsFloat(), fTotal->AsFloat(),
+                            fAliq->AsFloat(), fPis->AsFloat(), fCofins->AsFloat(), fItem->AsLargeInt() });
                     Pulsa();
                 }
             }

@@ -14,7 +14,11 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace rotinas_pc {
@@ -161,6 +165,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
 
     if (!CdsEmpresa.Active())
         return;
+    rotinas_sped::TProdutosLidos produtos;
     CdsEmpresa.First();
     while (!CdsEmpresa.Eof()) {
         w.Novo("0140")
@@ -233,51 +238,99 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
         const QString periodoCompra = QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite");
 
         // Units: purchases, NF-e orders, fiscal-printer orders (the latter without status filter).
-        struct TFonteUnidade {
-            bool ativa;
-            bool filtraStatus;
-            std::initializer_list<QString> sql;
+        auto unidade = [&](const QString& u) {
+            const QString un = u.trimmed();
+            if (!un.isEmpty() && !w.LocalizaRegistro("0190", un))
+                w.Novo("0190").SetTexto("UNID", un).SetTexto("DESCR", QStringLiteral("Descricao ") + un);
         };
-        const TFonteUnidade unidades[] = {
-            { sNotasEntrada, true,
-                { QStringLiteral("select p.unidade,c.status_nfe from compras c"),
-                    QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
-                    QStringLiteral("left outer join produtos p on p.id = i.idproduto"), periodoCompra,
-                    QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
-                    QStringLiteral("and c.idempresa = :pEmpresa") } },
-            { true, true,
-                { QStringLiteral("select pr.unidade,p.status_nfe from pedido p"), juntaItens, juntaProduto,
-                    periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
-            { true, false,
-                { QStringLiteral("select distinct pr.unidade from pedido p"), juntaItens, juntaProduto, periodoPedido,
-                    QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
-                    QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and pr.unidade is not null") } },
-        };
-        for (const TFonteUnidade& f : unidades) {
-            if (!f.ativa)
-                continue;
-            auto q = consulta(f.sql);
-            while (!q->Eof()) {
-                const QString un = rotinas_pc::Texto(*q, "unidade").trimmed();
-                if (!un.isEmpty() && (!f.filtraStatus || rotinas_sped::StatusAceito(*q))
-                    && !w.LocalizaRegistro("0190", un))
-                    w.Novo("0190").SetTexto("UNID", un).SetTexto("DESCR", QStringLiteral("Descricao ") + un);
+        if (sNotasEntrada) {
+            auto q = consulta({ QStringLiteral("select p.unidade,c.status_nfe from compras c"),
+                QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+                QStringLiteral("left outer join produtos p on p.id = i.idproduto"), periodoCompra,
+                QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
+                QStringLiteral("and c.idempresa = :pEmpresa") });
+            for (; !q->Eof(); q->Next()) {
+                if (rotinas_sped::StatusAceito(*q))
+                    unidade(rotinas_pc::Texto(*q, "unidade"));
                 Pulsa();
-                q->Next();
             }
         }
 
+        // The orders' item rows are read once for both their units and their items: each
+        // product's first row (NF-e orders: of an authorised note) describes it, its unit and NCM
+        // are the product's own (TProdutosLidos); the rows after it change nothing.
+        struct TItemPedido {
+            qint64 produto;
+            QString descricao;
+            double aliquota;
+        };
+        std::vector<TItemPedido> itensNFe, itensCupom;
+        const QString colunasItemPedido = QStringLiteral("select i.idproduto,i.descricao,"
+                                                         "i.aliq_icms,p.status_nfe from pedido p");
+        for (const bool cupom : { false, true }) {
+            auto q = cupom
+                ? consulta({ colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa") })
+                : consulta({ colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") });
+            TField* const fProduto = q->FieldByName(QStringLiteral("idproduto"));
+            TField* const fDescricao = q->FieldByName(QStringLiteral("descricao"));
+            TField* const fAliquota = q->FieldByName(QStringLiteral("aliq_icms"));
+            TField* const fStatus = q->FieldByName(QStringLiteral("status_nfe"));
+            std::vector<TItemPedido>& destino = cupom ? itensCupom : itensNFe;
+            QSet<qint64> vistos;
+            // The fiscal-printer orders' units in the order of their text, as a distinct read gave.
+            std::set<QString> unidadesCupom;
+            for (; !q->Eof(); q->Next()) {
+                Pulsa();
+                if (fProduto->IsNull())
+                    continue;
+                if (!cupom) {
+                    const QString st = fStatus->AsString().trimmed();
+                    if (!st.isEmpty() && st != QLatin1String("100"))
+                        continue;
+                }
+                const qint64 id = fProduto->AsLargeInt();
+                if (vistos.contains(id))
+                    continue;
+                vistos.insert(id);
+                destino.push_back(
+                    { id, cupom ? fDescricao->AsString() : fDescricao->AsString().trimmed(), fAliquota->AsFloat() });
+                const QString& un = produtos.Produto(id).unidade;
+                if (!cupom) {
+                    unidade(un);
+                } else if (!un.trimmed().isEmpty()) {
+                    QString chave = un;
+                    while (chave.endsWith(QLatin1Char(' ')))
+                        chave.chop(1);
+                    unidadesCupom.insert(chave);
+                }
+            }
+            for (const QString& un : unidadesCupom)
+                unidade(un);
+        }
+
         // Items: the first source that meets a product describes it.
-        enum class Item { Compra, NFe, Servico, Cupom };
+        auto itemPedido = [&](const TItemPedido& it) {
+            const QString cod = QString::number(it.produto);
+            if (w.LocalizaRegistro("0200", cod))
+                return;
+            const rotinas_sped::TProdutosLidos::TDados pr = produtos.Produto(it.produto);
+            w.Novo("0200")
+                .SetTexto("COD_ITEM", cod)
+                .SetTexto("DESCR_ITEM", it.descricao)
+                .SetTexto("COD_BARRA", QString())
+                .SetTexto("UNID_INV", pr.unidade.trimmed())
+                .SetTexto("TIPO_ITEM", QStringLiteral("00"))
+                .SetTexto("COD_NCM", pr.ncm.trimmed())
+                .SetValor("ALIQ_ICMS", it.aliquota);
+        };
+        enum class Item { Compra, Servico };
         struct TFonteItem {
             bool ativa;
             Item tipo;
             std::initializer_list<QString> sql;
         };
-        const QString colunasItemPedido = QStringLiteral("select i.idproduto,pr.unidade,i.descricao,"
-                                                         "i.aliq_icms,p.status_nfe,"
-                                                         "pr.codigo_ncm from pedido p");
         const TFonteItem itens[] = {
             { sNotasEntrada, Item::Compra,
                 { QStringLiteral("select i.idproduto,pr.unidade,i.descricao,pr.ean13,"
@@ -286,9 +339,6 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"), juntaProduto, periodoCompra,
                     QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
                     QStringLiteral("and c.idempresa = :pEmpresa") } },
-            { true, Item::NFe,
-                { colunasItemPedido, juntaItens, juntaProduto, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") } },
             { true, Item::Servico,
                 { QStringLiteral("select i.idproduto,i.descricao,"
                                  "i.aliq_iss,"
@@ -296,29 +346,25 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("left outer join classificacao c on c.id = p.id_classificacao"), juntaItens,
                     periodoPedido, QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numdav is not null"),
                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and c.tipo = 4") } },
-            { true, Item::Cupom,
-                { colunasItemPedido, juntaItens, juntaProduto, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa") } },
         };
         for (const TFonteItem& f : itens) {
+            if (f.tipo == Item::Servico) // the NF-e orders' items come before the services'
+                for (const TItemPedido& it : itensNFe)
+                    itemPedido(it);
             if (!f.ativa)
                 continue;
             auto q = consulta(f.sql);
             while (!q->Eof()) {
                 TField* produto = q->FieldByName(QStringLiteral("idproduto"));
                 const QString cod = QString::number(produto->AsLargeInt());
-                if (!produto->IsNull() && (f.tipo == Item::Cupom || rotinas_sped::StatusAceito(*q))
-                    && !w.LocalizaRegistro("0200", cod)) {
+                if (!produto->IsNull() && rotinas_sped::StatusAceito(*q) && !w.LocalizaRegistro("0200", cod)) {
                     TRegistroSPED& r = w.Novo("0200");
-                    r.SetTexto("COD_ITEM", cod)
-                        .SetTexto("DESCR_ITEM",
-                            f.tipo == Item::Cupom ? rotinas_pc::Texto(*q, "descricao")
-                                                  : rotinas_pc::Texto(*q, "descricao").trimmed());
+                    r.SetTexto("COD_ITEM", cod).SetTexto("DESCR_ITEM", rotinas_pc::Texto(*q, "descricao").trimmed());
                     if (f.tipo == Item::Servico) {
                         r.SetTexto("TIPO_ITEM", QStringLiteral("09"))
                             .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_iss"))->AsFloat());
                     } else {
-                        r.SetTexto("COD_BARRA", f.tipo == Item::Compra ? rotinas_pc::Texto(*q, "ean13") : QString())
+                        r.SetTexto("COD_BARRA", rotinas_pc::Texto(*q, "ean13"))
                             .SetTexto("UNID_INV", rotinas_pc::Texto(*q, "unidade").trimmed())
                             .SetTexto("TIPO_ITEM", QStringLiteral("00"))
                             .SetTexto("COD_NCM", rotinas_pc::Texto(*q, "codigo_ncm").trimmed())
@@ -329,6 +375,8 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                 q->Next();
             }
         }
+        for (const TItemPedido& it : itensCupom)
+            itemPedido(it);
         CdsEmpresa.Next();
     }
 }
@@ -599,19 +647,20 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("order by p.data_entrega,p.id") });
     const QString nota = compras ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
                                  : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
-    const QString grupo = QStringLiteral("i.idproduto,pr.unidade,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"
+    // The product's unit is its own (TProdutosLidos): not joined to every item row nor grouped.
+    const QString grupo = QStringLiteral("i.idproduto,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,"
                                          "i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins");
     // Every document's items in one read, in the documents' order.
     const QString colunaData = compras ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
-    auto qItens = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo
-            + QLatin1Char(','),
-        QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
-        rotinas_sped::SomasTributosItens(), nota, QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
-        QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
-        QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
-        compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
-        QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
-        QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
+    auto qItens
+        = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo + QLatin1Char(','),
+            QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
+            rotinas_sped::SomasTributosItens(), nota,
+            QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
+            QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
+            compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
+            QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
+            QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
         QStringLiteral("and i.base_icms_st > 0"),
@@ -634,37 +683,39 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
     qItens->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
     qItens->Open();
     rotinas_sped::TLinhasDosDocumentos itens(*qItens);
+    rotinas_sped::TCamposLidos cq(*qNotas);
+    rotinas_sped::TCamposLidos ci(*qItens);
+    rotinas_sped::TProdutosLidos produtos;
     const int total = LinhasDoPasso(*qNotas);
     Mensagem(compras ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
     Progresso(0, total);
     int n = 0;
     for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
         TSQLQuery& q = *qNotas;
-        const QString status = rotinas_pc::Texto(q, "status_nfe").trimmed();
+        const QString status = cq.Texto("status_nfe").trimmed();
         if (compras ? !rotinas_sped::StatusAceito(q) : status != QLatin1String("100"))
             continue;
-        const qint64 id = q.FieldByName(QStringLiteral("id"))->AsLargeInt();
-        const QString chave = rotinas_pc::Texto(q, "chave_nfe").trimmed();
+        const qint64 id = cq("id")->AsLargeInt();
+        const QString chave = cq.Texto("chave_nfe").trimmed();
         const QString modelo = TSPED_EFD::ModeloChave(chave);
-        double vlDoc = rotinas_pc::Valor(q, "valor_total") - rotinas_pc::Valor(q, "valor_ipi");
-        double bcST = rotinas_pc::Valor(q, "base_icms_st");
-        double icmsST = rotinas_pc::Valor(q, "valor_icms_st");
-        double ipi = rotinas_pc::Valor(q, "valor_ipi");
+        double vlDoc = cq.Valor("valor_total") - cq.Valor("valor_ipi");
+        double bcST = cq.Valor("base_icms_st");
+        double icmsST = cq.Valor("valor_icms_st");
+        double ipi = cq.Valor("valor_ipi");
         if (VerificaSTIPI) {
             if (!temLinha(*qST, id)) {
-                vlDoc = rotinas_pc::Valor(q, "valor_total") - rotinas_pc::Valor(q, "valor_icms_st")
-                    - rotinas_pc::Valor(q, "valor_ipi");
+                vlDoc = cq.Valor("valor_total") - cq.Valor("valor_icms_st") - cq.Valor("valor_ipi");
                 bcST = icmsST = 0;
             }
             if (!temLinha(*qIPI, id))
                 ipi = 0;
         }
         // A purchase is issued by the supplier (1); a return is the shop's own note (0).
-        const bool devolucao = rotinas_pc::Texto(q, "devolucao").trimmed() == QLatin1String("S");
-        const qint64 contato = q.FieldByName(QStringLiteral("idcontato"))->AsLargeInt();
-        const double proporcao = rotinas_pc::Proporcao(rotinas_pc::Valor(q, "valor_outros"),
-            rotinas_pc::Valor(q, "base_icms"), rotinas_pc::Valor(q, "valor_total"));
-        const TDateTime data = q.FieldByName(QStringLiteral("data"))->AsDateTime();
+        const bool devolucao = cq.Texto("devolucao").trimmed() == QLatin1String("S");
+        const qint64 contato = cq("idcontato")->AsLargeInt();
+        const double proporcao
+            = rotinas_pc::Proporcao(cq.Valor("valor_outros"), cq.Valor("base_icms"), cq.Valor("valor_total"));
+        const TDateTime data = cq("data")->AsDateTime();
         w.Novo("C100")
             .SetTexto("IND_OPER", QLatin1String(compras ? "0" : "1"))
             .SetTexto("IND_EMIT", QLatin1String(compras && !devolucao ? "1" : "0"))
@@ -672,61 +723,59 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 contato > 0 ? TSPED_EFD::CodigoParticipante(QLatin1Char(compras ? 'F' : 'C'), contato) : QString())
             .SetTexto("COD_MOD", chave.isEmpty() || modelo.isEmpty() ? QStringLiteral("01") : modelo)
             .SetTexto("COD_SIT", QStringLiteral("00"))
-            .SetInteiro("NUM_DOC", rotinas_sped::NumeroDocumento(rotinas_pc::Texto(q, "numero")))
+            .SetInteiro("NUM_DOC", rotinas_sped::NumeroDocumento(cq.Texto("numero")))
             .SetTexto("CHV_NFE", chave)
             .SetData("DT_DOC", data)
             .SetData("DT_E_S", data)
             .SetValor("VL_DOC", rotinas_pc::Moeda(vlDoc))
             .SetTexto("IND_PGTO", QStringLiteral("1"))
-            .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "desconto")))
-            .SetValor("VL_MERC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_total")))
+            .SetValor("VL_DESC", rotinas_pc::Moeda(cq.Valor("desconto")))
+            .SetValor("VL_MERC", rotinas_pc::Moeda(cq.Valor("valor_total")))
             .SetTexto("IND_FRT", QStringLiteral("9"))
-            .SetValor("VL_SEG", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_seguro")))
-            .SetValor("VL_OUT_DA", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_outros")))
-            .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "base_icms")))
-            .SetValor("VL_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_icms")))
+            .SetValor("VL_SEG", rotinas_pc::Moeda(cq.Valor("valor_seguro")))
+            .SetValor("VL_OUT_DA", rotinas_pc::Moeda(cq.Valor("valor_outros")))
+            .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(cq.Valor("base_icms")))
+            .SetValor("VL_ICMS", rotinas_pc::Moeda(cq.Valor("valor_icms")))
             .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(bcST))
             .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(icmsST))
             .SetValor("VL_IPI", rotinas_pc::Moeda(ipi))
-            .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_pis")))
-            .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "valor_cofins")));
+            .SetValor("VL_PIS", rotinas_pc::Moeda(cq.Valor("valor_pis")))
+            .SetValor("VL_COFINS", rotinas_pc::Moeda(cq.Valor("valor_cofins")));
 
         itens.Posiciona(data, id);
         int item = 0;
         const int semPisCofins = compras ? 99 : 49;
         for (; itens.DoDocumento(id); qItens->Next()) {
-            TSQLQuery& i = *qItens;
-            const double qtd = rotinas_pc::Valor(i, "qtd_produto");
+            const double qtd = ci.Valor("qtd_produto");
             w.Novo("C170")
                 .SetTexto("NUM_ITEM", QString::number(++item).rightJustified(3, QLatin1Char('0')))
-                .SetTexto("COD_ITEM", QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsLargeInt()))
+                .SetTexto("COD_ITEM", QString::number(ci("idproduto")->AsLargeInt()))
                 .SetValor("QTD", qtd)
-                .SetTexto("UNID", rotinas_pc::Texto(i, "unidade").trimmed())
-                .SetValor("VL_ITEM",
-                    rotinas_pc::Moeda(qtd * (rotinas_pc::Valor(i, "val_unitario") - rotinas_pc::Valor(i, "val_desc"))))
-                .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_desc")))
+                .SetTexto("UNID", produtos.Produto(ci("idproduto")->AsLargeInt()).unidade.trimmed())
+                .SetValor("VL_ITEM", rotinas_pc::Moeda(qtd * (ci.Valor("val_unitario") - ci.Valor("val_desc"))))
+                .SetValor("VL_DESC", rotinas_pc::Moeda(ci.Valor("val_desc")))
                 .SetTexto("IND_MOV", QStringLiteral("1"))
-                .SetTexto("CST_ICMS", rotinas_pc::CSTICMS(rotinas_pc::Texto(i, "cst")))
-                .SetTexto("CFOP", SomenteNumeros(rotinas_pc::Texto(i, "cfop")))
-                .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_icms") * proporcao))
-                .SetValor("ALIQ_ICMS", rotinas_pc::Valor(i, "aliq_icms"))
-                .SetValor("VL_ICMS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_icms") * proporcao))
-                .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_icms_sub")))
-                .SetValor("ALIQ_ST", rotinas_pc::Valor(i, "aliq_icms_st"))
-                .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_icms_sub")))
+                .SetTexto("CST_ICMS", rotinas_pc::CSTICMS(ci.Texto("cst")))
+                .SetTexto("CFOP", SomenteNumeros(ci.Texto("cfop")))
+                .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(ci.Valor("val_base_icms") * proporcao))
+                .SetValor("ALIQ_ICMS", ci.Valor("aliq_icms"))
+                .SetValor("VL_ICMS", rotinas_pc::Moeda(ci.Valor("val_icms") * proporcao))
+                .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(ci.Valor("val_base_icms_sub")))
+                .SetValor("ALIQ_ST", ci.Valor("aliq_icms_st"))
+                .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(ci.Valor("val_icms_sub")))
                 .SetTexto("IND_APUR", QStringLiteral("0"))
-                .SetTexto("CST_IPI", rotinas_pc::CSTIPI(rotinas_pc::Texto(i, "cst_ipi"), compras))
-                .SetValor("VL_BC_IPI", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_ipi")))
-                .SetValor("ALIQ_IPI", rotinas_pc::Valor(i, "aliq_ipi"))
-                .SetValor("VL_IPI", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_ipi")))
-                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(i, "cst_pis"), semPisCofins))
-                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_pis")))
-                .SetValor("ALIQ_PIS_PERC", rotinas_pc::Valor(i, "aliq_pis"))
-                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_pis")))
-                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(i, "cst_cofins"), semPisCofins))
-                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_base_cofins")))
-                .SetValor("ALIQ_COFINS_PERC", rotinas_pc::Valor(i, "aliq_cofins"))
-                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(i, "val_cofins")));
+                .SetTexto("CST_IPI", rotinas_pc::CSTIPI(ci.Texto("cst_ipi"), compras))
+                .SetValor("VL_BC_IPI", rotinas_pc::Moeda(ci.Valor("val_base_ipi")))
+                .SetValor("ALIQ_IPI", ci.Valor("aliq_ipi"))
+                .SetValor("VL_IPI", rotinas_pc::Moeda(ci.Valor("val_ipi")))
+                .SetTexto("CST_PIS", CodigoCST(ci.Texto("cst_pis"), semPisCofins))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(ci.Valor("val_base_pis")))
+                .SetValor("ALIQ_PIS_PERC", ci.Valor("aliq_pis"))
+                .SetValor("VL_PIS", rotinas_pc::Moeda(ci.Valor("val_pis")))
+                .SetTexto("CST_COFINS", CodigoCST(ci.Texto("cst_cofins"), semPisCofins))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(ci.Valor("val_base_cofins")))
+                .SetValor("ALIQ_COFINS_PERC", ci.Valor("aliq_cofins"))
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(ci.Valor("val_cofins")));
         }
     }
 }
@@ -753,17 +802,16 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     // all from one read of the month's items grouped finely and ordered by product (the lines are
     // consolidated here, in the dataset's own order).
     {
-        auto q = Consulta({ QStringLiteral("select i.idproduto,pr.codigo_ncm,i.cfop,"),
+        auto q = Consulta({ QStringLiteral("select i.idproduto,i.cfop,"),
             QStringLiteral("i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
             QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
             QStringLiteral("sum(i.desconto) as val_desc,sum(i.valor_pis) as val_pis,"),
             QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
             QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-            QStringLiteral("inner join produtos pr on pr.id = i.idproduto"), periodoPedido,
+            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"), periodoPedido,
             QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-            QStringLiteral("group by i.idproduto,pr.codigo_ncm,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
+            QStringLiteral("group by i.idproduto,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
             QStringLiteral("order by i.idproduto") });
         abre(*q);
         const int total = LinhasDoPasso(*q);
@@ -774,9 +822,20 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         };
         std::vector<TLinha> linhas;
         int n = 0;
+        rotinas_sped::TProdutosLidos produtos; // the NCM; a product that is not there has no lines
         while (!q->Eof()) {
+            if (q->FieldByName(QStringLiteral("idproduto"))->IsNull()) {
+                q->Next();
+                continue;
+            }
             const qint64 produto = q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
-            const QString ncm = rotinas_pc::Texto(*q, "codigo_ncm").trimmed();
+            const rotinas_sped::TProdutosLidos::TDados& pr = produtos.Produto(produto);
+            if (!pr.existe) {
+                while (rotinas_pc::MesmoProduto(*q, produto))
+                    q->Next();
+                continue;
+            }
+            const QString ncm = pr.ncm.trimmed();
             linhas.clear();
             double totalProduto = 0;
             for (; rotinas_pc::MesmoProduto(*q, produto); q->Next()) {
@@ -888,29 +947,68 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     qCupom->Close();
     w.Novo("C490").SetData("DT_DOC_INI", Datai).SetData("DT_DOC_FIN", Dataf).SetTexto("COD_MOD", QStringLiteral("2D"));
     Progresso(25, sProgressBar1 ? sProgressBar1->maximum() : 0);
-    for (const bool pis : { true, false }) {
-        const QString t = QLatin1String(pis ? "pis" : "cofins");
-        // Both by delivery date, as every other query of the file.
-        auto q = Consulta({ QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(t),
-            QStringLiteral("sum((i.valor-i.desconto)*i.quantidade) as val_prod,"),
-            QStringLiteral("sum(i.desconto) as val_desc,"),
-            QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(t),
-            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-            QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
-            QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
-            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-            QStringLiteral("group by i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(t),
-            QStringLiteral("order by 1,2,3,4") });
-        abre(*q);
+    // Both from one unsorted read of the items, by delivery date as every other query of the
+    // file, summed here in the order the engine groups (NULL first, trailing blanks ignored): its
+    // sort of a month's coupon items cost more than reading them, and it was done twice.
+    auto q = Consulta({ QStringLiteral("select i.idproduto,i.cst_pis,i.cst_cofins,i.cfop,i.aliq_pis,i.aliq_cofins,"),
+        QStringLiteral("(i.valor-i.desconto)*i.quantidade as val_prod,i.valor_pis,i.valor_cofins from pedido p"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") });
+    abre(*q);
+    struct TChave {
+        std::pair<bool, qint64> produto;
+        std::pair<bool, QString> cst, cfop;
+        std::pair<bool, double> aliq;
+        bool operator<(const TChave& o) const
+        {
+            return std::tie(produto, cst, cfop, aliq) < std::tie(o.produto, o.cst, o.cfop, o.aliq);
+        }
+    };
+    struct TSoma {
+        qint64 produto = 0;
+        QString cst, cfop; // as stored
+        double aliq = 0, valor = 0, tributo = 0;
+    };
+    std::map<TChave, TSoma> somas[2]; // PIS, COFINS
+    {
+        rotinas_sped::TCamposLidos c(*q);
+        TField* const fProduto = c("idproduto");
+        TField* const fCfop = c("cfop");
+        TField* const fValor = c("val_prod");
+        TField* const fCst[] = { c("cst_pis"), c("cst_cofins") };
+        TField* const fAliq[] = { c("aliq_pis"), c("aliq_cofins") };
+        TField* const fTributo[] = { c("valor_pis"), c("valor_cofins") };
         for (; !q->Eof(); q->Next()) {
+            const qint64 produto = fProduto->AsLargeInt();
+            const double valor = fValor->AsFloat();
+            for (int k = 0; k < 2; ++k) {
+                const TChave chave { { !fProduto->IsNull(), produto }, rotinas_sped::ChaveGrupo(*fCst[k]),
+                    rotinas_sped::ChaveGrupo(*fCfop), { !fAliq[k]->IsNull(), fAliq[k]->AsFloat() } };
+                auto it = somas[k].find(chave);
+                if (it == somas[k].end())
+                    it = somas[k]
+                             .emplace(
+                                 chave, TSoma { produto, fCst[k]->AsString(), fCfop->AsString(), fAliq[k]->AsFloat() })
+                             .first;
+                it->second.valor += valor;
+                it->second.tributo += fTributo[k]->AsFloat();
+            }
+            Pulsa();
+        }
+    }
+    q->Close();
+    for (const bool pis : { true, false }) {
+        for (const auto& [chave, s] : somas[pis ? 0 : 1]) {
             w.Novo(pis ? "C491" : "C495")
-                .SetTexto("COD_ITEM", QString::number(q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt()))
-                .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst"), pis ? 99 : 50))
-                .SetTexto("CFOP", QString::number(rotinas_pc::CFOPInteiro(rotinas_pc::Texto(*q, "cfop"))))
-                .SetValor("VL_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_prod")))
-                .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_prod")))
-                .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", rotinas_pc::Valor(*q, "aliq"))
-                .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_tributo")));
+                .SetTexto("COD_ITEM", QString::number(s.produto))
+                .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(s.cst, pis ? 99 : 50))
+                .SetTexto("CFOP", QString::number(rotinas_pc::CFOPInteiro(s.cfop)))
+                .SetValor("VL_ITEM", rotinas_pc::Moeda(s.valor))
+                .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(s.valor))
+                .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", s.aliq)
+                .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(s.tributo));
             if (pis) {
                 if (sProgressBar1)
                     sProgressBar1->setValue(29);

@@ -134,6 +134,22 @@ protected:
         double aliqCofins = 0, valorCofins = 0;
         double baseIcms = 0, valorIcms = 0, aliqIcms = 0, baseSt = 0, valorIpi = 0;
     };
+    // An item with one situation for PIS and COFINS and their rates and values.
+    static TItemC ItemPisCofins(int produto, double qtd, double desconto, const char* cfop, const char* cst,
+        double aliqPis, double pis, double aliqCofins, double cofins)
+    {
+        TItemC i;
+        i.produto = produto;
+        i.qtd = qtd;
+        i.desconto = desconto;
+        i.cfop = cfop;
+        i.cstPis = i.cstCofins = cst;
+        i.aliqPis = aliqPis;
+        i.valorPis = pis;
+        i.aliqCofins = aliqCofins;
+        i.valorCofins = cofins;
+        return i;
+    }
     void ItemC(int id, int pedido, const TItemC& i, bool compra = false)
     {
         auto texto
@@ -333,6 +349,34 @@ TEST_F(SpedPisCofins, UnitsAndItemsComeOnceFromTheFirstSourceAndCancelledCoupons
     EXPECT_EQ(Linhas(com, "0200").value(0), QByteArray("|0200|13|Comprado|||FD|00|||||0,00|\r"));
 }
 
+// Units of fiscal-printer orders come in the order of their text, whatever the order sold; a
+// product whose first note is not authorised is described by its authorised one.
+TEST_F(SpedPisCofins, CouponUnitsInTextOrderAndItemsFromTheirAuthorisedNote)
+{
+    Pedido(1, QStringLiteral("NUMERO_DOC, STATUS_NFE"), QStringLiteral("'1', '135'"));
+    Item(1, 1, 13);
+    Executa("update PEDIDO_ITENS set DESCRICAO = 'Nao autorizada' where ID = 1");
+    NFe(2, 37);
+    Item(2, 2, 13);
+    Pedido(3, QStringLiteral("COO"), QStringLiteral("55"));
+    Item(3, 3, 10);
+    Item(4, 3, 12);
+    Item(5, 3, 11);
+    Item(6, 3, 10);
+
+    const QByteArray arquivo = Arquivo();
+    EXPECT_EQ(Trecho(arquivo, "0190", "0200"),
+        QByteArray("|0190|FD|Descricao FD|\r\n"
+                   "|0190|CX|Descricao CX|\r\n"
+                   "|0190|KG|Descricao KG|\r\n"
+                   "|0190|UN|Descricao UN|\r\n"))
+        << arquivo.constData();
+    EXPECT_EQ(Linhas(arquivo, "0200"),
+        QByteArrayList({ "|0200|13|Item 13|||FD|00|||||0,00|\r", "|0200|10| Item 10 |||UN|00|1006302||||0,00|\r",
+            "|0200|12| Item 12 |||CX|00|||||0,00|\r", "|0200|11| Item 11 |||KG|00|||||0,00|\r" }))
+        << arquivo.constData();
+}
+
 TEST_F(SpedPisCofins, EachEstablishmentListsItsOwnParticipants)
 {
     Cliente(37, QStringLiteral("12345678909"));
@@ -527,17 +571,7 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
     NFe(1, 37);
     // Product 10: CFOP "5.102" and "5102" at 1.65 join; 0.65 stays apart; NULL situations are 50.
     auto item = [](double qtd, const char* cfop, const char* cst, double aliqPis, double pis, double aliqCofins,
-                    double cofins) {
-        TItemC i;
-        i.qtd = qtd;
-        i.cfop = cfop;
-        i.cstPis = i.cstCofins = cst;
-        i.aliqPis = aliqPis;
-        i.valorPis = pis;
-        i.aliqCofins = aliqCofins;
-        i.valorCofins = cofins;
-        return i;
-    };
+                    double cofins) { return ItemPisCofins(10, qtd, 0, cfop, cst, aliqPis, pis, aliqCofins, cofins); };
     ItemC(1, 1, item(2, "5.102", "01", 1.65, 0.33, 7.6, 1.52));
     ItemC(2, 1, item(1, "5102", "01", 1.65, 0.17, 7.6, 0.76));
     ItemC(3, 1, item(1, "5102", "01", 0.65, 0.07, 3, 0.3));
@@ -569,6 +603,61 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
                    "|C490|01032016|31032016|2D|\r\n"
                    "|C491|10|99|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|10|50|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"))
+        << arquivo.constData();
+}
+
+// An item whose product is gone is listed in its note without unit but has no consolidation.
+TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidated)
+{
+    NFe(1, 37);
+    TItemC sumido;
+    sumido.produto = 99;
+    ItemC(1, 1, sumido);
+    ItemC(2, 1, {});
+
+    const QByteArray arquivo = BlocoC();
+    const QByteArrayList c170 = Linhas(arquivo, "C170");
+    ASSERT_EQ(c170.size(), 2) << arquivo.constData();
+    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10")) << arquivo.constData();
+    EXPECT_EQ(Campos(c170.value(0)).value(6), QByteArray("UN"));
+    EXPECT_EQ(Campos(c170.value(1)).value(3), QByteArray("99"));
+    EXPECT_EQ(Campos(c170.value(1)).value(6), QByteArray(""));
+    const QByteArrayList c180 = Linhas(arquivo, "C180");
+    ASSERT_EQ(c180.size(), 1) << arquivo.constData();
+    EXPECT_EQ(Campos(c180.value(0)).value(5), QByteArray("10"));
+}
+
+// The coupons' C491/C495 lines are summed in the program: by product, then situation (none
+// first), CFOP and rate, each line the sum of every coupon's items of that key.
+TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
+{
+    const auto item = &ItemPisCofins;
+    for (int pedido : { 2, 3 })
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, "
+                               "DATA_ENTREGA, VALOR_TOTAL) values (%1, 1, 1, 'N', %2, '2016-03-05 10:00', "
+                               "'2016-03-05 10:00', 30)")
+                    .arg(pedido)
+                    .arg(pedido + 5));
+    ItemC(6, 2, item(11, 1, 0, "5405", "01", 1.65, 0.17, 7.6, 0.76));
+    ItemC(7, 2, item(10, 1, 0, "5102", "01", 1.65, 0.17, 7.6, 0.76));
+    ItemC(8, 2, item(10, 1, 0, "5102", nullptr, 0, 0, 0, 0));
+    ItemC(9, 3, item(10, 2, 1, "5102", "01", 1.65, 0.17, 7.6, 0.76)); // (10 - 1) x 2 = 18
+    ItemC(10, 3, item(10, 1, 0, "5102", "01", 0.65, 0.07, 3, 0.3));
+    ItemC(11, 3, item(10, 1, 0, "5405", "01", 1.65, 0.17, 7.6, 0.76));
+
+    const QByteArray arquivo = BlocoC();
+    EXPECT_EQ(Trecho(arquivo, "C490", "C990"),
+        QByteArray("|C490|01032016|31032016|2D|\r\n"
+                   "|C491|10|99|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C491|10|01|5102|10,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
+                   "|C491|10|01|5102|28,00|28,00|1,6500|0,000|0,0000|0,34||\r\n"
+                   "|C491|10|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
+                   "|C491|11|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
+                   "|C495|10|50|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C495|10|01|5102|10,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
+                   "|C495|10|01|5102|28,00|28,00|7,6000|0,000|0,0000|1,52||\r\n"
+                   "|C495|10|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"
+                   "|C495|11|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"))
         << arquivo.constData();
 }
 
