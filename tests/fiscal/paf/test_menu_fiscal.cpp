@@ -508,6 +508,91 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
     EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 0);
 }
 
+// With an authorised-files component whose identification declares its parameters, "Parâmetros
+// de Configuração" prints them in the printer's first report whatever the terminal's index, and
+// records it as the management report is; a printer out of paper records nothing; a file written
+// before parameters were declared opens and leaves the company's report.
+TEST_F(MenuFiscal, ParametersFromTheAuthorisedFilesComponent)
+{
+    Executa("update EMPRESA set UF = 'ES'");
+    QString segundo = QStringLiteral("PARAMETROS");
+    ECF->ProgramaRelatoriosGerenciais(segundo, QStringLiteral("02"));
+    PAF->gIndiceParametro = 2;
+    const QString arquivo = FPasta.filePath(QStringLiteral("tivenco.aac"));
+    const auto segredo = [](QByteArray& c) { c = "segredo da software house"; };
+    {
+        TFscAAC softwareHouse;
+        softwareHouse.SetNomeArquivo(arquivo);
+        softwareHouse.OnGetChave = segredo;
+        TFscECFIdentificacaoPAF& i = softwareHouse.IdentPAF();
+        i.NumeroLaudo = QStringLiteral("LAU0042");
+        i.Paf.Nome = QStringLiteral("TIVENCO PDV");
+        i.Paf.Versao = QStringLiteral("2.0.1");
+        TFscECFParametrosPAF p;
+        p.PerfilRequisitos = QStringLiteral("V");
+        p.TipoFuncionamento = QStringLiteral("EM REDE");
+        p.TipoDesenvolvimento = QStringLiteral("COMERCIALIZÁVEL");
+        p.Integracao = QStringLiteral("RETAGUARDA");
+        p.PreVenda = true;
+        p.DAVImpressoraNaoFiscal = true;
+        p.PostoCombustiveis = true;
+        p.RestauranteECF = true;
+        p.FarmaciaManipulacao = true;
+        p.TransportePassageiros = true;
+        i.Parametros = p;
+        softwareHouse.SalvarArquivo();
+    }
+    auto* aac = new TFscAAC(ECF);
+    aac->SetNomeArquivo(arquivo);
+    aac->OnGetChave = segredo;
+    aac->AbrirArquivo();
+    Executa("delete from CONTROLEDOCECF");
+    Mostra();
+    ECF->LeituraX();
+
+    Janela->BtnParamentros->click();
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    QStringList documento = UltimoDocumento();
+    EXPECT_TRUE(documento.contains(QStringLiteral("01 RELATORIO GERAL"))) << documento.join('\n').toStdString();
+    const QStringList esperado { "PARÂMETROS DE CONFIGURAÇÃO", "NÚMERO DO LAUDO: LAU0042",
+        "NOME COMERCIAL: TIVENCO PDV", "VERSÃO: 2.0.1", "PERFIL DE REQUISITO CONFIGURADO: V", "FUNCIONALIDADES",
+        "TIPO DE FUNCIONAMENTO: EM REDE", "TIPO DE DESENVOLVIMENTO: COMERCIALIZÁVEL",
+        "INTEGRAÇÃO DO PAF-ECF: RETAGUARDA", "PARÂMETROS PARA NÃO CONCOMITÂNCIA", "PRÉ-VENDA: SIM", "DAV POR ECF: NÃO",
+        "DAV IMPRESSO EM IMPRESSORA NÃO FISCAL: SIM", "DAV-OS: NÃO", "APLICAÇÕES ESPECIAIS",
+        "TAB. ÍNDICE TÉCNICO DE PRODUÇÃO: NÃO", "POSTO REVENDEDOR DE COMBUSTÍVEIS: SIM",
+        "BAR/RESTAURANTE - ECF-RESTAURANTE: SIM", "BAR/RESTAURANTE - ECF-COMUM: NÃO", "FARMÁCIA DE MANIPULAÇÃO: SIM",
+        "OFICINA DE CONSERTO: NÃO", "TRANSPORTE DE PASSAGEIROS: SIM", "FIM DO RELATÓRIO" };
+    const qsizetype inicio = documento.indexOf(QStringLiteral("PARÂMETROS DE CONFIGURAÇÃO"));
+    EXPECT_EQ(inicio < 0 ? documento : documento.mid(inicio), esperado);
+    EXPECT_EQ(Valor("select list(SIGLA) from CONTROLEDOCECF").toString(), "RG");
+
+    ECF->SetSemPapel(true);
+    FDialogos.Expect(mtCustom, QStringLiteral("ECF Sem papel. Verifique!"))
+        .Expect(mtError, QStringLiteral("ECF sem papel"));
+    Janela->BtnParamentros->click();
+    ECF->SetSemPapel(false);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 1);
+
+    // The file of the component's own tests, made outside the program before parameters existed:
+    // {"NumeroLaudo":"L1","ECFsAutorizados":["S1"]}.
+    {
+        QFile antigo(arquivo);
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        antigo.write(QByteArray::fromHex(
+            "41414331000102030405060708090a0bd0c520d6ed427ff50cf7ac7c26b889120b394109c529602f0defd21f"
+            "c87ca7e3c293353af3759cd996b4da80203713c0483f6d02547ff069a1e546b199"));
+    }
+    aac->AbrirArquivo();
+    ASSERT_EQ(aac->IdentPAF().NumeroLaudo, QStringLiteral("L1"));
+    Janela->BtnParamentros->click();
+    documento = UltimoDocumento();
+    EXPECT_TRUE(documento.contains(QStringLiteral("02 PARAMETROS"))) << documento.join('\n').toStdString();
+    EXPECT_EQ(documento.mid(documento.size() - 3),
+        QStringList({ "UF: ES", "PERFIL DE REQUISITO CONFIGURADO: Y", "FIM DO RELATÓRIO" }));
+    EXPECT_EQ(Valor("select list(SIGLA) from CONTROLEDOCECF").toString(), "RG,RG");
+}
+
 // "Tab. Índice Técnico Produção" and "Vendas Identificadas pelo CPF/CNPJ" replace the folder's old
 // file with a new one signed with the EAD and say where it is; the month and year of the lists and
 // the typed document choose the identified sales.
