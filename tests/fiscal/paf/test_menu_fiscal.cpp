@@ -19,6 +19,7 @@
 #include "tests/support/EstruturaSPED.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <optional>
@@ -506,6 +508,48 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
         "FIM DO RELATÓRIO" };
     EXPECT_EQ(relatorio, esperado);
     EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 0);
+}
+
+// The window walked by keyboard: it opens on its first button the printer's state leaves on; Tab
+// goes down the left column of buttons, then the right one, passing what is off or hidden, then
+// the fields; the range fields take digits only, up to their length.
+TEST_F(MenuFiscal, KeyboardWalk)
+{
+    const auto tecla = [](QWidget* w, int tecla, const QString& texto = QString()) {
+        QKeyEvent e(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto caminho = [&](int passos) {
+        QStringList r;
+        for (int i = 0; i < passos; ++i) {
+            QWidget* w = Janela->focusWidget();
+            if (!w)
+                break;
+            r << w->objectName();
+            tecla(w, Qt::Key_Tab);
+        }
+        return r;
+    };
+    Mostra();
+    Janela->activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caminho(26),
+        QStringList({ "BtnLeituraX", "BtnLMF", "BtnArqMF", "BtnArquivo", "BtnArq1704", "BtnIdentifica", "BtnVendas",
+            "BtnTabIndTec", "BtnParamentros", "BtnMovimento", "BtnEspelho", "BtnFiscoRedZ", "BtnFiscoEst",
+            "BtnVendasIdent", "BtnEncerrar", "Datai", "Dataf", "ChData", "RdLMF_0", "RdEstoque_0", "CbxMes", "CbxAno",
+            "EdtCNPJCPF", "BtnLeituraX", "BtnLMF", "BtnArqMF" }));
+    Janela->close();
+
+    // The printer off: LX and LMF are off, the menu opens on "Arq. MF".
+    PAF->sControleECFAtivo = 1;
+    Mostra();
+    EXPECT_EQ(Janela->focusWidget(), Janela->BtnArqMF);
+    Janela->ChData->click();
+    for (QLineEdit* campo : { Janela->EdInicio, Janela->EdFim }) {
+        for (const char* c : { "1", "a", "2", "-", " ", "3", "4", "5" })
+            tecla(campo, c[0] >= '0' && c[0] <= '9' ? Qt::Key_0 + (c[0] - '0') : Qt::Key_A, QString::fromLatin1(c));
+        EXPECT_EQ(campo->text(), QStringLiteral("1234"));
+    }
 }
 
 // With an authorised-files component whose identification declares its parameters, "Parâmetros
