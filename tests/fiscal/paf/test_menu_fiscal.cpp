@@ -511,7 +511,8 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
 }
 
 // The window walked by keyboard: it opens on its first button the printer's state leaves on; Tab
-// goes down the left column of buttons, then the right one, passing what is off or hidden, then
+// goes down the left column of buttons, then the right one, passing what is off or hidden (a
+// shop has no table or fuel buttons, the printer's "Faixa de COO" is off with a date range), then
 // the fields; the range fields take digits only, up to their length.
 TEST_F(MenuFiscal, KeyboardWalk)
 {
@@ -533,11 +534,12 @@ TEST_F(MenuFiscal, KeyboardWalk)
     Mostra();
     Janela->activateWindow();
     QCoreApplication::processEvents();
-    EXPECT_EQ(caminho(26),
+    // A date takes Tab on to its month and year before leaving; a radio group is one stop.
+    EXPECT_EQ(caminho(30),
         QStringList({ "BtnLeituraX", "BtnLMF", "BtnArqMF", "BtnArquivo", "BtnArq1704", "BtnIdentifica", "BtnVendas",
             "BtnTabIndTec", "BtnParamentros", "BtnMovimento", "BtnEspelho", "BtnFiscoRedZ", "BtnFiscoEst",
-            "BtnVendasIdent", "BtnEncerrar", "Datai", "Dataf", "ChData", "RdLMF_0", "RdEstoque_0", "CbxMes", "CbxAno",
-            "EdtCNPJCPF", "BtnLeituraX", "BtnLMF", "BtnArqMF" }));
+            "BtnVendasIdent", "BtnEncerrar", "Datai", "Datai", "Datai", "Dataf", "Dataf", "Dataf", "ChData", "RdLMF_0",
+            "RdEstoque_0", "CbxMes", "CbxAno", "EdtCNPJCPF", "BtnLeituraX", "BtnLMF", "BtnArqMF" }));
     Janela->close();
 
     // The printer off: LX and LMF are off, the menu opens on "Arq. MF".
