@@ -280,11 +280,12 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent)
     raiz->addWidget(ProgressBar2);
     raiz->addWidget(StatusBar1);
 
-    // The keyboard goes down the buttons as they stand, left column then right, then the fields.
+    // The keyboard goes down the buttons as they stand, left column then right, then the fields;
+    // the kind of range comes before the range, whose fields change with it.
     QList<QWidget*> ordem;
     for (QPushButton* b : esquerda + direita)
         ordem << b;
-    ordem << EdInicio << EdFim << Datai << Dataf << ChData << ChCOO;
+    ordem << ChData << ChCOO << EdInicio << EdFim << Datai << Dataf;
     for (QButtonGroup* g : { GrupoLMF, GrupoEstoque })
         for (QAbstractButton* r : g->buttons())
             ordem << r;

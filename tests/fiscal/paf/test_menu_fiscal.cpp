@@ -512,8 +512,8 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
 
 // The window walked by keyboard: it opens on its first button the printer's state leaves on; Tab
 // goes down the left column of buttons, then the right one, passing what is off or hidden (a
-// shop has no table or fuel buttons, the printer's "Faixa de COO" is off with a date range), then
-// the fields; the range fields take digits only, up to their length.
+// shop has no table or fuel buttons, "Faixa de COO" is off with a date range), then the fields,
+// the kind of range before the range; the range fields take digits only, up to their length.
 TEST_F(MenuFiscal, KeyboardWalk)
 {
     const auto tecla = [](QWidget* w, int tecla, const QString& texto = QString()) {
@@ -538,7 +538,7 @@ TEST_F(MenuFiscal, KeyboardWalk)
     EXPECT_EQ(caminho(30),
         QStringList({ "BtnLeituraX", "BtnLMF", "BtnArqMF", "BtnArquivo", "BtnArq1704", "BtnIdentifica", "BtnVendas",
             "BtnTabIndTec", "BtnParamentros", "BtnMovimento", "BtnEspelho", "BtnFiscoRedZ", "BtnFiscoEst",
-            "BtnVendasIdent", "BtnEncerrar", "Datai", "Datai", "Datai", "Dataf", "Dataf", "Dataf", "ChData", "RdLMF_0",
+            "BtnVendasIdent", "BtnEncerrar", "ChData", "Datai", "Datai", "Datai", "Dataf", "Dataf", "Dataf", "RdLMF_0",
             "RdEstoque_0", "CbxMes", "CbxAno", "EdtCNPJCPF", "BtnLeituraX", "BtnLMF", "BtnArqMF" }));
     Janela->close();
 
@@ -546,7 +546,14 @@ TEST_F(MenuFiscal, KeyboardWalk)
     PAF->sControleECFAtivo = 1;
     Mostra();
     EXPECT_EQ(Janela->focusWidget(), Janela->BtnArqMF);
-    Janela->ChData->click();
+    // A number range chosen from the keyboard: its fields follow the check boxes.
+    Janela->ChData->setFocus();
+    tecla(Janela->ChData, Qt::Key_Space, QStringLiteral(" "));
+    QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(Janela->ChData, &solta);
+    ASSERT_FALSE(Janela->ChData->isChecked());
+    EXPECT_EQ(Janela->GrpFaixa->title(), " Faixa de Dados - CRZ ");
+    EXPECT_EQ(caminho(5), QStringList({ "ChData", "ChCOO", "EdInicio", "EdFim", "RdLMF_0" }));
     for (QLineEdit* campo : { Janela->EdInicio, Janela->EdFim }) {
         for (const char* c : { "1", "a", "2", "-", " ", "3", "4", "5" })
             tecla(campo, c[0] >= '0' && c[0] <= '9' ? Qt::Key_0 + (c[0] - '0') : Qt::Key_A, QString::fromLatin1(c));
