@@ -165,7 +165,7 @@ void TDmPelgrum::Imprime_ParametrosPAFECF()
 {
     // The parameters the software house declared, when the printer carries them, stand as they are;
     // an identification declared without them leaves the report to be written here.
-    TFscECF* ecf = DmFsc->FscECF1;
+    TFscECF* ecf = DmFsc ? DmFsc->FscECF1 : nullptr;
     if (const TFscAAC* aac = TFscAAC::Anexado(ecf); aac && aac->IdentPAF().Parametros) {
         ecf->PafMF_RelParametrosConfiguracao(aac->IdentPAF(), 0);
         const TDateTime relogio = ecf->DataHora();

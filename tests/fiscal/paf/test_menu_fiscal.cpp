@@ -129,6 +129,24 @@ protected:
         });
     }
 
+    // The identification saved by the software house under its secret, then read by a component
+    // attached to the printer; the component, owned by the printer.
+    TFscAAC* AnexaAAC(const TFscECFIdentificacaoPAF& Identificacao)
+    {
+        const QString arquivo = FPasta.filePath(QStringLiteral("tivenco.aac"));
+        const auto segredo = [](QByteArray& c) { c = "segredo da software house"; };
+        TFscAAC softwareHouse;
+        softwareHouse.SetNomeArquivo(arquivo);
+        softwareHouse.OnGetChave = segredo;
+        softwareHouse.IdentPAF() = Identificacao;
+        softwareHouse.SalvarArquivo();
+        auto* aac = new TFscAAC(ECF);
+        aac->SetNomeArquivo(arquivo);
+        aac->OnGetChave = segredo;
+        aac->AbrirArquivo();
+        return aac;
+    }
+
     TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
     TModuloTeste<TDmProdutos> FProdutos { DmProdutos };
     TModuloTeste<TDmFsc> FFsc { DmFsc };
@@ -470,31 +488,19 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
     QString segundo = QStringLiteral("IDENTIFICACAO");
     ECF->ProgramaRelatoriosGerenciais(segundo, QStringLiteral("02"));
     PAF->gIndiceIdentifica = 2;
-    const QString arquivo = FPasta.filePath(QStringLiteral("tivenco.aac"));
-    const auto segredo = [](QByteArray& c) { c = "segredo da software house"; };
-    {
-        TFscAAC softwareHouse;
-        softwareHouse.SetNomeArquivo(arquivo);
-        softwareHouse.OnGetChave = segredo;
-        TFscECFIdentificacaoPAF& i = softwareHouse.IdentPAF();
-        i.NumeroLaudo = QStringLiteral("LAU0042");
-        i.VersaoER = QStringLiteral("02.06");
-        i.Empresa = { QStringLiteral("INFORMÁTICA SÃO JOÃO LTDA"), QStringLiteral("11222333000181"),
-            QStringLiteral("RUA B, 2"), QStringLiteral("CAMPINAS"), QStringLiteral("SP"), QStringLiteral("13000000"),
-            QStringLiteral("1930303030"), QStringLiteral("ANA"), QStringLiteral("ana@sh.com.br") };
-        i.Paf = { QStringLiteral("TIVENCO PDV"), QStringLiteral("2.0.1"),
-            { QStringLiteral("Tivenco"), QStringLiteral("0123456789abcdef0123456789abcdef") } };
-        i.ArquivoListaAutenticados
-            = { QStringLiteral("ArqMD5.txt"), QStringLiteral("00112233445566778899aabbccddeeff") };
-        i.OutrosArquivos = { { QStringLiteral("libtivenco.so"), QStringLiteral("fedcba9876543210fedcba9876543210") },
-            { QStringLiteral("libsatsim.so"), QStringLiteral("abcdefabcdefabcdefabcdefabcdefab") } };
-        i.ECFsAutorizados = { QStringLiteral("TIVENCO0000000000001"), QStringLiteral("TIVENCO0000000000009") };
-        softwareHouse.SalvarArquivo();
-    }
-    auto* aac = new TFscAAC(ECF);
-    aac->SetNomeArquivo(arquivo);
-    aac->OnGetChave = segredo;
-    aac->AbrirArquivo();
+    TFscECFIdentificacaoPAF i;
+    i.NumeroLaudo = QStringLiteral("LAU0042");
+    i.VersaoER = QStringLiteral("02.06");
+    i.Empresa = { QStringLiteral("INFORMÁTICA SÃO JOÃO LTDA"), QStringLiteral("11222333000181"),
+        QStringLiteral("RUA B, 2"), QStringLiteral("CAMPINAS"), QStringLiteral("SP"), QStringLiteral("13000000"),
+        QStringLiteral("1930303030"), QStringLiteral("ANA"), QStringLiteral("ana@sh.com.br") };
+    i.Paf = { QStringLiteral("TIVENCO PDV"), QStringLiteral("2.0.1"),
+        { QStringLiteral("Tivenco"), QStringLiteral("0123456789abcdef0123456789abcdef") } };
+    i.ArquivoListaAutenticados = { QStringLiteral("ArqMD5.txt"), QStringLiteral("00112233445566778899aabbccddeeff") };
+    i.OutrosArquivos = { { QStringLiteral("libtivenco.so"), QStringLiteral("fedcba9876543210fedcba9876543210") },
+        { QStringLiteral("libsatsim.so"), QStringLiteral("abcdefabcdefabcdefabcdefabcdefab") } };
+    i.ECFsAutorizados = { QStringLiteral("TIVENCO0000000000001"), QStringLiteral("TIVENCO0000000000009") };
+    AnexaAAC(i);
     const QStringList relatorio = ImprimeIdentificacao();
     EXPECT_TRUE(UltimoDocumento().contains(QStringLiteral("01 RELATORIO GERAL")));
     const QStringList esperado { "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: LAU0042", "VERSÃO DA ER-PAF-ECF: 02.06",
@@ -571,34 +577,21 @@ TEST_F(MenuFiscal, ParametersFromTheAuthorisedFilesComponent)
     QString segundo = QStringLiteral("PARAMETROS");
     ECF->ProgramaRelatoriosGerenciais(segundo, QStringLiteral("02"));
     PAF->gIndiceParametro = 2;
-    const QString arquivo = FPasta.filePath(QStringLiteral("tivenco.aac"));
-    const auto segredo = [](QByteArray& c) { c = "segredo da software house"; };
-    {
-        TFscAAC softwareHouse;
-        softwareHouse.SetNomeArquivo(arquivo);
-        softwareHouse.OnGetChave = segredo;
-        TFscECFIdentificacaoPAF& i = softwareHouse.IdentPAF();
-        i.NumeroLaudo = QStringLiteral("LAU0042");
-        i.Paf.Nome = QStringLiteral("TIVENCO PDV");
-        i.Paf.Versao = QStringLiteral("2.0.1");
-        TFscECFParametrosPAF p;
-        p.PerfilRequisitos = QStringLiteral("V");
-        p.TipoFuncionamento = QStringLiteral("EM REDE");
-        p.TipoDesenvolvimento = QStringLiteral("COMERCIALIZÁVEL");
-        p.Integracao = QStringLiteral("RETAGUARDA");
-        p.PreVenda = true;
-        p.DAVImpressoraNaoFiscal = true;
-        p.PostoCombustiveis = true;
-        p.RestauranteECF = true;
-        p.FarmaciaManipulacao = true;
-        p.TransportePassageiros = true;
-        i.Parametros = p;
-        softwareHouse.SalvarArquivo();
-    }
-    auto* aac = new TFscAAC(ECF);
-    aac->SetNomeArquivo(arquivo);
-    aac->OnGetChave = segredo;
-    aac->AbrirArquivo();
+    TFscECFIdentificacaoPAF i;
+    i.NumeroLaudo = QStringLiteral("LAU0042");
+    i.Paf.Nome = QStringLiteral("TIVENCO PDV");
+    i.Paf.Versao = QStringLiteral("2.0.1");
+    i.Parametros = TFscECFParametrosPAF { .PerfilRequisitos = QStringLiteral("V"),
+        .TipoFuncionamento = QStringLiteral("EM REDE"),
+        .TipoDesenvolvimento = QStringLiteral("COMERCIALIZÁVEL"),
+        .Integracao = QStringLiteral("RETAGUARDA"),
+        .PreVenda = true,
+        .DAVImpressoraNaoFiscal = true,
+        .PostoCombustiveis = true,
+        .RestauranteECF = true,
+        .FarmaciaManipulacao = true,
+        .TransportePassageiros = true };
+    TFscAAC* aac = AnexaAAC(i);
     Executa("delete from CONTROLEDOCECF");
     Mostra();
     ECF->LeituraX();
@@ -630,7 +623,7 @@ TEST_F(MenuFiscal, ParametersFromTheAuthorisedFilesComponent)
     // The file of the component's own tests, made outside the program before parameters existed:
     // {"NumeroLaudo":"L1","ECFsAutorizados":["S1"]}.
     {
-        QFile antigo(arquivo);
+        QFile antigo(aac->NomeArquivo());
         ASSERT_TRUE(antigo.open(QIODevice::WriteOnly | QIODevice::Truncate));
         antigo.write(QByteArray::fromHex(
             "41414331000102030405060708090a0bd0c520d6ed427ff50cf7ac7c26b889120b394109c529602f0defd21f"

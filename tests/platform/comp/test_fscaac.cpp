@@ -70,30 +70,20 @@ const QByteArray kTexto = QByteArrayLiteral(
 // pre-sales, and the same identification's text with them: a member of their own, in name order.
 TFscECFParametrosPAF Parametros()
 {
-    TFscECFParametrosPAF p;
-    p.PerfilRequisitos = QStringLiteral("V");
-    p.TipoFuncionamento = QStringLiteral("EM REDE");
-    p.TipoDesenvolvimento = QStringLiteral("COMERCIALIZÁVEL");
-    p.Integracao = QStringLiteral("RETAGUARDA");
-    p.PreVenda = true;
-    p.PostoCombustiveis = true;
-    p.TransportePassageiros = true;
-    return p;
+    return { .PerfilRequisitos = QStringLiteral("V"),
+        .TipoFuncionamento = QStringLiteral("EM REDE"),
+        .TipoDesenvolvimento = QStringLiteral("COMERCIALIZÁVEL"),
+        .Integracao = QStringLiteral("RETAGUARDA"),
+        .PreVenda = true,
+        .PostoCombustiveis = true,
+        .TransportePassageiros = true };
 }
-const QByteArray kTextoParametros = QByteArrayLiteral(
-    R"({"ArquivoListaAutenticados":{"MD5":"00112233445566778899aabbccddeeff","Nome":"ArqMD5.txt"},)"
-    R"("ECFsAutorizados":["TIVENCO0000000000001","TIVENCO0000000000002"],)"
-    R"("Empresa":{"CEP":"","CNPJ":"11222333000181","Cidade":"CAMPINAS","Contato":"","Email":"","Endereco":"",)"
-    R"("RazaoSocial":"INFORMÁTICA SÃO JOÃO LTDA","Telefone":"","UF":"SP"},)"
-    R"("NumeroLaudo":"LAU0001",)"
-    R"("OutrosArquivos":[{"MD5":"fedcba9876543210fedcba9876543210","Nome":"libtivenco.so"}],)"
-    R"("Paf":{"Nome":"TIVENCO","PrincipalExe":{"MD5":"0123456789abcdef0123456789abcdef","Nome":"Tivenco"},)"
-    R"("Versao":"1.1.0"},)"
+const QByteArray kTextoParametros = QByteArray(kTexto).replace(R"("VersaoER":)",
     R"("Parametros":{"DAVECF":false,"DAVImpressoraNaoFiscal":false,"DAVOS":false,"FarmaciaManipulacao":false,)"
     R"("IndiceTecnicoProducao":false,"Integracao":"RETAGUARDA","OficinaConserto":false,"PerfilRequisitos":"V",)"
     R"("PostoCombustiveis":true,"PreVenda":true,"RestauranteComum":false,"RestauranteECF":false,)"
     R"("TipoDesenvolvimento":"COMERCIALIZÁVEL","TipoFuncionamento":"EM REDE","TransportePassageiros":true},)"
-    R"("VersaoER":"02.06"})");
+    R"("VersaoER":)");
 
 void EsperaIgual(const TFscECFIdentificacaoPAF& a, const TFscECFIdentificacaoPAF& b)
 {

@@ -696,17 +696,15 @@ TEST_F(FscECFTeste, TheParametersAreOneManagementReport)
     EXPECT_EQ(FEcf.NumGRG(), QStringLiteral("000000"));
     EXPECT_EQ(FEcf.Estado(), E::estLivre);
 
-    TFscECFParametrosPAF p;
-    p.PerfilRequisitos = QStringLiteral("W");
-    p.TipoFuncionamento = QStringLiteral("STAND ALONE");
-    p.TipoDesenvolvimento = QStringLiteral("EXCLUSIVO-PRÓPRIO");
-    p.Integracao = QStringLiteral("SISTEMA DE GESTÃO");
-    p.DAVECF = true;
-    p.DAVOS = true;
-    p.IndiceTecnicoProducao = true;
-    p.RestauranteComum = true;
-    p.OficinaConserto = true;
-    id.Parametros = p;
+    id.Parametros = TFscECFParametrosPAF { .PerfilRequisitos = QStringLiteral("W"),
+        .TipoFuncionamento = QStringLiteral("STAND ALONE"),
+        .TipoDesenvolvimento = QStringLiteral("EXCLUSIVO-PRÓPRIO"),
+        .Integracao = QStringLiteral("SISTEMA DE GESTÃO"),
+        .DAVECF = true,
+        .DAVOS = true,
+        .IndiceTecnicoProducao = true,
+        .RestauranteComum = true,
+        .OficinaConserto = true };
     FEcf.PafMF_RelParametrosConfiguracao(id);
     EXPECT_EQ(FEcf.NumGRG(), QStringLiteral("000001"));
     EXPECT_EQ(FEcf.Estado(), E::estLivre);
