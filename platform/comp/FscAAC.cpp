@@ -91,7 +91,7 @@ bool AacSimNao(const QJsonObject& o, const QString& membro, const QString& campo
     return AacMembro(o, membro, &QJsonValue::isBool, campo + QStringLiteral(" não é verdadeiro ou falso")).toBool();
 }
 
-// The texts and marks of the parameters, by member name, in the order they are written.
+// The texts and marks of the parameters with the names of their members.
 struct TAacCampoTexto {
     const char* membro;
     QString TFscECFParametrosPAF::*campo;
