@@ -1,11 +1,13 @@
 // The Menu Fiscal outputs of the main data module besides the register file: the identified-sales
 // file of a month, the composite-product file and the parameter report.
 
+#include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/LinhaFixa.h"
 #include "fiscal/paf/RegistrosPAFLeitura.h"
+#include "platform/comp/FscAAC.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/CodePage.h"
@@ -161,7 +163,17 @@ bool TDmPelgrum::GeraRelatorioEstoqueComposto(const QString& fNomeArquivo)
 
 void TDmPelgrum::Imprime_ParametrosPAFECF()
 {
-    // Without an authorised-files object on the printer component the report is written here.
+    // The parameters the software house declared, when the printer carries them, stand as they are;
+    // an identification declared without them leaves the report to be written here.
+    TFscECF* ecf = DmFsc ? DmFsc->FscECF1 : nullptr;
+    if (const TFscAAC* aac = TFscAAC::Anexado(ecf); aac && aac->IdentPAF().Parametros) {
+        ecf->PafMF_RelParametrosConfiguracao(aac->IdentPAF(), 0);
+        const TDateTime relogio = ecf->DataHora();
+        gDataDocECF = DateOf(relogio);
+        gHoraDocECF = TimeOf(relogio);
+        PAFECF->GravaDadosDocECF(QStringLiteral("RG"), 0);
+        return;
+    }
     Dados_Empresa(gIDEmpresa);
     const QString uf = CdsEmpresaUF->AsString().trimmed().toUpper();
     QString perfil = QStringLiteral("ND");

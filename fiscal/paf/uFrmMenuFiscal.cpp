@@ -19,6 +19,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -152,8 +155,9 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent)
     EdInicio->setObjectName(QStringLiteral("EdInicio"));
     EdFim = new QLineEdit(GrpFaixa);
     EdFim->setObjectName(QStringLiteral("EdFim"));
+    // Reduction and COO numbers: digits only, so a typed letter never reaches the printer.
     for (QLineEdit* e : { EdInicio, EdFim })
-        e->setInputMask(QString());
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
     Datai = new QDateEdit(GrpFaixa);
     Datai->setObjectName(QStringLiteral("Datai"));
     Dataf = new QDateEdit(GrpFaixa);
@@ -276,6 +280,19 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent)
     raiz->addWidget(ProgressBar2);
     raiz->addWidget(StatusBar1);
 
+    // The keyboard goes down the buttons as they stand, left column then right, then the fields;
+    // the kind of range comes before the range, whose fields change with it.
+    QList<QWidget*> ordem;
+    for (QPushButton* b : esquerda + direita)
+        ordem << b;
+    ordem << ChData << ChCOO << EdInicio << EdFim << Datai << Dataf;
+    for (QButtonGroup* g : { GrupoLMF, GrupoEstoque })
+        for (QAbstractButton* r : g->buttons())
+            ordem << r;
+    ordem << CbxMes << CbxAno << EdtCNPJCPF;
+    for (int i = 1; i < ordem.size(); ++i)
+        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+
     TSPED_EFD::CriaCdsInventario(*CdsInventario);
     TSPED_EFD::CriaCdsUFST(*CdsUFST);
 }
@@ -317,6 +334,12 @@ void TFrmMenuFiscal::FormShow()
         desligados = { BtnIdentifica, BtnParamentros, BtnTransfMesa, BtnEncerrantes, BtnAbastecPend };
     for (QPushButton* b : desligados)
         b->setEnabled(false);
+    // A menu: it opens on its first button the printer's state leaves on.
+    for (QPushButton* b : { BtnLeituraX, BtnLMF, BtnArqMF })
+        if (b->isEnabled()) {
+            b->setFocus();
+            break;
+        }
 }
 
 void TFrmMenuFiscal::CarregaMesAno()

@@ -86,6 +86,63 @@ QJsonArray AacLista(const QJsonObject& o, const QString& membro)
     return AacMembro(o, membro, &QJsonValue::isArray, membro + QStringLiteral(" não é uma lista")).toArray();
 }
 
+bool AacSimNao(const QJsonObject& o, const QString& membro, const QString& campo)
+{
+    return AacMembro(o, membro, &QJsonValue::isBool, campo + QStringLiteral(" não é verdadeiro ou falso")).toBool();
+}
+
+// The texts and marks of the parameters with the names of their members.
+struct TAacCampoTexto {
+    const char* membro;
+    QString TFscECFParametrosPAF::*campo;
+};
+struct TAacCampoMarca {
+    const char* membro;
+    bool TFscECFParametrosPAF::*campo;
+};
+const TAacCampoTexto kAacTextos[] = {
+    { "PerfilRequisitos", &TFscECFParametrosPAF::PerfilRequisitos },
+    { "TipoFuncionamento", &TFscECFParametrosPAF::TipoFuncionamento },
+    { "TipoDesenvolvimento", &TFscECFParametrosPAF::TipoDesenvolvimento },
+    { "Integracao", &TFscECFParametrosPAF::Integracao },
+};
+const TAacCampoMarca kAacMarcas[] = {
+    { "PreVenda", &TFscECFParametrosPAF::PreVenda },
+    { "DAVECF", &TFscECFParametrosPAF::DAVECF },
+    { "DAVImpressoraNaoFiscal", &TFscECFParametrosPAF::DAVImpressoraNaoFiscal },
+    { "DAVOS", &TFscECFParametrosPAF::DAVOS },
+    { "IndiceTecnicoProducao", &TFscECFParametrosPAF::IndiceTecnicoProducao },
+    { "PostoCombustiveis", &TFscECFParametrosPAF::PostoCombustiveis },
+    { "RestauranteECF", &TFscECFParametrosPAF::RestauranteECF },
+    { "RestauranteComum", &TFscECFParametrosPAF::RestauranteComum },
+    { "FarmaciaManipulacao", &TFscECFParametrosPAF::FarmaciaManipulacao },
+    { "OficinaConserto", &TFscECFParametrosPAF::OficinaConserto },
+    { "TransportePassageiros", &TFscECFParametrosPAF::TransportePassageiros },
+};
+
+QJsonObject AacParametros(const TFscECFParametrosPAF& p)
+{
+    QJsonObject o;
+    for (const TAacCampoTexto& c : kAacTextos) {
+        const QString membro = QLatin1String(c.membro);
+        AacConfere(QStringLiteral("Parametros.") + membro, p.*c.campo);
+        o.insert(membro, p.*c.campo);
+    }
+    for (const TAacCampoMarca& c : kAacMarcas)
+        o.insert(QLatin1String(c.membro), p.*c.campo);
+    return o;
+}
+
+TFscECFParametrosPAF AacLeParametros(const QJsonObject& o)
+{
+    TFscECFParametrosPAF p;
+    for (const TAacCampoTexto& c : kAacTextos)
+        p.*c.campo = AacTexto(o, QLatin1String(c.membro), QStringLiteral("Parametros.") + c.membro);
+    for (const TAacCampoMarca& c : kAacMarcas)
+        p.*c.campo = AacSimNao(o, QLatin1String(c.membro), QStringLiteral("Parametros.") + c.membro);
+    return p;
+}
+
 TFscECFArquivoPAF AacLeArquivo(const QJsonObject& o, const QString& campo)
 {
     return { AacTexto(o, QStringLiteral("Nome"), campo + QStringLiteral(".Nome")),
@@ -206,12 +263,15 @@ QByteArray TFscAAC::Texto(const TFscECFIdentificacaoPAF& Identificacao)
     QJsonArray ecfs;
     for (const QString& s : i.ECFsAutorizados)
         ecfs.append(texto(QStringLiteral("ECFsAutorizados"), s));
-    const QJsonObject raiz { { QStringLiteral("NumeroLaudo"), texto(QStringLiteral("NumeroLaudo"), i.NumeroLaudo) },
+    QJsonObject raiz { { QStringLiteral("NumeroLaudo"), texto(QStringLiteral("NumeroLaudo"), i.NumeroLaudo) },
         { QStringLiteral("VersaoER"), texto(QStringLiteral("VersaoER"), i.VersaoER) },
         { QStringLiteral("Empresa"), empresa }, { QStringLiteral("Paf"), paf },
         { QStringLiteral("ArquivoListaAutenticados"),
             AacArquivo(i.ArquivoListaAutenticados, QStringLiteral("ArquivoListaAutenticados")) },
         { QStringLiteral("OutrosArquivos"), outros }, { QStringLiteral("ECFsAutorizados"), ecfs } };
+    // Left out when none were declared, so such a text stays as it was before parameters existed.
+    if (i.Parametros)
+        raiz.insert(QStringLiteral("Parametros"), AacParametros(*i.Parametros));
     return QJsonDocument(raiz).toJson(QJsonDocument::Compact);
 }
 
@@ -248,5 +308,7 @@ TFscECFIdentificacaoPAF TFscAAC::LeTexto(const QByteArray& Texto)
         AacConfere(QStringLiteral("ECFsAutorizados"), v.toString());
         i.ECFsAutorizados << v.toString();
     }
+    if (raiz.contains(QStringLiteral("Parametros")))
+        i.Parametros = AacLeParametros(AacObjeto(raiz, QStringLiteral("Parametros"), QStringLiteral("Parametros")));
     return i;
 }

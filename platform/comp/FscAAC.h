@@ -1,11 +1,13 @@
 #pragma once
 // The authorised-files component of the PAF-ECF: the program's identification as the software
 // house declared it (report, developer, commercial name and version, the main executable and the
-// other files it authenticates with their MD5s, the printers it may drive), kept in one file
+// other files it authenticates with their MD5s, the printers it may drive, and, when declared, the
+// configuration parameters it was analysed with), kept in one file
 // ciphered with the software house's key, so the counter can use it but not alter it unnoticed.
 //
 // A component owned by a fiscal-printer component is attached to that printer (Anexado): the
-// fiscal menu then prints the identification it holds instead of building one from the database.
+// fiscal menu then prints the identification it holds, and the parameters it declares, instead of
+// building them from the database.
 //
 // The file: "AAC1", a 12-byte nonce, the text ciphered with AES-256-GCM, its 16-byte tag. The key
 // is the SHA-256 of the secret OnGetChave hands over; the tag also covers the leading mark. The

@@ -1128,9 +1128,46 @@ void TFscECF::PafMF_RelIdentificacaoPafECF(const TFscECFIdentificacaoPAF& Identi
         l << a.Nome << QStringLiteral("MD5: ") + a.MD5;
     l << QStringLiteral("ECFs AUTORIZADOS");
     l << i.ECFsAutorizados;
+    RelatorioInteiro(l, IndiceRelatorio);
+}
+
+void TFscECF::PafMF_RelParametrosConfiguracao(const TFscECFIdentificacaoPAF& Identificacao, int IndiceRelatorio)
+{
+    if (!Identificacao.Parametros)
+        throw EFscECF(QStringLiteral("Parâmetros de configuração não informados"));
+    const TFscECFParametrosPAF& p = *Identificacao.Parametros;
+    QStringList l { QStringLiteral("PARÂMETROS DE CONFIGURAÇÃO"),
+        QStringLiteral("NÚMERO DO LAUDO: ") + Identificacao.NumeroLaudo,
+        QStringLiteral("NOME COMERCIAL: ") + Identificacao.Paf.Nome,
+        QStringLiteral("VERSÃO: ") + Identificacao.Paf.Versao,
+        QStringLiteral("PERFIL DE REQUISITO CONFIGURADO: ") + p.PerfilRequisitos, QStringLiteral("FUNCIONALIDADES"),
+        QStringLiteral("TIPO DE FUNCIONAMENTO: ") + p.TipoFuncionamento,
+        QStringLiteral("TIPO DE DESENVOLVIMENTO: ") + p.TipoDesenvolvimento,
+        QStringLiteral("INTEGRAÇÃO DO PAF-ECF: ") + p.Integracao };
+    const auto marca = [&l](const char* rotulo, bool sim) {
+        l << QString::fromUtf8(rotulo) + (sim ? QStringLiteral(": SIM") : QStringLiteral(": NÃO"));
+    };
+    l << QStringLiteral("PARÂMETROS PARA NÃO CONCOMITÂNCIA");
+    marca("PRÉ-VENDA", p.PreVenda);
+    marca("DAV POR ECF", p.DAVECF);
+    marca("DAV IMPRESSO EM IMPRESSORA NÃO FISCAL", p.DAVImpressoraNaoFiscal);
+    marca("DAV-OS", p.DAVOS);
+    l << QStringLiteral("APLICAÇÕES ESPECIAIS");
+    marca("TAB. ÍNDICE TÉCNICO DE PRODUÇÃO", p.IndiceTecnicoProducao);
+    marca("POSTO REVENDEDOR DE COMBUSTÍVEIS", p.PostoCombustiveis);
+    marca("BAR/RESTAURANTE - ECF-RESTAURANTE", p.RestauranteECF);
+    marca("BAR/RESTAURANTE - ECF-COMUM", p.RestauranteComum);
+    marca("FARMÁCIA DE MANIPULAÇÃO", p.FarmaciaManipulacao);
+    marca("OFICINA DE CONSERTO", p.OficinaConserto);
+    marca("TRANSPORTE DE PASSAGEIROS", p.TransportePassageiros);
+    RelatorioInteiro(l, IndiceRelatorio);
+}
+
+void TFscECF::RelatorioInteiro(const QStringList& Linhas, int IndiceRelatorio)
+{
     AbreRelatorioGerencial(IndiceRelatorio);
     try {
-        LinhaRelatorioGerencial(l.join(QStringLiteral("\r\n")));
+        LinhaRelatorioGerencial(Linhas.join(QStringLiteral("\r\n")));
     } catch (const EFscECF&) {
         // The report is closed with what was printed; the failure is the caller's to see.
         try {

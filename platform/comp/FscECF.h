@@ -138,6 +138,18 @@ struct TFscECFArquivoPAF {
     QString Nome;
     QString MD5;
 };
+// The configuration the software house declared in the program's functional analysis: the
+// requirement profile and the functions the program was analysed with.
+struct TFscECFParametrosPAF {
+    QString PerfilRequisitos; // the profile letter of the state's table
+    QString TipoFuncionamento, TipoDesenvolvimento, Integracao;
+    // How a sale is recorded before its coupon (non-concomitance)
+    bool PreVenda = false, DAVECF = false, DAVImpressoraNaoFiscal = false, DAVOS = false;
+    // Special applications
+    bool IndiceTecnicoProducao = false, PostoCombustiveis = false, RestauranteECF = false, RestauranteComum = false,
+         FarmaciaManipulacao = false, OficinaConserto = false, TransportePassageiros = false;
+    bool operator==(const TFscECFParametrosPAF&) const = default;
+};
 struct TFscECFIdentificacaoPAF {
     QString NumeroLaudo;
     QString VersaoER;
@@ -151,6 +163,8 @@ struct TFscECFIdentificacaoPAF {
     TFscECFArquivoPAF ArquivoListaAutenticados;
     QList<TFscECFArquivoPAF> OutrosArquivos;
     QStringList ECFsAutorizados;
+    // None in an identification declared before parameters were.
+    std::optional<TFscECFParametrosPAF> Parametros;
 };
 
 // The last fiscal document of the memory. A linked voucher or report printed after a coupon
@@ -293,6 +307,9 @@ public:
     void FechaRelatorio();
     // The identification of the PAF-ECF as one whole management report.
     void PafMF_RelIdentificacaoPafECF(const TFscECFIdentificacaoPAF& Identificacao, int IndiceRelatorio = 0);
+    // The configuration parameters the identification declares, as one whole management report;
+    // EFscECF, nothing printed, when it declares none.
+    void PafMF_RelParametrosConfiguracao(const TFscECFIdentificacaoPAF& Identificacao, int IndiceRelatorio = 0);
 
     // ---- Non-fiscal vouchers, cash movements and the drawer
     void AbreNaoFiscal(
@@ -399,6 +416,8 @@ private:
     void ExigeCupom(bool pagamento) const;
     void ExigeProgramavel() const;
     const TFscECFMemoria* FMemOuErro() const;
+    // One management report holding the lines, closed even when a line fails.
+    void RelatorioInteiro(const QStringList& Linhas, int IndiceRelatorio);
     // Keeps the new state, prints the lines and tells a change of state.
     void Conclui(const TFscECFMemoria& nova, const QStringList& linhas);
     // Starts a document: the next COO and the heading lines.

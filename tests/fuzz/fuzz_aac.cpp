@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (relida.NumeroLaudo != lida.NumeroLaudo || relida.Empresa.RazaoSocial != lida.Empresa.RazaoSocial
             || relida.Paf.PrincipalExe.MD5 != lida.Paf.PrincipalExe.MD5
             || relida.OutrosArquivos.size() != lida.OutrosArquivos.size()
-            || relida.ECFsAutorizados != lida.ECFsAutorizados)
+            || relida.ECFsAutorizados != lida.ECFsAutorizados || relida.Parametros != lida.Parametros)
             std::abort();
     });
     return 0;

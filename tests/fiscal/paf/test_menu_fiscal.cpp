@@ -19,6 +19,7 @@
 #include "tests/support/EstruturaSPED.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <optional>
@@ -125,6 +127,24 @@ protected:
                 campo->setText(texto);
             cancela ? caixa->reject() : caixa->accept();
         });
+    }
+
+    // The identification saved by the software house under its secret, then read by a component
+    // attached to the printer; the component, owned by the printer.
+    TFscAAC* AnexaAAC(const TFscECFIdentificacaoPAF& Identificacao)
+    {
+        const QString arquivo = FPasta.filePath(QStringLiteral("tivenco.aac"));
+        const auto segredo = [](QByteArray& c) { c = "segredo da software house"; };
+        TFscAAC softwareHouse;
+        softwareHouse.SetNomeArquivo(arquivo);
+        softwareHouse.OnGetChave = segredo;
+        softwareHouse.IdentPAF() = Identificacao;
+        softwareHouse.SalvarArquivo();
+        auto* aac = new TFscAAC(ECF);
+        aac->SetNomeArquivo(arquivo);
+        aac->OnGetChave = segredo;
+        aac->AbrirArquivo();
+        return aac;
     }
 
     TModuloTeste<TDmAuxiliar> FAux { DmAuxiliar };
@@ -468,31 +488,19 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
     QString segundo = QStringLiteral("IDENTIFICACAO");
     ECF->ProgramaRelatoriosGerenciais(segundo, QStringLiteral("02"));
     PAF->gIndiceIdentifica = 2;
-    const QString arquivo = FPasta.filePath(QStringLiteral("tivenco.aac"));
-    const auto segredo = [](QByteArray& c) { c = "segredo da software house"; };
-    {
-        TFscAAC softwareHouse;
-        softwareHouse.SetNomeArquivo(arquivo);
-        softwareHouse.OnGetChave = segredo;
-        TFscECFIdentificacaoPAF& i = softwareHouse.IdentPAF();
-        i.NumeroLaudo = QStringLiteral("LAU0042");
-        i.VersaoER = QStringLiteral("02.06");
-        i.Empresa = { QStringLiteral("INFORMÁTICA SÃO JOÃO LTDA"), QStringLiteral("11222333000181"),
-            QStringLiteral("RUA B, 2"), QStringLiteral("CAMPINAS"), QStringLiteral("SP"), QStringLiteral("13000000"),
-            QStringLiteral("1930303030"), QStringLiteral("ANA"), QStringLiteral("ana@sh.com.br") };
-        i.Paf = { QStringLiteral("TIVENCO PDV"), QStringLiteral("2.0.1"),
-            { QStringLiteral("Tivenco"), QStringLiteral("0123456789abcdef0123456789abcdef") } };
-        i.ArquivoListaAutenticados
-            = { QStringLiteral("ArqMD5.txt"), QStringLiteral("00112233445566778899aabbccddeeff") };
-        i.OutrosArquivos = { { QStringLiteral("libtivenco.so"), QStringLiteral("fedcba9876543210fedcba9876543210") },
-            { QStringLiteral("libsatsim.so"), QStringLiteral("abcdefabcdefabcdefabcdefabcdefab") } };
-        i.ECFsAutorizados = { QStringLiteral("TIVENCO0000000000001"), QStringLiteral("TIVENCO0000000000009") };
-        softwareHouse.SalvarArquivo();
-    }
-    auto* aac = new TFscAAC(ECF);
-    aac->SetNomeArquivo(arquivo);
-    aac->OnGetChave = segredo;
-    aac->AbrirArquivo();
+    TFscECFIdentificacaoPAF i;
+    i.NumeroLaudo = QStringLiteral("LAU0042");
+    i.VersaoER = QStringLiteral("02.06");
+    i.Empresa = { QStringLiteral("INFORMÁTICA SÃO JOÃO LTDA"), QStringLiteral("11222333000181"),
+        QStringLiteral("RUA B, 2"), QStringLiteral("CAMPINAS"), QStringLiteral("SP"), QStringLiteral("13000000"),
+        QStringLiteral("1930303030"), QStringLiteral("ANA"), QStringLiteral("ana@sh.com.br") };
+    i.Paf = { QStringLiteral("TIVENCO PDV"), QStringLiteral("2.0.1"),
+        { QStringLiteral("Tivenco"), QStringLiteral("0123456789abcdef0123456789abcdef") } };
+    i.ArquivoListaAutenticados = { QStringLiteral("ArqMD5.txt"), QStringLiteral("00112233445566778899aabbccddeeff") };
+    i.OutrosArquivos = { { QStringLiteral("libtivenco.so"), QStringLiteral("fedcba9876543210fedcba9876543210") },
+        { QStringLiteral("libsatsim.so"), QStringLiteral("abcdefabcdefabcdefabcdefabcdefab") } };
+    i.ECFsAutorizados = { QStringLiteral("TIVENCO0000000000001"), QStringLiteral("TIVENCO0000000000009") };
+    AnexaAAC(i);
     const QStringList relatorio = ImprimeIdentificacao();
     EXPECT_TRUE(UltimoDocumento().contains(QStringLiteral("01 RELATORIO GERAL")));
     const QStringList esperado { "IDENTIFICAÇÃO DO PAF-ECF", "NÚMERO DO LAUDO: LAU0042", "VERSÃO DA ER-PAF-ECF: 02.06",
@@ -506,6 +514,129 @@ TEST_F(MenuFiscal, IdentificationFromTheAuthorisedFilesComponent)
         "FIM DO RELATÓRIO" };
     EXPECT_EQ(relatorio, esperado);
     EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 0);
+}
+
+// The window walked by keyboard: it opens on its first button the printer's state leaves on; Tab
+// goes down the left column of buttons, then the right one, passing what is off or hidden (a
+// shop has no table or fuel buttons, "Faixa de COO" is off with a date range), then the fields,
+// the kind of range before the range; the range fields take digits only, up to their length.
+TEST_F(MenuFiscal, KeyboardWalk)
+{
+    const auto tecla = [](QWidget* w, int tecla, const QString& texto = QString()) {
+        QKeyEvent e(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto caminho = [&](int passos) {
+        QStringList r;
+        for (int i = 0; i < passos; ++i) {
+            QWidget* w = Janela->focusWidget();
+            if (!w)
+                break;
+            r << w->objectName();
+            tecla(w, Qt::Key_Tab);
+        }
+        return r;
+    };
+    Mostra();
+    Janela->activateWindow();
+    QCoreApplication::processEvents();
+    // A date takes Tab on to its month and year before leaving; a radio group is one stop.
+    EXPECT_EQ(caminho(30),
+        QStringList({ "BtnLeituraX", "BtnLMF", "BtnArqMF", "BtnArquivo", "BtnArq1704", "BtnIdentifica", "BtnVendas",
+            "BtnTabIndTec", "BtnParamentros", "BtnMovimento", "BtnEspelho", "BtnFiscoRedZ", "BtnFiscoEst",
+            "BtnVendasIdent", "BtnEncerrar", "ChData", "Datai", "Datai", "Datai", "Dataf", "Dataf", "Dataf", "RdLMF_0",
+            "RdEstoque_0", "CbxMes", "CbxAno", "EdtCNPJCPF", "BtnLeituraX", "BtnLMF", "BtnArqMF" }));
+    Janela->close();
+
+    // The printer off: LX and LMF are off, the menu opens on "Arq. MF".
+    PAF->sControleECFAtivo = 1;
+    Mostra();
+    EXPECT_EQ(Janela->focusWidget(), Janela->BtnArqMF);
+    // A number range chosen from the keyboard: its fields follow the check boxes.
+    Janela->ChData->setFocus();
+    tecla(Janela->ChData, Qt::Key_Space, QStringLiteral(" "));
+    QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(Janela->ChData, &solta);
+    ASSERT_FALSE(Janela->ChData->isChecked());
+    EXPECT_EQ(Janela->GrpFaixa->title(), " Faixa de Dados - CRZ ");
+    EXPECT_EQ(caminho(5), QStringList({ "ChData", "ChCOO", "EdInicio", "EdFim", "RdLMF_0" }));
+    for (QLineEdit* campo : { Janela->EdInicio, Janela->EdFim }) {
+        for (const char* c : { "1", "a", "2", "-", " ", "3", "4", "5" })
+            tecla(campo, c[0] >= '0' && c[0] <= '9' ? Qt::Key_0 + (c[0] - '0') : Qt::Key_A, QString::fromLatin1(c));
+        EXPECT_EQ(campo->text(), QStringLiteral("1234"));
+    }
+}
+
+// With an authorised-files component whose identification declares its parameters, "Parâmetros
+// de Configuração" prints them in the printer's first report whatever the terminal's index, and
+// records it as the management report is; a printer out of paper records nothing; a file written
+// before parameters were declared opens and leaves the company's report.
+TEST_F(MenuFiscal, ParametersFromTheAuthorisedFilesComponent)
+{
+    Executa("update EMPRESA set UF = 'ES'");
+    QString segundo = QStringLiteral("PARAMETROS");
+    ECF->ProgramaRelatoriosGerenciais(segundo, QStringLiteral("02"));
+    PAF->gIndiceParametro = 2;
+    TFscECFIdentificacaoPAF i;
+    i.NumeroLaudo = QStringLiteral("LAU0042");
+    i.Paf.Nome = QStringLiteral("TIVENCO PDV");
+    i.Paf.Versao = QStringLiteral("2.0.1");
+    i.Parametros = TFscECFParametrosPAF { .PerfilRequisitos = QStringLiteral("V"),
+        .TipoFuncionamento = QStringLiteral("EM REDE"),
+        .TipoDesenvolvimento = QStringLiteral("COMERCIALIZÁVEL"),
+        .Integracao = QStringLiteral("RETAGUARDA"),
+        .PreVenda = true,
+        .DAVImpressoraNaoFiscal = true,
+        .PostoCombustiveis = true,
+        .RestauranteECF = true,
+        .FarmaciaManipulacao = true,
+        .TransportePassageiros = true };
+    TFscAAC* aac = AnexaAAC(i);
+    Executa("delete from CONTROLEDOCECF");
+    Mostra();
+    ECF->LeituraX();
+
+    Janela->BtnParamentros->click();
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    QStringList documento = UltimoDocumento();
+    EXPECT_TRUE(documento.contains(QStringLiteral("01 RELATORIO GERAL"))) << documento.join('\n').toStdString();
+    const QStringList esperado { "PARÂMETROS DE CONFIGURAÇÃO", "NÚMERO DO LAUDO: LAU0042",
+        "NOME COMERCIAL: TIVENCO PDV", "VERSÃO: 2.0.1", "PERFIL DE REQUISITO CONFIGURADO: V", "FUNCIONALIDADES",
+        "TIPO DE FUNCIONAMENTO: EM REDE", "TIPO DE DESENVOLVIMENTO: COMERCIALIZÁVEL",
+        "INTEGRAÇÃO DO PAF-ECF: RETAGUARDA", "PARÂMETROS PARA NÃO CONCOMITÂNCIA", "PRÉ-VENDA: SIM", "DAV POR ECF: NÃO",
+        "DAV IMPRESSO EM IMPRESSORA NÃO FISCAL: SIM", "DAV-OS: NÃO", "APLICAÇÕES ESPECIAIS",
+        "TAB. ÍNDICE TÉCNICO DE PRODUÇÃO: NÃO", "POSTO REVENDEDOR DE COMBUSTÍVEIS: SIM",
+        "BAR/RESTAURANTE - ECF-RESTAURANTE: SIM", "BAR/RESTAURANTE - ECF-COMUM: NÃO", "FARMÁCIA DE MANIPULAÇÃO: SIM",
+        "OFICINA DE CONSERTO: NÃO", "TRANSPORTE DE PASSAGEIROS: SIM", "FIM DO RELATÓRIO" };
+    const qsizetype inicio = documento.indexOf(QStringLiteral("PARÂMETROS DE CONFIGURAÇÃO"));
+    EXPECT_EQ(inicio < 0 ? documento : documento.mid(inicio), esperado);
+    EXPECT_EQ(Valor("select list(SIGLA) from CONTROLEDOCECF").toString(), "RG");
+
+    ECF->SetSemPapel(true);
+    FDialogos.Expect(mtCustom, QStringLiteral("ECF Sem papel. Verifique!"))
+        .Expect(mtError, QStringLiteral("ECF sem papel"));
+    Janela->BtnParamentros->click();
+    ECF->SetSemPapel(false);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), 1);
+
+    // The file of the component's own tests, made outside the program before parameters existed:
+    // {"NumeroLaudo":"L1","ECFsAutorizados":["S1"]}.
+    {
+        QFile antigo(aac->NomeArquivo());
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        antigo.write(QByteArray::fromHex(
+            "41414331000102030405060708090a0bd0c520d6ed427ff50cf7ac7c26b889120b394109c529602f0defd21f"
+            "c87ca7e3c293353af3759cd996b4da80203713c0483f6d02547ff069a1e546b199"));
+    }
+    aac->AbrirArquivo();
+    ASSERT_EQ(aac->IdentPAF().NumeroLaudo, QStringLiteral("L1"));
+    Janela->BtnParamentros->click();
+    documento = UltimoDocumento();
+    EXPECT_TRUE(documento.contains(QStringLiteral("02 PARAMETROS"))) << documento.join('\n').toStdString();
+    EXPECT_EQ(documento.mid(documento.size() - 3),
+        QStringList({ "UF: ES", "PERFIL DE REQUISITO CONFIGURADO: Y", "FIM DO RELATÓRIO" }));
+    EXPECT_EQ(Valor("select list(SIGLA) from CONTROLEDOCECF").toString(), "RG,RG");
 }
 
 // "Tab. Índice Técnico Produção" and "Vendas Identificadas pelo CPF/CNPJ" replace the folder's old

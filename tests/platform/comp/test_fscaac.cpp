@@ -66,8 +66,29 @@ const QByteArray kTexto = QByteArrayLiteral(
     R"("Paf":{"Nome":"TIVENCO","PrincipalExe":{"MD5":"0123456789abcdef0123456789abcdef","Nome":"Tivenco"},)"
     R"("Versao":"1.1.0"},"VersaoER":"02.06"})");
 
+// The parameters a software house declares for a fuel station's program sold to many, taking
+// pre-sales, and the same identification's text with them: a member of their own, in name order.
+TFscECFParametrosPAF Parametros()
+{
+    return { .PerfilRequisitos = QStringLiteral("V"),
+        .TipoFuncionamento = QStringLiteral("EM REDE"),
+        .TipoDesenvolvimento = QStringLiteral("COMERCIALIZÁVEL"),
+        .Integracao = QStringLiteral("RETAGUARDA"),
+        .PreVenda = true,
+        .PostoCombustiveis = true,
+        .TransportePassageiros = true };
+}
+const QByteArray kTextoParametros = QByteArray(kTexto).replace(R"("VersaoER":)",
+    R"("Parametros":{"DAVECF":false,"DAVImpressoraNaoFiscal":false,"DAVOS":false,"FarmaciaManipulacao":false,)"
+    R"("IndiceTecnicoProducao":false,"Integracao":"RETAGUARDA","OficinaConserto":false,"PerfilRequisitos":"V",)"
+    R"("PostoCombustiveis":true,"PreVenda":true,"RestauranteComum":false,"RestauranteECF":false,)"
+    R"("TipoDesenvolvimento":"COMERCIALIZÁVEL","TipoFuncionamento":"EM REDE","TransportePassageiros":true},)"
+    R"("VersaoER":)");
+
 void EsperaIgual(const TFscECFIdentificacaoPAF& a, const TFscECFIdentificacaoPAF& b)
 {
+    EXPECT_EQ(a.Parametros.has_value(), b.Parametros.has_value());
+    EXPECT_TRUE(a.Parametros == b.Parametros);
     EXPECT_EQ(a.NumeroLaudo, b.NumeroLaudo);
     EXPECT_EQ(a.VersaoER, b.VersaoER);
     EXPECT_EQ(QStringList({ a.Empresa.RazaoSocial, a.Empresa.CNPJ, a.Empresa.Endereco, a.Empresa.Cidade, a.Empresa.UF,
@@ -103,6 +124,7 @@ protected:
         aac.OnGetChave = [this](QByteArray& c) { c = FChave; };
         aac.IdentPAF().NumeroLaudo = QStringLiteral("ANTERIOR");
         aac.IdentPAF().ECFsAutorizados = { QStringLiteral("ECF ANTERIOR") };
+        aac.IdentPAF().Parametros = TFscECFParametrosPAF { QStringLiteral("W") };
         aac.AbrirArquivo();
     }
 
@@ -124,6 +146,23 @@ TEST_F(FscAACTeste, TheTextIsTheIdentificationAsWrittenByHand)
     EXPECT_TRUE(parcial.Paf.PrincipalExe.Nome.isEmpty());
     EXPECT_TRUE(parcial.OutrosArquivos.isEmpty());
     EXPECT_TRUE(parcial.ECFsAutorizados.isEmpty());
+    EXPECT_FALSE(parcial.Parametros);
+}
+
+// Declared parameters are one more member; parameters left out of it are empty or not chosen.
+TEST_F(FscAACTeste, TheParametersAreOneMoreMemberOfTheText)
+{
+    TFscECFIdentificacaoPAF i = Identificacao();
+    i.Parametros = Parametros();
+    EXPECT_EQ(TFscAAC::Texto(i), kTextoParametros);
+    EsperaIgual(TFscAAC::LeTexto(kTextoParametros), i);
+    const TFscECFIdentificacaoPAF parcial
+        = TFscAAC::LeTexto(R"({"NumeroLaudo":"L9","Parametros":{"PerfilRequisitos":"W","DAVOS":true,"Outro":1}})");
+    TFscECFParametrosPAF esperado;
+    esperado.PerfilRequisitos = QStringLiteral("W");
+    esperado.DAVOS = true;
+    EXPECT_TRUE(parcial.Parametros == esperado);
+    EXPECT_TRUE(TFscAAC::LeTexto(R"({"Parametros":{}})").Parametros == TFscECFParametrosPAF {});
 }
 
 // A file made outside the program from the layout alone: "AAC1", the nonce 00 01 .. 0b, the text
@@ -138,6 +177,8 @@ TEST_F(FscAACTeste, AFileMadeFromTheLayoutOpens)
     EXPECT_EQ(FAac.IdentPAF().NumeroLaudo, QStringLiteral("L1"));
     EXPECT_EQ(FAac.IdentPAF().ECFsAutorizados, QStringList { QStringLiteral("S1") });
     EXPECT_TRUE(FAac.IdentPAF().Paf.Nome.isEmpty());
+    // Written before parameters were declared: it holds none, and opening it drops any held before.
+    EXPECT_FALSE(FAac.IdentPAF().Parametros);
 }
 
 TEST_F(FscAACTeste, SavedFileReadsBackAndHidesItsText)
@@ -160,6 +201,14 @@ TEST_F(FscAACTeste, SavedFileReadsBackAndHidesItsText)
     EXPECT_NE(Le(FArquivo), arquivo);
     AbreSobreOutra(outro);
     EsperaIgual(outro.IdentPAF(), Identificacao());
+
+    // With its parameters.
+    FAac.IdentPAF().Parametros = Parametros();
+    FAac.SalvarArquivo();
+    EXPECT_EQ(Le(FArquivo).size(), 4 + 12 + kTextoParametros.size() + 16);
+    EXPECT_FALSE(Le(FArquivo).contains("RETAGUARDA"));
+    AbreSobreOutra(outro);
+    EsperaIgual(outro.IdentPAF(), FAac.IdentPAF());
 }
 
 TEST_F(FscAACTeste, FilesNotAsWrittenAreRefusedAndChangeNothing)
@@ -193,6 +242,12 @@ TEST_F(FscAACTeste, FilesNotAsWrittenAreRefusedAndChangeNothing)
         { "a byte more", bom + 'x', kSegredo, alterado },
         { "plain text", kTexto, kSegredo, naoAac },
         { "bigger than any identification", "AAC1" + QByteArray(1 << 20, 'x'), kSegredo, naoAac },
+        { "a parameter of the wrong type",
+            TFscAAC::Cifra(R"({"NumeroLaudo":"L2","Parametros":{"PreVenda":"SIM"}})", kSegredo), kSegredo,
+            QStringLiteral("AAC: Parametros.PreVenda não é verdadeiro ou falso") },
+        { "a line break in a parameter",
+            TFscAAC::Cifra(R"({"NumeroLaudo":"L2","Parametros":{"PerfilRequisitos":"V\nW"}})", kSegredo), kSegredo,
+            QStringLiteral("AAC: texto inválido em Parametros.PerfilRequisitos") },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -204,6 +259,7 @@ TEST_F(FscAACTeste, FilesNotAsWrittenAreRefusedAndChangeNothing)
         EXPECT_EQ(Mensagem([&] { AbreSobreOutra(aac); }), c.mensagem);
         EXPECT_EQ(aac.IdentPAF().NumeroLaudo, QStringLiteral("ANTERIOR"));
         EXPECT_EQ(aac.IdentPAF().ECFsAutorizados, QStringList { QStringLiteral("ECF ANTERIOR") });
+        EXPECT_TRUE(aac.IdentPAF().Parametros == TFscECFParametrosPAF { QStringLiteral("W") });
     }
 }
 
@@ -229,6 +285,18 @@ TEST_F(FscAACTeste, TextsThatAreNoIdentificationAreRefused)
         { R"({"ECFsAutorizados":["A\r\nB"]})", "AAC: texto inválido em ECFsAutorizados" },
         { R"({"Empresa":{"RazaoSocial":"A\nB"}})", "AAC: texto inválido em Empresa.RazaoSocial" },
         { R"({"ArquivoListaAutenticados":{"Nome":"a\tb"}})", "AAC: texto inválido em ArquivoListaAutenticados.Nome" },
+        { R"({"Parametros":null})", "AAC: Parametros não é um grupo" },
+        { R"({"Parametros":[true]})", "AAC: Parametros não é um grupo" },
+        { R"({"Parametros":{"PerfilRequisitos":5}})", "AAC: Parametros.PerfilRequisitos não é texto" },
+        { R"({"Parametros":{"Integracao":false}})", "AAC: Parametros.Integracao não é texto" },
+        { R"({"Parametros":{"PreVenda":"S"}})", "AAC: Parametros.PreVenda não é verdadeiro ou falso" },
+        { R"({"Parametros":{"DAVOS":1}})", "AAC: Parametros.DAVOS não é verdadeiro ou falso" },
+        { R"({"Parametros":{"TransportePassageiros":null}})",
+            "AAC: Parametros.TransportePassageiros não é verdadeiro ou falso" },
+        { R"({"Parametros":{"TipoFuncionamento":"EM\r\nREDE"}})",
+            "AAC: texto inválido em Parametros.TipoFuncionamento" },
+        { R"({"Parametros":{"TipoDesenvolvimento":"A\u007fB"}})",
+            "AAC: texto inválido em Parametros.TipoDesenvolvimento" },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto.toStdString());
@@ -239,6 +307,11 @@ TEST_F(FscAACTeste, TextsThatAreNoIdentificationAreRefused)
     FAac.IdentPAF() = Identificacao();
     FAac.IdentPAF().OutrosArquivos[0].Nome = QStringLiteral("lib\ntivenco.so");
     EXPECT_EQ(Mensagem([&] { FAac.SalvarArquivo(); }), QStringLiteral("AAC: texto inválido em OutrosArquivos.Nome"));
+    EXPECT_EQ(Le(FArquivo), QByteArray("anterior"));
+    FAac.IdentPAF() = Identificacao();
+    FAac.IdentPAF().Parametros = Parametros();
+    FAac.IdentPAF().Parametros->Integracao = QStringLiteral("RETA\x1bGUARDA");
+    EXPECT_EQ(Mensagem([&] { FAac.SalvarArquivo(); }), QStringLiteral("AAC: texto inválido em Parametros.Integracao"));
     EXPECT_EQ(Le(FArquivo), QByteArray("anterior"));
     FAac.IdentPAF() = Identificacao();
     FChave.clear();

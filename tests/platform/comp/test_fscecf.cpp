@@ -683,6 +683,47 @@ TEST_F(FscECFTeste, TheIdentificationIsOneManagementReport)
             "TIVENCO0000000000001", "FIM DO RELATÓRIO" }));
 }
 
+// The parameters are printed as declared, each function with its "SIM" or "NÃO"; an
+// identification that declares none prints nothing.
+TEST_F(FscECFTeste, TheParametersAreOneManagementReport)
+{
+    FEcf.LeituraX();
+    TFscECFIdentificacaoPAF id;
+    id.NumeroLaudo = QStringLiteral("LAU123");
+    id.Paf.Nome = QStringLiteral("TIVENCO");
+    id.Paf.Versao = QStringLiteral("1.1.0");
+    EXPECT_EQ(Mensagem([&] { FEcf.PafMF_RelParametrosConfiguracao(id); }),
+        QStringLiteral("Parâmetros de configuração não informados"));
+    EXPECT_EQ(FEcf.NumGRG(), QStringLiteral("000000"));
+    EXPECT_EQ(FEcf.Estado(), E::estLivre);
+
+    id.Parametros = TFscECFParametrosPAF { .PerfilRequisitos = QStringLiteral("W"),
+        .TipoFuncionamento = QStringLiteral("STAND ALONE"),
+        .TipoDesenvolvimento = QStringLiteral("EXCLUSIVO-PRÓPRIO"),
+        .Integracao = QStringLiteral("SISTEMA DE GESTÃO"),
+        .DAVECF = true,
+        .DAVOS = true,
+        .IndiceTecnicoProducao = true,
+        .RestauranteComum = true,
+        .OficinaConserto = true };
+    FEcf.PafMF_RelParametrosConfiguracao(id);
+    EXPECT_EQ(FEcf.NumGRG(), QStringLiteral("000001"));
+    EXPECT_EQ(FEcf.Estado(), E::estLivre);
+    const QStringList rel = Documento(2);
+    ASSERT_GT(rel.size(), 7);
+    EXPECT_EQ(rel.mid(7),
+        QStringList({ "PARÂMETROS DE CONFIGURAÇÃO", "NÚMERO DO LAUDO: LAU123", "NOME COMERCIAL: TIVENCO",
+            "VERSÃO: 1.1.0", "PERFIL DE REQUISITO CONFIGURADO: W", "FUNCIONALIDADES",
+            "TIPO DE FUNCIONAMENTO: STAND ALONE", "TIPO DE DESENVOLVIMENTO: EXCLUSIVO-PRÓPRIO",
+            "INTEGRAÇÃO DO PAF-ECF: SISTEMA DE GESTÃO", "PARÂMETROS PARA NÃO CONCOMITÂNCIA", "PRÉ-VENDA: NÃO",
+            "DAV POR ECF: SIM", "DAV IMPRESSO EM IMPRESSORA NÃO FISCAL: NÃO", "DAV-OS: SIM", "APLICAÇÕES ESPECIAIS",
+            "TAB. ÍNDICE TÉCNICO DE PRODUÇÃO: SIM", "POSTO REVENDEDOR DE COMBUSTÍVEIS: NÃO",
+            "BAR/RESTAURANTE - ECF-RESTAURANTE: NÃO", "BAR/RESTAURANTE - ECF-COMUM: SIM",
+            "FARMÁCIA DE MANIPULAÇÃO: NÃO", "OFICINA DE CONSERTO: SIM", "TRANSPORTE DE PASSAGEIROS: NÃO",
+            "FIM DO RELATÓRIO" }))
+        << rel.join('\n').toStdString();
+}
+
 // ---- Events
 
 TEST_F(FscECFTeste, EventsFollowTheirDocumentsWithThePrinterClock)
