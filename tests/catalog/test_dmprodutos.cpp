@@ -73,7 +73,12 @@ TEST_F(DmProdutosTeste, StockRowReadLateIsTheLastProductsOfItsCompany)
         { "value", [&] { return dm->CdsEstoqueQUANTIDADE->AsString(); }, "30", "" },
         { "IsEmpty", [&] { return QString::number(estoque->IsEmpty()); }, "0", "1" },
         { "RecordCount", [&] { return QString::number(estoque->RecordCount()); }, "1", "0" },
-        { "First/Eof", [&] { estoque->First(); return QString::number(estoque->Eof()); }, "0", "1" },
+        { "First/Eof",
+            [&] {
+                estoque->First();
+                return QString::number(estoque->Eof());
+            },
+            "0", "1" },
         { "Locate", [&] { return QString::number(estoque->Locate("IDPRODUTO", 2)); }, "1", "0" },
         { "Lookup", [&] { return estoque->Lookup("IDEMPRESA", 1, "QUANTIDADE").toString(); }, "30", "" },
     };

@@ -320,12 +320,13 @@ TEST_F(CadProdutosTeste, StockBoxFollowsEveryProductMovedTo)
     const struct {
         const char* ean;
         const char* esperado; // empty: no stock row
-    } casos[] = { { "7891000100141", "9.5" }, { "7891000100134", "" }, { "7891000100127", "4" },
-        { "7891000100141", "9.5" } };
+    } casos[]
+        = { { "7891000100141", "9.5" }, { "7891000100134", "" }, { "7891000100127", "4" }, { "7891000100141", "9.5" } };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.ean);
         ASSERT_TRUE(DmProdutos->Dados_Produto(QString::fromLatin1(c.ean)));
-        const QString esperado = *c.esperado ? FormatFloat(formato, QString::fromLatin1(c.esperado).toDouble()) : QString();
+        const QString esperado
+            = *c.esperado ? FormatFloat(formato, QString::fromLatin1(c.esperado).toDouble()) : QString();
         EXPECT_EQ(j.EdtEstoque->text(), esperado);
     }
 }

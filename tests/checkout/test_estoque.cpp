@@ -35,6 +35,11 @@ protected:
 TEST_F(EstoqueFixture, SaleAndCancellationMoveBothCountersWithOneMovement)
 {
     Produto(1, 10);
+    // Columns of every kind filled, so that the signature covers text, dates, times and numbers.
+    Executa("update PRODUTOS set DESCRICAO = 'AÇÚCAR ORGÂNICO 1KG', DT_INI_PROMO = '2026-12-01', DT_FIM_PROMO = "
+            "'2026-12-31', PRECO_PROMOCAO = 4.125, HORA_ESTOQUE = '2026-12-09 23:59:59', QUANT_CAIXA = 12, "
+            "CODIGO_NCM = '17019900', COD_CEST = '1709600', GARANTIA_MESES = 3, PATH_IMAGEM = '/img/a b.png' "
+            "where ID = 1");
     const int pedido = NovoPedido();
     Item(pedido, 1, 1, 2);
     TDmPelgrum* dm = Dm();
