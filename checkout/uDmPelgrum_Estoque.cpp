@@ -4,10 +4,13 @@
 #include "catalog/uDmProdutos.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+
+#include <ibase.h>
 
 bool TDmPelgrum::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
     const QString& fFormaPag, const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor)
@@ -60,14 +63,54 @@ bool TDmPelgrum::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContat
 
 namespace {
 
+// Adds the signed quantity to the product's own stock in one statement, so two terminals selling
+// the same product never lose one another's movement, and signs the row again in the same
+// transaction: the row stays locked from the change to the signature, so the signature covers the
+// stock that is stored.
+void MovimentaProduto(int IDProduto, double Quantidade)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        // Rolled back at the end of a try that did not commit, before the next one starts.
+        TScopedTransaction transacao(*gConexao);
+        try {
+            TSQLQuery qry;
+            qry.SetSQLConnection(gConexao);
+            for (const char* linha : { "update produtos set",
+                     "produtos.estoque = coalesce(produtos.estoque, 0) + :pQuant,", "produtos.data_estoque = :pData,",
+                     "produtos.hora_estoque = :pHora,", "produtos.sincronizado = 'N'", "where produtos.id = :pID" })
+                qry.SQL().Add(QString::fromUtf8(linha));
+            qry.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(Quantidade);
+            qry.ParamByName(QStringLiteral("pData"))->SetAsDateTime(DataAtual());
+            qry.ParamByName(QStringLiteral("pHora"))->SetAsDateTime(HoraAtual());
+            qry.ParamByName(QStringLiteral("pID"))->SetAsInteger(IDProduto);
+            qry.ExecSQL();
+            // Read inside this transaction: the row as it now stands.
+            if (DmProdutos->Dados_Produto(IDProduto)) {
+                TSQLQuery assina;
+                assina.SetSQLConnection(gConexao);
+                assina.SQL().Add(
+                    QStringLiteral("update produtos set produtos.md5registro = :pMD5 where produtos.id = :pID"));
+                assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(GeraMD5Registro(DmProdutos->CdsProdutos));
+                assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(IDProduto);
+                assina.ExecSQL();
+            }
+            DmProdutos->CdsProdutos->Close();
+            transacao.Commit();
+            return;
+        } catch (const EFirebirdError& e) {
+            // Another terminal changed the row at the same moment: run again on what it left.
+            if (!e.HasCode(isc_update_conflict) || tentativa >= 100)
+                throw;
+        }
+    }
+}
+
 // One product's stock moved, in both counters, with its movement row; the movement rows are
-// saved together by the caller. The product's dataset, read before the change, is closed: it
-// no longer shows the stored row.
+// saved together by the caller.
 void Movimenta(int fTipoMov, int IDProduto, double Quantidade)
 {
     const double delta = fTipoMov == 0 ? -Quantidade : Quantidade;
-    MovimentaEstoqueProduto(IDProduto, delta);
-    DmProdutos->CdsProdutos->Close();
+    MovimentaProduto(IDProduto, delta);
     MovimentaEstoqueEmpresa(IDProduto, gIDEmpresa, delta);
     TDmProdutos* prod = DmProdutos;
     prod->CdsMovimentoEst->Append();

@@ -172,10 +172,8 @@ void MovimentaEstoqueProduto(int IDProduto, double Quantidade)
             qry->ParamByName("pID")->SetAsInteger(IDProduto);
             qry->ExecSQL();
             // Read inside this transaction: the row as it now stands, every column as the
-            // product datasets and the signature check read it. Worded apart from the product
-            // module's own look-up, which may hold its statement open meanwhile: the cache keeps
-            // one prepared statement per text, and two at once would prepare one anew each sale.
-            auto linha = Consulta({ "select produtos.* from produtos", "where produtos.id = :pID" });
+            // product datasets and the signature check read it.
+            auto linha = Consulta({ "select * from produtos", "where produtos.id = :pID" });
             linha->ParamByName("pID")->SetAsInteger(IDProduto);
             linha->Open();
             if (!linha->Eof()) {
