@@ -1,7 +1,8 @@
-// The sale's product lookup by bar code through the product module (the row made current, with
-// its stock row of the company) against a bare indexed select of the same row, on a database of
-// a million products with their stock rows. Goal: the module's median under 1 ms and at most
-// 1.3 times the bare select's, starting no transaction (transacoes_por_op 0).
+// The sale's product lookup by bar code through the product module (the row made current; its
+// stock row of the company follows when read) against a bare indexed select of the same row, on
+// a database of a million products with their stock rows. Goal: the module's median under 1 ms
+// and at most 1.3 times the bare select's, starting no transaction (transacoes_por_op 0). The
+// lookup followed by a read of its stock row, as the product window does, is shown beside.
 #include "CommitPuro.h"
 #include "catalog/uDmProdutos.h"
 #include "core/uLibrary.h"
@@ -64,20 +65,22 @@ std::vector<QString> Codigos()
     return codigos;
 }
 
-void DadosProduto_PorEAN(benchmark::State& state)
+void PorEAN(benchmark::State& state, bool comEstoque)
 {
     gConexao = &Conexao();
     gIDEmpresa = 1;
     TDmProdutos modulo;
     const std::vector<QString> codigos = Codigos();
-    for (const QString& codigo : codigos) // both benchmarks start with the same pages in memory
+    for (const QString& codigo : codigos) { // every benchmark starts with the same pages in memory
         modulo.Dados_Produto(codigo);
+        modulo.CdsEstoque->IsEmpty();
+    }
     size_t i = 0;
     bancada::Custo custo;
     custo.Comeca(*gConexao, false);
     for (auto _ : state) {
         const QString& codigo = codigos[i++ % codigos.size()];
-        if (!modulo.Dados_Produto(codigo) || modulo.CdsEstoque->IsEmpty()) {
+        if (!modulo.Dados_Produto(codigo) || (comEstoque && modulo.CdsEstoque->IsEmpty())) {
             state.SkipWithError("product not found");
             break;
         }
@@ -85,7 +88,20 @@ void DadosProduto_PorEAN(benchmark::State& state)
     }
     custo.Termina(*gConexao, false);
     custo.Publica(state, false);
+    // Read late, the stock row is still the last product's.
+    if (!state.error_occurred() && modulo.CdsEstoqueIDPRODUTO->AsInteger() != modulo.CdsProdutosID->AsInteger())
+        state.SkipWithError("stock row of another product");
     gConexao = nullptr;
+}
+
+void DadosProduto_PorEAN(benchmark::State& state)
+{
+    PorEAN(state, false);
+}
+
+void DadosProduto_PorEAN_LendoEstoque(benchmark::State& state)
+{
+    PorEAN(state, true);
 }
 
 void SelectIndexado_PorEAN(benchmark::State& state)
@@ -115,6 +131,7 @@ void SelectIndexado_PorEAN(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DadosProduto_PorEAN)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(DadosProduto_PorEAN_LendoEstoque)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(SelectIndexado_PorEAN)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)

@@ -469,11 +469,6 @@ void TDmProdutos::CdsProdutosBeforePost(TDataSet*)
     CdsProdutosMD5REGISTRO->SetAsString(GeraMD5Registro(CdsProdutos));
 }
 
-void TDmProdutos::CdsProdutosAfterScroll(TDataSet*)
-{
-    Dados_Estoque(CdsProdutosID->AsInteger(), gIDEmpresa);
-}
-
 void TDmProdutos::CdsGrupoNewRecord(TDataSet*)
 {
     CdsGrupoID->SetAsInteger(RetornaProximoID(QStringLiteral("GRUPO")));

@@ -6,7 +6,74 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QMetaMethod>
+
 namespace {
+
+// The stock row of the current product. Look-ups position a product far more often than anyone
+// reads its stock (the sale reads the product only), so after a scroll the row is read when first
+// looked at: until then the dataset stands open and empty, and any read of a value, a count, a
+// move or an edit runs the query with the parameters of that scroll first. A dataset a window
+// shows is read at once, as its editors repaint on the open.
+class TEstoqueSobDemanda final : public TClientDataSet {
+public:
+    using TClientDataSet::TClientDataSet;
+
+    // The parameters are already set; opens now when a view listens, else at first use.
+    void AbreSobDemanda()
+    {
+        Close();
+        if (isSignalConnected(QMetaMethod::fromSignal(&TDataSet::DataSetChanged))) {
+            Open();
+            return;
+        }
+        CreateDataSet();
+        FPendente = true;
+    }
+
+    void First() override { Le()->TClientDataSet::First(); }
+    void Next() override { Le()->TClientDataSet::Next(); }
+    void Prior() override { Le()->TClientDataSet::Prior(); }
+    void Last() override { Le()->TClientDataSet::Last(); }
+    int RecNo() const override { return Le()->TClientDataSet::RecNo(); }
+    void SetRecNo(int recNo) override { Le()->TClientDataSet::SetRecNo(recNo); }
+    int RecordCount() const override { return Le()->TClientDataSet::RecordCount(); }
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {}) override
+    {
+        return Le()->TClientDataSet::Locate(keyFields, keyValues, options);
+    }
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override
+    {
+        return Le()->TClientDataSet::Lookup(keyFields, keyValues, resultFields);
+    }
+    void Edit() override { Le()->TClientDataSet::Edit(); }
+    void Insert() override { Le()->TClientDataSet::Insert(); }
+    void Append() override { Le()->TClientDataSet::Append(); }
+    void Delete() override { Le()->TClientDataSet::Delete(); }
+
+protected:
+    const QVariant* CurrentValues() const override { return Le()->TClientDataSet::CurrentValues(); }
+    QVariant* WritableValues() override { return Le()->TClientDataSet::WritableValues(); }
+    void InternalClose() override
+    {
+        FPendente = false;
+        TClientDataSet::InternalClose();
+    }
+
+private:
+    // Reading is what the caller asked for: the const readers run the query too.
+    TEstoqueSobDemanda* Le() const
+    {
+        auto* self = const_cast<TEstoqueSobDemanda*>(this);
+        if (FPendente) {
+            self->Close(); // clears FPendente
+            self->Open();
+        }
+        return self;
+    }
+
+    bool FPendente = false;
+};
 
 // Runs the statement on the auxiliary module's general query; true when a row came. The query
 // is closed afterwards whatever happens.
@@ -36,6 +103,14 @@ void TDmProdutos::CriaDadosEstoque()
         { QStringLiteral("select * from estoque"), QStringLiteral("where estoque.idproduto = :pIDProd"),
             QStringLiteral("and estoque.idempresa = :pIDEmpresa") },
         QryEstoque, DspEstoque, CdsEstoque);
+    {
+        auto* sobDemanda = new TEstoqueSobDemanda(this);
+        sobDemanda->SetName(CdsEstoque->Name());
+        sobDemanda->SetProvider(DspEstoque);
+        delete CdsEstoque;
+        CdsEstoque = sobDemanda;
+        CdsEstoque->FetchParams();
+    }
     CriaTrio(this, QStringLiteral("MovimentoEst"), QStringLiteral("MOVIMENTO_EST"),
         { QStringLiteral("select * from movimento_est"), QStringLiteral("where movimento_est.idproduto = :pID") },
         QryMovimentoEst, DspMovimentoEst, CdsMovimentoEst);
@@ -69,6 +144,14 @@ void TDmProdutos::CriaDadosEstoque()
     CdsEstoque->OnNewRecord = [this](TDataSet* ds) { CdsEstoqueNewRecord(ds); };
     CdsMovimentoEst->OnNewRecord = [this](TDataSet* ds) { CdsMovimentoEstNewRecord(ds); };
     CdsFechamentoEst->OnNewRecord = [this](TDataSet* ds) { CdsFechamentoEstNewRecord(ds); };
+}
+
+void TDmProdutos::CdsProdutosAfterScroll(TDataSet*)
+{
+    PreparaTrio(CdsEstoque, QryEstoque);
+    CdsEstoque->Params().ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(CdsProdutosID->AsInteger());
+    CdsEstoque->Params().ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    static_cast<TEstoqueSobDemanda*>(CdsEstoque)->AbreSobDemanda();
 }
 
 bool TDmProdutos::Dados_Estoque(int pIDProduto, int pIDEmpresa)

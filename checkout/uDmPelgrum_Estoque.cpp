@@ -105,13 +105,18 @@ void MovimentaProduto(int IDProduto, double Quantidade)
     }
 }
 
-// One product's stock moved, in both counters, with its movement row.
+// One product's stock moved, in both counters, with its movement row; the movement rows are
+// saved together by the caller.
 void Movimenta(int fTipoMov, int IDProduto, double Quantidade)
 {
     const double delta = fTipoMov == 0 ? -Quantidade : Quantidade;
     MovimentaProduto(IDProduto, delta);
     MovimentaEstoqueEmpresa(IDProduto, gIDEmpresa, delta);
-    DmProdutos->Grava_TabMovEst(fTipoMov, IDProduto, Quantidade);
+    TDmProdutos* prod = DmProdutos;
+    prod->CdsMovimentoEst->Append();
+    prod->CdsMovimentoEstIDPRODUTO->SetAsInteger(IDProduto);
+    prod->CdsMovimentoEstQUANTIDADE->SetAsFloat(delta);
+    prod->CdsMovimentoEst->Post();
 }
 
 } // namespace
@@ -173,6 +178,10 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
             restaura.evento(produtos);
         else if (restaura.evento && ultimoLido > 0)
             prod->Dados_Estoque(ultimoLido, gIDEmpresa);
+        // One save for every movement row instead of one per item; a failed one dooms the
+        // transaction, whose commit then raises.
+        if (prod->CdsMovimentoEst->ChangeCount() > 0)
+            GravaAlteracoes(prod->CdsMovimentoEst);
         movimento.Commit();
     } catch (const Exception& e) {
         ok = false;

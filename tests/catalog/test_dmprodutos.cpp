@@ -4,6 +4,8 @@
 #include "platform/sys/Exceptions.h"
 #include "tests/catalog/CatalogoTeste.h"
 
+#include <functional>
+
 namespace {
 
 using DmProdutosTeste = CatalogoTeste;
@@ -40,6 +42,92 @@ TEST_F(DmProdutosTeste, LookupsPositionTheProductAndItsStockRow)
         EXPECT_TRUE(dm->CdsProdutos->IsEmpty());
     }
     EXPECT_FALSE(dm->Dados_Produto(99));
+}
+
+// The stock row is read when first looked at: whatever is read first after any number of moves is
+// the row of the last product and of the company current at that move.
+TEST_F(DmProdutosTeste, StockRowReadLateIsTheLastProductsOfItsCompany)
+{
+    Produto(1, "ARROZ", "7891000100103");
+    Produto(2, "FEIJAO", "7891000100110");
+    Produto(3, "SAL", "7891000100127");
+    Estoque(1, 1, 1, 70);
+    Estoque(2, 1, 2, 30);
+    Estoque(3, 2, 2, 31);
+    TDmProdutos* dm = DmProdutos;
+    TClientDataSet* estoque = dm->CdsEstoque;
+    const auto move = [dm](const QStringList& eans) {
+        for (const QString& ean : eans)
+            ASSERT_TRUE(dm->Dados_Produto(ean)) << ean.toStdString();
+    };
+    const QStringList arrozFeijao { "7891000100103", "7891000100110" };
+    const QStringList feijaoArroz { "7891000100110", "7891000100103" };
+    const QStringList feijaoSal { "7891000100110", "7891000100127" };
+    // Each way of reading first, after moves that end on a product with a row and on one without.
+    const struct {
+        const char* leitura;
+        std::function<QString()> le;
+        QString comLinha; // last product FEIJAO, company 1
+        QString semLinha; // last product SAL
+    } casos[] = {
+        { "value", [&] { return dm->CdsEstoqueQUANTIDADE->AsString(); }, "30", "" },
+        { "IsEmpty", [&] { return QString::number(estoque->IsEmpty()); }, "0", "1" },
+        { "RecordCount", [&] { return QString::number(estoque->RecordCount()); }, "1", "0" },
+        { "First/Eof",
+            [&] {
+                estoque->First();
+                return QString::number(estoque->Eof());
+            },
+            "0", "1" },
+        { "Locate", [&] { return QString::number(estoque->Locate("IDPRODUTO", 2)); }, "1", "0" },
+        { "Lookup", [&] { return estoque->Lookup("IDEMPRESA", 1, "QUANTIDADE").toString(); }, "30", "" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.leitura);
+        move(arrozFeijao);
+        EXPECT_TRUE(estoque->Active());
+        EXPECT_EQ(c.le(), c.comLinha);
+        move(feijaoSal);
+        EXPECT_EQ(c.le(), c.semLinha);
+        // Read once, the row stays: no second read after a change made elsewhere.
+        move(arrozFeijao);
+        EXPECT_EQ(c.le(), c.comLinha);
+        Executa("update ESTOQUE set QUANTIDADE = 99 where ID = 2");
+        EXPECT_EQ(dm->CdsEstoqueQUANTIDADE->AsFloat(), 30);
+        Executa("update ESTOQUE set QUANTIDADE = 30 where ID = 2");
+    }
+    // The company of the move holds, not the one current at the read.
+    move(arrozFeijao);
+    gIDEmpresa = 2;
+    EXPECT_EQ(dm->CdsEstoqueQUANTIDADE->AsFloat(), 30);
+    move(feijaoArroz);
+    gIDEmpresa = 1;
+    EXPECT_TRUE(estoque->IsEmpty()); // ARROZ has no row in company 2
+    move(arrozFeijao);
+    EXPECT_EQ(dm->CdsEstoqueIDPRODUTO->AsInteger(), 2);
+
+    // A row edited without reading it first is the right one, and its change is stored.
+    move(feijaoArroz);
+    estoque->Edit();
+    EXPECT_EQ(dm->CdsEstoqueIDPRODUTO->AsInteger(), 1);
+    dm->CdsEstoqueQUANTIDADE->SetAsFloat(65);
+    estoque->Post();
+    ASSERT_TRUE(GravaAlteracoes(estoque));
+    EXPECT_EQ(Valor("select QUANTIDADE from ESTOQUE where ID = 1").toDouble(), 65);
+    EXPECT_EQ(Valor("select QUANTIDADE from ESTOQUE where ID = 2").toDouble(), 30);
+    // A row appended without reading first joins the rows that were there.
+    move(arrozFeijao);
+    estoque->Append();
+    dm->CdsEstoqueIDPRODUTO->SetAsInteger(2);
+    estoque->Post();
+    EXPECT_EQ(estoque->RecordCount(), 2);
+    estoque->CancelUpdates();
+    EXPECT_EQ(estoque->RecordCount(), 1);
+    // Closed before any read, it stays closed and reads nothing.
+    move(arrozFeijao);
+    estoque->Close();
+    EXPECT_FALSE(estoque->Active());
+    EXPECT_EQ(dm->CdsEstoqueQUANTIDADE->AsString(), "");
 }
 
 TEST_F(DmProdutosTeste, LookupByBarCodeAndIdText)

@@ -306,6 +306,31 @@ TEST_F(CadProdutosTeste, ManualStockCorrectionWritesOnlyThePositiveCount)
     EXPECT_TRUE(j.Editando());
 }
 
+// The window shows the stock row of each product the module moves to, read at the move.
+TEST_F(CadProdutosTeste, StockBoxFollowsEveryProductMovedTo)
+{
+    Produto(3, "SAL", "7891000100127");
+    Produto(4, "ACUCAR", "7891000100134");
+    Produto(5, "CAFE", "7891000100141");
+    Estoque(30, 1, 3, 4);
+    Estoque(50, 1, 5, 9.5);
+    TFrmCadProdutos& j = Abre(3);
+    const QString formato = DmProdutos->CdsEstoqueQUANTIDADE->DisplayFormat();
+    EXPECT_EQ(j.EdtEstoque->text(), FormatFloat(formato, 4));
+    const struct {
+        const char* ean;
+        const char* esperado; // empty: no stock row
+    } casos[]
+        = { { "7891000100141", "9.5" }, { "7891000100134", "" }, { "7891000100127", "4" }, { "7891000100141", "9.5" } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ean);
+        ASSERT_TRUE(DmProdutos->Dados_Produto(QString::fromLatin1(c.ean)));
+        const QString esperado
+            = *c.esperado ? FormatFloat(formato, QString::fromLatin1(c.esperado).toDouble()) : QString();
+        EXPECT_EQ(j.EdtEstoque->text(), esperado);
+    }
+}
+
 TEST_F(CadProdutosTeste, StockRowGenerationRefusesAProductThatHasOne)
 {
     Produto(3, "CAFE", "", 4);

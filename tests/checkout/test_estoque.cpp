@@ -35,6 +35,11 @@ protected:
 TEST_F(EstoqueFixture, SaleAndCancellationMoveBothCountersWithOneMovement)
 {
     Produto(1, 10);
+    // Columns of every kind filled, so that the signature covers text, dates, times and numbers.
+    Executa("update PRODUTOS set DESCRICAO = 'AÇÚCAR ORGÂNICO 1KG', DT_INI_PROMO = '2026-12-01', DT_FIM_PROMO = "
+            "'2026-12-31', PRECO_PROMOCAO = 4.125, HORA_ESTOQUE = '2026-12-09 23:59:59', QUANT_CAIXA = 12, "
+            "CODIGO_NCM = '17019900', COD_CEST = '1709600', GARANTIA_MESES = 3, PATH_IMAGEM = '/img/a b.png' "
+            "where ID = 1");
     const int pedido = NovoPedido();
     Item(pedido, 1, 1, 2);
     TDmPelgrum* dm = Dm();
@@ -49,6 +54,33 @@ TEST_F(EstoqueFixture, SaleAndCancellationMoveBothCountersWithOneMovement)
     ASSERT_TRUE(dm->Movimenta_Estoque(1, dm->CdsPedidoItens));
     EXPECT_EQ(Contadores(1), "10.00000000000000/10.00000000000000");
     EXPECT_EQ(Movimentos(), "1:-2.000000000000000 1:2.000000000000000");
+}
+
+// The movement rows of a sale are saved together: one that cannot be stored leaves no counter
+// moved and no movement row, and the movement reports the failure.
+TEST_F(EstoqueFixture, AMovementRowThatCannotBeStoredUndoesTheWholeMovement)
+{
+    Produto(1, 10);
+    Produto(2, 10);
+    // The key the second movement row will draw is taken already.
+    const int chave = Valor("select gen_id(MOVIMENTO_EST_ID, 0) + 2 from RDB$DATABASE").toInt();
+    Executa(QStringLiteral("insert into MOVIMENTO_EST (ID, IDPRODUTO, QUANTIDADE) values (%1, 9, 0)").arg(chave));
+    const int pedido = NovoPedido();
+    Item(pedido, 1, 1, 2);
+    Item(pedido, 2, 2, 3);
+    TDmPelgrum* dm = Dm();
+    dm->Dados_PedidoItens(pedido);
+    // Told once, by the save.
+    FDialogos.Expect(mtCustom,
+        QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_MOVIMENTO_EST\" on table "
+                       "\"MOVIMENTO_EST\"\n-Problematic key value is (\"ID\" = %1)")
+            .arg(chave));
+    EXPECT_FALSE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_FALSE(dm->sErroEstoque.isEmpty());
+    for (int id : { 1, 2 })
+        EXPECT_EQ(Contadores(id), "10.00000000000000/10.00000000000000") << id;
+    EXPECT_EQ(Movimentos(), "9:0.000000000000000");
 }
 
 TEST_F(EstoqueFixture, CancelledFuelAndUncontrolledItemsMoveNothing)
