@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -407,13 +408,11 @@ TEST_F(FechamentoNFCe, TextReceiptOnTheFiscalPrinterRoll)
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     const QString bobina = QString::fromUtf8(arquivo.readAll());
     const QString sep(48, QLatin1Char('-'));
-    // The item's unit as the order stored it.
-    const QString unidade
-        = Valor(QStringLiteral("select UNIDADE from PEDIDO_ITENS where IDPEDIDO = %1").arg(Pedido)).toString();
     const QStringList trechos[] = {
         { "TIVENCO COMERCIO DEMONSTRACAO LTDA", "CNPJ: 11222333000181 - IE: 110042490114",
             "RUA DAS FLORES, 100 - CENTRO", "SAO PAULO - SP", sep },
-        { "7891234000026 - FEIJAO CARIOCA 1KG", "      1,000   " + unidade + "       8,49       8,49", sep,
+        // The product's unit, stored on the item when it was sold (a char(3) column).
+        { "7891234000026 - FEIJAO CARIOCA 1KG", "      1,000   UN        8,49       8,49", sep,
             "QTD. Total de itens: 1", "Valor dos produtos:       8,49", "Valor Desconto....:       0,00",
             "Valor Acrescimos..:       0,00", "Valor total NFCe..:       8,49", "", "FORMA DE PAGAMENTO",
             "Dinheiro -      10,49", "Valor do troco..:       2,00", sep },
@@ -425,6 +424,14 @@ TEST_F(FechamentoNFCe, TextReceiptOnTheFiscalPrinterRoll)
     for (const QStringList& t : trechos)
         EXPECT_TRUE(bobina.contains(t.join(QLatin1Char('\n')))) << t.join(QLatin1Char('\n')).toStdString() << "\n"
                                                                 << bobina.toStdString();
+    // The order's COO is the management report's, as the roll heads it.
+    const QRegularExpression cabecalho(QStringLiteral("COO:(\\d{6})\n") + QString::fromUtf8("RELATÓRIO GERENCIAL"));
+    QString cooRelatorio;
+    for (auto it = cabecalho.globalMatch(bobina); it.hasNext();)
+        cooRelatorio = it.next().captured(1);
+    ASSERT_FALSE(cooRelatorio.isEmpty()) << bobina.toStdString();
+    EXPECT_EQ(Coluna("COO").toInt(), cooRelatorio.toInt());
+    EXPECT_GT(cooRelatorio.toInt(), 0);
 }
 
 } // namespace
