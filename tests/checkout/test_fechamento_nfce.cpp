@@ -131,6 +131,16 @@ protected:
             .toString();
     }
     int Autorizacoes() const { return sim.Chamadas("/H/SP/ws/NFeAutorizacao4.asmx"); }
+    // The orders of the pending list, as it shows them.
+    static QStringList PedidosPendentes()
+    {
+        TFrmNFCePendente lista;
+        lista.AbreLista();
+        QStringList ids;
+        for (lista.CdsLista->First(); !lista.CdsLista->Eof(); lista.CdsLista->Next())
+            ids << lista.CdsLista->FieldByName(QStringLiteral("ID"))->AsString();
+        return ids;
+    }
     QByteArray XmlGuardado(const QString& chave)
     {
         QString xml;
@@ -266,14 +276,7 @@ TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
     ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
-    {
-        TFrmNFCePendente lista;
-        lista.AbreLista();
-        QStringList ids;
-        for (lista.CdsLista->First(); !lista.CdsLista->Eof(); lista.CdsLista->Next())
-            ids << lista.CdsLista->FieldByName(QStringLiteral("ID"))->AsString();
-        EXPECT_EQ(ids, QStringList { QString::number(Pedido) });
-    }
+    EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
 
     DmPelgrum->Dados_Pedido(0, 0);
     {
@@ -513,14 +516,7 @@ TEST_F(FechamentoNFCe, KilledAtTheConfirmationTheResendConfirmsOnce)
     EXPECT_NEAR(a2() - a2Antes, 8.49, 1e-9);
 
     Tela = AbreTela();
-    {
-        TFrmNFCePendente lista;
-        lista.AbreLista();
-        QStringList ids;
-        for (lista.CdsLista->First(); !lista.CdsLista->Eof(); lista.CdsLista->Next())
-            ids << lista.CdsLista->FieldByName(QStringLiteral("ID"))->AsString();
-        EXPECT_EQ(ids, QStringList { QString::number(Pedido) });
-    }
+    EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
     {
         TModalDriver driver;
         driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
