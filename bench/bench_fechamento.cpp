@@ -48,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <dlfcn.h>
 #include <memory>
 
@@ -254,6 +255,14 @@ bool AbreVenda(Ambiente& a, int n)
     return DmPelgrum->CdsPedidoItens->RecordCount() == n;
 }
 
+// The process's CPU time (user and system, every thread): on a loaded machine the fair figure.
+double CpuDoProcessoMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void FechamentoAteOExtrato(benchmark::State& state)
 {
     Ambiente& a = Prepara();
@@ -267,6 +276,7 @@ void FechamentoAteOExtrato(benchmark::State& state)
     a.Tela->ActFechamentoCupomExecute();
     a.Tela->TimerItens->stop();
     a.NsDispositivo = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const bool pronta = AbreVenda(a, n);
@@ -279,8 +289,10 @@ void FechamentoAteOExtrato(benchmark::State& state)
         }
         QElapsedTimer t;
         t.start();
+        const double cpu0 = CpuDoProcessoMs();
         a.Tela->ActFechamentoCupomExecute();
         nsFechamento += t.nsecsElapsed();
+        cpuMs += CpuDoProcessoMs() - cpu0;
         state.PauseTiming();
         custo.Termina(*gConexao, true);
         a.Tela->TimerItens->stop();
@@ -300,6 +312,7 @@ void FechamentoAteOExtrato(benchmark::State& state)
     if (iteracoes > 0) {
         state.counters["dispositivo_ms"] = double(a.NsDispositivo) / 1e6 / iteracoes;
         state.counters["programa_ms"] = double(nsFechamento - a.NsDispositivo) / 1e6 / iteracoes;
+        state.counters["cpu_ms"] = cpuMs / iteracoes;
     }
     custo.Publica(state, true);
     state.counters["commit_C_ms"] = bancada::CommitPuroMs(*gConexao);
@@ -434,6 +447,7 @@ void FechamentoNFCe(benchmark::State& state)
     int impressos = 0;
     bancada::Custo custo;
     bool conta = false;
+    double cpuMs = 0;
     auto fecha = [&](qint64& ns, double& simuladorMs) {
         gTipoDocFiscal = cDocNFCe;
         if (!AbreVenda(a, 30))
@@ -445,8 +459,10 @@ void FechamentoNFCe(benchmark::State& state)
             custo.Comeca(*gConexao, true);
         QElapsedTimer t;
         t.start();
+        const double cpu0 = CpuDoProcessoMs();
         a.Tela->ActFechamentoCupomExecute();
         ns = t.nsecsElapsed();
+        cpuMs = CpuDoProcessoMs() - cpu0;
         if (conta)
             custo.Termina(*gConexao, true);
         a.Tela->TimerItens->stop();
@@ -466,10 +482,11 @@ void FechamentoNFCe(benchmark::State& state)
     // A first closing outside the count: the statements it needs are prepared, the TLS session made.
     fecha(ns, simuladorMs);
     conta = true;
-    std::vector<double> programa, simulador;
+    std::vector<double> programa, simulador, cpu;
     for (auto _ : state) {
         state.PauseTiming();
         const bool ok = fecha(ns, simuladorMs);
+        cpu.push_back(cpuMs);
         state.SetIterationTime(double(ns) / 1e9);
         programa.push_back(double(ns) / 1e6 - simuladorMs);
         simulador.push_back(simuladorMs);
@@ -481,6 +498,7 @@ void FechamentoNFCe(benchmark::State& state)
     }
     state.counters["programa_ms"] = sefazbench::Mediana(programa);
     state.counters["simulador_ms"] = sefazbench::Mediana(simulador);
+    state.counters["cpu_ms"] = sefazbench::Mediana(cpu);
     custo.Publica(state, true);
 }
 BENCHMARK(FechamentoNFCe)

@@ -82,6 +82,8 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
             CdsPedidoItensCSOSN, porEstado ? R->FieldByName(QStringLiteral("CSOSN")) : prod->CdsProdutosCSOSN_INTERNO);
         preenche(
             CdsPedidoItensCFOP, porEstado ? R->FieldByName(QStringLiteral("CFOP")) : prod->CdsProdutosCFOP_INTERNO);
+        // Receipts print the unit the item was sold in, not the product's later one.
+        preenche(CdsPedidoItensUNIDADE, prod->CdsProdutosUNIDADE);
         const double reducao
             = porEstado ? prod->CdsProduto_AliquotaREDUCAO_BASE->AsFloat() : prod->CdsProdutosREDUCAO_BASE->AsFloat();
         const double aliquotaIcms

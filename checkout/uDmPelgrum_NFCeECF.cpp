@@ -9,6 +9,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/nfce/FscNFe.h"
+#include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -156,20 +157,28 @@ QStringList LinhasGerencialNFCe(TDmPelgrum& dm, int pIDPedido)
     return l;
 }
 
-void EmitereGerecialNFCe(TDmPelgrum& dm, int pIDPedido, const QString& /*Path_BMP*/)
+int EmitereGerecialNFCe(TDmPelgrum& dm, int pIDPedido, const QString& /*Path_BMP*/)
 {
     TFuncoesPAF* paf = dm.PAFECF;
     if (!paf->AbrePortaSerial())
-        return;
+        return 0;
     const QStringList linhas = LinhasGerencialNFCe(dm, pIDPedido);
+    int coo = 0;
     if (!linhas.isEmpty()) {
         // Each step tells its own failure; the receipt goes on line by line.
         paf->Abre_RelatorioGerencial(paf->gIndiceNFCe);
         for (const QString& linha : linhas)
             paf->ImprimeRelatorioGerencial(linha);
         paf->FechaRelatorioGerencial(0);
+        // Once the port is closed the printer no longer tells it.
+        try {
+            if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Ativo())
+                coo = DmFsc->FscECF1->NumCupom().toInt();
+        } catch (const Exception&) {
+        }
     }
     paf->FechaPortaSerial();
+    return coo;
 }
 
 bool EmiteNFePendenteAutomatica(TDmPelgrum& dm, int pIDPedido)

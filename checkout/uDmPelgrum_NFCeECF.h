@@ -13,7 +13,9 @@ namespace nfceecf {
 QStringList LinhasGerencialNFCe(TDmPelgrum& dm, int pIDPedido);
 // The receipt printed as a management report of the terminal's NFC-e index; nothing when the
 // printer does not open or the order does not exist. Path_BMP is not used: no picture is printed.
-void EmitereGerecialNFCe(TDmPelgrum& dm, int pIDPedido, const QString& Path_BMP);
+// Returns the report's coupon number (COO), read before the printer is closed; 0 when nothing
+// was printed or the printer did not tell it.
+int EmitereGerecialNFCe(TDmPelgrum& dm, int pIDPedido, const QString& Path_BMP);
 // The consultation address printed on the receipt: the service table's of AM, of RS, else of the
 // state of issue.
 QString EnderecoConsultaNFCe(TDmPelgrum& dm);

@@ -34,8 +34,15 @@ bool EmiteNFCeFechamento(TFrmEmiCupom& /*Tela*/, TEstadoFechamento& Estado)
     Estado.Contingencia = contingencia;
     // The note stands once recorded: a printer that fails is told, the sale goes on.
     if (dm->sGerencal_NFCe == QLatin1String("S")) {
+        int coo = 0;
         ComMensagemAguarde(QStringLiteral("Emitindo o Gerencial da NFCe. Aguarde..."),
-            [dm, id] { nfceecf::EmitereGerecialNFCe(*dm, id, QStringLiteral("QrCod_temp.bmp")); });
+            [dm, id, &coo] { coo = nfceecf::EmitereGerecialNFCe(*dm, id, QStringLiteral("QrCod_temp.bmp")); });
+        // The confirmation saves it with the header: the printer is closed by then.
+        if (coo > 0 && dm->CdsPedidosID->AsInteger() == id && dm->CdsPedidosCOO->AsInteger() == 0) {
+            if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)
+                dm->CdsPedidos->Edit();
+            dm->CdsPedidosCOO->SetAsInteger(coo);
+        }
         return true;
     }
     if (dm->sGerencal_NFCe == QLatin1String("N") && DmFsc->FscNFe1->NotasFiscais().Count() > 0) {

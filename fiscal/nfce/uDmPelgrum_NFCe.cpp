@@ -28,8 +28,28 @@
 #include <QFile>
 #include <QFileInfo>
 #include <ibase.h>
+#include <optional>
 
 namespace nfcepedido {
+
+// While a caller holds its transaction open, the build's failure waits for it here: shown after the
+// rollback, no other terminal waits on the number row behind a message box.
+std::optional<QString>* gFalhaAdiada = nullptr;
+
+void MostraFalhaGeracao(const QString& texto)
+{
+    if (gFalhaAdiada)
+        *gFalhaAdiada = texto;
+    else
+        ShowMessage(texto);
+}
+
+struct TFalhaAdiada {
+    explicit TFalhaAdiada(std::optional<QString>& destino) { gFalhaAdiada = &destino; }
+    ~TFalhaAdiada() { gFalhaAdiada = nullptr; }
+    TFalhaAdiada(const TFalhaAdiada&) = delete;
+    TFalhaAdiada& operator=(const TFalhaAdiada&) = delete;
+};
 
 Currency Valor(TField* f)
 {
@@ -547,9 +567,9 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         n.InfAdic.infAdFisco.clear();
         return true;
     } catch (const Exception& e) {
-        ShowMessage(e.Message());
+        MostraFalhaGeracao(e.Message());
     } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()));
+        MostraFalhaGeracao(QString::fromUtf8(e.what()));
     }
     return false;
 }
@@ -836,26 +856,38 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
         }
     }
 
-    if (!GerarNFe(pID, false, true, false))
-        return false;
     QString chave;
-    try {
-        nfe->NotasFiscais().Assinar();
-        NotaFiscal& nota = nfe->NotasFiscais()[0];
-        nota.GravarXML();
-        chave = nota.NumID();
-        // The signed note and the key in flight stand together: not saved, nothing sent, and a
-        // restart knows what may be at the authority.
+    std::optional<QString> falha;
+    {
+        // The number drawn, the signed note and the key in flight stand together, one commit: not
+        // saved, nothing sent and no number used, and a restart knows what may be at the authority.
         TScopedTransaction transacao(*gConexao);
-        GravaArquivoXML(("NFe" + chave).toUtf8(), nota.XMLAssinado());
-        nfe->NotasFiscais().Validar();
-        GravaChaveNFeEnvio(pID, chave);
-        transacao.Commit();
-    } catch (const Exception& e) {
-        ShowMessage(e.Message());
-        return false;
+        try {
+            bool gerada = false;
+            {
+                TFalhaAdiada adia(falha);
+                gerada = GerarNFe(pID, false, true, false);
+            }
+            if (gerada) {
+                nfe->NotasFiscais().Assinar();
+                NotaFiscal& nota = nfe->NotasFiscais()[0];
+                nota.GravarXML();
+                GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLAssinado());
+                nfe->NotasFiscais().Validar();
+                GravaChaveNFeEnvio(pID, nota.NumID());
+                transacao.Commit();
+                chave = nota.NumID();
+            }
+        } catch (const Exception& e) {
+            falha = e.Message();
+        }
     }
     RecarregaPedido(*this, pID);
+    if (chave.isEmpty()) {
+        if (falha)
+            ShowMessage(*falha);
+        return false;
+    }
 
     const QString lote = FormatDateTime(QStringLiteral("hhnn"), Now());
     QString erro;

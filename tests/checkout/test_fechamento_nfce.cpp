@@ -25,10 +25,14 @@
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +131,16 @@ protected:
             .toString();
     }
     int Autorizacoes() const { return sim.Chamadas("/H/SP/ws/NFeAutorizacao4.asmx"); }
+    // The orders of the pending list, as it shows them.
+    static QStringList PedidosPendentes()
+    {
+        TFrmNFCePendente lista;
+        lista.AbreLista();
+        QStringList ids;
+        for (lista.CdsLista->First(); !lista.CdsLista->Eof(); lista.CdsLista->Next())
+            ids << lista.CdsLista->FieldByName(QStringLiteral("ID"))->AsString();
+        return ids;
+    }
     QByteArray XmlGuardado(const QString& chave)
     {
         QString xml;
@@ -262,14 +276,7 @@ TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
     ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
-    {
-        TFrmNFCePendente lista;
-        lista.AbreLista();
-        QStringList ids;
-        for (lista.CdsLista->First(); !lista.CdsLista->Eof(); lista.CdsLista->Next())
-            ids << lista.CdsLista->FieldByName(QStringLiteral("ID"))->AsString();
-        EXPECT_EQ(ids, QStringList { QString::number(Pedido) });
-    }
+    EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
 
     DmPelgrum->Dados_Pedido(0, 0);
     {
@@ -407,13 +414,11 @@ TEST_F(FechamentoNFCe, TextReceiptOnTheFiscalPrinterRoll)
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     const QString bobina = QString::fromUtf8(arquivo.readAll());
     const QString sep(48, QLatin1Char('-'));
-    // The item's unit as the order stored it.
-    const QString unidade
-        = Valor(QStringLiteral("select UNIDADE from PEDIDO_ITENS where IDPEDIDO = %1").arg(Pedido)).toString();
     const QStringList trechos[] = {
         { "TIVENCO COMERCIO DEMONSTRACAO LTDA", "CNPJ: 11222333000181 - IE: 110042490114",
             "RUA DAS FLORES, 100 - CENTRO", "SAO PAULO - SP", sep },
-        { "7891234000026 - FEIJAO CARIOCA 1KG", "      1,000   " + unidade + "       8,49       8,49", sep,
+        // The product's unit, stored on the item when it was sold (a char(3) column).
+        { "7891234000026 - FEIJAO CARIOCA 1KG", "      1,000   UN        8,49       8,49", sep,
             "QTD. Total de itens: 1", "Valor dos produtos:       8,49", "Valor Desconto....:       0,00",
             "Valor Acrescimos..:       0,00", "Valor total NFCe..:       8,49", "", "FORMA DE PAGAMENTO",
             "Dinheiro -      10,49", "Valor do troco..:       2,00", sep },
@@ -425,6 +430,108 @@ TEST_F(FechamentoNFCe, TextReceiptOnTheFiscalPrinterRoll)
     for (const QStringList& t : trechos)
         EXPECT_TRUE(bobina.contains(t.join(QLatin1Char('\n')))) << t.join(QLatin1Char('\n')).toStdString() << "\n"
                                                                 << bobina.toStdString();
+    // The order's COO is the management report's, as the roll heads it.
+    const QRegularExpression cabecalho(QStringLiteral("COO:(\\d{6})\n") + QString::fromUtf8("RELATÓRIO GERENCIAL"));
+    QString cooRelatorio;
+    for (auto it = cabecalho.globalMatch(bobina); it.hasNext();)
+        cooRelatorio = it.next().captured(1);
+    ASSERT_FALSE(cooRelatorio.isEmpty()) << bobina.toStdString();
+    EXPECT_EQ(Coluna("COO").toInt(), cooRelatorio.toInt());
+    EXPECT_GT(cooRelatorio.toInt(), 0);
+}
+
+// ---- A register killed at the confirmation ---------------------------------------------------
+
+// The child's program folder, shared with the parent; set only in the child.
+const char* const kQuedaConfirmacaoPasta = "TIVENCO_TESTE_NFCE_CONFIRMACAO";
+constexpr int kSaidaNaConfirmacao = 5;
+
+// The second process: one bag of beans closed with F4 in kind 1; the process ends itself when the
+// order's confirmation is about to be saved, the note already recorded. Skipped unless the parent
+// starts it.
+TEST(FechamentoNFCeQuedaProcesso, FechaEParaNaConfirmacao)
+{
+    const QString pasta = qEnvironmentVariable(kQuedaConfirmacaoPasta);
+    if (pasta.isEmpty())
+        GTEST_SKIP() << "started by KilledAtTheConfirmationTheResendConfirmsOnce only";
+    SetProgramFolder(pasta);
+    FreezeClock(EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0, 0));
+    TScriptedDialogs dialogos;
+    std::unique_ptr<TModulosDados> modulos;
+    VendaDemoTeste::IniciaModulosDemonstracao(modulos);
+    std::unique_ptr<TFrmEmiCupom> tela = FechamentoNFCe::AbreTela();
+    FechamentoNFCe::Vende(*tela);
+    TDmPelgrum* dm = DmPelgrum;
+    const TDataSetNotifyEvent antes = dm->CdsPedidos->BeforePost;
+    dm->CdsPedidos->BeforePost = [dm, antes](TDataSet* ds) {
+        if (dm->CdsPedidosCONFIRMADA->AsString() == QLatin1String("S"))
+            _exit(kSaidaNaConfirmacao);
+        antes(ds);
+    };
+    FechamentoNFCe::Fecha(*tela);
+    ADD_FAILURE() << "the closing ended without confirming the order";
+}
+
+// Killed inside the transaction after the note was recorded: started again on the same database
+// and the same authority, the order is pending with its note; the resend confirms it without a
+// second note, and stock, till and A2 move once.
+TEST_F(FechamentoNFCe, KilledAtTheConfirmationTheResendConfirmsOnce)
+{
+    // Neither DANFE nor receipt: the child has no print server.
+    Executa("update CONFIG set GERENCIAL_NFCE = 'X'");
+    const double estoque = Estoque();
+    const auto a2 = [this] { return Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble(); };
+    const double a2Antes = a2();
+    // The embedded engine lets one process at a time open the file: everything of this one lets go.
+    Tela.reset();
+    FModulos.reset();
+    // The simulator was started while the database was open and inherited the engine's descriptor
+    // of the file, with its lock: started again on the same port and state, it lets go of it.
+    sim.Parar();
+    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+    {
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kQuedaConfirmacaoPasta), FPasta);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=FechamentoNFCeQuedaProcesso.FechaEParaNaConfirmacao") });
+        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitCode(), kSaidaNaConfirmacao) << filho.readAll().toStdString();
+    }
+
+    IniciaModulos();
+    Pedido = Valor("select max(ID) from PEDIDO").toInt();
+    const QString chave = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 0);
+    // With the key recorded: 10,49 paid less 2,00 change.
+    EXPECT_NEAR(a2() - a2Antes, 8.49, 1e-9);
+
+    Tela = AbreTela();
+    EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    Tela->ActFechamentoCupomExecute();
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("MODELO").trimmed(), "65");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Valor("select count(*) from PEDIDO where CHAVE_NFE <> ''").toInt(), 1);
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
+    EXPECT_NEAR(a2() - a2Antes, 8.49, 1e-9);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QProcess>
 #include <qrencode.h>
 
 using namespace pdfteste;
@@ -739,6 +740,50 @@ TEST_F(DANFCeImpressora, SaleOnTheNamedQueue)
         EXPECT_EQ(e.Message(), QStringLiteral("Impressora \"Matricial\" não encontrada"));
     }
     EXPECT_EQ(cups.WaitJobCount(arquivo, 1), LerArquivoDANFCe(pdf));
+}
+
+// The queue's printer is kept between jobs; a queue removed, added again or sent elsewhere since the
+// last job is what the next job finds.
+TEST_F(DANFCeImpressora, QueueRemovedOrChangedBetweenJobs)
+{
+    const auto lpadmin = [this](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CUPS_SERVER"), cups.Socket());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("lpadmin"), args);
+        ASSERT_TRUE(p.waitForFinished(15000) && p.exitCode() == 0) << p.readAll().toStdString();
+    };
+    danfe.ImprimirDANFE(&nota);
+    danfe.ImprimirDANFE(&nota);
+    ASSERT_TRUE(cups.WaitJobCount(arquivo, 2).startsWith("%PDF")) << cups.ErrorLog().toStdString();
+    EXPECT_EQ(QFileInfo(arquivo + QStringLiteral(".jobs")).size(), 2);
+
+    lpadmin({ QStringLiteral("-x"), QStringLiteral("Laser") });
+    try {
+        danfe.ImprimirDANFE(&nota);
+        ADD_FAILURE() << "printed on a removed queue";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Impressora \"Laser\" não encontrada"));
+    }
+
+    // Back, its jobs now going to another device.
+    const QString outro = QFileInfo(arquivo).absolutePath() + QStringLiteral("/Outro.bin");
+    lpadmin({ QStringLiteral("-p"), QStringLiteral("Laser"), QStringLiteral("-E"), QStringLiteral("-v"),
+        QStringLiteral("capture:") + outro });
+    danfe.ImprimirDANFE(&nota);
+    EXPECT_TRUE(TextoPDF([&] {
+        const QByteArray bytes = cups.WaitJobCount(outro, 1);
+        const QString pdf = dir.filePath(QStringLiteral("outro.pdf"));
+        QFile f(pdf);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return pdf;
+    }())
+                    .contains(QStringLiteral("MERCADO SÃO JOSÉ")))
+        << cups.ErrorLog().toStdString();
+    EXPECT_EQ(QFileInfo(arquivo + QStringLiteral(".jobs")).size(), 2);
 }
 
 TEST_F(DANFCeImpressora, PreviewPrintsOnlyFromItself)

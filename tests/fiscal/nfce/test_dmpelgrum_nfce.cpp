@@ -601,22 +601,57 @@ TEST_F(NFCeEnvio, RefusedBuyerDocumentLeavesTheOrderPending)
     ConfereAssinatura();
 }
 
+// Tells whether the connection was inside a transaction when each dialog was shown.
+class DialogosForaDaTransacaoNFCe : public TScriptedDialogs {
+public:
+    TMsgDlgBtn Present(const TDialogRequest& request) override
+    {
+        EmTransacao << gConexao->InTransaction();
+        return TScriptedDialogs::Present(request);
+    }
+    QList<bool> EmTransacao;
+};
+
 // Without the CSC the note cannot carry its QR code: refused before anything is signed or sent,
-// also when a CSC had been set before.
+// also when a CSC had been set before. The number drawn for it goes back with it, and the message
+// comes after the rollback: no other terminal waits on the number row behind it. With the CSC
+// back, the note takes that same number.
 TEST_F(NFCeEnvio, EmptyCscRefusedNothingSent)
 {
+    const auto ultimoNumero = [] {
+        auto q = Consulta({ QStringLiteral("select coalesce(max(NUMERO), 0) from NFE_NUMERACAO") });
+        q->Open();
+        return q->Fields(0)->AsInteger();
+    };
+    const int antes = ultimoNumero();
     Executa("update CONFIG set NFE_TOKEN = null");
     Dm()->Dados_Config(1);
     Dm()->CarregaDadosEmpresa();
     ConfiguraEnvio(sim.Servicos());
-    FDialogos.ExpectContaining(mtCustom, "CSC não informado");
-    bool contingencia = false;
-    EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
-    EXPECT_FALSE(contingencia);
+    {
+        DialogosForaDaTransacaoNFCe dialogos;
+        dialogos.ExpectContaining(mtCustom, "CSC não informado");
+        bool contingencia = false;
+        EXPECT_FALSE(Dm()->EmiteNFCePedido(7, contingencia));
+        EXPECT_FALSE(contingencia);
+        EXPECT_EQ(dialogos.Pending(), 0);
+        EXPECT_EQ(dialogos.EmTransacao, QList<bool> { false });
+    }
     EXPECT_EQ(Autorizacoes(), 0);
     EXPECT_EQ(Coluna("CHAVE_NFE"), "");
     EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Coluna("NUMERO_DOC").trimmed(), "");
+    EXPECT_EQ(ultimoNumero(), antes);
     EXPECT_TRUE(Dm()->VerificaNFCePendente());
+
+    Executa("update CONFIG set NFE_TOKEN = '0123456789ABCDEF0123456789ABCDEF0123'");
+    Dm()->Dados_Config(1);
+    Dm()->CarregaDadosEmpresa();
+    ConfiguraEnvio(sim.Servicos());
+    bool contingencia = false;
+    EXPECT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("NUMERO_DOC"), QStringLiteral("%1").arg(antes + 1, 6, 10, QLatin1Char('0')));
 }
 
 // ---- Offline notes sent later -------------------------------------------------------------
