@@ -692,7 +692,7 @@ TEST_F(FscECFTeste, TheParametersAreOneManagementReport)
     id.NumeroLaudo = QStringLiteral("LAU123");
     id.Paf.Nome = QStringLiteral("TIVENCO");
     id.Paf.Versao = QStringLiteral("1.1.0");
-    EXPECT_EQ(Mensagem([&] { FEcf.PafMF_RelParametrosConfiguracao(id); }),
+    EXPECT_EQ(MensagemECF([&] { FEcf.PafMF_RelParametrosConfiguracao(id); }),
         QStringLiteral("Parâmetros de configuração não informados"));
     EXPECT_EQ(FEcf.NumGRG(), QStringLiteral("000000"));
     EXPECT_EQ(FEcf.Estado(), E::estLivre);
