@@ -6,11 +6,39 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <ibase.h>
+#include <sys/stat.h>
 
 using namespace Firebird;
 
 namespace {
+
+// The embedded engine opens the database and its lock files without close-on-exec. A program
+// started from here (the TEF manager, a simulator) would inherit them and hold the database
+// locked after this process ends or crashes, so it could not be opened again until that program
+// quits. No file of this process is meant for a child, so every regular file is marked.
+void RegularFilesCloseOnExec()
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    const int own = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end || fd < 3 || fd == own)
+            continue;
+        struct stat st { };
+        if (fstat(int(fd), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const int flags = fcntl(int(fd), F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    closedir(dir);
+}
 
 // Read committed + record version + wait, read-write: the one kind of transaction the system uses.
 const unsigned char kReadWriteTpb[]
@@ -118,6 +146,7 @@ void TSQLConnection::Open()
         FAttachment = fbc::Provider()->attachDatabase(
             &st, fbc::Bytes(Params.Database).constData(), dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
     });
+    RegularFilesCloseOnExec();
 }
 
 void TSQLConnection::Close()
@@ -429,6 +458,7 @@ void TSQLConnection::CreateDatabase(const QString& database, const QString& user
             &st, fbc::Bytes(database).constData(), dpb.xpb->getBufferLength(&st), dpb.xpb->getBuffer(&st));
         att->detach(&st);
     });
+    RegularFilesCloseOnExec();
 }
 
 void TSQLConnection::DropDatabase(const QString& database, const QString& user, const QString& password)

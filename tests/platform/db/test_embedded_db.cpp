@@ -6,6 +6,8 @@
 #include "tests/support/DbTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <ibase.h>
 #include <limits>
@@ -566,6 +568,21 @@ TEST_F(EmbeddedDb, ClosingRollsBackAndStatementsSurviveAReconnect)
     ins.SetInteger(QStringLiteral("ID"), 31); // prepares again, parameters kept
     ins.Execute();
     EXPECT_EQ(Count(*Conn, QStringLiteral("ID = 31 AND NOME = 'lost'")), 1);
+}
+
+// A program started while the database is open (the TEF manager) must not inherit the engine's
+// files: it would keep the database locked after this process ends, and no restart could open it.
+TEST_F(EmbeddedDb, AProgramStartedWhileOpenHoldsNoneOfTheEnginesFiles)
+{
+    auto conn = OpenTestDatabase();
+    const QString banco = QFileInfo(conn->Params.Database).canonicalFilePath();
+    ASSERT_FALSE(banco.isEmpty());
+    QProcess filho;
+    filho.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("ls -l /proc/$$/fd") });
+    ASSERT_TRUE(filho.waitForFinished(10000));
+    const QString abertos = QString::fromLocal8Bit(filho.readAllStandardOutput());
+    ASSERT_TRUE(abertos.contains(QStringLiteral(" -> "))) << abertos.toStdString();
+    EXPECT_FALSE(abertos.contains(banco)) << abertos.toStdString();
 }
 
 TEST(EmbeddedOpen, NotADatabaseOrAMissingFolderRaiseFirebirdsText)
