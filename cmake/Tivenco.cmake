@@ -123,6 +123,11 @@ function(tivenco_test_program name)
   target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base GTest::gtest GTest::gmock)
   # Test files are thin code over the same heavy headers: batched, each batch parses them once.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  # GCC takes a file included into a batch for a header, and warns at every test whose fixture
+  # sits in the file's anonymous namespace.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   tivenco_test_pch(${name})
   tivenco_register_suites(${name})
 endfunction()

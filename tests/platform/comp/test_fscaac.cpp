@@ -12,6 +12,14 @@
 
 namespace {
 
+// Parameters that declare the requirement profile alone.
+TFscECFParametrosPAF SoOPerfilAAC(const QString& perfil)
+{
+    TFscECFParametrosPAF p;
+    p.PerfilRequisitos = perfil;
+    return p;
+}
+
 const QByteArray kSegredo = QByteArrayLiteral("segredo da software house");
 
 QString Mensagem(const std::function<void()>& f)
@@ -124,7 +132,7 @@ protected:
         aac.OnGetChave = [this](QByteArray& c) { c = FChave; };
         aac.IdentPAF().NumeroLaudo = QStringLiteral("ANTERIOR");
         aac.IdentPAF().ECFsAutorizados = { QStringLiteral("ECF ANTERIOR") };
-        aac.IdentPAF().Parametros = TFscECFParametrosPAF { QStringLiteral("W") };
+        aac.IdentPAF().Parametros = SoOPerfilAAC(QStringLiteral("W"));
         aac.AbrirArquivo();
     }
 
@@ -259,7 +267,7 @@ TEST_F(FscAACTeste, FilesNotAsWrittenAreRefusedAndChangeNothing)
         EXPECT_EQ(Mensagem([&] { AbreSobreOutra(aac); }), c.mensagem);
         EXPECT_EQ(aac.IdentPAF().NumeroLaudo, QStringLiteral("ANTERIOR"));
         EXPECT_EQ(aac.IdentPAF().ECFsAutorizados, QStringList { QStringLiteral("ECF ANTERIOR") });
-        EXPECT_TRUE(aac.IdentPAF().Parametros == TFscECFParametrosPAF { QStringLiteral("W") });
+        EXPECT_TRUE(aac.IdentPAF().Parametros == SoOPerfilAAC(QStringLiteral("W")));
     }
 }
 

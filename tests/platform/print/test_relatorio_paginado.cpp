@@ -52,10 +52,12 @@ TEST(RelatorioPaginado, TitlesOnEveryPageAndRowsSplitAtThePageEnd)
     // The first detail row sits under the titles; the footer at the foot.
     const TPaginaRelatorio primeira = r.Paginar().first();
     for (const TTextoRelatorio& t : primeira.Textos) {
-        if (t.Banda == u"Detalhe" && t.Texto == u"1")
+        if (t.Banda == u"Detalhe" && t.Texto == u"1") {
             EXPECT_EQ(t.Caixa, QRectF(0, 52, 50, 16));
-        if (t.Banda == u"Rodape")
+        }
+        if (t.Banda == u"Rodape") {
             EXPECT_NEAR(t.Caixa.bottom(), 277 * kPixelsPorMM, 0.01);
+        }
     }
 
     QTemporaryDir pasta;
