@@ -62,6 +62,7 @@ QByteArray LeArquivoTEF(const QString& caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+
 QString TextoPedido(const QStringList& linhas)
 {
     return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -112,6 +113,23 @@ TFscECFEstado EstadoECFTEF()
 }
 
 } // namespace tefprotocolo
+
+// Removes an answer already read and found to be another request's. Reading again and removing
+// by name could remove the awaited answer, written in its place between the two; the rename
+// claims exactly the file then there, and one that is not the stale answer goes back.
+void DescartaRespostaTEF(const QString& caminho, const QByteArray& lida)
+{
+    const QString retida = caminho + QStringLiteral(".descarte");
+    QFile::remove(retida);
+    if (!QFile::rename(caminho, retida))
+        return;
+    if (tefprotocolo::LeArquivoTEF(retida) == lida)
+        QFile::remove(retida);
+    else if (!QFile::rename(retida, caminho))
+        // A newer answer took the name meanwhile: the manager writes one per request, so the
+        // one held is the older and goes.
+        QFile::remove(retida);
+}
 
 void TFuncoesPAF::CarregarDadosPathTEF()
 {
@@ -389,9 +407,7 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(
             // The manager check's own answer can carry this second's identification too.
             if ((r.TemIdentificacao && r.Identificacao != gIdentifica) || r.Operacao == QLatin1String("ATV")) {
                 Sleep(1000);
-                // The awaited answer may have replaced it meanwhile: only the one read goes.
-                if (tefprotocolo::LeArquivoTEF(arquivo) == conteudo)
-                    QFile::remove(arquivo);
+                DescartaRespostaTEF(arquivo, conteudo);
                 continue;
             }
             Aprovado = r.Aprovado;

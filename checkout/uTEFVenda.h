@@ -8,6 +8,7 @@ QList<int> FormasPagVinculadasTEF(int pIDPedido, int pTipoTef);
 // A linked row's number among them, from 1 (the number of its kept answer); 0 when it is none.
 int PosicaoVinculadaTEF(int pIDPedido, int pIDFormaPag, int pTipoTef);
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -15,6 +16,10 @@ int PosicaoVinculadaTEF(int pIDPedido, int pIDFormaPag, int pTipoTef);
 // network's start and the NSU's end, its significant digits. The kept answer has them whole.
 QString RedeColunaTEF(const QString& pRede);
 QString NSUColunaTEF(const QString& pNSU);
+
+// Removes an answer file read and found to be another request's; an answer written in its
+// place since the read is left where it is.
+void DescartaRespostaTEF(const QString& pCaminho, const QByteArray& pLida);
 
 // Whether a transaction code (field 011) means a debit card for that TEF type.
 bool CodigoDebitoTEF(int pTipoTef, const QString& pCodTrans);

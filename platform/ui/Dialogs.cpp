@@ -67,7 +67,7 @@ public:
     {
         ReportUiTestFailure(
             QStringLiteral("Dialog shown with nobody to answer it: \"%1\" captioned \"%2\"").arg(r.Text, r.Caption));
-        return r.EscapeButton.value_or(r.DefaultButton);
+        return UnscriptedAnswer(r);
     }
 };
 } // namespace
@@ -170,6 +170,16 @@ TDialogRequest TDialogs::MakeRequest(TMsgDlgType kind, const QString& text, TMsg
             break;
         }
     return r;
+}
+
+TMsgDlgBtn UnscriptedAnswer(const TDialogRequest& request)
+{
+    if (request.EscapeButton)
+        return *request.EscapeButton;
+    for (TMsgDlgBtn b : { mbCancel, mbNo, mbAbort })
+        if (request.Buttons.contains(b))
+            return b;
+    return request.DefaultButton;
 }
 
 int TDialogs::Execute(const TDialogRequest& request)

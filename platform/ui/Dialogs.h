@@ -118,6 +118,10 @@ struct TDialogRequest {
     std::optional<TMsgDlgBtn> EscapeButton; // what Esc or closing the window answers; none: Esc does nothing
 };
 
+// How a test answers a dialog it did not script (a failure already): Esc's button, else the one
+// that gives up (Cancel, No, Abort), so a question asked again until answered otherwise ends.
+TMsgDlgBtn UnscriptedAnswer(const TDialogRequest& request);
+
 // Shows a request and returns the button chosen (one of request.Buttons).
 class IDialogPresenter {
 public:

@@ -86,7 +86,7 @@ TMsgDlgBtn TScriptedDialogs::Present(const TDialogRequest& request)
 {
     TDialogRecord record;
     static_cast<TDialogRequest&>(record) = request;
-    const TMsgDlgBtn fallback = request.EscapeButton.value_or(request.DefaultButton);
+    const TMsgDlgBtn fallback = UnscriptedAnswer(request);
     record.Answer = fallback;
 
     if (FScript.isEmpty()) {

@@ -3,7 +3,8 @@
 // boxes, it records every dialog (kind, caption, text, buttons) and answers from a script, in
 // order. A dialog the script does not expect, an answer that is not among the dialog's buttons
 // and an expected dialog never shown are test failures (UiTestFailure.h; GTestUi.h makes them
-// GoogleTest failures). An unexpected dialog is answered with its Esc button so the code goes on.
+// GoogleTest failures). An unexpected dialog is answered as UnscriptedAnswer says, so the code goes on
+// and a retry loop ends.
 
 #include "platform/ui/Dialogs.h"
 

@@ -193,6 +193,37 @@ TEST(RespostaTEF, CodigosDeDebitoPorTipo)
             << "tipo " << c.tipo << " codigo '" << c.codigo << "'";
 }
 
+// A stale answer is removed only while it is still the file read; the answer that took its name
+// meanwhile stays, whole, for the terminal's next look.
+TEST(RespostaTEF, DescarteLevaSoARespostaLida)
+{
+    const QByteArray lida = Crlf("000-000 = ATV\n001-000 = 101010\n999-999 = 0\n");
+    const QByteArray nova = Crlf("000-000 = CNC\n001-000 = 101011\n009-000 = 0\n999-999 = 0\n");
+    const struct {
+        const char* nome;
+        QByteArray presente; // what the folder holds when the discard runs; empty: nothing
+        QByteArray fica;
+    } casos[] = {
+        { "ainda a lida", lida, {} },
+        { "trocada pela esperada", nova, nova },
+        { "ja removida", {}, {} },
+    };
+    for (const auto& c : casos) {
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("INTPOS.001"));
+        if (!c.presente.isEmpty()) {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.presente);
+        }
+        DescartaRespostaTEF(arquivo, lida);
+        QFile f(arquivo);
+        EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), c.fica) << c.nome;
+        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), c.fica.isEmpty() ? QStringList() : QStringList { "INTPOS.001" })
+            << c.nome;
+    }
+}
+
 // ---- The exchange against the simulated manager
 
 const QByteArray kRespostaGuardada = Crlf("000-000 = CRT\n"

@@ -228,12 +228,15 @@ TEST_F(DialogsTest, ScriptedResponderFailsOnWhatTheScriptDidNotSay)
         // Past the end of the script.
         ShowMessage(QStringLiteral("Sobrou"));
         EXPECT_EQ(failures.Messages.size(), 3);
+        // A box without an Esc button gives up rather than answer Yes to a retry for ever.
+        EXPECT_EQ(Dialogs().MessageBox(QStringLiteral("Tentar de novo?"), QString(), MB_YESNO), IDNO);
+        EXPECT_EQ(failures.Messages.size(), 4);
 
         script.ExpectContaining(mtError, QStringLiteral("nunca"));
     }
     // An expected dialog that never came is reported when the responder goes away.
-    ASSERT_EQ(failures.Messages.size(), 4);
-    EXPECT_TRUE(failures.Messages[3].contains(QStringLiteral("never shown")));
+    ASSERT_EQ(failures.Messages.size(), 5);
+    EXPECT_TRUE(failures.Messages[4].contains(QStringLiteral("never shown")));
 }
 
 TEST_F(DialogsTest, ResponderRestoresThePreviousPresenter)
