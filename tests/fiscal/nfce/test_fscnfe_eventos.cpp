@@ -711,12 +711,13 @@ TEST_F(SituacaoEventosTeste, FalhasDeTransporteNaoDeixamNadaPelaMetade)
     ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(ArquivoDe(a.chave)));
     NotaFiscal& n = nfe.NotasFiscais()[0];
     const QByteArray xml = n.XMLOriginal();
-    nfe.Configuracoes()->WebServices()->SetTimeOut(1000);
+    // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
+    nfe.Configuracoes()->WebServices()->SetTimeOut(3000);
     CongelarAntesDoPrazo();
     const struct {
         const char* falha;
         const char* motivo;
-    } falhas[] = { { "AtrasoMs=2500\n", "Tempo de espera esgotado" }, { "Fechar=true\n", "" },
+    } falhas[] = { { "AtrasoMs=6000\n", "Tempo de espera esgotado" }, { "Fechar=true\n", "" },
         { "Http500=true\n", "Erro HTTP: 500" } };
     const struct {
         const char* servico;

@@ -313,11 +313,12 @@ TEST_F(EnvioNFeTeste, SalvarApenasNotasProcessadas)
 
 TEST_F(EnvioNFeTeste, FalhasDeTransporteNaoDeixamNadaPelaMetade)
 {
-    nfe.Configuracoes()->WebServices()->SetTimeOut(1000);
+    // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
+    nfe.Configuracoes()->WebServices()->SetTimeOut(3000);
     const struct {
         const char* falha;
         const char* motivo;
-    } casos[] = { { "AtrasoMs=2500\n", "Tempo de espera esgotado" }, { "Fechar=true\n", "" },
+    } casos[] = { { "AtrasoMs=6000\n", "Tempo de espera esgotado" }, { "Fechar=true\n", "" },
         { "Http500=true\n", "Erro HTTP: 500" } };
     for (const auto& c : casos) {
         sim.Falhas(c.falha);

@@ -412,8 +412,9 @@ TEST_F(SefazSimTeste, ConexaoFechadaDepoisDeGuardarANota)
 
 TEST_F(SefazSimTeste, AtrasoAlemDoTempoLimiteDoCliente)
 {
-    dfe.Configuracoes()->WebServices()->SetTimeOut(1000);
-    dfe.SSL().TimeOut = 1000;
+    // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
+    dfe.Configuracoes()->WebServices()->SetTimeOut(3000);
+    dfe.SSL().TimeOut = 3000;
     TServicoTeste ws(&dfe, "NFeStatusServico4", "NfeStatusServico", "ped-sta");
     ws.Mensagem
         = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
@@ -421,11 +422,11 @@ TEST_F(SefazSimTeste, AtrasoAlemDoTempoLimiteDoCliente)
     // A first call pays the one-off costs (the system CA store, the handshake), which under the
     // sanitizers alone can exceed the margin measured below.
     ASSERT_TRUE(ws.Executar());
-    Falha("AtrasoMs=2500\n");
+    Falha("AtrasoMs=8000\n");
     QElapsedTimer t;
     t.start();
     EXPECT_ANY_THROW(ws.Executar());
-    EXPECT_LT(t.elapsed(), 2400);
+    EXPECT_LT(t.elapsed(), 7000);
 }
 
 TEST_F(SefazSimTeste, InutilizacaoRepetidaSobrepostaEComNumeroUsado)
@@ -651,8 +652,9 @@ TEST_F(SefazSimTeste, HashDoQRCodeConferidoComOCSC)
 // Faults for one service and the next N calls: the other services answer, and the count runs out.
 TEST_F(SefazSimTeste, FalhasPorServicoNasProximasChamadas)
 {
-    dfe.Configuracoes()->WebServices()->SetTimeOut(1000);
-    dfe.SSL().TimeOut = 1000;
+    // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
+    dfe.Configuracoes()->WebServices()->SetTimeOut(3000);
+    dfe.SSL().TimeOut = 3000;
     const QByteArray consStat = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
                                 "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
     auto status = [&](QString& erro) {
@@ -674,7 +676,7 @@ TEST_F(SefazSimTeste, FalhasPorServicoNasProximasChamadas)
     } casos[] = {
         { "connection dropped", "[FecharProximas]\nNFeStatusServico4=2\n", "" },
         { "HTTP 500", "[Http500Proximas]\nNFeStatusServico4=2\n", "Erro HTTP: 500" },
-        { "delayed past the time-out", "[Atraso]\nNFeStatusServico4=2500\n[AtrasarProximas]\nNFeStatusServico4=2\n",
+        { "delayed past the time-out", "[Atraso]\nNFeStatusServico4=6000\n[AtrasarProximas]\nNFeStatusServico4=2\n",
             "Tempo de espera esgotado" },
     };
     for (const auto& c : casos) {
