@@ -24,8 +24,8 @@ function(tivenco_include_root name)
 endfunction()
 
 # The Qt and standard headers the sources include most, compiled once: platform's precompiled
-# header serves every library (tivenco_library) and benchmark, tivenco_test_base's every test
-# program where the tests have one.
+# header serves every library (tivenco_library), fuzz target and benchmark, tivenco_test_base's
+# (the same with GoogleTest, at the test code's flags) every test program.
 set(TIVENCO_PCH_HEADERS
     <QString> <QStringList> <QByteArray> <QList> <QHash> <QVariant> <QFile> <QFileInfo> <QDir>
     <QDateTime> <QRegularExpression> <QTimer> <QCoreApplication> <QApplication> <QWidget> <QLabel>
@@ -110,7 +110,7 @@ function(tivenco_test_dir dir)
   tivenco_test_program(${_name} ${_src} LINKS ${T_LINKS})
 endfunction()
 
-# The test programs share tivenco_test_base's precompiled header, where the tests have one.
+# The test programs share tivenco_test_base's precompiled header, unless the build has none.
 function(tivenco_test_pch target)
   if(TIVENCO_TEST_PCH)
     target_precompile_headers(${target} REUSE_FROM tivenco_test_base)
@@ -120,7 +120,7 @@ endfunction()
 function(tivenco_test_program name)
   cmake_parse_arguments(P "" "" "LINKS" ${ARGN})
   add_executable(${name} ${P_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:tivenco_test_main>)
-  target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base tivenco_test_code GTest::gtest GTest::gmock)
   # Test files are thin code over the same heavy headers: batched, each batch parses them once.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   # GCC takes a file included into a batch for a header, and warns at every test whose fixture
