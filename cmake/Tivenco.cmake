@@ -113,7 +113,13 @@ endfunction()
 # The test programs share tivenco_test_base's precompiled header, unless the build has none.
 function(tivenco_test_pch target)
   if(TIVENCO_TEST_PCH)
-    target_precompile_headers(${target} REUSE_FROM tivenco_test_base)
+    if(NOT target STREQUAL "tivenco_test_base")
+      target_precompile_headers(${target} REUSE_FROM tivenco_test_base)
+    endif()
+    # The moc pass's file is empty in nearly every test program, and GCC would load the whole
+    # header for it, which takes longer than compiling the few that are not.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
