@@ -25,7 +25,7 @@ endfunction()
 
 # The Qt and standard headers the sources include most, compiled once: platform's precompiled
 # header serves every library (tivenco_library), fuzz target and benchmark, tivenco_test_base's
-# (the same with GoogleTest, at the test code's flags) every test program.
+# (the same with GoogleTest, at the test code's flags) every test program where the tests have one.
 set(TIVENCO_PCH_HEADERS
     <QString> <QStringList> <QByteArray> <QList> <QHash> <QVariant> <QFile> <QFileInfo> <QDir>
     <QDateTime> <QRegularExpression> <QTimer> <QCoreApplication> <QApplication> <QWidget> <QLabel>
@@ -110,14 +110,14 @@ function(tivenco_test_dir dir)
   tivenco_test_program(${_name} ${_src} LINKS ${T_LINKS})
 endfunction()
 
-# The test programs share tivenco_test_base's precompiled header, unless the build has none.
+# The test programs share tivenco_test_base's precompiled header, where the tests have one.
 function(tivenco_test_pch target)
   if(TIVENCO_TEST_PCH)
     if(NOT target STREQUAL "tivenco_test_base")
       target_precompile_headers(${target} REUSE_FROM tivenco_test_base)
     endif()
-    # The moc pass's file is empty in nearly every test program, and GCC would load the whole
-    # header for it, which takes longer than compiling the few that are not.
+    # The moc pass's file is empty in nearly every test program: loading the header would be
+    # all its cost.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
                                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
@@ -126,7 +126,7 @@ endfunction()
 function(tivenco_test_program name)
   cmake_parse_arguments(P "" "" "LINKS" ${ARGN})
   add_executable(${name} ${P_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:tivenco_test_main>)
-  target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base tivenco_test_code GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${P_LINKS} tivenco_test_base GTest::gtest GTest::gmock)
   # Test files are thin code over the same heavy headers: batched, each batch parses them once.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   # GCC takes a file included into a batch for a header, and warns at every test whose fixture
@@ -166,5 +166,10 @@ endfunction()
 function(tivenco_bench name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE tivenco_app benchmark::benchmark)
+  # At the product's flags, which platform's precompiled header needs too: the test code's flags
+  # that come with the test support would measure unoptimised code.
+  set_target_properties(${name} PROPERTIES TIVENCO_PRODUCT_FLAGS ON)
   target_precompile_headers(${name} REUSE_FROM platform)
+  # Line tables are all a profile of a benchmark needs; the optimisation is what it measures.
+  target_compile_options(${name} PRIVATE -g1)
 endfunction()
