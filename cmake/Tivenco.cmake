@@ -24,8 +24,8 @@ function(tivenco_include_root name)
 endfunction()
 
 # The Qt and standard headers the sources include most, compiled once: platform's precompiled
-# header serves every library (tivenco_library) and benchmark, tivenco_test_base's every test
-# program where the tests have one.
+# header serves every library (tivenco_library), fuzz target and benchmark, tivenco_test_base's
+# (the same with GoogleTest, at the test code's flags) every test program where the tests have one.
 set(TIVENCO_PCH_HEADERS
     <QString> <QStringList> <QByteArray> <QList> <QHash> <QVariant> <QFile> <QFileInfo> <QDir>
     <QDateTime> <QRegularExpression> <QTimer> <QCoreApplication> <QApplication> <QWidget> <QLabel>
@@ -113,7 +113,13 @@ endfunction()
 # The test programs share tivenco_test_base's precompiled header, where the tests have one.
 function(tivenco_test_pch target)
   if(TIVENCO_TEST_PCH)
-    target_precompile_headers(${target} REUSE_FROM tivenco_test_base)
+    if(NOT target STREQUAL "tivenco_test_base")
+      target_precompile_headers(${target} REUSE_FROM tivenco_test_base)
+    endif()
+    # The moc pass's file is empty in nearly every test program: loading the header would be
+    # all its cost.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -160,5 +166,10 @@ endfunction()
 function(tivenco_bench name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE tivenco_app benchmark::benchmark)
+  # At the product's flags, which platform's precompiled header needs too: the test code's flags
+  # that come with the test support would measure unoptimised code.
+  set_target_properties(${name} PROPERTIES TIVENCO_PRODUCT_FLAGS ON)
   target_precompile_headers(${name} REUSE_FROM platform)
+  # Line tables are all a profile of a benchmark needs; the optimisation is what it measures.
+  target_compile_options(${name} PRIVATE -g1)
 endfunction()
