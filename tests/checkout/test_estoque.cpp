@@ -257,6 +257,14 @@ TEST(PedidoConcorrente, TwoTerminalsSavingOrdersLoseNothing)
     EXPECT_EQ(qry.Fields(4)->AsFloat(), 900);
     EXPECT_EQ(qry.Fields(5)->AsFloat(), 900);
     EXPECT_EQ(qry.Fields(6)->AsInteger(), 2);
+    // Each terminal signs the row it moves in the same statement: the one moved last was signed
+    // over the stock the other had left, not over the stock it read before.
+    TSQLQuery produto;
+    produto.SetSQLConnection(conexao.get());
+    produto.SQL().SetText("select * from PRODUTOS where ID = 1");
+    produto.Open();
+    ASSERT_FALSE(produto.Eof());
+    EXPECT_EQ(produto.FieldByName("MD5REGISTRO")->AsString(), GeraMD5Registro(&produto));
 }
 
 } // namespace
