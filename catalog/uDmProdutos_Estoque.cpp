@@ -3,6 +3,7 @@
 #include "catalog/uDmProdutos.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uLibrary.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
@@ -268,9 +269,23 @@ void TDmProdutos::CdsEstoqueNewRecord(TDataSet*)
     CdsEstoqueIDEMPRESA->SetAsInteger(gIDEmpresa);
 }
 
+void TDmProdutos::ReservaIDsMovimentoEst(int n)
+{
+    FIDsMovimentoEstReservados = 0;
+    if (n <= 0)
+        return;
+    // The generator's value after the draw is the last key of the block.
+    FProximoIDMovimentoEst = int(gConexao->GenId(QStringLiteral("MOVIMENTO_EST_ID"), n)) - n + 1;
+    FIDsMovimentoEstReservados = n;
+}
+
 void TDmProdutos::CdsMovimentoEstNewRecord(TDataSet*)
 {
-    CdsMovimentoEstID->SetAsInteger(RetornaProximoID(QStringLiteral("MOVIMENTO_EST")));
+    if (FIDsMovimentoEstReservados > 0) {
+        --FIDsMovimentoEstReservados;
+        CdsMovimentoEstID->SetAsInteger(FProximoIDMovimentoEst++);
+    } else
+        CdsMovimentoEstID->SetAsInteger(RetornaProximoID(QStringLiteral("MOVIMENTO_EST")));
     CdsMovimentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
     CdsMovimentoEstDATA->SetAsDateTime(DataAtual());
     CdsMovimentoEstHORA->SetAsDateTime(HoraAtual());

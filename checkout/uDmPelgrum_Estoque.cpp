@@ -132,18 +132,14 @@ void MovimentaProduto(int IDProduto, double Quantidade)
     }
 }
 
-// One product's stock moved, in both counters, with its movement row; the movement rows are
-// saved together by the caller.
-void Movimenta(int fTipoMov, int IDProduto, double Quantidade)
+// One product's stock moved, in both counters; its movement row is noted for the caller, who
+// appends the rows together.
+void Movimenta(int fTipoMov, int IDProduto, double Quantidade, QList<QPair<int, double>>& Movimentos)
 {
     const double delta = fTipoMov == 0 ? -Quantidade : Quantidade;
     MovimentaProduto(IDProduto, delta);
     MovimentaEstoqueEmpresa(IDProduto, gIDEmpresa, delta);
-    TDmProdutos* prod = DmProdutos;
-    prod->CdsMovimentoEst->Append();
-    prod->CdsMovimentoEstIDPRODUTO->SetAsInteger(IDProduto);
-    prod->CdsMovimentoEstQUANTIDADE->SetAsFloat(delta);
-    prod->CdsMovimentoEst->Post();
+    Movimentos << qMakePair(IDProduto, delta);
 }
 
 } // namespace
@@ -164,6 +160,7 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
     } restaura { produtos, produtos->AfterScroll };
     produtos->AfterScroll = nullptr;
     int ultimoLido = 0; // the last product moved
+    QList<QPair<int, double>> movimentos; // product and signed quantity, in item order
     try {
         // The sale's stock moves whole or not at all: inside the closing's transaction a part of
         // it, else a transaction of its own.
@@ -180,7 +177,7 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                 continue;
             const bool composto = prod->CdsProdutosTIPOPROD->AsInteger() == 1;
             if (!composto || gControlarEstComp != QStringLiteral("N")) {
-                Movimenta(fTipoMov, id, quant);
+                Movimenta(fTipoMov, id, quant, movimentos);
                 ultimoLido = id;
             }
             if (composto) {
@@ -193,7 +190,7 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                         prod->CdsProdutoCompostoQUANTIDADE->AsFloat() * quant);
                 // The movement names the component whose stock moved.
                 for (const auto& [componente, quantidade] : componentes) {
-                    Movimenta(fTipoMov, componente, quantidade);
+                    Movimenta(fTipoMov, componente, quantidade, movimentos);
                     ultimoLido = componente;
                 }
             }
@@ -205,8 +202,19 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
             restaura.evento(produtos);
         else if (restaura.evento && ultimoLido > 0)
             prod->Dados_Estoque(ultimoLido, gIDEmpresa);
-        // One save for every movement row instead of one per item; a failed one dooms the
-        // transaction, whose commit then raises.
+        // The movement rows in item order, their keys drawn at once; one save for all of them
+        // instead of one per item. A failed save dooms the transaction, whose commit then raises.
+        struct TFimReserva {
+            TDmProdutos* prod;
+            ~TFimReserva() { prod->ReservaIDsMovimentoEst(0); }
+        } fimReserva { prod };
+        prod->ReservaIDsMovimentoEst(int(movimentos.size()));
+        for (const auto& [produto, delta] : movimentos) {
+            prod->CdsMovimentoEst->Append();
+            prod->CdsMovimentoEstIDPRODUTO->SetAsInteger(produto);
+            prod->CdsMovimentoEstQUANTIDADE->SetAsFloat(delta);
+            prod->CdsMovimentoEst->Post();
+        }
         if (prod->CdsMovimentoEst->ChangeCount() > 0)
             GravaAlteracoes(prod->CdsMovimentoEst);
         movimento.Commit();
