@@ -3,7 +3,7 @@
 #include "catalog/uDmProdutos.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uLibrary.h"
-#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
@@ -274,8 +274,14 @@ void TDmProdutos::ReservaIDsMovimentoEst(int n)
     FIDsMovimentoEstReservados = 0;
     if (n <= 0)
         return;
-    // The generator's value after the draw is the last key of the block.
-    FProximoIDMovimentoEst = int(gConexao->GenId(QStringLiteral("MOVIMENTO_EST_ID"), n)) - n + 1;
+    // The size is a parameter, so one prepared statement serves every size; the generator's value
+    // after the draw is the last key of the block.
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL().Add(QStringLiteral("select gen_id(MOVIMENTO_EST_ID, cast(:pN as integer)) from rdb$database"));
+    qry.ParamByName(QStringLiteral("pN"))->SetAsInteger(n);
+    qry.Open();
+    FProximoIDMovimentoEst = int(qry.Fields(0)->AsLargeInt()) - n + 1;
     FIDsMovimentoEstReservados = n;
 }
 
