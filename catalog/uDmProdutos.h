@@ -66,6 +66,9 @@ public:
     // Appends one movement of the current company and commits it: fTipoMov 0 is an exit
     // (stored negative), any other an entry. The movement dataset must be open.
     void Grava_TabMovEst(int fTipoMov, int fIdProduto, double fQuant);
+    // The next n movement rows appended take consecutive keys drawn in one statement instead of
+    // one each; 0 ends the reservation, later rows drawing their own again.
+    void ReservaIDsMovimentoEst(int n);
     // Freezes the product's stock of the current company as the day's stock; no stock row: nothing.
     void Grava_EstoqueDia(int pIDProd);
     // One closing row per product (inactive ones too) with the product's own counter.
@@ -236,6 +239,8 @@ public:
     TFloatField* CdsFechamentoEstQUANTIDADE = nullptr;
 
 private:
+    int FProximoIDMovimentoEst = 0;
+    int FIDsMovimentoEstReservados = 0;
     void CriaDadosProdutos();
     void CriaDadosEstoque();
     void AjustaMascaras();

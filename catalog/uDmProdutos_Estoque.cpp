@@ -3,6 +3,7 @@
 #include "catalog/uDmProdutos.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uLibrary.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
@@ -268,9 +269,29 @@ void TDmProdutos::CdsEstoqueNewRecord(TDataSet*)
     CdsEstoqueIDEMPRESA->SetAsInteger(gIDEmpresa);
 }
 
+void TDmProdutos::ReservaIDsMovimentoEst(int n)
+{
+    FIDsMovimentoEstReservados = 0;
+    if (n <= 0)
+        return;
+    // The size is a parameter, so one prepared statement serves every size; the generator's value
+    // after the draw is the last key of the block.
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL().Add(QStringLiteral("select gen_id(MOVIMENTO_EST_ID, cast(:pN as integer)) from rdb$database"));
+    qry.ParamByName(QStringLiteral("pN"))->SetAsInteger(n);
+    qry.Open();
+    FProximoIDMovimentoEst = int(qry.Fields(0)->AsLargeInt()) - n + 1;
+    FIDsMovimentoEstReservados = n;
+}
+
 void TDmProdutos::CdsMovimentoEstNewRecord(TDataSet*)
 {
-    CdsMovimentoEstID->SetAsInteger(RetornaProximoID(QStringLiteral("MOVIMENTO_EST")));
+    if (FIDsMovimentoEstReservados > 0) {
+        --FIDsMovimentoEstReservados;
+        CdsMovimentoEstID->SetAsInteger(FProximoIDMovimentoEst++);
+    } else
+        CdsMovimentoEstID->SetAsInteger(RetornaProximoID(QStringLiteral("MOVIMENTO_EST")));
     CdsMovimentoEstIDEMPRESA->SetAsInteger(gIDEmpresa);
     CdsMovimentoEstDATA->SetAsDateTime(DataAtual());
     CdsMovimentoEstHORA->SetAsDateTime(HoraAtual());

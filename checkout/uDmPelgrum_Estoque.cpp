@@ -63,60 +63,83 @@ bool TDmPelgrum::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContat
 
 namespace {
 
-// Adds the signed quantity to the product's own stock in one statement, so two terminals selling
-// the same product never lose one another's movement, and signs the row again in the same
-// transaction: the row stays locked from the change to the signature, so the signature covers the
-// stock that is stored.
+// Adds the signed quantity to the product's own stock and signs the row in one statement: a
+// second change of the same row would make the engine keep one more version of it, written to
+// disk at once. The signature is worked out from the row as read in this transaction with its new
+// stock, and the statement changes the row only while it still holds the stock and signature read;
+// a row another terminal changed in between is read again and moved on what that terminal left.
+// The addition stays relative, so a change that slips in is never lost either.
 void MovimentaProduto(int IDProduto, double Quantidade)
 {
+    TDmProdutos* prod = DmProdutos;
+    TClientDataSet* produtos = prod->CdsProdutos;
+    struct TFecha {
+        TClientDataSet* cds;
+        ~TFecha()
+        {
+            if (cds->State() != TDataSetState::dsBrowse && cds->Active())
+                cds->Cancel();
+            cds->Close();
+        }
+    } fecha { produtos };
     for (int tentativa = 1;; ++tentativa) {
-        // Rolled back at the end of a try that did not commit, before the next one starts.
-        TScopedTransaction transacao(*gConexao);
+        // The row the caller just read serves the first try.
+        const bool lido = tentativa == 1 && produtos->Active() && produtos->State() == TDataSetState::dsBrowse
+            && !produtos->IsEmpty() && prod->CdsProdutosID->AsInteger() == IDProduto;
+        if (!lido && !prod->Dados_Produto(IDProduto))
+            return; // no such product: nothing to move
+        const double estoqueLido = prod->CdsProdutosESTOQUE->IsNull() ? 0 : prod->CdsProdutosESTOQUE->AsFloat();
+        const QString md5Lido = prod->CdsProdutosMD5REGISTRO->AsString();
+        const TDateTime data = DataAtual();
+        // To the millisecond, as the column gives it back: the signature covers the stored value.
+        const TDateTime hora = TDateTime::FromQDateTime(HoraAtual().ToQDateTime());
+        produtos->Edit();
+        prod->CdsProdutosESTOQUE->SetAsFloat(estoqueLido + Quantidade);
+        prod->CdsProdutosDATA_ESTOQUE->SetAsDateTime(data);
+        prod->CdsProdutosHORA_ESTOQUE->SetAsDateTime(hora);
+        prod->CdsProdutosSINCRONIZADO->SetAsString(QStringLiteral("N"));
+        const QString md5 = GeraMD5Registro(produtos);
+        produtos->Cancel();
         try {
             TSQLQuery qry;
             qry.SetSQLConnection(gConexao);
             for (const char* linha : { "update produtos set",
                      "produtos.estoque = coalesce(produtos.estoque, 0) + :pQuant,", "produtos.data_estoque = :pData,",
-                     "produtos.hora_estoque = :pHora,", "produtos.sincronizado = 'N'", "where produtos.id = :pID" })
+                     "produtos.hora_estoque = :pHora,", "produtos.sincronizado = 'N',",
+                     "produtos.md5registro = :pMD5", "where produtos.id = :pID",
+                     "and coalesce(produtos.estoque, 0) = :pEstoqueLido",
+                     "and coalesce(produtos.md5registro, '') = :pMD5Lido" })
                 qry.SQL().Add(QString::fromUtf8(linha));
             qry.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(Quantidade);
-            qry.ParamByName(QStringLiteral("pData"))->SetAsDateTime(DataAtual());
-            qry.ParamByName(QStringLiteral("pHora"))->SetAsDateTime(HoraAtual());
+            qry.ParamByName(QStringLiteral("pData"))->SetAsDateTime(data);
+            qry.ParamByName(QStringLiteral("pHora"))->SetAsDateTime(hora);
+            qry.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
             qry.ParamByName(QStringLiteral("pID"))->SetAsInteger(IDProduto);
+            qry.ParamByName(QStringLiteral("pEstoqueLido"))->SetAsFloat(estoqueLido);
+            qry.ParamByName(QStringLiteral("pMD5Lido"))->SetAsString(md5Lido);
             qry.ExecSQL();
-            // Read inside this transaction: the row as it now stands.
-            if (DmProdutos->Dados_Produto(IDProduto)) {
-                TSQLQuery assina;
-                assina.SetSQLConnection(gConexao);
-                assina.SQL().Add(
-                    QStringLiteral("update produtos set produtos.md5registro = :pMD5 where produtos.id = :pID"));
-                assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(GeraMD5Registro(DmProdutos->CdsProdutos));
-                assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(IDProduto);
-                assina.ExecSQL();
-            }
-            DmProdutos->CdsProdutos->Close();
-            transacao.Commit();
-            return;
+            if (qry.RowsAffected() > 0)
+                return;
+            if (tentativa >= 100)
+                throw EDatabaseError(
+                    QStringLiteral("O estoque do produto %1 mudou a cada tentativa de movimentá-lo.").arg(IDProduto));
         } catch (const EFirebirdError& e) {
-            // Another terminal changed the row at the same moment: run again on what it left.
+            // Another terminal changed the row at the same moment: the failed statement changed
+            // nothing; run again on what it left.
             if (!e.HasCode(isc_update_conflict) || tentativa >= 100)
                 throw;
         }
     }
 }
 
-// One product's stock moved, in both counters, with its movement row; the movement rows are
-// saved together by the caller.
-void Movimenta(int fTipoMov, int IDProduto, double Quantidade)
+// One product's stock moved, in both counters; its movement row is noted for the caller, who
+// appends the rows together.
+void Movimenta(int fTipoMov, int IDProduto, double Quantidade, QList<QPair<int, double>>& Movimentos)
 {
     const double delta = fTipoMov == 0 ? -Quantidade : Quantidade;
     MovimentaProduto(IDProduto, delta);
     MovimentaEstoqueEmpresa(IDProduto, gIDEmpresa, delta);
-    TDmProdutos* prod = DmProdutos;
-    prod->CdsMovimentoEst->Append();
-    prod->CdsMovimentoEstIDPRODUTO->SetAsInteger(IDProduto);
-    prod->CdsMovimentoEstQUANTIDADE->SetAsFloat(delta);
-    prod->CdsMovimentoEst->Post();
+    Movimentos << qMakePair(IDProduto, delta);
 }
 
 } // namespace
@@ -137,6 +160,7 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
     } restaura { produtos, produtos->AfterScroll };
     produtos->AfterScroll = nullptr;
     int ultimoLido = 0; // the last product moved
+    QList<QPair<int, double>> movimentos; // product and signed quantity, in item order
     try {
         // The sale's stock moves whole or not at all: inside the closing's transaction a part of
         // it, else a transaction of its own.
@@ -153,7 +177,7 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                 continue;
             const bool composto = prod->CdsProdutosTIPOPROD->AsInteger() == 1;
             if (!composto || gControlarEstComp != QStringLiteral("N")) {
-                Movimenta(fTipoMov, id, quant);
+                Movimenta(fTipoMov, id, quant, movimentos);
                 ultimoLido = id;
             }
             if (composto) {
@@ -166,7 +190,7 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                         prod->CdsProdutoCompostoQUANTIDADE->AsFloat() * quant);
                 // The movement names the component whose stock moved.
                 for (const auto& [componente, quantidade] : componentes) {
-                    Movimenta(fTipoMov, componente, quantidade);
+                    Movimenta(fTipoMov, componente, quantidade, movimentos);
                     ultimoLido = componente;
                 }
             }
@@ -178,8 +202,19 @@ bool TDmPelgrum::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
             restaura.evento(produtos);
         else if (restaura.evento && ultimoLido > 0)
             prod->Dados_Estoque(ultimoLido, gIDEmpresa);
-        // One save for every movement row instead of one per item; a failed one dooms the
-        // transaction, whose commit then raises.
+        // The movement rows in item order, their keys drawn at once; one save for all of them
+        // instead of one per item. A failed save dooms the transaction, whose commit then raises.
+        struct TFimReserva {
+            TDmProdutos* prod;
+            ~TFimReserva() { prod->ReservaIDsMovimentoEst(0); }
+        } fimReserva { prod };
+        prod->ReservaIDsMovimentoEst(int(movimentos.size()));
+        for (const auto& [produto, delta] : movimentos) {
+            prod->CdsMovimentoEst->Append();
+            prod->CdsMovimentoEstIDPRODUTO->SetAsInteger(produto);
+            prod->CdsMovimentoEstQUANTIDADE->SetAsFloat(delta);
+            prod->CdsMovimentoEst->Post();
+        }
         if (prod->CdsMovimentoEst->ChangeCount() > 0)
             GravaAlteracoes(prod->CdsMovimentoEst);
         movimento.Commit();

@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QDateTime>
 #include <cmath>
+#include <limits>
 
 namespace {
 std::optional<TDateTime> gFrozen;
@@ -16,11 +18,33 @@ QRandomGenerator& Rng()
 }
 } // namespace
 
+TDateTime LocalTimeOf(qint64 msecsSinceEpoch)
+{
+    // Asking the zone re-reads its file each time; its offset is kept for the UTC minute it was
+    // found in (offsets change on whole minutes), per thread.
+    constexpr qint64 kMsPorMinuto = 60000;
+    constexpr qint64 kMsPorDia = 86400000;
+    thread_local qint64 minutoDoDeslocamento = std::numeric_limits<qint64>::min();
+    thread_local qint64 deslocamentoMs = 0;
+    auto divideParaBaixo = [](qint64 a, qint64 b) { return a / b - (a % b < 0 ? 1 : 0); };
+    const qint64 minuto = divideParaBaixo(msecsSinceEpoch, kMsPorMinuto);
+    if (minuto != minutoDoDeslocamento) {
+        deslocamentoMs = qint64(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime).offsetFromUtc()) * 1000;
+        minutoDoDeslocamento = minuto;
+    }
+    const qint64 local = msecsSinceEpoch + deslocamentoMs;
+    const qint64 dia = divideParaBaixo(local, kMsPorDia);
+    // The wall clock's date and time, as FromQDateTime takes them from a local QDateTime.
+    const double dias = TDateTime::FromQDate(QDate(1970, 1, 1).addDays(dia)).Value();
+    const double hora = TDateTime::FromQTime(QTime::fromMSecsSinceStartOfDay(int(local - dia * kMsPorDia))).Value();
+    return dias >= 0 ? dias + hora : dias - hora;
+}
+
 TDateTime Now()
 {
     if (gFrozen)
         return *gFrozen;
-    return TDateTime::FromQDateTime(QDateTime::currentDateTime());
+    return LocalTimeOf(QDateTime::currentMSecsSinceEpoch());
 }
 
 TDateTime Date()

@@ -6,6 +6,8 @@
 #include <optional>
 
 TDateTime Now();
+// The wall clock here at an instant (milliseconds since 1970-01-01 UTC), as Now() reads it.
+TDateTime LocalTimeOf(qint64 msecsSinceEpoch);
 TDateTime Date();
 TDateTime Time();
 

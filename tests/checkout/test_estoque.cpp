@@ -102,6 +102,34 @@ TEST_F(EstoqueFixture, CancelledFuelAndUncontrolledItemsMoveNothing)
     EXPECT_EQ(Movimentos(), "");
 }
 
+// The movement rows of a sale take one block of keys in item order and waste none: a movement
+// saved alone afterwards draws the key that follows the block.
+TEST_F(EstoqueFixture, MovementRowsTakeOneBlockOfKeysInItemOrder)
+{
+    for (int id : { 1, 2, 3 })
+        Produto(id, 10);
+    const int pedido = NovoPedido();
+    Item(pedido, 1, 3, 1);
+    Item(pedido, 2, 1, 2);
+    Item(pedido, 3, 2, 4);
+    TDmPelgrum* dm = Dm();
+    dm->Dados_PedidoItens(pedido);
+    const int k = Valor("select gen_id(MOVIMENTO_EST_ID, 0) from RDB$DATABASE").toInt();
+    ASSERT_TRUE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+    const QString chaves
+        = QStringLiteral("select list(ID || ':' || IDPRODUTO || ':' || QUANTIDADE, ' ') from (select * from "
+                         "MOVIMENTO_EST order by ID)");
+    EXPECT_EQ(Valor(chaves).toString(),
+        QStringLiteral("%1:3:-1.000000000000000 %2:1:-2.000000000000000 %3:2:-4.000000000000000")
+            .arg(k + 1)
+            .arg(k + 2)
+            .arg(k + 3));
+    DmProdutos->Dados_MovimentoEst(0);
+    DmProdutos->Grava_TabMovEst(1, 2, 1);
+    EXPECT_EQ(Valor("select max(ID) from MOVIMENTO_EST").toInt(), k + 4);
+    EXPECT_EQ(Valor("select gen_id(MOVIMENTO_EST_ID, 0) from RDB$DATABASE").toInt(), k + 4);
+}
+
 // The stock rows are not read item by item while the sale moves its stock: afterwards the product
 // module shows the stock row of the last product read, as before, and opens one again with each
 // product.
@@ -257,6 +285,14 @@ TEST(PedidoConcorrente, TwoTerminalsSavingOrdersLoseNothing)
     EXPECT_EQ(qry.Fields(4)->AsFloat(), 900);
     EXPECT_EQ(qry.Fields(5)->AsFloat(), 900);
     EXPECT_EQ(qry.Fields(6)->AsInteger(), 2);
+    // Each terminal signs the row it moves in the same statement: the one moved last was signed
+    // over the stock the other had left, not over the stock it read before.
+    TSQLQuery produto;
+    produto.SetSQLConnection(conexao.get());
+    produto.SQL().SetText("select * from PRODUTOS where ID = 1");
+    produto.Open();
+    ASSERT_FALSE(produto.Eof());
+    EXPECT_EQ(produto.FieldByName("MD5REGISTRO")->AsString(), GeraMD5Registro(&produto));
 }
 
 } // namespace

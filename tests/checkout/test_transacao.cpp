@@ -41,7 +41,8 @@ public:
         if (!feito) {
             feito = true;
             Executa(QStringLiteral("create exception E_TRANSACAO_TESTE '%1'").arg(QLatin1String(kErro)));
-            for (const char* tabela : { "PRODUTO_ALIQUOTA", "PEDIDO", "PEDIDO_ITENS", "PRODUTOS" })
+            // The stock row is the second write of a product's movement.
+            for (const char* tabela : { "PRODUTO_ALIQUOTA", "PEDIDO", "PEDIDO_ITENS", "PRODUTOS", "ESTOQUE" })
                 Executa(QStringLiteral(
                     "create trigger T_TRANSACAO_%1 for %1 active after insert or update position 32000 as "
                     "declare variable n integer; begin "

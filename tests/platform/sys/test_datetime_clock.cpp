@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(DateTime, EncodeAndDecode)
@@ -88,6 +89,55 @@ TEST(Clock, FrozenMomentAndRepeatableRandom)
     for (int v : first)
         EXPECT_TRUE(v >= 0 && v < 1000);
     EXPECT_EQ(Random(0), 0);
+}
+
+// The zone's offset is kept between readings of the clock: each reading across a change of
+// daylight saving time, in the order a running program makes them, still gets the new offset.
+TEST(Clock, WallClockFollowsDaylightSavingChanges)
+{
+    struct TZonaDoRelogio {
+        QByteArray antes = qgetenv("TZ");
+        bool havia = qEnvironmentVariableIsSet("TZ");
+        explicit TZonaDoRelogio(const char* zona)
+        {
+            qputenv("TZ", zona);
+            tzset();
+        }
+        ~TZonaDoRelogio()
+        {
+            if (havia)
+                qputenv("TZ", antes);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    };
+    struct TCasoRelogio {
+        const char* zona;
+        qint64 utc; // ms since 1970-01-01 UTC
+        int ano, mes, dia, h, m, s, ms; // the wall clock there
+    };
+    const TCasoRelogio casos[] = {
+        // Berlin springs forward at 01:00 UTC on 2024-03-31 (02:00 CET becomes 03:00 CEST)...
+        { "Europe/Berlin", 1711846799500, 2024, 3, 31, 1, 59, 59, 500 },
+        { "Europe/Berlin", 1711846800000, 2024, 3, 31, 3, 0, 0, 0 },
+        { "Europe/Berlin", 1711846801250, 2024, 3, 31, 3, 0, 1, 250 },
+        // ...and falls back at 01:00 UTC on 2024-10-27 (03:00 CEST becomes 02:00 CET).
+        { "Europe/Berlin", 1729990799000, 2024, 10, 27, 2, 59, 59, 0 },
+        { "Europe/Berlin", 1729990800000, 2024, 10, 27, 2, 0, 0, 0 },
+        // Sao Paulo's last daylight saving time began at 03:00 UTC on 2018-11-04: local midnight
+        // became 01:00, the date changing with the offset.
+        { "America/Sao_Paulo", 1541300399999, 2018, 11, 3, 23, 59, 59, 999 },
+        { "America/Sao_Paulo", 1541300400000, 2018, 11, 4, 1, 0, 0, 0 },
+        // Before 1899-12-30 the fraction counts the time of day from the day's start.
+        { "UTC", -2209161600000 - 86400000 + 43200000, 1899, 12, 29, 12, 0, 0, 0 },
+    };
+    for (const TCasoRelogio& c : casos) {
+        TZonaDoRelogio zona(c.zona);
+        const double dia = EncodeDate(c.ano, c.mes, c.dia).Value();
+        const double hora = EncodeTime(c.h, c.m, c.s, c.ms).Value();
+        EXPECT_EQ(LocalTimeOf(c.utc).Value(), dia >= 0 ? dia + hora : dia - hora) << c.zona << " " << c.utc;
+    }
 }
 
 TEST(Clock, SleepKeepsProcessingEvents)
