@@ -51,6 +51,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,10 @@ QString Codigo(int i)
 }
 
 using FnVenda = const char* (*)(int, const char*, const char*);
+
+// The 30-item CF-e closing's share and CPU per repetition of this run: the kind-1 closing's
+// ratios are taken against their medians.
+std::vector<double> gSatProgramaMs, gSatCpuMs;
 
 // Each payment window, as soon as it shows, gets its amount (or, with payments saved before, is
 // confirmed, the moment noted): no waiting counted as the program's.
@@ -313,6 +318,10 @@ void FechamentoAteOExtrato(benchmark::State& state)
         state.counters["dispositivo_ms"] = double(a.NsDispositivo) / 1e6 / iteracoes;
         state.counters["programa_ms"] = double(nsFechamento - a.NsDispositivo) / 1e6 / iteracoes;
         state.counters["cpu_ms"] = cpuMs / iteracoes;
+        if (n == 30) {
+            gSatProgramaMs.push_back(double(nsFechamento - a.NsDispositivo) / 1e6 / iteracoes);
+            gSatCpuMs.push_back(cpuMs / iteracoes);
+        }
     }
     custo.Publica(state, true);
     state.counters["commit_C_ms"] = bancada::CommitPuroMs(*gConexao);
@@ -394,7 +403,8 @@ BENCHMARK(FechamentoTresPagamentos)
 // authority, from F4 to the note stored with its protocol and its DANFE job handed to the print
 // server's "Laser" queue. "simulador_ms" is the simulator's own time (its time log; no polling
 // wait, the batch is answered at the first poll), "programa_ms" the rest; measured beside the
-// CF-e closing above in the same run (goal: at most 1.3 times its programa_ms).
+// CF-e closing above in the same run (goal: at most 1.3 times its programa_ms): "razao_sat" and
+// "razao_cpu_sat" are the medians' ratios of share and CPU when the 30-item CF-e closing ran first.
 struct AmbienteNFCe {
     dfeteste::TSefazSim Sim;
     std::unique_ptr<TPrivateCups> Cups;
@@ -499,6 +509,11 @@ void FechamentoNFCe(benchmark::State& state)
     state.counters["programa_ms"] = sefazbench::Mediana(programa);
     state.counters["simulador_ms"] = sefazbench::Mediana(simulador);
     state.counters["cpu_ms"] = sefazbench::Mediana(cpu);
+    // Against the CF-e closing of this run, when it ran first (goal: razao_sat at most 1.3).
+    if (!gSatProgramaMs.empty()) {
+        state.counters["razao_sat"] = sefazbench::Mediana(programa) / sefazbench::Mediana(gSatProgramaMs);
+        state.counters["razao_cpu_sat"] = sefazbench::Mediana(cpu) / sefazbench::Mediana(gSatCpuMs);
+    }
     custo.Publica(state, true);
 }
 BENCHMARK(FechamentoNFCe)
