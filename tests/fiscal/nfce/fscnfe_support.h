@@ -72,7 +72,8 @@ protected:
         cfg->Certificados()->SetArquivoCA(TTestPki::Instancia().CA.ArquivoCertPEM);
         cfg->WebServices()->SetUF(QStringLiteral("SP"));
         cfg->WebServices()->SetAmbiente(taHomologacao);
-        cfg->WebServices()->SetTimeOut(3000);
+        // Far above a loaded machine's answer under the sanitizers; tests of late answers set theirs.
+        cfg->WebServices()->SetTimeOut(15000);
         cfg->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
         cfg->Arquivos()->SetPathSalvar(Docs());
         if (!tabela.isEmpty())
