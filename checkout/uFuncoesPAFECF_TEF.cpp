@@ -62,7 +62,6 @@ QByteArray LeArquivoTEF(const QString& caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-
 QString TextoPedido(const QStringList& linhas)
 {
     return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
