@@ -4,6 +4,7 @@
 
 #include "fiscal/nfce/dfeNFe.h"
 #include "fiscal/nfce/dfeNFeW.h"
+#include "tests/support/ZonaDaMaquina.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,28 +62,6 @@ private:
     QString FTexto;
 };
 
-// The machine's zone as the C library sees it, for one test; restored after.
-class TZonaDaMaquina {
-public:
-    explicit TZonaDaMaquina(const char* zona)
-        : FAntes(qgetenv("TZ"))
-        , FTinha(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zona);
-        tzset();
-    }
-    ~TZonaDaMaquina()
-    {
-        if (FTinha)
-            qputenv("TZ", FAntes);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray FAntes;
-    bool FTinha;
-};
+using ::TZonaDaMaquina;
 
 } // namespace nfew_teste

@@ -2,9 +2,10 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/Exceptions.h"
 
+#include "tests/support/ZonaDaMaquina.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
-#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(DateTime, EncodeAndDecode)
@@ -95,23 +96,6 @@ TEST(Clock, FrozenMomentAndRepeatableRandom)
 // daylight saving time, in the order a running program makes them, still gets the new offset.
 TEST(Clock, WallClockFollowsDaylightSavingChanges)
 {
-    struct TZonaDoRelogio {
-        QByteArray antes = qgetenv("TZ");
-        bool havia = qEnvironmentVariableIsSet("TZ");
-        explicit TZonaDoRelogio(const char* zona)
-        {
-            qputenv("TZ", zona);
-            tzset();
-        }
-        ~TZonaDoRelogio()
-        {
-            if (havia)
-                qputenv("TZ", antes);
-            else
-                qunsetenv("TZ");
-            tzset();
-        }
-    };
     struct TCasoRelogio {
         const char* zona;
         qint64 utc; // ms since 1970-01-01 UTC
@@ -133,7 +117,7 @@ TEST(Clock, WallClockFollowsDaylightSavingChanges)
         { "UTC", -2209161600000 - 86400000 + 43200000, 1899, 12, 29, 12, 0, 0, 0 },
     };
     for (const TCasoRelogio& c : casos) {
-        TZonaDoRelogio zona(c.zona);
+        TZonaDaMaquina zona(c.zona);
         const double dia = EncodeDate(c.ano, c.mes, c.dia).Value();
         const double hora = EncodeTime(c.h, c.m, c.s, c.ms).Value();
         EXPECT_EQ(LocalTimeOf(c.utc).Value(), dia >= 0 ? dia + hora : dia - hora) << c.zona << " " << c.utc;
