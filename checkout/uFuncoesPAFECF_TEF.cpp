@@ -228,6 +228,8 @@ bool TFuncoesPAF::VerificaArquivoSTS()
 
 bool TFuncoesPAF::VerificaGerenciadorPadrao(const QString& Identifica)
 {
+    // Callers pass gIdentifica itself: keep it before the check's own identification replaces it.
+    const QString manter = Identifica;
     ExibeMensagem(0, QStringLiteral("verifica GP ativo"));
     gIdentifica = tefprotocolo::HoraTEF();
     const QString pedido = tefprotocolo::TextoPedido({ LinhaPedidoTEF(0, 0, QStringLiteral("ATV")),
@@ -235,8 +237,8 @@ bool TFuncoesPAF::VerificaGerenciadorPadrao(const QString& Identifica)
     tefprotocolo::GravaPedidoTEF(
         gPathReqTEF, pedido, [this] { tefprotocolo::RemoveTEF(gPathRespTEF, QStringLiteral("INTPOS.STS")); });
     const bool ativo = VerificaArquivoSTS();
-    if (!Identifica.isEmpty())
-        gIdentifica = Identifica;
+    if (!manter.isEmpty())
+        gIdentifica = manter;
     return ativo;
 }
 

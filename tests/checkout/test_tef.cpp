@@ -519,6 +519,25 @@ TEST_F(TrocaTEF, Campo9FFRemoveSoARespostaFalha)
     }
 }
 
+// The cancellation's request carries the second it was built in; the manager check before it is
+// sent takes a later one. The answer must still be recognised as the cancellation's.
+TEST_F(TrocaTEF, CancelamentoReconheceSuaRespostaComOSegundoJaMudado)
+{
+    UnfreezeClock();
+    // More than a second passes between the request's identification and the manager check's.
+    ScaleSleeps(0.55);
+    Paf.gLimiteRespostaTEF = 3000;
+    GuardaCopia(1, kRespostaGuardada);
+    FGer->Transacoes("000777;REDECARD;C;1234\n", 777);
+    FGer->Roteiro("CNC linhas=0;mensagem=CANCELADA\n");
+    FGer->Inicia();
+    Dlg.Expect(mtInformation, QStringLiteral("CANCELADA"));
+    EXPECT_TRUE(Paf.CancelaTransacaoTEF(1, {}));
+    EXPECT_EQ(FGer->Operacoes(), "ATV CNC ATV CNF");
+    EXPECT_EQ(FGer->Ler(QStringLiteral("transacoes")), "000777;REDECARD;X;1234\n000778;REDECARD;C;1234\n");
+    EXPECT_EQ(Dlg.Pending(), 0);
+}
+
 TEST_F(TrocaTEF, GerenciadorParadoEReiniciadoEAVendaSegue)
 {
     // Not running: the terminal starts it through the link.
