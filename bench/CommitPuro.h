@@ -24,7 +24,12 @@ inline double CommitPuroMs(TSQLConnection& c, int n = 99)
         = { isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait };
     ThrowStatusWrapper st(fb_get_master_interface()->getStatus());
     IAttachment* att = c.Attachment();
-    c.ExecuteDirect(QStringLiteral("recreate table BANCADA_COMMIT (ID integer not null primary key, V integer)"));
+    // Through the client API: the connection drops its prepared statements before a schema change
+    // of its own, and the next repetition would count prepares that are only this table's doing.
+    ITransaction* ddl = att->startTransaction(&st, sizeof tpb, tpb);
+    att->execute(&st, ddl, 0, "recreate table BANCADA_COMMIT (ID integer not null primary key, V integer)",
+        SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+    ddl->commit(&st);
     ITransaction* prep = att->startTransaction(&st, sizeof tpb, tpb);
     IStatement* stmt = att->prepare(&st, prep, 0, "insert into BANCADA_COMMIT (ID, V) values (?, 1)", SQL_DIALECT_V6,
         IStatement::PREPARE_PREFETCH_METADATA);
