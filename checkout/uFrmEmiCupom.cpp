@@ -909,11 +909,12 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() + fed);
         dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() + est);
         dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() + mun);
+        std::optional<double> produtos;
         if (acao) {
             // The header's totals with the item, read inside the action (it sees its own item).
-            const double produtos = dm->RetornaTotalCupom(dm->CdsPedidosID->AsInteger());
-            dm->CdsPedidosVALOR->SetAsFloat(produtos);
-            dm->CdsPedidosVALOR_TOTAL->SetAsFloat((Currency(produtos) + Currency(dm->CdsPedidosACRESCIMO->AsFloat())
+            produtos = dm->RetornaTotalCupom(dm->CdsPedidosID->AsInteger());
+            dm->CdsPedidosVALOR->SetAsFloat(*produtos);
+            dm->CdsPedidosVALOR_TOTAL->SetAsFloat((Currency(*produtos) + Currency(dm->CdsPedidosACRESCIMO->AsFloat())
                 - Currency(dm->CdsPedidosDESCONTO->AsFloat()))
                                                       .ToDouble());
         }
@@ -932,7 +933,8 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         }
         PnProduto->setText(dm->CdsPedidoItensDESCRICAO->AsString());
         ImprimeItemTela();
-        AtualizaTotaisTela(false);
+        // The total stored with the item, not read again from every item.
+        AtualizaTotaisTela(false, produtos);
         paf->AtualizaINI(false);
     } catch (const ERecusaItem& e) {
         MensagemProd(e.Message());
@@ -1084,7 +1086,7 @@ void TFrmEmiCupom::ImprimeItemTela()
             + FormatFloat(QStringLiteral("0.00"), a));
 }
 
-void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar)
+void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar, std::optional<double> pTotalCupom)
 {
     TDmPelgrum* dm = DmPelgrum;
     const QString fmt = FormatoDec();
@@ -1104,7 +1106,7 @@ void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar)
             DecimaisTela(), q * v - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
             .ToDouble()));
     const int id = dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() ? dm->CdsPedidosID->AsInteger() : 0;
-    EdtTotalCupom->setText(FormatFloat(fmt, dm->RetornaTotalCupom(id)));
+    EdtTotalCupom->setText(FormatFloat(fmt, pTotalCupom ? *pTotalCupom : dm->RetornaTotalCupom(id)));
 }
 
 void TFrmEmiCupom::CarregaPedidoTela(int pID)

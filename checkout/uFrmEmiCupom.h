@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -114,7 +115,8 @@ public:
 
     // ---- Receipt view and totals
     void ImprimeItemTela();
-    void AtualizaTotaisTela(bool pZerar);
+    // pTotalCupom: the order's total of items when the caller has just read it.
+    void AtualizaTotaisTela(bool pZerar, std::optional<double> pTotalCupom = std::nullopt);
     void CarregaPedidoTela(int pID);
     static QString RetornaLetraTributo(int pTributacao, double pAliquota);
 
