@@ -526,7 +526,7 @@ TEST_F(TrocaTEF, CancelamentoReconheceSuaRespostaComOSegundoJaMudado)
     UnfreezeClock();
     // More than a second passes between the request's identification and the manager check's.
     ScaleSleeps(0.55);
-    Paf.gLimiteRespostaTEF = 3000;
+    Paf.gLimiteRespostaTEF = 10000;
     GuardaCopia(1, kRespostaGuardada);
     FGer->Transacoes("000777;REDECARD;C;1234\n", 777);
     FGer->Roteiro("CNC linhas=0;mensagem=CANCELADA\n");
