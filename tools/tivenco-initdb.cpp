@@ -10,6 +10,7 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLStatement.h"
 #include "platform/db/Schema.h"
+#include "platform/sys/Format.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -87,6 +88,7 @@ bool DropOldDemo(const QString& path, const QString& user, const QString& passwo
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    UseCNumericLocale();
     const QStringList args = app.arguments().mid(1);
     QString path;
     bool demo = false;

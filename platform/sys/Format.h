@@ -38,6 +38,10 @@ extern TFormatSettings FormatSettings;
 // "C" or "POSIX" locale, a Brazilian one or one this machine does not know keeps the
 // Brazilian defaults.
 void LoadFormatSettingsFromEnvironment();
+// Call right after the application object: it hands the machine's whole locale to the C library,
+// and in a Brazilian one the embedded database engine and the C library's number conversions
+// would write and read a decimal comma.
+void UseCNumericLocale();
 // The settings of one locale name such as "en_US.UTF-8"; the Brazilian ones when the
 // name is empty, "C", "POSIX" or unknown.
 TFormatSettings FormatSettingsForLocale(const QString& numericLocale, const QString& timeLocale);

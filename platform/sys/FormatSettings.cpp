@@ -1,6 +1,7 @@
 #include "platform/sys/Format.h"
 
 #include <QLocale>
+#include <clocale>
 #include <optional>
 
 TFormatSettings TFormatSettings::Brazilian()
@@ -171,4 +172,9 @@ TFormatSettings FormatSettingsForLocale(const QString& numericLocale, const QStr
 void LoadFormatSettingsFromEnvironment()
 {
     FormatSettings = FormatSettingsForLocale(LocaleName("LC_NUMERIC"), LocaleName("LC_TIME"));
+}
+
+void UseCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
 }

@@ -3,12 +3,14 @@
 #include "platform/db/SQLScript.h"
 #include "platform/db/SQLStatement.h"
 #include "platform/sys/DateTime.h"
+#include "platform/sys/Format.h"
 #include "tests/support/DbTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <clocale>
 #include <ibase.h>
 #include <limits>
 
@@ -188,6 +190,29 @@ TEST_F(EmbeddedDb, EveryTypeRoundTripsWithItsValueAndItsNull)
     }
     EXPECT_FALSE(sel.Next());
     EXPECT_FALSE(sel.Active());
+}
+
+// A Brazilian desktop hands the C library a decimal comma when the application object starts; the
+// engine converts numbers and text with it.
+TEST_F(EmbeddedDb, NumbersKeepThePointUnderABrazilianLocale)
+{
+    const QByteArray antes = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed here (scripts/install-deps makes it)";
+    struct Volta {
+        QByteArray locale;
+        ~Volta() { std::setlocale(LC_ALL, locale.constData()); }
+    } volta { antes };
+    auto numeros = [] {
+        TSQLStatement st(Conn);
+        st.Execute(QStringLiteral("select cast(cast(18.5 as double precision) as varchar(30)), "
+                                  "cast('2.25' as double precision) from rdb$database"));
+        EXPECT_TRUE(st.Next());
+        return st.Value(0).toString() + QLatin1Char('|') + st.Value(1).toString();
+    };
+    EXPECT_EQ(numeros(), "18,50000000000000|2.25") << "the engine no longer follows the C library's locale";
+    UseCNumericLocale();
+    EXPECT_EQ(numeros(), "18.50000000000000|2.25");
 }
 
 TEST_F(EmbeddedDb, ParametersConvertToTheColumnsTypes)
