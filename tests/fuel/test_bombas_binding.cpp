@@ -390,10 +390,9 @@ TEST(BombasBinding, AMissingLibraryNamesItsPathAndTheLoadersError)
     qputenv("TIVENCO_COMPANYTEC_LIB", caminho.toUtf8());
     cbc::DescarregaBiblioteca();
     TScriptedDialogs dialogos;
-    dialogos.ExpectContaining(mtError,
-        QStringLiteral(
-            "Não foi possível carregar a biblioteca do concentrador \"%1\": %1: cannot open shared object file")
-            .arg(caminho));
+    // The loader's own words follow the path, in the machine's language.
+    dialogos.ExpectContaining(
+        mtError, QStringLiteral("Não foi possível carregar a biblioteca do concentrador \"%1\": %1: ").arg(caminho));
     EXPECT_FALSE(RunGuarded([] { cbc::Comunica(); }));
     EXPECT_EQ(dialogos.Pending(), 0);
 
