@@ -47,7 +47,8 @@ TSQLConnection& Conexao()
     gIDEmpresa = 1;
     conexao.ExecuteDirect(QStringLiteral("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')"));
     conexao.ExecuteDirect(QStringLiteral(
-        "insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (1, 'S', 'Consumidor', '', 'SP')"));
+        "insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, CODCIDADE, UF_END) values (1, 'S', 'Consumidor', '', "
+        "'3550308', 'SP')"));
     conexao.ExecuteDirect(
         QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                        "insert into PRODUTOS (ID, DESCRICAO, UNIDADE, EAN13, CODIGO_NCM, ALIQUOTA_ICMS, PRECO_COMPRA, "
@@ -108,7 +109,7 @@ void Empresa(TClientDataSet& empresa, TClientDataSet& contabil)
     for (TClientDataSet* cds : { &empresa, &contabil }) {
         cds->Close();
         cds->FieldDefs().Clear();
-        for (const char* c : { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "CONTABILIDADE" })
+        for (const char* c : { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "CONTABILIDADE", "COD_MUNICIPIO" })
             cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
         cds->FieldDefs().Add(QStringLiteral("ID"), TFieldType::ftInteger); // the EFD-Contribuições file's company
 
@@ -120,7 +121,12 @@ void Empresa(TClientDataSet& empresa, TClientDataSet& contabil)
     empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
     empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110042490114"));
     empresa.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+    empresa.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
     empresa.Post();
+    contabil.Append();
+    contabil.FieldByName(QStringLiteral("CONTABILIDADE"))->SetAsString(QStringLiteral("Contabilidade"));
+    contabil.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
+    contabil.Post();
 }
 
 // The files the runs wrote, checked once every benchmark is done: reading and splitting a whole

@@ -182,9 +182,17 @@ QString TextoCds(TClientDataSet& cds, const char* campo)
     return f ? f->AsString().trimmed() : QString();
 }
 
-qint64 CodigoMunicipio(const QString& texto)
+qint64 CodigoMunicipio(const QString& texto, const char* Registro, const QString& Dono)
 {
-    return texto.trimmed().isEmpty() ? 0 : StrToInt(texto.trimmed());
+    const QString codigo = texto.trimmed();
+    const QString onde = QStringLiteral("Registro %1, campo COD_MUN (%2): ").arg(QLatin1String(Registro), Dono);
+    const bool digitos = SomenteNumeros(codigo) == codigo;
+    if (codigo.isEmpty() || (digitos && codigo.toLongLong() == 0))
+        throw Exception(onde + QStringLiteral("falta o código IBGE do município."));
+    if (codigo.size() != 7 || !digitos)
+        throw Exception(
+            onde + QStringLiteral("o código do município \"%1\" não é um código IBGE de 7 dígitos.").arg(codigo));
+    return codigo.toLongLong();
 }
 
 bool StatusAceito(TSQLQuery& q)

@@ -114,8 +114,10 @@ bool CSTPisCofinsPublicado(int n);
 
 // The field's text, trimmed; empty when the dataset is closed or empty or has no such field.
 QString TextoCds(TClientDataSet& cds, const char* campo);
-// A municipality code: 0 when empty; anything else but a number raises the conversion error.
-qint64 CodigoMunicipio(const QString& texto);
+// A municipality code as the layouts take it, the 7-digit IBGE code. Without one (empty, zero or
+// anything but seven digits) the file stops, naming the register and whose code it is (Dono:
+// "empresa", "contador", "participante C00037 - Nome").
+qint64 CodigoMunicipio(const QString& texto, const char* Registro, const QString& Dono);
 // Status filter: a row whose status_nfe is neither empty nor "100" is skipped.
 bool StatusAceito(TSQLQuery& q);
 // A document number stored as text: non-numeric raises the conversion error.

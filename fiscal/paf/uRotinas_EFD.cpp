@@ -297,6 +297,11 @@ QString TSPED_EFD::ModeloChave(const QString& chave)
     return digitos.size() >= 22 ? digitos.mid(20, 2) : QString();
 }
 
+QString TSPED_EFD::ChaveArquivo(const QString& chave)
+{
+    return SomenteNumeros(chave);
+}
+
 QString TSPED_EFD::IEArquivo(const QString& ie)
 {
     const QString t = ie.trimmed().toUpper();
@@ -356,7 +361,9 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
                 .SetTexto("CNPJ", doc.size() > 11 ? doc : QString())
                 .SetTexto("CPF", doc.size() > 11 ? QString() : doc)
                 .SetTexto("IE", IEArquivo(ie))
-                .SetInteiro("COD_MUN", CodigoMunicipio(campo("codcidade")))
+                .SetInteiro("COD_MUN",
+                    CodigoMunicipio(
+                        campo("codcidade"), "0150", QStringLiteral("participante %1 - %2").arg(cod, campo("nome"))))
                 .SetTexto("END", fornecedores ? endereco : endereco.left(60))
                 .SetTexto("NUM", campo("num_end"))
                 .SetTexto("BAIRRO", campo("bairro_end"));
@@ -451,7 +458,8 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
         .SetTexto("CNPJ", SomenteNumeros(TextoCds(CdsEmpresa, "CNPJ_CPF")))
         .SetTexto("UF", ufEmpresa)
         .SetTexto("IE", IEArquivo(ieEmpresa))
-        .SetInteiro("COD_MUN", CodigoMunicipio(TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
+        .SetInteiro(
+            "COD_MUN", CodigoMunicipio(TextoCds(CdsEmpresa, "COD_MUNICIPIO"), "0000", QStringLiteral("empresa")))
         .SetTexto("IM", TextoCds(CdsEmpresa, "INSC_MUNIC"))
         .SetTexto("SUFRAMA", TextoCds(CdsEmpresa, "COD_SUFRAMA"))
         .SetTexto("IND_PERFIL", QString(QLatin1Char("ABC"[pPERFIL])))
@@ -480,7 +488,8 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
         .SetTexto("FONE", SomenteNumeros(TextoCds(CdsContabil, "FONE")))
         .SetTexto("FAX", SomenteNumeros(TextoCds(CdsContabil, "FAX")))
         .SetTexto("EMAIL", TextoCds(CdsContabil, "EMAIL"))
-        .SetInteiro("COD_MUN", CodigoMunicipio(TextoCds(CdsContabil, "COD_MUNICIPIO")));
+        .SetInteiro(
+            "COD_MUN", CodigoMunicipio(TextoCds(CdsContabil, "COD_MUNICIPIO"), "0100", QStringLiteral("contador")));
 
     Participantes(false, Datai, Dataf, empresa);
     if (sNotasEntrada)
@@ -807,7 +816,7 @@ void TSPED_EFD::DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& Co
                 .SetTexto("COD_MOD", chave.isEmpty() ? QStringLiteral("01") : QStringLiteral("55"))
                 .SetTexto("SERIE", QStringLiteral("1"))
                 .SetTexto("NUM_DOC", d.FieldByName(QStringLiteral("nota"))->AsString().trimmed())
-                .SetTexto("CHV_NFE_CTE", chave)
+                .SetTexto("CHV_NFE_CTE", ChaveArquivo(chave))
                 .SetData("DT_DOC", d.FieldByName(QStringLiteral("data_compra"))->AsDateTime());
             itens->Close();
             itens->ParamByName(QStringLiteral("pCodigo"))
@@ -1099,7 +1108,7 @@ void TSPED_EFD::NotasCompraVenda(
                 .SetTexto("COD_MOD", modelo.isEmpty() ? QStringLiteral("01") : modelo)
                 .SetTexto("COD_SIT", QStringLiteral("00"))
                 .SetInteiro("NUM_DOC", NumeroDocumento(cq.Texto("numero")))
-                .SetTexto("CHV_NFE", chave)
+                .SetTexto("CHV_NFE", ChaveArquivo(chave))
                 .SetData("DT_DOC", cq("data")->AsDateTime())
                 .SetData("DT_E_S", cq("data")->AsDateTime())
                 .SetValor("VL_DOC", vlDoc)

@@ -48,6 +48,9 @@ public:
     static QString CodigoParticipante(QChar tipo, qint64 id);
     // The model of an access key (its 21st and 22nd digits), whatever letters precede the digits.
     static QString ModeloChave(const QString& chave);
+    // An access key as the files write it: its 44 digits, without the letters an offline NFC-e
+    // keeps before them ("NFe..."); no key stays empty.
+    static QString ChaveArquivo(const QString& chave);
     // A registration as the file takes it: digits only, SP's rural "P" kept.
     static QString IEArquivo(const QString& ie);
 

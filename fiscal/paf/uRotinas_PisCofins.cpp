@@ -57,13 +57,19 @@ double Proporcao(double outros, double base, double total)
     return outros > 0 && total != 0 ? base * 100 / total / 100 : 1;
 }
 
+// C170's ICMS situation: three digits, the goods' origin and the situation ("060"). A stored code
+// of three digits carries its origin first; a shorter one is a national product's (origin 0).
+// A situation outside 00, 10, 20, 40, 41, 60 and 70, or an origin above 8, gives none.
 QString CSTICMS(const QString& cst)
 {
     const QString t = cst.trimmed();
-    const int n = t.toInt();
-    const bool publicado = !t.isEmpty() && SomenteNumeros(t) == t
-        && (n == 0 || n == 10 || n == 20 || n == 40 || n == 41 || n == 60 || n == 70);
-    return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
+    if (t.isEmpty() || t.size() > 3 || SomenteNumeros(t) != t)
+        return QString();
+    const QChar origem = t.size() == 3 ? t.at(0) : QLatin1Char('0');
+    const int n = t.right(2).toInt();
+    const bool publicado
+        = origem <= QLatin1Char('8') && (n == 0 || n == 10 || n == 20 || n == 40 || n == 41 || n == 60 || n == 70);
+    return publicado ? origem + QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
 }
 
 QString CSTIPI(const QString& cst, bool compra)
@@ -124,7 +130,9 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
         .SetTexto("NOME", rotinas_sped::TextoCds(CdsEmpresa, "RAZAO_SOCIAL"))
         .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
         .SetTexto("UF", rotinas_sped::TextoCds(CdsEmpresa, "UF"))
-        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
+        .SetInteiro("COD_MUN",
+            rotinas_sped::CodigoMunicipio(
+                rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO"), "0000", QStringLiteral("empresa")))
         .SetTexto("SUFRAMA", rotinas_sped::TextoCds(CdsEmpresa, "COD_SUFRAMA"))
         .SetTexto("IND_NAT_PJ", QStringLiteral("00"))
         .SetTexto("IND_ATIV", QStringLiteral("0"));
@@ -142,7 +150,9 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
         .SetTexto("FONE", SomenteNumeros(rotinas_sped::TextoCds(CdsContabil, "FONE")))
         .SetTexto("FAX", SomenteNumeros(rotinas_sped::TextoCds(CdsContabil, "FAX")))
         .SetTexto("EMAIL", rotinas_sped::TextoCds(CdsContabil, "EMAIL"))
-        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsContabil, "COD_MUNICIPIO")));
+        .SetInteiro("COD_MUN",
+            rotinas_sped::CodigoMunicipio(
+                rotinas_sped::TextoCds(CdsContabil, "COD_MUNICIPIO"), "0100", QStringLiteral("contador")));
 
     // A setting outside its range keeps the layout's first code.
     auto codigo = [](int valor, std::initializer_list<const char*> codigos) {
@@ -174,7 +184,9 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
             .SetTexto("UF", rotinas_sped::TextoCds(CdsEmpresa, "UF"))
             .SetTexto("IE", rotinas_sped::TextoCds(CdsEmpresa, "INSCRICAO_RG"))
-            .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO")))
+            .SetInteiro("COD_MUN",
+                rotinas_sped::CodigoMunicipio(
+                    rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO"), "0140", QStringLiteral("empresa")))
             .SetTexto("IM", rotinas_sped::TextoCds(CdsEmpresa, "INSC_MUNIC"))
             .SetTexto("SUFRAMA", rotinas_sped::TextoCds(CdsEmpresa, "COD_SUFRAMA"));
 
@@ -221,7 +233,9 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                         .SetTexto("CNPJ", doc.size() > 11 ? doc : QString())
                         .SetTexto("CPF", doc.size() > 11 ? QString() : doc)
                         .SetTexto("IE", ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 ? QString() : ie)
-                        .SetInteiro("COD_MUN", rotinas_sped::CodigoMunicipio(campo("codcidade")))
+                        .SetInteiro("COD_MUN",
+                            rotinas_sped::CodigoMunicipio(campo("codcidade"), "0150",
+                                QStringLiteral("participante %1 - %2").arg(cod, campo("nome"))))
                         .SetTexto("END", campo("endereco").left(59))
                         .SetTexto("NUM", campo("num_end"))
                         .SetTexto("BAIRRO", campo("bairro_end"));
@@ -724,7 +738,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             .SetTexto("COD_MOD", chave.isEmpty() || modelo.isEmpty() ? QStringLiteral("01") : modelo)
             .SetTexto("COD_SIT", QStringLiteral("00"))
             .SetInteiro("NUM_DOC", rotinas_sped::NumeroDocumento(cq.Texto("numero")))
-            .SetTexto("CHV_NFE", chave)
+            .SetTexto("CHV_NFE", TSPED_EFD::ChaveArquivo(chave))
             .SetData("DT_DOC", data)
             .SetData("DT_E_S", data)
             .SetValor("VL_DOC", rotinas_pc::Moeda(vlDoc))
@@ -1136,11 +1150,12 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const Q
 void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
     TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
 {
+    const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf);
     TSPED_PC& pc = *Dm.oSpedPC;
     const rotinas_sped::TLeituraInstantanea leitura;
     const QString codEmp = QString::number(gIDEmpresa);
-    pc.DadosBlocoPC_0(CdsEmpresa, CdsContabil, Datai, Dataf, Dm.sCOD_VERPC, Dm.sSitEspecial, Dm.sIndicadorPC,
-        Dm.sCOD_FIN, QString(), codEmp, Dm.sIncidencia, Dm.sAproCred, Dm.sContrApur, Dm.sEscrApur);
+    pc.DadosBlocoPC_0(CdsEmpresa, CdsContabil, Datai, Dataf, versao, Dm.sSitEspecial, Dm.sIndicadorPC, Dm.sCOD_FIN,
+        QString(), codEmp, Dm.sIncidencia, Dm.sAproCred, Dm.sContrApur, Dm.sEscrApur);
     pc.DadosBlocoPC_A(CdsEmpresa, Datai, Dataf, gIDEmpresa);
     pc.DadosBlocoPC_C(CdsEmpresa, Datai, Dataf, gIDEmpresa, Dm.sEscrApur, false);
     pc.DadosBlocoPC_D();

@@ -74,8 +74,9 @@ private:
 
 // The month's EFD-Contribuições file Pasta/Arquivo of the company gIDEmpresa with the settings Dm
 // keeps (LeIni): the company and its accountant are read here, then blocks 0, A, C, D, F, M and
-// 1, the saving and block 9, all reading one snapshot of the database. The programming interface
-// of the file: no window offers it.
+// 1, the saving and block 9, all reading one snapshot of the database, in the layout that serves
+// the period (a period no layout serves raises before anything is read). The programming
+// interface of the file: no window offers it.
 void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo);
 // The same with the company (its ID among the fields) and the accountant given by the caller.
 void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,

@@ -1,5 +1,7 @@
 #include "platform/comp/FscSPEDCore.h"
 
+#include "platform/sys/Format.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -19,6 +21,31 @@ bool EhAberturaDeBloco(const TSPEDRegistroLeiaute& l)
 }
 
 } // namespace
+
+int CodigoLeiauteDoPeriodo(const std::vector<TVigenciaLeiaute>& Vigencias, TDateTime UltimoDia, const QString& Arquivo,
+    TDateTime Inicio, TDateTime Fim)
+{
+    const TVigenciaLeiaute& primeira = Vigencias.front();
+    const TDateTime inicio = DateOf(Inicio);
+    if (inicio < EncodeDate(primeira.Ano, primeira.Mes, primeira.Dia) || DateOf(Fim) > DateOf(UltimoDia)) {
+        int ano, mes, dia;
+        DecodeDate(UltimoDia, ano, mes, dia);
+        const auto mesAno = [](int m, int a) { return QStringLiteral("%1/%2").arg(m, 2, 10, QLatin1Char('0')).arg(a); };
+        throw EFscSPEDException(
+            QStringLiteral("O %1 deste programa atende os períodos de %2 a %3 (leiautes %4 a %5): o último período "
+                           "atendido é %3, e o de %6 a %7 não pode ser gerado.")
+                .arg(Arquivo, mesAno(primeira.Mes, primeira.Ano), mesAno(mes, ano),
+                    QString::number(primeira.Codigo).rightJustified(3, QLatin1Char('0')),
+                    QString::number(Vigencias.back().Codigo).rightJustified(3, QLatin1Char('0')),
+                    FormatDateTime(QStringLiteral("dd/mm/yyyy"), Inicio),
+                    FormatDateTime(QStringLiteral("dd/mm/yyyy"), Fim)));
+    }
+    int codigo = primeira.Codigo;
+    for (const TVigenciaLeiaute& v : Vigencias)
+        if (inicio >= EncodeDate(v.Ano, v.Mes, v.Dia))
+            codigo = v.Codigo;
+    return codigo;
+}
 
 // ---------------------------------------------------------------------------------------------
 

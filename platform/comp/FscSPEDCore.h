@@ -41,6 +41,18 @@ struct TSPEDRegistroLeiaute {
     std::vector<TSPEDCampoLeiaute> Campos; // without REG
 };
 
+// One published layout code and the first day of the periods it serves.
+struct TVigenciaLeiaute {
+    int Codigo;
+    int Ano, Mes, Dia;
+};
+
+// The code serving the period from Inicio to Fim among Vigencias (in order; the last serves up to
+// UltimoDia): the one in force on Inicio's day. A period that starts before the first code or ends
+// after UltimoDia raises, naming the file (Arquivo) and the months the codes cover.
+int CodigoLeiauteDoPeriodo(const std::vector<TVigenciaLeiaute>& Vigencias, TDateTime UltimoDia, const QString& Arquivo,
+    TDateTime Inicio, TDateTime Fim);
+
 class TFscSPEDCore;
 
 // A register being filled. It belongs to the writer and lives until the next register begins;

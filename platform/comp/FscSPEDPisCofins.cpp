@@ -1,6 +1,8 @@
 #include "platform/comp/FscSPEDPisCofins.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -118,6 +120,16 @@ QString TFscSPEDPisCofins::CodigoVersao(int codVer)
 {
     VerificaVersaoPC(codVer);
     return QString::number(kCodigoDaVersao[codVer]).rightJustified(3, QLatin1Char('0'));
+}
+
+int TFscSPEDPisCofins::VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim)
+{
+    // The guide's version table, up to the last code this writer knows.
+    static const std::vector<TVigenciaLeiaute> vigencias = { { 1, 2011, 1, 1 }, { 2, 2012, 1, 1 }, { 3, 2012, 7, 1 } };
+    const int codigo = CodigoLeiauteDoPeriodo(
+        vigencias, EncodeDate(2017, 12, 31), QStringLiteral("SPED EFD-Contribuições"), Inicio, Fim);
+    const int* versao = std::find(std::begin(kCodigoDaVersao), std::end(kCodigoDaVersao), codigo);
+    return int(versao - std::begin(kCodigoDaVersao));
 }
 
 const QHash<QByteArray, TSPEDRegistroLeiaute>& TFscSPEDPisCofins::Leiaute() const

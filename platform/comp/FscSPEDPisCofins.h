@@ -18,6 +18,10 @@ public:
     void SetCOD_VER(int v) { FCOD_VER = v; }
     // "001", "002" or "003"; raises for a version out of range.
     static QString CodigoVersao(int codVer);
+    // The version choice whose layout code serves the period (the one in force on Inicio's day): 0
+    // (code 001), 1 (002) or 3 (003); raises, naming the last period served, for a period outside
+    // January 2011 to December 2017.
+    static int VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim);
 
 protected:
     const QHash<QByteArray, TSPEDRegistroLeiaute>& Leiaute() const override;

@@ -743,13 +743,36 @@ TEST_F(MenuFiscal, FiscalMemoryReadingByDateOrReduction)
     }
 }
 
-// "Vendas do Período" answered "E": the SPED EFD file of the period, written and signed.
+// "Vendas do Período" answered "E": the SPED EFD file of the period in the layout that serves it,
+// written and signed; a period after the last layout is refused, naming the last period served,
+// and leaves no file.
 TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfd)
 {
     TModuloTeste<TDmSPED> sped { DmSPED };
     sped.Cria();
     Mostra();
-    const QString efd = PAF->gPathArqMenu + "ABC123456789010122026140509.TXT";
+    Responde(QStringLiteral("e"));
+    FDialogos.Expect(mtError,
+        QStringLiteral("O SPED EFD ICMS/IPI deste programa atende os períodos de 01/2008 a 12/2016 (leiautes 001 a "
+                       "010): o último período atendido é 12/2016, e o de 10/12/2026 a 10/12/2026 não pode ser "
+                       "gerado."));
+    Janela->BtnVendas->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_TRUE(Arquivos().isEmpty());
+
+    // March 2016, but the company has no municipality code: the same, naming what is missing.
+    Janela->Datai->setDate(QDate(2016, 3, 1));
+    Janela->Dataf->setDate(QDate(2016, 3, 31));
+    Responde(QStringLiteral("e"));
+    FDialogos.Expect(
+        mtError, QStringLiteral("Registro 0000, campo COD_MUN (empresa): falta o código IBGE do município."));
+    Janela->BtnVendas->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_TRUE(Arquivos().isEmpty());
+
+    Executa("update EMPRESA set COD_MUNICIPIO = '3550308', IDCONTADOR = 1 where ID = 1");
+    Executa("insert into CONTADOR (ID, CONTABILIDADE, COD_MUNICIPIO) values (1, 'CONTAS', '3550308')");
+    const QString efd = PAF->gPathArqMenu + "ABC123456789001032016140509.TXT";
     Responde(QStringLiteral("e"));
     FDialogos.Expect(mtInformation, QStringLiteral("Arquios gerados em: ") + efd);
     Janela->BtnVendas->click();
@@ -759,8 +782,9 @@ TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfd)
     EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
     const QByteArray semEad = conteudo.left(conteudo.lastIndexOf("EAD"));
     EXPECT_EQ(VerificaEstruturaEFD(semEad), QString()) << semEad.constData();
-    EXPECT_TRUE(semEad.startsWith("|0000|")) << semEad.left(200).constData();
-    EXPECT_TRUE(semEad.contains("|10122026|10122026|PANIFICACAO SAO JOAO|")) << semEad.left(200).constData();
+    EXPECT_TRUE(semEad.startsWith("|0000|010|0|01032016|31032016|PANIFICACAO SAO JOAO|"))
+        << semEad.left(200).constData();
+    EXPECT_TRUE(semEad.contains("\r\n|H005|31032016|")) << semEad.constData();
     sped.Libera();
 }
 

@@ -21,8 +21,8 @@ protected:
                 "UF_END) values (37, 'S', ' Cliente Um ', '123.456.789-09', '110.042.490.114', '3550308', "
                 "'Rua A', '10', 'Centro', 'SP')");
         Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (38, 'S', 'So NFCe', '', 'SP')");
-        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, UF_END) values (123456, 'S', 'Grande', "
-                "'11.222.333/0001-81', '110.042.490.115', 'SP')");
+        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, CODCIDADE, UF_END) values (123456, 'S', "
+                "'Grande', '11.222.333/0001-81', '110.042.490.115', '3509502', 'SP')");
         Pedido(1, 37, "2016-03-05 10:00", "", "55");
         Pedido(2, 38, "2016-03-06 10:00", "35160311222333000181650010000000021000000020", "65");
         Pedido(3, 123456, "2016-03-31 18:30", "", "55"); // the last day, after midnight's start
@@ -74,7 +74,7 @@ protected:
                     .arg(cliente)
                     .arg(QLatin1String(chave), QLatin1String(modelo), QLatin1String(data)));
     }
-    void Empresa(const QString& ie)
+    void Empresa(const QString& ie, const QString& municipio = QStringLiteral("3550308"))
     {
         FEmpresa.Close();
         FEmpresa.FieldDefs().Clear();
@@ -87,7 +87,7 @@ protected:
         FEmpresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("11.222.333/0001-81"));
         FEmpresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
         FEmpresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(ie);
-        FEmpresa.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
+        FEmpresa.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(municipio);
         FEmpresa.FieldByName(QStringLiteral("CEP"))->SetAsString(QStringLiteral("01001-000"));
         FEmpresa.Post();
     }
@@ -130,7 +130,7 @@ TEST_F(SpedBloco0, ParticipantsUnitsItemsAndTheInventory)
     // 38 bought only with NFC-es.
     EXPECT_TRUE(
         arquivo.contains("|0150|C00037|Cliente Um|01058||12345678909|110042490114|3550308||Rua A|10||Centro|\r\n"));
-    EXPECT_TRUE(arquivo.contains("|0150|C123456|Grande|01058|11222333000181|||0||||||\r\n"));
+    EXPECT_TRUE(arquivo.contains("|0150|C123456|Grande|01058|11222333000181|||3509502||||||\r\n"));
     EXPECT_TRUE(arquivo.contains("|0150|F00037|Cliente Um|"));
     EXPECT_FALSE(arquivo.contains("C00038"));
     // One unit and one item from the purchase (its description); the bed of consumer goods and
@@ -177,6 +177,47 @@ TEST_F(SpedBloco0, ConsumerGoodsWhenAskedAndBadSettingsOrCompanyRegistrationStop
             EXPECT_EQ(e.Message(), c.mensagem);
         }
         EXPECT_EQ(sped.Quantidade("0001"), 0);
+    }
+}
+
+// The layout has a 7-digit IBGE code where the company, its accountant and each participant are
+// placed: without one the file stops on the first register that lacks it, saying whose it is.
+TEST_F(SpedBloco0, AMissingMunicipalityCodeStopsTheFileNamingTheRegisterAndWhoseItIs)
+{
+    const QString falta = QStringLiteral("falta o código IBGE do município.");
+    struct {
+        const char* empresa;
+        const char* contador;
+        const char* participante; // CODCIDADE of customer 123456, as SQL
+        QString mensagem;
+    } const casos[] = {
+        { "", "3550308", "'3509502'", QStringLiteral("Registro 0000, campo COD_MUN (empresa): ") + falta },
+        { "0", "3550308", "'3509502'", QStringLiteral("Registro 0000, campo COD_MUN (empresa): ") + falta },
+        { "355030", "3550308", "'3509502'",
+            QStringLiteral("Registro 0000, campo COD_MUN (empresa): o código do município \"355030\" não é um código "
+                           "IBGE de 7 dígitos.") },
+        { "35503O8", "3550308", "'3509502'",
+            QStringLiteral("Registro 0000, campo COD_MUN (empresa): o código do município \"35503O8\" não é um "
+                           "código IBGE de 7 dígitos.") },
+        { "3550308", " ", "'3509502'", QStringLiteral("Registro 0100, campo COD_MUN (contador): ") + falta },
+        { "3550308", "3550308", "null",
+            QStringLiteral("Registro 0150, campo COD_MUN (participante C123456 - Grande): ") + falta },
+        { "3550308", "3550308", "'0'",
+            QStringLiteral("Registro 0150, campo COD_MUN (participante C123456 - Grande): ") + falta },
+    };
+    for (const auto& c : casos) {
+        Empresa(QStringLiteral("110.042.490.114"), QString::fromLatin1(c.empresa));
+        FContabil.Edit();
+        FContabil.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QString::fromLatin1(c.contador));
+        FContabil.Post();
+        Executa(
+            QStringLiteral("update CONTATO set CODCIDADE = %1 where ID = 123456").arg(QLatin1String(c.participante)));
+        try {
+            Bloco0(EncodeDate(2016, 3, 31));
+            ADD_FAILURE() << c.empresa << " " << c.contador << " " << c.participante;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.mensagem);
+        }
     }
 }
 

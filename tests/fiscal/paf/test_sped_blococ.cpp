@@ -100,10 +100,10 @@ protected:
                 "ESTOQUE", "ABASTECIMENTOS", "BICOS_ABASTEC", "BOMBAS_ABASTEC", "BOMBAS_LACRES", "PLACAS_ABASTEC" })
             Executa(QStringLiteral("delete from ") + QLatin1String(t));
         Executa("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')");
-        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (37, 'S', 'Fornecedor', "
-                "'11.222.333/0001-81', 'SP')");
-        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (123456, 'S', 'Cliente', "
-                "'123.456.789-09', 'RJ')");
+        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, CODCIDADE, UF_END) values (37, 'S', 'Fornecedor', "
+                "'11.222.333/0001-81', '3550308', 'SP')");
+        Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, CODCIDADE, UF_END) values (123456, 'S', 'Cliente', "
+                "'123.456.789-09', '3304557', 'RJ')");
         Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (10, 'Arroz', 'UN', 'N')");
         Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (20, 'Gasolina', 'L', 'S')");
         Executa("insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO) values (1, 3, 20)");
@@ -392,12 +392,13 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
     EXPECT_FALSE(arquivo.contains("||125||"));
 
     // Sales: the NF-e without items, its ST debited to the customer's state; the offline NFC-e read as
-    // 65 without participant or ICMS; the note of the 31st at 18:30 with its items; no CF-e; not April.
+    // 65 without participant or ICMS, its key's 44 digits; the note of the 31st at 18:30 with its
+    // items; no CF-e; not April.
     EXPECT_TRUE(arquivo.contains("|C100|1|0|C123456|55|00||55|35160311222333000181550010000000551000000550|05032016|"
                                  "05032016|40,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
                                  "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|40,00|4,00|0,00|0,00||\r\n|C100|"))
         << arquivo.constData();
-    EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00||56|NFe35160311222333000181650010000000561000000560|06032016|"
+    EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00||56|35160311222333000181650010000000561000000560|06032016|"
                                  "06032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
                                  "0,00|0,00|\r\n|C190|000|5102|0,00|20,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
         << arquivo.constData();
@@ -705,7 +706,8 @@ TEST_F(SpedBlocoC, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
             return;
         vendida = true;
         outra.ExecuteDirect(QStringLiteral(
-            "insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values (555, 'S', 'Novo', '', 'SP')"));
+            "insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, CODCIDADE, UF_END) values (555, 'S', 'Novo', '', "
+            "'3550308', 'SP')"));
         outra.ExecuteDirect(QStringLiteral(
             "insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
             "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR) values (900, 1, 555, 1, 'N', '4321', '100', "
@@ -732,6 +734,61 @@ TEST_F(SpedBlocoC, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     const QByteArray depois = g.readAll();
     EXPECT_TRUE(depois.contains("|0150|C00555|Novo|")) << depois.constData();
     EXPECT_TRUE(depois.contains("|C100|1|0|C00555|01|00||4321|")) << depois.constData();
+}
+
+// A month whose customer has no municipality code and whose NFC-e was issued offline, with a sale
+// and a fuel purchase in the next month. The file stops at the customer's 0150, naming him, and
+// writes nothing; with the code, it takes the layout of its period whatever the setting says,
+// writes the NFC-e's key as its 44 digits, and dates the inventory (the stock then) and the fuel
+// book within the period.
+TEST_F(SpedBlocoC, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
+{
+    Notas();
+    Executa("update CONTATO set CODCIDADE = null where ID = 123456");
+    Executa("update PRODUTOS set BENS_CONSUMO = 'N', PRECO_COMPRA = 2 where ID = 10");
+    Executa("insert into ESTOQUE (ID, IDPRODUTO, IDEMPRESA, QUANTIDADE) values (1, 10, 1, 10)");
+    Item(150, 105, 10, "000", "5102", 30, 0, 0, 0, 0); // one sold on 1 April
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DATA_COMPRA, "
+            "VALOR_TOTAL, VALOR) values (4, 37, 1, 1, 'N', '126', '2016-04-02 08:00', 30, 30)");
+    Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, "
+            "CANCELADO) values (4, 4, 20, 30, 1, 30, '060', '1652', 'N')");
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+    TDmSPED dm; // the layout setting left at its default, code 001
+    dm.oSpedEFD->SetEscritor(&FSped);
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    try {
+        GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+            FPasta.path(), QStringLiteral("mes.txt"));
+        ADD_FAILURE() << "written without the customer's municipality";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Registro 0150, campo COD_MUN (participante C123456 - Cliente): falta o código IBGE do "
+                           "município."));
+    }
+    EXPECT_FALSE(QFile::exists(nome));
+
+    Executa("update CONTATO set CODCIDADE = '3304557' where ID = 123456");
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("mes.txt"));
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+    EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|3550308|"))
+        << arquivo.left(200).constData();
+    EXPECT_TRUE(arquivo.contains("|0150|C123456|Cliente|01058||12345678909||3304557||||||\r\n")) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00||56|35160311222333000181650010000000561000000560|06032016|"))
+        << arquivo.constData();
+    // 10 in stock now and 1 sold in April: 11 at the end of March.
+    EXPECT_TRUE(arquivo.contains("|H001|0|\r\n|H005|31032016|22,00|01|\r\n"
+                                 "|H010|10|UN|11,000|2,000000|22,00|0|||00000|0,00|\r\n|H990|4|\r\n"))
+        << arquivo.constData();
+    // March's purchase of fuel only.
+    EXPECT_TRUE(arquivo.contains("|1001|0|\r\n|1010|N|N|S|N|N|N|N|N|N|\r\n"
+                                 "|1300|20|20032016|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n"
+                                 "|1310|3|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n|1990|5|\r\n"))
+        << arquivo.constData();
 }
 
 // March 2016 of a small shop, profile A, industrial activity, layout 010: the whole file typed
@@ -766,7 +823,7 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
           "|E116|000|5,40|31032016||||||032016|\r\n|E500|0|01032016|31032016|\r\n|E510|5102||20,00|0,00|0,00|\r\n"
           "|E520|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n|E990|8|\r\n"
           "|G001|1|\r\n|G990|2|\r\n"
-          "|H001|0|\r\n|H005|10122026|20,00|01|\r\n|H010|10|UN|10,000|2,000000|20,00|0|||00000|0,00|\r\n|H990|4|\r\n"
+          "|H001|0|\r\n|H005|31032016|20,00|01|\r\n|H010|10|UN|10,000|2,000000|20,00|0|||00000|0,00|\r\n|H990|4|\r\n"
           "|K001|1|\r\n|K990|2|\r\n"
           "|1001|0|\r\n|1010|N|N|N|N|N|N|N|N|N|\r\n|1990|3|\r\n"
           "|9001|0|\r\n";

@@ -4,7 +4,9 @@
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uRotinas_EFD.h"
 #include "platform/comp/FscSPEDFiscal.h"
+#include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/EstruturaSPED.h"
@@ -136,6 +138,60 @@ TEST_F(SpedConfig, ANewConfigFileIsBornPrivate)
     ASSERT_EQ(stat(QFile::encodeName(Config()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(Le().contains("[SENHA]\r\nPASSWORD=" + kSenhaPadraoArquivo + "\r\n"));
+}
+
+// ---- The layout of a period
+
+// Each guide's version table: the code in force on the period's first day; outside the codes
+// this program writes, a refusal that names the last period it serves.
+TEST(SpedLeiaute, TheLayoutCodeFollowsThePeriod)
+{
+    const QString depoisEFD = QStringLiteral("O SPED EFD ICMS/IPI deste programa atende os períodos de 01/2008 a "
+                                             "12/2016 (leiautes 001 a 010): o último período atendido é 12/2016, e o "
+                                             "de %1 não pode ser gerado.");
+    const QString depoisPC = QStringLiteral("O SPED EFD-Contribuições deste programa atende os períodos de 01/2011 a "
+                                            "12/2017 (leiautes 001 a 003): o último período atendido é 12/2017, e o "
+                                            "de %1 não pode ser gerado.");
+    struct {
+        bool contribuicoes;
+        TDateTime inicio, fim;
+        const char* codigo; // empty: refused
+        QString recusa;
+    } const casos[] = {
+        { false, EncodeDate(2008, 1, 1), EncodeDate(2008, 1, 31), "001", {} },
+        { false, EncodeDate(2009, 12, 1), EncodeDate(2009, 12, 31), "002", {} },
+        { false, EncodeDate(2011, 6, 1), EncodeDate(2011, 6, 30), "004", {} },
+        { false, EncodeDate(2012, 6, 1), EncodeDate(2012, 6, 30), "005", {} },
+        { false, EncodeDate(2012, 7, 1), EncodeDate(2012, 7, 31), "006", {} },
+        { false, EncodeDate(2015, 3, 1), EncodeDate(2015, 3, 31), "009", {} },
+        { false, EncodeDate(2016, 3, 1) + EncodeTime(0, 0, 0, 0), EncodeDate(2016, 3, 31) + EncodeTime(23, 0, 0, 0),
+            "010", {} },
+        { false, EncodeDate(2016, 12, 1), EncodeDate(2016, 12, 31) + EncodeTime(14, 5, 9, 0), "010", {} },
+        { false, EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 31), "",
+            depoisEFD.arg(QStringLiteral("01/12/2026 a 31/12/2026")) },
+        { false, EncodeDate(2016, 12, 1), EncodeDate(2017, 1, 31), "",
+            depoisEFD.arg(QStringLiteral("01/12/2016 a 31/01/2017")) },
+        { false, EncodeDate(2007, 12, 1), EncodeDate(2007, 12, 31), "",
+            depoisEFD.arg(QStringLiteral("01/12/2007 a 31/12/2007")) },
+        { true, EncodeDate(2011, 4, 1), EncodeDate(2011, 4, 30), "001", {} },
+        { true, EncodeDate(2012, 6, 1), EncodeDate(2012, 6, 30), "002", {} },
+        { true, EncodeDate(2012, 7, 1), EncodeDate(2012, 7, 31), "003", {} },
+        { true, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), "003", {} },
+        { true, EncodeDate(2017, 12, 1), EncodeDate(2017, 12, 31), "003", {} },
+        { true, EncodeDate(2018, 1, 1), EncodeDate(2018, 1, 31), "",
+            depoisPC.arg(QStringLiteral("01/01/2018 a 31/01/2018")) },
+    };
+    for (const auto& c : casos) {
+        const QString periodo = FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.inicio);
+        try {
+            const QString codigo = c.contribuicoes
+                ? TFscSPEDPisCofins::CodigoVersao(TFscSPEDPisCofins::VersaoDoPeriodo(c.inicio, c.fim))
+                : TFscSPEDFiscal::CodigoVersao(TFscSPEDFiscal::VersaoDoPeriodo(c.inicio, c.fim));
+            EXPECT_EQ(codigo, QLatin1String(c.codigo)) << periodo.toStdString();
+        } catch (const EFscSPEDException& e) {
+            EXPECT_EQ(e.Message(), c.recusa) << periodo.toStdString();
+        }
+    }
 }
 
 // ---- Blocks D, E and H

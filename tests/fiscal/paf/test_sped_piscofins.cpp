@@ -46,8 +46,8 @@ protected:
         gIDEmpresa = 1;
         Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, UF, INSCRICAO_RG, COD_MUNICIPIO, INSC_MUNIC) "
                 "values (1, ' Loja Um ', '11.222.333/0001-81', 'SP', '110042490114', '3550308', '777')");
-        Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, UF) values (2, 'Loja Dois', '12.345.678/0001-95', "
-                "'SP')");
+        Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, UF, COD_MUNICIPIO) values (2, 'Loja Dois', "
+                "'12.345.678/0001-95', 'SP', '3509502')");
         Executa("insert into CONTADOR (ID, CONTABILIDADE, CPF_CONTADOR, CRC_CONTADOR, CEP, FONE, COD_MUNICIPIO) "
                 "values (1, ' Contas ', '12345678909', 'SP1234', '01001-000', '11 3333-4444', '3550308')");
         Executa("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')");
@@ -520,9 +520,9 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
                    "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
                    "|C100|1|0|C00037|55|00||123|35160311222333000181550010000001231000001230|10032016|10032016|"
                    "100,00|1|0,00|0,00|100,00|9|0,00|0,00|10,00|50,00|9,00|0,00|0,00|0,00|0,65|3,00|0,00|0,00|\r\n"
-                   "|C170|001|10||2,00000|UN|60,00|0,00|1|00|5102||30,00|18,00|5,40|0,00|0,00|0,00|0|99||0,00|0,00|"
+                   "|C170|001|10||2,00000|UN|60,00|0,00|1|000|5102||30,00|18,00|5,40|0,00|0,00|0,00|0|99||0,00|0,00|"
                    "0,00|01|60,00|0,6500|0,000|0,0000|0,39|01|60,00|3,0000|0,000|0,0000|1,80||\r\n"
-                   "|C170|002|10||1,00000|UN|40,00|0,00|1|00|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
+                   "|C170|002|10||1,00000|UN|40,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
                    "0,00|49|40,00|1,6500|0,000|0,0000|0,66|49|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
         << arquivo.constData();
     // No fiscal-printer sale: no C490; the CF-e nowhere.
@@ -563,6 +563,76 @@ TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
         }
         EXPECT_EQ(obtido, c.esperado) << c.verifica;
     }
+}
+
+// C170's CST_ICMS has three digits, the goods' origin and the situation; a stored code without its
+// origin is a national product's.
+TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    NFe(1, 37);
+    ItemC(1, 1, TItemC());
+    const std::pair<const char*, const char*> casos[] = {
+        { "000", "000" },
+        { "060", "060" },
+        { "160", "160" }, // imported
+        { "241", "241" },
+        { " 70", "070" },
+        { "20", "020" },
+        { "0", "000" },
+        { "090", "" }, // a situation the file does not list
+        { "960", "" }, // no such origin
+        { "101", "" }, // a Simples Nacional code
+        { "", "" },
+    };
+    for (const auto& [cst, campo] : casos) {
+        Executa(QStringLiteral("update PEDIDO_ITENS set CST = '%1' where ID = 1").arg(QLatin1String(cst)));
+        FSped.LimpaRegistros();
+        const QByteArrayList c170 = Linhas(BlocoC(), "C170");
+        ASSERT_EQ(c170.size(), 1) << cst;
+        EXPECT_EQ(Campos(c170.first()).value(10), QByteArray(campo)) << cst;
+    }
+}
+
+// The month's file of a customer without a municipality code and an NFC-e issued offline: it
+// stops at the customer's 0150, naming him; with the code, the layout of March 2016 and the key's
+// 44 digits.
+TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    Executa("update CONTATO set CODCIDADE = '' where ID = 37");
+    NFe(1, 37);
+    ItemC(1, 1, TItemC());
+    Pedido(2, QStringLiteral("IDCLIENTE, NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+        QStringLiteral("37, '56', '100', 'NFe35160311222333000181650010000000561000000560'"));
+    ItemC(2, 2, TItemC());
+    Dm();
+    TDmSPED dm; // the layout setting left at its default, code 001
+    dm.oSpedPC->SetEscritor(&FSped);
+    dm.sEscrApur = 2; // documents one by one
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    try {
+        GeraArquivoPisCofins(
+            dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
+        ADD_FAILURE() << "written without the customer's municipality";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Registro 0150, campo COD_MUN (participante C00037 - Cliente 37): falta o código IBGE do "
+                           "município."));
+    }
+    EXPECT_FALSE(QFile::exists(nome));
+
+    Executa("update CONTATO set CODCIDADE = '3550308' where ID = 37");
+    GeraArquivoPisCofins(dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+    EXPECT_TRUE(arquivo.startsWith("|0000|003|0|0||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|\r\n"))
+        << arquivo.left(200).constData();
+    EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||56|35160311222333000181650010000000561000000560|"
+                                 "10032016|10032016|"))
+        << arquivo.constData();
 }
 
 TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery)
@@ -788,7 +858,7 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
 
     const QByteArray detalhado = gera(2);
     EXPECT_EQ(detalhado,
-        Texto({ "|0000|002|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
+        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
             "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|9|",
             "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||",
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
@@ -796,38 +866,40 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|0990|11|", "|A001|1|", "|A990|2|", "|C001|0|", "|C010|11222333000181|1|",
             "|C100|1|0|C00037|01|00||1||10032016|10032016|10,00|1|0,00|0,00|10,00|9|0,00|0,00|0,00|10,00|1,80|0,00|"
             "0,00|0,00|0,17|0,76|0,00|0,00|",
-            "|C170|001|10||1,00000|UN|10,00|0,00|1|00|5102||10,00|18,00|1,80|0,00|0,00|0,00|0|99||0,00|0,00|0,00|01|"
+            "|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102||10,00|18,00|1,80|0,00|0,00|0,00|0|99||0,00|0,00|0,00|01|"
             "10,00|1,6500|0,000|0,0000|0,17|01|10,00|7,6000|0,000|0,0000|0,76||",
             "|C180|55|01032016|31032016|10|1006302||10,00|",
             "|C181|01|5102|10,00|0,00|10,00|1,6500|0,000|0,0000|0,17||",
             "|C185|01|5102|10,00|0,00|10,00|7,6000|0,000|0,0000|0,76||", "|C490|01032016|31032016|2D|",
             "|C491|11|99|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||",
             "|C495|11|50|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||", "|C990|11|", "|D001|1|", "|D990|2|", "|F001|1|",
-            "|F990|2|", "|M001|1|", "|M990|2|", "|1001|1|", "|1990|2|", "|9001|0|", "|9900|0000|1|", "|9900|0001|1|",
-            "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|", "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|",
-            "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|", "|9900|C001|1|", "|9900|C010|1|", "|9900|C100|1|",
-            "|9900|C170|1|", "|9900|C180|1|", "|9900|C181|1|", "|9900|C185|1|", "|9900|C490|1|", "|9900|C491|1|",
-            "|9900|C495|1|", "|9900|C990|1|", "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|", "|9900|F990|1|",
-            "|9900|M001|1|", "|9900|M990|1|", "|9900|1001|1|", "|9900|1990|1|", "|9900|9001|1|", "|9900|9900|34|",
-            "|9900|9990|1|", "|9900|9999|1|", "|9990|37|", "|9999|69|" }))
+            "|F990|2|", "|I001|1|", "|I990|2|", "|M001|1|", "|M990|2|", "|P001|1|", "|P990|2|", "|1001|1|", "|1990|2|",
+            "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
+            "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|",
+            "|9900|C001|1|", "|9900|C010|1|", "|9900|C100|1|", "|9900|C170|1|", "|9900|C180|1|", "|9900|C181|1|",
+            "|9900|C185|1|", "|9900|C490|1|", "|9900|C491|1|", "|9900|C495|1|", "|9900|C990|1|", "|9900|D001|1|",
+            "|9900|D990|1|", "|9900|F001|1|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
+            "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1990|1|", "|9900|9001|1|",
+            "|9900|9900|38|", "|9900|9990|1|", "|9900|9999|1|", "|9990|41|", "|9999|77|" }))
         << detalhado.constData();
 
     const QByteArray caixa = gera(0);
     EXPECT_EQ(caixa,
-        Texto({ "|0000|002|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
+        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
             "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|1|",
             "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||",
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
             "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
             "|0990|11|", "|A001|1|", "|A990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|F001|0|",
             "|F010|11222333000181|", "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76||5102|||",
-            "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F990|5|", "|M001|1|", "|M990|2|", "|1001|0|",
-            "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||", "|1990|3|", "|9001|0|", "|9900|0000|1|",
-            "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|", "|9900|0150|1|", "|9900|0190|2|",
-            "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|", "|9900|C001|1|", "|9900|C990|1|",
-            "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|", "|9900|F010|1|", "|9900|F500|1|", "|9900|F525|1|",
-            "|9900|F990|1|", "|9900|M001|1|", "|9900|M990|1|", "|9900|1001|1|", "|9900|1900|1|", "|9900|1990|1|",
-            "|9900|9001|1|", "|9900|9900|29|", "|9900|9990|1|", "|9900|9999|1|", "|9990|32|", "|9999|59|" }))
+            "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F990|5|", "|I001|1|", "|I990|2|", "|M001|1|",
+            "|M990|2|", "|P001|1|", "|P990|2|", "|1001|0|", "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||",
+            "|1990|3|", "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
+            "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|",
+            "|9900|C001|1|", "|9900|C990|1|", "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|", "|9900|F010|1|",
+            "|9900|F500|1|", "|9900|F525|1|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
+            "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1900|1|", "|9900|1990|1|",
+            "|9900|9001|1|", "|9900|9900|33|", "|9900|9990|1|", "|9900|9999|1|", "|9990|36|", "|9999|67|" }))
         << caixa.constData();
 }
 
@@ -854,8 +926,8 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
         dm.oSpedPC->sProgressBar1 = vendeNoMeio ? &barra : nullptr;
         bool vendida = !vendeNoMeio;
         auto vende = [&] {
-            outra.ExecuteDirect(QStringLiteral("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, UF_END) values "
-                                               "(555, 'S', 'Novo', '98765432100', 'SP')"));
+            outra.ExecuteDirect(QStringLiteral("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, CODCIDADE, UF_END) "
+                                               "values (555, 'S', 'Novo', '98765432100', '3550308', 'SP')"));
             outra.ExecuteDirect(QStringLiteral(
                 "insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
                 "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR) values (900, 1, 555, 1, 'N', '4321', '100', "
