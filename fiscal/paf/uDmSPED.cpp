@@ -1,5 +1,6 @@
 #include "fiscal/paf/uDmSPED.h"
 
+#include "core/uDadosTrio.h"
 #include "core/uDmFsc.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/uRotinas_EFD.h"
@@ -23,7 +24,110 @@ TDmSPED::TDmSPED(TComponent* AOwner)
     : TComponent(AOwner)
 {
     SetName(QStringLiteral("DmSPED"));
+    CriaDados();
     DataModuleCreate();
+}
+
+void TDmSPED::CriaDados()
+{
+    CriaTrio(this, QStringLiteral("Empresa"), QStringLiteral("EMPRESA"),
+        { QStringLiteral("select * from empresa"),
+            QStringLiteral("left outer join config on empresa.id = config.id_empresa"),
+            QStringLiteral("where empresa.id = :pCdEmp") },
+        QryEmpresa, DspEmpresa, CdsEmpresa);
+    CriaTrio(this, QStringLiteral("Contador"), QStringLiteral("CONTADOR"),
+        { QStringLiteral("select * from contador"), QStringLiteral("where contador.id = :pCodigo") }, QryContador,
+        DspContador, CdsContabil);
+    CdsContabil->SetName(QStringLiteral("CdsContabil"));
+    CriaTrio(this, QStringLiteral("Clientes"), QStringLiteral("CONTATO"),
+        { QStringLiteral("select c.id,c.nome,c.cnpj_cpf,c.insc_rg,c.codcidade,"),
+            QStringLiteral("c.endereco,c.num_end,c.bairro_end,c.uf_end,p.status_nfe from pedido p"),
+            QStringLiteral("left outer join contato c on c.id = p.idcliente"),
+            QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
+            QStringLiteral("and p.status_nfe = '100'"), QStringLiteral("and p.cancelado = 'N'"),
+            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and p.numero_doc is not null"),
+            QStringLiteral("group by c.id,c.nome,c.cnpj_cpf,c.insc_rg,c.codcidade,"),
+            QStringLiteral("c.endereco,c.num_end,c.bairro_end,c.uf_end,p.status_nfe") },
+        QryClientes, DspClientes, CdsClientes);
+    CriaTrio(this, QStringLiteral("Fornecedor"), QStringLiteral("CONTATO"),
+        { QStringLiteral("select c.id,c.nome,c.cnpj_cpf,c.insc_rg,c.codcidade,"),
+            QStringLiteral("c.endereco,c.num_end,c.bairro_end,c.uf_end,cr.status_nfe from compras cr"),
+            QStringLiteral("left outer join contato c on c.id = cr.idfornecedor"),
+            QStringLiteral("where cr.data_emissao between :pDatai and :pDataf"),
+            QStringLiteral("and (cr.status_nfe = '100' or cr.status_nfe is null)"),
+            QStringLiteral("and cr.cancelado = 'N'"), QStringLiteral("and cr.idempresa = :pEmpresa"),
+            QStringLiteral("and cr.nota is not null"),
+            QStringLiteral("group by c.id,c.nome,c.cnpj_cpf,c.insc_rg,c.codcidade,"),
+            QStringLiteral("c.endereco,c.num_end,c.bairro_end,c.uf_end,cr.status_nfe") },
+        QryFornecedor, DspFornecedor, CdsFornecedor);
+
+    // EMPRESA with the key of its CONFIG row
+    CampoPersistente<TIntegerField>(CdsEmpresa, "ID", 0, true);
+    for (const auto& [nome, tamanho] :
+        std::initializer_list<std::pair<const char*, int>> { { "RAZAO_SOCIAL", 50 }, { "ENDERECO", 30 },
+            { "NUMERO", 10 }, { "COMPLEMENTO", 20 }, { "BAIRRO", 20 }, { "CIDADE", 20 }, { "UF", 2 }, { "CEP", 10 },
+            { "CNPJ_CPF", 20 }, { "INSCRICAO_RG", 20 }, { "TELEFONE", 12 }, { "TELEFAX", 12 }, { "CONTATO", 50 },
+            { "EMAIL", 200 }, { "SITE", 200 }, { "INSC_MUNIC", 20 }, { "FANTASIA", 50 }, { "COD_MUNICIPIO", 8 } })
+        CampoPersistente<TStringField>(CdsEmpresa, nome, tamanho);
+    CampoPersistente<TIntegerField>(CdsEmpresa, "IDCONTADOR");
+    CampoPersistente<TIntegerField>(CdsEmpresa, "CRT");
+    CampoPersistente<TStringField>(CdsEmpresa, "COD_SUFRAMA", 9);
+    CampoPersistente<TIntegerField>(CdsEmpresa, "ID_EMPRESA");
+    CampoPersistente<TIntegerField>(CdsEmpresa, "TIPO_EMPRESA");
+
+    // CONTADOR
+    CampoPersistente<TIntegerField>(CdsContabil, "ID", 0, true);
+    for (const auto& [nome, tamanho] :
+        std::initializer_list<std::pair<const char*, int>> { { "CONTABILIDADE", 200 }, { "ENDERECO", 300 },
+            { "END_NUM", 10 }, { "END_COMPL", 200 }, { "BAIRRO", 200 }, { "CIDADE", 200 }, { "UF", 2 }, { "CEP", 10 },
+            { "COD_MUNICIPIO", 7 }, { "CNPJ", 20 }, { "REGISTRO", 4 }, { "CONTADOR", 200 }, { "FONE", 15 },
+            { "FAX", 15 }, { "CPF_CONTADOR", 20 }, { "CRC_CONTADOR", 15 }, { "EMAIL", 200 }, { "SITE", 200 } })
+        CampoPersistente<TStringField>(CdsContabil, nome, tamanho);
+
+    // The period's customers and suppliers (CONTATO)
+    for (TClientDataSet* cds : { CdsClientes, CdsFornecedor }) {
+        CampoPersistente<TIntegerField>(cds, "ID");
+        for (const auto& [nome, tamanho] : std::initializer_list<std::pair<const char*, int>> { { "NOME", 50 },
+                 { "CNPJ_CPF", 20 }, { "INSC_RG", 20 }, { "CODCIDADE", 7 }, { "ENDERECO", 30 }, { "NUM_END", 10 },
+                 { "BAIRRO_END", 20 }, { "UF_END", 2 }, { "STATUS_NFE", 3 } })
+            CampoPersistente<TStringField>(cds, nome, tamanho);
+    }
+}
+
+bool TDmSPED::Dados_Empresa(int pCodEmpresa)
+{
+    PreparaTrio(CdsEmpresa, QryEmpresa);
+    CdsEmpresa->Params().ParamByName(QStringLiteral("pCdEmp"))->SetAsInteger(pCodEmpresa);
+    return AbreTrio(CdsEmpresa);
+}
+
+bool TDmSPED::Dados_Contador(int pCodigo)
+{
+    PreparaTrio(CdsContabil, QryContador);
+    CdsContabil->Params().ParamByName(QStringLiteral("pCodigo"))->SetAsInteger(pCodigo);
+    return AbreTrio(CdsContabil);
+}
+
+bool TDmSPED::Dados_Clientes(TDateTime pDatai, TDateTime pDataf, int pEmpresa)
+{
+    return AbrePeriodo(CdsClientes, QryClientes, pDatai, pDataf, pEmpresa);
+}
+
+bool TDmSPED::Dados_Fornecedores(TDateTime pDatai, TDateTime pDataf, int pEmpresa)
+{
+    return AbrePeriodo(CdsFornecedor, QryFornecedor, pDatai, pDataf, pEmpresa);
+}
+
+bool TDmSPED::AbrePeriodo(TClientDataSet* Cds, TSQLQuery* Qry, TDateTime pDatai, TDateTime pDataf, int pEmpresa)
+{
+    PreparaTrio(Cds, Qry);
+    // The notes are stamped with their time: the last day counts up to its end.
+    Cds->Params().ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(DateOf(pDatai));
+    Cds->Params()
+        .ParamByName(QStringLiteral("pDataf"))
+        ->SetAsDateTime(TDateTime(double(DateOf(pDataf)) + double(EncodeTime(23, 59, 59, 999))));
+    Cds->Params().ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+    return AbreTrio(Cds);
 }
 
 TDmSPED::~TDmSPED()

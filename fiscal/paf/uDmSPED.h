@@ -1,16 +1,21 @@
 #pragma once
 // TDmSPED: the SPED data module, home of what the two SPED file builders share: the settings of
-// both files in config.ini, the builders oSpedEFD and oSpedPC, and the state-registration check.
-// One instance, DmSPED, created at start-up after the master-data modules and before DmPosto.
+// both files in config.ini, the builders oSpedEFD and oSpedPC, four datasets (the company, its
+// accountant, a period's customers and suppliers) and the state-registration check. One instance,
+// DmSPED, created at start-up after the master-data modules and before DmPosto.
 
 #include "platform/comp/Component.h"
+#include "platform/sys/DateTime.h"
 
 #include <QString>
 #include <memory>
 
+class TClientDataSet;
+class TDataSetProvider;
 class TIniFile;
 class TSPED_EFD;
 class TSPED_PC;
+class TSQLQuery;
 
 class TDmSPED : public TComponent {
 public:
@@ -26,6 +31,29 @@ public:
     void GravaIni();
     // Whether the state registration is valid for the state, by the validator of DmFsc; never raises.
     bool Inscricao(const QString& Inscricao, const QString& UF);
+
+    // Each closes its dataset, sets its parameters and opens it; true when a row came. The company
+    // row carries its configuration's columns; the customers are those of the period's authorised
+    // notes of the company, the suppliers those of its purchase notes (authorised or without status),
+    // one row per contact and status. A period's dates take whole days.
+    bool Dados_Empresa(int pCodEmpresa);
+    bool Dados_Contador(int pCodigo);
+    bool Dados_Clientes(TDateTime pDatai, TDateTime pDataf, int pEmpresa);
+    bool Dados_Fornecedores(TDateTime pDatai, TDateTime pDataf, int pEmpresa);
+
+    // ---- Datasets, on the shared connection
+    TSQLQuery* QryEmpresa = nullptr;
+    TDataSetProvider* DspEmpresa = nullptr;
+    TClientDataSet* CdsEmpresa = nullptr;
+    TSQLQuery* QryContador = nullptr;
+    TDataSetProvider* DspContador = nullptr;
+    TClientDataSet* CdsContabil = nullptr;
+    TSQLQuery* QryClientes = nullptr;
+    TDataSetProvider* DspClientes = nullptr;
+    TClientDataSet* CdsClientes = nullptr;
+    TSQLQuery* QryFornecedor = nullptr;
+    TDataSetProvider* DspFornecedor = nullptr;
+    TClientDataSet* CdsFornecedor = nullptr;
 
     // ---- Settings (config.ini)
     int sCOD_VER = 0;
@@ -60,6 +88,8 @@ public:
     static QString SenhaPadrao() { return QStringLiteral("719"); }
 
 private:
+    void CriaDados();
+    bool AbrePeriodo(TClientDataSet* Cds, TSQLQuery* Qry, TDateTime pDatai, TDateTime pDataf, int pEmpresa);
     void DataModuleCreate();
     void DataModuleDestroy();
 };
