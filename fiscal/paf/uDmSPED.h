@@ -56,7 +56,7 @@ public:
     TClientDataSet* CdsFornecedor = nullptr;
 
     // ---- Settings (config.ini)
-    int sCOD_VER = 0;
+    int sCOD_VER = 0; // stored and saved; each file takes the layout code of its period
     int sCOD_FIN = 0;
     int sPERFIL = 0;
     int sINDICADOR = 0;
@@ -69,7 +69,7 @@ public:
     bool sExibeEFD = true;
     bool sExibeCont = true;
     QString sSenhaAcesso; // scrambled
-    int sCOD_VERPC = 0;
+    int sCOD_VERPC = 0; // the same
     int sSitEspecial = 0;
     int sIndicadorPC = 0;
     int sTpEscrituracao = 0;

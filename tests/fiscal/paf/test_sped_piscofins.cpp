@@ -595,8 +595,8 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
 }
 
 // The month's file of a customer without a municipality code and an NFC-e issued offline: it
-// stops at the customer's 0150, naming him; with the code, the layout of March 2016 and the key's
-// 44 digits.
+// stops at the customer's 0150, naming him; with the code, the layout of March 2016, the key's 44
+// digits and the note's item with its ICMS situation in three digits.
 TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
 {
     Cliente(37, QStringLiteral("12345678909"));
@@ -633,6 +633,7 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||56|35160311222333000181650010000000561000000560|"
                                  "10032016|10032016|"))
         << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("\r\n|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102|")) << arquivo.constData();
 }
 
 TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery)
