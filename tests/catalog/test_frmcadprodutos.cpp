@@ -470,6 +470,7 @@ TEST_F(CadProdutosTeste, SearchLoadsThePickUnlessTypingWouldBeLost)
         SCOPED_TRACE(c.nome);
         FJanela = std::make_unique<TFrmCadProdutos>();
         TFrmCadProdutos& j = Abre(c.id);
+        ASSERT_TRUE(ShowAndActivate(&j));
         const int antes = DmProdutos->CdsProdutosID->AsInteger();
         const QString descricaoAntes = DmProdutos->CdsProdutosDESCRICAO->AsString();
         if (c.digitado)
@@ -481,7 +482,7 @@ TEST_F(CadProdutosTeste, SearchLoadsThePickUnlessTypingWouldBeLost)
             ASSERT_TRUE(l->CdsConsulta->Locate(QStringLiteral("ID"), 6));
             l->GridDadosEscolhe();
         });
-        j.ActPesquisar->trigger();
+        PressKey(nullptr, Qt::Key_F6);
         EXPECT_EQ(driver.Pending(), 0);
         EXPECT_EQ(FDialogos.Pending(), 0);
         if (c.carrega) {
