@@ -482,6 +482,7 @@ void TFrmCadProdutos::FormShow()
             CbxUnidade->setCurrentIndex(0);
             DmProdutos->CdsProdutosUNIDADE->SetAsString(CbxUnidade->itemText(0));
         }
+        GuardaNovoProduto();
     } else {
         cds->Edit();
     }
@@ -848,8 +849,16 @@ void TFrmCadProdutos::ActPesquisarExecute()
     lista.sApenasConsulta = true;
     lista.exec();
     TClientDataSet* cds = DmProdutos->CdsProdutos;
-    // A row being typed is left as it is: the search would drop it unsaved.
-    if (lista.sIDProd > 0 && !Editando() && DmProdutos->Dados_Produto(lista.sIDProd)) {
+    bool carrega = lista.sIDProd > 0;
+    // What was typed and not saved goes only when the operator agrees to drop it; the row as it
+    // was read (or a new one as it started) gives way to the pick.
+    if (carrega && ProdutoAlterado()) {
+        TFrmCadPadrao::ActCancelarExecute();
+        carrega = !Editando();
+    } else if (carrega && Editando()) {
+        cds->Cancel();
+    }
+    if (carrega && DmProdutos->Dados_Produto(lista.sIDProd)) {
         DmProdutos->Dados_Estoque(lista.sIDProd, gIDEmpresa);
         DmProdutos->Dados_Produto_Aliquota(lista.sIDProd, QString());
         if (DmProdutos->CdsProdutosTIPOPROD->AsInteger() == 1) {
@@ -867,10 +876,45 @@ void TFrmCadProdutos::ActPesquisarExecute()
     DmProdutos->Dados_Grupo();
 }
 
+bool TFrmCadProdutos::ProdutoAlterado()
+{
+    if (!Editando())
+        return false;
+    TClientDataSet* cds = DmProdutos->CdsProdutos;
+    try {
+        Q_EMIT cds->UpdatingRecord();
+    } catch (const Exception&) {
+        return true; // text a field refuses is still something typed
+    }
+    // An empty text and no value at all are the same to the operator.
+    auto valor = [](const QVariant& v) {
+        return !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()) ? QVariant() : v;
+    };
+    const bool novo = cds->State() == TDataSetState::dsInsert;
+    for (int i = 0; i < cds->FieldCount(); ++i) {
+        TField* f = cds->Fields(i);
+        if (f->FieldKind() != TFieldKind::fkData)
+            continue;
+        const QVariant antes = novo ? FNovoProduto.value(i) : cds->OldValue(f);
+        if (valor(antes) != valor(f->Value()))
+            return true;
+    }
+    return false;
+}
+
+void TFrmCadProdutos::GuardaNovoProduto()
+{
+    TClientDataSet* cds = DmProdutos->CdsProdutos;
+    FNovoProduto.clear();
+    for (int i = 0; i < cds->FieldCount(); ++i)
+        FNovoProduto << cds->Fields(i)->Value();
+}
+
 void TFrmCadProdutos::ActIncluirExecute()
 {
     PageControl->setCurrentIndex(0);
     TFrmCadPadrao::ActIncluirExecute();
+    GuardaNovoProduto();
     DmPelgrum->Dados_TabelaComissao(DmProdutos->CdsProdutosID->AsInteger());
     EdtDescricao->setFocus();
 }

@@ -5,6 +5,8 @@
 
 #include "core/uFrmCadPadrao.h"
 
+#include <QVariant>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -93,5 +95,11 @@ private:
     void FormShow();
     void MostraImagem();
     void HabilitaPainelAliquota(bool Habilitar);
+    // The product row holds a change not saved: an edited product differs from the row as read, a
+    // new one from the defaults it started with. Pending editor text counts.
+    bool ProdutoAlterado();
+    // The new product's values as the window started it, before anything was typed.
+    void GuardaNovoProduto();
     QList<TDBLookupComboBinder*> FListas;
+    QVariantList FNovoProduto;
 };

@@ -1,6 +1,7 @@
 // The prepaid top-ups of the main data module: one RECARGAS row per approved top-up of this
 // terminal.
 
+#include "checkout/uTEFVenda.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
@@ -61,8 +62,9 @@ void TDmPelgrum::GravaDadosRecarga(const QString& pDDD, const QString& pCelular)
         CdsRecargasDDD->SetAsString(pDDD);
         CdsRecargasCELULAR->SetAsString(pCelular);
         CdsRecargasVALOR->SetAsFloat(paf->gVrOriginalTEF);
-        CdsRecargasNSU->SetAsString(paf->gNSU);
-        CdsRecargasNOME_REDE->SetAsString(paf->gNomeRede);
+        // Fitted as the card rows fit them: a longer value would make the row unsavable.
+        CdsRecargasNSU->SetAsString(NSUColunaTEF(paf->gNSU));
+        CdsRecargasNOME_REDE->SetAsString(RedeColunaTEF(paf->gNomeRede));
         CdsRecargasCAIXA->SetAsString(paf->gCaixa);
         CdsRecargasTIPO_DOCUMENTO->SetAsInteger(0);
         // The helper shows a refused save itself; the top-up is paid all the same.
@@ -79,7 +81,8 @@ bool TDmPelgrum::ExisteRecarga(const QString& pNSU)
 {
     auto qry = Consulta({ "select count(*) from recargas r", "where r.caixa = :pCaixa", "and r.nsu = :pNSU" });
     qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(TerminalRecarga());
-    qry->ParamByName(QStringLiteral("pNSU"))->SetAsString(pNSU);
+    // The NSU as the row stored it.
+    qry->ParamByName(QStringLiteral("pNSU"))->SetAsString(NSUColunaTEF(pNSU));
     qry->Open();
     return !qry->Eof() && qry->Fields(0)->AsInteger() > 0;
 }

@@ -30,7 +30,9 @@ struct EEanVidaLink : Exception {
 bool TDmPelgrum::VerificaAutorizacao(const QString& NAutorizacao)
 {
     // Bound, never pasted: the number comes from the operator and the programme.
-    auto qry = Consulta({ "select p.id from pedido p", "where p.nautoriza_vidalink = :pAutorizacao" });
+    // A cancelled order no longer holds its authorisation.
+    auto qry = Consulta({ "select p.id from pedido p", "where p.nautoriza_vidalink = :pAutorizacao",
+        "and coalesce(p.cancelado, 'N') <> 'S'" });
     qry->ParamByName(QStringLiteral("pAutorizacao"))->SetAsString(NAutorizacao);
     qry->Open();
     return !qry->Eof();

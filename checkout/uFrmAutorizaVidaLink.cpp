@@ -93,8 +93,11 @@ void TFrmAutorizaVidaLink::ActMenuFiscalExecute()
 void TFrmAutorizaVidaLink::BtnLocalizarClick()
 {
     TPBMVidaLink* vl = DmAuxiliar->PBMVidaLink1;
-    if (!vl->VerificaAutorizacao(EdtAutorizacao->text()))
+    // A refused consultation leaves no earlier authorisation behind for "Confirmar" to build.
+    if (!vl->VerificaAutorizacao(EdtAutorizacao->text())) {
+        vl->Solicitacao.Limpa();
         return;
+    }
     const QString dinheiro = QStringLiteral("0.00");
     for (int i = 0; i < vl->Solicitacao.Count(); ++i) {
         const TMedicamentos& m = vl->Solicitacao.Items(i);
@@ -115,9 +118,16 @@ void TFrmAutorizaVidaLink::BtnLocalizarClick()
 
 void TFrmAutorizaVidaLink::BtnConfirmaClick()
 {
-    const QString autorizacao = DmAuxiliar->PBMVidaLink1->Solicitacao.Autorizacao;
+    const TSolicitacao& solicitacao = DmAuxiliar->PBMVidaLink1->Solicitacao;
+    const QString autorizacao = solicitacao.Autorizacao;
     if (autorizacao.isEmpty()) {
         MessageDlg(QStringLiteral("É necessário selecionar uma autorização!"), mtWarning, { mbOK });
+        return;
+    }
+    // An order without medicines would hold the authorisation for ever and sell nothing.
+    if (solicitacao.Count() == 0) {
+        MessageDlg(QStringLiteral("A autorização não possui medicamentos autorizados. Consulte novamente!"), mtWarning,
+            { mbOK });
         return;
     }
     if (DmPelgrum->VerificaAutorizacao(autorizacao)) {
@@ -132,7 +142,7 @@ void TFrmAutorizaVidaLink::BtnConfirmaClick()
 
 void TFrmAutorizaVidaLink::BtnCancelarClick()
 {
-    DmAuxiliar->PBMVidaLink1->Solicitacao.Clear();
+    DmAuxiliar->PBMVidaLink1->Solicitacao.Limpa();
     sIDPedido = 0;
     reject();
 }

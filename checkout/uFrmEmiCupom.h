@@ -125,7 +125,9 @@ public:
 
     // ---- Cancelling documents and items (uFrmEmiCupom_Cancelamento.cpp)
     // pSemConfirmacao skips the question (the callers that undo a receipt of their own).
-    void CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario);
+    // pEstoqueMovido false: the order was marked confirmed without its stock ever moving (a table
+    // on the house), so the cancellation returns none.
+    void CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario, bool pEstoqueMovido = true);
     void CancelarNFCe(int pIDUsuario);
     void CancelarVendaSAT(int pIDUsuario);
     // The order, items and payments emptied, the receipt view and labels back to a free till.

@@ -205,7 +205,7 @@ void TFrmEmiCupom::CancelaPedidoAberto(int pIDUsuario)
     AposCancelamento();
 }
 
-void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
+void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario, bool pEstoqueMovido)
 {
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
@@ -261,7 +261,7 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario)
         dm->CdsPedidosNOTAMANUAL->SetAsString(QStringLiteral("N"));
     }
     GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(id, 0));
-    if (dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
+    if (pEstoqueMovido && dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
         dm->Dados_PedidoItens(id);
         dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
     }

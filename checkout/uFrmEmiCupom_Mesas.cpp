@@ -91,7 +91,8 @@ void TFrmEmiCupom::ActFecharMesaExecute()
         dm->CdsPedidosCONFIRMADA->SetAsString(QStringLiteral("S"));
         GravaAlteracoes(dm->CdsPedidos);
         AtualizaStatusMesa(dm->CdsPedidosID_MESA->AsInteger(), 2);
-        CancelarDocumentoECF(true, 0);
+        // Nothing was sold: the order is confirmed without its stock ever moving.
+        CancelarDocumentoECF(true, 0, false);
     }
 }
 

@@ -570,6 +570,11 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
         // The original answer is still kept: the cancellation can be tried again.
         return true;
     }
+    // The receipt goes out as a management report, which the fiscal printer refuses while another
+    // report or a linked voucher is open.
+    const bool naImpressoraFiscal = gTipoDocFiscal == cDocECF;
+    if (naImpressoraFiscal && VerificaImpressoraLigada() && tefprotocolo::EstadoECFTEF() == TFscECFEstado::estRelatorio)
+        FechaRelatorioGerencial(0);
     if (gQuantLinhas < 1) {
         ConfirmaTransacao(pControle, QString());
         ApagaArquivosTEF(pControle);
@@ -581,8 +586,13 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
                 ConfirmaTransacao(pControle, QString());
                 break;
             }
-            if (PedeConfirmacao(QStringLiteral("Impressora não responde. Tentar novamente? ")))
+            if (PedeConfirmacao(QStringLiteral("Impressora não responde. Tentar novamente? "))) {
+                // The receipt cut short is still open on the printer: closed, it lets the whole
+                // receipt print again.
+                if (naImpressoraFiscal && VerificaImpressoraLigada())
+                    FechaCupomNaoFiscalECF();
                 continue;
+            }
             NaoConfirmaTransacao(pControle, QString(), true);
             break;
         }

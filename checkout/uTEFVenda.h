@@ -12,7 +12,7 @@ int PosicaoVinculadaTEF(int pIDPedido, int pIDFormaPag, int pTipoTef);
 #include <QString>
 #include <functional>
 
-// The network and NSU as a payment row holds them (NOME_REDE 20, NSU_DOC 10 characters): the
+// The network and NSU as a payment or top-up row holds them (20 and 10 characters): the
 // network's start and the NSU's end, its significant digits. The kept answer has them whole.
 QString RedeColunaTEF(const QString& pRede);
 QString NSUColunaTEF(const QString& pNSU);

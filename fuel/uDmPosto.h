@@ -144,7 +144,8 @@ public:
     // back earlier and sold since on another sale) stays sold there.
     void RetornaAbastecimentos(const QList<int>& IDs, bool ExcetoEmVendaViva = false);
     // The dispensing goes to calibration (status 2) and its litres back into its product's stock
-    // in both counters, in one transaction; false, changing nothing, when it is not pending.
+    // in both counters, in one transaction; false, changing nothing, when it is not pending (also
+    // when another terminal is taking it at the same moment).
     bool EnviaParaAfericao(int pID);
     // The dispensing sold on the sale item pIDItem (status 4 with the coupon and the order's
     // moment), in the caller's transaction; false, changing nothing, when it is no longer pending
@@ -425,6 +426,10 @@ private:
 };
 
 extern TDmPosto* DmPosto;
+
+// Runs a statement that takes one dispensing row by its status; true when it took the row. A row
+// another terminal holds or changed at the same moment is taken by that terminal: false.
+bool TomaLinhaAbastecimento(TSQLQuery& Toma);
 
 // Saves the dataset (a sale's cancellation) and puts those dispensings back to pending in one
 // transaction; false, nothing written, when the save fails. Without dispensings, the plain save.

@@ -549,8 +549,7 @@ bool TDmPosto::EnviaParaAfericao(int pID)
     auto toma = Consulta({ QStringLiteral("update abastecimentos a set a.status_abastec = 2"),
         QStringLiteral("where a.id = :pID and a.status_abastec = 1") });
     toma->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
-    toma->ExecSQL();
-    if (toma->RowsAffected() != 1)
+    if (!TomaLinhaAbastecimento(*toma))
         return false;
     linha->Open();
     const double litros = linha->Eof() ? 0 : linha->Fields(0)->AsFloat();

@@ -156,6 +156,19 @@ void TDmPelgrum::VerificaGeraAbsProdCombustivel(int IDPedido, const QString& Num
     }
 }
 
+bool TomaLinhaAbastecimento(TSQLQuery& Toma)
+{
+    try {
+        Toma.ExecSQL();
+    } catch (const EFirebirdError& e) {
+        // Another terminal holds or changed the row: it is taken. Other errors stand.
+        if (e.HasCode(isc_update_conflict) || e.HasCode(isc_deadlock) || e.HasCode(isc_lock_conflict))
+            return false;
+        throw;
+    }
+    return Toma.RowsAffected() == 1;
+}
+
 bool TDmPosto::TomaAbastecimentoVenda(int pID, int pIDItem, int pCOO, TDateTime pDataEmissao, TDateTime pHoraEmissao)
 {
     TScopedTransaction transacao(*gConexao);
@@ -171,15 +184,7 @@ bool TDmPosto::TomaAbastecimentoVenda(int pID, int pIDItem, int pCOO, TDateTime 
         QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S')") });
     toma->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     toma->ParamByName(QStringLiteral("pIDItem"))->SetAsInteger(pIDItem);
-    try {
-        toma->ExecSQL();
-    } catch (const EFirebirdError& e) {
-        // Another terminal's sale holds or changed the row: it is taken. Other errors stand.
-        if (e.HasCode(isc_update_conflict) || e.HasCode(isc_deadlock) || e.HasCode(isc_lock_conflict))
-            return false;
-        throw;
-    }
-    if (toma->RowsAffected() != 1)
+    if (!TomaLinhaAbastecimento(*toma))
         return false;
     AlteraStatusAbastecimento(pID, 4, pCOO, QString(), pDataEmissao, pHoraEmissao);
     transacao.Commit();

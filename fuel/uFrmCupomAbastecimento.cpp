@@ -29,6 +29,7 @@ const QString kBicoInativo = QStringLiteral("O Bico não esta ativo. Verifique!"
 const QString kDescontinuidade = QStringLiteral("Existe descontinuidade registrada pra este bico. Verifique!");
 const QString kPerdaEstoque = QStringLiteral("Existe perda de estoque registrada pra este bico. Verifique!");
 const QString kSemConfigPosto = QStringLiteral("É necessário inserir as configurações de posto!!!");
+const QString kAfericaoIndisponivel = QStringLiteral("Este abastecimento não está mais disponível para aferição!");
 
 void PintaPainel(QLabel* painel, const QColor& cor)
 {
@@ -72,8 +73,8 @@ TFrmCupomAbastecimento::TFrmCupomAbastecimento(QWidget* parent)
         ShortCut(Qt::Key_F4), [this] { ActEmitirCupomExecute(); });
     ActAtualizar = NewAction(this, QStringLiteral("ActAtualizar"), QStringLiteral("F5 - Atualizar"),
         ShortCut(Qt::Key_F5), [this] { ActAtualizarExecute(); });
-    ActEncerrar = NewAction(this, QStringLiteral("ActEncerrar"), QStringLiteral("F10 - Encerrar"), QKeySequence(),
-        [this] { ActEncerrarExecute(); });
+    ActEncerrar = NewAction(this, QStringLiteral("ActEncerrar"), QStringLiteral("F10 - Encerrar"),
+        ShortCut(Qt::Key_F10), [this] { ActEncerrarExecute(); });
     ActMenuFiscal = NewAction(this, QStringLiteral("ActMenuFiscal"), QStringLiteral("Menu Fiscal"),
         ShortCut(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier), [this] { ActMenuFiscalExecute(); });
 
@@ -274,11 +275,18 @@ void TFrmCupomAbastecimento::ActAfericaoExecute()
     if (!PedeConfirmacao(QStringLiteral("Confirma o envio do abastecimento para aferição?")))
         return;
     const int id = posto->CdsAbastecimentos1ID->AsInteger();
+    const int produto = posto->CdsAbastecimentos1IDPRODUTO->AsInteger();
+    const QString descricao = posto->CdsAbastecimentos1DESCRICAO->AsString();
     const double litros = posto->CdsAbastecimentos1LITROS->AsFloat();
     const double encerrante = posto->CdsAbastecimentos1ENCERRANTE->AsFloat();
-    DmPelgrum->PAFECF->RelatorioAfericao(posto->CdsAbastecimentos1IDPRODUTO->AsInteger(), bico,
-        posto->CdsAbastecimentos1DESCRICAO->AsString(), litros, encerrante - litros, encerrante);
-    posto->EnviaParaAfericao(id);
+    // Taken before anything is printed: the fiscal paper must never record the calibration of a
+    // dispensing another terminal has sold or calibrated since the list was read.
+    if (!posto->EnviaParaAfericao(id)) {
+        Dialogs().Warning(cupomabastecimento::kAfericaoIndisponivel);
+        Recarrega();
+        return;
+    }
+    DmPelgrum->PAFECF->RelatorioAfericao(produto, bico, descricao, litros, encerrante - litros, encerrante);
     Recarrega();
 }
 

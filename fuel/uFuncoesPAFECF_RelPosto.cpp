@@ -62,7 +62,9 @@ void TFuncoesPAF::RelatorioAfericao(
     int Codigo, const QString& Bico, const QString& Combustivel, double quantiade, double EI, double EF)
 {
     using namespace relposto;
-    Abre_RelatorioGerencial(gIndiceAfericao);
+    // A report the printer did not open takes no lines: its refusal was shown once.
+    if (!Abre_RelatorioGerencial(gIndiceAfericao))
+        return;
     for (const QString& linha : { Titulo(QStringLiteral("AFERICAO DE BICO"), 44), kBranca,
              QStringLiteral("COD.PROD: ") + QString::number(Codigo), QStringLiteral("NUM.BICO: ") + Bico,
              QStringLiteral("ESPPECIE: ") + Combustivel.left(32), QStringLiteral("QUANTIDADE: ") + Volume(quantiade),

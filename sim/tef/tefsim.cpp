@@ -163,7 +163,7 @@ private:
     }
     QString proximoNSU() const
     {
-        const int n = QString::fromLatin1(le(QStringLiteral("nsu"))).trimmed().toInt() + 1;
+        const qint64 n = QString::fromLatin1(le(QStringLiteral("nsu"))).trimmed().toLongLong() + 1;
         grava(QStringLiteral("nsu"), QByteArray::number(n));
         return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
     }

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -442,6 +443,63 @@ TEST_F(CadProdutosTeste, SearchWhileTypingOffersOnlyThePick)
         l->reject();
     });
     j.ActPesquisar->trigger();
+}
+
+// F6's pick replaces the row shown unless something typed would be lost: then the operator is
+// asked, and only "Yes" drops it. The window always starts its row in edit or insert.
+TEST_F(CadProdutosTeste, SearchLoadsThePickUnlessTypingWouldBeLost)
+{
+    Executa("set generator PRODUTOS_ID to 100");
+    Produto(5, "ARROZ", "");
+    Produto(6, "FEIJAO", "");
+    const QString pergunta = QStringLiteral("Confirma o cancelamento dos dados informados?");
+    const struct {
+        const char* nome;
+        int id; // 0: a new product
+        const char* digitado; // nullptr: nothing typed
+        std::optional<TMsgDlgBtn> resposta; // none: no question
+        bool carrega;
+    } casos[] = {
+        { "existing, untouched", 5, nullptr, std::nullopt, true },
+        { "new, untouched", 0, nullptr, std::nullopt, true },
+        { "existing, typed, kept", 5, "arroz integral", mbNo, false },
+        { "existing, typed, dropped", 5, "arroz integral", mbYes, true },
+        { "new, typed, dropped", 0, "lentilha", mbYes, true },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FJanela = std::make_unique<TFrmCadProdutos>();
+        TFrmCadProdutos& j = Abre(c.id);
+        ASSERT_TRUE(ShowAndActivate(&j));
+        const int antes = DmProdutos->CdsProdutosID->AsInteger();
+        const QString descricaoAntes = DmProdutos->CdsProdutosDESCRICAO->AsString();
+        if (c.digitado)
+            Digita(j.EdtDescricao, QString::fromUtf8(c.digitado)); // left in the box, not yet written
+        if (c.resposta)
+            FDialogos.Expect(mtConfirmation, pergunta, *c.resposta);
+        TModalDriver driver;
+        driver.OnNext<TFrmProdutos>([](TFrmProdutos* l) {
+            ASSERT_TRUE(l->CdsConsulta->Locate(QStringLiteral("ID"), 6));
+            l->GridDadosEscolhe();
+        });
+        PressKey(nullptr, Qt::Key_F6);
+        EXPECT_EQ(driver.Pending(), 0);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        if (c.carrega) {
+            EXPECT_EQ(DmProdutos->CdsProdutosID->AsInteger(), 6);
+            EXPECT_EQ(DmProdutos->CdsProdutosDESCRICAO->AsString(), QStringLiteral("FEIJAO"));
+            EXPECT_EQ(j.EdtDescricao->text(), QStringLiteral("FEIJAO"));
+        } else {
+            EXPECT_EQ(DmProdutos->CdsProdutosID->AsInteger(), antes);
+            EXPECT_TRUE(j.Editando());
+            EXPECT_EQ(j.EdtDescricao->text().toUpper(), QString::fromUtf8(c.digitado).toUpper());
+        }
+        // Nothing was saved on the way.
+        EXPECT_EQ(Valor("select count(*) from PRODUTOS").toInt(), 2);
+        if (c.id > 0)
+            EXPECT_EQ(Valor(QStringLiteral("select DESCRICAO from PRODUTOS where ID = %1").arg(c.id)).toString(),
+                descricaoAntes);
+    }
 }
 
 TEST_F(CadProdutosTeste, ConfirmingANewProductSavesItWithItsStockRow)

@@ -217,6 +217,76 @@ TEST_F(Beneficio, MesmaAutorizacaoOutraVezERecusada)
     EXPECT_EQ(DmAuxiliar->PBMVidaLink1->Solicitacao.Count(), 0);
 }
 
+// "Confirmar" never builds an order without medicines: after "Cancelar" and Ctrl+Alt+V again,
+// after a refused consultation that followed an accepted one, or for an authorisation that covers
+// none.
+TEST_F(Beneficio, PedidoSemMedicamentosNuncaEGerado)
+{
+    FCli.Roteiro(FCli.Ler("roteiro") + "autorizacao 000000005678 nome=JOAO DA SILVA\n");
+    const QString semAutorizacao = QString::fromUtf8("É necessário selecionar uma autorização!");
+    auto consulta = [](TFrmAutorizaVidaLink* f, const char* numero) {
+        f->EdtAutorizacao->setText(QString::fromLatin1(numero));
+        f->BtnLocalizar->click();
+    };
+    const struct {
+        const char* nome;
+        std::function<void(TFrmAutorizaVidaLink*)> passos; // before "Confirmar"; a window they close
+                                                           // is followed by a new one
+        QString aviso;
+    } casos[] = {
+        { "cancelada e reaberta",
+            [&](TFrmAutorizaVidaLink* f) {
+                consulta(f, "1234");
+                f->BtnCancelar->click();
+            },
+            semAutorizacao },
+        { "consulta recusada depois de uma aceita",
+            [&](TFrmAutorizaVidaLink* f) {
+                consulta(f, "1234");
+                FCli.Roteiro(FCli.Ler("roteiro") + "CONSULTA recusa=AUTORIZACAO EXPIRADA\n");
+                FDialogos.ExpectContaining(mtCustom, QStringLiteral("AUTORIZACAO EXPIRADA"));
+                consulta(f, "1234");
+            },
+            semAutorizacao },
+        { "autorizacao sem medicamentos", [&](TFrmAutorizaVidaLink* f) { consulta(f, "5678"); },
+            QString::fromUtf8("A autorização não possui medicamentos autorizados. Consulte novamente!") },
+    };
+    const int pedidos = Conta("select count(*) from PEDIDO");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto confirma = [&](TFrmAutorizaVidaLink* f) {
+            FDialogos.Expect(mtWarning, c.aviso);
+            f->BtnConfirma->click();
+            EXPECT_TRUE(f->isVisible());
+            f->BtnCancelar->click();
+        };
+        bool fechou = false;
+        Autoriza([&](TFrmAutorizaVidaLink* f) {
+            c.passos(f);
+            fechou = !f->isVisible();
+            if (!fechou)
+                confirma(f);
+        });
+        if (fechou)
+            Autoriza(confirma);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Conta("select count(*) from PEDIDO"), pedidos);
+    }
+}
+
+// A cancelled order gives its authorisation back: the customer's sale can be built.
+TEST_F(Beneficio, PedidoCanceladoLiberaAAutorizacao)
+{
+    Executa("insert into PEDIDO (ID, IDEMPRESA, NAUTORIZA_VIDALINK, CANCELADO) values (gen_id(PEDIDO_ID, 1), 1, "
+            "'000000001234', 'S')");
+    Autoriza(&Beneficio::ConsultaEConfirma);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Conta("select count(*) from PEDIDO where NAUTORIZA_VIDALINK = '000000001234' and CANCELADO = 'N'"), 1);
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS i join PEDIDO p on p.ID = i.IDPEDIDO "
+                    "where p.NAUTORIZA_VIDALINK = '000000001234' and p.CANCELADO = 'N'"),
+        2);
+}
+
 TEST_F(Beneficio, AutorizacaoNaConsultaEhParametroNaoTexto)
 {
     Executa("insert into PEDIDO (ID, IDEMPRESA, NAUTORIZA_VIDALINK) values (gen_id(PEDIDO_ID, 1), 1, '000000001234')");

@@ -2403,6 +2403,49 @@ TEST_F(CartoesTEFECF, DesistenciaCancelaOCupomEResolveOsCartoes)
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
 
+// The cancellation's receipt cut short by the paper running out on its first line: "Yes" once the
+// paper is back prints it whole, and the cancellation stays confirmed with nothing left open.
+TEST_F(CartoesTEFECF, ComprovanteDoCancelamentoSemPapelSimImprimeDeNovo)
+{
+    VendeECF();
+    CartaoVinculado(20);
+    CartaoVinculado(13.39);
+    FGer.Roteiro("CRT rede=VISA;linhas=0\nCRT rede=MASTER;linhas=0\nCNC recibo=CANCELAMENTO VISA|VIA DO CLIENTE\n");
+    Recusa("EfetuaPagamento");
+    const auto anterior = ECF->OnDepoisAbreRelatorioGerencial;
+    ECF->OnDepoisAbreRelatorioGerencial = [this, anterior] {
+        if (anterior)
+            anterior();
+        ECF->SetSemPapel(true);
+    };
+    const QString tentar = QString::fromUtf8("Impressora não responde. Tentar novamente? ");
+    FDialogos.Expect(mtConfirmation, kPergunta, mbNo)
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   MASTER\rNSU:    000002\rValor:  13,39"))
+        .Expect(mtCustom, QStringLiteral("ECF Sem papel. Verifique!"))
+        .Expect(mtConfirmation, tentar, mbYes);
+    {
+        TAoDialogo papel(FDialogos, tentar, [this, anterior] {
+            ECF->OnDepoisAbreRelatorioGerencial = anterior;
+            ECF->SetSemPapel(false);
+        });
+        FechaComPagamentosSalvos();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF ATV CRT ATV NCN ATV CNC ATV CNF") << FGer.Log().toStdString();
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;2000\n000002;MASTER;D;1339\n000003;VISA;C;2000\n");
+    // The report cut short is closed; the next one holds the whole receipt.
+    const QList<QStringList> relatorios = Documentos(QStringLiteral("RG"));
+    ASSERT_GE(relatorios.size(), 2);
+    EXPECT_TRUE(relatorios.at(relatorios.size() - 2).filter(QStringLiteral("CANCELAMENTO VISA")).isEmpty());
+    const QStringList ultimo = relatorios.last();
+    const qsizetype inicio = ultimo.indexOf(QStringLiteral("CANCELAMENTO VISA"));
+    ASSERT_GE(inicio, 0) << ultimo.join('\n').toStdString();
+    EXPECT_EQ(ultimo.value(inicio + 1), QStringLiteral("VIA DO CLIENTE")) << ultimo.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
 TEST_F(CartoesTEF, NovoF4ReaproveitaAAprovacaoGuardadaDoPedido)
 {
     // The closing stopped after the second approval, before the document: the order is still

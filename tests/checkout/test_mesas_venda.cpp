@@ -88,16 +88,37 @@ TEST_F(MesasVenda, TableSoldAsACFeOfItsValidItems)
     EXPECT_EQ(Conta("select count(*) from MESAS_ABERTAS where STATUS = 0"), 1);
 }
 
+// An account kept at 0 closes with no document; its stock never moved, so none comes back, whether
+// its items were cancelled or given on the house (table 2's two waters).
 TEST_F(MesasVenda, ZeroTotalAccountIsClosedWithoutADocument)
 {
-    Executa("update MESAS_ITENS set CANCELADO = 'S' where ID_MESA = 2");
-    Executa("update MESAS_ABERTAS set VALOR = 0 where ID = 2");
-    F8(2, [](TFrmFechaMesa* f) { f->ActFecharMesa->trigger(); });
-    const int pedido = Conta("select max(ID) from PEDIDO");
-    ASSERT_GT(pedido, 0);
-    EXPECT_EQ(Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
-    EXPECT_EQ(Conta("select STATUS from MESAS_ABERTAS where ID = 2"), 2);
-    EXPECT_EQ(VendasNoDispositivo(), 0);
+    const struct {
+        const char* nome;
+        const char* itens; // what the account's items became
+    } casos[] = {
+        { "itens cancelados", "update MESAS_ITENS set CANCELADO = 'S' where ID_MESA = 2" },
+        { "cortesia da casa", "update MESAS_ITENS set CANCELADO = 'N' where ID_MESA = 2" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(c.itens);
+        Executa("update MESAS_ABERTAS set VALOR = 0, STATUS = 0 where ID = 2");
+        Executa("update MESAS_ITENS set IDPEDIDO = null where ID_MESA = 2");
+        const double produto = Valor("select ESTOQUE from PRODUTOS where ID = 7").toDouble();
+        const double loja = Valor("select sum(QUANTIDADE) from ESTOQUE where IDPRODUTO = 7").toDouble();
+        const int movimentos = Conta("select count(*) from MOVIMENTO_EST");
+        F8(2, [](TFrmFechaMesa* f) { f->ActFecharMesa->trigger(); });
+        const int pedido = Conta("select max(ID) from PEDIDO");
+        ASSERT_GT(pedido, 0);
+        EXPECT_EQ(
+            Valor(QStringLiteral("select CONFIRMADA || CANCELADO from PEDIDO where ID = %1").arg(pedido)).toString(),
+            "SS");
+        EXPECT_EQ(Conta("select STATUS from MESAS_ABERTAS where ID = 2"), 2);
+        EXPECT_EQ(VendasNoDispositivo(), 0);
+        EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 7").toDouble(), produto);
+        EXPECT_DOUBLE_EQ(Valor("select sum(QUANTIDADE) from ESTOQUE where IDPRODUTO = 7").toDouble(), loja);
+        EXPECT_EQ(Conta("select count(*) from MOVIMENTO_EST"), movimentos);
+    }
 }
 
 TEST_F(MesasVenda, WindowRefusals)

@@ -187,6 +187,20 @@ TEST_F(Recarga, AprovadaSemReciboConfirmaEMostraAMensagem)
     ProntaParaOutra("01310-100");
 }
 
+// An NSU and a network longer than their columns: the row is saved with them fitted as the card
+// rows fit them, and the manager confirms the transaction by its whole values.
+TEST_F(Recarga, NSUERedeMaioresQueAsColunasGravamAjustados)
+{
+    FGer.Transacoes("", 12345678900LL);
+    FGer.Roteiro("CEL rede=OPERADORA MOVEL NACIONAL LTDA;valor=2000;linhas=0;mensagem=RECARGA EFETUADA\n");
+    DigitaCerto();
+    FDialogos.Expect(mtConfirmation, "Confirma a recarga?", mbYes).Expect(mtInformation, "RECARGA EFETUADA");
+    Janela->ActConfirmarExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Linhas(), QStringList({ "11|98765-4321|20.00|2345678901|OPERADORA MOVEL NACI|001|0" }));
+    EXPECT_EQ(FGer.Ler("transacoes"), "12345678901;OPERADORA MOVEL NACIONAL LTDA;C;2000\n");
+}
+
 TEST_F(Recarga, ReciboNaoImpressoEDesistenciaConfirmaEPedeReimpressao)
 {
     SetRawCurrentPrinter(QString());
@@ -276,13 +290,14 @@ TEST_F(Recarga, PainelVoltaAoRotuloDeAntesQuandoAJanelaFecha)
 // A top-up stopped between its approval and its confirmation: a kept copy owned by the top-up.
 class RecargaInterrompida : public Recarga {
 protected:
-    void Interrompe()
+    void Interrompe(const QByteArray& nsu = "000001", const QByteArray& rede = "VIVO")
     {
         Escreve("INTPOS1.001",
-            "000-000 = CEL\r\n001-000 = 100000\r\n003-000 = 1500\r\n009-000 = 0\r\n010-000 = VIVO\r\n011-000 = "
-            "10\r\n012-000 = 000001\r\n027-000 = FIN000001\r\n028-000 = 0\r\n030-000 = OK\r\n");
+            "000-000 = CEL\r\n001-000 = 100000\r\n003-000 = 1500\r\n009-000 = 0\r\n010-000 = " + rede
+                + "\r\n011-000 = 10\r\n012-000 = " + nsu + "\r\n027-000 = FIN" + nsu
+                + "\r\n028-000 = 0\r\n030-000 = OK\r\n");
         Escreve("INTPOS1.dono", "RECARGA\n");
-        FGer.Transacoes("000001;VIVO;P;1500\n", 1);
+        FGer.Transacoes(nsu + ";" + rede + ";P;1500\n", nsu.toLongLong());
     }
 };
 
@@ -298,6 +313,25 @@ TEST_F(RecargaInterrompida, ComALinhaGravadaOInicioConfirma)
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;C;1500\n");
     EXPECT_FALSE(QFile::exists(DmPelgrum->PAFECF->ArquivoCopiaTEF(1)));
+}
+
+// The row of a top-up whose NSU is longer than its column, recorded before the stop: the start-up
+// finds it by the NSU it stored and confirms.
+TEST_F(RecargaInterrompida, NSULongoGravadoEAchadoNoInicio)
+{
+    Interrompe("12345678901", "OPERADORA MOVEL NACIONAL LTDA");
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    paf->gNSU = QStringLiteral("12345678901");
+    paf->gNomeRede = QStringLiteral("OPERADORA MOVEL NACIONAL LTDA");
+    paf->gVrOriginalTEF = 15;
+    DmPelgrum->GravaDadosRecarga(QStringLiteral("11"), QStringLiteral("98765-4321"));
+    EXPECT_EQ(Linhas(), QStringList({ "11|98765-4321|15.00|2345678901|OPERADORA MOVEL NACI|001|0" }));
+    FDialogos.ExpectContaining(
+        mtWarning, QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 12345678901"));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Ler("transacoes"), "12345678901;OPERADORA MOVEL NACIONAL LTDA;C;1500\n");
+    EXPECT_FALSE(QFile::exists(paf->ArquivoCopiaTEF(1)));
 }
 
 TEST_F(RecargaInterrompida, SemALinhaOInicioDesfaz)

@@ -9,8 +9,10 @@
 #include "fuel/uFrmProdPosto.h"
 #include "fuel/uFuncoesKerbavin.h"
 #include "platform/comp/FscECF.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/UiTesting.h"
 #include "tests/fuel/BombasTeste.h"
 #include "tests/fuel/EstacaoTeste.h"
 #include "tests/support/CheckoutTeste.h"
@@ -242,6 +244,68 @@ TEST_F(TelaPosto, CalibrationPrintsReturnsStockAndCountsOnlyDuringGeneralLoss)
     FDialogos.Expect(mtConfirmation, kConfirmaAfericao, mbYes);
     tela->ActAfericao->trigger();
     EXPECT_EQ(Status(quarto), 2);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// Another terminal sold the dispensing after this screen listed it: the calibration is refused
+// before anything reaches the fiscal printer, and the list no longer offers it.
+TEST_F(TelaPosto, CalibrationOfADispensingSoldElsewherePrintsNothing)
+{
+    Companytec();
+    const int id = Abastece("01", 20, 1020);
+    TFrmCupomAbastecimento* tela = Abre();
+    ASSERT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), id));
+    {
+        TSQLConnection outroTerminal;
+        outroTerminal.Params.Database = Banco();
+        outroTerminal.Open();
+        TSQLQuery venda;
+        venda.SetSQLConnection(&outroTerminal);
+        venda.SQL().SetText(
+            QStringLiteral("update abastecimentos set status_abastec = 4, coo_cupom = 77 where id = %1").arg(id));
+        venda.ExecSQL();
+    }
+    FDialogos.Expect(mtConfirmation, kConfirmaAfericao, mbYes)
+        .Expect(mtWarning, QString::fromUtf8("Este abastecimento não está mais disponível para aferição!"));
+    tela->ActAfericao->trigger();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Impresso(), QString());
+    EXPECT_EQ(Status(id), 4);
+    EXPECT_EQ(Estoque(10), std::make_pair(980.0, 980.0));
+    EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 0);
+}
+
+// A terminal whose fiscal printer does not answer: one message, and the calibration is recorded.
+TEST_F(TelaPosto, CalibrationWithoutTheFiscalPrinterWarnsOnceAndIsRecorded)
+{
+    Companytec();
+    const int id = Abastece("01", 20, 1020);
+    TFrmCupomAbastecimento* tela = Abre();
+    ECF->SetDesligada(true);
+    FDialogos.Expect(mtConfirmation, kConfirmaAfericao, mbYes)
+        .Expect(mtError, QStringLiteral("Erro ao comunicar com a impressora!!!"));
+    tela->ActAfericao->trigger();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ECF->SetDesligada(false);
+    EXPECT_EQ(Impresso(), QString());
+    EXPECT_EQ(Status(id), 2);
+    EXPECT_EQ(Estoque(10), std::make_pair(1000.0, 1000.0));
+    EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 0);
+}
+
+// From the list, F10 closes the screen as its button says, and Esc as well.
+TEST_F(TelaPosto, F10AndEscCloseFromTheList)
+{
+    Companytec();
+    for (int tecla : { Qt::Key_F10, Qt::Key_Escape }) {
+        SCOPED_TRACE(tecla);
+        TFrmCupomAbastecimento* tela = Abre();
+        ASSERT_TRUE(ShowAndActivate(tela));
+        ASSERT_EQ(FocusedControl(tela), tela->DBGrid1);
+        PressKey(nullptr, tecla);
+        EXPECT_FALSE(tela->isVisible());
+        EXPECT_FALSE(tela->Captura()->Timer1->isActive());
+    }
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 

@@ -62,7 +62,7 @@ public:
     void Roteiro(const QByteArray& linhas) { Grava(QStringLiteral("roteiro"), linhas); }
     void Config(const QByteArray& linhas) { Grava(QStringLiteral("config"), linhas); }
     // The manager's own record as a stopped terminal left it: its transactions and last NSU.
-    void Transacoes(const QByteArray& linhas, int ultimoNsu)
+    void Transacoes(const QByteArray& linhas, qint64 ultimoNsu)
     {
         Grava(QStringLiteral("transacoes"), linhas);
         Grava(QStringLiteral("nsu"), QByteArray::number(ultimoNsu));
