@@ -124,6 +124,24 @@ protected:
         };
     }
 
+    // F4 in cash (4.59) with the device's answer to the sale made by resposta, expecting the
+    // message that starts with mensagem and then the message bar; the bar's text.
+    QString FechaComRespostaFeita(const std::function<void(QString&)>& resposta, const QString& mensagem)
+    {
+        TFscSAT* sat = DmFsc->FscSAT1;
+        sat->OnEnviarDadosVenda = [&resposta](const QString&, QString& r) { resposta(r); };
+        QString barra;
+        {
+            TModalDriver driver;
+            Fecha({ { 1, "4,59" } }, driver);
+            driver.OnNextModal(Barra(barra));
+            FDialogos.ExpectContaining(mtCustom, mensagem);
+            Tela->ActFechamentoCupomExecute();
+        }
+        sat->OnEnviarDadosVenda = nullptr;
+        return barra;
+    }
+
     QString Coluna(const char* coluna)
     {
         return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
@@ -742,21 +760,14 @@ TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
         Vende({ kAcucar });
         const int movimentos = Conta("select count(*) from MOVIMENTO_EST");
         const int caixa = Conta("select count(*) from CAIXA_MOV");
-        sat->OnEnviarDadosVenda = [&](const QString&, QString& resposta) {
-            QStringList campos = reais[0];
-            campos[0] = QString::number(sat->numeroSessao());
-            campos[c.campo] = c.valor;
-            resposta = campos.join(QLatin1Char('|'));
-        };
-        QString barra;
-        {
-            TModalDriver driver;
-            Fecha({ { 1, "4,59" } }, driver);
-            driver.OnNextModal(Barra(barra));
-            FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("A resposta do SAT não traz um CF-e válido"));
-            Tela->ActFechamentoCupomExecute();
-        }
-        sat->OnEnviarDadosVenda = nullptr;
+        const QString barra = FechaComRespostaFeita(
+            [&](QString& resposta) {
+                QStringList campos = reais[0];
+                campos[0] = QString::number(sat->numeroSessao());
+                campos[c.campo] = c.valor;
+                resposta = campos.join(QLatin1Char('|'));
+            },
+            QString::fromUtf8("A resposta do SAT não traz um CF-e válido"));
         EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
         EXPECT_EQ(Coluna("CONFIRMADA"), "N");
         EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
@@ -818,22 +829,15 @@ TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSess
         Vende({ kAcucar });
         const int rastros = Rastros();
         int sessao = 0;
-        sat->OnEnviarDadosVenda = [&](const QString&, QString& resposta) {
-            sessao = sat->numeroSessao();
-            QStringList campos = reais[QLatin1String(c.venda)];
-            if (c.sessaoDoPedido)
-                campos[0] = QString::number(sessao);
-            resposta = campos.join(QLatin1Char('|'));
-        };
-        QString barra;
-        {
-            TModalDriver driver;
-            Fecha({ { 1, "4,59" } }, driver);
-            driver.OnNextModal(Barra(barra));
-            FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("A resposta do SAT traz o CF-e de outra venda"));
-            Tela->ActFechamentoCupomExecute();
-        }
-        sat->OnEnviarDadosVenda = nullptr;
+        const QString barra = FechaComRespostaFeita(
+            [&](QString& resposta) {
+                sessao = sat->numeroSessao();
+                QStringList campos = reais[QLatin1String(c.venda)];
+                if (c.sessaoDoPedido)
+                    campos[0] = QString::number(sessao);
+                resposta = campos.join(QLatin1Char('|'));
+            },
+            QString::fromUtf8("A resposta do SAT traz o CF-e de outra venda"));
         EXPECT_EQ(FDialogos.Pending(), 0);
         EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
         EXPECT_EQ(Coluna("CONFIRMADA"), "N");

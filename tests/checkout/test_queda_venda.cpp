@@ -252,8 +252,8 @@ protected:
             .toString();
     }
 
-    // A sale of one bag of sugar closed here with F4 in cash.
-    void VendeAcucar()
+    // The sale screen here with a sale of one bag of sugar open.
+    void AbreVendaAcucar()
     {
         Tela = AbreTela();
         {
@@ -264,8 +264,6 @@ protected:
         Tela->EdtProduto->setText(QStringLiteral("7891234000033"));
         Tela->EdtProdutoExit();
         Tela->TimerItensTimer();
-        Fecha(*Tela, QStringLiteral("4,59"));
-        Tela.reset();
     }
 
     // Every CF-e of the device's record (its sessions' contents) on exactly one order.
@@ -365,15 +363,7 @@ TEST_F(QuedaVenda, StoppedBeforeTheDeviceWasCalledTheResendIssuesOnce)
 TEST_F(QuedaVenda, RefusedSaleResentFromThePendingListIsIssuedOnce)
 {
     IniciaModulos();
-    Tela = AbreTela();
-    {
-        TModalDriver driver;
-        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-        Tela->ActIncluirCupomExecute();
-    }
-    Tela->EdtProduto->setText(QStringLiteral("7891234000033"));
-    Tela->EdtProdutoExit();
-    Tela->TimerItensTimer();
+    AbreVendaAcucar();
     FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nforcar.EnviarDadosVenda=06098\n");
     FDialogos.ExpectContaining(mtCustom, "Messagem do retorno: ");
     QString barra;
@@ -478,7 +468,9 @@ TEST_F(QuedaVenda, SessionBackAfterAThousandOrdersNeverLendsTheOldSalesCFe)
     FDispositivo.Controle("relogio=20261212090000\ncNF=123456\n");
     FreezeClock(Agora() - 1.0 / 24);
     IniciaModulos();
-    VendeAcucar();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    Tela.reset();
     const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
     const QString chave1 = DoPedido(venda1, "CHAVE_NFE");
     const int sessao1 = DoPedido(venda1, "NUMEROSESSAO").toInt();
