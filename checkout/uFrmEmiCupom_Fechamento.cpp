@@ -92,10 +92,10 @@ bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido)
 }
 
 // How far the device's clock may run behind the terminal's while its CF-e still counts as issued
-// after the order's session was committed. Both clocks are kept by outside sources (the device's
-// by the tax authority), so minutes apart is already a fault; and a session comes back only after
-// a thousand orders of the terminal, which no counter rings up within this margin.
-constexpr double kMargemRelogioSAT = 10.0 / (24 * 60); // 10 minutes, in days
+// after the order's session was committed: two hours, so that a terminal whose clock still keeps
+// the abolished summer time loses no sale. A session comes back only after a thousand orders of
+// the terminal, which no counter rings up in two hours (seven seconds a sale).
+constexpr double kMargemRelogioSAT = 2.0 / 24; // in days
 
 // The moment kept beside a committed session, in the CF-e's own dEmi and hEmi form.
 QString MomentoSessaoSAT(TDateTime pMomento)

@@ -791,14 +791,14 @@ TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
 
 // A well-formed 06000 answer confirms the order only when it carries this order's sale, issued
 // under the session the order holds: another sale's complete CF-e (another basket; the same basket
-// under that sale's session; the same basket under this order's session but issued an hour before
-// the session was drawn) leaves the order pending with its own session and nothing written. The
+// under that sale's session; the same basket under this order's session but issued three hours
+// before the session was drawn) leaves the order pending with its own session and nothing written. The
 // next F4 asks the device about that session, which it never saw, and sends the sale once.
 TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSession)
 {
-    // Two real sales an hour earlier lend their answers.
-    FreezeClock(Agora() - 1.0 / 24);
-    FDispositivo.Controle("relogio=20261212090000\ncNF=123456\n");
+    // Two real sales three hours earlier lend their answers.
+    FreezeClock(Agora() - 3.0 / 24);
+    FDispositivo.Controle("relogio=20261212070000\ncNF=123456\n");
     QMap<QString, QStringList> reais;
     for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kAcucar, "4,59" } }) {
         Vende({ codigo });
@@ -860,6 +860,37 @@ TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSess
             EXPECT_NE(QStringLiteral("CFe") + chave, real.value(8));
     }
     EXPECT_EQ(VendasNoDispositivo(), 2 + int(std::size(casos)));
+}
+
+// The device's clock may run behind the terminal's by up to two hours: its CF-e is still this
+// order's. Further behind, it reads as a CF-e issued before the order's session was drawn.
+TEST_F(Fechamento, DeviceClockBehindTheTerminalsWithinTwoHoursStillConfirmsTheSale)
+{
+    const struct {
+        const char* relogio;
+        bool confirmada;
+    } casos[] = { { "20261212100000", true }, { "20261212080100", true }, { "20261212075900", false } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.relogio);
+        FDispositivo.Controle(QByteArray("relogio=") + c.relogio + "\ncNF=123456\n");
+        Vende({ kAcucar });
+        QString barra;
+        {
+            TModalDriver driver;
+            Fecha({ { 1, "4,59" } }, driver);
+            if (!c.confirmada) {
+                driver.OnNextModal(Barra(barra));
+                FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("A resposta do SAT traz o CF-e de outra venda"));
+            }
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Coluna("CONFIRMADA"), c.confirmada ? "S" : "N");
+        EXPECT_EQ(Coluna("CHAVE_NFE").size(), c.confirmada ? 44 : 0);
+        if (!c.confirmada) {
+            EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+        }
+    }
 }
 
 // A stock write the server refuses undoes itself; the sale must not stand confirmed and credited
