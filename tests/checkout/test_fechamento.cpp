@@ -142,6 +142,20 @@ protected:
         return barra;
     }
 
+    // A sale of that product closed in cash; the device's answer to it, in its fields.
+    QStringList VendaRespondida(const char* codigo, const char* valor)
+    {
+        Vende({ codigo });
+        TModalDriver driver;
+        Fecha({ { 1, valor } }, driver);
+        Tela->ActFechamentoCupomExecute();
+        const QByteArray sessao = Coluna("NUMEROSESSAO").toUtf8();
+        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
+            if (linha.startsWith(sessao + "\t"))
+                return QString::fromUtf8(linha.mid(sessao.size() + 1)).split(QLatin1Char('|'));
+        return {};
+    }
+
     QString Coluna(const char* coluna)
     {
         return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
@@ -727,17 +741,9 @@ TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
 {
     // Two real sales lend their answers' shapes.
     QList<QStringList> reais;
-    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kFeijao, "8,49" } }) {
-        Vende({ codigo });
-        TModalDriver driver;
-        Fecha({ { 1, valor } }, driver);
-        Tela->ActFechamentoCupomExecute();
-        const QByteArray sessao = Coluna("NUMEROSESSAO").toUtf8();
-        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
-            if (linha.startsWith(sessao + "\t"))
-                reais << QString::fromUtf8(linha.mid(sessao.size() + 1)).split(QLatin1Char('|'));
-    }
-    ASSERT_EQ(reais.size(), 2);
+    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kFeijao, "8,49" } })
+        reais << VendaRespondida(codigo, valor);
+    ASSERT_FALSE(reais[0].isEmpty() || reais[1].isEmpty());
     const QByteArray xml = QByteArray::fromBase64(reais[0][6].toLatin1());
     ASSERT_TRUE(xml.startsWith("<?xml") || xml.startsWith("<CFe")) << xml.left(40).toStdString();
 
@@ -800,17 +806,9 @@ TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSess
     FreezeClock(Agora() - 3.0 / 24);
     FDispositivo.Controle("relogio=20261212070000\ncNF=123456\n");
     QMap<QString, QStringList> reais;
-    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kAcucar, "4,59" } }) {
-        Vende({ codigo });
-        TModalDriver driver;
-        Fecha({ { 1, valor } }, driver);
-        Tela->ActFechamentoCupomExecute();
-        const QByteArray sessao = Coluna("NUMEROSESSAO").toUtf8();
-        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
-            if (linha.startsWith(sessao + "\t"))
-                reais[QLatin1String(codigo)] = QString::fromUtf8(linha.mid(sessao.size() + 1)).split(QLatin1Char('|'));
-    }
-    ASSERT_EQ(reais.size(), 2);
+    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kAcucar, "4,59" } })
+        reais[QLatin1String(codigo)] = VendaRespondida(codigo, valor);
+    ASSERT_FALSE(reais[QLatin1String(kArroz)].isEmpty() || reais[QLatin1String(kAcucar)].isEmpty());
     FreezeClock(Agora());
     FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
 
