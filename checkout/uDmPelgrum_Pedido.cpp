@@ -211,6 +211,9 @@ void TDmPelgrum::CriaDadosPedido()
     CdsPedidosNUMEROSESSAO = Campo<TIntegerField>(CdsPedidos, "NUMEROSESSAO");
     CdsPedidosCST = Campo<TStringField>(CdsPedidos, "CST", 3);
     CdsPedidosCFOP = Campo<TStringField>(CdsPedidos, "CFOP", 4);
+    CdsPedidosHORA_SESSAO = Campo<TStringField>(CdsPedidos, "HORA_SESSAO", 14);
+    CdsPedidosSESSAO_CANC = Campo<TStringField>(CdsPedidos, "SESSAO_CANC", 6);
+    CdsPedidosCHAVE_CANC = Campo<TStringField>(CdsPedidos, "CHAVE_CANC", 44);
     // PEDIDO_ITENS
     CdsPedidoItensID = Campo<TIntegerField>(CdsPedidoItens, "ID", 0, true);
     CdsPedidoItensIDPEDIDO = Campo<TIntegerField>(CdsPedidoItens, "IDPEDIDO", 0, true);

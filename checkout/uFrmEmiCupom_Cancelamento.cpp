@@ -6,6 +6,7 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCeEmitida.h"
+#include "checkout/uLancamentosVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFrmMensageemProd.h"
@@ -17,6 +18,7 @@
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -68,6 +70,40 @@ bool RecusaPedidoEmitido(TFrmEmiCupom& tela)
         mtWarning, { mbOK });
     tela.EdtProduto->setFocus();
     return true;
+}
+
+// The device's cancellation of order pID on the database, in one transaction: the cancellation
+// CF-e's key, session and document, the order cancelled with its dispensings back to pending, and
+// for a confirmed sale its stock and its till money back. A stop before the commit leaves none of
+// it; a failure raises, the transaction rolled back.
+void GravaCancelamentoSAT(int pID, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TScopedTransaction acao(*gConexao);
+    if (!dm->Dados_Pedido(pID, 0))
+        throw Exception(QStringLiteral("Pedido %1 não encontrado.").arg(pID));
+    const bool confirmada = dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S");
+    dm->CdsPedidos->Edit();
+    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
+    dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
+    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+    dm->CdsPedidosCHAVE_CANC->SetAsString(pChave);
+    dm->CdsPedidosSESSAO_CANC->SetAsString(pSessao > 0 ? QString::number(pSessao) : QString());
+    // A failed save was shown and dooms the transaction.
+    if (!GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(pID, 0)))
+        throw EAbort();
+    if (confirmada) {
+        dm->Dados_PedidoItens(pID);
+        if (!dm->Movimenta_Estoque(1, dm->CdsPedidoItens))
+            throw Exception(
+                QStringLiteral("Não foi possível devolver o estoque do pedido %1: %2").arg(pID).arg(dm->sErroEstoque));
+        if (!lancamentosvenda::EstornaCaixa(
+                dm, pID, QStringLiteral("CANCELAMENTO CFe: Pedido %1 Sessao= %2").arg(pID).arg(pSessao)))
+            throw EAbort();
+    }
+    if (!pChave.isEmpty() && !pXML.isEmpty())
+        dm->GravaArquivoXML(pChave.toUtf8(), pXML);
+    acao.Commit();
 }
 
 } // namespace
@@ -338,16 +374,20 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
                 const int cancelado = dm->RetornaPedidoChaveSAT(sat->CFeCanc()->infCFe.chCanc);
                 if (cancelado > 0)
                     id = cancelado;
-                if (dm->Dados_Pedido(id, 0)) {
-                    dm->CdsPedidos->Edit();
-                    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
-                    dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
-                    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-                    GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(id, 0));
-                    if (dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
-                        dm->Dados_PedidoItens(id);
-                        dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
-                    }
+                const QString chaveCanc = sat->CFeCanc()->infCFe.ID.trimmed();
+                try {
+                    GravaCancelamentoSAT(id, pIDUsuario, chaveCanc, sat->numeroSessao(), sat->XMLRecebido());
+                } catch (const EAbort&) {
+                    ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi "
+                                               "gravado no pedido %2.")
+                                    .arg(chaveCanc)
+                                    .arg(id));
+                } catch (const Exception& e) {
+                    ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi "
+                                               "gravado no pedido %2: %3")
+                                    .arg(chaveCanc)
+                                    .arg(id)
+                                    .arg(e.Message()));
                 }
                 try {
                     sat->ImprimirExtratoCancelamento();

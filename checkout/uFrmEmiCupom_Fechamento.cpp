@@ -19,6 +19,7 @@
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/ScopedTransaction.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
@@ -60,8 +61,8 @@ QString ChaveConferida(TFscSAT& sat)
 }
 
 // Whether the CF-e the device answered for a session holds the sale that was sent: the same
-// terminal, items and subtotal adjustments (the device fills the number and the moment). A
-// repeated session would otherwise lend this order another sale's key.
+// terminal, items, subtotal adjustments and amount paid (the device fills the number and the
+// moment). A repeated session would otherwise lend this order another sale's key.
 bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido)
 {
     if (pEnviado.ide.numeroCaixa != pRecebido.ide.numeroCaixa || pEnviado.Det.Count() != pRecebido.Det.Count())
@@ -79,8 +80,40 @@ bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido)
     }
     const dfeCFe::TDescAcrEntr& e = pEnviado.Total.DescAcrEntr;
     const dfeCFe::TDescAcrEntr& r = pRecebido.Total.DescAcrEntr;
+    auto pago = [](const dfeCFe::TCFe& c) {
+        Currency total;
+        for (int i = 0; i < c.Pagto.Count(); ++i)
+            total += c.Pagto.Items(i).vMP;
+        return total.ToDouble();
+    };
     return igual(e.vDescSubtot.ToDouble(), r.vDescSubtot.ToDouble(), 0.005)
-        && igual(e.vAcresSubtot.ToDouble(), r.vAcresSubtot.ToDouble(), 0.005);
+        && igual(e.vAcresSubtot.ToDouble(), r.vAcresSubtot.ToDouble(), 0.005)
+        && igual(pago(pEnviado), pago(pRecebido), 0.005);
+}
+
+// How far the device's clock may run behind the terminal's while its CF-e still counts as issued
+// after the order's session was committed: two hours, so that a terminal whose clock still keeps
+// the abolished summer time loses no sale. A session comes back only after a thousand orders of
+// the terminal, which no counter rings up in two hours (seven seconds a sale).
+constexpr double kMargemRelogioSAT = 2.0 / 24; // in days
+
+// The moment kept beside a committed session, in the CF-e's own dEmi and hEmi form.
+QString MomentoSessaoSAT(TDateTime pMomento)
+{
+    return FormatDateTime(QStringLiteral("yyyymmddhhnnss"), pMomento);
+}
+
+// Whether the CF-e the device answered is this order's: the sale that was sent, issued no earlier
+// than the order's session was committed (pHoraSessao; an order stored before that moment was
+// kept has only the sale to compare). A session reused after the thousand-order window is
+// otherwise answered with the old sale, which may hold the same basket.
+bool CFeDoPedidoSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido, const QString& pHoraSessao)
+{
+    if (!MesmaVendaSAT(pEnviado, pRecebido))
+        return false;
+    if (pHoraSessao.size() != 14 || SomenteNumeros(pHoraSessao) != pHoraSessao)
+        return true;
+    return MomentoSessaoSAT(TDateTime(pRecebido.ide.DataHora() + kMargemRelogioSAT)) >= pHoraSessao;
 }
 
 bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
@@ -464,7 +497,7 @@ TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QSt
     if (situacao != TSessaoSAT::Emitida)
         return situacao;
     // Another sale under this session: this order was never issued.
-    if (!MesmaVendaSAT(enviado, *sat->CFe()))
+    if (!CFeDoPedidoSAT(enviado, *sat->CFe(), dm->CdsPedidosHORA_SESSAO->AsString().trimmed()))
         return TSessaoSAT::SemDocumento;
     const QString chave = ChaveConferida(*sat);
     if (chave.isEmpty()) {
@@ -497,6 +530,11 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     if (!dm->GerarSAT(pID))
         return false;
     const int sessaoAnterior = dm->CdsPedidosNUMEROSESSAO->AsInteger();
+    const QString horaAnterior = dm->CdsPedidosHORA_SESSAO->AsString().trimmed();
+    // What was built from the order, to compare with what the device answers and, when a session
+    // query brings another sale, to send: the device's answer replaces the component's CF-e.
+    dfeCFe::TCFe enviado;
+    enviado.Assign(*sat->CFe());
 
     // The session the device will answer under is on the committed order before the device is
     // called: a failure between its answer and the order's update is then found again by a
@@ -516,10 +554,6 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     // order never learnt so. Its answer is asked for before anything is sent.
     bool recuperado = false;
     if (sessaoAnterior > 0) {
-        // The query replaces the component's CF-e with the device's: what was built from the
-        // order is kept to compare and, when the answer is another sale's, to send.
-        dfeCFe::TCFe enviado;
-        enviado.Assign(*sat->CFe());
         sat->Resposta().Clear();
         try {
             sat->ConsultarNumeroSessao(sessaoAnterior);
@@ -538,9 +572,10 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
                             .arg(sat->Resposta().mensagemRetorno()));
             return false;
         }
-        if (recuperado && !MesmaVendaSAT(enviado, *sat->CFe())) {
-            // Another sale answered under this session: this order was never issued, and gets a
-            // fresh session (the rule refuses its old one while the order is pending).
+        if (recuperado && !CFeDoPedidoSAT(enviado, *sat->CFe(), horaAnterior)) {
+            // Another sale answered under this session (a different basket, or issued before the
+            // session was this order's): this order was never issued, and gets a fresh session
+            // (the rule refuses its old one while the order is pending).
             sat->DoLog(QStringLiteral("Sessão %1 do pedido %2 respondida com o CF-e de outra venda (%3): "
                                       "o pedido é enviado de novo com outra sessão.")
                            .arg(sessaoAnterior)
@@ -553,17 +588,25 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
             sat->CFe()->Assign(enviado);
     }
 
+    // The session this order holds on the database and its moment: the one its CF-e is stored
+    // under, whatever session an answer names.
+    int sessaoGravada = sessaoAnterior;
+    QString horaGravada = horaAnterior;
     if (!recuperado) {
-        sat->OnGetNumeroSessao = [dm, pID, &anterior](int& n) {
+        sat->OnGetNumeroSessao = [dm, pID, &anterior, &sessaoGravada, &horaGravada](int& n) {
             if (anterior)
                 anterior(n);
             if (!dm->Dados_Pedido(pID, 0))
                 throw Exception(QStringLiteral("Pedido não encontrado. O CF-e não foi enviado."));
+            const QString hora = MomentoSessaoSAT(Now());
             dm->CdsPedidos->Edit();
             dm->CdsPedidosNUMEROSESSAO->SetAsInteger(n);
+            dm->CdsPedidosHORA_SESSAO->SetAsString(hora);
             if (!GravaAlteracoes(dm->CdsPedidos))
                 throw Exception(
                     QStringLiteral("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
+            sessaoGravada = n;
+            horaGravada = hora;
         };
         sat->Resposta().Clear();
         try {
@@ -591,13 +634,28 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
         // The order stays pending with its session: the next F4 asks the device what it issued.
         ShowMessage(QStringLiteral("A resposta do SAT não traz um CF-e válido (sessão %1). O pedido continua "
                                    "pendente.%2")
-                        .arg(r.numeroSessao() > 0 ? r.numeroSessao() : sat->numeroSessao())
+                        .arg(sessaoGravada)
                         .arg(falhaAposEmitir.isEmpty() ? QString() : QStringLiteral("\r\n") + falhaAposEmitir));
+        return false;
+    }
+    // A well-formed answer may still carry another sale: it confirms nothing unless it is this
+    // order's, under the session the order holds.
+    if (!recuperado
+        && ((r.numeroSessao() > 0 && r.numeroSessao() != sessaoGravada)
+            || !CFeDoPedidoSAT(enviado, *sat->CFe(), horaGravada))) {
+        sat->DoLog(QStringLiteral("Resposta da sessão %1 do pedido %2 com o CF-e de outra venda (%3).")
+                       .arg(sessaoGravada)
+                       .arg(pID)
+                       .arg(chave));
+        ShowMessage(QStringLiteral("A resposta do SAT traz o CF-e de outra venda (chave %1). O pedido continua "
+                                   "pendente com a sessão %2.")
+                        .arg(chave)
+                        .arg(sessaoGravada));
         return false;
     }
     // The answer is stored by the closing's one transaction that follows.
     pEstado.ChaveSAT = chave;
-    pEstado.NumeroSessao = r.numeroSessao() > 0 ? r.numeroSessao() : sat->numeroSessao();
+    pEstado.NumeroSessao = sessaoGravada;
     pEstado.CodigoSEFAZ = r.codigoSEFAZ();
     pEstado.RetornoSAT = r.RetornoStr().toUtf8();
     pEstado.FalhaAposEmitir = falhaAposEmitir;

@@ -1,6 +1,7 @@
 #pragma once
 // TFrmNFCePendente: the orders whose document was not issued or whose closing did not finish,
-// for the resend.
+// for the resend. This terminal's own orders may be picked; another terminal's order whose
+// document may exist is shown with its terminal and refused.
 
 #include "checkout/uFrmNFCeLista.h"
 
@@ -8,4 +9,11 @@ class TFrmNFCePendente : public TFrmNFCeLista {
     Q_OBJECT
 public:
     explicit TFrmNFCePendente(QWidget* parent = nullptr);
+
+protected:
+    bool PodeEscolher() override;
+    void ParametrosLista() override;
+
+private:
+    static QString TerminalLocal();
 };

@@ -91,4 +91,28 @@ bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QStrin
     return gravados;
 }
 
+bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico)
+{
+    auto qry = Consulta({ "select coalesce(sum(case when m.dc = 'D' then -m.valor else m.valor end), 0)",
+        "from caixa_mov m", "where m.idpedido = :pID" });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(IDPedido);
+    qry->Open();
+    const Currency saldo(qry->Fields(0)->AsFloat());
+    qry->Close();
+    if (saldo <= Currency(0))
+        return true;
+    dm->Dados_Caixa_Aberto();
+    if (dm->CdsCaixa->IsEmpty())
+        return true;
+    dm->Dados_CaixaMov(0);
+    dm->CdsCaixaMov->Append();
+    dm->CdsCaixaMovHISTORICO->SetAsString(Historico.left(50));
+    dm->CdsCaixaMovORIGEM->SetAsString(QStringLiteral("MOVIMENTO"));
+    dm->CdsCaixaMovDC->SetAsString(QStringLiteral("D"));
+    dm->CdsCaixaMovVALOR->SetAsFloat(saldo.ToDouble());
+    dm->CdsCaixaMovIDPEDIDO->SetAsInteger(IDPedido);
+    dm->CdsCaixaMovDATA_MOV->SetAsDateTime(dm->CdsCaixaDATA_ABERTURA->AsDateTime());
+    return GravaAlteracoes(dm->CdsCaixaMov);
+}
+
 } // namespace lancamentosvenda

@@ -592,7 +592,8 @@ public:
                  *CdsPedidosNAUTORIZA_VIDALINK = nullptr, *CdsPedidosNUM_LOTE = nullptr,
                  *CdsPedidosARQUIVO_XML = nullptr, *CdsPedidosNOTAMANUAL = nullptr, *CdsPedidosMODELO = nullptr,
                  *CdsPedidosOBSNFE_1 = nullptr, *CdsPedidosOBSNFE_2 = nullptr, *CdsPedidosOBSNFE_3 = nullptr,
-                 *CdsPedidosOBSNFE_4 = nullptr, *CdsPedidosCST = nullptr, *CdsPedidosCFOP = nullptr;
+                 *CdsPedidosOBSNFE_4 = nullptr, *CdsPedidosCST = nullptr, *CdsPedidosCFOP = nullptr,
+                 *CdsPedidosHORA_SESSAO = nullptr, *CdsPedidosSESSAO_CANC = nullptr, *CdsPedidosCHAVE_CANC = nullptr;
     TSQLTimeStampField *CdsPedidosDATA_PEDIDO = nullptr, *CdsPedidosHORA_PEDIDO = nullptr,
                        *CdsPedidosDATA_ENTREGA = nullptr, *CdsPedidosHORA_ENTREGA = nullptr,
                        *CdsPedidosDATA_AUTORIZA = nullptr, *CdsPedidosHORA_AUTORIZA = nullptr;
@@ -1061,8 +1062,8 @@ public:
     // The device's session rule, run for every command: pNumero is drawn again while it is 0 or
     // a session the device may still answer for (SessaoSATEmUso).
     void NumeroSessaoSATLivre(int& pNumero);
-    // True when pNumero is the session of an order of this terminal not yet settled, or of one of
-    // its last kSessoesSATLembradas orders.
+    // True when pNumero is the session of an order of this terminal not yet settled, or the sale's
+    // or the cancellation's session of one of its last kSessoesSATLembradas orders.
     bool SessaoSATEmUso(int pNumero);
     static constexpr int kSessoesSATLembradas = 1000;
     // Keeps Arquivoxml under the key in nfe_xml (the row replaced when the key is there).

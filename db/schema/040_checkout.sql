@@ -115,6 +115,13 @@ CREATE TABLE PEDIDO (
   -- The terminal whose sale screen took this pre-sale; null while it is free. Outside the order
   -- dataset, so it never reaches the row signature.
   CAIXA_RESERVA      VARCHAR(3),
+  -- The SAT session's companions, as text so that an order without them keeps its row signature:
+  -- the terminal's moment when NUMEROSESSAO was committed (AAAAMMDDHHMMSS, as the CF-e's dEmi and
+  -- hEmi), which a CF-e found by that session must not precede; and the cancellation CF-e's session
+  -- and key, which the session rule must know as it knows the sale's.
+  HORA_SESSAO        VARCHAR(14),
+  SESSAO_CANC        VARCHAR(6),
+  CHAVE_CANC         VARCHAR(44),
   CONSTRAINT PK_PEDIDO PRIMARY KEY (ID)
 );
 CREATE GENERATOR PEDIDO_ID;
@@ -125,6 +132,7 @@ CREATE INDEX IX_PEDIDO_COO ON PEDIDO (COO);
 CREATE INDEX IX_PEDIDO_CAIXA ON PEDIDO (CAIXA);
 -- The SAT session rule looks every drawn number up before the device is called.
 CREATE INDEX IX_PEDIDO_NUMEROSESSAO ON PEDIDO (NUMEROSESSAO);
+CREATE INDEX IX_PEDIDO_SESSAO_CANC ON PEDIDO (SESSAO_CANC);
 -- Pre-sale and DAV numbers, given once per order.
 CREATE GENERATOR NUMPV_ID;
 CREATE GENERATOR NUMDAV_ID;

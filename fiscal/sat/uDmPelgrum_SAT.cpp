@@ -442,18 +442,22 @@ bool TDmPelgrum::SessaoSATEmUso(int pNumero)
     // The device answers a session query with the last document it issued under that number: an
     // unsettled order must keep its session to itself until its resend has asked, and a settled
     // one for as long as the device may still hold it. A thousand orders reach well past that
-    // history, and the look-up goes by index, so the bound costs nothing per sale.
+    // history, and the look-up goes by index, so the bound costs nothing per sale. A cancellation
+    // is a document of its own under its session, answered like a sale's.
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
-    qry.SQL().Add(QStringLiteral("select p.ID, p.CONFIRMADA, p.CANCELADO from PEDIDO p"));
-    qry.SQL().Add(QStringLiteral("where p.NUMEROSESSAO = :pSessao and p.CAIXA = :pCaixa"));
+    qry.SQL().Add(QStringLiteral("select p.ID, p.CONFIRMADA, p.CANCELADO, p.NUMEROSESSAO from PEDIDO p"));
+    qry.SQL().Add(QStringLiteral("where (p.NUMEROSESSAO = :pSessao or p.SESSAO_CANC = :pSessaoCanc)"));
+    qry.SQL().Add(QStringLiteral("and p.CAIXA = :pCaixa"));
     qry.ParamByName(QStringLiteral("pSessao"))->SetAsInteger(pNumero);
+    qry.ParamByName(QStringLiteral("pSessaoCanc"))->SetAsString(QString::number(pNumero));
     qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
     qry.Open();
     QList<int> resolvidos;
     for (; !qry.Eof(); qry.Next()) {
         const bool resolvido = qry.FieldByName(QStringLiteral("CONFIRMADA"))->AsString() == QLatin1String("S")
-            || qry.FieldByName(QStringLiteral("CANCELADO"))->AsString() == QLatin1String("S");
+            || qry.FieldByName(QStringLiteral("CANCELADO"))->AsString() == QLatin1String("S")
+            || qry.FieldByName(QStringLiteral("NUMEROSESSAO"))->AsInteger() != pNumero;
         if (!resolvido)
             return true;
         resolvidos.append(qry.FieldByName(QStringLiteral("ID"))->AsInteger());

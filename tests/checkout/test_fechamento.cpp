@@ -124,6 +124,38 @@ protected:
         };
     }
 
+    // F4 in cash (4.59) with the device's answer to the sale made by resposta, expecting the
+    // message that starts with mensagem and then the message bar; the bar's text.
+    QString FechaComRespostaFeita(const std::function<void(QString&)>& resposta, const QString& mensagem)
+    {
+        TFscSAT* sat = DmFsc->FscSAT1;
+        sat->OnEnviarDadosVenda = [&resposta](const QString&, QString& r) { resposta(r); };
+        QString barra;
+        {
+            TModalDriver driver;
+            Fecha({ { 1, "4,59" } }, driver);
+            driver.OnNextModal(Barra(barra));
+            FDialogos.ExpectContaining(mtCustom, mensagem);
+            Tela->ActFechamentoCupomExecute();
+        }
+        sat->OnEnviarDadosVenda = nullptr;
+        return barra;
+    }
+
+    // A sale of that product closed in cash; the device's answer to it, in its fields.
+    QStringList VendaRespondida(const char* codigo, const char* valor)
+    {
+        Vende({ codigo });
+        TModalDriver driver;
+        Fecha({ { 1, valor } }, driver);
+        Tela->ActFechamentoCupomExecute();
+        const QByteArray sessao = Coluna("NUMEROSESSAO").toUtf8();
+        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
+            if (linha.startsWith(sessao + "\t"))
+                return QString::fromUtf8(linha.mid(sessao.size() + 1)).split(QLatin1Char('|'));
+        return {};
+    }
+
     QString Coluna(const char* coluna)
     {
         return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
@@ -564,30 +596,37 @@ TEST_F(Fechamento, SaleIssuedUnderTheOrdersSessionIsRecoveredNotSentAgain)
 }
 
 // The session rule on this terminal's orders: pending ones keep their sessions whatever their age,
-// settled ones for their terminal's last thousand orders; other terminals' never count.
+// settled ones for their terminal's last thousand orders, a cancelled CF-e's cancellation session
+// as its sale's; other terminals' never count.
 TEST_F(Fechamento, SessionsTheDeviceMayStillAnswerForAreNeverDrawn)
 {
-    auto pedido = [this](const char* caixa, int sessao, const char* confirmada, const char* cancelado) {
-        Executa(QStringLiteral("insert into PEDIDO (ID, CAIXA, NUMEROSESSAO, CONFIRMADA, CANCELADO) values "
-                               "(gen_id(PEDIDO_ID, 1), '%1', %2, '%3', '%4')")
+    auto pedido = [this](const char* caixa, int sessao, const char* confirmada, const char* cancelado,
+                      const char* sessaoCanc = nullptr) {
+        Executa(QStringLiteral("insert into PEDIDO (ID, CAIXA, NUMEROSESSAO, CONFIRMADA, CANCELADO, SESSAO_CANC) "
+                               "values (gen_id(PEDIDO_ID, 1), '%1', %2, '%3', '%4', %5)")
                     .arg(QLatin1String(caixa))
                     .arg(sessao)
-                    .arg(QLatin1String(confirmada), QLatin1String(cancelado)));
+                    .arg(QLatin1String(confirmada), QLatin1String(cancelado))
+                    .arg(sessaoCanc ? QStringLiteral("'%1'").arg(QLatin1String(sessaoCanc)) : QStringLiteral("null")));
     };
     pedido("001", 111, "N", "N"); // pending, old
     pedido("001", 222, "S", "N"); // settled, falls out of the last thousand
     pedido("001", 444, "N", "S"); // cancelled, falls out too
+    pedido("001", 881, "S", "S", "882"); // a CF-e and its cancellation, both out
     Executa("execute block as declare i integer = 0; begin while (i < 999) do begin "
             "insert into PEDIDO (ID, CAIXA, NUMEROSESSAO, CONFIRMADA, CANCELADO) values (gen_id(PEDIDO_ID, 1), '001', "
             "null, 'S', 'N'); i = i + 1; end end");
     pedido("001", 333, "S", "N"); // settled, recent
+    pedido("001", 777, "S", "S", "778"); // a recent CF-e and its cancellation
     pedido("002", 555, "N", "N"); // another terminal's pending order
+    pedido("002", 991, "S", "S", "992"); // another terminal's cancellation
     ASSERT_EQ(DmPelgrum->PAFECF->gCaixa, "001");
 
     const struct {
         int sessao;
         bool emUso;
-    } casos[] = { { 111, true }, { 222, false }, { 444, false }, { 333, true }, { 555, false }, { 666, false } };
+    } casos[] = { { 111, true }, { 222, false }, { 444, false }, { 333, true }, { 555, false }, { 666, false },
+        { 777, true }, { 778, true }, { 881, false }, { 882, false }, { 992, false } };
     for (const auto& c : casos)
         EXPECT_EQ(DmPelgrum->SessaoSATEmUso(c.sessao), c.emUso) << c.sessao;
     // One more order pushes the oldest settled ones further out; 333 is still within the thousand.
@@ -702,17 +741,9 @@ TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
 {
     // Two real sales lend their answers' shapes.
     QList<QStringList> reais;
-    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kFeijao, "8,49" } }) {
-        Vende({ codigo });
-        TModalDriver driver;
-        Fecha({ { 1, valor } }, driver);
-        Tela->ActFechamentoCupomExecute();
-        const QByteArray sessao = Coluna("NUMEROSESSAO").toUtf8();
-        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
-            if (linha.startsWith(sessao + "\t"))
-                reais << QString::fromUtf8(linha.mid(sessao.size() + 1)).split(QLatin1Char('|'));
-    }
-    ASSERT_EQ(reais.size(), 2);
+    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kFeijao, "8,49" } })
+        reais << VendaRespondida(codigo, valor);
+    ASSERT_FALSE(reais[0].isEmpty() || reais[1].isEmpty());
     const QByteArray xml = QByteArray::fromBase64(reais[0][6].toLatin1());
     ASSERT_TRUE(xml.startsWith("<?xml") || xml.startsWith("<CFe")) << xml.left(40).toStdString();
 
@@ -735,21 +766,14 @@ TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
         Vende({ kAcucar });
         const int movimentos = Conta("select count(*) from MOVIMENTO_EST");
         const int caixa = Conta("select count(*) from CAIXA_MOV");
-        sat->OnEnviarDadosVenda = [&](const QString&, QString& resposta) {
-            QStringList campos = reais[0];
-            campos[0] = QString::number(sat->numeroSessao());
-            campos[c.campo] = c.valor;
-            resposta = campos.join(QLatin1Char('|'));
-        };
-        QString barra;
-        {
-            TModalDriver driver;
-            Fecha({ { 1, "4,59" } }, driver);
-            driver.OnNextModal(Barra(barra));
-            FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("A resposta do SAT não traz um CF-e válido"));
-            Tela->ActFechamentoCupomExecute();
-        }
-        sat->OnEnviarDadosVenda = nullptr;
+        const QString barra = FechaComRespostaFeita(
+            [&](QString& resposta) {
+                QStringList campos = reais[0];
+                campos[0] = QString::number(sat->numeroSessao());
+                campos[c.campo] = c.valor;
+                resposta = campos.join(QLatin1Char('|'));
+            },
+            QString::fromUtf8("A resposta do SAT não traz um CF-e válido"));
         EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
         EXPECT_EQ(Coluna("CONFIRMADA"), "N");
         EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
@@ -769,6 +793,102 @@ TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
         EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), caixa + 1);
     }
     EXPECT_EQ(VendasNoDispositivo(), vendasAntes + int(std::size(casos)));
+}
+
+// A well-formed 06000 answer confirms the order only when it carries this order's sale, issued
+// under the session the order holds: another sale's complete CF-e (another basket; the same basket
+// under that sale's session; the same basket under this order's session but issued three hours
+// before the session was drawn) leaves the order pending with its own session and nothing written. The
+// next F4 asks the device about that session, which it never saw, and sends the sale once.
+TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSession)
+{
+    // Two real sales three hours earlier lend their answers.
+    FreezeClock(Agora() - 3.0 / 24);
+    FDispositivo.Controle("relogio=20261212070000\ncNF=123456\n");
+    QMap<QString, QStringList> reais;
+    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kAcucar, "4,59" } })
+        reais[QLatin1String(codigo)] = VendaRespondida(codigo, valor);
+    ASSERT_FALSE(reais[QLatin1String(kArroz)].isEmpty() || reais[QLatin1String(kAcucar)].isEmpty());
+    FreezeClock(Agora());
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+
+    const struct {
+        const char* nome;
+        const char* venda; // whose answer the device gives
+        bool sessaoDoPedido; // the answer names this order's session
+    } casos[] = {
+        { "outra cesta", kArroz, true },
+        { "mesma cesta, sessão da outra venda", kAcucar, false },
+        { "mesma cesta e sessão, emitido antes da sessão", kAcucar, true },
+    };
+    TFscSAT* sat = DmFsc->FscSAT1;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vende({ kAcucar });
+        const int rastros = Rastros();
+        int sessao = 0;
+        const QString barra = FechaComRespostaFeita(
+            [&](QString& resposta) {
+                sessao = sat->numeroSessao();
+                QStringList campos = reais[QLatin1String(c.venda)];
+                if (c.sessaoDoPedido)
+                    campos[0] = QString::number(sessao);
+                resposta = campos.join(QLatin1Char('|'));
+            },
+            QString::fromUtf8("A resposta do SAT traz o CF-e de outra venda"));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+        EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+        EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+        ASSERT_GT(sessao, 0);
+        EXPECT_EQ(Coluna("NUMEROSESSAO").toInt(), sessao);
+        EXPECT_EQ(Coluna("HORA_SESSAO"), "20261212100000");
+        EXPECT_EQ(Rastros(), rastros);
+
+        Tela->CarregaPedidoTela(Pedido);
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+        const QString chave = Coluna("CHAVE_NFE");
+        EXPECT_EQ(chave.size(), 44);
+        for (const QStringList& real : reais)
+            EXPECT_NE(QStringLiteral("CFe") + chave, real.value(8));
+    }
+    EXPECT_EQ(VendasNoDispositivo(), 2 + int(std::size(casos)));
+}
+
+// The device's clock may run behind the terminal's by up to two hours: its CF-e is still this
+// order's. Further behind, it reads as a CF-e issued before the order's session was drawn.
+TEST_F(Fechamento, DeviceClockBehindTheTerminalsWithinTwoHoursStillConfirmsTheSale)
+{
+    const struct {
+        const char* relogio;
+        bool confirmada;
+    } casos[] = { { "20261212100000", true }, { "20261212080100", true }, { "20261212075900", false } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.relogio);
+        FDispositivo.Controle(QByteArray("relogio=") + c.relogio + "\ncNF=123456\n");
+        Vende({ kAcucar });
+        QString barra;
+        {
+            TModalDriver driver;
+            Fecha({ { 1, "4,59" } }, driver);
+            if (!c.confirmada) {
+                driver.OnNextModal(Barra(barra));
+                FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("A resposta do SAT traz o CF-e de outra venda"));
+            }
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Coluna("CONFIRMADA"), c.confirmada ? "S" : "N");
+        EXPECT_EQ(Coluna("CHAVE_NFE").size(), c.confirmada ? 44 : 0);
+        if (!c.confirmada) {
+            EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+        }
+    }
 }
 
 // A stock write the server refuses undoes itself; the sale must not stand confirmed and credited

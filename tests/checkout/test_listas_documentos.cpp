@@ -92,6 +92,45 @@ TEST_F(ListasDocumentos, PendingListOffersOnlyOrdersStillWithoutTheirDocument)
     }
 }
 
+// Another terminal's order is listed only once its document may exist (a session committed, an
+// NFC-e key recorded or sent), with its terminal, and is never picked here: only its own terminal
+// can learn from its device what was issued. An order another register is still ringing up is
+// not listed at all.
+TEST_F(ListasDocumentos, PendingListShowsAnotherTerminalsOrderWithItsTerminalAndRefusesIt)
+{
+    const struct {
+        int id;
+        const char* ajuste;
+        bool listado;
+    } casos[] = {
+        { 21, "CAIXA = '002'", false }, // being rung up at 002
+        { 22, "CAIXA = '002', NUMEROSESSAO = 2222", true },
+        { 23, "CAIXA = '002', CHAVE_NFE_ENVIO = '35261244555666000199650010000000231000000231'", true },
+        { 24, "CAIXA = '002', CHAVE_NFE = '35261244555666000199650010000000241000000241', NFE_TIPOEMISS = 9", true },
+        { 25, "CAIXA = '001'", true }, // this terminal's own
+    };
+    QList<int> esperados;
+    for (const auto& c : casos) {
+        Pedido(c.id, QStringLiteral("2026-12-10 10:%1:00").arg(c.id), QLatin1String(c.ajuste));
+        if (c.listado)
+            esperados.prepend(c.id);
+    }
+    ASSERT_EQ(Dm()->PAFECF->gCaixa, "001");
+    TFrmNFCePendente lista;
+    EXPECT_EQ(Linhas(lista), esperados);
+    EXPECT_EQ(Coluna(lista.CdsLista, QStringLiteral("CAIXA")), (QStringList { "001", "002", "002", "002" }));
+
+    for (int linha = 1; linha <= 3; ++linha) {
+        SCOPED_TRACE(linha);
+        FDialogos.Expect(mtWarning,
+            QString::fromUtf8("O pedido %1 é do caixa 002: só o caixa 002 pode reenviá-lo ou cancelá-lo.")
+                .arg(esperados[linha]));
+        EXPECT_EQ(Escolhe<TFrmNFCePendente>(linha), 0);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+    EXPECT_EQ(Escolhe<TFrmNFCePendente>(0), 25);
+}
+
 TEST_F(ListasDocumentos, IssuedListShowsTodaysConfirmedNotesAndRefusesACancelledOne)
 {
     Pedido(11, "2026-12-10 09:00:00",

@@ -2,10 +2,14 @@
 // of this test program that ends itself with _exit at a fault point (right after the device's
 // 06000 answer, or right before the device is called); the program started again on the same
 // database and the same device lists the order as pending, and its resend gives exactly one CF-e.
+// The same process may also cancel its sale with F5 and stop while the cancellation is written;
+// or run as another terminal, with its own device, on a server database.
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCePendente.h"
+#include "tests/checkout/DemoServidoSupport.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
@@ -22,6 +26,7 @@
 #include <iostream>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -35,6 +40,10 @@ constexpr int kSaidaAleatoria = 6; // killed by the timer
 constexpr int kSaidaCompleta = 7; // the closing ended before the timer
 // "aleatorio": microseconds after F4 at which the child kills itself
 const char* const kAtraso = "TIVENCO_TESTE_QUEDA_ATRASO_US";
+// When set: the session the child's first draw is forced to
+const char* const kSessaoForcada = "TIVENCO_TESTE_QUEDA_SESSAO";
+// When set: the terminal the child is
+const char* const kCaixa = "TIVENCO_TESTE_QUEDA_CAIXA";
 
 std::unique_ptr<TFrmEmiCupom> AbreTela()
 {
@@ -74,8 +83,21 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
     TScriptedDialogs dialogos;
     std::unique_ptr<TModulosDados> modulos;
     VendaDemoTeste::IniciaModulosDemonstracao(modulos);
+    if (qEnvironmentVariableIsSet(kCaixa))
+        DmPelgrum->PAFECF->gCaixa = qEnvironmentVariable(kCaixa);
     gTipoDocFiscal = 2;
     std::unique_ptr<TFrmEmiCupom> tela = AbreTela();
+    if (qEnvironmentVariableIsSet(kSessaoForcada)) {
+        // The first draw lands on that session; the rule then judges it as any draw.
+        TFscSAT* sat = DmFsc->FscSAT1;
+        sat->OnGetNumeroSessao
+            = [regra = sat->OnGetNumeroSessao, forcada = qEnvironmentVariableIntValue(kSessaoForcada)](int& n) mutable {
+                  if (forcada > 0)
+                      n = std::exchange(forcada, 0);
+                  if (regra)
+                      regra(n);
+              };
+    }
     {
         TModalDriver driver;
         driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
@@ -113,6 +135,29 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
     }
     relogio.start();
     Fecha(*tela, QStringLiteral("4,59"));
+    if (modo.startsWith("cancela-")) {
+        // F5 on the sale just issued, which the component still holds; the fault points are the
+        // device's 07000 answer and the till's debit, inside the transaction after the answer,
+        // once the order's state and the stock return are written.
+        DmFsc->FscSAT1->OnGravarLog = [modo](const QString& linha, bool&) {
+            if (modo == "cancela-resposta" && linha.contains(QLatin1String("Resposta:"))
+                && linha.contains(QLatin1String("|07000|")))
+                _exit(kSaidaResposta);
+        };
+        DmPelgrum->CdsCaixaMov->AfterPost = [modo](TDataSet*) {
+            if (modo == "cancela-transacao")
+                _exit(kSaidaTransacao);
+        };
+        dialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+        TModalDriver driver;
+        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
+            f->EdtSenha->setText(QStringLiteral("719"));
+            f->EdtSenhaEnter();
+        });
+        tela->ActCancelarCupomExecute();
+        _exit(modo == "cancela-completo" ? kSaidaCompleta : 1);
+    }
     if (modo == "aleatorio" || modo == "medida") {
         QFile duracao(qEnvironmentVariable(kPasta) + QStringLiteral("/duracao_fechamento"));
         if (duracao.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -151,6 +196,12 @@ protected:
         env.insert(QLatin1String(kPasta), FPasta);
         env.insert(QLatin1String(kAtraso), QString::number(atrasoUs));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (FSessaoForcada > 0)
+            env.insert(QLatin1String(kSessaoForcada), QString::number(FSessaoForcada));
+        if (!FCaixaFilho.isEmpty())
+            env.insert(QLatin1String(kCaixa), FCaixaFilho);
+        if (!FDispositivoFilho.isEmpty())
+            env.insert(QStringLiteral("TIVENCO_SATSIM_DIR"), FDispositivoFilho);
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
         filho.start(QCoreApplication::applicationFilePath(),
@@ -164,10 +215,12 @@ protected:
                 << filho.exitCode() << filho.readAll().toStdString();
     }
 
-    // The program again: the pending list, the order picked and closed again with F4.
-    int Reenvia()
+    // The program again (as that terminal): the pending list, the order picked and closed again
+    // with F4.
+    int Reenvia(const QString& terminal = QStringLiteral("001"))
     {
         IniciaModulos();
+        DmPelgrum->PAFECF->gCaixa = terminal;
         const int pedido = Valor("select max(ID) from PEDIDO").toInt();
         {
             TFrmNFCePendente lista;
@@ -199,7 +252,37 @@ protected:
             .toString();
     }
 
+    // The sale screen here with a sale of one bag of sugar open.
+    void AbreVendaAcucar()
+    {
+        Tela = AbreTela();
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+            Tela->ActIncluirCupomExecute();
+        }
+        Tela->EdtProduto->setText(QStringLiteral("7891234000033"));
+        Tela->EdtProdutoExit();
+        Tela->TimerItensTimer();
+    }
+
+    // Every CF-e of the device's record (its sessions' contents) on exactly one order.
+    void CadaCFeEmUmPedido(const QByteArray& sessoes)
+    {
+        for (const QByteArray& linha : sessoes.split('\n')) {
+            const QList<QByteArray> campos = linha.split('\t').value(1).split('|');
+            if (campos.value(1) != "06000")
+                continue;
+            const QString chave = QString::fromLatin1(campos.value(8)).mid(3);
+            EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1)
+                << chave.toStdString();
+        }
+    }
+
     std::unique_ptr<TFrmEmiCupom> Tela;
+    int FSessaoForcada = 0; // the child's first draw
+    QString FCaixaFilho; // the child's terminal
+    QString FDispositivoFilho; // the child's device folder
 };
 
 } // namespace
@@ -280,15 +363,7 @@ TEST_F(QuedaVenda, StoppedBeforeTheDeviceWasCalledTheResendIssuesOnce)
 TEST_F(QuedaVenda, RefusedSaleResentFromThePendingListIsIssuedOnce)
 {
     IniciaModulos();
-    Tela = AbreTela();
-    {
-        TModalDriver driver;
-        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-        Tela->ActIncluirCupomExecute();
-    }
-    Tela->EdtProduto->setText(QStringLiteral("7891234000033"));
-    Tela->EdtProdutoExit();
-    Tela->TimerItensTimer();
+    AbreVendaAcucar();
     FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nforcar.EnviarDadosVenda=06098\n");
     FDialogos.ExpectContaining(mtCustom, "Messagem do retorno: ");
     QString barra;
@@ -381,4 +456,203 @@ TEST_F(QuedaVenda, RandomKillsNeitherLoseNorDoubleASale)
     RecordProperty("quedas", resumo.join(QStringLiteral("; ")).toStdString());
     std::cout << "closing " << duracao << " us, device called at " << chamada
               << " us; kills: " << resumo.join(QStringLiteral("; ")).toStdString() << "\n";
+}
+
+// A session comes back to the draw after a thousand orders while the device still answers for it
+// with its old sale. Sale 1 three hours earlier, then a thousand orders of this terminal (written
+// straight to the database: the rule counts orders, the device need only remember sale 1); the
+// next order draws sale 1's session, holds sale 1's basket and stops before the device is called.
+// Its resend must not take sale 1's CF-e: it is sent under a fresh session and gets its own.
+TEST_F(QuedaVenda, SessionBackAfterAThousandOrdersNeverLendsTheOldSalesCFe)
+{
+    FDispositivo.Controle("relogio=20261212070000\ncNF=123456\n");
+    FreezeClock(Agora() - 3.0 / 24);
+    IniciaModulos();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    Tela.reset();
+    const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
+    const QString chave1 = DoPedido(venda1, "CHAVE_NFE");
+    const int sessao1 = DoPedido(venda1, "NUMEROSESSAO").toInt();
+    ASSERT_EQ(chave1.size(), 44);
+    ASSERT_GT(sessao1, 0);
+    Executa("execute block as declare i integer = 0; begin while (i < 1000) do begin "
+            "insert into PEDIDO (ID, CAIXA, CONFIRMADA, CANCELADO) values (gen_id(PEDIDO_ID, 1), '001', 'S', 'N'); "
+            "i = i + 1; end end");
+    ASSERT_FALSE(DmPelgrum->SessaoSATEmUso(sessao1));
+    FModulos.reset();
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    FreezeClock(Agora());
+
+    FSessaoForcada = sessao1;
+    VendeEPara("envio", kSaidaEnvio);
+    FSessaoForcada = 0;
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(pedido, "NUMEROSESSAO").toInt(), sessao1);
+    FModulos.reset();
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+
+    EXPECT_EQ(Reenvia(), pedido);
+    EXPECT_EQ(VendasNoDispositivo(), 2);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    const QString chave = DoPedido(pedido, "CHAVE_NFE");
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_NE(chave, chave1);
+    EXPECT_NE(DoPedido(pedido, "NUMEROSESSAO").toInt(), sessao1);
+    EXPECT_EQ(DoPedido(venda1, "CHAVE_NFE"), chave1);
+    CadaCFeEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
+}
+
+// A register that stops dead while its last CF-e is being cancelled: right after the device's
+// 07000 answer, or inside the transaction that follows it once the order's state and the stock
+// return are written. The restart finds none of the cancellation's rows, or, when it finished,
+// all of them; the stock and the till match either way.
+TEST_F(QuedaVenda, StoppedWhileCancellingLeavesNoneOrAllOfTheCancellation)
+{
+    const struct {
+        const char* modo;
+        int saida;
+        bool cancelada;
+    } casos[] = {
+        { "cancela-resposta", kSaidaResposta, false },
+        { "cancela-transacao", kSaidaTransacao, false },
+        { "cancela-completo", kSaidaCompleta, true },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        IniciaModulos();
+        const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+        FModulos.reset();
+
+        VendeEPara(c.modo, c.saida);
+        IniciaModulos();
+        const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+        EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+        EXPECT_EQ(DoPedido(pedido, "CANCELADO"), c.cancelada ? "S" : "N");
+        const QString chaveCanc = DoPedido(pedido, "CHAVE_CANC");
+        EXPECT_EQ(chaveCanc.size(), c.cancelada ? 44 : 0);
+        EXPECT_EQ(DoPedido(pedido, "SESSAO_CANC").toInt() > 0, c.cancelada);
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from NFE_XML where CHAVE_NFE = '%1'").arg(chaveCanc)).toInt(),
+            c.cancelada ? 1 : 0);
+        EXPECT_DOUBLE_EQ(
+            Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), c.cancelada ? estoque : estoque - 1);
+        // What the sale left in the till.
+        EXPECT_NEAR(Valor(QStringLiteral("select sum(case when DC = 'D' then -VALOR else VALOR end) from CAIXA_MOV "
+                                         "where IDPEDIDO = %1")
+                              .arg(pedido))
+                        .toDouble(),
+            c.cancelada ? 0 : 4.59, 0.001);
+        if (c.cancelada) {
+            // The session rule knows the cancellation's session as it knows the sale's.
+            EXPECT_TRUE(DmPelgrum->SessaoSATEmUso(DoPedido(pedido, "SESSAO_CANC").toInt()));
+        }
+        FModulos.reset();
+    }
+}
+
+namespace {
+
+// Two terminals on the server's database, each with its own device: 001 here, 002 the child
+// process (or this process once 001 is done).
+class QuedaVendaTerminais : public QuedaVenda {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        FServidor = demoservido::Banco(QStringLiteral("QUEDA_TERMINAIS.FDB"));
+        ASSERT_FALSE(FServidor.isEmpty());
+        // The modules connect as the program does, with the server's user.
+        qputenv("ISC_USER", TestServerUser().toUtf8());
+        qputenv("ISC_PASSWORD", TestServerPassword().toUtf8());
+        Escreve("config.ini", demoservido::Config(FServidor));
+        ASSERT_TRUE(FDispositivo002.isValid());
+        {
+            auto c = OpenServerDatabase(FServidor);
+            c->ExecuteDirect(QStringLiteral("update CONFIG set NOME_DLL_SAT = '%1', SAT_POS_PORTA = '%2'")
+                                 .arg(satteste::SimuladorLib(), FExtrato));
+            AtivaSATDemonstracao(*c);
+            // 002's own device, of its own serial (a part of every key it issues).
+            UsaDispositivo002(true);
+            QFile controle(FDispositivo002.filePath(QStringLiteral("controle")));
+            ASSERT_TRUE(controle.open(QIODevice::WriteOnly));
+            controle.write("relogio=20261212100000\ncNF=123456\nnserieSAT=900004020\n");
+            controle.close();
+            AtivaSATDemonstracao(*c);
+            UsaDispositivo002(false);
+        }
+        IniciaModulos();
+        AbreCaixa();
+        FModulos.reset();
+    }
+
+    void TearDown() override
+    {
+        QuedaVenda::TearDown();
+        qunsetenv("ISC_USER");
+        qunsetenv("ISC_PASSWORD");
+    }
+
+    void UsaDispositivo002(bool sim)
+    {
+        qputenv("TIVENCO_SATSIM_DIR", (sim ? FDispositivo002.path() : FDispositivo.Pasta()).toUtf8());
+    }
+
+    QByteArray Sessoes002() const
+    {
+        QFile f(FDispositivo002.filePath(QStringLiteral("sessoes")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QString FServidor;
+    QTemporaryDir FDispositivo002;
+};
+
+} // namespace
+
+// Terminal 002 stops right after its device issued the CF-e. Terminal 001's pending list shows
+// the order as 002's and will not pick it (001's device knows nothing of it, and would issue a
+// second CF-e); 002's restart finishes it with the CF-e its own device issued.
+TEST_F(QuedaVendaTerminais, AnotherTerminalsPendingOrderIsFinishedOnlyByItsOwnTerminal)
+{
+    FCaixaFilho = QStringLiteral("002");
+    FDispositivoFilho = FDispositivo002.path();
+    VendeEPara("resposta", kSaidaResposta);
+    ASSERT_EQ(VendasEmSessoes(Sessoes002()), 1);
+
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(pedido, "CAIXA"), "002");
+    {
+        TFrmNFCePendente lista;
+        lista.AbreLista();
+        EXPECT_EQ(Coluna(lista.CdsLista, QStringLiteral("ID")), QStringList { QString::number(pedido) });
+        EXPECT_EQ(Coluna(lista.CdsLista, QStringLiteral("CAIXA")), QStringList { QStringLiteral("002") });
+    }
+    Tela = AbreTela();
+    FDialogos.ExpectContaining(mtWarning, QString::fromUtf8("é do caixa 002"));
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) {
+            l->EscolheLinha();
+            if (l->isVisible())
+                l->reject();
+        });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+    Tela.reset();
+    FModulos.reset();
+    EXPECT_FALSE(FDispositivo.Ler(QStringLiteral("log")).contains("EnviarDadosVenda"));
+    EXPECT_FALSE(FDispositivo.Ler(QStringLiteral("log")).contains("ConsultarNumeroSessao"));
+
+    UsaDispositivo002(true);
+    EXPECT_EQ(Reenvia(QStringLiteral("002")), pedido);
+    UsaDispositivo002(false);
+    EXPECT_EQ(VendasEmSessoes(Sessoes002()), 1);
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
+    CadaCFeEmUmPedido(Sessoes002());
 }

@@ -133,10 +133,12 @@ protected:
 
     // The sales the device issued, from its own log of sessions (a session query that repeats a
     // sale's answer is not a sale).
-    int VendasNoDispositivo() const
+    int VendasNoDispositivo() const { return VendasEmSessoes(FDispositivo.Ler("sessoes")); }
+    // The same from the contents of a device's record of sessions.
+    static int VendasEmSessoes(const QByteArray& Sessoes)
     {
         int n = 0;
-        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n')) {
+        for (const QByteArray& linha : Sessoes.split('\n')) {
             const QList<QByteArray> resposta = linha.split('\t').value(1).split('|');
             if (resposta.value(1) == "06000" && resposta.value(0) == linha.split('\t').value(0))
                 ++n;
