@@ -92,10 +92,12 @@ bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido)
 }
 
 // How far the device's clock may run behind the terminal's while its CF-e still counts as issued
-// after the order's session was committed: two hours, so that a terminal whose clock still keeps
-// the abolished summer time loses no sale. A session comes back only after a thousand orders of
-// the terminal, which no counter rings up in two hours (seven seconds a sale).
-constexpr double kMargemRelogioSAT = 2.0 / 24; // in days
+// after the order's session was committed: twelve hours, so that a terminal whose clock keeps UTC,
+// another zone of the country or the abolished summer time, against a device on Brasília time,
+// loses no sale (a refused answer would be issued again under a fresh session). A session comes
+// back only after a thousand orders of the terminal, which no counter rings up in twelve hours
+// (a sale every 43 seconds), and the basket must match as well.
+constexpr double kMargemRelogioSAT = 12.0 / 24; // in days
 
 // The moment kept beside a committed session, in the CF-e's own dEmi and hEmi form.
 QString MomentoSessaoSAT(TDateTime pMomento)

@@ -797,14 +797,14 @@ TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
 
 // A well-formed 06000 answer confirms the order only when it carries this order's sale, issued
 // under the session the order holds: another sale's complete CF-e (another basket; the same basket
-// under that sale's session; the same basket under this order's session but issued three hours
-// before the session was drawn) leaves the order pending with its own session and nothing written. The
+// under that sale's session; the same basket under this order's session but issued a day and
+// three hours before the session was drawn) leaves the order pending with its own session and nothing written. The
 // next F4 asks the device about that session, which it never saw, and sends the sale once.
 TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSession)
 {
-    // Two real sales three hours earlier lend their answers.
-    FreezeClock(Agora() - 3.0 / 24);
-    FDispositivo.Controle("relogio=20261212070000\ncNF=123456\n");
+    // Two real sales a day and three hours earlier lend their answers.
+    FreezeClock(Agora() - 27.0 / 24);
+    FDispositivo.Controle("relogio=20261211070000\ncNF=123456\n");
     QMap<QString, QStringList> reais;
     for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kAcucar, "4,59" } })
         reais[QLatin1String(codigo)] = VendaRespondida(codigo, valor);
@@ -860,14 +860,16 @@ TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSess
     EXPECT_EQ(VendasNoDispositivo(), 2 + int(std::size(casos)));
 }
 
-// The device's clock may run behind the terminal's by up to two hours: its CF-e is still this
-// order's. Further behind, it reads as a CF-e issued before the order's session was drawn.
-TEST_F(Fechamento, DeviceClockBehindTheTerminalsWithinTwoHoursStillConfirmsTheSale)
+// The device's clock may run behind the terminal's by up to twelve hours (a terminal on UTC is
+// three ahead of a device on Brasília time): its CF-e is still this order's. Further behind, it
+// reads as a CF-e issued before the order's session was drawn.
+TEST_F(Fechamento, DeviceClockBehindTheTerminalsWithinTwelveHoursStillConfirmsTheSale)
 {
     const struct {
         const char* relogio;
         bool confirmada;
-    } casos[] = { { "20261212100000", true }, { "20261212080100", true }, { "20261212075900", false } };
+    } casos[] = { { "20261212100000", true }, { "20261212070000", true }, { "20261211220100", true },
+        { "20261211215900", false } };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.relogio);
         FDispositivo.Controle(QByteArray("relogio=") + c.relogio + "\ncNF=123456\n");

@@ -459,14 +459,14 @@ TEST_F(QuedaVenda, RandomKillsNeitherLoseNorDoubleASale)
 }
 
 // A session comes back to the draw after a thousand orders while the device still answers for it
-// with its old sale. Sale 1 three hours earlier, then a thousand orders of this terminal (written
+// with its old sale. Sale 1 a day and three hours earlier, then a thousand orders of this terminal (written
 // straight to the database: the rule counts orders, the device need only remember sale 1); the
 // next order draws sale 1's session, holds sale 1's basket and stops before the device is called.
 // Its resend must not take sale 1's CF-e: it is sent under a fresh session and gets its own.
 TEST_F(QuedaVenda, SessionBackAfterAThousandOrdersNeverLendsTheOldSalesCFe)
 {
-    FDispositivo.Controle("relogio=20261212070000\ncNF=123456\n");
-    FreezeClock(Agora() - 3.0 / 24);
+    FDispositivo.Controle("relogio=20261211070000\ncNF=123456\n");
+    FreezeClock(Agora() - 27.0 / 24);
     IniciaModulos();
     AbreVendaAcucar();
     Fecha(*Tela, QStringLiteral("4,59"));
