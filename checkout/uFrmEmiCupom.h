@@ -151,6 +151,9 @@ public:
     void ReenviarPendentes1Click();
     void EmitirContingencia1Click();
 
+    // A closing's wait text in the progress label, painted at once; the screen keeps painting.
+    void ProgressoFechamento(const QString& texto);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int r) override;
@@ -189,7 +192,6 @@ private:
     void RecuperaCupomECFLivre();
     // On show with a coupon open: the order's items the printer never registered are removed.
     void DescartaItensForaDoCupom();
-    void ProgressoFechamento(const QString& texto);
 
     void MensagemProd(const QString& texto);
     QString FormatoDec() const;

@@ -4,10 +4,10 @@
 
 #include "checkout/uDmPelgrum_NFCeECF.h"
 #include "checkout/uFechamentoVenda.h"
+#include "checkout/uFrmEmiCupom.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
-#include "core/uMensagem.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "platform/db/SQLQuery.h"
@@ -23,20 +23,20 @@ bool PedidoComNFCe(int pID)
     return !qry->Eof();
 }
 
-bool EmiteNFCeFechamento(TFrmEmiCupom& /*Tela*/, TEstadoFechamento& Estado)
+bool EmiteNFCeFechamento(TFrmEmiCupom& Tela, TEstadoFechamento& Estado)
 {
     TDmPelgrum* dm = DmPelgrum;
     const int id = dm->CdsPedidosID->AsInteger();
     bool contingencia = false;
+    const auto progresso = [&Tela](const QString& texto) { Tela.ProgressoFechamento(texto); };
     // A failure is told by the closing itself ("Erro ao emitir a NFCe...").
-    if (!dm->EmiteNFCePedido(id, contingencia))
+    if (!dm->EmiteNFCePedido(id, contingencia, progresso))
         return false;
     Estado.Contingencia = contingencia;
     // The note stands once recorded: a printer that fails is told, the sale goes on.
     if (dm->sGerencal_NFCe == QLatin1String("S")) {
-        int coo = 0;
-        ComMensagemAguarde(QStringLiteral("Emitindo o Gerencial da NFCe. Aguarde..."),
-            [dm, id, &coo] { coo = nfceecf::EmitereGerecialNFCe(*dm, id, QStringLiteral("QrCod_temp.bmp")); });
+        progresso(QStringLiteral("Emitindo o Gerencial da NFCe. Aguarde..."));
+        const int coo = nfceecf::EmitereGerecialNFCe(*dm, id, QStringLiteral("QrCod_temp.bmp"));
         // The confirmation saves it with the header: the printer is closed by then.
         if (coo > 0 && dm->CdsPedidosID->AsInteger() == id && dm->CdsPedidosCOO->AsInteger() == 0) {
             if (dm->CdsPedidos->State() == TDataSetState::dsBrowse)

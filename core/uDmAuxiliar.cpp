@@ -1,5 +1,6 @@
 #include "core/uDmAuxiliar.h"
 
+#include "core/uDadosTrio.h"
 #include "core/uLibrary.h"
 #include "platform/db/FieldType.h"
 
@@ -47,6 +48,9 @@ TDmAuxiliar::TDmAuxiliar(TComponent* AOwner)
     CdsListaEstoque->FieldDefs().Add("IDPRODUTO", TFieldType::ftInteger);
     CdsListaEstoque->FieldDefs().Add("DESCRICAO", TFieldType::ftString, 50);
     CdsListaEstoque->FieldDefs().Add("UNIDADE", TFieldType::ftString, 3);
+
+    ::CriaTrio(this, QStringLiteral("NFeXml"), QStringLiteral("NFE_XML"),
+        { QStringLiteral("select * from nfe_xml x where x.chave_nfe = :pChave") }, QryNFeXml, DspNFeXml, CdsNFeXml);
 
     CriaVazio(CdsRegAuxVP);
     CriaVazio(ControleLinhaBloco);

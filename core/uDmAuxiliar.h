@@ -9,6 +9,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/DateTime.h"
 
+class TDataSetProvider;
 class TPBMVidaLink;
 
 class TDmAuxiliar : public TComponent {
@@ -47,6 +48,13 @@ public:
     bool AbreDadosRegistro71(TDateTime pDatai, TDateTime pDataf);
     bool AbreDadosRegistro74(TDateTime pDtInvent);
 
+    // The stored XML documents (fiscal/nfce/uDmAuxiliar_NFCe.cpp); ChaveNFe is the key's 44 digits,
+    // kept under "NFe" + key. Database errors reach the caller.
+    // CdsNFeXml holds the row of that key; True when it came.
+    bool Dados_NFeXML(const QString& ChaveNFe);
+    // The row of that key deleted.
+    void Exclui_NFeXML(const QString& ChaveNFe);
+
     TSQLQuery* QryAux = nullptr; // no SQL of its own
     // The Sintegra openers' rows: the main result; one reduction's 60A; its 60D, 60I and 60R.
     // Three queries, since the 60M walk reads its children while its own row stays current.
@@ -56,6 +64,10 @@ public:
     TClientDataSet* CdsRegAuxVP = nullptr; // Registro String(2), Total Integer
     TClientDataSet* ControleLinhaBloco = nullptr; // Registro String(4), Total Integer
     TClientDataSet* CdsListaEstoque = nullptr; // IDPRODUTO Integer, DESCRICAO String(50), UNIDADE String(3)
+    // nfe_xml by key, opened by Dados_NFeXML.
+    TSQLQuery* QryNFeXml = nullptr;
+    TDataSetProvider* DspNFeXml = nullptr;
+    TClientDataSet* CdsNFeXml = nullptr;
     // The pharmacy-benefit client, owned by this module; the start-up creates it (checkout).
     TPBMVidaLink* PBMVidaLink1 = nullptr;
 };

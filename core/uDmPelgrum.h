@@ -17,8 +17,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
+class QPlainTextEdit;
 class TFuncoesPAF;
 class TArquivoFixo;
 class TLinhaFixa;
@@ -1107,17 +1109,23 @@ public:
     // The sale's note: built, signed, stored, its key committed as in flight, sent and the
     // outcome recorded; a note refused is shown and leaves the order pending; with no answer the
     // key is asked of the authority, and only a note it does not know goes offline (Contingencia
-    // True). A key already in flight is settled first. True when the order holds its note.
-    bool EmiteNFCePedido(int pID, bool& Contingencia);
-    // What the authority says of the key in flight of order pID: authorised (recorded, its
-    // nfeProc stored), unknown to it, or no answer.
-    enum class TSituacaoEnvio { Autorizada, Desconhecida, SemResposta };
-    TSituacaoEnvio AcertaChaveEmVoo(int pID, const QString& pChave);
+    // True). A key already in flight is settled first. True when the order holds its note. Each
+    // step's wait text goes to Progresso.
+    bool EmiteNFCePedido(int pID, bool& Contingencia, const std::function<void(const QString&)>& Progresso = nullptr);
+    // What the authority says of the key pChave of order pID: authorised (recorded, its nfeProc
+    // stored), holding it under another status (recorded with that status when pRegistraOutro,
+    // else taken for no answer), unknown to it, or no answer (the reason in pErro when given).
+    enum class TSituacaoEnvio { Autorizada, Registrada, Desconhecida, SemResposta };
+    TSituacaoEnvio AcertaChaveEmVoo(
+        int pID, const QString& pChave, bool pRegistraOutro = false, QString* pErro = nullptr);
     // The authorised (100 or 150) order of the key cancelled by an accepted event: cancelado 'S',
     // the event's status, the user, STATUS_ABASTEC 0, re-signed. False when no such order.
     bool Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& Status, int pIDUsuario = 0);
     // The stored XML of the key (with or without "NFe", punctuation ignored) into pXML.
     bool LocalizaXMLBanco(QString& pXML, const QString& ChaveNFe);
+    // The memo's lines written to "temp.xml" in the program's folder, and that file shown, read
+    // only, in MyWebBrowser (a plain text view).
+    void LoadXML(QPlainTextEdit* MyMemo, QPlainTextEdit* MyWebBrowser);
     int RetornaSequenciaCartaCorrecao();
     // The pending NFC-e orders: unconfirmed, not cancelled, no fiscal-printer coupon, and either
     // no key or a key whose after-emission steps never ran. True when any came.

@@ -2,6 +2,7 @@
 
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/dfeNFeW.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "fiscal/xml/dfeFormatoImpresso.h"
 #include "platform/print/ImprimirRelatorio.h"
@@ -522,7 +523,7 @@ bool TFscNFeDANFCeFortesFr::rlbDetItemBeforePrint()
     const dnf::TDetCollectionItem& d = NFe().Det.Items(fNumItem);
     const dnf::TProd& p = d.Prod;
     QString linha = IntToStrZeros(p.nItem, 3) + QLatin1Char(' ') + c.ManterCodigo(p.cEAN, p.cProd) + QLatin1Char(' ')
-        + p.xProd.trimmed();
+        + dnf::XProdEscrito(NFe(), p).trimmed();
     if (!d.infAdProd.trimmed().isEmpty())
         linha += QLatin1Char('-') + Quebras(d.infAdProd);
     F->mLinhaItem->Text = linha;

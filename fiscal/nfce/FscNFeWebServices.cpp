@@ -656,12 +656,13 @@ bool TNFeRetRecepcao::Executar()
     }
 
     TWebServicesConf* ws = FPConfiguracoesNFe->WebServices();
-    Sleep(int(std::min<quint32>(ws->AguardarConsultaRet, TNFeStatusServico::kMaxAguardarConsultaRet)));
+    // The screen keeps painting while the authority processes the batch.
+    SleepPainting(int(std::min<quint32>(ws->AguardarConsultaRet, TNFeStatusServico::kMaxAguardarConsultaRet)));
     const int intervalo = int(std::max<quint32>(ws->IntervaloTentativas(), 1000));
     int repeticoes = 0;
     bool emProcessamento = TDFeWebService::Executar();
     while (emProcessamento && repeticoes < ws->Tentativas()) {
-        Sleep(intervalo);
+        SleepPainting(intervalo);
         ++repeticoes;
         emProcessamento = TDFeWebService::Executar();
     }
@@ -1360,6 +1361,9 @@ bool TWebServices::Envia(int ALote, bool ASincrono)
 
 bool TWebServices::Envia(const QString& ALote, bool ASincrono)
 {
+    // A send that fails leaves no answer of the one before: its polled code would read as this
+    // batch's.
+    FRetorno->Clear();
     FEnviar->SetLote(ALote);
     FEnviar->Sincrono = ASincrono;
     if (!FEnviar->Executar())

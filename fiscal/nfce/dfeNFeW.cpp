@@ -477,9 +477,7 @@ void TNFeW::GerarDest()
             S("Documento de Identificação do Estrangeiro"));
     else
         g.wCampoCNPJCPF(S("E02"), S("E03"), d.CNPJCPF, m55, true);
-    g.wCampo(tcStr, S("E04"), S("xNome"), 2, 60, m55 ? 1 : 0,
-        n.Ide.tpAmb == taHomologacao ? S("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL") : d.xNome,
-        S("Razão Social ou Nome"));
+    g.wCampo(tcStr, S("E04"), S("xNome"), 2, 60, m55 ? 1 : 0, XNomeDestEscrito(n), S("Razão Social ou Nome"));
     QString uf;
     if (m55 || !d.EnderDest.xLgr.isEmpty())
         GerarEnderDest(uf);
@@ -631,10 +629,7 @@ void TNFeW::GerarDetProd(int Index)
     g.wGrupo(S("prod"), S("I01"));
     g.wCampo(tcStr, S("I02"), S("cProd"), 1, 60, 1, p.cProd, S("Código do produto ou serviço"));
     g.wCampo(tcStr, S("I03"), S("cEAN"), 0, 14, 1, gtin(p.cEAN), S("Código de Barra do Item"));
-    const bool homologacao = p.nItem == 1 && n.Ide.modelo == 65 && n.Ide.tpAmb == taHomologacao;
-    g.wCampo(tcStr, S("I04"), S("xProd"), 1, 120, 1,
-        homologacao ? S("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL") : p.xProd,
-        S("Descrição do Produto ou Serviço"));
+    g.wCampo(tcStr, S("I04"), S("xProd"), 1, 120, 1, XProdEscrito(n, p), S("Descrição do Produto ou Serviço"));
     g.wCampo(tcStr, S("I05"), S("NCM"), 2, 8, FVer >= 200 ? 1 : 0, p.NCM, S("Código NCM"));
     GerarDetProdNVE(Index);
     g.wCampo(tcStr, S("I05w"), S("CEST"), 7, 7, 0, SomenteDigitos(p.CEST),
@@ -1004,6 +999,20 @@ void TNFeW::GerarDetImposto(int Index)
     if (Positivo(imp.ICMSUFDest.pICMSInterPart))
         GerarDetImpostoICMSUFDest(Index);
     g.wGrupo(S("/imposto"));
+}
+
+QString XProdEscrito(const TNFe& ANFe, const TProd& AProd)
+{
+    const bool homologacao = AProd.nItem == 1 && ANFe.Ide.modelo == 65 && ANFe.Ide.tpAmb == taHomologacao;
+    return homologacao ? QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
+                       : AProd.xProd;
+}
+
+QString XNomeDestEscrito(const TNFe& ANFe)
+{
+    return ANFe.Ide.tpAmb == taHomologacao
+        ? QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
+        : ANFe.Dest.xNome;
 }
 
 } // namespace dfeNFe

@@ -129,4 +129,9 @@ private:
     void GerarProtNFe();
 };
 
+// The texts the writer puts in the document for an item's description and the recipient's name:
+// in homologation they say so in place of the note's own. Whatever prints the note shows these.
+QString XProdEscrito(const TNFe& ANFe, const TProd& AProd);
+QString XNomeDestEscrito(const TNFe& ANFe);
+
 } // namespace dfeNFe

@@ -27,6 +27,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QSaveFile>
 #include <ibase.h>
 #include <optional>
 
@@ -748,6 +750,33 @@ bool TDmPelgrum::LocalizaXMLBanco(QString& pXML, const QString& ChaveNFe)
     return false;
 }
 
+void TDmPelgrum::LoadXML(QPlainTextEdit* MyMemo, QPlainTextEdit* MyWebBrowser)
+{
+    const QString arquivo = ProgramFolder() + QStringLiteral("/temp.xml");
+    {
+        QSaveFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly))
+            throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+        // One line end after each of the memo's lines; a text ending in a line end has no empty
+        // last line.
+        QStringList linhas = MyMemo->toPlainText().split(u'\n');
+        if (!linhas.isEmpty() && linhas.last().isEmpty())
+            linhas.removeLast();
+        QByteArray texto;
+        for (const QString& l : std::as_const(linhas))
+            texto += l.toUtf8() + '\n';
+        f.write(texto);
+        if (!f.commit())
+            throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+    }
+    // The view shows the file as written, never as markup to render.
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo ") + arquivo);
+    MyWebBrowser->setReadOnly(true);
+    MyWebBrowser->setPlainText(QString::fromUtf8(f.readAll()));
+}
+
 int TDmPelgrum::RetornaSequenciaCartaCorrecao()
 {
     auto qry = nfcepedido::Comando({ "SELECT GEN_ID(SEQ_CARTA_CORRECAO,1) FROM RDB$DATABASE" });
@@ -773,8 +802,10 @@ bool TDmPelgrum::VerificaNFCePendente()
 
 namespace nfcepedido {
 
-// The authorised note in the component's list recorded on the order, its nfeProc stored.
-void RegistraAutorizada(TDmPelgrum& dm, int pID, NotaFiscal& nota, const QString& recibo, const QString& lote)
+// The note in the component's list recorded on the order with its protocol (authorised, or under
+// the status given), its nfeProc stored.
+void RegistraAutorizada(
+    TDmPelgrum& dm, int pID, NotaFiscal& nota, const QString& recibo, const QString& lote, int cStat = 0)
 {
     const dfeNFe::TProcNFe& p = nota.NFe.procNFe;
     nota.GravarXML();
@@ -782,7 +813,7 @@ void RegistraAutorizada(TDmPelgrum& dm, int pID, NotaFiscal& nota, const QString
     TScopedTransaction transacao(*gConexao);
     dm.GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLOriginal());
     dm.GravaChaveNFEPedido(p.chNFe.isEmpty() ? nota.NumID() : p.chNFe, p.nProt, recibo, lote, nota.NomeArq,
-        QString::number(p.cStat), dm.sFormas, pID, p.dhRecbto, p.dhRecbto);
+        QString::number(cStat != 0 ? cStat : p.cStat), dm.sFormas, pID, p.dhRecbto, p.dhRecbto);
     transacao.Commit();
     RecarregaPedido(dm, pID);
 }
@@ -794,7 +825,8 @@ bool Autorizado(int cStat)
 
 } // namespace nfcepedido
 
-TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& pChave)
+TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(
+    int pID, const QString& pChave, bool pRegistraOutro, QString* pErro)
 {
     TFscNFe* nfe = DmFsc->FscNFe1;
     QString xml;
@@ -802,35 +834,56 @@ TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& 
     // The note the authority may hold is the stored signed one: it is what gets its protocol.
     if (LocalizaXMLBanco(xml, pChave))
         nfe->NotasFiscais().LoadFromString(xml.toUtf8(), false);
+    const bool comNota = nfe->NotasFiscais().Count() > 0;
+    TNFeConsulta& consulta = nfe->WebServices().Consulta();
+    auto semResposta = [pErro](const QString& motivo) {
+        if (pErro)
+            *pErro = motivo;
+        return TSituacaoEnvio::SemResposta;
+    };
     try {
-        int cStat = 0;
-        if (nfe->NotasFiscais().Count() > 0) {
+        if (comNota)
             nfe->Consultar();
-            cStat = nfe->WebServices().Consulta().cStat;
-        } else {
+        else
             nfe->Consultar(SomenteNumeros(pChave));
-            cStat = nfe->WebServices().Consulta().cStat;
-        }
-        if (nfcepedido::Autorizado(cStat) && nfe->NotasFiscais().Count() > 0) {
-            NotaFiscal& nota = nfe->NotasFiscais()[0];
-            nfcepedido::RegistraAutorizada(*this, pID, nota, nfe->WebServices().Consulta().Protocolo,
-                FormatDateTime(QStringLiteral("hhnn"), Now()));
-            return TSituacaoEnvio::Autorizada;
-        }
-        if (cStat == 217)
-            return TSituacaoEnvio::Desconhecida;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // The component raises on any answer but a note it holds: "unknown" is still an answer.
-        if (nfe->WebServices().Consulta().cStat == 217)
+        if (consulta.cStat == 217)
             return TSituacaoEnvio::Desconhecida;
+        return semResposta(e.Message());
     }
-    return TSituacaoEnvio::SemResposta;
+    const int cStat = consulta.cStat;
+    if (nfcepedido::Autorizado(cStat) && comNota) {
+        nfcepedido::RegistraAutorizada(
+            *this, pID, nfe->NotasFiscais()[0], consulta.Protocolo, FormatDateTime(QStringLiteral("hhnn"), Now()));
+        return TSituacaoEnvio::Autorizada;
+    }
+    if (cStat == 217)
+        return TSituacaoEnvio::Desconhecida;
+    const dfeNFe::TProcNFe& prot = *consulta.protNFe;
+    if (!pRegistraOutro || prot.chNFe.isEmpty())
+        return semResposta(QString::number(cStat) + QStringLiteral(" - ") + consulta.XMotivo);
+
+    // The authority holds the note (denied, cancelled): its own status goes on the order, which
+    // then waits for nothing more; a cancelled one keeps the cancellation's code, as the column
+    // does after a cancellation.
+    const int status = TFscNFe::CstatCancelada(cStat) ? cStat : prot.cStat;
+    if (comNota && !nfe->NotasFiscais()[0].NFe.procNFe.nProt.isEmpty())
+        nfcepedido::RegistraAutorizada(*this, pID, nfe->NotasFiscais()[0], prot.nProt, QString(), status);
+    else
+        GravaChaveNFEPedido(prot.chNFe, prot.nProt, prot.nProt, QString(), QString(), QString::number(status), sFormas,
+            pID, Now(), Now());
+    return nfcepedido::Autorizado(status) ? TSituacaoEnvio::Autorizada : TSituacaoEnvio::Registrada;
 }
 
-bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
+bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::function<void(const QString&)>& Progresso)
 {
     using namespace nfcepedido;
     Contingencia = false;
+    const auto aguarde = [&Progresso](const char* texto) {
+        if (Progresso)
+            Progresso(QString::fromUtf8(texto));
+    };
     TFscNFe* nfe = DmFsc->FscNFe1;
     {
         // A note already recorded is the sale's: a second one for the order is never issued.
@@ -849,6 +902,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
             return true;
         case TSituacaoEnvio::Desconhecida:
             break;
+        case TSituacaoEnvio::Registrada:
         case TSituacaoEnvio::SemResposta:
             ShowMessage(QStringLiteral("Não foi possível consultar a NFCe enviada anteriormente (chave ") + emVoo
                 + QStringLiteral("). Nada foi enviado; tente novamente."));
@@ -866,13 +920,16 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
             bool gerada = false;
             {
                 TFalhaAdiada adia(falha);
+                aguarde("Gerando arquivo XML. Aguarde...");
                 gerada = GerarNFe(pID, false, true, false);
             }
             if (gerada) {
                 nfe->NotasFiscais().Assinar();
                 NotaFiscal& nota = nfe->NotasFiscais()[0];
                 nota.GravarXML();
+                aguarde("Gravando XML no banco de dadoos. Aguarde...");
                 GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLAssinado());
+                aguarde("Validando a NFCe. Aguarde...");
                 nfe->NotasFiscais().Validar();
                 GravaChaveNFeEnvio(pID, nota.NumID());
                 transacao.Commit();
@@ -890,6 +947,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
     }
 
     const QString lote = FormatDateTime(QStringLiteral("hhnn"), Now());
+    aguarde("Enviando a NFCe. Aguarde...");
     QString erro;
     try {
         // Signed and validated above: the batch goes as stored.
@@ -924,6 +982,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
     switch (AcertaChaveEmVoo(pID, chave)) {
     case TSituacaoEnvio::Autorizada:
         return true;
+    case TSituacaoEnvio::Registrada:
     case TSituacaoEnvio::Desconhecida:
     case TSituacaoEnvio::SemResposta:
         break;
@@ -931,11 +990,13 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
 
     try {
         nfe->NotasFiscais().Clear();
+        aguarde("Gerando novo arquivo XML de contingência. Aguarde...");
         if (!GerarNFe(pID, false, true, true))
             return false;
         nfe->NotasFiscais().Assinar();
         NotaFiscal& offline = nfe->NotasFiscais()[0];
         offline.GravarXML();
+        aguarde("Validando novamente a NFCe. Aguarde...");
         nfe->NotasFiscais().Validar();
         const QString id = QStringLiteral("NFe") + offline.NumID();
         GravaArquivoXML(id.toUtf8(), offline.XMLAssinado());
@@ -954,20 +1015,43 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia)
 
 namespace nfcecontingencia {
 
-bool TestaNotaJaEnviada(TDmPelgrum& dm, int pIDPedido, const QString& pChaveNFe)
+namespace {
+
+using TSituacao = TDmPelgrum::TSituacaoEnvio;
+
+// What the authority holds of a key of the order: a note it holds is recorded on the order, and a
+// status other than an authorisation (denied, cancelled) is shown with its reason.
+TSituacao AcertaContingencia(TDmPelgrum& dm, int pIDPedido, const QString& pChave, QString& pErro)
 {
+    const TSituacao s = dm.AcertaChaveEmVoo(pIDPedido, pChave, true, &pErro);
+    if (s == TSituacao::Registrada) {
+        const TNFeConsulta& c = DmFsc->FscNFe1->WebServices().Consulta();
+        ShowMessage(QStringLiteral("A NFCe (chave ") + SomenteNumeros(pChave)
+            + QStringLiteral(") consta na SEFAZ com a situação ") + QString::number(c.cStat) + QStringLiteral(" - ")
+            + c.XMotivo + QStringLiteral(". A situação foi gravada no pedido."));
+    }
+    return s;
+}
+
+// TestaNotaJaEnviada, telling also how the authority holds the note.
+bool NotaJaEnviada(TDmPelgrum& dm, int pIDPedido, const QString& pChaveNFe, TSituacao& pSituacao)
+{
+    pSituacao = TSituacao::Desconhecida;
     if (SomenteNumeros(pChaveNFe).isEmpty())
         return false;
-    switch (dm.AcertaChaveEmVoo(pIDPedido, pChaveNFe)) {
-    case TDmPelgrum::TSituacaoEnvio::Autorizada:
-        return true;
-    case TDmPelgrum::TSituacaoEnvio::Desconhecida:
-        return false;
-    case TDmPelgrum::TSituacaoEnvio::SemResposta:
-        break;
-    }
-    MessageDlg(QStringLiteral("Erro ao tentar consultar a NFCe:\r\nSem resposta do serviço."), mtError, { mbOK });
-    return false;
+    QString erro;
+    pSituacao = AcertaContingencia(dm, pIDPedido, pChaveNFe, erro);
+    if (pSituacao == TSituacao::SemResposta)
+        MessageDlg(QStringLiteral("Erro ao tentar consultar a NFCe:\r\n") + erro, mtError, { mbOK });
+    return pSituacao == TSituacao::Autorizada || pSituacao == TSituacao::Registrada;
+}
+
+} // namespace
+
+bool TestaNotaJaEnviada(TDmPelgrum& dm, int pIDPedido, const QString& pChaveNFe)
+{
+    TSituacao situacao;
+    return NotaJaEnviada(dm, pIDPedido, pChaveNFe, situacao);
 }
 
 TEnvio EnviaNFCeContingencia(TDmPelgrum& dm, int pIDPedido)
@@ -984,28 +1068,32 @@ TEnvio EnviaNFCeContingencia(TDmPelgrum& dm, int pIDPedido)
             emVoo = qry->Fields(1)->AsString().trimmed();
         }
     }
-    // The key sent before going offline may have been authorised after all: then it is the sale's
-    // note and the offline one is never sent.
+    // The key sent before going offline may have reached the authority after all: then it is the
+    // sale's note, whatever its status, and the offline one is never sent.
     if (!emVoo.isEmpty()) {
-        switch (dm.AcertaChaveEmVoo(pIDPedido, emVoo)) {
-        case TDmPelgrum::TSituacaoEnvio::Autorizada:
+        QString erro;
+        switch (AcertaContingencia(dm, pIDPedido, emVoo, erro)) {
+        case TSituacao::Autorizada:
             ShowMessage(QStringLiteral("A NFCe enviada antes da contingência (chave ") + emVoo
                 + QStringLiteral(") já estava autorizada e foi registrada na venda. A nota em contingência não será "
                                  "enviada."));
             return TEnvio::OriginalAutorizada;
-        case TDmPelgrum::TSituacaoEnvio::Desconhecida:
+        case TSituacao::Registrada:
+            return TEnvio::Registrada;
+        case TSituacao::Desconhecida:
             break;
-        case TDmPelgrum::TSituacaoEnvio::SemResposta:
+        case TSituacao::SemResposta:
             ShowMessage(QStringLiteral("Não foi possível consultar a NFCe enviada anteriormente (chave ") + emVoo
-                + QStringLiteral("). Nada foi enviado; tente novamente."));
+                + QStringLiteral("). Nada foi enviado; tente novamente.\r\n") + erro);
             return TEnvio::SemResposta;
         }
     }
     QString xml;
     if (chave.isEmpty() || !dm.LocalizaXMLBanco(xml, chave))
         return TEnvio::SemXML;
-    if (TestaNotaJaEnviada(dm, pIDPedido, chave))
-        return TEnvio::Autorizada;
+    TSituacao situacao;
+    if (NotaJaEnviada(dm, pIDPedido, chave, situacao))
+        return situacao == TSituacao::Autorizada ? TEnvio::Autorizada : TEnvio::Registrada;
 
     TFscNFe* nfe = DmFsc->FscNFe1;
     nfe->NotasFiscais().Clear();
@@ -1032,19 +1120,32 @@ TEnvio EnviaNFCeContingencia(TDmPelgrum& dm, int pIDPedido)
     const int cStatRetorno = nfe->WebServices().Retorno().cStat;
     if (cStatNota != 0 && cStatNota != 204) {
         ShowMessage(QString::number(cStatNota) + QStringLiteral(" - ") + nota.NFe.procNFe.xMotivo);
-        return TEnvio::Recusada;
+        // A denied note is the authority's for good: recorded, it leaves the list.
+        if (!TFscNFe::CstatConfirmada(cStatNota))
+            return TEnvio::Recusada;
+        RegistraAutorizada(dm, pIDPedido, nota, nfe->WebServices().Enviar().Recibo(), lote);
+        return TEnvio::Registrada;
     }
     if (cStatLote != 0 && cStatLote != 103 && nfe->WebServices().Enviar().Recibo().isEmpty()) {
         ShowMessage(QString::number(cStatLote) + QStringLiteral(" - ") + nfe->WebServices().Enviar().xMotivo);
         return TEnvio::Recusada;
     }
-    // No answer, still in process or a duplicate: asked again, recorded when authorised.
-    if (TestaNotaJaEnviada(dm, pIDPedido, chave))
+    // No answer, still in process or a duplicate: asked again, recorded when the authority holds
+    // it; the query's own failure is told with the send's.
+    QString erroConsulta;
+    switch (AcertaContingencia(dm, pIDPedido, chave, erroConsulta)) {
+    case TSituacao::Autorizada:
         return TEnvio::Autorizada;
+    case TSituacao::Registrada:
+        return TEnvio::Registrada;
+    case TSituacao::Desconhecida:
+    case TSituacao::SemResposta:
+        break;
+    }
     ShowMessage(QStringLiteral("A NFCe não foi autorizada")
         + (cStatRetorno != 0 ? QStringLiteral(": ") + QString::number(cStatRetorno) + QStringLiteral(" - ")
                     + nfe->WebServices().Retorno().xMotivo
-                : erro.isEmpty() ? QStringLiteral(".")
+                : erro.isEmpty() ? (erroConsulta.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + erroConsulta)
                                  : QStringLiteral(": ") + erro));
     return TEnvio::SemResposta;
 }

@@ -8,13 +8,16 @@ class TDmPelgrum;
 
 namespace nfcecontingencia {
 
-// True when the authority already holds the order's note pChaveNFe authorised (100 or 150): it
-// is then recorded on the order with its nfeProc. A query without an answer is shown.
+// True when the authority already holds the order's note pChaveNFe: it is then recorded on the
+// order with its own status (an authorisation with its nfeProc; a denied or cancelled note shown
+// with its reason). A query without an answer is shown with the reason.
 bool TestaNotaJaEnviada(TDmPelgrum& dm, int pIDPedido, const QString& pChaveNFe);
 
 enum class TEnvio {
     Autorizada, // the offline note is authorised and recorded
     OriginalAutorizada, // the note sent before going offline was authorised: it is the sale's
+    Registrada, // the authority holds the note, or the one sent before, denied or cancelled: its
+                // status recorded and shown
     Recusada, // code and reason shown; nothing recorded
     SemResposta, // shown; nothing recorded
     SemXML, // no stored note for the order's key

@@ -1,10 +1,10 @@
 #include "platform/sys/Clock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
-#include <QDateTime>
 #include <cmath>
 #include <limits>
 
@@ -108,14 +108,29 @@ void ProcessMessages()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void SleepProcessingEvents(int ms)
+namespace {
+
+void PausaComEventos(qint64 ms, QEventLoop::ProcessEventsFlags flags)
 {
     QElapsedTimer timer;
     timer.start();
     do {
-        ProcessMessages();
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(flags);
         qint64 left = ms - timer.elapsed();
         if (left > 0)
             QThread::msleep(ulong(qMin<qint64>(left, 10)));
     } while (timer.elapsed() < ms);
+}
+
+} // namespace
+
+void SleepProcessingEvents(int ms)
+{
+    PausaComEventos(ms, QEventLoop::AllEvents);
+}
+
+void SleepPainting(int ms)
+{
+    PausaComEventos(qint64(ms * gSleepScale), QEventLoop::ExcludeUserInputEvents);
 }

@@ -29,5 +29,8 @@ void SetRandomSeed(quint32 seed);
 void Sleep(int ms);
 // A pause that keeps the windows painted and responsive.
 void SleepProcessingEvents(int ms);
+// A pause that keeps the windows painted while the operator's input waits (a step that must not
+// be entered again meanwhile); scaled as Sleep.
+void SleepPainting(int ms);
 // One pass of pending window events.
 void ProcessMessages();

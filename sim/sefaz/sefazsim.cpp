@@ -843,10 +843,12 @@ QString ProcessarEvento(const TChamada& c, xmlNodePtr noLote)
         r += QStringLiteral("<nProt>") + nProt + QStringLiteral("</nProt>");
     r += QStringLiteral("</infEvento></retEvento>");
     if (registrado) {
-        // The event as sent (its own namespace declaration dropped: the answer's is the same).
-        QByteArray enviado = texto.mid(texto.indexOf("<evento"));
-        enviado.replace(QByteArray("<evento xmlns=\"") + kNFe + '"', "<evento");
-        Gravar(arquivo, "<procEventoNFe versao=\"1.00\">" + enviado + r.toUtf8() + "</procEventoNFe>");
+        // The event as signed, in the NF-e namespace as the authority keeps it: copied out of an
+        // answer into another document, its signature still verifies where it lands.
+        const QByteArray enviado = texto.mid(texto.indexOf("<evento"));
+        Gravar(arquivo,
+            QByteArray("<procEventoNFe versao=\"1.00\" xmlns=\"") + kNFe + "\">" + enviado + r.toUtf8()
+                + "</procEventoNFe>");
         Gravar(notas + QStringLiteral(".sit"), cStat == 155 ? "155" : "101");
     }
     return r;

@@ -25,6 +25,7 @@
 #include "tests/support/CupsTeste.h"
 #include "tests/support/TefSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
+#include "tests/support/VigiaTelaTeste.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1896,46 +1897,6 @@ protected:
 
 const QByteArray kTituloTEF("\x1B\x40           CUPOM TEF VINCULADO           ");
 const QByteArray kSeparadorTEF("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-
-// Watches the sale screen while a closing runs (a zero timer fires whenever the program lets
-// events through): the texts its progress label takes, in order, and whether a key typed at a
-// field of the screen gets there.
-class TVigiaTela {
-public:
-    explicit TVigiaTela(TFrmEmiCupom& tela)
-        : FTela(tela)
-        , FCampo(new QLineEdit(&tela))
-    {
-        FTimer.setInterval(0);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            const QString t = FTela.PnInforma->text();
-            if (Textos.isEmpty() || Textos.last() != t) {
-                Textos << t;
-                if (AoMudar)
-                    AoMudar(t);
-            }
-        });
-        FTimer.start();
-    }
-    ~TVigiaTela() { delete FCampo.data(); }
-    // True when a key typed at a field of the screen reached it.
-    bool TeclaChega()
-    {
-        FCampo->clear();
-        QKeyEvent k(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
-        QApplication::sendEvent(FCampo, &k);
-        return FCampo->text() == "7";
-    }
-    // Marks the label so that the next text counts as new even when it repeats.
-    void Marca() { FTela.PnInforma->setText(QStringLiteral("-")); }
-    QStringList Textos;
-    std::function<void(const QString&)> AoMudar;
-
-private:
-    TFrmEmiCupom& FTela;
-    QPointer<QLineEdit> FCampo;
-    QTimer FTimer;
-};
 
 TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoComprovante)
 {

@@ -7,6 +7,7 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
+#include "checkout/uFrmListaContigencia.h"
 #include "checkout/uFrmNFCeEmitida.h"
 #include "checkout/uFrmNFCePendente.h"
 #include "core/uFrmMensageemProd.h"
@@ -19,10 +20,12 @@
 #include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/DFeTeste.h"
 #include "tests/support/DialogoArquivoTeste.h"
+#include "tests/support/PdfTeste.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/SefazSimTeste.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/VendaDemoTeste.h"
+#include "tests/support/VigiaTelaTeste.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -32,6 +35,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <unistd.h>
 
 namespace {
@@ -439,6 +443,171 @@ TEST_F(FechamentoNFCe, TextReceiptOnTheFiscalPrinterRoll)
     ASSERT_FALSE(cooRelatorio.isEmpty()) << bobina.toStdString();
     EXPECT_EQ(Coluna("COO").toInt(), cooRelatorio.toInt());
     EXPECT_GT(cooRelatorio.toInt(), 0);
+}
+
+// The cashier sees each step of the note in the progress label, in the order the steps run, and
+// the screen keeps painting while the authority takes its time with the batch.
+TEST_F(FechamentoNFCe, WaitTextsOfEachRoad)
+{
+    const QString gerando = QStringLiteral("Gerando arquivo XML. Aguarde...");
+    const QString enviando = QStringLiteral("Enviando a NFCe. Aguarde...");
+    const QStringList ateOEnvio { gerando, QStringLiteral("Gravando XML no banco de dadoos. Aguarde..."),
+        QStringLiteral("Validando a NFCe. Aguarde..."), enviando };
+    const QString concluindo = QStringLiteral("Concluindo o fechamento. Aguarde...");
+    struct Caso {
+        const char* nome;
+        const char* gerencial; // GERENCIAL_NFCE
+        bool autoridadeParada;
+        QStringList depoisDoEnvio;
+    };
+    // The offline road last: its note waiting to be sent is announced after every later closing.
+    const Caso casos[] = {
+        { "online, DANFE", "N", false, {} },
+        { "online, text receipt", "S", false, { QStringLiteral("Emitindo o Gerencial da NFCe. Aguarde...") } },
+        { "offline", "N", true,
+            { QString::fromUtf8("Gerando novo arquivo XML de contingência. Aguarde..."),
+                QStringLiteral("Validando novamente a NFCe. Aguarde...") } },
+    };
+    Cups.AddQueue(QStringLiteral("Laser"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa(QStringLiteral("update CONFIG set GERENCIAL_NFCE = '%1'").arg(QLatin1String(c.gerencial)));
+        Tela.reset();
+        Tela = AbreTela();
+        if (QLatin1String(c.gerencial) == QLatin1String("S")) {
+            fechamentoecf::ProgramaImpressora(*DmFsc->FscECF1, FPasta + QStringLiteral("/ECFVirtual"), true);
+            DmPelgrum->PAFECF->gModeloECF = 17;
+        }
+        if (c.autoridadeParada)
+            sim.Parar();
+        // The batch still in process at the first poll: the pause before the next one.
+        sim.Falhas("ConsultasEmProcessamento=1\n");
+        int batidas = 0;
+        QTimer relogio;
+        relogio.setInterval(50);
+        QObject::connect(&relogio, &QTimer::timeout, [&] { batidas += Tela->PnInforma->text() == enviando; });
+        relogio.start();
+        QString aviso;
+        TVigiaTela vigia(*Tela);
+        VendeEFecha(c.autoridadeParada ? Barra(aviso) : TModalDriver::TAction());
+        relogio.stop();
+        const qsizetype ini = vigia.Textos.indexOf(gerando);
+        const qsizetype fim = vigia.Textos.indexOf(concluindo);
+        ASSERT_GE(ini, 0) << vigia.Textos.join(" | ").toStdString();
+        ASSERT_GT(fim, ini) << vigia.Textos.join(" | ").toStdString();
+        EXPECT_EQ(vigia.Textos.mid(ini, fim - ini), ateOEnvio + c.depoisDoEnvio)
+            << vigia.Textos.join(" | ").toStdString();
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+        EXPECT_EQ(Coluna("NFE_TIPOEMISS"), c.autoridadeParada ? "9" : "1");
+        // A second of waiting for the authority is a second of a painted screen.
+        if (!c.autoridadeParada) {
+            EXPECT_GE(batidas, 10);
+        }
+    }
+}
+
+// An offline note whatever the authority answers for it: the contingency list records the status
+// the authority holds (an authorisation, late or not, or a denial, also of the note sent before
+// going offline), the order leaves the list and stays out of the pending one; with the authority
+// stopped the reason is shown, nothing is sent and the order waits in the list.
+TEST_F(FechamentoNFCe, ContingencyListSettlesWhatTheAuthorityHolds)
+{
+    struct Caso {
+        const char* nome;
+        const char* falhasAoFechar; // the authority during the closing; null: stopped
+        int situacaoDaOffline; // the offline note sent on its own before the list: its forced code
+        const char* status; // recorded; null: nothing recorded
+        bool chaveOriginal; // the key recorded is the one sent before going offline
+        const char* mensagem; // shown by the list's send
+    };
+    const Caso casos[] = {
+        { "offline note authorised", nullptr, 100, "100", false, nullptr },
+        { "offline note authorised late", nullptr, 150, "150", false, nullptr },
+        { "offline note denied", nullptr, 110, "110", false, "110 - Uso Denegado" },
+        { "note sent before going offline denied", "[FecharProximas]\nNFeAutorizacao4=1\n[cStat]\nnota=110\n", 0, "110",
+            true, "110 - Uso Denegado" },
+        // The key sent before going offline cannot be asked about: nothing is sent.
+        { "authority stopped", nullptr, 0, nullptr, false, "Não foi possível consultar a NFCe enviada anteriormente" },
+    };
+    Cups.AddQueue(QStringLiteral("Laser"));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.falhasAoFechar)
+            sim.Falhas(c.falhasAoFechar);
+        else
+            sim.Parar();
+        QString aviso;
+        VendeEFecha(Barra(aviso));
+        sim.Falhas("");
+        if (!c.falhasAoFechar) {
+            ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+        }
+        const QString offline = Coluna("CHAVE_NFE");
+        const QString original = Coluna("CHAVE_NFE_ENVIO");
+        ASSERT_TRUE(offline.startsWith("NFe"));
+        ASSERT_EQ(Coluna("NFE_TIPOEMISS"), "9");
+        if (c.situacaoDaOffline != 0) {
+            sim.Falhas(QStringLiteral("[cStat]\nnota=%1\n").arg(c.situacaoDaOffline).toUtf8());
+            TFscNFe* nfe = DmFsc->FscNFe1;
+            nfe->NotasFiscais().Clear();
+            nfe->NotasFiscais().LoadFromString(XmlGuardado(offline), false);
+            try {
+                nfe->Enviar(QStringLiteral("1"), false, false);
+            } catch (const Exception&) {
+                // a denial may be raised: the authority keeps the note all the same
+            }
+            sim.Falhas("");
+        }
+        if (!c.status)
+            sim.Parar();
+
+        const int autorizacoes = Autorizacoes();
+        if (c.mensagem)
+            FDialogos.ExpectContaining(mtCustom, QString::fromUtf8(c.mensagem));
+        TFrmListaContigencia lista;
+        lista.AbreLista();
+        ASSERT_TRUE(lista.CdsLista->Locate(QStringLiteral("ID"), Pedido));
+        lista.BtnEnviarClick();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Autorizacoes(), autorizacoes); // the note the authority holds is not sent again
+        QStringList naLista;
+        for (lista.CdsLista->First(); !lista.CdsLista->Eof(); lista.CdsLista->Next())
+            naLista << lista.CdsLista->FieldByName(QStringLiteral("ID"))->AsString();
+        if (!c.status) {
+            EXPECT_EQ(Coluna("CHAVE_NFE"), offline);
+            EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "9");
+            EXPECT_TRUE(naLista.contains(QString::number(Pedido)));
+            continue;
+        }
+        EXPECT_EQ(Coluna("STATUS_NFE"), QLatin1String(c.status));
+        EXPECT_EQ(Coluna("CHAVE_NFE"), c.chaveOriginal ? original : offline.mid(3));
+        EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+        EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+        EXPECT_FALSE(Coluna("PROTOCOLO_NFE").isEmpty());
+        EXPECT_NE(Coluna("PROTOCOLO_NFE"), "CONT.OFFLINE");
+        EXPECT_FALSE(naLista.contains(QString::number(Pedido)));
+        EXPECT_FALSE(PedidosPendentes().contains(QString::number(Pedido)));
+    }
+}
+
+// A note of homologation says so in its first item's description: the DANFE prints the text the
+// authorised XML holds, not the product's name kept in memory.
+TEST_F(FechamentoNFCe, HomologationDanfePrintsTheXmlsFirstItem)
+{
+    const QString fila = Cups.AddQueue(QStringLiteral("Laser"));
+    VendeEFecha();
+    ASSERT_EQ(Coluna("STATUS_NFE"), "100");
+    const QByteArray proc = XmlGuardado(Coluna("CHAVE_NFE"));
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("<xProd>([^<]*)</xProd>")).match(QString::fromUtf8(proc));
+    ASSERT_TRUE(m.hasMatch()) << proc.left(400).toStdString();
+    const QString xProd = m.captured(1);
+    EXPECT_EQ(xProd, QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
+
+    const QString pdf = dfeteste::GravarTemp(QStringLiteral("danfe-homologacao.pdf"), Cups.WaitJobCount(fila, 1));
+    const QString texto = pdfteste::TextoPDF(pdf).simplified();
+    EXPECT_TRUE(texto.contains(QStringLiteral("001 ")) && texto.contains(xProd)) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("FEIJAO CARIOCA"))) << texto.toStdString();
 }
 
 // ---- A register killed at the confirmation ---------------------------------------------------

@@ -164,9 +164,12 @@ TEST_F(DANFCe, HeaderItemsAndTotals)
             QStringLiteral("DOCUMENTO AUXILIAR DA NOTA FISCAL "), QStringLiteral("DE CONSUMIDOR ELETRÔNICA") }));
     EXPECT_EQ(Banda(r, QStringLiteral("rlbLegenda")),
         QStringList { QStringLiteral("    #|COD|DESC|QTD|UN| VL UN R$|(VLTR R$)*| VL ITEM R$") });
-    // Quantity in 12, unit centred in 5, " X ", unit value in 12, item value in 12.
+    // Quantity in 12, unit centred in 5, " X ", unit value in 12, item value in 12. A note of
+    // homologation says so in its first item's description, and the paper says what the note does.
     EXPECT_EQ(Banda(r, QStringLiteral("rlbDetItem")),
-        (QStringList { QStringLiteral("001 1001 AÇÚCAR CRISTAL 1KG-LOTE 12\nVAL 01/27"),
+        (QStringList {
+            QStringLiteral(
+                "001 1001 NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL-LOTE 12\nVAL 01/27"),
             QStringLiteral("       2,000 UN   X         3,99        7,98"),
             QStringLiteral("002 1002 CAFÉ TORRADO 500G"),
             QStringLiteral("       1,000 UN   X        15,90       15,90"),
@@ -425,10 +428,10 @@ TEST_F(DANFCe, PdfFileTextFontsAndTheRedKey)
     const QString t = TextoPDF(pdf);
     qsizetype antes = -1;
     for (const char* trecho : { "MERCADO SÃO JOSÉ LTDA 12.345.678/0001-95", "01310-100", "DE CONSUMIDOR ELETRÔNICA",
-             "#|COD|DESC", "001 1001 AÇÚCAR CRISTAL 1KG-LOTE 12", "VAL 01/27", "Valor Líquido 14,90", "Acréscimo +0,20",
-             "QTD. TOTAL DE ITENS 003", "Cartão de Crédito 16,08",
-             "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL", "Número 000000123 - Série 001",
-             "NFC-E NÃO ENVIADA PARA SEFAZ", "CONSUMIDOR NÃO IDENTIFICADO" }) {
+             "#|COD|DESC", "001 1001 NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO -", "SEM VALOR FISCAL-LOTE 12",
+             "VAL 01/27", "Valor Líquido 14,90", "Acréscimo +0,20", "QTD. TOTAL DE ITENS 003",
+             "Cartão de Crédito 16,08", "EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL",
+             "Número 000000123 - Série 001", "NFC-E NÃO ENVIADA PARA SEFAZ", "CONSUMIDOR NÃO IDENTIFICADO" }) {
         const qsizetype aqui = t.indexOf(QString::fromUtf8(trecho));
         EXPECT_GT(aqui, antes) << trecho << "\n" << t.toStdString();
         antes = qMax(antes, aqui);

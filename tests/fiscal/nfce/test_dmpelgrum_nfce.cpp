@@ -1,6 +1,7 @@
 // The main data module's NFC-e road: the NF-e component set up from the configuration, the note
 // of a stored order, its document number, and the outcomes recorded on the order.
 #include "app/uModulosDados.h"
+#include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <algorithm>
 #include <functional>
@@ -372,6 +374,35 @@ TEST_F(NFCePedido, PendingOrders)
     EXPECT_FALSE(Dm()->VerificaNFCePendente());
 }
 
+// The stored XML of a key opened by its digits and deleted, a quote in the key a value and not
+// SQL; and a memo's XML shown through the file it is written to.
+TEST_F(NFCePedido, StoredXmlOpenedDeletedAndShown)
+{
+    const QByteArray outra = "NFe' or '1'='1";
+    Dm()->GravaArquivoXML(QByteArray("NFe") + kChave, "<nfeProc>um</nfeProc>");
+    Dm()->GravaArquivoXML(outra, "<nfeProc>outro</nfeProc>");
+    const auto guardadas = [this] { return Valor("select count(*) from NFE_XML").toInt(); };
+    ASSERT_TRUE(DmAuxiliar->Dados_NFeXML(QString::fromLatin1(kChave)));
+    EXPECT_EQ(DmAuxiliar->CdsNFeXml->RecordCount(), 1);
+    EXPECT_EQ(DmAuxiliar->CdsNFeXml->FieldByName(QStringLiteral("ARQUIVO_XML"))->AsString(), "<nfeProc>um</nfeProc>");
+    EXPECT_FALSE(DmAuxiliar->Dados_NFeXML(QStringLiteral("' or '1'='1' or '")));
+    DmAuxiliar->Exclui_NFeXML(QStringLiteral("' or '1'='1' or '"));
+    EXPECT_EQ(guardadas(), 2);
+    DmAuxiliar->Exclui_NFeXML(QString::fromLatin1(kChave));
+    EXPECT_FALSE(DmAuxiliar->Dados_NFeXML(QString::fromLatin1(kChave)));
+    EXPECT_EQ(guardadas(), 1);
+
+    QPlainTextEdit memo, vista;
+    const QString xml = QString::fromUtf8("<nfeProc>\n  <xNome>AÇÚCAR & CIA</xNome>\n</nfeProc>\n");
+    memo.setPlainText(xml);
+    Dm()->LoadXML(&memo, &vista);
+    QFile arquivo(ProgramFolder() + QStringLiteral("/temp.xml"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.readAll(), xml.toUtf8());
+    EXPECT_EQ(vista.toPlainText(), xml);
+    EXPECT_TRUE(vista.isReadOnly());
+}
+
 // ---- Sending against the simulated authority ---------------------------------------------
 
 class NFCeEnvio : public NFCePedido {
@@ -693,6 +724,72 @@ TEST_F(NFCeEnvio, OfflineNoteSentLaterAsStored)
     const int autorizacoes = Autorizacoes();
     EXPECT_EQ(nfcecontingencia::EnviaNFCeContingencia(*Dm(), 7), nfcecontingencia::TEnvio::Autorizada);
     EXPECT_EQ(Autorizacoes(), autorizacoes);
+}
+
+// The authority asked whether it already holds an offline note: whatever protocol it holds is
+// recorded with its own status and the answer is True, a denial told with its reason; with the
+// authority stopped the failure's own reason is shown and the order still waits.
+TEST_F(NFCeEnvio, TestaNotaJaEnviadaRecordsWhatTheAuthorityHolds)
+{
+    struct Caso {
+        const char* nome;
+        int forcado; // the offline note sent on its own first, with this code; 0: authority stopped
+        const char* status;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        { "authorised", 100, "100", nullptr },
+        { "authorised late", 150, "150", nullptr },
+        { "denied", 110, "110", "situação 110 - Uso Denegado" },
+        { "authority stopped", 0, nullptr, "Erro ao tentar consultar a NFCe:\r\n" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "NFE_XML", "PAF_REGISTRO_A2" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Pedido();
+        sim.Parar();
+        bool contingencia = false;
+        ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+        ASSERT_TRUE(contingencia);
+        const QString offline = Coluna("CHAVE_NFE");
+        if (c.forcado != 0) {
+            ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+            sim.Falhas(QStringLiteral("[cStat]\nnota=%1\n").arg(c.forcado).toUtf8());
+            Nfe()->NotasFiscais().Clear();
+            Nfe()->NotasFiscais().LoadFromString(XmlGuardado(offline), false);
+            try {
+                Nfe()->Enviar(QStringLiteral("1"), false, false);
+            } catch (const Exception&) {
+                // a denial may be raised: the authority keeps the note all the same
+            }
+            sim.Falhas("");
+        }
+        if (c.mensagem)
+            FDialogos.ExpectContaining(c.status ? mtCustom : mtError, QString::fromUtf8(c.mensagem));
+
+        EXPECT_EQ(nfcecontingencia::TestaNotaJaEnviada(*Dm(), 7, offline), c.status != nullptr);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        if (!c.status) {
+            // The failure's own words, not a fixed text.
+            const QString texto = FDialogos.Last().Text;
+            EXPECT_GT(texto.size(), QStringLiteral("Erro ao tentar consultar a NFCe:\r\n").size())
+                << texto.toStdString();
+            EXPECT_FALSE(texto.contains(QStringLiteral("Sem resposta"))) << texto.toStdString();
+            EXPECT_EQ(Coluna("CHAVE_NFE"), offline);
+            EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "9");
+            EXPECT_TRUE(Dm()->VerificaNFeContingencia());
+            continue;
+        }
+        EXPECT_EQ(Coluna("STATUS_NFE"), QLatin1String(c.status));
+        EXPECT_EQ(Coluna("CHAVE_NFE"), offline.mid(3));
+        EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+        EXPECT_EQ(Coluna("PROTOCOLO_NFE").size(), 15);
+        EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+        EXPECT_FALSE(Dm()->VerificaNFeContingencia());
+        EXPECT_TRUE(XmlGuardado(offline).contains("<cStat>" + QByteArray(c.status) + "</cStat>"));
+        ConfereAssinatura();
+    }
 }
 
 TEST_F(NFCeEnvio, OriginalKeyAuthorisedAfterAllIsTheSalesNote)

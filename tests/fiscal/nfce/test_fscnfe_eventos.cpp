@@ -59,14 +59,16 @@ protected:
         return QStringLiteral("110111") + chave + QStringLiteral("%1").arg(seq, 2, 10, QLatin1Char('0'))
             + QStringLiteral("-procEventoNFe.xml");
     }
-    int XmlSec1Id(const QByteArray& assinado, const char* elemento)
+    // The first signature, or the one the XPath names.
+    int XmlSec1Id(const QByteArray& assinado, const char* elemento, const QString& assinatura = {})
     {
         const QString arquivo = dfeteste::GravarTemp(QStringLiteral("fscnfe-eventos-assinado.xml"), assinado);
         QByteArray saida;
-        const int r = dfeteste::Executar(QStringLiteral("xmlsec1"),
-            { QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QLatin1String(elemento),
-                QStringLiteral("--trusted-pem"), TTestPki::Instancia().CA.ArquivoCertPEM, arquivo },
-            &saida);
+        QStringList args { QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QLatin1String(elemento),
+            QStringLiteral("--trusted-pem"), TTestPki::Instancia().CA.ArquivoCertPEM };
+        if (!assinatura.isEmpty())
+            args << QStringLiteral("--node-xpath") << assinatura;
+        const int r = dfeteste::Executar(QStringLiteral("xmlsec1"), args << arquivo, &saida);
         EXPECT_EQ(r, 0) << saida.toStdString();
         return r;
     }
@@ -115,7 +117,7 @@ TEST_F(SituacaoEventosTeste, NotaAutorizadaViraNfeProc)
     const QByteArray proc = LerArquivo(ArquivoDe(a.chave));
     EXPECT_TRUE(proc.startsWith(kDecl + "<nfeProc versao=\"4.00\" " + kNsNFe + "><NFe " + kNsNFe));
     EXPECT_EQ(ErroSchema(proc, "procNFe_v4.00.xsd"), QString());
-    XmlSec1(proc);
+    EXPECT_EQ(XmlSec1(proc), 0);
     EXPECT_EQ(Doc(a.chave + QStringLiteral("-ped-sit.xml")),
         kDecl + "<consSitNFe " + kNsNFe + " versao=\"4.00\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chNFe>"
             + a.chave.toLatin1() + "</chNFe></consSitNFe>");
@@ -191,6 +193,10 @@ TEST_F(SituacaoEventosTeste, NotaCanceladaPorEvento)
     const QByteArray esperado = kDecl + "<NFeDFe><procNFe versao=\"4.00\">" + nfeProc
         + "</procNFe><procEventoNFe versao=\"4.00\">" + sit.mid(ini, fim - ini) + "</procEventoNFe></NFeDFe>";
     EXPECT_EQ(Doc(a.chave + QStringLiteral("-NFeDFe.xml")), esperado);
+    // The authority's event keeps its namespace where it lands: its signature verifies in the
+    // combined file, as the note's does.
+    XmlSec1Id(esperado, "infEvento", QStringLiteral("//*[local-name()='evento']/*[local-name()='Signature']"));
+    EXPECT_EQ(XmlSec1(esperado), 0);
 
     // On: the note's XML is written again, its signature still whole.
     nfe.Configuracoes()->Geral()->AtualizarXMLCancelado = true;
@@ -199,8 +205,8 @@ TEST_F(SituacaoEventosTeste, NotaCanceladaPorEvento)
     EXPECT_EQ(n.NFe.procNFe.cStat, 101);
     EXPECT_NE(n.XMLOriginal(), antes);
     EXPECT_TRUE(n.XMLOriginal().contains("<cStat>101</cStat>"));
-    XmlSec1(n.XMLOriginal());
-    XmlSec1(LerArquivo(ArquivoDe(a.chave)));
+    EXPECT_EQ(XmlSec1(n.XMLOriginal()), 0);
+    EXPECT_EQ(XmlSec1(LerArquivo(ArquivoDe(a.chave))), 0);
 }
 
 TEST_F(SituacaoEventosTeste, CanceladaForaDoPrazo)
@@ -280,7 +286,7 @@ TEST_F(SituacaoEventosTeste, RespostaPerdidaRecuperadaEOutraAssinaturaRecusada)
     EXPECT_EQ(nfe.NotasFiscais()[0].NFe.procNFe.cStat, 100);
     const QByteArray proc = Doc(ArquivoNota());
     EXPECT_TRUE(proc.contains("<nfeProc"));
-    XmlSec1(proc);
+    EXPECT_EQ(XmlSec1(proc), 0);
 }
 
 TEST_F(SituacaoEventosTeste, ChavesInvalidasENotasRepetidas)

@@ -11,6 +11,7 @@
 #include "tests/support/SefazSimTeste.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -538,6 +539,28 @@ TEST_F(SefazSimTeste, CancelamentoDuplicidadeESituacaoComOEvento)
     EXPECT_EQ(proc.retEvento[0].RetInfEvento.cStat, 135);
     EXPECT_EQ(proc.retEvento[0].RetInfEvento.nProt, nProtEvento);
     EXPECT_TRUE(proc.XML.contains("<Signature")); // the event as signed
+
+    // The event the authority keeps is in the NF-e namespace, as it answers it, and its signature
+    // verifies where it stands.
+    QDirIterator kept(
+        estado() + QStringLiteral("/eventos"), { QStringLiteral("*.xml") }, QDir::Files, QDirIterator::Subdirectories);
+    QStringList arquivos;
+    while (kept.hasNext())
+        arquivos << kept.next();
+    ASSERT_EQ(arquivos.size(), 1);
+    QFile f(arquivos[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray guardado = f.readAll();
+    EXPECT_TRUE(guardado.startsWith("<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"))
+        << guardado.left(300).toStdString();
+    QByteArray saida;
+    EXPECT_EQ(Executar(QStringLiteral("xmlsec1"),
+                  { QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"),
+                      QStringLiteral("http://www.portalfiscal.inf.br/nfe:infEvento"), QStringLiteral("--trusted-pem"),
+                      Pki().CA.ArquivoCertPEM, arquivos[0] },
+                  &saida),
+        0)
+        << saida.toStdString();
 }
 
 // A message of another layout version is refused in the answer its own service gives, which
