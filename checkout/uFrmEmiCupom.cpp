@@ -188,8 +188,9 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
         = entrada("MnuImprimirDAV", "Imprimir Pedido DAV", ShortCut(Qt::Key_F12), &TFrmEmiCupom::ActImprimirDAVExecute);
     MnuAbastecimento = ActAbastecimento;
     PopupMenu1->addAction(ActAbastecimento);
-    MnuMenuFiscal = ActMenuFiscal;
-    PopupMenu1->addAction(ActMenuFiscal);
+    // An entry of its own: hiding it outside kind 0 must not take the key away (a hidden action's
+    // shortcut does not fire).
+    MnuMenuFiscal = entrada("MnuMenuFiscal", "Menu Fiscal", QKeySequence(), &TFrmEmiCupom::ActMenuFiscalExecute);
     PopupMenu1->addAction(ActEmitirCupomVidaLink);
     PopupMenu1->addAction(ActPrevenda);
     ConsultarPreco1 = entrada("ConsultarPreco1", "Consultar preço do produto", ShortCut(Qt::Key_P, Qt::ControlModifier),

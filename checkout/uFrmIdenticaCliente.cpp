@@ -27,19 +27,12 @@ void VerificaMenuFiscalDialogo(bool ApenasImpressoraLivre)
     TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
     if (!paf)
         return;
-    if (paf->VerificaImpressoraLigada()) {
-        QString msg;
-        if (!paf->VerificacoesPAFECF(msg)) {
-            MessageDlg(msg, mtWarning, { mbOK });
-            paf->sControleECFAtivo = 2;
-        }
-    } else
-        paf->sControleECFAtivo = 1;
-    if (ApenasImpressoraLivre && paf->sControleECFAtivo != 1 && DmFsc && DmFsc->FscECF1
-        && DmFsc->FscECF1->Estado() != TFscECFEstado::estLivre)
-        return;
-    TFrmMenuFiscal janela;
-    janela.exec();
+    paf->AbreMenuFiscal(
+        [] {
+            TFrmMenuFiscal janela;
+            janela.exec();
+        },
+        ApenasImpressoraLivre);
 }
 
 TFrmIdenticaCliente::TFrmIdenticaCliente(QWidget* parent)

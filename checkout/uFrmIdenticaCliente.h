@@ -8,9 +8,9 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-// Ctrl+Alt+M: the printer and PAF-ECF checks that set the sale screen's lock, then the Menu
-// Fiscal window. ApenasImpressoraLivre (the sale screen): nothing while a document is open on a
-// printer that answers.
+// Ctrl+Alt+M: the Menu Fiscal window after the checks of TFuncoesPAF::AbreMenuFiscal.
+// ApenasImpressoraLivre (the sale screen): nothing while a document is open on a fiscal printer
+// that answers.
 void VerificaMenuFiscalDialogo(bool ApenasImpressoraLivre = false);
 
 class TFrmIdenticaCliente : public TFrmPadrao {

@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QSaveFile>
 #include <QThread>
 #include <QWidget>
@@ -249,7 +248,7 @@ bool TFuncoesPAF::AbreGerenciadorPadrao()
         ApagaArquivosTEF(-1);
         if (!QFileInfo(gPathGT).isFile())
             throw Exception(QStringLiteral("Applicativo GP não encontrado!"));
-        if (!QProcess::startDetached(gPathGT, {}, QFileInfo(gPathGT).absolutePath()))
+        if (sGerenciadores.Inicia(gPathGT, {}, QFileInfo(gPathGT).absolutePath()) == 0)
             throw Exception(QStringLiteral("Applicativo GP não encontrado!"));
         Sleep(2000);
         CarregarDadosPathTEF();

@@ -1,7 +1,9 @@
 #include "core/uFuncoesPAFECF.h"
 
+#include "core/uDmFsc.h"
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
+#include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ini/IniFile.h"
@@ -9,6 +11,7 @@
 #include "platform/sys/DateTime.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -257,6 +260,36 @@ void TFuncoesPAF::IncrementaContadorCER()
         return;
     ++sContaCER;
     TIniFile(NomeArquivoINI()).WriteInteger("TEF", "CER", sContaCER);
+}
+
+void TFuncoesPAF::AbreMenuFiscal(const std::function<void()>& Abre, bool ApenasImpressoraLivre)
+{
+    if (gTipoDocFiscal != cDocECF) {
+        const int trava = sControleECFAtivo;
+        if (!VerificaImpressoraLigada())
+            sControleECFAtivo = 1;
+        try {
+            if (Abre)
+                Abre();
+        } catch (...) {
+            sControleECFAtivo = trava;
+            throw;
+        }
+        sControleECFAtivo = trava;
+        return;
+    }
+    if (VerificaImpressoraLigada()) {
+        QString mensagem;
+        if (!VerificacoesPAFECF(mensagem)) {
+            MessageDlg(mensagem, mtWarning, { mbOK });
+            sControleECFAtivo = 2;
+        }
+    } else
+        sControleECFAtivo = 1;
+    if (ApenasImpressoraLivre && sControleECFAtivo != 1 && EstadoECF() != TFscECFEstado::estLivre)
+        return;
+    if (Abre)
+        Abre();
 }
 
 bool TFuncoesPAF::VerificacoesPAFECF(QString& Mensagem)

@@ -7,8 +7,10 @@
 // subsystems that own them.
 
 #include "platform/sys/DateTime.h"
+#include "platform/sys/ProcessosIniciados.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -43,6 +45,13 @@ public:
     // The start-up consistency check of the fiscal-printer paths: the file, the pump map against
     // the pump, nozzle and tank records. False with Mensagem holding the last finding.
     bool VerificacoesPAFECF(QString& Mensagem);
+    // Ctrl+Alt+M: the checks, then Abre (which shows the Menu Fiscal window). On a fiscal-printer
+    // terminal (kind 0) a printer that does not answer locks the terminal (1), failing checks show
+    // their message and lock it (2), and with ApenasImpressoraLivre nothing opens while the
+    // printer holds a document. Another kind has no fiscal printer to lock its sales for: the
+    // printer is only asked so that the window offers what its absence allows, and the lock is
+    // back as it was once the window closes.
+    void AbreMenuFiscal(const std::function<void()>& Abre, bool ApenasImpressoraLivre = false);
 
     // The fiscal printer's link settings from the first CONFIG_PDV row; no row: nothing changes.
     void CapturaConfigECFBanco();
@@ -95,7 +104,8 @@ public:
     bool NaoConfirmaTransacao(int pControle, const QString& pArquivo, bool pExibeMensagemTef);
     bool CancelaTransacaoTEF(int pControle, const QString& pArquivo);
     int RetornaNumeroBandeira(const QString& fArquivo);
-    // Starts the manager (gPathGT) detached; "Applicativo GP não encontrado!" and False without it.
+    // Starts the manager (gPathGT), which ends with this object; "Applicativo GP não encontrado!"
+    // and False without it.
     bool AbreGerenciadorPadrao();
     // At start-up: an answer left with a 009 "FF" line is removed with its status file.
     void Verifica_Campo9();
@@ -365,6 +375,7 @@ public:
     QString gPathReqTEF;
     QString gPathRespTEF;
     QString gPathGT;
+    TProcessosIniciados sGerenciadores; // the managers this terminal started
     QString gPathTEF;
     double gVendaBruta = 0;
     double gGrandeTotal = 0;

@@ -304,17 +304,7 @@ void TFrmCupomAbastecimento::ActMenuFiscalExecute()
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
     FCaptura->Timer1->stop();
-    if (paf->VerificaImpressoraLigada()) {
-        QString mensagem;
-        if (!paf->VerificacoesPAFECF(mensagem)) {
-            Dialogs().Warning(mensagem);
-            paf->sControleECFAtivo = 2;
-        }
-    } else {
-        paf->sControleECFAtivo = 1;
-    }
-    if (OnMenuFiscal)
-        OnMenuFiscal();
+    paf->AbreMenuFiscal(OnMenuFiscal);
     if (FCaptura->Ativo())
         FCaptura->Timer1->start();
 }

@@ -315,6 +315,9 @@ void TFrmMenuFiscal::FormShow()
     BtnEncerrantes->setVisible(paf->gPosto);
     BtnAbastecPend->setVisible(paf->gPosto);
     PainelStatus->setText(QStringLiteral("Pasta de gravação de arquivos: ") + paf->gPathArqMenu);
+    // Every file button writes there: a fresh install has no such folder yet.
+    if (!paf->gPathArqMenu.trimmed().isEmpty())
+        QDir().mkpath(paf->gPathArqMenu);
     NomeArquivo = GeraNomeArquivo(true);
     CarregaMesAno();
     const QDate hoje = DataAtual().ToQDateTime().date();

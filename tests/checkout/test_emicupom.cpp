@@ -17,6 +17,7 @@
 #include "platform/comp/FscECF.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDriver.h"
+#include "platform/ui/UiTesting.h"
 #include "tests/support/SatSimTeste.h"
 #include "tests/support/TelaVendaTeste.h"
 
@@ -721,6 +722,55 @@ TEST_F(VendaECF, MenuFiscalFromTheSaleScreenWithTheIdlePrinterOnly)
 
 // A terminal check that fails is shown, and the menu still opens, in state 2: the readings and
 // reports that need a printer in order are off, the files stay on.
+// Ctrl+Alt+M opens the Menu Fiscal from the sale screen of every document kind (the menu entry
+// is shown in kind 0 only). A printer that does not answer locks only the fiscal-printer
+// terminal: elsewhere the window greys what needs the printer and the next sale still opens.
+TEST_F(VendaECF, MenuFiscalKeyInEveryKindLocksOnlyTheFiscalPrinterTerminal)
+{
+    Executa("insert into EMPRESA (ID, RAZAO_SOCIAL) values (1, 'LOJA')");
+    ECF->SetDesligada(true);
+    TFuncoesPAF* paf = Dm()->PAFECF;
+    Dm()->sFormas = 1;
+    Dm()->sSAT_VERSAO = QStringLiteral("0.07");
+    for (int tipo : { cDocNFCe, cDocSAT }) {
+        SCOPED_TRACE(tipo);
+        gTipoDocFiscal = tipo;
+        paf->sControleECFAtivo = 0;
+        // No SAT device here: its set-up says so, and the screen goes on.
+        if (tipo == cDocSAT)
+            FDialogos.ExpectContaining(mtError, QString::fromUtf8("Arquivo não encontrado"));
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        ASSERT_TRUE(ShowAndActivate(Tela.get()));
+        EXPECT_FALSE(Tela->MnuMenuFiscal->isVisible());
+        int aberturas = 0;
+        {
+            TModalDriver driver;
+            driver.OnNextModal(QStringLiteral("FrmMenuFiscal"), [&](QWidget* w) {
+                ++aberturas;
+                EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("BtnLeituraX"))->isEnabled());
+                EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("BtnVendas"))->isEnabled());
+                qobject_cast<QDialog*>(w)->reject();
+            });
+            PressKey(nullptr, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+        }
+        EXPECT_EQ(aberturas, 1);
+        EXPECT_EQ(paf->sControleECFAtivo, 0);
+        Tela->hide();
+    }
+    AbreVenda();
+    EXPECT_EQ(Conta("select count(*) from PEDIDO"), 1);
+    // The fiscal-printer terminal stays locked until the printer answers.
+    Executa("delete from PEDIDO");
+    gTipoDocFiscal = cDocECF;
+    paf->sControleECFAtivo = 0;
+    TModalDriver driver;
+    driver.OnNextModal(QStringLiteral("FrmMenuFiscal"), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    Tela->ActMenuFiscal->trigger();
+    EXPECT_EQ(paf->sControleECFAtivo, 1);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
 TEST_F(VendaECF, MenuFiscalAfterAFailingCheckOpensInState2)
 {
     Executa("insert into EMPRESA (ID, RAZAO_SOCIAL) values (1, 'LOJA')");

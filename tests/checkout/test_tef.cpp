@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <functional>
-#include <thread>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <thread>
 
 namespace {
 
@@ -219,7 +222,8 @@ TEST(RespostaTEF, DescarteLevaSoARespostaLida)
         DescartaRespostaTEF(arquivo, lida);
         QFile f(arquivo);
         EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), c.fica) << c.nome;
-        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), c.fica.isEmpty() ? QStringList() : QStringList { "INTPOS.001" })
+        EXPECT_EQ(
+            QDir(pasta.path()).entryList(QDir::Files), c.fica.isEmpty() ? QStringList() : QStringList { "INTPOS.001" })
             << c.nome;
     }
 }
@@ -553,6 +557,60 @@ TEST_F(TrocaTEF, GerenciadorParadoEReiniciadoEAVendaSegue)
     Paf.AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, {});
     EXPECT_TRUE(aprovado);
     EXPECT_EQ(FGer->Operacoes(), "ATV CRT");
+}
+
+// The simulator serving the folder, by its executable and working folder; 0 when none runs.
+qint64 SimuladorServindo(const QString& pasta)
+{
+    const QString executavel = QFileInfo(QStringLiteral(TIVENCO_TEFSIM_BIN)).canonicalFilePath();
+    const QString alvo = QDir(pasta).canonicalPath();
+    for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numero = false;
+        const qint64 pid = n.toLongLong(&numero);
+        const QString base = QStringLiteral("/proc/") + n;
+        if (numero && QFileInfo(base + QStringLiteral("/exe")).symLinkTarget() == executavel
+            && QFileInfo(base + QStringLiteral("/cwd")).symLinkTarget() == alvo)
+            return pid;
+    }
+    return 0;
+}
+
+// The process's blocked signals as /proc shows them ("SigBlk"), or its state ("State").
+QByteArray LinhaStatus(qint64 pid, const QByteArray& campo)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(campo + ':'))
+            return l.mid(campo.size() + 1).trimmed();
+    return {};
+}
+
+// The program blocks SIGTERM and SIGINT in every thread; the manager it starts must not inherit
+// that (it would ignore every request to stop) and must not outlive the terminal.
+TEST_F(TrocaTEF, GerenciadorIniciadoOuveSinaisETerminaComOTerminal)
+{
+    sigset_t termino, antes;
+    sigemptyset(&termino);
+    sigaddset(&termino, SIGTERM);
+    sigaddset(&termino, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &termino, &antes);
+    qint64 pid = 0;
+    {
+        TFuncoesPAF paf;
+        Prepara(paf, *FGer);
+        Dlg.Expect(mtWarning, QStringLiteral("Gerenciador padrão desativado e será ativado automaticamente!"));
+        EXPECT_TRUE(paf.VerificaGerenciadorComReinicio(QStringLiteral("falhou")));
+        pid = SimuladorServindo(FGer->Pasta());
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(LinhaStatus(pid, "SigBlk"), "0000000000000000");
+    }
+    pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+    const QByteArray estado = LinhaStatus(pid, "State");
+    EXPECT_TRUE(estado.isEmpty() || estado.startsWith('Z')) << estado.constData();
+    EXPECT_EQ(SimuladorServindo(FGer->Pasta()), 0);
+    EXPECT_EQ(Dlg.Pending(), 0);
 }
 
 TEST_F(TrocaTEF, SemOGerenciadorInstalado)
