@@ -150,6 +150,11 @@ struct TRegistro75 {
     double FAliquotaIPI = 0, FAliquotaICMS = 0, FReducaoBaseCalculo = 0, FBaseST = 0;
 };
 
+// A phone in register 10's ten-digit fax, a layout older than the mobile's ninth digit: the area
+// code and the last eight digits, a trunk "0" and the country code 55 dropped first. A phone
+// never stops the file.
+QString FaxSintegra(const QString& Telefone);
+
 class TFscSintegra : public TFscComponent {
     Q_OBJECT
 public:
