@@ -334,10 +334,11 @@ TChaveMapa ChaveMapa(TDateTime Emissao, const QString& NumSerie)
 
 // A list's registers grouped by reduction once, in the order they were added: a month holds tens
 // of thousands of items, too many to walk again for every 60M.
-template <class T> std::map<TChaveMapa, std::vector<const T*>> PorMapa(const std::vector<T>& Lista)
+template <class Lista> auto PorMapa(const Lista& Registros)
 {
+    using T = typename Lista::value_type;
     std::map<TChaveMapa, std::vector<const T*>> grupos;
-    for (const T& r : Lista)
+    for (const T& r : Registros)
         grupos[ChaveMapa(r.FEmissao, r.FNumSerie)].push_back(&r);
     return grupos;
 }

@@ -11,6 +11,7 @@
 #include "platform/sys/DateTime.h"
 
 #include <QString>
+#include <deque>
 #include <vector>
 
 enum class TVersaoValidador { vv523, vv524 };
@@ -174,7 +175,9 @@ public:
     std::vector<TRegistro60M> Registros60M;
     std::vector<TRegistro60A> Registros60A;
     std::vector<TRegistro60D> Registros60D;
-    std::vector<TRegistro60I> Registros60I;
+    // A month's coupon items: a deque grows without moving what it holds, where a vector would
+    // for a moment hold every item twice.
+    std::deque<TRegistro60I> Registros60I;
     std::vector<TRegistro60R> Registros60R;
     std::vector<TRegistro61> Registros61;
     std::vector<TRegistro61R> Registros61R;
