@@ -1,8 +1,10 @@
-// The PAF-ECF register file of a month of two terminals, 300 coupons a day each (3 items, 1 or 2
-// payments per coupon), one reduction per terminal and day, 2,000 products: RegistrosECF and the
-// EAD signature, median of 5. Goal: under 2 s. Beside the time, "verificacao_ms" and
-// "verificacao_pct", the part spent in the row checks; and, in the same run, the file with each
-// checked line read again by a query of its own ("PorConsulta"), as the check was first written.
+// The PAF-ECF register file of a month of two terminals, 1,667 coupons a day each (100,020 in the
+// month; TIVENCO_BENCH_CUPONS_DIA sets another number for a quick look), 3 items and 1 or 2
+// payments per coupon, one reduction per terminal and day, 2,000 products: RegistrosECF and the
+// EAD signature, median of 3. Goal: under 10 s with the process's peak resident memory (fixture
+// included) under 200 MB ("pico_MB"). Beside the time, "verificacao_ms" and "verificacao_pct", the
+// part spent in the row checks; and, in the same run, the file with each checked line read again
+// by a query of its own ("PorConsulta"), as the check was first written.
 #include "app/uModulosDados.h"
 #include "catalog/uDmProdutos.h"
 #include "core/uDmAuxiliar.h"
@@ -26,8 +28,15 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
+
+const int kPorDia = qEnvironmentVariableIntValue("TIVENCO_BENCH_CUPONS_DIA") > 0
+    ? qEnvironmentVariableIntValue("TIVENCO_BENCH_CUPONS_DIA")
+    : 1667;
+// COO numbers a terminal's day takes: its coupons, then its report and cancellation.
+const int kCOODia = kPorDia + 20;
 
 struct Ambiente {
     QTemporaryDir Pasta;
@@ -98,17 +107,18 @@ Ambiente& Prepara()
         "values (:i, 7891000000000 + :i, 'PRODUTO ' || :i, 'UN', decode(mod(:i, 6), 0, 0, 1, 1, 5, 3, 2), "
         "decode(mod(:i, 6), 2, 18, 3, 7, 4, 12, 0), 4.5, 100, 'T'); "
         "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (:i, 1, :i, 100); i = i + 1; end end");
-    // 300 coupons a day per terminal over November: 3 items, 1 or 2 payments; every 50th cancelled.
-    Sql("execute block as declare t integer; declare d integer; declare c integer; declare p integer = 0; "
+    // kPorDia coupons a day per terminal over November: 3 items, 1 or 2 payments; every 50th cancelled.
+    Sql(QStringLiteral(
+        "execute block as declare t integer; declare d integer; declare c integer; declare p integer = 0; "
         "declare k integer; declare caixa varchar(3); declare serie varchar(20); declare momento timestamp; "
         "begin t = 1; while (t <= 2) do begin caixa = lpad(t, 3, '0'); serie = 'BE0101SN00000000000' || t; "
-        "d = 0; while (d < 30) do begin c = 0; while (c < 300) do begin p = p + 1; "
-        "momento = dateadd(c * 2 minute to dateadd(d day to timestamp '2026-11-01 08:00:00')); "
+        "d = 0; while (d < 30) do begin c = 0; while (c < %1) do begin p = p + 1; "
+        "momento = dateadd(c * 30 second to dateadd(d day to timestamp '2026-11-01 08:00:00')); "
         "insert into PEDIDO (ID, PEDIDO_NUM, DATA_PEDIDO, DATA_ENTREGA, CONFIRMADA, CANCELADO, MODELO, VALOR, "
         "DESCONTO, ACRESCIMO, VALOR_TOTAL, COO, CCF, NUMSERIEECF, CLIENTE, CNPJCPF, CAIXA, IDEMPRESA) values (:p, :p, "
         ":momento, :momento, 'S', iif(mod(:c, 50) = 49, 'S', 'N'), '2D', 13.5, iif(mod(:c, 7) = 0, 0.5, 0), "
         "iif(mod(:c, 11) = 0, 0.25, 0), 13.5 - iif(mod(:c, 7) = 0, 0.5, 0) + iif(mod(:c, 11) = 0, 0.25, 0), "
-        ":d * 320 + :c + 1, :d * 300 + :c + 1, :serie, 'CONSUMIDOR', '11111111111', :caixa, 1); k = 1; "
+        ":d * %2 + :c + 1, :d * %1 + :c + 1, :serie, 'CONSUMIDOR', '11111111111', :caixa, 1); k = 1; "
         "while (k <= 3) do begin insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, DESCRICAO, EAN13, "
         "QUANTIDADE, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, CANCELADO) values (:p * 3 + :k, :p, :k, "
         "mod(:p * 3 + :k, 2000) + 1, 'PRODUTO ' || (mod(:p * 3 + :k, 2000) + 1), 7891000000000 + mod(:p * 3 + :k, "
@@ -116,15 +126,18 @@ Ambiente& Prepara()
         "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) values (:p * 2, :p, "
         "iif(mod(:c, 2) = 0, 13.5, 10), 0, 0, 'DINHEIRO'); if (mod(:c, 2) = 1) then insert into PEDIDO_FORMAPAG "
         "(ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) values (:p * 2 + 1, :p, 3.5, 0, 2, 'CARTAO'); "
-        "c = c + 1; end d = d + 1; end t = t + 1; end end");
+        "c = c + 1; end d = d + 1; end t = t + 1; end end")
+            .arg(kPorDia)
+            .arg(kCOODia));
     // One reduction per terminal and day with its totalisers; a management report and a
     // non-fiscal cancellation per terminal and day.
-    Sql("execute block as declare t integer; declare d integer; declare r integer = 0; declare caixa varchar(3); "
+    Sql(QStringLiteral(
+        "execute block as declare t integer; declare d integer; declare r integer = 0; declare caixa varchar(3); "
         "declare serie varchar(20); begin t = 1; while (t <= 2) do begin caixa = lpad(t, 3, '0'); "
         "serie = 'BE0101SN00000000000' || t; d = 0; while (d < 30) do begin r = r + 1; "
         "insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, COO_FINAL, "
         "DATA_MOVIMENTO, DATA_EMISSAO, HORA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:r, :caixa, "
-        ":serie, :d + 1, 1, :d * 320 + 1, :d * 320 + 320, dateadd(:d day to date '2026-11-01'), "
+        ":serie, :d + 1, 1, :d * %1 + 1, :d * %1 + %1, dateadd(:d day to date '2026-11-01'), "
         "dateadd(:d + 1 day to date '2026-11-01'), dateadd(:d + 1 day to timestamp '2026-11-01 00:10:00'), 4050, "
         "1000000 + :d * 4050, 1); "
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
@@ -138,12 +151,16 @@ Ambiente& Prepara()
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
         "values (:r * 10 + 5, :r, 'DESC', 21.5, :caixa, :serie, :d + 1); "
         "insert into CONTROLEDOCECF (ID, COO, GNF, GRG, CDC, SIGLA, DATA, HORA, CAIXA, IDEMPRESA) values (:r * 2, "
-        ":d * 320 + 301, 1, 1, 0, 'RG', dateadd(:d day to date '2026-11-01'), dateadd(:d day to timestamp '2026-11-01 "
-        "20:00:00'), :caixa, 1); "
+        ":d * %1 + %2 + 1, 1, 1, 0, 'RG', dateadd(:d day to date '2026-11-01'), dateadd(:d day to timestamp "
+        "'2026-11-01 "
+        "23:00:00'), :caixa, 1); "
         "insert into CONTROLEDOCECF (ID, COO, GNF, GRG, CDC, SIGLA, DATA, HORA, CAIXA, IDEMPRESA) values (:r * 2 + 1, "
-        ":d * 320 + 302, 2, 0, 1, 'CN', dateadd(:d day to date '2026-11-01'), dateadd(:d day to timestamp '2026-11-01 "
-        "20:05:00'), :caixa, 1); "
-        "d = d + 1; end t = t + 1; end end");
+        ":d * %1 + %2 + 2, 2, 0, 1, 'CN', dateadd(:d day to date '2026-11-01'), dateadd(:d day to timestamp "
+        "'2026-11-01 "
+        "23:05:00'), :caixa, 1); "
+        "d = d + 1; end t = t + 1; end end")
+            .arg(kCOODia)
+            .arg(kPorDia));
     Sql("insert into PAF_REGISTRO_A2 (ID, DATA_MOVIMENTO, DESCRICAO, COD_TIPO, VALOR) values (1, '2026-11-05', "
         "'DINHEIRO', 1, 150)");
     for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PRODUTOS", "REGISTRO60M", "REGISTRO60A", "CONTROLEDOCECF",
@@ -195,6 +212,9 @@ void Registros(benchmark::State& state, bool porConsulta)
     state.counters["verificacao_ms"] = benchmark::Counter(verificacao, benchmark::Counter::kAvgIterations);
     state.counters["verificacao_pct"] = total > 0 ? 100 * verificacao / total : 0;
     state.counters["bytes"] = double(QFileInfo(nome).size());
+    rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
 }
 
 void BM_RegistrosECF(benchmark::State& state)
@@ -207,8 +227,12 @@ void BM_RegistrosECF_PorConsulta(benchmark::State& state)
     Registros(state, true);
 }
 
-BENCHMARK(BM_RegistrosECF)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_RegistrosECF_PorConsulta)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RegistrosECF)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RegistrosECF_PorConsulta)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -1,14 +1,23 @@
-// "Vendas do Período" answered "S" for a month of one printer: 10 000 coupons of 5 items, 30
-// reductions of ten totalisers, 500 products, 100 purchase notes of 10 items. From the answer to
-// the signed file through the stored procedures and the component; beside it the text writer over
-// the same month. Goal: under 3 s. Medians of 5.
+// "Vendas do Período" answered "S" for a month of one printer: 100,000 coupons of 5 items
+// (TIVENCO_BENCH_CUPONS sets another count for a quick look), 30 reductions of ten totalisers, 500
+// products, 100 purchase notes of 10 items, made by SQL before any timing. From the answer to the
+// signed file through the stored procedures and the component; beside it, in the same run, the
+// text writer and the EFD ICMS/IPI file of the same month. Goal: the Sintegra file under 10 s
+// with the process's peak resident memory (fixture included) under 200 MB. Medians of 3;
+// "pico_MB" is the process's peak when a benchmark ends, so each one's own peak wants a process of
+// its own (--benchmark_filter).
 #include "app/uModulosDados.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uGeraEFD.h"
+#include "fiscal/paf/uRotinas_EFD.h"
 #include "platform/comp/FscEAD.h"
+#include "platform/comp/FscSPEDFiscal.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
@@ -19,8 +28,15 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
+
+const int kCupons = qEnvironmentVariableIntValue("TIVENCO_BENCH_CUPONS") > 0
+    ? qEnvironmentVariableIntValue("TIVENCO_BENCH_CUPONS")
+    : 100000;
+const int kDias = 30;
+const int kPorDia = (kCupons + kDias - 1) / kDias;
 
 struct Ambiente {
     QTemporaryDir Pasta;
@@ -58,23 +74,32 @@ Ambiente& Prepara()
         "values (:i, 7891000000000 + :i, 'PRODUTO ' || :i, 'UN', mod(:i, 5), iif(mod(:i, 5) in (2, 4), 18, 0), 2, "
         "'T'); insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (:i, 1, :i, 100); i = i + 1; end "
         "end");
-    // 10 000 coupons of 5 items over 30 days.
-    Sql("execute block as declare i integer = 0; declare k integer; begin while (i < 10000) do begin "
-        "insert into PEDIDO (ID, DATA_PEDIDO, COO, NUMSERIEECF, CANCELADO, CONFIRMADA, IDEMPRESA, CAIXA) values "
-        "(:i + 1, dateadd(mod(:i, 30) day to timestamp '2026-11-01 10:00:00'), :i + 1, 'BE0101SN000000000001', "
-        "'N', 'S', 1, '001'); k = 1; while (k <= 5) do begin "
+    Sql("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')");
+    // The month's coupons of 5 items, in COO order day after day.
+    Sql(QStringLiteral(
+        "execute block as declare i integer = 0; declare k integer; begin while (i < %1) do begin "
+        "insert into PEDIDO (ID, DATA_PEDIDO, COO, CCF, NUMSERIEECF, CANCELADO, CONFIRMADA, IDEMPRESA, CAIXA, "
+        "ID_CLASSIFICACAO, VALOR_TOTAL, DESCONTO, ACRESCIMO) values (:i + 1, dateadd(:i / %2 day to timestamp "
+        "'2026-11-01 10:00:00'), :i + 1, :i + 1, 'BE0101SN000000000001', 'N', 'S', 1, '001', 1, 22.5, 0, 0); "
+        "k = 1; while (k <= 5) do begin "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, VALOR_TOTAL, "
-        "CANCELADO) values (:i * 5 + :k, :i + 1, :k, mod(:i * 5 + :k, 500) + 1, 1, 4.5, 0, 4.5, 'N'); k = k + 1; "
-        "end i = i + 1; end end");
+        "CANCELADO, CST, CFOP, ALIQ_ICMS, UNIDADE) values (:i * 5 + :k, :i + 1, :k, mod(:i * 5 + :k, 500) + 1, 1, "
+        "4.5, 0, 4.5, 'N', '000', '5102', 18, 'UN'); k = k + 1; end i = i + 1; end end")
+            .arg(kCupons)
+            .arg(kPorDia));
     // 30 reductions of ten totalisers.
-    Sql("execute block as declare d integer = 0; declare t integer; begin while (d < 30) do begin "
+    Sql(QStringLiteral(
+        "execute block as declare d integer = 0; declare t integer; begin while (d < 30) do begin "
         "insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, COO_FINAL, "
         "DATA_MOVIMENTO, DATA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:d + 1, '001', "
-        "'BE0101SN000000000001', :d + 1, 1, :d * 334 + 1, :d * 334 + 334, dateadd(:d day to date '2026-11-01'), "
-        "dateadd(:d day to date '2026-11-01'), 7500, 1000000, 1); t = 1; while (t <= 10) do begin "
+        "'BE0101SN000000000001', :d + 1, 1, :d * %1 + 1, minvalue(:d * %1 + %1, %2), "
+        "dateadd(:d day to date '2026-11-01'), dateadd(:d day to date '2026-11-01'), 7500, 1000000, 1); t = 1; "
+        "while (t <= 10) do begin "
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (:d * 10 + :t, :d + 1, "
         "iif(:t <= 7, lpad(:t * 100 + 700, 4, '0'), iif(:t = 8, 'F', iif(:t = 9, 'I', 'N'))), 750); t = t + 1; "
-        "end d = d + 1; end end");
+        "end d = d + 1; end end")
+            .arg(kPorDia)
+            .arg(kCupons));
     // 100 purchase notes of 10 items.
     Sql("execute block as declare n integer = 0; declare k integer; begin while (n < 100) do begin "
         "insert into COMPRAS (ID, NOTA, IDFORNECEDOR, DATA_EMISSAO, CANCELADO, IDEMPRESA, ID_CLASSIFICACAO, "
@@ -102,6 +127,14 @@ Ambiente& Prepara()
     return a;
 }
 
+// The process's peak resident memory so far.
+void Pico(benchmark::State& state)
+{
+    rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
+}
+
 void BM_VendasDoPeriodoSintegra(benchmark::State& state)
 {
     Ambiente& a = Prepara();
@@ -109,6 +142,7 @@ void BM_VendasDoPeriodoSintegra(benchmark::State& state)
     for (auto _ : state)
         DmPelgrum->GeraArquivoSintegra(nome, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
     state.counters["bytes"] = double(QFileInfo(nome).size());
+    Pico(state);
 }
 
 void BM_SintegraTexto(benchmark::State& state)
@@ -118,10 +152,46 @@ void BM_SintegraTexto(benchmark::State& state)
     for (auto _ : state)
         DmPelgrum->GeraSintegraTexto(nome, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
     state.counters["bytes"] = double(QFileInfo(nome).size());
+    Pico(state);
 }
 
-BENCHMARK(BM_VendasDoPeriodoSintegra)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SintegraTexto)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+// The EFD ICMS/IPI file of the same month through the caller's function, for the figure beside.
+void BM_EFDMesmoMes(benchmark::State& state)
+{
+    Prepara();
+    TDmSPED dm;
+    TFscSPEDFiscal escritor;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&escritor);
+    TClientDataSet empresa, contabil, inventario, ufst;
+    for (TClientDataSet* cds : { &empresa, &contabil }) {
+        for (const char* c : { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "CONTABILIDADE" })
+            cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
+        cds->FieldDefs().Add(QStringLiteral("ID"), TFieldType::ftInteger);
+        cds->CreateDataSet();
+    }
+    empresa.Append();
+    empresa.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("PANIFICACAO SAO JOAO"));
+    empresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("12345678000195"));
+    empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
+    empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110042490114"));
+    empresa.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+    empresa.Post();
+    const QString pasta = Prepara().Pasta.path();
+    for (auto _ : state)
+        GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30),
+            pasta, QStringLiteral("EFD.TXT"));
+    state.counters["bytes"] = double(QFileInfo(pasta + QStringLiteral("/EFD.TXT")).size());
+    Pico(state);
+}
+
+BENCHMARK(BM_VendasDoPeriodoSintegra)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SintegraTexto)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EFDMesmoMes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -131,6 +201,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     FormatSettings = TFormatSettings::Brazilian();
     benchmark::Initialize(&argc, argv);
+    Prepara(); // the month is made before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Ambiente& a = Prepara();

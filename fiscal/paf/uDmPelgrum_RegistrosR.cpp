@@ -148,7 +148,8 @@ void TDmPelgrum::CriaRegistroC2(TDateTime pDatai, TDateTime pDataf)
                 .N(Int(q, "COO_CUPOM"), 9, "COO");
         else
             l.Brancos(34).Zeros(9);
-        l.N(QString::number(numero(Txt(q, "NOTAFISCAL_NUM"))), 6, "nota fiscal").Q(litros, 10, "volume");
+        // An NF-e number reaches nine digits: the six places take its last six.
+        l.N(numero(Txt(q, "NOTAFISCAL_NUM")) % 1000000, 6, "nota fiscal").Q(litros, 10, "volume");
         EscreveLinha(l);
     }
 }

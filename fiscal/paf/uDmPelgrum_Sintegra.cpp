@@ -13,6 +13,7 @@
 #include "platform/sys/Digits.h"
 
 #include <QFile>
+#include <QSet>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -77,13 +78,16 @@ template <class R> struct TColuna {
 
 // One register per row of the opened procedure (Aberto: it gave rows), appended to Destino;
 // Depois runs on the register just appended, beside the row it came from. The columns are
-// looked up once per procedure, not once per row: a month holds tens of thousands of items.
-template <class R, std::size_t N>
-void Preenche(bool Aberto, TSQLQuery* q, const TColuna<R> (&Colunas)[N], std::vector<R>& Destino,
+// looked up once per procedure, not once per row: a month holds hundreds of thousands of items.
+// Texts repeat from row to row (a product's code in each of its items): every distinct text is
+// held once and shared.
+template <class R, std::size_t N, class Lista>
+void Preenche(bool Aberto, TSQLQuery* q, const TColuna<R> (&Colunas)[N], Lista& Destino,
     const std::type_identity_t<std::function<void(R&, const TSQLQuery*)>>& Depois = {})
 {
     if (!Aberto)
         return;
+    QSet<QString> textos;
     std::array<const TField*, N> campos;
     for (std::size_t i = 0; i < N; ++i)
         campos[i] = q->FieldByName(QLatin1String(Colunas[i].Nome));
@@ -96,7 +100,7 @@ void Preenche(bool Aberto, TSQLQuery* q, const TColuna<R> (&Colunas)[N], std::ve
                 [&](auto membro) {
                     using T = std::remove_reference_t<decltype(r.*membro)>;
                     if constexpr (std::is_same_v<T, QString>)
-                        r.*membro = nulo ? QString() : f->AsString();
+                        r.*membro = nulo ? QString() : *textos.insert(f->AsString());
                     else if constexpr (std::is_same_v<T, double>)
                         r.*membro = nulo ? 0 : f->AsFloat();
                     else if constexpr (std::is_same_v<T, TDateTime>)

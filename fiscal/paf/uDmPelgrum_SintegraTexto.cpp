@@ -7,9 +7,11 @@
 #include "core/uLibrary.h"
 #include "fiscal/paf/LinhaFixa.h"
 #include "fiscal/paf/RegistrosPAFLeitura.h"
+#include "platform/comp/FscSintegra.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/DateTime.h"
+#include "platform/sys/Digits.h"
 #include "platform/sys/Format.h"
 
 namespace sintegra_texto {
@@ -34,11 +36,11 @@ QString SituacaoTributaria(const TDataSet* q)
     }
 }
 
-// The day's sales of the terminal: the whole day, whatever time the sale was stored with.
-void ParametrosDia(TSQLQuery* q, TDateTime dia, const QString& caixa)
+// The terminal's sales of whole days, whatever time a sale was stored with.
+void ParametrosVendas(TSQLQuery* q, TDateTime primeiro, TDateTime ultimo, const QString& caixa)
 {
-    q->ParamByName(QStringLiteral("pData"))->SetAsDate(DateOf(dia));
-    q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(dia)));
+    q->ParamByName(QStringLiteral("pData"))->SetAsDate(DateOf(primeiro));
+    q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(ultimo)));
     q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
 }
 
@@ -54,6 +56,13 @@ void ParametrosPeriodo(TSQLQuery* q, TDateTime datai, TDateTime dataf, const QSt
 QString MesAno(TDateTime d)
 {
     return FormatDateTime(QStringLiteral("mmyyyy"), d);
+}
+
+// The state registration's digits, as the component writes it: a masked one cut to 14
+// characters would be another number.
+QString Inscricao(const TField* f)
+{
+    return SomenteDigitosASCII(f->AsString());
 }
 
 } // namespace sintegra_texto
@@ -79,11 +88,11 @@ void TDmPelgrum::ProcessaRegistro10(
 {
     EscreveLinha(TLinhaFixa(QStringLiteral("10"))
                      .N(CdsEmpresaCNPJ_CPF->AsString(), 14, "CNPJ")
-                     .X(CdsEmpresaINSCRICAO_RG->AsString(), 14)
+                     .X(sintegra_texto::Inscricao(CdsEmpresaINSCRICAO_RG), 14)
                      .X(CdsEmpresaRAZAO_SOCIAL->AsString().left(35).trimmed(), 35)
                      .X(CdsEmpresaCIDADE->AsString(), 30)
                      .X(CdsEmpresaUF->AsString(), 2)
-                     .N(CdsEmpresaTELEFAX->AsString(), 10, "Fax")
+                     .N(FaxSintegra(CdsEmpresaTELEFAX->AsString()), 10, "Fax")
                      .Data(pDatai)
                      .Data(pDataf)
                      .X(pEstrutura, 1)
@@ -108,18 +117,31 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
     using namespace registros_paf;
     using namespace sintegra_texto;
     int linhas = 0;
+    bool mapas = false;
     const QString caixa = PAFECF ? PAFECF->gCaixa : QString();
+    // Read from the sales of the days asked (the date's index), not from every product.
+    const QString vendas
+        = QStringLiteral("from pedido join pedido_itens on pedido.id = pedido_itens.idpedido "
+                         "join produtos on produtos.id = pedido_itens.idproduto "
+                         "where pedido.data_pedido >= :pData and pedido.data_pedido < :pDiaSeguinte "
+                         "and pedido.cancelado = 'N' and pedido.confirmada = 'S' and pedido_itens.cancelado = 'N' "
+                         "and pedido.caixa = cast(:pCaixa as varchar(1000)) ");
+    const QString quantidadeValor = QStringLiteral(
+        "sum(pedido_itens.quantidade) as quantidade,"
+        "sum((pedido_itens.quantidade*pedido_itens.valor) - coalesce(pedido_itens.desconto, 0)) as valor ");
     if (Dados_60M(pDatai, pDataf, caixa, 0)) {
         for (Cds60M->First(); !Cds60M->Eof(); Cds60M->Next()) {
             // A reduction without sales has nothing for the tax authority: neither it nor its
             // totalisers and items.
             if (Int(Cds60M, "COO_FINAL") <= 0 || Num(Cds60M, "VENDA_BRUTA") <= 0)
                 continue;
-            const TDateTime emissao = Dt(Cds60M, "DATA_EMISSAO");
-            const TDateTime movimento = Dt(Cds60M, "DATA_MOVIMENTO");
+            mapas = true;
+            // The day of the sales dates the reduction and every line under it, as the component
+            // writes them: the validator ties a 60D or 60I to the 60M of its own date.
+            const TDateTime dia = Dt(Cds60M, "DATA_MOVIMENTO");
             const QString serie = Txt(Cds60M, "SERIAECF");
             EscreveLinha(TLinhaFixa(QStringLiteral("60M"))
-                             .Data(emissao)
+                             .Data(dia)
                              .X(serie, 20)
                              .X(Txt(Cds60M, "CAIXA"), 3)
                              .Fixo("2D")
@@ -137,7 +159,7 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                     if (Num(Cds60A, "TOTALIZADOR") <= 0)
                         continue;
                     EscreveLinha(TLinhaFixa(QStringLiteral("60A"))
-                                     .Data(emissao)
+                                     .Data(dia)
                                      .X(serie, 20)
                                      .X(Txt(Cds60A, "ALIQUOTA_TRIB"), 4)
                                      .V(Num(Cds60A, "TOTALIZADOR"), 12, "Totalizador")
@@ -146,31 +168,16 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                 }
             }
 
-            // Read from the day's sales (the date's index), not from every product.
-            const QString vendas = QStringLiteral(
-                "from pedido join pedido_itens on pedido.id = pedido_itens.idpedido "
-                "join produtos on produtos.id = pedido_itens.idproduto "
-                "where pedido.data_pedido >= :pData and pedido.data_pedido < :pDiaSeguinte "
-                "and pedido.cancelado = 'N' and pedido.confirmada = 'S' and pedido_itens.cancelado = 'N' "
-                "and pedido.caixa = cast(:pCaixa as varchar(1000)) ");
-            // 60D and 60R: the day's sales per product.
-            const auto PorProduto = [&] {
-                auto q = Consulta({ QStringLiteral("select produtos.ean13,produtos.aliquota_icms,produtos.tributacao,"
-                                                   "sum(pedido_itens.quantidade) as quantidade,"
-                                                   "sum((pedido_itens.quantidade*pedido_itens.valor) - "
-                                                   "coalesce(pedido_itens.desconto, 0)) as valor "),
-                    vendas,
+            if (p60d) {
+                auto q = Consulta({ QStringLiteral("select produtos.ean13,produtos.aliquota_icms,produtos.tributacao,"),
+                    quantidadeValor, vendas,
                     QStringLiteral("group by produtos.ean13,produtos.aliquota_icms,produtos.tributacao "
                                    "order by produtos.ean13") });
-                ParametrosDia(q.get(), movimento, caixa);
-                return q;
-            };
-            if (p60d) {
-                auto q = PorProduto();
+                ParametrosVendas(q.get(), dia, dia, caixa);
                 for (q->Open(); !q->Eof(); q->Next()) {
                     const double valor = Num(q.get(), "VALOR");
                     EscreveLinha(TLinhaFixa(QStringLiteral("60D"))
-                                     .Data(movimento)
+                                     .Data(dia)
                                      .X(serie, 20)
                                      .X(Txt(q.get(), "EAN13"), 14)
                                      .Q(Num(q.get(), "QUANTIDADE"), 13, "Quantidade")
@@ -187,7 +194,7 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                                                    "pedido_itens.quantidade,pedido_itens.valor,produtos.aliquota_icms,"
                                                    "pedido_itens.desconto,produtos.tributacao "),
                     vendas, QStringLiteral("order by pedido.coo, pedido_itens.num_item") });
-                ParametrosDia(q.get(), movimento, caixa);
+                ParametrosVendas(q.get(), dia, dia, caixa);
                 const QString serial = PAFECF ? PAFECF->gSerial.trimmed() : QString();
                 for (q->Open(); !q->Eof(); q->Next()) {
                     const double quantidade = Num(q.get(), "QUANTIDADE");
@@ -198,7 +205,7 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                     const double unitario
                         = (quantidade * Num(q.get(), "VALOR") - Num(q.get(), "DESCONTO")) / quantidade;
                     EscreveLinha(TLinhaFixa(QStringLiteral("60I"))
-                                     .Data(movimento)
+                                     .Data(dia)
                                      .X(serial, 20)
                                      .Fixo("2D")
                                      .N(Int(q.get(), "COO"), 6, "COO")
@@ -213,21 +220,27 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
                     ++linhas;
                 }
             }
-            if (p60r) {
-                auto q = PorProduto();
-                for (q->Open(); !q->Eof(); q->Next()) {
-                    const double valor = Num(q.get(), "VALOR");
-                    EscreveLinha(TLinhaFixa(QStringLiteral("60R"))
-                                     .N(MesAno(pDatai), 6, "Mês/ano")
-                                     .X(Txt(q.get(), "EAN13"), 14)
-                                     .Q(Num(q.get(), "QUANTIDADE"), 13, "Quantidade")
-                                     .V(valor, 16, "Valor")
-                                     .V(valor, 16, "Base de cálculo")
-                                     .X(SituacaoTributaria(q.get()), 4)
-                                     .Brancos(54));
-                    ++linhas;
-                }
-            }
+        }
+    }
+    // 60R sums each month of the period once, after the last reduction: written per reduction it
+    // would repeat every product once for every day.
+    if (p60r && mapas) {
+        auto q = Consulta({ QStringLiteral("select extract(year from pedido.data_pedido) as ano,"
+                                           "extract(month from pedido.data_pedido) as mes,"
+                                           "produtos.ean13,produtos.aliquota_icms,produtos.tributacao,"),
+            quantidadeValor, vendas, QStringLiteral("group by 1, 2, 3, 4, 5 order by 1, 2, 3") });
+        ParametrosVendas(q.get(), pDatai, pDataf, caixa);
+        for (q->Open(); !q->Eof(); q->Next()) {
+            const double valor = Num(q.get(), "VALOR");
+            EscreveLinha(TLinhaFixa(QStringLiteral("60R"))
+                             .N(MesAno(EncodeDate(int(Int(q.get(), "ANO")), int(Int(q.get(), "MES")), 1)), 6, "Mês/ano")
+                             .X(Txt(q.get(), "EAN13"), 14)
+                             .Q(Num(q.get(), "QUANTIDADE"), 13, "Quantidade")
+                             .V(valor, 16, "Valor")
+                             .V(valor, 16, "Base de cálculo")
+                             .X(SituacaoTributaria(q.get()), 4)
+                             .Brancos(54));
+            ++linhas;
         }
     }
     if (linhas > 0)
@@ -371,7 +384,7 @@ void TDmPelgrum::ProcessaRegistro90()
     for (c->First(); !c->Eof(); c->Next()) {
         TLinhaFixa l(QStringLiteral("90"));
         l.N(CdsEmpresaCNPJ_CPF->AsString(), 14, "CNPJ")
-            .X(CdsEmpresaINSCRICAO_RG->AsString(), 14)
+            .X(sintegra_texto::Inscricao(CdsEmpresaINSCRICAO_RG), 14)
             .X(c->FieldByName(QStringLiteral("Registro"))->AsString(), 2)
             .N(c->FieldByName(QStringLiteral("Total"))->AsInteger(), 8, "Total");
         if (++i == linhas) {

@@ -436,8 +436,16 @@ void TFrmMenuFiscal::BtnLeituraXClick()
     ImpressoraLivre(true);
     QFile::remove(QDir(Paf()->gPathArqMenu).filePath(QStringLiteral("LeituraX.txt")));
     Paf()->LeituraX(false, QString());
-    // A fuel station's meter report follows here when the fuel subsystem brings it; a shop's
-    // X reading ends with the reading.
+    // A shop's X reading ends with the reading; a fuel station's is followed by its meter report,
+    // which needs the printer's checks to have passed.
+    if (!Paf()->gPosto)
+        return;
+    if (Paf()->sControleECFAtivo == 0) {
+        DmPelgrum->EmiteControleEncerranteReducaoZ();
+        return;
+    }
+    if (Ecf()->Estado() != TFscECFEstado::estBloqueada)
+        MessageDlg(QStringLiteral("Existe dados incoerentes na configuração do sistema!"), mtWarning, { mbOK });
 }
 
 void TFrmMenuFiscal::BtnLMFClick()

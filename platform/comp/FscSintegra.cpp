@@ -1,5 +1,6 @@
 #include "platform/comp/FscSintegra.h"
 
+#include "platform/sys/Digits.h"
 #include "platform/sys/LinhaFixa.h"
 
 #include <QSet>
@@ -16,6 +17,20 @@ struct TContagemSintegra {
     qint64 Linhas;
 };
 
+// A document number in the six places of 50 to 54: NF-e numbers reach nine digits, and the
+// layout takes their last six.
+constexpr qint64 kNumeroDocumento = 1000000;
+
+qint64 NumeroDocumento(qint64 Numero)
+{
+    return (Numero < 0 ? -Numero : Numero) % kNumeroDocumento;
+}
+
+QString NumeroDocumento(const QString& Numero)
+{
+    return SomenteDigitosASCII(Numero).right(6);
+}
+
 TLinhaFixa Sintegra10(const TRegistro10& r)
 {
     TLinhaFixa l(QStringLiteral("10"));
@@ -24,7 +39,7 @@ TLinhaFixa Sintegra10(const TRegistro10& r)
         .X(r.FRazaoSocial, 35)
         .X(r.FCidade, 30)
         .X(r.FEstado, 2)
-        .N(r.FTelefone, 10, "Fax")
+        .N(FaxSintegra(r.FTelefone), 10, "Fax")
         .Data(r.FDataInicial)
         .Data(r.FDataFinal)
         .X(r.FCodigoConvenio, 1)
@@ -55,7 +70,7 @@ TLinhaFixa Sintegra50(const TRegistro50& r)
         .X(r.FUF, 2)
         .N(r.FModelo, 2, "Modelo")
         .X(r.FSerie, 3)
-        .N(r.FNumero, 6, "Número")
+        .N(NumeroDocumento(r.FNumero), 6, "Número")
         .N(r.FCfop, 4, "CFOP")
         .X(r.FEmissorDocumento, 1)
         .V(r.FValorContabil, 13, "Valor total")
@@ -76,7 +91,7 @@ TLinhaFixa Sintegra51(const TRegistro51& r)
         .Data(r.FDataDocumento)
         .X(r.FEstado, 2)
         .X(r.FSerie, 3)
-        .N(r.FString, 6, "Número")
+        .N(NumeroDocumento(r.FString), 6, "Número")
         .N(r.FCfop, 4, "CFOP")
         .V(r.FValorContabil, 13, "Valor total")
         .V(r.FValorIpi, 13, "IPI")
@@ -96,7 +111,7 @@ TLinhaFixa Sintegra53(const TRegistro53& r)
         .X(r.FEstado, 2)
         .N(r.FModelo, 2, "Modelo")
         .X(r.FSerie, 3)
-        .N(r.FString, 6, "Número")
+        .N(NumeroDocumento(r.FString), 6, "Número")
         .N(r.FCfop, 4, "CFOP")
         .X(r.FEmitente, 1)
         .V(r.FBaseST, 13, "Base de cálculo ST")
@@ -114,7 +129,7 @@ TLinhaFixa Sintegra54(const TRegistro54& r)
     l.N(r.FCPFCNPJ, 14, "CNPJ")
         .N(r.FModelo, 2, "Modelo")
         .X(r.FSerie, 3)
-        .N(r.FNumero, 6, "Número")
+        .N(NumeroDocumento(r.FNumero), 6, "Número")
         .N(r.FCFOP, 4, "CFOP")
         .X(r.FCST, 3)
         .N(r.FNumeroItem, 3, "Item")
@@ -319,10 +334,11 @@ TChaveMapa ChaveMapa(TDateTime Emissao, const QString& NumSerie)
 
 // A list's registers grouped by reduction once, in the order they were added: a month holds tens
 // of thousands of items, too many to walk again for every 60M.
-template <class T> std::map<TChaveMapa, std::vector<const T*>> PorMapa(const std::vector<T>& Lista)
+template <class Lista> auto PorMapa(const Lista& Registros)
 {
+    using T = typename Lista::value_type;
     std::map<TChaveMapa, std::vector<const T*>> grupos;
-    for (const T& r : Lista)
+    for (const T& r : Registros)
         grupos[ChaveMapa(r.FEmissao, r.FNumSerie)].push_back(&r);
     return grupos;
 }
@@ -353,6 +369,29 @@ private:
 };
 
 } // namespace
+
+QString FaxSintegra(const QString& Telefone)
+{
+    constexpr qsizetype kFax = 10;
+    QString d = SomenteDigitosASCII(Telefone);
+    if (d.size() <= kFax)
+        return d;
+    const auto semZeros = [&d] {
+        qsizetype zeros = 0;
+        while (zeros < d.size() && d.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        d.remove(0, zeros);
+    };
+    semZeros();
+    // Country code, area code and a subscriber of eight or nine digits: "55" is then no area code.
+    if (d.size() >= 12 && d.startsWith(QLatin1String("55"))) {
+        d.remove(0, 2);
+        semZeros();
+    }
+    if (d.size() > kFax)
+        d = d.left(2) + d.right(8);
+    return d;
+}
 
 TFscSintegra::TFscSintegra(TComponent* AOwner)
     : TFscComponent(AOwner)

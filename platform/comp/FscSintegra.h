@@ -11,6 +11,7 @@
 #include "platform/sys/DateTime.h"
 
 #include <QString>
+#include <deque>
 #include <vector>
 
 enum class TVersaoValidador { vv523, vv524 };
@@ -150,6 +151,11 @@ struct TRegistro75 {
     double FAliquotaIPI = 0, FAliquotaICMS = 0, FReducaoBaseCalculo = 0, FBaseST = 0;
 };
 
+// A phone in register 10's ten-digit fax, a layout older than the mobile's ninth digit: the area
+// code and the last eight digits, a trunk "0" and the country code 55 dropped first. A phone
+// never stops the file.
+QString FaxSintegra(const QString& Telefone);
+
 class TFscSintegra : public TFscComponent {
     Q_OBJECT
 public:
@@ -169,7 +175,9 @@ public:
     std::vector<TRegistro60M> Registros60M;
     std::vector<TRegistro60A> Registros60A;
     std::vector<TRegistro60D> Registros60D;
-    std::vector<TRegistro60I> Registros60I;
+    // A month's coupon items: a deque grows without moving what it holds, where a vector would
+    // for a moment hold every item twice.
+    std::deque<TRegistro60I> Registros60I;
     std::vector<TRegistro60R> Registros60R;
     std::vector<TRegistro61> Registros61;
     std::vector<TRegistro61R> Registros61R;

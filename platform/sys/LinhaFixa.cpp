@@ -91,7 +91,7 @@ TLinhaFixa& TLinhaFixa::N(const QString& Texto, int Largura, const char* Campo)
     const QString d = SomenteDigitosASCII(Texto);
     if (d.size() > Largura)
         throw EArquivoFiscal(QStringLiteral("Registro %1, campo %2: o valor \"%3\" não cabe em %4 dígitos.")
-                                 .arg(FRegistro, QLatin1String(Campo), Texto.trimmed())
+                                 .arg(FRegistro, QString::fromUtf8(Campo), Texto.trimmed())
                                  .arg(Largura));
     FBytes.append(Largura - d.size(), '0');
     FBytes += d.toLatin1();
@@ -122,7 +122,7 @@ TLinhaFixa& TLinhaFixa::AnexaDigitos(const QByteArray& Valor, int Largura, const
 {
     if (Valor.size() > Largura)
         throw EArquivoFiscal(QStringLiteral("Registro %1, campo %2: o valor \"%3\" não cabe em %4 dígitos.")
-                                 .arg(FRegistro, QLatin1String(Campo), QString::fromLatin1(Valor))
+                                 .arg(FRegistro, QString::fromUtf8(Campo), QString::fromLatin1(Valor))
                                  .arg(Largura));
     FBytes.append(Largura - Valor.size(), '0');
     FBytes += Valor;

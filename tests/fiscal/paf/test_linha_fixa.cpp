@@ -86,6 +86,33 @@ TEST(LinhaFixa, NumberLongerThanItsFieldStopsNamingRegisterFieldAndValue)
     EXPECT_THROW(TLinhaFixa("D2").N("123.456.789-091", 11, "CPF"), EArquivoFiscal);
 }
 
+// The field names are written in the source as they are read: accents reach the message whole,
+// whichever kind of field stops the line.
+TEST(LinhaFixa, StopMessageKeepsTheAccentsOfTheFieldName)
+{
+    const struct {
+        const char* caso;
+        std::function<void(TLinhaFixa&)> escreve;
+        const char* mensagem;
+    } casos[] = {
+        { "digits of a text", [](TLinhaFixa& l) { l.N(QStringLiteral("12345"), 4, "Número"); },
+            "Registro 50, campo Número: o valor \"12345\" não cabe em 4 dígitos." },
+        { "a whole number", [](TLinhaFixa& l) { l.N(1000123, 6, "Número"); },
+            "Registro 50, campo Número: o valor \"1000123\" não cabe em 6 dígitos." },
+        { "money", [](TLinhaFixa& l) { l.V(100, 4, "Alíquota"); },
+            "Registro 50, campo Alíquota: o valor \"10000\" não cabe em 4 dígitos." },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        TLinhaFixa l(QStringLiteral("50"));
+        try {
+            c.escreve(l);
+            ADD_FAILURE() << "no exception";
+        } catch (const EArquivoFiscal& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensagem));
+        }
+    }
+}
 TEST(LinhaFixa, MoneyAndQuantitiesWithoutSign)
 {
     const struct {

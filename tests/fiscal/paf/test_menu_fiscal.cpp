@@ -8,6 +8,7 @@
 #include "core/uDmFsc.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
+#include "fuel/uDmPosto.h"
 #include "platform/comp/FscAAC.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscECF.h"
@@ -408,6 +409,53 @@ TEST_F(MenuFiscal, StationAndTableReports)
     // No table moved: nothing to print, nothing to say.
     Janela->BtnTransfMesa->click();
     EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// At a fuel station the X reading is followed by the meter report; when the printer's checks
+// failed the report cannot run, and the operator is told so unless the printer is blocked.
+TEST_F(MenuFiscal, StationXReadingThenTheMeterReport)
+{
+    TModuloTeste<TDmPosto> posto { DmPosto };
+    posto.Cria();
+    for (const char* t :
+        { "ABASTECIMENTOS", "PLACAS_ABASTEC", "BICOS_ABASTEC", "BOMBAS_ABASTEC", "TANQUES_ABASTEC", "CONFIG_POSTO" })
+        Executa(QStringLiteral("delete from ") + QLatin1String(t));
+    // One nozzle that never dispensed, no pump controller.
+    Executa("delete from PRODUTOS where ID = 9010");
+    Executa("insert into PRODUTOS (ID, DESCRICAO, COMBUSTIVEL) values (9010, 'GASOLINA COMUM', 'S')");
+    Executa("insert into TANQUES_ABASTEC (ID, TANQUE_NUMERO, ID_PRODUTO, DESCRICAO) values (1, 21, 9010, 'T1')");
+    Executa("insert into BOMBAS_ABASTEC (ID, DESCRICAO, BOMBA_NUMERO) values (1, 'BOMBA A', 11)");
+    Executa("insert into BICOS_ABASTEC values (1, 1, 1, '01', 6.19, 0, '01', 'S')");
+    PAF->gPosto = true;
+    Mostra();
+    ECF->LeituraX();
+    const auto bobina = [this] { return QString::fromUtf8(Le(ECF->ArquivoBobina())); };
+    // What the printer printed from the last X reading on.
+    const auto desdeLeituraX = [&] {
+        const QString b = bobina();
+        return b.mid(b.lastIndexOf(QLatin1String("LEITURA X")));
+    };
+
+    Janela->BtnLeituraX->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    QString impresso = desdeLeituraX();
+    EXPECT_TRUE(impresso.contains(QStringLiteral("CONTROLE DE ENCERRANTES\n"))) << impresso.toStdString();
+    EXPECT_TRUE(impresso.contains(QStringLiteral("#CE:B01  EI0000000,000 EF0000000,000 V0,000\n")))
+        << impresso.toStdString();
+
+    PAF->sControleECFAtivo = 2;
+    Mostra();
+    FDialogos.Expect(mtWarning, QStringLiteral("Existe dados incoerentes na configuração do sistema!"));
+    Janela->BtnLeituraX->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    impresso = desdeLeituraX();
+    EXPECT_FALSE(impresso.isEmpty());
+    EXPECT_FALSE(impresso.contains(QStringLiteral("CONTROLE DE ENCERRANTES"))) << impresso.toStdString();
+    Executa("delete from BICOS_ABASTEC");
+    Executa("delete from BOMBAS_ABASTEC");
+    Executa("delete from TANQUES_ABASTEC");
+    Executa("delete from PRODUTOS where ID = 9010");
 }
 
 // "Estoque Parcial" lets the operator choose the products of the registers file; a list left from

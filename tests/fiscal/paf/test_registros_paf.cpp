@@ -1,7 +1,6 @@
 // The PAF-ECF register file over a small shop, against lines written by hand from the layouts.
-#include "tests/fiscal/paf/RegistrosPAFTeste.h"
-
 #include "fiscal/paf/RegistrosPAFLeitura.h"
+#include "tests/fiscal/paf/RegistrosPAFTeste.h"
 
 #include <QDir>
 
@@ -332,6 +331,9 @@ TEST_F(RegistrosPAF, FieldCases)
             QByteArray("0123456789").repeated(4) + "00012345678909" },
         { "update ABASTECIMENTOS set DESCRICAO = 'GASOLINA ADITIVADA PREMIUM' where ID = 1", "C2", 0, 40,
             "GASOLINA ADITIVADA " + QByteArray(" ") },
+        // An NF-e number above six digits: its last six.
+        { "update ABASTECIMENTOS set STATUS_ABASTEC = 3, NOTAFISCAL_NUM = '1000123' where ID = 1", "C2", 0, 104,
+            P("EMITIDO NF", 10) + B(34) + "000000000" + "000123" },
         { "update PLACAS_ABASTEC set MOTIVO = '" + QByteArray("0123456789").repeated(5) + "' where ID = 1", "B2", 0, 36,
             QByteArray("0123456789").repeated(4) + "012345678" + " " },
         { QString::fromUtf8("update PRODUTOS set DESCRICAO = 'AÇÚCAR ő' where ID = 2"), "P2", 1, 30,

@@ -131,6 +131,21 @@ protected:
     QString Arquivo() const { return FPasta.filePath(QStringLiteral("SINTEGRA.TXT")); }
     static QByteArray B(int n) { return QByteArray(n, ' '); }
 
+    // The file's lines without their CR LF, the EAD line left out.
+    QByteArrayList Linhas() const
+    {
+        QFile f(Arquivo());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QByteArrayList l = f.readAll().split('\n');
+        l.removeLast();
+        if (!l.isEmpty() && l.last().startsWith("EAD"))
+            l.removeLast();
+        for (QByteArray& x : l)
+            x.chop(1);
+        return l;
+    }
+
     TModuloTeste<TDmFsc> FFsc { DmFsc };
     QString FChave;
 };
@@ -395,6 +410,80 @@ TEST_F(Sintegra, AMonthFromTheProceduresSignedWithTheEAD)
     EXPECT_TRUE(DmFsc->FscSintegra1->Registros60M.empty());
 }
 
+// A mobile phone of eleven digits and an NF-e numbered 1,000,123 stop neither writer: the fax
+// takes the area code and the last eight digits, the NF-e's six places its last six.
+TEST_F(Sintegra, AMobilePhoneAndAnNFeAboveSixDigitsStopNothing)
+{
+    Executa("update EMPRESA set TELEFONE = '11987654321', TELEFAX = '011987654321'");
+    Executa("update PEDIDO set NUMERO_DOC = '1000123', CHAVE_NFE = '35261112345678000195550010010001231000000010' "
+            "where ID = 1");
+    const QByteArray dez = "10"
+                           "12345678000195"
+                           "110042490114  "
+                           "PANIFICACAO SAO JOAO"
+        + B(15) + "SAO PAULO" + B(21)
+        + "GO"
+          "1187654321"
+          "20261101"
+          "20261130"
+          "331";
+    const QByteArray onze = "11"
+                            "RUA DAS FLORES"
+        + B(20) + "00120" + B(22) + "CENTRO" + B(9)
+        + "01001000"
+          "MARIA"
+        + B(23) + "011987654321";
+
+    Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    QByteArrayList l = Linhas();
+    ASSERT_GE(l.size(), 5);
+    EXPECT_EQ(l[0], dez);
+    EXPECT_EQ(l[1], onze);
+    EXPECT_EQ(l[2],
+        "50"
+        "98765432000110"
+        "ISENTO        "
+        "20261105"
+        "GO"
+        "55"
+        "001"
+        "000123"
+        "5102"
+        "P"
+        "0000000002000"
+        "0000000002000"
+        "0000000000360"
+        "0000000000000"
+        "0000000000000"
+        "1800"
+        "N");
+    EXPECT_EQ(l[4],
+        "54"
+        "98765432000110"
+        "55"
+        "001"
+        "000123"
+        "5102"
+        "000"
+        "001"
+        "7891000000011 "
+        "00000002000"
+        "000000002000"
+        "000000000000"
+        "000000002000"
+        "000000000000"
+        "000000000000"
+        "1800");
+
+    // The text writer's 10 takes the fax column.
+    Dm()->PAFECF->gCaixa = QStringLiteral("001");
+    Dm()->GeraSintegraTexto(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    l = Linhas();
+    ASSERT_GE(l.size(), 2);
+    EXPECT_EQ(l[0], dez);
+    EXPECT_EQ(l[1], onze);
+}
+
 TEST_F(Sintegra, StockWithoutQuantityAddsNeither74Nor75)
 {
     TFscSintegra* s = DmFsc->FscSintegra1;
@@ -500,10 +589,10 @@ TEST_F(SintegraTexto, AMonthLineByLine)
 {
     const QByteArrayList l = Escreve();
     const QByteArrayList esperado = {
-        // The state registration is text, cut to its 14 places; no fax: zeros.
+        // The state registration's digits, as the component writes them; no fax: zeros.
         "10"
         "12345678000195"
-        "110.042.490.11"
+        "110042490114  "
         "PANIFICACAO SAO JOAO"
             + B(15) + "SAO PAULO" + B(21)
             + "GO"
@@ -517,9 +606,10 @@ TEST_F(SintegraTexto, AMonthLineByLine)
             + "01001000"
               "MARIA"
             + B(23) + "001133334444",
-        // The reduction of the 4th sold nothing: no 60M, nothing under it.
+        // The reduction of the 4th sold nothing: no 60M, nothing under it. The reduction of the
+        // 3rd's sales, made on the 4th, is dated with its sales, as the component dates it.
         "60M"
-        "20261104"
+        "20261103"
             + kSerie
             + "001"
               "2D"
@@ -531,13 +621,13 @@ TEST_F(SintegraTexto, AMonthLineByLine)
               "0000000000100000"
             + B(37),
         "60A"
-        "20261104"
+        "20261103"
             + kSerie
             + "1800"
               "000000000900"
             + B(79),
         "60A"
-        "20261104"
+        "20261103"
             + kSerie
             + "I   "
               "000000000900"
@@ -647,19 +737,19 @@ TEST_F(SintegraTexto, AMonthLineByLine)
         // Three types: 3 + 13 lines counted + the two 90 lines before the last.
         "90"
         "12345678000195"
-        "110.042.490.11"
+        "110042490114  "
         "60"
         "00000009"
             + B(85) + "3",
         "90"
         "12345678000195"
-        "110.042.490.11"
+        "110042490114  "
         "61"
         "00000002"
             + B(85) + "3",
         "90"
         "12345678000195"
-        "110.042.490.11"
+        "110042490114  "
         "75"
         "00000002"
         "99"
@@ -674,6 +764,77 @@ TEST_F(SintegraTexto, AMonthLineByLine)
     EXPECT_EQ(Dm()->sTotalReg, 16); // every line but 10 and 11
     // A second file starts its counts over.
     EXPECT_EQ(Escreve().last(), esperado.last());
+}
+
+// Two days of sales in the month: each reduction's lines carry its own day, and the month's
+// summary per product follows the last reduction once, summing both days.
+TEST_F(SintegraTexto, TwoDaysOfSalesOneMonthlySummaryAfterTheLastReduction)
+{
+    Executa("update REGISTRO60M set VENDA_BRUTA = 30 where ID = 2");
+    Executa("insert into PEDIDO (ID, DATA_PEDIDO, COO, NUMSERIEECF, CANCELADO, CONFIRMADA, IDEMPRESA, CAIXA) values "
+            "(13, '2026-11-04 09:00:00', 103, 'BE0101SN000000000001', 'N', 'S', 1, '001')");
+    Item(15, 13, 1, 1, 3, 10, 0, "N");
+    const QByteArrayList l = Escreve();
+    ASSERT_GE(l.size(), 14);
+    const QByteArrayList esperado = {
+        "60M"
+        "20261104"
+            + kSerie
+            + "001"
+              "2D"
+              "000103"
+              "000103"
+              "000006"
+              "001"
+              "0000000000003000"
+              "0000000000100000"
+            + B(37),
+        "60D"
+        "20261104"
+            + kSerie
+            + "7891000000011 "
+              "0000000003000"
+              "0000000000003000"
+              "0000000000003000"
+              "1800"
+              "0000000000540"
+            + B(19),
+        "60I"
+        "20261104"
+            + kSerie
+            + "2D"
+              "000103"
+              "001"
+              "7891000000011 "
+              "0000000003000"
+              "0000000001000"
+              "000000001000"
+              "1800"
+              "000000000180"
+            + B(16),
+        "60R"
+        "112026"
+            + B(14)
+            + "0000000002000"
+              "0000000000000900"
+              "0000000000000900"
+              "I   "
+            + B(54),
+        "60R"
+        "112026"
+        "7891000000011 "
+        "0000000004000"
+        "0000000000003900"
+        "0000000000003900"
+        "1800"
+            + B(54),
+    };
+    // After the 3rd's 60M, two 60A, two 60D and two 60I.
+    EXPECT_EQ(l.mid(9, esperado.size()), esperado);
+    EXPECT_TRUE(l[14].startsWith("61")) << l[14].constData();
+    EXPECT_EQ(l[l.size() - 3].mid(30, 10),
+        "60"
+        "00000012");
 }
 
 TEST_F(SintegraTexto, FieldCases)

@@ -619,9 +619,8 @@ TEST_F(FscSintegra, AValueTooLongStopsTheFileAndLeavesNone)
                 x.Registros60I.push_back(i);
             },
             "Registro 60I, campo COO" },
-        { "telephone of the 10",
-            [](TFscSintegra& x) { x.Registro10.FTelefone = QStringLiteral("+55 (011) 3333-4444"); },
-            "Registro 10, campo Fax" },
+        { "CEP of the 11", [](TFscSintegra& x) { x.Registro11.FCep = QStringLiteral("01001-0000"); },
+            "Registro 11, campo CEP" },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -635,6 +634,76 @@ TEST_F(FscSintegra, AValueTooLongStopsTheFileAndLeavesNone)
         }
         EXPECT_FALSE(QFile::exists(nome));
         EXPECT_TRUE(s.Registros50.empty() && s.Registros60I.empty());
+    }
+}
+
+// The fax of the 10 predates the mobile's ninth digit: any phone becomes the area code and the
+// last eight digits, and the file is written.
+TEST_F(FscSintegra, AnyPhoneFitsTheFaxOfThe10)
+{
+    const struct {
+        const char* telefone;
+        QByteArray fax;
+    } casos[] = {
+        { "(11) 3333-4444", "1133334444" },
+        { "(11) 98765-4321", "1187654321" },
+        { "011 98765-4321", "1187654321" },
+        { "+55 (011) 3333-4444", "1133334444" },
+        { "+55 11 98765-4321", "1187654321" },
+        { "(55) 99876-5432", "5598765432" }, // area code 55 with no country code before it
+        { "3333-4444", "0033334444" },
+        { "", "0000000000" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.telefone);
+        Empresa(s);
+        s.Registro10.FTelefone = QString::fromUtf8(c.telefone);
+        s.GeraArquivo();
+        const QByteArrayList l = LinhasDe(nome);
+        ASSERT_FALSE(l.isEmpty());
+        EXPECT_EQ(l[0],
+            "10"
+            "12345678000195"
+            "110042490114  "
+            "PANIFICA\xC7\xC3O S\xC3O JO\xC3O COM\xC9RCIO DE P\xC3"
+            "SAO PAULO"
+                + B(21) + "SP" + c.fax
+                + "20261101"
+                  "20261130"
+                  "331");
+    }
+}
+
+// NF-e numbers reach nine digits; the six places of 50 to 54 take the last six.
+TEST_F(FscSintegra, DocumentNumbersAboveSixDigitsKeepTheirLastSix)
+{
+    TRegistro50 r50;
+    r50.FModelo = QStringLiteral("55");
+    r50.FNumero = 1000123;
+    s.Registros50.push_back(r50);
+    TRegistro51 r51;
+    r51.FString = QStringLiteral("1000123");
+    s.Registros51.push_back(r51);
+    TRegistro53 r53;
+    r53.FModelo = QStringLiteral("55");
+    r53.FString = QStringLiteral("123456789");
+    s.Registros53.push_back(r53);
+    TRegistro54 r54;
+    r54.FModelo = QStringLiteral("55");
+    r54.FNumero = 1000123;
+    s.Registros54.push_back(r54);
+    s.GeraArquivo();
+    const QByteArrayList l = LinhasDe(nome);
+    ASSERT_GE(l.size(), 6);
+    // Register, where its number starts, the number written.
+    const struct {
+        int linha, inicio;
+        QByteArray numero;
+    } casos[] = { { 2, 45, "000123" }, { 3, 43, "000123" }, { 4, 45, "456789" }, { 5, 21, "000123" } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(l[c.linha].left(2).constData());
+        EXPECT_EQ(l[c.linha].mid(c.inicio, 6), c.numero);
+        EXPECT_EQ(l[c.linha].size(), 126);
     }
 }
 
