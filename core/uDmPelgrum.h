@@ -917,7 +917,8 @@ public:
     void CriaRegistroA2(TDateTime pDatai, TDateTime pDataf);
     void CriaRegistroP2(TDateTime pDatai, TDateTime pDataf, bool ApenasProdMovto);
     void CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasProdMovto);
-    void CriaRegistroE3();
+    // The stock position's date; pDataf, the period's end, when none is recorded.
+    void CriaRegistroE3(TDateTime pDataf);
     void CriaRegistroDAV(TDateTime pDatai, TDateTime pDataf);
     void CriaRegistroDAVNFCe(TDateTime pDatai, TDateTime pDataf);
     void CriaRegistroB2(TDateTime pDatai, TDateTime pDataf);
