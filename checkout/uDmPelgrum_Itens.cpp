@@ -123,7 +123,7 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
             CdsPedidoItensVALOR_ICMS_ST->SetAsFloat(Corta(decimais, aliquotaIcms * bst / 100.0L));
         }
         const Currency diferenca = valor > venda ? valor - venda : venda - valor;
-        if (gAtualizarPreco == QStringLiteral("S") && diferenca > Currency(0.01))
+        if (xPrecoDigitado && gAtualizarPreco == QStringLiteral("S") && diferenca > Currency(0.01))
             AtualizaPrecoProduto(idProduto, 1, valor);
         CdsPedidoItensCOO->SetAsInteger(CdsPedidosCOO->AsInteger());
         CdsPedidoItensCCF->SetAsInteger(CdsPedidosCCF->AsInteger());

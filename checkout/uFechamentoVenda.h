@@ -24,6 +24,9 @@ struct TEstadoFechamento {
     // Fiscal printer only: the operator gave up a retry; the closing ends with no failure
     // message and the receipt printer left active.
     bool Abandonado = false;
+    // A card receipt was not printed after the document and its transactions were undone: the
+    // document stands paid by a card nobody charged and must be cancelled.
+    bool CartaoDesfeito = false;
     // The screen's input block (True) and its release around the card receipts; unset, none.
     std::function<void(bool)> BloqueiaEntrada;
 };
@@ -35,7 +38,8 @@ struct TEstadoFechamento {
 // Sucesso to False. Exceptions reach the caller.
 void ExecutaPosEmissao(TEstadoFechamento& Estado);
 // What reaches outside the program once the after-emission transaction is committed: card
-// receipts and the credit-sale slips, in that order.
+// receipts and the credit-sale slips, in that order. Card transactions undone for a receipt not
+// printed stop there, with Sucesso and CartaoDesfeito set.
 void ExecutaPassosExternos(TEstadoFechamento& Estado);
 
 // What the device's answer to a session query says of the sale an order sent under that session:

@@ -129,7 +129,8 @@ public:
     // on the house), so the cancellation returns none.
     void CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario, bool pEstoqueMovido = true);
     void CancelarNFCe(int pIDUsuario);
-    void CancelarVendaSAT(int pIDUsuario);
+    // pSemConfirmacao skips the question (the closing's cancellation of a CF-e whose card was undone).
+    void CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao = false);
     // The order, items and payments emptied, the receipt view and labels back to a free till.
     void LimpaTelaVenda();
     // After a cancellation: note numbers cleared and the next-sale helpers.
@@ -176,6 +177,9 @@ private:
     // The after-emission steps of a successful document, or the failure's message.
     void ConcluiEmissaoFechamento(
         int pTipoDoc, int pID, bool pJaConcluido, TEstadoFechamento& pEstado, TBloqueioEntrada& pBloqueio);
+    // The issued CF-e or NFC-e of order pID cancelled after its card transactions were undone,
+    // the operator told why.
+    void CancelaDocumentoCartaoDesfeito(int pTipoDoc, int pID);
     // The screen back to a free register and the next sale's helpers.
     void LiberaCaixaFechamento(int pTipoDoc, TBloqueioEntrada& pBloqueio);
     // The fiscal-printer coupon's finishing (uFrmEmiCupom_FechamentoECF.cpp): its outcome in

@@ -343,7 +343,7 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
     }
 }
 
-void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
+void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao)
 {
     TDmPelgrum* dm = DmPelgrum;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() && RecusaPedidoEmitido(*this))
@@ -353,7 +353,7 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario)
         CancelaPedidoAberto(pIDUsuario);
         return;
     }
-    if (!PedeConfirmacao(QStringLiteral("Confirma o cancelamento da ultima venda?")))
+    if (!pSemConfirmacao && !PedeConfirmacao(QStringLiteral("Confirma o cancelamento da ultima venda?")))
         return;
     PnInforma->setText(QStringLiteral("Cancelando a venda SAT. Aguarde..."));
     try {

@@ -12,6 +12,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "core/uMensagem.h"
+#include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoClass.h"
 #include "fiscal/sat/dfeCFe.h"
@@ -419,15 +420,44 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
         xFechamento = false;
         break;
     case cDocNFCe:
-        MensagemProd(QStringLiteral("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+        if (pEstado.CartaoDesfeito)
+            CancelaDocumentoCartaoDesfeito(pTipoDoc, pID);
+        else
+            MensagemProd(QStringLiteral("Erro ao emitir a NFCe. Use a opção de pendentes!"));
         break;
     case cDocSAT:
-        MensagemProd(QStringLiteral("Erro ao emitir o SAT. Use a opção de pendentes!"));
+        if (pEstado.CartaoDesfeito)
+            CancelaDocumentoCartaoDesfeito(pTipoDoc, pID);
+        else
+            MensagemProd(QStringLiteral("Erro ao emitir o SAT. Use a opção de pendentes!"));
         break;
     default:
         MensagemProd(QStringLiteral("Erro ao emitir o comprovante!"));
         break;
     }
+}
+
+void TFrmEmiCupom::CancelaDocumentoCartaoDesfeito(int pTipoDoc, int pID)
+{
+    // As the fiscal printer's coupon is: no sale stands paid by a card the customer was not
+    // charged for. The operator learns why before the cancellation's own messages.
+    const QString motivo = QStringLiteral("O comprovante do cartão não foi impresso e a transação foi desfeita.\r\n");
+    if (pTipoDoc == cDocSAT) {
+        MessageDlg(motivo + QStringLiteral("O CF-e será cancelado!"), mtError, { mbOK });
+        // The order on the screen is the device's last sale: cancelled as F5 cancels it.
+        LimpaTelaVenda();
+        CancelarVendaSAT(0, true);
+        return;
+    }
+    MessageDlg(motivo + QStringLiteral("A NFC-e será cancelada!"), mtError, { mbOK });
+    try {
+        PnInforma->setText(QStringLiteral("Cancelando a NFCe. Aguarde..."));
+        nfcecancelamento::CancelaNFCePedido(*DmPelgrum, pID, 0, QStringLiteral("TRANSACAO DO CARTAO DESFEITA"),
+            FormatDateTime(QStringLiteral("nnss"), Now()).toInt());
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+    }
+    LimpaTelaVenda();
 }
 
 void TFrmEmiCupom::LiberaCaixaFechamento(int pTipoDoc, TBloqueioEntrada& pBloqueio)

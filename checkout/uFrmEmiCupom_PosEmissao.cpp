@@ -156,9 +156,15 @@ void ExecutaPassosExternos(TEstadoFechamento& Estado)
     const int id = dm->CdsPedidosID->AsInteger();
 
     // Card receipts: printing them also confirms the TEF transactions. Without TEF (gCartoes 0)
-    // there is nothing to print and no file to delete.
-    ImprimeCuponsTEFPedido(id, Estado.BloqueiaEntrada);
+    // there is nothing to print and no file to delete. A receipt given up undoes the cards, and
+    // the document goes with them.
+    const bool cartoes = ImprimeCuponsTEFPedido(id, Estado.BloqueiaEntrada);
     dm->Dados_PedidoFP(id, false);
+    if (!cartoes) {
+        Estado.Sucesso = false;
+        Estado.CartaoDesfeito = true;
+        return;
+    }
 
     // Credit-sale slips.
     for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {

@@ -125,15 +125,15 @@ bool ImprimeCupomTEF(
     }
 }
 
-void ImprimeCuponsTEFPedido(int pIDPedido, const std::function<void(bool)>& pBloqueia)
+bool ImprimeCuponsTEFPedido(int pIDPedido, const std::function<void(bool)>& pBloqueia)
 {
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
     if (paf->gCartoes < 1)
-        return;
+        return true;
     const QList<int> vinculadas = FormasPagVinculadasTEF(pIDPedido, paf->sTipoTef);
     if (vinculadas.isEmpty())
-        return;
+        return true;
     dm->Dados_PedidoFP(pIDPedido, false);
     bool impressos = true;
     for (int n = 1; n <= vinculadas.size() && impressos; ++n) {
@@ -157,9 +157,10 @@ void ImprimeCuponsTEFPedido(int pIDPedido, const std::function<void(bool)>& pBlo
             Sleep(1000);
         }
         QFile::remove(paf->ArqTemp);
-        return;
+        return true;
     }
     ResolvePendenciasTEFPedido(pIDPedido, true, false);
+    return false;
 }
 
 namespace {

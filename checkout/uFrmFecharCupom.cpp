@@ -418,7 +418,11 @@ void TFrmFecharCupom::FormShow()
     const bool semPagamento = dm->CdsPedidoFP->IsEmpty();
     EdtDesconto->setEnabled(semPagamento);
     EdtAcrescimo->setEnabled(semPagamento);
-    BtnDinheiro->setFocus();
+    // A sale its payments already cover (a pre-sale's own) closes with Enter as with F10.
+    if (!semPagamento && Corta(pago) >= Corta(valorTotal))
+        BtnConfirmar->setFocus();
+    else
+        BtnDinheiro->setFocus();
 }
 
 void TFrmFecharCupom::CbxPrazoChange()
@@ -601,18 +605,25 @@ void TFrmFecharCupom::ActIncluirExecute()
     TFuncoesPAF* paf = dm->PAFECF;
     const int k = sFormaPag;
     static const char* const titulos[] = { "Dinheiro", "Cheque", "Cartão", "A Prazo" };
+    const int id = IDPedido();
+    const double valorTotal = dm->CdsPedidosVALOR_TOTAL->AsFloat();
+    const double restante = CdsTotalPago->FieldByName(QStringLiteral("RESTANTE"))->AsFloat();
+    // Nothing left to pay and a cash row already there (a pre-sale's own payment): the cash typed
+    // is the money handed over for that row, not a second payment on top of it.
+    const bool entregue = k == 0 && !(restante > 0) && dm->CdsPedidoFP->Locate(QStringLiteral("TIPO_DOCUMENTO"), 0);
+    const double emDinheiro = entregue
+        ? (Currency(dm->CdsPedidoFPVALOR->AsFloat()) - Currency(dm->CdsPedidoFPTROCO->AsFloat())).ToDouble()
+        : 0;
     double valor = 0;
     {
         TFrmValorFormaPag janela(this);
         janela.setWindowTitle(QString::fromUtf8(titulos[std::min(k, 3)]));
-        janela.SetValor(CdsTotalPago->FieldByName(QStringLiteral("RESTANTE"))->AsFloat());
+        janela.SetValor(entregue ? emDinheiro : restante);
         janela.exec();
         if (!janela.sOK)
             return;
         valor = janela.sValor;
     }
-    const int id = IDPedido();
-    const double valorTotal = dm->CdsPedidosVALOR_TOTAL->AsFloat();
     if (k == 0 && (paf->sTipoTef == 0 || paf->sTipoTef == 2) && ContaFormaPagVinculada(id) > 0 && valor >= valorTotal) {
         Aviso(QStringLiteral("O valor do restante não pode ser igual ou maior que o total da venda!"));
         return;
@@ -623,7 +634,8 @@ void TFrmFecharCupom::ActIncluirExecute()
     int idExistente = 0;
     if (junta && dm->CdsPedidoFP->Locate(QStringLiteral("TIPO_DOCUMENTO"), k)) {
         idExistente = dm->CdsPedidoFPID->AsInteger();
-        valor += dm->CdsPedidoFPVALOR->AsFloat();
+        if (!entregue)
+            valor += dm->CdsPedidoFPVALOR->AsFloat();
         pago -= dm->CdsPedidoFPVALOR->AsFloat();
     }
     const double troco = Excesso(pago + valor, valorTotal);
@@ -634,7 +646,8 @@ void TFrmFecharCupom::ActIncluirExecute()
     // One transaction: the change on the header, the payment row and, when it pays the whole
     // sale, the confirmation that follows.
     TScopedTransaction acao(*gConexao);
-    if (troco > 0) {
+    // The money handed over replaces the row's, and its change the one it had.
+    if (troco > 0 || (entregue && dm->CdsPedidosVALOR_TROCO->AsFloat() != troco)) {
         Edita(dm->CdsPedidos);
         dm->CdsPedidosVALOR_TROCO->SetAsFloat(troco);
         GravaAlteracoes(dm->CdsPedidos);

@@ -33,8 +33,8 @@ bool RealizaVendaTEF(int pTipo, int pControle);
 bool ImprimeCupomTEF(const QString& pFormaPag, int pControle, double pValor, int pVinculados,
     const std::function<void(bool)>& pBloqueia = {});
 // The receipt step after a document: every linked row's receipt in order; a receipt not
-// printed hands the order's transactions to the resolution.
-void ImprimeCuponsTEFPedido(int pIDPedido, const std::function<void(bool)>& pBloqueia = {});
+// printed hands the order's transactions to the resolution, which undoes them, and gives False.
+bool ImprimeCuponsTEFPedido(int pIDPedido, const std::function<void(bool)>& pBloqueia = {});
 // The resolution of an order's linked rows (the closing's give-up, start-up).
 bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool AberturaSistema);
 class TFuncoesPAF;

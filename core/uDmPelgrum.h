@@ -43,6 +43,10 @@ public:
     TFuncoesPAF* PAFECF = nullptr; // the terminal-state object, owned by the module
     bool xAtMD5 = false; // signature-only saves of the order paths
     bool xSolucaoPendentes = false; // set by the pending-document paths
+    // The item being saved carries a price the operator typed for it: only such a price may become
+    // the product's (with CONFIG.ATUALIZAR_PRECO). A benefit, table, pre-sale, dispensing or
+    // discount price is the sale's alone.
+    bool xPrecoDigitado = false;
     // The purchase's default classification and payment means (filled with the configuration).
     int sIDClassCompra = 0;
     int sIDFPCompra = 0;
@@ -920,7 +924,8 @@ public:
     void CriaRegistroA2(TDateTime pDatai, TDateTime pDataf);
     void CriaRegistroP2(TDateTime pDatai, TDateTime pDataf, bool ApenasProdMovto);
     void CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasProdMovto);
-    void CriaRegistroE3();
+    // The stock position's date; pDataf, the period's end, when none is recorded.
+    void CriaRegistroE3(TDateTime pDataf);
     void CriaRegistroDAV(TDateTime pDatai, TDateTime pDataf);
     void CriaRegistroDAVNFCe(TDateTime pDatai, TDateTime pDataf);
     void CriaRegistroB2(TDateTime pDatai, TDateTime pDataf);

@@ -126,6 +126,23 @@ void LeChave(TFuncoesPAF& paf, const TIniFile& ini, const TChave& c)
         c.Campo);
 }
 
+void PoePadrao(TFuncoesPAF& paf, const TChave& c)
+{
+    std::visit(
+        [&](auto membro) {
+            using T = std::remove_reference_t<decltype(paf.*membro)>;
+            if constexpr (std::is_same_v<T, int>)
+                paf.*membro = c.Padrao.toInt();
+            else if constexpr (std::is_same_v<T, bool>)
+                paf.*membro = c.Padrao.toBool();
+            else if constexpr (std::is_same_v<T, double>)
+                paf.*membro = c.Padrao.toDouble();
+            else
+                paf.*membro = c.Padrao.toString();
+        },
+        c.Campo);
+}
+
 void GravaChave(const TFuncoesPAF& paf, TIniFile& ini, const TChave& c)
 {
     const QString s = QString::fromLatin1(c.Secao);
@@ -155,6 +172,10 @@ QString TFuncoesPAF::NomeArquivoINI()
 void TFuncoesPAF::LeArquivoINI()
 {
     if (!QFileInfo::exists(NomeArquivoINI())) {
+        // Every key missing: each takes its default, as a key missing from a file does, so the
+        // default file the first start writes holds them (an ABAST_CUPOM of 0 would refuse fuel).
+        for (const TChave& c : cChaves)
+            PoePadrao(*this, c);
         CapturaConfigECFBanco();
         gSerial.clear();
         gGT = QStringLiteral("0");
@@ -239,8 +260,7 @@ void TFuncoesPAF::CriaArquivoINIPadrao()
         gCaixa = QStringLiteral("001");
     if (gPathArqMenu.isEmpty())
         gPathArqMenu = QDir(ProgramFolder()).filePath(QStringLiteral("Menu Fiscal")) + QLatin1Char('/');
-    // Without a file nothing has set the decimals yet; written as 0 they would cut every price to
-    // whole units at the next start.
+    // Written as 0 the decimals would cut every price to whole units at the next start.
     if (gDecimais == 0)
         gDecimais = 2;
     GravaArqINI(QStringLiteral("0"), QStringLiteral("0,00"), QString(), 2);

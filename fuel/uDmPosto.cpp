@@ -313,8 +313,10 @@ bool TDmPosto::AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, b
             sql << QStringLiteral("and (a.coo_cupom is null or a.coo_cupom = 0)")
                 << QStringLiteral("and not(exists(select i.id_abastecimento,i.cfop from pedido p")
                 << QStringLiteral("inner join pedido_itens i on p.id = i.idpedido")
-                << QStringLiteral("where i.id_abastecimento = a.id") << QStringLiteral("and i.cfop <> '5929'")
-                << QStringLiteral("and p.cancelado = 'N'))");
+                << QStringLiteral("where i.id_abastecimento = a.id")
+                << QStringLiteral("and i.cfop <> '5929'")
+                // A cancelled item (F6) no longer holds its dispensing.
+                << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'") << QStringLiteral("and p.cancelado = 'N'))");
     } else if (pID > 0) {
         sql << QStringLiteral("where a.id = :pID");
     }

@@ -62,7 +62,7 @@ bool TDmPelgrum::RegistrosECF(const QString& fNomeArquivo, TDateTime fDatai, TDa
     CriaRegistroA2(datai, dataf);
     CriaRegistroP2(datai, dataf, ApenasProdMovto);
     CriaRegistroE2(datai, dataf, ApenasProdMovto);
-    CriaRegistroE3();
+    CriaRegistroE3(dataf);
     CriaRegistroDAV(datai, dataf);
     CriaRegistroDAVNFCe(datai, dataf);
     if (PAFECF->gPosto) {
@@ -168,7 +168,8 @@ void TDmPelgrum::CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
                          .X(Txt(prod, "EAN13"), 14)
                          .X(Txt(prod, "DESCRICAO"), 50)
                          .X(PreencheInterrogacao(Txt(prod, "UNIDADE"), 6, falhou), 6)
-                         .Fixo(estoque > 0 ? "+" : "-")
+                         // A null stock is none: zero carries no minus.
+                         .Fixo(estoque < 0 ? "-" : "+")
                          .Q(estoque, 9, "estoque"));
     };
     TClientDataSet* lista = DmAuxiliar ? DmAuxiliar->CdsListaEstoque : nullptr;
@@ -191,7 +192,7 @@ void TDmPelgrum::CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
         linha(prod, verifica);
 }
 
-void TDmPelgrum::CriaRegistroE3()
+void TDmPelgrum::CriaRegistroE3(TDateTime pDataf)
 {
     if (!Dados_PDV(PAFECF->gCaixa))
         return;
@@ -203,7 +204,10 @@ void TDmPelgrum::CriaRegistroE3()
             .X(CdsPDVTIPO_ECF->AsString(), 7)
             .X(CdsPDVMARCA_ECF->AsString(), 20)
             .X(CdsPDVMODELO_ECF->AsString(), 20)
-            .Data(CdsDadosTecnicosDATA_ESTOQUE->IsNull() ? TDateTime(0) : CdsDadosTecnicosDATA_ESTOQUE->AsDateTime())
+            // Without a recorded position the stock of E2 is the one at the period's end.
+            .Data(CdsDadosTecnicosDATA_ESTOQUE->IsNull() || CdsDadosTecnicosDATA_ESTOQUE->AsDateTime() <= TDateTime(0)
+                    ? pDataf
+                    : CdsDadosTecnicosDATA_ESTOQUE->AsDateTime())
             .Hora(CdsDadosTecnicosHORA_ESTOQUE->IsNull() ? TDateTime(0) : CdsDadosTecnicosHORA_ESTOQUE->AsDateTime()));
 }
 

@@ -1,11 +1,11 @@
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 
-#include "fiscal/xml/dfeFormatoImpresso.h"
 #include "fiscal/sat/FscSATResposta.h"
 #include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/dfeCFeCanc.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "fiscal/xml/dfeConversao.h"
+#include "fiscal/xml/dfeFormatoImpresso.h"
 #include "platform/sys/Format.h"
 #include "printing/FscPosPrinter.h"
 
@@ -301,11 +301,25 @@ void TFscSATExtratoESCPOS::MontarDadosCancelamento()
     MontarCorte();
 }
 
-void TFscSATExtratoESCPOS::PrepararPosPrinter()
+TFscSATExtratoESCPOS::TDesligaPosPrinter TFscSATExtratoESCPOS::PrepararPosPrinter()
 {
     if (!FPosPrinter)
         throw EFscSATErro(QStringLiteral("Componente PosPrinter não associado"));
+    // Left as it was found: a printer switched on here and left on would take the next extract
+    // into the same file, after this one.
+    if (FPosPrinter->Ativo())
+        return TDesligaPosPrinter(nullptr);
     FPosPrinter->Ativar();
+    return TDesligaPosPrinter(FPosPrinter.data());
+}
+
+void TFscSATExtratoESCPOS::DesligaPosPrinter::operator()(TFscPosPrinter* Impressora) const
+{
+    try {
+        Impressora->Desativar();
+    } catch (const std::exception&) {
+        // Switching off never hides what the printing itself did or raised.
+    }
 }
 
 void TFscSATExtratoESCPOS::EnviarBuffer()
@@ -320,7 +334,7 @@ void TFscSATExtratoESCPOS::EnviarBuffer()
 void TFscSATExtratoESCPOS::ImprimirExtrato(dfeCFe::TCFe* ACFe)
 {
     TFscSATExtratoClass::ImprimirExtrato(ACFe);
-    PrepararPosPrinter();
+    const auto desliga = PrepararPosPrinter();
     MontarCabecalho(false);
     MontarItens();
     MontarTotais(false);
@@ -335,7 +349,7 @@ void TFscSATExtratoESCPOS::ImprimirExtrato(dfeCFe::TCFe* ACFe)
 void TFscSATExtratoESCPOS::ImprimirExtratoResumido(dfeCFe::TCFe* ACFe)
 {
     TFscSATExtratoClass::ImprimirExtratoResumido(ACFe);
-    PrepararPosPrinter();
+    const auto desliga = PrepararPosPrinter();
     MontarCabecalho(false);
     MontarTotais(true);
     MontarPagamentos();
@@ -349,7 +363,7 @@ void TFscSATExtratoESCPOS::ImprimirExtratoResumido(dfeCFe::TCFe* ACFe)
 void TFscSATExtratoESCPOS::ImprimirExtratoCancelamento(dfeCFe::TCFe* ACFe, dfeCFeCanc::TCFeCanc* ACFeCanc)
 {
     TFscSATExtratoClass::ImprimirExtratoCancelamento(ACFe, ACFeCanc);
-    PrepararPosPrinter();
+    const auto desliga = PrepararPosPrinter();
     MontarCabecalho(true);
     MontarTotais(true);
     MontarRodape(false, true);

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 enum TAutoSimNao : quint8 { rAuto, rSim, rNao };
 
@@ -43,7 +44,12 @@ private:
     void MontarTituloObsContribuinte();
     void MontarRodape(bool CortarPapel, bool Cancelamento);
     void MontarDadosCancelamento();
-    void PrepararPosPrinter();
+    struct DesligaPosPrinter {
+        void operator()(TFscPosPrinter* Impressora) const;
+    };
+    using TDesligaPosPrinter = std::unique_ptr<TFscPosPrinter, DesligaPosPrinter>;
+    // Switches the printer on; the result switches it off again when this print switched it on.
+    TDesligaPosPrinter PrepararPosPrinter();
     void EnviarBuffer();
 
     int ColunasNormal() const;

@@ -328,8 +328,9 @@ bool TDmPelgrum::GerarSAT(int pID)
             double vMP = valor;
             switch (tipo) {
             case 0:
+                // The money handed over: the device makes the CF-e's change (vTroco) of what the
+                // payments exceed the total by, the same change the slip and the row state.
                 troco += CdsPedidoFPTROCO->AsFloat();
-                vMP = valor - CdsPedidoFPTROCO->AsFloat();
                 break;
             case 1:
                 codigo = mpCheque;

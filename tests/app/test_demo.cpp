@@ -68,6 +68,8 @@ TEST_F(DemoBanco, CompanyConfigurationAndTerminal)
     EXPECT_EQ(dm->CdsConfigNUMPED_SEQ->AsString(), "S");
     EXPECT_GT(dm->CdsConfigCLIENTE_PADRAO->AsInteger(), 0);
     EXPECT_GT(dm->CdsConfigVENDEDOR_PADRAO->AsInteger(), 0);
+    // No sale's price becomes the shelf's on the demo.
+    EXPECT_EQ(dm->CdsConfigATUALIZAR_PRECO->AsString(), "N");
     EXPECT_TRUE(dm->Dados_Empresa());
     ASSERT_TRUE(dm->Dados_DadosTecnicos());
     EXPECT_FALSE(dm->CdsDadosTecnicosDENOMINACAO->AsString().isEmpty());

@@ -21,6 +21,7 @@
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/CupsTeste.h"
 #include "tests/support/FarmaciaSimTeste.h"
+#include "tests/support/GlobalTeste.h"
 #include "tests/support/SefazSimTeste.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -330,6 +331,21 @@ TEST_F(PedidoBeneficio, TotalCortadoNasCasasDoTerminal)
     EXPECT_DOUBLE_EQ(Valor(QStringLiteral("select VALOR_TOTAL from PEDIDO where ID = %1").arg(id)).toDouble(), 32.9);
     EXPECT_EQ(Valor(QStringLiteral("select NAUTORIZA_VIDALINK from PEDIDO where ID = %1").arg(id)).toString(),
         "000000005555");
+}
+
+// The programme's price is the sale's: with the price update switched on the shelf keeps its own.
+TEST_F(PedidoBeneficio, PrecoDoProgramaNaoMudaOPrecoDoProduto)
+{
+    const QString preco = QStringLiteral("select PRECO_VENDA from PRODUTOS where EAN13 = '%1'").arg(kArrozVl);
+    const double prateleira = Valor(preco).toDouble();
+    ASSERT_NE(prateleira, 19.90);
+    TGlobalTeste<QString> atualiza(gAtualizarPreco, QStringLiteral("S"));
+    Medicamento(kArrozVl, 2, 1990);
+    const int id = DmPelgrum->RegistraCupomAutorizaaco();
+    ASSERT_GT(id, 0);
+    EXPECT_DOUBLE_EQ(
+        Valor(QStringLiteral("select VALOR from PEDIDO_ITENS where IDPEDIDO = %1").arg(id)).toDouble(), 19.90);
+    EXPECT_DOUBLE_EQ(Valor(preco).toDouble(), prateleira);
 }
 
 TEST_F(PedidoBeneficio, ReembolsoPelaQuantidade)

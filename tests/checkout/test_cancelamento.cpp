@@ -2,6 +2,7 @@
 // simulated SAT (and only this terminal's), items cancelled with their tax burden.
 #include "checkout/uFrmNFCePendente.h"
 #include "platform/comp/FscECF.h"
+#include "printing/FscPosPrinter.h"
 #include "tests/checkout/CancelamentoSupport.h"
 
 #include <QFile>
@@ -153,6 +154,15 @@ TEST_F(Cancelamento, LastCFeCancelledWith07000ReturnsItsStockAndPrintsTheExtract
     QFile extrato(FPasta.filePath(QStringLiteral("extrato.bin")));
     ASSERT_TRUE(extrato.open(QIODevice::ReadOnly));
     EXPECT_TRUE(extrato.readAll().contains("CANCELAMENTO"));
+    extrato.close();
+    // The printer is off again, as after a sale: the next extract is a file of its own.
+    EXPECT_FALSE(DmFsc->FscPosPrinter1->Ativo());
+    DmFsc->FscSAT1->ImprimirExtrato();
+    ASSERT_TRUE(extrato.open(QIODevice::ReadOnly));
+    const QByteArray seguinte = extrato.readAll();
+    extrato.close();
+    EXPECT_FALSE(seguinte.isEmpty());
+    EXPECT_FALSE(seguinte.contains("CANCELAMENTO"));
     EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
     EXPECT_FALSE(gListaPedidos);
 

@@ -110,6 +110,15 @@ TEST_F(Prevendas, HeaderColumnsAndTheImportsOwnValues)
     EXPECT_FALSE(QFile::exists(caminho));
 }
 
+// The pre-sale's price is the sale's: with the price update switched on the shelf keeps its own.
+TEST_F(Prevendas, APreSalesPriceLeavesTheShelfPrice)
+{
+    gAtualizarPreco = QStringLiteral("S");
+    ASSERT_TRUE(Importa(Arquivo("p.txt", { Cabecalho("1", "321", "N"), Item("1", "4.50", "4.50"), kPagamento })));
+    EXPECT_DOUBLE_EQ(Valor("select VALOR from PEDIDO_ITENS").toDouble(), 4.5);
+    EXPECT_DOUBLE_EQ(Valor("select PRECO_VENDA from PRODUTOS where ID = 1").toDouble(), 5);
+}
+
 TEST_F(Prevendas, TwoHeadersGiveTwoOrdersAndTheLastIsReturned)
 {
     const QString caminho = Arquivo("d.txt",

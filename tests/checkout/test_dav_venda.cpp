@@ -5,6 +5,7 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/UiTesting.h"
 #include "tests/checkout/MesasVendaSupport.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -107,6 +108,93 @@ TEST_F(DavVenda, FileDroppedWhileTheListIsOpenIsIssuedAndTheListComesBack)
     DmPelgrum->Dados_DavPrevendaAbertos(0);
     EXPECT_FALSE(DmPelgrum->CdsDavPV->Locate("ID", pedido));
     EXPECT_FALSE(DmPelgrum->ReservaPedidoTerminal(pedido));
+}
+
+// The payment a pre-sale brings counts in the payments window: paid in full it closes with Enter,
+// and cash handed over for it is that payment's money with its change; paid in part the window
+// asks only the rest. The rows, the CF-e and the extract agree on the change.
+TEST_F(DavVenda, ThePreSalesOwnPaymentCountsInThePaymentsWindow)
+{
+    const struct {
+        const char* nome;
+        const char* pagamento; // the pre-sale's cash, of 7.98
+        const char* oferecido; // the cash window's first value; none: Enter on the payments window
+        const char* entregue;
+        double valor, troco; // the stored cash row
+        const char* vMP;
+        const char* vTroco;
+    } casos[] = {
+        { "paid in full, Enter", "7.98", nullptr, nullptr, 7.98, 0, "7.98", "0.00" },
+        { "paid in full, 10,00 handed over", "7.98", "7,98", "10,00", 10, 2.02, "10.00", "2.02" },
+        { "paid in part, the rest asked", "5.00", "2,98", "5,00", 10, 2.02, "10.00", "2.02" },
+    };
+    int dav = 9100;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray arquivo = QByteArray(kArquivoDAV)
+                                       .replace("|9001|", "|" + QByteArray::number(++dav) + "|")
+                                       .replace("|P|7.98|", QByteArray("|P|") + c.pagamento + "|");
+        {
+            TModalDriver driver(20000);
+            driver.OnNext<TFrmCupomDAVPV>([this, &arquivo](TFrmCupomDAVPV*) {
+                QDir(FPasta).mkpath("txt");
+                QFile f(FPasta + "/txt/dav.txt");
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(arquivo);
+            });
+            Tela->ActImprimirDAV->trigger();
+            EXPECT_EQ(driver.Pending(), 0);
+        }
+        const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        ASSERT_GT(pedido, 0);
+        {
+            TModalDriver driver(20000);
+            driver.OnNext<TFrmFecharCupom>([&c](TFrmFecharCupom* f) {
+                if (c.oferecido)
+                    f->ActDinheiro->trigger();
+                else {
+                    ASSERT_EQ(f->focusWidget(), f->BtnConfirmar);
+                    PressKey(f->BtnConfirmar, Qt::Key_Return);
+                }
+            });
+            if (c.oferecido)
+                driver.OnNext<TFrmValorFormaPag>([&c](TFrmValorFormaPag* v) {
+                    EXPECT_EQ(v->EdtValor->text(), QString::fromLatin1(c.oferecido));
+                    v->EdtValor->setText(QString::fromLatin1(c.entregue));
+                    v->BtnConfirmar->click();
+                });
+            // The list comes back by itself after the sale.
+            driver.OnNext<TFrmCupomDAVPV>([](TFrmCupomDAVPV* f) { f->ActFechar->trigger(); });
+            Tela->ActFechamentoCupomExecute();
+            EXPECT_EQ(driver.Pending(), 0);
+        }
+        const QString onde = QStringLiteral(" where IDPEDIDO = %1").arg(pedido);
+        EXPECT_EQ(Valor("select count(*) from PEDIDO_FORMAPAG" + onde).toInt(), 1);
+        EXPECT_DOUBLE_EQ(Valor("select VALOR from PEDIDO_FORMAPAG" + onde).toDouble(), c.valor);
+        EXPECT_DOUBLE_EQ(Valor("select TROCO from PEDIDO_FORMAPAG" + onde).toDouble(), c.troco);
+        EXPECT_DOUBLE_EQ(
+            Valor(QStringLiteral("select VALOR_TROCO from PEDIDO where ID = %1").arg(pedido)).toDouble(), c.troco);
+        const QString chave
+            = Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(pedido)).toString();
+        ASSERT_EQ(chave.size(), 44);
+        const QStringList resposta
+            = Valor(QStringLiteral("select ARQUIVO_XML from NFE_XML where CHAVE_NFE = '%1'").arg(chave))
+                  .toString()
+                  .split(QLatin1Char('|'));
+        const QByteArray cfe = QByteArray::fromBase64(resposta.value(6).toLatin1());
+        EXPECT_TRUE(cfe.contains(QByteArray("<vMP>") + c.vMP + "</vMP></MP><vTroco>" + c.vTroco + "</vTroco>"))
+            << cfe.toStdString();
+        const QByteArray extrato = Extrato();
+        const QByteArray textoTroco = QByteArray("Valor do troco: R$") + QByteArray(c.vTroco).replace('.', ',');
+        if (QByteArray(c.vTroco) == "0.00") {
+            EXPECT_FALSE(cfe.contains("Valor do troco")) << cfe.toStdString();
+            EXPECT_FALSE(extrato.contains("Troco R$")) << extrato.toStdString();
+        } else {
+            EXPECT_TRUE(cfe.contains(textoTroco)) << cfe.toStdString();
+            EXPECT_TRUE(extrato.contains(textoTroco)) << extrato.toStdString();
+            EXPECT_TRUE(extrato.contains("Troco R$")) << extrato.toStdString();
+        }
+    }
 }
 
 TEST_F(DavVenda, CancellingADavIsRefusedAndAPreSaleTakenElsewhereIsNotIssued)

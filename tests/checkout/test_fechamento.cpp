@@ -2121,15 +2121,22 @@ TEST_F(CartoesTEF, CartaoPOSCartaoEChequeVinculadosCadaUmComSeuComprovante)
     EXPECT_EQ(Impressos(2), kTituloTEF + "CHEQUE APROVADO\x0C" + kTituloTEF + "CARTAO APROVADO\x0C");
 }
 
-TEST_F(CartoesTEF, FilaParadaENaoTentarDeNovoDesfazOCartao)
+// The card undone after the CF-e: the CF-e is cancelled with it, the operator told why, so no sale
+// stands paid by a card nobody charged.
+TEST_F(CartoesTEF, FilaParadaENaoTentarDeNovoDesfazOCartaoECancelaOCFe)
 {
     FGer.Roteiro("CRT rede=VISA\n");
+    const double estoque
+        = Valor(QStringLiteral("select ESTOQUE from PRODUTOS where EAN13 = '%1'").arg(kFeijao)).toDouble();
     Vende({ kFeijao });
     // A job the print server refuses never reached paper.
     SetRawCurrentPrinter(QStringLiteral("fila_que_nao_existe"));
     FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes)
         .Expect(mtConfirmation, QString::fromUtf8("Impressora não responde. Tentar novamente?"), mbNo)
-        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  8,49"));
+        .Expect(mtWarning, QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  8,49"))
+        .Expect(mtError,
+            QString::fromUtf8("O comprovante do cartão não foi impresso e a transação foi desfeita.\r\nO CF-e será "
+                              "cancelado!"));
     {
         TModalDriver driver;
         Fecha({ { 3, "8,49" } }, driver);
@@ -2140,6 +2147,17 @@ TEST_F(CartoesTEF, FilaParadaENaoTentarDeNovoDesfazOCartao)
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;D;849\n");
     EXPECT_EQ(Confirmados(), QStringList({ "N VISA 000001 CREDITO" }));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    // The CF-e issued and cancelled at the device, the order cancelled with its stock back, the
+    // cancellation's extract printed, and the screen free.
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_TRUE(FDispositivo.Ler("sessoes").contains("|07000|")) << FDispositivo.Ler("sessoes").toStdString();
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE").size(), 44);
+    EXPECT_DOUBLE_EQ(
+        Valor(QStringLiteral("select ESTOQUE from PRODUTOS where EAN13 = '%1'").arg(kFeijao)).toDouble(), estoque);
+    EXPECT_TRUE(Extrato().contains("CANCELAMENTO"));
+    EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
 }
 
 TEST_F(CartoesTEF, CopiaDaFuncaoAdministrativaDesfeitaAntesDoCartao)

@@ -2,6 +2,7 @@
 // floor, the stock check, the price update, and the refusals that store nothing.
 #include "tests/support/CheckoutTeste.h"
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -200,11 +201,13 @@ TEST_F(Itens, RefusalsStoreNothing)
     dm->xSolucaoPendentes = false;
 }
 
+// A price the operator typed for the item.
 TEST_F(Itens, PriceUpdateOnlyBeyondOneCent)
 {
     Produto(1, 100, "PRECO_VENDA", "10");
     gAtualizarPreco = "S";
     TDmPelgrum* dm = Dm();
+    dm->xPrecoDigitado = true;
     for (auto [valor, esperado] : { std::pair { 10.01, 10.0 }, { 9.99, 10.0 }, { 10.02, 10.02 } }) {
         SCOPED_TRACE(valor);
         NovoPedido();
@@ -214,6 +217,52 @@ TEST_F(Itens, PriceUpdateOnlyBeyondOneCent)
         dm->CdsPedidoItensVALOR->SetAsFloat(valor);
         ASSERT_TRUE(GravaAlteracoes(dm->CdsPedidoItens));
         EXPECT_DOUBLE_EQ(Valor("select PRECO_VENDA from PRODUTOS where ID = 1").toDouble(), esperado);
+    }
+    dm->xPrecoDigitado = false;
+}
+
+// A price the sale sets (a programme's or a table's over the inserted item, a pre-sale's or a
+// dispensing's on the row) is the sale's: the shelf keeps its own with the update switched on.
+TEST_F(Itens, OnlyATypedPriceReachesTheShelf)
+{
+    Produto(1, 100, "PRECO_VENDA, UNIDADE", "24.9, 'UN'");
+    gAtualizarPreco = "S";
+    TDmPelgrum* dm = Dm();
+    auto naLinha = [dm] {
+        dm->CdsPedidoItens->Append();
+        dm->CdsPedidoItensIDPRODUTO->SetAsInteger(1);
+        dm->CdsPedidoItensQUANTIDADE->SetAsFloat(1);
+        dm->CdsPedidoItensVALOR->SetAsFloat(19.9);
+        return GravaAlteracoes(dm->CdsPedidoItens);
+    };
+    const struct {
+        const char* nome;
+        std::function<bool()> grava;
+        bool digitado;
+        double prateleira;
+    } casos[] = {
+        { "set over the inserted item",
+            [dm] {
+                DmProdutos->Dados_Produto(1);
+                if (!dm->InsereItemCupom(1, 0, 0, false))
+                    return false;
+                dm->CdsPedidoItens->Edit();
+                dm->CdsPedidoItensVALOR->SetAsFloat(19.9);
+                return GravaAlteracoes(dm->CdsPedidoItens);
+            },
+            false, 24.9 },
+        { "on the row", naLinha, false, 24.9 },
+        { "typed by the operator", naLinha, true, 19.9 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Executa("update PRODUTOS set PRECO_VENDA = 24.9 where ID = 1");
+        NovoPedido();
+        dm->xPrecoDigitado = c.digitado;
+        ASSERT_TRUE(c.grava());
+        dm->xPrecoDigitado = false;
+        EXPECT_DOUBLE_EQ(Valor("select VALOR from PEDIDO_ITENS order by ID desc rows 1").toDouble(), 19.9);
+        EXPECT_DOUBLE_EQ(Valor("select PRECO_VENDA from PRODUTOS where ID = 1").toDouble(), c.prateleira);
     }
 }
 

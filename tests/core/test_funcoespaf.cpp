@@ -74,21 +74,28 @@ protected:
     TFuncoesPAF Paf;
 };
 
+// A missing file is every key missing: each takes its default, the printer link comes from the
+// database when it has one, and the three feature switches are on.
 TEST_F(FuncoesPAF, MissingFileTakesThePrinterLinkFromTheDatabaseAndSwitchesTheFeaturesOn)
 {
     Paf.gCaixa = "007";
     Paf.gSerial = "velho";
     Paf.gPortaECF = "COM9";
     Paf.gModeloECF = 3;
-    Paf.LeArquivoINI(); // no CONFIG_PDV row: the link settings stay
-    EXPECT_EQ(Paf.gPortaECF, QStringLiteral("COM9"));
-    EXPECT_EQ(Paf.gModeloECF, 3);
+    Paf.gAbastCupom = 0;
+    Paf.gMascaraDec = "#0.0";
+    Paf.LeArquivoINI(); // no CONFIG_PDV row: the link takes its defaults
+    EXPECT_EQ(Paf.gPortaECF, QString());
+    EXPECT_EQ(Paf.gModeloECF, 0);
+    EXPECT_EQ(Paf.gBaudRateECF, 9600);
     EXPECT_EQ(Paf.gSerial, QString());
     EXPECT_EQ(Paf.gGT, QStringLiteral("0"));
     EXPECT_TRUE(Paf.gDAVPV && Paf.gPosto && Paf.gRestaurante);
-    EXPECT_EQ(Paf.gCaixa, QStringLiteral("007")); // nothing else changes
-    EXPECT_EQ(Paf.gDecimais, 0);
-    EXPECT_EQ(Paf.gMascaraDec, QString());
+    EXPECT_EQ(Paf.gCaixa, QString());
+    EXPECT_EQ(Paf.gDecimais, 2);
+    EXPECT_EQ(Paf.gAbastCupom, 2);
+    EXPECT_EQ(Paf.gNumDigito, 5);
+    EXPECT_EQ(Paf.gMascaraDec, QStringLiteral("#0.0")); // the masks wait for the file
 
     Conn->ExecuteDirect("insert into CONFIG_PDV values ('BE0123', 'COM2', 5, 115200, 7, 2, 1, 3, 0, 1)");
     Paf.LeArquivoINI();
@@ -237,13 +244,15 @@ TEST_F(FuncoesPAF, FirstStartWritesTheFileFromTheMissingFileBranch)
             "HandShakingECF", "HardFlowECF", "SoftFlowECF", "CAIXA", "PATHMENUFISCAL" }));
     EXPECT_EQ(ini.ReadSectionValues("BALANCA"),
         QStringList({ "MODELO=0", "HANDSHAKE=0", "PARITY=0", "STOPBITS=0", "DATABITIS=0", "BAUDRATE=0",
-            "PORTASERIAL=", "DIGITOVERIFICADOR=", "ATIVA=0", "NUMDIGITOSCODIGO=0" }));
+            "PORTASERIAL=", "DIGITOVERIFICADOR=", "ATIVA=0", "NUMDIGITOSCODIGO=5" }));
     EXPECT_EQ(ini.ReadString("PAFECF", "Modelo", "?"), QStringLiteral("0")); // gModeloECF, not the argument
     EXPECT_EQ(ini.ReadString("PAFECF", "CAIXA", "?"), QStringLiteral("001"));
     EXPECT_EQ(ini.ReadString("PAFECF", "GTECF", "?"), QString(QChar(0xAF))); // "0" scrambled
     for (const char* k : { "DAVPV", "POSTO", "RESTAURANTE" })
         EXPECT_EQ(ini.ReadString("GERAL", k, "?"), QStringLiteral("1")) << k;
-    EXPECT_EQ(ini.ReadString("GERAL", "DECIMAIS", "?"), QStringLiteral("0"));
+    // The missing file's keys hold their defaults, not a zero nothing set.
+    EXPECT_EQ(ini.ReadString("GERAL", "DECIMAIS", "?"), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString("GERAL", "ABAST_CUPOM", "?"), QStringLiteral("2"));
     EXPECT_FALSE(ini.ValueExists("GERAL", "TIPO_CONSULTA"));
     EXPECT_FALSE(ini.ValueExists("GERAL", "AGRUPA_VENDA"));
 
@@ -251,9 +260,9 @@ TEST_F(FuncoesPAF, FirstStartWritesTheFileFromTheMissingFileBranch)
     lido.LeArquivoINI();
     EXPECT_EQ(lido.gCaixa, QStringLiteral("001"));
     EXPECT_EQ(lido.gGT, QStringLiteral("0"));
-    EXPECT_EQ(lido.gDecimais, 0);
-    EXPECT_EQ(lido.gMascaraDec, QString());
-    EXPECT_EQ(lido.gFormatoDec, QStringLiteral("0."));
+    EXPECT_EQ(lido.gDecimais, 2);
+    EXPECT_EQ(lido.gMascaraDec, QStringLiteral("###,###,###,##0.00"));
+    EXPECT_EQ(lido.gFormatoDec, QStringLiteral("0.00"));
     EXPECT_TRUE(lido.gPosto);
 }
 
@@ -428,6 +437,108 @@ TEST_F(FuncoesPAF, FirstStartInAnEmptyFolderWritesTheDefaultsForTheOwnerOnly)
     EXPECT_EQ(lido.gDecimais, 2);
     EXPECT_EQ(lido.gFormatoDec, QStringLiteral("0.00"));
     EXPECT_EQ(lido.gMascaraDec, QStringLiteral("###,###,###,##0.00"));
+}
+
+// The first start's file, key by key against the terminal file's table of defaults: only the
+// terminal number, the printer port and the Menu Fiscal folder of the first start, the feature
+// switches of the missing file and the printer link of the database differ from them.
+TEST_F(FuncoesPAF, FirstStartWritesEveryKeyWithItsTableDefault)
+{
+    const QString menu = FDir.path() + QStringLiteral("/Menu Fiscal/");
+    struct Chave {
+        const char* secao;
+        const char* nome;
+        QString esperado;
+        QString comLigacao; // with a CONFIG_PDV row; empty: as without
+    };
+    const Chave chaves[] = {
+        { "PAFECF", "Modelo", "0", "5" },
+        { "PAFECF", "Porta", "003", "COM2" },
+        { "PAFECF", "BaudRate", "9600", "115200" },
+        { "PAFECF", "DataBitsECF", "8", "7" },
+        { "PAFECF", "ParityECF", "0", "2" },
+        { "PAFECF", "StopBitsECF", "0", "1" },
+        { "PAFECF", "HandShakingECF", "2", "3" },
+        { "PAFECF", "HardFlowECF", "1", "0" },
+        { "PAFECF", "SoftFlowECF", "0", "1" },
+        { "PAFECF", "CAIXA", "001", {} },
+        { "PAFECF", "PATHMENUFISCAL", menu, {} },
+        { "BALANCA", "MODELO", "0", {} },
+        { "BALANCA", "HANDSHAKE", "0", {} },
+        { "BALANCA", "PARITY", "0", {} },
+        { "BALANCA", "STOPBITS", "0", {} },
+        { "BALANCA", "DATABITIS", "0", {} },
+        { "BALANCA", "BAUDRATE", "0", {} },
+        { "BALANCA", "PORTASERIAL", "", {} },
+        { "BALANCA", "DIGITOVERIFICADOR", "", {} },
+        { "BALANCA", "ATIVA", "0", {} },
+        { "BALANCA", "NUMDIGITOSCODIGO", "5", {} },
+        { "FORMAPAGTO", "DINHEIRO", "", {} },
+        { "FORMAPAGTO", "CARTAO", "", {} },
+        { "FORMAPAGTO", "CHEQUE", "", {} },
+        { "FORMAPAGTO", "NP", "", {} },
+        { "FORMAPAGTO", "CARNE", "", {} },
+        { "FORMAPAGTO", "BOLETO", "", {} },
+        { "FORMAPAGTO", "OUTROS", "", {} },
+        { "FORMAPAGTO", "CONVENIO", "", {} },
+        { "TEF", "TEF", "0", {} },
+        { "TEF", "PathTEFDial", "C:\\Tef_Dial\\", {} },
+        { "TEF", "NumCartoes", "0", {} },
+        { "TEF", "CER", "0", {} },
+        { "TEF", "VIAS", "1", {} },
+        { "TEF", "TIPOTEF", "0", {} },
+        { "TEF", "VERESTADOECF", "1", {} },
+        { "RSA", "CHAVEPUB", "", {} },
+        { "RSA", "CHAVEPRIV", "", {} },
+        { "GERAL", "DAVPV", "1", {} },
+        { "GERAL", "POSTO", "1", {} },
+        { "GERAL", "RESTAURANTE", "1", {} },
+        { "GERAL", "DECIMAIS", "2", {} },
+        { "GERAL", "CNIEE", "0", {} },
+        { "GERAL", "VALOR_SANGRIA", "0", {} },
+        { "GERAL", "INDICE_GERENCIAL", "0", {} },
+        { "GERAL", "INDICE_IDENTIFICACAO", "0", {} },
+        { "GERAL", "INDICE_PARAMETRO", "0", {} },
+        { "GERAL", "INDICE_ABASTEC", "0", {} },
+        { "GERAL", "INDICE_ENCERRANTE", "0", {} },
+        { "GERAL", "INDICE_NFCE", "0", {} },
+        { "GERAL", "INDICE_MESA_ABR", "0", {} },
+        { "GERAL", "INDICE_CONF_MESA", "0", {} },
+        { "GERAL", "INDICE_TRANSF_MESA", "0", {} },
+        { "GERAL", "INDICE_AFERICAO", "0", {} },
+        { "GERAL", "INDICE_ESTFISICO", "0", {} },
+        { "GERAL", "INDICE_PERCACOM", "0", {} },
+        { "GERAL", "INDICE_RETCOM", "0", {} },
+        { "GERAL", "INDICE_SEMCOM", "0", {} },
+        { "GERAL", "INDICE_PERDAEST", "0", {} },
+        { "GERAL", "INDICE_DESCONTINUA", "0", {} },
+        { "GERAL", "GER_FECHAR_CAIXA", "0", {} },
+        { "GERAL", "LX_FECHAR_CAIXA", "0", {} },
+        { "GERAL", "ABAST_CUPOM", "2", {} },
+        { "GERAL", "VIDALINK_ENVIO", "", {} },
+        { "GERAL", "VIDALINK_RESPOSTA", "", {} },
+        { "GERAL", "UF_ALTERNADA", "", {} },
+        { "GERAL", "ARQ_TXT_DAV", "0", {} },
+        { "GERAL", "TXT_AUTOMATICO", "0", {} },
+    };
+    for (const bool ligacao : { false, true }) {
+        SCOPED_TRACE(ligacao ? "with the database's printer link" : "without a printer link");
+        QFile::remove(Arquivo());
+        if (ligacao)
+            Conn->ExecuteDirect("insert into CONFIG_PDV values ('BE0123', 'COM2', 5, 115200, 7, 2, 1, 3, 0, 1)");
+        TFuncoesPAF paf; // a fresh start: the main module's reading, then the main window's file
+        paf.LeArquivoINI();
+        paf.CriaArquivoINIPadrao();
+        TIniFile ini(Arquivo());
+        for (const Chave& c : chaves) {
+            const QString esperado = ligacao && !c.comLigacao.isNull() ? c.comLigacao : c.esperado;
+            EXPECT_EQ(ini.ReadString(c.secao, c.nome, QStringLiteral("(ausente)")), esperado)
+                << c.secao << "/" << c.nome;
+        }
+        // Read only, never written.
+        for (const char* nome : { "TIPO_CONSULTA", "AGRUPA_VENDA" })
+            EXPECT_FALSE(ini.ValueExists("GERAL", nome)) << nome;
+    }
 }
 
 TEST_F(FuncoesPAF, AnExistingFileIsMadePrivateWhenRewritten)

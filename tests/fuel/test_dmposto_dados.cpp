@@ -143,6 +143,13 @@ TEST_F(DmPostoTeste, ListaDaTelaEscondeAbastecimentoEmVendaVivaEMostraAoCancelar
     d->Dados_Abastecimentos1(0, 0);
     EXPECT_FALSE(d->CdsAbastecimentos1->Locate(QStringLiteral("ID"), 5));
     EXPECT_TRUE(d->CdsAbastecimentos1->Locate(QStringLiteral("ID"), 1));
+    // Its item cancelled (F6) in the order still open: back on the list.
+    Executa("update PEDIDO_ITENS set CANCELADO = 'S' where ID_ABASTECIMENTO = 5");
+    d->Dados_Abastecimentos1(0, 0);
+    EXPECT_EQ(Ids(d->CdsAbastecimentos1), (V { 1, 3, 5, 6, 8, 9 }));
+    Executa("update PEDIDO_ITENS set CANCELADO = 'N' where ID_ABASTECIMENTO = 5");
+    d->Dados_Abastecimentos1(0, 0);
+    EXPECT_FALSE(d->CdsAbastecimentos1->Locate(QStringLiteral("ID"), 5));
     Executa("update PEDIDO set CANCELADO = 'S' where ID = 1");
     d->Dados_Abastecimentos1(0, 0);
     EXPECT_EQ(Ids(d->CdsAbastecimentos1), (V { 1, 3, 5, 6, 8, 9 }));

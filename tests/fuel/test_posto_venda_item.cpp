@@ -211,6 +211,10 @@ TEST_F(ItemPosto, CancellationsGiveBackTheirDispensings)
     EXPECT_EQ(Situacao(primeiro), "4|321");
     EXPECT_EQ(Situacao(segundo), "1|0");
     EXPECT_TRUE(Assinado(segundo));
+    // The dispensing screen offers it again while the order stays open; the other stays sold.
+    DmPosto->Dados_Abastecimentos1(0, 0);
+    EXPECT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), segundo));
+    EXPECT_FALSE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), primeiro));
 
     ASSERT_TRUE(CancelaPedido(1));
     EXPECT_EQ(Situacao(primeiro), "1|0");

@@ -43,7 +43,7 @@ protected:
         const QByteArray c = QByteArray("E2") + kCnpj;
         return {
             c + P("7891000000011", 14) + P("ARROZ 5KG", 50) + P("UN", 6) + "+000010000",
-            c + P("7891000000028", 14) + P("FEIJAO", 50) + P("KG", 6) + "-000000000",
+            c + P("7891000000028", 14) + P("FEIJAO", 50) + P("KG", 6) + "+000000000", // zero has no minus
             c + P("7891000000035", 14) + P("VINHO TINTO", 50) + P("UN", 6) + "-000005000",
             c + P("7891000000042", 14) + P("REFRIGERANTE", 50) + P("UN", 6) + "+000002500",
             c + P("7891000000059", 14) + P("LEITE", 50) + P("LT", 6) + "+000012000", // the day's stock row
@@ -188,6 +188,30 @@ TEST_F(RegistrosPAF, EmptyPeriodGivesU1ProductsE3AndOneR01PerTerminal)
     for (QByteArray l : R01())
         esperado << l.replace("2026120120261210", "2026110120261130");
     EXPECT_EQ(linhas, esperado);
+}
+
+// A fresh database: no day's stock taken and no stock position recorded. The stock is zero, with
+// no minus, and its position is dated by the file's period (no 1899 of an empty date).
+TEST_F(RegistrosPAF, StockOfAFreshDatabaseIsZeroDatedByThePeriod)
+{
+    Executa("update ESTOQUE set ESTOQUE_DIA = null");
+    Executa("update DADOS_TECNICOS set DATA_ESTOQUE = null, HORA_ESTOQUE = null");
+    AssinaTudo();
+    const struct {
+        TDateTime inicio, fim;
+        QByteArray data;
+    } periodos[] = {
+        { EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 10), "20261210" },
+        { EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30), "20261130" },
+    };
+    for (const auto& p : periodos) {
+        SCOPED_TRACE(p.data.toStdString());
+        const QList<QByteArray> linhas = Gera(p.inicio, p.fim);
+        EXPECT_EQ(DoRegistro(linhas, "E2").value(4),
+            QByteArray("E2") + kCnpj + P("7891000000059", 14) + P("LEITE", 50) + P("LT", 6) + "+000000000");
+        EXPECT_EQ(DoRegistro(linhas, "E3"),
+            QList<QByteArray> { "E3" + S1() + "A" + P("ECF-IF", 7) + P("BEMATECH", 20) + Mod() + p.data + "000000" });
+    }
 }
 
 TEST_F(RegistrosPAF, FileSignedWithTheEADPassesTheOpensslCheck)

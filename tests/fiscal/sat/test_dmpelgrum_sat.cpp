@@ -571,7 +571,8 @@ TEST_F(SatPedido, PaymentMeansAndChange)
         mps << qMakePair(CFe().Pagto.Items(k).cMP, CFe().Pagto.Items(k).vMP.ToDouble());
     // One entry per row (rows of one kind come in no set order); kind 7 gives no entry.
     std::sort(mps.begin(), mps.end());
-    const QList<QPair<TdfeCodigoMP, double>> esperado { { mpDinheiro, 42.5 }, { mpCheque, 5 }, { mpCartaodeCredito, 8 },
+    // Cash is the money handed over; the device makes the change of it.
+    const QList<QPair<TdfeCodigoMP, double>> esperado { { mpDinheiro, 50 }, { mpCheque, 5 }, { mpCartaodeCredito, 8 },
         { mpCartaodeDebito, 6 }, { mpCartaodeDebito, 7 }, { mpCartaodeDebito, 7.5 }, { mpCreditoLoja, 1 },
         { mpCreditoLoja, 2 }, { mpCreditoLoja, 3 }, { mpOutros, 4 } };
     EXPECT_EQ(mps, esperado);
@@ -672,7 +673,7 @@ TEST_F(SatPedido, ClosedOrderIssuedStoredSignedAndPrinted)
     b.Valor = 2.5; // 7.50
     b.CST = "060";
     Insere(b);
-    Pagamento(1, 0, 20, 4.52); // 15.48 and 4.52 change
+    Pagamento(1, 0, 20, 4.52); // 20.00 handed over for 15.48: 4.52 change
     // The rows as the sale screen leaves them: each signed.
     TDmPelgrum* dm = Dm();
     dm->xAtMD5 = true;
@@ -730,19 +731,22 @@ TEST_F(SatPedido, ClosedOrderIssuedStoredSignedAndPrinted)
     EXPECT_EQ(salvo, doDispositivo);
     QString saida;
     EXPECT_TRUE(AssinaturaConfere(salvo, &saida)) << saida.toStdString();
-    // What the device issued from the order: two items numbered 1 and 2, the change only in the
-    // text (whose line breaks the writer sends as ";").
+    // What the device issued from the order: two items numbered 1 and 2, the cash handed over and
+    // the change the device made of it, the same as the text's (whose line breaks the writer sends
+    // as ";").
     EXPECT_TRUE(salvo.contains("<det nItem=\"1\"><prod><cProd>1</cProd><xProd>PRODUTO 1</xProd><NCM>09012100</NCM>"
                                "<CFOP>5102</CFOP><uCom>PCT</uCom><qCom>2.0000</qCom><vUnCom>3.99</vUnCom>"
                                "<vProd>7.98</vProd><indRegra>A</indRegra><vItem>7.98</vItem></prod>"));
     EXPECT_TRUE(salvo.contains("<det nItem=\"2\"><prod><cProd>2</cProd>"));
     EXPECT_FALSE(salvo.contains("<det nItem=\"3\""));
-    EXPECT_TRUE(salvo.contains("<pgto><MP><cMP>01</cMP><vMP>15.48</vMP></MP><vTroco>0.00</vTroco></pgto>"));
+    EXPECT_TRUE(salvo.contains("<pgto><MP><cMP>01</cMP><vMP>20.00</vMP></MP><vTroco>4.52</vTroco></pgto>"));
     EXPECT_TRUE(salvo.contains("<infCpl>Valor do troco: R$4,52;OPERADOR: MARIA - Caixa: 001</infCpl>"))
         << salvo.toStdString();
 
-    // The extract on the file port names the key.
+    // The extract on the file port names the key and the change.
     const QByteArray impresso = LerArquivo(FPasta.filePath("extrato.prn"));
+    EXPECT_TRUE(impresso.contains("Troco R$")) << impresso.toStdString();
+    EXPECT_TRUE(impresso.contains("4,52")) << impresso.toStdString();
     EXPECT_TRUE(impresso.contains("3526 1244 5556 6600 0199 5990 0004 0190 0000 1123 4560")) << impresso.toStdString();
 
     // Header, items and payment pass the row-signature check; a key changed behind the program's
