@@ -225,16 +225,23 @@ void TFrmBuscaEnd::Pesquisar()
         return;
     }
     // The call waits with the window painted; nothing here may start a second one meanwhile.
+    // The grid takes the keys once the window is enabled again (a disabled window gives its
+    // controls none), on its first row, also after a failed call.
     setEnabled(false);
     struct TReabilita {
-        QWidget* w;
-        ~TReabilita() { w->setEnabled(true); }
+        TFrmBuscaEnd* w;
+        ~TReabilita()
+        {
+            w->setEnabled(true);
+            if (w->CdsResultado->Active() && !w->CdsResultado->IsEmpty())
+                w->CdsResultado->First();
+            w->GridResultado->setFocus();
+        }
     } reabilita { this };
     if (Opcao() == 0)
         PesquisaCEP();
     else
         PesquisaLogradouro();
-    GridResultado->setFocus();
 }
 
 void TFrmBuscaEnd::PesquisaCEP()
