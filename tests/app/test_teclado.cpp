@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -634,6 +635,24 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
         "depois do fechamento: FrmPrincipalNFCe/SpeedButton2",
     };
     EXPECT_EQ(passos, esperados);
+}
+
+// Without a window manager nobody applies the maximised state: the main window and the sale
+// screen must already be at the screen's size by themselves.
+TEST_F(Teclado, TheMainWindowAndTheSaleScreenOpenAtTheScreensSize)
+{
+    TFrmPrincipalNFCe principal;
+    principal.Timer1->stop();
+    const QRect tela = principal.screen()->availableGeometry();
+    EXPECT_EQ(principal.geometry(), tela) << "before anything places it";
+    EXPECT_TRUE(principal.windowState() & Qt::WindowMaximized);
+
+    AbreCaixa();
+    TFrmEmiCupom venda;
+    venda.TimerItens->stop();
+    venda.show();
+    EXPECT_EQ(venda.geometry(), tela);
+    venda.hide();
 }
 
 TEST_F(Teclado, OneVersionInTheCaptionTheStatusBarTheSoftwareHouseRecordAndTheDigestFile)
