@@ -10,6 +10,7 @@
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PlatformTranslation.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     UseCNumericLocale();
     app.setApplicationVersion(QStringLiteral(TIVENCO_VERSAO));
     LoadFormatSettingsFromEnvironment();
+    InstallPlatformTranslation();
 
     TInstanciaUnica instancia(ProgramFolder(), cTitulo);
     if (!instancia.Adquire()) {

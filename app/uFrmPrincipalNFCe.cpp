@@ -31,6 +31,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -261,6 +262,10 @@ void TFrmPrincipalNFCe::FormCreate()
     }
     if (paf)
         paf->LeArquivoINI();
+    // Maximised where a window manager places it; without one the state is not applied, so the
+    // window starts at the screen's size anyway.
+    if (QScreen* tela = screen())
+        setGeometry(tela->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     gTipoDocFiscal = cDocSAT;
     SpeedButton3->setText(QStringLiteral("Registrar\nsuprimento"));

@@ -225,7 +225,7 @@ void TDmClientes::AjustaFormatos()
         data->SetEditMask(QStringLiteral("!99/99/0000;1; "));
     }
     // The terminal's money mask, once the main data module has read the terminal file.
-    const QString mascara = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gMascaraDec : QString();
+    const QString mascara = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->MascaraDinheiroTela() : QString();
     for (TField* valor : std::initializer_list<TField*> { CdsContatosLIMITE_CRED, CdsFuncionariosSALARIO }) {
         valor->SetDisplayFormat(mascara);
         valor->SetEditFormat(mascara);

@@ -234,7 +234,7 @@ void TDmProdutos::CriaDadosProdutos()
 void TDmProdutos::AjustaMascaras()
 {
     // The terminal's money mask, once the main data module has read the terminal file.
-    const QString dinheiro = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gMascaraDec : QString();
+    const QString dinheiro = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->MascaraDinheiroTela() : QString();
     const auto formata = [](std::initializer_list<TField*> campos, const QString& formato, bool edicao) {
         for (TField* campo : campos) {
             campo->SetDisplayFormat(formato);

@@ -153,9 +153,9 @@ TFrmBuscaEnd::TFrmBuscaEnd(QWidget* parent)
     GridResultado = new TDBGrid(resultado);
     GridResultado->setObjectName(QStringLiteral("GridResultado"));
     GridResultado->SetDataSet(CdsResultado);
-    GridResultado->SetColumns({ { QStringLiteral("CEP"), QString() }, { QStringLiteral("ENDERECO"), QString() },
-        { QStringLiteral("CIDADE"), QString() }, { QStringLiteral("BAIRRO"), QString() },
-        { QStringLiteral("UF"), QString() } });
+    GridResultado->SetColumns({ { QStringLiteral("CEP"), QStringLiteral("CEP") },
+        { QStringLiteral("ENDERECO"), QStringLiteral("Endereço") }, { QStringLiteral("CIDADE"), QStringLiteral("Cidade") },
+        { QStringLiteral("BAIRRO"), QStringLiteral("Bairro") }, { QStringLiteral("UF"), QStringLiteral("UF") } });
     GridResultado->setSelectionBehavior(QAbstractItemView::SelectRows);
     resultadoLayout->addWidget(GridResultado);
     connect(GridResultado, &TDBGrid::EnterPressed, this, [this](int) { RunGuarded([this] { Escolhe(); }); });
@@ -225,16 +225,23 @@ void TFrmBuscaEnd::Pesquisar()
         return;
     }
     // The call waits with the window painted; nothing here may start a second one meanwhile.
+    // The grid takes the keys once the window is enabled again (a disabled window gives its
+    // controls none), on its first row, also after a failed call.
     setEnabled(false);
     struct TReabilita {
-        QWidget* w;
-        ~TReabilita() { w->setEnabled(true); }
+        TFrmBuscaEnd* w;
+        ~TReabilita()
+        {
+            w->setEnabled(true);
+            if (w->CdsResultado->Active() && !w->CdsResultado->IsEmpty())
+                w->CdsResultado->First();
+            w->GridResultado->setFocus();
+        }
     } reabilita { this };
     if (Opcao() == 0)
         PesquisaCEP();
     else
         PesquisaLogradouro();
-    GridResultado->setFocus();
 }
 
 void TFrmBuscaEnd::PesquisaCEP()

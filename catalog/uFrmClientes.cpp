@@ -22,6 +22,13 @@ TFrmClientes::TFrmClientes(QWidget* parent)
     // A short name may match most of the register: the first screen comes at once, the rest as
     // the grid reaches it.
     CdsConsulta->SetPacketRecords(40);
+    // The query's columns under the record window's captions.
+    GridDados->SetColumns({ { QStringLiteral("ID"), QStringLiteral("Código") },
+        { QStringLiteral("NOME"), QStringLiteral("Nome") }, { QStringLiteral("CNPJ_CPF"), QStringLiteral("CNPJ/CPF") },
+        { QStringLiteral("CIDADE_END"), QStringLiteral("Cidade") }, { QStringLiteral("UF_END"), QStringLiteral("UF") },
+        { QStringLiteral("TELEFONE"), QStringLiteral("Telefone") },
+        { QStringLiteral("ATIVO"), QStringLiteral("Ativo") },
+        { QStringLiteral("TIPO_CONTATO"), QStringLiteral("Tipo de Contato") } });
     connect(EdtLocalizar, &QLineEdit::editingFinished, this, [this] {
         if (isVisible() && !EdtLocalizar->text().isEmpty())
             RunGuarded([this] { ActLocalizarExecute(); });

@@ -166,7 +166,7 @@ void TFrmProdutos::ActLocalizarExecute()
         CdsConsulta->Params().ParamByName(QStringLiteral("pLoc"))->SetAsString(valor.toString());
     CdsConsulta->Open();
     if (TField* f = CdsConsulta->FindField(QStringLiteral("PRECO_VENDA")); f && DmPelgrum && DmPelgrum->PAFECF)
-        f->SetDisplayFormat(DmPelgrum->PAFECF->gMascaraDec);
+        f->SetDisplayFormat(DmPelgrum->PAFECF->MascaraDinheiroTela());
     if (TField* f = CdsConsulta->FindField(QStringLiteral("QUANTIDADE")))
         f->SetDisplayFormat(QStringLiteral("###,###,###0.000"));
     if (TField* f = CdsConsulta->FindField(QStringLiteral("ALIQUOTA_ICMS")))

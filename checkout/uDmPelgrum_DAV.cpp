@@ -61,6 +61,14 @@ void TDmPelgrum::CriaDadosDAV()
     CdsDavPVVALOR_TOTAL = Campo<TFloatField>(CdsDavPV, "VALOR_TOTAL");
     CdsDavPVNUMPV = Campo<TStringField>(CdsDavPV, "NUMPV", 10);
     CdsDavPVNUMDAV = Campo<TStringField>(CdsDavPV, "NUMDAV", 10);
+    // The pre-sale list shows every field under these titles.
+    CdsDavPVID->SetDisplayLabel(QStringLiteral("Código"));
+    CdsDavPVDATA_PEDIDO->SetDisplayLabel(QStringLiteral("Data"));
+    CdsDavPVIDCLIENTE->SetDisplayLabel(QStringLiteral("Cód. Cliente"));
+    CdsDavPVCLIENTE->SetDisplayLabel(QStringLiteral("Cliente"));
+    CdsDavPVVALOR_TOTAL->SetDisplayLabel(QStringLiteral("Valor Total"));
+    CdsDavPVNUMPV->SetDisplayLabel(QStringLiteral("Nº PV"));
+    CdsDavPVNUMDAV->SetDisplayLabel(QStringLiteral("Nº DAV"));
 }
 
 bool TDmPelgrum::Dados_DavPrevendaAbertos(int pTipo)

@@ -223,6 +223,11 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
+    // From the keyboard too: the Menu key and Shift+F10 open this menu under the code field, not
+    // the field's edit menu.
+    QAction* teclaMenu = NewAction(this, QStringLiteral("ActMenuTeclado"), QString(), QKeySequence(),
+        [this] { PopupMenu1->popup(EdtProduto->mapToGlobal(EdtProduto->rect().bottomLeft())); });
+    teclaMenu->setShortcuts({ QKeySequence(Qt::Key_Menu), ShortCut(Qt::Key_F10, Qt::ShiftModifier) });
 
     // The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp, fuel (Ctrl+Alt+P) in
     // uFrmEmiCupom_Posto.cpp, tables (F8) and pre-sales (F12) in uFrmEmiCupom_Mesas.cpp, the closing

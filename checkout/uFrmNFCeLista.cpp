@@ -17,9 +17,8 @@ void FormataCamposLista(TClientDataSet* Cds, const QStringList& Datas, const QSt
             f->SetDisplayFormat(QStringLiteral("dd/mm/yyyy"));
             f->SetEditMask(QStringLiteral("!99/99/0000;1; "));
         }
-    const QString mascara = DmPelgrum && DmPelgrum->PAFECF && !DmPelgrum->PAFECF->gMascaraDec.isEmpty()
-        ? DmPelgrum->PAFECF->gMascaraDec
-        : QStringLiteral("#,##0.00");
+    const QString mascara
+        = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->MascaraDinheiroTela() : QStringLiteral("#,##0.00");
     for (const QString& nome : Valores)
         if (TField* f = Cds->FindField(nome))
             f->SetDisplayFormat(mascara);

@@ -161,7 +161,7 @@ void TDmPelgrum::DataModuleDestroy()
 
 void TDmPelgrum::ConfiguraFormatosCampos()
 {
-    const QString mascaraDec = PAFECF ? PAFECF->gMascaraDec : QString();
+    const QString mascaraDec = PAFECF ? PAFECF->MascaraDinheiroTela() : QString();
     for (const TRegraFormato& regra : cFormatos) {
         auto* cds = findChild<TClientDataSet*>(QLatin1String(regra.DataSet), Qt::FindDirectChildrenOnly);
         if (!cds)

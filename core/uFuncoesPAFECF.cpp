@@ -169,6 +169,11 @@ QString TFuncoesPAF::NomeArquivoINI()
     return ProgramFile(QStringLiteral("ArqVerifica.ini"));
 }
 
+QString TFuncoesPAF::MascaraDinheiroTela() const
+{
+    return gMascaraDec.isEmpty() ? QStringLiteral("###,###,###,##0.00") : gMascaraDec;
+}
+
 void TFuncoesPAF::LeArquivoINI()
 {
     if (!QFileInfo::exists(NomeArquivoINI())) {

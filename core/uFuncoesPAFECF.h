@@ -333,6 +333,9 @@ public:
     QString gNOME_APLICACAO;
     QString gFormatoDec; // "0." followed by gDecimais zeros
     QString gMascaraDec; // display mask of money fields
+    // The money mask of the screens: gMascaraDec, or two decimals while the terminal file gives
+    // none (its first start writes DECIMAIS 0).
+    QString MascaraDinheiroTela() const;
     QString gNOME_EXECUTAVEL;
     QString gVERSAO;
     QString gRazao_social;

@@ -12,6 +12,8 @@ TDmPosto* DmPosto = nullptr;
 namespace {
 
 const char* const kFormatoQuant = "###,###,###0.000";
+// Money on screen: two decimals, the amount of a dispensing included.
+const char* const kFormatoDinheiro = "###,###,###0.00";
 
 // The dispensing openers' text up to the selection.
 QStringList SelecaoAbastecimentos()
@@ -282,12 +284,15 @@ void TDmPosto::AjustaFormatosCampos()
         quant->SetDisplayFormat(QString::fromLatin1(kFormatoQuant));
         quant->SetEditFormat(QStringLiteral("0.000"));
     }
+    for (TField* valor : { CdsAbastecimentosVALOR_TOTAL, CdsAbastecimentos1VALOR_TOTAL })
+        valor->SetDisplayFormat(QString::fromLatin1(kFormatoDinheiro));
 }
 
 void TDmPosto::FormataLista(TClientDataSet* Cds)
 {
-    for (const char* nome : { "LITROS", "PRECO_UNIT", "VALOR_TOTAL" })
+    for (const char* nome : { "LITROS", "PRECO_UNIT" })
         Cds->FieldByName(QString::fromLatin1(nome))->SetDisplayFormat(QString::fromLatin1(kFormatoQuant));
+    Cds->FieldByName(QStringLiteral("VALOR_TOTAL"))->SetDisplayFormat(QString::fromLatin1(kFormatoDinheiro));
 }
 
 // ---- Openers ----

@@ -18,6 +18,7 @@
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/EnterAsTab.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -292,6 +293,8 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent)
     ordem << CbxMes << CbxAno << EdtCNPJCPF;
     for (int i = 1; i < ordem.size(); ++i)
         QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+    // Enter in a field moves on: it never presses a button the cashier is not on.
+    TEnterAsTab::Install(this);
 
     TSPED_EFD::CriaCdsInventario(*CdsInventario);
     TSPED_EFD::CriaCdsUFST(*CdsUFST);

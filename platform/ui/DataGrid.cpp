@@ -314,10 +314,14 @@ TDBGrid::TDBGrid(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the window's next control, as in every other field; the arrows
+    // walk the rows.
+    setTabKeyNavigation(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(FModel, &TDataSetTableModel::CurrentRowChanged, this, &TDBGrid::FollowDataSet);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TDBGrid::FitColumns);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         emit TitleClick(column);
         if (FSortOnTitleClick) {
@@ -333,6 +337,14 @@ TDBGrid::TDBGrid(QWidget* parent)
 void TDBGrid::SetDataSet(TClientDataSet* dataSet)
 {
     FModel->SetDataSet(dataSet);
+}
+
+void TDBGrid::FitColumns()
+{
+    // Every title read whole; the values as wide as the rows at hand need, within reason.
+    const int limit = fontMetrics().averageCharWidth() * 40;
+    for (int c = 0; c < FModel->columnCount(); ++c)
+        setColumnWidth(c, qMax(horizontalHeader()->sectionSizeHint(c), qMin(sizeHintForColumn(c), limit)));
 }
 
 void TDBGrid::FollowDataSet(int row)

@@ -5,9 +5,9 @@
 // columns given), titled with the field's DisplayLabel, cells in the field's display format. It
 // reads rows without moving the dataset's cursor and follows the dataset's notifications.
 //
-// TDBGrid is the table view the windows use: whole-row selection, its current row kept in step
-// with the dataset's current record both ways, a click on a title sorting the rows by that
-// column (not for memo, blob, calculated or lookup fields; the sorted title is highlighted).
+// TDBGrid is the table view the windows use: whole-row selection, columns as wide as their
+// titles and values, its current row kept in step with the dataset's current record both ways, a click on a title
+// sorting the rows by that column (not for memo, blob, calculated or lookup fields; the sorted title is highlighted).
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -117,6 +117,7 @@ protected:
 
 private:
     void FollowDataSet(int row);
+    void FitColumns();
     TDataSetTableModel* FModel;
     bool FSortOnTitleClick = true;
     bool FSyncing = false;

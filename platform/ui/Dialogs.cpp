@@ -103,32 +103,33 @@ QString TDialogs::KindCaption(TMsgDlgType kind) const
 
 QString TDialogs::ButtonCaption(TMsgDlgBtn button) const
 {
-    // Untranslated: the texts the toolkit gives its standard buttons.
+    // Untranslated: the texts the toolkit gives its standard buttons, in the toolkit's language.
+    auto toolkit = [](const char* text) { return QCoreApplication::translate("QPlatformTheme", text); };
     switch (button) {
     case mbYes:
-        return FTranslated ? QStringLiteral("Sim") : QStringLiteral("&Yes");
+        return FTranslated ? QStringLiteral("Sim") : toolkit("&Yes");
     case mbNo:
-        return FTranslated ? QStringLiteral("Não") : QStringLiteral("&No");
+        return FTranslated ? QStringLiteral("Não") : toolkit("&No");
     case mbOK:
-        return QStringLiteral("OK");
+        return toolkit("OK");
     case mbCancel:
-        return QStringLiteral("Cancel");
+        return toolkit("Cancel");
     case mbAbort:
-        return QStringLiteral("Abort");
+        return toolkit("Abort");
     case mbRetry:
-        return QStringLiteral("Retry");
+        return toolkit("Retry");
     case mbIgnore:
-        return QStringLiteral("Ignore");
+        return toolkit("Ignore");
     case mbAll:
         return QStringLiteral("&All");
     case mbNoToAll:
-        return QStringLiteral("N&o to All");
+        return toolkit("N&o to All");
     case mbYesToAll:
-        return QStringLiteral("Yes to &All");
+        return toolkit("Yes to &All");
     case mbHelp:
-        return QStringLiteral("Help");
+        return toolkit("Help");
     case mbClose:
-        return QStringLiteral("Close");
+        return toolkit("Close");
     }
     return {};
 }

@@ -123,7 +123,8 @@ bool TEnterAsTab::Apply(QWidget* control, const QKeyEvent* event)
 
 bool TEnterAsTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
         return false;
     auto* w = static_cast<QWidget*>(watched);
     // Only the control with the focus: a key a grid ignores travels up to its parents, and must
@@ -131,9 +132,18 @@ bool TEnterAsTab::eventFilter(QObject* watched, QEvent* event)
     if (w->window()->focusWidget() != w)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (IsInstalled(w->window()))
+    const bool installed = IsInstalled(w->window());
+    QAbstractButton* b = (gButtonsEverywhere || installed) && !IsInGrid(w) && IsEnterKey(key) ? PushButton(w) : nullptr;
+    if (type == QEvent::ShortcutOverride) {
+        // A window action on Enter (the pre-sale list's print) would take the key from the
+        // focused button: the button keeps it.
+        if (!b || !b->isEnabled())
+            return false;
+        event->accept();
+        return true;
+    }
+    if (installed)
         return Apply(w, key);
-    QAbstractButton* b = gButtonsEverywhere && !IsInGrid(w) && IsEnterKey(key) ? PushButton(w) : nullptr;
     if (!b || !b->isEnabled())
         return false;
     b->click();

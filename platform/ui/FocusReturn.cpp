@@ -9,6 +9,9 @@
 namespace {
 
 TFocusReturn* gFocusReturn = nullptr;
+// The windows up, in the order they were shown: where the keys go when the window that opened a
+// closing one is gone or hidden (a message box opened right after another window closed).
+QList<QPointer<QWidget>> gShown;
 
 // Kept by a window while it is up: the window that had the keyboard when it opened.
 class TWindowBefore : public QObject {
@@ -84,22 +87,44 @@ bool TFocusReturn::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+QWidget* TFocusReturn::LastShown(const QWidget* except)
+{
+    for (qsizetype i = gShown.size() - 1; i >= 0; --i) {
+        QWidget* w = gShown[i];
+        if (w && w != except && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
 void TFocusReturn::Opened(QWidget* window)
 {
     QWidget* before = QApplication::activeWindow();
+    if (!before || !before->isVisible())
+        before = LastShown(window);
     if (before && before != window && !HeldBy(window))
         (new TWindowBefore(window))->Window = before;
+    gShown.removeAll(nullptr);
+    gShown.removeAll(window);
+    gShown.append(window);
     if (window->isModal())
         ActivateLater(window);
 }
 
 void TFocusReturn::Closed(QWidget* window)
 {
-    TWindowBefore* held = HeldBy(window);
-    if (!held)
-        return;
-    const QPointer<QWidget> before = held->Window;
-    delete held;
+    gShown.removeAll(nullptr);
+    gShown.removeAll(window);
+    QPointer<QWidget> before;
+    if (TWindowBefore* held = HeldBy(window)) {
+        before = held->Window;
+        delete held;
+    }
+    // The opener may have closed meanwhile (a message right after a window): then the window's
+    // owner, or the last window still up.
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!before || !before->isVisible())
+        before = owner && owner->isVisible() ? owner : LastShown(window);
     if (before)
         ActivateLater(before);
 }

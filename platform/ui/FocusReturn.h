@@ -21,4 +21,5 @@ private:
     using QObject::QObject;
     static void Opened(QWidget* window);
     static void Closed(QWidget* window);
+    static QWidget* LastShown(const QWidget* except);
 };

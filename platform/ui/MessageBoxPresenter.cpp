@@ -1,5 +1,7 @@
 #include "platform/ui/MessageBoxPresenter.h"
 
+#include "platform/ui/FocusReturn.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QHash>
@@ -64,6 +66,8 @@ TMsgDlgBtn TMessageBoxPresenter::Present(const TDialogRequest& request)
         qWarning().noquote() << request.Caption << ":" << request.Text;
         return request.EscapeButton.value_or(request.DefaultButton);
     }
+    // When it closes the keys go back where they were, with or without a window manager.
+    TFocusReturn::Install();
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageDialog"));
     box.setWindowModality(Qt::ApplicationModal);

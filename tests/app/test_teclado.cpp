@@ -6,12 +6,15 @@
 #include "app/uFrmPrincipalNFCe.h"
 #include "catalog/uDMClientes.h"
 #include "checkout/uFrmAbreCaixa.h"
+#include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFechaMesa.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
 #include "core/uFrmImforma.h"
 #include "core/uFrmMensageemProd.h"
+#include "fiscal/paf/uFrmMenuFiscal.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -212,6 +216,17 @@ TEST_F(Teclado, EnterOnAFocusedButtonDoesWhatAClickDoes)
                 return QString("answer %1").arg(TMessageBoxPresenter::ButtonName(caixa.Present(pedido)));
             },
             "answer No" },
+        // The window's own action on Enter (print the selected pre-sale) leaves a focused
+        // button its key.
+        { "pre-sale list, Fechar sem Imprimir",
+            [](Teclado&, Modo m) {
+                TModalDriver d;
+                d.OnNext<TFrmCupomDAVPV>([m](TFrmCupomDAVPV* j) { Aperta(j->BtnFechar, m); });
+                TFrmCupomDAVPV j;
+                const int r = j.exec();
+                return QString("result %1, sIDPedido %2").arg(r).arg(j.sIDPedido);
+            },
+            "result 0, sIDPedido 0" },
         { "main window toolbar, Sobre o Sistema",
             [](Teclado& t, Modo m) {
                 TFrmPrincipalNFCe* p = t.Principal();
@@ -245,6 +260,8 @@ TEST_F(Teclado, EnterInAFieldMovesToTheNextOne)
         { "release", [] { return std::make_unique<TFrmLiberacao>(); }, "EdtUsuario", "EdtSenha" },
         { "customer identification", [] { return std::make_unique<TFrmIdenticaCliente>(); }, "EdtCliente",
             "EdtEndereco" },
+        // Not the button that happens to be the dialog's default ("Arq. MFD").
+        { "Menu Fiscal", [] { return std::make_unique<TFrmMenuFiscal>(); }, "EdtCNPJCPF", "BtnLeituraX" },
     };
     for (const CasoCampo& c : casos) {
         SCOPED_TRACE(c.Janela);
@@ -367,6 +384,275 @@ TEST_F(Teclado, ASaleWithTheKeyboardAloneKeepsTheKeysOnTheProductCode)
     EXPECT_EQ(VendasNoDispositivo(), 1);
     EXPECT_EQ(Nome(ComOTeclado()), "EdtProduto");
     tela.hide();
+}
+
+// "Window/control" of what holds the keys once the window system has settled: an open popup
+// menu takes them before any control.
+QString Onde()
+{
+    auto nome = [](const QWidget* w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    };
+    QWidget* w = ComOTeclado();
+    if (QWidget* menu = QApplication::activePopupWidget())
+        return QStringLiteral("menu/") + nome(menu);
+    return w ? nome(w->window()) + QLatin1Char('/') + nome(w) : QStringLiteral("(nenhum)");
+}
+
+// A day at the counter with the keyboard alone, as on a kiosk without a window manager (the
+// offscreen platform has none): the message boxes are real ones, answered with Enter, nothing is
+// clicked, and at every step the keys are where the cashier works.
+TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
+{
+    TMessageBoxPresenter caixas;
+    struct TRestaura {
+        IDialogPresenter* Roteiro;
+        ~TRestaura()
+        {
+            Dialogs().SetPresenter(Roteiro);
+            TFrmPrincipalNFCe::OnTerminaAplicacao = nullptr;
+        }
+    } restaura { Dialogs().SetPresenter(&caixas) };
+    TFrmPrincipalNFCe::OnTerminaAplicacao = [] {};
+    QStringList passos;
+    auto anota = [&passos](const char* passo) { passos << QString::fromUtf8(passo) + QStringLiteral(": ") + Onde(); };
+    // Keys go where the keyboard's would: to an open popup menu, else to the focused control.
+    auto tecla
+        = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) { PressKey(QApplication::activePopupWidget(), k, m); };
+    // What a window does once its own loop runs, so that the windows it opens are driven too.
+    auto depois = [](std::function<void()> f) { QTimer::singleShot(0, qApp, f); };
+    auto enter = [&tecla] { tecla(Qt::Key_Return); };
+    // A message box: where the keys are, and Enter on its button.
+    auto mensagem = [&anota, &enter](const char* passo) {
+        return [&anota, &enter, passo](QWidget*) {
+            anota(passo);
+            enter();
+        };
+    };
+    TModalDriver d(15000);
+    TFrmPrincipalNFCe* p = Principal();
+
+    // Login, then the register is found closed.
+    d.OnNext<TFrmLoginUsuario>([&](TFrmLoginUsuario*) {
+        anota("login");
+        TypeText(nullptr, "ADMIN");
+        enter();
+        TypeText(nullptr, "719");
+        enter();
+        enter();
+        anota("login, confirmar");
+        enter();
+    });
+    d.OnNextModal("MessageDialog", mensagem("sem caixa aberto"));
+    p->Timer1Timer();
+    anota("janela principal");
+
+    // The register opened: the operator picked by typing, the amount, the word of success.
+    for (int i = 0; i < 4; ++i)
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+    anota("abrir o caixa");
+    d.OnNext<TFrmAbreCaixa>([&](TFrmAbreCaixa*) {
+        anota("abertura");
+        TypeText(nullptr, "OPERADOR");
+        enter();
+        TypeText(nullptr, "100,00");
+        enter();
+        anota("abertura, confirmar");
+        enter();
+    });
+    d.OnNextModal("MessageDialog", mensagem("caixa aberto"));
+    enter();
+    anota("depois da abertura");
+
+    // A cash-out: the amount, the reason and the slip's refusal (no printer here).
+    for (int i = 0; i < 3; ++i)
+        tecla(Qt::Key_Tab);
+    anota("sangria");
+    d.OnNextModal("InputQuery", [&](QWidget*) {
+        anota("sangria, valor");
+        tecla(Qt::Key_A, Qt::ControlModifier);
+        TypeText(nullptr, "10,00");
+        enter();
+    });
+    d.OnNextModal("InputQuery", [&](QWidget*) {
+        anota("sangria, motivo");
+        TypeText(nullptr, "TROCO");
+        enter();
+    });
+    d.OnNextModal("MessageDialog", mensagem("sangria, sem impressora"));
+    enter();
+    anota("depois da sangria");
+
+    // The sale screen of a restaurant: its menu by the Menu key and by Shift+F10, a table's
+    // account with its customer window, paid in cash.
+    TFrmPrincipalNFCe::OnAbreTelaVenda = [p] {
+        TFrmEmiCupom tela(p);
+        tela.PausaFilaMs = 0;
+        tela.exec();
+    };
+    DmPelgrum->PAFECF->gRestaurante = true;
+    tecla(Qt::Key_Tab);
+    anota("emitir doc fiscal");
+    d.OnNext<TFrmEmiCupom>([&](TFrmEmiCupom*) {
+        depois([&] {
+            anota("tela de venda");
+            tecla(Qt::Key_Menu);
+            anota("tecla menu");
+            tecla(Qt::Key_Escape);
+            anota("menu fechado");
+            tecla(Qt::Key_F10, Qt::ShiftModifier);
+            anota("shift+f10");
+            tecla(Qt::Key_Escape);
+
+            d.OnNext<TFrmFechaMesa>([&](TFrmFechaMesa*) {
+                anota("mesas");
+                tecla(Qt::Key_F4);
+            });
+            d.OnNext<TFrmIdenticaCliente>([&](TFrmIdenticaCliente*) {
+                anota("cliente da mesa");
+                tecla(Qt::Key_F2);
+            });
+            tecla(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+            anota("mesa na tela");
+            d.OnNext<TFrmFecharCupom>([&](TFrmFecharCupom*) {
+                anota("pagamentos");
+                tecla(Qt::Key_F1);
+            });
+            d.OnNext<TFrmValorFormaPag>([&](TFrmValorFormaPag*) {
+                anota("valor pago");
+                tecla(Qt::Key_A, Qt::ControlModifier);
+                TypeText(nullptr, "1000,00");
+                enter();
+            });
+            tecla(Qt::Key_F4);
+            anota("venda fechada");
+            tecla(Qt::Key_F10);
+        });
+    });
+    enter();
+    anota("depois da venda da mesa");
+
+    // A shop with pre-sales: the list, and from it the Menu Fiscal, whose CPF field takes Enter
+    // as a move.
+    DmPelgrum->PAFECF->gRestaurante = false;
+    DmPelgrum->PAFECF->gDAVPV = true;
+    d.OnNext<TFrmEmiCupom>([&](TFrmEmiCupom*) {
+        depois([&] {
+            anota("tela de venda de novo");
+            d.OnNext<TFrmCupomDAVPV>([&](TFrmCupomDAVPV*) {
+                depois([&] {
+                    anota("pré-vendas");
+                    d.OnNext<TFrmMenuFiscal>([&](TFrmMenuFiscal*) {
+                        anota("menu fiscal");
+                        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+                        anota("menu fiscal, cpf");
+                        TypeText(nullptr, "11144477735");
+                        enter();
+                        anota("menu fiscal, enter no cpf");
+                        tecla(Qt::Key_Escape);
+                    });
+                    tecla(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+                    anota("pré-vendas de volta");
+                    for (int i = 0; i < 4; ++i)
+                        tecla(Qt::Key_Tab);
+                    anota("pré-vendas, fechar");
+                    enter();
+                });
+            });
+            tecla(Qt::Key_F12);
+            anota("sem pré-venda");
+            tecla(Qt::Key_F10);
+        });
+    });
+    enter();
+    anota("depois da tela de venda");
+
+    // The register closed: the release, the count and the question.
+    for (int i = 0; i < 3; ++i)
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+    anota("fechar o caixa");
+    d.OnNext<TFrmLiberacao>([&](TFrmLiberacao*) {
+        anota("liberação");
+        TypeText(nullptr, "ADMIN");
+        enter();
+        TypeText(nullptr, "719");
+        enter();
+    });
+    d.OnNext<TFrmFechaCaixa>([&](TFrmFechaCaixa*) {
+        anota("contagem");
+        TypeText(nullptr, "10,00");
+        for (int i = 0; i < 4; ++i)
+            enter();
+        anota("contagem, confirmar");
+        enter();
+    });
+    d.OnNextModal("MessageDialog", mensagem("confirma o fechamento"));
+    enter();
+    anota("depois do fechamento");
+    EXPECT_EQ(d.Pending(), 0);
+
+    const QStringList esperados = {
+        "login: FrmLoginUsuario/EdtUsuario",
+        "login, confirmar: FrmLoginUsuario/BtnConfirmar",
+        "sem caixa aberto: MessageDialog/OK",
+        "janela principal: FrmPrincipalNFCe/SpeedButton5",
+        "abrir o caixa: FrmPrincipalNFCe/SpeedButton1",
+        "abertura: FrmAbreCaixa/ComboFuncionario",
+        "abertura, confirmar: FrmAbreCaixa/BtnConfirmar",
+        "caixa aberto: MessageDialog/OK",
+        "depois da abertura: FrmPrincipalNFCe/SpeedButton1",
+        "sangria: FrmPrincipalNFCe/SpeedButton4",
+        "sangria, valor: InputQuery/QLineEdit",
+        "sangria, motivo: InputQuery/QLineEdit",
+        "sangria, sem impressora: MessageDialog/OK",
+        "depois da sangria: FrmPrincipalNFCe/SpeedButton4",
+        "emitir doc fiscal: FrmPrincipalNFCe/SpeedButton5",
+        "tela de venda: FrmEmiCupom/EdtProduto",
+        "tecla menu: menu/PopupMenu1",
+        "menu fechado: FrmEmiCupom/EdtProduto",
+        "shift+f10: menu/PopupMenu1",
+        "mesas: FrmFechaMesa/DBGrid1",
+        "cliente da mesa: FrmIdenticaCliente/EdtCliente",
+        "mesa na tela: FrmEmiCupom/EdtProduto",
+        "pagamentos: FrmFecharCupom/BtnDinheiro",
+        "valor pago: FrmValorFormaPag/EdtValor",
+        "venda fechada: FrmEmiCupom/EdtProduto",
+        "depois da venda da mesa: FrmPrincipalNFCe/SpeedButton5",
+        "tela de venda de novo: FrmEmiCupom/EdtProduto",
+        "pré-vendas: FrmCupomDAVPV/DBGrid1",
+        "menu fiscal: FrmMenuFiscal/BtnArqMF",
+        "menu fiscal, cpf: FrmMenuFiscal/EdtCNPJCPF",
+        "menu fiscal, enter no cpf: FrmMenuFiscal/BtnArqMF",
+        "pré-vendas de volta: FrmCupomDAVPV/DBGrid1",
+        "pré-vendas, fechar: FrmCupomDAVPV/BtnFechar",
+        "sem pré-venda: FrmEmiCupom/EdtProduto",
+        "depois da tela de venda: FrmPrincipalNFCe/SpeedButton5",
+        "fechar o caixa: FrmPrincipalNFCe/SpeedButton2",
+        "liberação: FrmLiberacao/EdtUsuario",
+        "contagem: FrmFechaCaixa/EdtDinheiro",
+        "contagem, confirmar: FrmFechaCaixa/BtnConfirmar",
+        "confirma o fechamento: MessageDialog/Yes",
+        "depois do fechamento: FrmPrincipalNFCe/SpeedButton2",
+    };
+    EXPECT_EQ(passos, esperados);
+}
+
+// Without a window manager nobody applies the maximised state: the main window and the sale
+// screen must already be at the screen's size by themselves.
+TEST_F(Teclado, TheMainWindowAndTheSaleScreenOpenAtTheScreensSize)
+{
+    TFrmPrincipalNFCe principal;
+    principal.Timer1->stop();
+    const QRect tela = principal.screen()->availableGeometry();
+    EXPECT_EQ(principal.geometry(), tela) << "before anything places it";
+    EXPECT_TRUE(principal.windowState() & Qt::WindowMaximized);
+
+    AbreCaixa();
+    TFrmEmiCupom venda;
+    venda.TimerItens->stop();
+    venda.show();
+    EXPECT_EQ(venda.geometry(), tela);
+    venda.hide();
 }
 
 TEST_F(Teclado, OneVersionInTheCaptionTheStatusBarTheSoftwareHouseRecordAndTheDigestFile)

@@ -45,6 +45,7 @@
 #include "fuel/uFrmProdPosto.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/ui/MessageBoxPresenter.h"
+#include "platform/ui/PlatformTranslation.h"
 #include "tests/support/FarmaciaSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -76,6 +77,13 @@ protected:
         IniciaModulos();
         // The operator as the login leaves him.
         DmPelgrum->PAFECF->gIDOperador = 1;
+        // The toolkit's texts in Portuguese, as the program loads them.
+        EXPECT_TRUE(InstallPlatformTranslation());
+    }
+    void TearDown() override
+    {
+        RemovePlatformTranslation();
+        VendaDemoTeste::TearDown();
     }
 
     // The window as it shows, at the size asked (its own when none), into NOME.png.

@@ -12,6 +12,7 @@
 #include "tests/support/CepSimTeste.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -263,6 +264,40 @@ TEST_F(BuscaEnderecoTeste, UntrustedServerCertificatesAreRefused)
         EXPECT_EQ(FDialogos.Pending(), 0);
         EXPECT_TRUE(outro.Log().isEmpty()); // nothing was sent
         j.close();
+    }
+}
+
+// With the keyboard alone: the search text typed, F2, and the grid holds the keys on its first
+// row, so Enter takes that row.
+TEST_F(BuscaEnderecoTeste, AfterF2TheGridHoldsTheKeysOnItsFirstRowAndEnterTakesIt)
+{
+    struct Caso {
+        const char* nome;
+        int opcao;
+        const char* texto;
+        QString cep;
+    };
+    const Caso casos[] = {
+        { "by postal code", 0, "01001000", "01001000" },
+        { "by street, two rows", 1, "CONCEIÇÃO", "01004000" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFrmBuscaEnd j;
+        j.SetOpcao(c.opcao);
+        j.CbxUF->setCurrentText("SP");
+        TModalDriver driver;
+        driver.OnNext<TFrmBuscaEnd>([&c](TFrmBuscaEnd* w) {
+            EXPECT_EQ(QApplication::focusWidget(), w->EdtBusca);
+            TypeText(nullptr, QString::fromUtf8(c.texto));
+            PressKey(nullptr, Qt::Key_F2);
+            EXPECT_EQ(QApplication::focusWidget(), w->GridResultado);
+            EXPECT_EQ(w->GridResultado->currentIndex().row(), 0);
+            PressKey(nullptr, Qt::Key_Return);
+        });
+        EXPECT_EQ(j.exec(), QDialog::Accepted);
+        EXPECT_EQ(j.sCEP, c.cep);
+        EXPECT_FALSE(j.sEndereco.isEmpty());
     }
 }
 

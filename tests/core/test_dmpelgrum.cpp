@@ -208,12 +208,15 @@ TEST_F(DmPelgrumCriacao, FieldFormatsFollowTheTerminalMoneyMask)
     EXPECT_EQ(dm->CdsTabelaComissaoFAIXA_FIM->DisplayText(), "99,9000");
 }
 
-// A terminal file whose DECIMAIS gives no mask leaves the money fields without one.
-TEST_F(DmPelgrumCriacao, DecimalsWithoutAMaskLeaveMoneyFieldsPlain)
+// A terminal file whose DECIMAIS gives no mask (the first start writes 0) keeps the mask empty,
+// and money on screen still shows two decimals.
+TEST_F(DmPelgrumCriacao, DecimalsWithoutAMaskShowMoneyWithTwoDecimals)
 {
     EscreveArquivo("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=0\r\n");
     TDmPelgrum* dm = Dm();
-    EXPECT_EQ(dm->CdsComprasVALOR->DisplayFormat(), "");
+    EXPECT_EQ(dm->PAFECF->gMascaraDec, "");
+    EXPECT_EQ(dm->CdsComprasVALOR->DisplayFormat(), "###,###,###,##0.00");
+    EXPECT_EQ(dm->CdsMesasAbertasVALOR->DisplayFormat(), "###,###,###,##0.00");
     EXPECT_EQ(dm->CdsConfigINDICE_TIJOLO->DisplayFormat(), "##,##0.00");
 }
 

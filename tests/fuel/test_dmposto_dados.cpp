@@ -168,6 +168,11 @@ TEST_F(DmPostoTeste, ListasDeAbastecimentoMostramTresDecimais)
     EXPECT_EQ(d->CdsAbastecimentosHORA_ABASTEC->DisplayText(), QStringLiteral("08:30"));
     // An edited meter reads back as it was shown: no thousands separator, three decimals.
     EXPECT_EQ(d->CdsAbastecimentosENCERRANTE->Text(), QStringLiteral("1030,500"));
+    // The amount is money: two decimals.
+    d->CdsAbastecimentos->Edit();
+    d->CdsAbastecimentosVALOR_TOTAL->SetAsFloat(117.8);
+    EXPECT_EQ(d->CdsAbastecimentosVALOR_TOTAL->DisplayText(), QStringLiteral("117,80"));
+    d->CdsAbastecimentos->Cancel();
     ASSERT_TRUE(d->Dados_AbastTemp());
     d->CdsAbastTemp->Locate(QStringLiteral("ID"), 2);
     EXPECT_EQ(d->CdsAbastTemp->FieldByName(QStringLiteral("LITROS"))->DisplayText(), QStringLiteral("5,500"));

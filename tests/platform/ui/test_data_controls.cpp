@@ -112,6 +112,45 @@ TEST_F(ProductsData, GridShowsVisibleFieldsWithLabelsAndDisplayFormats)
     EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
 }
 
+// A one-letter flag under a long title, and a value longer than the default column: both read
+// whole.
+TEST_F(ProductsData, GridColumnsAreAsWideAsTheirTitlesAndValues)
+{
+    ATIVO->SetDisplayLabel(QStringLiteral("Tipo de Contato do Cadastro"));
+    Cds.Edit();
+    DESCRICAO->SetAsString(QStringLiteral("SABÃO EM PÓ MULTIUSO 1KG"));
+    Cds.Post();
+    TDBGrid grid;
+    grid.resize(900, 300);
+    grid.SetDataSet(&Cds);
+    grid.show();
+    QHeaderView* header = grid.horizontalHeader();
+    const QFontMetrics fm = header->fontMetrics();
+    const int ativo = grid.Model()->ColumnOfField("ATIVO");
+    EXPECT_GE(header->sectionSize(ativo), fm.horizontalAdvance(ATIVO->DisplayLabel()));
+    const int descricao = grid.Model()->ColumnOfField("DESCRICAO");
+    EXPECT_GE(grid.columnWidth(descricao), grid.fontMetrics().horizontalAdvance(DESCRICAO->AsString()));
+}
+
+// Tab leaves a grid of many columns at once, as from any field; a grid that walked its cells
+// would hold the keyboard for a press per column.
+TEST_F(ProductsData, TabLeavesTheGridForTheNextControl)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new TDBGrid(&window);
+    grid->SetDataSet(&Cds);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(grid);
+    layout->addWidget(next);
+    ASSERT_TRUE(ShowAndActivate(&window));
+    grid->setFocus();
+    PressKey(nullptr, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    PressKey(nullptr, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
 TEST_F(ProductsData, GridFollowsInsertsDeletesEditsAndCancels)
 {
     TDataSetTableModel model;

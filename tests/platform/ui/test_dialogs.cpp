@@ -4,8 +4,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GTestUi.h"
 #include "platform/ui/MessageBoxPresenter.h"
+#include "platform/ui/PlatformTranslation.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -89,6 +91,35 @@ TEST_F(DialogsTest, ButtonCaptionsBeforeAndAfterTheSwitch)
     EXPECT_EQ(script.Records()[1].ButtonCaptions, (QStringList { QStringLiteral("Sim"), QStringLiteral("Não") }));
     // Only Yes and No have Portuguese captions of their own.
     EXPECT_EQ(script.Records()[2].ButtonCaptions, (QStringList { QStringLiteral("OK"), QStringLiteral("Cancel") }));
+}
+
+// With the toolkit's Portuguese translation loaded (the program loads it at start-up), its own
+// texts are Portuguese: the standard buttons of the input and file dialogs, and the message
+// dialogs' captions before the switch; the switch's own captions stay.
+TEST_F(DialogsTest, TheToolkitsOwnTextsFollowItsPortugueseTranslation)
+{
+    ASSERT_TRUE(InstallPlatformTranslation()) << "the toolkit's translations: scripts/install-deps";
+    struct TRemove {
+        ~TRemove() { RemovePlatformTranslation(); }
+    } remove;
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+
+    TScriptedDialogs script;
+    script.ExpectKind(mtConfirmation, mbCancel).ExpectKind(mtConfirmation, mbNo).ExpectKind(mtConfirmation, mbNo);
+    MessageDlg(QStringLiteral("Confirma?"), mtConfirmation, mbOKCancel);
+    MessageDlg(QStringLiteral("Confirma?"), mtConfirmation, mbYesNo);
+    Dialogs().SetTranslated(true);
+    MessageDlg(QStringLiteral("Confirma?"), mtConfirmation, mbYesNo);
+    ASSERT_EQ(script.Records().size(), 3);
+    EXPECT_EQ(script.Records()[0].ButtonCaptions, (QStringList { QStringLiteral("OK"), QStringLiteral("Cancelar") }));
+    EXPECT_EQ(script.Records()[1].ButtonCaptions, (QStringList { QStringLiteral("&Sim"), QString::fromUtf8("&Não") }));
+    EXPECT_EQ(script.Records()[2].ButtonCaptions, (QStringList { QStringLiteral("Sim"), QString::fromUtf8("Não") }));
+    // Titles are the system's own, whatever the toolkit's language.
+    EXPECT_EQ(script.Records()[0].Caption, QStringLiteral("Confirm"));
+
+    RemovePlatformTranslation();
+    EXPECT_EQ(Dialogs().ButtonCaption(mbCancel), QStringLiteral("Cancel"));
 }
 
 TEST_F(DialogsTest, ScriptedResponderAnswersAConfirmationAndRecordsIt)

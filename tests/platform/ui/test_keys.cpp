@@ -327,6 +327,75 @@ TEST(FocusReturn, TheWindowThatOpenedADialogGetsTheKeysBackOnItsControl)
     }
 }
 
+TEST(FocusReturn, WhenTheOpenerClosedMeanwhileTheKeysGoToTheWindowStillUp)
+{
+    TFocusReturn::Install();
+    FormWithButtons owner;
+    ASSERT_TRUE(ShowAndActivate(&owner));
+    auto settle = [] {
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+    };
+    // A dialog as the program opens one from the owner's code: modal, owned by none, the keys
+    // taken while it is up.
+    QStringList keysWhileOpen;
+    auto exec = [&keysWhileOpen, &settle](const char* name) {
+        QDialog dialog;
+        dialog.setObjectName(QLatin1String(name));
+        auto* campo = new QLineEdit(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(campo);
+        TModalDriver driver;
+        driver.OnNextModal([&](QWidget* w) {
+            settle();
+            QWidget* active = QApplication::activeWindow();
+            keysWhileOpen << (active ? active->objectName() : QStringLiteral("(none)"));
+            static_cast<QDialog*>(w)->accept();
+        });
+        dialog.exec();
+    };
+
+    struct Case {
+        const char* Name;
+        std::function<void()> Steps;
+        QStringList KeysWhileOpen;
+    };
+    const Case cases[] = {
+        // The register opened, then its word of success: no event between the two.
+        { "a message right after a window",
+            [&] {
+                exec("Janela");
+                exec("Mensagem");
+            },
+            { "Janela", "Mensagem" } },
+        { "two questions in a row",
+            [&] {
+                exec("Valor");
+                exec("Motivo");
+            },
+            { "Valor", "Motivo" } },
+        // The start-up's wait window went just before the login opened.
+        { "opened when the window with the keys had just gone",
+            [&] {
+                auto* aguarde = new QWidget(nullptr, Qt::Window);
+                ASSERT_TRUE(ShowAndActivate(aguarde));
+                delete aguarde;
+                exec("Login");
+            },
+            { "Login" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        owner.BtnFerramenta->setFocus();
+        keysWhileOpen.clear();
+        c.Steps();
+        settle();
+        EXPECT_EQ(keysWhileOpen, c.KeysWhileOpen);
+        EXPECT_EQ(QApplication::activeWindow(), &owner);
+        EXPECT_EQ(QApplication::focusWidget(), owner.BtnFerramenta);
+        ASSERT_TRUE(ShowAndActivate(&owner));
+    }
+}
+
 TEST(AmountValidator, OnlyWhatCanBePartOfAnAmount)
 {
     struct Case {
