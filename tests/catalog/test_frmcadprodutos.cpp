@@ -496,9 +496,10 @@ TEST_F(CadProdutosTeste, SearchLoadsThePickUnlessTypingWouldBeLost)
         }
         // Nothing was saved on the way.
         EXPECT_EQ(Valor("select count(*) from PRODUTOS").toInt(), 2);
-        if (c.id > 0)
+        if (c.id > 0) {
             EXPECT_EQ(Valor(QStringLiteral("select DESCRICAO from PRODUTOS where ID = %1").arg(c.id)).toString(),
                 descricaoAntes);
+        }
     }
 }
 
