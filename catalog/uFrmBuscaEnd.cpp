@@ -153,9 +153,10 @@ TFrmBuscaEnd::TFrmBuscaEnd(QWidget* parent)
     GridResultado = new TDBGrid(resultado);
     GridResultado->setObjectName(QStringLiteral("GridResultado"));
     GridResultado->SetDataSet(CdsResultado);
-    GridResultado->SetColumns({ { QStringLiteral("CEP"), QStringLiteral("CEP") },
-        { QStringLiteral("ENDERECO"), QStringLiteral("Endereço") }, { QStringLiteral("CIDADE"), QStringLiteral("Cidade") },
-        { QStringLiteral("BAIRRO"), QStringLiteral("Bairro") }, { QStringLiteral("UF"), QStringLiteral("UF") } });
+    GridResultado->SetColumns(
+        { { QStringLiteral("CEP"), QStringLiteral("CEP") }, { QStringLiteral("ENDERECO"), QStringLiteral("Endereço") },
+            { QStringLiteral("CIDADE"), QStringLiteral("Cidade") },
+            { QStringLiteral("BAIRRO"), QStringLiteral("Bairro") }, { QStringLiteral("UF"), QStringLiteral("UF") } });
     GridResultado->setSelectionBehavior(QAbstractItemView::SelectRows);
     resultadoLayout->addWidget(GridResultado);
     connect(GridResultado, &TDBGrid::EnterPressed, this, [this](int) { RunGuarded([this] { Escolhe(); }); });
