@@ -27,6 +27,7 @@
 #include "tests/fuel/BombasTeste.h"
 #include "tests/support/ImpressorasDemoTeste.h"
 #include "tests/support/VendaDemoTeste.h"
+#include "tests/support/VendaNaTelaTeste.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -85,14 +86,7 @@ protected:
         // "Abrir o Caixa" with a float of 100,00.
         {
             TModalDriver driver;
-            driver.OnNext<TFrmAbreCaixa>([](TFrmAbreCaixa* j) {
-                const int i = j->ComboFuncionario->findText("OPERADOR DE CAIXA");
-                j->ComboFuncionario->setCurrentIndex(i);
-                emit j->ComboFuncionario->activated(i);
-                j->DbValor->setText("100,00");
-                emit j->DbValor->textEdited(j->DbValor->text());
-                j->BtnConfirmar->click();
-            });
+            driver.OnNext<TFrmAbreCaixa>(vendanatela::PreencheAberturaDemo);
             FDialogos.Expect(mtInformation, QStringLiteral("Caixa aberto com sucesso!"));
             FJanela->ActAbreCaixaExecute();
         }
@@ -135,22 +129,7 @@ protected:
     }
 
     // F2 with the default customer, then the codes.
-    int Vende(const QStringList& codigos)
-    {
-        {
-            TModalDriver driver;
-            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-            Tela->ActIncluirCupomExecute();
-        }
-        for (const QString& c : codigos) {
-            TModalDriver driver;
-            Tela->EdtProduto->setText(c);
-            Tela->EdtProdutoExit();
-            Tela->TimerItensTimer();
-        }
-        Tela->TimerItens->stop();
-        return DmPelgrum->CdsPedidosID->AsInteger();
-    }
+    int Vende(const QStringList& codigos) { return vendanatela::Vende(*Tela, codigos); }
 
     // F4 (or the key given) paying in cash with the amount handed over.
     void FechaEmDinheiro(const QString& entregue, QAction* tecla = nullptr)

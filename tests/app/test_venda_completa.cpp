@@ -11,6 +11,7 @@
 #include "platform/comp/FscEAD.h"
 #include "printing/FscPosPrinter.h"
 #include "tests/support/VendaDemoTeste.h"
+#include "tests/support/VendaNaTelaTeste.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,14 +60,7 @@ TEST_F(VendaCompleta, LoginRegisterSaleAndExtract)
     ASSERT_EQ(DmPelgrum->PAFECF->gOperador, "ADMIN");
 
     // The register opened with a float of 100.00.
-    driver.OnNext<TFrmAbreCaixa>([](TFrmAbreCaixa* j) {
-        const int i = j->ComboFuncionario->findText("OPERADOR DE CAIXA");
-        j->ComboFuncionario->setCurrentIndex(i);
-        emit j->ComboFuncionario->activated(i);
-        j->DbValor->setText("100,00");
-        emit j->DbValor->textEdited(j->DbValor->text());
-        j->BtnConfirmar->click();
-    });
+    driver.OnNext<TFrmAbreCaixa>(vendanatela::PreencheAberturaDemo);
     FDialogos.Expect(mtInformation, QStringLiteral("Caixa aberto com sucesso!"));
     FJanela->ActAbreCaixaExecute();
     const int caixa = Valor("select ID from CAIXA where CAIXA = '001' and FECHADO = 'N'").toInt();

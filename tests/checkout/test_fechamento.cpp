@@ -25,6 +25,7 @@
 #include "tests/support/CupsTeste.h"
 #include "tests/support/TefSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
+#include "tests/support/VendaNaTelaTeste.h"
 #include "tests/support/VigiaTelaTeste.h"
 
 #include <QAction>
@@ -74,22 +75,7 @@ protected:
     virtual void AntesDosModulos() { }
 
     // F2 with the identification confirmed, then the codes registered one per tick.
-    void Vende(const QStringList& codigos)
-    {
-        {
-            TModalDriver driver;
-            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-            Tela->ActIncluirCupomExecute();
-        }
-        for (const QString& c : codigos) {
-            TModalDriver driver;
-            Tela->EdtProduto->setText(c);
-            Tela->EdtProdutoExit();
-            Tela->TimerItensTimer();
-        }
-        Tela->TimerItens->stop();
-        Pedido = DmPelgrum->CdsPedidosID->AsInteger();
-    }
+    void Vende(const QStringList& codigos) { Pedido = vendanatela::Vende(*Tela, codigos); }
 
     // F4 and the payments window: the keys with their amounts (cash by default), then whatever
     // the closing opens after it, in order.

@@ -1,0 +1,48 @@
+#pragma once
+// Steps of the sale screen that several suites drive the same way.
+
+#include "checkout/uFrmAbreCaixa.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmIdenticaCliente.h"
+#include "core/uDmPelgrum.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/ui/ModalDriver.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+
+namespace vendanatela {
+
+// F2 with the identification confirmed, then the codes registered one per tick; the order's id.
+inline int Vende(TFrmEmiCupom& pTela, const QStringList& pCodigos)
+{
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+        pTela.ActIncluirCupomExecute();
+    }
+    for (const QString& c : pCodigos) {
+        TModalDriver driver;
+        pTela.EdtProduto->setText(c);
+        pTela.EdtProdutoExit();
+        pTela.TimerItensTimer();
+    }
+    pTela.TimerItens->stop();
+    return DmPelgrum->CdsPedidosID->AsInteger();
+}
+
+// What "Abrir o Caixa" is given on the demo: its cashier and a float of 100,00.
+inline void PreencheAberturaDemo(TFrmAbreCaixa* pJanela)
+{
+    const int i = pJanela->ComboFuncionario->findText("OPERADOR DE CAIXA");
+    pJanela->ComboFuncionario->setCurrentIndex(i);
+    emit pJanela->ComboFuncionario->activated(i);
+    pJanela->DbValor->setText("100,00");
+    emit pJanela->DbValor->textEdited(pJanela->DbValor->text());
+    pJanela->BtnConfirmar->click();
+}
+
+} // namespace vendanatela
