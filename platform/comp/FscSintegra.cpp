@@ -17,8 +17,8 @@ struct TContagemSintegra {
     qint64 Linhas;
 };
 
-// A document number in the six places of 50 to 54: NF-e numbers reach nine digits, and the
-// layout takes their last six.
+// A document number in the six places of 50 to 54, 70 and 71: NF-e and CT-e numbers reach nine
+// digits, and the layout takes their last six.
 constexpr qint64 kNumeroDocumento = 1000000;
 
 qint64 NumeroDocumento(qint64 Numero)
@@ -258,7 +258,7 @@ TLinhaFixa Sintegra70(const TRegistro70& r)
         .N(r.FModelo, 2, "Modelo")
         .X(r.FSerie, 1)
         .X(r.FSubSerie, 2)
-        .N(r.FNumero, 6, "Número")
+        .N(NumeroDocumento(r.FNumero), 6, "Número")
         .N(r.FCfop, 4, "CFOP")
         .V(r.FValorContabil, 13, "Valor total")
         .V(r.FBasedeCalculo, 14, "Base de cálculo")
@@ -280,14 +280,14 @@ TLinhaFixa Sintegra71(const TRegistro71& r)
         .N(r.FModelo, 2, "Modelo")
         .X(r.FSerie, 1)
         .X(r.FSubSerie, 2)
-        .N(r.FNumero, 6, "Número")
+        .N(NumeroDocumento(r.FNumero), 6, "Número")
         .X(r.FUFRemetente, 2)
         .N(r.FCPFCNPJRemetente, 14, "CNPJ do remetente")
         .X(r.FInscricaoRemetente, 14)
         .Data(r.FDataNota)
         .N(r.FModeloNota, 2, "Modelo da nota")
         .X(r.FSerieNota, 3)
-        .N(r.FNumeroNota, 6, "Número da nota")
+        .N(NumeroDocumento(r.FNumeroNota), 6, "Número da nota")
         .V(r.FValorNota, 14, "Valor da nota")
         .Brancos(12);
     return l;

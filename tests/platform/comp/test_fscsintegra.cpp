@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -692,18 +693,33 @@ TEST_F(FscSintegra, DocumentNumbersAboveSixDigitsKeepTheirLastSix)
     r54.FModelo = QStringLiteral("55");
     r54.FNumero = 1000123;
     s.Registros54.push_back(r54);
+    // A transport document and the note it carried.
+    TRegistro70 r70;
+    r70.FModelo = QStringLiteral("57");
+    r70.FNumero = 2000456;
+    s.Registros70.push_back(r70);
+    TRegistro71 r71;
+    r71.FModelo = QStringLiteral("57");
+    r71.FNumero = 2000456;
+    r71.FModeloNota = QStringLiteral("55");
+    r71.FNumeroNota = 1000123;
+    s.Registros71.push_back(r71);
     s.GeraArquivo();
     const QByteArrayList l = LinhasDe(nome);
-    ASSERT_GE(l.size(), 6);
     // Register, where its number starts, the number written.
     const struct {
-        int linha, inicio;
+        const char* registro;
+        int inicio;
         QByteArray numero;
-    } casos[] = { { 2, 45, "000123" }, { 3, 43, "000123" }, { 4, 45, "456789" }, { 5, 21, "000123" } };
+    } casos[] = { { "50", 45, "000123" }, { "51", 43, "000123" }, { "53", 45, "456789" }, { "54", 21, "000123" },
+        { "70", 45, "000456" }, { "71", 45, "000456" }, { "71", 94, "000123" } };
     for (const auto& c : casos) {
-        SCOPED_TRACE(l[c.linha].left(2).constData());
-        EXPECT_EQ(l[c.linha].mid(c.inicio, 6), c.numero);
-        EXPECT_EQ(l[c.linha].size(), 126);
+        SCOPED_TRACE(c.registro);
+        const auto linha
+            = std::find_if(l.begin(), l.end(), [&](const QByteArray& x) { return x.startsWith(c.registro); });
+        ASSERT_NE(linha, l.end());
+        EXPECT_EQ(linha->mid(c.inicio, 6), c.numero);
+        EXPECT_EQ(linha->size(), 126);
     }
 }
 
