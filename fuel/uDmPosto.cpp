@@ -319,9 +319,11 @@ bool TDmPosto::AbreAbastecimentos(TClientDataSet* Cds, int pNumBomba, int pID, b
                 << QStringLiteral("and not(exists(select i.id_abastecimento,i.cfop from pedido p")
                 << QStringLiteral("inner join pedido_itens i on p.id = i.idpedido")
                 << QStringLiteral("where i.id_abastecimento = a.id")
-                << QStringLiteral("and i.cfop <> '5929'")
-                // A cancelled item (F6) no longer holds its dispensing.
-                << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'") << QStringLiteral("and p.cancelado = 'N'))");
+                // An item or order without its code or flag still holds its dispensing, as the sale's
+                // own check reads them; a cancelled item (F6) no longer does.
+                << QStringLiteral("and coalesce(i.cfop, '') <> '5929'")
+                << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'")
+                << QStringLiteral("and coalesce(p.cancelado, 'N') = 'N'))");
     } else if (pID > 0) {
         sql << QStringLiteral("where a.id = :pID");
     }

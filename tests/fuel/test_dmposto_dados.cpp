@@ -150,6 +150,21 @@ TEST_F(DmPostoTeste, ListaDaTelaEscondeAbastecimentoEmVendaVivaEMostraAoCancelar
     Executa("update PEDIDO_ITENS set CANCELADO = 'N' where ID_ABASTECIMENTO = 5");
     d->Dados_Abastecimentos1(0, 0);
     EXPECT_FALSE(d->CdsAbastecimentos1->Locate(QStringLiteral("ID"), 5));
+    // An item without a CFOP, or an order without its flag, still holds it: it must not be sold twice.
+    const struct {
+        const char *sem, *volta;
+    } vazios[] = {
+        { "update PEDIDO_ITENS set CFOP = null where ID_ABASTECIMENTO = 5",
+            "update PEDIDO_ITENS set CFOP = '5656' where ID_ABASTECIMENTO = 5" },
+        { "update PEDIDO set CANCELADO = null where ID = 1", "update PEDIDO set CANCELADO = 'N' where ID = 1" },
+    };
+    for (const auto& v : vazios) {
+        SCOPED_TRACE(v.sem);
+        Executa(v.sem);
+        d->Dados_Abastecimentos1(0, 0);
+        EXPECT_FALSE(d->CdsAbastecimentos1->Locate(QStringLiteral("ID"), 5));
+        Executa(v.volta);
+    }
     Executa("update PEDIDO set CANCELADO = 'S' where ID = 1");
     d->Dados_Abastecimentos1(0, 0);
     EXPECT_EQ(Ids(d->CdsAbastecimentos1), (V { 1, 3, 5, 6, 8, 9 }));
