@@ -377,17 +377,14 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao)
                 const QString chaveCanc = sat->CFeCanc()->infCFe.ID.trimmed();
                 try {
                     GravaCancelamentoSAT(id, pIDUsuario, chaveCanc, sat->numeroSessao(), sat->XMLRecebido());
-                } catch (const EAbort&) {
-                    ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi "
-                                               "gravado no pedido %2.")
-                                    .arg(chaveCanc)
-                                    .arg(id));
                 } catch (const Exception& e) {
+                    // An abort's reason was shown already; any other is said here.
+                    const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
                     ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi "
-                                               "gravado no pedido %2: %3")
+                                               "gravado no pedido %2")
                                     .arg(chaveCanc)
                                     .arg(id)
-                                    .arg(e.Message()));
+                        + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + e.Message()));
                 }
                 try {
                     sat->ImprimirExtratoCancelamento();
