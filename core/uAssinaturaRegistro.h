@@ -4,6 +4,7 @@
 // of one open dataset finds the signed columns and their kinds once, not on every row.
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 #include <vector>
 
@@ -27,12 +28,12 @@ private:
     struct TColuna {
         const TField* Campo = nullptr;
         TTipo Tipo = TTipo::Texto;
-        // The last number's text: a column often holds the same value row after row.
+        // The last number's or date's text: a column often holds the same value row after row.
         double Ultimo = 0;
         bool TemUltimo = false;
         QByteArray UltimoTexto;
     };
-    QByteArray Md5Hex();
+    const QByteArray& Md5Hex();
     void Anexa(const TField* Campo, TTipo Tipo)
     {
         FColunas.emplace_back();
@@ -43,4 +44,6 @@ private:
     std::vector<TColuna> FColunas;
     const TField* FMD5 = nullptr;
     QByteArray FTexto;
+    QCryptographicHash FHash { QCryptographicHash::Md5 };
+    QByteArray FHex;
 };
