@@ -37,11 +37,12 @@ QStringView Aparado(QStringView texto)
 
 } // namespace
 
-TAssinaturaRegistro::TAssinaturaRegistro(const TDataSet* DataSet)
+TAssinaturaRegistro::TAssinaturaRegistro(const TDataSet* DataSet, int ColunasDaJuncao)
+    : FDataSet(DataSet)
 {
     static const QLatin1String ignorados[]
         = { QLatin1String("MD5REGISTRO"), QLatin1String("COO_1"), QLatin1String("CCF_1") };
-    for (int i = 0; i < DataSet->FieldCount(); ++i) {
+    for (int i = 0; i < DataSet->FieldCount() - std::max(ColunasDaJuncao, 0); ++i) {
         const TField* f = DataSet->Fields(i);
         const QString nome = f->FieldName();
         if (nome.compare(ignorados[0], Qt::CaseInsensitive) == 0 && !FMD5)
@@ -79,10 +80,12 @@ TAssinaturaRegistro::TAssinaturaRegistro(const TDataSet* DataSet)
 const QByteArray& TAssinaturaRegistro::Md5Hex()
 {
     FTexto.clear();
+    // Each value read where the dataset holds it: a month's file checks millions of them.
+    const QVariant* valores = FDataSet->RecordValues();
+    static const QVariant nenhum;
     for (TColuna& c : FColunas) {
-        // Each value read where the dataset holds it: a month's file checks millions of them.
         const TField* f = c.Campo;
-        const QVariant& v = f->CurrentValue();
+        const QVariant& v = valores ? valores[f->Index()] : nenhum;
         const QMetaType tipo = v.metaType();
         switch (c.Tipo) {
         case TTipo::Texto:
@@ -149,8 +152,9 @@ bool TAssinaturaRegistro::Confere()
 {
     if (!FMD5)
         return false;
-    const QVariant& v = FMD5->CurrentValue();
     const QByteArray& calculada = Md5Hex();
+    const QVariant* valores = FDataSet->RecordValues();
+    const QVariant v = valores ? valores[FMD5->Index()] : QVariant();
     if (v.metaType() == QMetaType::fromType<QString>())
         return QStringView(*static_cast<const QString*>(v.constData())).trimmed() == QLatin1StringView(calculada);
     const QString armazenada = FMD5->AsString().trimmed();

@@ -13,8 +13,9 @@ class TField;
 
 class TAssinaturaRegistro {
 public:
-    // The dataset must stay open with the same columns while this is used.
-    explicit TAssinaturaRegistro(const TDataSet* DataSet);
+    // The dataset must stay open with the same columns while this is used. Its last
+    // ColunasDaJuncao columns are a join's, not the signed table's: they are left out.
+    explicit TAssinaturaRegistro(const TDataSet* DataSet, int ColunasDaJuncao = 0);
 
     // The current row's signature: 32 upper-case hexadecimal digits.
     QString Gera();
@@ -41,6 +42,7 @@ private:
         FColunas.back().Tipo = Tipo;
     }
 
+    const TDataSet* FDataSet;
     std::vector<TColuna> FColunas;
     const TField* FMD5 = nullptr;
     QByteArray FTexto;

@@ -215,13 +215,6 @@ QVariant TField::Value() const
     return values ? values[FIndex] : QVariant();
 }
 
-const QVariant& TField::CurrentValue() const
-{
-    static const QVariant none;
-    const QVariant* values = FDataSet ? FDataSet->FieldValues() : nullptr;
-    return values ? values[FIndex] : none;
-}
-
 bool TField::IsNull() const
 {
     if (!FDataSet)

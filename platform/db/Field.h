@@ -94,9 +94,6 @@ public:
 
     // Value of the dataset's current record
     QVariant Value() const;
-    // The same value where the dataset holds it, without a copy: an invalid value when there is no
-    // current record. It changes as the dataset moves; for loops that read every column of a row.
-    const QVariant& CurrentValue() const;
     void SetValue(const QVariant& value);
     QVariant AsVariant() const { return Value(); }
     void SetAsVariant(const QVariant& value) { SetValue(value); }
