@@ -42,6 +42,15 @@ QHash<qint64, QString> Totalizadores(TFuncoesPAF* paf)
     return t;
 }
 
+// The start of an R04, R05 or R07 line of the terminal in hand: its printer's serial, letter and
+// model (filled with "?" when the row failed its check) and the document kind "01".
+TLinhaFixa LinhaDoECF(const QString& registro, const TFuncoesPAF* paf, const QString& letra, bool falhou)
+{
+    TLinhaFixa l(registro);
+    l.X(paf->pSerial, 20).X(letra, 1).X(PreencheInterrogacao(paf->pModeloECF, 20, falhou), 20).Fixo("01");
+    return l;
+}
+
 // The coupons of a terminal in the period as R04, R05 and R07 take them (those Dados_Pedido gives
 // for the fiscal files): whole days, on a printer, not NFC-e. Read in the table's order: sorting
 // every column of a month's rows made the server spill them to disk, so the writers put them in
@@ -372,11 +381,7 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
             const QString documento = Txt(fCnpjCpf);
             const bool identificado = documento.trimmed() != placeholder;
             cupons.push_back({ Int(fNumero), id,
-                TLinhaFixa(QStringLiteral("R04"))
-                    .X(PAFECF->pSerial, 20)
-                    .X(letra, 1)
-                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
-                    .Fixo("01")
+                LinhaDoECF(QStringLiteral("R04"), PAFECF, letra, falhou)
                     .N(Int(fCCF), 9, "CCF")
                     .N(Int(fCOO), 9, "COO")
                     .Data(Dt(fEntrega))
@@ -510,12 +515,8 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
             else
                 ErroCodigoSemValor(
                     QStringLiteral("PRODUTOS"), i.IDProduto, QStringLiteral("TRIBUTACAO"), QString::number(tributacao));
-            TLinhaFixa l(QStringLiteral("R05"));
-            l.X(PAFECF->pSerial, 20)
-                .X(letra, 1)
-                .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, i.Falhou), 20)
-                .Fixo("01")
-                .N(i.COO, 9, "COO")
+            TLinhaFixa l = LinhaDoECF(QStringLiteral("R05"), PAFECF, letra, i.Falhou);
+            l.N(i.COO, 9, "COO")
                 .N(i.CCF, 9, "CCF")
                 .N(i.Item, 3, "número do item")
                 .X(i.EAN, 14)
@@ -659,12 +660,8 @@ void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
             return std::tie(a.Numero, a.Pedido, a.Ordem, a.ID) < std::tie(b.Numero, b.Pedido, b.Ordem, b.ID);
         });
         for (const TPagamentoR07& pg : pagamentos) {
-            TLinhaFixa l(QStringLiteral("R07"));
-            l.X(PAFECF->pSerial, 20)
-                .X(letra, 1)
-                .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, pg.Falhou), 20)
-                .Fixo("01")
-                .N(pg.COO, 9, "COO")
+            TLinhaFixa l = LinhaDoECF(QStringLiteral("R07"), PAFECF, letra, pg.Falhou);
+            l.N(pg.COO, 9, "COO")
                 .N(pg.CCF, 9, "CCF")
                 .Zeros(6)
                 .X(pg.Descricao, 15)
