@@ -3,9 +3,12 @@
 // payments per coupon, one reduction per terminal and day, 2,000 products: RegistrosECF and the
 // EAD signature, median of 3. Goal: under 10 s with the process's peak resident memory (fixture
 // included) under 200 MB ("pico_MB"). Beside the time, "verificacao_ms" and "verificacao_pct", the
-// part spent in the row checks; and, in the same run, the file with each checked line read again
-// by a query of its own ("PorConsulta"), as the check was first written.
+// part spent in the row checks; and, in the same run, the EFD ICMS/IPI file of the same month
+// ("EFDMesmoMes") and the register file with each checked line read again by a query of its own
+// ("PorConsulta"), as the check was first written. The month is November 2016, within the periods
+// the EFD writer serves.
 #include "app/uModulosDados.h"
+#include "bench/EfdMesmoMes.h"
 #include "catalog/uDmProdutos.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
@@ -100,29 +103,32 @@ Ambiente& Prepara()
     Sql("insert into DADOS_TECNICOS (ID, EMPRESA, NR_LAUDO_TECNICO, CNPJ, INSCEST, INSCMUN, DENOMINACAO, VERSAO, MD5, "
         "VERSAO_ERPAFECF, DATA_ESTOQUE, HORA_ESTOQUE) values (1, 'SOFTHOUSE SISTEMAS LTDA', 'LAU0012026', "
         "'98.765.432/0001-10', '', '5555', 'TIVENCO', '1.0', 'ABCDEF0123456789ABCDEF0123456789', '02.06', "
-        "'2026-11-30', '2026-11-30 22:00:00')");
+        "'2016-11-30', '2016-11-30 22:00:00')");
     // 2,000 products: taxed at 18 %, 7 % and 12 %, substitution, exempt, not taxed.
     Sql("execute block as declare i integer = 1; begin while (i <= 2000) do begin "
         "insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_VENDA, ESTOQUE, ATIVO) "
         "values (:i, 7891000000000 + :i, 'PRODUTO ' || :i, 'UN', decode(mod(:i, 6), 0, 0, 1, 1, 5, 3, 2), "
         "decode(mod(:i, 6), 2, 18, 3, 7, 4, 12, 0), 4.5, 100, 'T'); "
         "insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (:i, 1, :i, 100); i = i + 1; end end");
-    // kPorDia coupons a day per terminal over November: 3 items, 1 or 2 payments; every 50th cancelled.
+    // kPorDia coupons a day per terminal over November: 3 items taxed as their products, 1 or 2
+    // payments; every 50th cancelled.
     Sql(QStringLiteral(
         "execute block as declare t integer; declare d integer; declare c integer; declare p integer = 0; "
-        "declare k integer; declare caixa varchar(3); declare serie varchar(20); declare momento timestamp; "
+        "declare k integer; declare prod integer; declare caixa varchar(3); declare serie varchar(20); declare momento "
+        "timestamp; "
         "begin t = 1; while (t <= 2) do begin caixa = lpad(t, 3, '0'); serie = 'BE0101SN00000000000' || t; "
         "d = 0; while (d < 30) do begin c = 0; while (c < %1) do begin p = p + 1; "
-        "momento = dateadd(c * 30 second to dateadd(d day to timestamp '2026-11-01 08:00:00')); "
+        "momento = dateadd(c * 30 second to dateadd(d day to timestamp '2016-11-01 08:00:00')); "
         "insert into PEDIDO (ID, PEDIDO_NUM, DATA_PEDIDO, DATA_ENTREGA, CONFIRMADA, CANCELADO, MODELO, VALOR, "
         "DESCONTO, ACRESCIMO, VALOR_TOTAL, COO, CCF, NUMSERIEECF, CLIENTE, CNPJCPF, CAIXA, IDEMPRESA) values (:p, :p, "
         ":momento, :momento, 'S', iif(mod(:c, 50) = 49, 'S', 'N'), '2D', 13.5, iif(mod(:c, 7) = 0, 0.5, 0), "
         "iif(mod(:c, 11) = 0, 0.25, 0), 13.5 - iif(mod(:c, 7) = 0, 0.5, 0) + iif(mod(:c, 11) = 0, 0.25, 0), "
         ":d * %2 + :c + 1, :d * %1 + :c + 1, :serie, 'CONSUMIDOR', '11111111111', :caixa, 1); k = 1; "
-        "while (k <= 3) do begin insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, DESCRICAO, EAN13, "
-        "QUANTIDADE, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, CANCELADO) values (:p * 3 + :k, :p, :k, "
-        "mod(:p * 3 + :k, 2000) + 1, 'PRODUTO ' || (mod(:p * 3 + :k, 2000) + 1), 7891000000000 + mod(:p * 3 + :k, "
-        "2000) + 1, 1, 4.5, 0, 0, 4.5, 'N'); k = k + 1; end "
+        "while (k <= 3) do begin prod = mod(:p * 3 + :k, 2000) + 1; insert into PEDIDO_ITENS (ID, IDPEDIDO, "
+        "NUM_ITEM, IDPRODUTO, DESCRICAO, EAN13, QUANTIDADE, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, CANCELADO, "
+        "UNIDADE, CST, CFOP, ALIQ_ICMS) values (:p * 3 + :k, :p, :k, :prod, 'PRODUTO ' || :prod, 7891000000000 + "
+        ":prod, 1, 4.5, 0, 0, 4.5, 'N', 'UN', decode(mod(:prod, 6), 0, '040', 1, '060', 5, '041', '000'), "
+        "iif(mod(:prod, 6) = 1, '5405', '5102'), decode(mod(:prod, 6), 2, 18, 3, 7, 4, 12, 0)); k = k + 1; end "
         "insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) values (:p * 2, :p, "
         "iif(mod(:c, 2) = 0, 13.5, 10), 0, 0, 'DINHEIRO'); if (mod(:c, 2) = 1) then insert into PEDIDO_FORMAPAG "
         "(ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) values (:p * 2 + 1, :p, 3.5, 0, 2, 'CARTAO'); "
@@ -137,8 +143,8 @@ Ambiente& Prepara()
         "serie = 'BE0101SN00000000000' || t; d = 0; while (d < 30) do begin r = r + 1; "
         "insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, COO_FINAL, "
         "DATA_MOVIMENTO, DATA_EMISSAO, HORA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:r, :caixa, "
-        ":serie, :d + 1, 1, :d * %1 + 1, :d * %1 + %1, dateadd(:d day to date '2026-11-01'), "
-        "dateadd(:d + 1 day to date '2026-11-01'), dateadd(:d + 1 day to timestamp '2026-11-01 00:10:00'), 4050, "
+        ":serie, :d + 1, 1, :d * %1 + 1, :d * %1 + %1, dateadd(:d day to date '2016-11-01'), "
+        "dateadd(:d + 1 day to date '2016-11-01'), dateadd(:d + 1 day to timestamp '2016-11-01 00:10:00'), 4050, "
         "1000000 + :d * 4050, 1); "
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
         "values (:r * 10 + 1, :r, '1800', 1350, :caixa, :serie, :d + 1); "
@@ -151,17 +157,17 @@ Ambiente& Prepara()
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
         "values (:r * 10 + 5, :r, 'DESC', 21.5, :caixa, :serie, :d + 1); "
         "insert into CONTROLEDOCECF (ID, COO, GNF, GRG, CDC, SIGLA, DATA, HORA, CAIXA, IDEMPRESA) values (:r * 2, "
-        ":d * %1 + %2 + 1, 1, 1, 0, 'RG', dateadd(:d day to date '2026-11-01'), dateadd(:d day to timestamp "
-        "'2026-11-01 "
+        ":d * %1 + %2 + 1, 1, 1, 0, 'RG', dateadd(:d day to date '2016-11-01'), dateadd(:d day to timestamp "
+        "'2016-11-01 "
         "23:00:00'), :caixa, 1); "
         "insert into CONTROLEDOCECF (ID, COO, GNF, GRG, CDC, SIGLA, DATA, HORA, CAIXA, IDEMPRESA) values (:r * 2 + 1, "
-        ":d * %1 + %2 + 2, 2, 0, 1, 'CN', dateadd(:d day to date '2026-11-01'), dateadd(:d day to timestamp "
-        "'2026-11-01 "
+        ":d * %1 + %2 + 2, 2, 0, 1, 'CN', dateadd(:d day to date '2016-11-01'), dateadd(:d day to timestamp "
+        "'2016-11-01 "
         "23:05:00'), :caixa, 1); "
         "d = d + 1; end t = t + 1; end end")
             .arg(kCOODia)
             .arg(kPorDia));
-    Sql("insert into PAF_REGISTRO_A2 (ID, DATA_MOVIMENTO, DESCRICAO, COD_TIPO, VALOR) values (1, '2026-11-05', "
+    Sql("insert into PAF_REGISTRO_A2 (ID, DATA_MOVIMENTO, DESCRICAO, COD_TIPO, VALOR) values (1, '2016-11-05', "
         "'DINHEIRO', 1, 150)");
     for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PRODUTOS", "REGISTRO60M", "REGISTRO60A", "CONTROLEDOCECF",
              "PEDIDO_FORMAPAG", "PAF_REGISTRO_A2" })
@@ -192,6 +198,14 @@ Ambiente& Prepara()
     return a;
 }
 
+// The process's peak resident memory so far, fixture included.
+void Pico(benchmark::State& state)
+{
+    rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
+}
+
 void Registros(benchmark::State& state, bool porConsulta)
 {
     Ambiente& a = Prepara();
@@ -202,7 +216,7 @@ void Registros(benchmark::State& state, bool porConsulta)
         registros_paf::ZeraTempoVerificacao();
         QElapsedTimer relogio;
         relogio.start();
-        if (!DmPelgrum->RegistrosECF(nome, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30), false))
+        if (!DmPelgrum->RegistrosECF(nome, EncodeDate(2016, 11, 1), EncodeDate(2016, 11, 30), false))
             state.SkipWithError("RegistrosECF falhou");
         DmFsc->FscEAD1->AssinarArquivoComEAD(nome);
         total += double(relogio.nsecsElapsed()) / 1e6;
@@ -212,9 +226,7 @@ void Registros(benchmark::State& state, bool porConsulta)
     state.counters["verificacao_ms"] = benchmark::Counter(verificacao, benchmark::Counter::kAvgIterations);
     state.counters["verificacao_pct"] = total > 0 ? 100 * verificacao / total : 0;
     state.counters["bytes"] = double(QFileInfo(nome).size());
-    rusage uso {};
-    getrusage(RUSAGE_SELF, &uso);
-    state.counters["pico_MB"] = double(uso.ru_maxrss) / 1024;
+    Pico(state);
 }
 
 void BM_RegistrosECF(benchmark::State& state)
@@ -227,7 +239,15 @@ void BM_RegistrosECF_PorConsulta(benchmark::State& state)
     Registros(state, true);
 }
 
+void BM_EFDMesmoMes(benchmark::State& state)
+{
+    Ambiente& a = Prepara();
+    efdbench::EFDMesmoMes(state, EncodeDate(2016, 11, 1), EncodeDate(2016, 11, 30), a.Pasta.path());
+    Pico(state);
+}
+
 BENCHMARK(BM_RegistrosECF)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EFDMesmoMes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RegistrosECF_PorConsulta)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -4,6 +4,7 @@
 // of one open dataset finds the signed columns and their kinds once, not on every row.
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 #include <vector>
 
@@ -12,8 +13,9 @@ class TField;
 
 class TAssinaturaRegistro {
 public:
-    // The dataset must stay open with the same columns while this is used.
-    explicit TAssinaturaRegistro(const TDataSet* DataSet);
+    // The dataset must stay open with the same columns while this is used. Its last
+    // ColunasDaJuncao columns are a join's, not the signed table's: they are left out.
+    explicit TAssinaturaRegistro(const TDataSet* DataSet, int ColunasDaJuncao = 0);
 
     // The current row's signature: 32 upper-case hexadecimal digits.
     QString Gera();
@@ -27,12 +29,12 @@ private:
     struct TColuna {
         const TField* Campo = nullptr;
         TTipo Tipo = TTipo::Texto;
-        // The last number's text: a column often holds the same value row after row.
+        // The last number's or date's text: a column often holds the same value row after row.
         double Ultimo = 0;
         bool TemUltimo = false;
         QByteArray UltimoTexto;
     };
-    QByteArray Md5Hex();
+    const QByteArray& Md5Hex();
     void Anexa(const TField* Campo, TTipo Tipo)
     {
         FColunas.emplace_back();
@@ -40,7 +42,10 @@ private:
         FColunas.back().Tipo = Tipo;
     }
 
+    const TDataSet* FDataSet;
     std::vector<TColuna> FColunas;
     const TField* FMD5 = nullptr;
     QByteArray FTexto;
+    QCryptographicHash FHash { QCryptographicHash::Md5 };
+    QByteArray FHex;
 };

@@ -28,9 +28,10 @@ void ZeraTempoVerificacao();
 // The row checks of one open dataset of a signed table (pTipo as VerificaMD5Registro): each row
 // already read is checked against its stored signature, the signed columns found once. With
 // sVerificaPorConsulta, or a dataset without MD5REGISTRO, each row is read again by its own query.
+// The last ColunasDaJuncao columns are a join's, not the table's: the check leaves them out.
 class TVerificaLinhas {
 public:
-    TVerificaLinhas(TDmPelgrum* Dm, TDataSet* Linhas, int pTipo);
+    TVerificaLinhas(TDmPelgrum* Dm, TDataSet* Linhas, int pTipo, int ColunasDaJuncao = 0);
     // The current row is intact.
     bool Integra(int pID, int pID1);
 

@@ -503,13 +503,13 @@ bool TDmPelgrum::VerificaMD5Registro(int pTipo, int pID, int pID1)
     return armazenado == calculado;
 }
 
-registros_paf::TVerificaLinhas::TVerificaLinhas(TDmPelgrum* Dm, TDataSet* Linhas, int pTipo)
+registros_paf::TVerificaLinhas::TVerificaLinhas(TDmPelgrum* Dm, TDataSet* Linhas, int pTipo, int ColunasDaJuncao)
     : FDm(Dm)
     , FTipo(pTipo)
 {
     const TMedeVerificacaoPAF medida;
     if (Linhas && !Dm->sVerificaPorConsulta && pTipo != 4) {
-        FAssinatura.emplace(Linhas);
+        FAssinatura.emplace(Linhas, ColunasDaJuncao);
         if (!FAssinatura->Armazenada())
             FAssinatura.reset();
     }

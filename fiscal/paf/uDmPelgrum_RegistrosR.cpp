@@ -42,6 +42,15 @@ QHash<qint64, QString> Totalizadores(TFuncoesPAF* paf)
     return t;
 }
 
+// The start of an R04, R05 or R07 line of the terminal in hand: its printer's serial, letter and
+// model (filled with "?" when the row failed its check) and the document kind "01".
+TLinhaFixa LinhaDoECF(const QString& registro, const TFuncoesPAF* paf, const QString& letra, bool falhou)
+{
+    TLinhaFixa l(registro);
+    l.X(paf->pSerial, 20).X(letra, 1).X(PreencheInterrogacao(paf->pModeloECF, 20, falhou), 20).Fixo("01");
+    return l;
+}
+
 // The coupons of a terminal in the period as R04, R05 and R07 take them (those Dados_Pedido gives
 // for the fiscal files): whole days, on a printer, not NFC-e. Read in the table's order: sorting
 // every column of a month's rows made the server spill them to disk, so the writers put them in
@@ -372,11 +381,7 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
             const QString documento = Txt(fCnpjCpf);
             const bool identificado = documento.trimmed() != placeholder;
             cupons.push_back({ Int(fNumero), id,
-                TLinhaFixa(QStringLiteral("R04"))
-                    .X(PAFECF->pSerial, 20)
-                    .X(letra, 1)
-                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, falhou), 20)
-                    .Fixo("01")
+                LinhaDoECF(QStringLiteral("R04"), PAFECF, letra, falhou)
                     .N(Int(fCCF), 9, "CCF")
                     .N(Int(fCOO), 9, "COO")
                     .Data(Dt(fEntrega))
@@ -510,12 +515,8 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
             else
                 ErroCodigoSemValor(
                     QStringLiteral("PRODUTOS"), i.IDProduto, QStringLiteral("TRIBUTACAO"), QString::number(tributacao));
-            TLinhaFixa l(QStringLiteral("R05"));
-            l.X(PAFECF->pSerial, 20)
-                .X(letra, 1)
-                .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, i.Falhou), 20)
-                .Fixo("01")
-                .N(i.COO, 9, "COO")
+            TLinhaFixa l = LinhaDoECF(QStringLiteral("R05"), PAFECF, letra, i.Falhou);
+            l.N(i.COO, 9, "COO")
                 .N(i.CCF, 9, "CCF")
                 .N(i.Item, 3, "número do item")
                 .X(i.EAN, 14)
@@ -607,19 +608,16 @@ void TDmPelgrum::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
 
 void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
 {
-    // The sales of R04 and their payments, each read once per terminal in two queries without an
-    // engine sort (sorting whole payment rows made the server spill them to disk): the sales' five
-    // columns this register needs, and every payment, put here in each sale's own order (that of
-    // Dados_PedidoFP) and checked on the row read.
+    // The payments of R04's sales, read once per terminal with the five columns of their sale in
+    // one query without an engine sort (sorting whole payment rows made the server spill them to
+    // disk), put here in the sales' order and each sale's own (that of Dados_PedidoFP), and checked
+    // on the row read.
     struct TPagamentoR07 {
-        qint64 Pedido = 0, Ordem = 0, ID = 0; // Ordem: the document type as the engine would sort it
+        qint64 Numero = 0, Pedido = 0, Ordem = 0, ID = 0; // Ordem: the document type as the engine would sort it
+        qint64 COO = 0, CCF = 0;
         bool Falhou = false;
-        QString Descricao;
+        QString Descricao, Cancelado;
         double Valor = 0;
-    };
-    struct TVendaR07 {
-        qint64 Numero = 0, ID = 0, COO = 0, CCF = 0;
-        QString Cancelado;
     };
     const int tef = PAFECF->sTipoTef;
     const bool tipoCrescente = tef == 0 || tef == 2;
@@ -628,14 +626,19 @@ void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
         const QString letra = Letra(PAFECF->pLetraMFAds);
         std::vector<TPagamentoR07> pagamentos;
         {
-            auto fp = CuponsDoPeriodo(QStringLiteral("f.*"),
+            // The sale's COO and CCF come as COO_1 and CCF_1, as in Dados_PedidoFP; its number and
+            // state close the row, left out of the payment's check.
+            auto fp = CuponsDoPeriodo(QStringLiteral("f.*, p.coo, p.ccf, p.pedido_num, p.cancelado"),
                 QStringLiteral("inner join pedido_formapag f on f.idpedido = p.id"), pDatai, pDataf, caixa);
             TField *fPedido = ColunaPAF(fp.get(), "IDPEDIDO"), *fID = ColunaPAF(fp.get(), "ID"),
                    *fTipo = ColunaPAF(fp.get(), "TIPO_DOCUMENTO"), *fDescricao = ColunaPAF(fp.get(), "DESCRICAO"),
-                   *fValor = ColunaPAF(fp.get(), "VALOR"), *fTroco = ColunaPAF(fp.get(), "TROCO");
-            TVerificaLinhas verifica(this, fp.get(), 8);
+                   *fValor = ColunaPAF(fp.get(), "VALOR"), *fTroco = ColunaPAF(fp.get(), "TROCO"),
+                   *fNumero = ColunaPAF(fp.get(), "PEDIDO_NUM"), *fCOO = ColunaPAF(fp.get(), "COO_1"),
+                   *fCCF = ColunaPAF(fp.get(), "CCF_1"), *fCancelado = ColunaPAF(fp.get(), "CANCELADO");
+            TVerificaLinhas verifica(this, fp.get(), 8, 2);
             for (; !fp->Eof(); fp->Next()) {
                 TPagamentoR07 pg;
+                pg.Numero = Int(fNumero);
                 pg.Pedido = Int(fPedido);
                 pg.ID = Int(fID);
                 // Ascending puts an empty type first, descending last, as the engine does.
@@ -643,48 +646,32 @@ void TDmPelgrum::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
                     pg.Ordem = tipoCrescente ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
                 else
                     pg.Ordem = tipoCrescente ? Int(fTipo) : -Int(fTipo);
+                pg.COO = Int(fCOO);
+                pg.CCF = Int(fCCF);
                 pg.Falhou = !verifica.Integra(int(pg.Pedido), int(pg.ID));
                 pg.Descricao = Txt(fDescricao);
+                pg.Cancelado = Txt(fCancelado);
                 pg.Valor = Num(fValor) - Num(fTroco);
                 pagamentos.push_back(std::move(pg));
             }
         }
+        // The sales by PEDIDO_NUM, then key, as R04 lists them.
         std::sort(pagamentos.begin(), pagamentos.end(), [](const TPagamentoR07& a, const TPagamentoR07& b) {
-            return std::tie(a.Pedido, a.Ordem, a.ID) < std::tie(b.Pedido, b.Ordem, b.ID);
+            return std::tie(a.Numero, a.Pedido, a.Ordem, a.ID) < std::tie(b.Numero, b.Pedido, b.Ordem, b.ID);
         });
-        std::vector<TVendaR07> vendas;
-        {
-            auto qry = CuponsDoPeriodo(
-                QStringLiteral("p.id, p.pedido_num, p.coo, p.ccf, p.cancelado"), QString(), pDatai, pDataf, caixa);
-            TField *fID = ColunaPAF(qry.get(), "ID"), *fNumero = ColunaPAF(qry.get(), "PEDIDO_NUM"),
-                   *fCOO = ColunaPAF(qry.get(), "COO"), *fCCF = ColunaPAF(qry.get(), "CCF"),
-                   *fCancelado = ColunaPAF(qry.get(), "CANCELADO");
-            for (; !qry->Eof(); qry->Next())
-                vendas.push_back({ Int(fNumero), Int(fID), Int(fCOO), Int(fCCF), Txt(fCancelado) });
-        }
-        std::sort(vendas.begin(), vendas.end(),
-            [](const TVendaR07& a, const TVendaR07& b) { return std::tie(a.Numero, a.ID) < std::tie(b.Numero, b.ID); });
-        for (const TVendaR07& v : vendas) {
-            auto pg = std::lower_bound(pagamentos.cbegin(), pagamentos.cend(), v.ID,
-                [](const TPagamentoR07& a, qint64 pedido) { return a.Pedido < pedido; });
-            for (; pg != pagamentos.cend() && pg->Pedido == v.ID; ++pg) {
-                TLinhaFixa l(QStringLiteral("R07"));
-                l.X(PAFECF->pSerial, 20)
-                    .X(letra, 1)
-                    .X(PreencheInterrogacao(PAFECF->pModeloECF, 20, pg->Falhou), 20)
-                    .Fixo("01")
-                    .N(v.COO, 9, "COO")
-                    .N(v.CCF, 9, "CCF")
-                    .Zeros(6)
-                    .X(pg->Descricao, 15)
-                    .V(pg->Valor, 13, "valor")
-                    .X(v.Cancelado, 1);
-                if (v.Cancelado != QLatin1String("N"))
-                    l.V(pg->Valor, 13, "valor estornado");
-                else
-                    l.Zeros(13);
-                EscreveLinha(l);
-            }
+        for (const TPagamentoR07& pg : pagamentos) {
+            TLinhaFixa l = LinhaDoECF(QStringLiteral("R07"), PAFECF, letra, pg.Falhou);
+            l.N(pg.COO, 9, "COO")
+                .N(pg.CCF, 9, "CCF")
+                .Zeros(6)
+                .X(pg.Descricao, 15)
+                .V(pg.Valor, 13, "valor")
+                .X(pg.Cancelado, 1);
+            if (pg.Cancelado != QLatin1String("N"))
+                l.V(pg.Valor, 13, "valor estornado");
+            else
+                l.Zeros(13);
+            EscreveLinha(l);
         }
     }
 }

@@ -61,6 +61,10 @@ public:
     TField* AddField(std::unique_ptr<TField> field);
     int FieldCount() const { return int(FFields.size()); }
     TField* Fields(int index) const { return FFields.at(size_t(index)).get(); }
+    // The current record's values in Fields order where the dataset holds them, without a copy;
+    // nullptr when there is no record. They change as the dataset moves: for loops that read every
+    // field of many rows.
+    const QVariant* RecordValues() const { return FieldValues(); }
     // Names match without regard to case. FieldByName raises "Field 'X' not found".
     TField* FindField(const QString& name) const;
     TField* FieldByName(const QString& name) const;

@@ -296,8 +296,28 @@ QVariant TField::Convert(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
+    // A value already in this field's own form, as a query's column of the field's type gives it,
+    // is kept as it is (each read of a row goes through here).
+    const QMetaType type = value.metaType();
+    if (IsFloatType(FDataType) && type == QMetaType::fromType<double>()) {
+        if (!std::isfinite(*static_cast<const double*>(value.constData())))
+            InvalidValue(value.toString(), "floating point value");
+        return value;
+    }
+    if (FDataType == TFieldType::ftInteger && type == QMetaType::fromType<int>())
+        return value;
+    if (FDataType == TFieldType::ftLargeint && type == QMetaType::fromType<qlonglong>())
+        return value;
+    if (IsDateType(FDataType) && type == QMetaType::fromType<TDateTime>()) {
+        double d = *static_cast<const TDateTime*>(value.constData());
+        if (FDataType == TFieldType::ftDate)
+            d = std::trunc(d);
+        else if (FDataType == TFieldType::ftTime)
+            d = std::fabs(d - std::trunc(d));
+        return d;
+    }
     // A stored timestamp read into a field of another type converts as the local moment it names.
-    if (!IsDateType(FDataType) && value.metaType() == QMetaType::fromType<TDateTime>())
+    if (!IsDateType(FDataType) && type == QMetaType::fromType<TDateTime>())
         return Convert(value.value<TDateTime>().ToQDateTime());
     const int t = value.typeId();
     if (t == QMetaType::QString)

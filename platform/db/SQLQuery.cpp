@@ -126,17 +126,20 @@ bool TSQLQuery::FetchRow(std::vector<QVariant>& columns)
         return false;
     const int n = FStatement->ColumnCount();
     columns.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        if (FStatement->IsNull(i))
-            columns[size_t(i)] = QVariant();
-        else if (FStatement->Column(i).DataType == TFieldType::ftTimeStamp)
-            // Every row goes through a field's Convert, which takes the stored wall clock as it is:
-            // a local QDateTime would cost a time-zone look-up per value.
-            columns[size_t(i)] = QVariant::fromValue(FStatement->DateTimeValue(i));
-        else
-            columns[size_t(i)] = FStatement->Value(i);
-    }
+    for (int i = 0; i < n; ++i)
+        columns[size_t(i)] = ColumnValue(i);
     return true;
+}
+
+QVariant TSQLQuery::ColumnValue(int column) const
+{
+    if (FStatement->IsNull(column))
+        return QVariant();
+    // Every row goes through a field's Convert, which takes the stored wall clock as it is: a
+    // local QDateTime would cost a time-zone look-up per value.
+    if (FStatement->Column(column).DataType == TFieldType::ftTimeStamp)
+        return QVariant::fromValue(FStatement->DateTimeValue(column));
+    return FStatement->Value(column);
 }
 
 void TSQLQuery::CloseCursor()
@@ -157,10 +160,11 @@ void TSQLQuery::InternalOpen()
 }
 
 // Reads the next row into the fields; past the last row the fields keep the last row's values.
+// Each column goes from the statement straight into its field, as FetchRow gives it: a month's
+// file reads millions of values, and a row of values in between cost as much as the reading.
 bool TSQLQuery::ReadCurrent()
 {
-    std::vector<QVariant> row;
-    if (!FetchRow(row)) {
+    if (!FStatement || !FStatement->Active() || !FStatement->Next()) {
         CloseCursor();
         return false;
     }
@@ -168,7 +172,7 @@ bool TSQLQuery::ReadCurrent()
     FHasRow = true;
     for (size_t i = 0; i < FFieldColumn.size(); ++i) {
         const int col = FFieldColumn[i];
-        FValues[i] = col < 0 ? QVariant() : Fields(int(i))->Convert(row[size_t(col)]);
+        FValues[i] = col < 0 ? QVariant() : Fields(int(i))->Convert(ColumnValue(col));
     }
     if (HasCalcFields())
         CalculateFields(FValues.data());

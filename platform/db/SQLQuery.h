@@ -76,6 +76,8 @@ protected:
 private:
     void Execute(bool expectRows);
     bool ReadCurrent();
+    // The current row's value of a column as FetchRow gives it.
+    QVariant ColumnValue(int column) const;
 
     TSQLConnection* FConnection = nullptr;
     TSQLText FSQL;

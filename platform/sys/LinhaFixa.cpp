@@ -3,10 +3,15 @@
 #include "platform/sys/CodePage.h"
 #include "platform/sys/DecimalDigits.h"
 #include "platform/sys/Digits.h"
-#include "platform/sys/Format.h"
 
+#include <QDate>
+#include <QTime>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -36,7 +41,7 @@ QByteArray ParaAnsi(const QString& Texto)
 // The digits FormatFloat gives a value with that many decimals ("0.00", "0.000"), built without
 // its text: the same 15 correctly rounded significant digits, the same rounding half away from
 // zero, at least one integer digit. Nothing for a value that is no number, as its text has none.
-QByteArray DigitosLinhaFixa(double Valor, int Decimais)
+QByteArray CalculaDigitos(double Valor, int Decimais)
 {
     if (!std::isfinite(Valor))
         return QByteArray();
@@ -53,6 +58,39 @@ QByteArray DigitosLinhaFixa(double Valor, int Decimais)
     r.append(inteiro.data(), qsizetype(inteiro.size()));
     r.append(fracao.data(), qsizetype(fracao.size()));
     return r;
+}
+
+// The same digits, kept for the values last asked for: a file's prices and quantities repeat
+// line after line, and finding a value's significant digits is the dearest part of a line.
+QByteArray DigitosLinhaFixa(double Valor, int Decimais)
+{
+    struct TGuardado {
+        quint64 Bits = 0;
+        int Decimais = -1;
+        QByteArray Digitos;
+    };
+    thread_local std::array<TGuardado, 256> guardados;
+    quint64 bits;
+    std::memcpy(&bits, &Valor, sizeof bits);
+    TGuardado& g = guardados[((bits ^ quint64(Decimais)) * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (g.Decimais != Decimais || g.Bits != bits) {
+        g.Digitos = CalculaDigitos(Valor, Decimais);
+        g.Bits = bits;
+        g.Decimais = Decimais;
+    }
+    return g.Digitos;
+}
+
+// A number as FormatDateTime writes it into a date or time: its digits left-filled with "0" to
+// the width, never cut.
+void AnexaComZeros(QByteArray& Destino, int Numero, int Largura)
+{
+    char digitos[16];
+    const char* fim = std::to_chars(std::begin(digitos), std::end(digitos), Numero).ptr;
+    const qsizetype n = fim - digitos;
+    if (n < Largura)
+        Destino.append(Largura - n, '0');
+    Destino.append(digitos, n);
 }
 
 } // namespace
@@ -129,15 +167,22 @@ TLinhaFixa& TLinhaFixa::AnexaDigitos(const QByteArray& Valor, int Largura, const
     return *this;
 }
 
+// "yyyymmdd" and "hhnnss" as FormatDateTime writes them, without reading the masks on every line.
 TLinhaFixa& TLinhaFixa::Data(TDateTime Valor)
 {
-    FBytes += FormatDateTime(QStringLiteral("yyyymmdd"), Valor).toLatin1();
+    const QDate d = Valor.ToQDate();
+    AnexaComZeros(FBytes, d.year(), 4);
+    AnexaComZeros(FBytes, d.month(), 2);
+    AnexaComZeros(FBytes, d.day(), 2);
     return *this;
 }
 
 TLinhaFixa& TLinhaFixa::Hora(TDateTime Valor)
 {
-    FBytes += FormatDateTime(QStringLiteral("hhnnss"), Valor).toLatin1();
+    const QTime t = Valor.ToQTime();
+    AnexaComZeros(FBytes, t.hour(), 2);
+    AnexaComZeros(FBytes, t.minute(), 2);
+    AnexaComZeros(FBytes, t.second(), 2);
     return *this;
 }
 

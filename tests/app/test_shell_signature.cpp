@@ -1,5 +1,6 @@
 // The row signature: the text form of each field type, checked against digests computed outside
 // the program (md5sum of the text shown), under the regional settings and under "." settings.
+#include "core/uAssinaturaRegistro.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
@@ -133,6 +134,55 @@ TEST_F(RowSignature, SingleFieldTextForms)
         cds.FieldByName("CAMPO")->SetValue(c.valor);
         cds.Post();
         EXPECT_EQ(GeraMD5Registro(&cds), QLatin1String(c.md5)) << c.texto;
+    }
+}
+
+// One signer walks many rows: a value repeated, changed or gone null from one row to the next
+// gives each row its own text (md5 is printf '%s' TEXT | md5sum), and the stored signature is
+// compared blanks aside.
+TEST_F(RowSignature, RowAfterRowWithOneSigner)
+{
+    TClientDataSet cds;
+    auto& d = cds.FieldDefs();
+    d.Add("ID", TFieldType::ftInteger);
+    d.Add("NOME", TFieldType::ftString, 20);
+    d.Add("PRECO", TFieldType::ftFloat);
+    d.Add("MOMENTO", TFieldType::ftTimeStamp);
+    d.Add("MD5REGISTRO", TFieldType::ftString, 40);
+    cds.CreateDataSet();
+    const TDateTime momento = EncodeDate(2026, 12, 10) + EncodeTime(14, 5, 9, 0);
+    const struct {
+        QVariant id, nome, preco, momento;
+        const char* guardado;
+        const char* texto;
+        const char* md5;
+        bool confere;
+    } linhas[] = {
+        { 1, QStringLiteral(" A "), 2.5, double(momento), "  A91723D4E6201AD5DA76328843942982 ",
+            "1A2,510/12/2026 14:05:09", "A91723D4E6201AD5DA76328843942982", true },
+        { 2, QVariant(), QVariant(), QVariant(), "A91723D4E6201AD5DA76328843942982", "2030/12/1899",
+            "98EA7BB09512BF99F760EE038415D3EA", false },
+        { 3, QStringLiteral("A"), 2.5, double(momento), "0A780072C4A497CE5D15B6B691CE620E", "3A2,510/12/2026 14:05:09",
+            "0A780072C4A497CE5D15B6B691CE620E", true },
+        { -4, QStringLiteral("Ção"), 0.1, double(EncodeDate(2026, 12, 10)), "0a780072c4a497ce5d15b6b691ce620e",
+            "-4??o0,110/12/2026", "B4F814DD3C83160F6F2590BD8213CF29", false },
+    };
+    for (const auto& l : linhas) {
+        cds.Append();
+        cds.FieldByName("ID")->SetValue(l.id);
+        cds.FieldByName("NOME")->SetValue(l.nome);
+        cds.FieldByName("PRECO")->SetValue(l.preco);
+        cds.FieldByName("MOMENTO")->SetValue(l.momento);
+        cds.FieldByName("MD5REGISTRO")->SetAsString(QLatin1String(l.guardado));
+        cds.Post();
+    }
+    TAssinaturaRegistro assinatura(&cds);
+    cds.First();
+    for (const auto& l : linhas) {
+        ASSERT_FALSE(cds.Eof());
+        EXPECT_EQ(assinatura.Gera(), QLatin1String(l.md5)) << l.texto;
+        EXPECT_EQ(assinatura.Confere(), l.confere) << l.texto;
+        cds.Next();
     }
 }
 

@@ -152,6 +152,9 @@ TEST(LinhaFixa, MoneyAndQuantitiesWithoutSign)
         }),
             c.esperado);
     }
+    // The same value again, as money and as a quantity: each keeps its own digits.
+    EXPECT_EQ(Linha([](TLinhaFixa& l) { l.V(1.5, 4, "valor").Q(1.5, 5, "quantidade").V(1.5, 4, "valor"); }),
+        "P20150015000150");
     FormatSettings = antes;
 }
 
@@ -160,6 +163,19 @@ TEST(LinhaFixa, DatesTimesAndFixedParts)
     const TDateTime quando = EncodeDate(2024, 2, 29) + EncodeTime(23, 10, 5, 0);
     EXPECT_EQ(Linha([&](TLinhaFixa& l) { l.Data(quando).Hora(quando).Fixo("T").Brancos(2).Zeros(3); }),
         "P220240229231005T  000");
+    // Day zero, a year of three digits, the last millisecond of a day (seconds are not rounded up)
+    // and a moment before day zero (its fraction, counted away from zero, still the time of day).
+    const struct {
+        TDateTime valor;
+        const char* esperado;
+    } casos[] = {
+        { 0, "P218991230000000" },
+        { EncodeDate(999, 1, 2) - EncodeTime(0, 0, 1, 0), "P209990102000001" },
+        { EncodeDate(2026, 12, 31) + EncodeTime(23, 59, 59, 999), "P220261231235959" },
+        { -1.25, "P218991229060000" },
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(Linha([&](TLinhaFixa& l) { l.Data(c.valor).Hora(c.valor); }), c.esperado) << double(c.valor);
 }
 
 TEST(LinhaFixa, QuestionMarkFillingAndRates)

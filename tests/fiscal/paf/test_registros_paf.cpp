@@ -421,6 +421,66 @@ TEST_F(RegistrosPAF, CouponsFollowTheirOrderNumber)
     EXPECT_EQ(coos("R07", 46), (QList<QByteArray> { "000000049", "000000050" }));
 }
 
+// Three coupons of one terminal, stored out of their order numbers: a cancelled one with two
+// payments, an identified one with change and an untyped payment, and the fixture's; each
+// terminal's coupons, items and payments line for line.
+TEST_F(RegistrosPAF, SeveralCouponsWithTheirItemsAndPayments)
+{
+    Pedido("26, '17', '2026-12-10 08:30:00', '2026-12-10 08:30:00', 'S', 'N', 'N', '2D', null, 17.5, 0, 0, 17.5, "
+           "49, 39, null, 'BE0101SN000000000001', 'JOAO', '987.654.321-00', '001'");
+    Pedido("27, '16', '2026-12-10 08:00:00', '2026-12-10 08:00:00', 'S', 'S', 'N', '2D', null, 12, 0, 0, 12, 48, 38, "
+           "null, 'BE0101SN000000000001', 'CONSUMIDOR', '11111111111', '001'");
+    Item("261, 26, 1, 4, 'REFRIGERANTE', '7891000000042', 2, 6, 0, 0, 12, 'N'");
+    Item("262, 26, 2, 3, 'VINHO TINTO', '7891000000035', 1, 5.5, 0, 0, 5.5, 'S'");
+    Item("270, 27, 1, 5, 'LEITE', '7891000000059', 2, 6, 0, 0, 12, 'N'");
+    for (const char* f : { "7, 27, 10, 0, 0, 'DINHEIRO'", "8, 27, 2, 0, 2, 'CARTAO'", "9, 26, 20, 3.5, 0, 'DINHEIRO'",
+             "10, 26, 1, 0, null, 'VALE'" })
+        Executa(QStringLiteral("insert into PEDIDO_FORMAPAG (ID, IDPEDIDO, VALOR, TROCO, TIPO_DOCUMENTO, DESCRICAO) "
+                               "values (%1)")
+                    .arg(QLatin1String(f)));
+    AssinaTudo();
+    Dm()->PAFECF->sTipoTef = 0;
+    QList<QByteArray> linhas;
+    for (const QByteArray& l : Gera())
+        if ((l.startsWith("R04") || l.startsWith("R05") || l.startsWith("R07")) && l.mid(3, 20) == S1())
+            linhas << l;
+
+    const QByteArray r04 = "R04" + S1() + "A" + Mod() + "01";
+    const QByteArray r05 = "R05" + S1() + "A" + Mod() + "01";
+    const QByteArray r07 = "R07" + S1() + "A" + Mod() + "01";
+    const QByteArray fim = Z(7) + Z(13) + Z(13) + "TT32";
+    const QList<QByteArray> esperado {
+        r04 + "000000038" + "000000048" + "20261210" + "00000000001200" + Z(13) + " " + Z(13) + " " + "00000000001200"
+            + "S" + Z(13) + " " + B(40) + Z(14),
+        r04 + "000000039" + "000000049" + "20261210" + "00000000001750" + Z(13) + " " + Z(13) + " " + "00000000001750"
+            + "N" + Z(13) + " " + P("JOAO", 40) + "00098765432100",
+        r04 + "000000040" + "000000050" + "20261210" + "00000000003000" + "0000000000100" + "V" + "0000000000050" + "V"
+            + "00000000002950" + "N" + Z(13) + "D" + P("MARIA", 40) + "00012345678909",
+        r05 + "000000048" + "000000038" + "001" + P("7891000000059", 14) + P("LEITE", 100) + "0002000" + "LT "
+            + "00000600" + Z(8) + Z(8) + "00000000001200" + "I01    " + "N" + fim,
+        r05 + "000000049" + "000000039" + "001" + P("7891000000042", 14) + P("REFRIGERANTE", 100) + "0002000" + "UN "
+            + "00000600" + Z(8) + Z(8) + "00000000001200" + "F02    " + "N" + fim,
+        r05 + "000000049" + "000000039" + "002" + P("7891000000035", 14) + P("VINHO TINTO", 100) + "0001000" + "UN "
+            + "00000550" + Z(8) + Z(8) + "00000000000550" + "Can-T  " + "S" + fim,
+        r05 + "000000050" + "000000040" + "001" + P("7891000000011", 14) + P("ARROZ 5KG", 100) + "0001000" + "UN "
+            + "00002590" + Z(8) + Z(8) + "00000000002590" + "04T1800" + "N" + fim,
+        r05 + "000000050" + "000000040" + "002" + P("7891000000042", 14) + P("REFRIGERANTE", 100) + "0001000" + "UN "
+            + "00000600" + Z(8) + Z(8) + "00000000000600" + "F05    " + "N" + fim,
+        r05 + "000000050" + "000000040" + "003" + P("7891000000035", 14) + P("VINHO TINTO", 100) + "0001000" + "UN "
+            + "00004990" + Z(8) + Z(8) + "00000000004990" + "00T1250" + "N" + fim,
+        r05 + "000000050" + "000000040" + "004" + P("7891000000028", 14) + P("FEIJAO", 100) + "0001000" + "KG "
+            + "00000850" + Z(8) + Z(8) + "00000000000850" + "Can-T  " + "S" + fim,
+        r07 + "000000048" + "000000038" + "000000" + P("DINHEIRO", 15) + "0000000001000" + "S" + "0000000001000",
+        r07 + "000000048" + "000000038" + "000000" + P("CARTAO", 15) + "0000000000200" + "S" + "0000000000200",
+        r07 + "000000049" + "000000039" + "000000" + P("VALE", 15) + "0000000000100" + "N" + Z(13),
+        r07 + "000000049" + "000000039" + "000000" + P("DINHEIRO", 15) + "0000000001650" + "N" + Z(13),
+        r07 + "000000050" + "000000040" + "000000" + P("DINHEIRO", 15) + "0000000002950" + "N" + Z(13),
+    };
+    ASSERT_EQ(linhas.size(), esperado.size());
+    for (int i = 0; i < esperado.size(); ++i)
+        EXPECT_EQ(linhas[i].toStdString(), esperado[i].toStdString()) << "line " << i + 1;
+}
+
 // A sale's payments in R07 follow the sale's own order: by document type (an empty type first
 // when ascending, last when descending, as the data module reads them), then by key.
 TEST_F(RegistrosPAF, PaymentsFollowTheDocumentType)

@@ -306,6 +306,60 @@ TEST_F(DataSetDb, FieldCategoriesOfEveryColumnType)
     EXPECT_EQ(q.FieldByName("N")->Size(), 2);
 }
 
+// A query reads each column straight into its field, in the field's own form (a null and an
+// empty text alike are no value); the provider's rows agree value for value.
+TEST_F(DataSetDb, QueryHoldsEachColumnInItsFieldsForm)
+{
+    Conn->ExecuteDirect(QStringLiteral("delete from TIPOS"));
+    Conn->ExecuteDirect(QStringLiteral(
+        "insert into TIPOS (C, V, I, S, B, F, D, N, DC, DT, TM, TS, BO) values ('x', 'abc', -7, 3, 9000000000, 0.5, "
+        "2.25, 12.34, 1.2345, '2026-12-10', '14:05:09', '2026-12-10 14:05:09', true)"));
+    Conn->ExecuteDirect(QStringLiteral("insert into TIPOS (V) values ('')"));
+    const QString sql
+        = QStringLiteral("select C, V, I, S, B, F, D, N, DC, DT, TM, TS, BO from TIPOS order by I nulls last");
+    const double dia = EncodeDate(2026, 12, 10), hora = EncodeTime(14, 5, 9, 0);
+    const struct {
+        const char* coluna;
+        QVariant valor;
+    } esperado[] = {
+        { "C", QStringLiteral("x") },
+        { "V", QStringLiteral("abc") },
+        { "I", -7 },
+        { "S", 3 },
+        { "B", QVariant::fromValue<qlonglong>(9000000000LL) },
+        { "F", 0.5 },
+        { "D", 2.25 },
+        { "N", 12.34 },
+        { "DC", 1.2345 },
+        { "DT", dia },
+        { "TM", hora },
+        { "TS", dia + hora },
+        { "BO", true },
+    };
+    TSQLQuery q;
+    q.SetSQLConnection(Conn.get());
+    q.SQL().Add(sql);
+    q.Open();
+    Qry.SQL().Clear();
+    Qry.SQL().Add(sql);
+    Cds.Open();
+    for (const auto& e : esperado) {
+        const QVariant lido = q.FieldByName(QLatin1String(e.coluna))->Value();
+        EXPECT_EQ(lido.metaType(), e.valor.metaType()) << e.coluna;
+        EXPECT_EQ(lido, e.valor) << e.coluna;
+        const QVariant doCds = Cds.FieldByName(QLatin1String(e.coluna))->Value();
+        EXPECT_EQ(doCds.metaType(), e.valor.metaType()) << e.coluna;
+        EXPECT_EQ(doCds, e.valor) << e.coluna;
+    }
+    q.Next();
+    ASSERT_FALSE(q.Eof());
+    for (const auto& e : esperado)
+        EXPECT_FALSE(q.FieldByName(QLatin1String(e.coluna))->Value().isValid()) << e.coluna;
+    q.Close();
+    Cds.Close();
+    Conn->ExecuteDirect(QStringLiteral("delete from TIPOS"));
+}
+
 TEST_F(DataSetDb, QueryReadsForwardAndRunsStatements)
 {
     TSQLQuery q;
