@@ -5,19 +5,16 @@
 // text writer and the EFD ICMS/IPI file of the same month. Goal: the Sintegra file under 10 s
 // with the process's peak resident memory (fixture included) under 200 MB. Medians of 3;
 // "pico_MB" is the process's peak when a benchmark ends, so each one's own peak wants a process of
-// its own (--benchmark_filter).
+// its own (--benchmark_filter). The month is November 2016: the EFD writer takes no period after
+// its last layout.
 #include "app/uModulosDados.h"
+#include "bench/EfdMesmoMes.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
-#include "fiscal/paf/uDmSPED.h"
-#include "fiscal/paf/uGeraEFD.h"
-#include "fiscal/paf/uRotinas_EFD.h"
 #include "platform/comp/FscEAD.h"
-#include "platform/comp/FscSPEDFiscal.h"
-#include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
@@ -80,7 +77,7 @@ Ambiente& Prepara()
         "execute block as declare i integer = 0; declare k integer; begin while (i < %1) do begin "
         "insert into PEDIDO (ID, DATA_PEDIDO, COO, CCF, NUMSERIEECF, CANCELADO, CONFIRMADA, IDEMPRESA, CAIXA, "
         "ID_CLASSIFICACAO, VALOR_TOTAL, DESCONTO, ACRESCIMO) values (:i + 1, dateadd(:i / %2 day to timestamp "
-        "'2026-11-01 10:00:00'), :i + 1, :i + 1, 'BE0101SN000000000001', 'N', 'S', 1, '001', 1, 22.5, 0, 0); "
+        "'2016-11-01 10:00:00'), :i + 1, :i + 1, 'BE0101SN000000000001', 'N', 'S', 1, '001', 1, 22.5, 0, 0); "
         "k = 1; while (k <= 5) do begin "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, VALOR_TOTAL, "
         "CANCELADO, CST, CFOP, ALIQ_ICMS, UNIDADE) values (:i * 5 + :k, :i + 1, :k, mod(:i * 5 + :k, 500) + 1, 1, "
@@ -93,7 +90,7 @@ Ambiente& Prepara()
         "insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, COO_FINAL, "
         "DATA_MOVIMENTO, DATA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:d + 1, '001', "
         "'BE0101SN000000000001', :d + 1, 1, :d * %1 + 1, minvalue(:d * %1 + %1, %2), "
-        "dateadd(:d day to date '2026-11-01'), dateadd(:d day to date '2026-11-01'), 7500, 1000000, 1); t = 1; "
+        "dateadd(:d day to date '2016-11-01'), dateadd(:d day to date '2016-11-01'), 7500, 1000000, 1); t = 1; "
         "while (t <= 10) do begin "
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (:d * 10 + :t, :d + 1, "
         "iif(:t <= 7, lpad(:t * 100 + 700, 4, '0'), iif(:t = 8, 'F', iif(:t = 9, 'I', 'N'))), 750); t = t + 1; "
@@ -103,7 +100,7 @@ Ambiente& Prepara()
     // 100 purchase notes of 10 items.
     Sql("execute block as declare n integer = 0; declare k integer; begin while (n < 100) do begin "
         "insert into COMPRAS (ID, NOTA, IDFORNECEDOR, DATA_EMISSAO, CANCELADO, IDEMPRESA, ID_CLASSIFICACAO, "
-        "VALOR_TOTAL) values (:n + 1, :n + 1, 1, dateadd(mod(:n, 30) day to date '2026-11-01'), 'N', 1, 0, 100); "
+        "VALOR_TOTAL) values (:n + 1, :n + 1, 1, dateadd(mod(:n, 30) day to date '2016-11-01'), 'N', 1, 0, 100); "
         "k = 1; while (k <= 10) do begin insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, "
         "VALOR_TOTAL, CFOP, CST, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values (:n * 10 + :k, :n + 1, "
         "mod(:n * 10 + :k, 500) + 1, 5, 2, 10, '1102', '000', 18, 10, 1.8, 'N'); k = k + 1; end n = n + 1; end "
@@ -140,7 +137,7 @@ void BM_VendasDoPeriodoSintegra(benchmark::State& state)
     Ambiente& a = Prepara();
     const QString nome = a.Pasta.filePath(QStringLiteral("SINTEGRA.TXT"));
     for (auto _ : state)
-        DmPelgrum->GeraArquivoSintegra(nome, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+        DmPelgrum->GeraArquivoSintegra(nome, EncodeDate(2016, 11, 1), EncodeDate(2016, 11, 30));
     state.counters["bytes"] = double(QFileInfo(nome).size());
     Pico(state);
 }
@@ -150,38 +147,16 @@ void BM_SintegraTexto(benchmark::State& state)
     Ambiente& a = Prepara();
     const QString nome = a.Pasta.filePath(QStringLiteral("SINTEGRA_TEXTO.TXT"));
     for (auto _ : state)
-        DmPelgrum->GeraSintegraTexto(nome, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+        DmPelgrum->GeraSintegraTexto(nome, EncodeDate(2016, 11, 1), EncodeDate(2016, 11, 30));
     state.counters["bytes"] = double(QFileInfo(nome).size());
     Pico(state);
 }
 
-// The EFD ICMS/IPI file of the same month through the caller's function, for the figure beside.
+// The EFD ICMS/IPI file of the same month, for the figure beside.
 void BM_EFDMesmoMes(benchmark::State& state)
 {
-    Prepara();
-    TDmSPED dm;
-    TFscSPEDFiscal escritor;
-    dm.sCOD_VER = 9;
-    dm.oSpedEFD->SetEscritor(&escritor);
-    TClientDataSet empresa, contabil, inventario, ufst;
-    for (TClientDataSet* cds : { &empresa, &contabil }) {
-        for (const char* c : { "RAZAO_SOCIAL", "CNPJ_CPF", "UF", "INSCRICAO_RG", "CONTABILIDADE" })
-            cds->FieldDefs().Add(QLatin1String(c), TFieldType::ftString, 50);
-        cds->FieldDefs().Add(QStringLiteral("ID"), TFieldType::ftInteger);
-        cds->CreateDataSet();
-    }
-    empresa.Append();
-    empresa.FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("PANIFICACAO SAO JOAO"));
-    empresa.FieldByName(QStringLiteral("CNPJ_CPF"))->SetAsString(QStringLiteral("12345678000195"));
-    empresa.FieldByName(QStringLiteral("UF"))->SetAsString(QStringLiteral("SP"));
-    empresa.FieldByName(QStringLiteral("INSCRICAO_RG"))->SetAsString(QStringLiteral("110042490114"));
-    empresa.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
-    empresa.Post();
     const QString pasta = Prepara().Pasta.path();
-    for (auto _ : state)
-        GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30),
-            pasta, QStringLiteral("EFD.TXT"));
-    state.counters["bytes"] = double(QFileInfo(pasta + QStringLiteral("/EFD.TXT")).size());
+    efdbench::EFDMesmoMes(state, EncodeDate(2016, 11, 1), EncodeDate(2016, 11, 30), pasta);
     Pico(state);
 }
 
