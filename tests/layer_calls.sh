@@ -32,8 +32,9 @@ while IFS='|' read -r name below objs; do
             exit 2
         fi
     done
+    # Only symbols other objects can link to: a file's local ones are its own.
     "$NM" -P --defined-only "${files[@]}" 2>/dev/null |
-        awk -v p="$name" 'NF >= 2 && $1 !~ /:$/ { print p "\t" $1 }' >>"$work/defined"
+        awk -v p="$name" 'NF >= 2 && $1 !~ /:$/ && $2 ~ /^[A-TV-Zu]$/ { print p "\t" $1 }' >>"$work/defined"
     "$NM" -P --undefined-only "${files[@]}" 2>/dev/null |
         awk -v p="$name" 'NF >= 2 && $1 !~ /:$/ { print p "\t" $1 }' >>"$work/undefined"
 done <"$pieces"
