@@ -1,15 +1,9 @@
 // What a finished sale leaves outside the order: the instalments of a credit payment.
 
-#include "catalog/uDmProdutos.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
-#include "platform/db/DatabaseError.h"
-#include "platform/db/SQLQuery.h"
-#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
-
-#include <ibase.h>
 
 bool TDmPelgrum::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
     const QString& fFormaPag, const QString& fContato, const QString& fDocContato, TDateTime fDataBase, double fValor)
