@@ -25,7 +25,8 @@ void CriaComponentesFsc(TDmFsc& Fsc);
 std::unique_ptr<TDmFsc> CriaDmFsc();
 
 // The main data module as the start-up makes it: the constructor's datasets, then each
-// subsystem's datasets and the handlers of the catalog's, then the creation steps.
+// subsystem's datasets and the handlers of core's datasets defined above core, then the creation
+// steps.
 std::unique_ptr<TDmPelgrum> CriaDmPelgrum();
 
 class TModulosDados {
