@@ -390,8 +390,35 @@ CREATE VIEW V_SINTEGRA_PRODUTO (ID, CODIGO, TRIBUTACAO, ALIQUOTA, STALIQUOTA, DE
     pr.DESCRICAO, pr.UNIDADE
   FROM PRODUTOS pr;
 
+-- One printer's coupon sales per day and product id (coupon and item not cancelled). Summed day
+-- by day: a day's sort stays small, where one sort of a busy month's items took tens of megabytes
+-- of the engine's memory.
+SET TERM ^ ;
+CREATE PROCEDURE PROC_SINTEGRA_VENDAS (PDATAI DATE, PDATAF DATE, PNUMSERIE VARCHAR(30))
+RETURNS (DIA DATE, IDPRODUTO INTEGER, QUANTIDADE DOUBLE PRECISION, VALOR DOUBLE PRECISION)
+AS
+BEGIN
+  DIA = PDATAI;
+  WHILE (DIA <= PDATAF) DO
+  BEGIN
+    FOR SELECT i.IDPRODUTO, SUM(i.QUANTIDADE), SUM(i.QUANTIDADE * i.VALOR - COALESCE(i.DESCONTO, 0))
+        FROM PEDIDO p
+        JOIN PEDIDO_ITENS i ON i.IDPEDIDO = p.ID
+        WHERE p.DATA_PEDIDO >= :DIA AND p.DATA_PEDIDO < DATEADD(1 DAY TO :DIA) AND p.COO + 0 > 0
+          AND p.NUMSERIEECF = :PNUMSERIE
+          AND COALESCE(p.CANCELADO, 'N') = 'N' AND COALESCE(i.CANCELADO, 'N') = 'N'
+        GROUP BY i.IDPRODUTO
+        INTO :IDPRODUTO, :QUANTIDADE, :VALOR
+    DO SUSPEND;
+    DIA = DIA + 1;
+  END
+END^
+SET TERM ; ^
+
 -- Record 60D: per product, what the printer's coupons of that day sold (coupon and item not
 -- cancelled). Summed per product id first: the sort then holds integers, not descriptions.
+-- COO + 0 here and in the other coupon records: a range over every coupon ever printed, ANDed
+-- into each day's lookup by date, grows with the years and costs more than the test it replaces.
 SET TERM ^ ;
 CREATE PROCEDURE PROC_REGISTRO_60D (PDATAEMIS DATE)
 RETURNS (CODIGO VARCHAR(14), QUANTIDADE DOUBLE PRECISION, VALOR DOUBLE PRECISION, BASEDECALCULO DOUBLE PRECISION,
@@ -405,7 +432,7 @@ BEGIN
               SUM(i.QUANTIDADE * i.VALOR - COALESCE(i.DESCONTO, 0)) AS VALOR
             FROM PEDIDO p
             JOIN PEDIDO_ITENS i ON i.IDPEDIDO = p.ID
-            WHERE p.DATA_PEDIDO >= :PDATAEMIS AND p.DATA_PEDIDO < DATEADD(1 DAY TO :PDATAEMIS) AND p.COO > 0
+            WHERE p.DATA_PEDIDO >= :PDATAEMIS AND p.DATA_PEDIDO < DATEADD(1 DAY TO :PDATAEMIS) AND p.COO + 0 > 0
               AND COALESCE(p.CANCELADO, 'N') = 'N' AND COALESCE(i.CANCELADO, 'N') = 'N'
             GROUP BY i.IDPRODUTO) s
       JOIN V_SINTEGRA_PRODUTO v ON v.ID = s.IDPRODUTO
@@ -438,7 +465,7 @@ BEGIN
       FROM PEDIDO p
       JOIN PEDIDO_ITENS i ON i.IDPEDIDO = p.ID
       JOIN V_SINTEGRA_PRODUTO v ON v.ID = i.IDPRODUTO
-      WHERE p.DATA_PEDIDO >= :PDATAEMIS AND p.DATA_PEDIDO < DATEADD(1 DAY TO :PDATAEMIS) AND p.COO > 0
+      WHERE p.DATA_PEDIDO >= :PDATAEMIS AND p.DATA_PEDIDO < DATEADD(1 DAY TO :PDATAEMIS) AND p.COO + 0 > 0
         AND COALESCE(p.CANCELADO, 'N') = 'N' AND COALESCE(i.CANCELADO, 'N') = 'N'
       ORDER BY p.COO, i.NUM_ITEM
       INTO :CUPOM, :ITEM, :CODIGO, :TRIBUTACAO, :ALIQUOTA, :STALIQUOTA, :QUANTIDADE, :TOTAL
@@ -455,8 +482,8 @@ BEGIN
 END^
 SET TERM ; ^
 
--- Record 60R: per product and month, what one printer's coupons of the period sold; summed per
--- product id first, as 60D.
+-- Record 60R: per product and month, what one printer's coupons of the period sold, from the
+-- sums of its days.
 SET TERM ^ ;
 CREATE PROCEDURE PROC_REGISTRO_60R (PDATAI DATE, PDATAF DATE, PNUMSERIE VARCHAR(30))
 RETURNS (MESANO VARCHAR(6), CODIGO VARCHAR(14), QUANTIDADE DOUBLE PRECISION, VALOR DOUBLE PRECISION,
@@ -466,15 +493,9 @@ DECLARE TRIBUTACAO INTEGER;
 DECLARE MES INTEGER;
 DECLARE ANO INTEGER;
 BEGIN
-  FOR SELECT s.MES, s.ANO, v.CODIGO, v.TRIBUTACAO, v.STALIQUOTA, SUM(s.QUANTIDADE), SUM(s.VALOR)
-      FROM (SELECT EXTRACT(MONTH FROM p.DATA_PEDIDO) AS MES, EXTRACT(YEAR FROM p.DATA_PEDIDO) AS ANO, i.IDPRODUTO,
-              SUM(i.QUANTIDADE) AS QUANTIDADE, SUM(i.QUANTIDADE * i.VALOR - COALESCE(i.DESCONTO, 0)) AS VALOR
-            FROM PEDIDO p
-            JOIN PEDIDO_ITENS i ON i.IDPEDIDO = p.ID
-            WHERE p.DATA_PEDIDO >= :PDATAI AND p.DATA_PEDIDO < DATEADD(1 DAY TO :PDATAF) AND p.COO > 0
-              AND p.NUMSERIEECF = :PNUMSERIE
-              AND COALESCE(p.CANCELADO, 'N') = 'N' AND COALESCE(i.CANCELADO, 'N') = 'N'
-            GROUP BY 1, 2, 3) s
+  FOR SELECT EXTRACT(MONTH FROM s.DIA), EXTRACT(YEAR FROM s.DIA), v.CODIGO, v.TRIBUTACAO, v.STALIQUOTA,
+        SUM(s.QUANTIDADE), SUM(s.VALOR)
+      FROM PROC_SINTEGRA_VENDAS(:PDATAI, :PDATAF, :PNUMSERIE) s
       JOIN V_SINTEGRA_PRODUTO v ON v.ID = s.IDPRODUTO
       GROUP BY 1, 2, 3, 4, 5
       ORDER BY 2, 1, 3

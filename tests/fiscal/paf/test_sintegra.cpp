@@ -103,14 +103,36 @@ protected:
         CatalogoTeste::TearDown();
     }
 
-    void Cupom(int id, int coo, const char* cancelado)
+    void Cupom(int id, int coo, const char* cancelado, const char* quando = "2026-11-03 10:00:00",
+        const char* serie = "BE0101SN000000000001")
     {
         Executa(QStringLiteral("insert into PEDIDO (ID, DATA_PEDIDO, COO, NUMSERIEECF, CANCELADO, CONFIRMADA, "
-                               "IDEMPRESA, CAIXA) values (%1, '2026-11-03 10:00:00', %2, 'BE0101SN000000000001', "
-                               "'%3', 'S', 1, '001')")
+                               "IDEMPRESA, CAIXA) values (%1, '%4', %2, '%5', '%3', 'S', 1, '001')")
                     .arg(id)
                     .arg(coo)
-                    .arg(QLatin1String(cancelado)));
+                    .arg(QLatin1String(cancelado), QLatin1String(quando), QLatin1String(serie)));
+    }
+    void Reducao(int id, const char* serie, int crz, int cooInicial, int cooFinal, const char* dia, double venda)
+    {
+        Executa(QStringLiteral("insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, "
+                               "COO_INICIAL, COO_FINAL, DATA_MOVIMENTO, DATA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, "
+                               "IDEMPRESA) values (%1, '001', '%2', %3, 1, %4, %5, '%6', '%6', %7, 1100, 1)")
+                    .arg(id)
+                    .arg(QLatin1String(serie))
+                    .arg(crz)
+                    .arg(cooInicial)
+                    .arg(cooFinal)
+                    .arg(QLatin1String(dia))
+                    .arg(venda));
+    }
+    // The file's 60 lines, 60M to the last 60R.
+    QByteArrayList Linhas60() const
+    {
+        QByteArrayList l;
+        for (const QByteArray& x : Linhas())
+            if (x.startsWith("60"))
+                l << x;
+        return l;
     }
     void Item(
         int id, int pedido, int num, int produto, double qtd, double valor, double desconto, const char* cancelado)
@@ -408,6 +430,106 @@ TEST_F(Sintegra, AMonthFromTheProceduresSignedWithTheEAD)
         EXPECT_EQ(l[i], esperado[i]) << "line " << i;
     }
     EXPECT_TRUE(DmFsc->FscSintegra1->Registros60M.empty());
+}
+
+// A second day of sales, its coupons and their items recorded out of order, more products and
+// every tax status: each reduction lists its day's products and items, and the printer's month
+// adds the two days up per product.
+TEST_F(Sintegra, TwoDaysOfSalesUnderTheirReductionsAndTheMonthPerProduct)
+{
+    Executa("insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, ATIVO) "
+            "values (4, '7891000000042', 'REFRIGERANTE', 'UN', 1, 0, 2, 'T')");
+    Executa("insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, ATIVO) "
+            "values (5, '7891000000059', 'SACOLA', 'UN', 3, 0, 0.1, 'T')");
+    Cupom(21, 106, "N", "2026-11-10 18:30:00");
+    Item(24, 21, 2, 4, 3, 2.5, 0, "N");
+    Item(25, 21, 1, 1, 0.5, 10, 0, "N");
+    Cupom(22, 105, "S", "2026-11-10 12:00:00");
+    Item(26, 22, 1, 3, 1, 30, 0, "N");
+    Cupom(20, 104, "N", "2026-11-10 09:00:00");
+    Item(22, 20, 1, 3, 2, 30, 0.6, "N");
+    Item(23, 20, 2, 5, 1, 0.25, 0, "N");
+    Reducao(3, "BE0101SN000000000001", 7, 104, 106, "2026-11-10", 72.15);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (3, 3, '1800', 5)");
+
+    Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    const QByteArray dia3 = "20261103" + kSerie, dia10 = "20261110" + kSerie;
+    const QByteArrayList esperado = {
+        "60M" + dia3 + "0012D000101000102000005001" + "0000000000001800" + "0000000000100000" + B(37),
+        "60A" + dia3 + "1800" + "000000000900" + B(79),
+        "60A" + dia3 + "I   " + "000000000900" + B(79),
+        "60D" + dia3 + "2             " + "0000000002000" + "0000000000000900" + "0000000000000000" + "I   "
+            + "0000000000000" + B(19),
+        "60D" + dia3 + "7891000000011 " + "0000000001000" + "0000000000000900" + "0000000000000900" + "1800"
+            + "0000000000162" + B(19),
+        "60I" + dia3 + "2D000101001" + "7891000000011 " + "0000000001000" + "0000000000900" + "000000000900" + "1800"
+            + "000000000162" + B(16),
+        "60I" + dia3 + "2D000101002" + "2             " + "0000000002000" + "0000000000450" + "000000000000" + "I   "
+            + "000000000000" + B(16),
+        "60M20261104" + kSerie + "0012D000103000103000006001" + "0000000000000000" + "0000000000100000" + B(37),
+        "60M" + dia10 + "0012D000104000106000007001" + "0000000000007215" + "0000000000110000" + B(37),
+        "60A" + dia10 + "1800" + "000000000500" + B(79),
+        // The day's products in code order; the cancelled coupon's wine is not among them.
+        "60D" + dia10 + "7891000000011 " + "0000000000500" + "0000000000000500" + "0000000000000500" + "1800"
+            + "0000000000090" + B(19),
+        "60D" + dia10 + "7891000000035 " + "0000000002000" + "0000000000005940" + "0000000000005940" + "1200"
+            + "0000000000713" + B(19),
+        "60D" + dia10 + "7891000000042 " + "0000000003000" + "0000000000000750" + "0000000000000000" + "F   "
+            + "0000000000000" + B(19),
+        "60D" + dia10 + "7891000000059 " + "0000000001000" + "0000000000000025" + "0000000000000000" + "N   "
+            + "0000000000000" + B(19),
+        // In COO and item order, whatever order they were recorded in; the value is the net unit
+        // price, the base the item's total.
+        "60I" + dia10 + "2D000104001" + "7891000000035 " + "0000000002000" + "0000000002970" + "000000005940" + "1200"
+            + "000000000713" + B(16),
+        "60I" + dia10 + "2D000104002" + "7891000000059 " + "0000000001000" + "0000000000025" + "000000000000" + "N   "
+            + "000000000000" + B(16),
+        "60I" + dia10 + "2D000106001" + "7891000000011 " + "0000000000500" + "0000000001000" + "000000000500" + "1800"
+            + "000000000090" + B(16),
+        "60I" + dia10 + "2D000106002" + "7891000000042 " + "0000000003000" + "0000000000250" + "000000000000" + "F   "
+            + "000000000000" + B(16),
+        "60R112026"
+        "2             "
+        "0000000002000"
+        "0000000000000900"
+        "0000000000000000"
+        "I   "
+            + B(54),
+        "60R112026"
+        "7891000000011 "
+        "0000000001500"
+        "0000000000001400"
+        "0000000000001400"
+        "1800"
+            + B(54),
+        "60R112026"
+        "7891000000035 "
+        "0000000002000"
+        "0000000000005940"
+        "0000000000005940"
+        "1200"
+            + B(54),
+        "60R112026"
+        "7891000000042 "
+        "0000000003000"
+        "0000000000000750"
+        "0000000000000000"
+        "F   "
+            + B(54),
+        "60R112026"
+        "7891000000059 "
+        "0000000001000"
+        "0000000000000025"
+        "0000000000000000"
+        "N   "
+            + B(54),
+    };
+    const QByteArrayList l = Linhas60();
+    ASSERT_EQ(l.size(), esperado.size());
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        EXPECT_EQ(esperado[i].size(), 126) << "expected line " << i << " is wrong itself";
+        EXPECT_EQ(l[i], esperado[i]) << "line " << i;
+    }
 }
 
 // A mobile phone of eleven digits and an NF-e numbered 1,000,123 stop neither writer: the fax
