@@ -62,6 +62,11 @@ template <> std::unique_ptr<TDmFsc> Novo<TDmFsc>()
     return CriaDmFsc();
 }
 
+template <> std::unique_ptr<TDmPelgrum> Novo<TDmPelgrum>()
+{
+    return CriaDmPelgrum();
+}
+
 template <class T> void Cria(std::unique_ptr<T>& dono, T*& global, const char* nome)
 {
     dono = Novo<T>();
@@ -210,6 +215,23 @@ void CriaComponentesFsc(TDmFsc& Fsc)
     fortes->ImprimeQRCode = d->FscSATExtratoLayout.ImprimeQRCode;
     d->FscSATExtratoFortes1 = fortes;
     d->FscSATExtratoESCPOS1 = escpos;
+}
+
+std::unique_ptr<TDmPelgrum> CriaDmPelgrum()
+{
+    auto dm = std::make_unique<TDmPelgrum>();
+    TDmPelgrum* d = dm.get();
+    d->CriaDadosPAF();
+    d->CriaDadosCaixa();
+    d->CriaDadosRecargas();
+    d->CriaDadosMesas();
+    d->CriaDadosDAV();
+    // Core's datasets whose handlers read the product record, defined above core.
+    d->CdsPedidoItens->BeforePost = [d](TDataSet* ds) { d->CdsPedidoItensBeforePost(ds); };
+    d->CdsComprasItens->BeforePost = [d](TDataSet* ds) { d->CdsComprasItensBeforePost(ds); };
+    d->CdsTabelaComissao->OnNewRecord = [d](TDataSet* ds) { d->CdsTabelaComissaoNewRecord(ds); };
+    d->DataModuleCreate();
+    return dm;
 }
 
 std::unique_ptr<TDmFsc> CriaDmFsc()

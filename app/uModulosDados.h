@@ -24,6 +24,11 @@ void CriaComponentesFsc(TDmFsc& Fsc);
 // A container with its components, as the start-up makes it.
 std::unique_ptr<TDmFsc> CriaDmFsc();
 
+// The main data module as the start-up makes it: the constructor's datasets, then each
+// subsystem's datasets and the handlers of core's datasets defined above core, then the creation
+// steps.
+std::unique_ptr<TDmPelgrum> CriaDmPelgrum();
+
 class TModulosDados {
 public:
     // Creates the modules. When the connection fails (the connection module has shown "Erro: "

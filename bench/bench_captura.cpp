@@ -5,6 +5,7 @@
 // their commits, as many as the tick's dispensings): the tick's own work is what is left, and it
 // must stay under 20 ms, the timer firing every 2 s. Medians, with the tick's transactions and its
 // synchronous page writes (forced writes: each one a wait for the disk).
+#include "app/uModulosDados.h"
 #include "bench/CommitPuro.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -127,7 +128,7 @@ Ambiente& Prepara()
         "i + 1; end "
         "end"));
     gConexao->ExecuteDirect(QStringLiteral("set generator ABASTECIMENTOS_ID to 20000"));
-    a.Principal = std::make_unique<TDmPelgrum>();
+    a.Principal = CriaDmPelgrum();
     DmPelgrum = a.Principal.get();
     a.Principal->PAFECF->gDecimais = 3;
     a.Posto = std::make_unique<TDmPosto>();

@@ -5,6 +5,7 @@
 // excluded), with one transaction and one commit per item. A second benchmark queues 50 codes at once and checks
 // they are all registered, in order.
 #include "CommitPuro.h"
+#include "app/uModulosDados.h"
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "core/uDmAuxiliar.h"
@@ -89,7 +90,7 @@ Ambiente& Prepara()
         gConexao->ExecuteDirect(QString::fromUtf8(sql));
     a.Auxiliar = std::make_unique<TDmAuxiliar>();
     DmAuxiliar = a.Auxiliar.get();
-    a.Principal = std::make_unique<TDmPelgrum>();
+    a.Principal = CriaDmPelgrum();
     DmPelgrum = a.Principal.get();
     a.Produtos = std::make_unique<TDmProdutos>();
     DmProdutos = a.Produtos.get();

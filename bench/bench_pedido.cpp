@@ -1,6 +1,7 @@
 // An order of 30 items saved item by item through the order datasets, as the sale screen does:
 // each item's rules (stock check, product, taxes, price check), its signature and its commit, on
 // the embedded engine. The time reported is per item; the cashier scans two or three a second.
+#include "app/uModulosDados.h"
 #include "catalog/uDmProdutos.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmPelgrum.h"
@@ -59,7 +60,7 @@ Ambiente& Prepara()
                                     .arg(7890000000000LL + i));
     a.Auxiliar = std::make_unique<TDmAuxiliar>();
     DmAuxiliar = a.Auxiliar.get();
-    a.Principal = std::make_unique<TDmPelgrum>();
+    a.Principal = CriaDmPelgrum();
     DmPelgrum = a.Principal.get();
     a.Produtos = std::make_unique<TDmProdutos>();
     DmProdutos = a.Produtos.get();

@@ -84,7 +84,7 @@ Ambiente& Prepara()
 
     a.Auxiliar = std::make_unique<TDmAuxiliar>();
     DmAuxiliar = a.Auxiliar.get();
-    a.Principal = std::make_unique<TDmPelgrum>();
+    a.Principal = CriaDmPelgrum();
     DmPelgrum = a.Principal.get();
     a.Principal->Dados_Empresa(1);
     a.Posto = std::make_unique<TDmPosto>();

@@ -106,7 +106,7 @@ Ambiente& Prepara()
     }
     a.Auxiliar = std::make_unique<TDmAuxiliar>();
     DmAuxiliar = a.Auxiliar.get();
-    a.Principal = std::make_unique<TDmPelgrum>();
+    a.Principal = CriaDmPelgrum();
     DmPelgrum = a.Principal.get();
     a.Produtos = std::make_unique<TDmProdutos>();
     DmProdutos = a.Produtos.get();

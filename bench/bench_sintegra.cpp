@@ -108,7 +108,7 @@ Ambiente& Prepara()
 
     a.Auxiliar = std::make_unique<TDmAuxiliar>();
     DmAuxiliar = a.Auxiliar.get();
-    a.Principal = std::make_unique<TDmPelgrum>();
+    a.Principal = CriaDmPelgrum();
     DmPelgrum = a.Principal.get();
     a.Principal->PAFECF->gCaixa = QStringLiteral("001");
     a.Principal->PAFECF->gSerial = QStringLiteral("BE0101SN000000000001");

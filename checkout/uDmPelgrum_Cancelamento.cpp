@@ -41,20 +41,3 @@ bool TDmPelgrum::VerificaNotaManualEmitida(const QString& Numero)
     qry->Open();
     return !qry->Eof();
 }
-
-QList<int> TDmPelgrum::AbastecimentosDoPedido(int pIDPedido, int pNumItem)
-{
-    auto qry = Consulta({ "select i.id_abastecimento from pedido_itens i", "where i.idpedido = :pID",
-        "and i.id_abastecimento is not null and i.id_abastecimento > 0" });
-    if (pNumItem > 0)
-        qry->SQL().Add(QStringLiteral("and i.num_item = :pItem"));
-    qry->SQL().Add(QStringLiteral("order by i.num_item"));
-    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
-    if (pNumItem > 0)
-        qry->ParamByName(QStringLiteral("pItem"))->SetAsInteger(pNumItem);
-    qry->Open();
-    QList<int> ids;
-    for (; !qry->Eof(); qry->Next())
-        ids << qry->Fields(0)->AsInteger();
-    return ids;
-}

@@ -56,6 +56,20 @@ function(tivenco_engine name)
   target_link_libraries(${name} PUBLIC platform ${E_LINKS})
   tivenco_library(${name})
   set_property(GLOBAL APPEND PROPERTY TIVENCO_ENGINE_SOURCES ${_src})
+  tivenco_piece(${name} ${name} ${E_LINKS})
+endfunction()
+
+# A piece of the product whose compiled objects the call-direction test reads: its target and
+# the pieces it may take symbols from (platform always; what lies below follows by transitivity).
+function(tivenco_piece name target)
+  set(_below)
+  foreach(_p ${ARGN})
+    if(_p MATCHES "^[a-z_]+$" AND NOT _p STREQUAL "platform")
+      list(APPEND _below ${_p})
+    endif()
+  endforeach()
+  list(JOIN _below " " _below)
+  set_property(GLOBAL APPEND PROPERTY TIVENCO_PIECES "${name}|${_below}|$<JOIN:$<TARGET_OBJECTS:${target}>,:>")
 endfunction()
 
 # One layer of the subsystems' library: the folders' sources that no engine holds, compiled
@@ -77,6 +91,11 @@ function(tivenco_layer name)
   target_link_libraries(modules_${name} PUBLIC platform ${L_LINKS})
   tivenco_library(modules_${name})
   target_sources(tivenco_modules PRIVATE $<TARGET_OBJECTS:modules_${name}>)
+  set(_sees)
+  foreach(_s ${L_SEES})
+    list(APPEND _sees modules_${_s})
+  endforeach()
+  tivenco_piece(modules_${name} modules_${name} ${_sees} ${L_LINKS})
   set(TIVENCO_ROOT_modules_${name} ${TIVENCO_ROOT_modules_${name}} PARENT_SCOPE)
 endfunction()
 

@@ -110,13 +110,7 @@ TDmPelgrum::TDmPelgrum(TComponent* AOwner)
     SetName(QStringLiteral("DmPelgrum"));
     CriaDadosConfiguracao();
     CriaDadosCadastros();
-    CriaDadosPAF();
     CriaDadosPedido();
-    CriaDadosCaixa();
-    CriaDadosRecargas();
-    CriaDadosMesas();
-    CriaDadosDAV();
-    DataModuleCreate();
 }
 
 TDmPelgrum::~TDmPelgrum()

@@ -2,9 +2,10 @@
 // TDmPelgrum: the main data module. It holds the datasets of configuration, master data, sales,
 // cash and fiscal records (a query, a provider and a client dataset per table) and most of the
 // program's data methods. One class; each subsystem defines its own methods in its own folder
-// (app/ for the set-up, configuration and master data, fiscal/paf/ for the fiscal-printer records,
-// ...), all sharing these datasets. One instance, DmPelgrum, created at start-up after the
-// connection module and freed at exit.
+// (core/ for the set-up, configuration, master data and orders, fiscal/paf/ for the fiscal-printer
+// records, ...), all sharing these datasets. A method a lower folder calls is defined at or below
+// that folder (a test reads the compiled objects for it). One instance, DmPelgrum, made at
+// start-up after the connection module (CriaDmPelgrum) and freed at exit.
 
 #include "core/uDadosTrio.h"
 #include "platform/comp/Component.h"
@@ -27,17 +28,31 @@ class TLinhaFixa;
 
 class TDmPelgrum : public TComponent {
 public:
-    // Builds the datasets on the shared connection gConexao (which must be open) and runs the
-    // creation steps: slip printer name, shared in-memory datasets, terminal file, display
-    // formats, the fiscal-document log and the software-house record.
+    // Builds the datasets of this folder (configuration, master data, orders) on the shared
+    // connection gConexao, which must be open. The start-up (app/uModulosDados.cpp, CriaDmPelgrum)
+    // then builds each subsystem's datasets and runs the creation steps: a module is not ready
+    // before that.
     explicit TDmPelgrum(TComponent* AOwner = nullptr);
     // Frees the terminal-state object and the shared in-memory datasets.
     ~TDmPelgrum() override;
     TDmPelgrum(const TDmPelgrum&) = delete;
     TDmPelgrum& operator=(const TDmPelgrum&) = delete;
 
+    // The datasets of the subsystems above this folder, made by the start-up after the
+    // constructor and before the creation steps (so that the display formats reach them); a part
+    // that adds datasets adds its maker to the start-up.
+    void CriaDadosPAF();
+    void CriaDadosCaixa();
+    void CriaDadosRecargas();
+    void CriaDadosMesas();
+    void CriaDadosDAV();
+    // The creation steps, once every dataset exists: slip printer name, shared in-memory
+    // datasets, terminal file, display formats, the fiscal-document log and the software-house
+    // record.
+    void DataModuleCreate();
+
     // =============================================================================================
-    // Application shell: set-up and configuration (app/uDmPelgrum.cpp)
+    // Set-up and configuration (core/uDmPelgrum.cpp)
     // =============================================================================================
 
     TFuncoesPAF* PAFECF = nullptr; // the terminal-state object, owned by the module
@@ -89,7 +104,7 @@ public:
     TClientDataSet* CdsPDVaux = nullptr; // on DspPDV; its fields come from the columns
 
     // =============================================================================================
-    // Application shell: configuration loading (app/uDmPelgrum_Config.cpp)
+    // Configuration loading (core/uDmPelgrum_Config.cpp)
     // =============================================================================================
 
     // Copies the configuration of the company under CdsConfig into the helper unit's globals,
@@ -135,7 +150,7 @@ public:
     bool sNFSeEmailSSL = false, sNFSeEmailTLS = false;
 
     // =============================================================================================
-    // Application shell: master data (app/uDmPelgrum_Cadastros.cpp)
+    // Master data (core/uDmPelgrum_Cadastros.cpp)
     // =============================================================================================
 
     // fConcluido: its first character, in upper case, is the CONCLUIDO wanted.
@@ -459,8 +474,9 @@ public:
                  *CdsCNAESUBCLASSE = nullptr, *CdsCNAEDENOMINACAO = nullptr;
 
     // =============================================================================================
-    // Checkout: orders, items, payments, accounts and cheques (checkout/uDmPelgrum_Pedido.cpp,
-    // checkout/uDmPelgrum_Itens.cpp, checkout/uDmPelgrum_Estoque.cpp)
+    // Orders, items, payments, accounts and cheques (core/uDmPelgrum_Pedido.cpp, which printing
+    // and the fiscal files read too; the item rules in checkout/uDmPelgrum_Itens.cpp, the
+    // instalments in checkout/uDmPelgrum_Contas.cpp, the stock in catalog/uDmPelgrum_Estoque.cpp)
     // =============================================================================================
 
     int sNumItem = 0; // item counter of the open order
@@ -538,7 +554,7 @@ public:
     // True when a non-cancelled manual-note order of the current company has that number.
     bool VerificaNotaManualEmitida(const QString& Numero);
     // The dispensings an order's cancellation gives back to pending: those of item pNumItem, or of
-    // every item when pNumItem is 0.
+    // every item when pNumItem is 0 (fuel/uDmPelgrum_Posto.cpp: the NFC-e's cancellation reads it).
     QList<int> AbastecimentosDoPedido(int pIDPedido, int pNumItem);
 
     void CdsPedidosNewRecord(TDataSet* DataSet);
@@ -811,6 +827,8 @@ public:
     // PAF-ECF records (fiscal/paf/uDmPelgrum_PAF.cpp)
     // =============================================================================================
 
+    // The log and software-house openers and RetornaDataUltimaRedZ are read at start-up and by
+    // the fuel reports: core/uDmPelgrum_DadosPAF.cpp.
     // The fiscal-document log row with that id (0 at start-up: the dataset opens empty).
     bool Dados_DocECF(int pID);
     // The log rows between the two dates (date part, both included), of terminal pCaixa when it
@@ -1261,23 +1279,15 @@ public:
     TFloatField* CdsDavPVVALOR_TOTAL = nullptr;
 
 private:
-    // Creation and destruction steps.
-    void DataModuleCreate();
     void DataModuleDestroy();
     // The display formats of the module's money, quantity, date and time fields: one table
     // applied to the datasets and fields that exist, with the terminal's money mask.
     void ConfiguraFormatosCampos();
 
-    // The datasets of each part of the module, made by the constructor before the creation steps
-    // (so that the display formats reach them); a part that adds datasets adds its maker here.
+    // The datasets of this folder's parts, made by the constructor.
     void CriaDadosConfiguracao();
     void CriaDadosCadastros();
-    void CriaDadosPAF();
     void CriaDadosPedido();
-    void CriaDadosCaixa();
-    void CriaDadosRecargas();
-    void CriaDadosMesas();
-    void CriaDadosDAV();
 
     // A query, a provider writing to Tabela and a client dataset, named Qry/Dsp/Cds + Nome.
     void CriaTrio(const QString& Nome, const QString& Tabela, const QStringList& SQL, TSQLQuery*& Qry,

@@ -358,8 +358,8 @@ void TDmPelgrum::CriaDadosCadastros()
     CdsOSHoras->BeforePost = [this](TDataSet* ds) { CdsOSHorasBeforePost(ds); };
     CdsCompras->OnNewRecord = [this](TDataSet* ds) { CdsComprasNewRecord(ds); };
     CdsComprasItens->OnNewRecord = [this](TDataSet* ds) { CdsComprasItensNewRecord(ds); };
-    CdsComprasItens->BeforePost = [this](TDataSet* ds) { CdsComprasItensBeforePost(ds); };
-    CdsTabelaComissao->OnNewRecord = [this](TDataSet* ds) { CdsTabelaComissaoNewRecord(ds); };
+    // The purchase item's check and the commission row's defaults read the product record: the
+    // start-up wires them from the catalog.
     CdsCentroCusto->OnNewRecord = [this](TDataSet* ds) { CdsCentroCustoNewRecord(ds); };
     CdsPlanoConta->OnNewRecord = [this](TDataSet* ds) { CdsPlanoContaNewRecord(ds); };
 }

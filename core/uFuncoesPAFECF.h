@@ -56,7 +56,7 @@ public:
     // The fiscal printer's link settings from the first CONFIG_PDV row; no row: nothing changes.
     void CapturaConfigECFBanco();
 
-    // ---- Program digest declaration (app/uFuncoesPAFECF_MD5.cpp)
+    // ---- Program digest declaration (core/uFuncoesPAFECF_MD5.cpp)
 
     // Writes ArqMD5.txt in the program's folder (software house, program, one record per file
     // of the program with its MD5, count), has the EAD signer sign it and answers the signed
@@ -181,7 +181,7 @@ public:
     // The order's items of fuel products.
     int RetornaTotalAbastcimentoCupom(int pIDCupom);
 
-    // ---- Fiscal printer (app/uFuncoesPAFECF_ECF.cpp)
+    // ---- Fiscal printer (core/uFuncoesPAFECF_ECF.cpp)
 
     // The object, with no set-up of its own (LeArquivoINI loads the settings), and its release.
     static std::unique_ptr<TFuncoesPAF> CrieInstancia();
@@ -193,7 +193,8 @@ public:
     // Switches the printer off; a failure passes on to the caller.
     void FechaPortaSerial();
 
-    // ---- Fiscal printer and scale operations (fiscal/paf/uFuncoesPAFECF_Impressora.cpp)
+    // ---- Fiscal printer and scale operations (core/uFuncoesPAFECF_Impressora.cpp: the Menu
+    // Fiscal's checks here and the fuel reports call them)
     // "Device" below is the printer FscECF1 (or the scale FscBAL1) of DmFsc. Unless a comment
     // says "passes on", a device failure is handled inside, as each comment says.
 
@@ -240,8 +241,9 @@ public:
     // own failure, so the caller goes on. The closing records the report ("RG" for kind 0, "CM"
     // for kind 1) at the printer's time.
     bool Abre_RelatorioGerencial(int Indice);
-    // Management reports of the restaurant's open accounts (the rows of pCdsMesas) and of the
-    // items moved between open accounts; nothing without rows (checkout/uFuncoesPAFECF_Mesas.cpp).
+    // Management reports of the restaurant's open accounts (the rows of pCdsMesas,
+    // checkout/uFuncoesPAFECF_Mesas.cpp) and of the items moved between open accounts (the Menu
+    // Fiscal's, fiscal/paf/uFuncoesPAFECF_MenuFiscal.cpp); nothing without rows.
     void MesasAbertas(TClientDataSet* pCdsMesas);
     void MesasTransferidas();
     void ImprimeRelatorioGerencial(const QString& pTexto);

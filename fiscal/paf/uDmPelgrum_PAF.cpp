@@ -2,13 +2,13 @@
 // document log, the daily payment totals, the software-house record and the printer link, with
 // their openers, their row signatures and the check of those signatures.
 
+#include "core/uDadosUltimaZ.h"
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/RegistrosPAFLeitura.h"
-#include "fiscal/paf/uDadosUltimaZ.h"
 #include "fiscal/paf/uDmPelgrum_BlocoX.h"
 #include "fiscal/paf/uReducoesSPED.h"
 #include "platform/comp/FscECF.h"
@@ -171,38 +171,6 @@ void TDmPelgrum::CriaDadosPAF()
     CdsControleDoc->BeforePost = [this](TDataSet* ds) { CdsControleDocBeforePost(ds); };
     CdsDadosTecnicos->BeforePost = [this](TDataSet* ds) { CdsDadosTecnicosBeforePost(ds); };
     CdsRegistroA2->BeforePost = [this](TDataSet* ds) { CdsRegistroA2BeforePost(ds); };
-}
-
-bool TDmPelgrum::Dados_DocECF(int pID)
-{
-    Prepara(CdsControleDoc, QryControleDoc,
-        { QStringLiteral("select * from controledocecf"), QStringLiteral("where controledocecf.id = :pID") });
-    CdsControleDoc->Params().ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
-    return Abre(CdsControleDoc);
-}
-
-bool TDmPelgrum::Dados_DocECF(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa)
-{
-    // Dates and terminal are bound: the terminal comes from the operator or a file, and a date
-    // written into the text would depend on the regional separator. The terminal is typed wide, so
-    // that a text longer than the column is simply not found.
-    QStringList sql { QStringLiteral("select * from controledocecf"),
-        QStringLiteral("where controledocecf.data >= :pDatai"), QStringLiteral("and controledocecf.data <= :pDataf") };
-    if (!pCaixa.isEmpty())
-        sql << QStringLiteral("and controledocecf.caixa = cast(:pCaixa as varchar(1000))");
-    Prepara(CdsControleDoc, QryControleDoc, sql);
-    TParams& p = CdsControleDoc->Params();
-    p.ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
-    p.ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
-    if (!pCaixa.isEmpty())
-        p.ParamByName(QStringLiteral("pCaixa"))->SetAsString(pCaixa);
-    return Abre(CdsControleDoc);
-}
-
-bool TDmPelgrum::Dados_DadosTecnicos()
-{
-    Prepara(CdsDadosTecnicos, QryDadosTecnicos, { QStringLiteral("select * from dados_tecnicos") });
-    return Abre(CdsDadosTecnicos);
 }
 
 void TDmPelgrum::CdsControleDocNewRecord(TDataSet*)
@@ -607,15 +575,6 @@ void TDmPelgrum::GravaRegistroA2(TDateTime DataMov, const QString& Descricao, in
 void TDmPelgrum::GravaReducaoZNaoAutomatica()
 {
     gConexao->ExecuteDirect(QStringLiteral("execute procedure proc_grava_redz_nao_automatica"));
-}
-
-TDateTime TDmPelgrum::RetornaDataUltimaRedZ()
-{
-    auto qry = Consulta({ QStringLiteral("select max(x.data_movimento) as data"), QStringLiteral("from registro60m x"),
-        QStringLiteral("where x.caixa = cast(:pCaixa as varchar(1000))"), QStringLiteral("and x.automatica = 'N'") });
-    qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
-    qry->Open();
-    return qry->Eof() || qry->Fields(0)->IsNull() ? TDateTime(0) : qry->Fields(0)->AsDateTime();
 }
 
 bool TDmPelgrum::VerificaReducaoZGravada(const QString& CRZ, const QString& NumSerie)

@@ -1,5 +1,6 @@
 // The cash register of the main data module: open-register lookups, balance, movement insert and
 // the daily closing, two terminals sharing one server database, and the supervisor release.
+#include "app/uModulosDados.h"
 #include "checkout/uFrmLiberacao.h"
 #include "core/uDmPelgrum.h"
 #include "tests/support/CaixaTeste.h"
@@ -121,7 +122,7 @@ TEST(CaixaServidor, ClosingOneTerminalLeavesTheOtherTerminalsRegisterAndRows)
     for (int i = 0; i < 2; ++i) {
         t[i].Conexao = OpenServerDatabase(banco);
         usaConexao.Instala(t[i].Conexao.get());
-        t[i].Dm = std::make_unique<TDmPelgrum>();
+        t[i].Dm = CriaDmPelgrum();
         t[i].Dm->PAFECF->gCaixa = QLatin1String(numeros[i]);
     }
     gIDEmpresa = 1;

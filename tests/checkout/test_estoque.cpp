@@ -1,5 +1,6 @@
 // The stock a sale moves: both counters and one movement per product moved, the items that move
 // nothing, composite products through their components, and two terminals selling at once.
+#include "app/uModulosDados.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/GlobalTeste.h"
 #include "tests/support/TerminaisTeste.h"
@@ -227,7 +228,8 @@ TEST(PedidoTerminal, Vende50Pedidos)
     {
         TDmAuxiliar auxiliar;
         TGlobalTeste<TDmAuxiliar*> usaAuxiliar(DmAuxiliar, &auxiliar);
-        TDmPelgrum principal;
+        const auto modulo = CriaDmPelgrum();
+        TDmPelgrum& principal = *modulo;
         TGlobalTeste<TDmPelgrum*> usaPrincipal(DmPelgrum, &principal);
         TDmProdutos produtos;
         TGlobalTeste<TDmProdutos*> usaProdutos(DmProdutos, &produtos);

@@ -300,7 +300,8 @@ TEST(RegistrosTerminais, EveryRegisterWalks001Before002WithItsOwnSerial)
         TGlobalTeste<int> empresa(gIDEmpresa, 1);
         TDmAuxiliar auxiliar;
         TGlobalTeste<TDmAuxiliar*> usaAuxiliar(DmAuxiliar, &auxiliar);
-        TDmPelgrum principal;
+        const auto modulo = CriaDmPelgrum();
+        TDmPelgrum& principal = *modulo;
         TGlobalTeste<TDmPelgrum*> usaPrincipal(DmPelgrum, &principal);
         TDmProdutos produtos;
         TGlobalTeste<TDmProdutos*> usaProdutos(DmProdutos, &produtos);

@@ -1,6 +1,7 @@
 // The capture against both simulated controllers: connection, dispensings stored or held,
 // communication and tank losses, prices and the ControlTech command files.
 
+#include "app/uModulosDados.h"
 #include "fuel/uCapturaAbastecimentos.h"
 #include "fuel/uFuncoesKerbavin.h"
 #include "tests/fuel/BombasTeste.h"
@@ -541,7 +542,7 @@ TEST(CapturaFilho, CapturaAteMorrer)
     conexao.Open();
     TGlobalTeste<TSQLConnection*> usa(gConexao, &conexao);
     TModuloTeste<TDmPelgrum> pelgrum(DmPelgrum);
-    pelgrum.Cria();
+    pelgrum.Instala(CriaDmPelgrum());
     TModuloTeste<TDmPosto> posto(DmPosto);
     posto.Cria();
     DmPelgrum->PAFECF->gDecimais = 3;

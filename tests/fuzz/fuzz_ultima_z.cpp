@@ -1,7 +1,7 @@
 // The fiscal printer's last-reduction INI text, as the printer (or a damaged copy of it) gives
 // it: every value the reduction is stored from, read.
 #include "FuzzSupport.h"
-#include "fiscal/paf/uDadosUltimaZ.h"
+#include "core/uDadosUltimaZ.h"
 #include "platform/sys/CodePage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

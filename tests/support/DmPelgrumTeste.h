@@ -2,6 +2,7 @@
 // The main data module on this test program's database: a fresh module per test, a program
 // folder of its own (terminal file, cupom.ini), a frozen clock and scripted dialogs.
 
+#include "app/uModulosDados.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
@@ -74,7 +75,7 @@ protected:
     TDmPelgrum* Dm()
     {
         if (!FDm)
-            FDm.Cria();
+            FDm.Instala(CriaDmPelgrum());
         return FDm.get();
     }
 

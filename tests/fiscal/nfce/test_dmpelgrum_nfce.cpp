@@ -1138,7 +1138,7 @@ TEST(NFCeNumeroTerminal, SorteiaCinquentaNumeros)
     TGlobalTeste<TSQLConnection*> usaConexao(gConexao, conexao.get());
     gIDEmpresa = 1;
     TModuloTeste<TDmPelgrum> dm { DmPelgrum };
-    dm.Cria();
+    dm.Instala(CriaDmPelgrum());
     QByteArray numeros;
     TTerminaisTeste::AguardaLargada();
     for (int i = 0; i < 50; ++i)

@@ -1,10 +1,10 @@
 // The terminal object's fiscal-printer and scale operations: each asks the device for one thing
 // and turns a failure into the terminal's fixed message, a False result, or both.
+#include "core/uDadosUltimaZ.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
-#include "fiscal/paf/uDadosUltimaZ.h"
 #include "platform/comp/FscBAL.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"

@@ -1,5 +1,5 @@
 // The last reduction Z as the printer's INI text gives it.
-#include "fiscal/paf/uDadosUltimaZ.h"
+#include "core/uDadosUltimaZ.h"
 
 #include "platform/sys/Format.h"
 

@@ -1,6 +1,6 @@
 // Orders of the main data module: the header, item, payment and measurement datasets with their
 // openers, new-row defaults and header and payment checks, the order's totals, and the account and
-// cheque datasets.
+// cheque datasets. Here and not with the sale: printing and the fiscal files read them too.
 
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -380,7 +380,7 @@ void TDmPelgrum::CriaDadosPedido()
     CdsPedidos->OnNewRecord = [this](TDataSet* ds) { CdsPedidosNewRecord(ds); };
     CdsPedidos->BeforePost = [this](TDataSet* ds) { CdsPedidosBeforePost(ds); };
     CdsPedidoItens->OnNewRecord = [this](TDataSet* ds) { CdsPedidoItensNewRecord(ds); };
-    CdsPedidoItens->BeforePost = [this](TDataSet* ds) { CdsPedidoItensBeforePost(ds); };
+    // The item rule reads the product record and belongs to the sale: the start-up wires it.
     CdsPedidoFP->OnNewRecord = [this](TDataSet* ds) { CdsPedidoFPNewRecord(ds); };
     CdsPedidoFP->BeforePost = [this](TDataSet* ds) { CdsPedidoFPBeforePost(ds); };
     CdsPedidoCompItem->OnNewRecord = [this](TDataSet* ds) { CdsPedidoCompItemNewRecord(ds); };
