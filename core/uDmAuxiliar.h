@@ -39,8 +39,10 @@ public:
     bool AbreDadosRegistro54(TDateTime pDatai, TDateTime pDataf);
     bool AbreDadosRegistro60M(TDateTime pDatai, TDateTime pDataf);
     bool AbreDadosRegistro60A(int Cd_Reg60m);
-    bool AbreDadosRegistro60D(TDateTime DtaEmis);
-    bool AbreDadosRegistro60I(TDateTime DtaEmis);
+    // The day's coupons of printer pNumSerie (the reduction's); an empty serial reads every
+    // printer's.
+    bool AbreDadosRegistro60D(TDateTime DtaEmis, const QString& pNumSerie = QString());
+    bool AbreDadosRegistro60I(TDateTime DtaEmis, const QString& pNumSerie = QString());
     bool AbreDadosRegistro60R(const QString& pNumSerie, TDateTime pDatai, TDateTime pDataf);
     bool AbreDadosRegistro61(TDateTime pDatai, TDateTime pDataf);
     bool AbreDadosRegistro61R(TDateTime pDatai, TDateTime pDataf);

@@ -416,11 +416,12 @@ END^
 SET TERM ; ^
 
 -- Record 60D: per product, what the printer's coupons of that day sold (coupon and item not
--- cancelled). Summed per product id first: the sort then holds integers, not descriptions.
+-- cancelled); the printer is the reduction's (no serial: every printer's). Summed per product id
+-- first: the sort then holds integers, not descriptions.
 -- COO + 0 here and in the other coupon records: a range over every coupon ever printed, ANDed
 -- into each day's lookup by date, grows with the years and costs more than the test it replaces.
 SET TERM ^ ;
-CREATE PROCEDURE PROC_REGISTRO_60D (PDATAEMIS DATE)
+CREATE PROCEDURE PROC_REGISTRO_60D (PDATAEMIS DATE, PNUMSERIE VARCHAR(30) = NULL)
 RETURNS (CODIGO VARCHAR(14), QUANTIDADE DOUBLE PRECISION, VALOR DOUBLE PRECISION, BASEDECALCULO DOUBLE PRECISION,
   STALIQUOTA VARCHAR(4), VALORICMS DOUBLE PRECISION, PERC_ICMS DOUBLE PRECISION, DESCRICAO VARCHAR(90),
   UNIDADE VARCHAR(3))
@@ -433,6 +434,7 @@ BEGIN
             FROM PEDIDO p
             JOIN PEDIDO_ITENS i ON i.IDPEDIDO = p.ID
             WHERE p.DATA_PEDIDO >= :PDATAEMIS AND p.DATA_PEDIDO < DATEADD(1 DAY TO :PDATAEMIS) AND p.COO + 0 > 0
+              AND (:PNUMSERIE IS NULL OR p.NUMSERIEECF = :PNUMSERIE)
               AND COALESCE(p.CANCELADO, 'N') = 'N' AND COALESCE(i.CANCELADO, 'N') = 'N'
             GROUP BY i.IDPRODUTO) s
       JOIN V_SINTEGRA_PRODUTO v ON v.ID = s.IDPRODUTO
@@ -449,10 +451,10 @@ BEGIN
 END^
 SET TERM ; ^
 
--- Record 60I: each item of the printer's coupons of that day (coupon and item not cancelled),
--- the net unit price as value.
+-- Record 60I: each item of the printer's coupons of that day (coupon and item not cancelled; the
+-- printer as for 60D), the net unit price as value.
 SET TERM ^ ;
-CREATE PROCEDURE PROC_REGISTRO_60I (PDATAEMIS DATE)
+CREATE PROCEDURE PROC_REGISTRO_60I (PDATAEMIS DATE, PNUMSERIE VARCHAR(30) = NULL)
 RETURNS (CUPOM INTEGER, ITEM INTEGER, CODIGO VARCHAR(14), QUANTIDADE DOUBLE PRECISION, VALOR DOUBLE PRECISION,
   BASEDECALCULO DOUBLE PRECISION, STALIQUOTA VARCHAR(4), VALORICMS DOUBLE PRECISION)
 AS
@@ -466,6 +468,7 @@ BEGIN
       JOIN PEDIDO_ITENS i ON i.IDPEDIDO = p.ID
       JOIN V_SINTEGRA_PRODUTO v ON v.ID = i.IDPRODUTO
       WHERE p.DATA_PEDIDO >= :PDATAEMIS AND p.DATA_PEDIDO < DATEADD(1 DAY TO :PDATAEMIS) AND p.COO + 0 > 0
+        AND (:PNUMSERIE IS NULL OR p.NUMSERIEECF = :PNUMSERIE)
         AND COALESCE(p.CANCELADO, 'N') = 'N' AND COALESCE(i.CANCELADO, 'N') = 'N'
       ORDER BY p.COO, i.NUM_ITEM
       INTO :CUPOM, :ITEM, :CODIGO, :TRIBUTACAO, :ALIQUOTA, :STALIQUOTA, :QUANTIDADE, :TOTAL

@@ -43,10 +43,18 @@ bool AbrePeriodo(TSQLQuery* qry, const char* proc, TDateTime pDatai, TDateTime p
         });
 }
 
-bool AbreDia(TSQLQuery* qry, const char* proc, TDateTime dia)
+// A day's coupon records of one printer; no serial reads every printer's.
+bool AbreDia(TSQLQuery* qry, const char* proc, TDateTime dia, const QString& serie)
 {
-    return AbreProcedimento(qry, QStringLiteral("select * from %1(:pDataEmis)").arg(QLatin1String(proc)),
-        [&](TSQLQuery* q) { q->ParamByName(QStringLiteral("pDataEmis"))->SetAsDate(DateOf(dia)); });
+    return AbreProcedimento(
+        qry, QStringLiteral("select * from %1(:pDataEmis, :pNumSerie)").arg(QLatin1String(proc)), [&](TSQLQuery* q) {
+            q->ParamByName(QStringLiteral("pDataEmis"))->SetAsDate(DateOf(dia));
+            TParam* p = q->ParamByName(QStringLiteral("pNumSerie"));
+            if (serie.isEmpty())
+                p->Clear();
+            else
+                p->SetAsString(serie);
+        });
 }
 
 TFscSintegra& Sintegra()
@@ -168,14 +176,14 @@ bool TDmAuxiliar::AbreDadosRegistro60A(int Cd_Reg60m)
         [&](TSQLQuery* q) { q->ParamByName(QStringLiteral("pCdReg60m"))->SetAsInteger(Cd_Reg60m); });
 }
 
-bool TDmAuxiliar::AbreDadosRegistro60D(TDateTime DtaEmis)
+bool TDmAuxiliar::AbreDadosRegistro60D(TDateTime DtaEmis, const QString& pNumSerie)
 {
-    return sintegra_dados::AbreDia(QryRegAuxiliar1, "proc_registro_60d", DtaEmis);
+    return sintegra_dados::AbreDia(QryRegAuxiliar1, "proc_registro_60d", DtaEmis, pNumSerie);
 }
 
-bool TDmAuxiliar::AbreDadosRegistro60I(TDateTime DtaEmis)
+bool TDmAuxiliar::AbreDadosRegistro60I(TDateTime DtaEmis, const QString& pNumSerie)
 {
-    return sintegra_dados::AbreDia(QryRegAuxiliar1, "proc_registro_60i", DtaEmis);
+    return sintegra_dados::AbreDia(QryRegAuxiliar1, "proc_registro_60i", DtaEmis, pNumSerie);
 }
 
 bool TDmAuxiliar::AbreDadosRegistro60R(const QString& pNumSerie, TDateTime pDatai, TDateTime pDataf)
@@ -350,8 +358,9 @@ void TDmPelgrum::GerarRegistro60D(TDateTime DtaEmis)
         { "VALOR", &R::FValor }, { "BASEDECALCULO", &R::FBaseDeCalculo }, { "STALIQUOTA", &R::FStAliquota },
         { "VALORICMS", &R::FValorIcms } };
     const TRegistro60M mapa = Mapa60M();
-    Preenche(DmAuxiliar->AbreDadosRegistro60D(DtaEmis), DmAuxiliar->QryRegAuxiliar1, colunas, Sintegra().Registros60D,
-        [&](R& r, const TSQLQuery* q) {
+    // The reduction's own printer: two printers reduce on the same day.
+    Preenche(DmAuxiliar->AbreDadosRegistro60D(DtaEmis, mapa.FNumSerie), DmAuxiliar->QryRegAuxiliar1, colunas,
+        Sintegra().Registros60D, [&](R& r, const TSQLQuery* q) {
             DoMapa(r, mapa);
             Sintegra().Registros75.push_back(Produto75(r.FCodigo, registros_paf::Num(q, "PERC_ICMS"),
                 registros_paf::Txt(q, "DESCRICAO"), registros_paf::Txt(q, "UNIDADE")));
@@ -366,8 +375,8 @@ void TDmPelgrum::GerarRegistro60I(TDateTime DtaEmis)
         { "QUANTIDADE", &R::FQuantidade }, { "VALOR", &R::FValor }, { "BASEDECALCULO", &R::FBaseDeCalculo },
         { "STALIQUOTA", &R::FStAliquota }, { "VALORICMS", &R::FValorIcms } };
     const TRegistro60M mapa = Mapa60M();
-    Preenche(DmAuxiliar->AbreDadosRegistro60I(DtaEmis), DmAuxiliar->QryRegAuxiliar1, colunas, Sintegra().Registros60I,
-        [&](R& r, const TSQLQuery*) {
+    Preenche(DmAuxiliar->AbreDadosRegistro60I(DtaEmis, mapa.FNumSerie), DmAuxiliar->QryRegAuxiliar1, colunas,
+        Sintegra().Registros60I, [&](R& r, const TSQLQuery*) {
             DoMapa(r, mapa);
             r.FModeloDoc = mapa.FModeloDoc;
         });

@@ -532,6 +532,46 @@ TEST_F(Sintegra, TwoDaysOfSalesUnderTheirReductionsAndTheMonthPerProduct)
     }
 }
 
+// Two printers reducing on the same day: under each reduction only its own printer's coupons, as
+// 60R already had them.
+TEST_F(Sintegra, TwoPrintersOnOneDayEachListOnlyTheirOwnCoupons)
+{
+    const QByteArray outra = "BE0202SN000000000002";
+    Cupom(30, 7, "N", "2026-11-03 11:00:00", outra.constData());
+    Item(30, 30, 1, 3, 1, 30, 0, "N");
+    Reducao(4, outra.constData(), 2, 7, 7, "2026-11-03", 30);
+
+    Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    const QByteArray dia3 = "20261103";
+    QByteArrayList primeira, segunda;
+    for (const QByteArray& l : Linhas60()) {
+        if (!l.startsWith("60D") && !l.startsWith("60I"))
+            continue;
+        if (l.mid(3, 28) == dia3 + kSerie)
+            primeira << l;
+        else if (l.mid(3, 28) == dia3 + outra)
+            segunda << l;
+    }
+    const QByteArrayList esperadaPrimeira = {
+        "60D" + dia3 + kSerie + "2             " + "0000000002000" + "0000000000000900" + "0000000000000000" + "I   "
+            + "0000000000000" + B(19),
+        "60D" + dia3 + kSerie + "7891000000011 " + "0000000001000" + "0000000000000900" + "0000000000000900" + "1800"
+            + "0000000000162" + B(19),
+        "60I" + dia3 + kSerie + "2D000101001" + "7891000000011 " + "0000000001000" + "0000000000900" + "000000000900"
+            + "1800" + "000000000162" + B(16),
+        "60I" + dia3 + kSerie + "2D000101002" + "2             " + "0000000002000" + "0000000000450" + "000000000000"
+            + "I   " + "000000000000" + B(16),
+    };
+    const QByteArrayList esperadaSegunda = {
+        "60D" + dia3 + outra + "7891000000035 " + "0000000001000" + "0000000000003000" + "0000000000003000" + "1200"
+            + "0000000000360" + B(19),
+        "60I" + dia3 + outra + "2D000007001" + "7891000000035 " + "0000000001000" + "0000000003000" + "000000003000"
+            + "1200" + "000000000360" + B(16),
+    };
+    EXPECT_EQ(primeira, esperadaPrimeira);
+    EXPECT_EQ(segunda, esperadaSegunda);
+}
+
 // A mobile phone of eleven digits and an NF-e numbered 1,000,123 stop neither writer: the fax
 // takes the area code and the last eight digits, the NF-e's six places its last six.
 TEST_F(Sintegra, AMobilePhoneAndAnNFeAboveSixDigitsStopNothing)
