@@ -704,12 +704,14 @@ bool TFuncoesPAF::ImprimeTransacaoTEFNFCe(int /*pTipoRel*/, int pVias, int pCont
     const QString impressora = RawCurrentPrinter();
     if (impressora.isEmpty())
         return false;
+    // Each receipt line a printed line: the manager's lines carry no line end of their own.
+    const QByteArray fim("\r\n");
     QByteArray dados("\x1B\x40");
-    dados += ToAnsi(QStringLiteral("           CUPOM TEF VINCULADO           "));
+    dados += ToAnsi(QStringLiteral("           CUPOM TEF VINCULADO           ")) + fim;
     tefprotocolo::PercorreReciboTEF(
         *this, conteudo, r, pVias,
         [&](const QString& linha) {
-            dados += ToAnsi(linha);
+            dados += ToAnsi(linha) + fim;
             return true;
         },
         [&] {

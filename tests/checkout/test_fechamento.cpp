@@ -1881,7 +1881,8 @@ protected:
     }
 };
 
-const QByteArray kTituloTEF("\x1B\x40           CUPOM TEF VINCULADO           ");
+// The raw printer's receipt: the printer reset, the title and each receipt line a printed line.
+const QByteArray kTituloTEF("\x1B\x40           CUPOM TEF VINCULADO           \r\n");
 const QByteArray kSeparadorTEF("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 
 TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoComprovante)
@@ -1901,8 +1902,9 @@ TEST_F(CartoesTEF, DoisCartoesTipo0PrimeiroConfirmadoNaAprovacaoSegundoDepoisDoC
     EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF ATV CRT ATV CNF");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
     // One receipt per card, each from its own answer.
-    const QByteArray titulo("\x1B\x40           CUPOM TEF VINCULADO           ");
-    EXPECT_EQ(Impressos(2), titulo + "LINHA ALINHA B\x0C" + titulo + "LINHA C\x0C") << Impressos(2).toStdString();
+    const QByteArray titulo("\x1B\x40           CUPOM TEF VINCULADO           \r\n");
+    EXPECT_EQ(Impressos(2), titulo + "LINHA A\r\nLINHA B\r\n\x0C" + titulo + "LINHA C\r\n\x0C")
+        << Impressos(2).toStdString();
     // Nothing kept once the sale is over.
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
@@ -1920,7 +1922,8 @@ TEST_F(CartoesTEF, InicioDesfazOPendenteECancelaOConfirmadoDeUmaVendaNaoEmitida)
     // The card still awaiting settlement is undone; the confirmed one cancelled, its cancellation
     // confirmed once its receipt is out.
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;MASTER;D;449\n000003;VISA;C;400\n");
-    EXPECT_EQ(Impressos(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
+    EXPECT_EQ(
+        Impressos(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           \r\nCANCELAMENTO VISA\r\n\x0C"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
@@ -1964,7 +1967,8 @@ TEST_F(CartoesTEF, SegundoCartaoRecusadoEDesistenciaCancelaOPrimeiro)
     EXPECT_EQ(FDialogos.Pending(), 0);
     // The first card, already confirmed, is cancelled with its receipt; the order stays open.
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;400\n000002;VISA;C;400\n");
-    EXPECT_EQ(Impressos(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           CANCELAMENTO VISA\x0C"));
+    EXPECT_EQ(
+        Impressos(1), QByteArray("\x1B\x40           CUPOM TEF VINCULADO           \r\nCANCELAMENTO VISA\r\n\x0C"));
     EXPECT_NE(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(VendasNoDispositivo(), 0);
     // The cancelled card no longer counts as paid: the next F4 charges it again.
@@ -1983,10 +1987,10 @@ TEST_F(CartoesTEFTipo1, DoisCartoesFicamPendentesAteOsComprovantes)
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 DEBITO", "S MASTER 000002 CREDITO" }));
     // One answer holds both copies; the cut after the customer's.
     EXPECT_EQ(Impressos(2),
-        kTituloTEF + "COMPROVANTE VISA VIA CLIENTENSU 000001" + kSeparadorTEF
-            + "COMPROVANTE VISA VIA ESTABELECIMENTONSU 000001\x0C" + kTituloTEF
-            + "COMPROVANTE MASTER VIA CLIENTENSU 000002" + kSeparadorTEF
-            + "COMPROVANTE MASTER VIA ESTABELECIMENTONSU 000002\x0C");
+        kTituloTEF + "COMPROVANTE VISA VIA CLIENTE\r\nNSU 000001\r\n" + kSeparadorTEF
+            + "COMPROVANTE VISA VIA ESTABELECIMENTO\r\nNSU 000001\r\n\x0C" + kTituloTEF
+            + "COMPROVANTE MASTER VIA CLIENTE\r\nNSU 000002\r\n" + kSeparadorTEF
+            + "COMPROVANTE MASTER VIA ESTABELECIMENTO\r\nNSU 000002\r\n\x0C");
 }
 
 TEST_F(CartoesTEFTipo2, ComprovanteEmDuasPassadas)
@@ -1999,8 +2003,8 @@ TEST_F(CartoesTEFTipo2, ComprovanteEmDuasPassadas)
     EXPECT_EQ(FGer.Operacoes(), "ATV CRT ATV CNF");
     // The customer's copy (711), the separator, the shop's copy (715); never the 029 lines.
     EXPECT_EQ(Impressos(1),
-        kTituloTEF + "COMPROVANTE VISA VIA CLIENTENSU 000001" + kSeparadorTEF
-            + "COMPROVANTE VISA VIA ESTABELECIMENTONSU 000001\x0C");
+        kTituloTEF + "COMPROVANTE VISA VIA CLIENTE\r\nNSU 000001\r\n" + kSeparadorTEF
+            + "COMPROVANTE VISA VIA ESTABELECIMENTO\r\nNSU 000001\r\n\x0C");
 }
 
 TEST_F(CartoesTEFViaUnica, UmaViaImpressaDuasVezesComSeparador)
@@ -2010,7 +2014,7 @@ TEST_F(CartoesTEFViaUnica, UmaViaImpressaDuasVezesComSeparador)
     TVigiaTela vigia(*Tela);
     FechaComCartoes({ { 3, "8,49" } });
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
-    EXPECT_EQ(Impressos(1), kTituloTEF + "LINHA ALINHA B" + kSeparadorTEF + "LINHA ALINHA B\x0C");
+    EXPECT_EQ(Impressos(1), kTituloTEF + "LINHA A\r\nLINHA B\r\n" + kSeparadorTEF + "LINHA A\r\nLINHA B\r\n\x0C");
     // Between the copies the operator is asked to tear off the first, then the printing goes on.
     const qsizetype destaque = vigia.Textos.indexOf(QString::fromUtf8("Por favor, destaque a 1ª Via"));
     ASSERT_GT(destaque, 0) << vigia.Textos.join(" | ").toStdString();
@@ -2045,7 +2049,7 @@ TEST_F(CartoesTEF, EntradaBloqueadaEnquantoOComprovanteImprimeLiberadaNaPergunta
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(chegou, QStringList({ "imprimindo nao", "pergunta sim", "imprimindo nao" }));
-    EXPECT_EQ(Impressos(1), kTituloTEF + "LINHA A\x0C");
+    EXPECT_EQ(Impressos(1), kTituloTEF + "LINHA A\r\n\x0C");
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO" }));
     // Released once the sale is over.
     EXPECT_TRUE(vigia.TeclaChega());
@@ -2104,7 +2108,7 @@ TEST_F(CartoesTEF, CartaoPOSCartaoEChequeVinculadosCadaUmComSeuComprovante)
     EXPECT_EQ(FGer.Operacoes(), "ATV CHQ ATV CNF ATV CRT ATV CNF");
     EXPECT_EQ(
         Confirmados(), QStringList({ "S ELO 987654 DEBITO", "S CHEQUES 000001 CREDITO", "S MASTER 000002 DEBITO" }));
-    EXPECT_EQ(Impressos(2), kTituloTEF + "CHEQUE APROVADO\x0C" + kTituloTEF + "CARTAO APROVADO\x0C");
+    EXPECT_EQ(Impressos(2), kTituloTEF + "CHEQUE APROVADO\r\n\x0C" + kTituloTEF + "CARTAO APROVADO\r\n\x0C");
 }
 
 // The card undone after the CF-e: the CF-e is cancelled with it, the operator told why, so no sale
@@ -2168,7 +2172,7 @@ TEST_F(CartoesTEF, CopiaDaFuncaoAdministrativaDesfeitaAntesDoCartao)
     // Settled through its owner before the card's exchange could overwrite it.
     EXPECT_EQ(FGer.Operacoes(), "ATV NCN ATV CRT ATV CNF") << FGer.Log().toStdString();
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;D;0\n000002;MASTER;C;849\n");
-    EXPECT_EQ(Impressos(1), kTituloTEF + "CARTAO\x0C");
+    EXPECT_EQ(Impressos(1), kTituloTEF + "CARTAO\r\n\x0C");
 }
 
 TEST_F(CartoesTEF, InicioDesfazRespostaAprovadaNuncaLida)
@@ -2234,7 +2238,7 @@ TEST_F(CartoesTEF, F9NumTerminalCFeImprimeNaImpressoraComum)
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(FGer.Operacoes(), "ATV ADM ATV CNF");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;\n");
-    EXPECT_EQ(Impressos(1), kTituloTEF + "ADM LINHA 1ADM LINHA 2\x0C");
+    EXPECT_EQ(Impressos(1), kTituloTEF + "ADM LINHA 1\r\nADM LINHA 2\r\n\x0C");
     EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
 }

@@ -130,8 +130,8 @@ TEST_F(Recarga, AprovadaComReciboGravaImprimeEConfirma)
         "2026-12-12 10:00:00.0000");
     // Both copies of type 1 with the gap of a cut between them.
     EXPECT_EQ(Impressos(1),
-        QByteArray("\x1B\x40           CUPOM TEF VINCULADO           RECARGA VIVONSU 000001")
-            + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA VIVONSU 000001\x0C");
+        QByteArray("\x1B\x40           CUPOM TEF VINCULADO           \r\nRECARGA VIVO\r\nNSU 000001\r\n")
+            + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA VIVO\r\nNSU 000001\r\n\x0C");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;C;1500\n");
     ProntaParaOutra("01310-100");
 }
@@ -230,8 +230,8 @@ TEST_F(Recarga, ReciboNaoImpressoESimImprimeDeNovoEConfirma)
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Impressos(1),
-        QByteArray("\x1B\x40           CUPOM TEF VINCULADO           RECARGA VIVONSU 000001")
-            + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA VIVONSU 000001\x0C");
+        QByteArray("\x1B\x40           CUPOM TEF VINCULADO           \r\nRECARGA VIVO\r\nNSU 000001\r\n")
+            + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA VIVO\r\nNSU 000001\r\n\x0C");
     EXPECT_EQ(FGer.Operacoes(), "ATV CEL ATV CNF");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;C;1500\n");
     EXPECT_EQ(Linhas(), QStringList({ "11|98765-4321|15.00|000001|VIVO|001|0" }));
@@ -263,8 +263,8 @@ TEST_F(Recarga, LinhaRecusadaPeloBancoAindaImprimeEConfirma)
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_TRUE(Linhas().isEmpty());
     EXPECT_EQ(Impressos(1),
-        QByteArray("\x1B\x40           CUPOM TEF VINCULADO           RECARGA OI") + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
-            + "RECARGA OI\x0C");
+        QByteArray("\x1B\x40           CUPOM TEF VINCULADO           \r\nRECARGA OI\r\n")
+            + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA OI\r\n\x0C");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;OI;C;1200\n");
 }
 
