@@ -570,15 +570,21 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
         return true;
     }
     // The receipt goes out as a management report, which the fiscal printer refuses while another
-    // report or a linked voucher is open.
+    // report or a linked voucher is open: both are closed first (some printers report the voucher
+    // apart from a report).
     const bool naImpressoraFiscal = gTipoDocFiscal == cDocECF;
-    if (naImpressoraFiscal && VerificaImpressoraLigada() && tefprotocolo::EstadoECFTEF() == TFscECFEstado::estRelatorio)
-        FechaRelatorioGerencial(0);
-    if (gQuantLinhas < 1) {
+    if (naImpressoraFiscal && VerificaImpressoraLigada()) {
+        if (tefprotocolo::EstadoECFTEF() == TFscECFEstado::estRelatorio)
+            FechaRelatorioGerencial(0);
+        if (tefprotocolo::EstadoECFTEF() == TFscECFEstado::estNaoFiscal)
+            FechaCupomNaoFiscalECF();
+    }
+    // Only the managers of types 0 and 2 take the cancellation's receipt and its confirmation.
+    const bool tipo02 = sTipoTef == 0 || sTipoTef == 2;
+    if (tipo02 && gQuantLinhas < 1) {
         ConfirmaTransacao(pControle, QString());
-        ApagaArquivosTEF(pControle);
         MessageDlg(mensagem, mtInformation, { mbOK });
-    } else {
+    } else if (tipo02) {
         ExibeMensagem(5, mensagem);
         for (;;) {
             if (ImprimeTransacaoTEFDocumento(1, vias, pControle, QStringLiteral("0"), QStringLiteral("0"), 0)) {
@@ -595,8 +601,8 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
             NaoConfirmaTransacao(pControle, QString(), true);
             break;
         }
-        ApagaArquivosTEF(pControle);
     }
+    ApagaArquivosTEF(pControle);
     if (!pArquivo.isEmpty())
         QFile::remove(pArquivo);
     QFile::remove(ArqTemp);

@@ -2537,6 +2537,40 @@ TEST_F(CartoesTEFECF, ComprovanteDoCancelamentoSemPapelSimImprimeDeNovo)
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
 }
 
+// A linked voucher left open (a receipt cut short) is closed before the cancellation's receipt,
+// which then prints at once: no question about a printer that answers. (This printer reports
+// the voucher as a report.)
+TEST_F(CartoesTEFECF, CancelamentoFechaOVinculadoAbertoAntesDoComprovante)
+{
+    VendeECF();
+    TFuncoesPAF* paf = DmPelgrum->PAFECF;
+    ASSERT_TRUE(paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00")));
+    ASSERT_TRUE(paf->RegistraFormaPagtoCupom(QStringLiteral("CARTAO"), 33.39));
+    ASSERT_TRUE(paf->TerminaFechamentoCupom(QStringLiteral("Obrigado")));
+    ASSERT_TRUE(paf->AbreCupomNaoFiscalECF(0, QStringLiteral("CARTAO"), ECF->NumCupom(), 33.39));
+    ASSERT_EQ(ECF->Estado(), TFscECFEstado::estRelatorio);
+    Escreve("INTPOS1.001",
+        "000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000000\r\n003-000 = 3339\r\n009-000 = 0\r\n010-000 = "
+        "VISA\r\n011-000 = 10\r\n012-000 = 000001\r\n027-000 = FIN000001\r\n028-000 = 0\r\n030-000 = APROVADA\r\n");
+    FGer.Transacoes("000001;VISA;C;3339\n", 1);
+    FGer.Roteiro("CNC recibo=CANCELAMENTO VISA|VIA DO CLIENTE\n");
+    EXPECT_TRUE(paf->CancelaTransacaoTEF(1, {}));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV CNC ATV CNF") << FGer.Log().toStdString();
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;X;3339\n000002;VISA;C;3339\n");
+    EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+    // The voucher closed as it was; the receipt whole in the report after it.
+    const QList<QStringList> vinculados = Documentos(QStringLiteral("CC"));
+    ASSERT_EQ(vinculados.size(), 1);
+    EXPECT_TRUE(vinculados.first().filter(QStringLiteral("CANCELAMENTO VISA")).isEmpty());
+    const QList<QStringList> relatorios = Documentos(QStringLiteral("RG"));
+    ASSERT_FALSE(relatorios.isEmpty());
+    const qsizetype inicio = relatorios.last().indexOf(QStringLiteral("CANCELAMENTO VISA"));
+    ASSERT_GE(inicio, 0) << relatorios.last().join('\n').toStdString();
+    EXPECT_EQ(relatorios.last().value(inicio + 1), QStringLiteral("VIA DO CLIENTE"));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+}
+
 TEST_F(CartoesTEF, NovoF4ReaproveitaAAprovacaoGuardadaDoPedido)
 {
     // The closing stopped after the second approval, before the document: the order is still

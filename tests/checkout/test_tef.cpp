@@ -542,6 +542,26 @@ TEST_F(TrocaTEF, CancelamentoReconheceSuaRespostaComOSegundoJaMudado)
     EXPECT_EQ(Dlg.Pending(), 0);
 }
 
+// Only the managers of types 0 and 2 are answered with a cancellation's receipt and its
+// confirmation: type 1's approved cancellation prints nothing and sends nothing more.
+TEST_F(TrocaTEF, CancelamentoTipo1SemComprovanteNemConfirmacao)
+{
+    tefteste::Gerenciador ger { QStringLiteral("ClientSitef.exe") };
+    TFuncoesPAF paf;
+    paf.sTipoTef = 1;
+    Prepara(paf, ger);
+    GuardaCopia(1, kRespostaGuardada);
+    ger.Transacoes("000777;REDECARD;C;1234\n", 777);
+    ger.Roteiro("CNC recibo=CANCELAMENTO REDECARD|VIA CLIENTE\n");
+    ger.Inicia();
+    EXPECT_TRUE(paf.CancelaTransacaoTEF(1, {}));
+    EXPECT_EQ(Dlg.Pending(), 0);
+    EXPECT_EQ(ger.Operacoes(), "ATV CNC");
+    EXPECT_EQ(ger.Ler("transacoes"), "000777;REDECARD;X;1234\n000778;REDECARD;P;1234\n");
+    EXPECT_FALSE(Existe(QStringLiteral("INTPOS1.001")));
+    EXPECT_FALSE(Existe(QStringLiteral("IMPRIME.000")));
+}
+
 TEST_F(TrocaTEF, GerenciadorParadoEReiniciadoEAVendaSegue)
 {
     // Not running: the terminal starts it through the link.
