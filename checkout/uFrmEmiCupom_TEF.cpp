@@ -26,6 +26,24 @@
 #include <QScopeGuard>
 #include <algorithm>
 
+namespace {
+
+// An approval of another amount than the one asked is refused and undone at the manager; False
+// when the undoing was given up (the kept answer stays for a later resolution).
+bool DesfazOutroValorTEF(TFuncoesPAF* paf, int pControle, qint64 pAprovados, qint64 pPedidos)
+{
+    MessageDlg(
+        QStringLiteral("O Gerenciador Padrão aprovou %1, mas o valor pedido foi R$ %2.\r\nA transação será "
+                       "desfeita e não foi aceita.")
+            .arg(pAprovados < 0 ? QStringLiteral("a transação sem informar o valor (campo 003)")
+                                : QStringLiteral("R$ ") + FormatFloat(QStringLiteral("0.00"), pAprovados / 100.0),
+                FormatFloat(QStringLiteral("0.00"), pPedidos / 100.0)),
+        mtWarning, { mbOK });
+    return paf->NaoConfirmaTransacao(pControle, QString(), true);
+}
+
+} // namespace
+
 bool RealizaVendaTEF(int pTipo, int pControle)
 {
     TDmPelgrum* dm = DmPelgrum;
@@ -48,15 +66,23 @@ bool RealizaVendaTEF(int pTipo, int pControle)
         if (!liquidado)
             return false;
     }
+    // The amount asked, in cents, as the request carries it.
+    const QString valor = SomenteNumeros(FormatFloat(QStringLiteral("0.00"), dm->CdsPedidoFPVALOR->AsFloat()));
     // An approval this order already holds (its closing stopped after it) is taken again: a new
     // request would delete it and charge the customer twice.
     if (paf->DonoCopiaTEF(pControle) == paf->gDonoTEF) {
         QFile copia(paf->ArquivoCopiaTEF(pControle));
-        const TRespostaTEF r
-            = LeRespostaTEF(copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray(), paf->sTipoTef);
+        const QByteArray conteudo = copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray();
+        copia.close();
+        const TRespostaTEF r = LeRespostaTEF(conteudo, paf->sTipoTef);
         if (r.Aprovado && (r.Operacao == QLatin1String("CRT") || r.Operacao == QLatin1String("CHQ"))) {
-            AplicaRespostaTEF(*paf, r);
-            return true;
+            if (CentavosTEF(conteudo) == valor.toLongLong()) {
+                AplicaRespostaTEF(*paf, r);
+                return true;
+            }
+            // The payment's amount changed since: that approval pays another amount.
+            if (!DesfazOutroValorTEF(paf, pControle, CentavosTEF(conteudo), valor.toLongLong()))
+                return false;
         }
     }
     paf->ApagaArquivosTEF(pControle);
@@ -64,7 +90,7 @@ bool RealizaVendaTEF(int pTipo, int pControle)
     if (!paf->VerificaGerenciadorComReinicio(
             QStringLiteral("Erro ao ativar o GP automaticamente. Proceda a ativação manual!")))
         return false;
-    paf->gValor = SomenteNumeros(FormatFloat(QStringLiteral("0.00"), dm->CdsPedidoFPVALOR->AsFloat()));
+    paf->gValor = valor;
     paf->gNumeroCupom = QString::number(dm->CdsPedidos->Active() ? dm->CdsPedidosCOO->AsInteger() : 0)
                             .rightJustified(6, QLatin1Char('0'));
     paf->FuncaoVendaTEF(pTipo);
@@ -75,6 +101,14 @@ bool RealizaVendaTEF(int pTipo, int pControle)
     paf->AnalizaArquivoRetorno(aprovado, mensagem, cheque, pControle, QString());
     paf->RestauraAplicativo();
     if (aprovado) {
+        // Only the amount asked is paid: an approval of any other is undone and refused.
+        QFile copia(paf->ArquivoCopiaTEF(pControle));
+        const qint64 aprovados = CentavosTEF(copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray());
+        copia.close();
+        if (aprovados != valor.toLongLong()) {
+            DesfazOutroValorTEF(paf, pControle, aprovados, valor.toLongLong());
+            return false;
+        }
         if (cheque && paf->sTipoTef == 1) {
             paf->ExibeMensagem(0, mensagem);
             MessageDlg(QStringLiteral("Operação concluida com sucesso!"), mtInformation, { mbOK });

@@ -100,6 +100,13 @@ bool AguardaArquivoTEF(const QString& pasta, const QString& nome, int pLimite)
     }
 }
 
+QString MensagemRespostaInvalida(const TRespostaTEF& r)
+{
+    return QStringLiteral("Resposta inválida do Gerenciador Padrão: %1.\r\nA transação não foi aceita.")
+        .arg(r.TemIdentificacao ? QStringLiteral("sem o resultado da transação (campo 009)")
+                                : QStringLiteral("sem a identificação deste pedido (campo 001)"));
+}
+
 TFscECFEstado EstadoECFTEF()
 {
     try {
@@ -409,6 +416,16 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(
                 Sleep(1000);
                 DescartaRespostaTEF(arquivo, conteudo);
                 continue;
+            }
+            if (!r.TemIdentificacao || !r.TemResultado) {
+                // Still being written, it reads otherwise a moment later.
+                Sleep(1000);
+                if (tefprotocolo::LeArquivoTEF(arquivo) != conteudo)
+                    continue;
+                // Garbage or an answer cut short: whatever the manager meant, nothing was approved.
+                Aprovado = false;
+                Mensagem = tefprotocolo::MensagemRespostaInvalida(r);
+                break;
             }
             Aprovado = r.Aprovado;
             Mensagem = r.Mensagem;

@@ -25,6 +25,22 @@ int InteiroTEF(const QString& s)
     return ok ? n : 0;
 }
 
+// An amount as ValorTEF reads it; false when the value is none.
+bool LeValorTEF(const QString& Valor, double& r)
+{
+    const QString v = Valor.trimmed();
+    bool ok = false;
+    if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('.'))) {
+        ok = TryStrToFloat(v, r);
+        if (!ok)
+            r = QString(v).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    } else {
+        const qlonglong centavos = v.toLongLong(&ok);
+        r = double(centavos) / 100.0;
+    }
+    return ok && std::isfinite(r);
+}
+
 } // namespace
 
 std::vector<TLinhaTEF> LinhasTEF(const QByteArray& Conteudo)
@@ -47,27 +63,17 @@ std::vector<TLinhaTEF> LinhasTEF(const QByteArray& Conteudo)
 
 double ValorTEF(const QString& Valor)
 {
-    const QString v = Valor.trimmed();
     double r = 0;
-    if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('.'))) {
-        if (!TryStrToFloat(v, r)) {
-            bool ok = false;
-            r = QString(v).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-            if (!ok)
-                r = 0;
-        }
-    } else {
-        bool ok = false;
-        const qlonglong centavos = v.toLongLong(&ok);
-        r = ok ? double(centavos) / 100.0 : 0;
-    }
-    return std::isfinite(r) ? r : 0;
+    return LeValorTEF(Valor, r) ? r : 0;
 }
 
 TRespostaTEF LeRespostaTEF(const QByteArray& Conteudo, int pTipoTef)
 {
     const bool tipo02 = pTipoTef == 0 || pTipoTef == 2;
     TRespostaTEF r;
+    // Until a refusal the lines read as approved; the answer ends approved only if it said so.
+    r.Aprovado = true;
+    bool aprovacao = false;
     for (const TLinhaTEF& l : LinhasTEF(Conteudo)) {
         const bool sub000 = l.SubCodigo == QLatin1String("000");
         switch (l.Codigo) {
@@ -89,7 +95,11 @@ TRespostaTEF LeRespostaTEF(const QByteArray& Conteudo, int pTipoTef)
         case 9:
             if (l.Valor == QLatin1String("FF"))
                 r.Campo9FF = true;
-            if (l.Valor != QLatin1String("0"))
+            if (!l.Valor.trimmed().isEmpty())
+                r.TemResultado = true;
+            if (l.Valor == QLatin1String("0"))
+                aprovacao = true;
+            else
                 r.Aprovado = false;
             break;
         case 10:
@@ -151,7 +161,16 @@ TRespostaTEF LeRespostaTEF(const QByteArray& Conteudo, int pTipoTef)
             break;
         }
     }
+    r.Aprovado = r.Aprovado && aprovacao;
     return r;
+}
+
+qint64 CentavosTEF(const QByteArray& Conteudo)
+{
+    double valor = 0;
+    if (!LeValorTEF(ValorCampoTEF(Conteudo, 3, QStringLiteral("000")), valor) || valor < 0 || valor > 1e12)
+        return -1;
+    return qRound64(valor * 100);
 }
 
 QStringList ValoresCampoTEF(const QByteArray& Conteudo, int pCodigo)

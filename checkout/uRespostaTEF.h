@@ -24,12 +24,16 @@ std::vector<TLinhaTEF> LinhasTEF(const QByteArray& Conteudo);
 double ValorTEF(const QString& Valor);
 
 // What an answer file says, read in line order as the terminal reads it (a line counts as
-// approved while no 009 line other than "0" came before it).
+// approved while no 009 line other than "0" came before it). The answer as a whole is approved
+// only by an explicit 009 "0": garbage, or an answer cut short before its result, approves nothing.
 struct TRespostaTEF {
     QString Operacao; // 000
     bool TemIdentificacao = false;
     QString Identificacao; // 001
-    bool Aprovado = true;
+    // A 009 line with a value: "0" approves, anything else refuses. Without one the answer does
+    // not say what became of the transaction.
+    bool TemResultado = false;
+    bool Aprovado = false;
     bool EhCheque = false;
     bool Cancelamento = false; // 000 is "CNC"
     bool Campo9FF = false; // a 009 line valued "FF"
@@ -57,6 +61,9 @@ TRespostaTEF LeRespostaTEF(const QByteArray& Conteudo, int pTipoTef);
 
 // The values of the lines of one field code, in order (receipt lines 029, 711, 713, 715).
 QStringList ValoresCampoTEF(const QByteArray& Conteudo, int pCodigo);
+
+// The amount of an answer's 003-000 line in cents; -1 when it has none or it is no amount.
+qint64 CentavosTEF(const QByteArray& Conteudo);
 
 // The first value of a field code, sub-code "000" or any when pSubCodigo is empty.
 QString ValorCampoTEF(const QByteArray& Conteudo, int pCodigo, const QString& pSubCodigo = QString());

@@ -352,7 +352,12 @@ private:
         };
         QByteArray resposta;
         const QString motivo = falta(op, p);
-        if (!motivo.isEmpty()) {
+        if (r.contains(QStringLiteral("forjada"))) {
+            // Bytes of the test's own in place of the answer; nothing is recorded as a transaction.
+            resposta = le(r.value(QStringLiteral("forjada")));
+            resposta.replace("@ID@", p.valor(1).toLatin1());
+            log(QStringLiteral("forjada %1 %2").arg(op, r.value(QStringLiteral("forjada"))));
+        } else if (!motivo.isEmpty()) {
             log(QStringLiteral("recusado %1: falta %2").arg(op, motivo));
             resposta = recusada(p, op, QStringLiteral("PEDIDO INVALIDO: ") + motivo);
         } else if (op == QLatin1String("CNF") || op == QLatin1String("NCN")) {
@@ -390,6 +395,9 @@ private:
                 rede = t->rede;
             } else if (op == QLatin1String("CEL"))
                 valor = r.value(QStringLiteral("valor"), QStringLiteral("2000"));
+            else if (r.contains(QStringLiteral("valor")))
+                // A manager that approves another amount than the one asked.
+                valor = r.value(QStringLiteral("valor"));
             resposta = aprovada(p, op, r, nsu, rede, valor);
             if (op != QLatin1String("ATV"))
                 ts.append({ nsu, rede, QStringLiteral("P"), valor });

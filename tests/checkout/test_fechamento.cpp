@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -2584,5 +2585,104 @@ TEST_F(CartoesTEF, NovoF4ReaproveitaAAprovacaoGuardadaDoPedido)
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO", "S MASTER 000002 CREDITO" }));
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
+
+// ---- What the manager hands back is an approval only when it says so, for this request and the
+// amount asked: garbage, an answer cut short or an approval of another amount pays nothing.
+
+struct RespostaForjada {
+    const char* nome;
+    QByteArray roteiro;
+    QByteArray forjada; // the answer's bytes ("@ID@": the request's identification); none: the script's
+    QByteArray transacoes; // the manager's record afterwards
+    const char* nsuSeguinte; // the sound approval's that follows
+    std::function<void(TScriptedDialogs&)> dialogos; // what the operator is told of it
+};
+
+// A failure names the case, not its bytes.
+void PrintTo(const RespostaForjada& r, std::ostream* os)
+{
+    *os << r.nome;
+}
+
+// 4 KB of random bytes, the same at every run.
+QByteArray BytesAleatorios()
+{
+    QRandomGenerator gerador(73);
+    QByteArray b(4096, '\0');
+    for (char& c : b)
+        c = char(gerador.bounded(256));
+    return b;
+}
+
+void RespostaInvalida(TScriptedDialogs& d, const char* motivo)
+{
+    d.Expect(mtInformation,
+        QString::fromUtf8("Resposta inválida do Gerenciador Padrão: %1.\r\nA transação não foi aceita.")
+            .arg(QString::fromUtf8(motivo)));
+}
+
+const RespostaForjada kRespostasForjadas[] = {
+    { "bytes aleatorios", "CRT forjada=resposta\n", BytesAleatorios(), "", "000001",
+        [](TScriptedDialogs& d) { RespostaInvalida(d, "sem a identificação deste pedido (campo 001)"); } },
+    { "so a identificacao", "CRT forjada=resposta\n", "001-000 = @ID@\r\n", "", "000001",
+        [](TScriptedDialogs& d) { RespostaInvalida(d, "sem o resultado da transação (campo 009)"); } },
+    { "aprovacao cortada", "CRT forjada=resposta\n",
+        "000-000 = CRT\r\n001-000 = @ID@\r\n002-000 = 000000\r\n003-000 = 3798\r\n009-0", "", "000001",
+        [](TScriptedDialogs& d) { RespostaInvalida(d, "sem o resultado da transação (campo 009)"); } },
+    { "so a linha de aprovacao", "CRT forjada=resposta\n", "009-000 = 0\r\n", "", "000001",
+        [](TScriptedDialogs& d) { RespostaInvalida(d, "sem a identificação deste pedido (campo 001)"); } },
+    { "aprovacao de outro valor", "CRT rede=VISA;valor=4000\n", {}, "000001;VISA;D;4000\n", "000002",
+        [](TScriptedDialogs& d) {
+            d.Expect(mtWarning,
+                 QString::fromUtf8("O Gerenciador Padrão aprovou R$ 40,00, mas o valor pedido foi R$ 37,98.\r\nA "
+                                   "transação será desfeita e não foi aceita."))
+                .Expect(mtWarning,
+                    QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  40,00"));
+        } },
+};
+
+class CartoesTEFForjados : public CartoesTEF, public ::testing::WithParamInterface<RespostaForjada> { };
+
+TEST_P(CartoesTEFForjados, NadaPagoEAVendaSegueAberta)
+{
+    const RespostaForjada& c = GetParam();
+    FGer.Roteiro(c.roteiro);
+    if (!c.forjada.isEmpty())
+        FGer.Forja(QStringLiteral("resposta"), c.forjada);
+    Vende({ kArroz, kFeijao, kAcucar });
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes);
+    c.dialogos(FDialogos);
+    FDialogos.Expect(mtConfirmation, QStringLiteral("Erro ao realizar TEF. Tentar novamente?"), mbNo);
+    {
+        TModalDriver driver;
+        Fecha({ { 3, "37,98" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // No CF-e at the device, the order open, its card row unpaid and nothing left to confirm.
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    EXPECT_NE(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Confirmados(), QStringList({ "N   " }));
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_FALSE(FGer.Operacoes().contains("CNF")) << FGer.Operacoes().toStdString();
+    EXPECT_EQ(FGer.Ler("transacoes"), c.transacoes);
+    EXPECT_TRUE(NadaImpresso());
+
+    // The sale goes on: paid by a sound approval, its CF-e issued with that card.
+    FGer.Roteiro("CRT rede=MASTER\n");
+    const int antes = FGer.Pedidos();
+    fechamentoecf::FechaComPagamentosSalvos(*Tela);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Confirmados(), QStringList({ QStringLiteral("S MASTER %1 CREDITO").arg(QLatin1String(c.nsuSeguinte)) }));
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(FGer.Operacoes().section(QLatin1Char(' '), antes), "ATV CRT ATV CNF");
+}
+
+INSTANTIATE_TEST_SUITE_P(Respostas, CartoesTEFForjados, ::testing::ValuesIn(kRespostasForjadas),
+    [](const ::testing::TestParamInfo<RespostaForjada>& i) {
+        return QString::fromLatin1(i.param.nome).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
+    });
 
 } // namespace

@@ -53,11 +53,38 @@ TEST(RespostaTEF, LeCamposDeRespostasEscritasAMao)
                 EXPECT_TRUE(r.Aprovado);
                 EXPECT_EQ(r.NSU, "55");
             } },
-        { "sem 009 aprova", 0, Crlf("000-000 = CRT\n012-000 = 56\n"),
+        // Only an explicit 009 "0" approves: an answer that never says so approves nothing.
+        { "sem 009 nao aprova", 0, Crlf("000-000 = CRT\n001-000 = 102030\n012-000 = 56\n"),
+            [](const TRespostaTEF& r) {
+                EXPECT_FALSE(r.Aprovado);
+                EXPECT_FALSE(r.TemResultado);
+                EXPECT_TRUE(r.TemIdentificacao);
+            } },
+        { "so a identificacao", 0, Crlf("001-000 = 102030\n"),
+            [](const TRespostaTEF& r) {
+                EXPECT_FALSE(r.Aprovado);
+                EXPECT_FALSE(r.TemResultado);
+                EXPECT_EQ(r.Identificacao, "102030");
+            } },
+        { "linha de aprovacao cortada", 0, QByteArray("000-000 = CRT\r\n001-000 = 102030\r\n009-00"),
+            [](const TRespostaTEF& r) {
+                EXPECT_FALSE(r.Aprovado);
+                EXPECT_FALSE(r.TemResultado);
+            } },
+        { "009 vazio", 0, Crlf("000-000 = CRT\n001-000 = 102030\n009-000 = \n"),
+            [](const TRespostaTEF& r) {
+                EXPECT_FALSE(r.Aprovado);
+                EXPECT_FALSE(r.TemResultado);
+            } },
+        // Approved as far as the reader goes; whose request it answers is for the exchange to say.
+        { "so a linha de aprovacao", 0, Crlf("009-000 = 0\n"),
             [](const TRespostaTEF& r) {
                 EXPECT_TRUE(r.Aprovado);
-                EXPECT_EQ(r.NSU, "56");
+                EXPECT_TRUE(r.TemResultado);
+                EXPECT_FALSE(r.TemIdentificacao);
             } },
+        { "aprovacao depois de uma recusa", 0, Crlf("000-000 = CRT\n009-000 = 05\n009-000 = 0\n"),
+            [](const TRespostaTEF& r) { EXPECT_FALSE(r.Aprovado); } },
         { "009 05 recusa e apaga os campos seguintes", 0,
             Crlf("000-000 = CRT\n009-000 = 05\n010-000 = VISA\n012-000 = 57\n030-000 = NEGADA\n"),
             [](const TRespostaTEF& r) {
@@ -148,6 +175,29 @@ TEST(RespostaTEF, LeCamposDeRespostasEscritasAMao)
         for (int n = 0; n <= c.resposta.size(); ++n)
             LeRespostaTEF(c.resposta.left(n), c.tipo);
     }
+    FormatSettings = salvo;
+}
+
+TEST(RespostaTEF, ValorAprovadoEmCentavos)
+{
+    const TFormatSettings salvo = FormatSettings;
+    FormatSettings = TFormatSettings::Brazilian();
+    const struct {
+        QByteArray resposta;
+        qint64 centavos;
+    } casos[] = {
+        { Crlf("003-000 = 3798\n"), 3798 },
+        { Crlf("003-000 = 37,98\n"), 3798 },
+        { Crlf("003-000 = 0\n"), 0 },
+        { Crlf("000-000 = CRT\n009-000 = 0\n"), -1 },
+        { Crlf("003-000 = \n"), -1 },
+        { Crlf("003-000 = 37X98\n"), -1 },
+        { Crlf("003-000 = -100\n"), -1 },
+        { Crlf("003-001 = 100\n003-000 = 250\n"), 250 },
+        { Crlf("003-000 = 99999999999999999999999\n"), -1 },
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(CentavosTEF(c.resposta), c.centavos) << c.resposta.constData();
     FormatSettings = salvo;
 }
 
@@ -435,11 +485,13 @@ TEST_F(TrocaTEF, RespostaAindaVaziaEsperaAResposta)
     ASSERT_TRUE(vazia.open(QIODevice::WriteOnly));
     vazia.close();
     const QString pasta = Paf.gPathRespTEF;
+    Paf.gIdentifica = QStringLiteral("102030");
     std::thread gerenciador([pasta] {
         QThread::msleep(300);
         QFile t(pasta + QStringLiteral("resp.tmp"));
         if (t.open(QIODevice::WriteOnly))
-            t.write(Crlf("000-000 = ADM\n009-000 = 0\n010-000 = VISA\n012-000 = 000031\n030-000 = FEITO\n"));
+            t.write(Crlf("000-000 = ADM\n001-000 = 102030\n009-000 = 0\n010-000 = VISA\n012-000 = 000031\n"
+                         "030-000 = FEITO\n"));
         t.close();
         QFile::remove(pasta + QStringLiteral("INTPOS.001"));
         QThread::msleep(100);

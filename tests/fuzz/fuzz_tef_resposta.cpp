@@ -1,5 +1,5 @@
-// The TEF manager's answer file: fields, amounts, receipt lines, the failed-answer mark and the
-// network number.
+// The TEF manager's answer file: fields, amounts (the approved one too), receipt lines, the
+// failed-answer mark and the network number.
 #include "FuzzSupport.h"
 #include "checkout/uRespostaTEF.h"
 
@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int codigo : { 29, 711, 713, 715 })
             ValoresCampoTEF(bytes, codigo);
         NumeroBandeiraTEF(bytes);
+        CentavosTEF(bytes);
         for (const TLinhaTEF& l : LinhasTEF(bytes))
             ValorTEF(l.Valor);
     });

@@ -61,6 +61,9 @@ public:
     bool Rodando() const { return FProcesso.state() == QProcess::Running; }
     void Roteiro(const QByteArray& linhas) { Grava(QStringLiteral("roteiro"), linhas); }
     void Config(const QByteArray& linhas) { Grava(QStringLiteral("config"), linhas); }
+    // An answer of the test's own, handed by the script's "forjada=NOME" ("@ID@" becomes the
+    // request's identification).
+    void Forja(const QString& nome, const QByteArray& bytes) { Grava(nome, bytes); }
     // The manager's own record as a stopped terminal left it: its transactions and last NSU.
     void Transacoes(const QByteArray& linhas, qint64 ultimoNsu)
     {
