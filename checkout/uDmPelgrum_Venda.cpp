@@ -3,12 +3,15 @@
 
 #include "catalog/uDMClientes.h"
 #include "catalog/uDmProdutos.h"
+#include "checkout/uEspacoVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
@@ -16,6 +19,7 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
 #include <QInputDialog>
 #include <cmath>
 #include <optional>
@@ -69,6 +73,28 @@ bool PedeInteiro(const QString& titulo, const QString& texto, double& valor)
 
 } // namespace
 
+namespace {
+
+// Room the data folder must have for a sale to start: far more than one sale writes, so that the
+// sale started is also kept.
+constexpr qint64 kEspacoMinimoVenda = 16 * 1024 * 1024;
+
+} // namespace
+
+QString SemEspacoParaVenda()
+{
+    if (!gConexao)
+        return QString();
+    const qint64 livre = DatabaseFreeSpace(gConexao->Params.Database);
+    if (livre < 0 || livre >= kEspacoMinimoVenda)
+        return QString();
+    return QStringLiteral("Nenhuma venda pode ser iniciada: a pasta de dados \"%1\" tem apenas %2 MB livres, e o "
+                          "banco de dados não conseguiria gravar a venda.\r\nLibere espaço nesse disco (apague "
+                          "arquivos que não sejam do sistema ou amplie o disco) e tente de novo.")
+        .arg(QDir::toNativeSeparators(DatabaseFolder(gConexao->Params.Database)),
+            FormatFloat(QStringLiteral("0.0"), double(livre) / (1024 * 1024)));
+}
+
 bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
 {
     if (!pDAV && !pPV && CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID_MESA->AsInteger() < 1
@@ -81,6 +107,10 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
         }
         return true;
     }
+    // Before the printer opens a coupon: nothing of the sale could be kept.
+    Mensagem = SemEspacoParaVenda();
+    if (!Mensagem.isEmpty())
+        return false;
     if (gTipoDocFiscal != cDocECF) {
         PAFECF->CapturaContadoresECF(gTipoDocFiscal);
     } else {
@@ -140,7 +170,14 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
         CdsPedidosPLACA_VEIC->SetAsString(gClienteCupom.Placa);
         CdsPedidosODOMETRO->SetAsString(gClienteCupom.Odometro);
     }
-    return GravaAlteracoes(CdsPedidos);
+    if (GravaAlteracoes(CdsPedidos))
+        return true;
+    // An order the database did not take is no sale: kept in the dataset, the next code would
+    // register items on it and the closing issue its document.
+    if (CdsPedidos->State() == TDataSetState::dsEdit || CdsPedidos->State() == TDataSetState::dsInsert)
+        CdsPedidos->Cancel();
+    CdsPedidos->CancelUpdates();
+    return false;
 }
 
 void TDmPelgrum::PreencheClientPadraoRegistro()

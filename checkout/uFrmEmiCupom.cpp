@@ -4,6 +4,7 @@
 
 #include "catalog/uDmProdutos.h"
 #include "catalog/uFrmProdutos.h"
+#include "checkout/uEspacoVenda.h"
 #include "checkout/uFrmEmiCupom_Posto.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmPrecoProduto.h"
@@ -646,6 +647,13 @@ void TFrmEmiCupom::ActIncluirCupomExecute()
         return;
     TDmPelgrum* dm = DmPelgrum;
     TFuncoesPAF* paf = dm->PAFECF;
+    // Before the printer opens a coupon or the customer is asked for: nothing of it could be kept.
+    if (const QString semEspaco = SemEspacoParaVenda(); !semEspaco.isEmpty()) {
+        CdsListaProd->EmptyDataSet();
+        MessageDlg(semEspaco, mtError, { mbOK });
+        EdtProduto->setFocus();
+        return;
+    }
     if (gTipoDocFiscal == cDocECF) {
         bool ligada = false;
         ComMensagemAguarde(QStringLiteral("Aguarde... verificando situação da ECF!"),

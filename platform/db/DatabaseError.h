@@ -1,7 +1,8 @@
 #pragma once
 // Errors of the Firebird client arrive as EDatabaseError carrying Firebird's own message text;
 // EFirebirdError adds the engine's error codes so that callers can tell a lock conflict from a
-// broken constraint without parsing the text.
+// broken constraint without parsing the text. A write the disk had no room for carries the
+// operator's own message instead of the engine's English.
 
 #include "platform/sys/Exceptions.h"
 
@@ -9,10 +10,11 @@
 
 class EFirebirdError : public EDatabaseError {
 public:
-    EFirebirdError(const QString& message, QList<long> errorCodes, int sqlCode)
+    EFirebirdError(const QString& message, QList<long> errorCodes, int sqlCode, QList<long> systemErrors = {})
         : EDatabaseError(message)
         , FCodes(std::move(errorCodes))
         , FSQLCode(sqlCode)
+        , FSystemErrors(std::move(systemErrors))
     {
     }
     // The first code of the status vector (isc_deadlock, isc_no_dup, ...); 0 when none.
@@ -22,8 +24,21 @@ public:
     bool HasCode(long code) const { return FCodes.contains(code); }
     int SQLCode() const { return FSQLCode; }
     const QList<long>& Codes() const { return FCodes; }
+    // The operating system's error numbers the engine passed on (errno values such as ENOSPC).
+    const QList<long>& SystemErrors() const { return FSystemErrors; }
+    // The engine could not write the database's file for lack of room on its disk.
+    bool DiskFull() const;
 
 private:
     QList<long> FCodes;
     int FSQLCode;
+    QList<long> FSystemErrors;
 };
+
+// The operator's message for a database whose disk is full, naming the folder of its file.
+QString DiskFullMessage(const QString& folder);
+// The folder of a local database's file; empty for a database a server holds.
+QString DatabaseFolder(const QString& database);
+// The room left where a local database's file grows, in bytes; -1 when this machine cannot tell
+// (a server's database, a folder that cannot be read).
+qint64 DatabaseFreeSpace(const QString& database);

@@ -1,5 +1,7 @@
 #include "platform/db/FbClient.h"
 
+#include <QFileInfo>
+#include <QStringList>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -37,12 +39,18 @@ void Raise(const Firebird::FbException& e)
 {
     const Firebird::IStatus* st = e.getStatus();
     QList<long> codes;
+    QList<long> sistema;
+    QStringList arquivoIO; // the arguments of an I/O error: the operation, then the file
     const ISC_STATUS* v = st->getErrors();
     // The vector is a list of (kind, value) clusters ending with isc_arg_end.
     for (int i = 0; v[i] != isc_arg_end;) {
         ISC_STATUS kind = v[i];
         if (kind == isc_arg_gds)
             codes.append(long(v[i + 1]));
+        if (kind == isc_arg_unix)
+            sistema.append(long(v[i + 1]));
+        if (kind == isc_arg_string && !codes.isEmpty() && codes.last() == isc_io_error)
+            arquivoIO << QString::fromLocal8Bit(reinterpret_cast<const char*>(v[i + 1]));
         if (kind == isc_arg_cstring)
             i += 3;
         else
@@ -52,7 +60,11 @@ void Raise(const Firebird::FbException& e)
     QString text = FormatStatus(st);
     if (text.isEmpty())
         text = QStringLiteral("Firebird error %1").arg(codes.isEmpty() ? 0 : codes.first());
-    throw EFirebirdError(text, codes, sqlCode);
+    EFirebirdError erro(text, codes, sqlCode, sistema);
+    // The engine's English names neither the folder nor a remedy; the operator needs both.
+    if (erro.DiskFull() && arquivoIO.size() >= 2)
+        erro.SetMessage(DiskFullMessage(QFileInfo(arquivoIO.at(1)).absolutePath()));
+    throw erro;
 }
 
 } // namespace fbc

@@ -166,7 +166,7 @@ void RunSQLScript(TSQLConnection& conn, const QString& script, const QString& sc
         open.reset(); // rolls back what the failed statement's transaction holds
         const QString text = QStringLiteral("%1line %2: %3").arg(where, QString::number(line), e.Message());
         if (const auto* fb = dynamic_cast<const EFirebirdError*>(&e))
-            throw EFirebirdError(text, fb->Codes(), fb->SQLCode());
+            throw EFirebirdError(text, fb->Codes(), fb->SQLCode(), fb->SystemErrors());
         throw EDatabaseError(text);
     }
 }

@@ -9,9 +9,11 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/DiscoPequenoTeste.h"
 #include "tests/support/GlobalTeste.h"
 
 #include <QDate>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -217,6 +219,61 @@ TEST_F(LibraryCommit, DatabaseFailureIsShownRolledBackAndTheChangeKept)
     EXPECT_TRUE(GravaAlteracoes(&Cds));
     EXPECT_EQ(Scalar("select descricao from produtos where id = 2").toString(), QStringLiteral("Feijão preto"));
     EXPECT_EQ(Scalar("select descricao from produtos where id = 30").toString(), QStringLiteral("Duplicado"));
+}
+
+// The save a full disk refuses: the operator reads which folder has no room and what to do, never
+// the engine's English, and the rows stay in the dataset for the save after room is made.
+TEST(LibraryCommitDiscoCheio, FullDiskNamesTheFolderAndKeepsTheRows)
+{
+    TDiscoPequeno disco(24 * 1024 * 1024);
+    if (!disco.Montado())
+        GTEST_SKIP() << disco.Motivo().toStdString();
+    const QString banco = disco.Pasta() + QStringLiteral("/DADOS.FDB");
+    TSQLConnection::CreateDatabase(banco, QStringLiteral("SYSDBA"), QString());
+    {
+        TSQLConnection c;
+        c.Params.Database = banco;
+        c.Open();
+        c.ExecuteDirect(QStringLiteral("create table DISCO_CHEIO_TESTE (ID integer not null primary key, TEXTO "
+                                       "varchar(8000))"));
+        TGlobalTeste<TSQLConnection*> usa(gConexao, &c);
+        TSQLQuery qry;
+        qry.SetSQLConnection(&c);
+        qry.SQL().Add("select * from DISCO_CHEIO_TESTE");
+        TDataSetProvider dsp;
+        dsp.SetDataSet(&qry);
+        TClientDataSet cds;
+        cds.SetProvider(&dsp);
+        cds.Open();
+        // About 14 MB the engine cannot compress.
+        QRandomGenerator gerador(736);
+        for (int i = 1; i <= 2000; ++i) {
+            QByteArray texto(3500, '\0');
+            for (char& b : texto)
+                b = char(gerador.bounded(256));
+            cds.Append();
+            cds.FieldByName("ID")->SetAsInteger(i);
+            cds.FieldByName("TEXTO")->SetAsString(QString::fromLatin1(texto.toHex()));
+            cds.Post();
+        }
+        disco.Enche();
+        TScriptedDialogs dialogs;
+        dialogs.Expect(mtCustom,
+            QStringLiteral("Disco cheio: não há espaço para o banco de dados gravar na pasta \"%1\". Nada desta "
+                           "operação foi gravado.\r\nLibere espaço nesse disco (apague arquivos que não sejam do "
+                           "sistema ou amplie o disco) e repita a operação.")
+                .arg(disco.Pasta()));
+        EXPECT_FALSE(GravaAlteracoes(&cds));
+        EXPECT_EQ(dialogs.Pending(), 0);
+        EXPECT_EQ(cds.ChangeCount(), 2000);
+        EXPECT_FALSE(c.InTransaction());
+
+        disco.Libera();
+        EXPECT_TRUE(GravaAlteracoes(&cds));
+        EXPECT_EQ(cds.ChangeCount(), 0);
+        cds.Close();
+    }
+    TSQLConnection::DropDatabase(banco, QStringLiteral("SYSDBA"), QString());
 }
 
 TEST_F(LibraryCommit, AnExceptionOutsideTheSystemsClassPassesOnWithNothingLeftOpen)
