@@ -594,6 +594,7 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
     EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"));
+    EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
     // Debits: the note 3.60, the manual notes 9.00, the coupons 8.99; credits 10.80 of the purchase.
     EXPECT_TRUE(arquivo.contains("|E110|21,59|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|10,79|0,00|10,79|0,00|0,00|\r\n"
                                  "|E116|000|10,79|31032016|046-2|||||032016|\r\n"))
