@@ -2,8 +2,8 @@
 // sales of three taxed items made by SQL before any timing: 50,000 NFC-e and 50,000 fiscal-printer
 // coupons under 31 reductions of one printer, 2,000 products in stock. Goal: median under 10 s and
 // peak resident memory (fixture included) under 200 MB. Reported with the file's size and block
-// C's share of it; the files' structure is checked once all runs are done, outside the timing and
-// after the peak is taken.
+// C's share of it; the files' structure, sums, access keys and grand totals are checked once all
+// runs are done, outside the timing and after the peak is taken.
 #include "core/uLibrary.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uGeraEFD.h"
@@ -13,9 +13,11 @@
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLConnection.h"
+#include "platform/sys/Digits.h"
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/EstruturaSPEDContribuicoes.h"
+#include "tests/support/SomasSPED.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -60,14 +62,19 @@ TSQLConnection& Conexao()
     const int nfce = kVendas / 2;
     const int cupons = kVendas - nfce;
     const int porDia = (cupons + kDias - 1) / kDias;
-    // NFC-e: key with model 65, three items of 10.00 at 18%.
+    // NFC-e: key with model 65 and its modulo-11 check digit, three items of 10.00 at 18%.
     conexao.ExecuteDirect(QStringLiteral(
-        "execute block as declare i integer = 1; declare d timestamp; declare j integer; begin "
+        "execute block as declare i integer = 1; declare d timestamp; declare j integer; declare k varchar(44); "
+        "declare s integer; declare p integer; declare n integer; begin "
         "while (i <= %1) do begin "
         "d = dateadd(mod(i, 31) day to timestamp '2016-03-01 10:00'); "
+        "k = '3516031122233300018165001' || lpad(:i, 9, '0') || '1' || lpad(:i, 8, '0'); "
+        "s = 0; p = 2; n = 43; while (n > 0) do begin "
+        "s = s + cast(substring(k from n for 1) as integer) * p; p = iif(p = 9, 2, p + 1); n = n - 1; end "
+        "s = mod(s, 11); k = k || iif(s < 2, 0, 11 - s); "
         "insert into PEDIDO (ID, IDEMPRESA, IDCLIENTE, ID_CLASSIFICACAO, CANCELADO, NUMERO_DOC, STATUS_NFE, "
         "CHAVE_NFE, DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (:i, 1, 1, 1, "
-        "'N', :i, '100', '3516031122233300018165001' || lpad(:i, 9, '0') || '1' || lpad(:i, 8, '0') || '0', :d, "
+        "'N', :i, '100', :k, :d, "
         ":d, 30, 30, 30, 5.4); "
         "j = 0; while (j < 3) do begin "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
@@ -76,9 +83,11 @@ TSQLConnection& Conexao()
         "i = i + 1; end end")
                               .arg(nfce)
                               .arg(kProdutos));
-    // Coupons: COO in sequence, one reduction per day of the printer ECF1.
+    // Coupons: COO in sequence, one reduction per day of the printer ECF1, its gross sale the day's
+    // coupons (29.00 each) and its grand total growing by it.
     conexao.ExecuteDirect(QStringLiteral(
         "execute block as declare i integer = 1; declare id integer; declare d timestamp; declare j integer; "
+        "declare bruta double precision; declare gt double precision = 0; "
         "begin while (i <= %1) do begin "
         "id = %2 + i; d = dateadd((i - 1) / %3 day to timestamp '2016-03-01 11:00'); "
         "insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, CCF, NUMSERIEECF, DATA_PEDIDO, "
@@ -90,12 +99,13 @@ TSQLConnection& Conexao()
         "'UN', 'N'); j = j + 1; end "
         "i = i + 1; end "
         "i = 0; while (i < %5) do begin "
+        "bruta = 29 * maxvalue(minvalue((:i + 1) * %3, %1) - :i * %3, 0); gt = gt + bruta; "
         "insert into REGISTRO60M (ID, SERIAECF, CAIXA, DATA_MOVIMENTO, CONTADOR_REINICIO, CONTADOR_REDUCAO, "
         "COO_INICIAL, COO_FINAL, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:i + 1, 'ECF1', '001', "
-        "dateadd(:i day to date '2016-03-01'), 1, :i + 1, :i * %3 + 1, minvalue((:i + 1) * %3, %1), 29 * %3, "
-        "29 * %3 * (:i + 1), 1); "
+        "dateadd(:i day to date '2016-03-01'), 1, :i + 1, :i * %3 + 1, minvalue((:i + 1) * %3, %1), :bruta, "
+        ":gt, 1); "
         "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (:i + 1, :i + 1, '1800', "
-        "29 * %3); i = i + 1; end end")
+        ":bruta); i = i + 1; end end")
                               .arg(cupons)
                               .arg(nfce)
                               .arg(porDia)
@@ -127,6 +137,55 @@ void Empresa(TClientDataSet& empresa, TClientDataSet& contabil)
     contabil.FieldByName(QStringLiteral("CONTABILIDADE"))->SetAsString(QStringLiteral("Contabilidade"));
     contabil.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
     contabil.Post();
+}
+
+// What a validator reads in the figures besides the structure: every access key's check digit
+// (C100 CHV_NFE) and, per printer, each day's grand total the last one's plus the day's gross sale
+// (C405 GT_FIN and VL_BRT).
+QString VerificaChavesEGrandeTotal(const QByteArray& arquivo)
+{
+    qint64 gt = -1;
+    int chaves = 0;
+    for (const somas_sped::TLinhaSPED& l : somas_sped::LinhasSPED(arquivo)) {
+        const QByteArray& reg = l.campos.value(0);
+        if (reg == "C100" && !l.campos.value(8).isEmpty()) {
+            const QString chave = QString::fromLatin1(l.campos.value(8));
+            if (chave.size() != 44 || DigitoModulo11(QStringView(chave).left(43), 2, 9) != chave.at(43).digitValue())
+                return QStringLiteral("linha %1: chave %2 com dígito verificador errado").arg(l.numero).arg(chave);
+            ++chaves;
+        }
+        if (reg == "C400")
+            gt = -1;
+        if (reg == "C405") {
+            qint64 fim = 0, bruta = 0;
+            somas_sped::Centavos(l.campos.value(5), fim);
+            somas_sped::Centavos(l.campos.value(6), bruta);
+            if (gt >= 0 && fim != gt + bruta)
+                return QStringLiteral("linha %1: grande total %2, o anterior %3 mais a venda bruta %4")
+                    .arg(l.numero)
+                    .arg(fim)
+                    .arg(gt)
+                    .arg(bruta);
+            gt = fim;
+        }
+    }
+    return chaves > 0 ? QString() : QStringLiteral("nenhuma chave de acesso");
+}
+
+QString VerificaEFD(const QByteArray& arquivo)
+{
+    for (auto verifica : { VerificaEstruturaEFD, VerificaSomasEFD, VerificaChavesEGrandeTotal })
+        if (const QString erro = verifica(arquivo); !erro.isEmpty())
+            return erro;
+    return QString();
+}
+
+QString VerificaContribuicoes(const QByteArray& arquivo)
+{
+    for (auto verifica : { VerificaEstruturaContribuicoes, VerificaSomasContribuicoes })
+        if (const QString erro = verifica(arquivo); !erro.isEmpty())
+            return erro;
+    return QString();
 }
 
 // The files the runs wrote, checked once every benchmark is done: reading and splitting a whole
@@ -179,7 +238,7 @@ void ArquivoEFD_Mes(benchmark::State& state)
     for (auto _ : state)
         GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), pasta,
             QStringLiteral("EFD_BENCH.TXT"));
-    Medidas(state, pasta + QStringLiteral("/EFD_BENCH.TXT"), VerificaEstruturaEFD);
+    Medidas(state, pasta + QStringLiteral("/EFD_BENCH.TXT"), VerificaEFD);
 }
 
 } // namespace
@@ -201,7 +260,7 @@ void ArquivoPisCofins_Mes(benchmark::State& state)
     for (auto _ : state)
         GeraArquivoPisCofins(dm, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), pasta,
             QStringLiteral("PISCOFINS_BENCH.TXT"));
-    Medidas(state, pasta + QStringLiteral("/PISCOFINS_BENCH.TXT"), VerificaEstruturaContribuicoes);
+    Medidas(state, pasta + QStringLiteral("/PISCOFINS_BENCH.TXT"), VerificaContribuicoes);
 }
 
 BENCHMARK(ArquivoEFD_Mes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -14,6 +14,7 @@
 #include "fiscal/paf/uRotinas_EFD.h"
 #include "platform/comp/FscAAC.h"
 #include "platform/comp/FscEAD.h"
+#include "platform/comp/FscSPEDFiscal.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
@@ -678,6 +679,13 @@ void TFrmMenuFiscal::BtnVendasClick()
 void TFrmMenuFiscal::GeraArquivoVendasPeriodo(const QString& Tipo, TDateTime pDatai, TDateTime pDataf)
 {
     using namespace menufiscal;
+    // The EFD is a month's file: another period is refused before anything is read or written.
+    if (Tipo == QLatin1String("E")) {
+        if (const QString recusa = TFscSPEDFiscal::PeriodoRecusado(pDatai, pDataf); !recusa.isEmpty()) {
+            MessageDlg(recusa, mtWarning, { mbOK });
+            return;
+        }
+    }
     TDmPelgrum& dm = *DmPelgrum;
     dm.Dados_Empresa(gIDEmpresa);
     dm.Dados_Contador(dm.CdsEmpresaIDCONTADOR->AsInteger());

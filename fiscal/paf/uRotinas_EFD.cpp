@@ -88,7 +88,7 @@ void TSPED_EFD::DadosBloco_D()
 }
 
 void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime Dataf, const QString& CodRec,
-    const QString& CodEmp, bool pTruncado, int pINDICADOR)
+    const QString& CodEmp, bool /*pTruncado*/, int pINDICADOR)
 {
     TFscSPEDFiscal& w = *Escritor();
     w.Novo("E001");
@@ -98,12 +98,14 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
     const QString mesRef = QString::number(mes).rightJustified(2, QLatin1Char('0'))
         + QString::number(ano).rightJustified(4, QLatin1Char('0'));
 
-    double saldo = sDebitos - sCreditos;
-    if (pTruncado)
-        saldo = TruncaValor(2, saldo).ToDouble();
+    // Block C summed its lines as printed: the balance is the printed debits less the printed
+    // credits, to the cent, so a cut to two decimals (pTruncado) has nothing to take off.
+    const double debitos = TFscSPEDCore::ValorImpresso(sDebitos, 2);
+    const double creditos = TFscSPEDCore::ValorImpresso(sCreditos, 2);
+    const double saldo = TFscSPEDCore::ValorImpresso(debitos - creditos, 2);
     w.Novo("E110")
-        .SetValor("VL_TOT_DEBITOS", sDebitos)
-        .SetValor("VL_TOT_CREDITOS", sCreditos)
+        .SetValor("VL_TOT_DEBITOS", debitos)
+        .SetValor("VL_TOT_CREDITOS", creditos)
         .SetValor("VL_SLD_APURADO", saldo > 0 ? saldo : 0)
         .SetValor("VL_ICMS_RECOLHER", saldo > 0 ? saldo : 0)
         .SetValor("VL_SLD_CREDOR_TRANSPORTAR", saldo > 0 ? 0 : -saldo);
@@ -120,9 +122,9 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
     if (CdsUFST.Active() && !CdsUFST.IsEmpty()) {
         CdsUFST.First();
         while (!CdsUFST.Eof()) {
-            const double credito = ValorCds(CdsUFST, "CREDITO");
-            const double debito = ValorCds(CdsUFST, "DEBITO");
-            const double saldoST = credito - debito;
+            const double credito = TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "CREDITO"), 2);
+            const double debito = TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "DEBITO"), 2);
+            const double saldoST = TFscSPEDCore::ValorImpresso(credito - debito, 2);
             w.Novo("E200")
                 .SetTexto("UF", CdsUFST.FieldByName(QStringLiteral("UF"))->AsString())
                 .SetData("DT_INI", Datai)
@@ -199,11 +201,11 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
                 .SetValor("VL_CONT_IPI", soma.valores[0])
                 .SetValor("VL_BC_IPI", soma.valores[1])
                 .SetValor("VL_IPI", soma.valores[2]);
-            *passo.total += soma.valores[2];
+            *passo.total += TFscSPEDCore::ValorImpresso(soma.valores[2], 2);
             Progresso(++n, linhas);
         }
     }
-    const double saldoIPI = debitosIPI - creditosIPI;
+    const double saldoIPI = TFscSPEDCore::ValorImpresso(debitosIPI - creditosIPI, 2);
     w.Novo("E520")
         .SetValor("VL_DEB_IPI", debitosIPI)
         .SetValor("VL_CRED_IPI", creditosIPI)
@@ -220,7 +222,7 @@ void TSPED_EFD::DadosBloco_H(TClientDataSet& CdsInventario, bool Processar, TDat
     if (Processar && CdsInventario.Active()) {
         CdsInventario.First();
         while (!CdsInventario.Eof()) {
-            total += ValorCds(CdsInventario, "total");
+            total += TFscSPEDCore::ValorImpresso(ValorCds(CdsInventario, "total"), 2); // as H010 prints it
             CdsInventario.Next();
         }
     }
@@ -855,16 +857,47 @@ QString CaudaCST(const QString& cst)
     return cst.mid(1, 2);
 }
 
-bool CSTDebitaICMS(const QString& cst)
-{
-    const QString c = CaudaCST(cst);
-    return c == QLatin1String("00") || c == QLatin1String("10") || c == QLatin1String("20") || c == QLatin1String("70");
-}
-
 bool CSTComST(const QString& cst)
 {
     const QString c = CaudaCST(cst);
     return c == QLatin1String("10") || c == QLatin1String("30") || c == QLatin1String("60") || c == QLatin1String("70");
+}
+
+// Money as the line prints it: a total adds what its lines show, cent by cent.
+double Impresso(double valor)
+{
+    return TFscSPEDCore::ValorImpresso(valor, 2);
+}
+
+// Which side of the month's assessment a summary's ICMS falls on, by its CFOP as the guide sums
+// them: exits (5, 6, 7) and 1605 debit, entries (1, 2, 3) and 5605 credit; 5929 and 6929 (sales the
+// fiscal printer already reported) neither. A summary without a CFOP of four digits goes by its
+// document's direction.
+enum class TLadoICMS { Debito, Credito, Nenhum };
+
+TLadoICMS LadoICMS(const QString& cfop, bool saida)
+{
+    const QString c = SomenteNumeros(cfop);
+    if (c.size() != 4)
+        return saida ? TLadoICMS::Debito : TLadoICMS::Credito;
+    if (c == QLatin1String("1605"))
+        return TLadoICMS::Debito;
+    if (c == QLatin1String("5605"))
+        return TLadoICMS::Credito;
+    if (c == QLatin1String("5929") || c == QLatin1String("6929"))
+        return TLadoICMS::Nenhum;
+    switch (c.at(0).unicode()) {
+    case u'1':
+    case u'2':
+    case u'3':
+        return TLadoICMS::Credito;
+    case u'5':
+    case u'6':
+    case u'7':
+        return TLadoICMS::Debito;
+    default:
+        return TLadoICMS::Nenhum;
+    }
 }
 
 // A buyer's document as the file takes it: digits only; the unnamed buyer's placeholder empty.
@@ -1087,16 +1120,53 @@ void TSPED_EFD::NotasCompraVenda(
                 indice = cq.Valor("base_icms") / totalNota;
 
             double vlDoc = cq.Valor("valor_total") - cq.Valor("valor_ipi");
-            double bcST = cq.Valor("base_icms_st");
-            double icmsST = cq.Valor("valor_icms_st");
-            double ipi = cq.Valor("valor_ipi");
+            bool comST = true;
+            bool comIPI = true;
             if (VerificaSTIPI) {
-                if (!temLinha(*qST, "pID", id)) {
+                comST = temLinha(*qST, "pID", id);
+                if (!comST)
                     vlDoc = cq.Valor("valor_total") - cq.Valor("valor_icms_st") - cq.Valor("valor_ipi");
-                    bcST = icmsST = 0;
-                }
-                if (!temLinha(*qIPI, "pID", id))
-                    ipi = 0;
+                comIPI = temLinha(*qIPI, "pID", id);
+            }
+
+            // The summaries first: the note's ICMS, ST and IPI are the sums of its printed C190 lines.
+            // The note's expenses go whole to its first summary.
+            struct TResumoNota {
+                QString cst, cfop;
+                double aliquota, operacao, base, icms, baseST, icmsST, ipi;
+            };
+            std::vector<TResumoNota> linhas;
+            double despesas[] = { cq.Valor("valor_frete"), cq.Valor("valor_seguro"), cq.Valor("valor_outros") };
+            resumos.Posiciona(cq("data")->AsDateTime(), id);
+            for (; resumos.DoDocumento(id); qResumos->Next()) {
+                const double icmsSub = comST ? cr.Valor("val_icms_sub") : 0;
+                double operacao = cr.Valor("total_produto") + icmsSub;
+                for (double& d : despesas)
+                    if (d > 0) {
+                        operacao += d;
+                        d = 0;
+                    }
+                linhas.push_back({ cr.Texto("cst"), cr.Texto("cfop"), nfce ? 0 : cr.Valor("aliq_icms"),
+                    Impresso(operacao * indice), nfce ? 0 : Impresso(cr.Valor("val_base_icms") * indice),
+                    nfce ? 0 : Impresso(cr.Valor("val_icms") * indice),
+                    nfce || !comST ? 0 : Impresso(cr.Valor("val_base_icms_sub")), nfce ? 0 : Impresso(icmsSub),
+                    nfce || !comIPI ? 0 : Impresso(cr.Valor("val_ipi")) });
+            }
+            // A note without items keeps the values it stored.
+            double totais[5] = {};
+            if (linhas.empty()) {
+                totais[0] = nfce ? 0 : cq.Valor("base_icms");
+                totais[1] = nfce ? 0 : cq.Valor("valor_icms");
+                totais[2] = comST ? cq.Valor("base_icms_st") : 0;
+                totais[3] = comST ? cq.Valor("valor_icms_st") : 0;
+                totais[4] = comIPI ? cq.Valor("valor_ipi") : 0;
+            }
+            for (const TResumoNota& l : linhas) {
+                totais[0] += l.base;
+                totais[1] += l.icms;
+                totais[2] += l.baseST;
+                totais[3] += l.icmsST;
+                totais[4] += l.ipi;
             }
             const QString codPart = tipo.compra ? CodigoParticipante(QLatin1Char('F'), contato)
                 : (nfce || contato <= 0)        ? QString()
@@ -1119,11 +1189,11 @@ void TSPED_EFD::NotasCompraVenda(
                 .SetValor("VL_FRT", cq.Valor("valor_frete"))
                 .SetValor("VL_SEG", cq.Valor("valor_seguro"))
                 .SetValor("VL_OUT_DA", cq.Valor("valor_outros"))
-                .SetValor("VL_BC_ICMS", nfce ? 0 : cq.Valor("base_icms"))
-                .SetValor("VL_ICMS", nfce ? 0 : cq.Valor("valor_icms"))
-                .SetValor("VL_BC_ICMS_ST", bcST)
-                .SetValor("VL_ICMS_ST", icmsST)
-                .SetValor("VL_IPI", ipi)
+                .SetValor("VL_BC_ICMS", totais[0])
+                .SetValor("VL_ICMS", totais[1])
+                .SetValor("VL_BC_ICMS_ST", totais[2])
+                .SetValor("VL_ICMS_ST", totais[3])
+                .SetValor("VL_IPI", totais[4])
                 .SetValor("VL_PIS", cq.Valor("valor_pis"))
                 .SetValor("VL_COFINS", cq.Valor("valor_cofins"));
 
@@ -1185,37 +1255,33 @@ void TSPED_EFD::NotasCompraVenda(
                 qItens->Close();
             }
 
-            // The note's expenses go whole to its first summary.
-            double despesas[] = { cq.Valor("valor_frete"), cq.Valor("valor_seguro"), cq.Valor("valor_outros") };
             QString uf;
             bool ufLida = false;
-            resumos.Posiciona(cq("data")->AsDateTime(), id);
-            for (; resumos.DoDocumento(id); qResumos->Next()) {
-                double operacao = cr.Valor("total_produto") + cr.Valor("val_icms_sub");
-                for (double& d : despesas)
-                    if (d > 0) {
-                        operacao += d;
-                        d = 0;
-                    }
-                const QString cst = cr.Texto("cst");
-                const double icms = cr.Valor("val_icms") * indice;
-                const double icmsSub = cr.Valor("val_icms_sub");
+            for (const TResumoNota& l : linhas) {
                 w.Novo("C190")
-                    .SetTexto("CST_ICMS", cst)
-                    .SetTexto("CFOP", cr.Texto("cfop"))
-                    .SetValor("ALIQ_ICMS", nfce ? 0 : cr.Valor("aliq_icms"))
-                    .SetValor("VL_OPR", operacao * indice)
-                    .SetValor("VL_BC_ICMS", nfce ? 0 : cr.Valor("val_base_icms") * indice)
-                    .SetValor("VL_ICMS", nfce ? 0 : icms)
-                    .SetValor("VL_BC_ICMS_ST", nfce ? 0 : cr.Valor("val_base_icms_sub"))
-                    .SetValor("VL_ICMS_ST", nfce ? 0 : icmsSub)
-                    .SetValor("VL_IPI", nfce ? 0 : cr.Valor("val_ipi"));
+                    .SetTexto("CST_ICMS", l.cst)
+                    .SetTexto("CFOP", l.cfop)
+                    .SetValor("ALIQ_ICMS", l.aliquota)
+                    .SetValor("VL_OPR", l.operacao)
+                    .SetValor("VL_BC_ICMS", l.base)
+                    .SetValor("VL_ICMS", l.icms)
+                    .SetValor("VL_BC_ICMS_ST", l.baseST)
+                    .SetValor("VL_ICMS_ST", l.icmsST)
+                    .SetValor("VL_IPI", l.ipi);
                 if (nfce)
                     continue;
-                if (CSTDebitaICMS(cst))
-                    (tipo.compra ? sCreditos : sDebitos) += icms;
-                if (CSTComST(cst)) {
-                    (tipo.compra ? sCreditosST : sDebitosST) += icmsSub;
+                switch (LadoICMS(l.cfop, !tipo.compra)) {
+                case TLadoICMS::Debito:
+                    sDebitos += l.icms;
+                    break;
+                case TLadoICMS::Credito:
+                    sCreditos += l.icms;
+                    break;
+                case TLadoICMS::Nenhum:
+                    break;
+                }
+                if (CSTComST(l.cst)) {
+                    (tipo.compra ? sCreditosST : sDebitosST) += l.icmsST;
                     if (!ufLida) {
                         qUF->Close();
                         qUF->ParamByName(QStringLiteral("pCodigo"))->SetAsLargeInt(contato);
@@ -1224,7 +1290,7 @@ void TSPED_EFD::NotasCompraVenda(
                         qUF->Close();
                         ufLida = true;
                     }
-                    AcumulaUFST(CdsUFST, uf, tipo.compra ? icmsSub : 0, tipo.compra ? 0 : icmsSub);
+                    AcumulaUFST(CdsUFST, uf, tipo.compra ? l.icmsST : 0, tipo.compra ? 0 : l.icmsST);
                 }
             }
         }
@@ -1263,15 +1329,6 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
         for (; !qDias->Eof(); qDias->Next()) {
             TSQLQuery& d = *qDias;
             const TDateTime dia = d.FieldByName(QStringLiteral("dia"))->AsDateTime();
-            w.Novo("C300")
-                .SetTexto("COD_MOD", TextoQry(d, "modelo"))
-                .SetTexto("SER", TextoQry(d, "serie").trimmed())
-                .SetTexto("NUM_DOC_INI", TextoQry(d, "primeiro").trimmed())
-                .SetTexto("NUM_DOC_FIN", TextoQry(d, "ultimo").trimmed())
-                .SetData("DT_DOC", dia)
-                .SetValor("VL_DOC", ValorQry(d, "total"))
-                .SetValor("VL_PIS", ValorQry(d, "valor_pis"))
-                .SetValor("VL_COFINS", ValorQry(d, "valor_cofins"));
             auto doGrupo = [&](TSQLQuery& q) {
                 q.Close();
                 ParamsDia(q, dia, dia);
@@ -1279,22 +1336,46 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                 q.ParamByName(QStringLiteral("pModelo"))->SetAsString(TextoQry(d, "modelo"));
                 q.ParamByName(QStringLiteral("pSerie"))->SetAsString(TextoQry(d, "serie"));
             };
+            // The day's summaries first: its document value is the sum of their printed values.
+            struct TResumoC320 {
+                QString cst, cfop;
+                double aliquota, operacao, base, icms, reducao;
+            };
+            std::vector<TResumoC320> resumosDia;
+            double totalDia = 0;
             doGrupo(*qResumo);
             qResumo->Open();
             for (; !qResumo->Eof(); qResumo->Next()) {
                 TSQLQuery& r = *qResumo;
+                resumosDia.push_back({ TextoQry(r, "cst"), TextoQry(r, "cfop"), ValorQry(r, "aliq_icms"),
+                    Impresso(ValorQry(r, "total")), Impresso(ValorQry(r, "base_icms")),
+                    Impresso(ValorQry(r, "valor_icms")), Impresso(ValorQry(r, "red_base")) });
+                totalDia += resumosDia.back().operacao;
+            }
+            qResumo->Close();
+            w.Novo("C300")
+                .SetTexto("COD_MOD", TextoQry(d, "modelo"))
+                .SetTexto("SER", TextoQry(d, "serie").trimmed())
+                .SetTexto("NUM_DOC_INI", TextoQry(d, "primeiro").trimmed())
+                .SetTexto("NUM_DOC_FIN", TextoQry(d, "ultimo").trimmed())
+                .SetData("DT_DOC", dia)
+                .SetValor("VL_DOC", totalDia)
+                .SetValor("VL_PIS", ValorQry(d, "valor_pis"))
+                .SetValor("VL_COFINS", ValorQry(d, "valor_cofins"));
+            for (const TResumoC320& r : resumosDia) {
                 w.Novo("C320")
-                    .SetTexto("CST_ICMS", TextoQry(r, "cst"))
-                    .SetTexto("CFOP", TextoQry(r, "cfop"))
-                    .SetValor("ALIQ_ICMS", ValorQry(r, "aliq_icms"))
-                    .SetValor("VL_OPR", ValorQry(r, "total"))
-                    .SetValor("VL_BC_ICMS", ValorQry(r, "base_icms"))
-                    .SetValor("VL_ICMS", ValorQry(r, "valor_icms"))
-                    .SetValor("VL_RED_BC", ValorQry(r, "red_base"));
+                    .SetTexto("CST_ICMS", r.cst)
+                    .SetTexto("CFOP", r.cfop)
+                    .SetValor("ALIQ_ICMS", r.aliquota)
+                    .SetValor("VL_OPR", r.operacao)
+                    .SetValor("VL_BC_ICMS", r.base)
+                    .SetValor("VL_ICMS", r.icms)
+                    .SetValor("VL_RED_BC", r.reducao);
+                sDebitos += r.icms;
                 doGrupo(*qItens);
-                qItens->ParamByName(QStringLiteral("pCST"))->SetAsString(TextoQry(r, "cst"));
-                qItens->ParamByName(QStringLiteral("pCFOP"))->SetAsString(TextoQry(r, "cfop"));
-                qItens->ParamByName(QStringLiteral("pAliq"))->SetAsFloat(ValorQry(r, "aliq_icms"));
+                qItens->ParamByName(QStringLiteral("pCST"))->SetAsString(r.cst);
+                qItens->ParamByName(QStringLiteral("pCFOP"))->SetAsString(r.cfop);
+                qItens->ParamByName(QStringLiteral("pAliq"))->SetAsFloat(r.aliquota);
                 qItens->Open();
                 for (; !qItens->Eof(); qItens->Next()) {
                     TSQLQuery& i = *qItens;
@@ -1310,7 +1391,6 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                 }
                 qItens->Close();
             }
-            qResumo->Close();
             Pulsa();
         }
         return;
@@ -1343,15 +1423,6 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
     for (; !qNotas->Eof(); qNotas->Next()) {
         TSQLQuery& n = *qNotas;
         const TDateTime dia = n.FieldByName(QStringLiteral("dia"))->AsDateTime();
-        w.Novo("C350")
-            .SetTexto("SER", TextoQry(n, "serie").trimmed())
-            .SetTexto("NUM_DOC", TextoQry(n, "num_ordem").trimmed())
-            .SetData("DT_DOC", dia)
-            .SetTexto("CNPJ_CPF", DocumentoAdquirente(TextoQry(n, "cnpj_cpf")))
-            .SetValor("VL_MERC", ValorQry(n, "total"))
-            .SetValor("VL_DOC", ValorQry(n, "total"))
-            .SetValor("VL_PIS", ValorQry(n, "valor_pis"))
-            .SetValor("VL_COFINS", ValorQry(n, "valor_cofins"));
         auto daNotaParams = [&](TSQLQuery& q) {
             q.Close();
             ParamsDia(q, dia, dia);
@@ -1360,6 +1431,31 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
             q.ParamByName(QStringLiteral("pSerie"))->SetAsString(TextoQry(n, "serie"));
             q.Open();
         };
+        // The note's summaries first: its value is the sum of their printed values.
+        struct TResumoC390 {
+            QString cst, cfop;
+            double aliquota, operacao, base, icms, reducao;
+        };
+        std::vector<TResumoC390> resumosNota;
+        double totalNota = 0;
+        daNotaParams(*qResumo);
+        for (; !qResumo->Eof(); qResumo->Next()) {
+            TSQLQuery& r = *qResumo;
+            resumosNota.push_back({ TextoQry(r, "cst"), TextoQry(r, "cfop"), ValorQry(r, "aliq_icms"),
+                Impresso(ValorQry(r, "total")), Impresso(ValorQry(r, "base_icms")), Impresso(ValorQry(r, "valor_icms")),
+                Impresso(ValorQry(r, "red_base")) });
+            totalNota += resumosNota.back().operacao;
+        }
+        qResumo->Close();
+        w.Novo("C350")
+            .SetTexto("SER", TextoQry(n, "serie").trimmed())
+            .SetTexto("NUM_DOC", TextoQry(n, "num_ordem").trimmed())
+            .SetData("DT_DOC", dia)
+            .SetTexto("CNPJ_CPF", DocumentoAdquirente(TextoQry(n, "cnpj_cpf")))
+            .SetValor("VL_MERC", totalNota)
+            .SetValor("VL_DOC", totalNota)
+            .SetValor("VL_PIS", ValorQry(n, "valor_pis"))
+            .SetValor("VL_COFINS", ValorQry(n, "valor_cofins"));
         daNotaParams(*qItens);
         for (int item = 1; !qItens->Eof(); qItens->Next(), ++item)
             w.Novo("C370")
@@ -1369,21 +1465,17 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                 .SetTexto("UNID", TextoQry(*qItens, "unidade").trimmed())
                 .SetValor("VL_ITEM", ValorQry(*qItens, "valor"));
         qItens->Close();
-        daNotaParams(*qResumo);
-        for (; !qResumo->Eof(); qResumo->Next()) {
-            TSQLQuery& r = *qResumo;
+        for (const TResumoC390& r : resumosNota) {
             w.Novo("C390")
-                .SetTexto("CST_ICMS", TextoQry(r, "cst"))
-                .SetTexto("CFOP", TextoQry(r, "cfop"))
-                .SetValor("ALIQ_ICMS", ValorQry(r, "aliq_icms"))
-                .SetValor("VL_OPR", ValorQry(r, "total"))
-                .SetValor("VL_BC_ICMS", ValorQry(r, "base_icms"))
-                .SetValor("VL_ICMS", ValorQry(r, "valor_icms"))
-                .SetValor("VL_RED_BC", ValorQry(r, "red_base"));
-            if (CSTDebitaICMS(TextoQry(r, "cst")))
-                sDebitos += ValorQry(r, "valor_icms");
+                .SetTexto("CST_ICMS", r.cst)
+                .SetTexto("CFOP", r.cfop)
+                .SetValor("ALIQ_ICMS", r.aliquota)
+                .SetValor("VL_OPR", r.operacao)
+                .SetValor("VL_BC_ICMS", r.base)
+                .SetValor("VL_ICMS", r.icms)
+                .SetValor("VL_RED_BC", r.reducao);
+            sDebitos += r.icms;
         }
-        qResumo->Close();
         Pulsa();
     }
 
@@ -1492,7 +1584,7 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
     };
     struct TResumoC490 {
         QString cst, cfop;
-        double aliquota, operacao, base, icms;
+        double aliquota, operacao;
     };
 
     ParamsPeriodo(*qECF, Datai, Dataf, empresa);
@@ -1662,29 +1754,31 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                         .SetValor("ALIQ_ICMS", it.aliquota)
                         .SetValor("VL_PIS", it.pis)
                         .SetValor("VL_COFINS", it.cofins);
-                    const double icms = it.aliquota * valor / 100;
                     auto r = std::find_if(resumos.begin(), resumos.end(), [&](const TResumoC490& x) {
                         return x.cst == it.cst && x.cfop == it.cfop && x.aliquota == it.aliquota;
                     });
                     if (r == resumos.end())
-                        r = resumos.insert(resumos.end(), { it.cst, it.cfop, it.aliquota, 0, 0, 0 });
+                        r = resumos.insert(resumos.end(), { it.cst, it.cfop, it.aliquota, 0 });
                     r->operacao += valor;
-                    r->base += valor;
-                    r->icms += icms;
-                    if (CSTDebitaICMS(it.cst))
-                        sDebitos += icms;
                 }
             }
             qCupons->Close();
-            for (const TResumoC490& r : resumos)
-                if (r.operacao > 0)
-                    w.Novo("C490")
-                        .SetTexto("CST_ICMS", r.cst)
-                        .SetTexto("CFOP", r.cfop)
-                        .SetValor("ALIQ_ICMS", r.aliquota)
-                        .SetValor("VL_OPR", r.operacao)
-                        .SetValor("VL_BC_ICMS", r.base)
-                        .SetValor("VL_ICMS", r.icms);
+            // Each summary is its printed items' sum, its ICMS that sum at its rate; the month's
+            // debits add the ICMS as printed.
+            for (const TResumoC490& r : resumos) {
+                const double operacao = Impresso(r.operacao);
+                if (operacao <= 0)
+                    continue;
+                const double icms = Impresso(operacao * r.aliquota / 100);
+                w.Novo("C490")
+                    .SetTexto("CST_ICMS", r.cst)
+                    .SetTexto("CFOP", r.cfop)
+                    .SetValor("ALIQ_ICMS", r.aliquota)
+                    .SetValor("VL_OPR", operacao)
+                    .SetValor("VL_BC_ICMS", operacao)
+                    .SetValor("VL_ICMS", icms);
+                sDebitos += icms;
+            }
         }
     }
 }

@@ -24,6 +24,8 @@ public:
     TSPED_EFD& operator=(const TSPED_EFD&) = delete;
 
     bool sNotasEntrada = false;
+    // Block C's totals for block E: the ICMS of its summaries (C190 by CFOP, C320, C390, C490) and
+    // the ST of its note summaries, each added as its line prints it.
     double sDebitos = 0;
     double sCreditos = 0;
     double sDebitosST = 0;
@@ -81,7 +83,9 @@ public:
 
     // Transport services: the block without data.
     void DadosBloco_D();
-    // The ICMS, ICMS-ST and (activity 0) IPI assessments from block C's totals and CdsUFST.
+    // The ICMS, ICMS-ST and (activity 0) IPI assessments from block C's totals and CdsUFST. The
+    // balance is the debits less the credits as E110 prints them, to the cent; pTruncado is kept
+    // for its callers and changes nothing, a total of printed lines having no third decimal.
     void DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime Dataf, const QString& CodRec,
         const QString& CodEmp, bool pTruncado, int pINDICADOR);
     // CIAP credit control: without data unless block 0 produced asset registers; then the month's

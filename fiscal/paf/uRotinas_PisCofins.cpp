@@ -33,10 +33,11 @@ QString Texto(TSQLQuery& q, const char* campo)
     return q.FieldByName(QLatin1String(campo))->AsString();
 }
 
-// A CFOP as an integer: its digits ("5.102" is 5102), 0 when it has none.
-qint64 CFOPInteiro(const QString& cfop)
+// A CFOP as the file takes it: its four digits ("5.102" is 5102); empty when it has not four.
+QString CFOPArquivo(const QString& cfop)
 {
-    return SomenteNumeros(cfop).toLongLong();
+    const QString digitos = SomenteNumeros(cfop);
+    return digitos.size() == 4 ? digitos : QString();
 }
 
 double Valor(TSQLQuery& q, const char* campo)
@@ -59,7 +60,8 @@ double Proporcao(double outros, double base, double total)
 
 // C170's ICMS situation: three digits, the goods' origin and the situation ("060"). A stored code
 // of three digits carries its origin first; a shorter one is a national product's (origin 0).
-// A situation outside 00, 10, 20, 40, 41, 60 and 70, or an origin above 8, gives none.
+// A situation outside the published table (00, 10, 20, 30, 40, 41, 50, 51, 60, 70, 90), or an
+// origin above 8, gives none: the field holds no Simples Nacional code.
 QString CSTICMS(const QString& cst)
 {
     const QString t = cst.trimmed();
@@ -67,8 +69,8 @@ QString CSTICMS(const QString& cst)
         return QString();
     const QChar origem = t.size() == 3 ? t.at(0) : QLatin1Char('0');
     const int n = t.right(2).toInt();
-    const bool publicado
-        = origem <= QLatin1Char('8') && (n == 0 || n == 10 || n == 20 || n == 40 || n == 41 || n == 60 || n == 70);
+    static const QSet<int> situacoes = { 0, 10, 20, 30, 40, 41, 50, 51, 60, 70, 90 };
+    const bool publicado = origem <= QLatin1Char('8') && situacoes.contains(n);
     return publicado ? origem + QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
 }
 
@@ -183,7 +185,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             .SetTexto("NOME", rotinas_sped::TextoCds(CdsEmpresa, "RAZAO_SOCIAL"))
             .SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")))
             .SetTexto("UF", rotinas_sped::TextoCds(CdsEmpresa, "UF"))
-            .SetTexto("IE", rotinas_sped::TextoCds(CdsEmpresa, "INSCRICAO_RG"))
+            .SetTexto("IE", TSPED_EFD::IEArquivo(rotinas_sped::TextoCds(CdsEmpresa, "INSCRICAO_RG")))
             .SetInteiro("COD_MUN",
                 rotinas_sped::CodigoMunicipio(
                     rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO"), "0140", QStringLiteral("empresa")))
@@ -232,7 +234,9 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                         .SetTexto("COD_PAIS", QStringLiteral("01058"))
                         .SetTexto("CNPJ", doc.size() > 11 ? doc : QString())
                         .SetTexto("CPF", doc.size() > 11 ? QString() : doc)
-                        .SetTexto("IE", ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 ? QString() : ie)
+                        .SetTexto("IE",
+                            ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 ? QString()
+                                                                                          : TSPED_EFD::IEArquivo(ie))
                         .SetInteiro("COD_MUN",
                             rotinas_sped::CodigoMunicipio(campo("codcidade"), "0150",
                                 QStringLiteral("participante %1 - %2").arg(cod, campo("nome"))))
@@ -428,7 +432,7 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
             .SetInteiro("QUANT_DOC", q->FieldByName(QStringLiteral("quant_docs"))->AsLargeInt())
             .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
             .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50))
-            .SetInteiro("CFOP", rotinas_pc::CFOPInteiro(rotinas_pc::Texto(*q, "cfop")));
+            .SetTexto("CFOP", rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")));
         Pulsa();
         q->Next();
     }
@@ -588,7 +592,7 @@ void TSPED_PC::Consolida(
 {
     TClientDataSet& c = *CdsConsolidacao;
     // Rates stay apart: one line per CST, CFOP and rate, so no base is taxed at another's rate.
-    const QString chaveCfop = SomenteNumeros(cfop).left(4);
+    const QString chaveCfop = rotinas_pc::CFOPArquivo(cfop);
     if (c.Locate(QStringLiteral("CST;CFOP;ALIQ"), QVariantList { cst.trimmed(), chaveCfop, aliq })) {
         c.Edit();
     } else {
@@ -770,7 +774,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 .SetValor("VL_DESC", rotinas_pc::Moeda(ci.Valor("val_desc")))
                 .SetTexto("IND_MOV", QStringLiteral("1"))
                 .SetTexto("CST_ICMS", rotinas_pc::CSTICMS(ci.Texto("cst")))
-                .SetTexto("CFOP", SomenteNumeros(ci.Texto("cfop")))
+                .SetTexto("CFOP", rotinas_pc::CFOPArquivo(ci.Texto("cfop")))
                 .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(ci.Valor("val_base_icms") * proporcao))
                 .SetValor("ALIQ_ICMS", ci.Valor("aliq_icms"))
                 .SetValor("VL_ICMS", rotinas_pc::Moeda(ci.Valor("val_icms") * proporcao))
@@ -851,40 +855,46 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             }
             const QString ncm = pr.ncm.trimmed();
             linhas.clear();
-            double totalProduto = 0;
             for (; rotinas_pc::MesmoProduto(*q, produto); q->Next()) {
                 linhas.push_back({ rotinas_pc::Texto(*q, "cfop"), rotinas_pc::Texto(*q, "cst_pis"),
                     rotinas_pc::Texto(*q, "cst_cofins"), rotinas_pc::Valor(*q, "aliq_pis"),
                     rotinas_pc::Valor(*q, "aliq_cofins"), rotinas_pc::Valor(*q, "val_prod"),
                     rotinas_pc::Valor(*q, "val_desc"), rotinas_pc::Valor(*q, "val_pis"),
                     rotinas_pc::Valor(*q, "val_cofins") });
-                totalProduto += linhas.back().valor;
             }
             n += int(linhas.size());
-            w.Novo("C180")
-                .SetTexto("COD_MOD", QStringLiteral("55"))
-                .SetData("DT_DOC_INI", Datai)
-                .SetData("DT_DOC_FIN", Dataf)
-                .SetTexto("COD_ITEM", QString::number(produto))
-                .SetTexto("COD_NCM", ncm)
-                .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(totalProduto));
+            bool cabecalho = false;
             for (const bool pis : { true, false }) {
                 CdsConsolidacao->EmptyDataSet();
                 for (const TLinha& l : linhas)
                     Consolida(pis ? l.cstPis : l.cstCofins, l.cfop, pis ? l.aliqPis : l.aliqCofins, l.valor, l.desconto,
                         pis ? l.pis : l.cofins);
                 TClientDataSet& c = *CdsConsolidacao;
+                auto v = [&](const char* f) { return rotinas_pc::Moeda(c.FieldByName(QLatin1String(f))->AsFloat()); };
+                if (!cabecalho) {
+                    // The product's total is the sum of its PIS lines as they print.
+                    double totalImpresso = 0;
+                    for (c.First(); !c.Eof(); c.Next())
+                        totalImpresso += TFscSPEDCore::ValorImpresso(v("VL_ITEM"), 2);
+                    w.Novo("C180")
+                        .SetTexto("COD_MOD", QStringLiteral("55"))
+                        .SetData("DT_DOC_INI", Datai)
+                        .SetData("DT_DOC_FIN", Dataf)
+                        .SetTexto("COD_ITEM", QString::number(produto))
+                        .SetTexto("COD_NCM", ncm)
+                        .SetValor("VL_TOT_ITEM", totalImpresso);
+                    cabecalho = true;
+                }
                 for (c.First(); !c.Eof(); c.Next()) {
-                    auto v = [&](const char* f) { return c.FieldByName(QLatin1String(f))->AsFloat(); };
                     w.Novo(pis ? "C181" : "C185")
                         .SetTexto(pis ? "CST_PIS" : "CST_COFINS",
                             CodigoCST(c.FieldByName(QStringLiteral("CST"))->AsString(), 50))
                         .SetTexto("CFOP", c.FieldByName(QStringLiteral("CFOP"))->AsString())
-                        .SetValor("VL_ITEM", rotinas_pc::Moeda(v("VL_ITEM")))
-                        .SetValor("VL_DESC", rotinas_pc::Moeda(v("VL_DESC")))
-                        .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(v("VL_BC")))
-                        .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", v("ALIQ"))
-                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(v("VL")));
+                        .SetValor("VL_ITEM", v("VL_ITEM"))
+                        .SetValor("VL_DESC", v("VL_DESC"))
+                        .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", v("VL_BC"))
+                        .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", c.FieldByName(QStringLiteral("ALIQ"))->AsFloat())
+                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", v("VL"));
                 }
             }
             Progresso(n, total);
@@ -926,27 +936,43 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         int n = 0;
         for (; !qProdutos->Eof(); qProdutos->Next(), Progresso(++n, total)) {
             const qint64 produto = qProdutos->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+            // The product's lines first: its total is the sum of its PIS lines as they print.
+            struct TLinhaCompra {
+                QString documento, cst, cfop;
+                double valor, desconto, aliquota, tributo;
+            };
+            std::vector<TLinhaCompra> linhasPC[2]; // PIS, COFINS
+            for (const bool pis : { true, false }) {
+                TSQLQuery& q = pis ? *qPIS : *qCOFINS;
+                for (avancaAte(q, produto); rotinas_pc::MesmoProduto(q, produto); q.Next())
+                    linhasPC[pis ? 0 : 1].push_back({ SomenteNumeros(rotinas_pc::Texto(q, "cnpj_cpf")),
+                        rotinas_pc::Texto(q, "cst"), rotinas_pc::CFOPArquivo(rotinas_pc::Texto(q, "cfop")),
+                        rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_prod")),
+                        rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_desc")), rotinas_pc::Valor(q, "aliq"),
+                        rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_tributo")) });
+            }
+            double totalImpresso = 0;
+            for (const TLinhaCompra& l : linhasPC[0])
+                totalImpresso += TFscSPEDCore::ValorImpresso(l.valor, 2);
             w.Novo("C190")
                 .SetTexto("COD_MOD", QStringLiteral("55"))
                 .SetData("DT_REF_INI", Datai)
                 .SetData("DT_REF_FIN", Dataf)
                 .SetTexto("COD_ITEM", QString::number(produto))
                 .SetTexto("COD_NCM", rotinas_pc::Texto(*qProdutos, "codigo_ncm").trimmed())
-                .SetValor("VL_TOT_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(*qProdutos, "val_prod")));
-            for (const bool pis : { true, false }) {
-                TSQLQuery& q = pis ? *qPIS : *qCOFINS;
-                for (avancaAte(q, produto); rotinas_pc::MesmoProduto(q, produto); q.Next())
+                .SetValor("VL_TOT_ITEM",
+                    linhasPC[0].empty() ? rotinas_pc::Moeda(rotinas_pc::Valor(*qProdutos, "val_prod")) : totalImpresso);
+            for (const bool pis : { true, false })
+                for (const TLinhaCompra& l : linhasPC[pis ? 0 : 1])
                     w.Novo(pis ? "C191" : "C195")
-                        .SetTexto("CNPJ_CPF_PART", SomenteNumeros(rotinas_pc::Texto(q, "cnpj_cpf")))
-                        .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(rotinas_pc::Texto(q, "cst"), 50))
-                        .SetTexto("CFOP", QString::number(rotinas_pc::CFOPInteiro(rotinas_pc::Texto(q, "cfop"))))
-                        .SetValor("VL_ITEM", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_prod")))
-                        .SetValor("VL_DESC", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_desc")))
-                        .SetValor(
-                            pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_prod")))
-                        .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", rotinas_pc::Valor(q, "aliq"))
-                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(q, "val_tributo")));
-            }
+                        .SetTexto("CNPJ_CPF_PART", l.documento)
+                        .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(l.cst, 50))
+                        .SetTexto("CFOP", l.cfop)
+                        .SetValor("VL_ITEM", l.valor)
+                        .SetValor("VL_DESC", l.desconto)
+                        .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", l.valor)
+                        .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", l.aliquota)
+                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", l.tributo);
         }
     }
 
@@ -1018,7 +1044,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             w.Novo(pis ? "C491" : "C495")
                 .SetTexto("COD_ITEM", QString::number(s.produto))
                 .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(s.cst, pis ? 99 : 50))
-                .SetTexto("CFOP", QString::number(rotinas_pc::CFOPInteiro(s.cfop)))
+                .SetTexto("CFOP", rotinas_pc::CFOPArquivo(s.cfop))
                 .SetValor("VL_ITEM", rotinas_pc::Moeda(s.valor))
                 .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(s.valor))
                 .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", s.aliq)
@@ -1091,7 +1117,7 @@ void TSPED_PC::DadosBlocoPC_F(
                 .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_cofins")))
                 .SetValor("ALIQ_COFINS", rotinas_pc::Valor(*q, "aliq_cofins"))
                 .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_cofins")))
-                .SetInteiro("CFOP", rotinas_pc::CFOPInteiro(rotinas_pc::Texto(*q, "cfop")))
+                .SetTexto("CFOP", rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")))
                 .SetTexto("COD_CTA", rotinas_pc::Texto(*q, "idplanocontas"));
         if (!caixa)
             continue;

@@ -22,9 +22,27 @@ bool EhAberturaDeBloco(const TSPEDRegistroLeiaute& l)
 
 } // namespace
 
+QString PeriodoMensalRecusado(const QString& Arquivo, TDateTime Inicio, TDateTime Fim)
+{
+    const auto dia = [](TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy"), d); };
+    if (DateOf(Fim) < DateOf(Inicio))
+        return QStringLiteral("O %1 não foi gerado: a data final (%2) é anterior à inicial (%3).")
+            .arg(Arquivo, dia(Fim), dia(Inicio));
+    int anoI, mesI, diaI, anoF, mesF, diaF;
+    DecodeDate(Inicio, anoI, mesI, diaI);
+    DecodeDate(Fim, anoF, mesF, diaF);
+    if (anoI != anoF || mesI != mesF)
+        return QStringLiteral("O %1 é mensal: o período de %2 a %3 passa de um mês e não foi gerado. Informe datas "
+                              "de um mesmo mês.")
+            .arg(Arquivo, dia(Inicio), dia(Fim));
+    return QString();
+}
+
 int CodigoLeiauteDoPeriodo(const std::vector<TVigenciaLeiaute>& Vigencias, TDateTime UltimoDia, const QString& Arquivo,
     TDateTime Inicio, TDateTime Fim)
 {
+    if (const QString recusa = PeriodoMensalRecusado(Arquivo, Inicio, Fim); !recusa.isEmpty())
+        throw EFscSPEDException(recusa);
     const TVigenciaLeiaute& primeira = Vigencias.front();
     const TDateTime inicio = DateOf(Inicio);
     if (inicio < EncodeDate(primeira.Ano, primeira.Mes, primeira.Dia) || DateOf(Fim) > DateOf(UltimoDia)) {
@@ -449,7 +467,7 @@ void TFscSPEDCore::AcrescentaLatin1(QByteArray& destino, const QString& texto)
     destino.truncate(inicio + n);
 }
 
-QString TFscSPEDCore::FormataValor(double valor, int decimais)
+qint64 TFscSPEDCore::Escalado(double valor, int decimais)
 {
     if (!std::isfinite(valor))
         throw EFscSPEDException(QStringLiteral("Valor numérico inválido para o arquivo SPED"));
@@ -462,7 +480,20 @@ QString TFscSPEDCore::FormataValor(double valor, int decimais)
     const double r = std::round(s);
     if (std::fabs(r) >= 9e15)
         throw EFscSPEDException(QStringLiteral("Valor numérico grande demais para o arquivo SPED"));
-    const qint64 inteiro = qint64(r);
+    return qint64(r);
+}
+
+double TFscSPEDCore::ValorImpresso(double valor, int decimais)
+{
+    double p = 1;
+    for (int i = 0; i < decimais; ++i)
+        p *= 10;
+    return double(Escalado(valor, decimais)) / p;
+}
+
+QString TFscSPEDCore::FormataValor(double valor, int decimais)
+{
+    const qint64 inteiro = Escalado(valor, decimais);
     quint64 abs = quint64(inteiro < 0 ? -inteiro : inteiro);
     // Digits written from the right into a small buffer: one string made per value.
     char buffer[48];

@@ -47,9 +47,15 @@ struct TVigenciaLeiaute {
     int Ano, Mes, Dia;
 };
 
+// Why a SPED file (named Arquivo in the text) cannot cover the period from Inicio to Fim, or an empty
+// text when it can: the file is monthly, so the period lies within one calendar month (the whole
+// month, or the part of it that a start or end of activity leaves), ending on or after its start.
+QString PeriodoMensalRecusado(const QString& Arquivo, TDateTime Inicio, TDateTime Fim);
+
 // The code serving the period from Inicio to Fim among Vigencias (in order; the last serves up to
-// UltimoDia): the one in force on Inicio's day. A period that starts before the first code or ends
-// after UltimoDia raises, naming the file (Arquivo) and the months the codes cover.
+// UltimoDia): the one in force on Inicio's day. A period PeriodoMensalRecusado refuses raises with
+// its text; one that starts before the first code or ends after UltimoDia raises, naming the file
+// (Arquivo) and the months the codes cover.
 int CodigoLeiauteDoPeriodo(const std::vector<TVigenciaLeiaute>& Vigencias, TDateTime UltimoDia, const QString& Arquivo,
     TDateTime Inicio, TDateTime Fim);
 
@@ -128,6 +134,8 @@ public:
     static QByteArray TextoLatin1(const QString& texto);
     // "1234,50": decimal comma, no grouping, half away from zero.
     static QString FormataValor(double valor, int decimais);
+    // The value as FormataValor writes it, as a number: a total of printed lines adds these.
+    static double ValorImpresso(double valor, int decimais);
     static QString FormataData(TDateTime data);
     // A layout's fields from "NAME NAME:N NAME:D NAME:2 NAME:3?": text unless marked, ":N" integer,
     // ":D" date, ":<d>" value with d decimals, a trailing "?" such a value left empty when unset.
@@ -155,6 +163,8 @@ private:
     static QByteArray Linha(const QByteArray& reg, const QStringList& campos);
     static void AcrescentaLinha(QByteArray& destino, const QByteArray& reg, const QString* campo, const QString* fim);
     static void AcrescentaLatin1(QByteArray& destino, const QString& texto);
+    // The value in units of its last decimal, rounded half away from zero; raises when not finite.
+    static qint64 Escalado(double valor, int decimais);
 
     int FLinhasBuffer = 1000;
     TDateTime FDT_INI;

@@ -128,6 +128,11 @@ const QHash<QByteArray, TSPEDRegistroLeiaute>& TabelaEFD(int codVer)
     return tabelas[size_t(codVer)];
 }
 
+QString NomeArquivoEFD()
+{
+    return QStringLiteral("SPED EFD ICMS/IPI");
+}
+
 void VerificaVersaoEFD(int codVer)
 {
     if (codVer < 0 || codVer >= TFscSPEDFiscal::kVersoes)
@@ -155,8 +160,12 @@ int TFscSPEDFiscal::VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim)
         = { { 1, 2008, 1, 1 }, { 2, 2009, 1, 1 }, { 3, 2010, 1, 1 }, { 4, 2011, 1, 1 }, { 5, 2012, 1, 1 },
               { 6, 2012, 7, 1 }, { 7, 2013, 1, 1 }, { 8, 2014, 1, 1 }, { 9, 2015, 1, 1 }, { 10, 2016, 1, 1 } };
     static_assert(kUltimo == kVersoes);
-    return CodigoLeiauteDoPeriodo(vigencias, EncodeDate(2016, 12, 31), QStringLiteral("SPED EFD ICMS/IPI"), Inicio, Fim)
-        - 1;
+    return CodigoLeiauteDoPeriodo(vigencias, EncodeDate(2016, 12, 31), NomeArquivoEFD(), Inicio, Fim) - 1;
+}
+
+QString TFscSPEDFiscal::PeriodoRecusado(TDateTime Inicio, TDateTime Fim)
+{
+    return PeriodoMensalRecusado(NomeArquivoEFD(), Inicio, Fim);
 }
 
 const QHash<QByteArray, TSPEDRegistroLeiaute>& TFscSPEDFiscal::Leiaute() const

@@ -18,9 +18,12 @@ public:
     void SetCOD_VER(int v) { FCOD_VER = v; }
     // "001" to "010"; raises for a version out of range.
     static QString CodigoVersao(int codVer);
-    // The version (0 to 9) whose layout serves the period (the one in force on Inicio's day); raises,
-    // naming the last period served, for a period outside January 2008 to December 2016.
+    // The version (0 to 9) whose layout serves the period (the one in force on Inicio's day); raises
+    // for a period PeriodoRecusado refuses and, naming the last period served, for one outside
+    // January 2008 to December 2016.
     static int VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim);
+    // Why the file cannot cover the period (it is monthly), or an empty text.
+    static QString PeriodoRecusado(TDateTime Inicio, TDateTime Fim);
 
 protected:
     const QHash<QByteArray, TSPEDRegistroLeiaute>& Leiaute() const override;

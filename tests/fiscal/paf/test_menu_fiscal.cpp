@@ -836,4 +836,45 @@ TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfd)
     sped.Libera();
 }
 
+// The EFD is a month's file: a period across months is refused with a warning before anything is
+// read or written, whatever else the shop lacks; a part of one month is taken.
+TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfdOnlyForOneMonth)
+{
+    TModuloTeste<TDmSPED> sped { DmSPED };
+    sped.Cria();
+    Mostra();
+    const struct {
+        QDate de, ate;
+        const char* periodo;
+    } casos[] = {
+        { QDate(2015, 12, 1), QDate(2016, 1, 31), "01/12/2015 a 31/01/2016" },
+        { QDate(2016, 3, 15), QDate(2016, 4, 14), "15/03/2016 a 14/04/2016" },
+    };
+    for (const auto& c : casos) {
+        Janela->Datai->setDate(c.de);
+        Janela->Dataf->setDate(c.ate);
+        Responde(QStringLiteral("e"));
+        FDialogos.Expect(mtWarning,
+            QStringLiteral("O SPED EFD ICMS/IPI é mensal: o período de %1 passa de um mês e não foi gerado. Informe "
+                           "datas de um mesmo mês.")
+                .arg(QLatin1String(c.periodo)));
+        Janela->BtnVendas->click();
+        EXPECT_EQ(FDialogos.Pending(), 0) << c.periodo;
+        EXPECT_TRUE(Arquivos().isEmpty()) << c.periodo;
+    }
+
+    Executa("update EMPRESA set COD_MUNICIPIO = '3550308', IDCONTADOR = 1 where ID = 1");
+    Executa("insert into CONTADOR (ID, CONTABILIDADE, COD_MUNICIPIO) values (1, 'CONTAS', '3550308')");
+    Janela->Datai->setDate(QDate(2016, 3, 10));
+    Janela->Dataf->setDate(QDate(2016, 3, 25));
+    const QString efd = PAF->gPathArqMenu + "ABC123456789010032016140509.TXT";
+    Responde(QStringLiteral("e"));
+    FDialogos.Expect(mtInformation, QStringLiteral("Arquios gerados em: ") + efd);
+    Janela->BtnVendas->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    const QByteArray conteudo = Le(efd);
+    EXPECT_TRUE(conteudo.startsWith("|0000|010|0|10032016|25032016|")) << conteudo.left(200).constData();
+    sped.Libera();
+}
+
 } // namespace

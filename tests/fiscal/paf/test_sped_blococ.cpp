@@ -12,6 +12,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPED.h"
+#include "tests/support/SomasSPED.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -164,14 +165,15 @@ protected:
 
     void Notas()
     {
-        // A supplier's note without key: freight 10.00, other expenses 5.00, base 80.00 of 100.00.
+        // A supplier's note without key: goods 100.00, freight 10.00 and other expenses 5.00 in the rice's
+        // ICMS base (60.00 at 18%), the fuel's ST 5.00 on 50.00; 120.00 in all, its base half of it.
         Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
                 "DATA_COMPRA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_FRETE, "
-                "VALOR_OUTROS) values (1, 37, 1, 1, 'N', '123', 'N', '2016-03-20 08:00', 100, 100, 80, 14.4, 50, 5, "
+                "VALOR_OUTROS) values (1, 37, 1, 1, 'N', '123', 'N', '2016-03-20 08:00', 120, 100, 60, 10.8, 50, 5, "
                 "10, 5)");
         Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS, "
-                "VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CST_PIS, CST_COFINS, CANCELADO) values (1, 1, 10, 5, 10, 50, 50, "
-                "9, 18, '000', '1102', '1', '57', 'N')");
+                "VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CST_PIS, CST_COFINS, CANCELADO) values (1, 1, 10, 5, 10, 50, 60, "
+                "10.8, 18, '000', '1102', '1', '57', 'N')");
         Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS_ST, "
                 "VALOR_ICMS_ST, CST, CFOP, CANCELADO) values (2, 1, 20, 50, 1, 50, 50, 5, '060', '1652', 'N')");
         // A return to the supplier with its key is the shop's own note: no items. A denied one: nothing.
@@ -185,11 +187,13 @@ protected:
 
         // Sales: an NF-e with its key to customer 123456 (ST); an offline NFC-e; a note without key on
         // the last day at 18:30; a CF-e, as kept (key only) and as if it had a number and a status.
-        Pedido(100, 123456, "55", "100", "35160311222333000181550010000000551000000550", "2016-03-05 10:00", 40);
+        Pedido(100, 123456, "55", "100", "35160311222333000181550010000000551000000550", "2016-03-05 10:00", 44);
+        Executa("update PEDIDO set VALOR = 40, BASE_ICMS_ST = 40, VALOR_ICMS_ST = 4 where ID = 100");
         Item(100, 100, 10, "060", "5405", 40, 0, 0, 40, 4);
         Pedido(101, 123456, "56", "100", "NFe35160311222333000181650010000000561000000560", "2016-03-06 10:00", 20);
         Item(101, 101, 10, "000", "5102", 20, 18, 3.6, 0, 0);
         Pedido(102, 123456, "77", "100", "", "2016-03-31 18:30", 30);
+        Executa("update PEDIDO set BASE_ICMS = 20, VALOR_ICMS = 3.6 where ID = 102");
         Item(102, 102, 10, "000", "5102", 20, 18, 3.6, 0, 0);
         Item(103, 102, 20, "040", "5102", 10, 0, 0, 0, 0);
         Pedido(103, 123456, nullptr, nullptr, "CFe35160311222333000181590000000000001234567890", "2016-03-07 10:00", 9);
@@ -372,18 +376,19 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
 {
     Notas();
     const QByteArray arquivo = BlocoC(2, true);
-    // The purchase: items with the index 80/100 on their ICMS, the fuel's tank, the expenses whole in
-    // the first summary (50 + 10 + 5) x 0.8 and the second's ST in its operation value (50 + 5) x 0.8.
+    // The purchase: items with the index 60/120 on their ICMS, the fuel's tank, the expenses whole in
+    // the first summary (50 + 10 + 5) x 0.5 and the second's ST in its operation value (50 + 5) x 0.5;
+    // the note's ICMS and ST are those of its summaries.
     const QByteArray compra
-        = "|C100|0|1|F00037|01|00||123||20032016|20032016|100,00|1|0,00|0,00|100,00|9|10,00|0,00|5,00|80,00|14,40|"
+        = "|C100|0|1|F00037|01|00||123||20032016|20032016|120,00|1|0,00|0,00|100,00|9|10,00|0,00|5,00|30,00|5,40|"
           "50,00|5,00|0,00|0,00|0,00|0,00|0,00|\r\n"
-          "|C170|001|10||5,00000|UN|50,00|0,00|1|000|1102||40,00|18,00|7,20|0,00|0,00|0,00|0|49||0,00|0,00|0,00|01|"
+          "|C170|001|10||5,00000|UN|50,00|0,00|1|000|1102||30,00|18,00|5,40|0,00|0,00|0,00|0|49||0,00|0,00|0,00|01|"
           "0,00|0,0000|0,000|0,0000|0,00||0,00|0,0000|0,000|0,0000|0,00||\r\n"
           "|C170|002|20||50,00000|L|50,00|0,00|1|060|1652||0,00|0,00|0,00|50,00|0,00|5,00|0|49||0,00|0,00|0,00|99|"
           "0,00|0,0000|0,000|0,0000|0,00|99|0,00|0,0000|0,000|0,0000|0,00||\r\n"
           "|C171|3|50,000|\r\n"
-          "|C190|000|1102|18,00|52,00|40,00|7,20|0,00|0,00|0,00|0,00||\r\n"
-          "|C190|060|1652|0,00|44,00|0,00|0,00|50,00|5,00|0,00|0,00||\r\n";
+          "|C190|000|1102|18,00|32,50|30,00|5,40|0,00|0,00|0,00|0,00||\r\n"
+          "|C190|060|1652|0,00|27,50|0,00|0,00|50,00|5,00|0,00|0,00||\r\n";
     EXPECT_TRUE(arquivo.contains(compra)) << arquivo.constData();
     const QByteArray devolucao = "|C100|0|0|F00037|55|00||124|35160311222333000181550010000001241000001240|21032016|"
                                  "21032016|50,00|1|0,00|0,00|50,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
@@ -394,16 +399,17 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
     // Sales: the NF-e without items, its ST debited to the customer's state; the offline NFC-e read as
     // 65 without participant or ICMS, its key's 44 digits; the note of the 31st at 18:30 with its
     // items; no CF-e; not April.
-    EXPECT_TRUE(arquivo.contains("|C100|1|0|C123456|55|00||55|35160311222333000181550010000000551000000550|05032016|"
-                                 "05032016|40,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
-                                 "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|40,00|4,00|0,00|0,00||\r\n|C100|"))
+    EXPECT_TRUE(
+        arquivo.contains("|C100|1|0|C123456|55|00||55|35160311222333000181550010000000551000000550|05032016|"
+                         "05032016|44,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|40,00|4,00|0,00|0,00|0,00|"
+                         "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|40,00|4,00|0,00|0,00||\r\n|C100|"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00||56|35160311222333000181650010000000561000000560|06032016|"
                                  "06032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
                                  "0,00|0,00|\r\n|C190|000|5102|0,00|20,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains(
-        "|C100|1|0|C123456|01|00||77||31032016|31032016|30,00|1|0,00|0,00|30,00|9|0,00|0,00|0,00|0,00|0,00|0,00|"
+        "|C100|1|0|C123456|01|00||77||31032016|31032016|30,00|1|0,00|0,00|30,00|9|0,00|0,00|0,00|20,00|3,60|0,00|"
         "0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
         "|C170|001|10||1,00000|UN|20,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|0,00|49|"
         "0,00|0,0000|0,000|0,0000|0,00|49|0,00|0,0000|0,000|0,0000|0,00||\r\n"
@@ -416,8 +422,8 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
     EXPECT_FALSE(arquivo.contains("|88|"));
     EXPECT_FALSE(arquivo.contains("|89|"));
 
-    // Credits 9.00 x 0.8 of the purchase; debits 3.60 of the note (not the NFC-e's); ST per state.
-    EXPECT_NEAR(FEfd.sCreditos, 7.20, 1e-9);
+    // Credits 10.80 x 0.5 of the purchase; debits 3.60 of the note (not the NFC-e's); ST per state.
+    EXPECT_NEAR(FEfd.sCreditos, 5.40, 1e-9);
     EXPECT_NEAR(FEfd.sDebitos, 3.60, 1e-9);
     EXPECT_NEAR(FEfd.sCreditosST, 5.00, 1e-9);
     EXPECT_NEAR(FEfd.sDebitosST, 4.00, 1e-9);
@@ -431,8 +437,8 @@ TEST_F(SpedBlocoC, WithoutPurchasesOrIndexAndOverAZeroTotal)
     // Other expenses over a note of zero total: the index stays 1, nothing divides by zero.
     Executa("update COMPRAS set VALOR_TOTAL = 0 where ID = 1");
     const QByteArray arquivo = BlocoC(2, true);
-    EXPECT_TRUE(arquivo.contains("|C190|000|1102|18,00|65,00|50,00|9,00|")) << arquivo.constData();
-    EXPECT_NEAR(FEfd.sCreditos, 9.00, 1e-9);
+    EXPECT_TRUE(arquivo.contains("|C190|000|1102|18,00|65,00|60,00|10,80|")) << arquivo.constData();
+    EXPECT_NEAR(FEfd.sCreditos, 10.80, 1e-9);
 
     TFscSPEDFiscal outro;
     outro.SetCOD_VER(9);
@@ -491,7 +497,8 @@ TEST_F(SpedBlocoC, ManualNotesByProfile)
     EXPECT_EQ(Trecho(arqB, "C300"), esperadoB);
     EXPECT_FALSE(arqB.contains("|C310|"));
     EXPECT_FALSE(arqB.contains("|C350|"));
-    EXPECT_EQ(FEfd.sDebitos, 0);
+    // Their ICMS is the month's debit as well: 5.40 and 3.60.
+    EXPECT_NEAR(FEfd.sDebitos, 9.00, 1e-9);
 
     TFscSPEDFiscal c;
     c.SetCOD_VER(9);
@@ -587,9 +594,10 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
     EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"));
-    // Debits: the note 3.60, the manual notes 9.00, the coupons 8.99; credits 7.20 of the purchase.
-    EXPECT_TRUE(arquivo.contains("|E110|21,59|0,00|0,00|0,00|9,00|0,00|0,00|0,00|0,00|12,59|0,00|12,59|0,00|0,00|\r\n"
-                                 "|E116|000|12,59|31032016|046-2|||||032016|\r\n"))
+    EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
+    // Debits: the note 3.60, the manual notes 9.00, the coupons 8.99; credits 10.80 of the purchase.
+    EXPECT_TRUE(arquivo.contains("|E110|21,59|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|10,79|0,00|10,79|0,00|0,00|\r\n"
+                                 "|E116|000|10,79|31032016|046-2|||||032016|\r\n"))
         << arquivo.constData();
     // The purchase's 50 L of fuel into tank 3, which had no measurement.
     EXPECT_TRUE(arquivo.contains("|1010|N|N|S|N|N|N|N|N|N|\r\n"
@@ -599,6 +607,92 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     EXPECT_TRUE(arquivo.endsWith("|9990|" + QByteArray::number(arquivo.count("\r\n|9900|") + 3) + "|\r\n|9999|"
         + QByteArray::number(arquivo.count("\r\n")) + "|\r\n"))
         << arquivo.right(200).constData();
+}
+
+// A month whose items' ICMS has a third decimal, through the Menu Fiscal's function: a customer
+// with a masked IE, a sale of situations 00, 30, 50, 51 and 90, a purchase of three items at 12%
+// and three days of coupons, one item without CFOP. Every summary prints its own rounded ICMS and
+// every total is the sum of those lines: the assessment's debits, credits and balance, typed here
+// from the lines, agree with a validator's sums to the cent.
+TEST_F(SpedBlocoC, AMonthOfThirdDecimalsAddsUpLineByLine)
+{
+    Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, CODCIDADE, ENDERECO, NUM_END, BAIRRO_END, "
+            "UF_END) values (38, 'S', 'Cliente Dois', '11.222.333/0001-81', '110.042.490.114', '3550308', 'Rua A', "
+            "'10', 'Centro', 'SP')");
+    // Eight items of 6.95: four at 18% in situation 00 (1.251 each), one in 90 (1.251), one deferred in
+    // 51 (0.617 left), one in 30 and one in 50 without ICMS; the note stored 6.872.
+    Pedido(300, 38, "300", "100", "", "2016-03-15 10:00", 55.60);
+    Executa("update PEDIDO set BASE_ICMS = 41.70, VALOR_ICMS = 6.872 where ID = 300");
+    for (int i = 0; i < 4; ++i)
+        Item(300 + i, 300, 10, "000", "5102", 6.95, 18, 1.251, 0, 0);
+    Item(304, 300, 10, "090", "5101", 6.95, 18, 1.251, 0, 0);
+    Item(305, 300, 10, "051", "5102", 6.95, 18, 0.617, 0, 0);
+    Item(306, 300, 10, "030", "5102", 6.95, 0, 0, 0, 0);
+    Item(307, 300, 10, "050", "5102", 6.95, 0, 0, 0, 0);
+    // Three items of 3.33 at 12% bought: 0.3996 each.
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (500, 37, 1, 1, 'N', '500', 'N', "
+            "'2016-03-02 08:00', 9.99, 9.99, 9.99, 1.1988)");
+    for (int i = 0; i < 3; ++i)
+        Executa(QStringLiteral("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, "
+                               "BASE_ICMS, VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CANCELADO) values (%1, 500, 10, 1, 3.33, "
+                               "3.33, 3.33, 0.3996, 12, '000', '1102', 'N')")
+                    .arg(500 + i));
+    // A coupon of 10.25 at 18% a day (1.845); on the 11th also one of 0.35 without CFOP (0.063).
+    const struct {
+        const char* dia;
+        int coo, cooFinal;
+        double bruta, gt;
+    } dias[] = { { "2016-03-10", 1, 1, 10.25, 10.25 }, { "2016-03-11", 2, 3, 10.60, 20.85 },
+        { "2016-03-12", 4, 4, 10.25, 31.10 } };
+    int id = 1;
+    for (const auto& d : dias) {
+        Z(id, "ECF1", "001", d.dia, id, d.coo, d.cooFinal, d.bruta, d.gt);
+        Executa(QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (%1, %1, "
+                               "'1800', %2)")
+                    .arg(id)
+                    .arg(d.bruta));
+        const QByteArray hora = QByteArray(d.dia) + " 10:00";
+        Cupom(400 + d.coo, "ECF1", d.coo, hora.constData(), 10.25, 0, "", "");
+        ItemCupom(400 + d.coo, 400 + d.coo, 10, 10.25, 18, "000", "5102", "UN");
+        ++id;
+    }
+    Cupom(403, "ECF1", 3, "2016-03-11 11:00", 0.35, 0, "", "");
+    ItemCupom(410, 403, 10, 0.35, 18, "000", "", "UN");
+
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.sCodRec = QStringLiteral("046-2");
+    dm.oSpedEFD->SetEscritor(&FSped);
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("mes.txt"));
+    QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+    EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
+
+    EXPECT_TRUE(arquivo.contains("|0150|C00038|Cliente Dois|01058|11222333000181||110042490114|3550308||Rua A|10||"
+                                 "Centro|\r\n"))
+        << arquivo.constData();
+    // The sale: its summaries' ICMS 5.004, 1.251 and 0.617 print 5,00, 1,25 and 0,62, and the note
+    // their 6,87.
+    EXPECT_TRUE(arquivo.contains("|C190|000|5102|18,00|27,80|27,80|5,00|0,00|0,00|0,00|0,00||\r\n"
+                                 "|C190|030|5102|0,00|6,95|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"
+                                 "|C190|050|5102|0,00|6,95|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"
+                                 "|C190|051|5102|18,00|6,95|6,95|0,62|0,00|0,00|0,00|0,00||\r\n"
+                                 "|C190|090|5101|18,00|6,95|6,95|1,25|0,00|0,00|0,00|0,00||\r\n"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C190|000|1102|12,00|9,99|9,99|1,20|0,00|0,00|0,00|0,00||\r\n"));
+    // Each day's summary at its rate: 10.25 x 18% = 1.845 prints 1,85; 0.35 x 18% = 0.063 prints 0,06.
+    EXPECT_EQ(arquivo.count("|C490|000|5102|18,00|10,25|10,25|1,85||\r\n"), 3) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C490|000||18,00|0,35|0,35|0,06||\r\n"));
+    // Debits 5,00 + 1,25 + 0,62 + 3 x 1,85 + 0,06 = 12,48; credits 1,20; 11,28 to pay, to the cent.
+    EXPECT_TRUE(arquivo.contains("|E110|12,48|0,00|0,00|0,00|1,20|0,00|0,00|0,00|0,00|11,28|0,00|11,28|0,00|0,00|\r\n"
+                                 "|E116|000|11,28|31032016|046-2|||||032016|\r\n"))
+        << arquivo.constData();
 }
 
 // The CIAP assets: block 0's 0300/0305 (one per asset, however often it was bought), the chart of

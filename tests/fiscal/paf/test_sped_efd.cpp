@@ -150,8 +150,11 @@ TEST(SpedLeiaute, TheLayoutCodeFollowsThePeriod)
                                              "12/2016 (leiautes 001 a 010): o último período atendido é 12/2016, e o "
                                              "de %1 não pode ser gerado.");
     const QString depoisPC = QStringLiteral("O SPED EFD-Contribuições deste programa atende os períodos de 01/2011 a "
-                                            "12/2017 (leiautes 001 a 003): o último período atendido é 12/2017, e o "
+                                            "05/2018 (leiautes 001 a 003): o último período atendido é 05/2018, e o "
                                             "de %1 não pode ser gerado.");
+    // One file, one calendar month (or the part of it a start or end of activity leaves).
+    const QString mensal = QStringLiteral("O SPED EFD ICMS/IPI é mensal: o período de %1 passa de um mês e não foi "
+                                          "gerado. Informe datas de um mesmo mês.");
     struct {
         bool contribuicoes;
         TDateTime inicio, fim;
@@ -170,7 +173,17 @@ TEST(SpedLeiaute, TheLayoutCodeFollowsThePeriod)
         { false, EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 31), "",
             depoisEFD.arg(QStringLiteral("01/12/2026 a 31/12/2026")) },
         { false, EncodeDate(2016, 12, 1), EncodeDate(2017, 1, 31), "",
-            depoisEFD.arg(QStringLiteral("01/12/2016 a 31/01/2017")) },
+            mensal.arg(QStringLiteral("01/12/2016 a 31/01/2017")) },
+        { false, EncodeDate(2015, 12, 1), EncodeDate(2016, 1, 31), "",
+            mensal.arg(QStringLiteral("01/12/2015 a 31/01/2016")) },
+        { false, EncodeDate(2016, 3, 15), EncodeDate(2016, 4, 14), "",
+            mensal.arg(QStringLiteral("15/03/2016 a 14/04/2016")) },
+        { false, EncodeDate(2016, 3, 1), EncodeDate(2017, 3, 31), "",
+            mensal.arg(QStringLiteral("01/03/2016 a 31/03/2017")) },
+        { false, EncodeDate(2016, 3, 20), EncodeDate(2016, 3, 10), "",
+            QStringLiteral("O SPED EFD ICMS/IPI não foi gerado: a data final (10/03/2016) é anterior à inicial "
+                           "(20/03/2016).") },
+        { false, EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), "010", {} },
         { false, EncodeDate(2007, 12, 1), EncodeDate(2007, 12, 31), "",
             depoisEFD.arg(QStringLiteral("01/12/2007 a 31/12/2007")) },
         { true, EncodeDate(2011, 4, 1), EncodeDate(2011, 4, 30), "001", {} },
@@ -178,8 +191,13 @@ TEST(SpedLeiaute, TheLayoutCodeFollowsThePeriod)
         { true, EncodeDate(2012, 7, 1), EncodeDate(2012, 7, 31), "003", {} },
         { true, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), "003", {} },
         { true, EncodeDate(2017, 12, 1), EncodeDate(2017, 12, 31), "003", {} },
-        { true, EncodeDate(2018, 1, 1), EncodeDate(2018, 1, 31), "",
-            depoisPC.arg(QStringLiteral("01/01/2018 a 31/01/2018")) },
+        { true, EncodeDate(2018, 1, 1), EncodeDate(2018, 1, 31), "003", {} },
+        { true, EncodeDate(2018, 5, 1), EncodeDate(2018, 5, 31), "003", {} },
+        { true, EncodeDate(2018, 6, 1), EncodeDate(2018, 6, 30), "",
+            depoisPC.arg(QStringLiteral("01/06/2018 a 30/06/2018")) },
+        { true, EncodeDate(2016, 3, 1), EncodeDate(2016, 4, 30), "",
+            QStringLiteral("O SPED EFD-Contribuições é mensal: o período de 01/03/2016 a 30/04/2016 passa de um mês e "
+                           "não foi gerado. Informe datas de um mesmo mês.") },
     };
     for (const auto& c : casos) {
         const QString periodo = FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.inicio);
@@ -188,6 +206,7 @@ TEST(SpedLeiaute, TheLayoutCodeFollowsThePeriod)
                 ? TFscSPEDPisCofins::CodigoVersao(TFscSPEDPisCofins::VersaoDoPeriodo(c.inicio, c.fim))
                 : TFscSPEDFiscal::CodigoVersao(TFscSPEDFiscal::VersaoDoPeriodo(c.inicio, c.fim));
             EXPECT_EQ(codigo, QLatin1String(c.codigo)) << periodo.toStdString();
+            EXPECT_TRUE(c.recusa.isEmpty()) << periodo.toStdString();
         } catch (const EFscSPEDException& e) {
             EXPECT_EQ(e.Message(), c.recusa) << periodo.toStdString();
         }
@@ -244,8 +263,15 @@ TEST(SpedBlocosDEH, TheAssessmentOfTheMonth)
         QByteArray e116; // empty: none
     } const casos[] = {
         { 1000, 1200, "|E110|1000,00|0,00|0,00|0,00|1200,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|200,00|0,00|\r\n", "" },
-        { 1000.005, 0, "|E110|1000,01|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|1000,00|0,00|1000,00|0,00|0,00|\r\n",
-            "|E116|000|1000,00|31032016|046-2|||||032016|\r\n" },
+        // The balance is the debits less the credits as the line prints them, to the cent.
+        { 1000.005, 0, "|E110|1000,01|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|1000,01|0,00|1000,01|0,00|0,00|\r\n",
+            "|E116|000|1000,01|31032016|046-2|||||032016|\r\n" },
+        // A month of cent lines whose sum lands a hair below 405000: not a cent short.
+        { 405000 - 1e-9, 0,
+            "|E110|405000,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|405000,00|0,00|405000,00|0,00|0,00|\r\n",
+            "|E116|000|405000,00|31032016|046-2|||||032016|\r\n" },
+        { 1000.004, 0.006, "|E110|1000,00|0,00|0,00|0,00|0,01|0,00|0,00|0,00|0,00|999,99|0,00|999,99|0,00|0,00|\r\n",
+            "|E116|000|999,99|31032016|046-2|||||032016|\r\n" },
         { 500, 500, "|E110|500,00|0,00|0,00|0,00|500,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n", "" },
     };
     for (const auto& c : casos) {

@@ -7,6 +7,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPEDContribuicoes.h"
+#include "tests/support/SomasSPED.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -45,7 +46,7 @@ protected:
             Executa(QStringLiteral("delete from ") + QLatin1String(t));
         gIDEmpresa = 1;
         Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, UF, INSCRICAO_RG, COD_MUNICIPIO, INSC_MUNIC) "
-                "values (1, ' Loja Um ', '11.222.333/0001-81', 'SP', '110042490114', '3550308', '777')");
+                "values (1, ' Loja Um ', '11.222.333/0001-81', 'SP', '110.042.490.114', '3550308', '777')");
         Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, CNPJ_CPF, UF, COD_MUNICIPIO) values (2, 'Loja Dois', "
                 "'12.345.678/0001-95', 'SP', '3509502')");
         Executa("insert into CONTADOR (ID, CONTABILIDADE, CPF_CONTADOR, CRC_CONTADOR, CEP, FONE, COD_MUNICIPIO) "
@@ -300,7 +301,7 @@ TEST_F(SpedPisCofins, BlockZeroListsTheAccountantTheEstablishmentAndEachParticip
                    "|0110|2|1|1|1|\r\n"
                    "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||\r\n"
                    // 59 characters of the 70 typed.
-                   "|0150|C00037|Cliente 37|01058|11222333000181||110.042.490.114|3550308||"
+                   "|0150|C00037|Cliente 37|01058|11222333000181||110042490114|3550308||"
                    "Avenida das Nacoes Unidas de Sao Paulo Capital com Numero G|10||Centro|\r\n"
                    "|0150|C00038|Cliente 38|01058||12345678909||3550308|||10||Centro|\r\n"))
         << arquivo.constData();
@@ -407,12 +408,16 @@ TEST_F(SpedPisCofins, BlockOneSumsTheCompanysReceiptsByCstAndCfop)
     Item(40, 4, 11, QStringLiteral("CFOP"), QStringLiteral("'5405'"));
     Item(41, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'67', '67', '5405'"));
     Item(42, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'68', '68', '5405'"));
+    // And one whose CFOP was never typed, one with a CFOP of three digits.
+    Item(43, 4, 11, QStringLiteral("CST_PIS, CST_COFINS"), QStringLiteral("'04', '04'"));
+    Item(44, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'06', '06', '510'"));
 
     const QByteArray arquivo = Arquivo();
     QByteArrayList linhas = Linhas(arquivo, "1900");
     std::sort(linhas.begin(), linhas.end());
     EXPECT_EQ(linhas,
-        (QByteArrayList { "|1900|11222333000181|01|||00|10,00|1|50|50|5405|||\r",
+        (QByteArrayList { "|1900|11222333000181|01|||00|10,00|1|04|04||||\r",
+            "|1900|11222333000181|01|||00|10,00|1|06|06||||\r", "|1900|11222333000181|01|||00|10,00|1|50|50|5405|||\r",
             "|1900|11222333000181|01|||00|10,00|1|67|67|5405|||\r", "|1900|11222333000181|01|||00|10,00|1|||5405|||\r",
             "|1900|11222333000181|55|||00|60,00|2|01|01|5102|||\r" }))
         << arquivo.constData();
@@ -514,7 +519,7 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
         QByteArray("|C010|11222333000181|1|\r\n"
                    "|C100|0|1|F00038|01|00||555||05032016|05032016|0,00|1|0,00|0,00|0,00|9|0,00|0,00|10,00|50,00|"
                    "0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
-                   "|C170|001|11||3,00000|KG|12,00|1,00|1||1102||12,00|18,00|2,16|0,00|0,00|0,00|0|49||0,00|0,00|"
+                   "|C170|001|11||3,00000|KG|12,00|1,00|1|090|1102||12,00|18,00|2,16|0,00|0,00|0,00|0|49||0,00|0,00|"
                    "0,00|99|15,00|0,0000|0,000|0,0000|0,00|50|15,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C100|0|0|F00038|55|00||556|35160311222333000181550010000005561000005560|06032016|06032016|"
                    "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
@@ -580,9 +585,14 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
         { " 70", "070" },
         { "20", "020" },
         { "0", "000" },
-        { "090", "" }, // a situation the file does not list
+        { "030", "030" },
+        { "050", "050" },
+        { "151", "151" },
+        { "090", "090" },
+        { "51", "051" },
+        { "002", "" }, // no such situation
         { "960", "" }, // no such origin
-        { "101", "" }, // a Simples Nacional code
+        { "101", "" }, // a Simples Nacional code (CSOSN), not a situation
         { "", "" },
     };
     for (const auto& [cst, campo] : casos) {
@@ -901,6 +911,71 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|9900|F500|1|", "|9900|F525|1|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
             "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1900|1|", "|9900|1990|1|",
             "|9900|9001|1|", "|9900|9900|33|", "|9900|9990|1|", "|9900|9999|1|", "|9990|36|", "|9999|67|" }))
+        << caixa.constData();
+}
+
+// A month of items whose values and taxes have a third decimal, through the files' function: the
+// company's and the customer's masked IE go as digits, the items' ICMS situations 00, 30, 50, 51 and
+// 90 as origin and situation, an item without CFOP leaves the CFOP empty, and each consolidated
+// total is the sum of its lines as printed (2.003 x 4 = 8.012 prints 8,01, the item without CFOP
+// 2,00; the product 10,01, not the 10,02 of 10.015).
+TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
+{
+    Cliente(37, QStringLiteral("12345678909"), QStringLiteral("110.042.490.114"));
+    NFe(1, 37);
+    Executa("update PEDIDO set VALOR_TOTAL = 10.015, BASE_ICMS = 8.012, VALOR_ICMS = 1.082 where ID = 1");
+    const struct {
+        const char* cst;
+        const char* cfop;
+        double aliq, icms;
+    } itens[] = { { "000", "5102", 18, 0.361 }, { "030", "5102", 0, 0 }, { "051", "5102", 18, 0.180 },
+        { "090", nullptr, 18, 0.361 }, { "050", "5102", 0, 0 } };
+    int id = 1;
+    for (const auto& i : itens) {
+        TItemC item = ItemPisCofins(10, 1, 0, i.cfop, "01", 1.65, 0.033, 7.6, 0.152);
+        item.valor = 2.003;
+        item.cst = i.cst;
+        item.aliqIcms = i.aliq;
+        item.baseIcms = i.aliq > 0 ? 2.003 : 0;
+        item.valorIcms = i.icms;
+        ItemC(id++, 1, item);
+    }
+
+    Dm();
+    TDmSPED dm;
+    dm.oSpedPC->SetEscritor(&FSped);
+    dm.sCOD_VERPC = 2;
+    dm.sSitEspecial = 5;
+    dm.sIncidencia = 1;
+    auto gera = [&](int regime) {
+        dm.sEscrApur = regime;
+        GeraArquivoPisCofins(
+            dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
+        QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_TRUE(
+            arquivo.contains("|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||\r\n"
+                             "|0150|C00037|Cliente 37|01058||12345678909|110042490114|3550308|||10||Centro|\r\n"))
+            << arquivo.constData();
+        return arquivo;
+    };
+
+    const QByteArray detalhado = gera(2);
+    QByteArrayList situacoes;
+    for (const QByteArray& l : Linhas(detalhado, "C170"))
+        situacoes << Campos(l).value(10) + "/" + Campos(l).value(11);
+    std::sort(situacoes.begin(), situacoes.end());
+    EXPECT_EQ(situacoes, (QByteArrayList { "000/5102", "030/5102", "050/5102", "051/5102", "090/" }));
+    EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|10|1006302||10,01|\r\n")) << detalhado.constData();
+
+    const QByteArray caixa = gera(0);
+    QByteArrayList linhas1900 = Linhas(caixa, "1900");
+    std::sort(linhas1900.begin(), linhas1900.end());
+    EXPECT_EQ(linhas1900,
+        (QByteArrayList {
+            "|1900|11222333000181|55|||00|2,00|1|01|01||||\r", "|1900|11222333000181|55|||00|8,01|1|01|01|5102|||\r" }))
         << caixa.constData();
 }
 

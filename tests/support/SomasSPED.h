@@ -1,0 +1,266 @@
+#pragma once
+// The figure checks a tax validator applies to SPED files, typed from the Guia Prático EFD ICMS/IPI
+// and EFD-Contribuições, independent of the writers: every total is the sum of the printed lines
+// it summarises, the assessment's balance is its debits less its credits, and the coded fields
+// hold what their tables allow. Each check gives an empty text for a sound file, else its first
+// fault. Money is compared in cents, as the lines print it.
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QMap>
+#include <QRegularExpression>
+#include <QString>
+#include <tuple>
+
+namespace somas_sped {
+
+// "1234,56" in cents; a malformed value is a fault of its own.
+inline bool Centavos(const QByteArray& campo, qint64& centavos)
+{
+    static const QRegularExpression dinheiro(QStringLiteral("^-?[0-9]+,[0-9]{2}$"));
+    if (!dinheiro.match(QString::fromLatin1(campo)).hasMatch())
+        return false;
+    QByteArray d = campo;
+    d.remove(d.indexOf(','), 1);
+    centavos = d.toLongLong();
+    return true;
+}
+
+struct TLinhaSPED {
+    int numero;
+    QByteArrayList campos; // campos[0] is REG; campos[n] the layout's field n
+};
+
+inline QList<TLinhaSPED> LinhasSPED(const QByteArray& arquivo)
+{
+    QList<TLinhaSPED> linhas;
+    int n = 0;
+    for (QByteArray l : arquivo.split('\n')) {
+        ++n;
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (l.size() < 2 || !l.startsWith('|') || !l.endsWith('|'))
+            continue;
+        linhas.append({ n, l.mid(1, l.size() - 2).split('|') });
+    }
+    return linhas;
+}
+
+// One money field, or a fault naming it.
+struct TLeitor {
+    QString falha;
+    qint64 operator()(const TLinhaSPED& l, int campo)
+    {
+        qint64 v = 0;
+        if (falha.isEmpty() && !Centavos(l.campos.value(campo), v))
+            falha = QStringLiteral("linha %1: %2 campo %3 \"%4\" não é valor com 2 decimais")
+                        .arg(l.numero)
+                        .arg(QString::fromLatin1(l.campos.value(0)))
+                        .arg(campo)
+                        .arg(QString::fromLatin1(l.campos.value(campo)));
+        return v;
+    }
+};
+
+inline QString Difere(const TLinhaSPED& l, const char* campo, qint64 impresso, qint64 soma, const char* linhas)
+{
+    return QStringLiteral("linha %1: %2 %3 = %4 centavos, a soma dos %5 é %6")
+        .arg(l.numero)
+        .arg(QString::fromLatin1(l.campos.value(0)), QLatin1String(campo))
+        .arg(impresso)
+        .arg(QLatin1String(linhas))
+        .arg(soma);
+}
+
+// The side of the assessment a C190's ICMS falls on (Guia Prático, E110 fields 02 and 06): CFOP
+// 5, 6, 7 and 1605 debit; 1, 2, 3 and 5605 credit; 5929 and 6929 neither. A summary without a CFOP
+// of four digits (a fault the layout check reports) goes by its note's IND_OPER.
+inline int LadoC190(const QByteArray& cfop, bool saida)
+{
+    static const QRegularExpression quatro(QStringLiteral("^[0-9]{4}$"));
+    if (!quatro.match(QString::fromLatin1(cfop)).hasMatch())
+        return saida ? 1 : -1;
+    if (cfop == "1605")
+        return 1;
+    if (cfop == "5605")
+        return -1;
+    if (cfop == "5929" || cfop == "6929")
+        return 0;
+    return cfop.at(0) >= '5' ? 1 : -1;
+}
+
+// A CST_ICMS of the published table: the origin (0 to 8) and the situation.
+inline bool CSTICMSPublicado(const QByteArray& cst)
+{
+    static const QRegularExpression tabela(QStringLiteral("^[0-8](00|10|20|30|40|41|50|51|60|70|90)$"));
+    return tabela.match(QString::fromLatin1(cst)).hasMatch();
+}
+
+// A participant's or establishment's IE: digits only (SP's rural producer keeps its leading P).
+inline bool IESemMascara(const QByteArray& ie)
+{
+    static const QRegularExpression digitos(QStringLiteral("^P?[0-9]*$"));
+    return digitos.match(QString::fromLatin1(ie)).hasMatch();
+}
+
+} // namespace somas_sped
+
+// EFD ICMS/IPI: C100 = its C190s (base, ICMS, ST base, ST, IPI); C300 = its C320s and C350 = its
+// C390s (operation value); each C490 = its reduction's C470s of the same CST, CFOP and rate;
+// E110's debits and credits = the summaries' ICMS by side (C190 by CFOP, C320, C390 and C490
+// debits), its balance = debits - credits (what is due, or the credit carried), E116 = what is
+// due; E520 = the E510s by CFOP side; H005 = its H010s; every C170/C190 CST_ICMS in the table and
+// every 0150 IE without mask.
+inline QString VerificaSomasEFD(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    TLeitor v;
+    qint64 debitos = 0, creditos = 0, debitosIPI = 0, creditosIPI = 0;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const TLinhaSPED& l = linhas[i];
+        const QByteArray& reg = l.campos.value(0);
+        auto filhos = [&](const char* filho, auto soma) {
+            for (int j = i + 1; j < linhas.size(); ++j) {
+                const QByteArray& r = linhas[j].campos.value(0);
+                if (r == filho)
+                    soma(linhas[j]);
+                else if (r.at(0) != reg.at(0) || r <= reg)
+                    break; // the next record of its level or above
+            }
+        };
+        if (reg == "0150" && !IESemMascara(l.campos.value(6)))
+            return QStringLiteral("linha %1: 0150 IE \"%2\" com máscara")
+                .arg(l.numero)
+                .arg(QString::fromLatin1(l.campos.value(6)));
+        if ((reg == "C170" && !l.campos.value(9).isEmpty() && !CSTICMSPublicado(l.campos.value(9)))
+            || (reg == "C190" && !CSTICMSPublicado(l.campos.value(1))))
+            return QStringLiteral("linha %1: %2 CST_ICMS fora da tabela").arg(l.numero).arg(QString::fromLatin1(reg));
+        if (reg == "C100") {
+            const bool saida = l.campos.value(1) == "1";
+            qint64 soma[5] = {};
+            filhos("C190", [&](const TLinhaSPED& c) {
+                const int campos[] = { 5, 6, 7, 8, 10 };
+                for (int k = 0; k < 5; ++k)
+                    soma[k] += v(c, campos[k]);
+                const int lado = LadoC190(c.campos.value(2), saida);
+                if (lado > 0)
+                    debitos += v(c, 6);
+                else if (lado < 0)
+                    creditos += v(c, 6);
+            });
+            const std::pair<int, const char*> campos[] = { { 20, "VL_BC_ICMS" }, { 21, "VL_ICMS" },
+                { 22, "VL_BC_ICMS_ST" }, { 23, "VL_ICMS_ST" }, { 24, "VL_IPI" } };
+            for (int k = 0; k < 5; ++k)
+                if (v(l, campos[k].first) != soma[k] && v.falha.isEmpty())
+                    return Difere(l, campos[k].second, v(l, campos[k].first), soma[k], "C190");
+        }
+        if (reg == "C300" || reg == "C350") {
+            const char* filho = reg == "C300" ? "C320" : "C390";
+            qint64 soma = 0;
+            filhos(filho, [&](const TLinhaSPED& c) {
+                soma += v(c, 4);
+                debitos += v(c, 6);
+            });
+            if (v(l, 7) != soma && v.falha.isEmpty()) // VL_DOC of both
+                return Difere(l, "VL_DOC", v(l, 7), soma, filho);
+        }
+        if (reg == "C405") {
+            QMap<std::tuple<QByteArray, QByteArray, QByteArray>, qint64> itens;
+            filhos("C470", [&](const TLinhaSPED& c) {
+                itens[{ c.campos.value(6), c.campos.value(7), c.campos.value(8) }] += v(c, 5);
+            });
+            QMap<std::tuple<QByteArray, QByteArray, QByteArray>, qint64> resumos;
+            QString falha;
+            filhos("C490", [&](const TLinhaSPED& c) {
+                resumos[{ c.campos.value(1), c.campos.value(2), c.campos.value(3) }] = v(c, 4);
+                if (v(c, 4) != v(c, 5) && falha.isEmpty())
+                    falha = QStringLiteral("linha %1: C490 VL_BC_ICMS difere de VL_OPR").arg(c.numero);
+                debitos += v(c, 6);
+            });
+            if (!falha.isEmpty())
+                return falha;
+            if (itens != resumos)
+                return QStringLiteral("linha %1: os C490 do dia não são as somas dos seus C470").arg(l.numero);
+        }
+        if (reg == "E510")
+            (LadoC190(l.campos.value(1), true) > 0 ? debitosIPI : creditosIPI) += v(l, 5);
+        if (reg == "E110") {
+            if (v(l, 1) != debitos)
+                return Difere(l, "VL_TOT_DEBITOS", v(l, 1), debitos, "resumos de saída (C190, C320, C390, C490)");
+            if (v(l, 5) != creditos)
+                return Difere(l, "VL_TOT_CREDITOS", v(l, 5), creditos, "resumos de entrada (C190)");
+            const qint64 saldo
+                = v(l, 1) + v(l, 2) + v(l, 3) + v(l, 4) - v(l, 5) - v(l, 6) - v(l, 7) - v(l, 8) - v(l, 9);
+            if (v(l, 10) != (saldo > 0 ? saldo : 0) || v(l, 13) != (saldo < 0 ? -saldo : 0))
+                return QStringLiteral("linha %1: E110 saldo apurado %2 e credor %3, débitos menos créditos dão %4")
+                    .arg(l.numero)
+                    .arg(v(l, 10))
+                    .arg(v(l, 13))
+                    .arg(saldo);
+            if (v(l, 12) != v(l, 10) - v(l, 11))
+                return QStringLiteral("linha %1: E110 ICMS a recolher não é o saldo menos as deduções").arg(l.numero);
+            qint64 obrigacoes = 0;
+            filhos("E116", [&](const TLinhaSPED& c) { obrigacoes += v(c, 2); });
+            if (obrigacoes != v(l, 12) + v(l, 14))
+                return Difere(l, "VL_ICMS_RECOLHER + DEB_ESP", v(l, 12) + v(l, 14), obrigacoes, "E116");
+        }
+        if (reg == "E520") {
+            if (v(l, 2) != debitosIPI || v(l, 3) != creditosIPI)
+                return QStringLiteral("linha %1: E520 não soma os E510 impressos").arg(l.numero);
+            const qint64 saldo = v(l, 2) + v(l, 4) - v(l, 1) - v(l, 3) - v(l, 5);
+            if (v(l, 6) != (saldo < 0 ? -saldo : 0) || v(l, 7) != (saldo > 0 ? saldo : 0))
+                return QStringLiteral("linha %1: E520 saldo errado").arg(l.numero);
+        }
+        if (reg == "H005") {
+            qint64 soma = 0;
+            filhos("H010", [&](const TLinhaSPED& c) { soma += v(c, 5); });
+            if (v(l, 2) != soma && v.falha.isEmpty())
+                return Difere(l, "VL_INV", v(l, 2), soma, "H010");
+        }
+        if (!v.falha.isEmpty())
+            return v.falha;
+    }
+    return v.falha;
+}
+
+// EFD-Contribuições: 0140 and 0150 IE without mask; C170's CST_ICMS empty or in the table; every
+// CFOP empty or four digits (C170, C181, C185, C191, C195, C491, C495, F500, F550, 1900); C180 =
+// its C181s and C190 = its C191s (VL_TOT_ITEM).
+inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    static const QRegularExpression cfopValido(QStringLiteral("^([0-9]{4})?$"));
+    static const QMap<QByteArray, int> camposCFOP = { { "C170", 10 }, { "C181", 2 }, { "C185", 2 }, { "C191", 3 },
+        { "C195", 3 }, { "C491", 3 }, { "C495", 3 }, { "F500", 13 }, { "F550", 13 }, { "1900", 10 } };
+    const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    TLeitor v;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const TLinhaSPED& l = linhas[i];
+        const QByteArray& reg = l.campos.value(0);
+        if ((reg == "0140" && !IESemMascara(l.campos.value(5))) || (reg == "0150" && !IESemMascara(l.campos.value(6))))
+            return QStringLiteral("linha %1: %2 IE com máscara").arg(l.numero).arg(QString::fromLatin1(reg));
+        if (reg == "C170" && !l.campos.value(9).isEmpty() && !CSTICMSPublicado(l.campos.value(9)))
+            return QStringLiteral("linha %1: C170 CST_ICMS fora da tabela").arg(l.numero);
+        if (camposCFOP.contains(reg)
+            && !cfopValido.match(QString::fromLatin1(l.campos.value(camposCFOP[reg]))).hasMatch())
+            return QStringLiteral("linha %1: %2 CFOP \"%3\"")
+                .arg(l.numero)
+                .arg(QString::fromLatin1(reg), QString::fromLatin1(l.campos.value(camposCFOP[reg])));
+        if (reg == "C180" || reg == "C190") {
+            const QByteArray filho = reg == "C180" ? "C181" : "C191";
+            const int campo = reg == "C180" ? 3 : 4; // VL_ITEM
+            qint64 soma = 0;
+            for (int j = i + 1; j < linhas.size() && linhas[j].campos.value(0) > reg
+                 && linhas[j].campos.value(0).at(0) == 'C' && linhas[j].campos.value(0).left(3) == reg.left(3);
+                 ++j)
+                if (linhas[j].campos.value(0) == filho)
+                    soma += v(linhas[j], campo);
+            if (v(l, 7) != soma && v.falha.isEmpty())
+                return Difere(l, "VL_TOT_ITEM", v(l, 7), soma, filho.constData());
+        }
+        if (!v.falha.isEmpty())
+            return v.falha;
+    }
+    return v.falha;
+}
