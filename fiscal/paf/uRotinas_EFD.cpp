@@ -900,6 +900,40 @@ TLadoICMS LadoICMS(const QString& cfop, bool saida)
     }
 }
 
+// A summary of manual consumer notes (C320 and C390 share their fields), its money as printed.
+struct TResumoConsumidor {
+    QString cst, cfop;
+    double aliquota, operacao, base, icms, reducao;
+};
+
+// The open query's summaries (cst, cfop, aliq_icms, total, base_icms, valor_icms, red_base), read
+// before their document so that its value is the sum of their printed operation values (total).
+std::vector<TResumoConsumidor> LeResumosConsumidor(TSQLQuery& q, double& total)
+{
+    std::vector<TResumoConsumidor> resumos;
+    total = 0;
+    for (; !q.Eof(); q.Next()) {
+        resumos.push_back({ TextoQry(q, "cst"), TextoQry(q, "cfop"), ValorQry(q, "aliq_icms"),
+            Impresso(ValorQry(q, "total")), Impresso(ValorQry(q, "base_icms")), Impresso(ValorQry(q, "valor_icms")),
+            Impresso(ValorQry(q, "red_base")) });
+        total += resumos.back().operacao;
+    }
+    q.Close();
+    return resumos;
+}
+
+void EscreveResumoConsumidor(TFscSPEDFiscal& w, const char* reg, const TResumoConsumidor& r)
+{
+    w.Novo(reg)
+        .SetTexto("CST_ICMS", r.cst)
+        .SetTexto("CFOP", r.cfop)
+        .SetValor("ALIQ_ICMS", r.aliquota)
+        .SetValor("VL_OPR", r.operacao)
+        .SetValor("VL_BC_ICMS", r.base)
+        .SetValor("VL_ICMS", r.icms)
+        .SetValor("VL_RED_BC", r.reducao);
+}
+
 // A buyer's document as the file takes it: digits only; the unnamed buyer's placeholder empty.
 QString DocumentoAdquirente(const QString& doc)
 {
@@ -1336,23 +1370,10 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                 q.ParamByName(QStringLiteral("pModelo"))->SetAsString(TextoQry(d, "modelo"));
                 q.ParamByName(QStringLiteral("pSerie"))->SetAsString(TextoQry(d, "serie"));
             };
-            // The day's summaries first: its document value is the sum of their printed values.
-            struct TResumoC320 {
-                QString cst, cfop;
-                double aliquota, operacao, base, icms, reducao;
-            };
-            std::vector<TResumoC320> resumosDia;
             double totalDia = 0;
             doGrupo(*qResumo);
             qResumo->Open();
-            for (; !qResumo->Eof(); qResumo->Next()) {
-                TSQLQuery& r = *qResumo;
-                resumosDia.push_back({ TextoQry(r, "cst"), TextoQry(r, "cfop"), ValorQry(r, "aliq_icms"),
-                    Impresso(ValorQry(r, "total")), Impresso(ValorQry(r, "base_icms")),
-                    Impresso(ValorQry(r, "valor_icms")), Impresso(ValorQry(r, "red_base")) });
-                totalDia += resumosDia.back().operacao;
-            }
-            qResumo->Close();
+            const std::vector<TResumoConsumidor> resumosDia = LeResumosConsumidor(*qResumo, totalDia);
             w.Novo("C300")
                 .SetTexto("COD_MOD", TextoQry(d, "modelo"))
                 .SetTexto("SER", TextoQry(d, "serie").trimmed())
@@ -1362,15 +1383,8 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                 .SetValor("VL_DOC", totalDia)
                 .SetValor("VL_PIS", ValorQry(d, "valor_pis"))
                 .SetValor("VL_COFINS", ValorQry(d, "valor_cofins"));
-            for (const TResumoC320& r : resumosDia) {
-                w.Novo("C320")
-                    .SetTexto("CST_ICMS", r.cst)
-                    .SetTexto("CFOP", r.cfop)
-                    .SetValor("ALIQ_ICMS", r.aliquota)
-                    .SetValor("VL_OPR", r.operacao)
-                    .SetValor("VL_BC_ICMS", r.base)
-                    .SetValor("VL_ICMS", r.icms)
-                    .SetValor("VL_RED_BC", r.reducao);
+            for (const TResumoConsumidor& r : resumosDia) {
+                EscreveResumoConsumidor(w, "C320", r);
                 sDebitos += r.icms;
                 doGrupo(*qItens);
                 qItens->ParamByName(QStringLiteral("pCST"))->SetAsString(r.cst);
@@ -1431,22 +1445,9 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
             q.ParamByName(QStringLiteral("pSerie"))->SetAsString(TextoQry(n, "serie"));
             q.Open();
         };
-        // The note's summaries first: its value is the sum of their printed values.
-        struct TResumoC390 {
-            QString cst, cfop;
-            double aliquota, operacao, base, icms, reducao;
-        };
-        std::vector<TResumoC390> resumosNota;
         double totalNota = 0;
         daNotaParams(*qResumo);
-        for (; !qResumo->Eof(); qResumo->Next()) {
-            TSQLQuery& r = *qResumo;
-            resumosNota.push_back({ TextoQry(r, "cst"), TextoQry(r, "cfop"), ValorQry(r, "aliq_icms"),
-                Impresso(ValorQry(r, "total")), Impresso(ValorQry(r, "base_icms")), Impresso(ValorQry(r, "valor_icms")),
-                Impresso(ValorQry(r, "red_base")) });
-            totalNota += resumosNota.back().operacao;
-        }
-        qResumo->Close();
+        const std::vector<TResumoConsumidor> resumosNota = LeResumosConsumidor(*qResumo, totalNota);
         w.Novo("C350")
             .SetTexto("SER", TextoQry(n, "serie").trimmed())
             .SetTexto("NUM_DOC", TextoQry(n, "num_ordem").trimmed())
@@ -1465,15 +1466,8 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                 .SetTexto("UNID", TextoQry(*qItens, "unidade").trimmed())
                 .SetValor("VL_ITEM", ValorQry(*qItens, "valor"));
         qItens->Close();
-        for (const TResumoC390& r : resumosNota) {
-            w.Novo("C390")
-                .SetTexto("CST_ICMS", r.cst)
-                .SetTexto("CFOP", r.cfop)
-                .SetValor("ALIQ_ICMS", r.aliquota)
-                .SetValor("VL_OPR", r.operacao)
-                .SetValor("VL_BC_ICMS", r.base)
-                .SetValor("VL_ICMS", r.icms)
-                .SetValor("VL_RED_BC", r.reducao);
+        for (const TResumoConsumidor& r : resumosNota) {
+            EscreveResumoConsumidor(w, "C390", r);
             sDebitos += r.icms;
         }
         Pulsa();

@@ -155,6 +155,22 @@ protected:
         contabil.FieldByName(QStringLiteral("COD_MUNICIPIO"))->SetAsString(QStringLiteral("3550308"));
         contabil.Post();
     }
+    // March 2016 through the Menu Fiscal's function (profile A, code 010), checked for its structure.
+    QByteArray MesDoChamador()
+    {
+        TClientDataSet empresa, contabil, inventario, ufst;
+        EmpresaEContabilidade(empresa, contabil);
+        TDmSPED dm;
+        dm.sCOD_VER = 9;
+        dm.sCodRec = QStringLiteral("046-2");
+        dm.oSpedEFD->SetEscritor(&FSped);
+        GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+            FPasta.path(), QStringLiteral("mes.txt"));
+        QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    }
     double UFST(const char* uf, const char* campo)
     {
         for (FUFST.First(); !FUFST.Eof(); FUFST.Next())
@@ -581,18 +597,7 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     Notas();
     Manuais();
     Reducoes();
-    TClientDataSet empresa, contabil, inventario, ufst;
-    EmpresaEContabilidade(empresa, contabil);
-    TDmSPED dm;
-    dm.sCOD_VER = 9;
-    dm.sCodRec = QStringLiteral("046-2");
-    dm.oSpedEFD->SetEscritor(&FSped);
-    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
-        FPasta.path(), QStringLiteral("mes.txt"));
-    QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray arquivo = f.readAll();
-    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+    const QByteArray arquivo = MesDoChamador();
     EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"));
     EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
     // Debits: the note 3.60, the manual notes 9.00, the coupons 8.99; credits 10.80 of the purchase.
@@ -660,18 +665,7 @@ TEST_F(SpedBlocoC, AMonthOfThirdDecimalsAddsUpLineByLine)
     Cupom(403, "ECF1", 3, "2016-03-11 11:00", 0.35, 0, "", "");
     ItemCupom(410, 403, 10, 0.35, 18, "000", "", "UN");
 
-    TClientDataSet empresa, contabil, inventario, ufst;
-    EmpresaEContabilidade(empresa, contabil);
-    TDmSPED dm;
-    dm.sCOD_VER = 9;
-    dm.sCodRec = QStringLiteral("046-2");
-    dm.oSpedEFD->SetEscritor(&FSped);
-    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
-        FPasta.path(), QStringLiteral("mes.txt"));
-    QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray arquivo = f.readAll();
-    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+    const QByteArray arquivo = MesDoChamador();
     EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
 
     EXPECT_TRUE(arquivo.contains("|0150|C00038|Cliente Dois|01058|11222333000181||110042490114|3550308||Rua A|10||"

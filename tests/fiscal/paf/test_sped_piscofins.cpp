@@ -184,6 +184,22 @@ protected:
                 .arg(i.baseSt)
                 .arg(i.valorIpi));
     }
+    // March 2016 through the files' function in that regime (layout 003), checked for its structure.
+    QByteArray MesDaFuncao(int regime)
+    {
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sCOD_VERPC = 2;
+        dm.sSitEspecial = 5;
+        dm.sIncidencia = 1;
+        dm.sEscrApur = regime;
+        GeraArquivoPisCofins(
+            dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
+        QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    }
     static QByteArrayList Campos(const QByteArray& linha) { return linha.split('|'); }
 
     // Blocks 0, D, M and 1 of March 2016 for company 1, saved with block 9 and checked.
@@ -852,22 +868,7 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
     ItemC(2, 2, cupom);
 
     Dm(); // the company and its accountant are read through the main data module
-    TDmSPED dm;
-    dm.oSpedPC->SetEscritor(&FSped);
-    dm.sCOD_VERPC = 2;
-    dm.sSitEspecial = 5;
-    dm.sIncidencia = 1;
-    auto gera = [&](int regime) {
-        dm.sEscrApur = regime;
-        GeraArquivoPisCofins(
-            dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
-        QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
-        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
-        return arquivo;
-    };
-
-    const QByteArray detalhado = gera(2);
+    const QByteArray detalhado = MesDaFuncao(2);
     EXPECT_EQ(detalhado,
         Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
             "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|9|",
@@ -894,7 +895,7 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|9900|9900|38|", "|9900|9990|1|", "|9900|9999|1|", "|9990|41|", "|9999|77|" }))
         << detalhado.constData();
 
-    const QByteArray caixa = gera(0);
+    const QByteArray caixa = MesDaFuncao(0);
     EXPECT_EQ(caixa,
         Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
             "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|1|",
@@ -942,18 +943,8 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     }
 
     Dm();
-    TDmSPED dm;
-    dm.oSpedPC->SetEscritor(&FSped);
-    dm.sCOD_VERPC = 2;
-    dm.sSitEspecial = 5;
-    dm.sIncidencia = 1;
     auto gera = [&](int regime) {
-        dm.sEscrApur = regime;
-        GeraArquivoPisCofins(
-            dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
-        QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
-        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        const QByteArray arquivo = MesDaFuncao(regime);
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_TRUE(
             arquivo.contains("|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||\r\n"
