@@ -914,8 +914,9 @@ public:
     void GeraArquivoSintegra(const QString& fNomeArquivo, TDateTime pDatai, TDateTime pDataf);
 
     // ---- Sintegra text writer (fiscal/paf/uDmPelgrum_SintegraTexto.cpp): each step writes its
-    // lines to sArquivo and counts them in DmAuxiliar->CdsRegAuxVP for record 90. Sales are this
-    // terminal's (PAFECF->gCaixa); a value the layout cannot hold raises EArquivoFiscal. ----
+    // lines to sArquivo and counts them in DmAuxiliar->CdsRegAuxVP for record 90. Reductions and
+    // manual invoices are this terminal's (PAFECF->gCaixa), the coupons under a reduction its
+    // printer's; a value the layout cannot hold raises EArquivoFiscal. ----
 
     void ProcessaRegistro10(TDateTime pDatai, TDateTime pDataf, const QString& pEstrutura, const QString& pNatureza,
         const QString& pFinalidade);

@@ -33,3 +33,52 @@ TTotalizadorZ ClassificaTotalizadorZ(const QString& Codigo)
         return { TTipoTotalizadorZ::NaoFiscal, {} };
     return {};
 }
+
+QString TotalizadorISS(const QString& Codigo)
+{
+    const QString u = Codigo.trimmed().toUpper();
+    static const QRegularExpression aliquota(QStringLiteral("^[0-9]{2}S[0-9]{4}$"));
+    static const QRegularExpression letras(QStringLiteral("^(FS|IS|NS)([0-9]?)$"));
+    if (aliquota.match(u).hasMatch())
+        return u;
+    if (const auto m = letras.match(u); m.hasMatch())
+        return m.captured(1) + (m.captured(2).isEmpty() ? QStringLiteral("1") : m.captured(2));
+    if (u == QLatin1String("CAN-S"))
+        return QStringLiteral("Can-S");
+    if (u == QLatin1String("DS") || u == QLatin1String("AS"))
+        return u;
+    return {};
+}
+
+QString SituacaoTributaria60A(const QString& AliquotaTrib)
+{
+    // A service's cancellations and discounts join the day's own, as the printer's reading
+    // already sums them.
+    const QString iss = TotalizadorISS(AliquotaTrib);
+    if (iss == QLatin1String("Can-S"))
+        return QStringLiteral("CANC");
+    if (iss == QLatin1String("DS"))
+        return QStringLiteral("DESC");
+    if (!iss.isEmpty() && iss != QLatin1String("AS"))
+        return QStringLiteral("ISS");
+    const TTotalizadorZ t = ClassificaTotalizadorZ(AliquotaTrib);
+    switch (t.Tipo) {
+    case TTipoTotalizadorZ::Aliquota:
+        return t.Aliquota;
+    case TTipoTotalizadorZ::Substituicao:
+        return QStringLiteral("F");
+    case TTipoTotalizadorZ::Isencao:
+        return QStringLiteral("I");
+    case TTipoTotalizadorZ::NaoTributado:
+        return QStringLiteral("N");
+    case TTipoTotalizadorZ::Cancelamento:
+        return QStringLiteral("CANC");
+    case TTipoTotalizadorZ::Desconto:
+        return QStringLiteral("DESC");
+    case TTipoTotalizadorZ::Acrescimo:
+    case TTipoTotalizadorZ::NaoFiscal:
+    case TTipoTotalizadorZ::Desconhecido:
+        break;
+    }
+    return AliquotaTrib;
+}

@@ -24,3 +24,13 @@ struct TTotalizadorZ {
 };
 
 TTotalizadorZ ClassificaTotalizadorZ(const QString& Codigo);
+
+// A service (ISSQN) totaliser, imported from a SPED file, as the PAF-ECF table of partial
+// totalisers writes it: "01S0500", "FS1", "IS1", "NS1", "Can-S", "DS", "AS". Empty for a code of
+// any other kind.
+QString TotalizadorISS(const QString& Codigo);
+
+// The situação tributária/alíquota of Sintegra's 60A: the rate's four digits, "F", "I", "N",
+// "CANC", "DESC", and "ISS" for every service totaliser. The layout has no value for surcharges
+// and non-fiscal operations: those are written as stored.
+QString SituacaoTributaria60A(const QString& AliquotaTrib);

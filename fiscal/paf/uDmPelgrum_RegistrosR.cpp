@@ -307,36 +307,39 @@ void TDmPelgrum::CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf)
                 const QString modelo = RetornaModeloECF(Cds60ASERIAECF->AsString());
                 const bool falhou = !verifica.Integra(Cds60MID->AsInteger(), Cds60AID->AsInteger());
                 const QString indice = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-                const TTotalizadorZ t = ClassificaTotalizadorZ(Cds60AALIQUOTA_TRIB->AsString());
-                QString codigo;
-                switch (t.Tipo) {
-                case TTipoTotalizadorZ::Aliquota:
-                    codigo = indice + QLatin1Char('T') + t.Aliquota;
-                    break;
-                case TTipoTotalizadorZ::Substituicao:
-                    codigo = QLatin1Char('F') + indice;
-                    break;
-                case TTipoTotalizadorZ::Isencao:
-                    codigo = QLatin1Char('I') + indice;
-                    break;
-                case TTipoTotalizadorZ::NaoTributado:
-                    codigo = QLatin1Char('N') + indice;
-                    break;
-                case TTipoTotalizadorZ::Desconto:
-                    codigo = QStringLiteral("DT");
-                    break;
-                case TTipoTotalizadorZ::Acrescimo:
-                    codigo = QStringLiteral("AT");
-                    break;
-                case TTipoTotalizadorZ::Cancelamento:
-                    codigo = QStringLiteral("Can-T");
-                    break;
-                case TTipoTotalizadorZ::NaoFiscal:
-                    codigo = QStringLiteral("OPNF");
-                    break;
-                case TTipoTotalizadorZ::Desconhecido:
-                    ErroCodigoSemValor(QStringLiteral("REGISTRO60A"), Cds60AID->AsInteger(),
-                        QStringLiteral("ALIQUOTA_TRIB"), Cds60AALIQUOTA_TRIB->AsString());
+                // A service totaliser (a reduction read from a SPED file) keeps the table's code.
+                QString codigo = TotalizadorISS(Cds60AALIQUOTA_TRIB->AsString());
+                if (codigo.isEmpty()) {
+                    const TTotalizadorZ t = ClassificaTotalizadorZ(Cds60AALIQUOTA_TRIB->AsString());
+                    switch (t.Tipo) {
+                    case TTipoTotalizadorZ::Aliquota:
+                        codigo = indice + QLatin1Char('T') + t.Aliquota;
+                        break;
+                    case TTipoTotalizadorZ::Substituicao:
+                        codigo = QLatin1Char('F') + indice;
+                        break;
+                    case TTipoTotalizadorZ::Isencao:
+                        codigo = QLatin1Char('I') + indice;
+                        break;
+                    case TTipoTotalizadorZ::NaoTributado:
+                        codigo = QLatin1Char('N') + indice;
+                        break;
+                    case TTipoTotalizadorZ::Desconto:
+                        codigo = QStringLiteral("DT");
+                        break;
+                    case TTipoTotalizadorZ::Acrescimo:
+                        codigo = QStringLiteral("AT");
+                        break;
+                    case TTipoTotalizadorZ::Cancelamento:
+                        codigo = QStringLiteral("Can-T");
+                        break;
+                    case TTipoTotalizadorZ::NaoFiscal:
+                        codigo = QStringLiteral("OPNF");
+                        break;
+                    case TTipoTotalizadorZ::Desconhecido:
+                        ErroCodigoSemValor(QStringLiteral("REGISTRO60A"), Cds60AID->AsInteger(),
+                            QStringLiteral("ALIQUOTA_TRIB"), Cds60AALIQUOTA_TRIB->AsString());
+                    }
                 }
                 EscreveLinha(TLinhaFixa(QStringLiteral("R03"))
                                  .X(Cds60ASERIAECF->AsString(), 20)

@@ -6,6 +6,7 @@
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/RegistrosPAFLeitura.h"
+#include "fiscal/paf/TotalizadorZ.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscSintegra.h"
 #include "platform/db/SQLQuery.h"
@@ -230,7 +231,7 @@ void TDmPelgrum::GerarRegistro10(
 {
     TRegistro10& r = sintegra_dados::Sintegra().Registro10;
     r.FCNPJ = SomenteDigitosASCII(CdsEmpresaCNPJ_CPF->AsString());
-    r.FInscricao = SomenteDigitosASCII(CdsEmpresaINSCRICAO_RG->AsString());
+    r.FInscricao = InscricaoSintegra(CdsEmpresaINSCRICAO_RG->AsString());
     r.FRazaoSocial = CdsEmpresaRAZAO_SOCIAL->AsString();
     r.FCidade = CdsEmpresaCIDADE->AsString();
     r.FEstado = CdsEmpresaUF->AsString();
@@ -347,7 +348,11 @@ void TDmPelgrum::GerarRegistro60A(int Cd_Reg60m)
     static const TColuna<R> colunas[] = { { "STALIQUOTA", &R::FStAliquota }, { "VALOR", &R::FValor } };
     const TRegistro60M mapa = Mapa60M();
     Preenche(DmAuxiliar->AbreDadosRegistro60A(Cd_Reg60m), DmAuxiliar->QryRegAuxiliar, colunas, Sintegra().Registros60A,
-        [&](R& r, const TSQLQuery*) { DoMapa(r, mapa); });
+        [&](R& r, const TSQLQuery*) {
+            DoMapa(r, mapa);
+            // Stored as the printer or a SPED file gave it ("01T1800", "01S0500", "Can-T", ...).
+            r.FStAliquota = SituacaoTributaria60A(r.FStAliquota);
+        });
 }
 
 void TDmPelgrum::GerarRegistro60D(TDateTime DtaEmis)

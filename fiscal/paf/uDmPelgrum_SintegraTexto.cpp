@@ -1,5 +1,5 @@
-// The Sintegra file written line by line from the sale and reduction tables, beside the
-// component's road.
+// The Sintegra file written line by line, beside the component's road. The lines under a
+// reduction come from the procedures the component's fillers read, so both files agree.
 
 #include "core/uDmAuxiliar.h"
 #include "core/uDmPelgrum.h"
@@ -7,6 +7,7 @@
 #include "core/uLibrary.h"
 #include "fiscal/paf/LinhaFixa.h"
 #include "fiscal/paf/RegistrosPAFLeitura.h"
+#include "fiscal/paf/TotalizadorZ.h"
 #include "platform/comp/FscSintegra.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
@@ -14,35 +15,11 @@
 #include "platform/sys/Digits.h"
 #include "platform/sys/Format.h"
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 namespace sintegra_texto {
-
-// The tax status of a coupon line: I, F, N, or the rate's four digits.
-QString SituacaoTributaria(const TDataSet* q)
-{
-    const TField* t = q->FieldByName(QStringLiteral("TRIBUTACAO"));
-    switch (t->IsNull() ? -1 : t->AsInteger()) {
-    case 0:
-        return QStringLiteral("I");
-    case 1:
-        return QStringLiteral("F");
-    case 3:
-        return QStringLiteral("N");
-    case 2:
-    case 4:
-        return AliquotaQuatroDigitos(registros_paf::Num(q, "ALIQUOTA_ICMS"));
-    default:
-        throw EArquivoFiscal(QStringLiteral("Produto %1: tributação \"%2\" sem valor no leiaute do Sintegra.")
-                                 .arg(registros_paf::Txt(q, "EAN13").trimmed(), t->AsString()));
-    }
-}
-
-// The terminal's sales of whole days, whatever time a sale was stored with.
-void ParametrosVendas(TSQLQuery* q, TDateTime primeiro, TDateTime ultimo, const QString& caixa)
-{
-    q->ParamByName(QStringLiteral("pData"))->SetAsDate(DateOf(primeiro));
-    q->ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(ultimo)));
-    q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
-}
 
 // A period's rows (whole days), of one terminal when the query names one.
 void ParametrosPeriodo(TSQLQuery* q, TDateTime datai, TDateTime dataf, const QString* caixa)
@@ -58,12 +35,14 @@ QString MesAno(TDateTime d)
     return FormatDateTime(QStringLiteral("mmyyyy"), d);
 }
 
-// The state registration's digits, as the component writes it: a masked one cut to 14
-// characters would be another number.
-QString Inscricao(const TField* f)
-{
-    return SomenteDigitosASCII(f->AsString());
-}
+// A reduction of the terminal that sold something.
+struct TReducao {
+    int ID = 0;
+    TDateTime Dia;
+    QString Serie, Caixa;
+    qint64 CooInicial = 0, CooFinal = 0, CRZ = 0, CRO = 0;
+    double VendaBruta = 0, GrandeTotal = 0;
+};
 
 } // namespace sintegra_texto
 
@@ -88,7 +67,7 @@ void TDmPelgrum::ProcessaRegistro10(
 {
     EscreveLinha(TLinhaFixa(QStringLiteral("10"))
                      .N(CdsEmpresaCNPJ_CPF->AsString(), 14, "CNPJ")
-                     .X(sintegra_texto::Inscricao(CdsEmpresaINSCRICAO_RG), 14)
+                     .X(InscricaoSintegra(CdsEmpresaINSCRICAO_RG->AsString()), 14)
                      .X(CdsEmpresaRAZAO_SOCIAL->AsString().left(35).trimmed(), 35)
                      .X(CdsEmpresaCIDADE->AsString(), 30)
                      .X(CdsEmpresaUF->AsString(), 2)
@@ -109,136 +88,130 @@ void TDmPelgrum::ProcessaRegistro11()
                      .X(CdsEmpresaBAIRRO->AsString(), 15)
                      .N(CdsEmpresaCEP->AsString(), 8, "CEP")
                      .X(CdsEmpresaCONTATO->AsString(), 28)
-                     .N(CdsEmpresaTELEFONE->AsString(), 12, "Telefone"));
+                     .N(TelefoneSintegra(CdsEmpresaTELEFONE->AsString()), 12, "Telefone"));
 }
 
 void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r)
 {
     using namespace registros_paf;
-    using namespace sintegra_texto;
-    int linhas = 0;
-    bool mapas = false;
+    using sintegra_texto::TReducao;
     const QString caixa = PAFECF ? PAFECF->gCaixa : QString();
-    // Read from the sales of the days asked (the date's index), not from every product.
-    const QString vendas
-        = QStringLiteral("from pedido join pedido_itens on pedido.id = pedido_itens.idpedido "
-                         "join produtos on produtos.id = pedido_itens.idproduto "
-                         "where pedido.data_pedido >= :pData and pedido.data_pedido < :pDiaSeguinte "
-                         "and pedido.cancelado = 'N' and pedido.confirmada = 'S' and pedido_itens.cancelado = 'N' "
-                         "and pedido.caixa = cast(:pCaixa as varchar(1000)) ");
-    const QString quantidadeValor = QStringLiteral(
-        "sum(pedido_itens.quantidade) as quantidade,"
-        "sum((pedido_itens.quantidade*pedido_itens.valor) - coalesce(pedido_itens.desconto, 0)) as valor ");
+    // A reduction without sales has nothing for the tax authority: neither it nor its totalisers
+    // and items.
+    std::vector<TReducao> reducoes;
     if (Dados_60M(pDatai, pDataf, caixa, 0)) {
         for (Cds60M->First(); !Cds60M->Eof(); Cds60M->Next()) {
-            // A reduction without sales has nothing for the tax authority: neither it nor its
-            // totalisers and items.
             if (Int(Cds60M, "COO_FINAL") <= 0 || Num(Cds60M, "VENDA_BRUTA") <= 0)
                 continue;
-            mapas = true;
-            // The day of the sales dates the reduction and every line under it, as the component
-            // writes them: the validator ties a 60D or 60I to the 60M of its own date.
-            const TDateTime dia = Dt(Cds60M, "DATA_MOVIMENTO");
-            const QString serie = Txt(Cds60M, "SERIAECF");
-            EscreveLinha(TLinhaFixa(QStringLiteral("60M"))
-                             .Data(dia)
-                             .X(serie, 20)
-                             .X(Txt(Cds60M, "CAIXA"), 3)
-                             .Fixo("2D")
-                             .N(Int(Cds60M, "COO_INICIAL"), 6, "COO inicial")
-                             .N(Int(Cds60M, "COO_FINAL"), 6, "COO final")
-                             .N(Int(Cds60M, "CONTADOR_REDUCAO"), 6, "CRZ")
-                             .N(Int(Cds60M, "CONTADOR_REINICIO"), 3, "CRO")
-                             .V(Num(Cds60M, "VENDA_BRUTA"), 16, "Venda bruta")
-                             .V(Num(Cds60M, "GRANDE_TOTAL"), 16, "Grande total")
-                             .Brancos(37));
-            ++linhas;
-
-            if (Dados_60A(Cds60M->FieldByName(QStringLiteral("ID"))->AsInteger())) {
-                for (Cds60A->First(); !Cds60A->Eof(); Cds60A->Next()) {
-                    if (Num(Cds60A, "TOTALIZADOR") <= 0)
-                        continue;
-                    EscreveLinha(TLinhaFixa(QStringLiteral("60A"))
-                                     .Data(dia)
-                                     .X(serie, 20)
-                                     .X(Txt(Cds60A, "ALIQUOTA_TRIB"), 4)
-                                     .V(Num(Cds60A, "TOTALIZADOR"), 12, "Totalizador")
-                                     .Brancos(79));
-                    ++linhas;
-                }
-            }
-
-            if (p60d) {
-                auto q = Consulta({ QStringLiteral("select produtos.ean13,produtos.aliquota_icms,produtos.tributacao,"),
-                    quantidadeValor, vendas,
-                    QStringLiteral("group by produtos.ean13,produtos.aliquota_icms,produtos.tributacao "
-                                   "order by produtos.ean13") });
-                ParametrosVendas(q.get(), dia, dia, caixa);
-                for (q->Open(); !q->Eof(); q->Next()) {
-                    const double valor = Num(q.get(), "VALOR");
-                    EscreveLinha(TLinhaFixa(QStringLiteral("60D"))
-                                     .Data(dia)
-                                     .X(serie, 20)
-                                     .X(Txt(q.get(), "EAN13"), 14)
-                                     .Q(Num(q.get(), "QUANTIDADE"), 13, "Quantidade")
-                                     .V(valor, 16, "Valor")
-                                     .V(valor, 16, "Base de cálculo")
-                                     .X(SituacaoTributaria(q.get()), 4)
-                                     .V(Num(q.get(), "ALIQUOTA_ICMS") * valor / 100, 13, "ICMS")
-                                     .Brancos(19));
-                    ++linhas;
-                }
-            }
-            if (p60i) {
-                auto q = Consulta({ QStringLiteral("select pedido.coo,pedido_itens.num_item,produtos.ean13,"
-                                                   "pedido_itens.quantidade,pedido_itens.valor,produtos.aliquota_icms,"
-                                                   "pedido_itens.desconto,produtos.tributacao "),
-                    vendas, QStringLiteral("order by pedido.coo, pedido_itens.num_item") });
-                ParametrosVendas(q.get(), dia, dia, caixa);
-                const QString serial = PAFECF ? PAFECF->gSerial.trimmed() : QString();
-                for (q->Open(); !q->Eof(); q->Next()) {
-                    const double quantidade = Num(q.get(), "QUANTIDADE");
-                    if (quantidade == 0)
-                        throw EArquivoFiscal(QStringLiteral("Cupom %1, item %2: quantidade zero.")
-                                                 .arg(Int(q.get(), "COO"))
-                                                 .arg(Int(q.get(), "NUM_ITEM")));
-                    const double unitario
-                        = (quantidade * Num(q.get(), "VALOR") - Num(q.get(), "DESCONTO")) / quantidade;
-                    EscreveLinha(TLinhaFixa(QStringLiteral("60I"))
-                                     .Data(dia)
-                                     .X(serial, 20)
-                                     .Fixo("2D")
-                                     .N(Int(q.get(), "COO"), 6, "COO")
-                                     .N(Int(q.get(), "NUM_ITEM"), 3, "Item")
-                                     .X(Txt(q.get(), "EAN13"), 14)
-                                     .Q(quantidade, 13, "Quantidade")
-                                     .V(unitario, 13, "Valor")
-                                     .V(unitario, 12, "Base de cálculo")
-                                     .X(SituacaoTributaria(q.get()), 4)
-                                     .V(Num(q.get(), "ALIQUOTA_ICMS") * Num(q.get(), "VALOR") / 100, 12, "ICMS")
-                                     .Brancos(16));
-                    ++linhas;
-                }
-            }
+            // The day of the sales dates the reduction and every line under it: the validator ties
+            // a 60D or 60I to the 60M of its own date.
+            reducoes.push_back({ int(Int(Cds60M, "ID")), DateOf(Dt(Cds60M, "DATA_MOVIMENTO")), Txt(Cds60M, "SERIAECF"),
+                Txt(Cds60M, "CAIXA"), Int(Cds60M, "COO_INICIAL"), Int(Cds60M, "COO_FINAL"),
+                Int(Cds60M, "CONTADOR_REDUCAO"), Int(Cds60M, "CONTADOR_REINICIO"), Num(Cds60M, "VENDA_BRUTA"),
+                Num(Cds60M, "GRANDE_TOTAL") });
         }
     }
-    // 60R sums each month of the period once, after the last reduction: written per reduction it
-    // would repeat every product once for every day.
-    if (p60r && mapas) {
-        auto q = Consulta({ QStringLiteral("select extract(year from pedido.data_pedido) as ano,"
-                                           "extract(month from pedido.data_pedido) as mes,"
-                                           "produtos.ean13,produtos.aliquota_icms,produtos.tributacao,"),
-            quantidadeValor, vendas, QStringLiteral("group by 1, 2, 3, 4, 5 order by 1, 2, 3") });
-        ParametrosVendas(q.get(), pDatai, pDataf, caixa);
-        for (q->Open(); !q->Eof(); q->Next()) {
-            const double valor = Num(q.get(), "VALOR");
+    // Two printers may reduce on one day: each day's printers in serial order, as the component
+    // writes them.
+    std::stable_sort(reducoes.begin(), reducoes.end(), [](const TReducao& a, const TReducao& b) {
+        return std::make_tuple(a.Dia.Value(), a.Serie, a.CRZ) < std::make_tuple(b.Dia.Value(), b.Serie, b.CRZ);
+    });
+
+    // The lines under a reduction come from the component's own procedures, by the reduction's
+    // printer: both writers list the same coupons with the same figures.
+    int linhas = 0;
+    QStringList impressoras;
+    for (const TReducao& z : reducoes) {
+        if (!impressoras.contains(z.Serie))
+            impressoras << z.Serie;
+        EscreveLinha(TLinhaFixa(QStringLiteral("60M"))
+                         .Data(z.Dia)
+                         .X(z.Serie, 20)
+                         .X(z.Caixa, 3)
+                         .Fixo("2D")
+                         .N(z.CooInicial, 6, "COO inicial")
+                         .N(z.CooFinal, 6, "COO final")
+                         .N(z.CRZ, 6, "CRZ")
+                         .N(z.CRO, 3, "CRO")
+                         .V(z.VendaBruta, 16, "Venda bruta")
+                         .V(z.GrandeTotal, 16, "Grande total")
+                         .Brancos(37));
+        ++linhas;
+
+        if (DmAuxiliar->AbreDadosRegistro60A(z.ID)) {
+            std::vector<TRegistro60A> totais;
+            for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar; !q->Eof(); q->Next())
+                totais.push_back({ z.Dia, z.Serie, SituacaoTributaria60A(Txt(q, "STALIQUOTA")), Num(q, "VALOR") });
+            DmAuxiliar->QryRegAuxiliar->Close();
+            for (const TRegistro60A& a : Resumo60A(totais)) {
+                if (a.FValor <= 0)
+                    continue;
+                EscreveLinha(TLinhaFixa(QStringLiteral("60A"))
+                                 .Data(z.Dia)
+                                 .X(z.Serie, 20)
+                                 .X(a.FStAliquota, 4)
+                                 .V(a.FValor, 12, "Totalizador")
+                                 .Brancos(79));
+                ++linhas;
+            }
+        }
+
+        if (p60d && DmAuxiliar->AbreDadosRegistro60D(z.Dia, z.Serie)) {
+            for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next()) {
+                EscreveLinha(TLinhaFixa(QStringLiteral("60D"))
+                                 .Data(z.Dia)
+                                 .X(z.Serie, 20)
+                                 .X(Txt(q, "CODIGO"), 14)
+                                 .Q(Num(q, "QUANTIDADE"), 13, "Quantidade")
+                                 .V(Num(q, "VALOR"), 16, "Valor")
+                                 .V(Num(q, "BASEDECALCULO"), 16, "Base de cálculo")
+                                 .X(Txt(q, "STALIQUOTA"), 4)
+                                 .V(Num(q, "VALORICMS"), 13, "ICMS")
+                                 .Brancos(19));
+                ++linhas;
+            }
+            DmAuxiliar->QryRegAuxiliar1->Close();
+        }
+        if (p60i && DmAuxiliar->AbreDadosRegistro60I(z.Dia, z.Serie)) {
+            for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next()) {
+                EscreveLinha(TLinhaFixa(QStringLiteral("60I"))
+                                 .Data(z.Dia)
+                                 .X(z.Serie, 20)
+                                 .Fixo("2D")
+                                 .N(Int(q, "CUPOM"), 6, "COO")
+                                 .N(Int(q, "ITEM"), 3, "Item")
+                                 .X(Txt(q, "CODIGO"), 14)
+                                 .Q(Num(q, "QUANTIDADE"), 13, "Quantidade")
+                                 .V(Num(q, "VALOR"), 13, "Valor")
+                                 .V(Num(q, "BASEDECALCULO"), 12, "Base de cálculo")
+                                 .X(Txt(q, "STALIQUOTA"), 4)
+                                 .V(Num(q, "VALORICMS"), 12, "ICMS")
+                                 .Brancos(16));
+                ++linhas;
+            }
+            DmAuxiliar->QryRegAuxiliar1->Close();
+        }
+    }
+    // 60R sums each month of the period once, after the last reduction, over every printer that
+    // reduced: the record names no printer.
+    if (p60r) {
+        std::vector<TRegistro60R> mes;
+        for (const QString& serie : impressoras) {
+            if (!DmAuxiliar->AbreDadosRegistro60R(serie, pDatai, pDataf))
+                continue;
+            for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next())
+                mes.push_back({ Txt(q, "MESANO"), Txt(q, "CODIGO"), Num(q, "QUANTIDADE"), Num(q, "VALOR"),
+                    Num(q, "BASEDECALCULO"), Txt(q, "STALIQUOTA") });
+            DmAuxiliar->QryRegAuxiliar1->Close();
+        }
+        for (const TRegistro60R& r : Resumo60R(mes)) {
             EscreveLinha(TLinhaFixa(QStringLiteral("60R"))
-                             .N(MesAno(EncodeDate(int(Int(q.get(), "ANO")), int(Int(q.get(), "MES")), 1)), 6, "Mês/ano")
-                             .X(Txt(q.get(), "EAN13"), 14)
-                             .Q(Num(q.get(), "QUANTIDADE"), 13, "Quantidade")
-                             .V(valor, 16, "Valor")
-                             .V(valor, 16, "Base de cálculo")
-                             .X(SituacaoTributaria(q.get()), 4)
+                             .N(r.FMesAno, 6, "Mês/ano")
+                             .X(r.FCodigo, 14)
+                             .Q(r.FQtd, 13, "Quantidade")
+                             .V(r.FValor, 16, "Valor")
+                             .V(r.FBaseDeCalculo, 16, "Base de cálculo")
+                             .X(r.FAliquota, 4)
                              .Brancos(54));
             ++linhas;
         }
@@ -342,7 +315,9 @@ void TDmPelgrum::ProcessaRegistro70()
 void TDmPelgrum::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
 {
     using namespace registros_paf;
-    auto q = Consulta({ QStringLiteral("select produtos.ean13,produtos.descricao,pedido_itens.valor,"
+    // The product's code as the 60 lines give it: its EAN, else its id.
+    auto q = Consulta({ QStringLiteral("select coalesce(nullif(trim(produtos.ean13), ''), cast(produtos.id as "
+                                       "varchar(14))) as codigo,produtos.descricao,pedido_itens.valor,"
                                        "pedido_itens.aliq_icms,pedido_itens.aliq_ipi,produtos.unidade,"
                                        "produtos.codigo_NCM,pedido_itens.reducao_base,"
                                        "sum(pedido_itens.base_icms_st) as base_icms_st from pedido"),
@@ -350,16 +325,14 @@ void TDmPelgrum::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
         QStringLiteral("left outer join produtos on produtos.id = pedido_itens.idproduto"),
         QStringLiteral("where pedido.data_pedido >= :pDatai and pedido.data_pedido < :pDiaSeguinte"),
         QStringLiteral("and pedido.cancelado = 'N' and pedido.confirmada = 'S' and pedido_itens.cancelado = 'N'"),
-        QStringLiteral("group by produtos.ean13,produtos.descricao,pedido_itens.valor,pedido_itens.aliq_icms,"
-                       "pedido_itens.aliq_ipi,produtos.unidade,produtos.codigo_NCM,pedido_itens.reducao_base"),
-        QStringLiteral("order by produtos.ean13") });
+        QStringLiteral("group by 1, 2, 3, 4, 5, 6, 7, 8"), QStringLiteral("order by 1") });
     sintegra_texto::ParametrosPeriodo(q.get(), pDatai, pDataf, nullptr);
     int linhas = 0;
     for (q->Open(); !q->Eof(); q->Next()) {
         EscreveLinha(TLinhaFixa(QStringLiteral("75"))
                          .Data(pDatai)
                          .Data(pDataf)
-                         .X(Txt(q.get(), "EAN13"), 14)
+                         .X(Txt(q.get(), "CODIGO"), 14)
                          .X(Txt(q.get(), "CODIGO_NCM"), 8)
                          .X(Txt(q.get(), "DESCRICAO"), 53)
                          .X(Txt(q.get(), "UNIDADE"), 6)
@@ -384,7 +357,7 @@ void TDmPelgrum::ProcessaRegistro90()
     for (c->First(); !c->Eof(); c->Next()) {
         TLinhaFixa l(QStringLiteral("90"));
         l.N(CdsEmpresaCNPJ_CPF->AsString(), 14, "CNPJ")
-            .X(sintegra_texto::Inscricao(CdsEmpresaINSCRICAO_RG), 14)
+            .X(InscricaoSintegra(CdsEmpresaINSCRICAO_RG->AsString()), 14)
             .X(c->FieldByName(QStringLiteral("Registro"))->AsString(), 2)
             .N(c->FieldByName(QStringLiteral("Total"))->AsInteger(), 8, "Total");
         if (++i == linhas) {

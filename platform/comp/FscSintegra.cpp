@@ -3,7 +3,9 @@
 #include "platform/sys/Digits.h"
 #include "platform/sys/LinhaFixa.h"
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -57,7 +59,7 @@ TLinhaFixa Sintegra11(const TRegistro11& r)
         .X(r.FBairro, 15)
         .N(r.FCep, 8, "CEP")
         .X(r.FResponsavel, 28)
-        .N(r.FTelefone, 12, "Telefone");
+        .N(TelefoneSintegra(r.FTelefone), 12, "Telefone");
     return l;
 }
 
@@ -370,27 +372,92 @@ private:
 
 } // namespace
 
+QString TelefoneSintegra(const QString& Telefone)
+{
+    constexpr qsizetype kNumero = 11; // area code and a mobile's nine digits
+    QString d = SomenteDigitosASCII(Telefone);
+    if (d.size() <= 10)
+        return d;
+    const auto zeros = [&d] {
+        qsizetype n = 0;
+        while (n < d.size() && d.at(n) == QLatin1Char('0'))
+            ++n;
+        return n;
+    };
+    const qsizetype z = zeros();
+    if (z == 1) {
+        // A trunk "0": with a carrier code after it the number is two digits longer.
+        d.remove(0, 1);
+        if (d.size() >= 12)
+            d.remove(0, 2);
+    } else {
+        d.remove(0, z); // an international "00" or none
+        // Country code, area code and a subscriber of eight or nine digits: "55" is then no area
+        // code.
+        if (d.size() >= 12 && d.startsWith(QLatin1String("55"))) {
+            d.remove(0, 2);
+            d.remove(0, zeros());
+        }
+    }
+    if (d.size() > kNumero)
+        d = d.left(2) + d.right(kNumero - 2);
+    return d;
+}
+
 QString FaxSintegra(const QString& Telefone)
 {
     constexpr qsizetype kFax = 10;
-    QString d = SomenteDigitosASCII(Telefone);
-    if (d.size() <= kFax)
-        return d;
-    const auto semZeros = [&d] {
-        qsizetype zeros = 0;
-        while (zeros < d.size() && d.at(zeros) == QLatin1Char('0'))
-            ++zeros;
-        d.remove(0, zeros);
-    };
-    semZeros();
-    // Country code, area code and a subscriber of eight or nine digits: "55" is then no area code.
-    if (d.size() >= 12 && d.startsWith(QLatin1String("55"))) {
-        d.remove(0, 2);
-        semZeros();
+    const QString d = TelefoneSintegra(Telefone);
+    return d.size() > kFax ? d.left(2) + d.right(kFax - 2) : d;
+}
+
+QString InscricaoSintegra(const QString& Inscricao)
+{
+    if (Inscricao.trimmed().compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("ISENTO");
+    return SomenteDigitosASCII(Inscricao);
+}
+
+std::vector<TRegistro60A> Resumo60A(const std::vector<TRegistro60A>& Registros)
+{
+    std::vector<TRegistro60A> r;
+    for (const TRegistro60A& a : Registros) {
+        const auto mesmo = std::find_if(r.begin(), r.end(), [&a](const TRegistro60A& x) {
+            return DateOf(x.FEmissao).Value() == DateOf(a.FEmissao).Value() && x.FNumSerie == a.FNumSerie
+                && x.FStAliquota == a.FStAliquota;
+        });
+        if (mesmo == r.end())
+            r.push_back(a);
+        else
+            mesmo->FValor += a.FValor;
     }
-    if (d.size() > kFax)
-        d = d.left(2) + d.right(8);
-    return d;
+    return r;
+}
+
+std::vector<TRegistro60R> Resumo60R(const std::vector<TRegistro60R>& Registros)
+{
+    std::vector<TRegistro60R> r;
+    r.reserve(Registros.size());
+    QHash<QString, std::size_t> linhas;
+    for (const TRegistro60R& x : Registros) {
+        const QString chave = x.FMesAno + QLatin1Char('\n') + x.FCodigo + QLatin1Char('\n') + x.FAliquota;
+        const auto it = linhas.constFind(chave);
+        if (it == linhas.cend()) {
+            linhas.insert(chave, r.size());
+            r.push_back(x);
+            continue;
+        }
+        TRegistro60R& y = r[*it];
+        y.FQtd += x.FQtd;
+        y.FValor += x.FValor;
+        y.FBaseDeCalculo += x.FBaseDeCalculo;
+    }
+    // "MMYYYY": the year first.
+    const auto ordem
+        = [](const TRegistro60R& x) { return std::make_pair(x.FMesAno.mid(2) + x.FMesAno.left(2), x.FCodigo); };
+    std::stable_sort(
+        r.begin(), r.end(), [&ordem](const TRegistro60R& a, const TRegistro60R& b) { return ordem(a) < ordem(b); });
+    return r;
 }
 
 TFscSintegra::TFscSintegra(TComponent* AOwner)
@@ -455,11 +522,19 @@ void TFscSintegra::GeraArquivo()
         arq.Escreve(Sintegra60M(m));
         ++linhas60;
         const TChaveMapa chave = ChaveMapa(m.FEmissao, m.FNumSerie);
-        escreveDoMapa(porMapa60A, chave, Sintegra60A);
+        if (const auto it = porMapa60A.find(chave); it != porMapa60A.end()) {
+            std::vector<TRegistro60A> doMapa;
+            for (const auto* a : it->second)
+                doMapa.push_back(*a);
+            for (const auto& a : Resumo60A(doMapa)) {
+                arq.Escreve(Sintegra60A(a));
+                ++linhas60;
+            }
+        }
         escreveDoMapa(porMapa60D, chave, Sintegra60D);
         escreveDoMapa(porMapa60I, chave, Sintegra60I);
     }
-    for (const auto& r : Registros60R) {
+    for (const auto& r : Resumo60R(Registros60R)) {
         arq.Escreve(Sintegra60R(r));
         ++linhas60;
     }

@@ -151,10 +151,23 @@ struct TRegistro75 {
     double FAliquotaIPI = 0, FAliquotaICMS = 0, FReducaoBaseCalculo = 0, FBaseST = 0;
 };
 
-// A phone in register 10's ten-digit fax, a layout older than the mobile's ninth digit: the area
-// code and the last eight digits, a trunk "0" and the country code 55 dropped first. A phone
-// never stops the file.
+// A phone as area code and number, the prefixes dialled before them dropped: a trunk "0" and
+// the carrier code after it, an international "00", the country code 55. Register 11's
+// twelve-digit phone; a longer number keeps its area code and last nine digits.
+QString TelefoneSintegra(const QString& Telefone);
+// The same phone in register 10's ten-digit fax, a layout older than the mobile's ninth digit:
+// the area code and the last eight digits. A phone never stops the file.
 QString FaxSintegra(const QString& Telefone);
+// The informant's state registration in registers 10 and 90: its digits, or "ISENTO" for an
+// exempt taxpayer.
+QString InscricaoSintegra(const QString& Inscricao);
+
+// One reduction's 60A lines: one line per situação, a situação given twice (two service rates,
+// a cancellation of goods and one of services) summed, in the order each first came.
+std::vector<TRegistro60A> Resumo60A(const std::vector<TRegistro60A>& Registros);
+// The 60R lines: one per month, product and situação, whichever printers sold it (the record
+// names no printer), summed, by month and code.
+std::vector<TRegistro60R> Resumo60R(const std::vector<TRegistro60R>& Registros);
 
 class TFscSintegra : public TFscComponent {
     Q_OBJECT
@@ -187,9 +200,10 @@ public:
     // One line per product code: the first register added for a code is the one written.
     std::vector<TRegistro75> Registros75;
 
-    // Writes FileName: 10, 11, 50, 51, 53, 54, each 60M followed by its 60A, 60D and 60I, the
-    // 60R after the last 60M, 61, 61R, 70, 71, 74, 75 and 90. Empties the lists, also when it
-    // fails; EArquivoFiscal for a value the layout cannot hold, EInOutError for the file.
+    // Writes FileName: 10, 11, 50, 51, 53, 54, each 60M followed by its 60A (Resumo60A), 60D
+    // and 60I, the 60R (Resumo60R) after the last 60M, 61, 61R, 70, 71, 74, 75 and 90. Empties
+    // the lists, also when it fails; EArquivoFiscal for a value the layout cannot hold,
+    // EInOutError for the file.
     void GeraArquivo();
     // Empties every list and the 10 and 11.
     void LimparRegistros();

@@ -339,6 +339,34 @@ TEST_F(RegistrosPAF, ACodeTheLayoutLacksStopsTheFileWithoutLeavingOne)
 
 namespace {
 
+// Service totalisers of a reduction read from a SPED file are written with the codes of the
+// PAF-ECF table of partial totalisers.
+TEST_F(RegistrosPAF, ServiceTotalisersKeepTheTablesCodes)
+{
+    const char* totais[][3] = { { "5", "01S0500", "7.5" }, { "6", "FS1", "1" }, { "7", "IS1", "2" },
+        { "8", "NS1", "3" }, { "9", "Can-S", "0.5" }, { "10", "DS", "0.25" }, { "11", "AS", "0.1" } };
+    for (const auto& t : totais)
+        Executa(QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, "
+                               "CONTADOR_REDUCAO) values (%1, 1, '%2', %3, '001', 'BE0101SN000000000001', 5)")
+                    .arg(QLatin1String(t[0]), QLatin1String(t[1]), QLatin1String(t[2])));
+    AssinaTudo();
+    const QByteArray r03 = "R03" + S1() + "A" + Mod() + "01" + "000005";
+    const QList<QByteArray> esperado = {
+        r03 + "01T1800" + "0000000010000",
+        r03 + "F02    " + "0000000002025",
+        r03 + "Can-T  " + "0000000000500",
+        r03 + "DT     " + "0000000000150",
+        r03 + "01S0500" + "0000000000750",
+        r03 + "FS1    " + "0000000000100",
+        r03 + "IS1    " + "0000000000200",
+        r03 + "NS1    " + "0000000000300",
+        r03 + "Can-S  " + "0000000000050",
+        r03 + "DS     " + "0000000000025",
+        r03 + "AS     " + "0000000000010",
+    };
+    EXPECT_EQ(DoRegistro(Gera(), "R03"), esperado);
+}
+
 // One changed value each, and the field it gives in its line.
 TEST_F(RegistrosPAF, FieldCases)
 {

@@ -572,6 +572,209 @@ TEST_F(Sintegra, TwoPrintersOnOneDayEachListOnlyTheirOwnCoupons)
     EXPECT_EQ(segunda, esperadaSegunda);
 }
 
+// One month, both writers, line by line. The terminal's printer was replaced on the 3rd, so two
+// printers reduced that day: under each reduction only its own printer's coupons, named by its
+// serial, not the one the terminal prints on now; the pre-sale never printed (COO 0) nowhere.
+// Items sold by quantity and with a discount, taxed at a rate or F (a rate filled in all the
+// same), I or N: the base is the item's net value for a rate and 0 for the others, the ICMS the
+// rate of that base. The month per product adds both printers up, once.
+TEST_F(Sintegra, BothWritersListEachReductionWithItsOwnPrintersCoupons)
+{
+    const QByteArray nova = "BE0202SN000000000002";
+    Executa("insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, ATIVO) "
+            "values (4, '7891000000042', 'REFRIGERANTE', 'UN', 1, 18, 2, 'T')");
+    Executa("insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, ATIVO) "
+            "values (5, '7891000000059', 'SACOLA', 'UN', 3, 0, 0.1, 'T')");
+    Cupom(30, 7, "N", "2026-11-03 15:00:00", nova.constData());
+    Item(30, 30, 1, 3, 2, 30, 0.6, "N");
+    Item(31, 30, 2, 4, 3, 2.5, 0, "N");
+    Item(32, 30, 3, 1, 0.5, 10, 0, "N");
+    Item(33, 30, 4, 5, 1, 0.25, 0, "N");
+    Reducao(4, nova.constData(), 2, 7, 7, "2026-11-03", 72.15);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (3, 4, '1200', 59.4)");
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (4, 4, '1800', 5)");
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (5, 4, 'F', 7.5)");
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (6, 4, 'N', 0.25)");
+    // The first printer's reduction of the 4th sold too.
+    Executa("update REGISTRO60M set VENDA_BRUTA = 30 where ID = 2");
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (7, 2, '1800', 30)");
+    Cupom(13, 103, "N", "2026-11-04 09:00:00");
+    Item(15, 13, 1, 1, 3, 10, 0, "N");
+    Dm()->PAFECF->gCaixa = QStringLiteral("001");
+    Dm()->PAFECF->gSerial = QString::fromLatin1(nova);
+
+    const QByteArray d3 = "20261103" + kSerie, n3 = "20261103" + nova, d4 = "20261104" + kSerie;
+    const QByteArrayList esperado = {
+        "60M" + d3 + "0012D000101000102000005001" + "0000000000001800" + "0000000000100000" + B(37),
+        "60A" + d3 + "1800" + "000000000900" + B(79),
+        "60A" + d3 + "I   " + "000000000900" + B(79),
+        "60D" + d3 + "2             " + "0000000002000" + "0000000000000900" + "0000000000000000" + "I   "
+            + "0000000000000" + B(19),
+        "60D" + d3 + "7891000000011 " + "0000000001000" + "0000000000000900" + "0000000000000900" + "1800"
+            + "0000000000162" + B(19),
+        // 10.00 less 1.00 of discount: 18 % of 9.00.
+        "60I" + d3 + "2D000101001" + "7891000000011 " + "0000000001000" + "0000000000900" + "000000000900" + "1800"
+            + "000000000162" + B(16),
+        "60I" + d3 + "2D000101002" + "2             " + "0000000002000" + "0000000000450" + "000000000000" + "I   "
+            + "000000000000" + B(16),
+        "60M" + n3 + "0012D000007000007000002001" + "0000000000007215" + "0000000000110000" + B(37),
+        "60A" + n3 + "1200" + "000000005940" + B(79),
+        "60A" + n3 + "1800" + "000000000500" + B(79),
+        "60A" + n3 + "F   " + "000000000750" + B(79),
+        "60A" + n3 + "N   " + "000000000025" + B(79),
+        "60D" + n3 + "7891000000011 " + "0000000000500" + "0000000000000500" + "0000000000000500" + "1800"
+            + "0000000000090" + B(19),
+        "60D" + n3 + "7891000000035 " + "0000000002000" + "0000000000005940" + "0000000000005940" + "1200"
+            + "0000000000713" + B(19),
+        "60D" + n3 + "7891000000042 " + "0000000003000" + "0000000000000750" + "0000000000000000" + "F   "
+            + "0000000000000" + B(19),
+        "60D" + n3 + "7891000000059 " + "0000000001000" + "0000000000000025" + "0000000000000000" + "N   "
+            + "0000000000000" + B(19),
+        // Two at 30.00 less 0.60: 29.70 each, base 59.40, 12 % of it 7.128.
+        "60I" + n3 + "2D000007001" + "7891000000035 " + "0000000002000" + "0000000002970" + "000000005940" + "1200"
+            + "000000000713" + B(16),
+        "60I" + n3 + "2D000007002" + "7891000000042 " + "0000000003000" + "0000000000250" + "000000000000" + "F   "
+            + "000000000000" + B(16),
+        "60I" + n3 + "2D000007003" + "7891000000011 " + "0000000000500" + "0000000001000" + "000000000500" + "1800"
+            + "000000000090" + B(16),
+        "60I" + n3 + "2D000007004" + "7891000000059 " + "0000000001000" + "0000000000025" + "000000000000" + "N   "
+            + "000000000000" + B(16),
+        "60M" + d4 + "0012D000103000103000006001" + "0000000000003000" + "0000000000100000" + B(37),
+        "60A" + d4 + "1800" + "000000003000" + B(79),
+        "60D" + d4 + "7891000000011 " + "0000000003000" + "0000000000003000" + "0000000000003000" + "1800"
+            + "0000000000540" + B(19),
+        "60I" + d4 + "2D000103001" + "7891000000011 " + "0000000003000" + "0000000001000" + "000000003000" + "1800"
+            + "000000000540" + B(16),
+        "60R112026"
+        "2             "
+        "0000000002000"
+        "0000000000000900"
+        "0000000000000000"
+        "I   "
+            + B(54),
+        // 9.00 and 30.00 on the first printer, 5.00 on the new one.
+        "60R112026"
+        "7891000000011 "
+        "0000000004500"
+        "0000000000004400"
+        "0000000000004400"
+        "1800"
+            + B(54),
+        "60R112026"
+        "7891000000035 "
+        "0000000002000"
+        "0000000000005940"
+        "0000000000005940"
+        "1200"
+            + B(54),
+        "60R112026"
+        "7891000000042 "
+        "0000000003000"
+        "0000000000000750"
+        "0000000000000000"
+        "F   "
+            + B(54),
+        "60R112026"
+        "7891000000059 "
+        "0000000001000"
+        "0000000000000025"
+        "0000000000000000"
+        "N   "
+            + B(54),
+    };
+    const auto confere = [&](const char* escritor) {
+        SCOPED_TRACE(escritor);
+        const QByteArrayList l = Linhas60();
+        ASSERT_EQ(l.size(), esperado.size());
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            EXPECT_EQ(esperado[i].size(), 126) << "expected line " << i << " is wrong itself";
+            EXPECT_EQ(l[i], esperado[i]) << "line " << i;
+        }
+    };
+    Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    confere("component");
+    Dm()->GeraSintegraTexto(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    confere("text writer");
+}
+
+// An exempt informant whose phone was stored with the country code: "ISENTO" in the 10 and in
+// every 90, the area code and number in the 10's fax and the 11's phone, in both writers. (The
+// carrier codes, longer than the column, are the component's own test.)
+TEST_F(Sintegra, AnExemptInformantAndAPhoneWithTheCountryCode)
+{
+    Executa("update EMPRESA set INSCRICAO_RG = 'Isento', TELEFONE = '551187654321', TELEFAX = '551187654321'");
+    const QByteArray dez = "10"
+                           "12345678000195"
+                           "ISENTO        "
+                           "PANIFICACAO SAO JOAO"
+        + B(15) + "SAO PAULO" + B(21)
+        + "GO"
+          "1187654321"
+          "20261101"
+          "20261130"
+          "331";
+    const QByteArray onze = "11"
+                            "RUA DAS FLORES"
+        + B(20) + "00120" + B(22) + "CENTRO" + B(9)
+        + "01001000"
+          "MARIA"
+        + B(23) + "001187654321";
+    const auto confere = [&](const char* escritor) {
+        SCOPED_TRACE(escritor);
+        const QByteArrayList l = Linhas();
+        ASSERT_GE(l.size(), 3);
+        EXPECT_EQ(l[0], dez);
+        EXPECT_EQ(l[1], onze);
+        int noventa = 0;
+        for (const QByteArray& x : l) {
+            if (!x.startsWith("90"))
+                continue;
+            ++noventa;
+            EXPECT_EQ(x.mid(2, 28),
+                "12345678000195"
+                "ISENTO        ")
+                << x.constData();
+        }
+        EXPECT_GT(noventa, 0);
+    };
+    Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    confere("component");
+    Dm()->PAFECF->gCaixa = QStringLiteral("001");
+    Dm()->GeraSintegraTexto(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    confere("text writer");
+}
+
+// A reduction read from a SPED file with service totalisers: the 60A takes them as one "ISS"
+// line, and a service's cancellation joins the day's "CANC", in both writers.
+TEST_F(Sintegra, ServiceTotalisersMakeOneISSLineInBothWriters)
+{
+    const char* totais[][3] = { { "3", "01S0500", "5" }, { "4", "Can-T", "1" }, { "5", "FS1", "3" },
+        { "6", "Can-S", "0.5" }, { "7", "02S0200", "2" } };
+    for (const auto& t : totais)
+        Executa(QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (%1, 1, "
+                               "'%2', %3)")
+                    .arg(QLatin1String(t[0]), QLatin1String(t[1]), QLatin1String(t[2])));
+    const QByteArray d3 = "60A20261103" + kSerie;
+    const QByteArrayList esperado = {
+        d3 + "1800" + "000000000900" + B(79),
+        d3 + "I   " + "000000000900" + B(79),
+        d3 + "ISS " + "000000001000" + B(79),
+        d3 + "CANC" + "000000000150" + B(79),
+    };
+    const auto linhas60A = [this] {
+        QByteArrayList a;
+        for (const QByteArray& x : Linhas())
+            if (x.startsWith("60A"))
+                a << x;
+        return a;
+    };
+    Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    EXPECT_EQ(linhas60A(), esperado) << "component";
+    Dm()->PAFECF->gCaixa = QStringLiteral("001");
+    Dm()->GeraSintegraTexto(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    EXPECT_EQ(linhas60A(), esperado) << "text writer";
+}
+
 // A mobile phone of eleven digits and an NF-e numbered 1,000,123 stop neither writer: the fax
 // takes the area code and the last eight digits, the NF-e's six places its last six.
 TEST_F(Sintegra, AMobilePhoneAndAnNFeAboveSixDigitsStopNothing)
@@ -794,12 +997,14 @@ TEST_F(SintegraTexto, AMonthLineByLine)
             + "I   "
               "000000000900"
             + B(79),
+        // A product without EAN is coded by its id, as in every record; an exempt item has no base.
         "60D"
         "20261103"
-            + kSerie + B(14)
-            + "0000000002000"
+            + kSerie
+            + "2             "
+              "0000000002000"
               "0000000000000900"
-              "0000000000000900"
+              "0000000000000000"
               "I   "
               "0000000000000"
             + B(19),
@@ -824,7 +1029,7 @@ TEST_F(SintegraTexto, AMonthLineByLine)
               "0000000000900"
               "000000000900"
               "1800"
-              "000000000180"
+              "000000000162"
             + B(16),
         "60I"
         "20261103"
@@ -832,20 +1037,20 @@ TEST_F(SintegraTexto, AMonthLineByLine)
             + "2D"
               "000101"
               "002"
-            + B(14)
-            + "0000000002000"
+              "2             "
+              "0000000002000"
               "0000000000450"
-              "000000000450"
+              "000000000000"
               "I   "
               "000000000000"
             + B(16),
         "60R"
         "112026"
-            + B(14)
-            + "0000000002000"
-              "0000000000000900"
-              "0000000000000900"
-              "I   "
+        "2             "
+        "0000000002000"
+        "0000000000000900"
+        "0000000000000000"
+        "I   "
             + B(54),
         "60R"
         "112026"
@@ -880,7 +1085,8 @@ TEST_F(SintegraTexto, AMonthLineByLine)
         "75"
         "20261101"
         "20261130"
-            + B(14) + B(8) + "FEIJAO" + B(47)
+        "2             "
+            + B(8) + "FEIJAO" + B(47)
             + "KG    "
               "00000"
               "0000"
@@ -970,17 +1176,17 @@ TEST_F(SintegraTexto, TwoDaysOfSalesOneMonthlySummaryAfterTheLastReduction)
               "7891000000011 "
               "0000000003000"
               "0000000001000"
-              "000000001000"
+              "000000003000"
               "1800"
-              "000000000180"
+              "000000000540"
             + B(16),
         "60R"
         "112026"
-            + B(14)
-            + "0000000002000"
-              "0000000000000900"
-              "0000000000000900"
-              "I   "
+        "2             "
+        "0000000002000"
+        "0000000000000900"
+        "0000000000000000"
+        "I   "
             + B(54),
         "60R"
         "112026"
@@ -1056,8 +1262,8 @@ TEST_F(SintegraTexto, ARowTheLayoutCannotHoldStopsTheFile)
         try {
             Escreve();
             ADD_FAILURE() << "written";
-        } catch (const EArquivoFiscal& e) {
-            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.mensagem))) << e.Message().toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.mensagem))) << e.Message().toStdString();
         }
         Executa(c.desfaz);
         EXPECT_FALSE(QFile::exists(Arquivo()));

@@ -45,4 +45,44 @@ TEST(TotalizadorZ, StoredAndImportedCodesGiveTheSameKinds)
     }
 }
 
+// A service totaliser of a reduction read from a SPED file: the PAF-ECF table's code for R03, and
+// the one "ISS" of Sintegra's 60A, where a service's cancellations and discounts join the day's.
+TEST(TotalizadorZ, ServiceTotalisersAsEachLayoutWritesThem)
+{
+    const struct {
+        const char* codigo;
+        const char* r03; // empty: not a service totaliser
+        const char* sintegra;
+    } casos[] = {
+        { "01S0500", "01S0500", "ISS" },
+        { "02s0200", "02S0200", "ISS" },
+        { "FS1", "FS1", "ISS" },
+        { "IS1", "IS1", "ISS" },
+        { "NS1", "NS1", "ISS" },
+        { "NS", "NS1", "ISS" },
+        { "Can-S", "Can-S", "CANC" },
+        { "DS", "DS", "DESC" },
+        { "AS", "AS", "AS" }, // the layout has no surcharge: as stored, like "AT"
+        { "1800", "", "1800" },
+        { "01T1200", "", "1200" },
+        { "F", "", "F" },
+        { "F1", "", "F" },
+        { "I", "", "I" },
+        { "N1", "", "N" },
+        { "CANC", "", "CANC" },
+        { "Can-T", "", "CANC" },
+        { "DESC", "", "DESC" },
+        { "DT", "", "DESC" },
+        { "AT", "", "AT" },
+        { "OPNF", "", "OPNF" },
+        { "S1", "", "S1" },
+        { "01S05", "", "01S05" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(TotalizadorISS(QLatin1String(c.codigo)), QLatin1String(c.r03));
+        EXPECT_EQ(SituacaoTributaria60A(QLatin1String(c.codigo)), QLatin1String(c.sintegra));
+    }
+}
+
 } // namespace

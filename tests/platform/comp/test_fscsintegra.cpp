@@ -521,8 +521,8 @@ TEST_F(FscSintegra, Record90CountsEveryLineAndOne75PerCode)
     s.Registros54.resize(3);
     TRegistro60M m = Mapa(3);
     s.Registros60M.push_back(m);
-    for (int i = 0; i < 2; ++i)
-        s.Registros60A.push_back({ m.FEmissao, m.FNumSerie, QStringLiteral("1800"), 10.0 * (i + 1) });
+    s.Registros60A.push_back({ m.FEmissao, m.FNumSerie, QStringLiteral("1800"), 10 });
+    s.Registros60A.push_back({ m.FEmissao, m.FNumSerie, QStringLiteral("1200"), 20 });
     TRegistro60D d;
     d.FEmissao = m.FEmissao + 0.5; // a moment of that day still belongs to it
     d.FNumSerie = m.FNumSerie;
@@ -652,6 +652,11 @@ TEST_F(FscSintegra, AnyPhoneFitsTheFaxOfThe10)
         { "+55 (011) 3333-4444", "1133334444" },
         { "+55 11 98765-4321", "1187654321" },
         { "(55) 99876-5432", "5598765432" }, // area code 55 with no country code before it
+        // A carrier code after the trunk "0" is no area code.
+        { "(015) 11 3333-4444", "1133334444" },
+        { "0 21 11 98765-4321", "1187654321" },
+        { "(0xx21) 3333-4444", "2133334444" },
+        { "0055 11 3333-4444", "1133334444" },
         { "3333-4444", "0033334444" },
         { "", "0000000000" },
     };
@@ -673,6 +678,90 @@ TEST_F(FscSintegra, AnyPhoneFitsTheFaxOfThe10)
                   "20261130"
                   "331");
     }
+}
+
+// The 11's twelve-digit phone: the area code and the number, whatever was dialled before them.
+TEST_F(FscSintegra, ThePhoneOfThe11KeepsItsAreaCode)
+{
+    const struct {
+        const char* telefone;
+        QByteArray fone;
+    } casos[] = {
+        { "(11) 3333-4444", "001133334444" },
+        { "(11) 98765-4321", "011987654321" },
+        { "011 3333-4444", "001133334444" },
+        { "(015) 11 3333-4444", "001133334444" },
+        { "0 21 11 98765-4321", "011987654321" },
+        { "+55 11 98765-4321", "011987654321" },
+        { "3333-4444", "000033334444" },
+        { "", "000000000000" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.telefone);
+        Empresa(s);
+        s.Registro11.FTelefone = QString::fromUtf8(c.telefone);
+        s.GeraArquivo();
+        const QByteArrayList l = LinhasDe(nome);
+        ASSERT_GE(l.size(), 2);
+        EXPECT_EQ(l[1],
+            "11"
+            "RUA DAS FLORES"
+                + B(20) + "00120" + B(22) + "CENTRO" + B(9)
+                + "01001000"
+                  "MARIA"
+                + B(23) + c.fone);
+    }
+}
+
+TEST(InscricaoSintegra, DigitsOrTheWordIsento)
+{
+    EXPECT_EQ(InscricaoSintegra(QStringLiteral("110.042.490.114")), QStringLiteral("110042490114"));
+    EXPECT_EQ(InscricaoSintegra(QStringLiteral("ISENTO")), QStringLiteral("ISENTO"));
+    EXPECT_EQ(InscricaoSintegra(QStringLiteral(" isento ")), QStringLiteral("ISENTO"));
+    EXPECT_EQ(InscricaoSintegra(QString()), QString());
+}
+
+// A map lists each situação once, and the 60R, which names no printer, each month, product and
+// situação once, however many printers sold it: their values summed, by month and code.
+TEST_F(FscSintegra, OneLinePerSituacaoUnderAMapAndPerProductInTheMonth)
+{
+    TRegistro60M m1 = Mapa(3), m2 = Mapa(3);
+    m2.FNumSerie = QStringLiteral("OUTRA");
+    s.Registros60M = { m1, m2 };
+    s.Registros60A = { { m1.FEmissao, m1.FNumSerie, QStringLiteral("ISS"), 5 },
+        { m1.FEmissao, m1.FNumSerie, QStringLiteral("1800"), 10 },
+        { m1.FEmissao, m1.FNumSerie, QStringLiteral("ISS"), 2.5 },
+        { m2.FEmissao, m2.FNumSerie, QStringLiteral("ISS"), 1 } };
+    s.Registros60R = {
+        { QStringLiteral("112026"), QStringLiteral("B2"), 1, 10, 10, QStringLiteral("1800") },
+        { QStringLiteral("112026"), QStringLiteral("A1"), 2, 4, 0, QStringLiteral("F") },
+        { QStringLiteral("112026"), QStringLiteral("B2"), 0.5, 5, 5, QStringLiteral("1800") }, // the other printer
+        { QStringLiteral("112026"), QStringLiteral("B2"), 1, 12, 12, QStringLiteral("1200") }, // another rate
+        { QStringLiteral("102026"), QStringLiteral("C3"), 1, 1, 1, QStringLiteral("1800") },
+    };
+    s.GeraArquivo();
+    const QByteArrayList l = LinhasDe(nome);
+    ASSERT_EQ(l.size(), 12);
+    const QByteArray a1 = "60A20261103BE091010100011200001", a2 = "60A20261103OUTRA               ";
+    EXPECT_EQ(l[3], a1 + "ISS " + "000000000750" + B(79));
+    EXPECT_EQ(l[4], a1 + "1800" + "000000001000" + B(79));
+    EXPECT_TRUE(l[5].startsWith("60M20261103OUTRA"));
+    EXPECT_EQ(l[6], a2 + "ISS " + "000000000100" + B(79));
+    const QByteArrayList r = l.mid(7, 4);
+    const QByteArrayList esperado = {
+        "60R102026C3            " + QByteArray("0000000001000") + "0000000000000100" + "0000000000000100" + "1800"
+            + B(54),
+        "60R112026A1            " + QByteArray("0000000002000") + "0000000000000400" + "0000000000000000" + "F   "
+            + B(54),
+        "60R112026B2            " + QByteArray("0000000001500") + "0000000000001500" + "0000000000001500" + "1800"
+            + B(54),
+        "60R112026B2            " + QByteArray("0000000001000") + "0000000000001200" + "0000000000001200" + "1200"
+            + B(54),
+    };
+    EXPECT_EQ(r, esperado);
+    EXPECT_EQ(l[11].mid(30, 10),
+        QByteArray("60"
+                   "00000009"));
 }
 
 // NF-e numbers reach nine digits; the six places of 50 to 54 take the last six.
