@@ -197,6 +197,32 @@ protected:
         };
     }
 
+    // A second process of this program runs the child test FechamentoNFCeQuedaProcesso.teste on
+    // this program folder (named by the variable) and must end with saida.
+    void ParaNoFilho(const char* variavel, const char* teste, int saida)
+    {
+        // The embedded engine lets one process at a time open the file: everything of this one
+        // lets go.
+        Tela.reset();
+        FModulos.reset();
+        // The simulator was started while the database was open and inherited the engine's
+        // descriptor of the file, with its lock: started again on the same port and state, it lets
+        // go of it.
+        sim.Parar();
+        ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(variavel), FPasta);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=FechamentoNFCeQuedaProcesso.") + QLatin1String(teste) });
+        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitCode(), saida) << filho.readAll().toStdString();
+    }
+
     dfeteste::TSefazSim sim;
     TPrivateCups Cups; // its own per test: a queue added stays for the server's life
     std::unique_ptr<TFrmEmiCupom> Tela;
@@ -758,26 +784,7 @@ TEST_F(FechamentoNFCe, KilledAtTheConfirmationTheResendConfirmsOnce)
     const double estoque = Estoque();
     const auto a2 = [this] { return Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble(); };
     const double a2Antes = a2();
-    // The embedded engine lets one process at a time open the file: everything of this one lets go.
-    Tela.reset();
-    FModulos.reset();
-    // The simulator was started while the database was open and inherited the engine's descriptor
-    // of the file, with its lock: started again on the same port and state, it lets go of it.
-    sim.Parar();
-    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
-    {
-        QProcess filho;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kQuedaConfirmacaoPasta), FPasta);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
-        filho.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_filter=FechamentoNFCeQuedaProcesso.FechaEParaNaConfirmacao") });
-        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
-        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
-        ASSERT_EQ(filho.exitCode(), kSaidaNaConfirmacao) << filho.readAll().toStdString();
-    }
+    ParaNoFilho(kQuedaConfirmacaoPasta, "FechaEParaNaConfirmacao", kSaidaNaConfirmacao);
 
     IniciaModulos();
     Pedido = Valor("select max(ID) from PEDIDO").toInt();
@@ -849,24 +856,7 @@ TEST_F(FechamentoNFCe, KilledAtTheCancellationsStockReturnIsRecordedWholeOnResta
     Executa("update CONFIG set GERENCIAL_NFCE = 'X'");
     CadastraSupervisor();
     const double estoque = Estoque();
-    Tela.reset();
-    FModulos.reset();
-    // Started again so that it holds no descriptor of the database file (see above).
-    sim.Parar();
-    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
-    {
-        QProcess filho;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kQuedaCancelamentoPasta), FPasta);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
-        filho.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_filter=FechamentoNFCeQuedaProcesso.CancelaEParaNoEstoque") });
-        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
-        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
-        ASSERT_EQ(filho.exitCode(), kSaidaNoEstoque) << filho.readAll().toStdString();
-    }
+    ParaNoFilho(kQuedaCancelamentoPasta, "CancelaEParaNoEstoque", kSaidaNoEstoque);
 
     IniciaModulos();
     // The published schemas where an installed program keeps them: the sale screen asks the

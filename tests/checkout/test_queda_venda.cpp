@@ -71,6 +71,18 @@ void Fecha(TFrmEmiCupom& tela, const QString& valor, TModalDriver::TAction depoi
     tela.ActFechamentoCupomExecute();
 }
 
+// F5 released by the demo's ADMIN.
+void F5Liberado(TFrmEmiCupom& tela)
+{
+    TModalDriver driver;
+    driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+        f->EdtUsuario->setText(QStringLiteral("ADMIN"));
+        f->EdtSenha->setText(QStringLiteral("719"));
+        f->EdtSenhaEnter();
+    });
+    tela.ActCancelarCupomExecute();
+}
+
 } // namespace
 
 // The second process: a sale of one bag of sugar, closed with F4; the process ends at the fault
@@ -155,13 +167,7 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
                 _exit(kSaidaTransacao);
         };
         dialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
-        TModalDriver driver;
-        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
-            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
-            f->EdtSenha->setText(QStringLiteral("719"));
-            f->EdtSenhaEnter();
-        });
-        tela->ActCancelarCupomExecute();
+        F5Liberado(*tela);
         _exit(modo == "cancela-completo" ? kSaidaCompleta : 1);
     }
     if (modo == "aleatorio" || modo == "medida") {
@@ -334,16 +340,9 @@ protected:
             1);
     }
 
-    // F5 with the supervisor's release.
     void F5()
     {
-        TModalDriver driver;
-        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
-            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
-            f->EdtSenha->setText(QStringLiteral("719"));
-            f->EdtSenhaEnter();
-        });
-        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        RunGuarded([this] { F5Liberado(*Tela); });
     }
 
     std::unique_ptr<TFrmEmiCupom> Tela;
