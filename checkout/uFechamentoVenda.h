@@ -3,6 +3,8 @@
 // order into a finished sale, and the document roads that join the closing from other parts of
 // the system.
 
+#include "checkout/uCancelamentoVenda.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>

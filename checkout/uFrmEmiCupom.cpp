@@ -4,6 +4,7 @@
 
 #include "catalog/uDmProdutos.h"
 #include "catalog/uFrmProdutos.h"
+#include "checkout/uCancelamentoVenda.h"
 #include "checkout/uEspacoVenda.h"
 #include "checkout/uFrmEmiCupom_Posto.h"
 #include "checkout/uFrmIdenticaCliente.h"
@@ -440,6 +441,9 @@ void TFrmEmiCupom::FormShow()
             Panels[4]->setText(DmFsc->FscSAT1->Inicializado() ? QStringLiteral("SAT Inicializado")
                                                               : QStringLiteral("SAT não Inicializado"));
         }
+        // A cancellation the last run asked for and never recorded: the document's keeper says
+        // what came of it before anything else is sold or recovered.
+        RunGuarded([] { ResolveCancelamentosPendentes(gTipoDocFiscal, false); });
         sDAV = false;
         sMesa = false;
         xFechamento = false;

@@ -2,6 +2,7 @@
 // terminal's kind; F6 cancels one item of the open order.
 
 #include "catalog/uDmProdutos.h"
+#include "checkout/uCancelamentoVenda.h"
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmLiberacao.h"
@@ -72,38 +73,84 @@ bool RecusaPedidoEmitido(TFrmEmiCupom& tela)
     return true;
 }
 
-// The device's cancellation of order pID on the database, in one transaction: the cancellation
-// CF-e's key, session and document, the order cancelled with its dispensings back to pending, and
-// for a confirmed sale its stock and its till money back. A stop before the commit leaves none of
-// it; a failure raises, the transaction rolled back.
-void GravaCancelamentoSAT(int pID, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML)
+// The device's cancellation of its last sale, recorded whole on the order that holds the sale;
+// pSolicitado: the order whose request is committed and whose answer is not recorded.
+void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, int& pSolicitado)
 {
     TDmPelgrum* dm = DmPelgrum;
-    TScopedTransaction acao(*gConexao);
-    if (!dm->Dados_Pedido(pID, 0))
-        throw Exception(QStringLiteral("Pedido %1 não encontrado.").arg(pID));
-    const bool confirmada = dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S");
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
-    dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
-    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    dm->CdsPedidosCHAVE_CANC->SetAsString(pChave);
-    dm->CdsPedidosSESSAO_CANC->SetAsString(pSessao > 0 ? QString::number(pSessao) : QString());
-    // A failed save was shown and dooms the transaction.
-    if (!GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(pID, 0)))
-        throw EAbort();
-    if (confirmada) {
-        dm->Dados_PedidoItens(pID);
-        if (!dm->Movimenta_Estoque(1, dm->CdsPedidoItens))
-            throw Exception(
-                QStringLiteral("Não foi possível devolver o estoque do pedido %1: %2").arg(pID).arg(dm->sErroEstoque));
-        if (!lancamentosvenda::EstornaCaixa(
-                dm, pID, QStringLiteral("CANCELAMENTO CFe: Pedido %1 Sessao= %2").arg(pID).arg(pSessao)))
-            throw EAbort();
+    // The device cancels the last sale it issued: the order holding that key, else this
+    // terminal's last document; never another terminal's.
+    int id = dm->RetornaPedidoChaveSAT(pSat.CFe()->infCFe.ID);
+    if (id == 0)
+        id = dm->RetornaUltimaVenda();
+    if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != QStringLiteral("N"))
+        MessageDlg(QStringLiteral("A última venda já esta cancelada."), mtWarning, { mbOK });
+    else {
+        // The request and the session the device will answer under are on the committed order
+        // before the device is called: a stop between its answer and the record below is
+        // settled by a session query, never left a sale.
+        int sessao = 0;
+        const TFscSATGetNumeroSessao anterior = pSat.OnGetNumeroSessao;
+        struct TRestaura {
+            TFscSAT* s;
+            const TFscSATGetNumeroSessao& a;
+            ~TRestaura() { s->OnGetNumeroSessao = a; }
+        } restaura { &pSat, anterior };
+        pSat.OnGetNumeroSessao = [&](int& n) {
+            if (anterior)
+                anterior(n);
+            if (id > 0) {
+                GravaSolicitacaoCancelamento(id, pIDUsuario, n);
+                pSolicitado = id;
+            }
+            sessao = n;
+        };
+        pSat.Resposta().Clear();
+        pSat.CancelarUltimaVenda();
+        pSat.OnGetNumeroSessao = anterior;
+        const TFscSATResposta& r = pSat.Resposta();
+        const int codigo = r.codigoDeRetorno();
+        if (codigo == 7000) {
+            const int cancelado = dm->RetornaPedidoChaveSAT(pSat.CFeCanc()->infCFe.chCanc);
+            if (cancelado > 0)
+                id = cancelado;
+            const QString chaveCanc = pSat.CFeCanc()->infCFe.ID.trimmed();
+            try {
+                GravaCancelamentoSAT(id, pIDUsuario, chaveCanc, sessao, pSat.XMLRecebido());
+                if (pSolicitado > 0 && pSolicitado != id)
+                    LimpaSolicitacaoCancelamento(pSolicitado);
+                pSolicitado = 0;
+            } catch (const Exception& e) {
+                // An abort's reason was shown already; any other is said here.
+                const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
+                ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi "
+                                           "gravado no pedido %2")
+                                .arg(chaveCanc)
+                                .arg(id)
+                    + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + e.Message())
+                    + QStringLiteral("\r\nEle será gravado no próximo F5."));
+                pSolicitado = 0;
+            }
+            try {
+                pSat.ImprimirExtratoCancelamento();
+            } catch (const Exception& e) {
+                ShowMessage(e.Message());
+            }
+        } else {
+            // A refusal cancels nothing; any other answer leaves the request for the device
+            // to be asked.
+            const bool recusa = codigo / 1000 == 7;
+            if (recusa && pSolicitado > 0)
+                LimpaSolicitacaoCancelamento(pSolicitado);
+            MessageDlg(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno()
+                    + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ()
+                    + (recusa || pSolicitado <= 0 ? QString()
+                                                  : QStringLiteral("\r\nO SAT pode ter cancelado a venda: ele será "
+                                                                   "consultado no próximo F5.")),
+                mtWarning, { mbOK });
+            pSolicitado = 0;
+        }
     }
-    if (!pChave.isEmpty() && !pXML.isEmpty())
-        dm->GravaArquivoXML(pChave.toUtf8(), pXML);
-    acao.Commit();
 }
 
 } // namespace
@@ -252,6 +299,10 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario, bo
                 QStringLiteral("Para cancelamento de documentos emitidos use a opção de NFCe!!!"), mtWarning, { mbOK });
             throw EAbort();
         }
+        // A cancellation asked before whose answer never reached the order is settled first.
+        const TSolicitacoesCancelamento antes = ResolveCancelamentosPendentes(cDocECF, true);
+        if (antes.Gravadas > 0 || antes.Indefinidas > 0)
+            throw EAbort();
         dm->Dados_Pedido(RetornaUltimoCOO(paf->gCaixa), 1);
         if (!dm->CdsPedidos->IsEmpty() && dm->CdsPedidosCANCELADO->AsString() == QStringLiteral("S")) {
             MessageDlg(QStringLiteral("Ultimo cupom já esta cancelado!!!"), mtWarning, { mbOK });
@@ -280,33 +331,34 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario, bo
             f->EdtProduto->setFocus();
         }
     } fim { this };
-    if (gTipoDocFiscal == cDocECF && !paf->CancelaCupomECF()) {
-        MessageDlg(QStringLiteral("Não foi possível cancelar o cupom!"), mtWarning, { mbOK });
-        throw EAbort();
+    const int id = dm->CdsPedidos->IsEmpty() ? 0 : dm->CdsPedidosID->AsInteger();
+    const bool limpaNota = !sNotaManual.isEmpty() || !sNotaEletronica.isEmpty();
+    if (gTipoDocFiscal == cDocECF) {
+        // The request goes on the order before the printer is asked: a stop after its answer is
+        // settled by what the printer shows, never left a sale.
+        if (id > 0)
+            GravaSolicitacaoCancelamento(id, pIDUsuario);
+        if (!paf->CancelaCupomECF()) {
+            // A printer that failed may still have done the work: its last document tells.
+            const TSolicitacoesCancelamento depois
+                = id > 0 ? ResolveCancelamentosPendentes(cDocECF, false, id) : TSolicitacoesCancelamento();
+            if (depois.Gravadas > 0)
+                return;
+            if (depois.Indefinidas == 0)
+                MessageDlg(QStringLiteral("Não foi possível cancelar o cupom!"), mtWarning, { mbOK });
+            throw EAbort();
+        }
     }
     // The printer cancelled a receipt that no order carries: nothing to write.
-    if (dm->CdsPedidos->IsEmpty())
+    if (id <= 0)
         return;
-    const int id = dm->CdsPedidosID->AsInteger();
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
-    dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
-    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    if (!sNotaManual.isEmpty() || !sNotaEletronica.isEmpty()) {
-        dm->CdsPedidosNUMERO_DOC->SetAsString(QString());
-        dm->CdsPedidosNOTAMANUAL->SetAsString(QStringLiteral("N"));
-    }
-    GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(id, 0));
-    if (pEstoqueMovido && dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
-        dm->Dados_PedidoItens(id);
-        dm->Movimenta_Estoque(1, dm->CdsPedidoItens);
-    }
-    // Only a confirmed order's payments are in the day's A2 (they join it with the confirmation).
-    if (dm->CdsPedidosCONFIRMADA->AsString() == QStringLiteral("S")) {
-        dm->Dados_PedidoFP(id, false);
-        for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next())
-            dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
-                dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), false);
+    try {
+        GravaCancelamentoECF(id, pIDUsuario, pEstoqueMovido, limpaNota);
+    } catch (const Exception& e) {
+        const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
+        ShowMessage(QStringLiteral("O cupom foi cancelado, mas o cancelamento não foi gravado no pedido %1").arg(id)
+            + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + e.Message())
+            + (gTipoDocFiscal == cDocECF ? QStringLiteral("\r\nEle será gravado no próximo F5.") : QString()));
     }
 }
 
@@ -318,6 +370,16 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
     TReabreVazios reabre;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         CancelaPedidoAberto(pIDUsuario);
+        return;
+    }
+    // A cancellation asked before whose answer never reached the order is settled first.
+    bool pendente = false;
+    RunGuarded([&pendente] {
+        const TSolicitacoesCancelamento antes = ResolveCancelamentosPendentes(cDocNFCe, true);
+        pendente = antes.Gravadas > 0 || antes.Indefinidas > 0;
+    });
+    if (pendente) {
+        LimpaTelaVenda();
         return;
     }
     int id = 0;
@@ -356,50 +418,24 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao)
     if (!pSemConfirmacao && !PedeConfirmacao(QStringLiteral("Confirma o cancelamento da ultima venda?")))
         return;
     PnInforma->setText(QStringLiteral("Cancelando a venda SAT. Aguarde..."));
+    // The order whose request went to the database before the device was called.
+    int solicitado = 0;
     try {
         TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
         if (!sat)
             throw Exception(QStringLiteral("O SAT não está configurado neste terminal."));
-        // The device cancels the last sale it issued: the order holding that key, else this
-        // terminal's last document; never another terminal's.
-        int id = dm->RetornaPedidoChaveSAT(sat->CFe()->infCFe.ID);
-        if (id == 0)
-            id = dm->RetornaUltimaVenda();
-        if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != QStringLiteral("N"))
-            MessageDlg(QStringLiteral("A última venda já esta cancelada."), mtWarning, { mbOK });
-        else {
-            sat->CancelarUltimaVenda();
-            const TFscSATResposta& r = sat->Resposta();
-            if (r.codigoDeRetorno() == 7000) {
-                const int cancelado = dm->RetornaPedidoChaveSAT(sat->CFeCanc()->infCFe.chCanc);
-                if (cancelado > 0)
-                    id = cancelado;
-                const QString chaveCanc = sat->CFeCanc()->infCFe.ID.trimmed();
-                try {
-                    GravaCancelamentoSAT(id, pIDUsuario, chaveCanc, sat->numeroSessao(), sat->XMLRecebido());
-                } catch (const Exception& e) {
-                    // An abort's reason was shown already; any other is said here.
-                    const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
-                    ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi "
-                                               "gravado no pedido %2")
-                                    .arg(chaveCanc)
-                                    .arg(id)
-                        + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + e.Message()));
-                }
-                try {
-                    sat->ImprimirExtratoCancelamento();
-                } catch (const Exception& e) {
-                    ShowMessage(e.Message());
-                }
-            } else
-                MessageDlg(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno()
-                        + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ(),
-                    mtWarning, { mbOK });
-        }
+        // A cancellation asked before whose answer never reached the order is settled first: the
+        // device answers for it under its session, and cancels nothing twice.
+        const TSolicitacoesCancelamento antes = ResolveCancelamentosPendentes(cDocSAT, true);
+        if (antes.Gravadas == 0 && antes.Indefinidas == 0)
+            CancelaUltimaVendaSAT(*sat, pIDUsuario, solicitado);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        ShowMessage(e.Message());
+        ShowMessage(e.Message()
+            + (solicitado > 0
+                    ? QStringLiteral("\r\nO SAT pode ter cancelado a venda: ele será consultado no próximo F5.")
+                    : QString()));
     }
     LimpaTelaVenda();
     gListaPedidos = false;

@@ -122,6 +122,11 @@ CREATE TABLE PEDIDO (
   HORA_SESSAO        VARCHAR(14),
   SESSAO_CANC        VARCHAR(6),
   CHAVE_CANC         VARCHAR(44),
+  -- The id of the supervisor who asked for the cancellation of the order's document (0: the
+  -- program itself, undoing a sale), committed before the device, the authority or the printer is
+  -- asked and cleared when its answer is recorded: a restart asks the document's keeper about it.
+  -- Text, so that a null adds nothing to the row signature; outside the order dataset.
+  CANC_PENDENTE      VARCHAR(11),
   CONSTRAINT PK_PEDIDO PRIMARY KEY (ID)
 );
 CREATE GENERATOR PEDIDO_ID;

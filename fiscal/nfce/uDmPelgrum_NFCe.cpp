@@ -1256,12 +1256,58 @@ void GerarNFeContingencia(TDmPelgrum& dm)
 
 namespace nfcecancelamento {
 
-bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QString& pJustificativa, int pLote)
+namespace {
+
+bool EventoRegistrado(int cStat)
 {
-    if (!dm.Dados_Pedido(pIDPedido, 0) || dm.CdsPedidos->IsEmpty())
-        return false;
-    const QString chaveGravada = dm.CdsPedidosCHAVE_NFE->AsString().trimmed();
-    const QString chave = SomenteNumeros(chaveGravada);
+    return cStat == 135 || cStat == 136 || cStat == 155;
+}
+
+QString Motivo(int cStat, const QString& xMotivo)
+{
+    return QString::number(cStat) + QStringLiteral(" - ") + xMotivo;
+}
+
+} // namespace
+
+TResposta ConsultaCancelamentoNFCe(const QString& pChave)
+{
+    TResposta r;
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    TNFeConsulta& consulta = nfe->WebServices().Consulta();
+    try {
+        nfe->Consultar(SomenteNumeros(pChave));
+    } catch (const Exception& e) {
+        // Raised on every answer but a note the authority holds: the code says whether it answered.
+        r.Motivo = e.Message();
+    }
+    const int cStat = consulta.cStat;
+    if (cStat == 0)
+        return r;
+    r.cStat = cStat;
+    r.Motivo = Motivo(cStat, consulta.XMotivo);
+    if (TFscNFe::CstatCancelada(cStat)) {
+        r.Situacao = TSituacao::Cancelada;
+        // The code its cancellation event was registered with, as the event's own answer gives it.
+        for (const dfeNFe::TRetEventoNFeCollectionItem& item : consulta.procEventoNFe)
+            for (const dfeNFe::TRetInfEventoCollectionItem& ret : item.RetEventoNFe->retEvento)
+                if (ret.RetInfEvento.tpEvento == teCancelamento && EventoRegistrado(ret.RetInfEvento.cStat))
+                    r.cStat = ret.RetInfEvento.cStat;
+    } else if (TFscNFe::CstatProcessado(cStat) || cStat == 217)
+        r.Situacao = TSituacao::NaoCancelada;
+    return r;
+}
+
+TResposta EnviaCancelamentoNFCe(TDmPelgrum& dm, int pIDPedido, const QString& pJustificativa, int pLote)
+{
+    TResposta r;
+    if (!dm.Dados_Pedido(pIDPedido, 0) || dm.CdsPedidos->IsEmpty()) {
+        r.Situacao = TSituacao::NaoCancelada;
+        r.Motivo = QStringLiteral("Pedido %1 não encontrado.").arg(pIDPedido);
+        return r;
+    }
+    const QString chave = SomenteNumeros(dm.CdsPedidosCHAVE_NFE->AsString());
+    const QString protocolo = dm.CdsPedidosPROTOCOLO_NFE->AsString().trimmed();
     dm.Dados_Empresa(gIDEmpresa);
     TFscNFe* nfe = DmFsc->FscNFe1;
     nfe->NotasFiscais().Clear();
@@ -1277,7 +1323,7 @@ bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QStr
     e.DataEvento = Now();
     e.TpEvento = teCancelamento;
     e.DetEvento.xJust = pJustificativa;
-    e.DetEvento.nProt = dm.CdsPedidosPROTOCOLO_NFE->AsString().trimmed();
+    e.DetEvento.nProt = protocolo;
 
     QString erro;
     try {
@@ -1285,21 +1331,30 @@ bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QStr
     } catch (const Exception& ex) {
         erro = ex.Message();
     }
-    const dfeNFe::TRetInfEvento& r = nfe->EventoNFe().Evento.front()->RetInfEvento;
+    const dfeNFe::TRetInfEvento& ret = nfe->EventoNFe().Evento.front()->RetInfEvento;
+    const TNFeEnvEvento& lote = nfe->WebServices().EnvEvento();
     // The batch's 128 only says the batch was read: the event's own code decides.
-    if (r.cStat != 135 && r.cStat != 136 && r.cStat != 155) {
-        ShowMessage(r.cStat != 0 ? QString::number(r.cStat) + QStringLiteral(" - ") + r.xMotivo
-                : erro.isEmpty() ? QStringLiteral("O cancelamento da NFCe não foi registrado.")
-                                 : erro);
-        return false;
-    }
-    if (!dm.Grava_CancelamentoNFCe(chaveGravada, QString::number(r.cStat), pIDUsuario))
-        return false;
-    if (dm.Dados_Pedido(pIDPedido, 0) && dm.CdsPedidosCONFIRMADA->AsString() == QLatin1String("S")) {
-        dm.Dados_PedidoItens(pIDPedido);
-        dm.Movimenta_Estoque(1, dm.CdsPedidoItens);
-    }
-    return true;
+    if (EventoRegistrado(ret.cStat)) {
+        r.Situacao = TSituacao::Cancelada;
+        r.cStat = ret.cStat;
+        r.Motivo = Motivo(ret.cStat, ret.xMotivo);
+    } else if (ret.cStat == 573) {
+        // The same event registered before: the note's situation says what it holds.
+        r = ConsultaCancelamentoNFCe(chave);
+        if (r.Situacao != TSituacao::Cancelada)
+            r.Motivo = Motivo(ret.cStat, ret.xMotivo);
+    } else if (ret.cStat != 0) {
+        r.Situacao = TSituacao::NaoCancelada;
+        r.cStat = ret.cStat;
+        r.Motivo = Motivo(ret.cStat, ret.xMotivo);
+    } else if (lote.cStat != 0 && lote.cStat != 128) {
+        // The batch refused whole: no event of it stands.
+        r.Situacao = TSituacao::NaoCancelada;
+        r.cStat = lote.cStat;
+        r.Motivo = Motivo(lote.cStat, lote.xMotivo);
+    } else
+        r.Motivo = erro.isEmpty() ? QStringLiteral("O cancelamento da NFCe não foi registrado.") : erro;
+    return r;
 }
 
 } // namespace nfcecancelamento

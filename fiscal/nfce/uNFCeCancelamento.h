@@ -1,5 +1,7 @@
 #pragma once
-// An authorised NFC-e cancelled by the event sent to the authority.
+// An authorised NFC-e cancelled by the event sent to the authority, and the authority asked
+// whether it holds a note's cancellation. Nothing here writes to the database: the sale's books
+// follow the answer in the checkout's one transaction.
 
 #include <QString>
 
@@ -7,9 +9,27 @@ class TDmPelgrum;
 
 namespace nfcecancelamento {
 
-// The cancellation event of order pIDPedido's note. Only an event the authority registered
-// (135, 136, or 155 past the deadline) cancels the order, with the user, and returns the stock
-// of a confirmed sale; any other answer is shown and nothing is written. True when cancelled.
-bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QString& pJustificativa, int pLote);
+enum class TSituacao {
+    Cancelada, // the authority holds the note's cancellation
+    NaoCancelada, // it answered about the note, and holds no cancellation of it
+    SemResposta, // nothing to rely on: no answer, or one that says nothing of the note
+};
+
+struct TResposta {
+    TSituacao Situacao = TSituacao::SemResposta;
+    // Cancelled: the code of the registered event (135, 136, 155), else the note's situation
+    // (101, 151, 155). Otherwise the code that refused, or 0.
+    int cStat = 0;
+    QString Motivo; // "cStat - reason" as the authority put it, or the failure
+};
+
+// Sends the cancellation event of order pIDPedido's note. Only an event the authority registered
+// (135, 136, or 155 past the deadline) is Cancelada; a duplicate event (573) is settled by asking
+// the authority about the note.
+TResposta EnviaCancelamentoNFCe(TDmPelgrum& dm, int pIDPedido, const QString& pJustificativa, int pLote);
+
+// The situation query of the note of that key: Cancelada when the authority reports it cancelled,
+// NaoCancelada when it reports it authorised, denied or unknown.
+TResposta ConsultaCancelamentoNFCe(const QString& pChave);
 
 } // namespace nfcecancelamento

@@ -2,6 +2,7 @@
 // the simulated authority, its DANFE on the private print server's "Laser" queue; the authority
 // stopped gives the offline note; a refusal leaves the order pending; a printer that fails after
 // the note is recorded is told and the sale stands.
+#include "catalog/uDmProdutos.h"
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
@@ -153,6 +154,38 @@ protected:
         return xml.toUtf8();
     }
     double Estoque() { return Valor("select ESTOQUE from PRODUTOS where EAN13 = '7891234000026'").toDouble(); }
+    // What the order leaves in the till: its credits less its debits.
+    double NoCaixa()
+    {
+        return Valor(QStringLiteral("select coalesce(sum(case when DC = 'D' then -VALOR else VALOR end), 0) from "
+                                    "CAIXA_MOV where IDPEDIDO = %1")
+                         .arg(Pedido))
+            .toDouble();
+    }
+    // The cancellation event the authority registered for that note, in its own files.
+    QString EventoNaAutoridade(const QString& chave) const
+    {
+        return sim.Estado() + QStringLiteral("/eventos/") + chave + QStringLiteral("/110111-1.xml");
+    }
+    // Every note the authority holds on exactly one order, and every note it holds cancelled on an
+    // order the books hold as cancelled.
+    void CadaNotaEmUmPedido()
+    {
+        const QStringList notas = QDir(sim.Estado() + QStringLiteral("/notas")).entryList({ QStringLiteral("*.prot") });
+        EXPECT_FALSE(notas.isEmpty());
+        for (const QString& nota : notas) {
+            const QString chave = nota.section(QLatin1Char('.'), 0, 0);
+            EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1)
+                << chave.toStdString();
+            const bool cancelada = QFile::exists(EventoNaAutoridade(chave));
+            EXPECT_EQ(
+                Valor(
+                    QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1' and CANCELADO = 'S'").arg(chave))
+                    .toInt(),
+                cancelada ? 1 : 0)
+                << chave.toStdString();
+        }
+    }
 
     static TModalDriver::TAction Barra(QString& texto)
     {
@@ -162,6 +195,32 @@ protected:
             texto = m->PnMensagem->text();
             m->reject();
         };
+    }
+
+    // A second process of this program runs the child test FechamentoNFCeQuedaProcesso.teste on
+    // this program folder (named by the variable) and must end with saida.
+    void ParaNoFilho(const char* variavel, const char* teste, int saida)
+    {
+        // The embedded engine lets one process at a time open the file: everything of this one
+        // lets go.
+        Tela.reset();
+        FModulos.reset();
+        // The simulator was started while the database was open and inherited the engine's
+        // descriptor of the file, with its lock: started again on the same port and state, it lets
+        // go of it.
+        sim.Parar();
+        ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(variavel), FPasta);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=FechamentoNFCeQuedaProcesso.") + QLatin1String(teste) });
+        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
+        ASSERT_EQ(filho.exitCode(), saida) << filho.readAll().toStdString();
     }
 
     dfeteste::TSefazSim sim;
@@ -301,54 +360,127 @@ TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
     EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
 }
 
+// ---- F5 in kind 1 ----------------------------------------------------------------------------
+
+// The supervisor who releases F5.
+void CadastraSupervisor()
+{
+    gConexao->ExecuteDirect(
+        QStringLiteral("insert into USUARIOS (ID, USUARIO, SENHA, ATIVO, TIPO_USUARIO, ID_PERFIL) values "
+                       "(2, 'SUPER', '%1', 'T', 1, 1)")
+            .arg(EmbaralhaTexto(QStringLiteral("Chefe"), cChaveSistema)));
+}
+
+// F5 released by the supervisor; the issued list, when it opens, picks its note or is closed.
+enum class TListaEmitidas { NaoAbre, Escolhe, Fecha };
+void F5NFCe(TFrmEmiCupom& tela, TListaEmitidas lista)
+{
+    TModalDriver driver;
+    driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+        f->EdtUsuario->setText(QStringLiteral("SUPER"));
+        f->EdtSenha->setText(QStringLiteral("Chefe"));
+        f->EdtSenhaEnter();
+    });
+    if (lista != TListaEmitidas::NaoAbre)
+        driver.OnNext<TFrmNFCeEmitida>([lista](TFrmNFCeEmitida* l) {
+            l->EscolheLinha();
+            if (lista == TListaEmitidas::Fecha)
+                l->reject();
+        });
+    gTipoDocFiscal = 1;
+    RunGuarded([&tela] { tela.ActCancelarCupomExecute(); });
+}
+
 // F5 in kind 1: the supervisor's release, the issued list, the cancellation event; 135 cancels the
-// order with the supervisor's id and returns its stock; a cancelled note is not picked again.
+// order with the supervisor's id and returns its stock and its money in the till; a cancelled note
+// is not picked again.
 TEST_F(FechamentoNFCe, F5CancelsTheIssuedNoteByTheEvent)
 {
     Cups.AddQueue(QStringLiteral("Laser"));
-    Executa(QStringLiteral("insert into USUARIOS (ID, USUARIO, SENHA, ATIVO, TIPO_USUARIO, ID_PERFIL) values "
-                           "(2, 'SUPER', '%1', 'T', 1, 1)")
-                .arg(EmbaralhaTexto(QStringLiteral("Chefe"), cChaveSistema)));
+    CadastraSupervisor();
     // The issued list is today's by the program's clock; the authority stamps the real moment.
     FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime()));
     const double estoque = Estoque();
     VendeEFecha();
     ASSERT_EQ(Coluna("STATUS_NFE"), "100");
     ASSERT_DOUBLE_EQ(Estoque(), estoque - 1);
+    // 10,49 paid, 2,00 back as change.
+    ASSERT_NEAR(NoCaixa(), 8.49, 0.001);
     const QString chave = Coluna("CHAVE_NFE");
-    auto f5 = [this](bool escolhe) {
-        TModalDriver driver;
-        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
-            f->EdtUsuario->setText(QStringLiteral("SUPER"));
-            f->EdtSenha->setText(QStringLiteral("Chefe"));
-            f->EdtSenhaEnter();
-        });
-        driver.OnNext<TFrmNFCeEmitida>([escolhe](TFrmNFCeEmitida* l) {
-            l->EscolheLinha();
-            if (!escolhe)
-                l->reject();
-        });
-        gTipoDocFiscal = 1;
-        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
-    };
 
     FDialogos.ExpectContaining(
         mtConfirmation, QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + chave, mbYes);
-    f5(true);
+    F5NFCe(*Tela, TListaEmitidas::Escolhe);
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Coluna("CANCELADO"), "S");
     EXPECT_EQ(Coluna("STATUS_NFE"), "135");
     EXPECT_EQ(Coluna("IDUSUARIOCANC"), "2");
+    EXPECT_EQ(Coluna("CANC_PENDENTE"), "");
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    EXPECT_NEAR(NoCaixa(), 0, 0.001);
+    EXPECT_EQ(
+        Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1 and DC = 'D'").arg(Pedido)).toInt(),
+        1);
+    CadaNotaEmUmPedido();
 
     // Again: the list refuses the cancelled note; nothing is sent or written.
     const int chamadas = int(sim.Log().size());
     FDialogos.Expect(mtWarning, QString::fromUtf8("A NFCe selecionada já esta cancelada!"));
-    f5(false);
+    F5NFCe(*Tela, TListaEmitidas::Fecha);
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(int(sim.Log().size()), chamadas);
     EXPECT_EQ(Coluna("STATUS_NFE"), "135");
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    EXPECT_NEAR(NoCaixa(), 0, 0.001);
+}
+
+// The authority registers the event and its answer never arrives: the order stays a sale with the
+// request, and the cashier is told. The next F5 asks the authority about the note before anything
+// else, records the cancellation whole and sends no second event; a refused event leaves nothing.
+TEST_F(FechamentoNFCe, F5WhoseAnswerNeverCameIsRecordedByTheNextF5)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    CadastraSupervisor();
+    FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime()));
+    const double estoque = Estoque();
+    VendeEFecha();
+    const QString chave = Coluna("CHAVE_NFE");
+    const QString confirma = QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + chave;
+
+    // Refused (the authority holds another protocol): nothing stands, no request either.
+    const QString protocolo = Coluna("PROTOCOLO_NFE");
+    Executa(QStringLiteral("update PEDIDO set PROTOCOLO_NFE = '135000000000001' where ID = %1").arg(Pedido));
+    FDialogos.ExpectContaining(mtConfirmation, confirma, mbYes).ExpectContaining(mtCustom, "222 - ");
+    F5NFCe(*Tela, TListaEmitidas::Escolhe);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "N");
+    EXPECT_EQ(Coluna("CANC_PENDENTE"), "");
+    Executa(QStringLiteral("update PEDIDO set PROTOCOLO_NFE = '%1' where ID = %2").arg(protocolo).arg(Pedido));
+
+    sim.Falhas("[FecharProximas]\nNFeRecepcaoEvento4=1\n");
+    FDialogos.ExpectContaining(mtConfirmation, confirma, mbYes)
+        .ExpectContaining(mtCustom, QString::fromUtf8("A SEFAZ pode ter registrado o cancelamento"));
+    F5NFCe(*Tela, TListaEmitidas::Escolhe);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "N");
+    EXPECT_EQ(Coluna("CANC_PENDENTE"), "2");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_NEAR(NoCaixa(), 8.49, 0.001);
+    EXPECT_TRUE(QFile::exists(EventoNaAutoridade(chave)));
+    const int eventos = sim.Chamadas("/H/SP/ws/NFeRecepcaoEvento4.asmx");
+
+    FDialogos.ExpectContaining(
+        mtInformation, QStringLiteral("A SEFAZ já havia registrado o cancelamento da NFCe do pedido %1").arg(Pedido));
+    F5NFCe(*Tela, TListaEmitidas::NaoAbre);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(Coluna("STATUS_NFE"), "135");
+    EXPECT_EQ(Coluna("IDUSUARIOCANC"), "2");
+    EXPECT_EQ(Coluna("CANC_PENDENTE"), "");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    EXPECT_NEAR(NoCaixa(), 0, 0.001);
+    EXPECT_EQ(sim.Chamadas("/H/SP/ws/NFeRecepcaoEvento4.asmx"), eventos);
+    CadaNotaEmUmPedido();
 }
 
 // The NFC-e submenu against the authority: numbers voided once (again: the authority's 563 text),
@@ -652,26 +784,7 @@ TEST_F(FechamentoNFCe, KilledAtTheConfirmationTheResendConfirmsOnce)
     const double estoque = Estoque();
     const auto a2 = [this] { return Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble(); };
     const double a2Antes = a2();
-    // The embedded engine lets one process at a time open the file: everything of this one lets go.
-    Tela.reset();
-    FModulos.reset();
-    // The simulator was started while the database was open and inherited the engine's descriptor
-    // of the file, with its lock: started again on the same port and state, it lets go of it.
-    sim.Parar();
-    ASSERT_TRUE(sim.Iniciar(sim.Porta)) << sim.Erro.toStdString();
-    {
-        QProcess filho;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kQuedaConfirmacaoPasta), FPasta);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
-        filho.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_filter=FechamentoNFCeQuedaProcesso.FechaEParaNaConfirmacao") });
-        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
-        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
-        ASSERT_EQ(filho.exitCode(), kSaidaNaConfirmacao) << filho.readAll().toStdString();
-    }
+    ParaNoFilho(kQuedaConfirmacaoPasta, "FechaEParaNaConfirmacao", kSaidaNaConfirmacao);
 
     IniciaModulos();
     Pedido = Valor("select max(ID) from PEDIDO").toInt();
@@ -702,6 +815,81 @@ TEST_F(FechamentoNFCe, KilledAtTheConfirmationTheResendConfirmsOnce)
     EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
     EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
     EXPECT_NEAR(a2() - a2Antes, 8.49, 1e-9);
+}
+
+// ---- A register killed while an NFC-e is cancelled -------------------------------------------
+
+// The child's program folder, shared with the parent; set only in the child.
+const char* const kQuedaCancelamentoPasta = "TIVENCO_TESTE_NFCE_CANCELAMENTO";
+constexpr int kSaidaNoEstoque = 6;
+
+// The second process: one bag of beans sold with F4 in kind 1, then F5 on its note; the process
+// ends itself when the cancellation returns the stock, the authority's answer in hand. Skipped
+// unless the parent starts it.
+TEST(FechamentoNFCeQuedaProcesso, CancelaEParaNoEstoque)
+{
+    const QString pasta = qEnvironmentVariable(kQuedaCancelamentoPasta);
+    if (pasta.isEmpty())
+        GTEST_SKIP() << "started by KilledAtTheCancellationsStockReturnIsRecordedWholeOnRestart only";
+    SetProgramFolder(pasta);
+    // The issued list is today's by the program's clock; the authority stamps the real moment.
+    FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime()));
+    TScriptedDialogs dialogos;
+    std::unique_ptr<TModulosDados> modulos;
+    VendaDemoTeste::IniciaModulosDemonstracao(modulos);
+    std::unique_ptr<TFrmEmiCupom> tela = FechamentoNFCe::AbreTela();
+    FechamentoNFCe::Vende(*tela);
+    FechamentoNFCe::Fecha(*tela);
+    DmProdutos->CdsMovimentoEst->AfterPost = [](TDataSet*) { _exit(kSaidaNoEstoque); };
+    dialogos.ExpectContaining(mtConfirmation, QStringLiteral("Confirma o cancelamento da NFCe Chave"), mbYes);
+    F5NFCe(*tela, TListaEmitidas::Escolhe);
+    ADD_FAILURE() << "the cancellation ended without returning the stock";
+}
+
+// Killed at the stock return, inside the transaction after the authority registered the event:
+// started again on the same database and the same authority, the order is a sale holding the
+// request; the sale screen asks the authority about the note and records the cancellation whole
+// (state, stock back, till debit), without a second event.
+TEST_F(FechamentoNFCe, KilledAtTheCancellationsStockReturnIsRecordedWholeOnRestart)
+{
+    // Neither DANFE nor receipt: the child has no print server.
+    Executa("update CONFIG set GERENCIAL_NFCE = 'X'");
+    CadastraSupervisor();
+    const double estoque = Estoque();
+    ParaNoFilho(kQuedaCancelamentoPasta, "CancelaEParaNoEstoque", kSaidaNoEstoque);
+
+    IniciaModulos();
+    // The published schemas where an installed program keeps them: the sale screen asks the
+    // authority as it opens.
+    ASSERT_TRUE(QFile::link(dfeteste::PastaSchemas(), FPasta + QStringLiteral("/Schemas")));
+    Pedido = Valor("select max(ID) from PEDIDO").toInt();
+    const QString chave = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_TRUE(QFile::exists(EventoNaAutoridade(chave)));
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CANCELADO"), "N");
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CANC_PENDENTE"), "2");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_NEAR(NoCaixa(), 8.49, 0.001);
+    const int eventos = sim.Chamadas("/H/SP/ws/NFeRecepcaoEvento4.asmx");
+    EXPECT_EQ(eventos, 1);
+
+    Tela = AbreTela();
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(Coluna("STATUS_NFE"), "135");
+    EXPECT_EQ(Coluna("IDUSUARIOCANC"), "2");
+    EXPECT_EQ(Coluna("CANC_PENDENTE"), "");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    EXPECT_NEAR(NoCaixa(), 0, 0.001);
+    EXPECT_EQ(sim.Chamadas("/H/SP/ws/NFeRecepcaoEvento4.asmx"), eventos);
+    CadaNotaEmUmPedido();
+
+    // Opened again: nothing is left to settle, nothing moves.
+    Tela.reset();
+    Tela = AbreTela();
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    EXPECT_NEAR(NoCaixa(), 0, 0.001);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // program closes the sale and ends itself with _exit from the printer's own events (right after a
 // step's answer, or right before a request); the program started again on the same database and
 // printer folder shows the sale screen, which answers for what the printer holds.
+#include "catalog/uDmProdutos.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "tests/checkout/FechamentoECFSupport.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-// The child's fault point: "subtotal", "pagamento2", "fechado", "desistencia" or "item3".
+// The child's fault point: "subtotal", "pagamento2", "fechado", "desistencia", "item3", or after
+// the sale "cancela" and "cancela-estoque".
 const char* const kModoECF = "TIVENCO_TESTE_QUEDA_ECF";
 const char* const kPastaECF = "TIVENCO_TESTE_QUEDA_ECF_PASTA"; // the program folder shared with the parent
 constexpr int kSaidaQueda = 7;
@@ -64,6 +66,32 @@ void Registra(TFrmEmiCupom& tela, const QString& codigo)
     tela.TimerItens->stop();
 }
 
+// Rice, beans and sugar on the printer, and their payments in cash, cheque and card saved as the
+// payments window keeps them; the order's id.
+int VendeTresItens(TFrmEmiCupom& tela)
+{
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+        tela.ActIncluirCupomExecute();
+    }
+    for (const char* codigo : { kArrozECF, kFeijaoECF, kAcucarECF })
+        Registra(tela, QString::fromLatin1(codigo));
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    fechamentoecf::SalvaPagamento(pedido, 0, 1, "Dinheiro", 20);
+    fechamentoecf::SalvaPagamento(pedido, 1, 2, "Cheque", 10);
+    fechamentoecf::SalvaPagamento(pedido, 2, 4, "Cartão", 7.98);
+    return pedido;
+}
+
+// The last coupon cancelled, as F5 of this screen in kind 0 cancels it once released by the
+// supervisor (ADMIN).
+void CancelaUltimoCupom(TFrmEmiCupom& tela)
+{
+    gTipoDocFiscal = 0;
+    tela.CancelarDocumentoECF(false, 1);
+}
+
 } // namespace
 
 // The second process: rice, beans and sugar on the printer, paid in cash, cheque and card, closed
@@ -89,7 +117,7 @@ TEST(QuedaECFProcesso, FechaEParaNoPontoDeFalha)
             _exit(kSaidaQueda);
         if (modo == "pagamento2" && !antes && op == QLatin1String("EfetuaPagamento") && ++pagamentos == 2)
             _exit(kSaidaQueda);
-        if (modo == "desistencia" && !antes && op == QLatin1String("CancelaCupom"))
+        if ((modo == "desistencia" || modo == "cancela") && !antes && op == QLatin1String("CancelaCupom"))
             _exit(kSaidaQueda);
     };
     if (modo == "fechado") {
@@ -100,22 +128,22 @@ TEST(QuedaECFProcesso, FechaEParaNoPontoDeFalha)
             _exit(kSaidaQueda);
         };
     }
-    {
-        TModalDriver driver;
-        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
-        tela->ActIncluirCupomExecute();
-    }
-    for (const char* codigo : { kArrozECF, kFeijaoECF, kAcucarECF })
-        Registra(*tela, QString::fromLatin1(codigo));
-    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
-    fechamentoecf::SalvaPagamento(pedido, 0, 1, "Dinheiro", 20);
-    fechamentoecf::SalvaPagamento(pedido, 1, 2, "Cheque", 10);
-    fechamentoecf::SalvaPagamento(pedido, 2, 4, "Cartão", 7.98);
+    VendeTresItens(*tela);
     if (modo == "desistencia") {
         ecf->ProgramaRecusa({ QStringLiteral("EfetuaPagamento"), 1, false, QStringLiteral("ERRO 99") });
         dialogos.Expect(mtConfirmation, QStringLiteral("Impressora não responde, deseja tentar novamente"), mbNo);
     }
     fechamentoecf::FechaComPagamentosSalvos(*tela);
+    if (modo.startsWith("cancela")) {
+        // The sale finished; its coupon cancelled, stopped right after the printer's answer or
+        // when the stock comes back inside the transaction that follows it.
+        DmProdutos->CdsMovimentoEst->AfterPost = [modo](TDataSet*) {
+            if (modo == "cancela-estoque")
+                _exit(kSaidaQueda);
+        };
+        dialogos.Expect(mtConfirmation, QStringLiteral("Confirma o Cancelamento do documento?"), mbYes);
+        CancelaUltimoCupom(*tela);
+    }
     ADD_FAILURE() << "the closing ended without reaching the fault point";
 }
 
@@ -182,6 +210,33 @@ protected:
     int NaBobina(const QByteArray& trecho) const { return int(Bobina().count(trecho)); }
 
     double A2() { return Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble(); }
+    // What an order leaves in the till: its credits less its debits.
+    double NoCaixa(int pedido)
+    {
+        return Valor(QStringLiteral("select coalesce(sum(case when DC = 'D' then -VALOR else VALOR end), 0) from "
+                                    "CAIXA_MOV where IDPEDIDO = %1")
+                         .arg(pedido))
+            .toDouble();
+    }
+
+    // The order's coupon cancelled and recorded whole: the request gone, the stock, the day's A2
+    // and the till as before the sale; the printer's last document is the cancellation of that
+    // coupon, and its roll shows each coupon and each cancellation once.
+    void ConfereCancelado(int pedido, int cupons)
+    {
+        EXPECT_EQ(DoPedido("CANCELADO"), "S");
+        EXPECT_EQ(DoPedido("IDUSUARIOCANC"), "1");
+        EXPECT_EQ(DoPedido("CANC_PENDENTE"), "");
+        EstoqueMenos({});
+        EXPECT_NEAR(A2(), 0, 0.001);
+        EXPECT_NEAR(NoCaixa(pedido), 0, 0.001);
+        const TFscECFUltimoDocumento ultimo = DmFsc->FscECF1->UltimoDocumento();
+        EXPECT_EQ(ultimo.Tipo, TFscECFTipoDocumento::Cancelamento);
+        EXPECT_EQ(ultimo.COOCupom, DoPedido("COO").toInt());
+        EXPECT_EQ(NaBobina("|CF|"), cupons);
+        EXPECT_EQ(NaBobina("CUPOM FISCAL CANCELADO"), cupons);
+        EXPECT_EQ(Valor("select count(*) from PEDIDO where CANCELADO = 'S'").toInt(), cupons);
+    }
 
     // Each product's stock is what it was less what moved out.
     void EstoqueMenos(const QList<double>& saidas)
@@ -286,4 +341,84 @@ TEST_F(QuedaECF, StoppedBeforeTheThirdItemRedrawsTwoAndClosesEqual)
     EXPECT_DOUBLE_EQ(Valor("select VALOR_TOTAL from PEDIDO where ID = (select max(ID) from PEDIDO)").toDouble(), 33.39);
     EXPECT_EQ(NaBobina("\nTOTAL R$ 33,39\n"), 1);
     EstoqueMenos({ 1, 1, 0 });
+}
+
+// F5 on the last coupon of a finished sale: the printer cancels it, and the order is cancelled with
+// its stock back, its payments out of the day's A2 and its money out of the till, in one go; also
+// when the printer did the work and still reported an error. A printer that refuses leaves the sale
+// as it was.
+TEST_F(QuedaECF, CancellingTheLastCouponReturnsStockA2AndTill)
+{
+    Reinicia();
+    Reabre();
+    TFscECF* ecf = DmFsc->FscECF1;
+    int cupons = 0;
+    for (const bool erroDepois : { false, true }) {
+        SCOPED_TRACE(erroDepois);
+        const int pedido = VendeTresItens(*Tela);
+        fechamentoecf::FechaComPagamentosSalvos(*Tela);
+        ++cupons;
+        ASSERT_EQ(DoPedido("CONFIRMADA"), "S");
+        EstoqueMenos({ 1, 1, 1 });
+        EXPECT_NEAR(A2(), 37.98, 0.001);
+        // Cash and cheque move the register.
+        EXPECT_NEAR(NoCaixa(pedido), 30, 0.001);
+        FDialogos.Expect(mtConfirmation, "Confirma o Cancelamento do documento?", mbYes);
+        if (erroDepois) {
+            ecf->ProgramaRecusa({ QStringLiteral("CancelaCupom"), 1, true, QStringLiteral("ERRO 99") });
+            FDialogos.Expect(mtWarning, "Erro ao comunicar com a impressora!");
+        }
+        CancelaUltimoCupom(*Tela);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        ConfereCancelado(pedido, cupons);
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1 and DC = 'D'").arg(pedido))
+                      .toInt(),
+            1);
+    }
+
+    const int pedido = VendeTresItens(*Tela);
+    fechamentoecf::FechaComPagamentosSalvos(*Tela);
+    ecf->ProgramaRecusa({ QStringLiteral("CancelaCupom"), 1, false, QStringLiteral("ERRO 99") });
+    FDialogos.Expect(mtConfirmation, "Confirma o Cancelamento do documento?", mbYes)
+        .Expect(mtWarning, "Erro ao comunicar com a impressora!")
+        .Expect(mtWarning, QString::fromUtf8("Não foi possível cancelar o cupom!"));
+    RunGuarded([this] { CancelaUltimoCupom(*Tela); });
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido("CANCELADO"), "N");
+    EXPECT_EQ(DoPedido("CANC_PENDENTE"), "");
+    EstoqueMenos({ 1, 1, 1 });
+    EXPECT_NEAR(A2(), 37.98, 0.001);
+    EXPECT_NEAR(NoCaixa(pedido), 30, 0.001);
+    EXPECT_EQ(NaBobina("CUPOM FISCAL CANCELADO"), cupons);
+}
+
+// Stopped while the last coupon is cancelled: right after the printer's answer, or when the stock
+// comes back inside the transaction that follows it. The printer holds the cancellation and the
+// books only the request; the sale screen started again reads the printer's last document and
+// records the cancellation whole, once.
+TEST_F(QuedaECF, StoppedWhileCancellingTheLastCouponIsRecordedWholeOnRestart)
+{
+    int cupons = 0;
+    for (const char* modo : { "cancela", "cancela-estoque" }) {
+        SCOPED_TRACE(modo);
+        VendeEPara(modo);
+        ++cupons;
+        Reinicia();
+        const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+        EXPECT_EQ(NaBobina("CUPOM FISCAL CANCELADO"), cupons);
+        EXPECT_EQ(DoPedido("CONFIRMADA"), "S");
+        EXPECT_EQ(DoPedido("CANCELADO"), "N");
+        EXPECT_EQ(DoPedido("CANC_PENDENTE"), "1");
+        EstoqueMenos({ 1, 1, 1 });
+        EXPECT_NEAR(A2(), 37.98, 0.001);
+        EXPECT_NEAR(NoCaixa(pedido), 30, 0.001);
+        Reabre();
+        ConfereCancelado(pedido, cupons);
+        Tela.reset();
+        // Opened again: nothing is left to settle.
+        Reabre();
+        ConfereCancelado(pedido, cupons);
+        Tela.reset();
+        FModulos.reset();
+    }
 }

@@ -4,6 +4,8 @@
 // database and the same device lists the order as pending, and its resend gives exactly one CF-e.
 // The same process may also cancel its sale with F5 and stop while the cancellation is written;
 // or run as another terminal, with its own device, on a server database.
+#include "catalog/uDmProdutos.h"
+#include "checkout/uCancelamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
@@ -67,6 +69,18 @@ void Fecha(TFrmEmiCupom& tela, const QString& valor, TModalDriver::TAction depoi
     if (depois)
         driver.OnNextModal(depois);
     tela.ActFechamentoCupomExecute();
+}
+
+// F5 released by the demo's ADMIN.
+void F5Liberado(TFrmEmiCupom& tela)
+{
+    TModalDriver driver;
+    driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+        f->EdtUsuario->setText(QStringLiteral("ADMIN"));
+        f->EdtSenha->setText(QStringLiteral("719"));
+        f->EdtSenhaEnter();
+    });
+    tela.ActCancelarCupomExecute();
 }
 
 } // namespace
@@ -137,25 +151,23 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
     Fecha(*tela, QStringLiteral("4,59"));
     if (modo.startsWith("cancela-")) {
         // F5 on the sale just issued, which the component still holds; the fault points are the
-        // device's 07000 answer and the till's debit, inside the transaction after the answer,
-        // once the order's state and the stock return are written.
+        // device's 07000 answer, and inside the transaction after the answer the stock return
+        // and the till's debit, once the order's state is written.
         DmFsc->FscSAT1->OnGravarLog = [modo](const QString& linha, bool&) {
             if (modo == "cancela-resposta" && linha.contains(QLatin1String("Resposta:"))
                 && linha.contains(QLatin1String("|07000|")))
                 _exit(kSaidaResposta);
+        };
+        DmProdutos->CdsMovimentoEst->AfterPost = [modo](TDataSet*) {
+            if (modo == "cancela-estoque")
+                _exit(kSaidaTransacao);
         };
         DmPelgrum->CdsCaixaMov->AfterPost = [modo](TDataSet*) {
             if (modo == "cancela-transacao")
                 _exit(kSaidaTransacao);
         };
         dialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
-        TModalDriver driver;
-        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
-            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
-            f->EdtSenha->setText(QStringLiteral("719"));
-            f->EdtSenhaEnter();
-        });
-        tela->ActCancelarCupomExecute();
+        F5Liberado(*tela);
         _exit(modo == "cancela-completo" ? kSaidaCompleta : 1);
     }
     if (modo == "aleatorio" || modo == "medida") {
@@ -277,6 +289,60 @@ protected:
             EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1)
                 << chave.toStdString();
         }
+    }
+
+    // The cancellations the device issued, from its own record of sessions.
+    int CancelamentosNoDispositivo() const
+    {
+        int n = 0;
+        for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n'))
+            n += linha.split('\t').value(1).split('|').value(1) == "07000";
+        return n;
+    }
+
+    // Every sale and every cancellation of the device's record on exactly one order; each
+    // cancellation on an order the books hold as cancelled.
+    void CadaDocumentoEmUmPedido()
+    {
+        CadaCFeEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
+        for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n')) {
+            const QList<QByteArray> campos = linha.split('\t').value(1).split('|');
+            if (campos.value(1) != "07000")
+                continue;
+            const QString chave = QString::fromLatin1(campos.value(8)).mid(3);
+            EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_CANC = '%1' and CANCELADO = 'S'")
+                                .arg(chave))
+                          .toInt(),
+                1)
+                << chave.toStdString();
+        }
+    }
+
+    // The order's cancellation recorded whole: the device's key and session, its XML, the request
+    // gone, the bag of sugar back in stock and nothing of the sale left in the till.
+    void ConfereCancelado(int pedido, double estoque)
+    {
+        EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "S");
+        EXPECT_EQ(DoPedido(pedido, "IDUSUARIOCANC"), "1");
+        EXPECT_TRUE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+        const QString chaveCanc = DoPedido(pedido, "CHAVE_CANC");
+        EXPECT_EQ(chaveCanc.size(), 44);
+        EXPECT_EQ(
+            Valor(QStringLiteral("select count(*) from NFE_XML where CHAVE_NFE = '%1'").arg(chaveCanc)).toInt(), 1);
+        EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque);
+        EXPECT_NEAR(Valor(QStringLiteral("select sum(case when DC = 'D' then -VALOR else VALOR end) from CAIXA_MOV "
+                                         "where IDPEDIDO = %1")
+                              .arg(pedido))
+                        .toDouble(),
+            0, 0.001);
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1 and DC = 'D'").arg(pedido))
+                      .toInt(),
+            1);
+    }
+
+    void F5()
+    {
+        RunGuarded([this] { F5Liberado(*Tela); });
     }
 
     std::unique_ptr<TFrmEmiCupom> Tela;
@@ -505,50 +571,121 @@ TEST_F(QuedaVenda, SessionBackAfterAThousandOrdersNeverLendsTheOldSalesCFe)
 }
 
 // A register that stops dead while its last CF-e is being cancelled: right after the device's
-// 07000 answer, or inside the transaction that follows it once the order's state and the stock
-// return are written. The restart finds none of the cancellation's rows, or, when it finished,
-// all of them; the stock and the till match either way.
-TEST_F(QuedaVenda, StoppedWhileCancellingLeavesNoneOrAllOfTheCancellation)
+// 07000 answer, or inside the transaction that follows it (at the stock return, at the till's
+// debit). The device holds the cancellation whatever the stop: the request and its session went to
+// the order before the device was called, and the program started again asks the device under
+// that session and records the cancellation whole (key, state, stock back, till debit), once.
+TEST_F(QuedaVenda, StoppedWhileCancellingIsRecordedWholeFromTheDeviceOnRestart)
 {
     const struct {
         const char* modo;
         int saida;
-        bool cancelada;
     } casos[] = {
-        { "cancela-resposta", kSaidaResposta, false },
-        { "cancela-transacao", kSaidaTransacao, false },
-        { "cancela-completo", kSaidaCompleta, true },
+        { "cancela-resposta", kSaidaResposta },
+        { "cancela-estoque", kSaidaTransacao },
+        { "cancela-transacao", kSaidaTransacao },
+        { "cancela-completo", kSaidaCompleta },
     };
+    int cancelamentos = 0;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modo);
+        const bool completo = c.saida == kSaidaCompleta;
         IniciaModulos();
         const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
         FModulos.reset();
 
         VendeEPara(c.modo, c.saida);
+        EXPECT_EQ(CancelamentosNoDispositivo(), ++cancelamentos);
         IniciaModulos();
         const int pedido = Valor("select max(ID) from PEDIDO").toInt();
         EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
-        EXPECT_EQ(DoPedido(pedido, "CANCELADO"), c.cancelada ? "S" : "N");
-        const QString chaveCanc = DoPedido(pedido, "CHAVE_CANC");
-        EXPECT_EQ(chaveCanc.size(), c.cancelada ? 44 : 0);
-        EXPECT_EQ(DoPedido(pedido, "SESSAO_CANC").toInt() > 0, c.cancelada);
-        EXPECT_EQ(Valor(QStringLiteral("select count(*) from NFE_XML where CHAVE_NFE = '%1'").arg(chaveCanc)).toInt(),
-            c.cancelada ? 1 : 0);
-        EXPECT_DOUBLE_EQ(
-            Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), c.cancelada ? estoque : estoque - 1);
-        // What the sale left in the till.
-        EXPECT_NEAR(Valor(QStringLiteral("select sum(case when DC = 'D' then -VALOR else VALOR end) from CAIXA_MOV "
-                                         "where IDPEDIDO = %1")
-                              .arg(pedido))
-                        .toDouble(),
-            c.cancelada ? 0 : 4.59, 0.001);
-        if (c.cancelada) {
-            // The session rule knows the cancellation's session as it knows the sale's.
-            EXPECT_TRUE(DmPelgrum->SessaoSATEmUso(DoPedido(pedido, "SESSAO_CANC").toInt()));
-        }
+        // What the stop left: the request and the cancellation's session, nothing of the answer.
+        EXPECT_EQ(DoPedido(pedido, "CANCELADO"), completo ? "S" : "N");
+        EXPECT_EQ(DoPedido(pedido, "CANC_PENDENTE").isEmpty(), completo);
+        EXPECT_GT(DoPedido(pedido, "SESSAO_CANC").toInt(), 0);
+
+        // The program started again: the sale screen asks the device before anything else.
+        Tela = AbreTela();
+        Tela.reset();
+        ConfereCancelado(pedido, estoque);
+        // The session rule knows the cancellation's session as it knows the sale's.
+        EXPECT_TRUE(DmPelgrum->SessaoSATEmUso(DoPedido(pedido, "SESSAO_CANC").toInt()));
+        CadaDocumentoEmUmPedido();
+        EXPECT_EQ(CancelamentosNoDispositivo(), cancelamentos);
         FModulos.reset();
     }
+    // A restart with nothing left to settle moves nothing.
+    IniciaModulos();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    const QVariant caixa = Valor("select sum(case when DC = 'D' then -VALOR else VALOR end) from CAIXA_MOV");
+    Tela = AbreTela();
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque);
+    EXPECT_EQ(Valor("select sum(case when DC = 'D' then -VALOR else VALOR end) from CAIXA_MOV"), caixa);
+}
+
+// The device could not be asked when the program started again: the order stays a sale with its
+// request, and the cashier is told. The next F5 asks the device, records its cancellation whole
+// and sends no second one.
+TEST_F(QuedaVenda, CancellationTheRestartCouldNotAskIsRecordedByTheNextF5)
+{
+    IniciaModulos();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    FModulos.reset();
+    VendeEPara("cancela-resposta", kSaidaResposta);
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nforcar.ConsultarNumeroSessao=11099\n");
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    FDialogos.ExpectContaining(
+        mtWarning, QStringLiteral("Não foi possível saber do SAT se a venda do pedido %1 foi cancelada").arg(pedido));
+    Tela = AbreTela();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
+    EXPECT_FALSE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
+
+    // Still unanswered: F5 tells so again and sends nothing.
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+        .ExpectContaining(mtWarning, QStringLiteral("Não foi possível saber do SAT"));
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
+
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+        .ExpectContaining(mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ConfereCancelado(pedido, estoque);
+    CadaDocumentoEmUmPedido();
+    EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("CancelarUltimaVenda sessao"), 1);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 1);
+    EXPECT_TRUE(Extrato().contains("CANCELAMENTO"));
+
+    // Once more: the order is cancelled already and the device is not asked to cancel.
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+        .Expect(mtWarning, QString::fromUtf8("A última venda já esta cancelada."));
+    F5();
+    EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("CancelarUltimaVenda sessao"), 1);
+}
+
+// A request the device holds nothing of (stopped before the device was called) is cleared when the
+// program starts again: the sale stands, and F5 cancels it as usual.
+TEST_F(QuedaVenda, RequestTheDeviceNeverSawIsClearedAndTheSaleStands)
+{
+    IniciaModulos();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    FModulos.reset();
+    VendeEPara("medida", kSaidaCompleta);
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    GravaSolicitacaoCancelamento(pedido, 1, 654321);
+    Tela = AbreTela();
+    EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
+    EXPECT_TRUE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+    EXPECT_TRUE(DoPedido(pedido, "SESSAO_CANC").isEmpty());
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 0);
 }
 
 namespace {

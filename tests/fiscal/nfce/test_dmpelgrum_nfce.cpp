@@ -7,6 +7,7 @@
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/DFeTeste.h"
 #include "tests/support/GlobalTeste.h"
@@ -913,15 +914,18 @@ TEST_F(NFCeEnvio, WaitingOrdersSentOneByOneTheFailingOneSkipped)
 
 // ---- Cancellation by event -----------------------------------------------------------------
 
-TEST_F(NFCeEnvio, CancellationByEventRecordsOnlyWhatTheAuthorityRegistered)
+// The event's answer and the situation query tell the caller what the authority holds; neither
+// writes to the database (the sale's books follow the answer in one transaction of the checkout).
+TEST_F(NFCeEnvio, CancellationEventAndQueryTellWhatTheAuthorityHolds)
 {
+    using namespace nfcecancelamento;
     auto estoque = [this] { return Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(); };
     struct Caso {
         const char* nome;
         int minutosDepois; // the event's moment after the authorisation
-        const char* status;
+        int status;
     };
-    const Caso casos[] = { { "in time", 0, "135" }, { "past the deadline", 40, "155" } };
+    const Caso casos[] = { { "in time", 0, 135 }, { "past the deadline", 40, 155 } };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "NFE_XML" })
@@ -930,25 +934,70 @@ TEST_F(NFCeEnvio, CancellationByEventRecordsOnlyWhatTheAuthorityRegistered)
         bool contingencia = false;
         ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
         Executa("update PEDIDO set CONFIRMADA = 'S' where ID = 7");
+        const QString chave = Coluna("CHAVE_NFE");
         const double antes = estoque();
+        // Before: authorised, no cancellation.
+        TResposta r = ConsultaCancelamentoNFCe(chave);
+        EXPECT_EQ(r.Situacao, TSituacao::NaoCancelada);
+        EXPECT_EQ(r.cStat, 100);
+
         if (c.minutosDepois)
             FreezeClock(TDateTime::FromQDateTime(QDateTime::currentDateTime().addSecs(c.minutosDepois * 60)));
-        EXPECT_TRUE(nfcecancelamento::CancelaNFCePedido(*Dm(), 7, 5, "DESISTENCIA DO CLIENTE", 1234));
+        r = EnviaCancelamentoNFCe(*Dm(), 7, "DESISTENCIA DO CLIENTE", 1234);
         UnfreezeClock();
-        EXPECT_EQ(Coluna("CANCELADO"), "S");
-        EXPECT_EQ(Coluna("STATUS_NFE"), c.status);
-        EXPECT_EQ(Coluna("IDUSUARIOCANC"), "5");
-        // Items 1 and 3 of one unit each come back.
-        EXPECT_DOUBLE_EQ(estoque(), antes + 1);
-        ConfereAssinatura();
+        EXPECT_EQ(r.Situacao, TSituacao::Cancelada);
+        EXPECT_EQ(r.cStat, c.status);
+        EXPECT_EQ(Coluna("CANCELADO"), "N");
+        EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+        EXPECT_DOUBLE_EQ(estoque(), antes);
 
-        // Again: the authority refuses a second cancellation; nothing is written.
-        FDialogos.ExpectContaining(mtCustom, "573 - ");
-        EXPECT_FALSE(nfcecancelamento::CancelaNFCePedido(*Dm(), 7, 6, "DESISTENCIA DO CLIENTE", 1235));
-        EXPECT_EQ(Coluna("IDUSUARIOCANC"), "5");
-        EXPECT_EQ(Coluna("STATUS_NFE"), c.status);
-        EXPECT_DOUBLE_EQ(estoque(), antes + 1);
+        // Asked afterwards: cancelled, with the code its event was registered with.
+        r = ConsultaCancelamentoNFCe(chave);
+        EXPECT_EQ(r.Situacao, TSituacao::Cancelada);
+        EXPECT_EQ(r.cStat, c.status);
+
+        // The same event again: the authority's duplicate (573) is settled by its situation.
+        r = EnviaCancelamentoNFCe(*Dm(), 7, "DESISTENCIA DO CLIENTE", 1235);
+        EXPECT_EQ(r.Situacao, TSituacao::Cancelada);
+        EXPECT_EQ(r.cStat, c.status);
+        EXPECT_EQ(Coluna("CANCELADO"), "N");
     }
+}
+
+TEST_F(NFCeEnvio, CancellationEventRefusedOrUnansweredIsNoCancellation)
+{
+    using namespace nfcecancelamento;
+    bool contingencia = false;
+    ASSERT_TRUE(Dm()->EmiteNFCePedido(7, contingencia));
+    const QString chave = Coluna("CHAVE_NFE");
+    const QString protocolo = Coluna("PROTOCOLO_NFE");
+
+    // A wrong protocol: the authority refuses the event.
+    Executa("update PEDIDO set PROTOCOLO_NFE = '135000000000001' where ID = 7");
+    TResposta r = EnviaCancelamentoNFCe(*Dm(), 7, "DESISTENCIA DO CLIENTE", 1);
+    EXPECT_EQ(r.Situacao, TSituacao::NaoCancelada);
+    EXPECT_EQ(r.cStat, 222);
+    EXPECT_TRUE(r.Motivo.startsWith("222 - ")) << r.Motivo.toStdString();
+
+    // Unknown to the authority: no cancellation of it either.
+    QString outra = chave.left(25) + QStringLiteral("000000999") + chave.mid(34, 9);
+    int digito = 0;
+    ASSERT_TRUE(DigitoChaveAcesso(digito, outra));
+    outra += QString::number(digito);
+    r = ConsultaCancelamentoNFCe(outra);
+    EXPECT_EQ(r.Situacao, TSituacao::NaoCancelada);
+    EXPECT_EQ(r.cStat, 217);
+
+    // The authority does the work and its answer never arrives; then it stops answering at all.
+    Executa(QStringLiteral("update PEDIDO set PROTOCOLO_NFE = '%1' where ID = 7").arg(protocolo));
+    sim.Falhas("[FecharProximas]\nNFeRecepcaoEvento4=1\n");
+    r = EnviaCancelamentoNFCe(*Dm(), 7, "DESISTENCIA DO CLIENTE", 2);
+    EXPECT_EQ(r.Situacao, TSituacao::SemResposta);
+    EXPECT_FALSE(r.Motivo.isEmpty());
+    sim.Parar();
+    r = ConsultaCancelamentoNFCe(chave);
+    EXPECT_EQ(r.Situacao, TSituacao::SemResposta);
+    EXPECT_FALSE(r.Motivo.isEmpty());
 }
 
 // ---- A register that stops dead while sending -------------------------------------------

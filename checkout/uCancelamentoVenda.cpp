@@ -1,0 +1,426 @@
+#include "checkout/uCancelamentoVenda.h"
+
+#include "checkout/uLancamentosVenda.h"
+#include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
+#include "core/uLibrary.h"
+#include "fiscal/nfce/uNFCeCancelamento.h"
+#include "fiscal/sat/FscSAT.h"
+#include "fuel/uDmPosto.h"
+#include "platform/comp/FscECF.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QList>
+
+namespace {
+
+enum class TDesfecho { Gravada, Limpa, Indefinida, Alheia };
+
+// The request is outside the order dataset: a statement writes it and the row is signed again.
+void AtualizaSolicitacao(
+    int pIDPedido, std::initializer_list<QString> pSQL, const std::function<void(TSQLQuery&)>& pParametros = {})
+{
+    TScopedTransaction acao(*gConexao);
+    auto upd = Consulta(pSQL);
+    if (pParametros)
+        pParametros(*upd);
+    upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    upd->ExecSQL();
+    DmPelgrum->ReassinaPedido(pIDPedido);
+    acao.Commit();
+}
+
+// An order whose cancellation was asked and whose answer is not recorded.
+struct TSolicitacao {
+    int ID = 0;
+    int Usuario = 0;
+    int SessaoSAT = 0;
+    QString Chave;
+    int COO = 0;
+    QString SerieECF;
+};
+
+int TipoDocSolicitacao(const TSolicitacao& s)
+{
+    if (s.SessaoSAT > 0)
+        return cDocSAT;
+    const QString chave = SomenteNumeros(s.Chave);
+    if (chave.size() == 44 && chave.mid(20, 2) == QLatin1String("65"))
+        return cDocNFCe;
+    return s.COO > 0 ? cDocECF : -1;
+}
+
+QList<TSolicitacao> Solicitacoes()
+{
+    auto qry = Consulta({ "select p.id, p.canc_pendente, p.sessao_canc, p.chave_nfe, p.coo, p.numserieecf",
+        "from pedido p", "where p.canc_pendente is not null", "and p.caixa = :pCaixa", "order by p.id" });
+    qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa);
+    qry->Open();
+    QList<TSolicitacao> lista;
+    for (; !qry->Eof(); qry->Next()) {
+        TSolicitacao s;
+        s.ID = qry->Fields(0)->AsInteger();
+        s.Usuario = qry->Fields(1)->AsString().trimmed().toInt();
+        s.SessaoSAT = qry->Fields(2)->AsString().trimmed().toInt();
+        s.Chave = qry->Fields(3)->AsString().trimmed();
+        s.COO = qry->Fields(4)->AsInteger();
+        s.SerieECF = qry->Fields(5)->AsString().trimmed();
+        lista << s;
+    }
+    return lista;
+}
+
+QString Texto(const std::exception& e)
+{
+    const auto* propria = dynamic_cast<const Exception*>(&e);
+    return propria ? propria->Message() : QString::fromLocal8Bit(e.what());
+}
+
+const QString kGravado = QStringLiteral("\r\nO cancelamento foi gravado no pedido, com o estoque e o caixa.");
+
+TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
+    QString falha;
+    int codigo = 0;
+    if (!sat)
+        falha = QStringLiteral("O SAT não está configurado neste terminal.");
+    else {
+        sat->Resposta().Clear();
+        try {
+            sat->ConsultarNumeroSessao(s.SessaoSAT);
+        } catch (const std::exception& e) {
+            falha = Texto(e);
+        }
+        codigo = sat->Resposta().codigoDeRetorno();
+        if (falha.isEmpty())
+            falha = sat->Resposta().mensagemRetorno();
+    }
+    const QString chaveCanc = codigo == 7000 ? sat->CFeCanc()->infCFe.ID.trimmed() : QString();
+    if (!chaveCanc.isEmpty()) {
+        // The device's cancellation names the sale it cancelled: that order's, whatever the request.
+        int alvo = dm->RetornaPedidoChaveSAT(sat->CFeCanc()->infCFe.chCanc);
+        if (alvo <= 0)
+            alvo = s.ID;
+        try {
+            GravaCancelamentoSAT(alvo, s.Usuario, chaveCanc, s.SessaoSAT, sat->XMLRecebido());
+            if (alvo != s.ID)
+                LimpaSolicitacaoCancelamento(s.ID);
+        } catch (const std::exception& e) {
+            const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
+            ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi gravado no "
+                                       "pedido %2")
+                            .arg(chaveCanc)
+                            .arg(alvo)
+                + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + Texto(e)));
+            return TDesfecho::Indefinida;
+        }
+        if (pAvisa) {
+            MessageDlg(
+                QStringLiteral("O SAT já havia cancelado a venda do pedido %1 (chave %2).").arg(alvo).arg(chaveCanc)
+                    + kGravado,
+                mtInformation, { mbOK });
+            try {
+                sat->ImprimirExtratoCancelamento();
+            } catch (const std::exception& e) {
+                ShowException(e);
+            }
+        }
+        return TDesfecho::Gravada;
+    }
+    // The session unknown to the device, or a refusal recorded under it: nothing was cancelled.
+    if (codigo == 11003 || (codigo / 1000 == 7 && codigo != 7000)) {
+        LimpaSolicitacaoCancelamento(s.ID);
+        return TDesfecho::Limpa;
+    }
+    MessageDlg(QStringLiteral("Não foi possível saber do SAT se a venda do pedido %1 foi cancelada (sessão %2): %3\r\n"
+                              "Nada foi gravado; o SAT será consultado de novo no próximo F5.")
+                   .arg(s.ID)
+                   .arg(s.SessaoSAT)
+                   .arg(falha),
+        mtWarning, { mbOK });
+    return TDesfecho::Indefinida;
+}
+
+TDesfecho ResolveNFCe(const TSolicitacao& s, bool pAvisa)
+{
+    nfcecancelamento::TResposta r;
+    if (DmFsc && DmFsc->FscNFe1)
+        r = nfcecancelamento::ConsultaCancelamentoNFCe(s.Chave);
+    else
+        r.Motivo = QStringLiteral("A NFCe não está configurada neste terminal.");
+    switch (r.Situacao) {
+    case nfcecancelamento::TSituacao::Cancelada:
+        try {
+            GravaCancelamentoNFCe(s.ID, s.Usuario, r.cStat);
+        } catch (const std::exception& e) {
+            ShowMessage(QStringLiteral("A SEFAZ registrou o cancelamento da NFCe (chave %1), mas ele não foi gravado "
+                                       "no pedido %2: %3")
+                            .arg(s.Chave)
+                            .arg(s.ID)
+                            .arg(Texto(e)));
+            return TDesfecho::Indefinida;
+        }
+        if (pAvisa)
+            MessageDlg(QStringLiteral("A SEFAZ já havia registrado o cancelamento da NFCe do pedido %1 (chave %2).")
+                           .arg(s.ID)
+                           .arg(s.Chave)
+                    + kGravado,
+                mtInformation, { mbOK });
+        return TDesfecho::Gravada;
+    case nfcecancelamento::TSituacao::NaoCancelada:
+        LimpaSolicitacaoCancelamento(s.ID);
+        return TDesfecho::Limpa;
+    case nfcecancelamento::TSituacao::SemResposta:
+        break;
+    }
+    MessageDlg(QStringLiteral("Não foi possível saber da SEFAZ se a NFCe do pedido %1 foi cancelada (chave %2): %3\r\n"
+                              "Nada foi gravado; a SEFAZ será consultada de novo no próximo F5.")
+                   .arg(s.ID)
+                   .arg(s.Chave, r.Motivo),
+        mtWarning, { mbOK });
+    return TDesfecho::Indefinida;
+}
+
+TDesfecho ResolveECF(const TSolicitacao& s, bool pAvisa)
+{
+    TFscECF* ecf = DmFsc ? DmFsc->FscECF1 : nullptr;
+    TFscECFUltimoDocumento ultimo;
+    QString falha;
+    try {
+        if (!ecf)
+            throw Exception(QStringLiteral("A impressora fiscal não está configurada neste terminal."));
+        // Another printer's coupon is not this one's to judge.
+        if (!s.SerieECF.isEmpty() && ecf->NumSerie().left(30) != s.SerieECF)
+            return TDesfecho::Alheia;
+        ultimo = ecf->UltimoDocumento();
+    } catch (const std::exception& e) {
+        falha = Texto(e);
+    }
+    if (!falha.isEmpty()) {
+        MessageDlg(
+            QStringLiteral("Não foi possível saber da impressora se o cupom %1 do pedido %2 foi cancelado: %3\r\n"
+                           "Nada foi gravado; a impressora será consultada de novo no próximo F5.")
+                .arg(s.COO)
+                .arg(s.ID)
+                .arg(falha),
+            mtWarning, { mbOK });
+        return TDesfecho::Indefinida;
+    }
+    const bool cancelado
+        = (ultimo.Tipo == TFscECFTipoDocumento::CupomCancelado || ultimo.Tipo == TFscECFTipoDocumento::Cancelamento)
+        && ultimo.COOCupom == s.COO;
+    // The printer cancels only its last coupon, and prints nothing between a cancellation and the
+    // next look at it: a last document about any other coupon means this one was not cancelled.
+    if (!cancelado) {
+        LimpaSolicitacaoCancelamento(s.ID);
+        return TDesfecho::Limpa;
+    }
+    try {
+        GravaCancelamentoECF(s.ID, s.Usuario, true, false);
+    } catch (const std::exception& e) {
+        ShowMessage(
+            QStringLiteral("A impressora cancelou o cupom %1, mas o cancelamento não foi gravado no pedido %2: %3")
+                .arg(s.COO)
+                .arg(s.ID)
+                .arg(Texto(e)));
+        return TDesfecho::Indefinida;
+    }
+    if (pAvisa)
+        MessageDlg(
+            QStringLiteral("A impressora já havia cancelado o cupom %1 do pedido %2.").arg(s.COO).arg(s.ID) + kGravado,
+            mtInformation, { mbOK });
+    return TDesfecho::Gravada;
+}
+
+} // namespace
+
+void GravaCancelamentoPedido(const TCancelamentoPedido& c)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TScopedTransaction acao(*gConexao);
+    AtualizaSolicitacao(c.IDPedido, { "update pedido p set p.canc_pendente = null where p.id = :pID" });
+    if (!dm->Dados_Pedido(c.IDPedido, 0) || dm->CdsPedidos->IsEmpty())
+        throw Exception(QStringLiteral("Pedido %1 não encontrado.").arg(c.IDPedido));
+    // Recorded already (by another road, or before a stop): the books moved once.
+    if (dm->CdsPedidosCANCELADO->AsString() == QLatin1String("S")) {
+        acao.Commit();
+        return;
+    }
+    const bool confirmada = dm->CdsPedidosCONFIRMADA->AsString() == QLatin1String("S");
+    dm->CdsPedidos->Edit();
+    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(c.IDUsuario);
+    dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
+    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+    if (c.Colunas)
+        c.Colunas();
+    // A failed save was shown and dooms the transaction.
+    if (!GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(c.IDPedido, 0)))
+        throw EAbort();
+    if (confirmada) {
+        if (c.EstoqueMovido) {
+            dm->Dados_PedidoItens(c.IDPedido);
+            if (!dm->Movimenta_Estoque(1, dm->CdsPedidoItens))
+                throw Exception(QStringLiteral("Não foi possível devolver o estoque do pedido %1: %2")
+                                    .arg(c.IDPedido)
+                                    .arg(dm->sErroEstoque));
+        }
+        if (!lancamentosvenda::EstornaCaixa(dm, c.IDPedido, c.Historico))
+            throw EAbort();
+    }
+    if (c.Registros)
+        c.Registros(confirmada);
+    acao.Commit();
+}
+
+void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT)
+{
+    const auto parametros = [pIDUsuario, pSessaoSAT](TSQLQuery& q) {
+        q.ParamByName(QStringLiteral("pUsuario"))->SetAsString(QString::number(pIDUsuario));
+        if (pSessaoSAT > 0)
+            q.ParamByName(QStringLiteral("pSessao"))->SetAsString(QString::number(pSessaoSAT));
+    };
+    if (pSessaoSAT > 0)
+        AtualizaSolicitacao(pIDPedido,
+            { "update pedido p set p.canc_pendente = :pUsuario, p.sessao_canc = :pSessao", "where p.id = :pID" },
+            parametros);
+    else
+        AtualizaSolicitacao(
+            pIDPedido, { "update pedido p set p.canc_pendente = :pUsuario where p.id = :pID" }, parametros);
+}
+
+void LimpaSolicitacaoCancelamento(int pIDPedido)
+{
+    // The session goes with the request of an order that stays a sale: the device holds nothing
+    // of it.
+    AtualizaSolicitacao(pIDPedido,
+        { "update pedido p set p.canc_pendente = null,",
+            "p.sessao_canc = case when p.cancelado = 'S' then p.sessao_canc end", "where p.id = :pID" });
+}
+
+void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TCancelamentoPedido c;
+    c.IDPedido = pIDPedido;
+    c.IDUsuario = pIDUsuario;
+    c.Historico = QStringLiteral("CANCELAMENTO CFe: Pedido %1 Sessao= %2").arg(pIDPedido).arg(pSessao);
+    c.Colunas = [dm, pChave, pSessao] {
+        dm->CdsPedidosCHAVE_CANC->SetAsString(pChave);
+        dm->CdsPedidosSESSAO_CANC->SetAsString(pSessao > 0 ? QString::number(pSessao) : QString());
+    };
+    c.Registros = [dm, pChave, pXML](bool) {
+        if (!pChave.isEmpty() && !pXML.isEmpty())
+            dm->GravaArquivoXML(pChave.toUtf8(), pXML);
+    };
+    GravaCancelamentoPedido(c);
+}
+
+void GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TCancelamentoPedido c;
+    c.IDPedido = pIDPedido;
+    c.IDUsuario = pIDUsuario;
+    c.Historico = QStringLiteral("CANCELAMENTO NFCe: Pedido %1").arg(pIDPedido);
+    c.Colunas = [dm, pStatus] { dm->CdsPedidosSTATUS_NFE->SetAsString(QString::number(pStatus)); };
+    GravaCancelamentoPedido(c);
+}
+
+void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bool pLimpaNota)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TCancelamentoPedido c;
+    c.IDPedido = pIDPedido;
+    c.IDUsuario = pIDUsuario;
+    c.EstoqueMovido = pEstoqueMovido;
+    c.Historico = QStringLiteral("CANCELAMENTO CUPOM: Pedido %1").arg(pIDPedido);
+    c.Colunas = [dm, pLimpaNota] {
+        if (!pLimpaNota)
+            return;
+        dm->CdsPedidosNUMERO_DOC->SetAsString(QString());
+        dm->CdsPedidosNOTAMANUAL->SetAsString(QStringLiteral("N"));
+    };
+    // Only a confirmed order's payments are in the day's A2 (they join it with the confirmation).
+    c.Registros = [dm, pIDPedido](bool pConfirmada) {
+        if (!pConfirmada)
+            return;
+        dm->Dados_PedidoFP(pIDPedido, false);
+        for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next())
+            dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
+                dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), false);
+    };
+    GravaCancelamentoPedido(c);
+}
+
+TSolicitacoesCancelamento ResolveCancelamentosPendentes(int pTipoDoc, bool pAvisaGravados, int pIDPedido)
+{
+    TSolicitacoesCancelamento resultado;
+    for (const TSolicitacao& s : Solicitacoes()) {
+        if (TipoDocSolicitacao(s) != pTipoDoc || (pIDPedido > 0 && s.ID != pIDPedido))
+            continue;
+        TDesfecho d = TDesfecho::Indefinida;
+        switch (pTipoDoc) {
+        case cDocSAT:
+            d = ResolveSAT(s, pAvisaGravados);
+            break;
+        case cDocNFCe:
+            d = ResolveNFCe(s, pAvisaGravados);
+            break;
+        case cDocECF:
+            d = ResolveECF(s, pAvisaGravados);
+            break;
+        default:
+            continue;
+        }
+        if (d == TDesfecho::Gravada)
+            ++resultado.Gravadas;
+        else if (d == TDesfecho::Indefinida)
+            ++resultado.Indefinidas;
+    }
+    return resultado;
+}
+
+namespace nfcecancelamento {
+
+bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QString& pJustificativa, int pLote)
+{
+    if (!dm.Dados_Pedido(pIDPedido, 0) || dm.CdsPedidos->IsEmpty())
+        return false;
+    const QString chave = dm.CdsPedidosCHAVE_NFE->AsString().trimmed();
+    GravaSolicitacaoCancelamento(pIDPedido, pIDUsuario);
+    const TResposta r = EnviaCancelamentoNFCe(dm, pIDPedido, pJustificativa, pLote);
+    switch (r.Situacao) {
+    case TSituacao::Cancelada:
+        try {
+            GravaCancelamentoNFCe(pIDPedido, pIDUsuario, r.cStat);
+        } catch (const std::exception& e) {
+            ShowMessage(QStringLiteral("A SEFAZ registrou o cancelamento da NFCe (chave %1), mas ele não foi gravado "
+                                       "no pedido %2: %3\r\nEle será gravado no próximo F5.")
+                            .arg(chave)
+                            .arg(pIDPedido)
+                            .arg(Texto(e)));
+            return false;
+        }
+        return true;
+    case TSituacao::NaoCancelada:
+        LimpaSolicitacaoCancelamento(pIDPedido);
+        ShowMessage(r.Motivo);
+        return false;
+    case TSituacao::SemResposta:
+        break;
+    }
+    ShowMessage(r.Motivo
+        + QStringLiteral("\r\nA SEFAZ pode ter registrado o cancelamento: ela será consultada no próximo F5, e nada "
+                         "foi gravado até lá."));
+    return false;
+}
+
+} // namespace nfcecancelamento

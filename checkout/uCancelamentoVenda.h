@@ -1,0 +1,62 @@
+#pragma once
+// A sale's fiscal document cancelled with its books. The request is committed on the order before
+// the SAT device, the tax authority or the fiscal printer is asked; the answer is recorded whole
+// in one transaction (the order cancelled, its stock and its till money back); a request whose
+// answer never reached the order is settled by asking the document's keeper again, when the sale
+// screen opens and at the next F5.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class TDmPelgrum;
+
+// One cancellation on the database: what every document kind writes, and its own part.
+struct TCancelamentoPedido {
+    int IDPedido = 0;
+    int IDUsuario = 0; // the releasing supervisor; 0: the program itself, undoing a sale
+    QString Historico; // the till's debit
+    // False: the sale's stock never left (a table's order of nothing), so none comes back.
+    bool EstoqueMovido = true;
+    // The document's own columns, written on the order in edit.
+    std::function<void()> Colunas;
+    // The document's other rows; pConfirmada: the order was a finished sale.
+    std::function<void(bool pConfirmada)> Registros;
+};
+
+// In one transaction: the order cancelled with the user, its dispensings back to pending, for a
+// finished sale its stock and what it left in the till back, the document's columns and rows, the
+// request cleared. An order cancelled already only has its request cleared. A failure raises with
+// nothing written (an abort's reason was shown already).
+void GravaCancelamentoPedido(const TCancelamentoPedido& pCancelamento);
+
+// The request, committed on its own before the call, with the cancellation CF-e's session when
+// there is one (the session rule then knows it); cleared, session included, when the keeper holds
+// no cancellation.
+void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT = 0);
+void LimpaSolicitacaoCancelamento(int pIDPedido);
+
+// The whole cancellation of each document kind, from the keeper's answer.
+void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML);
+void GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus);
+void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bool pLimpaNota);
+
+// This terminal's requests of the document kind, each asked of its keeper: recorded whole when
+// it holds the cancellation, cleared when it holds none, left as they are when it cannot tell (the
+// operator is told). pAvisaGravados: a cancellation recorded now is told too (and the CF-e's
+// extract printed). pIDPedido: that order's request only.
+struct TSolicitacoesCancelamento {
+    int Gravadas = 0;
+    int Indefinidas = 0;
+};
+TSolicitacoesCancelamento ResolveCancelamentosPendentes(int pTipoDoc, bool pAvisaGravados, int pIDPedido = 0);
+
+namespace nfcecancelamento {
+
+// The cancellation of order pIDPedido's note: the request committed, the event sent, and the
+// answer recorded whole (the event's code on the order, its stock and till money back), or the
+// request cleared on a refusal (shown); with no answer to rely on the request stays, for the
+// authority to be asked. True when the cancellation was recorded.
+bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QString& pJustificativa, int pLote);
+
+} // namespace nfcecancelamento
