@@ -750,6 +750,13 @@ public:
     bool GravaContaAdicionalPagtoParcial(int pIDConta, double pValor, QString* Erro = nullptr);
     // Removes the accounts linked to that account.
     void ExcluiContasVinculadas(int IDConta);
+    // Bank collection: the last collection number used by a bank account, the current company's
+    // remittance counter, and an account's slip printed or sent in a remittance ("S"). Each is
+    // one statement committed at once; a failure reaches the caller.
+    void GravaNossoNumBanco(int pIDBanco, int pNossoNumero);
+    void GravaContadorRemessa(int pContadorRemessa);
+    void GravaCobrancaImpressa(int pIDCobranca);
+    void GravaCobrancaRemessa(int pIDCobranca);
     void CdsContasBeforePost(TDataSet* DataSet);
     void CdsContasAfterApplyUpdates(TDataSet* DataSet);
 
