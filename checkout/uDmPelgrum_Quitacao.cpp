@@ -1,5 +1,6 @@
 // Settlements of accounts: the settled stamp, the unpaid remainder, the reversal of linked
-// accounts and the cash movement of a settlement, and the two direct settlement statements.
+// accounts and the cash movement of a settlement, the two direct settlement statements, and the
+// bank collection marks.
 
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
@@ -104,5 +105,35 @@ void TDmPelgrum::GravaQuitacaoConta(TDateTime pDataBaixa, double pValor, const Q
     qry->ParamByName(QStringLiteral("pData"))->SetAsDate(DateOf(pDataBaixa));
     qry->ParamByName(QStringLiteral("pValor"))->SetAsFloat(SimpleRoundTo(pValor));
     qry->ParamByName(QStringLiteral("pNossoNum"))->SetAsString(pNossoNum);
+    qry->ExecSQL();
+}
+
+void TDmPelgrum::GravaNossoNumBanco(int pIDBanco, int pNossoNumero)
+{
+    auto qry = Consulta({ "update bancos b set ", "b.nosso_numero = :pNossoNumero", "where b.id = :pID" });
+    qry->ParamByName(QStringLiteral("pNossoNumero"))->SetAsInteger(pNossoNumero);
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDBanco);
+    qry->ExecSQL();
+}
+
+void TDmPelgrum::GravaContadorRemessa(int pContadorRemessa)
+{
+    auto qry = Consulta({ "update config c set ", "c.cont_remessa = :pContador", "where c.id_empresa = :pEmpresa" });
+    qry->ParamByName(QStringLiteral("pContador"))->SetAsInteger(pContadorRemessa);
+    qry->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+    qry->ExecSQL();
+}
+
+void TDmPelgrum::GravaCobrancaImpressa(int pIDCobranca)
+{
+    auto qry = Consulta({ "update contas c set", "c.boleto_impresso = 'S'", "where c.id = :pID" });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDCobranca);
+    qry->ExecSQL();
+}
+
+void TDmPelgrum::GravaCobrancaRemessa(int pIDCobranca)
+{
+    auto qry = Consulta({ "update contas c set", "c.remessa_enviada = 'S'", "where c.id = :pID" });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDCobranca);
     qry->ExecSQL();
 }

@@ -18,13 +18,13 @@
 namespace {
 
 // Signs again, inside the running transaction, the rows of the table whose column equals pID: the
-// signature covers what is stored, as the row checks read it.
-void AssinaLinhas(const char* tabela, const char* coluna, int pID)
+// signature covers what is stored of the signed columns, as the row checks read it.
+void AssinaLinhas(const char* tabela, const char* coluna, int pID, const QString& colunas = QStringLiteral("*"))
 {
     TSQLQuery linhas;
     linhas.SetSQLConnection(gConexao);
-    linhas.SQL().Add(QStringLiteral("select * from %1 where %1.%2 = :pID")
-                         .arg(QString::fromUtf8(tabela), QString::fromUtf8(coluna)));
+    linhas.SQL().Add(QStringLiteral("select %3 from %1 where %1.%2 = :pID")
+                         .arg(QString::fromUtf8(tabela), QString::fromUtf8(coluna), colunas));
     linhas.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     std::vector<std::pair<int, QString>> assinaturas;
     for (linhas.Open(); !linhas.Eof(); linhas.Next())
@@ -167,7 +167,7 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
         } else
             somas->Close();
 
-        AssinaLinhas("pedido", "id", pIDPedido);
+        AssinaLinhas("pedido", "id", pIDPedido, ColunasAssinadasPedido(QStringLiteral("pedido")));
         AssinaLinhas("pedido_itens", "idpedido", pIDPedido);
         transacao->Commit();
     } catch (const std::exception&) {

@@ -484,6 +484,11 @@ public:
 
     // pCOO 0: the order with that id; 1: the order with that COO. (0, 0) empties the dataset.
     bool Dados_Pedido(int fID, int pCOO);
+    // The columns of PEDIDO its row signature covers, as a select list behind the alias
+    // ("p.ID, p.PEDIDO_NUM, ..."): the order dataset's own, in its order. What the table keeps
+    // beside them (a terminal's claim of a pre-sale, a note's key in flight) is outside the
+    // signature; whoever signs or checks a header outside the dataset reads exactly these.
+    QString ColunasAssinadasPedido(const QString& Alias) const;
     // The orders delivered in the period (both days included), of terminal pCaixa when not empty;
     // pTipo 0: issued documents only (COO above 0, not NFC-e; with ApenasConfirmados confirmed).
     bool Dados_Pedido(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
@@ -750,6 +755,13 @@ public:
     bool GravaContaAdicionalPagtoParcial(int pIDConta, double pValor, QString* Erro = nullptr);
     // Removes the accounts linked to that account.
     void ExcluiContasVinculadas(int IDConta);
+    // Bank collection: the last collection number used by a bank account, the current company's
+    // remittance counter, and an account's slip printed or sent in a remittance ("S"). Each is
+    // one statement committed at once; a failure reaches the caller.
+    void GravaNossoNumBanco(int pIDBanco, int pNossoNumero);
+    void GravaContadorRemessa(int pContadorRemessa);
+    void GravaCobrancaImpressa(int pIDCobranca);
+    void GravaCobrancaRemessa(int pIDCobranca);
     void CdsContasBeforePost(TDataSet* DataSet);
     void CdsContasAfterApplyUpdates(TDataSet* DataSet);
 

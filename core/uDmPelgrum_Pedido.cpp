@@ -391,6 +391,15 @@ void TDmPelgrum::CriaDadosPedido()
 
 // ---- Openers ----
 
+QString TDmPelgrum::ColunasAssinadasPedido(const QString& Alias) const
+{
+    QStringList colunas;
+    colunas.reserve(CdsPedidos->FieldCount());
+    for (int i = 0; i < CdsPedidos->FieldCount(); ++i)
+        colunas << Alias + QLatin1Char('.') + CdsPedidos->Fields(i)->FieldName();
+    return colunas.join(QStringLiteral(", "));
+}
+
 bool TDmPelgrum::Dados_Pedido(int fID, int pCOO)
 {
     Prepara(CdsPedidos, QryPedidos,

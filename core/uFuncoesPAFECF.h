@@ -238,8 +238,9 @@ public:
     bool FechaCupomNaoFiscalECF();
     void CancelarCupomNaoFiscal();
     // The management-report trio: each step shows "Erro ao comunicar com a impressora!!!" on its
-    // own failure, so the caller goes on. The closing records the report ("RG" for kind 0, "CM"
-    // for kind 1) at the printer's time.
+    // own failure. A report whose opening failed stops there, so that one message tells it; a
+    // line or the closing that fails lets the caller go on. The closing records the report ("RG"
+    // for kind 0, "CM" for kind 1) at the printer's time.
     bool Abre_RelatorioGerencial(int Indice);
     // Management reports of the restaurant's open accounts (the rows of pCdsMesas,
     // checkout/uFuncoesPAFECF_Mesas.cpp) and of the items moved between open accounts (the Menu

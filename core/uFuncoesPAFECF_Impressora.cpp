@@ -731,7 +731,8 @@ void TFuncoesPAF::FinalizaLeitura()
 
 void TFuncoesPAF::EmiteGerencialSangria(const QString& pCaixa, const QString& pOperador, TDateTime pData, double pValor)
 {
-    Abre_RelatorioGerencial(gIndiceGerencial);
+    if (!Abre_RelatorioGerencial(gIndiceGerencial))
+        return;
     for (const QString& linha : { QStringLiteral("              SANGRIA DE CAIXA              "), kLinhaBranca,
              QStringLiteral("CAIXA: ") + pCaixa, QStringLiteral("OPERADOR: ") + pOperador,
              QStringLiteral("DATA: ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), pData),
@@ -742,7 +743,8 @@ void TFuncoesPAF::EmiteGerencialSangria(const QString& pCaixa, const QString& pO
 
 void TFuncoesPAF::EmiteGerencialVendaPrazo(TDateTime pData, double pValor, const QString& pCliente)
 {
-    Abre_RelatorioGerencial(gIndiceGerencial);
+    if (!Abre_RelatorioGerencial(gIndiceGerencial))
+        return;
     for (const QString& linha : { QStringLiteral("              VENDA A PRAZO                 "),
              QStringLiteral("DATA: ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), pData),
              QStringLiteral("VALOR DO COMPRA: ") + FormatFloat(QStringLiteral("0.00"), pValor),
@@ -779,7 +781,8 @@ void TFuncoesPAF::EmiteGerencialVidaLink(
 
 void TFuncoesPAF::ImprimirFechamentoCaixa(const QString& Operador, const QString& Caixa, double Valor)
 {
-    Abre_RelatorioGerencial(gIndiceGerencial);
+    if (!Abre_RelatorioGerencial(gIndiceGerencial))
+        return;
     const TDateTime agora = Now();
     for (const QString& linha : { QStringLiteral("Relatorio de fechamento de caixa"),
              QStringLiteral("Data Fechamento: ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), agora),

@@ -67,7 +67,9 @@ bool TDmPelgrum::AbastecimentosPendentes()
             Dialogs().Warning(QStringLiteral("Não há abastecimentos pendentes!!"));
             return true;
         }
-        PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceAbastec);
+        // Not opened: the refusal was the one message.
+        if (!PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceAbastec))
+            return true;
         PAFECF->ImprimeRelatorioGerencial(QStringLiteral("ABASTECIMENTOS PENDENTES"));
         for (; !qry->Eof(); qry->Next()) {
             const double ef = qry->FieldByName(QStringLiteral("encerrante"))->AsFloat();
@@ -101,7 +103,8 @@ void TDmPelgrum::EmiteControleEncerranteReducaoZ()
     TDmPosto* posto = DmPosto;
     bool leConcentrador = true;
     const TDateTime z = RetornaDataUltimaRedZ();
-    PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceEncerrante);
+    if (!PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceEncerrante))
+        return;
     PAFECF->ImprimeRelatorioGerencial(QStringLiteral("CONTROLE DE ENCERRANTES"));
     for (; !qry->Eof(); qry->Next()) {
         const QString bico = qry->FieldByName(QStringLiteral("bico_concentrador"))->AsString();

@@ -1,4 +1,5 @@
-// The fuel events' management reports on the fiscal printer.
+// The fuel events' management reports on the fiscal printer. A report the printer did not open
+// takes no lines and marks no row: its refusal was shown once.
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fuel/uDmPosto.h"
@@ -56,13 +57,20 @@ QString Duracao(TDateTime inicio, TDateTime fim, int dias)
         .arg(seg % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The alerts go on the fiscal printer's paper; a terminal of another kind has none to print them
+// on, so it records each alert as reported, and the alert's course (the return of communication
+// after its loss) goes on as it would.
+bool SemImpressoraFiscal()
+{
+    return gTipoDocFiscal != cDocECF;
+}
+
 } // namespace relposto
 
 void TFuncoesPAF::RelatorioAfericao(
     int Codigo, const QString& Bico, const QString& Combustivel, double quantiade, double EI, double EF)
 {
     using namespace relposto;
-    // A report the printer did not open takes no lines: its refusal was shown once.
     if (!Abre_RelatorioGerencial(gIndiceAfericao))
         return;
     for (const QString& linha : { Titulo(QStringLiteral("AFERICAO DE BICO"), 44), kBranca,
@@ -80,7 +88,8 @@ void TFuncoesPAF::RelatorioDescontinuidadeEncerrante(const QString& Bomba, const
     const QString& Medidas1, const QString& Medidas2, TDateTime Data, TDateTime hora, double EI, double EF)
 {
     using namespace relposto;
-    Abre_RelatorioGerencial(gIndiceDescontinua);
+    if (!Abre_RelatorioGerencial(gIndiceDescontinua))
+        return;
     for (const QString& linha : { Titulo(QStringLiteral("DESCONTINUIDADE DE ENCERRANTES"), 44), kBranca,
              QStringLiteral("Numero Bomba: ") + Bomba, QStringLiteral("Numero Bico: ") + Bico,
              QStringLiteral("Data Ocorrencia: ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), Data),
@@ -95,7 +104,8 @@ void TFuncoesPAF::RelatorioDescontinuidadeEncerrante(const QString& Bomba, const
 void TFuncoesPAF::RelatorioEstoqueCombustivel(TClientDataSet* CdsTanqueEstoque)
 {
     using namespace relposto;
-    Abre_RelatorioGerencial(gIndiceEstFisico);
+    if (!Abre_RelatorioGerencial(gIndiceEstFisico))
+        return;
     ImprimeRelatorioGerencial(QStringLiteral("ESTOQUE FISICO DE COMBUSTÍVEIS"));
     for (; !CdsTanqueEstoque->Eof(); CdsTanqueEstoque->Next())
         ImprimeRelatorioGerencial(QStringLiteral("#EF:TA=")
@@ -108,7 +118,13 @@ void TFuncoesPAF::RelatorioEstoqueCombustivel(TClientDataSet* CdsTanqueEstoque)
 void TFuncoesPAF::RelatorioPerdaCombustive(TClientDataSet* CdsTanquePerda)
 {
     using namespace relposto;
-    Abre_RelatorioGerencial(gIndicePerdaEst);
+    if (SemImpressoraFiscal()) {
+        for (; !CdsTanquePerda->Eof(); CdsTanquePerda->Next())
+            GravaPerdaCombustivelImpresso(CdsTanquePerda->FieldByName(QStringLiteral("ID"))->AsInteger());
+        return;
+    }
+    if (!Abre_RelatorioGerencial(gIndicePerdaEst))
+        return;
     ImprimeRelatorioGerencial(QStringLiteral("PERDA DE COMBUSTÍVEIS"));
     for (; !CdsTanquePerda->Eof(); CdsTanquePerda->Next()) {
         ImprimeRelatorioGerencial(QStringLiteral("#PE:TQ=")
@@ -124,7 +140,13 @@ void TFuncoesPAF::RelatorioPerdaComunicacao(TClientDataSet* CdsBicoComunica)
 {
     using namespace relposto;
     TClientDataSet* c = CdsBicoComunica;
-    Abre_RelatorioGerencial(gIndicePerdaCom);
+    if (SemImpressoraFiscal()) {
+        for (; !c->Eof(); c->Next())
+            GravaRegistrodePerdaImpresso(c->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+        return;
+    }
+    if (!Abre_RelatorioGerencial(gIndicePerdaCom))
+        return;
     ImprimeRelatorioGerencial(Titulo(QStringLiteral("ALERTA: PERDA DE COMUNICACAO"), 44));
     ImprimeRelatorioGerencial(kBranca);
     for (; !c->Eof(); c->Next()) {
@@ -147,7 +169,13 @@ void TFuncoesPAF::RelatorioRetornoComunicacao(TClientDataSet* CdsBicoComunica)
 {
     using namespace relposto;
     TClientDataSet* c = CdsBicoComunica;
-    Abre_RelatorioGerencial(gIndiceRetCom);
+    if (SemImpressoraFiscal()) {
+        for (; !c->Eof(); c->Next())
+            GravaRegistrodePerdaImpresso(c->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+        return;
+    }
+    if (!Abre_RelatorioGerencial(gIndiceRetCom))
+        return;
     ImprimeRelatorioGerencial(Titulo(QStringLiteral("ALERTA: RETORNO DE COMUNICACAO"), 44));
     ImprimeRelatorioGerencial(kBranca);
     for (; !c->Eof(); c->Next()) {
@@ -176,7 +204,8 @@ void TFuncoesPAF::RelatorioSemComunicacao(TClientDataSet* CdsBicoComunica)
     const TDateTime movimento = TDmPosto::DataMovimentoECF();
     // Read before this report, itself a printer document, moves it.
     const TDateTime fim = gHoraDocECF;
-    Abre_RelatorioGerencial(gIndiceSemCom);
+    if (!Abre_RelatorioGerencial(gIndiceSemCom))
+        return;
     ImprimeRelatorioGerencial(Titulo(QStringLiteral("ALERTA: SEM COMUNICACAO"), 37));
     for (; !c->Eof(); c->Next()) {
         const QString bico = c->FieldByName(QStringLiteral("NUM_BICO"))->AsString();

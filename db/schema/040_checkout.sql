@@ -4,8 +4,10 @@
 -- row must have (customer, seller, company, ...) are required by the datasets that write them;
 -- the tables only require the keys, so that imports and other writers may fill them in steps.
 
--- Order header. CNPJ_OPERADORA is kept by the table only (the order dataset does not carry it), so
--- it stands last, after every column the signature covers.
+-- Order header. Its row signature (MD5REGISTRO) covers the order dataset's columns, in this order:
+-- every column below except CNPJ_OPERADORA and CAIXA_RESERVA, and except CHAVE_NFE_ENVIO of
+-- 065_nfce.sql. The table keeps those three beside the signed row: whoever signs or checks a
+-- header reads the dataset's columns only, so writing them leaves the signature standing.
 CREATE TABLE PEDIDO (
   ID                 INTEGER NOT NULL,
   PEDIDO_NUM         VARCHAR(10),
@@ -113,7 +115,7 @@ CREATE TABLE PEDIDO (
   CFOP               VARCHAR(4),
   CNPJ_OPERADORA     VARCHAR(14),
   -- The terminal whose sale screen took this pre-sale; null while it is free. Outside the order
-  -- dataset, so it never reaches the row signature.
+  -- dataset, so outside the row signature: the claim is written without signing again.
   CAIXA_RESERVA      VARCHAR(3),
   -- The SAT session's companions, as text so that an order without them keeps its row signature:
   -- the terminal's moment when NUMEROSESSAO was committed (AAAAMMDDHHMMSS, as the CF-e's dEmi and

@@ -33,6 +33,6 @@ SET TERM ; ^
 CREATE GENERATOR SEQ_CARTA_CORRECAO;
 
 -- The key of the note being sent, committed before the authorisation call and cleared when the
--- outcome is recorded: a restart asks the authority about it before sending anything. Last, so
--- a null adds nothing to the row signature.
+-- outcome is recorded: a restart asks the authority about it before sending anything. Outside the
+-- order dataset, so outside the row signature.
 ALTER TABLE PEDIDO ADD CHAVE_NFE_ENVIO VARCHAR(100);

@@ -163,6 +163,8 @@ public:
     int nNF = 0;
     TDateTime dEmi;
     TDateTime dSaiEnt;
+    // The exit's time (layouts before 3.00), written only beside dSaiEnt: a moment whose time of
+    // day it is, so 00:00:00 of a day is a time; the zero moment is none.
     TDateTime hSaiEnt;
     TdfeTipoNFe tpNF = tnEntrada;
     TdfeDestinoOperacao idDest = doInterna;

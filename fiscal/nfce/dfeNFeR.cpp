@@ -1,6 +1,7 @@
 #include "fiscal/nfce/dfeNFeR.h"
 
 #include "fiscal/xml/dfeAuxiliar.h"
+#include "platform/sys/DateTime.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QRegularExpression>
@@ -186,7 +187,11 @@ void TNFeR::LerIde()
     } else {
         i.dEmi = Data(L, tcDat, QStringLiteral("dEmi"));
         i.dSaiEnt = Data(L, tcDat, QStringLiteral("dSaiEnt"));
-        i.hSaiEnt = Data(L, tcHor, QStringLiteral("hSaiEnt"));
+        // The time joins the exit's date, so that 00:00:00 read stays a time and only an absent
+        // one is none.
+        i.hSaiEnt = TDateTime(0);
+        if (!L.rCampo(tcStr, QStringLiteral("hSaiEnt")).toString().isEmpty())
+            i.hSaiEnt = DateOf(i.dSaiEnt) + Data(L, tcHor, QStringLiteral("hSaiEnt"));
     }
     i.tpNF = Codigo(StrTotpNF, Txt(L, QStringLiteral("tpNF")));
     if (de300)

@@ -582,7 +582,8 @@ void TDmPelgrum::ReassinaPedido(int pIDPedido)
 {
     TSQLQuery linha;
     linha.SetSQLConnection(gConexao);
-    linha.SQL().Add(QStringLiteral("select * from pedido"));
+    linha.SQL().Add(QStringLiteral("select ") + ColunasAssinadasPedido(QStringLiteral("pedido")));
+    linha.SQL().Add(QStringLiteral("from pedido"));
     linha.SQL().Add(QStringLiteral("where pedido.id = :pID"));
     linha.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
     linha.Open();

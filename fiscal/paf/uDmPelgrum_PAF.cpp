@@ -453,7 +453,8 @@ bool TDmPelgrum::VerificaMD5Registro(int pTipo, int pID, int pID1)
     if (tipo == std::end(kTipos))
         return true;
     const QString tabela = QLatin1String(tipo->tabela);
-    auto qry = Consulta({ QStringLiteral("select * from ") + tabela,
+    const QString colunas = pTipo == 0 ? ColunasAssinadasPedido(tabela) : QStringLiteral("*");
+    auto qry = Consulta({ QStringLiteral("select ") + colunas + QStringLiteral(" from ") + tabela,
         QStringLiteral("where ") + tabela + QLatin1Char('.') + QLatin1String(tipo->chave)
             + QStringLiteral(" = :pID") });
     qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);

@@ -368,7 +368,7 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
             TLinhaFixa Linha;
         };
         std::vector<TCupomR04> cupons;
-        auto qry = CuponsDoPeriodo(QStringLiteral("p.*"), QString(), pDatai, pDataf, caixa);
+        auto qry = CuponsDoPeriodo(ColunasAssinadasPedido(QStringLiteral("p")), QString(), pDatai, pDataf, caixa);
         TDataSet* p = qry.get();
         TField *fID = ColunaPAF(p, "ID"), *fNumero = ColunaPAF(p, "PEDIDO_NUM"), *fDesconto = ColunaPAF(p, "DESCONTO"),
                *fAcrescimo = ColunaPAF(p, "ACRESCIMO"), *fCnpjCpf = ColunaPAF(p, "CNPJCPF"),

@@ -183,7 +183,8 @@ void TDmPelgrum::Imprime_ParametrosPAFECF()
         perfil = QStringLiteral("V");
     else if (uf == QLatin1String("ES"))
         perfil = QStringLiteral("Y");
-    PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceParametro);
+    if (!PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceParametro))
+        return;
     PAFECF->ImprimeRelatorioGerencial(QStringLiteral("UF: ") + CdsEmpresaUF->AsString());
     PAFECF->ImprimeRelatorioGerencial(QStringLiteral("PERFIL DE REQUISITO CONFIGURADO: ") + perfil);
     PAFECF->FechaRelatorioGerencial(0);

@@ -65,7 +65,8 @@ public:
 };
 
 // One stored date-time seen as a date (dEmi) and a time of day (hEmi): setting one keeps the
-// other half.
+// other half. The writers take hEmi from the whole moment, so 00:00:00 of a day is written; only
+// the zero moment has no time.
 class TDataHoraEmissao {
 public:
     TDateTime dEmi() const;

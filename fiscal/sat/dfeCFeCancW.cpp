@@ -37,7 +37,7 @@ bool TCFeCancW::GerarXml(bool ApenasTagsAplicacao)
     if (!ApenasTagsAplicacao) {
         g.wCampo(tcDatCFe, QStringLiteral("A07"), QStringLiteral("dEmi"), 8, 8, 0, QVariant::fromValue(inf.dEmi()),
             QStringLiteral("Data de emissão"));
-        g.wCampo(tcHorCFe, QStringLiteral("A08"), QStringLiteral("hEmi"), 6, 6, 0, QVariant::fromValue(inf.hEmi()),
+        g.wCampo(tcHorCFe, QStringLiteral("A08"), QStringLiteral("hEmi"), 6, 6, 0, QVariant::fromValue(inf.DataHora()),
             QStringLiteral("Hora de emissão"));
     }
     GerarInfCFe();
@@ -78,7 +78,7 @@ void TCFeCancW::GerarIde()
             QStringLiteral("Número do Cupom Fiscal Eletronico"));
         g.wCampo(tcDatCFe, QStringLiteral("B07"), QStringLiteral("dEmi"), 8, 8, 1, QVariant::fromValue(ide.dEmi()),
             QStringLiteral("Data de emissão"));
-        g.wCampo(tcHorCFe, QStringLiteral("B08"), QStringLiteral("hEmi"), 6, 6, 0, QVariant::fromValue(ide.hEmi()),
+        g.wCampo(tcHorCFe, QStringLiteral("B08"), QStringLiteral("hEmi"), 6, 6, 0, QVariant::fromValue(ide.DataHora()),
             QStringLiteral("Hora de emissão"));
         g.wCampo(tcInt, QStringLiteral("B09"), QStringLiteral("cDV"), 1, 1, 1, ide.cDV,
             QStringLiteral("Digito Verificador"));

@@ -142,7 +142,7 @@ void TCFeW::GerarIde()
             QStringLiteral("Número do Cupom Fiscal Eletrônico"));
         g.wCampo(tcDatCFe, QStringLiteral("B07"), QStringLiteral("dEmi"), 8, 8, 0, QVariant::fromValue(ide.dEmi()),
             QStringLiteral("Data de emissão"));
-        g.wCampo(tcHorCFe, QStringLiteral("B08"), QStringLiteral("hEmi"), 6, 6, 0, QVariant::fromValue(ide.hEmi()),
+        g.wCampo(tcHorCFe, QStringLiteral("B08"), QStringLiteral("hEmi"), 6, 6, 0, QVariant::fromValue(ide.DataHora()),
             QStringLiteral("Hora de emissão"));
         g.wCampo(tcInt, QStringLiteral("B09"), QStringLiteral("cDV"), 1, 1, 0, ide.cDV,
             QStringLiteral("Dígito verificador da chave"));

@@ -566,10 +566,12 @@ void TGerador::wCampo(TdfeTipoCampo Tipo, const QString& ID, const QString& TAG,
     }
     case tcHor:
     case tcHorCFe: {
+        // Only the zero moment is no value: 00:00:00 of a day is a time like any other, so the
+        // models pass the moment whose time this is, date and all.
         const TDateTime dt = ParaDataHora(valor);
         int h, n, s, ms;
         DecodeTime(dt, h, n, s, ms);
-        vazio = h == 0 && n == 0 && s == 0;
+        vazio = dt.Value() == 0;
         if (!vazio) {
             if (Tipo == tcHor)
                 conteudo = Zeros2(h) + ':' + Zeros2(n) + ':' + Zeros2(s);

@@ -104,6 +104,11 @@ TEST_F(DavVenda, FileDroppedWhileTheListIsOpenIsIssuedAndTheListComesBack)
     }
     EXPECT_EQ(VendasNoDispositivo(), 1);
     EXPECT_EQ(Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(pedido)).toString().size(), 44);
+    // Claimed, sold and re-signed with its key: the row passes its check, and a claim written
+    // again beside it changes nothing of that.
+    EXPECT_TRUE(DmPelgrum->VerificaMD5Registro(0, pedido, 0));
+    Executa(QStringLiteral("update PEDIDO set CAIXA_RESERVA = '002' where ID = %1").arg(pedido));
+    EXPECT_TRUE(DmPelgrum->VerificaMD5Registro(0, pedido, 0));
     // Issued: no longer listed, and not to be issued again.
     DmPelgrum->Dados_DavPrevendaAbertos(0);
     EXPECT_FALSE(DmPelgrum->CdsDavPV->Locate("ID", pedido));

@@ -173,8 +173,8 @@ TEST_F(MesasDavECF, TableSoldOnTheFiscalPrinter)
     EXPECT_EQ(cupom.last(), "FIM DO CUPOM FISCAL");
 }
 
-// F12 in kind 0: the DAV's items on an open coupon, F4 in cash, the COO on the order and the DAV
-// no longer listed.
+// F12 in kind 0: the DAV's items on an open coupon, F4 in cash, the COO on the order, the DAV
+// no longer listed and its row's signature good.
 TEST_F(DavECF, PreSaleSoldOnTheFiscalPrinter)
 {
     PreVenda(600, "600", "");
@@ -197,6 +197,12 @@ TEST_F(DavECF, PreSaleSoldOnTheFiscalPrinter)
         << cupom.join('\n').toStdString();
     EXPECT_TRUE(cupom.contains("TROCO R$ 2,02")) << cupom.join('\n').toStdString();
     EXPECT_FALSE(DmPelgrum->Dados_DavPrevendaAbertos(0));
+    // The order row, claimed by this terminal and sold, passes its signature check; a byte
+    // changed in a signed column fails it.
+    EXPECT_EQ(Coluna(600, "CAIXA_RESERVA"), "001");
+    EXPECT_TRUE(DmPelgrum->VerificaMD5Registro(0, 600, 0));
+    Executa("update PEDIDO set VALOR_TROCO = 2.03 where ID = 600");
+    EXPECT_FALSE(DmPelgrum->VerificaMD5Registro(0, 600, 0));
 }
 
 // "Cancelar Pré Venda" in kind 0: the PV's coupon paid in cash and closed with its "PV" line, then

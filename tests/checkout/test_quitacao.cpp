@@ -1,5 +1,5 @@
 // Settlements of accounts: the remainder of a partial payment, the cash movement of a settlement
-// and of its reversal, and the two direct settlement statements.
+// and of its reversal, the two direct settlement statements, and the bank collection marks.
 #include "core/uDmPelgrum.h"
 #include "tests/support/CaixaTeste.h"
 
@@ -164,6 +164,53 @@ TEST_F(Quitacao, DirectSettlementStoresTheAmountWhateverTheRegionalSettings)
     EXPECT_TRUE(FDialogos.Records().isEmpty());
 }
 
+// Each bank collection mark changes its own row only (the remittance counter: the current
+// company's) and is committed by the time it returns.
+TEST_F(Quitacao, BankCollectionMarksWriteTheirRowReadBack)
+{
+    Executa("delete from BANCOS");
+    Executa("insert into BANCOS (ID, NOME_BANCO, NOSSO_NUMERO) values (4, 'BANCO QUATRO', 100)");
+    Executa("insert into BANCOS (ID, NOME_BANCO, NOSSO_NUMERO) values (5, 'BANCO CINCO', 200)");
+    for (int empresa : { 1, 2 })
+        Executa(QStringLiteral("update or insert into CONFIG (ID_EMPRESA, CONT_REMESSA) values (%1, 10) "
+                               "matching (ID_EMPRESA)")
+                    .arg(empresa));
+    Conta(100);
+    Executa("insert into CONTAS (ID, IDCONTATO, TIPO, VALOR_CONTA, STATUS, IDEMPRESA, NOSSO_NUMERO) values (8, 3, 0, "
+            "50, 0, 1, 'NN8')");
+    auto linhas
+        = [this](const char* sql) { return LinhasDaConsulta(QString::fromLatin1(sql)).join(' ').toStdString(); };
+
+    DmPelgrum->GravaNossoNumBanco(4, 101);
+    EXPECT_FALSE(gConexao->InTransaction());
+    EXPECT_EQ(linhas("select ID, NOSSO_NUMERO from BANCOS order by ID"), "4|101 5|200");
+
+    gIDEmpresa = 2;
+    DmPelgrum->GravaContadorRemessa(11);
+    gIDEmpresa = 1;
+    EXPECT_FALSE(gConexao->InTransaction());
+    EXPECT_EQ(linhas("select ID_EMPRESA, CONT_REMESSA from CONFIG where ID_EMPRESA in (1, 2) order by ID_EMPRESA"),
+        "1|10 2|11");
+
+    DmPelgrum->GravaCobrancaImpressa(8);
+    EXPECT_FALSE(gConexao->InTransaction());
+    EXPECT_EQ(linhas("select ID, trim(coalesce(BOLETO_IMPRESSO, '-')), trim(coalesce(REMESSA_ENVIADA, '-')) from "
+                     "CONTAS order by ID"),
+        "7|-|- 8|S|-");
+    DmPelgrum->GravaCobrancaRemessa(7);
+    EXPECT_FALSE(gConexao->InTransaction());
+    EXPECT_EQ(linhas("select ID, trim(coalesce(BOLETO_IMPRESSO, '-')), trim(coalesce(REMESSA_ENVIADA, '-')) from "
+                     "CONTAS order by ID"),
+        "7|-|S 8|S|-");
+    // Marked again: still "S", nothing else moves.
+    DmPelgrum->GravaCobrancaRemessa(7);
+    DmPelgrum->GravaCobrancaImpressa(8);
+    EXPECT_EQ(linhas("select ID, trim(coalesce(BOLETO_IMPRESSO, '-')), trim(coalesce(REMESSA_ENVIADA, '-')) from "
+                     "CONTAS order by ID"),
+        "7|-|S 8|S|-");
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+}
+
 // The failures of the remainder, of the cash movement and of the statements, made by triggers of
 // a database of this fixture's own.
 class QuitacaoFalhas : public Quitacao {
@@ -202,6 +249,21 @@ TEST_F(QuitacaoFalhas, FailuresAreShownNotSwallowed)
     DmPelgrum->GravaQuitacaoDocumento(7, 666); // shown, not passed on
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_THROW(DmPelgrum->GravaQuitacaoConta(Hoje(), 666, QStringLiteral("NN7")), Exception);
+}
+
+// The bank collection marks pass a refusal of the database on, without a message.
+TEST_F(QuitacaoFalhas, BankCollectionMarksPassFailuresOn)
+{
+    // An account the test's trigger refuses to update.
+    Executa("insert into CONTAS (ID, IDCONTATO, TIPO, VALOR_CONTA, VALOR_QUITATO, STATUS, IDEMPRESA) values (8, 3, 0, "
+            "50, 666, 0, 1)");
+    EXPECT_THROW(DmPelgrum->GravaCobrancaImpressa(8), Exception);
+    EXPECT_THROW(DmPelgrum->GravaCobrancaRemessa(8), Exception);
+    EXPECT_FALSE(gConexao->InTransaction());
+    EXPECT_EQ(Valor("select count(*) from CONTAS where ID = 8 and BOLETO_IMPRESSO is null and REMESSA_ENVIADA is null")
+                  .toInt(),
+        1);
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
 }
 
 } // namespace

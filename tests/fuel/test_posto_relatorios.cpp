@@ -3,6 +3,8 @@
 
 #include "tests/fuel/ECFPostoTeste.h"
 
+#include <functional>
+
 namespace {
 
 class RelatoriosPosto : public ECFPostoTeste { };
@@ -118,6 +120,104 @@ TEST_F(ComunicacaoPosto, NoCommunicationAcrossMidnightCountsTheRealTimeAndMarksN
     Dm()->PAFECF->RelatorioSemComunicacao(DmPosto->CdsBicoComunica);
     Contem({ "INICIO: 10:00:00 FIM: 12:00:00 TEMPO: 02:00:00", "#SC:B01 EF0001234,567" });
     EXPECT_EQ(Marca(1), 0);
+}
+
+// A printer that does not answer: each report stops at its opening with one message, prints
+// nothing and marks no row, so the alerts stay pending for a printer that answers.
+TEST_F(ComunicacaoPosto, AReportThePrinterDoesNotOpenStopsWithOneMessageAndMarksNothing)
+{
+    Executa(QStringLiteral("insert into TANQUE_PERDAS values (1, current_date, 21, 15.25, 0, '01', 10, "
+                           "'GASOLINA COMUM', 'N')"));
+    Executa(QStringLiteral("insert into ABASTECIMENTOS (ID, NUM_BICO, ENCERRANTE, LITROS, STATUS_ABASTEC, DATA_ABAST, "
+                           "HORA_ABASTEC) values (1, '01', 1254.567, 20, 1, '2026-12-10', '2026-12-10 10:00:00')"));
+    TFuncoesPAF* paf = Dm()->PAFECF;
+    TDmPosto* posto = DmPosto;
+    const struct {
+        const char* Nome;
+        std::function<void()> Emite;
+    } relatorios[] = {
+        { "communication loss",
+            [&] {
+                ASSERT_TRUE(posto->VerificaComunicacaoBicos(true, false, 0));
+                paf->RelatorioPerdaComunicacao(posto->CdsBicoComunica);
+            } },
+        { "communication return",
+            [&] {
+                ASSERT_TRUE(posto->VerificaRetornoComunicacaoBico(false));
+                paf->RelatorioRetornoComunicacao(posto->CdsBicoComunica);
+            } },
+        { "fuel loss",
+            [&] {
+                ASSERT_TRUE(posto->Dados_TanquePerda());
+                paf->RelatorioPerdaCombustive(posto->CdsTanquePerda);
+            } },
+        { "no communication",
+            [&] {
+                ASSERT_TRUE(posto->VerificaComunicacaoBicos(true, true, EncodeDate(2026, 12, 10)));
+                paf->RelatorioSemComunicacao(posto->CdsBicoComunica);
+            } },
+        { "fuel stock",
+            [&] {
+                posto->Dados_Tanque();
+                paf->RelatorioEstoqueCombustivel(posto->CdsTanques);
+            } },
+        { "meter discontinuity",
+            [&] {
+                paf->RelatorioDescontinuidadeEncerrante(QStringLiteral("11"), QStringLiteral("1"),
+                    QStringLiteral("TROCA"), QString(), QString(), QString(), QString(), QString(), QString(),
+                    EncodeDate(2026, 12, 9), EncodeTime(8, 7, 6, 0), 1000, 1020.5);
+            } },
+        { "calibration",
+            [&] {
+                paf->RelatorioAfericao(10, QStringLiteral("01"), QStringLiteral("GASOLINA COMUM"), 20, 1000, 1020);
+            } },
+        { "meter control", [&] { Dm()->EmiteControleEncerranteReducaoZ(); } },
+        // Told once by the opening: no second message of its own.
+        { "pending dispensings", [&] { EXPECT_TRUE(Dm()->AbastecimentosPendentes()); } },
+    };
+    ECF->SetDesligada(true);
+    for (const auto& r : relatorios) {
+        SCOPED_TRACE(r.Nome);
+        FDialogos.Expect(mtError, QStringLiteral("Erro ao comunicar com a impressora!!!"));
+        r.Emite();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+    ECF->SetDesligada(false);
+    EXPECT_EQ(Impresso(), QString());
+    EXPECT_EQ(Marca(1), 0);
+    EXPECT_EQ(Marca(2), 1);
+    EXPECT_EQ(Marca(3), 1);
+    EXPECT_EQ(Inteiro(QStringLiteral("select IMPRESSO from TANQUE_PERDAS where ID = 1")), 0);
+}
+
+// A terminal of another kind has no fiscal printer: its alerts are recorded as reported, the
+// return following the loss as on paper, without a message and without printing.
+TEST_F(ComunicacaoPosto, WithoutAFiscalPrinterAlertsAreRecordedWithoutPrinting)
+{
+    ECF->SetDesligada(true);
+    for (int tipo : { cDocSAT, cDocNFCe, cDocListaPedidos }) {
+        SCOPED_TRACE(tipo);
+        TGlobalTeste<int> tipoDoc(gTipoDocFiscal, tipo);
+        Executa(QStringLiteral("update BICO_COMUNICA set IMPRESSO = case ID when 1 then 0 else 1 end"));
+        Executa(QStringLiteral("delete from TANQUE_PERDAS"));
+        Executa(QStringLiteral("insert into TANQUE_PERDAS values (1, current_date, 21, 15.25, 0, '01', 10, "
+                               "'GASOLINA COMUM', 'N')"));
+        ASSERT_TRUE(DmPosto->VerificaComunicacaoBicos(false, false, 0));
+        Dm()->PAFECF->RelatorioPerdaComunicacao(DmPosto->CdsBicoComunica);
+        EXPECT_EQ(Marca(1), 1);
+        EXPECT_FALSE(DmPosto->VerificaComunicacaoBicos(false, false, 0));
+        ASSERT_TRUE(DmPosto->VerificaRetornoComunicacaoBico(false));
+        Dm()->PAFECF->RelatorioRetornoComunicacao(DmPosto->CdsBicoComunica);
+        EXPECT_EQ(Marca(2), 2);
+        EXPECT_EQ(Marca(3), 2);
+        EXPECT_FALSE(DmPosto->VerificaRetornoComunicacaoBico(false));
+        ASSERT_TRUE(DmPosto->Dados_TanquePerda());
+        Dm()->PAFECF->RelatorioPerdaCombustive(DmPosto->CdsTanquePerda);
+        EXPECT_FALSE(DmPosto->Dados_TanquePerda());
+    }
+    ECF->SetDesligada(false);
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    EXPECT_EQ(Impresso(), QString());
 }
 
 // Dispensings of nozzle "01": one pending of 20 litres ending at 1254.567 and one sold.

@@ -293,6 +293,34 @@ TEST_F(TelaPosto, CalibrationWithoutTheFiscalPrinterWarnsOnceAndIsRecorded)
     EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 0);
 }
 
+// The demo's kind: a CF-e fuel terminal, no fiscal printer. The alerts pending when the screen
+// opens are recorded as reported, without a message and without printing.
+TEST_F(TelaPosto, AlertsOfATerminalWithoutAFiscalPrinterAreRecordedWithoutPrinting)
+{
+    Companytec();
+    TGlobalTeste<int> tipo(gTipoDocFiscal, cDocSAT);
+    ECF->SetDesligada(true);
+    auto dia = [](TDateTime d) { return FormatDateTime(QStringLiteral("yyyy-mm-dd"), d); };
+    const QString linhas[] = {
+        // Lost since yesterday; lost and back today.
+        QStringLiteral("90, 1, 1, '09:00:00', null, '01', 1000, null, '%1', 0").arg(dia(Date() - 1)),
+        QStringLiteral("91, 1, 0, '08:00:00', '08:30:00', '01', 990, 995, '%1', 1").arg(dia(Date())),
+    };
+    for (const QString& l : linhas)
+        Executa(QStringLiteral("insert into BICO_COMUNICA (ID, ID_BICO, COMUNICACAO, INICIO, FIM, NUM_BICO, EF, EI, "
+                               "DATA_MOVIMENTO, IMPRESSO, ID_PRODUTO, COMBUSTIVEL) values (%1, 10, 'GASOLINA COMUM')")
+                    .arg(l));
+    Executa(QStringLiteral("insert into TANQUE_PERDAS values (1, current_date, 21, 15.25, 0, '01', 10, "
+                           "'GASOLINA COMUM', 'N')"));
+    Abre();
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    EXPECT_EQ(Inteiro(QStringLiteral("select IMPRESSO from BICO_COMUNICA where ID = 90")), 1);
+    EXPECT_EQ(Inteiro(QStringLiteral("select IMPRESSO from BICO_COMUNICA where ID = 91")), 2);
+    EXPECT_EQ(Inteiro(QStringLiteral("select IMPRESSO from TANQUE_PERDAS where ID = 1")), 1);
+    ECF->SetDesligada(false);
+    EXPECT_EQ(Impresso(), QString());
+}
+
 // From the list, F10 closes the screen as its button says, and Esc as well.
 TEST_F(TelaPosto, F10AndEscCloseFromTheList)
 {

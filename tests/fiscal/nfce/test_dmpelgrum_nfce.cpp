@@ -118,10 +118,13 @@ protected:
         q->Open();
         return q->Eof() ? QStringLiteral("<nenhum>") : q->Fields(0)->AsString();
     }
-    // The stored header passes its row check.
+    // The stored header passes its row check: the signature of its signed columns, whatever the
+    // table keeps beside them (a key still in flight after an offline note).
     void ConfereAssinatura(int id = 7)
     {
-        auto q = Consulta({ QStringLiteral("select * from pedido where id = %1").arg(id) });
+        auto q = Consulta({ QStringLiteral("select %1 from pedido where pedido.id = %2")
+                                .arg(Dm()->ColunasAssinadasPedido(QStringLiteral("pedido")))
+                                .arg(id) });
         q->Open();
         ASSERT_FALSE(q->Eof());
         EXPECT_EQ(q->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString(), GeraMD5Registro(q.get()));

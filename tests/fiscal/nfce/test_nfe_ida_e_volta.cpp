@@ -114,6 +114,27 @@ TEST(NFeIdaEVolta, ANotaModelo1ReferenciadaEhSempreUmCNPJ)
     EXPECT_EQ(lida.Ide.NFref.Items(0).RefNF.CNPJ, "00012345678909");
 }
 
+// Layout 2.00: goods leaving at midnight have the exit time 00:00:00, kept when the note is read
+// and written again; a note read without an exit time writes none.
+TEST(NFeIdaEVolta, ASaidaAMeiaNoiteTemHora)
+{
+    auto n = NFe55(2.00);
+    n->Ide.dSaiEnt = EncodeDate(2017, 5, 2);
+    n->Ide.hSaiEnt = EncodeDate(2017, 5, 2); // 00:00:00 of the exit's day
+    QByteArray segunda;
+    const QByteArray primeira = IdaEVolta(*n, &segunda);
+    EXPECT_TRUE(primeira.contains("<dSaiEnt>2017-05-02</dSaiEnt><hSaiEnt>00:00:00</hSaiEnt>"))
+        << primeira.toStdString();
+    EXPECT_EQ(segunda.toStdString(), primeira.toStdString());
+
+    QByteArray semHora = primeira;
+    semHora.replace("<hSaiEnt>00:00:00</hSaiEnt>", "");
+    TNFe lida;
+    lida.SetXMLString(semHora);
+    EXPECT_EQ(lida.Ide.hSaiEnt.Value(), 0);
+    EXPECT_EQ(lida.GerarXML(false).toStdString(), semHora.toStdString());
+}
+
 // A note issued at 10:00 in São Paulo, read and written again on a machine in another zone, keeps
 // every moment's offset: nothing moves, and its own clock is what the model holds.
 TEST(NFeIdaEVolta, CadaMomentoGuardaOProprioFuso)

@@ -144,6 +144,50 @@ TEST_F(AssinaturaPedido, SignatureCheckOnOrderRowsAndProducts)
     EXPECT_FALSE(Confere(3));
 }
 
+// The header's signature covers the order dataset's columns, whoever signs it: the dataset's save
+// and the re-signing from the stored row give one signature, which the check and the register
+// file's read of the row accept whatever the table keeps beside those columns (a terminal's
+// claim of a pre-sale, a note's key in flight). A byte changed in a signed column fails it.
+TEST_F(AssinaturaPedido, TheHeadersSignatureCoversTheOrderDatasetsColumnsOnly)
+{
+    TDmPelgrum* dm = Dm();
+    const struct {
+        const char* Nome;
+        std::function<void()> Assina;
+    } assinantes[] = {
+        { "the order dataset's save", [dm] { dm->AjustarMD5Pedido(7); } },
+        { "re-signed from the stored row", [dm] { dm->ReassinaPedido(7); } },
+    };
+    auto assinatura = [this] { return Valor("select MD5REGISTRO from PEDIDO where ID = 7").toString(); };
+    QStringList assinaturas;
+    for (const auto& a : assinantes) {
+        SCOPED_TRACE(a.Nome);
+        // Claimed by a terminal before the sale signs it.
+        Executa("update PEDIDO set CAIXA_RESERVA = '001', CHAVE_NFE_ENVIO = null, CLIENTE = 'JOSE' where ID = 7");
+        a.Assina();
+        assinaturas << assinatura();
+        EXPECT_TRUE(Confere(0));
+        // Claimed by another terminal, a key in flight: still the row that was signed.
+        Executa(
+            "update PEDIDO set CAIXA_RESERVA = '002', CHAVE_NFE_ENVIO = '35261200000000000000650010000000071000000070' "
+            "where ID = 7");
+        EXPECT_TRUE(Confere(0));
+        Executa("update PEDIDO set CAIXA_RESERVA = null, CHAVE_NFE_ENVIO = null where ID = 7");
+        EXPECT_TRUE(Confere(0));
+        // A signed column changed by one byte.
+        Executa("update PEDIDO set CLIENTE = 'JOSF' where ID = 7");
+        EXPECT_FALSE(Confere(0));
+    }
+    EXPECT_EQ(assinaturas.value(0), assinaturas.value(1));
+    // Without a claim, the signature of the row read whole is the one stored: the headers signed
+    // before a claim ever touched them keep theirs.
+    Executa("update PEDIDO set CLIENTE = 'JOSE' where ID = 7");
+    EXPECT_TRUE(Confere(0));
+    auto linha = Consulta({ "select * from PEDIDO where ID = 7" });
+    linha->Open();
+    EXPECT_EQ(GeraMD5Registro(linha.get()), assinatura());
+}
+
 // The item dataset carries the order's COO and CCF joined in (COO_1, CCF_1): they are not the
 // item's columns, so they stay out of its signature and a change of the order's counters leaves
 // the items' signatures good.

@@ -560,6 +560,34 @@ TEST_F(ImpressoraPAF, FixedReportsAreRecordedAsManagementReports)
     EXPECT_FALSE(bobina.contains("CLIENTE: " + QString(34, 'C')));
 }
 
+// A printer that does not answer: each fixed report stops at its opening with one message and
+// records nothing.
+TEST_F(ImpressoraPAF, FixedReportsThePrinterDoesNotOpenStopWithOneMessage)
+{
+    AbreDia();
+    Executa("delete from EMPRESA");
+    Executa("insert into EMPRESA (ID, RAZAO_SOCIAL, UF) values (1, 'LOJA', 'SP')");
+    const int antes = Siglas().size();
+    const struct {
+        const char* Nome;
+        std::function<void()> Emite;
+    } relatorios[] = {
+        { "cash-out", [this] { PAF->EmiteGerencialSangria("001", "JOAO", EncodeDate(2026, 12, 10), 40.5); } },
+        { "credit sale", [this] { PAF->EmiteGerencialVendaPrazo(EncodeDate(2026, 12, 10), 99.9, "CLIENTE"); } },
+        { "register closing", [this] { PAF->ImprimirFechamentoCaixa("JOAO", "001", 12); } },
+        { "parameters", [this] { Dm()->Imprime_ParametrosPAFECF(); } },
+    };
+    ECF->SetDesligada(true);
+    for (const auto& r : relatorios) {
+        SCOPED_TRACE(r.Nome);
+        FDialogos.Expect(mtError, "Erro ao comunicar com a impressora!!!");
+        r.Emite();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+    ECF->SetDesligada(false);
+    EXPECT_EQ(Siglas().size(), antes);
+}
+
 TEST_F(ImpressoraPAF, ScaleWeighsFromItsScript)
 {
     TFscBAL* bal = DmFsc->FscBAL1;

@@ -256,6 +256,26 @@ TEST_F(RegistrosPAF, TamperedRowsFillTheirFieldWithQuestionMarks)
     EXPECT_EQ(DoRegistro(linhas, "R04").value(0).mid(24, 20), Mod()); // the coupon itself is intact
 }
 
+// A sale claimed by a terminal, or holding a key in flight, after it was signed is still the row
+// that was signed: R04 and D2 keep their printer's model; a signed byte changed fills it with "?".
+TEST_F(RegistrosPAF, WhatTheTableKeepsBesideTheSignedColumnsLeavesTheChecksAlone)
+{
+    Executa(
+        "update PEDIDO set CAIXA_RESERVA = '002', CHAVE_NFE_ENVIO = '35261200000000000000650010000000201000000200'");
+    QList<QByteArray> linhas = Gera();
+    ASSERT_EQ(DoRegistro(linhas, "R04").size(), 4);
+    for (int i : { 0, 1 })
+        EXPECT_EQ(DoRegistro(linhas, "R04").value(i).mid(24, 20), Mod()) << i;
+    EXPECT_EQ(DoRegistro(linhas, "D2").value(0).mid(64, 20), Mod());
+
+    Executa("update PEDIDO set CLIENTE = 'MARIB' where ID = 20");
+    Executa("update PEDIDO set CLIENTE = 'JOSE DA SILVB' where ID = 10");
+    linhas = Gera();
+    EXPECT_EQ(DoRegistro(linhas, "R04").value(0).mid(24, 20), "MP-4200 TH FI???????");
+    EXPECT_EQ(DoRegistro(linhas, "R04").value(1).mid(24, 20), Mod());
+    EXPECT_EQ(DoRegistro(linhas, "D2").value(0).mid(64, 20), "MP-4200 TH FI???????");
+}
+
 // The check on the row already read and the check by a query of its own agree.
 TEST_F(RegistrosPAF, RowCheckOnTheReadRowAgreesWithTheQuery)
 {

@@ -225,6 +225,21 @@ TEST(TCFeCancR, SignedAnswerOfTheDevice)
         TCFeCancW(&c).ObterNomeArquivo(), QStringLiteral("35261208223117000146599000040190001241122330-can-cfe.xml"));
 }
 
+// A cancellation made at midnight and the sale it cancels, issued at midnight: both times are
+// read as 00:00:00 of their day and written again.
+TEST(TCFeCancR, MidnightTimesAreReadAndWrittenAgain)
+{
+    QByteArray xml = Golden("canc_sat_assinado.xml");
+    ASSERT_TRUE(xml.contains("<hEmi>101530</hEmi>") && xml.contains("<hEmi>103000</hEmi>"));
+    xml.replace("<hEmi>101530</hEmi>", "<hEmi>000000</hEmi>").replace("<hEmi>103000</hEmi>", "<hEmi>000000</hEmi>");
+    TCFeCanc c;
+    c.SetXMLString(xml);
+    EXPECT_DOUBLE_EQ(c.infCFe.DataHora(), EncodeDate(2026, 12, 12).Value());
+    EXPECT_DOUBLE_EQ(c.ide.DataHora(), EncodeDate(2026, 12, 12).Value());
+    const QByteArray escrito = EscreverCanc(c, false).xml;
+    EXPECT_EQ(escrito.count("<dEmi>20261212</dEmi><hEmi>000000</hEmi>"), 2) << escrito.toStdString();
+}
+
 TEST(TCFeCancR, TextCutShortChangesNothing)
 {
     const QByteArray xml = Golden("canc_sat_assinado.xml");

@@ -309,6 +309,30 @@ TEST(TCFeW, FullDocumentReadBackIsWrittenAgainByteForByte)
     EXPECT_EQ(lido.AsXMLString(), completo);
 }
 
+// Issued at midnight: 00:00:00 is the time of issue like any other, written, read and written
+// again; only a document without a moment has no time (nor date).
+TEST(TCFeW, MidnightIsATimeOfIssue)
+{
+    const QByteArray completo = Golden("venda_dinheiro_cpf_completo.xml");
+    ASSERT_TRUE(completo.contains("<dEmi>20261212</dEmi><hEmi>101530</hEmi>"));
+    QByteArray meiaNoite = completo;
+    meiaNoite.replace("<hEmi>101530</hEmi>", "<hEmi>000000</hEmi>");
+    TCFe lido;
+    lido.SetXMLString(meiaNoite);
+    EXPECT_DOUBLE_EQ(lido.ide.DataHora(), EncodeDate(2026, 12, 12).Value());
+    EXPECT_EQ(Escrever(lido, false).xml, meiaNoite);
+
+    TCFe cfe;
+    VendaDinheiroCPF(cfe);
+    EmitidaPeloSAT(cfe);
+    cfe.ide.SethEmi(TDateTime(0));
+    EXPECT_TRUE(Escrever(cfe, false).xml.contains("<dEmi>20261212</dEmi><hEmi>000000</hEmi>"));
+    cfe.ide.SetDataHora(TDateTime(0));
+    const QByteArray semMomento = Escrever(cfe, false).xml;
+    EXPECT_FALSE(semMomento.contains("<dEmi>")) << semMomento.toStdString();
+    EXPECT_FALSE(semMomento.contains("<hEmi>")) << semMomento.toStdString();
+}
+
 TEST(TCFeW, WritingASignedDocumentAgainAndAgainKeepsNoGrowingAlertList)
 {
     TCFe cfe;

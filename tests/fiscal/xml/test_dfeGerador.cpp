@@ -79,7 +79,15 @@ TEST(TGerador, FormatsEveryFieldType)
         { "date as day count", tcDat, 10, 10, 1, Momento().Value(), p, false, "<v>2016-03-05</v>" },
         { "optional zero date", tcDat, 10, 10, 0, QVariant::fromValue(TDateTime(0)), p, false, "" },
         { "mandatory zero date", tcDat, 0, 10, 1, QVariant::fromValue(TDateTime(0)), p, false, "<v/>" },
-        { "midnight time optional", tcHor, 8, 8, 0, QVariant::fromValue(EncodeDate(2016, 3, 5)), p, false, "" },
+        // Midnight of a day is a time; only the zero moment is no value.
+        { "midnight time optional", tcHor, 8, 8, 0, QVariant::fromValue(EncodeDate(2016, 3, 5)), p, false,
+            "<v>00:00:00</v>" },
+        { "midnight CF-e time optional", tcHorCFe, 6, 6, 0, QVariant::fromValue(EncodeDate(2016, 3, 5)), p, false,
+            "<v>000000</v>" },
+        { "time alone", tcHorCFe, 6, 6, 0, QVariant::fromValue(EncodeTime(8, 7, 6, 0)), p, false, "<v>080706</v>" },
+        { "no moment optional", tcHor, 8, 8, 0, QVariant::fromValue(TDateTime(0)), p, false, "" },
+        { "no moment CF-e optional", tcHorCFe, 6, 6, 0, QVariant::fromValue(TDateTime(0)), p, false, "" },
+        { "no moment mandatory", tcHor, 0, 8, 1, QVariant::fromValue(TDateTime(0)), p, false, "<v/>" },
         { "text trimmed", tcStr, 1, 60, 1, QStringLiteral("  abc "), p, false, "<v>abc</v>" },
         { "special digits", tcEsp, 1, 8, 1, QStringLiteral(" 0123 "), p, false, "<v>0123</v>" },
     };
