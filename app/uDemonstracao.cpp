@@ -5,6 +5,7 @@
 #include "fiscal/sat/FscSAT.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 
@@ -72,6 +73,34 @@ void GravaEmitenteSATSimulado(TSQLConnection& Conexao, const QString& NomeDLL, i
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, destino.errorString()));
 }
 
+// The tables whose rows carry their own signature, checked by the register files.
+const char* const kTabelasAssinadas[] = { "PRODUTOS", "DADOS_TECNICOS", "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG",
+    "REGISTRO60M", "REGISTRO60A", "CONTROLEDOCECF", "PAF_REGISTRO_A2", "ABASTECIMENTOS" };
+
+// Signs the table's rows that the condition selects (all without one), each over "select *" of its
+// table as the row check reads it back, in the transaction the caller has open. Answers how many.
+int AssinaLinhas(TSQLConnection& Conexao, const QString& Tabela, const QString& Condicao = QString())
+{
+    TSQLQuery leitura;
+    leitura.SetSQLConnection(&Conexao);
+    leitura.SQL().SetText(QStringLiteral("select * from ") + Tabela
+        + (Condicao.isEmpty() ? QString() : QStringLiteral(" where ") + Condicao));
+    QList<std::pair<int, QString>> assinaturas;
+    for (leitura.Open(); !leitura.Eof(); leitura.Next())
+        assinaturas.append({ leitura.FieldByName(QStringLiteral("ID"))->AsInteger(), GeraMD5Registro(&leitura) });
+    leitura.Close();
+    TSQLQuery grava;
+    grava.SetSQLConnection(&Conexao);
+    grava.SQL().SetText(
+        QStringLiteral("update ") + Tabela + QStringLiteral(" set MD5REGISTRO = :pMD5 where ID = :pID"));
+    for (const auto& [id, md5] : assinaturas) {
+        grava.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
+        grava.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        grava.ExecSQL();
+    }
+    return int(assinaturas.size());
+}
+
 } // namespace
 
 QString AtivaSATDemonstracao(TSQLConnection& Conexao)
@@ -111,13 +140,40 @@ QString AtivaSATDemonstracao(TSQLConnection& Conexao)
 
 void GravaVersaoDemonstracao(TSQLConnection& Conexao)
 {
+    const QString versao = RetornaVersaoExe();
+    // Written only when it differs: a start of the same build changes nothing.
+    QList<int> ids;
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(&Conexao);
+        q.SQL().SetText(QStringLiteral("select ID from DADOS_TECNICOS where VERSAO is distinct from :pVersao"));
+        q.ParamByName(QStringLiteral("pVersao"))->SetAsString(versao);
+        for (q.Open(); !q.Eof(); q.Next())
+            ids << q.Fields(0)->AsInteger();
+    }
+    if (ids.isEmpty())
+        return;
+    TScopedTransaction transacao(Conexao);
     TSQLQuery q;
     q.SetSQLConnection(&Conexao);
-    // Written only when it differs: a start of the same build changes nothing.
-    q.SQL().SetText(
-        QStringLiteral("update DADOS_TECNICOS set VERSAO = :pVersao where VERSAO is distinct from :pVersao"));
-    q.ParamByName(QStringLiteral("pVersao"))->SetAsString(RetornaVersaoExe());
-    q.ExecSQL();
+    q.SQL().SetText(QStringLiteral("update DADOS_TECNICOS set VERSAO = :pVersao where ID = :pID"));
+    for (int id : ids) {
+        q.ParamByName(QStringLiteral("pVersao"))->SetAsString(versao);
+        q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        q.ExecSQL();
+        AssinaLinhas(Conexao, QStringLiteral("DADOS_TECNICOS"), QStringLiteral("ID = %1").arg(id));
+    }
+    transacao.Commit();
+}
+
+int AssinaRegistrosDemonstracao(TSQLConnection& Conexao)
+{
+    TScopedTransaction transacao(Conexao);
+    int assinadas = 0;
+    for (const char* tabela : kTabelasAssinadas)
+        assinadas += AssinaLinhas(Conexao, QLatin1String(tabela));
+    transacao.Commit();
+    return assinadas;
 }
 
 void AjustaTEFDemonstracao(TFuncoesPAF& paf)

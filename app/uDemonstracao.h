@@ -13,8 +13,14 @@ class TSQLConnection;
 // Exception on failure.
 QString AtivaSATDemonstracao(TSQLConnection& Conexao);
 
-// The software-house record takes the build's version, so the demo shows the program's own.
+// The software-house record takes the build's version, so the demo shows the program's own; the
+// row is signed again with it.
 void GravaVersaoDemonstracao(TSQLConnection& Conexao);
+
+// Signs every row of the tables whose rows carry their own signature (MD5REGISTRO), as the
+// program's saves sign them: the demo script writes its products and software-house record
+// without one, and the register files would report them as altered. Answers how many rows.
+int AssinaRegistrosDemonstracao(TSQLConnection& Conexao);
 
 class TFuncoesPAF;
 // A demo terminal file about to be written for the first time takes linked cards through the

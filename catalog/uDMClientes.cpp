@@ -4,6 +4,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "platform/db/FieldType.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/sys/Exceptions.h"
 
 #include <QAction>
@@ -311,6 +312,24 @@ bool TDmClientes::Dados_CodCidade(const QString& pNome, bool ValidarCidade)
                           : QStringLiteral("where c.uf_sigla = :pUF") });
     CdsCodCidade->Params().ParamByName(QStringLiteral("pUF"))->SetAsString(ValidarCidade ? pNome.mid(2) : pNome);
     return AbreTrio(CdsCodCidade);
+}
+
+QString TDmClientes::CodigoMunicipio(const QString& Cidade, const QString& UF)
+{
+    const QString cidade = Cidade.trimmed();
+    const QString uf = UF.trimmed().toUpper();
+    if (cidade.isEmpty() || uf.isEmpty())
+        return QString();
+    auto qry = Consulta({ QStringLiteral("select c.cod_uf, c.cod_municipio from cod_mun_ibge c"),
+        QStringLiteral("where upper(c.uf_sigla) = cast(:pUF as varchar(1000))"),
+        QStringLiteral("and c.municipio collate unicode_ci_ai = cast(:pCidade as varchar(1000))") });
+    qry->ParamByName(QStringLiteral("pUF"))->SetAsString(uf);
+    qry->ParamByName(QStringLiteral("pCidade"))->SetAsString(cidade);
+    qry->Open();
+    QStringList codigos;
+    for (; !qry->Eof(); qry->Next())
+        codigos << qry->Fields(0)->AsString().trimmed() + qry->Fields(1)->AsString().trimmed();
+    return codigos.size() == 1 ? codigos.first() : QString();
 }
 
 bool TDmClientes::Dados_UF()

@@ -34,6 +34,10 @@ public:
     // ValidarCidade: pNome is a 7-digit municipality code (its last five digits are looked up);
     // otherwise a state abbreviation whose municipalities are listed.
     bool Dados_CodCidade(const QString& pNome, bool ValidarCidade);
+    // The 7-digit IBGE code of the municipality of that name in that state, letter case, accents
+    // and the blanks around aside (the postal service writes "SÃO PAULO", the table "SAO PAULO");
+    // empty when the table knows none or more than one.
+    QString CodigoMunicipio(const QString& Cidade, const QString& UF);
     bool Dados_UF();
     bool Dados_TipoEnd();
     bool Dados_Funcionario();

@@ -243,7 +243,17 @@ bool TFrmCadastroCliente::EdtCepExit(bool Entrega)
     for (int i = 0; i < 5; ++i)
         cds->FieldByName(QString::fromUtf8(Entrega ? entrega[i] : principal[i]))
             ->SetAsString(DmClientes->CdsEndereco->FieldByName(QString::fromUtf8(origem[i]))->AsString());
+    if (!Entrega)
+        CodigoDoMunicipio();
     return true;
+}
+
+void TFrmCadastroCliente::CodigoDoMunicipio()
+{
+    // No address source sends the IBGE code: the municipality table knows it by name and state. A
+    // city it does not know leaves the box empty, for the operator to pick it.
+    DmClientes->CdsContatosCODCIDADE->SetAsString(DmClientes->CodigoMunicipio(
+        DmClientes->CdsContatosCIDADE_END->AsString(), DmClientes->CdsContatosUF_END->AsString()));
 }
 
 bool TFrmCadastroCliente::EdtCodCidadeExit()
@@ -281,6 +291,7 @@ void TFrmCadastroCliente::BuscaEndereco()
     DmClientes->CdsContatosBAIRRO_END->SetAsString(busca.sBairro.toUpper());
     DmClientes->CdsContatosCIDADE_END->SetAsString(busca.sCidade.toUpper());
     DmClientes->CdsContatosUF_END->SetAsString(busca.sUF.toUpper());
+    CodigoDoMunicipio();
 }
 
 void TFrmCadastroCliente::ContatosAdicionais()

@@ -58,4 +58,6 @@ protected:
 
 private:
     void FormShow();
+    // The main address's municipality code, from its city and state.
+    void CodigoDoMunicipio();
 };

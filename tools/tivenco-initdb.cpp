@@ -1,8 +1,9 @@
 // tivenco-initdb PATH [--demo [--replace-old-demo]] [--user NAME] [--password PASSWORD]
 // Creates a Tivenco database at PATH (a file for the embedded engine, or host:path for a server)
 // from db/schema/*.sql and, with --demo, loads db/demo.sql, marks the database as the demo,
-// activates the demo's simulated SAT device with the demo company as the emitter it signs for
-// and, when the program's folder has none, writes a throw-away EAD key there.
+// signs the demo's rows as the program's own saves sign them, activates the demo's simulated SAT
+// device with the demo company as the emitter it signs for and, when the program's folder has
+// none, writes a throw-away EAD key there.
 
 #include "app/uDemonstracao.h"
 #include "core/uDmFsc.h"
@@ -33,7 +34,8 @@ int Usage()
     return 2;
 }
 
-// The demo's device and key; a failure here leaves the database made and is only reported.
+// The demo's signatures, device and key; a failure here leaves the database made and is only
+// reported.
 void PreparaDemonstracao(const QString& path, const QString& user, const QString& password)
 {
     try {
@@ -51,7 +53,12 @@ void PreparaDemonstracao(const QString& path, const QString& user, const QString
         conexao.Params.User_Name = user;
         conexao.Params.Password = password;
         conexao.Open();
-        GravaVersaoDemonstracao(conexao);
+        try {
+            GravaVersaoDemonstracao(conexao);
+            std::printf("tivenco-initdb: %d rows of the signed tables signed\n", AssinaRegistrosDemonstracao(conexao));
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "tivenco-initdb: warning: demo rows not signed: %s\n", qPrintable(e.Message()));
+        }
         std::printf("tivenco-initdb: %s\n", qPrintable(AtivaSATDemonstracao(conexao)));
     } catch (const Exception& e) {
         std::fprintf(stderr, "tivenco-initdb: warning: demo SAT not activated: %s\n", qPrintable(e.Message()));
@@ -89,6 +96,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     UseCNumericLocale();
+    // The rows are signed in the texts of numbers and dates the program will check them with.
+    LoadFormatSettingsFromEnvironment();
     const QStringList args = app.arguments().mid(1);
     QString path;
     bool demo = false;

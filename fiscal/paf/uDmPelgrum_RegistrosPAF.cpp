@@ -147,11 +147,11 @@ void TDmPelgrum::CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
     Dados_Empresa(gIDEmpresa);
     const QString cnpj = CdsEmpresaCNPJ_CPF->AsString();
     // The company's stock rows read once: the day's stock of a product that has one, its record's
-    // stock otherwise.
+    // stock otherwise. A row whose day's stock was never taken holds none.
     QHash<qint64, double> estoques;
     {
         auto qry = Consulta({ QStringLiteral("select e.idproduto, e.estoque_dia from estoque e"),
-            QStringLiteral("where e.idempresa = :pIDEmpresa") });
+            QStringLiteral("where e.idempresa = :pIDEmpresa and e.estoque_dia is not null") });
         qry->ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
         qry->Open();
         TField *fProduto = ColunaPAF(qry.get(), "IDPRODUTO"), *fDia = ColunaPAF(qry.get(), "ESTOQUE_DIA");

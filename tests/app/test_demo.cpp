@@ -1,8 +1,11 @@
 // The demo database (what "tivenco-initdb PATH --demo" makes): every opener of the main data
 // module finds the demo shop's rows.
 #include "TivencoVersao.h"
+#include "catalog/uDmProdutos.h"
+#include "core/uDmAuxiliar.h"
 #include "fuel/uDmPosto.h"
 #include "platform/db/Schema.h"
+#include "tests/support/AssinaturasTeste.h"
 #include "tests/support/DmPelgrumTeste.h"
 
 #include <QDir>
@@ -27,6 +30,9 @@ protected:
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("TIVENCO_HOME"), PastaDemo());
             env.remove(QStringLiteral("TIVENCO_SATSIM_DIR"));
+            // Signed in the regional settings this test program checks with (the Brazilian ones).
+            for (const char* v : { "LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG" })
+                env.remove(QLatin1String(v));
             ferramenta.setProcessEnvironment(env);
             ferramenta.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { p, QStringLiteral("--demo") });
             ferramenta.waitForFinished(120000);
@@ -127,6 +133,52 @@ TEST_F(DemoBanco, NewRowsFollowTheDemoKeys)
     dm->CdsEmpresa->Append();
     EXPECT_GT(dm->CdsEmpresaID->AsInteger(), 1);
     dm->CdsEmpresa->Cancel();
+}
+
+// The demo ships its signed rows signed: each passes the row check the register files run, and
+// "Registros do PAF-ECF" lists every product with its stock and unit, none marked as altered.
+TEST_F(DemoBanco, SignedRowsPassTheRowCheckAndTheRegisterFileShowsTheStock)
+{
+    TModuloTeste<TDmAuxiliar> auxiliar { DmAuxiliar };
+    auxiliar.Cria();
+    TDmPelgrum* dm = Dm();
+    TModuloTeste<TDmProdutos> produtos { DmProdutos };
+    produtos.Cria();
+    gIDEmpresa = 1;
+    EXPECT_EQ(LinhasAlteradas(dm), QStringList());
+
+    dm->PAFECF->sControleECFAtivo = 1; // as the Menu Fiscal leaves a terminal without a fiscal printer
+    const QString arquivo = FPasta.filePath(QStringLiteral("registros.txt"));
+    ASSERT_TRUE(dm->RegistrosECF(arquivo, Agora(), Agora(), false));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> e2;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("E2"))
+            e2 << l.trimmed();
+    auto P = [](const char* texto, int largura) { return QByteArray(texto).leftJustified(largura, ' '); };
+    const struct {
+        const char *ean, *descricao, *unidade, *estoque;
+    } esperados[] = {
+        { "7891234000019", "ARROZ TIPO 1 5KG", "UN", "+000120000" },
+        { "7891234000026", "FEIJAO CARIOCA 1KG", "UN", "+000200000" },
+        { "7891234000033", "ACUCAR REFINADO 1KG", "UN", "+000150000" },
+        { "7891234000040", "OLEO DE SOJA 900ML", "UN", "+000090000" },
+        { "7891234000057", "CAFE TORRADO E MOIDO 500G", "UN", "+000080000" },
+        { "7891234000064", "REFRIGERANTE COLA 2L", "UN", "+000060000" },
+        { "7891234000071", "AGUA MINERAL 500ML", "UN", "+000240000" },
+        { "7891234000088", "CERVEJA PILSEN LATA 350ML", "UN", "+000480000" },
+        { "7891234000095", "BANANA PRATA", "KG", "+000035500" },
+        { "7891234000101", "TOMATE", "KG", "+000022750" },
+        { "7891234000118", "PAO FRANCES", "KG", "+000010000" },
+        { "7891234000125", "CESTA BASICA MERCEARIA", "UN", "+000000000" },
+        { "7891234000132", "GASOLINA COMUM", "L", "+010000000" },
+    };
+    QList<QByteArray> esperado;
+    for (const auto& p : esperados)
+        esperado << "E2" + QByteArray("11222333000181") + P(p.ean, 14) + P(p.descricao, 50) + P(p.unidade, 6)
+                + p.estoque;
+    EXPECT_EQ(e2, esperado);
 }
 
 // The demo device is activated in the program folder's simulator state and linked to the

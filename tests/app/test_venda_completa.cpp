@@ -8,8 +8,10 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmLiberacao.h"
 #include "platform/comp/FscEAD.h"
 #include "printing/FscPosPrinter.h"
+#include "tests/checkout/MesasVendaSupport.h"
 #include "tests/support/VendaDemoTeste.h"
 #include "tests/support/VendaNaTelaTeste.h"
 
@@ -38,6 +40,22 @@ protected:
         FJanela.reset();
         VendaDemoTeste::TearDown();
     }
+    // Every row of the query, its columns' text joined by '|'.
+    static QStringList Linhas(const char* sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(QString::fromUtf8(sql));
+        QStringList linhas;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                campos << q.Fields(i)->AsString();
+            linhas << campos.join(u'|');
+        }
+        return linhas;
+    }
+
     std::unique_ptr<TFrmPrincipalNFCe> FJanela;
 };
 
@@ -150,6 +168,83 @@ TEST_F(VendaCompleta, LoginRegisterSaleAndExtract)
     EXPECT_EQ(Valor("select count(*) from CAIXA_MOV where ID_CAIXA <> " + QString::number(caixa)).toInt(), 0);
     // And the stock of the three products went down by one.
     EXPECT_DOUBLE_EQ(Valor("select sum(ESTOQUE) from PRODUTOS where ID in (1, 2, 3)").toDouble(), 120 + 200 + 150 - 3);
+}
+
+// The demo's card methods credit the till as cash and cheques do: after a card sale and a cash sale,
+// the closing that declares what each method took (the float and the cash in cash, the slip in
+// card) ends at 0,00.
+TEST_F(VendaCompleta, ClosingAfterACardSaleDeclaringWhatEachMethodTookEndsAtZero)
+{
+    IniciaModulos();
+    DmPelgrum->PAFECF->gIDOperador = 1;
+    FJanela = std::make_unique<TFrmPrincipalNFCe>();
+    FJanela->Timer1->stop();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmAbreCaixa>(vendanatela::PreencheAberturaDemo);
+        FDialogos.Expect(mtInformation, QStringLiteral("Caixa aberto com sucesso!"));
+        FJanela->ActAbreCaixaExecute();
+    }
+    auto tela = mesasvenda::AbreTela();
+    const int cartao = vendanatela::Vende(*tela, { "7891234000026" });
+    {
+        FDialogos.Expect(
+            mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo);
+        TModalDriver driver(20000);
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) {
+            f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findText("CARTAO DE DEBITO"));
+            f->ActCartao->trigger();
+        });
+        driver.OnNext<TFrmValorFormaPag>([](TFrmValorFormaPag* v) {
+            v->EdtValor->setText("8,49");
+            v->BtnConfirmar->click();
+        });
+        // A card on the shop's stand-alone terminal.
+        driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* p) {
+            p->CbxTipoOperacao->setCurrentIndex(1);
+            p->CbxBandeiras->setCurrentIndex(p->CbxBandeiras->findText("ELO"));
+            p->EdtNSU->setText("000123");
+            p->BtnOK->click();
+        });
+        tela->ActFechamentoCupomExecute();
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    const int dinheiro = vendanatela::Vende(*tela, { "7891234000033" });
+    {
+        TModalDriver driver(20000);
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
+        driver.OnNext<TFrmValorFormaPag>([](TFrmValorFormaPag* v) {
+            v->EdtValor->setText("10,00");
+            v->BtnConfirmar->click();
+        });
+        tela->ActFechamentoCupomExecute();
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    tela.reset();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    for (int pedido : { cartao, dinheiro })
+        EXPECT_EQ(
+            Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(pedido)).toString().size(), 44);
+    // Each sale credits the till with what stayed in it.
+    EXPECT_EQ(Linhas("select IDPEDIDO, DC, VALOR from CAIXA_MOV where IDPEDIDO > 0 order by ID"),
+        QStringList({ QStringLiteral("%1|C|8,49").arg(cartao), QStringLiteral("%1|C|4,59").arg(dinheiro) }));
+
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
+            f->EdtSenha->setText(QStringLiteral("719"));
+            f->EdtSenhaEnter();
+        });
+        driver.OnNext<TFrmFechaCaixa>([](TFrmFechaCaixa* f) { vendanatela::ContaFechamento(f, "104,59", "8,49"); });
+        FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbYes);
+        FJanela->ActFechaCaixaExecute();
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Linhas("select FECHADO, VALOR_DINHEIRO, VALOR_CARTAO, VALOR_FECHAMENTO from CAIXA "
+                     "where CAIXA = '001'"),
+        QStringList { "S|104,59|8,49|0" });
 }
 
 } // namespace

@@ -217,6 +217,52 @@ TEST_F(BuscaEnderecoTeste, CtrlKCopiesTheChosenAddressUpperCasedAndF10ChangesNot
     c->Cancel();
 }
 
+// The service sends no IBGE code: the lookup takes it from the municipality table by the city and
+// state it answers (accents aside), so a new customer saves at once. A city the table does not know
+// leaves the code empty (the last address's code does not stay), and saving asks for it.
+TEST_F(BuscaEnderecoTeste, CtrlKFillsTheIbgeCodeSoTheNewCustomerSaves)
+{
+    Executa("insert into COD_MUN_IBGE (COD_UF, COD_MUNICIPIO, UF, MUNICIPIO, UF_SIGLA) values ('35', '50308', "
+            "'SAO PAULO', 'SAO PAULO', 'SP')");
+    FSim.Enderecos("01001000|PRAÇA DA SÉ|SÉ|SÃO PAULO|SP\n20010000|RUA PRIMEIRO DE MARÇO|CENTRO|RIO DE JANEIRO|RJ\n");
+    TFrmCadastroCliente cadastro;
+    cadastro.show();
+    auto busca = [&cadastro](const char* cep) {
+        TModalDriver driver;
+        driver.OnNext<TFrmBuscaEnd>([cep](TFrmBuscaEnd* j) {
+            Busca(*j, 0, QLatin1String(cep));
+            PressKey(j->GridResultado, Qt::Key_Return);
+        });
+        cadastro.findChild<QAction*>("ActBuscaEndereco")->trigger();
+        EXPECT_EQ(driver.Pending(), 0);
+    };
+    for (auto [caixa, texto] :
+        { std::pair { cadastro.EdtNome, "MARIA" }, std::pair { cadastro.EdtCNPJ, "52998224725" } }) {
+        caixa->setFocus();
+        TypeText(caixa, QLatin1String(texto));
+    }
+    busca("01001000");
+    EXPECT_EQ(DmClientes->CdsContatosCODCIDADE->AsString(), "3550308");
+    busca("20010000");
+    EXPECT_EQ(DmClientes->CdsContatosCIDADE_END->AsString(), "RIO DE JANEIRO");
+    EXPECT_TRUE(DmClientes->CdsContatosCODCIDADE->AsString().isEmpty());
+    FDialogos.Expect(mtWarning, QString::fromUtf8("É necessário validar o codigo do município do cliente!"));
+    cadastro.ActConfirmar->trigger();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor("select count(*) from CONTATO").toInt(), 0);
+
+    busca("01001000");
+    EXPECT_EQ(cadastro.EdtCodCidade->text(), "3550308");
+    cadastro.ActConfirmar->trigger();
+    EXPECT_EQ(cadastro.result(), QDialog::Accepted);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select NOME || '|' || CIDADE_END || '|' || UF_END || '|' || CODCIDADE from CONTATO "
+                                   "where ID = %1")
+                        .arg(cadastro.sIDCliente))
+                  .toString(),
+        QString::fromUtf8("MARIA|SÃO PAULO|SP|3550308"));
+}
+
 TEST_F(BuscaEnderecoTeste, WebFailuresShowTheErrorAndLeaveTheGridEmpty)
 {
     struct Caso {

@@ -214,6 +214,33 @@ TEST_F(DmClientesTeste, MunicipalitiesByCodeAndByState)
     EXPECT_FALSE(dm->Dados_CodCidade("RJ", false));
 }
 
+// The code of a municipality by its name and state as the postal service writes them.
+TEST_F(DmClientesTeste, MunicipalityCodeByNameAndState)
+{
+    Executa("insert into COD_MUN_IBGE values ('35', '50308', 'SAO PAULO', 'SAO PAULO', 'SP')");
+    Executa("insert into COD_MUN_IBGE values ('35', '09502', 'SAO PAULO', 'CAMPINAS', 'SP')");
+    Executa("insert into COD_MUN_IBGE values ('35', '29401', 'SAO PAULO', 'MOGI DAS CRUZES', 'SP')");
+    Executa("insert into COD_MUN_IBGE values ('35', '29402', 'SAO PAULO', 'MOGI', 'SP')");
+    Executa("insert into COD_MUN_IBGE values ('23', '04400', 'CEARA', 'FORTALEZA', 'CE')");
+    // Two rows of one name in one state name no municipality.
+    Executa("insert into COD_MUN_IBGE values ('51', '00001', 'MATO GROSSO', 'SANTA RITA', 'MT')");
+    Executa("insert into COD_MUN_IBGE values ('51', '00002', 'MATO GROSSO', 'SANTA RITA', 'MT')");
+    const struct {
+        const char *cidade, *uf, *codigo;
+    } casos[] = {
+        { "SÃO PAULO", "SP", "3550308" }, { "São Paulo", "sp", "3550308" }, { " SAO PAULO ", " SP ", "3550308" },
+        { "Campinas", "SP", "3509502" }, { "MOGI", "SP", "3529402" }, // the whole name, not a part of another
+        { "FORTALEZA", "SP", "" }, // another state's
+        { "SÃO PAULO", "RJ", "" }, { "PARIS", "SP", "" }, { "SANTA RITA", "MT", "" }, { "", "SP", "" },
+        { "SAO PAULO", "", "" }, { "O'HARA", "SP", "" }, // a quote is only text
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cidade);
+        EXPECT_EQ(
+            DmClientes->CodigoMunicipio(QString::fromUtf8(c.cidade), QString::fromUtf8(c.uf)), QLatin1String(c.codigo));
+    }
+}
+
 TEST_F(DmClientesTeste, StateTableFromAbbreviations)
 {
     TDmClientes* dm = DmClientes;

@@ -390,6 +390,7 @@ TEST_F(CadastroClienteTeste, MunicipalityCodeIsCheckedOrPicked)
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
+// The main address chosen brings its municipality's IBGE code; the delivery one leaves it.
 TEST_F(CadastroClienteTeste, PostalCodeOnLeavingOffersTheCachedAddresses)
 {
     Executa("insert into ENDERECO (ID, CEP, ENDERECO, BAIRRO, CIDADE, UF) values (1, '01310100', 'AV PAULISTA', "
@@ -406,11 +407,13 @@ TEST_F(CadastroClienteTeste, PostalCodeOnLeavingOffersTheCachedAddresses)
         bool entrega;
         Qt::Key tecla;
         QStringList esperado; // street, district, city, postal code, state of that tab
+        const char* codigo; // the municipality's
     };
     const Caso casos[] = {
-        { "main, Enter", false, Qt::Key_Return, { "AV PAULISTA", "BELA VISTA", "SAO PAULO", "01310100", "SP" } },
-        { "delivery, Enter", true, Qt::Key_Return, { "AV PAULISTA", "BELA VISTA", "SAO PAULO", "01310100", "SP" } },
-        { "main, Esc", false, Qt::Key_Escape, { "", "", "", "", "" } },
+        { "main, Enter", false, Qt::Key_Return, { "AV PAULISTA", "BELA VISTA", "SAO PAULO", "01310100", "SP" },
+            "3550308" },
+        { "delivery, Enter", true, Qt::Key_Return, { "AV PAULISTA", "BELA VISTA", "SAO PAULO", "01310100", "SP" }, "" },
+        { "main, Esc", false, Qt::Key_Escape, { "", "", "", "", "" }, "" },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -421,6 +424,7 @@ TEST_F(CadastroClienteTeste, PostalCodeOnLeavingOffersTheCachedAddresses)
             DmClientes->CdsContatos->FieldByName(principal[i])->Clear();
             DmClientes->CdsContatos->FieldByName(entrega[i])->Clear();
         }
+        DmClientes->CdsContatosCODCIDADE->Clear();
         (c.entrega ? j.EdtCepEnt : j.EdtCep)->setText("01310100");
         TModalDriver driver;
         driver.OnNext<TFrmSelEndereco>([&](TFrmSelEndereco* s) { PressKey(s->GridEndereco, c.tecla); });
@@ -432,6 +436,7 @@ TEST_F(CadastroClienteTeste, PostalCodeOnLeavingOffersTheCachedAddresses)
         }
         EXPECT_EQ(valores, c.esperado);
         EXPECT_EQ(outros, QStringList({ "", "", "", "", "" }));
+        EXPECT_EQ(DmClientes->CdsContatosCODCIDADE->AsString(), QLatin1String(c.codigo));
     }
     // An unknown code opens nothing.
     j.EdtCep->setText("99999999");

@@ -21,6 +21,7 @@ QString TProgramaTeste::ModeloDemo()
         c.Params.User_Name = QStringLiteral("SYSDBA");
         c.Open();
         GravaVersaoDemonstracao(c);
+        AssinaRegistrosDemonstracao(c);
         return p;
     }();
     return caminho;

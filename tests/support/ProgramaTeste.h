@@ -22,7 +22,7 @@ public:
     static bool EsperaJanela(QProcess& Processo, const QString& Janela, int Ms, QByteArray& Erros);
 
     // The demo database, made once per process (the schema and db/demo.sql, with the build's
-    // version as tivenco-initdb writes it).
+    // version and the rows signed as tivenco-initdb writes them).
     static QString ModeloDemo();
 
 private:

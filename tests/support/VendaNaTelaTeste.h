@@ -45,4 +45,15 @@ inline void PreencheAberturaDemo(TFrmAbreCaixa* pJanela)
     pJanela->BtnConfirmar->click();
 }
 
+// "Fechamento de Caixa" given what was counted in cash and in card slips, confirmed.
+inline void ContaFechamento(TFrmFechaCaixa* pJanela, const QString& pDinheiro, const QString& pCartao)
+{
+    for (auto [caixa, texto] :
+        { std::pair { pJanela->EdtDinheiro, pDinheiro }, std::pair { pJanela->EdtCartao, pCartao } }) {
+        caixa->setText(texto);
+        emit caixa->textEdited(texto);
+    }
+    pJanela->BtnConfirmar->click();
+}
+
 } // namespace vendanatela

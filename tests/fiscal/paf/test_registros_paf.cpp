@@ -190,9 +190,10 @@ TEST_F(RegistrosPAF, EmptyPeriodGivesU1ProductsE3AndOneR01PerTerminal)
     EXPECT_EQ(linhas, esperado);
 }
 
-// A fresh database: no day's stock taken and no stock position recorded. The stock is zero, with
-// no minus, and its position is dated by the file's period (no 1899 of an empty date).
-TEST_F(RegistrosPAF, StockOfAFreshDatabaseIsZeroDatedByThePeriod)
+// A fresh database: no day's stock taken and no stock position recorded. Each product's stock is
+// its record's (the stock row without a day's stock holds none), and its position is dated by the
+// file's period (no 1899 of an empty date).
+TEST_F(RegistrosPAF, StockOfAFreshDatabaseIsTheProductsDatedByThePeriod)
 {
     Executa("update ESTOQUE set ESTOQUE_DIA = null");
     Executa("update DADOS_TECNICOS set DATA_ESTOQUE = null, HORA_ESTOQUE = null");
@@ -207,8 +208,9 @@ TEST_F(RegistrosPAF, StockOfAFreshDatabaseIsZeroDatedByThePeriod)
     for (const auto& p : periodos) {
         SCOPED_TRACE(p.data.toStdString());
         const QList<QByteArray> linhas = Gera(p.inicio, p.fim);
-        EXPECT_EQ(DoRegistro(linhas, "E2").value(4),
-            QByteArray("E2") + kCnpj + P("7891000000059", 14) + P("LEITE", 50) + P("LT", 6) + "+000000000");
+        QList<QByteArray> e2 = E2();
+        e2[4] = QByteArray("E2") + kCnpj + P("7891000000059", 14) + P("LEITE", 50) + P("LT", 6) + "+000100000";
+        EXPECT_EQ(DoRegistro(linhas, "E2"), e2);
         EXPECT_EQ(DoRegistro(linhas, "E3"),
             QList<QByteArray> { "E3" + S1() + "A" + P("ECF-IF", 7) + P("BEMATECH", 20) + Mod() + p.data + "000000" });
     }
