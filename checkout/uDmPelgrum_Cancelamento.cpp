@@ -20,8 +20,9 @@ int TDmPelgrum::RetornaPedidoChaveSAT(const QString& pChave)
     const QString digitos = SomenteNumeros(pChave);
     if (digitos.isEmpty())
         return 0;
-    auto qry = Consulta(
-        { "select max(p.id) as id from pedido p", "where p.chave_nfe = :pChave", "or p.chave_nfe = :pChaveCFe" });
+    // Through the unique index of the keys: every closing asks before it stores one.
+    auto qry = Consulta({ "select max(p.id) as id from pedido p", "where nullif(trim(p.chave_nfe), '') = :pChave",
+        "or nullif(trim(p.chave_nfe), '') = :pChaveCFe" });
     qry->ParamByName(QStringLiteral("pChave"))->SetAsString(digitos);
     qry->ParamByName(QStringLiteral("pChaveCFe"))->SetAsString(QStringLiteral("CFe") + digitos);
     qry->Open();

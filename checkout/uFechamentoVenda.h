@@ -4,6 +4,7 @@
 // the system.
 
 #include "checkout/uCancelamentoVenda.h"
+#include "platform/sys/DateTime.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +19,15 @@ struct TEstadoFechamento {
     int Transacao = 0; // TEF transactions of this closing (the exchange files' control number)
     int NumeroSessao = 0; // the SAT session of the emission
     bool Contingencia = false; // NFC-e only: issued offline
+    // NFC-e only: the authority holds the note denied or cancelled; the order is settled, no
+    // longer pending, and the cashier was told what to do.
+    bool NotaEncerrada = false;
     // SAT only: the device's answer, stored by the transaction that follows it.
     QString ChaveSAT;
     int CodigoSEFAZ = 0;
     QByteArray RetornoSAT;
     QString FalhaAposEmitir; // the device issued the CF-e and only its processing here failed
+    TDateTime MomentoCFeSAT; // the CF-e's own moment, by the device's clock
     // Fiscal printer only: the operator gave up a retry; the closing ends with no failure
     // message and the receipt printer left active.
     bool Abandonado = false;
@@ -55,8 +60,9 @@ TSessaoSAT ConsultaSessaoSAT(int pSessao, QString& pFalha);
 // reach the caller, the transaction rolled back.
 void GravaEmissaoFechamento(int pID, TEstadoFechamento& Estado);
 // Asks the device about the session an order was sent under: Emitida only when it answers with
-// that order's own sale, Estado then holding the answer as the closing stores it; another sale
-// under the session means no document of this order.
+// that order's own sale (by the device's numbers, never by the clocks), Estado then holding the
+// answer as the closing stores it; another sale under the session means no document of this
+// order (SemDocumento, pFalha then telling so; empty when the device holds nothing under it).
 TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QString& pFalha);
 // The order, its items and payments closed: the screen holds no order.
 void EsvaziaPedidoTela();

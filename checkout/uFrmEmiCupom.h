@@ -4,6 +4,7 @@
 // drains one code per tick, so a scanner never waits for a slow registration.
 
 #include "core/uFrmPadrao.h"
+#include "platform/sys/DateTime.h"
 
 #include <QList>
 #include <functional>
@@ -61,6 +62,8 @@ public:
     double xValAcres = 0;
     bool xPercentual = false;
     bool JaHouveErroFechamento = false;
+    // The SAT's clock was found far from this computer's and the cashier told so: once per screen.
+    bool xRelogioSATAvisado = false;
     int PausaFilaMs = 500; // the pause after each registration that paces the queue
     // The fiscal-printer finishing's pauses: each payment's progress text, and before a retry.
     int PausaRegistroECFMs = 1000;
@@ -174,6 +177,9 @@ private:
     bool ProcessaCartoesFechamento(int pID, int pTipoTef, bool pJaEmitido, TEstadoFechamento& pEstado);
     // The document of that kind; its outcome in pEstado.Sucesso.
     void EmiteDocumentoFechamento(int pTipoDoc, int pID, TEstadoFechamento& pEstado, TBloqueioEntrada& pBloqueio);
+    // A CF-e moment (the SAT's clock) more than an hour from this computer's is told to the
+    // cashier, once per screen.
+    void AvisaRelogioSAT(TDateTime pMomentoCFe);
     // The after-emission steps of a successful document, or the failure's message.
     void ConcluiEmissaoFechamento(
         int pTipoDoc, int pID, bool pJaConcluido, TEstadoFechamento& pEstado, TBloqueioEntrada& pBloqueio);

@@ -261,13 +261,19 @@ QString TFrmEmiCupom::MotivoPedidoEmitido()
     if (sessao <= 0)
         return QString();
     // A session on the order means the device may have issued the sale before the answer was
-    // stored: only the device can tell.
+    // stored: only the device can tell, and only by its own records whether the CF-e it holds
+    // under the session is this order's (a session comes back after a thousand orders).
     QString falha;
-    switch (ConsultaSessaoSAT(sessao, falha)) {
+    TEstadoFechamento estado;
+    switch (RecuperaVendaSAT(dm->CdsPedidosID->AsInteger(), sessao, estado, falha)) {
     case TSessaoSAT::SemDocumento:
+        if (!falha.isEmpty())
+            MessageDlg(falha, mtInformation, { mbOK });
         return QString();
     case TSessaoSAT::Emitida:
-        return QStringLiteral("O SAT já emitiu o CF-e deste pedido (sessão %1).").arg(sessao);
+        return QStringLiteral("O SAT já emitiu o CF-e deste pedido (sessão %1, chave %2).")
+            .arg(sessao)
+            .arg(estado.ChaveSAT);
     default:
         return QStringLiteral("Não foi possível consultar a sessão %1 no SAT: %2. O CF-e deste pedido pode ter "
                               "sido emitido.")

@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,31 +93,67 @@ bool MesmaVendaSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido)
         && igual(pago(pEnviado), pago(pRecebido), 0.005);
 }
 
-// How far the device's clock may run behind the terminal's while its CF-e still counts as issued
-// after the order's session was committed: twelve hours, so that a terminal whose clock keeps UTC,
-// another zone of the country or the abolished summer time, against a device on Brasília time,
-// loses no sale (a refused answer would be issued again under a fresh session). A session comes
-// back only after a thousand orders of the terminal, which no counter rings up in twelve hours
-// (a sale every 43 seconds), and the basket must match as well.
-constexpr double kMargemRelogioSAT = 12.0 / 24; // in days
-
 // The moment kept beside a committed session, in the CF-e's own dEmi and hEmi form.
 QString MomentoSessaoSAT(TDateTime pMomento)
 {
     return FormatDateTime(QStringLiteral("yyyymmddhhnnss"), pMomento);
 }
 
-// Whether the CF-e the device answered is this order's: the sale that was sent, issued no earlier
-// than the order's session was committed (pHoraSessao; an order stored before that moment was
-// kept has only the sale to compare). A session reused after the thousand-order window is
-// otherwise answered with the old sale, which may hold the same basket.
-bool CFeDoPedidoSAT(const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido, const QString& pHoraSessao)
+// Whether the device numbered the CF-e after the order's session was committed: its number lies
+// ahead of the last one this terminal had stored of that device by then (pNumeros, the pairs
+// committed with the session). A device the terminal had stored nothing of numbered none of its
+// sales. Six-digit numbers wrap: ahead is less than half the range ahead, as the database keeps
+// them. Only the device's own numbers count: its clock and the terminal's may be hours apart.
+bool NumeradoAposSessaoSAT(const dfeCFe::TCFe& pRecebido, const QString& pNumeros)
 {
-    if (!MesmaVendaSAT(pEnviado, pRecebido))
-        return false;
-    if (pHoraSessao.size() != 14 || SomenteNumeros(pHoraSessao) != pHoraSessao)
-        return true;
-    return MomentoSessaoSAT(TDateTime(pRecebido.ide.DataHora() + kMargemRelogioSAT)) >= pHoraSessao;
+    constexpr int kFaixa = 1000000;
+    for (const QString& par : pNumeros.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList partes = par.split(QLatin1Char(':'));
+        bool serieOk = false, numeroOk = false;
+        const int serie = partes.value(0).toInt(&serieOk);
+        const int ultimo = partes.value(1).toInt(&numeroOk);
+        if (partes.size() != 2 || !serieOk || !numeroOk || serie != pRecebido.ide.nserieSAT)
+            continue;
+        const int adiante = ((pRecebido.ide.nCFe - ultimo) % kFaixa + kFaixa) % kFaixa;
+        return adiante > 0 && adiante < kFaixa / 2;
+    }
+    return true;
+}
+
+enum class TDonoCFeSAT {
+    Pedido, // the order's own CF-e
+    OutraVenda, // another sale's: another basket, or numbered before the session was committed
+    OutroPedido, // another order holds its key: never stored on a second one
+};
+
+// Whose is a CF-e the device answered for order pID's session, by the device's own records: the
+// order's when it holds the sale that was sent (pEnviado) and the device numbered it after the
+// session was committed (pNumeros); even then, a key another order holds (pOutro) is not taken.
+// A session comes back to the draw after a thousand orders while the device may still answer
+// for it with the old sale, which may hold the same basket.
+TDonoCFeSAT DonoCFeSAT(
+    int pID, const dfeCFe::TCFe& pEnviado, const dfeCFe::TCFe& pRecebido, const QString& pNumeros, int& pOutro)
+{
+    pOutro = 0;
+    if (!MesmaVendaSAT(pEnviado, pRecebido) || !NumeradoAposSessaoSAT(pRecebido, pNumeros))
+        return TDonoCFeSAT::OutraVenda;
+    const int outro = DmPelgrum->RetornaPedidoChaveSAT(pRecebido.infCFe.ID);
+    if (outro > 0 && outro != pID) {
+        pOutro = outro;
+        return TDonoCFeSAT::OutroPedido;
+    }
+    return TDonoCFeSAT::Pedido;
+}
+
+QString MensagemOutroPedidoSAT(const QString& pChave, int pOutro, int pID, int pSessao)
+{
+    return QStringLiteral("O CF-e da chave %1, que o SAT deu para a sessão %2, já está gravado no pedido %3 e não "
+                          "pode ser gravado em um segundo pedido. O pedido %4 continua pendente: confira os dois "
+                          "pedidos antes de reenviá-lo.")
+        .arg(SomenteNumeros(pChave))
+        .arg(pSessao)
+        .arg(pOutro)
+        .arg(pID);
 }
 
 bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
@@ -338,6 +375,8 @@ void TFrmEmiCupom::EmiteDocumentoFechamento(
     case cDocSAT:
         pBloqueio.Libera();
         pEstado.Sucesso = EmiteCFeSAT(pID, pEstado);
+        if (pEstado.Sucesso)
+            AvisaRelogioSAT(pEstado.MomentoCFeSAT);
         break;
     case cDocNFCe:
         pBloqueio.Libera();
@@ -359,6 +398,26 @@ void TFrmEmiCupom::EmiteDocumentoFechamento(
         });
         break;
     }
+}
+
+void TFrmEmiCupom::AvisaRelogioSAT(TDateTime pMomentoCFe)
+{
+    // The documents carry the device's moment; the sale's decisions rest on the device's numbers,
+    // so the sale goes on and the cashier learns it once, not at every sale.
+    constexpr double kUmaHora = 1.0 / 24;
+    const double diferenca = pMomentoCFe - Now();
+    if (xRelogioSATAvisado || pMomentoCFe <= 0 || std::abs(diferenca) <= kUmaHora)
+        return;
+    xRelogioSATAvisado = true;
+    const int horas = std::max(1, int(std::lround(std::abs(diferenca) * 24)));
+    const QString formato = QStringLiteral("dd/mm/yyyy hh:nn");
+    ShowMessage(QStringLiteral("O relógio do SAT está %1 %2 em relação ao relógio deste computador (SAT: %3; "
+                               "computador: %4).\r\nA venda foi registrada normalmente, mas os cupons fiscais saem "
+                               "com a data e a hora do SAT: acerte o relógio do computador ou peça a revisão do SAT.")
+                    .arg(horas == 1 ? QStringLiteral("1 hora") : QStringLiteral("%1 horas").arg(horas))
+                    .arg(diferenca < 0 ? QStringLiteral("atrasado") : QStringLiteral("adiantado"))
+                    .arg(FormatDateTime(formato, pMomentoCFe))
+                    .arg(FormatDateTime(formato, Now())));
 }
 
 void TFrmEmiCupom::ConcluiEmissaoFechamento(
@@ -422,7 +481,7 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
     case cDocNFCe:
         if (pEstado.CartaoDesfeito)
             CancelaDocumentoCartaoDesfeito(pTipoDoc, pID);
-        else
+        else if (!pEstado.NotaEncerrada)
             MensagemProd(QStringLiteral("Erro ao emitir a NFCe. Use a opção de pendentes!"));
         break;
     case cDocSAT:
@@ -525,16 +584,31 @@ TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QSt
     }
     dfeCFe::TCFe enviado;
     enviado.Assign(*sat->CFe());
+    const QString numeros = dm->CdsPedidosNCFE_SESSAO->AsString().trimmed();
     const TSessaoSAT situacao = ConsultaSessaoSAT(pSessao, pFalha);
+    if (situacao == TSessaoSAT::SemDocumento)
+        pFalha.clear();
     if (situacao != TSessaoSAT::Emitida)
         return situacao;
-    // Another sale under this session: this order was never issued.
-    if (!CFeDoPedidoSAT(enviado, *sat->CFe(), dm->CdsPedidosHORA_SESSAO->AsString().trimmed()))
-        return TSessaoSAT::SemDocumento;
     const QString chave = ChaveConferida(*sat);
     if (chave.isEmpty()) {
         pFalha = QStringLiteral("A resposta do SAT não traz um CF-e válido (sessão %1).").arg(pSessao);
         return TSessaoSAT::Indefinida;
+    }
+    int outro = 0;
+    switch (DonoCFeSAT(pID, enviado, *sat->CFe(), numeros, outro)) {
+    case TDonoCFeSAT::OutraVenda:
+        // Another sale under this session: this order was never issued.
+        pFalha = QStringLiteral("A sessão %1 deste pedido foi usada antes por outra venda (CF-e %2), e o SAT "
+                                "responde por ela com aquele CF-e: este pedido não tem CF-e emitido.")
+                     .arg(pSessao)
+                     .arg(chave);
+        return TSessaoSAT::SemDocumento;
+    case TDonoCFeSAT::OutroPedido:
+        pFalha = MensagemOutroPedidoSAT(chave, outro, pID, pSessao);
+        return TSessaoSAT::Indefinida;
+    case TDonoCFeSAT::Pedido:
+        break;
     }
     const TFscSATResposta& r = sat->Resposta();
     Estado.ChaveSAT = chave;
@@ -562,7 +636,7 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     if (!dm->GerarSAT(pID))
         return false;
     const int sessaoAnterior = dm->CdsPedidosNUMEROSESSAO->AsInteger();
-    const QString horaAnterior = dm->CdsPedidosHORA_SESSAO->AsString().trimmed();
+    const QString numerosAnteriores = dm->CdsPedidosNCFE_SESSAO->AsString().trimmed();
     // What was built from the order, to compare with what the device answers and, when a session
     // query brings another sale, to send: the device's answer replaces the component's CF-e.
     dfeCFe::TCFe enviado;
@@ -604,9 +678,18 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
                             .arg(sat->Resposta().mensagemRetorno()));
             return false;
         }
-        if (recuperado && !CFeDoPedidoSAT(enviado, *sat->CFe(), horaAnterior)) {
-            // Another sale answered under this session (a different basket, or issued before the
-            // session was this order's): this order was never issued, and gets a fresh session
+        int outro = 0;
+        const TDonoCFeSAT dono
+            = recuperado ? DonoCFeSAT(pID, enviado, *sat->CFe(), numerosAnteriores, outro) : TDonoCFeSAT::Pedido;
+        if (recuperado && dono == TDonoCFeSAT::OutroPedido) {
+            // The device holds a CF-e that may be this sale's, and another order holds its key:
+            // neither a second order for it nor a second document for this sale.
+            ShowMessage(MensagemOutroPedidoSAT(sat->CFe()->infCFe.ID, outro, pID, sessaoAnterior));
+            return false;
+        }
+        if (recuperado && dono == TDonoCFeSAT::OutraVenda) {
+            // Another sale answered under this session (a different basket, or numbered before
+            // the session was this order's): this order was never issued, and gets a fresh session
             // (the rule refuses its old one while the order is pending).
             sat->DoLog(QStringLiteral("Sessão %1 do pedido %2 respondida com o CF-e de outra venda (%3): "
                                       "o pedido é enviado de novo com outra sessão.")
@@ -620,25 +703,26 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
             sat->CFe()->Assign(enviado);
     }
 
-    // The session this order holds on the database and its moment: the one its CF-e is stored
-    // under, whatever session an answer names.
+    // The session this order holds on the database and the device's numbers committed with it:
+    // the session its CF-e is stored under, whatever session an answer names.
     int sessaoGravada = sessaoAnterior;
-    QString horaGravada = horaAnterior;
+    QString numerosGravados = numerosAnteriores;
     if (!recuperado) {
-        sat->OnGetNumeroSessao = [dm, pID, &anterior, &sessaoGravada, &horaGravada](int& n) {
+        sat->OnGetNumeroSessao = [dm, pID, &anterior, &sessaoGravada, &numerosGravados](int& n) {
             if (anterior)
                 anterior(n);
             if (!dm->Dados_Pedido(pID, 0))
                 throw Exception(QStringLiteral("Pedido não encontrado. O CF-e não foi enviado."));
-            const QString hora = MomentoSessaoSAT(Now());
+            const QString numeros = dm->NumerosCFeSATSessao();
             dm->CdsPedidos->Edit();
             dm->CdsPedidosNUMEROSESSAO->SetAsInteger(n);
-            dm->CdsPedidosHORA_SESSAO->SetAsString(hora);
+            dm->CdsPedidosHORA_SESSAO->SetAsString(MomentoSessaoSAT(Now()));
+            dm->CdsPedidosNCFE_SESSAO->SetAsString(numeros);
             if (!GravaAlteracoes(dm->CdsPedidos))
                 throw Exception(
                     QStringLiteral("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
             sessaoGravada = n;
-            horaGravada = hora;
+            numerosGravados = numeros;
         };
         sat->Resposta().Clear();
         try {
@@ -672,18 +756,31 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     }
     // A well-formed answer may still carry another sale: it confirms nothing unless it is this
     // order's, under the session the order holds.
-    if (!recuperado
-        && ((r.numeroSessao() > 0 && r.numeroSessao() != sessaoGravada)
-            || !CFeDoPedidoSAT(enviado, *sat->CFe(), horaGravada))) {
-        sat->DoLog(QStringLiteral("Resposta da sessão %1 do pedido %2 com o CF-e de outra venda (%3).")
-                       .arg(sessaoGravada)
-                       .arg(pID)
-                       .arg(chave));
-        ShowMessage(QStringLiteral("A resposta do SAT traz o CF-e de outra venda (chave %1). O pedido continua "
-                                   "pendente com a sessão %2.")
-                        .arg(chave)
-                        .arg(sessaoGravada));
-        return false;
+    if (!recuperado) {
+        int outro = 0;
+        const TDonoCFeSAT dono = r.numeroSessao() > 0 && r.numeroSessao() != sessaoGravada
+            ? TDonoCFeSAT::OutraVenda
+            : DonoCFeSAT(pID, enviado, *sat->CFe(), numerosGravados, outro);
+        if (dono == TDonoCFeSAT::OutroPedido) {
+            sat->DoLog(QStringLiteral("Resposta da sessão %1 do pedido %2 com o CF-e do pedido %3 (%4).")
+                           .arg(sessaoGravada)
+                           .arg(pID)
+                           .arg(outro)
+                           .arg(chave));
+            ShowMessage(MensagemOutroPedidoSAT(chave, outro, pID, sessaoGravada));
+            return false;
+        }
+        if (dono == TDonoCFeSAT::OutraVenda) {
+            sat->DoLog(QStringLiteral("Resposta da sessão %1 do pedido %2 com o CF-e de outra venda (%3).")
+                           .arg(sessaoGravada)
+                           .arg(pID)
+                           .arg(chave));
+            ShowMessage(QStringLiteral("A resposta do SAT traz o CF-e de outra venda (chave %1). O pedido continua "
+                                       "pendente com a sessão %2.")
+                            .arg(chave)
+                            .arg(sessaoGravada));
+            return false;
+        }
     }
     // The answer is stored by the closing's one transaction that follows.
     pEstado.ChaveSAT = chave;
@@ -691,6 +788,7 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     pEstado.CodigoSEFAZ = r.codigoSEFAZ();
     pEstado.RetornoSAT = r.RetornoStr().toUtf8();
     pEstado.FalhaAposEmitir = falhaAposEmitir;
+    pEstado.MomentoCFeSAT = sat->CFe()->ide.DataHora();
     return true;
 }
 

@@ -29,9 +29,17 @@ bool EmiteNFCeFechamento(TFrmEmiCupom& Tela, TEstadoFechamento& Estado)
     const int id = dm->CdsPedidosID->AsInteger();
     bool contingencia = false;
     const auto progresso = [&Tela](const QString& texto) { Tela.ProgressoFechamento(texto); };
-    // A failure is told by the closing itself ("Erro ao emitir a NFCe...").
-    if (!dm->EmiteNFCePedido(id, contingencia, progresso))
+    // A failure is told by the closing itself ("Erro ao emitir a NFCe..."), unless the authority
+    // holds the note denied or cancelled: then the order is settled and the cashier was told.
+    if (!dm->EmiteNFCePedido(id, contingencia, progresso)) {
+        auto qry = Consulta({ QStringLiteral("select p.status_nfe, p.cancelado from pedido p where p.id = :pID") });
+        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        qry->Open();
+        Estado.NotaEncerrada = !qry->Eof()
+            && (TFscNFe::CstatDenegada(qry->Fields(0)->AsString().trimmed().toInt())
+                || qry->Fields(1)->AsString() == QLatin1String("S"));
         return false;
+    }
     Estado.Contingencia = contingencia;
     // The note stands once recorded: a printer that fails is told, the sale goes on.
     if (dm->sGerencal_NFCe == QLatin1String("S")) {

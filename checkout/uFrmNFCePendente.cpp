@@ -15,6 +15,8 @@ TFrmNFCePendente::TFrmNFCePendente(QWidget* parent)
         { QStringLiteral("select p.id,p.data_pedido,pedido_num, p.data_entrega,p.idcliente,"),
             QStringLiteral("p.cliente,p.valor_total,p.caixa from pedido p"),
             QStringLiteral("where p.cancelado = 'N' and p.confirmada = 'N'"),
+            // A denied note is no sale and waits for nothing.
+            QStringLiteral("and coalesce(p.status_nfe, '') not in ('110', '301', '302', '303')"),
             QStringLiteral("and ( ((p.chave_nfe is null or p.chave_nfe = '')"),
             QStringLiteral("and (p.coo is null or p.coo <=0)"), QStringLiteral("and p.nfe_tipoemiss is null)"),
             QStringLiteral("or (codigosefaz is not null and numerosessao is not null)"),

@@ -620,7 +620,8 @@ public:
                  *CdsPedidosARQUIVO_XML = nullptr, *CdsPedidosNOTAMANUAL = nullptr, *CdsPedidosMODELO = nullptr,
                  *CdsPedidosOBSNFE_1 = nullptr, *CdsPedidosOBSNFE_2 = nullptr, *CdsPedidosOBSNFE_3 = nullptr,
                  *CdsPedidosOBSNFE_4 = nullptr, *CdsPedidosCST = nullptr, *CdsPedidosCFOP = nullptr,
-                 *CdsPedidosHORA_SESSAO = nullptr, *CdsPedidosSESSAO_CANC = nullptr, *CdsPedidosCHAVE_CANC = nullptr;
+                 *CdsPedidosHORA_SESSAO = nullptr, *CdsPedidosSESSAO_CANC = nullptr, *CdsPedidosCHAVE_CANC = nullptr,
+                 *CdsPedidosNCFE_SESSAO = nullptr;
     TSQLTimeStampField *CdsPedidosDATA_PEDIDO = nullptr, *CdsPedidosHORA_PEDIDO = nullptr,
                        *CdsPedidosDATA_ENTREGA = nullptr, *CdsPedidosHORA_ENTREGA = nullptr,
                        *CdsPedidosDATA_AUTORIZA = nullptr, *CdsPedidosHORA_AUTORIZA = nullptr;
@@ -1104,6 +1105,10 @@ public:
     // or the cancellation's session of one of its last kSessoesSATLembradas orders.
     bool SessaoSATEmUso(int pNumero);
     static constexpr int kSessoesSATLembradas = 1000;
+    // The last CF-e number this terminal stored of each of its devices, as a session is committed
+    // with it (PEDIDO.NCFE_SESSAO): "serie:numero" pairs joined by ";", the most recent devices
+    // first; empty when it stored none.
+    QString NumerosCFeSATSessao();
     // Keeps Arquivoxml under the key in nfe_xml (the row replaced when the key is there).
     void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
     // The one-line answer file of the current order under Retorno/.

@@ -214,6 +214,7 @@ void TDmPelgrum::CriaDadosPedido()
     CdsPedidosHORA_SESSAO = Campo<TStringField>(CdsPedidos, "HORA_SESSAO", 14);
     CdsPedidosSESSAO_CANC = Campo<TStringField>(CdsPedidos, "SESSAO_CANC", 6);
     CdsPedidosCHAVE_CANC = Campo<TStringField>(CdsPedidos, "CHAVE_CANC", 44);
+    CdsPedidosNCFE_SESSAO = Campo<TStringField>(CdsPedidos, "NCFE_SESSAO", 250);
     // PEDIDO_ITENS
     CdsPedidoItensID = Campo<TIntegerField>(CdsPedidoItens, "ID", 0, true);
     CdsPedidoItensIDPEDIDO = Campo<TIntegerField>(CdsPedidoItens, "IDPEDIDO", 0, true);

@@ -119,8 +119,8 @@ CREATE TABLE PEDIDO (
   CAIXA_RESERVA      VARCHAR(3),
   -- The SAT session's companions, as text so that an order without them keeps its row signature:
   -- the terminal's moment when NUMEROSESSAO was committed (AAAAMMDDHHMMSS, as the CF-e's dEmi and
-  -- hEmi), which a CF-e found by that session must not precede; and the cancellation CF-e's session
-  -- and key, which the session rule must know as it knows the sale's.
+  -- hEmi), kept for the record only (the device's clock may be hours from the terminal's); and the
+  -- cancellation CF-e's session and key, which the session rule must know as it knows the sale's.
   HORA_SESSAO        VARCHAR(14),
   SESSAO_CANC        VARCHAR(6),
   CHAVE_CANC         VARCHAR(44),
@@ -129,6 +129,10 @@ CREATE TABLE PEDIDO (
   -- asked and cleared when its answer is recorded: a restart asks the document's keeper about it.
   -- Text, so that a null adds nothing to the row signature; outside the order dataset.
   CANC_PENDENTE      VARCHAR(11),
+  -- Committed with NUMEROSESSAO: the highest CF-e number this terminal had stored for each of its
+  -- devices by then ("serie:numero" pairs joined by ";", from SAT_NUMERACAO). A CF-e a session
+  -- query finds is the order's only with a number above its device's, whatever the clocks say.
+  NCFE_SESSAO        VARCHAR(250),
   CONSTRAINT PK_PEDIDO PRIMARY KEY (ID)
 );
 CREATE GENERATOR PEDIDO_ID;
@@ -140,6 +144,9 @@ CREATE INDEX IX_PEDIDO_CAIXA ON PEDIDO (CAIXA);
 -- The SAT session rule looks every drawn number up before the device is called.
 CREATE INDEX IX_PEDIDO_NUMEROSESSAO ON PEDIDO (NUMEROSESSAO);
 CREATE INDEX IX_PEDIDO_SESSAO_CANC ON PEDIDO (SESSAO_CANC);
+-- One fiscal document, one order: no key stands on two orders. Orders without a document hold
+-- null or an empty text (older code writes ''), which the index leaves out.
+CREATE UNIQUE INDEX UQ_PEDIDO_CHAVE_NFE ON PEDIDO COMPUTED BY (NULLIF(TRIM(CHAVE_NFE), ''));
 -- Pre-sale and DAV numbers, given once per order.
 CREATE GENERATOR NUMPV_ID;
 CREATE GENERATOR NUMDAV_ID;

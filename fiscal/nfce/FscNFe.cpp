@@ -98,6 +98,11 @@ bool TFscNFe::CstatCancelada(int AValue)
     return AValue == 101 || AValue == 151 || AValue == 155;
 }
 
+bool TFscNFe::CstatDenegada(int AValue)
+{
+    return AValue == 110 || (AValue >= 301 && AValue <= 303);
+}
+
 bool TFscNFe::EhAutorizacao(TdfeVersaoDF AVersao, TdfeModeloDF AModelo, int AUFCodigo)
 {
     // Layout 4.00 has only the authorisation services, for both models and every state.

@@ -69,6 +69,8 @@ public:
     static bool CstatConfirmada(int AValue);
     static bool CstatProcessado(int AValue);
     static bool CstatCancelada(int AValue);
+    // A denied note (110, 301 to 303): the authority keeps it and its number, and it is no sale.
+    static bool CstatDenegada(int AValue);
     static bool EhAutorizacao(TdfeVersaoDF AVersao, TdfeModeloDF AModelo, int AUFCodigo);
 
     static TSchemaNFe IdentificaSchema(const QString& AXML);

@@ -683,7 +683,10 @@ void TDmPelgrum::GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pP
             limpa->ExecSQL();
         }
         ReassinaPedido(pIDPedido);
-        if (primeira && !pChaveNFe.trimmed().isEmpty()) {
+        // A denied or cancelled note is no sale: its payments stay out of the day's totals.
+        const int cStat = Status_NFe.trimmed().toInt();
+        if (primeira && !pChaveNFe.trimmed().isEmpty() && !TFscNFe::CstatDenegada(cStat)
+            && !TFscNFe::CstatCancelada(cStat)) {
             auto fp = Consulta({ QStringLiteral("select f.DESCRICAO, f.VALOR, f.TROCO from pedido_formapag f"),
                 QStringLiteral("where f.idpedido = :pID order by f.id") });
             fp->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
@@ -788,10 +791,11 @@ int TDmPelgrum::RetornaSequenciaCartaCorrecao()
 bool TDmPelgrum::VerificaNFCePendente()
 {
     // An order holding a key but never confirmed is pending too: its after-emission steps never
-    // ran.
+    // ran. A denied note is no sale and waits for nothing.
     auto qry = Consulta({ QStringLiteral("select p.id,p.data_pedido,p.data_entrega,p.idcliente,"),
         QStringLiteral("p.cliente,p.valor_total from pedido p"), QStringLiteral("where p.confirmada = 'N'"),
         QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and (p.coo is null or p.coo <=0)"),
+        QStringLiteral("and coalesce(p.status_nfe, '') not in ('110', '301', '302', '303')"),
         QStringLiteral("and ((p.chave_nfe is null or p.chave_nfe = '') and p.nfe_tipoemiss is null"),
         QStringLiteral("or (p.chave_nfe <> '' and p.nfe_tipoemiss is not null)"),
         QStringLiteral("or p.chave_nfe_envio is not null)"), QStringLiteral("order by p.data_entrega desc") });
@@ -822,6 +826,87 @@ void RegistraAutorizada(
 bool Autorizado(int cStat)
 {
     return cStat == 100 || cStat == 150;
+}
+
+// What the sale's cash movements still hold in the till (credits less the debits already made)
+// taken out as one debit in this terminal's open register; nothing without one.
+void EstornaCaixaVenda(int pID, const QString& pHistorico)
+{
+    Currency saldo;
+    {
+        auto qry = Comando({ "select coalesce(sum(case when m.dc = 'D' then -m.valor else m.valor end), 0)",
+            "from caixa_mov m where m.idpedido = :pID" });
+        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+        qry->Open();
+        saldo = Currency(qry->Fields(0)->AsFloat());
+    }
+    if (saldo <= Currency(0))
+        return;
+    auto caixa = Comando({ "select c.id, c.idfunc, c.data_abertura from caixa c",
+        "where c.fechado = 'N' and c.caixa = :pCaixa order by c.id" });
+    caixa->ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa);
+    caixa->Open();
+    if (caixa->Eof())
+        return;
+    auto debito = Comando({ "insert into caixa_mov (id, id_caixa, data_mov, historico, origem, dc, valor, idfunc,",
+        "idpedido) values (:pID, :pCaixa, :pData, :pHistorico, 'MOVIMENTO', 'D', :pValor, :pFunc, :pPedido)" });
+    debito->ParamByName(QStringLiteral("pID"))->SetAsInteger(RetornaProximoID(QStringLiteral("CAIXA_MOV")));
+    debito->ParamByName(QStringLiteral("pCaixa"))->SetAsInteger(caixa->Fields(0)->AsInteger());
+    debito->ParamByName(QStringLiteral("pData"))->SetAsDateTime(caixa->Fields(2)->AsDateTime());
+    debito->ParamByName(QStringLiteral("pHistorico"))->SetAsString(pHistorico.left(50));
+    debito->ParamByName(QStringLiteral("pValor"))->SetAsCurrency(saldo);
+    debito->ParamByName(QStringLiteral("pFunc"))->SetAsInteger(caixa->Fields(1)->AsInteger());
+    debito->ParamByName(QStringLiteral("pPedido"))->SetAsInteger(pID);
+    debito->ExecSQL();
+}
+
+// The sale of an order whose note the authority holds cancelled, undone as a cancellation
+// undoes it: the order cancelled under that status, its dispensings pending again and, for a
+// confirmed sale, its stock back and its money out of the till. Runs in the caller's
+// transaction; raises when a step cannot be written.
+void DesfazVendaCancelada(TDmPelgrum& dm, int pID, int pStatus)
+{
+    bool confirmada = false;
+    {
+        auto qry = Comando({ "select p.confirmada, p.cancelado from pedido p where p.id = :pID" });
+        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+        qry->Open();
+        if (qry->Eof() || qry->Fields(1)->AsString() == QLatin1String("S"))
+            return;
+        confirmada = qry->Fields(0)->AsString() == QLatin1String("S");
+    }
+    auto upd = Comando({ "update pedido p set p.cancelado = 'S', p.status_nfe = :pStatus, p.status_abastec = 0",
+        "where p.id = :pID" });
+    upd->ParamByName(QStringLiteral("pStatus"))->SetAsString(QString::number(pStatus));
+    upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    upd->ExecSQL();
+    dm.ReassinaPedido(pID);
+    if (DmPosto)
+        DmPosto->RetornaAbastecimentos(dm.AbastecimentosDoPedido(pID, 0), true);
+    if (!confirmada)
+        return;
+    dm.Dados_PedidoItens(pID);
+    if (!dm.Movimenta_Estoque(1, dm.CdsPedidoItens))
+        throw Exception(
+            QStringLiteral("Não foi possível devolver o estoque do pedido %1: %2").arg(pID).arg(dm.sErroEstoque));
+    EstornaCaixaVenda(pID, QStringLiteral("CANCELAMENTO NFCe: Pedido %1").arg(pID));
+}
+
+// What the cashier is told of a note the authority denied: it is kept, with its number, and the
+// sale is made again on a new order.
+QString AvisoDenegada(int pID, const QString& pChave, int cStat, const QString& pMotivo)
+{
+    return QStringLiteral("A SEFAZ denegou a NFC-e do pedido %1 (chave %2): %3 - %4.\r\nA nota fica gravada "
+                          "como denegada e o número dela não pode ser usado de novo; a venda não foi concluída "
+                          "(nada saiu do estoque nem entrou no caixa).\r\n")
+               .arg(pID)
+               .arg(SomenteNumeros(pChave))
+               .arg(cStat)
+               .arg(pMotivo)
+        + (cStat == 302 || cStat == 303
+                ? QStringLiteral("Para vender, registre a venda em um novo pedido, sem identificar o destinatário.")
+                : QStringLiteral("A empresa precisa regularizar sua situação na SEFAZ (fale com o contador) antes "
+                                 "de emitir novas NFC-e."));
 }
 
 } // namespace nfcepedido
@@ -867,13 +952,22 @@ TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(
 
     // The authority holds the note (denied, cancelled): its own status goes on the order, which
     // then waits for nothing more; a cancelled one keeps the cancellation's code, as the column
-    // does after a cancellation.
-    const int status = TFscNFe::CstatCancelada(cStat) ? cStat : prot.cStat;
-    if (comNota && !nfe->NotasFiscais()[0].NFe.procNFe.nProt.isEmpty())
-        nfcepedido::RegistraAutorizada(*this, pID, nfe->NotasFiscais()[0], prot.nProt, QString(), status);
-    else
-        GravaChaveNFEPedido(prot.chNFe, prot.nProt, prot.nProt, QString(), QString(), QString::number(status), sFormas,
-            pID, Now(), Now());
+    // does after a cancellation, and its sale is undone with it: no sale stands on a cancelled
+    // note.
+    const bool cancelada = TFscNFe::CstatCancelada(cStat);
+    const int status = cancelada ? cStat : prot.cStat;
+    {
+        TScopedTransaction transacao(*gConexao);
+        if (comNota && !nfe->NotasFiscais()[0].NFe.procNFe.nProt.isEmpty())
+            nfcepedido::RegistraAutorizada(*this, pID, nfe->NotasFiscais()[0], prot.nProt, QString(), status);
+        else
+            GravaChaveNFEPedido(prot.chNFe, prot.nProt, prot.nProt, QString(), QString(), QString::number(status),
+                sFormas, pID, Now(), Now());
+        if (cancelada)
+            nfcepedido::DesfazVendaCancelada(*this, pID, status);
+        transacao.Commit();
+    }
+    nfcepedido::RecarregaPedido(*this, pID);
     return nfcepedido::Autorizado(status) ? TSituacaoEnvio::Autorizada : TSituacaoEnvio::Registrada;
 }
 
@@ -896,14 +990,30 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
             return true;
         }
     }
+    // The authority holds the note denied or cancelled, as the query recorded it on the order: no
+    // sale, and the cashier learns what to do.
+    const auto avisaRegistrada = [pID, nfe](const QString& pChave) {
+        const TNFeConsulta& c = nfe->WebServices().Consulta();
+        if (TFscNFe::CstatCancelada(c.cStat))
+            ShowMessage(QStringLiteral("A NFC-e do pedido %1 (chave %2) consta na SEFAZ como cancelada (%3 - %4): o "
+                                       "pedido foi gravado como cancelado.")
+                            .arg(pID)
+                            .arg(SomenteNumeros(pChave))
+                            .arg(c.cStat)
+                            .arg(c.XMotivo));
+        else
+            ShowMessage(AvisoDenegada(pID, pChave, c.protNFe->cStat, c.protNFe->xMotivo));
+        return false;
+    };
     const QString emVoo = ChaveNFeEnvio(pID);
     if (!emVoo.isEmpty()) {
-        switch (AcertaChaveEmVoo(pID, emVoo)) {
+        switch (AcertaChaveEmVoo(pID, emVoo, true)) {
         case TSituacaoEnvio::Autorizada:
             return true;
         case TSituacaoEnvio::Desconhecida:
             break;
         case TSituacaoEnvio::Registrada:
+            return avisaRegistrada(emVoo);
         case TSituacaoEnvio::SemResposta:
             ShowMessage(QStringLiteral("Não foi possível consultar a NFCe enviada anteriormente (chave ") + emVoo
                 + QStringLiteral("). Nada foi enviado; tente novamente."));
@@ -970,6 +1080,13 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
         ShowMessage(QString::number(cStat) + QStringLiteral(" - ") + motivo);
         return false;
     };
+    // A denied note is the authority's for good, with its number: recorded with its status, the
+    // order leaves the pending list and the cashier learns what to do.
+    if (TFscNFe::CstatDenegada(cStatNota)) {
+        RegistraAutorizada(*this, pID, nota, recibo, lote, cStatNota);
+        ShowMessage(AvisoDenegada(pID, nota.NumID(), cStatNota, nota.NFe.procNFe.xMotivo));
+        return false;
+    }
     // An answer that names the batch or the note refused: nothing of it stands at the authority.
     if (cStatLote != 0 && cStatLote != 103 && recibo.isEmpty())
         return recusa(cStatLote, nfe->WebServices().Enviar().xMotivo);
@@ -980,10 +1097,11 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
 
     // No answer, a duplicate (204) or still in process: the authority is asked before anything
     // else is issued for this number.
-    switch (AcertaChaveEmVoo(pID, chave)) {
+    switch (AcertaChaveEmVoo(pID, chave, true)) {
     case TSituacaoEnvio::Autorizada:
         return true;
     case TSituacaoEnvio::Registrada:
+        return avisaRegistrada(chave);
     case TSituacaoEnvio::Desconhecida:
     case TSituacaoEnvio::SemResposta:
         break;
@@ -1029,7 +1147,10 @@ TSituacao AcertaContingencia(TDmPelgrum& dm, int pIDPedido, const QString& pChav
         const TNFeConsulta& c = DmFsc->FscNFe1->WebServices().Consulta();
         ShowMessage(QStringLiteral("A NFCe (chave ") + SomenteNumeros(pChave)
             + QStringLiteral(") consta na SEFAZ com a situação ") + QString::number(c.cStat) + QStringLiteral(" - ")
-            + c.XMotivo + QStringLiteral(". A situação foi gravada no pedido."));
+            + c.XMotivo
+            + (TFscNFe::CstatCancelada(c.cStat)
+                    ? QStringLiteral(". A venda foi gravada como cancelada, com o estoque e o caixa devolvidos.")
+                    : QStringLiteral(". A situação foi gravada no pedido.")));
     }
     return s;
 }

@@ -477,6 +477,21 @@ bool TDmPelgrum::SessaoSATEmUso(int pNumero)
     return false;
 }
 
+QString TDmPelgrum::NumerosCFeSATSessao()
+{
+    // The column holds 250 characters: fourteen devices, more than a terminal ever meets.
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL().Add(QStringLiteral("select n.NSERIE, n.NCFE from SAT_NUMERACAO n where n.CAIXA = :pCaixa"));
+    qry.SQL().Add(QStringLiteral("order by n.ATUALIZADO desc rows 14"));
+    qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    qry.Open();
+    QStringList pares;
+    for (; !qry.Eof(); qry.Next())
+        pares << qry.Fields(0)->AsString().trimmed() + QLatin1Char(':') + QString::number(qry.Fields(1)->AsInteger());
+    return pares.join(QLatin1Char(';'));
+}
+
 void TDmPelgrum::NumeroSessaoSATLivre(int& pNumero)
 {
     // Sessions are six digits; 0 would skip the session query of a resend.

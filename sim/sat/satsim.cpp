@@ -198,6 +198,10 @@ const char* Atender(const char* funcao, int sessao, const char* familia, bool co
     c.Log(std::string(funcao) + " sessao " + std::to_string(sessao) + " retorno "
         + resposta.substr(p1 + 1, p2 == std::string::npos ? std::string::npos : p2 - p1 - 1));
     gResposta = resposta;
+    // The line lost on its way back: the device did the work and keeps it, the caller gets a stump.
+    const std::string corte = Trim(Get(c.controle, std::string("truncar.") + funcao));
+    if (!corte.empty())
+        gResposta = gResposta.substr(0, size_t(std::max(0L, std::atol(corte.c_str()))));
     return gResposta.c_str();
 }
 

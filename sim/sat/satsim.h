@@ -53,4 +53,6 @@ SATSIM_EXPORT const char* TrocarCodigoDeAtivacao(int numeroSessao, const char* c
 //     emit.cRegTrib               the issuer's registration as the tax authority knows it
 //     sessao_repetida=aceitar     issue a sale under a session one of the last 1,000 sales used
 //                                 (refused with 06099 by default; see README.md)
+//     truncar.<Funcao>=N          do the call and record it, but return only the answer's first N
+//                                 bytes (an answer lost on the way back)
 #define SATSIM_ENV_PASTA "TIVENCO_SATSIM_DIR"

@@ -13,6 +13,7 @@
 #include "core/uFrmMensageemProd.h"
 #include "core/uLibrary.h"
 #include "platform/comp/FscECF.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/print/RawPrint.h"
 #include "platform/sys/CodePage.h"
@@ -148,6 +149,18 @@ protected:
     {
         return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(coluna)).arg(Pedido))
             .toString();
+    }
+
+    // F5 with the demo's supervisor releasing it.
+    void F5()
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
+            f->EdtSenha->setText(QStringLiteral("719"));
+            f->EdtSenhaEnter();
+        });
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
     }
 
     int Conta(const QString& sql) { return Valor(sql).toInt(); }
@@ -783,31 +796,34 @@ TEST_F(Fechamento, MalformedIssuedAnswersLeaveTheOrderPending)
     EXPECT_EQ(VendasNoDispositivo(), vendasAntes + int(std::size(casos)));
 }
 
-// A well-formed 06000 answer confirms the order only when it carries this order's sale, issued
-// under the session the order holds: another sale's complete CF-e (another basket; the same basket
-// under that sale's session; the same basket under this order's session but issued a day and
-// three hours before the session was drawn) leaves the order pending with its own session and nothing written. The
+// A well-formed 06000 answer confirms the order only when the device's own records make it this
+// order's sale: another sale's complete CF-e (another basket; the same basket under that sale's
+// session; the same basket under this order's session, issued a day before or a few minutes before
+// as sale 1 of this morning) leaves the order pending with its own session and nothing written. The
 // next F4 asks the device about that session, which it never saw, and sends the sale once.
 TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSession)
 {
-    // Two real sales a day and three hours earlier lend their answers.
+    // Two real sales a day and three hours earlier, and one of this morning, lend their answers.
     FreezeClock(Agora() - 27.0 / 24);
     FDispositivo.Controle("relogio=20261211070000\ncNF=123456\n");
     QMap<QString, QStringList> reais;
-    for (const auto& [codigo, valor] : { std::pair { kArroz, "24,90" }, std::pair { kAcucar, "4,59" } })
-        reais[QLatin1String(codigo)] = VendaRespondida(codigo, valor);
-    ASSERT_FALSE(reais[QLatin1String(kArroz)].isEmpty() || reais[QLatin1String(kAcucar)].isEmpty());
+    reais["arroz ontem"] = VendaRespondida(kArroz, "24,90");
+    reais["açúcar ontem"] = VendaRespondida(kAcucar, "4,59");
     FreezeClock(Agora());
     FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    reais["açúcar hoje"] = VendaRespondida(kAcucar, "4,59");
+    for (const QStringList& real : reais)
+        ASSERT_EQ(real.value(1), "06000");
 
     const struct {
         const char* nome;
         const char* venda; // whose answer the device gives
         bool sessaoDoPedido; // the answer names this order's session
     } casos[] = {
-        { "outra cesta", kArroz, true },
-        { "mesma cesta, sessão da outra venda", kAcucar, false },
-        { "mesma cesta e sessão, emitido antes da sessão", kAcucar, true },
+        { "outra cesta", "arroz ontem", true },
+        { "mesma cesta, sessão da outra venda", "açúcar ontem", false },
+        { "mesma cesta e sessão, emitido um dia antes", "açúcar ontem", true },
+        { "mesma cesta e sessão, a venda de minutos antes", "açúcar hoje", true },
     };
     TFscSAT* sat = DmFsc->FscSAT1;
     for (const auto& c : casos) {
@@ -818,7 +834,7 @@ TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSess
         const QString barra = FechaComRespostaFeita(
             [&](QString& resposta) {
                 sessao = sat->numeroSessao();
-                QStringList campos = reais[QLatin1String(c.venda)];
+                QStringList campos = reais[QString::fromUtf8(c.venda)];
                 if (c.sessaoDoPedido)
                     campos[0] = QString::number(sessao);
                 resposta = campos.join(QLatin1Char('|'));
@@ -830,7 +846,6 @@ TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSess
         EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
         ASSERT_GT(sessao, 0);
         EXPECT_EQ(Coluna("NUMEROSESSAO").toInt(), sessao);
-        EXPECT_EQ(Coluna("HORA_SESSAO"), "20261212100000");
         EXPECT_EQ(Rastros(), rastros);
 
         Tela->CarregaPedidoTela(Pedido);
@@ -845,40 +860,201 @@ TEST_F(Fechamento, AnotherSalesCompleteAnswerLeavesTheOrderPendingWithItsOwnSess
         for (const QStringList& real : reais)
             EXPECT_NE(QStringLiteral("CFe") + chave, real.value(8));
     }
-    EXPECT_EQ(VendasNoDispositivo(), 2 + int(std::size(casos)));
+    EXPECT_EQ(VendasNoDispositivo(), 3 + int(std::size(casos)));
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler("sessoes"));
 }
 
-// The device's clock may run behind the terminal's by up to twelve hours (a terminal on UTC is
-// three ahead of a device on Brasília time): its CF-e is still this order's. Further behind, it
-// reads as a CF-e issued before the order's session was drawn.
-TEST_F(Fechamento, DeviceClockBehindTheTerminalsWithinTwelveHoursStillConfirmsTheSale)
+// The device's clock far from the terminal's, behind or ahead: the CF-e the device holds for the
+// order is the order's by the device's own numbers, so F4 after F4 (the first two failing after the
+// device's answer) never issues a second one. A clock more than an hour off is told once.
+TEST_F(Fechamento, DeviceClockFarFromTheTerminalsNeverIssuesASecondCFe)
 {
     const struct {
         const char* relogio;
-        bool confirmada;
-    } casos[] = { { "20261212100000", true }, { "20261212070000", true }, { "20261211220100", true },
-        { "20261211215900", false } };
+        const char* aviso; // null: none
+    } casos[] = {
+        { "20261212100000", nullptr },
+        { "20261212093000", nullptr },
+        { "20261211210000",
+            "O relógio do SAT está 13 horas atrasado em relação ao relógio deste computador (SAT: "
+            "11/12/2026 21:00; computador: 12/12/2026 10:00)" },
+        { "20261212230000",
+            "O relógio do SAT está 13 horas adiantado em relação ao relógio deste computador (SAT: "
+            "12/12/2026 23:00; computador: 12/12/2026 10:00)" },
+    };
+    TDmPelgrum* dm = DmPelgrum;
+    const auto novo = dm->CdsCaixaMov->OnNewRecord;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.relogio);
+        // The screen of a new shift: nothing told yet.
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        Tela->PausaFilaMs = 0;
+        Tela->FormShow();
+        Tela->TimerItens->stop();
         FDispositivo.Controle(QByteArray("relogio=") + c.relogio + "\ncNF=123456\n");
         Vende({ kAcucar });
-        QString barra;
-        {
-            TModalDriver driver;
-            Fecha({ { 1, "4,59" } }, driver);
-            if (!c.confirmada) {
-                driver.OnNextModal(Barra(barra));
-                FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("A resposta do SAT traz o CF-e de outra venda"));
+        const int vendas = VendasNoDispositivo();
+        for (int f4 = 1; f4 <= 3; ++f4) {
+            SCOPED_TRACE(f4);
+            const bool falha = f4 < 3;
+            dm->CdsCaixaMov->OnNewRecord = falha
+                ? decltype(novo)([](TDataSet*) { throw Exception(QString::fromUtf8("caixa indisponível")); })
+                : novo;
+            if (c.aviso && f4 == 1)
+                FDialogos.ExpectContaining(mtCustom, QString::fromUtf8(c.aviso));
+            if (falha)
+                FDialogos.Expect(mtError, QString::fromUtf8("caixa indisponível"));
+            QString barra;
+            if (f4 > 1)
+                Tela->CarregaPedidoTela(Pedido);
+            {
+                TModalDriver driver;
+                Fecha({ { 1, "4,59" } }, driver);
+                if (falha)
+                    driver.OnNextModal(Barra(barra));
+                Tela->ActFechamentoCupomExecute();
             }
-            Tela->ActFechamentoCupomExecute();
+            EXPECT_EQ(FDialogos.Pending(), 0);
+            EXPECT_EQ(Coluna("CONFIRMADA"), falha ? "N" : "S");
+            EXPECT_EQ(VendasNoDispositivo(), vendas + 1);
         }
-        EXPECT_EQ(FDialogos.Pending(), 0);
-        EXPECT_EQ(Coluna("CONFIRMADA"), c.confirmada ? "S" : "N");
-        EXPECT_EQ(Coluna("CHAVE_NFE").size(), c.confirmada ? 44 : 0);
-        if (!c.confirmada) {
-            EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
-        }
+        const QString chave = Coluna("CHAVE_NFE");
+        EXPECT_EQ(chave.size(), 44);
+        EXPECT_TRUE(FDispositivo.Ler("sessoes").contains("|CFe" + chave.toUtf8() + "|"));
     }
+    dm->CdsCaixaMov->OnNewRecord = novo;
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler("sessoes"));
+}
+
+// A key is stored on one order only. The database refuses a second order with it (orders with no
+// key, empty or null, are many); and the closing asks first: when the CF-e the device holds for a
+// pending order's session is under another order's key, the order stays pending, told why, and
+// the device gets nothing more.
+TEST_F(Fechamento, AKeyIsNeverStoredOnTwoOrders)
+{
+    Vende({ kFeijao });
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "8,49" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    const int primeiro = Pedido;
+    const QString chave1 = Coluna("CHAVE_NFE");
+    ASSERT_EQ(chave1.size(), 44);
+    Executa("execute block as declare i integer = 0; begin while (i < 3) do begin "
+            "insert into PEDIDO (ID, CAIXA, CHAVE_NFE) values (gen_id(PEDIDO_ID, 1), '001', iif(:i = 0, null, '')); "
+            "i = i + 1; end end");
+    const int outro = Valor("select max(ID) from PEDIDO").toInt();
+    EXPECT_THROW(Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = '%1' where ID = %2").arg(chave1).arg(outro)),
+        EDatabaseError);
+    EXPECT_THROW(Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = ' %1 ' where ID = %2").arg(chave1).arg(outro)),
+        EDatabaseError);
+
+    // The device issues the sale, its answer lost on the way back.
+    Vende({ kAcucar });
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\ntruncar.EnviarDadosVenda=40\n");
+    QString barra;
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        driver.OnNextModal(Barra(barra));
+        FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("A resposta do SAT não traz um CF-e válido"));
+        Tela->ActFechamentoCupomExecute();
+    }
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    ASSERT_EQ(Coluna("CONFIRMADA"), "N");
+    ASSERT_EQ(VendasNoDispositivo(), 2);
+    const QString sessao = Coluna("NUMEROSESSAO");
+    QString chave2;
+    for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
+        if (linha.startsWith(sessao.toUtf8() + "\t"))
+            chave2 = QString::fromLatin1(linha.split('|').value(8)).mid(3);
+    ASSERT_EQ(chave2.size(), 44);
+    // Another order got that key by a way that does not ask (an older program, a hand).
+    Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = '%1' where ID = %2").arg(chave2).arg(outro));
+
+    Tela->CarregaPedidoTela(Pedido);
+    FDialogos.ExpectContaining(mtCustom,
+        QStringLiteral("O CF-e da chave %1, que o SAT deu para a sessão %2, já está gravado no pedido %3")
+            .arg(chave2, sessao)
+            .arg(outro));
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        driver.OnNextModal(Barra(barra));
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    EXPECT_EQ(Coluna("NUMEROSESSAO"), sessao);
+    EXPECT_EQ(VendasNoDispositivo(), 2);
+    EXPECT_EQ(FDispositivo.Ler("log").count("EnviarDadosVenda sessao"), 2);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chave2)).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(primeiro)).toString(), chave1);
+}
+
+// F5 on a pending order whose session came back to the draw after a thousand orders, and which the
+// device refused (it still keeps sale 1 under that session): the device answers the session with
+// sale 1's CF-e, which is no document of this order. The cashier is told so, and the order, with
+// nothing at the device, is cancelled; the device gets no command.
+TEST_F(Fechamento, F5OnAnOrderHoldingAReusedSessionTellsTheTrueReason)
+{
+    Vende({ kAcucar });
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    const int venda1 = Pedido;
+    const QString chave1 = Coluna("CHAVE_NFE");
+    const int sessao1 = Coluna("NUMEROSESSAO").toInt();
+    ASSERT_EQ(chave1.size(), 44);
+    Executa("execute block as declare i integer = 0; begin while (i < 1000) do begin "
+            "insert into PEDIDO (ID, CAIXA, CONFIRMADA, CANCELADO) values (gen_id(PEDIDO_ID, 1), '001', 'S', 'N'); "
+            "i = i + 1; end end");
+
+    TFscSAT* sat = DmFsc->FscSAT1;
+    const TFscSATGetNumeroSessao regra = sat->OnGetNumeroSessao;
+    sat->OnGetNumeroSessao = [&regra, sessao1](int& n) {
+        n = sessao1;
+        regra(n);
+    };
+    Vende({ kAcucar });
+    QString barra;
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        driver.OnNextModal(Barra(barra));
+        FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("número de sessão já usado"));
+        Tela->ActFechamentoCupomExecute();
+    }
+    sat->OnGetNumeroSessao = regra;
+    ASSERT_EQ(Coluna("CONFIRMADA"), "N");
+    ASSERT_EQ(Coluna("NUMEROSESSAO").toInt(), sessao1);
+    const QByteArray sessoes = FDispositivo.Ler("sessoes");
+    const int comandos = FDispositivo.Ler("log").count("\n");
+
+    Tela->CarregaPedidoTela(Pedido);
+    FDialogos.Expect(mtInformation,
+        QStringLiteral("A sessão %1 deste pedido foi usada antes por outra venda (CF-e %2), e o SAT responde por ela "
+                       "com aquele CF-e: este pedido não tem CF-e emitido.")
+            .arg(sessao1)
+            .arg(chave1));
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+    // Only the session query reached the device.
+    EXPECT_EQ(FDispositivo.Ler("sessoes"), sessoes);
+    EXPECT_EQ(FDispositivo.Ler("log").count("\n"), comandos + 1);
+    EXPECT_EQ(FDispositivo.Ler("log").count("CancelarUltimaVenda"), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(venda1)).toString(), chave1);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(venda1)).toString(), "N");
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler("sessoes"));
 }
 
 // A stock write the server refuses undoes itself; the sale must not stand confirmed and credited
@@ -927,20 +1103,7 @@ TEST_F(Fechamento, StockWriteThatFailsUndoesTheWholeSale)
 
 // An order the device issued, resent from the pending list: its key on the order (true), or only
 // the session it was sent under (false).
-class PendenteEmitido : public Fechamento, public ::testing::WithParamInterface<bool> {
-protected:
-    // F5 with the demo's supervisor releasing it.
-    void F5()
-    {
-        TModalDriver driver;
-        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
-            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
-            f->EdtSenha->setText(QStringLiteral("719"));
-            f->EdtSenhaEnter();
-        });
-        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
-    }
-};
+class PendenteEmitido : public Fechamento, public ::testing::WithParamInterface<bool> { };
 
 TEST_P(PendenteEmitido, FinishedByF4NeverCancelledWithoutTheDevice)
 {

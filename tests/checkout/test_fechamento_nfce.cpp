@@ -16,6 +16,8 @@
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/nfce/FscNFeDANFCeFortes.h"
 #include "fiscal/nfce/FscNFeNotasFiscais.h"
+#include "fiscal/nfce/FscNFeWebServices.h"
+#include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
 #include "platform/comp/FscECF.h"
 #include "tests/checkout/FechamentoECFSupport.h"
@@ -656,8 +658,10 @@ TEST_F(FechamentoNFCe, ContingencyListSettlesWhatTheAuthorityHolds)
         { "offline note authorised", nullptr, 100, "100", false, nullptr },
         { "offline note authorised late", nullptr, 150, "150", false, nullptr },
         { "offline note denied", nullptr, 110, "110", false, "110 - Uso Denegado" },
-        { "note sent before going offline denied", "[FecharProximas]\nNFeAutorizacao4=1\n[cStat]\nnota=110\n", 0, "110",
-            true, "110 - Uso Denegado" },
+        // Its answer lost and the query too: the closing cannot know, the list asks again.
+        { "note sent before going offline denied",
+            "[FecharProximas]\nNFeAutorizacao4=1\nNFeConsultaProtocolo4=1\n[cStat]\nnota=110\n", 0, "110", true,
+            "110 - Uso Denegado" },
         // The key sent before going offline cannot be asked about: nothing is sent.
         { "authority stopped", nullptr, 0, nullptr, false, "Não foi possível consultar a NFCe enviada anteriormente" },
     };
@@ -720,6 +724,143 @@ TEST_F(FechamentoNFCe, ContingencyListSettlesWhatTheAuthorityHolds)
         EXPECT_FALSE(naLista.contains(QString::number(Pedido)));
         EXPECT_FALSE(PedidosPendentes().contains(QString::number(Pedido)));
     }
+}
+
+// The authority denies the note at the closing (110, 301, 302), in its answer or, that answer lost,
+// in the query that follows: the key and its status are recorded with the denied note, the order
+// leaves the pending list as denied with its number kept, no stock or money moves, and the cashier
+// is told what to do. The next sale gets the next number: the denied one is never sent again.
+TEST_F(FechamentoNFCe, DeniedNoteOnTheMainRoadIsRecordedAndLeavesThePendingList)
+{
+    const struct {
+        const char* nome;
+        const char* falhas;
+        int cStat;
+        const char* oQueFazer;
+    } casos[] = {
+        { "110 na resposta", "[cStat]\nnota=110\n", 110, "regularizar sua situação na SEFAZ" },
+        { "301 na resposta", "[cStat]\nnota=301\n", 301, "regularizar sua situação na SEFAZ" },
+        { "302 na resposta", "[cStat]\nnota=302\n", 302, "novo pedido, sem identificar o destinatário" },
+        { "110 na consulta, a resposta perdida", "[FecharProximas]\nNFeAutorizacao4=1\n[cStat]\nnota=110\n", 110,
+            "regularizar sua situação na SEFAZ" },
+    };
+    Cups.AddQueue(QStringLiteral("Laser"));
+    const double estoque = Estoque();
+    QList<int> denegados;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sim.Falhas(c.falhas);
+        const int autorizacoes = Autorizacoes();
+        FDialogos.ExpectContaining(mtCustom, QStringLiteral("A SEFAZ denegou a NFC-e do pedido "));
+        VendeEFecha();
+        sim.Falhas("");
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        ASSERT_FALSE(FDialogos.Records().isEmpty());
+        const QString aviso = FDialogos.Records().last().Text;
+        const QString chave = Coluna("CHAVE_NFE");
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_TRUE(aviso.startsWith(QStringLiteral("A SEFAZ denegou a NFC-e do pedido %1 (chave %2): %3 - ")
+                                         .arg(Pedido)
+                                         .arg(chave)
+                                         .arg(c.cStat)))
+            << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(QString::fromUtf8(c.oQueFazer))) << aviso.toStdString();
+        EXPECT_EQ(Coluna("STATUS_NFE"), QString::number(c.cStat));
+        EXPECT_FALSE(Coluna("PROTOCOLO_NFE").isEmpty());
+        EXPECT_EQ(Coluna("NFE_TIPOEMISS"), "1");
+        EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+        EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+        EXPECT_EQ(Coluna("CANCELADO"), "N");
+        EXPECT_EQ(Coluna("NUMERO_DOC").toInt(), chave.mid(25, 9).toInt());
+        EXPECT_TRUE(XmlGuardado(chave).contains(chave.toUtf8()));
+        EXPECT_FALSE(PedidosPendentes().contains(QString::number(Pedido)));
+        EXPECT_FALSE(DmPelgrum->VerificaNFCePendente());
+        EXPECT_FALSE(DmPelgrum->VerificaNFeContingencia());
+        EXPECT_DOUBLE_EQ(Estoque(), estoque);
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 0);
+        EXPECT_EQ(Autorizacoes(), autorizacoes + 1);
+        denegados << Coluna("NUMERO_DOC").toInt();
+    }
+
+    // The next sale: its own number, authorised.
+    VendeEFecha();
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_FALSE(denegados.contains(Coluna("NUMERO_DOC").toInt()));
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    // Every note the authority keeps is on exactly one order.
+    const QStringList notas
+        = QDir(sim.Estado() + QStringLiteral("/notas")).entryList({ QStringLiteral("*.prot") }, QDir::Files);
+    EXPECT_EQ(notas.size(), int(std::size(casos)) + 1);
+    for (const QString& nota : notas) {
+        const QString chave = nota.left(44);
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1)
+            << chave.toStdString();
+    }
+}
+
+// The note sent before going offline was authorised after all, and cancelled at the authority
+// since (its portal, another program): asked about it, the contingency list records the
+// cancellation whole, the order cancelled under the authority's status with its stock back and its
+// money out of the till; the offline note is never sent.
+TEST_F(FechamentoNFCe, NoteTheAuthorityHoldsCancelledIsRecordedCancelledWithStockAndTillBack)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    const double estoque = Estoque();
+    sim.Falhas("[FecharProximas]\nNFeAutorizacao4=1\nNFeConsultaProtocolo4=1\n");
+    QString aviso;
+    VendeEFecha(Barra(aviso));
+    sim.Falhas("");
+    ASSERT_TRUE(Coluna("CHAVE_NFE").startsWith("NFe"));
+    ASSERT_EQ(Coluna("CONFIRMADA"), "S");
+    const QString original = Coluna("CHAVE_NFE_ENVIO");
+    ASSERT_EQ(original.size(), 44);
+    ASSERT_DOUBLE_EQ(Estoque(), estoque - 1);
+    const QString noCaixa
+        = QStringLiteral("select sum(case when DC = 'D' then -VALOR else VALOR end) from CAIXA_MOV where IDPEDIDO = %1")
+              .arg(Pedido);
+    ASSERT_NEAR(Valor(noCaixa).toDouble(), 8.49, 0.001);
+
+    // The authority cancels the original note.
+    TFscNFe* nfe = DmFsc->FscNFe1;
+    nfe->NotasFiscais().Clear();
+    nfe->Consultar(original);
+    const QString protocolo = nfe->WebServices().Consulta().Protocolo;
+    ASSERT_FALSE(protocolo.isEmpty());
+    nfe->EventoNFe().Evento.clear();
+    dfeNFe::TInfEvento& e = nfe->EventoNFe().AdicionarEvento().InfEvento;
+    e.tpAmbiente = taHomologacao;
+    e.Chave = original;
+    e.CNPJ = original.mid(6, 14);
+    e.SetcOrgao(35);
+    e.DataEvento = TDateTime::FromQDateTime(QDateTime::currentDateTime());
+    e.TpEvento = teCancelamento;
+    e.DetEvento.xJust = QStringLiteral("CANCELADA NO PORTAL DA SEFAZ");
+    e.DetEvento.nProt = protocolo;
+    nfe->EnviarEvento(1);
+    ASSERT_EQ(nfe->EventoNFe().Evento.front()->RetInfEvento.cStat, 135);
+
+    const int autorizacoes = Autorizacoes();
+    FDialogos.ExpectContaining(
+        mtCustom, QStringLiteral("A NFCe (chave %1) consta na SEFAZ com a situação 101 - ").arg(original));
+    TFrmListaContigencia lista;
+    lista.AbreLista();
+    ASSERT_TRUE(lista.CdsLista->Locate(QStringLiteral("ID"), Pedido));
+    lista.BtnEnviarClick();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_FALSE(FDialogos.Records().isEmpty());
+    EXPECT_TRUE(FDialogos.Records().last().Text.endsWith(
+        QString::fromUtf8(". A venda foi gravada como cancelada, com o estoque e o caixa devolvidos.")))
+        << FDialogos.Records().last().Text.toStdString();
+    EXPECT_EQ(Autorizacoes(), autorizacoes);
+    EXPECT_EQ(Coluna("CANCELADO"), "S");
+    EXPECT_EQ(Coluna("STATUS_NFE"), "101");
+    EXPECT_EQ(Coluna("CHAVE_NFE"), original);
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    EXPECT_NEAR(Valor(noCaixa).toDouble(), 0, 0.001);
+    EXPECT_FALSE(DmPelgrum->VerificaNFeContingencia());
+    EXPECT_FALSE(PedidosPendentes().contains(QString::number(Pedido)));
 }
 
 // A note of homologation says so in its first item's description: the DANFE prints the text the

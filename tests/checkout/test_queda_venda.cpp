@@ -11,6 +11,9 @@
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCePendente.h"
+#include "fiscal/xml/dfeAuxiliar.h"
+#include "platform/db/ScopedTransaction.h"
+#include "platform/sys/Format.h"
 #include "tests/checkout/DemoServidoSupport.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -525,14 +528,70 @@ TEST_F(QuedaVenda, RandomKillsNeitherLoseNorDoubleASale)
 }
 
 // A session comes back to the draw after a thousand orders while the device still answers for it
-// with its old sale. Sale 1 a day and three hours earlier, then a thousand orders of this terminal (written
-// straight to the database: the rule counts orders, the device need only remember sale 1); the
-// next order draws sale 1's session, holds sale 1's basket and stops before the device is called.
-// Its resend must not take sale 1's CF-e: it is sent under a fresh session and gets its own.
-TEST_F(QuedaVenda, SessionBackAfterAThousandOrdersNeverLendsTheOldSalesCFe)
+// with its old sale. Sale 1 (a few minutes before, or a day and three hours before), then a thousand
+// sales of this terminal, written straight to the database and to the device's own records; the
+// next order draws sale 1's session and holds sale 1's basket. The device never issues it (the
+// register killed before the call, or an answer nobody can read), or issues it and its answer is
+// cut short on the way back. The resend never takes sale 1's CF-e, whatever the clocks say: the
+// order gets its own, the one the device holds when it issued it.
+struct TSessaoDeVolta {
+    const char* nome;
+    double diasAntes; // sale 1 that long before the rest, by both clocks
+    const char* falha; // "morto", "ilegivel" or "cortada"
+};
+
+class SessaoDeVolta : public QuedaVenda, public ::testing::WithParamInterface<TSessaoDeVolta> {
+protected:
+    // A thousand sales after sale 1, as the database and the device keep them: numbered on from
+    // sale 1's CF-e (same device, same sale), each under its own session.
+    void MilVendas(const QString& chave1, int sessao1)
+    {
+        const int numero1 = chave1.mid(31, 6).toInt();
+        QByteArray sessoes;
+        TScopedTransaction transacao(*gConexao);
+        TSQLQuery ins;
+        ins.SetSQLConnection(gConexao);
+        ins.SQL().SetText(
+            QStringLiteral("insert into PEDIDO (ID, CAIXA, CONFIRMADA, CANCELADO, NUMEROSESSAO, "
+                           "CHAVE_NFE) values (gen_id(PEDIDO_ID, 1), '001', 'S', 'N', :pSessao, :pChave)"));
+        for (int i = 1; i <= 1000; ++i) {
+            const int sessao = 700000 + i == sessao1 ? 800000 + i : 700000 + i;
+            QString chave
+                = chave1.left(31) + QStringLiteral("%1").arg(numero1 + i, 6, 10, QLatin1Char('0')) + chave1.mid(37, 6);
+            int digito = 0;
+            ASSERT_TRUE(DigitoChaveAcesso(digito, chave));
+            chave += QString::number(digito);
+            ins.ParamByName(QStringLiteral("pSessao"))->SetAsInteger(sessao);
+            ins.ParamByName(QStringLiteral("pChave"))->SetAsString(chave);
+            ins.ExecSQL();
+            sessoes += QStringLiteral("%1\t%1|06000|0000|Emitido com sucesso||||20261212100000|CFe%2|4.59||\n")
+                           .arg(sessao)
+                           .arg(chave)
+                           .toLatin1();
+        }
+        transacao.Commit();
+        QFile registro(FDispositivo.Arquivo(QStringLiteral("sessoes")));
+        ASSERT_TRUE(registro.open(QIODevice::Append));
+        registro.write(sessoes);
+        registro.close();
+        QByteArray estado = FDispositivo.Ler(QStringLiteral("estado"));
+        estado.replace("ultimoCFe=" + QByteArray::number(numero1) + "\n",
+            "ultimoCFe=" + QByteArray::number(numero1 + 1000) + "\n");
+        QFile arquivo(FDispositivo.Arquivo(QStringLiteral("estado")));
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        arquivo.write(estado);
+    }
+};
+
+TEST_P(SessaoDeVolta, SessionBackAfterAThousandSalesNeverLendsTheOldSalesCFe)
 {
-    FDispositivo.Controle("relogio=20261211070000\ncNF=123456\n");
-    FreezeClock(Agora() - 27.0 / 24);
+    const TSessaoDeVolta& c = GetParam();
+    const QString falha = QString::fromLatin1(c.falha);
+    if (c.diasAntes > 0) {
+        FreezeClock(Agora() - c.diasAntes);
+        FDispositivo.Controle("relogio="
+            + FormatDateTime(QStringLiteral("yyyymmddhhnnss"), Agora() - c.diasAntes).toLatin1() + "\ncNF=123456\n");
+    }
     IniciaModulos();
     AbreVendaAcucar();
     Fecha(*Tela, QStringLiteral("4,59"));
@@ -542,33 +601,68 @@ TEST_F(QuedaVenda, SessionBackAfterAThousandOrdersNeverLendsTheOldSalesCFe)
     const int sessao1 = DoPedido(venda1, "NUMEROSESSAO").toInt();
     ASSERT_EQ(chave1.size(), 44);
     ASSERT_GT(sessao1, 0);
-    Executa("execute block as declare i integer = 0; begin while (i < 1000) do begin "
-            "insert into PEDIDO (ID, CAIXA, CONFIRMADA, CANCELADO) values (gen_id(PEDIDO_ID, 1), '001', 'S', 'N'); "
-            "i = i + 1; end end");
+    MilVendas(chave1, sessao1);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(DmPelgrum->SessaoSATEmUso(sessao1));
     FModulos.reset();
-    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
     FreezeClock(Agora());
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    ASSERT_EQ(VendasNoDispositivo(), 1001);
 
-    FSessaoForcada = sessao1;
-    VendeEPara("envio", kSaidaEnvio);
-    FSessaoForcada = 0;
+    if (falha == QLatin1String("morto")) {
+        FSessaoForcada = sessao1;
+        VendeEPara("envio", kSaidaEnvio);
+        FSessaoForcada = 0;
+    } else {
+        IniciaModulos();
+        AbreVendaAcucar();
+        TFscSAT* sat = DmFsc->FscSAT1;
+        sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao, sessao1](int& n) {
+            n = sessao1;
+            regra(n);
+        };
+        if (falha == QLatin1String("ilegivel"))
+            sat->OnEnviarDadosVenda = [](const QString&, QString& r) { r = QStringLiteral("\x01\x02?%%||"); };
+        else
+            FDispositivo.Controle("relogio=20261212100000\ncNF=123456\ntruncar.EnviarDadosVenda=40\n");
+        FDialogos.ExpectContaining(mtCustom,
+            falha == QLatin1String("ilegivel") ? QStringLiteral("Messagem do retorno: ")
+                                               : QString::fromUtf8("A resposta do SAT não traz um CF-e válido"));
+        Fecha(*Tela, QStringLiteral("4,59"), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        Tela.reset();
+        FModulos.reset();
+        FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    }
+    const bool emitida = falha == QLatin1String("cortada");
     IniciaModulos();
     const int pedido = Valor("select max(ID) from PEDIDO").toInt();
     ASSERT_EQ(DoPedido(pedido, "NUMEROSESSAO").toInt(), sessao1);
+    ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "N");
     FModulos.reset();
-    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(VendasNoDispositivo(), emitida ? 1002 : 1001);
 
     EXPECT_EQ(Reenvia(), pedido);
-    EXPECT_EQ(VendasNoDispositivo(), 2);
+    EXPECT_EQ(VendasNoDispositivo(), 1002);
+    EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("EnviarDadosVenda sessao"), 2);
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
     const QString chave = DoPedido(pedido, "CHAVE_NFE");
     EXPECT_EQ(chave.size(), 44);
     EXPECT_NE(chave, chave1);
-    EXPECT_NE(DoPedido(pedido, "NUMEROSESSAO").toInt(), sessao1);
+    EXPECT_EQ(chave.mid(31, 6).toInt(), chave1.mid(31, 6).toInt() + 1001);
+    EXPECT_EQ(DoPedido(pedido, "NUMEROSESSAO").toInt() == sessao1, emitida);
     EXPECT_EQ(DoPedido(venda1, "CHAVE_NFE"), chave1);
-    CadaCFeEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
+    TFrmNFCePendente lista;
+    lista.AbreLista();
+    EXPECT_TRUE(lista.CdsLista->IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Vendas, SessaoDeVolta,
+    ::testing::Values(TSessaoDeVolta { "morto_venda1_um_dia_antes", 27.0 / 24, "morto" },
+        TSessaoDeVolta { "morto_venda1_minutos_antes", 0, "morto" },
+        TSessaoDeVolta { "ilegivel_nada_emitido", 0, "ilegivel" }, TSessaoDeVolta { "cortada_emitida", 0, "cortada" }),
+    [](const ::testing::TestParamInfo<TSessaoDeVolta>& i) { return std::string(i.param.nome); });
 
 // A register that stops dead while its last CF-e is being cancelled: right after the device's
 // 07000 answer, or inside the transaction that follows it (at the stock return, at the till's
@@ -791,5 +885,5 @@ TEST_F(QuedaVendaTerminais, AnotherTerminalsPendingOrderIsFinishedOnlyByItsOwnTe
     EXPECT_EQ(VendasNoDispositivo(), 0);
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
     EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
-    CadaCFeEmUmPedido(Sessoes002());
+    CadaVendaDoDispositivoEmUmPedido(Sessoes002());
 }

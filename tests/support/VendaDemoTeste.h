@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -144,6 +145,31 @@ protected:
                 ++n;
         }
         return n;
+    }
+
+    // Every sale the device's own record of sessions holds (another device's when given) is on
+    // exactly one order: none lost, none shared; a second document for a sale is on no order.
+    void CadaVendaDoDispositivoEmUmPedido(const QByteArray& Sessoes)
+    {
+        QMap<QString, int> pedidos;
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(
+            QStringLiteral("select trim(CHAVE_NFE) from PEDIDO where nullif(trim(CHAVE_NFE), '') is not null"));
+        for (q.Open(); !q.Eof(); q.Next())
+            ++pedidos[q.Fields(0)->AsString()];
+        int vendas = 0;
+        for (const QByteArray& linha : Sessoes.split('\n')) {
+            const QList<QByteArray> resposta = linha.split('\t').value(1).split('|');
+            if (resposta.value(1) != "06000" || resposta.value(0) != linha.split('\t').value(0))
+                continue;
+            ++vendas;
+            const QString chave = QString::fromLatin1(resposta.value(8)).mid(3);
+            EXPECT_EQ(pedidos.value(chave), 1) << chave.toStdString();
+        }
+        EXPECT_GT(vendas, 0);
+        for (auto it = pedidos.cbegin(); it != pedidos.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
     }
 
     satteste::Dispositivo FDispositivo; // first: its folder is in the environment before activation
