@@ -577,14 +577,6 @@ TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QSt
         pFalha = QStringLiteral("O SAT não está configurado neste terminal.");
         return TSessaoSAT::Indefinida;
     }
-    // What the order would send, to compare with what the device answers for the session.
-    if (!dm->GerarSAT(pID)) {
-        pFalha = QStringLiteral("Não foi possível gerar o CF-e do pedido %1.").arg(pID);
-        return TSessaoSAT::Indefinida;
-    }
-    dfeCFe::TCFe enviado;
-    enviado.Assign(*sat->CFe());
-    const QString numeros = dm->CdsPedidosNCFE_SESSAO->AsString().trimmed();
     const TSessaoSAT situacao = ConsultaSessaoSAT(pSessao, pFalha);
     if (situacao == TSessaoSAT::SemDocumento)
         pFalha.clear();
@@ -595,8 +587,22 @@ TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QSt
         pFalha = QStringLiteral("A resposta do SAT não traz um CF-e válido (sessão %1).").arg(pSessao);
         return TSessaoSAT::Indefinida;
     }
+    const int codigoSEFAZ = sat->Resposta().codigoSEFAZ();
+    const QByteArray retorno = sat->Resposta().RetornoStr().toUtf8();
+    dfeCFe::TCFe recebido;
+    recebido.Assign(*sat->CFe());
+    // What the order would send, to compare with what the device holds; the component keeps the
+    // device's CF-e afterwards, as the query left it.
+    const bool gerado = dm->GerarSAT(pID);
+    dfeCFe::TCFe enviado;
+    enviado.Assign(*sat->CFe());
+    sat->CFe()->Assign(recebido);
+    if (!gerado) {
+        pFalha = QStringLiteral("Não foi possível gerar o CF-e do pedido %1.").arg(pID);
+        return TSessaoSAT::Indefinida;
+    }
     int outro = 0;
-    switch (DonoCFeSAT(pID, enviado, *sat->CFe(), numeros, outro)) {
+    switch (DonoCFeSAT(pID, enviado, recebido, dm->CdsPedidosNCFE_SESSAO->AsString().trimmed(), outro)) {
     case TDonoCFeSAT::OutraVenda:
         // Another sale under this session: this order was never issued.
         pFalha = QStringLiteral("A sessão %1 deste pedido foi usada antes por outra venda (CF-e %2), e o SAT "
@@ -610,11 +616,10 @@ TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QSt
     case TDonoCFeSAT::Pedido:
         break;
     }
-    const TFscSATResposta& r = sat->Resposta();
     Estado.ChaveSAT = chave;
     Estado.NumeroSessao = pSessao;
-    Estado.CodigoSEFAZ = r.codigoSEFAZ();
-    Estado.RetornoSAT = r.RetornoStr().toUtf8();
+    Estado.CodigoSEFAZ = codigoSEFAZ;
+    Estado.RetornoSAT = retorno;
     return TSessaoSAT::Emitida;
 }
 

@@ -183,10 +183,12 @@ TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)
         const char* controle; // forced device answer; empty: the operator says No
         bool pergunta;
     };
+    int serie = 900004019;
     for (const TCaso& c : { TCaso { "forcar.CancelarUltimaVenda=07007\n", true },
              TCaso { "forcar.CancelarUltimaVenda=07099\n", true }, TCaso { "", false } }) {
         SCOPED_TRACE(c.controle);
-        AtivaSAT();
+        // A device of its own each time: its first sale's key is another.
+        AtivaSAT(QByteArray::number(serie++));
         const int id = VendaEmitida();
         FDispositivo->Controle(QByteArray("relogio=20261212100000\ncNF=123456\n") + c.controle);
         const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();

@@ -313,9 +313,13 @@ TEST_F(Fechamento, TransactionsAndPreparesPerUserAction)
         Tela->EdtProdutoExit();
         Tela->TimerItensTimer();
     };
+    // Two sales warm it: the terminal's first session is committed before it stored any CF-e
+    // number, and the next ones with the numbers.
     Vende({ kArroz, kFeijao });
     fecha();
-    ASSERT_EQ(VendasNoDispositivo(), 1);
+    Vende({ kFeijao });
+    fecha();
+    ASSERT_EQ(VendasNoDispositivo(), 2);
 
     // A product looked up by its EAN starts no transaction.
     Gasto g = mede([] { ASSERT_TRUE(DmProdutos->Dados_Produto3(QString::fromLatin1(kAcucar), QString())); });
@@ -338,7 +342,7 @@ TEST_F(Fechamento, TransactionsAndPreparesPerUserAction)
     // the one transaction after its answer; nothing per item, nothing prepared the second time.
     g = mede(fecha);
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
-    EXPECT_EQ(VendasNoDispositivo(), 2);
+    EXPECT_EQ(VendasNoDispositivo(), 3);
     EXPECT_LE(g.Iniciadas, 3);
     EXPECT_EQ(g.Confirmadas, 3);
     EXPECT_EQ(g.Preparadas, 0);

@@ -861,6 +861,9 @@ TEST_F(FechamentoNFCe, NoteTheAuthorityHoldsCancelledIsRecordedCancelledWithStoc
     EXPECT_NEAR(Valor(noCaixa).toDouble(), 0, 0.001);
     EXPECT_FALSE(DmPelgrum->VerificaNFeContingencia());
     EXPECT_FALSE(PedidosPendentes().contains(QString::number(Pedido)));
+    // The authority keeps one note of the sale, the one on the order.
+    EXPECT_EQ(QDir(sim.Estado() + QStringLiteral("/notas")).entryList({ QStringLiteral("*.prot") }, QDir::Files),
+        QStringList { original + QStringLiteral(".prot") });
 }
 
 // A note of homologation says so in its first item's description: the DANFE prints the text the

@@ -56,6 +56,12 @@ protected:
 const char* const kChave1 = "35261244555666000199590000000000011234560";
 const char* const kChave2 = "35261244555666000199590000000000021234561";
 
+// A key of its own for each order: no key stands on two orders.
+QString Chave(int pedido)
+{
+    return QStringLiteral("352612445556660001995900000000%1").arg(pedido, 11, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 TEST_F(ListasDocumentos, PendingListOffersOnlyOrdersStillWithoutTheirDocument)
@@ -74,7 +80,7 @@ TEST_F(ListasDocumentos, PendingListOffersOnlyOrdersStillWithoutTheirDocument)
             .arg(QLatin1String(kChave2)));
     // Issued, but the steps after the emission never ran.
     Pedido(5, "2026-12-10 11:00:00",
-        QStringLiteral("CHAVE_NFE = '%1', CODIGOSEFAZ = 0, NUMEROSESSAO = 555").arg(QLatin1String(kChave2)));
+        QStringLiteral("CHAVE_NFE = '%1', CODIGOSEFAZ = 0, NUMEROSESSAO = 555").arg(Chave(5)));
     // A receipt of the fiscal printer.
     Pedido(6, "2026-12-10 11:10:00", "COO = 12");
     TFrmNFCePendente lista;
@@ -138,13 +144,12 @@ TEST_F(ListasDocumentos, IssuedListShowsTodaysConfirmedNotesAndRefusesACancelled
     Pedido(12, "2026-12-10 10:00:00",
         QStringLiteral("CONFIRMADA = 'S', CHAVE_NFE = '%1', STATUS_NFE = '135', CANCELADO = 'S'")
             .arg(QLatin1String(kChave2)));
-    Pedido(13, "2026-12-09 10:00:00", QStringLiteral("CONFIRMADA = 'S', CHAVE_NFE = '%1'").arg(QLatin1String(kChave1)));
-    Pedido(14, "2026-12-10 11:00:00", QStringLiteral("CHAVE_NFE = '%1'").arg(QLatin1String(kChave1)));
+    Pedido(13, "2026-12-09 10:00:00", QStringLiteral("CONFIRMADA = 'S', CHAVE_NFE = '%1'").arg(Chave(13)));
+    Pedido(14, "2026-12-10 11:00:00", QStringLiteral("CHAVE_NFE = '%1'").arg(Chave(14)));
     Pedido(15, "2026-12-10 12:00:00", "CONFIRMADA = 'S', CHAVE_NFE = ''");
     Pedido(16, "2026-12-10 13:00:00", "CONFIRMADA = 'S'");
-    Pedido(17, "2026-12-10 14:00:00",
-        QStringLiteral("CONFIRMADA = 'S', CHAVE_NFE = '%1', COO = 5").arg(QLatin1String(kChave1)));
-    Pedido(18, "2026-12-11 00:00:00", QStringLiteral("CONFIRMADA = 'S', CHAVE_NFE = '%1'").arg(QLatin1String(kChave1)));
+    Pedido(17, "2026-12-10 14:00:00", QStringLiteral("CONFIRMADA = 'S', CHAVE_NFE = '%1', COO = 5").arg(Chave(17)));
+    Pedido(18, "2026-12-11 00:00:00", QStringLiteral("CONFIRMADA = 'S', CHAVE_NFE = '%1'").arg(Chave(18)));
     TFrmNFCeEmitida lista;
     EXPECT_EQ(Linhas(lista), (QList<int> { 12, 11 }));
     EXPECT_EQ(lista.CdsLista->FieldByName("DATA_PEDIDO")->DisplayText(), "10/12/2026");
