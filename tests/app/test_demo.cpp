@@ -152,10 +152,10 @@ TEST_F(DemoBanco, SignedRowsPassTheRowCheckAndTheRegisterFileShowsTheStock)
     ASSERT_TRUE(dm->RegistrosECF(arquivo, Agora(), Agora(), false));
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QList<QByteArray> e2;
+    QStringList e2;
     for (const QByteArray& l : f.readAll().split('\n'))
         if (l.startsWith("E2"))
-            e2 << l.trimmed();
+            e2 << QString::fromLatin1(l.trimmed());
     auto P = [](const char* texto, int largura) { return QByteArray(texto).leftJustified(largura, ' '); };
     const struct {
         const char *ean, *descricao, *unidade, *estoque;
@@ -174,10 +174,10 @@ TEST_F(DemoBanco, SignedRowsPassTheRowCheckAndTheRegisterFileShowsTheStock)
         { "7891234000125", "CESTA BASICA MERCEARIA", "UN", "+000000000" },
         { "7891234000132", "GASOLINA COMUM", "L", "+010000000" },
     };
-    QList<QByteArray> esperado;
+    QStringList esperado;
     for (const auto& p : esperados)
-        esperado << "E2" + QByteArray("11222333000181") + P(p.ean, 14) + P(p.descricao, 50) + P(p.unidade, 6)
-                + p.estoque;
+        esperado << QString::fromLatin1(
+            "E2" + QByteArray("11222333000181") + P(p.ean, 14) + P(p.descricao, 50) + P(p.unidade, 6) + p.estoque);
     EXPECT_EQ(e2, esperado);
 }
 

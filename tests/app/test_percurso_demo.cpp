@@ -1,7 +1,9 @@
 // Every road the README names, walked on one copy of the demo database as a fresh clone would run
 // it: the terminal file the first start writes, the slip printer and print queue ./run sets up,
 // the simulators the program and ./run start. After the walk the stored rows must show the shop
-// unharmed: shelf prices as they were, the till holding the cash kept, one document per sale.
+// unharmed: shelf prices as they were, the till holding the cash and card slips kept, one document
+// per sale, every signed row intact, the register file's stock the shelf's, and a closing that
+// declares what each method took ending at 0,00.
 #include "app/uFrmPrincipalNFCe.h"
 #include "checkout/uFrmAbreCaixa.h"
 #include "checkout/uFrmAutorizaVidaLink.h"
@@ -16,6 +18,7 @@
 #include "core/uDmAuxiliar.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/paf/uFrmMenuFiscal.h"
 #include "fuel/uCapturaAbastecimentos.h"
 #include "fuel/uDmPosto.h"
 #include "fuel/uFrmCupomAbastecimento.h"
@@ -25,11 +28,13 @@
 #include "platform/print/RawPrint.h"
 #include "tests/checkout/MesasVendaSupport.h"
 #include "tests/fuel/BombasTeste.h"
+#include "tests/support/AssinaturasTeste.h"
 #include "tests/support/ImpressorasDemoTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 #include "tests/support/VendaNaTelaTeste.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -83,7 +88,8 @@ protected:
         FJanela = std::make_unique<TFrmPrincipalNFCe>();
         FJanela->Timer1->stop();
         ASSERT_TRUE(QFile::exists(FPasta + "/ArqVerifica.ini"));
-        // "Abrir o Caixa" with a float of 100,00.
+        // "Abrir o Caixa" with a float of 100,00, by the operator the login leaves.
+        DmPelgrum->PAFECF->gIDOperador = 1;
         {
             TModalDriver driver;
             driver.OnNext<TFrmAbreCaixa>(vendanatela::PreencheAberturaDemo);
@@ -291,6 +297,7 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
             precos[q.Fields(0)->AsInteger()] = q.Fields(1)->AsFloat();
     }
     double dinheiro = 100; // the float, then the cash of each sale that stands
+    double cartao = 0; // the card slips
     QList<int> vendas; // the orders closed with a document
 
     Percurso("a first sale", [&] {
@@ -449,6 +456,7 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
             "S");
         EXPECT_TRUE(TImpressorasDemo::Espera(FImpressoras->Comprovantes(), "CUPOM TEF VINCULADO")
                         .contains("CUPOM TEF VINCULADO"));
+        cartao += 8.49;
         vendas << pedido;
     });
     Percurso("a prepaid top-up", [&] {
@@ -521,6 +529,51 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
         // The terminal sells on afterwards.
         EXPECT_EQ(DmPelgrum->PAFECF->sControleECFAtivo, 0);
     });
+    Percurso("the register file's stock", [&] {
+        const QDir pasta(FPasta + "/Menu Fiscal");
+        const QStringList antes = pasta.entryList(QDir::Files);
+        {
+            TModalDriver driver(20000);
+            driver.OnNextModal(QStringLiteral("FrmMenuFiscal"), [this](QWidget* w) {
+                auto* menu = static_cast<TFrmMenuFiscal*>(w);
+                menu->ChData->setChecked(true);
+                FDialogos.ExpectContaining(mtInformation, QStringLiteral("Arquivo gerado em: "));
+                menu->BtnMovimento->click();
+                menu->reject();
+            });
+            Tela->ActMenuFiscal->trigger();
+            EXPECT_EQ(driver.Pending(), 0);
+        }
+        QStringList novos = pasta.entryList(QDir::Files);
+        for (const QString& a : antes)
+            novos.removeAll(a);
+        ASSERT_EQ(novos.size(), 1) << novos.join(' ').toStdString();
+        const QString arquivo = pasta.filePath(novos.first());
+        EXPECT_TRUE(EADConfere(arquivo)) << arquivo.toStdString();
+        QMap<QString, QString> e2; // by product code
+        for (const QByteArray& l : Arquivo(arquivo).split('\n'))
+            if (l.startsWith("E2"))
+                e2.insert(QString::fromLatin1(l.mid(16, 14).trimmed()), QString::fromLatin1(l.trimmed()));
+        // Each product with the stock on its shelf, and its unit without the filler of an altered row.
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText("select EAN13, DESCRICAO, UNIDADE, ESTOQUE from PRODUTOS");
+        int produtos = 0;
+        for (q.Open(); !q.Eof(); q.Next(), ++produtos) {
+            const QString ean = q.Fields(0)->AsString();
+            const double estoque = q.Fields(3)->AsFloat();
+            EXPECT_EQ(e2.value(ean),
+                "E2" + QStringLiteral("11222333000181") + ean.leftJustified(14, u' ')
+                    + q.Fields(1)->AsString().leftJustified(50, u' ') + q.Fields(2)->AsString().leftJustified(6, u' ')
+                    + (estoque < 0 ? u'-' : u'+')
+                    + QString::number(qAbs(qRound64(estoque * 1000))).rightJustified(9, u'0'));
+        }
+        EXPECT_EQ(e2.size(), produtos);
+        // Rice: 120 shipped, one in the first sale and two in the benefit sale (the second sale gave
+        // its own back with F6).
+        EXPECT_TRUE(e2.value(QLatin1String(kArroz)).endsWith(QLatin1String("UN    +000117000")))
+            << e2.value(QLatin1String(kArroz)).toStdString();
+    });
 
     // The shop's data after the walk.
     {
@@ -530,7 +583,7 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
         for (q.Open(); !q.Eof(); q.Next())
             EXPECT_DOUBLE_EQ(q.Fields(1)->AsFloat(), precos[q.Fields(0)->AsInteger()]) << q.Fields(0)->AsInteger();
     }
-    EXPECT_NEAR(DmPelgrum->PAFECF->RetornaSaldoCaixa("001", DataAtual()), dinheiro, 0.001);
+    EXPECT_NEAR(DmPelgrum->PAFECF->RetornaSaldoCaixa("001", DataAtual()), dinheiro + cartao, 0.001);
     EXPECT_EQ(Conta("select count(*) from PEDIDO where CONFIRMADA = 'N' and CANCELADO = 'N'"), 0);
     QStringList chaves;
     for (int pedido : vendas) {
@@ -543,7 +596,34 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
     // The cancelled sale was issued too: one document per sale at the device.
     EXPECT_EQ(VendasNoDispositivo(), vendas.size() + 1);
     EXPECT_EQ(Conta("select count(*) from PEDIDO where CHAVE_NFE is not null and CHAVE_NFE <> ''"), vendas.size() + 1);
+    // What the demo shipped and every sale of the walk stays signed.
+    EXPECT_EQ(LinhasAlteradas(DmPelgrum), QStringList());
     EXPECT_EQ(FDialogos.Pending(), 0);
+
+    // "Fechar o Caixa" declaring what each method took: the float and the cash in cash, the slip
+    // in card. The closing comes out at 0,00.
+    Tela.reset();
+    {
+        TModalDriver driver;
+        Libera(driver);
+        driver.OnNext<TFrmFechaCaixa>([&](TFrmFechaCaixa* f) {
+            vendanatela::ContaFechamento(f, FormatFloat("0.00", dinheiro), FormatFloat("0.00", cartao));
+        });
+        FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbYes);
+        FJanela->ActFechaCaixaExecute();
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    TSQLQuery caixa;
+    caixa.SetSQLConnection(gConexao);
+    caixa.SQL().SetText(
+        "select FECHADO, VALOR_DINHEIRO, VALOR_CARTAO, VALOR_FECHAMENTO from CAIXA where CAIXA = '001'");
+    caixa.Open();
+    ASSERT_FALSE(caixa.Eof());
+    EXPECT_EQ(caixa.Fields(0)->AsString(), "S");
+    EXPECT_NEAR(caixa.Fields(1)->AsFloat(), dinheiro, 0.001);
+    EXPECT_NEAR(caixa.Fields(2)->AsFloat(), cartao, 0.001);
+    EXPECT_EQ(FormatFloat("0.00", caixa.Fields(3)->AsFloat()), "0,00");
 }
 
 } // namespace

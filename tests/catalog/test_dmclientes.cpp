@@ -236,8 +236,8 @@ TEST_F(DmClientesTeste, MunicipalityCodeByNameAndState)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cidade);
-        EXPECT_EQ(
-            DmClientes->CodigoMunicipio(QString::fromUtf8(c.cidade), QString::fromUtf8(c.uf)), QLatin1String(c.codigo));
+        EXPECT_EQ(DmClientes->CodigoMunicipio(QString::fromUtf8(c.cidade), QString::fromUtf8(c.uf)),
+            QString::fromLatin1(c.codigo));
     }
 }
 

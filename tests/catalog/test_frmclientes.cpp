@@ -436,7 +436,7 @@ TEST_F(CadastroClienteTeste, PostalCodeOnLeavingOffersTheCachedAddresses)
         }
         EXPECT_EQ(valores, c.esperado);
         EXPECT_EQ(outros, QStringList({ "", "", "", "", "" }));
-        EXPECT_EQ(DmClientes->CdsContatosCODCIDADE->AsString(), QLatin1String(c.codigo));
+        EXPECT_EQ(DmClientes->CdsContatosCODCIDADE->AsString(), QString::fromLatin1(c.codigo));
     }
     // An unknown code opens nothing.
     j.EdtCep->setText("99999999");

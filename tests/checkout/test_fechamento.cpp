@@ -436,8 +436,9 @@ TEST_F(Fechamento, CardFromAStandAloneTerminal)
         const QString f = it.next();
         EXPECT_FALSE(f.contains("intpos", Qt::CaseInsensitive)) << f.toStdString();
     }
-    // A card means that moves no cash writes no cash row.
-    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 0);
+    // The demo's card means credits the till with the slip, as its closing counts it.
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 1);
+    EXPECT_DOUBLE_EQ(Valor("select VALOR from CAIXA_MOV where DC = 'C'").toDouble(), 8.49);
 }
 
 TEST_F(Fechamento, POSWindowGivenUpAbandonsTheClosing)
@@ -1627,8 +1628,8 @@ TEST_F(FechamentoECF, RetryAfterARefusedPaymentRegistersEachPaymentOnce)
     EXPECT_DOUBLE_EQ(A2("Cheque"), 10);
     EXPECT_DOUBLE_EQ(A2("Cartão"), 13.39);
     EXPECT_EQ(LinhasA2(), 3);
-    // Cash and cheque move the register, one credit each.
-    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 2);
+    // Cash, cheque and card move the register, one credit each.
+    EXPECT_EQ(Conta("select count(*) from CAIXA_MOV"), 3);
 }
 
 // Giving up with the printer in its payment phase: the coupon and the order cancelled, the day's

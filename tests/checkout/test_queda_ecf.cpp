@@ -296,8 +296,8 @@ TEST_F(QuedaECF, StoppedAfterThePrinterClosedTheCouponFinishesTheSaleOnce)
         EXPECT_DOUBLE_EQ(Valor("select VALOR from PAF_REGISTRO_A2 where DESCRICAO = 'Cheque'").toDouble(), 10);
         EXPECT_DOUBLE_EQ(Valor("select VALOR from PAF_REGISTRO_A2 where DESCRICAO = 'Cartão'").toDouble(), 7.98);
         EXPECT_EQ(Valor("select count(*) from PAF_REGISTRO_A2").toInt(), 3);
-        // Cash and cheque move the register.
-        EXPECT_EQ(Valor("select count(*) from CAIXA_MOV").toInt(), 2);
+        // Cash, cheque and card move the register.
+        EXPECT_EQ(Valor("select count(*) from CAIXA_MOV").toInt(), 3);
         EXPECT_EQ(NaBobina("|CF|"), 1);
         EXPECT_EQ(NaBobina("CANCELADO"), 0);
         EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
