@@ -361,8 +361,8 @@ TEST_F(QuedaECF, CancellingTheLastCouponReturnsStockA2AndTill)
         ASSERT_EQ(DoPedido("CONFIRMADA"), "S");
         EstoqueMenos({ 1, 1, 1 });
         EXPECT_NEAR(A2(), 37.98, 0.001);
-        // Cash and cheque move the register.
-        EXPECT_NEAR(NoCaixa(pedido), 30, 0.001);
+        // Every payment of the sale moves the register, the card too.
+        EXPECT_NEAR(NoCaixa(pedido), 37.98, 0.001);
         FDialogos.Expect(mtConfirmation, "Confirma o Cancelamento do documento?", mbYes);
         if (erroDepois) {
             ecf->ProgramaRecusa({ QStringLiteral("CancelaCupom"), 1, true, QStringLiteral("ERRO 99") });
@@ -388,7 +388,7 @@ TEST_F(QuedaECF, CancellingTheLastCouponReturnsStockA2AndTill)
     EXPECT_EQ(DoPedido("CANC_PENDENTE"), "");
     EstoqueMenos({ 1, 1, 1 });
     EXPECT_NEAR(A2(), 37.98, 0.001);
-    EXPECT_NEAR(NoCaixa(pedido), 30, 0.001);
+    EXPECT_NEAR(NoCaixa(pedido), 37.98, 0.001);
     EXPECT_EQ(NaBobina("CUPOM FISCAL CANCELADO"), cupons);
 }
 
@@ -411,7 +411,7 @@ TEST_F(QuedaECF, StoppedWhileCancellingTheLastCouponIsRecordedWholeOnRestart)
         EXPECT_EQ(DoPedido("CANC_PENDENTE"), "1");
         EstoqueMenos({ 1, 1, 1 });
         EXPECT_NEAR(A2(), 37.98, 0.001);
-        EXPECT_NEAR(NoCaixa(pedido), 30, 0.001);
+        EXPECT_NEAR(NoCaixa(pedido), 37.98, 0.001);
         Reabre();
         ConfereCancelado(pedido, cupons);
         Tela.reset();
