@@ -32,6 +32,8 @@ bool EmiteNFCeFechamento(TFrmEmiCupom& Tela, TEstadoFechamento& Estado)
     // A failure is told by the closing itself ("Erro ao emitir a NFCe..."), unless the authority
     // holds the note denied or cancelled: then the order is settled and the cashier was told.
     if (!dm->EmiteNFCePedido(id, contingencia, progresso)) {
+        // A note the authority holds cancelled left the request that undoes its sale.
+        ResolveCancelamentosPendentes(cDocNFCe, false, id);
         auto qry = Consulta({ QStringLiteral("select p.status_nfe, p.cancelado from pedido p where p.id = :pID") });
         qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
         qry->Open();

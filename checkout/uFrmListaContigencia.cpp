@@ -3,6 +3,7 @@
 
 #include "checkout/uFrmListaContigencia.h"
 
+#include "checkout/uCancelamentoVenda.h"
 #include "checkout/uFrmNFCeLista.h"
 #include "core/uDadosTrio.h"
 #include "core/uDmFsc.h"
@@ -172,6 +173,8 @@ void TFrmListaContigencia::BtnEnviarClick()
     } catch (const Exception& e) {
         ShowMessage(e.Message());
     }
+    // A note the authority holds cancelled left the request that undoes its sale.
+    ResolveCancelamentosPendentes(cDocNFCe, false, id);
     AbreLista();
 }
 

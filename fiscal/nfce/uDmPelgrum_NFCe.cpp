@@ -828,68 +828,16 @@ bool Autorizado(int cStat)
     return cStat == 100 || cStat == 150;
 }
 
-// What the sale's cash movements still hold in the till (credits less the debits already made)
-// taken out as one debit in this terminal's open register; nothing without one.
-void EstornaCaixaVenda(int pID, const QString& pHistorico)
+// The sale of an order whose note the authority holds cancelled is undone as every cancellation
+// is, by the sale's own step above this layer: the program's request (user 0) goes on the order in
+// the caller's transaction, beside the status, and that step records it whole from the authority.
+void SolicitaCancelamento(TDmPelgrum& dm, int pID)
 {
-    Currency saldo;
-    {
-        auto qry = Comando({ "select coalesce(sum(case when m.dc = 'D' then -m.valor else m.valor end), 0)",
-            "from caixa_mov m where m.idpedido = :pID" });
-        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
-        qry->Open();
-        saldo = Currency(qry->Fields(0)->AsFloat());
-    }
-    if (saldo <= Currency(0))
-        return;
-    auto caixa = Comando({ "select c.id, c.idfunc, c.data_abertura from caixa c",
-        "where c.fechado = 'N' and c.caixa = :pCaixa order by c.id" });
-    caixa->ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa);
-    caixa->Open();
-    if (caixa->Eof())
-        return;
-    auto debito = Comando({ "insert into caixa_mov (id, id_caixa, data_mov, historico, origem, dc, valor, idfunc,",
-        "idpedido) values (:pID, :pCaixa, :pData, :pHistorico, 'MOVIMENTO', 'D', :pValor, :pFunc, :pPedido)" });
-    debito->ParamByName(QStringLiteral("pID"))->SetAsInteger(RetornaProximoID(QStringLiteral("CAIXA_MOV")));
-    debito->ParamByName(QStringLiteral("pCaixa"))->SetAsInteger(caixa->Fields(0)->AsInteger());
-    debito->ParamByName(QStringLiteral("pData"))->SetAsDateTime(caixa->Fields(2)->AsDateTime());
-    debito->ParamByName(QStringLiteral("pHistorico"))->SetAsString(pHistorico.left(50));
-    debito->ParamByName(QStringLiteral("pValor"))->SetAsCurrency(saldo);
-    debito->ParamByName(QStringLiteral("pFunc"))->SetAsInteger(caixa->Fields(1)->AsInteger());
-    debito->ParamByName(QStringLiteral("pPedido"))->SetAsInteger(pID);
-    debito->ExecSQL();
-}
-
-// The sale of an order whose note the authority holds cancelled, undone as a cancellation
-// undoes it: the order cancelled under that status, its dispensings pending again and, for a
-// confirmed sale, its stock back and its money out of the till. Runs in the caller's
-// transaction; raises when a step cannot be written.
-void DesfazVendaCancelada(TDmPelgrum& dm, int pID, int pStatus)
-{
-    bool confirmada = false;
-    {
-        auto qry = Comando({ "select p.confirmada, p.cancelado from pedido p where p.id = :pID" });
-        qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
-        qry->Open();
-        if (qry->Eof() || qry->Fields(1)->AsString() == QLatin1String("S"))
-            return;
-        confirmada = qry->Fields(0)->AsString() == QLatin1String("S");
-    }
-    auto upd = Comando({ "update pedido p set p.cancelado = 'S', p.status_nfe = :pStatus, p.status_abastec = 0",
-        "where p.id = :pID" });
-    upd->ParamByName(QStringLiteral("pStatus"))->SetAsString(QString::number(pStatus));
+    auto upd = Comando(
+        { "update pedido p set p.canc_pendente = '0' where p.id = :pID and coalesce(p.cancelado, 'N') <> 'S'" });
     upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     upd->ExecSQL();
     dm.ReassinaPedido(pID);
-    if (DmPosto)
-        DmPosto->RetornaAbastecimentos(dm.AbastecimentosDoPedido(pID, 0), true);
-    if (!confirmada)
-        return;
-    dm.Dados_PedidoItens(pID);
-    if (!dm.Movimenta_Estoque(1, dm.CdsPedidoItens))
-        throw Exception(
-            QStringLiteral("Não foi possível devolver o estoque do pedido %1: %2").arg(pID).arg(dm.sErroEstoque));
-    EstornaCaixaVenda(pID, QStringLiteral("CANCELAMENTO NFCe: Pedido %1").arg(pID));
 }
 
 // What the cashier is told of a note the authority denied: it is kept, with its number, and the
@@ -952,8 +900,8 @@ TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(
 
     // The authority holds the note (denied, cancelled): its own status goes on the order, which
     // then waits for nothing more; a cancelled one keeps the cancellation's code, as the column
-    // does after a cancellation, and its sale is undone with it: no sale stands on a cancelled
-    // note.
+    // does after a cancellation, with the request that undoes its sale: no sale stands on a
+    // cancelled note.
     const bool cancelada = TFscNFe::CstatCancelada(cStat);
     const int status = cancelada ? cStat : prot.cStat;
     {
@@ -964,7 +912,7 @@ TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(
             GravaChaveNFEPedido(prot.chNFe, prot.nProt, prot.nProt, QString(), QString(), QString::number(status),
                 sFormas, pID, Now(), Now());
         if (cancelada)
-            nfcepedido::DesfazVendaCancelada(*this, pID, status);
+            nfcepedido::SolicitaCancelamento(*this, pID);
         transacao.Commit();
     }
     nfcepedido::RecarregaPedido(*this, pID);

@@ -801,8 +801,8 @@ TEST_F(FechamentoNFCe, DeniedNoteOnTheMainRoadIsRecordedAndLeavesThePendingList)
 
 // The note sent before going offline was authorised after all, and cancelled at the authority
 // since (its portal, another program): asked about it, the contingency list records the
-// cancellation whole, the order cancelled under the authority's status with its stock back and its
-// money out of the till; the offline note is never sent.
+// cancellation whole, as every cancellation is recorded: the order cancelled under the event's
+// status with its stock back and its money out of the till; the offline note is never sent.
 TEST_F(FechamentoNFCe, NoteTheAuthorityHoldsCancelledIsRecordedCancelledWithStockAndTillBack)
 {
     Cups.AddQueue(QStringLiteral("Laser"));
@@ -854,7 +854,9 @@ TEST_F(FechamentoNFCe, NoteTheAuthorityHoldsCancelledIsRecordedCancelledWithStoc
         << FDialogos.Records().last().Text.toStdString();
     EXPECT_EQ(Autorizacoes(), autorizacoes);
     EXPECT_EQ(Coluna("CANCELADO"), "S");
-    EXPECT_EQ(Coluna("STATUS_NFE"), "101");
+    // The code the cancellation event was registered with, as F5 records it.
+    EXPECT_EQ(Coluna("STATUS_NFE"), "135");
+    EXPECT_EQ(Coluna("CANC_PENDENTE"), "");
     EXPECT_EQ(Coluna("CHAVE_NFE"), original);
     EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
