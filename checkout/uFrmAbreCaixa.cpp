@@ -148,6 +148,14 @@ TFrmFechaCaixa::TFrmFechaCaixa(QWidget* parent)
     for (const char* campo : { "DINHEIRO", "CARTAO", "CHEQUE", "OUTROS" })
         CdsFechamento->FieldDefs().Add(QLatin1String(campo), TFieldType::ftCurrency);
     CdsFechamento->CreateDataSet();
+    // Money as money: "0,00", shown with the terminal's mask and typed without thousands.
+    TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
+    const QString mascara = paf ? paf->MascaraDinheiroTela() : QStringLiteral("###,###,###,##0.00");
+    const int decimais = paf && paf->gDecimais > 0 ? paf->gDecimais : 2;
+    for (int i = 0; i < CdsFechamento->FieldCount(); ++i) {
+        CdsFechamento->Fields(i)->SetDisplayFormat(mascara);
+        CdsFechamento->Fields(i)->SetEditFormat(QStringLiteral("0.") + QString(decimais, QLatin1Char('0')));
+    }
     CdsFechamento->EmptyDataSet();
     CdsFechamento->Append();
     for (const char* campo : { "DINHEIRO", "CARTAO", "CHEQUE", "OUTROS" })
