@@ -336,10 +336,16 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     raiz->addLayout(esquerda);
     raiz->addWidget(GridPagamentos);
 
-    // Leaving a value field applies it; Enter moves on as leaving does.
+    // Leaving a value field the operator typed in applies it; Enter moves on as leaving does. A
+    // field only passed through (the window opens in the discount) changes nothing.
     for (auto [campo, h] : { std::pair { EdtDesconto, &TFrmFecharCupom::EdtDescontoExit },
              std::pair { EdtAcrescimo, &TFrmFecharCupom::EdtAcrescimoExit } })
-        connect(campo, &QLineEdit::editingFinished, this, [this, h = h] { RunGuarded([this, h] { (this->*h)(); }); });
+        connect(campo, &QLineEdit::editingFinished, this, [this, campo = campo, h = h] {
+            if (!campo->isModified())
+                return;
+            campo->setModified(false);
+            RunGuarded([this, h] { (this->*h)(); });
+        });
     connect(CbxPrazo, &QComboBox::currentIndexChanged, this, [this](int) { RunGuarded([this] { CbxPrazoChange(); }); });
 
     // A negative discount or surcharge is typed and refused with its own message when applied.
@@ -507,6 +513,8 @@ void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
     auto recusa = [campo](const QString& texto) {
         Aviso(texto);
         campo->setText(FormatFloat(Mascara(), 0));
+        // The zero shown is applied when the operator leaves the field again.
+        campo->setModified(true);
         campo->setFocus();
     };
     double v = 0;
