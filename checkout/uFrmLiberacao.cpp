@@ -24,7 +24,6 @@ TFrmLiberacao::TFrmLiberacao(QWidget* parent)
     QFont negrito = LblOperacao->font();
     negrito.setBold(true);
     LblOperacao->setFont(negrito);
-    LblOperacao->setWordWrap(true);
     grade->addWidget(LblOperacao, 0, 0, 1, 3);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
