@@ -2,6 +2,7 @@
 
 #include "catalog/uDMClientes.h"
 #include "checkout/uEnterMudaCampo.h"
+#include "checkout/uFrameConfirmaCancela.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -14,37 +15,11 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The two-button frame of the record dialogs.
-QWidget* FrameConfirmaCancela(QDialog* dono, QPushButton*& confirmar, QPushButton*& cancelar)
-{
-    auto* frame = new QWidget(dono);
-    frame->setObjectName(QStringLiteral("FrameConfirmaCancela1"));
-    auto* linha = new QHBoxLayout(frame);
-    confirmar = new QPushButton(QStringLiteral("Confirmar"), frame);
-    confirmar->setObjectName(QStringLiteral("BtnConfirmar"));
-    cancelar = new QPushButton(QStringLiteral("Cancelar"), frame);
-    cancelar->setObjectName(QStringLiteral("BtnCancelar"));
-    for (QPushButton* b : { confirmar, cancelar }) {
-        // Enter moves between the fields; it never presses a button by itself.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    linha->addStretch();
-    linha->addWidget(confirmar);
-    linha->addWidget(cancelar);
-    return frame;
-}
-
-} // namespace
 
 bool EnterMudaCampoEvento(QDialog* janela, QEvent* event)
 {

@@ -1,12 +1,12 @@
 #include "checkout/uFrmLiberacao.h"
 
 #include "catalog/uDMClientes.h"
+#include "checkout/uFrameConfirmaCancela.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,20 +44,7 @@ TFrmLiberacao::TFrmLiberacao(QWidget* parent)
         e->installEventFilter(this);
 
     // For a mouse, and to tell a newcomer what Enter and Esc do.
-    BtnConfirmar = new QPushButton(QStringLiteral("Confirmar"), this);
-    BtnConfirmar->setObjectName(QStringLiteral("BtnConfirmar"));
-    BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
-    for (QPushButton* b : { BtnConfirmar, BtnCancelar }) {
-        // Enter in a field keeps its own meaning; it never presses a button by itself.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(BtnConfirmar);
-    botoes->addWidget(BtnCancelar);
-    grade->addLayout(botoes, 4, 0, 1, 3);
+    grade->addWidget(FrameConfirmaCancela(this, BtnConfirmar, BtnCancelar), 4, 0, 1, 3);
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { EdtSenhaEnter(); }); });
     connect(BtnCancelar, &QPushButton::clicked, this, [this] {
         sOk = false;

@@ -64,6 +64,17 @@ protected:
         VendaDemoTeste::TearDown();
     }
 
+    // This terminal's register open and the sale screen shown, its item queue driven by hand.
+    std::unique_ptr<TFrmEmiCupom> TelaDeVenda()
+    {
+        AbreCaixa();
+        auto tela = std::make_unique<TFrmEmiCupom>();
+        tela->TimerItens->stop();
+        tela->PausaFilaMs = 0;
+        EXPECT_TRUE(ShowAndActivate(tela.get()));
+        return tela;
+    }
+
     // The main window as the start-up leaves it, without running the start sequence; its end
     // recorded instead of ending the test program.
     TFrmPrincipalNFCe* Principal()
@@ -86,11 +97,8 @@ protected:
 // menu, never a control's own edit menu; the right button does the same.
 TEST_F(PrimeiroDia, TheMenuKeyOpensTheSaleScreensMenuFromEveryControl)
 {
-    AbreCaixa();
-    TFrmEmiCupom tela;
-    tela.TimerItens->stop();
-    tela.PausaFilaMs = 0;
-    ASSERT_TRUE(ShowAndActivate(&tela));
+    const auto janela = TelaDeVenda();
+    TFrmEmiCupom& tela = *janela;
     // A menu left open by a failure must not hang the test.
     QTimer guarda;
     guarda.setInterval(3000);
@@ -137,11 +145,8 @@ TEST_F(PrimeiroDia, TheMenuKeyOpensTheSaleScreensMenuFromEveryControl)
 // Pagamento" has a key of its own, shown beside it, that no payment key uses.
 TEST_F(PrimeiroDia, ThePaymentsWindowShowsItsFocusAndThePaymentTermHasAKey)
 {
-    AbreCaixa();
-    TFrmEmiCupom tela;
-    tela.TimerItens->stop();
-    tela.PausaFilaMs = 0;
-    ASSERT_TRUE(ShowAndActivate(&tela));
+    const auto janela = TelaDeVenda();
+    TFrmEmiCupom& tela = *janela;
     TModalDriver d(15000);
     d.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
     tela.ActIncluirCupom->trigger();
