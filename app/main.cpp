@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     app.setApplicationVersion(QStringLiteral(TIVENCO_VERSAO));
     LoadFormatSettingsFromEnvironment();
     InstallPlatformTranslation();
+    // The dialogs' Portuguese captions from the first one, not only after the first question.
+    Dialogs().SetTranslated(true);
 
     TInstanciaUnica instancia(ProgramFolder(), cTitulo);
     if (!instancia.Adquire()) {

@@ -106,12 +106,24 @@ bool TFrmLoginUsuario::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(event)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            // The password typed, with the user and the company already there (the company list
+            // starts on its first one): Enter logs in, no need to walk on to the button.
+            if (watched == EdtSenha && DadosPreenchidos()) {
+                RunGuarded([this] { BtnConfirmarClick(); });
+                return true;
+            }
             QChar key(13);
             EnterMudaCampo(this, key);
             return true;
         }
     }
     return TFrmPadrao::eventFilter(watched, event);
+}
+
+bool TFrmLoginUsuario::DadosPreenchidos() const
+{
+    const bool empresa = !ComboEmpresa->isVisibleTo(this) || ComboEmpresa->currentIndex() >= 0;
+    return !EdtUsuario->text().trimmed().isEmpty() && !EdtSenha->text().isEmpty() && empresa;
 }
 
 void TFrmLoginUsuario::showEvent(QShowEvent* event)

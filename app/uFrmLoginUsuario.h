@@ -33,6 +33,8 @@ public:
     void FormShow();
     void BtnConfirmarClick();
     void BtnCancelarClick();
+    // The user and the password typed, and a company chosen where the list shows.
+    bool DadosPreenchidos() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

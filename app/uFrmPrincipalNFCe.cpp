@@ -129,6 +129,8 @@ TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
     setStyleSheet(QStringLiteral("QMainWindow { background: white; }"));
     TEnterAsTab::PressButtonsOnEnter();
     TFocusReturn::Install();
+    // The terminal's desktop is driven by keys: the focused button shows it from the start.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 
     auto* centro = new QWidget(this);
     auto* coluna = new QVBoxLayout(centro);
@@ -151,6 +153,14 @@ TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
         { SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton9, SpeedButton10 })
         barra->addWidget(b);
     barra->addStretch();
+    // Whether this terminal's register is open, in the toolbar's free end: the status bar's five
+    // panels already fill a 1024-pixel screen.
+    PnCaixa = new QLabel(Panel1);
+    PnCaixa->setObjectName(QStringLiteral("PnCaixa"));
+    PnCaixa->setMinimumWidth(120);
+    PnCaixa->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    barra->addWidget(PnCaixa);
+    barra->addSpacing(8);
     coluna->addWidget(Panel1);
     ImgLogoMarca = new QLabel(centro);
     ImgLogoMarca->setObjectName(QStringLiteral("ImgLogoMarca"));
@@ -175,10 +185,6 @@ TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
         status->addPermanentWidget(p, i == 4 ? 1 : 0);
         StatusBar1.append(p);
     }
-    PnCaixa = new QLabel(status);
-    PnCaixa->setObjectName(QStringLiteral("PnCaixa"));
-    PnCaixa->setMinimumWidth(120);
-    status->addPermanentWidget(PnCaixa);
     setStatusBar(status);
 
     MenuNFCe = menuBar()->addMenu(QStringLiteral("Menu NFC-e"));
@@ -569,6 +575,7 @@ void TFrmPrincipalNFCe::ActFechaCaixaExecute()
     if (!DmPelgrum->Dados_Caixa(dataCaixa, true))
         return;
     TFrmLiberacao liberacao(this);
+    liberacao.SetOperacao(QStringLiteral("Fechamento do caixa"));
     liberacao.exec();
     if (!liberacao.sOk)
         return;
@@ -638,11 +645,29 @@ void TFrmPrincipalNFCe::SobreoAplicativo1Click()
 
 void TFrmPrincipalNFCe::ActEncerrarExecute()
 {
+    if (!PodeEncerrar())
+        return;
     TerminaAplicacao();
+}
+
+bool TFrmPrincipalNFCe::PodeEncerrar()
+{
+    // Leaving with this terminal's register open is asked first, as leaving the sale screen is.
+    QString operador;
+    TDateTime data;
+    if (!DmPelgrum || !DmPelgrum->VerificaCaixaAberto(operador, data))
+        return true;
+    return PedeConfirmacao(QStringLiteral("O caixa deste terminal está aberto para ") + operador.trimmed()
+        + QStringLiteral(". Deseja realmente encerrar o aplicativo?"));
 }
 
 void TFrmPrincipalNFCe::closeEvent(QCloseEvent* event)
 {
+    // Closed by the operator through the title bar: the same question as the leave command.
+    if (event->spontaneous() && !FTerminando && !PodeEncerrar()) {
+        event->ignore();
+        return;
+    }
     // The operator closed the window: the printer's serial port is released.
     if (DmPelgrum && DmPelgrum->PAFECF)
         RunGuarded([] { DmPelgrum->PAFECF->FechaPortaSerial(); });

@@ -30,7 +30,7 @@ public:
     QToolButton* SpeedButton10; // leave
     QLabel* ImgLogoMarca;
     QList<QLabel*> StatusBar1; // the five panels
-    QLabel* PnCaixa; // after them: whether this terminal's register is open
+    QLabel* PnCaixa; // in the toolbar: whether this terminal's register is open
     QMenu* MenuNFCe;
     QAction* AbrirCaixa1;
     QAction* FecharCaixa1;
@@ -89,6 +89,8 @@ protected:
 private:
     void FormCreate();
     void TerminaAplicacao();
+    // False when the operator, asked because this terminal's register is open, stays.
+    bool PodeEncerrar();
     // The cash-out and cash-in commands, told apart by Sangria.
     void MovimentoCaixa(bool Sangria);
     // Appends one movement to the register current in CdsCaixa and saves it.

@@ -75,7 +75,13 @@ void TFrmClientes::ActLocalizarExecute()
     else
         CdsConsulta->Params().ParamByName(QStringLiteral("pOpcao"))->SetAsString(valor.toString());
     CdsConsulta->Open();
-    GridDados->setFocus();
+    // The keys go where there is something to do: the rows found, or the search when none was.
+    if (CdsConsulta->IsEmpty()) {
+        EdtLocalizar->setFocus();
+        EdtLocalizar->selectAll();
+    } else {
+        GridDados->setFocus();
+    }
 }
 
 void TFrmClientes::GridDadosEscolhe()
@@ -90,7 +96,7 @@ void TFrmClientes::GridDadosEscolhe()
     ActAlterarExecute();
 }
 
-void TFrmClientes::AbreCadastro(int IDCliente)
+int TFrmClientes::AbreCadastro(int IDCliente)
 {
     TFrmCadastroCliente cadastro(this);
     TFrmSelEndereco selEndereco(this);
@@ -99,19 +105,26 @@ void TFrmClientes::AbreCadastro(int IDCliente)
     cadastro.FrmContatosADC = &contatosADC;
     cadastro.sIDCliente = IDCliente;
     cadastro.exec();
+    return cadastro.sIDCliente;
+}
+
+void TFrmClientes::PesquisaNoContato(int IDCliente)
+{
+    ActLocalizarExecute();
+    // The contact just saved is the list's current row when the search lists it.
+    if (IDCliente > 0 && CdsConsulta->Active() && !CdsConsulta->IsEmpty())
+        CdsConsulta->Locate(QStringLiteral("ID"), IDCliente);
 }
 
 void TFrmClientes::ActNovoExecute()
 {
-    AbreCadastro(0);
-    ActLocalizarExecute();
+    PesquisaNoContato(AbreCadastro(0));
 }
 
 void TFrmClientes::ActAlterarExecute()
 {
     const bool comLinha = CdsConsulta->Active() && !CdsConsulta->IsEmpty();
-    AbreCadastro(comLinha ? CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger() : 0);
-    ActLocalizarExecute();
+    PesquisaNoContato(AbreCadastro(comLinha ? CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger() : 0));
 }
 
 void TFrmClientes::ActExcluirExecute()

@@ -30,5 +30,8 @@ public:
     static QStringList SQLPesquisa(int TipoPesq, const QString& Texto, QVariant& Valor);
 
 private:
-    void AbreCadastro(int IDCliente);
+    // The record window for the contact (0 a new one); the contact it saved, 0 when none.
+    int AbreCadastro(int IDCliente);
+    // The search again, on that contact's row when it is listed.
+    void PesquisaNoContato(int IDCliente);
 };

@@ -2,6 +2,7 @@
 
 #include "catalog/uDMClientes.h"
 #include "checkout/uEnterMudaCampo.h"
+#include "checkout/uFrameConfirmaCancela.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -14,37 +15,11 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The two-button frame of the record dialogs.
-QWidget* FrameConfirmaCancela(QDialog* dono, QPushButton*& confirmar, QPushButton*& cancelar)
-{
-    auto* frame = new QWidget(dono);
-    frame->setObjectName(QStringLiteral("FrameConfirmaCancela1"));
-    auto* linha = new QHBoxLayout(frame);
-    confirmar = new QPushButton(QStringLiteral("Confirmar"), frame);
-    confirmar->setObjectName(QStringLiteral("BtnConfirmar"));
-    cancelar = new QPushButton(QStringLiteral("Cancelar"), frame);
-    cancelar->setObjectName(QStringLiteral("BtnCancelar"));
-    for (QPushButton* b : { confirmar, cancelar }) {
-        // Enter moves between the fields; it never presses a button by itself.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    linha->addStretch();
-    linha->addWidget(confirmar);
-    linha->addWidget(cancelar);
-    return frame;
-}
-
-} // namespace
 
 bool EnterMudaCampoEvento(QDialog* janela, QEvent* event)
 {
@@ -148,6 +123,14 @@ TFrmFechaCaixa::TFrmFechaCaixa(QWidget* parent)
     for (const char* campo : { "DINHEIRO", "CARTAO", "CHEQUE", "OUTROS" })
         CdsFechamento->FieldDefs().Add(QLatin1String(campo), TFieldType::ftCurrency);
     CdsFechamento->CreateDataSet();
+    // Money as money: "0,00", shown with the terminal's mask and typed without thousands.
+    TFuncoesPAF* paf = DmPelgrum ? DmPelgrum->PAFECF : nullptr;
+    const QString mascara = paf ? paf->MascaraDinheiroTela() : QStringLiteral("###,###,###,##0.00");
+    const int decimais = paf && paf->gDecimais > 0 ? paf->gDecimais : 2;
+    for (int i = 0; i < CdsFechamento->FieldCount(); ++i) {
+        CdsFechamento->Fields(i)->SetDisplayFormat(mascara);
+        CdsFechamento->Fields(i)->SetEditFormat(QStringLiteral("0.") + QString(decimais, QLatin1Char('0')));
+    }
     CdsFechamento->EmptyDataSet();
     CdsFechamento->Append();
     for (const char* campo : { "DINHEIRO", "CARTAO", "CHEQUE", "OUTROS" })

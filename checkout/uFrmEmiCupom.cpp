@@ -30,6 +30,7 @@
 #include "platform/ui/Actions.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -223,12 +224,12 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     ListaPedidos1
         = entrada("ListaPedidos1", "Lista de Pedidos", ShortCut(Qt::Key_F1), &TFrmEmiCupom::ListaPedidos1Click);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& p) { PopupMenu1->exec(mapToGlobal(p)); });
+    connect(
+        this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { AbreMenuTela(mapToGlobal(p)); });
     // From the keyboard too: the Menu key and Shift+F10 open this menu under the code field, not
     // the field's edit menu.
     QAction* teclaMenu = NewAction(this, QStringLiteral("ActMenuTeclado"), QString(), QKeySequence(),
-        [this] { PopupMenu1->popup(EdtProduto->mapToGlobal(EdtProduto->rect().bottomLeft())); });
+        [this] { AbreMenuTela(EdtProduto->mapToGlobal(EdtProduto->rect().bottomLeft())); });
     teclaMenu->setShortcuts({ QKeySequence(Qt::Key_Menu), ShortCut(Qt::Key_F10, Qt::ShiftModifier) });
 
     // The pharmacy benefit (Ctrl+Alt+V) is in uFrmEmiCupom_VidaLink.cpp, fuel (Ctrl+Alt+P) in
@@ -327,6 +328,20 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     TimerItens->setInterval(500);
     connect(TimerItens, &QTimer::timeout, this, [this] { TimerItensTimer(); });
     TimerItens->start();
+
+    // The window system turns the Menu key into a context-menu request to the focused control
+    // (before the key itself): every control of the screen answers it with the screen's menu, not
+    // an edit menu of its own.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->isWindow())
+            w->installEventFilter(this);
+}
+
+void TFrmEmiCupom::AbreMenuTela(const QPoint& Onde)
+{
+    // The key and the request of one press both arrive: the menu opens once.
+    if (!PopupMenu1->isVisible())
+        PopupMenu1->popup(Onde);
 }
 
 TFrmEmiCupom::~TFrmEmiCupom()
@@ -611,6 +626,13 @@ void TFrmEmiCupom::HabilitaAcoes(bool pAtivo)
 
 bool TFrmEmiCupom::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu) {
+        auto* pedido = static_cast<QContextMenuEvent*>(event);
+        AbreMenuTela(pedido->reason() == QContextMenuEvent::Keyboard
+                ? EdtProduto->mapToGlobal(EdtProduto->rect().bottomLeft())
+                : pedido->globalPos());
+        return true;
+    }
     if (watched == EdtProduto) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);

@@ -158,6 +158,9 @@ public:
     // A closing's wait text in the progress label, painted at once; the screen keeps painting.
     void ProgressoFechamento(const QString& texto);
 
+    // The screen's menu at that point of the screen (once, however many requests ask for it).
+    void AbreMenuTela(const QPoint& Onde);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int r) override;

@@ -34,10 +34,11 @@
 
 namespace {
 
-// The supervisor's release: the releasing user's id, 0 when refused.
-int Liberacao()
+// The supervisor's release of the operation: the releasing user's id, 0 when refused.
+int Liberacao(const QString& Operacao)
 {
     TFrmLiberacao janela;
+    janela.SetOperacao(Operacao);
     janela.exec();
     return janela.sOk ? janela.sIDUsuario : 0;
 }
@@ -189,7 +190,7 @@ void TFrmEmiCupom::ActCancelarCupomExecute()
             }
         }
     }
-    const int usuario = Liberacao();
+    const int usuario = Liberacao(QStringLiteral("Cancelamento do documento fiscal"));
     if (usuario <= 0)
         return;
     switch (gTipoDocFiscal) {
@@ -476,7 +477,7 @@ void TFrmEmiCupom::ActCancelarItemExecute()
         EdtProduto->setFocus();
         throw EAbort();
     }
-    if (Liberacao() <= 0)
+    if (Liberacao(QStringLiteral("Cancelamento de item")) <= 0)
         return;
     if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty()) {
         MessageDlg(QStringLiteral("Não há documento em aberto no ECF!"), mtWarning, { mbOK });

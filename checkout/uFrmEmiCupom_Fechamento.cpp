@@ -806,7 +806,7 @@ void ImprimeExtratoSAT()
             sat->ImprimirExtratoResumido();
         else {
             if (DmFsc->FscSATExtratoESCPOS1)
-                DmFsc->FscSATExtratoESCPOS1->SoftwareHouse = QStringLiteral("CFe-SAT gerado por Tivenco.exe ");
+                DmFsc->FscSATExtratoESCPOS1->SoftwareHouse = QStringLiteral("CFe-SAT gerado por Tivenco ");
             sat->ImprimirExtrato();
         }
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,6 +40,10 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
         { QStringLiteral("PRECO_TOTAL"), QStringLiteral("SubTotal") },
         { QStringLiteral("CANCELADO"), QStringLiteral("Cancelado") },
         { QStringLiteral("TRANSFERIDA"), QStringLiteral("Transferência") } });
+    // The account's items read whole, "Cancelado" and "Transferência" included: the grid is
+    // never narrower than its columns.
+    connect(DBGridItens->horizontalHeader(), &QHeaderView::sectionResized, this,
+        [this] { DBGridItens->setMinimumWidth(DBGridItens->FullWidth()); });
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);

@@ -289,6 +289,10 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     ActCancelar = acao("ActCancelar", "F11 - Cancelar", Qt::Key_F11, &TFrmFecharCupom::ActCancelarExecute);
     ActExcluir = NewAction(this, QStringLiteral("ActExcluir"), QStringLiteral("Excluir forma de pagamento"),
         QKeySequence(), [this] { ActExcluirExecute(); });
+    // The payment term is far down the fields: a key of its own, one the window has no other use
+    // for, shown beside it.
+    ActPrazo = NewAction(this, QStringLiteral("ActPrazo"), QStringLiteral("Prazo de Pagamento"), ShortCut(Qt::Key_F8),
+        [this] { CbxPrazo->setFocus(Qt::ShortcutFocusReason); });
     // Del deletes a payment only from the grid.
     ActExcluir->setShortcut(QKeySequence(Qt::Key_Delete));
     ActExcluir->setShortcutContext(Qt::WidgetShortcut);
@@ -312,7 +316,14 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     valores->addRow(QStringLiteral("Valor Pago"), EdtValorPago);
     valores->addRow(QStringLiteral("Valor Restante"), EdtRestante);
     valores->addRow(QStringLiteral("Valor Troco"), EdtTroco);
-    valores->addRow(QStringLiteral("Prazo de Pagamento"), CbxPrazo);
+    LblTeclaPrazo = new QLabel(QStringLiteral("F8"), this);
+    LblTeclaPrazo->setObjectName(QStringLiteral("LblTeclaPrazo"));
+    auto* prazo = new QHBoxLayout;
+    prazo->addWidget(CbxPrazo, 1);
+    prazo->addWidget(LblTeclaPrazo);
+    auto* rotuloPrazo = new QLabel(QStringLiteral("Prazo de Pagamento"), this);
+    rotuloPrazo->setBuddy(CbxPrazo);
+    valores->addRow(rotuloPrazo, prazo);
     auto* teclas = new QGridLayout;
     int i = 0;
     for (QPushButton* b : { BtnDinheiro, BtnCheque, BtnCartao, BtnPromissoria, BtnCarne, BtnBoleto, BtnOutras,
@@ -325,10 +336,16 @@ TFrmFecharCupom::TFrmFecharCupom(QWidget* parent)
     raiz->addLayout(esquerda);
     raiz->addWidget(GridPagamentos);
 
-    // Leaving a value field applies it; Enter moves on as leaving does.
+    // Leaving a value field the operator typed in applies it; Enter moves on as leaving does. A
+    // field only passed through (the window opens in the discount) changes nothing.
     for (auto [campo, h] : { std::pair { EdtDesconto, &TFrmFecharCupom::EdtDescontoExit },
              std::pair { EdtAcrescimo, &TFrmFecharCupom::EdtAcrescimoExit } })
-        connect(campo, &QLineEdit::editingFinished, this, [this, h = h] { RunGuarded([this, h] { (this->*h)(); }); });
+        connect(campo, &QLineEdit::editingFinished, this, [this, campo = campo, h = h] {
+            if (!campo->isModified())
+                return;
+            campo->setModified(false);
+            RunGuarded([this, h] { (this->*h)(); });
+        });
     connect(CbxPrazo, &QComboBox::currentIndexChanged, this, [this](int) { RunGuarded([this] { CbxPrazoChange(); }); });
 
     // A negative discount or surcharge is typed and refused with its own message when applied.
@@ -418,11 +435,16 @@ void TFrmFecharCupom::FormShow()
     const bool semPagamento = dm->CdsPedidoFP->IsEmpty();
     EdtDesconto->setEnabled(semPagamento);
     EdtAcrescimo->setEnabled(semPagamento);
-    // A sale its payments already cover (a pre-sale's own) closes with Enter as with F10.
-    if (!semPagamento && Corta(pago) >= Corta(valorTotal))
+    // A sale its payments already cover (a pre-sale's own) closes with Enter as with F10; any other
+    // opens on its first field, the discount (the payment keys work from every field).
+    if (!semPagamento && Corta(pago) >= Corta(valorTotal)) {
         BtnConfirmar->setFocus();
-    else
+    } else if (EdtDesconto->isEnabled()) {
+        EdtDesconto->setFocus();
+        EdtDesconto->selectAll();
+    } else {
         BtnDinheiro->setFocus();
+    }
 }
 
 void TFrmFecharCupom::CbxPrazoChange()
@@ -491,6 +513,8 @@ void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
     auto recusa = [campo](const QString& texto) {
         Aviso(texto);
         campo->setText(FormatFloat(Mascara(), 0));
+        // The zero shown is applied when the operator leaves the field again.
+        campo->setModified(true);
         campo->setFocus();
     };
     double v = 0;

@@ -55,11 +55,13 @@ public:
     // ---- Controls
     QLineEdit *EdtValorProdutos, *EdtDesconto, *EdtAcrescimo, *EdtValorTotal, *EdtValorPago, *EdtRestante, *EdtTroco;
     QComboBox* CbxPrazo; // "Prazo de Pagamento": the payment means, positions CdsFormaPag
+    QLabel* LblTeclaPrazo; // its key, beside it
     TDBGrid* GridPagamentos;
     QPushButton *BtnDinheiro, *BtnCheque, *BtnCartao, *BtnPromissoria, *BtnCarne, *BtnBoleto, *BtnOutras, *BtnConfirmar,
         *BtnCancelar;
     QAction *ActDinheiro, *ActCheque, *ActCartao, *ActPromissoria, *ActCarne, *ActBoleto, *ActOutras, *ActConfirmar,
         *ActCancelar, *ActExcluir;
+    QAction* ActPrazo; // F8: the keys to "Prazo de Pagamento"
     TClientDataSet* CdsTotalPago; // one row: TATALPAGO and RESTANTE
 
     // ---- State

@@ -1,6 +1,7 @@
 #include "checkout/uFrmLiberacao.h"
 
 #include "catalog/uDMClientes.h"
+#include "checkout/uFrameConfirmaCancela.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 TFrmLiberacao::TFrmLiberacao(QWidget* parent)
     : TFrmPadrao(parent)
@@ -16,23 +18,44 @@ TFrmLiberacao::TFrmLiberacao(QWidget* parent)
     setObjectName(QStringLiteral("FrmLiberacao"));
     setWindowTitle(QStringLiteral("Liberação"));
     auto* grade = new QGridLayout(this);
+    // Whoever releases reads first what for.
+    LblOperacao = new QLabel(QStringLiteral("Liberação de supervisor"), this);
+    LblOperacao->setObjectName(QStringLiteral("LblOperacao"));
+    QFont negrito = LblOperacao->font();
+    negrito.setBold(true);
+    LblOperacao->setFont(negrito);
+    grade->addWidget(LblOperacao, 0, 0, 1, 3);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setMinimumSize(120, 80);
-    grade->addWidget(Image1, 0, 0, 3, 1);
-    grade->addWidget(new QLabel(QStringLiteral("Usuário"), this), 0, 1);
+    grade->addWidget(Image1, 1, 0, 3, 1);
+    grade->addWidget(new QLabel(QStringLiteral("Usuário"), this), 1, 1);
     EdtUsuario = new QLineEdit(this);
     EdtUsuario->setObjectName(QStringLiteral("EdtUsuario"));
-    grade->addWidget(EdtUsuario, 0, 2);
-    grade->addWidget(new QLabel(QStringLiteral("Senha"), this), 1, 1);
+    grade->addWidget(EdtUsuario, 1, 2);
+    grade->addWidget(new QLabel(QStringLiteral("Senha"), this), 2, 1);
     EdtSenha = new QLineEdit(this);
     EdtSenha->setObjectName(QStringLiteral("EdtSenha"));
     // Every typed character shows as "#".
     EdtSenha->setEchoMode(QLineEdit::Password);
     EdtSenha->setStyleSheet(QStringLiteral("lineedit-password-character: 35;"));
-    grade->addWidget(EdtSenha, 1, 2);
+    grade->addWidget(EdtSenha, 2, 2);
     for (QLineEdit* e : { EdtUsuario, EdtSenha })
         e->installEventFilter(this);
+
+    // For a mouse, and to tell a newcomer what Enter and Esc do.
+    grade->addWidget(FrameConfirmaCancela(this, BtnConfirmar, BtnCancelar), 4, 0, 1, 3);
+    connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { EdtSenhaEnter(); }); });
+    connect(BtnCancelar, &QPushButton::clicked, this, [this] {
+        sOk = false;
+        sIDUsuario = 0;
+        reject();
+    });
+}
+
+void TFrmLiberacao::SetOperacao(const QString& Operacao)
+{
+    LblOperacao->setText(QStringLiteral("Liberação de supervisor para: ") + Operacao);
 }
 
 void TFrmLiberacao::showEvent(QShowEvent* event)

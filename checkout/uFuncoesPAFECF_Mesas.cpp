@@ -137,7 +137,7 @@ void TDmPelgrum::EmitirConferenciaMesaNFCe(int pID)
     if (conta->Eof())
         return;
     TCharPrinter impressora;
-    if (!impressora.OpenDoc(QStringLiteral("Conferencia de Mesa")))
+    if (!impressora.OpenDoc(QStringLiteral("Conferência de Mesa")))
         return;
     impressora.SendData(QStringLiteral("\x1B\x40"));
     QStringList linhas { QLatin1String(cTituloConferencia),

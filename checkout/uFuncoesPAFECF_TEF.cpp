@@ -236,7 +236,7 @@ bool TFuncoesPAF::VerificaGerenciadorPadrao(const QString& Identifica)
 {
     // Callers pass gIdentifica itself: keep it before the check's own identification replaces it.
     const QString manter = Identifica;
-    ExibeMensagem(0, QStringLiteral("verifica GP ativo"));
+    ExibeMensagem(0, QStringLiteral("Verificando o gerenciador do TEF..."));
     gIdentifica = tefprotocolo::HoraTEF();
     const QString pedido = tefprotocolo::TextoPedido({ LinhaPedidoTEF(0, 0, QStringLiteral("ATV")),
         LinhaPedidoTEF(1, 0, gIdentifica), LinhaPedidoTEF(999, 999, QStringLiteral("0")) });

@@ -24,5 +24,8 @@ void TFrmPadrao::showEvent(QShowEvent* event)
 {
     // Centred on the screen, whatever window opened it.
     CenterOnScreen(this);
+    // A keyboard's window: the control with the keys shows it from the start (the style marks a
+    // focused button only once the keyboard has moved the focus).
+    setAttribute(Qt::WA_KeyboardFocusChange);
     QDialog::showEvent(event);
 }

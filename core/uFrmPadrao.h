@@ -1,7 +1,8 @@
 #pragma once
 // TFrmPadrao: the plain base of the program's dialogs: single border, only the system menu in
 // the title bar, "MS Sans Serif" 8 pt, the program's icon, centred on the screen, hints shown.
-// Keys reach the window's shortcuts before its controls, so a descendant can act on any field.
+// Keys reach the window's shortcuts before its controls, so a descendant can act on any field;
+// the control with the keys shows it from the moment the window opens.
 
 #include <QDialog>
 

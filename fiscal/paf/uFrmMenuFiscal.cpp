@@ -294,8 +294,9 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent)
     ordem << CbxMes << CbxAno << EdtCNPJCPF;
     for (int i = 1; i < ordem.size(); ++i)
         QWidget::setTabOrder(ordem[i - 1], ordem[i]);
-    // Enter in a field moves on: it never presses a button the cashier is not on.
-    TEnterAsTab::Install(this);
+    // Enter in a field moves on to the next field: it never lands on a report's button, so a
+    // second Enter never prints what the cashier did not ask for.
+    TEnterAsTab::Install(this, true);
 
     TSPED_EFD::CriaCdsInventario(*CdsInventario);
     TSPED_EFD::CriaCdsUFST(*CdsUFST);
@@ -334,7 +335,12 @@ void TFrmMenuFiscal::FormShow()
     for (QPushButton* b : todos)
         b->setEnabled(true);
     QList<QPushButton*> desligados;
-    if (paf->sControleECFAtivo == 1)
+    if (paf->sControleECFAtivo == 1 && gTipoDocFiscal != cDocECF)
+        // A terminal that issues its documents without a fiscal printer has none to answer: what
+        // the printer prints or hands over is off, what the database gives stays.
+        desligados = { BtnLeituraX, BtnLMF, BtnArqMF, BtnArquivo, BtnArq1704, BtnEspelho, BtnIdentifica, BtnParamentros,
+            BtnTransfMesa, BtnEncerrantes, BtnAbastecPend };
+    else if (paf->sControleECFAtivo == 1)
         desligados
             = { BtnLeituraX, BtnLMF, BtnIdentifica, BtnParamentros, BtnTransfMesa, BtnEncerrantes, BtnAbastecPend };
     else if (paf->sControleECFAtivo == 2)
@@ -342,7 +348,7 @@ void TFrmMenuFiscal::FormShow()
     for (QPushButton* b : desligados)
         b->setEnabled(false);
     // A menu: it opens on its first button the printer's state leaves on.
-    for (QPushButton* b : { BtnLeituraX, BtnLMF, BtnArqMF })
+    for (QPushButton* b : { BtnLeituraX, BtnLMF, BtnArqMF, BtnArquivo, BtnArq1704, BtnIdentifica, BtnVendas })
         if (b->isEnabled()) {
             b->setFocus();
             break;
@@ -493,7 +499,7 @@ void TFrmMenuFiscal::ArquivoMemoria(bool MFD)
                 + QStringLiteral(" e \r\nArquivo TXT ") + companheiro + QStringLiteral("\r\ngerado com sucesso!!!"),
             mtWarning, { mbOK });
     else
-        MessageDlg(QStringLiteral("Erro ao gerar o arquivo. Verifique a DLL."), mtWarning, { mbOK });
+        MessageDlg(QStringLiteral("Erro ao gerar o arquivo. Verifique a impressora fiscal."), mtWarning, { mbOK });
 }
 
 void TFrmMenuFiscal::BtnArqMFClick()

@@ -226,7 +226,13 @@ bool TDBEditBinder::eventFilter(QObject* watched, QEvent* event)
         if (CommitFromControl())
             Refresh();
     } else if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && !Modified()) {
-        Refresh(); // edit text while focused, display text otherwise
+        // Edit text while focused, display text otherwise; a text selected whole stays so, for
+        // typing to replace it.
+        QLineEdit* edit = Edit();
+        const bool todo = edit->hasSelectedText() && edit->selectedText() == edit->text();
+        Refresh();
+        if (todo)
+            edit->selectAll();
     }
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 
 namespace {
 // A failure while the operator moves or edits in a grid is told to them, as the program's
@@ -322,6 +323,13 @@ TDBGrid::TDBGrid(QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(FModel, &TDataSetTableModel::CurrentRowChanged, this, &TDBGrid::FollowDataSet);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TDBGrid::FitColumns);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex&, int first, int last) { WidenColumns(first, last, 0, FModel->columnCount() - 1); });
+    connect(FModel, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            if (topLeft.isValid() && bottomRight.isValid())
+                WidenColumns(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
+        });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         emit TitleClick(column);
         if (FSortOnTitleClick) {
@@ -345,6 +353,29 @@ void TDBGrid::FitColumns()
     const int limit = fontMetrics().averageCharWidth() * 40;
     for (int c = 0; c < FModel->columnCount(); ++c)
         setColumnWidth(c, qMax(horizontalHeader()->sectionSizeHint(c), qMin(sizeHintForColumn(c), limit)));
+}
+
+void TDBGrid::WidenColumns(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    const int limit = fontMetrics().averageCharWidth() * 40;
+    // A batch of rows is judged by its first screenful, as the fit at reset judges the rows at hand.
+    lastRow = qMin(lastRow, firstRow + 100);
+    for (int c = qMax(0, firstColumn); c <= lastColumn && c < FModel->columnCount(); ++c) {
+        int width = columnWidth(c);
+        for (int r = qMax(0, firstRow); r <= lastRow && r < FModel->rowCount(); ++r)
+            width = qMax(width, qMin(sizeHintForIndex(FModel->index(r, c)).width() + (showGrid() ? 1 : 0), limit));
+        if (width > columnWidth(c))
+            setColumnWidth(c, width);
+    }
+}
+
+int TDBGrid::FullWidth() const
+{
+    int width = verticalHeader()->isVisible() ? verticalHeader()->sizeHint().width() : 0;
+    for (int c = 0; c < FModel->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    return width + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 void TDBGrid::FollowDataSet(int row)
@@ -384,6 +415,23 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     // Moving may have reordered rows (a posted edit taking its index place).
     if (ds->CurrentRow() != current.row())
         FollowDataSet(ds->CurrentRow());
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* event)
+{
+    // Before the view's own handling, which would make the first cell current without selecting
+    // it (nothing shows) and move the dataset there.
+    TClientDataSet* ds = DataSet();
+    const int row = ds && ds->Active() ? ds->CurrentRow() : -1;
+    if (row >= 0 && row < FModel->rowCount() && FModel->columnCount() > 0
+        && !(currentIndex().row() == row && selectionModel()->isRowSelected(row, QModelIndex()))) {
+        const int column = currentIndex().isValid() ? qMin(currentIndex().column(), FModel->columnCount() - 1) : 0;
+        FSyncing = true;
+        selectionModel()->setCurrentIndex(
+            FModel->index(row, column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        FSyncing = false;
+    }
+    QTableView::focusInEvent(event);
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)

@@ -6,8 +6,9 @@
 // reads rows without moving the dataset's cursor and follows the dataset's notifications.
 //
 // TDBGrid is the table view the windows use: whole-row selection, columns as wide as their
-// titles and values, its current row kept in step with the dataset's current record both ways, a click on a title
-// sorting the rows by that column (not for memo, blob, calculated or lookup fields; the sorted title is highlighted).
+// titles and values (also values that arrive after the grid opened), its current row kept in step with the dataset's
+// current record both ways, a click on a title sorting the rows by that column (not for memo, blob, calculated or
+// lookup fields; the sorted title is highlighted).
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -101,6 +102,10 @@ public:
     TDataSetTableModel* Model() const { return FModel; }
     void SetColumns(const QList<TGridColumn>& columns) { FModel->SetColumns(columns); }
 
+    // The width that shows every column whole, without scrolling: the row indicator, the
+    // columns as they stand and the frame (with room for the vertical scroll bar).
+    int FullWidth() const;
+
     // Whether a title click sorts (on by default); TitleClick is emitted either way.
     bool SortOnTitleClick() const { return FSortOnTitleClick; }
     void SetSortOnTitleClick(bool value) { FSortOnTitleClick = value; }
@@ -114,10 +119,16 @@ signals:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A grid with rows takes the keys on a row the operator sees, selected: the dataset's current
+    // one.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void FollowDataSet(int row);
     void FitColumns();
+    // Rows that arrive or change after the columns were fitted widen them to their values (never
+    // narrower, never past the limit FitColumns keeps).
+    void WidenColumns(int firstRow, int lastRow, int firstColumn, int lastColumn);
     TDataSetTableModel* FModel;
     bool FSortOnTitleClick = true;
     bool FSyncing = false;

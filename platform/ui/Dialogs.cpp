@@ -86,15 +86,17 @@ IDialogPresenter* TDialogs::Presenter() const
 
 QString TDialogs::KindCaption(TMsgDlgType kind) const
 {
+    // Titles are read by Portuguese operators either way: before the switch each kind has its own
+    // Portuguese title; after it, the captions the classic translation gave.
     switch (kind) {
     case mtWarning:
-        return FTranslated ? QStringLiteral("Informação") : QStringLiteral("Warning");
+        return FTranslated ? QStringLiteral("Informação") : QStringLiteral("Aviso");
     case mtError:
-        return FTranslated ? QStringLiteral("Erro") : QStringLiteral("Error");
+        return QStringLiteral("Erro");
     case mtInformation:
-        return FTranslated ? QStringLiteral("Informação") : QStringLiteral("Information");
+        return QStringLiteral("Informação");
     case mtConfirmation:
-        return FTranslated ? QStringLiteral("Confirme") : QStringLiteral("Confirm");
+        return FTranslated ? QStringLiteral("Confirme") : QStringLiteral("Confirmação");
     case mtCustom:
         break;
     }

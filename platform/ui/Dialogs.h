@@ -139,8 +139,9 @@ public:
     IDialogPresenter* SetPresenter(IDialogPresenter* presenter);
     IDialogPresenter* Presenter() const;
 
-    // The translated switch: off, the toolkit's captions; on, the Portuguese ones. It stays as
-    // set for the rest of the process (tests set it back).
+    // The translated switch: off, the toolkit's button captions and a Portuguese title per kind;
+    // on, the classic Portuguese captions. It stays as set for the rest of the process (tests set
+    // it back).
     bool Translated() const { return FTranslated; }
     void SetTranslated(bool value) { FTranslated = value; }
 

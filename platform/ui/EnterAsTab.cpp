@@ -50,7 +50,7 @@ bool IsInGrid(const QWidget* widget)
     return false;
 }
 
-bool FocusNextControl(QWidget* control, bool forward)
+bool FocusNextControl(QWidget* control, bool forward, bool skipButtons)
 {
     if (!control)
         return false;
@@ -61,7 +61,7 @@ bool FocusNextControl(QWidget* control, bool forward)
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
         if (!w || w == current)
             return false;
-        if (Accepts(w, current, window)) {
+        if (Accepts(w, current, window) && !(skipButtons && PushButton(w))) {
             w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
@@ -82,11 +82,11 @@ void TEnterAsTab::EnsureFilter()
     }
 }
 
-void TEnterAsTab::Install(QWidget* window)
+void TEnterAsTab::Install(QWidget* window, bool FieldsOnly)
 {
     if (!window)
         return;
-    window->setProperty(kProperty, true);
+    window->setProperty(kProperty, FieldsOnly ? 2 : 1);
     EnsureFilter();
 }
 
@@ -117,7 +117,7 @@ bool TEnterAsTab::Apply(QWidget* control, const QKeyEvent* event)
         b->click();
         return true;
     }
-    FocusNextControl(control);
+    FocusNextControl(control, true, control->window()->property(kProperty).toInt() == 2);
     return true;
 }
 

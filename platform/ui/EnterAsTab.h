@@ -13,7 +13,9 @@ class TEnterAsTab : public QObject {
     Q_OBJECT
 public:
     // Turns the rule on for the window and everything in it (one filter serves all windows).
-    static void Install(QWidget* window);
+    // With FieldsOnly, Enter in a field goes on to the next field, past the buttons between: in a
+    // window of buttons that each run a report, Enter in a field never lands on one.
+    static void Install(QWidget* window, bool FieldsOnly = false);
     static void Remove(QWidget* window);
     static bool IsInstalled(const QWidget* window);
     // Enter on a focused push or tool button presses it in every window of the program, also in
@@ -33,8 +35,9 @@ private:
 };
 
 // Moves the focus from the control to the next one of its window in tab order, skipping hidden
-// and disabled ones. False when there is none to move to.
-bool FocusNextControl(QWidget* control, bool forward = true);
+// and disabled ones (and push and tool buttons with skipButtons). False when there is none to
+// move to.
+bool FocusNextControl(QWidget* control, bool forward = true, bool skipButtons = false);
 // True when the widget is an item view or inside one (a cell editor).
 bool IsInGrid(const QWidget* widget);
 // True for a plain Enter (either key, no modifier but the keypad's).

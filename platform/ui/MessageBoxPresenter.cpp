@@ -71,6 +71,8 @@ TMsgDlgBtn TMessageBoxPresenter::Present(const TDialogRequest& request)
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageDialog"));
     box.setWindowModality(Qt::ApplicationModal);
+    // Answered from the keyboard: the focused button shows it from the start.
+    box.setAttribute(Qt::WA_KeyboardFocusChange);
     box.setIcon(IconOf(request.Kind));
     box.setWindowTitle(request.Caption);
     // Messages carry operator and database text: never read as markup.

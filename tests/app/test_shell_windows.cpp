@@ -24,7 +24,7 @@ protected:
 
 TEST_F(ShellDialogs, ConfirmationIsAYesNoQuestionAndTranslatesTheDialogsFromThenOn)
 {
-    EXPECT_EQ(Dialogs().KindCaption(mtError), QStringLiteral("Error"));
+    EXPECT_EQ(Dialogs().KindCaption(mtConfirmation), QString::fromUtf8("Confirmação"));
     TScriptedDialogs dialogs;
     dialogs.Expect(mtConfirmation, "Deseja excluir o registro?", mbYes).Expect(mtConfirmation, "Sair?", mbNo);
     EXPECT_TRUE(PedeConfirmacao("Deseja excluir o registro?"));

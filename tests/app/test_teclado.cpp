@@ -260,8 +260,8 @@ TEST_F(Teclado, EnterInAFieldMovesToTheNextOne)
         { "release", [] { return std::make_unique<TFrmLiberacao>(); }, "EdtUsuario", "EdtSenha" },
         { "customer identification", [] { return std::make_unique<TFrmIdenticaCliente>(); }, "EdtCliente",
             "EdtEndereco" },
-        // Not the button that happens to be the dialog's default ("Arq. MFD").
-        { "Menu Fiscal", [] { return std::make_unique<TFrmMenuFiscal>(); }, "EdtCNPJCPF", "BtnLeituraX" },
+        // The next field, past the report buttons that follow the last one in tab order.
+        { "Menu Fiscal", [] { return std::make_unique<TFrmMenuFiscal>(); }, "EdtCNPJCPF", "ChData" },
     };
     for (const CasoCampo& c : casos) {
         SCOPED_TRACE(c.Janela);
@@ -432,15 +432,13 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
     TModalDriver d(15000);
     TFrmPrincipalNFCe* p = Principal();
 
-    // Login, then the register is found closed.
+    // Login (Enter after the password logs in), then the register is found closed.
     d.OnNext<TFrmLoginUsuario>([&](TFrmLoginUsuario*) {
         anota("login");
         TypeText(nullptr, "ADMIN");
         enter();
+        anota("login, senha");
         TypeText(nullptr, "719");
-        enter();
-        enter();
-        anota("login, confirmar");
         enter();
     });
     d.OnNextModal("MessageDialog", mensagem("sem caixa aberto"));
@@ -593,7 +591,7 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
 
     const QStringList esperados = {
         "login: FrmLoginUsuario/EdtUsuario",
-        "login, confirmar: FrmLoginUsuario/BtnConfirmar",
+        "login, senha: FrmLoginUsuario/EdtSenha",
         "sem caixa aberto: MessageDialog/OK",
         "janela principal: FrmPrincipalNFCe/SpeedButton5",
         "abrir o caixa: FrmPrincipalNFCe/SpeedButton1",
@@ -614,15 +612,15 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
         "mesas: FrmFechaMesa/DBGrid1",
         "cliente da mesa: FrmIdenticaCliente/EdtCliente",
         "mesa na tela: FrmEmiCupom/EdtProduto",
-        "pagamentos: FrmFecharCupom/BtnDinheiro",
+        "pagamentos: FrmFecharCupom/EdtDesconto",
         "valor pago: FrmValorFormaPag/EdtValor",
         "venda fechada: FrmEmiCupom/EdtProduto",
         "depois da venda da mesa: FrmPrincipalNFCe/SpeedButton5",
         "tela de venda de novo: FrmEmiCupom/EdtProduto",
         "pré-vendas: FrmCupomDAVPV/DBGrid1",
-        "menu fiscal: FrmMenuFiscal/BtnArqMF",
+        "menu fiscal: FrmMenuFiscal/BtnVendas",
         "menu fiscal, cpf: FrmMenuFiscal/EdtCNPJCPF",
-        "menu fiscal, enter no cpf: FrmMenuFiscal/BtnArqMF",
+        "menu fiscal, enter no cpf: FrmMenuFiscal/ChData",
         "pré-vendas de volta: FrmCupomDAVPV/DBGrid1",
         "pré-vendas, fechar: FrmCupomDAVPV/BtnFechar",
         "sem pré-venda: FrmEmiCupom/EdtProduto",

@@ -44,6 +44,7 @@
 #include "fuel/uFrmCupomAbastecimento.h"
 #include "fuel/uFrmProdPosto.h"
 #include "platform/comp/FscEAD.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "platform/ui/PlatformTranslation.h"
 #include "tests/support/FarmaciaSimTeste.h"
@@ -154,6 +155,7 @@ TEST_F(Telas, EveryWindowGivesItsPicture)
         TFrmFechaCaixa fecha;
         Foto(&fecha, "fecha_caixa");
         TFrmLiberacao liberacao;
+        liberacao.SetOperacao(QStringLiteral("Fechamento do caixa"));
         Foto(&liberacao, "liberacao");
     }
 
@@ -330,18 +332,39 @@ TEST_F(Telas, CustomerWindows)
     {
         TFrmBuscaEnd busca;
         Foto(&busca, "busca_endereco");
+        // An answer as the postal service gives it, in the grid that opened empty.
+        TClientDataSet* r = busca.CdsResultado;
+        r->Append();
+        r->FieldByName("CEP")->SetAsString("01001-000");
+        r->FieldByName("ENDERECO")->SetAsString(QString::fromUtf8("PRAÇA DA SÉ"));
+        r->FieldByName("CIDADE")->SetAsString(QString::fromUtf8("SÃO PAULO"));
+        r->FieldByName("BAIRRO")->SetAsString(QString::fromUtf8("SÉ"));
+        r->FieldByName("UF")->SetAsString("SP");
+        r->Post();
+        Foto(&busca, "busca_endereco_resultado");
     }
-    for (const char* nome : { "clientes", "cadastro_cliente", "municipio", "busca_endereco" })
+    for (const char* nome :
+        { "clientes", "cadastro_cliente", "municipio", "busca_endereco", "busca_endereco_resultado" })
         EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 
-// The Menu Fiscal of a shop with the printer answering.
+// The Menu Fiscal of a shop with the printer answering, and of the demo's CF-e terminal, which has
+// no fiscal printer.
 TEST_F(Telas, MenuFiscal)
 {
     DmPelgrum->PAFECF->sControleECFAtivo = 0;
-    TFrmMenuFiscal menu;
-    Foto(&menu, "menu_fiscal");
-    EXPECT_FALSE(QImage(FDestino + QStringLiteral("/menu_fiscal.png")).isNull());
+    {
+        TFrmMenuFiscal menu;
+        Foto(&menu, "menu_fiscal");
+    }
+    DmPelgrum->PAFECF->sControleECFAtivo = 1;
+    {
+        TFrmMenuFiscal menu;
+        Foto(&menu, "menu_fiscal_cfe");
+    }
+    DmPelgrum->PAFECF->sControleECFAtivo = 0;
+    for (const char* nome : { "menu_fiscal", "menu_fiscal_cfe" })
+        EXPECT_FALSE(QImage(FDestino + QLatin1Char('/') + nome + QStringLiteral(".png")).isNull()) << nome;
 }
 
 // The dispensing screen over the demo station with one dispensing waiting, and the picker of

@@ -563,4 +563,54 @@ TEST_F(CadastroClienteTeste, KeyboardAloneFillsSavesAndAddsAnExtraContact)
     EXPECT_EQ(FDialogos.Pending(), 0);
 }
 
+// The keys always stand where the operator can see them and act: a search that finds nothing
+// leaves them in the search box, its text selected for the next try (an empty grid would hold them
+// invisibly); one that finds rows puts them on the grid's current row, selected; after "Novo" saves
+// a customer the list is searched again and stands on that customer.
+TEST_F(CadastroClienteTeste, TheKeysStayWhereTheOperatorSeesThem)
+{
+    Contato(907, "SILVIA SOUZA"); // clear of the ids the generator gives
+    Contato(908, "SILVANA LIMA");
+    TFrmClientes lista;
+    QStringList passos;
+    auto onde = [&passos](TFrmClientes* j, const char* passo) {
+        QWidget* w = FocusedControl(j);
+        QString linha;
+        if (w == j->GridDados) {
+            const int r = j->GridDados->currentIndex().row();
+            linha = j->GridDados->selectionModel()->isRowSelected(r, QModelIndex())
+                ? j->CdsConsulta->FieldByName("NOME")->AsString()
+                : QStringLiteral("(sem linha visível)");
+        } else if (w == j->EdtLocalizar) {
+            linha = j->EdtLocalizar->selectedText();
+        }
+        passos << QString::fromUtf8(passo) + QStringLiteral(": ") + (w ? w->objectName() : QString()) + QLatin1Char(' ')
+                + linha;
+    };
+    TModalDriver driver;
+    driver.OnNext<TFrmClientes>([&](TFrmClientes* j) {
+        ASSERT_TRUE(ShowAndActivate(j));
+        j->CbxTipoPesq->setCurrentIndex(1);
+        TypeText(nullptr, "SILVIO");
+        PressKey(nullptr, Qt::Key_Return);
+        onde(j, "nada achado");
+        TypeText(nullptr, "SILVI");
+        PressKey(nullptr, Qt::Key_Return);
+        onde(j, "achado");
+        driver.OnNext<TFrmCadastroCliente>([](TFrmCadastroCliente* c) {
+            Digita(c->EdtNome, "silvio costa");
+            Digita(c->EdtCNPJ, "529.982.247-25");
+            Digita(c->EdtCodCidade, "3509502");
+            c->ActConfirmar->trigger();
+        });
+        j->ActNovo->trigger();
+        onde(j, "depois do novo");
+        j->reject();
+    });
+    lista.exec();
+    EXPECT_EQ(passos,
+        QStringList({ "nada achado: EdtLocalizar SILVIO", "achado: GridDados SILVIA SOUZA",
+            "depois do novo: GridDados SILVIO COSTA" }));
+}
+
 } // namespace

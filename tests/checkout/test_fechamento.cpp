@@ -236,7 +236,9 @@ TEST_F(Fechamento, CFeIssuedPrintedAndTheSaleFinished)
     // of four.
     const QByteArray extrato = Extrato();
     EXPECT_TRUE(extrato.startsWith("\x1B\x40")) << extrato.left(20).toHex().toStdString();
-    EXPECT_TRUE(extrato.contains("CFe-SAT gerado por Tivenco.exe")) << extrato.toStdString();
+    // The program's own name, as this platform knows it: no ".exe".
+    EXPECT_TRUE(extrato.contains("CFe-SAT gerado por Tivenco")) << extrato.toStdString();
+    EXPECT_FALSE(extrato.contains(".exe")) << extrato.toStdString();
     QByteArray grupos;
     for (int i = 0; i < 44; i += 4)
         grupos += chave.mid(i, 4).toLatin1() + (i < 40 ? " " : "");
@@ -596,7 +598,8 @@ TEST_F(Fechamento, SaleIssuedUnderTheOrdersSessionIsRecoveredNotSentAgain)
     EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
     EXPECT_EQ(Coluna("NUMEROSESSAO").toInt(), 424242);
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
-    EXPECT_TRUE(Extrato().contains("CFe-SAT gerado por Tivenco.exe"));
+    EXPECT_TRUE(Extrato().contains("CFe-SAT gerado por Tivenco"));
+    EXPECT_FALSE(Extrato().contains(".exe"));
     EXPECT_EQ(Valor("select HISTORICO from CAIXA_MOV").toString(),
         QString::fromUtf8("EMISSÃO CFe: Pedido %1 Nro. Sessao= 424242").arg(Pedido));
 }

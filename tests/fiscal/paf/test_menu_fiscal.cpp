@@ -198,6 +198,71 @@ TEST_F(MenuFiscal, ButtonStatesByPrinterStateAndBusiness)
     }
 }
 
+// A terminal that issues its documents without a fiscal printer (CF-e, NFC-e, plain orders) finds
+// none answering: every button the printer serves is off, the files from the database stay, and
+// the menu opens on the first of those. On a fiscal-printer terminal whose printer is off, the
+// memory files stay on and tell of the printer when it does not give them.
+TEST_F(MenuFiscal, ATerminalWithoutAFiscalPrinterGreysEveryButtonThatNeedsOne)
+{
+    const QStringList impressora { "BtnLeituraX", "BtnLMF", "BtnArqMF", "BtnArquivo", "BtnArq1704", "BtnEspelho",
+        "BtnIdentifica", "BtnParamentros", "BtnTransfMesa", "BtnEncerrantes", "BtnAbastecPend" };
+    const QStringList banco { "BtnVendas", "BtnTabIndTec", "BtnMovimento", "BtnFiscoRedZ", "BtnFiscoEst",
+        "BtnVendasIdent", "BtnEncerrar" };
+    PAF->gPosto = true;
+    PAF->gRestaurante = true;
+    PAF->sControleECFAtivo = 1; // as the openers leave it when no printer answers
+    for (int tipo : { cDocNFCe, cDocSAT, cDocListaPedidos }) {
+        SCOPED_TRACE(tipo);
+        gTipoDocFiscal = tipo;
+        Janela->hide();
+        Mostra();
+        for (const QString& nome : impressora)
+            EXPECT_FALSE(Janela->findChild<QPushButton*>(nome)->isEnabled()) << nome.toStdString();
+        for (const QString& nome : banco)
+            EXPECT_TRUE(Janela->findChild<QPushButton*>(nome)->isEnabled()) << nome.toStdString();
+        EXPECT_EQ(Janela->focusWidget(), Janela->BtnVendas);
+    }
+
+    // A fiscal-printer terminal with its printer off: the memory file is asked of it, and the
+    // failure speaks of the printer, not of a library.
+    gTipoDocFiscal = cDocECF;
+    ECF->Desativar();
+    Janela->hide();
+    Mostra();
+    ASSERT_TRUE(Janela->BtnArqMF->isEnabled());
+    FDialogos.ExpectKind(mtCustom);
+    FDialogos.Expect(mtWarning, QStringLiteral("Erro ao gerar o arquivo. Verifique a impressora fiscal."));
+    Janela->BtnArqMF->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    for (const TDialogRecord& r : FDialogos.Records())
+        EXPECT_FALSE(r.Text.contains(QStringLiteral("DLL"))) << r.Text.toStdString();
+}
+
+// Enter in a field goes on to the next field, never onto a report's button: two Enters from the
+// CPF field print nothing.
+TEST_F(MenuFiscal, EnterInAFieldNeverLandsOnAReport)
+{
+    Mostra();
+    Janela->activateWindow();
+    ECF->LeituraX();
+    const QString rolo = QString::fromUtf8(Le(ECF->ArquivoBobina()));
+    const auto enter = [](QWidget* w) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(w, &e);
+    };
+    Janela->EdtCNPJCPF->setFocus();
+    Janela->EdtCNPJCPF->setText(QStringLiteral("11144477735"));
+    QStringList caminho;
+    for (int i = 0; i < 3; ++i) {
+        enter(Janela->focusWidget());
+        caminho << Janela->focusWidget()->objectName();
+    }
+    EXPECT_EQ(caminho, QStringList({ "ChData", "Datai", "Dataf" }));
+    EXPECT_EQ(QString::fromUtf8(Le(ECF->ArquivoBobina())), rolo) << "nothing printed";
+    EXPECT_TRUE(FDialogos.Records().isEmpty());
+    EXPECT_TRUE(Janela->isVisible());
+}
+
 TEST_F(MenuFiscal, RangeFields)
 {
     Mostra();

@@ -130,6 +130,48 @@ TEST_F(ProductsData, GridColumnsAreAsWideAsTheirTitlesAndValues)
     EXPECT_GE(header->sectionSize(ativo), fm.horizontalAdvance(ATIVO->DisplayLabel()));
     const int descricao = grid.Model()->ColumnOfField("DESCRICAO");
     EXPECT_GE(grid.columnWidth(descricao), grid.fontMetrics().horizontalAdvance(DESCRICAO->AsString()));
+
+    // Rows that arrive after the grid opened (a search's results appended one by one) widen the
+    // columns they do not fit; no column gets narrower.
+    const int preco = grid.Model()->ColumnOfField("PRECO");
+    const int antes = grid.columnWidth(preco);
+    Add(4, "DETERGENTE NEUTRO 5L", 1234567.89, EncodeDate(2026, 3, 1), "S", 1);
+    EXPECT_GE(grid.columnWidth(descricao), grid.fontMetrics().horizontalAdvance("DETERGENTE NEUTRO 5L"));
+    EXPECT_GE(grid.columnWidth(preco), grid.fontMetrics().horizontalAdvance("1.234.567,89"));
+    EXPECT_GE(grid.columnWidth(preco), antes);
+    Cds.Last();
+    Cds.Delete();
+    EXPECT_GE(grid.columnWidth(descricao), grid.fontMetrics().horizontalAdvance("DETERGENTE NEUTRO 5L"));
+    // At its full width every column shows whole, without scrolling.
+    grid.resize(grid.FullWidth(), 300);
+    QApplication::processEvents();
+    const int ultima = grid.Model()->columnCount() - 1;
+    EXPECT_LE(grid.columnViewportPosition(ultima) + grid.columnWidth(ultima), grid.viewport()->width());
+}
+
+// A grid that gets the keys shows where they are: the dataset's current row, selected, and the
+// dataset stays on it (the view alone would make the first cell current, unselected).
+TEST_F(ProductsData, AFocusedGridShowsTheDataSetsCurrentRow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* grid = new TDBGrid(&window);
+    grid->SetDataSet(&Cds);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    ASSERT_TRUE(ShowAndActivate(&window));
+    before->setFocus();
+    Cds.First();
+    Cds.Next();
+    grid->selectionModel()->clearCurrentIndex();
+    grid->selectionModel()->clearSelection();
+    PressKey(nullptr, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(1, QModelIndex()));
+    EXPECT_EQ(Cds.CurrentRow(), 1);
+    EXPECT_EQ(ID->AsInteger(), 2);
 }
 
 // Tab leaves a grid of many columns at once, as from any field; a grid that walked its cells

@@ -54,11 +54,13 @@ struct CaptionCase {
 
 TEST_F(DialogsTest, KindCaptionsFollowTheTranslatedSwitchAndCallerCaptionsStay)
 {
+    // Portuguese either way: before the switch a title of each kind's own, after it the classic
+    // translation's.
     const CaptionCase cases[] = {
-        { mtInformation, "Information", "Informação" },
-        { mtWarning, "Warning", "Informação" },
-        { mtError, "Error", "Erro" },
-        { mtConfirmation, "Confirm", "Confirme" },
+        { mtInformation, "Informação", "Informação" },
+        { mtWarning, "Aviso", "Informação" },
+        { mtError, "Erro", "Erro" },
+        { mtConfirmation, "Confirmação", "Confirme" },
         { mtCustom, "Tivenco", "Tivenco" },
     };
     for (bool translated : { false, true }) {
@@ -116,7 +118,7 @@ TEST_F(DialogsTest, TheToolkitsOwnTextsFollowItsPortugueseTranslation)
     EXPECT_EQ(script.Records()[1].ButtonCaptions, (QStringList { QStringLiteral("&Sim"), QString::fromUtf8("&Não") }));
     EXPECT_EQ(script.Records()[2].ButtonCaptions, (QStringList { QStringLiteral("Sim"), QString::fromUtf8("Não") }));
     // Titles are the system's own, whatever the toolkit's language.
-    EXPECT_EQ(script.Records()[0].Caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(script.Records()[0].Caption, QString::fromUtf8("Confirmação"));
 
     RemovePlatformTranslation();
     EXPECT_EQ(Dialogs().ButtonCaption(mbCancel), QStringLiteral("Cancel"));
@@ -188,7 +190,7 @@ TEST_F(DialogsTest, ClassicEntryPoints)
     ASSERT_EQ(script.Records().size(), 5);
     EXPECT_EQ(script.Records()[0].Caption, QStringLiteral("Tivenco"));
     EXPECT_EQ(script.Records()[0].Buttons, (QList<TMsgDlgBtn> { mbOK }));
-    EXPECT_EQ(script.Records()[1].Caption, QStringLiteral("Warning"));
+    EXPECT_EQ(script.Records()[1].Caption, QStringLiteral("Aviso"));
     EXPECT_EQ(script.Records()[4].Buttons, (QList<TMsgDlgBtn> { mbYes, mbNo, mbCancel }));
     EXPECT_EQ(script.Records()[4].DefaultButton, mbNo);
     EXPECT_EQ(script.Records()[4].EscapeButton, mbCancel);

@@ -180,7 +180,7 @@ TEST_F(ExampleWindow, DeleteAsksFirstWithCaptionsBeforeAndAfterTheTranslatedSwit
     PressKey(nullptr, Qt::Key_F3);
     EXPECT_EQ(Rows().size(), 1);
     const TDialogRecord before = script.Last();
-    EXPECT_EQ(before.Caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(before.Caption, QString::fromUtf8("Confirmação"));
     EXPECT_EQ(before.ButtonCaptions, (QStringList { "&Yes", "&No" }));
 
     // What the first confirmation question of the program turns on.
