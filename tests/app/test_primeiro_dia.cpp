@@ -11,7 +11,6 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
-#include "platform/comp/FscEAD.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Clock.h"
 #include "platform/ui/DataGrid.h"
@@ -51,8 +50,7 @@ protected:
     void SetUp() override
     {
         VendaDemoTeste::SetUp();
-        TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
-        Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\nVALOR_SANGRIA=100000\r\n");
+        PreparaJanelas();
         IniciaModulos();
         DmPelgrum->PAFECF->gIDOperador = 1; // as the login leaves it
     }

@@ -15,7 +15,6 @@
 #include "core/uFrmImforma.h"
 #include "core/uFrmMensageemProd.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
-#include "platform/comp/FscEAD.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -62,8 +61,7 @@ protected:
     void SetUp() override
     {
         VendaDemoTeste::SetUp();
-        TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
-        Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\nVALOR_SANGRIA=100000\r\n");
+        PreparaJanelas();
         IniciaModulos();
         DmPelgrum->PAFECF->gIDOperador = 1; // as the login leaves it
     }

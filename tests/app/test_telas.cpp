@@ -43,7 +43,6 @@
 #include "fuel/uDmPosto.h"
 #include "fuel/uFrmCupomAbastecimento.h"
 #include "fuel/uFrmProdPosto.h"
-#include "platform/comp/FscEAD.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "platform/ui/PlatformTranslation.h"
@@ -70,8 +69,7 @@ protected:
     void SetUp() override
     {
         VendaDemoTeste::SetUp();
-        TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
-        Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\nVALOR_SANGRIA=100000\r\n");
+        PreparaJanelas();
         const QString pedida = qEnvironmentVariable("TIVENCO_TELAS");
         FDestino = pedida.isEmpty() ? FRaiz.filePath("telas") : pedida;
         ASSERT_TRUE(QDir().mkpath(FDestino));

@@ -9,7 +9,6 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
-#include "platform/comp/FscEAD.h"
 #include "printing/FscPosPrinter.h"
 #include "tests/checkout/MesasVendaSupport.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -30,9 +29,7 @@ protected:
     {
         VendaDemoTeste::SetUp();
         ASSERT_TRUE(QDir(FPasta).mkpath("tabela"));
-        TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
-        // The cash-out warning is not part of this road.
-        Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\nVALOR_SANGRIA=100000\r\n");
+        PreparaJanelas();
     }
     void TearDown() override
     {

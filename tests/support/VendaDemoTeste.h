@@ -11,6 +11,7 @@
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/sat/FscSAT.h"
+#include "platform/comp/FscEAD.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
@@ -105,6 +106,14 @@ protected:
                                "'2026-12-12 09:00:00', %1, 2, 'N', 1, '001', 1)")
                     .arg(fundo));
         return Valor("select max(ID) from CAIXA").toInt();
+    }
+
+    // The windows' roads: a key for the files the Menu Fiscal signs, and no cash-out warning in
+    // the way.
+    void PreparaJanelas()
+    {
+        TFscEAD::GeraChavePrivada(FPasta + "/chave_ead.pem");
+        Escreve("ArqVerifica.ini", "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\nVALOR_SANGRIA=100000\r\n");
     }
 
     void Executa(const QString& sql) { gConexao->ExecuteDirect(sql); }
