@@ -90,8 +90,11 @@ protected:
     {
         if (!janela->isVisible())
             janela->show();
-        if (tamanho.isValid())
+        // A maximized window keeps the off-screen display's size: the asked size is the screen's.
+        if (tamanho.isValid()) {
+            janela->setWindowState(janela->windowState() & ~Qt::WindowMaximized);
             janela->resize(tamanho);
+        }
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         const QString arquivo = FDestino + QLatin1Char('/') + nome + QStringLiteral(".png");
