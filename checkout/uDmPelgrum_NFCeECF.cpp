@@ -77,7 +77,7 @@ QStringList LinhasGerencialNFCe(TDmPelgrum& dm, int pIDPedido)
 
     QStringList l;
     auto sep = [&l] { l << kSeparadorNFCe; };
-    auto empresa = [&dm](TField* f) { return f->AsString().trimmed(); };
+    auto empresa = [](TField* f) { return f->AsString().trimmed(); };
     l << dm.CdsEmpresaRAZAO_SOCIAL->AsString()
       << QStringLiteral("CNPJ: ") + empresa(dm.CdsEmpresaCNPJ_CPF) + QStringLiteral(" - IE: ")
             + empresa(dm.CdsEmpresaINSCRICAO_RG)

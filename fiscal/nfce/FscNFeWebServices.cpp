@@ -1342,8 +1342,7 @@ QString TNFeEnvEvento::GerarMsgLog()
 // --- container ------------------------------------------------------------------------------
 
 TWebServices::TWebServices(TFscNFe* AOwner)
-    : FFscNFe(AOwner)
-    , FStatusServico(std::make_unique<TNFeStatusServico>(AOwner))
+    : FStatusServico(std::make_unique<TNFeStatusServico>(AOwner))
     , FEnviar(std::make_unique<TNFeRecepcao>(AOwner, &AOwner->NotasFiscais()))
     , FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, &AOwner->NotasFiscais()))
     , FConsulta(std::make_unique<TNFeConsulta>(AOwner, &AOwner->NotasFiscais()))

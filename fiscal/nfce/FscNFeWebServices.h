@@ -305,7 +305,6 @@ public:
         int NumeroInicial, int NumeroFinal);
 
 private:
-    TFscNFe* FFscNFe;
     std::unique_ptr<TNFeStatusServico> FStatusServico;
     std::unique_ptr<TNFeRecepcao> FEnviar;
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
