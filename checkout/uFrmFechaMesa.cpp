@@ -50,6 +50,9 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
     QFont fixa(QStringLiteral("Courier New"));
     fixa.setStyleHint(QFont::Monospace);
     Memo1->setFont(fixa);
+    // The conference is laid out in lines of up to 89 characters, as printed: a line runs on
+    // (with a scroll bar) rather than breaking its separators and columns.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     ActConferir = NewAction(this, QStringLiteral("ActConferir"), QStringLiteral("F2 - Conferir Mesa"),
         QKeySequence(Qt::Key_F2), [this] { ActConferirExecute(); });

@@ -12,11 +12,15 @@
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QByteArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -182,11 +186,17 @@ TEST_F(MesasConferencia, ConferencePrintedRawUnaccented)
 {
     Executa("update PRODUTOS set DESCRICAO = 'CAFÉ' where ID = 8");
     QString memo;
+    QStringList quebradas;
     F8(
         1,
-        [&memo](TFrmFechaMesa* f) {
+        [&memo, &quebradas](TFrmFechaMesa* f) {
             f->ActConferir->trigger();
             memo = f->Memo1->toPlainText();
+            // On screen each line stays one line, as printed: none breaks at the memo's edge.
+            QApplication::processEvents();
+            for (QTextBlock b = f->Memo1->document()->begin(); b.isValid(); b = b.next())
+                if (b.layout() && b.layout()->lineCount() > 1)
+                    quebradas << b.text();
             f->ActImprimir->trigger();
         },
         false);
@@ -207,6 +217,7 @@ TEST_F(MesasConferencia, ConferencePrintedRawUnaccented)
           "5"
           "\r\n";
     EXPECT_EQ(Impressos(1), esperado) << Impressos(1).toStdString() << "\n" << memo.toStdString();
+    EXPECT_EQ(quebradas, QStringList());
 }
 
 TEST_F(MesasVenda, ConferenceWithoutQueueSendsNothing)
