@@ -65,30 +65,28 @@ void TDmPelgrum::AcumulaTotalRegistro(const QString& Registro, int Quantidade)
 void TDmPelgrum::ProcessaRegistro10(
     TDateTime pDatai, TDateTime pDataf, const QString& pEstrutura, const QString& pNatureza, const QString& pFinalidade)
 {
-    EscreveLinha(TLinhaFixa(QStringLiteral("10"))
-                     .N(CdsEmpresaCNPJ_CPF->AsString(), 14, "CNPJ")
-                     .X(InscricaoSintegra(CdsEmpresaINSCRICAO_RG->AsString()), 14)
-                     .X(CdsEmpresaRAZAO_SOCIAL->AsString().left(35).trimmed(), 35)
-                     .X(CdsEmpresaCIDADE->AsString(), 30)
-                     .X(CdsEmpresaUF->AsString(), 2)
-                     .N(FaxSintegra(CdsEmpresaTELEFAX->AsString()), 10, "Fax")
-                     .Data(pDatai)
-                     .Data(pDataf)
-                     .X(pEstrutura, 1)
-                     .X(pNatureza, 1)
-                     .X(pFinalidade, 1));
+    EscreveLinha(Sintegra10({ .FCNPJ = CdsEmpresaCNPJ_CPF->AsString(),
+        .FInscricao = InscricaoSintegra(CdsEmpresaINSCRICAO_RG->AsString()),
+        .FRazaoSocial = CdsEmpresaRAZAO_SOCIAL->AsString().left(35).trimmed(),
+        .FCidade = CdsEmpresaCIDADE->AsString(),
+        .FEstado = CdsEmpresaUF->AsString(),
+        .FTelefone = CdsEmpresaTELEFAX->AsString(),
+        .FDataInicial = pDatai,
+        .FDataFinal = pDataf,
+        .FCodigoConvenio = pEstrutura,
+        .FNaturezaInformacoes = pNatureza,
+        .FFinalidadeArquivo = pFinalidade }));
 }
 
 void TDmPelgrum::ProcessaRegistro11()
 {
-    EscreveLinha(TLinhaFixa(QStringLiteral("11"))
-                     .X(CdsEmpresaENDERECO->AsString(), 34)
-                     .N(CdsEmpresaNUMERO->AsString(), 5, "Número")
-                     .X(CdsEmpresaCOMPLEMENTO->AsString(), 22)
-                     .X(CdsEmpresaBAIRRO->AsString(), 15)
-                     .N(CdsEmpresaCEP->AsString(), 8, "CEP")
-                     .X(CdsEmpresaCONTATO->AsString(), 28)
-                     .N(TelefoneSintegra(CdsEmpresaTELEFONE->AsString()), 12, "Telefone"));
+    EscreveLinha(Sintegra11({ .FEndereco = CdsEmpresaENDERECO->AsString(),
+        .FNumero = CdsEmpresaNUMERO->AsString(),
+        .FComplemento = CdsEmpresaCOMPLEMENTO->AsString(),
+        .FBairro = CdsEmpresaBAIRRO->AsString(),
+        .FCep = CdsEmpresaCEP->AsString(),
+        .FResponsavel = CdsEmpresaCONTATO->AsString(),
+        .FTelefone = CdsEmpresaTELEFONE->AsString() }));
 }
 
 void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r)
@@ -146,47 +144,24 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
             for (const TRegistro60A& a : Resumo60A(totais)) {
                 if (a.FValor <= 0)
                     continue;
-                EscreveLinha(TLinhaFixa(QStringLiteral("60A"))
-                                 .Data(z.Dia)
-                                 .X(z.Serie, 20)
-                                 .X(a.FStAliquota, 4)
-                                 .V(a.FValor, 12, "Totalizador")
-                                 .Brancos(79));
+                EscreveLinha(Sintegra60A(a));
                 ++linhas;
             }
         }
 
         if (p60d && DmAuxiliar->AbreDadosRegistro60D(z.Dia, z.Serie)) {
             for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next()) {
-                EscreveLinha(TLinhaFixa(QStringLiteral("60D"))
-                                 .Data(z.Dia)
-                                 .X(z.Serie, 20)
-                                 .X(Txt(q, "CODIGO"), 14)
-                                 .Q(Num(q, "QUANTIDADE"), 13, "Quantidade")
-                                 .V(Num(q, "VALOR"), 16, "Valor")
-                                 .V(Num(q, "BASEDECALCULO"), 16, "Base de cálculo")
-                                 .X(Txt(q, "STALIQUOTA"), 4)
-                                 .V(Num(q, "VALORICMS"), 13, "ICMS")
-                                 .Brancos(19));
+                EscreveLinha(Sintegra60D({ z.Dia, z.Serie, Txt(q, "CODIGO"), Num(q, "QUANTIDADE"), Num(q, "VALOR"),
+                    Num(q, "BASEDECALCULO"), Txt(q, "STALIQUOTA"), Num(q, "VALORICMS") }));
                 ++linhas;
             }
             DmAuxiliar->QryRegAuxiliar1->Close();
         }
         if (p60i && DmAuxiliar->AbreDadosRegistro60I(z.Dia, z.Serie)) {
             for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next()) {
-                EscreveLinha(TLinhaFixa(QStringLiteral("60I"))
-                                 .Data(z.Dia)
-                                 .X(z.Serie, 20)
-                                 .Fixo("2D")
-                                 .N(Int(q, "CUPOM"), 6, "COO")
-                                 .N(Int(q, "ITEM"), 3, "Item")
-                                 .X(Txt(q, "CODIGO"), 14)
-                                 .Q(Num(q, "QUANTIDADE"), 13, "Quantidade")
-                                 .V(Num(q, "VALOR"), 13, "Valor")
-                                 .V(Num(q, "BASEDECALCULO"), 12, "Base de cálculo")
-                                 .X(Txt(q, "STALIQUOTA"), 4)
-                                 .V(Num(q, "VALORICMS"), 12, "ICMS")
-                                 .Brancos(16));
+                EscreveLinha(Sintegra60I({ z.Dia, z.Serie, QStringLiteral("2D"), int(Int(q, "CUPOM")),
+                    int(Int(q, "ITEM")), Txt(q, "CODIGO"), Num(q, "QUANTIDADE"), Num(q, "VALOR"),
+                    Num(q, "BASEDECALCULO"), Txt(q, "STALIQUOTA"), Num(q, "VALORICMS") }));
                 ++linhas;
             }
             DmAuxiliar->QryRegAuxiliar1->Close();
@@ -205,14 +180,7 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
             DmAuxiliar->QryRegAuxiliar1->Close();
         }
         for (const TRegistro60R& r : Resumo60R(mes)) {
-            EscreveLinha(TLinhaFixa(QStringLiteral("60R"))
-                             .N(r.FMesAno, 6, "Mês/ano")
-                             .X(r.FCodigo, 14)
-                             .Q(r.FQtd, 13, "Quantidade")
-                             .V(r.FValor, 16, "Valor")
-                             .V(r.FBaseDeCalculo, 16, "Base de cálculo")
-                             .X(r.FAliquota, 4)
-                             .Brancos(54));
+            EscreveLinha(Sintegra60R(r));
             ++linhas;
         }
     }
@@ -291,14 +259,9 @@ void TDmPelgrum::ProcessaRegistro61r(TDateTime pDatai, TDateTime pDataf)
     sintegra_texto::ParametrosPeriodo(q.get(), pDatai, pDataf, &caixa);
     int linhas = 0;
     for (q->Open(); !q->Eof(); q->Next()) {
-        EscreveLinha(TLinhaFixa(QStringLiteral("61R"))
-                         .N(sintegra_texto::MesAno(pDatai), 6, "Mês/ano")
-                         .X(Txt(q.get(), "EAN13"), 14)
-                         .Q(Num(q.get(), "QUANTIDADE"), 13, "Quantidade")
-                         .V(Num(q.get(), "VALOR"), 16, "Valor")
-                         .V(Num(q.get(), "VALOR"), 16, "Base de cálculo")
-                         .V(Num(q.get(), "ALIQ_ICMS"), 4, "Alíquota")
-                         .Brancos(54));
+        const double valor = Num(q.get(), "VALOR");
+        EscreveLinha(Sintegra61R({ sintegra_texto::MesAno(pDatai), Txt(q.get(), "EAN13"), Num(q.get(), "QUANTIDADE"),
+            valor, valor, Num(q.get(), "ALIQ_ICMS") }));
         ++linhas;
     }
     if (linhas > 0)
@@ -329,17 +292,9 @@ void TDmPelgrum::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
     sintegra_texto::ParametrosPeriodo(q.get(), pDatai, pDataf, nullptr);
     int linhas = 0;
     for (q->Open(); !q->Eof(); q->Next()) {
-        EscreveLinha(TLinhaFixa(QStringLiteral("75"))
-                         .Data(pDatai)
-                         .Data(pDataf)
-                         .X(Txt(q.get(), "CODIGO"), 14)
-                         .X(Txt(q.get(), "CODIGO_NCM"), 8)
-                         .X(Txt(q.get(), "DESCRICAO"), 53)
-                         .X(Txt(q.get(), "UNIDADE"), 6)
-                         .V(Num(q.get(), "ALIQ_IPI"), 5, "Alíquota do IPI")
-                         .V(Num(q.get(), "ALIQ_ICMS"), 4, "Alíquota do ICMS")
-                         .V(Num(q.get(), "REDUCAO_BASE"), 5, "Redução da base")
-                         .V(Num(q.get(), "BASE_ICMS_ST"), 13, "Base de cálculo ST"));
+        EscreveLinha(Sintegra75({ pDatai, pDataf, Txt(q.get(), "CODIGO"), Txt(q.get(), "CODIGO_NCM"),
+            Txt(q.get(), "DESCRICAO"), Txt(q.get(), "UNIDADE"), Num(q.get(), "ALIQ_IPI"), Num(q.get(), "ALIQ_ICMS"),
+            Num(q.get(), "REDUCAO_BASE"), Num(q.get(), "BASE_ICMS_ST") }));
         ++linhas;
     }
     if (linhas > 0)

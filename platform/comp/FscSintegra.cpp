@@ -33,6 +33,8 @@ QString NumeroDocumento(const QString& Numero)
     return SomenteDigitosASCII(Numero).right(6);
 }
 
+} // namespace
+
 TLinhaFixa Sintegra10(const TRegistro10& r)
 {
     TLinhaFixa l(QStringLiteral("10"));
@@ -325,6 +327,8 @@ TLinhaFixa Sintegra75(const TRegistro75& r)
         .V(r.FBaseST, 13, "Base de cálculo ST");
     return l;
 }
+
+namespace {
 
 // A reduction's day and printer: the 60A, 60D and 60I written under each 60M.
 using TChaveMapa = std::pair<qint64, QString>;

@@ -9,6 +9,7 @@
 
 #include "platform/comp/Component.h"
 #include "platform/sys/DateTime.h"
+#include "platform/sys/LinhaFixa.h"
 
 #include <QString>
 #include <deque>
@@ -168,6 +169,26 @@ std::vector<TRegistro60A> Resumo60A(const std::vector<TRegistro60A>& Registros);
 // The 60R lines: one per month, product and situação, whichever printers sold it (the record
 // names no printer), summed, by month and code.
 std::vector<TRegistro60R> Resumo60R(const std::vector<TRegistro60R>& Registros);
+
+// Each register's line, as GeraArquivo writes it; a writer that reads its own rows writes the
+// same lines with these.
+TLinhaFixa Sintegra10(const TRegistro10& r);
+TLinhaFixa Sintegra11(const TRegistro11& r);
+TLinhaFixa Sintegra50(const TRegistro50& r);
+TLinhaFixa Sintegra51(const TRegistro51& r);
+TLinhaFixa Sintegra53(const TRegistro53& r);
+TLinhaFixa Sintegra54(const TRegistro54& r);
+TLinhaFixa Sintegra60M(const TRegistro60M& r);
+TLinhaFixa Sintegra60A(const TRegistro60A& r);
+TLinhaFixa Sintegra60D(const TRegistro60D& r);
+TLinhaFixa Sintegra60I(const TRegistro60I& r);
+TLinhaFixa Sintegra60R(const TRegistro60R& r);
+TLinhaFixa Sintegra61(const TRegistro61& r);
+TLinhaFixa Sintegra61R(const TRegistro61R& r);
+TLinhaFixa Sintegra70(const TRegistro70& r);
+TLinhaFixa Sintegra71(const TRegistro71& r);
+TLinhaFixa Sintegra74(const TRegistro74& r);
+TLinhaFixa Sintegra75(const TRegistro75& r);
 
 class TFscSintegra : public TFscComponent {
     Q_OBJECT
