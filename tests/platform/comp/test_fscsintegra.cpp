@@ -638,35 +638,37 @@ TEST_F(FscSintegra, AValueTooLongStopsTheFileAndLeavesNone)
     }
 }
 
-// The fax of the 10 predates the mobile's ninth digit: any phone becomes the area code and the
-// last eight digits, and the file is written.
-TEST_F(FscSintegra, AnyPhoneFitsTheFaxOfThe10)
+// Any phone gives the area code and the number, whatever was dialled before them: the 10's fax,
+// which predates the mobile's ninth digit, its last eight digits, the 11's twelve-digit phone all
+// of them. The file is written either way.
+TEST_F(FscSintegra, AnyPhoneKeepsItsAreaCodeInThe10AndThe11)
 {
     const struct {
         const char* telefone;
-        QByteArray fax;
+        QByteArray fax, fone;
     } casos[] = {
-        { "(11) 3333-4444", "1133334444" },
-        { "(11) 98765-4321", "1187654321" },
-        { "011 98765-4321", "1187654321" },
-        { "+55 (011) 3333-4444", "1133334444" },
-        { "+55 11 98765-4321", "1187654321" },
-        { "(55) 99876-5432", "5598765432" }, // area code 55 with no country code before it
+        { "(11) 3333-4444", "1133334444", "001133334444" },
+        { "(11) 98765-4321", "1187654321", "011987654321" },
+        { "011 3333-4444", "1133334444", "001133334444" },
+        { "011 98765-4321", "1187654321", "011987654321" },
+        { "+55 (011) 3333-4444", "1133334444", "001133334444" },
+        { "+55 11 98765-4321", "1187654321", "011987654321" },
+        { "(55) 99876-5432", "5598765432", "055998765432" }, // area code 55 with no country code before it
         // A carrier code after the trunk "0" is no area code.
-        { "(015) 11 3333-4444", "1133334444" },
-        { "0 21 11 98765-4321", "1187654321" },
-        { "(0xx21) 3333-4444", "2133334444" },
-        { "0055 11 3333-4444", "1133334444" },
-        { "3333-4444", "0033334444" },
-        { "", "0000000000" },
+        { "(015) 11 3333-4444", "1133334444", "001133334444" },
+        { "0 21 11 98765-4321", "1187654321", "011987654321" },
+        { "(0xx21) 3333-4444", "2133334444", "002133334444" },
+        { "0055 11 3333-4444", "1133334444", "001133334444" },
+        { "3333-4444", "0033334444", "000033334444" },
+        { "", "0000000000", "000000000000" },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.telefone);
         Empresa(s);
-        s.Registro10.FTelefone = QString::fromUtf8(c.telefone);
+        s.Registro10.FTelefone = s.Registro11.FTelefone = QString::fromUtf8(c.telefone);
         s.GeraArquivo();
         const QByteArrayList l = LinhasDe(nome);
-        ASSERT_FALSE(l.isEmpty());
+        ASSERT_GE(l.size(), 2);
         EXPECT_EQ(l[0],
             "10"
             "12345678000195"
@@ -677,32 +679,6 @@ TEST_F(FscSintegra, AnyPhoneFitsTheFaxOfThe10)
                 + "20261101"
                   "20261130"
                   "331");
-    }
-}
-
-// The 11's twelve-digit phone: the area code and the number, whatever was dialled before them.
-TEST_F(FscSintegra, ThePhoneOfThe11KeepsItsAreaCode)
-{
-    const struct {
-        const char* telefone;
-        QByteArray fone;
-    } casos[] = {
-        { "(11) 3333-4444", "001133334444" },
-        { "(11) 98765-4321", "011987654321" },
-        { "011 3333-4444", "001133334444" },
-        { "(015) 11 3333-4444", "001133334444" },
-        { "0 21 11 98765-4321", "011987654321" },
-        { "+55 11 98765-4321", "011987654321" },
-        { "3333-4444", "000033334444" },
-        { "", "000000000000" },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.telefone);
-        Empresa(s);
-        s.Registro11.FTelefone = QString::fromUtf8(c.telefone);
-        s.GeraArquivo();
-        const QByteArrayList l = LinhasDe(nome);
-        ASSERT_GE(l.size(), 2);
         EXPECT_EQ(l[1],
             "11"
             "RUA DAS FLORES"
