@@ -14,6 +14,8 @@
 
 namespace {
 
+const QByteArray kSerie = "BE0101SN000000000001";
+
 class Sintegra : public CatalogoTeste {
 protected:
     QString Banco() override { return BancoProprio(QStringLiteral("sintegra.fdb")); }
@@ -152,6 +154,26 @@ protected:
 
     QString Arquivo() const { return FPasta.filePath(QStringLiteral("SINTEGRA.TXT")); }
     static QByteArray B(int n) { return QByteArray(n, ' '); }
+    // SetUp's 3rd under its reduction: the 60M, the two totalisers, the day's two products and
+    // the sold coupon's two items (the cancelled coupon and item and the pre-sale in none).
+    static QByteArrayList Dia3()
+    {
+        const QByteArray d3 = "20261103" + kSerie;
+        return {
+            "60M" + d3 + "0012D000101000102000005001" + "0000000000001800" + "0000000000100000" + B(37),
+            "60A" + d3 + "1800" + "000000000900" + B(79),
+            "60A" + d3 + "I   " + "000000000900" + B(79),
+            "60D" + d3 + "2             " + "0000000002000" + "0000000000000900" + "0000000000000000" + "I   "
+                + "0000000000000" + B(19),
+            "60D" + d3 + "7891000000011 " + "0000000001000" + "0000000000000900" + "0000000000000900" + "1800"
+                + "0000000000162" + B(19),
+            // 10.00 less 1.00 of discount: 18 % of 9.00.
+            "60I" + d3 + "2D000101001" + "7891000000011 " + "0000000001000" + "0000000000900" + "000000000900" + "1800"
+                + "000000000162" + B(16),
+            "60I" + d3 + "2D000101002" + "2             " + "0000000002000" + "0000000000450" + "000000000000" + "I   "
+                + "000000000000" + B(16),
+        };
+    }
 
     // The file's lines without their CR LF, the EAD line left out.
     QByteArrayList Linhas() const
@@ -171,8 +193,6 @@ protected:
     TModuloTeste<TDmFsc> FFsc { DmFsc };
     QString FChave;
 };
-
-const QByteArray kSerie = "BE0101SN000000000001";
 
 TEST_F(Sintegra, AMonthFromTheProceduresSignedWithTheEAD)
 {
@@ -453,19 +473,9 @@ TEST_F(Sintegra, TwoDaysOfSalesUnderTheirReductionsAndTheMonthPerProduct)
     Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (3, 3, '1800', 5)");
 
     Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
-    const QByteArray dia3 = "20261103" + kSerie, dia10 = "20261110" + kSerie;
-    const QByteArrayList esperado = {
-        "60M" + dia3 + "0012D000101000102000005001" + "0000000000001800" + "0000000000100000" + B(37),
-        "60A" + dia3 + "1800" + "000000000900" + B(79),
-        "60A" + dia3 + "I   " + "000000000900" + B(79),
-        "60D" + dia3 + "2             " + "0000000002000" + "0000000000000900" + "0000000000000000" + "I   "
-            + "0000000000000" + B(19),
-        "60D" + dia3 + "7891000000011 " + "0000000001000" + "0000000000000900" + "0000000000000900" + "1800"
-            + "0000000000162" + B(19),
-        "60I" + dia3 + "2D000101001" + "7891000000011 " + "0000000001000" + "0000000000900" + "000000000900" + "1800"
-            + "000000000162" + B(16),
-        "60I" + dia3 + "2D000101002" + "2             " + "0000000002000" + "0000000000450" + "000000000000" + "I   "
-            + "000000000000" + B(16),
+    const QByteArray dia10 = "20261110" + kSerie;
+    QByteArrayList esperado = Dia3();
+    esperado += QByteArrayList {
         "60M20261104" + kSerie + "0012D000103000103000006001" + "0000000000000000" + "0000000000100000" + B(37),
         "60M" + dia10 + "0012D000104000106000007001" + "0000000000007215" + "0000000000110000" + B(37),
         "60A" + dia10 + "1800" + "000000000500" + B(79),
@@ -552,16 +562,7 @@ TEST_F(Sintegra, TwoPrintersOnOneDayEachListOnlyTheirOwnCoupons)
         else if (l.mid(3, 28) == dia3 + outra)
             segunda << l;
     }
-    const QByteArrayList esperadaPrimeira = {
-        "60D" + dia3 + kSerie + "2             " + "0000000002000" + "0000000000000900" + "0000000000000000" + "I   "
-            + "0000000000000" + B(19),
-        "60D" + dia3 + kSerie + "7891000000011 " + "0000000001000" + "0000000000000900" + "0000000000000900" + "1800"
-            + "0000000000162" + B(19),
-        "60I" + dia3 + kSerie + "2D000101001" + "7891000000011 " + "0000000001000" + "0000000000900" + "000000000900"
-            + "1800" + "000000000162" + B(16),
-        "60I" + dia3 + kSerie + "2D000101002" + "2             " + "0000000002000" + "0000000000450" + "000000000000"
-            + "I   " + "000000000000" + B(16),
-    };
+    const QByteArrayList esperadaPrimeira = Dia3().mid(3, 4); // its 60D and 60I
     const QByteArrayList esperadaSegunda = {
         "60D" + dia3 + outra + "7891000000035 " + "0000000001000" + "0000000000003000" + "0000000000003000" + "1200"
             + "0000000000360" + B(19),
@@ -603,20 +604,9 @@ TEST_F(Sintegra, BothWritersListEachReductionWithItsOwnPrintersCoupons)
     Dm()->PAFECF->gCaixa = QStringLiteral("001");
     Dm()->PAFECF->gSerial = QString::fromLatin1(nova);
 
-    const QByteArray d3 = "20261103" + kSerie, n3 = "20261103" + nova, d4 = "20261104" + kSerie;
-    const QByteArrayList esperado = {
-        "60M" + d3 + "0012D000101000102000005001" + "0000000000001800" + "0000000000100000" + B(37),
-        "60A" + d3 + "1800" + "000000000900" + B(79),
-        "60A" + d3 + "I   " + "000000000900" + B(79),
-        "60D" + d3 + "2             " + "0000000002000" + "0000000000000900" + "0000000000000000" + "I   "
-            + "0000000000000" + B(19),
-        "60D" + d3 + "7891000000011 " + "0000000001000" + "0000000000000900" + "0000000000000900" + "1800"
-            + "0000000000162" + B(19),
-        // 10.00 less 1.00 of discount: 18 % of 9.00.
-        "60I" + d3 + "2D000101001" + "7891000000011 " + "0000000001000" + "0000000000900" + "000000000900" + "1800"
-            + "000000000162" + B(16),
-        "60I" + d3 + "2D000101002" + "2             " + "0000000002000" + "0000000000450" + "000000000000" + "I   "
-            + "000000000000" + B(16),
+    const QByteArray n3 = "20261103" + nova, d4 = "20261104" + kSerie;
+    QByteArrayList esperado = Dia3();
+    esperado += QByteArrayList {
         "60M" + n3 + "0012D000007000007000002001" + "0000000000007215" + "0000000000110000" + B(37),
         "60A" + n3 + "1200" + "000000005940" + B(79),
         "60A" + n3 + "1800" + "000000000500" + B(79),
