@@ -73,9 +73,9 @@ void GravaEmitenteSATSimulado(TSQLConnection& Conexao, const QString& NomeDLL, i
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, destino.errorString()));
 }
 
-// The tables whose rows carry their own signature, checked by the register files.
-const char* const kTabelasAssinadas[] = { "PRODUTOS", "DADOS_TECNICOS", "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG",
-    "REGISTRO60M", "REGISTRO60A", "CONTROLEDOCECF", "PAF_REGISTRO_A2", "ABASTECIMENTOS" };
+// The signed tables the demo script fills. Only these: an order's signature covers its signed
+// columns, not "select *", so a table the script leaves empty is no table to sign here.
+const char* const kTabelasAssinadas[] = { "PRODUTOS", "DADOS_TECNICOS" };
 
 // Signs the table's rows that the condition selects (all without one), each over "select *" of its
 // table as the row check reads it back, in the transaction the caller has open. Answers how many.

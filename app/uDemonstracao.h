@@ -17,9 +17,9 @@ QString AtivaSATDemonstracao(TSQLConnection& Conexao);
 // row is signed again with it.
 void GravaVersaoDemonstracao(TSQLConnection& Conexao);
 
-// Signs every row of the tables whose rows carry their own signature (MD5REGISTRO), as the
-// program's saves sign them: the demo script writes its products and software-house record
-// without one, and the register files would report them as altered. Answers how many rows.
+// Signs every row of the signed tables the demo script fills (MD5REGISTRO), as the program's
+// saves sign them: the script writes its products and software-house record without one, and
+// the register files would report them as altered. Answers how many rows.
 int AssinaRegistrosDemonstracao(TSQLConnection& Conexao);
 
 class TFuncoesPAF;

@@ -46,11 +46,7 @@ TFrmLiberacao::TFrmLiberacao(QWidget* parent)
     // For a mouse, and to tell a newcomer what Enter and Esc do.
     grade->addWidget(FrameConfirmaCancela(this, BtnConfirmar, BtnCancelar), 4, 0, 1, 3);
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { RunGuarded([this] { EdtSenhaEnter(); }); });
-    connect(BtnCancelar, &QPushButton::clicked, this, [this] {
-        sOk = false;
-        sIDUsuario = 0;
-        reject();
-    });
+    connect(BtnCancelar, &QPushButton::clicked, this, &TFrmLiberacao::reject);
 }
 
 void TFrmLiberacao::SetOperacao(const QString& Operacao)
@@ -69,7 +65,7 @@ bool TFrmLiberacao::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(event)->key();
         if (tecla == Qt::Key_Escape) {
-            keyPressEvent(static_cast<QKeyEvent*>(event));
+            reject();
             return true;
         }
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
@@ -85,15 +81,12 @@ bool TFrmLiberacao::eventFilter(QObject* watched, QEvent* event)
     return TFrmPadrao::eventFilter(watched, event);
 }
 
-void TFrmLiberacao::keyPressEvent(QKeyEvent* event)
+void TFrmLiberacao::reject()
 {
-    if (event->key() == Qt::Key_Escape) {
-        sOk = false;
-        sIDUsuario = 0;
-        reject();
-        return;
-    }
-    TFrmPadrao::keyPressEvent(event);
+    // Esc, "Cancelar", the title bar or a user who may not release: no release.
+    sOk = false;
+    sIDUsuario = 0;
+    TFrmPadrao::reject();
 }
 
 void TFrmLiberacao::EdtSenhaEnter()
@@ -119,7 +112,5 @@ void TFrmLiberacao::EdtSenhaEnter()
     }
     MessageDlg(
         QStringLiteral("A liberação deve ser realizada por um administrador ou supervisor!"), mtWarning, { mbOK });
-    sOk = false;
-    sIDUsuario = 0;
     reject();
 }

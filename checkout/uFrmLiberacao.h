@@ -30,8 +30,10 @@ public:
     // Enter in the password field: the check.
     void EdtSenhaEnter();
 
+    // Closed without a release, however.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -12,7 +12,6 @@
 #include "checkout/uFrmFechaMesa.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
-#include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmRecargaPre.h"
 #include "checkout/unitVidaLink.h"
 #include "core/uDmAuxiliar.h"
@@ -140,32 +139,13 @@ protected:
     // F4 (or the key given) paying in cash with the amount handed over.
     void FechaEmDinheiro(const QString& entregue, QAction* tecla = nullptr)
     {
-        TModalDriver driver(20000);
-        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
-        driver.OnNext<TFrmValorFormaPag>([entregue](TFrmValorFormaPag* v) {
-            v->EdtValor->setText(entregue);
-            v->BtnConfirmar->click();
-        });
-        if (tecla)
-            tecla->trigger();
-        else
-            Tela->ActFechamentoCupomExecute();
-        EXPECT_EQ(driver.Pending(), 0);
-    }
-
-    static void Libera(TModalDriver& driver)
-    {
-        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
-            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
-            f->EdtSenha->setText(QStringLiteral("719"));
-            f->EdtSenhaEnter();
-        });
+        vendanatela::FechaEmDinheiro(*Tela, entregue, tecla);
     }
 
     void F6(int item)
     {
         TModalDriver driver;
-        Libera(driver);
+        vendanatela::LiberaDemo(driver);
         driver.OnNextModal(QStringLiteral("InputQuery"), [item](QWidget* w) {
             w->findChild<QLineEdit*>()->setText(QString::number(item));
             qobject_cast<QDialog*>(w)->accept();
@@ -325,7 +305,7 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
         FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
         {
             TModalDriver driver;
-            Libera(driver);
+            vendanatela::LiberaDemo(driver);
             RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
         }
         EXPECT_EQ(FDialogos.Pending(), 0);
@@ -605,7 +585,7 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
     Tela.reset();
     {
         TModalDriver driver;
-        Libera(driver);
+        vendanatela::LiberaDemo(driver);
         driver.OnNext<TFrmFechaCaixa>([&](TFrmFechaCaixa* f) {
             vendanatela::ContaFechamento(f, FormatFloat("0.00", dinheiro), FormatFloat("0.00", cartao));
         });

@@ -45,21 +45,12 @@ void FechaMenus()
         menu->close();
 }
 
-class PrimeiroDia : public VendaDemoTeste {
+class PrimeiroDia : public JanelasDemoTeste {
 protected:
-    void SetUp() override
-    {
-        VendaDemoTeste::SetUp();
-        PreparaJanelas();
-        IniciaModulos();
-        DmPelgrum->PAFECF->gIDOperador = 1; // as the login leaves it
-    }
     void TearDown() override
     {
         FechaMenus();
-        FJanela.reset();
-        TFrmPrincipalNFCe::OnTerminaAplicacao = FTermino;
-        VendaDemoTeste::TearDown();
+        JanelasDemoTeste::TearDown();
     }
 
     // This terminal's register open and the sale screen shown, its item queue driven by hand.
@@ -72,22 +63,6 @@ protected:
         EXPECT_TRUE(ShowAndActivate(tela.get()));
         return tela;
     }
-
-    // The main window as the start-up leaves it, without running the start sequence; its end
-    // recorded instead of ending the test program.
-    TFrmPrincipalNFCe* Principal()
-    {
-        FTerminou = false;
-        TFrmPrincipalNFCe::OnTerminaAplicacao = [this] { FTerminou = true; };
-        FJanela = std::make_unique<TFrmPrincipalNFCe>();
-        FJanela->Timer1->stop();
-        EXPECT_TRUE(ShowAndActivate(FJanela.get()));
-        return FJanela.get();
-    }
-
-    std::unique_ptr<TFrmPrincipalNFCe> FJanela;
-    bool FTerminou = false;
-    const std::function<void()> FTermino = TFrmPrincipalNFCe::OnTerminaAplicacao;
 };
 
 // The window system turns the Menu key into a request for a context menu sent to the focused

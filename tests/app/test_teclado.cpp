@@ -56,38 +56,12 @@ QString Nome(const QWidget* w)
     return w ? w->objectName() : QStringLiteral("(nenhum)");
 }
 
-class Teclado : public VendaDemoTeste {
-protected:
-    void SetUp() override
-    {
-        VendaDemoTeste::SetUp();
-        PreparaJanelas();
-        IniciaModulos();
-        DmPelgrum->PAFECF->gIDOperador = 1; // as the login leaves it
-    }
-    void TearDown() override
-    {
-        TFrmPrincipalNFCe::OnAbreTelaVenda = nullptr;
-        FJanela.reset();
-        VendaDemoTeste::TearDown();
-    }
-
+class Teclado : public JanelasDemoTeste {
 public:
     // For the table's cases.
+    using JanelasDemoTeste::Principal;
     using VendaDemoTeste::Executa;
     using VendaDemoTeste::Valor;
-
-    // The main window as the start-up leaves it, without running the start sequence.
-    TFrmPrincipalNFCe* Principal()
-    {
-        FJanela = std::make_unique<TFrmPrincipalNFCe>();
-        FJanela->Timer1->stop();
-        EXPECT_TRUE(ShowAndActivate(FJanela.get()));
-        return FJanela.get();
-    }
-
-protected:
-    std::unique_ptr<TFrmPrincipalNFCe> FJanela;
 };
 
 struct CasoBotao {
@@ -405,13 +379,8 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
     TMessageBoxPresenter caixas;
     struct TRestaura {
         IDialogPresenter* Roteiro;
-        ~TRestaura()
-        {
-            Dialogs().SetPresenter(Roteiro);
-            TFrmPrincipalNFCe::OnTerminaAplicacao = nullptr;
-        }
+        ~TRestaura() { Dialogs().SetPresenter(Roteiro); }
     } restaura { Dialogs().SetPresenter(&caixas) };
-    TFrmPrincipalNFCe::OnTerminaAplicacao = [] {};
     QStringList passos;
     auto anota = [&passos](const char* passo) { passos << QString::fromUtf8(passo) + QStringLiteral(": ") + Onde(); };
     // Keys go where the keyboard's would: to an open popup menu, else to the focused control.
@@ -662,9 +631,7 @@ TEST_F(Teclado, OneVersionInTheCaptionTheStatusBarTheSoftwareHouseRecordAndTheDi
     TModalDriver d;
     d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) { Aperta(l->BtnCancelar, Modo::Enter); });
     TFrmPrincipalNFCe* p = Principal();
-    TFrmPrincipalNFCe::OnTerminaAplicacao = [] {};
     p->Timer1Timer();
-    TFrmPrincipalNFCe::OnTerminaAplicacao = nullptr;
 
     EXPECT_EQ(p->windowTitle(), "Emissor de Documento Fiscal - versão " + versao);
     EXPECT_EQ(

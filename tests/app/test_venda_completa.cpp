@@ -8,7 +8,6 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
-#include "checkout/uFrmLiberacao.h"
 #include "printing/FscPosPrinter.h"
 #include "tests/checkout/MesasVendaSupport.h"
 #include "tests/support/VendaDemoTeste.h"
@@ -207,16 +206,7 @@ TEST_F(VendaCompleta, ClosingAfterACardSaleDeclaringWhatEachMethodTookEndsAtZero
         EXPECT_EQ(driver.Pending(), 0);
     }
     const int dinheiro = vendanatela::Vende(*tela, { "7891234000033" });
-    {
-        TModalDriver driver(20000);
-        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
-        driver.OnNext<TFrmValorFormaPag>([](TFrmValorFormaPag* v) {
-            v->EdtValor->setText("10,00");
-            v->BtnConfirmar->click();
-        });
-        tela->ActFechamentoCupomExecute();
-        EXPECT_EQ(driver.Pending(), 0);
-    }
+    vendanatela::FechaEmDinheiro(*tela, "10,00");
     tela.reset();
     EXPECT_EQ(FDialogos.Pending(), 0);
     for (int pedido : { cartao, dinheiro })
@@ -228,11 +218,7 @@ TEST_F(VendaCompleta, ClosingAfterACardSaleDeclaringWhatEachMethodTookEndsAtZero
 
     {
         TModalDriver driver;
-        driver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
-            f->EdtUsuario->setText(QStringLiteral("ADMIN"));
-            f->EdtSenha->setText(QStringLiteral("719"));
-            f->EdtSenhaEnter();
-        });
+        vendanatela::LiberaDemo(driver);
         driver.OnNext<TFrmFechaCaixa>([](TFrmFechaCaixa* f) { vendanatela::ContaFechamento(f, "104,59", "8,49"); });
         FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbYes);
         FJanela->ActFechaCaixaExecute();

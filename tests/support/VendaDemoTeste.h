@@ -5,6 +5,7 @@
 // and scripted dialogs.
 
 #include "app/uDemonstracao.h"
+#include "app/uFrmPrincipalNFCe.h"
 #include "app/uModulosDados.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -189,4 +192,39 @@ protected:
     std::unique_ptr<TModulosDados> FModulos;
     TScriptedDialogs FDialogos;
     TGlobalTeste<int> FTipoDoc { gTipoDocFiscal };
+};
+
+// The windows' roads on the demo: the modules started with the operator the login leaves, and
+// the main window on demand, its end of the program recorded instead of ending the test program.
+class JanelasDemoTeste : public VendaDemoTeste {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        PreparaJanelas();
+        IniciaModulos();
+        DmPelgrum->PAFECF->gIDOperador = 1; // as the login leaves it
+    }
+    void TearDown() override
+    {
+        FJanela.reset();
+        TFrmPrincipalNFCe::OnAbreTelaVenda = nullptr;
+        TFrmPrincipalNFCe::OnTerminaAplicacao = FTermino;
+        VendaDemoTeste::TearDown();
+    }
+
+    // The main window as the start-up leaves it, without running the start sequence.
+    TFrmPrincipalNFCe* Principal()
+    {
+        FTerminou = false;
+        TFrmPrincipalNFCe::OnTerminaAplicacao = [this] { FTerminou = true; };
+        FJanela = std::make_unique<TFrmPrincipalNFCe>();
+        FJanela->Timer1->stop();
+        EXPECT_TRUE(ShowAndActivate(FJanela.get()));
+        return FJanela.get();
+    }
+
+    std::unique_ptr<TFrmPrincipalNFCe> FJanela;
+    bool FTerminou = false; // the main window ended the program
+    const std::function<void()> FTermino = TFrmPrincipalNFCe::OnTerminaAplicacao;
 };

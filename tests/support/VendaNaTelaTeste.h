@@ -3,16 +3,20 @@
 
 #include "checkout/uFrmAbreCaixa.h"
 #include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmLiberacao.h"
 #include "core/uDmPelgrum.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/ModalDriver.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 namespace vendanatela {
 
@@ -32,6 +36,32 @@ inline int Vende(TFrmEmiCupom& pTela, const QStringList& pCodigos)
     }
     pTela.TimerItens->stop();
     return DmPelgrum->CdsPedidosID->AsInteger();
+}
+
+// F4 (or the key given) paying in cash with the amount handed over.
+inline void FechaEmDinheiro(TFrmEmiCupom& pTela, const QString& pEntregue, QAction* pTecla = nullptr)
+{
+    TModalDriver driver(20000);
+    driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
+    driver.OnNext<TFrmValorFormaPag>([pEntregue](TFrmValorFormaPag* v) {
+        v->EdtValor->setText(pEntregue);
+        v->BtnConfirmar->click();
+    });
+    if (pTecla)
+        pTecla->trigger();
+    else
+        pTela.ActFechamentoCupomExecute();
+    EXPECT_EQ(driver.Pending(), 0);
+}
+
+// The next release window answered by the demo's administrator.
+inline void LiberaDemo(TModalDriver& pDriver)
+{
+    pDriver.OnNext<TFrmLiberacao>([](TFrmLiberacao* f) {
+        f->EdtUsuario->setText(QStringLiteral("ADMIN"));
+        f->EdtSenha->setText(QStringLiteral("719"));
+        f->EdtSenhaEnter();
+    });
 }
 
 // What "Abrir o Caixa" is given on the demo: its cashier and a float of 100,00.
