@@ -71,10 +71,6 @@ bool PedeInteiro(const QString& titulo, const QString& texto, double& valor)
     }
 }
 
-} // namespace
-
-namespace {
-
 // Room the data folder must have for a sale to start: far more than one sale writes, so that the
 // sale started is also kept.
 constexpr qint64 kEspacoMinimoVenda = 16 * 1024 * 1024;
@@ -174,8 +170,6 @@ bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
         return true;
     // An order the database did not take is no sale: kept in the dataset, the next code would
     // register items on it and the closing issue its document.
-    if (CdsPedidos->State() == TDataSetState::dsEdit || CdsPedidos->State() == TDataSetState::dsInsert)
-        CdsPedidos->Cancel();
     CdsPedidos->CancelUpdates();
     return false;
 }

@@ -3,7 +3,6 @@
 // order into a finished sale, and the document roads that join the closing from other parts of
 // the system.
 
-#include "checkout/uCancelamentoVenda.h"
 #include "platform/sys/DateTime.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 // The sale screen's closing (F4): payments, card data, the document of the current kind, the
 // after-emission steps and the return to a free register.
 
+#include "checkout/uCancelamentoVenda.h"
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmEmiCupom_Bloqueio.h"

@@ -2,6 +2,7 @@
 // the main data module, then its DANFE. A note already recorded on the order is not issued again:
 // the closing goes on to the after-emission steps.
 
+#include "checkout/uCancelamentoVenda.h"
 #include "checkout/uDmPelgrum_NFCeECF.h"
 #include "checkout/uFechamentoVenda.h"
 #include "checkout/uFrmEmiCupom.h"

@@ -28,6 +28,13 @@
 
 namespace {
 
+// The answer kept for a payment; empty when there is none.
+QByteArray CopiaTEF(TFuncoesPAF* paf, int pControle)
+{
+    QFile f(paf->ArquivoCopiaTEF(pControle));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // An approval of another amount than the one asked is refused and undone at the manager; False
 // when the undoing was given up (the kept answer stays for a later resolution).
 bool DesfazOutroValorTEF(TFuncoesPAF* paf, int pControle, qint64 pAprovados, qint64 pPedidos)
@@ -68,20 +75,20 @@ bool RealizaVendaTEF(int pTipo, int pControle)
     }
     // The amount asked, in cents, as the request carries it.
     const QString valor = SomenteNumeros(FormatFloat(QStringLiteral("0.00"), dm->CdsPedidoFPVALOR->AsFloat()));
+    const qint64 pedidos = valor.toLongLong();
     // An approval this order already holds (its closing stopped after it) is taken again: a new
     // request would delete it and charge the customer twice.
     if (paf->DonoCopiaTEF(pControle) == paf->gDonoTEF) {
-        QFile copia(paf->ArquivoCopiaTEF(pControle));
-        const QByteArray conteudo = copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray();
-        copia.close();
+        const QByteArray conteudo = CopiaTEF(paf, pControle);
         const TRespostaTEF r = LeRespostaTEF(conteudo, paf->sTipoTef);
         if (r.Aprovado && (r.Operacao == QLatin1String("CRT") || r.Operacao == QLatin1String("CHQ"))) {
-            if (CentavosTEF(conteudo) == valor.toLongLong()) {
+            const qint64 aprovados = CentavosTEF(conteudo);
+            if (aprovados == pedidos) {
                 AplicaRespostaTEF(*paf, r);
                 return true;
             }
             // The payment's amount changed since: that approval pays another amount.
-            if (!DesfazOutroValorTEF(paf, pControle, CentavosTEF(conteudo), valor.toLongLong()))
+            if (!DesfazOutroValorTEF(paf, pControle, aprovados, pedidos))
                 return false;
         }
     }
@@ -102,11 +109,9 @@ bool RealizaVendaTEF(int pTipo, int pControle)
     paf->RestauraAplicativo();
     if (aprovado) {
         // Only the amount asked is paid: an approval of any other is undone and refused.
-        QFile copia(paf->ArquivoCopiaTEF(pControle));
-        const qint64 aprovados = CentavosTEF(copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray());
-        copia.close();
-        if (aprovados != valor.toLongLong()) {
-            DesfazOutroValorTEF(paf, pControle, aprovados, valor.toLongLong());
+        const qint64 aprovados = CentavosTEF(CopiaTEF(paf, pControle));
+        if (aprovados != pedidos) {
+            DesfazOutroValorTEF(paf, pControle, aprovados, pedidos);
             return false;
         }
         if (cheque && paf->sTipoTef == 1) {
@@ -132,9 +137,7 @@ bool ImprimeCupomTEF(
     };
     const auto libera = qScopeGuard([&] { entrada(false); });
     // The copies from the payment's own answer, not the last exchange's.
-    QFile copia(paf->ArquivoCopiaTEF(pControle));
-    const TRespostaTEF r
-        = LeRespostaTEF(copia.open(QIODevice::ReadOnly) ? copia.readAll() : QByteArray(), paf->sTipoTef);
+    const TRespostaTEF r = LeRespostaTEF(CopiaTEF(paf, pControle), paf->sTipoTef);
     const int vias = paf->sTEFViaUnica && r.PossuiCampo29 ? 2 : 1;
     int tipoRel = 0;
     for (;;) {
@@ -402,10 +405,7 @@ int PedidoDoDonoTEF(const QString& dono)
 // is confirmed and the receipt is to be reprinted; never recorded, it is undone.
 void LiquidaRecargaTEF(TFuncoesPAF* paf, int pControle)
 {
-    QFile f(paf->ArquivoCopiaTEF(pControle));
-    const QByteArray conteudo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    f.close();
-    const QString nsu = ValorCampoTEF(conteudo, 12);
+    const QString nsu = ValorCampoTEF(CopiaTEF(paf, pControle), 12);
     if (!nsu.isEmpty() && DmPelgrum->ExisteRecarga(nsu)) {
         if (paf->ConfirmaTransacao(pControle, QString())) {
             paf->ApagaArquivosTEF(pControle);

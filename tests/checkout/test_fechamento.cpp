@@ -60,11 +60,7 @@ protected:
         AntesDosModulos();
         IniciaModulos();
         FCaixa = AbreCaixa();
-        Tela = std::make_unique<TFrmEmiCupom>();
-        Tela->TimerItens->stop();
-        Tela->PausaFilaMs = 0;
-        Tela->FormShow();
-        Tela->TimerItens->stop();
+        AbreTela();
     }
 
     void TearDown() override
@@ -75,6 +71,16 @@ protected:
 
     // What the program's folder holds before the modules read it.
     virtual void AntesDosModulos() { }
+
+    // The sale screen as a new shift opens it, its item queue driven by hand.
+    void AbreTela()
+    {
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        Tela->PausaFilaMs = 0;
+        Tela->FormShow();
+        Tela->TimerItens->stop();
+    }
 
     // F2 with the identification confirmed, then the codes registered one per tick.
     void Vende(const QStringList& codigos) { Pedido = vendanatela::Vende(*Tela, codigos); }
@@ -131,13 +137,19 @@ protected:
         return barra;
     }
 
-    // A sale of that product closed in cash; the device's answer to it, in its fields.
-    QStringList VendaRespondida(const char* codigo, const char* valor)
+    // A sale of that product closed in cash.
+    void VendeEmDinheiro(const char* codigo, const char* valor)
     {
         Vende({ codigo });
         TModalDriver driver;
         Fecha({ { 1, valor } }, driver);
         Tela->ActFechamentoCupomExecute();
+    }
+
+    // A sale of that product closed in cash; the device's answer to it, in its fields.
+    QStringList VendaRespondida(const char* codigo, const char* valor)
+    {
+        VendeEmDinheiro(codigo, valor);
         const QByteArray sessao = Coluna("NUMEROSESSAO").toUtf8();
         for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
             if (linha.startsWith(sessao + "\t"))
@@ -895,11 +907,7 @@ TEST_F(Fechamento, DeviceClockFarFromTheTerminalsNeverIssuesASecondCFe)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.relogio);
         // The screen of a new shift: nothing told yet.
-        Tela = std::make_unique<TFrmEmiCupom>();
-        Tela->TimerItens->stop();
-        Tela->PausaFilaMs = 0;
-        Tela->FormShow();
-        Tela->TimerItens->stop();
+        AbreTela();
         FDispositivo.Controle(QByteArray("relogio=") + c.relogio + "\ncNF=123456\n");
         Vende({ kAcucar });
         const int vendas = VendasNoDispositivo();
@@ -941,12 +949,7 @@ TEST_F(Fechamento, DeviceClockFarFromTheTerminalsNeverIssuesASecondCFe)
 // the device gets nothing more.
 TEST_F(Fechamento, AKeyIsNeverStoredOnTwoOrders)
 {
-    Vende({ kFeijao });
-    {
-        TModalDriver driver;
-        Fecha({ { 1, "8,49" } }, driver);
-        Tela->ActFechamentoCupomExecute();
-    }
+    VendeEmDinheiro(kFeijao, "8,49");
     const int primeiro = Pedido;
     const QString chave1 = Coluna("CHAVE_NFE");
     ASSERT_EQ(chave1.size(), 44);
@@ -1010,12 +1013,7 @@ TEST_F(Fechamento, AKeyIsNeverStoredOnTwoOrders)
 // nothing at the device, is cancelled; the device gets no command.
 TEST_F(Fechamento, F5OnAnOrderHoldingAReusedSessionTellsTheTrueReason)
 {
-    Vende({ kAcucar });
-    {
-        TModalDriver driver;
-        Fecha({ { 1, "4,59" } }, driver);
-        Tela->ActFechamentoCupomExecute();
-    }
+    VendeEmDinheiro(kAcucar, "4,59");
     const int venda1 = Pedido;
     const QString chave1 = Coluna("CHAVE_NFE");
     const int sessao1 = Coluna("NUMEROSESSAO").toInt();

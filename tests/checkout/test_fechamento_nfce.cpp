@@ -788,15 +788,9 @@ TEST_F(FechamentoNFCe, DeniedNoteOnTheMainRoadIsRecordedAndLeavesThePendingList)
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
     EXPECT_FALSE(denegados.contains(Coluna("NUMERO_DOC").toInt()));
     EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
-    // Every note the authority keeps is on exactly one order.
-    const QStringList notas
-        = QDir(sim.Estado() + QStringLiteral("/notas")).entryList({ QStringLiteral("*.prot") }, QDir::Files);
-    EXPECT_EQ(notas.size(), int(std::size(casos)) + 1);
-    for (const QString& nota : notas) {
-        const QString chave = nota.left(44);
-        EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1)
-            << chave.toStdString();
-    }
+    EXPECT_EQ(QDir(sim.Estado() + QStringLiteral("/notas")).entryList({ QStringLiteral("*.prot") }, QDir::Files).size(),
+        int(std::size(casos)) + 1);
+    CadaNotaEmUmPedido();
 }
 
 // The note sent before going offline was authorised after all, and cancelled at the authority
@@ -816,10 +810,7 @@ TEST_F(FechamentoNFCe, NoteTheAuthorityHoldsCancelledIsRecordedCancelledWithStoc
     const QString original = Coluna("CHAVE_NFE_ENVIO");
     ASSERT_EQ(original.size(), 44);
     ASSERT_DOUBLE_EQ(Estoque(), estoque - 1);
-    const QString noCaixa
-        = QStringLiteral("select sum(case when DC = 'D' then -VALOR else VALOR end) from CAIXA_MOV where IDPEDIDO = %1")
-              .arg(Pedido);
-    ASSERT_NEAR(Valor(noCaixa).toDouble(), 8.49, 0.001);
+    ASSERT_NEAR(NoCaixa(), 8.49, 0.001);
 
     // The authority cancels the original note.
     TFscNFe* nfe = DmFsc->FscNFe1;
@@ -860,7 +851,7 @@ TEST_F(FechamentoNFCe, NoteTheAuthorityHoldsCancelledIsRecordedCancelledWithStoc
     EXPECT_EQ(Coluna("CHAVE_NFE"), original);
     EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
-    EXPECT_NEAR(Valor(noCaixa).toDouble(), 0, 0.001);
+    EXPECT_NEAR(NoCaixa(), 0, 0.001);
     EXPECT_FALSE(DmPelgrum->VerificaNFeContingencia());
     EXPECT_FALSE(PedidosPendentes().contains(QString::number(Pedido)));
     // The authority keeps one note of the sale, the one on the order.
