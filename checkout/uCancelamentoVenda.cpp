@@ -7,6 +7,7 @@
 #include "core/uLibrary.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
@@ -50,8 +51,7 @@ int TipoDocSolicitacao(const TSolicitacao& s)
 {
     if (s.SessaoSAT > 0)
         return cDocSAT;
-    const QString chave = SomenteNumeros(s.Chave);
-    if (chave.size() == 44 && chave.mid(20, 2) == QLatin1String("65"))
+    if (ExtrairModeloChaveAcesso(s.Chave) == u"65")
         return cDocNFCe;
     return s.COO > 0 ? cDocECF : -1;
 }
