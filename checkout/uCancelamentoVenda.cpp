@@ -7,6 +7,7 @@
 #include "core/uLibrary.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fiscal/xml/dfeAuxiliar.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
@@ -50,8 +51,7 @@ int TipoDocSolicitacao(const TSolicitacao& s)
 {
     if (s.SessaoSAT > 0)
         return cDocSAT;
-    const QString chave = SomenteNumeros(s.Chave);
-    if (chave.size() == 44 && chave.mid(20, 2) == QLatin1String("65"))
+    if (ExtrairModeloChaveAcesso(s.Chave) == u"65")
         return cDocNFCe;
     return s.COO > 0 ? cDocECF : -1;
 }
@@ -86,7 +86,6 @@ const QString kGravado = QStringLiteral("\r\nO cancelamento foi gravado no pedid
 
 TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
 {
-    TDmPelgrum* dm = DmPelgrum;
     TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
     QString falha;
     int codigo = 0;
@@ -105,23 +104,9 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
     }
     const QString chaveCanc = codigo == 7000 ? sat->CFeCanc()->infCFe.ID.trimmed() : QString();
     if (!chaveCanc.isEmpty()) {
-        // The device's cancellation names the sale it cancelled: that order's, whatever the request.
-        int alvo = dm->RetornaPedidoChaveSAT(sat->CFeCanc()->infCFe.chCanc);
-        if (alvo <= 0)
-            alvo = s.ID;
-        try {
-            GravaCancelamentoSAT(alvo, s.Usuario, chaveCanc, s.SessaoSAT, sat->XMLRecebido());
-            if (alvo != s.ID)
-                LimpaSolicitacaoCancelamento(s.ID);
-        } catch (const std::exception& e) {
-            const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
-            ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi gravado no "
-                                       "pedido %2")
-                            .arg(chaveCanc)
-                            .arg(alvo)
-                + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + Texto(e)));
+        const int alvo = GravaRespostaCancelamentoSAT(*sat, s.ID, s.Usuario, s.SessaoSAT);
+        if (alvo == 0)
             return TDesfecho::Indefinida;
-        }
         if (pAvisa) {
             MessageDlg(
                 QStringLiteral("O SAT já havia cancelado a venda do pedido %1 (chave %2).").arg(alvo).arg(chaveCanc)
@@ -161,11 +146,11 @@ TDesfecho ResolveNFCe(const TSolicitacao& s, bool pAvisa)
         try {
             GravaCancelamentoNFCe(s.ID, s.Usuario, r.cStat);
         } catch (const std::exception& e) {
-            ShowMessage(QStringLiteral("A SEFAZ registrou o cancelamento da NFCe (chave %1), mas ele não foi gravado "
-                                       "no pedido %2: %3")
-                            .arg(s.Chave)
-                            .arg(s.ID)
-                            .arg(Texto(e)));
+            AvisaCancelamentoNaoGravado(QStringLiteral("A SEFAZ registrou o cancelamento da NFCe (chave %1), mas "
+                                                       "ele não foi gravado no pedido %2")
+                                            .arg(s.Chave)
+                                            .arg(s.ID),
+                e, true);
             return TDesfecho::Indefinida;
         }
         if (pAvisa)
@@ -226,11 +211,11 @@ TDesfecho ResolveECF(const TSolicitacao& s, bool pAvisa)
     try {
         GravaCancelamentoECF(s.ID, s.Usuario, true, false);
     } catch (const std::exception& e) {
-        ShowMessage(
-            QStringLiteral("A impressora cancelou o cupom %1, mas o cancelamento não foi gravado no pedido %2: %3")
+        AvisaCancelamentoNaoGravado(
+            QStringLiteral("A impressora cancelou o cupom %1, mas o cancelamento não foi gravado no pedido %2")
                 .arg(s.COO)
-                .arg(s.ID)
-                .arg(Texto(e)));
+                .arg(s.ID),
+            e, true);
         return TDesfecho::Indefinida;
     }
     if (pAvisa)
@@ -360,6 +345,35 @@ void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bo
     GravaCancelamentoPedido(c);
 }
 
+int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao)
+{
+    const QString chaveCanc = pSat.CFeCanc()->infCFe.ID.trimmed();
+    int alvo = pIDPedido;
+    try {
+        // The device's cancellation names the sale it cancelled: that order's, whatever the request.
+        if (const int dono = DmPelgrum->RetornaPedidoChaveSAT(pSat.CFeCanc()->infCFe.chCanc); dono > 0)
+            alvo = dono;
+        GravaCancelamentoSAT(alvo, pIDUsuario, chaveCanc, pSessao, pSat.XMLRecebido());
+        if (pIDPedido > 0 && alvo != pIDPedido)
+            LimpaSolicitacaoCancelamento(pIDPedido);
+    } catch (const std::exception& e) {
+        AvisaCancelamentoNaoGravado(
+            QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi gravado no pedido %2")
+                .arg(chaveCanc)
+                .arg(alvo),
+            e, pIDPedido > 0);
+        return 0;
+    }
+    return alvo;
+}
+
+void AvisaCancelamentoNaoGravado(const QString& pAviso, const std::exception& e, bool pProximoF5)
+{
+    const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
+    ShowMessage(pAviso + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + Texto(e))
+        + (pProximoF5 ? QStringLiteral("\r\nEle será gravado no próximo F5.") : QString()));
+}
+
 TSolicitacoesCancelamento ResolveCancelamentosPendentes(int pTipoDoc, bool pAvisaGravados, int pIDPedido)
 {
     TSolicitacoesCancelamento resultado;
@@ -402,11 +416,11 @@ bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QStr
         try {
             GravaCancelamentoNFCe(pIDPedido, pIDUsuario, r.cStat);
         } catch (const std::exception& e) {
-            ShowMessage(QStringLiteral("A SEFAZ registrou o cancelamento da NFCe (chave %1), mas ele não foi gravado "
-                                       "no pedido %2: %3\r\nEle será gravado no próximo F5.")
-                            .arg(chave)
-                            .arg(pIDPedido)
-                            .arg(Texto(e)));
+            AvisaCancelamentoNaoGravado(QStringLiteral("A SEFAZ registrou o cancelamento da NFCe (chave %1), mas "
+                                                       "ele não foi gravado no pedido %2")
+                                            .arg(chave)
+                                            .arg(pIDPedido),
+                e, true);
             return false;
         }
         return true;

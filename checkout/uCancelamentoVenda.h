@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <exception>
 #include <functional>
 
 class TDmPelgrum;
+class TFscSAT;
 
 // One cancellation on the database: what every document kind writes, and its own part.
 struct TCancelamentoPedido {
@@ -40,6 +42,15 @@ void LimpaSolicitacaoCancelamento(int pIDPedido);
 void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML);
 void GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus);
 void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bool pLimpaNota);
+
+// The device's cancellation of its last answer (07000) recorded whole on the order of the sale it
+// names, else on pIDPedido, whose request is then cleared. The order recorded; 0 when it could not
+// be (told, the request left for the next F5).
+int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao);
+
+// The keeper holds a cancellation the order does not: pAviso says which, the failure why (an
+// abort's reason was shown already); pProximoF5: the request stays, and the next F5 records it.
+void AvisaCancelamentoNaoGravado(const QString& pAviso, const std::exception& e, bool pProximoF5);
 
 // This terminal's requests of the document kind, each asked of its keeper: recorded whole when
 // it holds the cancellation, cleared when it holds none, left as they are when it cannot tell (the

@@ -7,7 +7,6 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmLiberacao.h"
 #include "checkout/uFrmNFCeEmitida.h"
-#include "checkout/uLancamentosVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFrmMensageemProd.h"
@@ -19,7 +18,6 @@
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
-#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
@@ -74,9 +72,12 @@ bool RecusaPedidoEmitido(TFrmEmiCupom& tela)
     return true;
 }
 
-// The device's cancellation of its last sale, recorded whole on the order that holds the sale;
-// pSolicitado: the order whose request is committed and whose answer is not recorded.
-void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, int& pSolicitado)
+// With the request committed the device may have cancelled the sale whatever the call reported.
+const QString kSATPodeTerCancelado
+    = QStringLiteral("\r\nO SAT pode ter cancelado a venda: ele será consultado no próximo F5.");
+
+// The device's cancellation of its last sale, recorded whole on the order that holds the sale.
+void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
 {
     TDmPelgrum* dm = DmPelgrum;
     // The device cancels the last sale it issued: the order holding that key, else this
@@ -84,74 +85,58 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, int& pSolicitado)
     int id = dm->RetornaPedidoChaveSAT(pSat.CFe()->infCFe.ID);
     if (id == 0)
         id = dm->RetornaUltimaVenda();
-    if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != QStringLiteral("N"))
+    if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != QStringLiteral("N")) {
         MessageDlg(QStringLiteral("A última venda já esta cancelada."), mtWarning, { mbOK });
-    else {
-        // The request and the session the device will answer under are on the committed order
-        // before the device is called: a stop between its answer and the record below is
-        // settled by a session query, never left a sale.
-        int sessao = 0;
-        const TFscSATGetNumeroSessao anterior = pSat.OnGetNumeroSessao;
-        struct TRestaura {
-            TFscSAT* s;
-            const TFscSATGetNumeroSessao& a;
-            ~TRestaura() { s->OnGetNumeroSessao = a; }
-        } restaura { &pSat, anterior };
-        pSat.OnGetNumeroSessao = [&](int& n) {
-            if (anterior)
-                anterior(n);
-            if (id > 0) {
-                GravaSolicitacaoCancelamento(id, pIDUsuario, n);
-                pSolicitado = id;
-            }
-            sessao = n;
-        };
-        pSat.Resposta().Clear();
-        pSat.CancelarUltimaVenda();
-        pSat.OnGetNumeroSessao = anterior;
-        const TFscSATResposta& r = pSat.Resposta();
-        const int codigo = r.codigoDeRetorno();
-        if (codigo == 7000) {
-            const int cancelado = dm->RetornaPedidoChaveSAT(pSat.CFeCanc()->infCFe.chCanc);
-            if (cancelado > 0)
-                id = cancelado;
-            const QString chaveCanc = pSat.CFeCanc()->infCFe.ID.trimmed();
-            try {
-                GravaCancelamentoSAT(id, pIDUsuario, chaveCanc, sessao, pSat.XMLRecebido());
-                if (pSolicitado > 0 && pSolicitado != id)
-                    LimpaSolicitacaoCancelamento(pSolicitado);
-                pSolicitado = 0;
-            } catch (const Exception& e) {
-                // An abort's reason was shown already; any other is said here.
-                const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
-                ShowMessage(QStringLiteral("O SAT cancelou a venda (chave %1), mas o cancelamento não foi "
-                                           "gravado no pedido %2")
-                                .arg(chaveCanc)
-                                .arg(id)
-                    + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + e.Message())
-                    + QStringLiteral("\r\nEle será gravado no próximo F5."));
-                pSolicitado = 0;
-            }
-            try {
-                pSat.ImprimirExtratoCancelamento();
-            } catch (const Exception& e) {
-                ShowMessage(e.Message());
-            }
-        } else {
-            // A refusal cancels nothing; any other answer leaves the request for the device
-            // to be asked.
-            const bool recusa = codigo / 1000 == 7;
-            if (recusa && pSolicitado > 0)
-                LimpaSolicitacaoCancelamento(pSolicitado);
-            MessageDlg(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno()
-                    + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ()
-                    + (recusa || pSolicitado <= 0 ? QString()
-                                                  : QStringLiteral("\r\nO SAT pode ter cancelado a venda: ele será "
-                                                                   "consultado no próximo F5.")),
-                mtWarning, { mbOK });
-            pSolicitado = 0;
-        }
+        return;
     }
+    // The request and the session the device will answer under are on the committed order
+    // before the device is called: a stop between its answer and the record below is settled
+    // by a session query, never left a sale.
+    int sessao = 0;
+    bool solicitado = false;
+    const TFscSATGetNumeroSessao anterior = pSat.OnGetNumeroSessao;
+    struct TRestaura {
+        TFscSAT* s;
+        const TFscSATGetNumeroSessao& a;
+        ~TRestaura() { s->OnGetNumeroSessao = a; }
+    } restaura { &pSat, anterior };
+    pSat.OnGetNumeroSessao = [&](int& n) {
+        if (anterior)
+            anterior(n);
+        if (id > 0) {
+            GravaSolicitacaoCancelamento(id, pIDUsuario, n);
+            solicitado = true;
+        }
+        sessao = n;
+    };
+    pSat.Resposta().Clear();
+    try {
+        pSat.CancelarUltimaVenda();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message() + (solicitado ? kSATPodeTerCancelado : QString()));
+        return;
+    }
+    pSat.OnGetNumeroSessao = anterior;
+    const TFscSATResposta& r = pSat.Resposta();
+    const int codigo = r.codigoDeRetorno();
+    if (codigo == 7000) {
+        GravaRespostaCancelamentoSAT(pSat, id, pIDUsuario, sessao);
+        try {
+            pSat.ImprimirExtratoCancelamento();
+        } catch (const Exception& e) {
+            ShowMessage(e.Message());
+        }
+        return;
+    }
+    // A refusal cancels nothing; any other answer leaves the request for the device to be asked.
+    const bool recusa = codigo / 1000 == 7;
+    if (recusa && solicitado)
+        LimpaSolicitacaoCancelamento(id);
+    MessageDlg(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno() + QStringLiteral("\r\nMensagem da seFaz: ")
+            + r.mensagemSEFAZ() + (recusa || !solicitado ? QString() : kSATPodeTerCancelado),
+        mtWarning, { mbOK });
 }
 
 } // namespace
@@ -362,10 +347,9 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario, bo
     try {
         GravaCancelamentoECF(id, pIDUsuario, pEstoqueMovido, limpaNota);
     } catch (const Exception& e) {
-        const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
-        ShowMessage(QStringLiteral("O cupom foi cancelado, mas o cancelamento não foi gravado no pedido %1").arg(id)
-            + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + e.Message())
-            + (gTipoDocFiscal == cDocECF ? QStringLiteral("\r\nEle será gravado no próximo F5.") : QString()));
+        AvisaCancelamentoNaoGravado(
+            QStringLiteral("O cupom foi cancelado, mas o cancelamento não foi gravado no pedido %1").arg(id), e,
+            gTipoDocFiscal == cDocECF);
     }
 }
 
@@ -425,8 +409,6 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao)
     if (!pSemConfirmacao && !PedeConfirmacao(QStringLiteral("Confirma o cancelamento da ultima venda?")))
         return;
     PnInforma->setText(QStringLiteral("Cancelando a venda SAT. Aguarde..."));
-    // The order whose request went to the database before the device was called.
-    int solicitado = 0;
     try {
         TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
         if (!sat)
@@ -435,14 +417,11 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao)
         // device answers for it under its session, and cancels nothing twice.
         const TSolicitacoesCancelamento antes = ResolveCancelamentosPendentes(cDocSAT, true);
         if (antes.Gravadas == 0 && antes.Indefinidas == 0)
-            CancelaUltimaVendaSAT(*sat, pIDUsuario, solicitado);
+            CancelaUltimaVendaSAT(*sat, pIDUsuario);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        ShowMessage(e.Message()
-            + (solicitado > 0
-                    ? QStringLiteral("\r\nO SAT pode ter cancelado a venda: ele será consultado no próximo F5.")
-                    : QString()));
+        ShowMessage(e.Message());
     }
     LimpaTelaVenda();
     gListaPedidos = false;

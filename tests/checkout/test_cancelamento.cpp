@@ -1,5 +1,6 @@
 // F5 and F6 on the sale screen: the open order abandoned, the last CF-e cancelled through the
 // simulated SAT (and only this terminal's), items cancelled with their tax burden.
+#include "catalog/uDmProdutos.h"
 #include "checkout/uFrmNFCePendente.h"
 #include "platform/comp/FscECF.h"
 #include "printing/FscPosPrinter.h"
@@ -205,6 +206,76 @@ TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)
         EXPECT_TRUE(Valor(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)).isNull());
         EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque);
         EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
+        FFsc.Libera();
+    }
+}
+
+// The device cancels and the books cannot record it (the stock return refused, or the order's save,
+// whose failure was shown already): the cashier is told which order lacks the cancellation, the
+// order keeps its request, and the next F5 records the device's cancellation whole without asking
+// the device to cancel again.
+TEST_F(Cancelamento, CancellationTheBooksCouldNotRecordIsToldAndRecordedByTheNextF5)
+{
+    TDmPelgrum* dm = Dm();
+    const TDataSetNotifyEvent regraPedido = dm->CdsPedidos->BeforePost;
+    const TDataSetNotifyEvent regraEstoque = DmProdutos->CdsMovimentoEst->AfterPost;
+    int serie = 900004019;
+    for (const bool naGravacaoDoPedido : { false, true }) {
+        SCOPED_TRACE(naGravacaoDoPedido ? "the order's save" : "the stock return");
+        AtivaSAT(QByteArray::number(serie++));
+        const int id = VendaEmitida();
+        const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
+        auto coluna = [this, id](const char* nome) {
+            return Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(nome)).arg(id))
+                .toString()
+                .trimmed();
+        };
+        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+        if (naGravacaoDoPedido) {
+            dm->CdsPedidos->BeforePost = [dm, regraPedido](TDataSet* d) {
+                if (dm->CdsPedidosCANCELADO->AsString() == QLatin1String("S"))
+                    throw Exception(QStringLiteral("DISCO CHEIO"));
+                if (regraPedido)
+                    regraPedido(d);
+            };
+            FDialogos.Expect(mtCustom, "DISCO CHEIO");
+        } else
+            DmProdutos->CdsMovimentoEst->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("DISCO CHEIO")); };
+        // An abort's reason was shown by itself; any other is said with the notice.
+        FDialogos.ExpectContaining(mtCustom,
+            QStringLiteral("mas o cancelamento não foi gravado no pedido %1").arg(id)
+                + (naGravacaoDoPedido
+                        ? QStringLiteral(".\r\n")
+                        : QStringLiteral(": Não foi possível devolver o estoque do pedido %1: DISCO CHEIO\r\n").arg(id))
+                + QStringLiteral("Ele será gravado no próximo F5."));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        dm->CdsPedidos->BeforePost = regraPedido;
+        DmProdutos->CdsMovimentoEst->AfterPost = regraEstoque;
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 1);
+        EXPECT_EQ(coluna("CANCELADO"), "N");
+        EXPECT_EQ(coluna("CANC_PENDENTE"), QString::number(kSupervisor));
+        EXPECT_TRUE(coluna("CHAVE_CANC").isEmpty());
+        EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque);
+
+        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+            .ExpectContaining(mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(id));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 1);
+        EXPECT_EQ(coluna("CANCELADO"), "S");
+        EXPECT_EQ(coluna("IDUSUARIOCANC").toInt(), kSupervisor);
+        EXPECT_TRUE(coluna("CANC_PENDENTE").isEmpty());
+        EXPECT_EQ(coluna("CHAVE_CANC").size(), 44);
+        EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque + 2);
         FFsc.Libera();
     }
 }

@@ -281,19 +281,6 @@ protected:
         Tela->TimerItensTimer();
     }
 
-    // Every CF-e of the device's record (its sessions' contents) on exactly one order.
-    void CadaCFeEmUmPedido(const QByteArray& sessoes)
-    {
-        for (const QByteArray& linha : sessoes.split('\n')) {
-            const QList<QByteArray> campos = linha.split('\t').value(1).split('|');
-            if (campos.value(1) != "06000")
-                continue;
-            const QString chave = QString::fromLatin1(campos.value(8)).mid(3);
-            EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(chave)).toInt(), 1)
-                << chave.toStdString();
-        }
-    }
-
     // The cancellations the device issued, from its own record of sessions.
     int CancelamentosNoDispositivo() const
     {
@@ -307,7 +294,7 @@ protected:
     // cancellation on an order the books hold as cancelled.
     void CadaDocumentoEmUmPedido()
     {
-        CadaCFeEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
+        CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
         for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n')) {
             const QList<QByteArray> campos = linha.split('\t').value(1).split('|');
             if (campos.value(1) != "07000")
