@@ -7,6 +7,7 @@
 
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
+#include "fiscal/nfce/FscNFe.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 
@@ -16,7 +17,7 @@ TFrmNFCePendente::TFrmNFCePendente(QWidget* parent)
             QStringLiteral("p.cliente,p.valor_total,p.caixa from pedido p"),
             QStringLiteral("where p.cancelado = 'N' and p.confirmada = 'N'"),
             // A denied note is no sale and waits for nothing.
-            QStringLiteral("and coalesce(p.status_nfe, '') not in ('110', '301', '302', '303')"),
+            QStringLiteral("and coalesce(p.status_nfe, '') not in ") + TFscNFe::ListaSqlCstatDenegada(),
             QStringLiteral("and ( ((p.chave_nfe is null or p.chave_nfe = '')"),
             QStringLiteral("and (p.coo is null or p.coo <=0)"), QStringLiteral("and p.nfe_tipoemiss is null)"),
             QStringLiteral("or (codigosefaz is not null and numerosessao is not null)"),

@@ -1154,11 +1154,10 @@ public:
     // step's wait text goes to Progresso.
     bool EmiteNFCePedido(int pID, bool& Contingencia, const std::function<void(const QString&)>& Progresso = nullptr);
     // What the authority says of the key pChave of order pID: authorised (recorded, its nfeProc
-    // stored), holding it under another status (recorded with that status when pRegistraOutro,
-    // else taken for no answer), unknown to it, or no answer (the reason in pErro when given).
+    // stored), holding it under another status (recorded with that status), unknown to it, or no
+    // answer (the reason in pErro when given).
     enum class TSituacaoEnvio { Autorizada, Registrada, Desconhecida, SemResposta };
-    TSituacaoEnvio AcertaChaveEmVoo(
-        int pID, const QString& pChave, bool pRegistraOutro = false, QString* pErro = nullptr);
+    TSituacaoEnvio AcertaChaveEmVoo(int pID, const QString& pChave, QString* pErro = nullptr);
     // The authorised (100 or 150) order of the key cancelled by an accepted event: cancelado 'S',
     // the event's status, the user, STATUS_ABASTEC 0, re-signed. False when no such order.
     bool Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& Status, int pIDUsuario = 0);

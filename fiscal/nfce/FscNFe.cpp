@@ -9,6 +9,9 @@
 #include "platform/sys/Format.h"
 
 #include <QCryptographicHash>
+#include <QStringList>
+#include <algorithm>
+#include <iterator>
 
 // --- component ------------------------------------------------------------------------------
 
@@ -98,9 +101,26 @@ bool TFscNFe::CstatCancelada(int AValue)
     return AValue == 101 || AValue == 151 || AValue == 155;
 }
 
+namespace {
+const int kCstatDenegada[] = { 110, 301, 302, 303 };
+}
+
 bool TFscNFe::CstatDenegada(int AValue)
 {
-    return AValue == 110 || (AValue >= 301 && AValue <= 303);
+    return std::find(std::begin(kCstatDenegada), std::end(kCstatDenegada), AValue) != std::end(kCstatDenegada);
+}
+
+QString TFscNFe::ListaSqlCstatDenegada()
+{
+    QStringList codigos;
+    for (int c : kCstatDenegada)
+        codigos << QStringLiteral("'%1'").arg(c);
+    return QLatin1Char('(') + codigos.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+bool TFscNFe::CstatEventoRegistrado(int AValue)
+{
+    return AValue == 135 || AValue == 136 || AValue == 155;
 }
 
 bool TFscNFe::EhAutorizacao(TdfeVersaoDF AVersao, TdfeModeloDF AModelo, int AUFCodigo)

@@ -71,6 +71,11 @@ public:
     static bool CstatCancelada(int AValue);
     // A denied note (110, 301 to 303): the authority keeps it and its number, and it is no sale.
     static bool CstatDenegada(int AValue);
+    // The same codes as an SQL list of texts, "('110', '301', '302', '303')", for the queries
+    // over STATUS_NFE.
+    static QString ListaSqlCstatDenegada();
+    // An event the authority registered (135, 136, or 155 past the deadline).
+    static bool CstatEventoRegistrado(int AValue);
     static bool EhAutorizacao(TdfeVersaoDF AVersao, TdfeModeloDF AModelo, int AUFCodigo);
 
     static TSchemaNFe IdentificaSchema(const QString& AXML);

@@ -1304,7 +1304,7 @@ bool TNFeEnvEvento::TratarResposta()
         ret.cStat = r.cStat;
         ret.xMotivo = r.xMotivo;
         QByteArray documento;
-        if (r.cStat == 135 || r.cStat == 136 || r.cStat == 155) {
+        if (TFscNFe::CstatEventoRegistrado(r.cStat)) {
             const int pos = int(n) + 1;
             const QByteArray v = FPVersaoServico.toUtf8();
             documento = "<procEventoNFe versao=\"" + v + "\" xmlns=\"" + kNsNFe + "\"><evento versao=\"" + v + "\">"

@@ -795,7 +795,7 @@ bool TDmPelgrum::VerificaNFCePendente()
     auto qry = Consulta({ QStringLiteral("select p.id,p.data_pedido,p.data_entrega,p.idcliente,"),
         QStringLiteral("p.cliente,p.valor_total from pedido p"), QStringLiteral("where p.confirmada = 'N'"),
         QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and (p.coo is null or p.coo <=0)"),
-        QStringLiteral("and coalesce(p.status_nfe, '') not in ('110', '301', '302', '303')"),
+        QStringLiteral("and coalesce(p.status_nfe, '') not in ") + TFscNFe::ListaSqlCstatDenegada(),
         QStringLiteral("and ((p.chave_nfe is null or p.chave_nfe = '') and p.nfe_tipoemiss is null"),
         QStringLiteral("or (p.chave_nfe <> '' and p.nfe_tipoemiss is not null)"),
         QStringLiteral("or p.chave_nfe_envio is not null)"), QStringLiteral("order by p.data_entrega desc") });
@@ -859,8 +859,7 @@ QString AvisoDenegada(int pID, const QString& pChave, int cStat, const QString& 
 
 } // namespace nfcepedido
 
-TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(
-    int pID, const QString& pChave, bool pRegistraOutro, QString* pErro)
+TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& pChave, QString* pErro)
 {
     TFscNFe* nfe = DmFsc->FscNFe1;
     QString xml;
@@ -895,7 +894,7 @@ TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(
     if (cStat == 217)
         return TSituacaoEnvio::Desconhecida;
     const dfeNFe::TProcNFe& prot = *consulta.protNFe;
-    if (!pRegistraOutro || prot.chNFe.isEmpty())
+    if (prot.chNFe.isEmpty())
         return semResposta(QString::number(cStat) + QStringLiteral(" - ") + consulta.XMotivo);
 
     // The authority holds the note (denied, cancelled): its own status goes on the order, which
@@ -955,7 +954,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
     };
     const QString emVoo = ChaveNFeEnvio(pID);
     if (!emVoo.isEmpty()) {
-        switch (AcertaChaveEmVoo(pID, emVoo, true)) {
+        switch (AcertaChaveEmVoo(pID, emVoo)) {
         case TSituacaoEnvio::Autorizada:
             return true;
         case TSituacaoEnvio::Desconhecida:
@@ -1045,7 +1044,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
 
     // No answer, a duplicate (204) or still in process: the authority is asked before anything
     // else is issued for this number.
-    switch (AcertaChaveEmVoo(pID, chave, true)) {
+    switch (AcertaChaveEmVoo(pID, chave)) {
     case TSituacaoEnvio::Autorizada:
         return true;
     case TSituacaoEnvio::Registrada:
@@ -1090,7 +1089,7 @@ using TSituacao = TDmPelgrum::TSituacaoEnvio;
 // status other than an authorisation (denied, cancelled) is shown with its reason.
 TSituacao AcertaContingencia(TDmPelgrum& dm, int pIDPedido, const QString& pChave, QString& pErro)
 {
-    const TSituacao s = dm.AcertaChaveEmVoo(pIDPedido, pChave, true, &pErro);
+    const TSituacao s = dm.AcertaChaveEmVoo(pIDPedido, pChave, &pErro);
     if (s == TSituacao::Registrada) {
         const TNFeConsulta& c = DmFsc->FscNFe1->WebServices().Consulta();
         ShowMessage(QStringLiteral("A NFCe (chave ") + SomenteNumeros(pChave)
@@ -1328,11 +1327,6 @@ namespace nfcecancelamento {
 
 namespace {
 
-bool EventoRegistrado(int cStat)
-{
-    return cStat == 135 || cStat == 136 || cStat == 155;
-}
-
 QString Motivo(int cStat, const QString& xMotivo)
 {
     return QString::number(cStat) + QStringLiteral(" - ") + xMotivo;
@@ -1361,7 +1355,8 @@ TResposta ConsultaCancelamentoNFCe(const QString& pChave)
         // The code its cancellation event was registered with, as the event's own answer gives it.
         for (const dfeNFe::TRetEventoNFeCollectionItem& item : consulta.procEventoNFe)
             for (const dfeNFe::TRetInfEventoCollectionItem& ret : item.RetEventoNFe->retEvento)
-                if (ret.RetInfEvento.tpEvento == teCancelamento && EventoRegistrado(ret.RetInfEvento.cStat))
+                if (ret.RetInfEvento.tpEvento == teCancelamento
+                    && TFscNFe::CstatEventoRegistrado(ret.RetInfEvento.cStat))
                     r.cStat = ret.RetInfEvento.cStat;
     } else if (TFscNFe::CstatProcessado(cStat) || cStat == 217)
         r.Situacao = TSituacao::NaoCancelada;
@@ -1404,7 +1399,7 @@ TResposta EnviaCancelamentoNFCe(TDmPelgrum& dm, int pIDPedido, const QString& pJ
     const dfeNFe::TRetInfEvento& ret = nfe->EventoNFe().Evento.front()->RetInfEvento;
     const TNFeEnvEvento& lote = nfe->WebServices().EnvEvento();
     // The batch's 128 only says the batch was read: the event's own code decides.
-    if (EventoRegistrado(ret.cStat)) {
+    if (TFscNFe::CstatEventoRegistrado(ret.cStat)) {
         r.Situacao = TSituacao::Cancelada;
         r.cStat = ret.cStat;
         r.Motivo = Motivo(ret.cStat, ret.xMotivo);

@@ -38,15 +38,22 @@ TEST_F(FscNFeTeste, CodigosDeRespostaEServicos)
 {
     const struct {
         int cStat;
-        bool confirmada, cancelada;
-    } codigos[] = { { 100, true, false }, { 110, true, false }, { 150, true, false }, { 301, true, false },
-        { 302, true, false }, { 303, true, false }, { 101, false, true }, { 151, false, true }, { 155, false, true },
-        { 135, false, false }, { 204, false, false }, { 0, false, false } };
+        bool confirmada, cancelada, denegada, evento;
+    } codigos[] = { { 100, true, false, false, false }, { 110, true, false, true, false },
+        { 150, true, false, false, false }, { 301, true, false, true, false }, { 302, true, false, true, false },
+        { 303, true, false, true, false }, { 304, false, false, false, false }, { 101, false, true, false, false },
+        { 151, false, true, false, false }, { 155, false, true, false, true }, { 135, false, false, false, true },
+        { 136, false, false, false, true }, { 573, false, false, false, false }, { 204, false, false, false, false },
+        { 0, false, false, false, false } };
     for (const auto& c : codigos) {
         EXPECT_EQ(TFscNFe::CstatConfirmada(c.cStat), c.confirmada) << c.cStat;
         EXPECT_EQ(TFscNFe::CstatProcessado(c.cStat), c.confirmada) << c.cStat;
         EXPECT_EQ(TFscNFe::CstatCancelada(c.cStat), c.cancelada) << c.cStat;
+        EXPECT_EQ(TFscNFe::CstatDenegada(c.cStat), c.denegada) << c.cStat;
+        EXPECT_EQ(TFscNFe::CstatEventoRegistrado(c.cStat), c.evento) << c.cStat;
     }
+    // The denied codes as the queries over STATUS_NFE (a text column) list them.
+    EXPECT_EQ(TFscNFe::ListaSqlCstatDenegada(), QStringLiteral("('110', '301', '302', '303')"));
 
     const struct {
         TdfeVersaoDF versao;
