@@ -76,12 +76,6 @@ QList<TSolicitacao> Solicitacoes()
     return lista;
 }
 
-QString Texto(const std::exception& e)
-{
-    const auto* propria = dynamic_cast<const Exception*>(&e);
-    return propria ? propria->Message() : QString::fromLocal8Bit(e.what());
-}
-
 const QString kGravado = QStringLiteral("\r\nO cancelamento foi gravado no pedido, com o estoque e o caixa.");
 
 TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
@@ -96,7 +90,7 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
         try {
             sat->ConsultarNumeroSessao(s.SessaoSAT);
         } catch (const std::exception& e) {
-            falha = Texto(e);
+            falha = ExceptionMessage(e);
         }
         codigo = sat->Resposta().codigoDeRetorno();
         if (falha.isEmpty())
@@ -187,7 +181,7 @@ TDesfecho ResolveECF(const TSolicitacao& s, bool pAvisa)
             return TDesfecho::Alheia;
         ultimo = ecf->UltimoDocumento();
     } catch (const std::exception& e) {
-        falha = Texto(e);
+        falha = ExceptionMessage(e);
     }
     if (!falha.isEmpty()) {
         MessageDlg(
@@ -370,7 +364,7 @@ int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, i
 void AvisaCancelamentoNaoGravado(const QString& pAviso, const std::exception& e, bool pProximoF5)
 {
     const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
-    ShowMessage(pAviso + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + Texto(e))
+    ShowMessage(pAviso + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + ExceptionMessage(e))
         + (pProximoF5 ? QStringLiteral("\r\nEle será gravado no próximo F5.") : QString()));
 }
 

@@ -94,31 +94,24 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
     // by a session query, never left a sale.
     int sessao = 0;
     bool solicitado = false;
-    const TFscSATGetNumeroSessao anterior = pSat.OnGetNumeroSessao;
-    struct TRestaura {
-        TFscSAT* s;
-        const TFscSATGetNumeroSessao& a;
-        ~TRestaura() { s->OnGetNumeroSessao = a; }
-    } restaura { &pSat, anterior };
-    pSat.OnGetNumeroSessao = [&](int& n) {
-        if (anterior)
-            anterior(n);
-        if (id > 0) {
-            GravaSolicitacaoCancelamento(id, pIDUsuario, n);
-            solicitado = true;
+    {
+        TSessaoSATObservada observa(pSat, [&](int n) {
+            if (id > 0) {
+                GravaSolicitacaoCancelamento(id, pIDUsuario, n);
+                solicitado = true;
+            }
+            sessao = n;
+        });
+        pSat.Resposta().Clear();
+        try {
+            pSat.CancelarUltimaVenda();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            ShowMessage(e.Message() + (solicitado ? kSATPodeTerCancelado : QString()));
+            return;
         }
-        sessao = n;
-    };
-    pSat.Resposta().Clear();
-    try {
-        pSat.CancelarUltimaVenda();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        ShowMessage(e.Message() + (solicitado ? kSATPodeTerCancelado : QString()));
-        return;
     }
-    pSat.OnGetNumeroSessao = anterior;
     const TFscSATResposta& r = pSat.Resposta();
     const int codigo = r.codigoDeRetorno();
     if (codigo == 7000) {

@@ -648,20 +648,7 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     dfeCFe::TCFe enviado;
     enviado.Assign(*sat->CFe());
 
-    // The session the device will answer under is on the committed order before the device is
-    // called: a failure between its answer and the order's update is then found again by a
-    // session query, never by a second document.
-    const TFscSATGetNumeroSessao anterior = sat->OnGetNumeroSessao;
-    struct TRestaura {
-        TFscSAT* s;
-        const TFscSATGetNumeroSessao& a;
-        ~TRestaura() { s->OnGetNumeroSessao = a; }
-    } restaura { sat, anterior };
     QString falhaAposEmitir;
-    auto texto = [](const std::exception& e) {
-        const auto* propria = dynamic_cast<const Exception*>(&e);
-        return propria ? propria->Message() : QString::fromLocal8Bit(e.what());
-    };
     // An earlier attempt drew a session for this order: the device may have issued it while the
     // order never learnt so. Its answer is asked for before anything is sent.
     bool recuperado = false;
@@ -674,7 +661,7 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
                 ShowException(e);
                 return false;
             }
-            falhaAposEmitir = texto(e);
+            falhaAposEmitir = ExceptionMessage(e);
         }
         const TSessaoSAT situacao = SituacaoSessaoSAT(sat->Resposta().codigoDeRetorno());
         recuperado = situacao == TSessaoSAT::Emitida;
@@ -714,9 +701,10 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     int sessaoGravada = sessaoAnterior;
     QString numerosGravados = numerosAnteriores;
     if (!recuperado) {
-        sat->OnGetNumeroSessao = [dm, pID, &anterior, &sessaoGravada, &numerosGravados](int& n) {
-            if (anterior)
-                anterior(n);
+        // The session the device will answer under is on the committed order before the device is
+        // called: a failure between its answer and the order's update is then found again by a
+        // session query, never by a second document.
+        TSessaoSATObservada observa(*sat, [dm, pID, &sessaoGravada, &numerosGravados](int n) {
             if (!dm->Dados_Pedido(pID, 0))
                 throw Exception(QStringLiteral("Pedido não encontrado. O CF-e não foi enviado."));
             const QString numeros = dm->NumerosCFeSATSessao();
@@ -729,21 +717,19 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
                     QStringLiteral("Não foi possível gravar o número de sessão no pedido. O CF-e não foi enviado."));
             sessaoGravada = n;
             numerosGravados = numeros;
-        };
+        });
         sat->Resposta().Clear();
         try {
             sat->EnviarDadosVenda();
         } catch (const std::exception& e) {
             // The device issued the CF-e and only its processing here failed: the answer stays.
             if (sat->Resposta().codigoDeRetorno() != 6000) {
-                sat->OnGetNumeroSessao = anterior;
                 ShowException(e);
                 return false;
             }
-            falhaAposEmitir = texto(e);
+            falhaAposEmitir = ExceptionMessage(e);
         }
     }
-    sat->OnGetNumeroSessao = anterior;
 
     const TFscSATResposta& r = sat->Resposta();
     if (r.codigoDeRetorno() != 6000) {

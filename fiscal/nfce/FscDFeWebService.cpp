@@ -219,9 +219,7 @@ void TDFeWebService::AssinarXML(const QByteArray& ConteudoXML, const QString& do
         FPDadosMsg = FPDFeOwner->SSL().Assinar(
             ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature);
     } catch (const std::exception& e) {
-        const auto* ex = dynamic_cast<const Exception*>(&e);
-        GerarException(MsgErro + (MsgErro.isEmpty() ? QString() : QStringLiteral("\r\n"))
-            + (ex ? ex->Message() : QString::fromUtf8(e.what())));
+        GerarException(MsgErro + (MsgErro.isEmpty() ? QString() : QStringLiteral("\r\n")) + ExceptionMessage(e));
     }
 }
 

@@ -181,3 +181,27 @@ private:
     std::unique_ptr<dfeRede::TRede> fsRede;
     TFscSATStatus fsStatus;
 };
+
+// While it lives, each session the device draws also goes to Observa, after the hook already set
+// (which may choose the number); that hook is back when this goes out of scope. A failure in
+// Observa stops the call before the device is asked.
+class TSessaoSATObservada {
+public:
+    TSessaoSATObservada(TFscSAT& Sat, std::function<void(int NumeroSessao)> Observa)
+        : FSat(Sat)
+        , FAnterior(Sat.OnGetNumeroSessao)
+    {
+        Sat.OnGetNumeroSessao = [this, observa = std::move(Observa)](int& n) {
+            if (FAnterior)
+                FAnterior(n);
+            observa(n);
+        };
+    }
+    ~TSessaoSATObservada() { FSat.OnGetNumeroSessao = FAnterior; }
+    TSessaoSATObservada(const TSessaoSATObservada&) = delete;
+    TSessaoSATObservada& operator=(const TSessaoSATObservada&) = delete;
+
+private:
+    TFscSAT& FSat;
+    const TFscSATGetNumeroSessao FAnterior;
+};

@@ -16,3 +16,9 @@ void Abort()
 {
     throw EAbort();
 }
+
+QString ExceptionMessage(const std::exception& e)
+{
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}

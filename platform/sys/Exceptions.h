@@ -30,6 +30,9 @@ public:
 
 [[noreturn]] void Abort();
 
+// The text of any exception: the program's own message, else the library's.
+QString ExceptionMessage(const std::exception& e);
+
 class EConvertError : public Exception {
 public:
     using Exception::Exception;

@@ -306,7 +306,5 @@ void ShowException(const std::exception& e)
 {
     if (dynamic_cast<const EAbort*>(&e))
         return;
-    const auto* own = dynamic_cast<const Exception*>(&e);
-    const QString text = own ? own->Message() : QString::fromLocal8Bit(e.what());
-    Dialogs().MessageBox(text, QString(), MB_OK | MB_ICONERROR);
+    Dialogs().MessageBox(ExceptionMessage(e), QString(), MB_OK | MB_ICONERROR);
 }

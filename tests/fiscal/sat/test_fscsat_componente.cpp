@@ -180,6 +180,31 @@ TEST_F(FscSATComponente, ACommandBeforeInitialisingRaisesAndDrawsNoSession)
     EXPECT_EQ(sat.Rede()->lanIP, "10.0.0.5");
 }
 
+// An observer of the sessions sees the number the hook already set chose, before the device is
+// asked; one that fails stops the call unasked; out of scope, the hook set before works alone.
+TEST_F(FscSATComponente, ASessionObserverSeesTheChosenNumberFirstAndLeavesTheHookAsItWas)
+{
+    AtivarEVincular();
+    const QString sessoesAntes = QString::fromUtf8(dev.Ler("sessoes"));
+    QList<int> vistas;
+    {
+        TSessaoSATObservada observa(sat, [&vistas](int n) { vistas << n; });
+        sat.ConsultarSAT();
+    }
+    EXPECT_EQ(vistas, QList<int>({ proximaSessao }));
+    {
+        TSessaoSATObservada observa(sat, [](int) { throw Exception(QStringLiteral("sem gravar")); });
+        EXPECT_THROW(sat.ConsultarSAT(), Exception);
+    }
+    // The refused call never reached the device: one more query there, the observed one's.
+    EXPECT_EQ(
+        QString::fromUtf8(dev.Ler("sessoes")).count(QLatin1Char('\n')) - sessoesAntes.count(QLatin1Char('\n')), 1);
+    const int tiradas = sessoesTiradas;
+    sat.ConsultarSAT();
+    EXPECT_EQ(vistas.size(), 1);
+    EXPECT_EQ(sessoesTiradas, tiradas + 1);
+}
+
 TEST_F(FscSATComponente, ASaleRefusedForNotBeingInitialisedKeepsTheIssuedCFe)
 {
     AtivarEVincular();
