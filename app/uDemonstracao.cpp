@@ -77,30 +77,6 @@ void GravaEmitenteSATSimulado(TSQLConnection& Conexao, const QString& NomeDLL, i
 // columns, not "select *", so a table the script leaves empty is no table to sign here.
 const char* const kTabelasAssinadas[] = { "PRODUTOS", "DADOS_TECNICOS" };
 
-// Signs the table's rows that the condition selects (all without one), each over "select *" of its
-// table as the row check reads it back, in the transaction the caller has open. Answers how many.
-int AssinaLinhas(TSQLConnection& Conexao, const QString& Tabela, const QString& Condicao = QString())
-{
-    TSQLQuery leitura;
-    leitura.SetSQLConnection(&Conexao);
-    leitura.SQL().SetText(QStringLiteral("select * from ") + Tabela
-        + (Condicao.isEmpty() ? QString() : QStringLiteral(" where ") + Condicao));
-    QList<std::pair<int, QString>> assinaturas;
-    for (leitura.Open(); !leitura.Eof(); leitura.Next())
-        assinaturas.append({ leitura.FieldByName(QStringLiteral("ID"))->AsInteger(), GeraMD5Registro(&leitura) });
-    leitura.Close();
-    TSQLQuery grava;
-    grava.SetSQLConnection(&Conexao);
-    grava.SQL().SetText(
-        QStringLiteral("update ") + Tabela + QStringLiteral(" set MD5REGISTRO = :pMD5 where ID = :pID"));
-    for (const auto& [id, md5] : assinaturas) {
-        grava.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
-        grava.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
-        grava.ExecSQL();
-    }
-    return int(assinaturas.size());
-}
-
 } // namespace
 
 QString AtivaSATDemonstracao(TSQLConnection& Conexao)
@@ -161,7 +137,7 @@ void GravaVersaoDemonstracao(TSQLConnection& Conexao)
         q.ParamByName(QStringLiteral("pVersao"))->SetAsString(versao);
         q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
         q.ExecSQL();
-        AssinaLinhas(Conexao, QStringLiteral("DADOS_TECNICOS"), QStringLiteral("ID = %1").arg(id));
+        ReassinaLinhas(Conexao, QStringLiteral("DADOS_TECNICOS"), QStringLiteral("*"), QStringLiteral("ID"), id);
     }
     transacao.Commit();
 }
@@ -171,7 +147,7 @@ int AssinaRegistrosDemonstracao(TSQLConnection& Conexao)
     TScopedTransaction transacao(Conexao);
     int assinadas = 0;
     for (const char* tabela : kTabelasAssinadas)
-        assinadas += AssinaLinhas(Conexao, QLatin1String(tabela));
+        assinadas += ReassinaLinhas(Conexao, QLatin1String(tabela));
     transacao.Commit();
     return assinadas;
 }

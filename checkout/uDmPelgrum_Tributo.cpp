@@ -17,30 +17,6 @@
 
 namespace {
 
-// Signs again, inside the running transaction, the rows of the table whose column equals pID: the
-// signature covers what is stored of the signed columns, as the row checks read it.
-void AssinaLinhas(const char* tabela, const char* coluna, int pID, const QString& colunas = QStringLiteral("*"))
-{
-    TSQLQuery linhas;
-    linhas.SetSQLConnection(gConexao);
-    linhas.SQL().Add(QStringLiteral("select %3 from %1 where %1.%2 = :pID")
-                         .arg(QString::fromUtf8(tabela), QString::fromUtf8(coluna), colunas));
-    linhas.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
-    std::vector<std::pair<int, QString>> assinaturas;
-    for (linhas.Open(); !linhas.Eof(); linhas.Next())
-        assinaturas.emplace_back(linhas.FieldByName(QStringLiteral("ID"))->AsInteger(), GeraMD5Registro(&linhas));
-    linhas.Close();
-    TSQLQuery assina;
-    assina.SetSQLConnection(gConexao);
-    assina.SQL().Add(
-        QStringLiteral("update %1 set md5registro = :pMD5 where id = :pID").arg(QString::fromUtf8(tabela)));
-    for (const auto& [id, md5] : assinaturas) {
-        assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
-        assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
-        assina.ExecSQL();
-    }
-}
-
 struct TItemTributo {
     QString UF;
     int ID = 0;
@@ -167,8 +143,10 @@ bool TDmPelgrum::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
         } else
             somas->Close();
 
-        AssinaLinhas("pedido", "id", pIDPedido, ColunasAssinadasPedido(QStringLiteral("pedido")));
-        AssinaLinhas("pedido_itens", "idpedido", pIDPedido);
+        ReassinaLinhas(*gConexao, QStringLiteral("pedido"), ColunasAssinadasPedido(QStringLiteral("pedido")),
+            QStringLiteral("id"), pIDPedido);
+        ReassinaLinhas(
+            *gConexao, QStringLiteral("pedido_itens"), QStringLiteral("*"), QStringLiteral("idpedido"), pIDPedido);
         transacao->Commit();
     } catch (const std::exception&) {
         transacao.reset(); // rolled back; a failure to do so changes nothing for the caller

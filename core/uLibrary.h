@@ -112,6 +112,11 @@ bool GravaAlteracoes(TClientDataSet* DataSet);
 int RetornaProximoID(const QString& Tabela);
 // A query on the shared connection with the given SQL lines, freed by its owner.
 std::unique_ptr<TSQLQuery> Consulta(std::initializer_list<QString> linhas);
+// Signs again, on the connection and in its open transaction, the stored rows of the table whose
+// column Chave equals Valor (every row when Chave is empty): each over Colunas, as the row checks
+// read it back ("*", or the table's list of signed columns). Answers how many.
+int ReassinaLinhas(TSQLConnection& Conexao, const QString& Tabela, const QString& Colunas = QStringLiteral("*"),
+    const QString& Chave = QString(), int Valor = 0);
 
 // ---- Queries on products, stock and prices (company filter gIDEmpresa where it applies) ----
 

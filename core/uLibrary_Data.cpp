@@ -11,8 +11,10 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QList>
 #include <ibase.h>
 #include <initializer_list>
+#include <utility>
 
 TSQLConnection* gConexao = nullptr;
 int gIDEmpresa = 0;
@@ -154,6 +156,32 @@ bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade)
     }
 }
 
+int ReassinaLinhas(
+    TSQLConnection& Conexao, const QString& Tabela, const QString& Colunas, const QString& Chave, int Valor)
+{
+    TSQLQuery linhas;
+    linhas.SetSQLConnection(&Conexao);
+    linhas.SQL().Add(QStringLiteral("select %1 from %2").arg(Colunas, Tabela));
+    if (!Chave.isEmpty()) {
+        linhas.SQL().Add(QStringLiteral("where %1.%2 = :pValor").arg(Tabela, Chave));
+        linhas.ParamByName(QStringLiteral("pValor"))->SetAsInteger(Valor);
+    }
+    // Read whole before the first update: the signatures are of the rows as they stand.
+    QList<std::pair<int, QString>> assinaturas;
+    for (linhas.Open(); !linhas.Eof(); linhas.Next())
+        assinaturas.append({ linhas.FieldByName(QStringLiteral("ID"))->AsInteger(), GeraMD5Registro(&linhas) });
+    linhas.Close();
+    TSQLQuery assina;
+    assina.SetSQLConnection(&Conexao);
+    assina.SQL().Add(QStringLiteral("update %1 set md5registro = :pMD5 where id = :pID").arg(Tabela));
+    for (const auto& [id, md5] : assinaturas) {
+        assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
+        assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        assina.ExecSQL();
+    }
+    return int(assinaturas.size());
+}
+
 // Relative to the stored value in one statement, so two terminals selling the same product never
 // lose one another's movement; the row stays locked from the change to the signature, so the
 // signature covers the stock that is stored.
@@ -173,17 +201,7 @@ void MovimentaEstoqueProduto(int IDProduto, double Quantidade)
             qry->ExecSQL();
             // Read inside this transaction: the row as it now stands, every column as the
             // product datasets and the signature check read it.
-            auto linha = Consulta({ "select * from produtos", "where produtos.id = :pID" });
-            linha->ParamByName("pID")->SetAsInteger(IDProduto);
-            linha->Open();
-            if (!linha->Eof()) {
-                const QString md5 = GeraMD5Registro(linha.get());
-                linha->Close();
-                auto assina = Consulta({ "update produtos set produtos.md5registro = :pMD5 where produtos.id = :pID" });
-                assina->ParamByName("pMD5")->SetAsString(md5);
-                assina->ParamByName("pID")->SetAsInteger(IDProduto);
-                assina->ExecSQL();
-            }
+            ReassinaLinhas(*gConexao, QStringLiteral("produtos"), QStringLiteral("*"), QStringLiteral("id"), IDProduto);
             transacao.Commit();
             return;
         } catch (const EFirebirdError& e) {

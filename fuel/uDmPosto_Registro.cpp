@@ -50,17 +50,7 @@ void MovimentaEstoquePosto(int IDProduto, double Litros, int TipoMov)
 // Signs a dispensing row as it is stored, every column as the signature check reads it.
 void AssinaAbastecimento(int ID)
 {
-    auto linha = Consulta({ QStringLiteral("select * from abastecimentos a"), QStringLiteral("where a.id = :pID") });
-    linha->ParamByName(QStringLiteral("pID"))->SetAsInteger(ID);
-    linha->Open();
-    if (linha->Eof())
-        return;
-    const QString md5 = GeraMD5Registro(linha.get());
-    linha->Close();
-    auto assina = Consulta({ QStringLiteral("update abastecimentos a set a.md5registro = :pMD5 where a.id = :pID") });
-    assina->ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
-    assina->ParamByName(QStringLiteral("pID"))->SetAsInteger(ID);
-    assina->ExecSQL();
+    ReassinaLinhas(*gConexao, QStringLiteral("abastecimentos"), QStringLiteral("*"), QStringLiteral("id"), ID);
 }
 
 std::unique_ptr<TSQLQuery> ConsultaNozzle(std::initializer_list<QString> linhas, const QString& NumBico)

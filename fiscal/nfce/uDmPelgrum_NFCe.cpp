@@ -580,23 +580,8 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
 
 void TDmPelgrum::ReassinaPedido(int pIDPedido)
 {
-    TSQLQuery linha;
-    linha.SetSQLConnection(gConexao);
-    linha.SQL().Add(QStringLiteral("select ") + ColunasAssinadasPedido(QStringLiteral("pedido")));
-    linha.SQL().Add(QStringLiteral("from pedido"));
-    linha.SQL().Add(QStringLiteral("where pedido.id = :pID"));
-    linha.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
-    linha.Open();
-    if (linha.Eof())
-        return;
-    const QString md5 = GeraMD5Registro(&linha);
-    linha.Close();
-    TSQLQuery assina;
-    assina.SetSQLConnection(gConexao);
-    assina.SQL().Add(QStringLiteral("update pedido set md5registro = :pMD5 where id = :pID"));
-    assina.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
-    assina.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
-    assina.ExecSQL();
+    ReassinaLinhas(*gConexao, QStringLiteral("pedido"), ColunasAssinadasPedido(QStringLiteral("pedido")),
+        QStringLiteral("id"), pIDPedido);
 }
 
 namespace nfcepedido {
