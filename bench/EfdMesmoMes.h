@@ -8,11 +8,44 @@
 #include "fiscal/paf/uRotinas_EFD.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/db/ClientDataSet.h"
+#include "tests/support/EstruturaSPED.h"
+#include "tests/support/SomasSPED.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 namespace efdbench {
+
+// The files the runs wrote, checked once every benchmark is done (reading a whole month takes more
+// memory than building it, and the peak is the builder's).
+inline QStringList& ArquivosEscritos()
+{
+    static QStringList arquivos;
+    return arquivos;
+}
+
+// Each written file's structure and sums as a validator reads them; the number of files refused.
+inline int VerificaArquivosEFD()
+{
+    int falhas = 0;
+    for (const QString& arquivo : ArquivosEscritos()) {
+        QFile f(arquivo);
+        QString erro = QStringLiteral("sem arquivo");
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray conteudo = f.readAll();
+            erro = VerificaEstruturaEFD(conteudo);
+            if (erro.isEmpty())
+                erro = VerificaSomasEFD(conteudo);
+        }
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(arquivo).fileName()),
+            erro.isEmpty() ? "estrutura e somas conferidas" : qPrintable(erro));
+        falhas += erro.isEmpty() ? 0 : 1;
+    }
+    return falhas;
+}
 
 // Writes EFD.TXT into the folder once per iteration; "bytes" counts its size.
 inline void EFDMesmoMes(benchmark::State& state, TDateTime inicio, TDateTime fim, const QString& pasta)
@@ -42,6 +75,8 @@ inline void EFDMesmoMes(benchmark::State& state, TDateTime inicio, TDateTime fim
     for (auto _ : state)
         GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, inicio, fim, pasta, QStringLiteral("EFD.TXT"));
     state.counters["bytes"] = double(QFileInfo(pasta + QStringLiteral("/EFD.TXT")).size());
+    if (!ArquivosEscritos().contains(pasta + QStringLiteral("/EFD.TXT")))
+        ArquivosEscritos().append(pasta + QStringLiteral("/EFD.TXT"));
 }
 
 } // namespace efdbench

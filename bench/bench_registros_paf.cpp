@@ -57,6 +57,41 @@ void Sql(const QString& s)
     gConexao->ExecuteDirect(s);
 }
 
+// Each reduction's totalisers are what its coupons sold: the items of the sales by rate,
+// substitution, exemption and non-taxation, the cancelled coupons and the discounts; its gross
+// sale their sum, and the printer's grand total grows by it day after day.
+void TotalizadoresDasVendas()
+{
+    const QString doDia = QStringLiteral("from REGISTRO60M m inner join PEDIDO p on p.NUMSERIEECF = m.SERIAECF and "
+                                         "p.COO between m.COO_INICIAL and m.COO_FINAL ");
+    const QString colunas
+        = QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, "
+                         "CONTADOR_REDUCAO) ");
+    Sql(colunas
+        + QStringLiteral("select ID_Z * 10 + K, ID_Z, TRIB, sum(V), CAIXA, SERIAECF, CRZ from (select m.ID as ID_Z, "
+                         "m.CAIXA, m.SERIAECF, m.CONTADOR_REDUCAO as CRZ, i.VALOR_TOTAL as V, decode(i.CST, '060', "
+                         "'F', '040', 'I', '041', 'N', lpad(cast(cast(i.ALIQ_ICMS * 100 as integer) as varchar(5)), "
+                         "4, '0')) as TRIB, decode(i.CST, '060', 4, '040', 5, '041', 6, decode(cast(i.ALIQ_ICMS as "
+                         "integer), 18, 1, 7, 2, 3)) as K ")
+        + doDia
+        + QStringLiteral("inner join PEDIDO_ITENS i on i.IDPEDIDO = p.ID where p.CANCELADO = 'N' and i.CANCELADO = "
+                         "'N') x group by ID_Z, K, TRIB, CAIXA, SERIAECF, CRZ"));
+    Sql(colunas
+        + QStringLiteral("select m.ID * 10 + 7, m.ID, 'CANC', sum(p.VALOR_TOTAL), m.CAIXA, m.SERIAECF, "
+                         "m.CONTADOR_REDUCAO ")
+        + doDia + QStringLiteral("where p.CANCELADO = 'S' group by m.ID, m.CAIXA, m.SERIAECF, m.CONTADOR_REDUCAO"));
+    Sql(colunas
+        + QStringLiteral("select m.ID * 10 + 8, m.ID, 'DESC', sum(p.DESCONTO), m.CAIXA, m.SERIAECF, "
+                         "m.CONTADOR_REDUCAO ")
+        + doDia
+        + QStringLiteral("where p.CANCELADO = 'N' group by m.ID, m.CAIXA, m.SERIAECF, m.CONTADOR_REDUCAO having "
+                         "sum(p.DESCONTO) > 0"));
+    Sql("update REGISTRO60M m set VENDA_BRUTA = coalesce((select sum(a.TOTALIZADOR) from REGISTRO60A a where "
+        "a.ID_REG60M = m.ID), 0)");
+    Sql("update REGISTRO60M m set GRANDE_TOTAL = 1000000 + (select sum(x.VENDA_BRUTA) from REGISTRO60M x where "
+        "x.SERIAECF = m.SERIAECF and x.CONTADOR_REDUCAO <= m.CONTADOR_REDUCAO)");
+}
+
 // Every row of the table signed as the program signs it.
 void Assina(const QString& tabela)
 {
@@ -135,8 +170,8 @@ Ambiente& Prepara()
         "c = c + 1; end d = d + 1; end t = t + 1; end end")
             .arg(kPorDia)
             .arg(kCOODia));
-    // One reduction per terminal and day with its totalisers; a management report and a
-    // non-fiscal cancellation per terminal and day.
+    // One reduction per terminal and day; a management report and a non-fiscal cancellation per
+    // terminal and day.
     Sql(QStringLiteral(
         "execute block as declare t integer; declare d integer; declare r integer = 0; declare caixa varchar(3); "
         "declare serie varchar(20); begin t = 1; while (t <= 2) do begin caixa = lpad(t, 3, '0'); "
@@ -144,18 +179,7 @@ Ambiente& Prepara()
         "insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, COO_FINAL, "
         "DATA_MOVIMENTO, DATA_EMISSAO, HORA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:r, :caixa, "
         ":serie, :d + 1, 1, :d * %1 + 1, :d * %1 + %1, dateadd(:d day to date '2016-11-01'), "
-        "dateadd(:d + 1 day to date '2016-11-01'), dateadd(:d + 1 day to timestamp '2016-11-01 00:10:00'), 4050, "
-        "1000000 + :d * 4050, 1); "
-        "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
-        "values (:r * 10 + 1, :r, '1800', 1350, :caixa, :serie, :d + 1); "
-        "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
-        "values (:r * 10 + 2, :r, '0700', 675, :caixa, :serie, :d + 1); "
-        "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
-        "values (:r * 10 + 3, :r, 'F', 675, :caixa, :serie, :d + 1); "
-        "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
-        "values (:r * 10 + 4, :r, 'CANC', 81, :caixa, :serie, :d + 1); "
-        "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, CONTADOR_REDUCAO) "
-        "values (:r * 10 + 5, :r, 'DESC', 21.5, :caixa, :serie, :d + 1); "
+        "dateadd(:d + 1 day to date '2016-11-01'), dateadd(:d + 1 day to timestamp '2016-11-01 00:10:00'), 0, 0, 1); "
         "insert into CONTROLEDOCECF (ID, COO, GNF, GRG, CDC, SIGLA, DATA, HORA, CAIXA, IDEMPRESA) values (:r * 2, "
         ":d * %1 + %2 + 1, 1, 1, 0, 'RG', dateadd(:d day to date '2016-11-01'), dateadd(:d day to timestamp "
         "'2016-11-01 "
@@ -167,6 +191,7 @@ Ambiente& Prepara()
         "d = d + 1; end t = t + 1; end end")
             .arg(kCOODia)
             .arg(kPorDia));
+    TotalizadoresDasVendas();
     Sql("insert into PAF_REGISTRO_A2 (ID, DATA_MOVIMENTO, DESCRICAO, COD_TIPO, VALOR) values (1, '2016-11-05', "
         "'DINHEIRO', 1, 150)");
     for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PRODUTOS", "REGISTRO60M", "REGISTRO60A", "CONTROLEDOCECF",
@@ -264,6 +289,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const int falhas = efdbench::VerificaArquivosEFD();
     Ambiente& a = Prepara();
     DmFsc = nullptr;
     a.Fsc.reset();
@@ -276,5 +302,5 @@ int main(int argc, char** argv)
     a.Dialogos.reset();
     gConexao = nullptr;
     a.Conexao.reset();
-    return 0;
+    return falhas == 0 ? 0 : 1;
 }

@@ -65,38 +65,47 @@ Ambiente& Prepara()
         "'SAO PAULO', 'SP', '1133334444', 'RUA DAS FLORES', '120', 'CENTRO', '01001-000', 'MARIA')");
     Sql("insert into CONTATO (ID, NOME, CNPJ_CPF, INSC_RG, UF_END, ATIVO) values (1, 'FORNECEDOR', "
         "'11.222.333/0001-81', 'ISENTO', 'SP', 'S')");
-    // 500 products of every tax kind.
+    // 500 products of every tax kind: taxed at 7 % to 13 %, under substitution, exempt, not taxed.
     Sql("execute block as declare i integer = 1; begin while (i <= 500) do begin "
         "insert into PRODUTOS (ID, EAN13, DESCRICAO, UNIDADE, TRIBUTACAO, ALIQUOTA_ICMS, PRECO_COMPRA, ATIVO) "
-        "values (:i, 7891000000000 + :i, 'PRODUTO ' || :i, 'UN', mod(:i, 5), iif(mod(:i, 5) in (2, 4), 18, 0), 2, "
-        "'T'); insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (:i, 1, :i, 100); i = i + 1; end "
-        "end");
+        "values (:i, 7891000000000 + :i, 'PRODUTO ' || :i, 'UN', decode(mod(:i, 10), 7, 1, 8, 0, 9, 3, 2), "
+        "iif(mod(:i, 10) < 7, 7 + mod(:i, 10), 0), 2, 'T'); insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, "
+        "QUANTIDADE) values (:i, 1, :i, 100); i = i + 1; end end");
     Sql("insert into CLASSIFICACAO (ID, APROPRIAR_ICMS_AP) values (1, 'N')");
-    // The month's coupons of 5 items, in COO order day after day.
+    // The month's coupons of 5 items taxed as their products, in COO order day after day.
     Sql(QStringLiteral(
-        "execute block as declare i integer = 0; declare k integer; begin while (i < %1) do begin "
-        "insert into PEDIDO (ID, DATA_PEDIDO, COO, CCF, NUMSERIEECF, CANCELADO, CONFIRMADA, IDEMPRESA, CAIXA, "
-        "ID_CLASSIFICACAO, VALOR_TOTAL, DESCONTO, ACRESCIMO) values (:i + 1, dateadd(:i / %2 day to timestamp "
-        "'2016-11-01 10:00:00'), :i + 1, :i + 1, 'BE0101SN000000000001', 'N', 'S', 1, '001', 1, 22.5, 0, 0); "
-        "k = 1; while (k <= 5) do begin "
+        "execute block as declare i integer = 0; declare k integer; declare prod integer; declare momento "
+        "timestamp; begin while (i < %1) do begin momento = dateadd(:i / %2 day to timestamp '2016-11-01 10:00:00'); "
+        "insert into PEDIDO (ID, DATA_PEDIDO, DATA_ENTREGA, COO, CCF, NUMSERIEECF, CANCELADO, CONFIRMADA, "
+        "IDEMPRESA, CAIXA, ID_CLASSIFICACAO, VALOR_TOTAL, DESCONTO, ACRESCIMO) values (:i + 1, :momento, :momento, "
+        ":i + 1, :i + 1, 'BE0101SN000000000001', 'N', 'S', 1, '001', 1, 22.5, 0, 0); "
+        "k = 1; while (k <= 5) do begin prod = mod(:i * 5 + :k, 500) + 1; "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, VALOR_TOTAL, "
-        "CANCELADO, CST, CFOP, ALIQ_ICMS, UNIDADE) values (:i * 5 + :k, :i + 1, :k, mod(:i * 5 + :k, 500) + 1, 1, "
-        "4.5, 0, 4.5, 'N', '000', '5102', 18, 'UN'); k = k + 1; end i = i + 1; end end")
+        "CANCELADO, CST, CFOP, ALIQ_ICMS, UNIDADE) values (:i * 5 + :k, :i + 1, :k, :prod, 1, 4.5, 0, 4.5, 'N', "
+        "decode(mod(:prod, 10), 7, '060', 8, '040', 9, '041', '000'), iif(mod(:prod, 10) = 7, '5405', '5102'), "
+        "iif(mod(:prod, 10) < 7, 7 + mod(:prod, 10), 0), 'UN'); k = k + 1; end i = i + 1; end end")
             .arg(kCupons)
             .arg(kPorDia));
-    // 30 reductions of ten totalisers.
+    // 30 reductions of ten totalisers: each one what its coupons sold at 7 % to 13 %, under
+    // substitution, exempt and not taxed; the gross sale their sum, the grand total growing by it.
     Sql(QStringLiteral(
-        "execute block as declare d integer = 0; declare t integer; begin while (d < 30) do begin "
+        "execute block as declare d integer = 0; begin while (d < 30) do begin "
         "insert into REGISTRO60M (ID, CAIXA, SERIAECF, CONTADOR_REDUCAO, CONTADOR_REINICIO, COO_INICIAL, COO_FINAL, "
         "DATA_MOVIMENTO, DATA_EMISSAO, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values (:d + 1, '001', "
         "'BE0101SN000000000001', :d + 1, 1, :d * %1 + 1, minvalue(:d * %1 + %1, %2), "
-        "dateadd(:d day to date '2016-11-01'), dateadd(:d day to date '2016-11-01'), 7500, 1000000, 1); t = 1; "
-        "while (t <= 10) do begin "
-        "insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (:d * 10 + :t, :d + 1, "
-        "iif(:t <= 7, lpad(:t * 100 + 700, 4, '0'), iif(:t = 8, 'F', iif(:t = 9, 'I', 'N'))), 750); t = t + 1; "
-        "end d = d + 1; end end")
+        "dateadd(:d day to date '2016-11-01'), dateadd(:d day to date '2016-11-01'), 0, 0, 1); d = d + 1; end end")
             .arg(kPorDia)
             .arg(kCupons));
+    Sql("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) select ID_Z * 10 + K, ID_Z, TRIB, "
+        "sum(V) from (select m.ID as ID_Z, i.VALOR_TOTAL as V, decode(i.CST, '060', 'F', '040', 'I', '041', 'N', "
+        "lpad(cast(cast(i.ALIQ_ICMS * 100 as integer) as varchar(5)), 4, '0')) as TRIB, decode(i.CST, '060', 8, "
+        "'040', 9, '041', 10, cast(i.ALIQ_ICMS as integer) - 6) as K from REGISTRO60M m inner join PEDIDO p on "
+        "p.NUMSERIEECF = m.SERIAECF and p.COO between m.COO_INICIAL and m.COO_FINAL inner join PEDIDO_ITENS i on "
+        "i.IDPEDIDO = p.ID where p.CANCELADO = 'N' and i.CANCELADO = 'N') x group by ID_Z, K, TRIB");
+    Sql("update REGISTRO60M m set VENDA_BRUTA = coalesce((select sum(a.TOTALIZADOR) from REGISTRO60A a where "
+        "a.ID_REG60M = m.ID), 0)");
+    Sql("update REGISTRO60M m set GRANDE_TOTAL = 1000000 + (select sum(x.VENDA_BRUTA) from REGISTRO60M x where "
+        "x.SERIAECF = m.SERIAECF and x.CONTADOR_REDUCAO <= m.CONTADOR_REDUCAO)");
     // 100 purchase notes of 10 items.
     Sql("execute block as declare n integer = 0; declare k integer; begin while (n < 100) do begin "
         "insert into COMPRAS (ID, NOTA, IDFORNECEDOR, DATA_EMISSAO, CANCELADO, IDEMPRESA, ID_CLASSIFICACAO, "
@@ -179,6 +188,7 @@ int main(int argc, char** argv)
     Prepara(); // the month is made before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const int falhas = efdbench::VerificaArquivosEFD();
     Ambiente& a = Prepara();
     DmFsc = nullptr;
     a.Fsc.reset();
@@ -188,5 +198,5 @@ int main(int argc, char** argv)
     a.Auxiliar.reset();
     gConexao = nullptr;
     a.Conexao.reset();
-    return 0;
+    return falhas == 0 ? 0 : 1;
 }

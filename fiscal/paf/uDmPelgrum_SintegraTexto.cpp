@@ -70,7 +70,7 @@ void TDmPelgrum::ProcessaRegistro10(
         .FRazaoSocial = CdsEmpresaRAZAO_SOCIAL->AsString().left(35).trimmed(),
         .FCidade = CdsEmpresaCIDADE->AsString(),
         .FEstado = CdsEmpresaUF->AsString(),
-        .FTelefone = CdsEmpresaTELEFAX->AsString(),
+        .FTelefone = CdsEmpresaTELEFONE->AsString(), // the component's fax: the shop's phone
         .FDataInicial = pDatai,
         .FDataFinal = pDataf,
         .FCodigoConvenio = pEstrutura,

@@ -685,9 +685,24 @@ void TFrmMenuFiscal::BtnVendasClick()
 void TFrmMenuFiscal::GeraArquivoVendasPeriodo(const QString& Tipo, TDateTime pDatai, TDateTime pDataf)
 {
     using namespace menufiscal;
-    // The EFD is a month's file: another period is refused before anything is read or written.
+    // The EFD is a month's file: another period is refused before anything is read or written. A part
+    // of one month is taken only for the month the shop's activity starts or ends in, as the operator
+    // says.
+    bool inicioOuFim = false;
     if (Tipo == QLatin1String("E")) {
-        if (const QString recusa = TFscSPEDFiscal::PeriodoRecusado(pDatai, pDataf); !recusa.isEmpty()) {
+        QString recusa = TFscSPEDFiscal::PeriodoRecusado(pDatai, pDataf);
+        if (!recusa.isEmpty() && TFscSPEDFiscal::PeriodoRecusado(pDatai, pDataf, true).isEmpty()) {
+            TFscSPEDFiscal::VersaoDoPeriodo(pDatai, pDataf, true); // a period no layout serves: asked nothing
+            inicioOuFim = MessageDlg(QStringLiteral("O período de %1 a %2 não é o mês inteiro. É o mês de início ou de "
+                                                    "encerramento das atividades da empresa?")
+                                         .arg(FormatDateTime(QStringLiteral("dd/mm/yyyy"), pDatai),
+                                             FormatDateTime(QStringLiteral("dd/mm/yyyy"), pDataf)),
+                              mtConfirmation, { mbYes, mbNo })
+                == mrYes;
+            if (inicioOuFim)
+                recusa.clear();
+        }
+        if (!recusa.isEmpty()) {
             MessageDlg(recusa, mtWarning, { mbOK });
             return;
         }
@@ -710,7 +725,7 @@ void TFrmMenuFiscal::GeraArquivoVendasPeriodo(const QString& Tipo, TDateTime pDa
     } else {
         DmSPED->LeIni();
         GeraArquivoEFD(*DmSPED, *CdsInventario, *CdsUFST, *dm.CdsEmpresa, *dm.CdsContador, pDatai, pDataf,
-            Paf()->gPathArqMenu, nome);
+            Paf()->gPathArqMenu, nome, inicioOuFim);
         Assina(NomeArquivo);
     }
     MessageDlg(QStringLiteral("Arquios gerados em: ") + NomeArquivo, mtInformation, { mbOK });

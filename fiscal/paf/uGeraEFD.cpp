@@ -8,9 +8,10 @@
 #include "platform/db/ClientDataSet.h"
 
 void GeraArquivoEFD(TDmSPED& Dm, TClientDataSet& CdsInventario, TClientDataSet& CdsUFST, TClientDataSet& CdsEmpresa,
-    TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
+    TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo,
+    bool InicioOuFimDeAtividade)
 {
-    const int versao = TFscSPEDFiscal::VersaoDoPeriodo(Datai, Dataf);
+    const int versao = TFscSPEDFiscal::VersaoDoPeriodo(Datai, Dataf, InicioOuFimDeAtividade);
     TSPED_EFD& efd = *Dm.oSpedEFD;
     const rotinas_sped::TLeituraInstantanea leitura;
     if (!CdsInventario.Active())

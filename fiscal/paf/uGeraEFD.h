@@ -17,5 +17,8 @@ class TDmSPED;
 // of range, a company registration its state refuses or a missing municipality code raises before
 // anything is written. The EAD signature is the caller's. The whole file reads one snapshot of the
 // database.
+// The period is a whole month; a part of one only when the caller states that the activity starts
+// or ends in it (InicioOuFimDeAtividade).
 void GeraArquivoEFD(TDmSPED& Dm, TClientDataSet& CdsInventario, TClientDataSet& CdsUFST, TClientDataSet& CdsEmpresa,
-    TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo);
+    TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo,
+    bool InicioOuFimDeAtividade = false);

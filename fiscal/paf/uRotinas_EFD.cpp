@@ -863,6 +863,15 @@ bool CSTComST(const QString& cst)
     return c == QLatin1String("10") || c == QLatin1String("30") || c == QLatin1String("60") || c == QLatin1String("70");
 }
 
+// The situations without an ICMS base of the seller's own: 30 (exempt with substitution), 40
+// (exempt), 41 (not taxed), 50 (suspended) and 60 (charged before by substitution).
+bool CSTSemBaseICMS(const QString& cst)
+{
+    static const QStringList semBase = { QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("41"),
+        QStringLiteral("50"), QStringLiteral("60") };
+    return semBase.contains(CaudaCST(cst));
+}
+
 // Money as the line prints it: a total adds what its lines show, cent by cent.
 double Impresso(double valor)
 {
@@ -1353,11 +1362,18 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
             QStringLiteral("sum(r.valor_icms) as valor_icms,sum(r.total - r.base_icms) as red_base"),
             QStringLiteral("from registro61 r"), doDia, QStringLiteral("group by r.cst,r.cfop,r.aliq_icms"),
             QStringLiteral("order by r.cst,r.cfop,r.aliq_icms") });
-        auto qItens = Consulta({ QStringLiteral("select r.idproduto,r.quantidade,p.unidade,"),
-            QStringLiteral("r.valor,r.base_icms,r.valor_icms,r.valor_pis,r.valor_cofins"),
+        // One item line per product of a summary, with the product's totals (REGISTRO61.VALOR is a
+        // unit price).
+        auto qItens = Consulta({ QStringLiteral("select r.idproduto,p.unidade,sum(r.quantidade) as quantidade,"),
+            QStringLiteral("sum(r.total) as total,sum(r.base_icms) as base_icms,sum(r.valor_icms) as valor_icms,"),
+            QStringLiteral("sum(r.valor_pis) as valor_pis,sum(r.valor_cofins) as valor_cofins"),
             QStringLiteral("from registro61 r"), QStringLiteral("left outer join produtos p on r.idproduto = p.id"),
             doDia, QStringLiteral("and r.cst = :pCST and r.cfop = :pCFOP and r.aliq_icms = :pAliq"),
-            QStringLiteral("order by r.id") });
+            QStringLiteral("group by r.idproduto,p.unidade"), QStringLiteral("order by min(r.id)") });
+        struct TItemC321 {
+            QString produto, unidade;
+            double quantidade, total, base, icms, pis, cofins;
+        };
         ParamsPeriodo(*qDias, Datai, Dataf, empresa);
         qDias->Open();
         for (; !qDias->Eof(); qDias->Next()) {
@@ -1373,7 +1389,35 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
             double totalDia = 0;
             doGrupo(*qResumo);
             qResumo->Open();
-            const std::vector<TResumoConsumidor> resumosDia = LeResumosConsumidor(*qResumo, totalDia);
+            std::vector<TResumoConsumidor> resumosDia = LeResumosConsumidor(*qResumo, totalDia);
+            // Each summary adds up its printed items, and the day its printed summaries.
+            std::vector<std::vector<TItemC321>> itensDia;
+            totalDia = 0;
+            for (TResumoConsumidor& r : resumosDia) {
+                doGrupo(*qItens);
+                qItens->ParamByName(QStringLiteral("pCST"))->SetAsString(r.cst);
+                qItens->ParamByName(QStringLiteral("pCFOP"))->SetAsString(r.cfop);
+                qItens->ParamByName(QStringLiteral("pAliq"))->SetAsFloat(r.aliquota);
+                qItens->Open();
+                std::vector<TItemC321> itens;
+                r.operacao = r.base = r.icms = 0;
+                for (; !qItens->Eof(); qItens->Next()) {
+                    TSQLQuery& i = *qItens;
+                    itens.push_back({ TextoQry(i, "idproduto").trimmed(), TextoQry(i, "unidade").trimmed(),
+                        ValorQry(i, "quantidade"), Impresso(ValorQry(i, "total")), Impresso(ValorQry(i, "base_icms")),
+                        Impresso(ValorQry(i, "valor_icms")), ValorQry(i, "valor_pis"), ValorQry(i, "valor_cofins") });
+                    r.operacao += itens.back().total;
+                    r.base += itens.back().base;
+                    r.icms += itens.back().icms;
+                }
+                qItens->Close();
+                r.operacao = Impresso(r.operacao);
+                r.base = Impresso(r.base);
+                r.icms = Impresso(r.icms);
+                r.reducao = Impresso(r.operacao - r.base);
+                totalDia += r.operacao;
+                itensDia.push_back(std::move(itens));
+            }
             w.Novo("C300")
                 .SetTexto("COD_MOD", TextoQry(d, "modelo"))
                 .SetTexto("SER", TextoQry(d, "serie").trimmed())
@@ -1383,27 +1427,20 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                 .SetValor("VL_DOC", totalDia)
                 .SetValor("VL_PIS", ValorQry(d, "valor_pis"))
                 .SetValor("VL_COFINS", ValorQry(d, "valor_cofins"));
-            for (const TResumoConsumidor& r : resumosDia) {
+            for (size_t k = 0; k < resumosDia.size(); ++k) {
+                const TResumoConsumidor& r = resumosDia[k];
                 EscreveResumoConsumidor(w, "C320", r);
                 sDebitos += r.icms;
-                doGrupo(*qItens);
-                qItens->ParamByName(QStringLiteral("pCST"))->SetAsString(r.cst);
-                qItens->ParamByName(QStringLiteral("pCFOP"))->SetAsString(r.cfop);
-                qItens->ParamByName(QStringLiteral("pAliq"))->SetAsFloat(r.aliquota);
-                qItens->Open();
-                for (; !qItens->Eof(); qItens->Next()) {
-                    TSQLQuery& i = *qItens;
+                for (const TItemC321& i : itensDia[k])
                     w.Novo("C321")
-                        .SetTexto("COD_ITEM", TextoQry(i, "idproduto").trimmed())
-                        .SetValor("QTD", ValorQry(i, "quantidade"))
-                        .SetTexto("UNID", TextoQry(i, "unidade").trimmed())
-                        .SetValor("VL_ITEM", ValorQry(i, "valor"))
-                        .SetValor("VL_BC_ICMS", ValorQry(i, "base_icms"))
-                        .SetValor("VL_ICMS", ValorQry(i, "valor_icms"))
-                        .SetValor("VL_PIS", ValorQry(i, "valor_pis"))
-                        .SetValor("VL_COFINS", ValorQry(i, "valor_cofins"));
-                }
-                qItens->Close();
+                        .SetTexto("COD_ITEM", i.produto)
+                        .SetValor("QTD", i.quantidade)
+                        .SetTexto("UNID", i.unidade)
+                        .SetValor("VL_ITEM", i.total)
+                        .SetValor("VL_BC_ICMS", i.base)
+                        .SetValor("VL_ICMS", i.icms)
+                        .SetValor("VL_PIS", i.pis)
+                        .SetValor("VL_COFINS", i.cofins);
             }
             Pulsa();
         }
@@ -1424,7 +1461,7 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
             QStringLiteral("order by 3,1,2") });
     const QString daNota = QStringLiteral("where r.num_ordem = :pNumOrdem and r.serie = :pSerie and r.idempresa = "
                                           ":pEmpresa and r.data_emissao >= :pDatai and r.data_emissao < :pDataLimite");
-    auto qItens = Consulta({ QStringLiteral("select r.idproduto,r.quantidade,p.unidade,r.valor"),
+    auto qItens = Consulta({ QStringLiteral("select r.idproduto,r.quantidade,p.unidade,r.total"),
         QStringLiteral("from registro61 r"), QStringLiteral("left outer join produtos p on r.idproduto = p.id"), daNota,
         QStringLiteral("order by r.id") });
     auto qResumo = Consulta({ QStringLiteral("select r.cst,r.cfop,r.aliq_icms,"),
@@ -1464,7 +1501,7 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                 .SetTexto("COD_ITEM", TextoQry(*qItens, "idproduto").trimmed())
                 .SetValor("QTD", ValorQry(*qItens, "quantidade"))
                 .SetTexto("UNID", TextoQry(*qItens, "unidade").trimmed())
-                .SetValor("VL_ITEM", ValorQry(*qItens, "valor"));
+                .SetValor("VL_ITEM", ValorQry(*qItens, "total"));
         qItens->Close();
         for (const TResumoConsumidor& r : resumosNota) {
             EscreveResumoConsumidor(w, "C390", r);
@@ -1555,13 +1592,14 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         QStringLiteral("group by i.idproduto,i.unidade"), QStringLiteral("order by i.idproduto,i.unidade") });
     // A reduction's coupons with their items in one read. Unsorted: the engine's sort of a day's
     // item rows cost more than the rest of the read; the coupons are ordered here instead.
+    // Cancelled coupons come too: the reduction totals them, and the file lists them by their key.
     auto qCupons = Consulta({ QStringLiteral("select p.id,p.coo,p.data_entrega,p.valor_total,"),
-        QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,"),
+        QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,p.cancelado,"),
         QStringLiteral("i.id as item_id,i.idproduto,i.quantidade,i.valor_total as item_total,i.aliq_icms,"),
         QStringLiteral("i.valor_pis as item_pis,i.valor_cofins as item_cofins,i.cfop,i.cst from pedido p"),
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
         QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.ccf > 0") });
+        QStringLiteral("and p.ccf > 0") });
 
     rotinas_sped::TProdutosLidos produtos;
     struct TItemCupom {
@@ -1571,6 +1609,7 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
     };
     struct TCupom {
         int id, coo;
+        bool cancelado;
         TDateTime data;
         double valores[5]; // total, PIS, COFINS, discount, surcharge
         QString doc, cliente;
@@ -1664,6 +1703,7 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                 TField* const fId = campo("id");
                 TField* const fCoo = campo("coo");
                 TField* const fData = campo("data_entrega");
+                TField* const fCancelado = campo("cancelado");
                 TField* const fValores[] = { campo("valor_total"), campo("valor_pis"), campo("valor_cofins"),
                     campo("desconto"), campo("acrescimo") };
                 TField* const fDoc = campo("cnpjcpf");
@@ -1682,8 +1722,9 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     const int id = fId->AsInteger();
                     auto it = posicao.constFind(id);
                     if (it == posicao.constEnd()) {
-                        TCupom novo { id, fCoo->AsInteger(), fData->AsDateTime(), {}, fDoc->AsString(),
-                            fCliente->AsString(), {} };
+                        TCupom novo { id, fCoo->AsInteger(),
+                            fCancelado->AsString().trimmed().toUpper() == QLatin1String("S"), fData->AsDateTime(), {},
+                            fDoc->AsString(), fCliente->AsString(), {} };
                         for (int k = 0; k < 5; ++k)
                             novo.valores[k] = fValores[k]->AsFloat();
                         it = posicao.insert(id, cupons.size());
@@ -1700,19 +1741,35 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
             }
             std::sort(cupons.begin(), cupons.end(),
                 [](const TCupom& a, const TCupom& b) { return a.coo != b.coo ? a.coo < b.coo : a.id < b.id; });
+            // A COO the printer gave to a sale is that sale's: an order cancelled under the same COO
+            // never reached the printer. A COO held by cancelled orders only is one cancelled coupon.
+            QSet<int> cooVendido, cooCancelado;
+            for (const TCupom& cupom : cupons)
+                if (!cupom.cancelado)
+                    cooVendido.insert(cupom.coo);
             for (TCupom& cupom : cupons) {
+                if (cupom.cancelado) {
+                    if (cooVendido.contains(cupom.coo) || cooCancelado.contains(cupom.coo))
+                        continue;
+                    cooCancelado.insert(cupom.coo);
+                    w.Novo("C460")
+                        .SetTexto("COD_MOD", QStringLiteral("2D"))
+                        .SetTexto("COD_SIT", QStringLiteral("02"))
+                        .SetTexto("NUM_DOC", QString::number(cupom.coo).rightJustified(6, QLatin1Char('0')))
+                        .SetTexto("VL_DOC", QString())
+                        .SetTexto("VL_PIS", QString())
+                        .SetTexto("VL_COFINS", QString());
+                    continue;
+                }
                 std::sort(cupom.itens.begin(), cupom.itens.end(),
                     [](const TItemCupom& a, const TItemCupom& b) { return a.id < b.id; });
                 const std::vector<TItemCupom>& itens = cupom.itens;
+                if (itens.empty())
+                    continue;
                 std::vector<double> totais;
                 totais.reserve(itens.size());
-                bool tributado = false;
-                for (const TItemCupom& it : itens) {
+                for (const TItemCupom& it : itens)
                     totais.push_back(it.total);
-                    tributado = tributado || it.aliquota > 0;
-                }
-                if (!tributado)
-                    continue;
                 const double* valores = cupom.valores;
                 const QString doc = DocumentoAdquirente(cupom.doc);
                 const QString cliente = cupom.cliente.trimmed();
@@ -1734,8 +1791,6 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                 const std::vector<double> acrescimos = RateiaValor(valores[4], totais);
                 for (size_t j = 0; j < itens.size(); ++j) {
                     const TItemCupom& it = itens[j];
-                    if (it.aliquota <= 0)
-                        continue;
                     const double valor = SimpleRoundTo(it.total - descontos[j] + acrescimos[j], -2);
                     w.Novo("C470")
                         .SetTexto("COD_ITEM", it.produto)
@@ -1758,18 +1813,21 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
             }
             qCupons->Close();
             // Each summary is its printed items' sum, its ICMS that sum at its rate; the month's
-            // debits add the ICMS as printed.
+            // debits add the ICMS as printed. Goods without an ICMS of their own (exempt, not taxed,
+            // suspended, or whose ICMS was charged by substitution) have neither base nor ICMS.
             for (const TResumoC490& r : resumos) {
                 const double operacao = Impresso(r.operacao);
                 if (operacao <= 0)
                     continue;
-                const double icms = Impresso(operacao * r.aliquota / 100);
+                const bool semBase = CSTSemBaseICMS(r.cst);
+                const double base = semBase ? 0 : operacao;
+                const double icms = semBase ? 0 : Impresso(operacao * r.aliquota / 100);
                 w.Novo("C490")
                     .SetTexto("CST_ICMS", r.cst)
                     .SetTexto("CFOP", r.cfop)
                     .SetValor("ALIQ_ICMS", r.aliquota)
                     .SetValor("VL_OPR", operacao)
-                    .SetValor("VL_BC_ICMS", operacao)
+                    .SetValor("VL_BC_ICMS", base)
                     .SetValor("VL_ICMS", icms);
                 sDebitos += icms;
             }

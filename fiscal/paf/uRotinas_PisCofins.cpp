@@ -1163,20 +1163,24 @@ void TSPED_PC::DadosBlocoPC_9()
 
 // ---- The file
 
-void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
+void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo,
+    bool InicioOuFimDeAtividade)
 {
     if (!DmPelgrum)
         throw Exception(QStringLiteral("Módulo de dados principal não criado"));
     if (!DmPelgrum->Dados_Empresa(gIDEmpresa))
         throw Exception(QStringLiteral("Empresa %1 não cadastrada").arg(gIDEmpresa));
     DmPelgrum->Dados_Contador();
-    GeraArquivoPisCofins(Dm, *DmPelgrum->CdsEmpresa, *DmPelgrum->CdsContador, Datai, Dataf, Pasta, Arquivo);
+    GeraArquivoPisCofins(
+        Dm, *DmPelgrum->CdsEmpresa, *DmPelgrum->CdsContador, Datai, Dataf, Pasta, Arquivo, InicioOuFimDeAtividade);
 }
 
 void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
-    TDateTime Dataf, const QString& Pasta, const QString& Arquivo)
+    TDateTime Dataf, const QString& Pasta, const QString& Arquivo, bool InicioOuFimDeAtividade)
 {
-    const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf);
+    // The file's header tells a special situation by IND_SIT_ESP; without one (5, the field empty)
+    // the period is the whole month.
+    const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf, InicioOuFimDeAtividade && Dm.sSitEspecial != 5);
     TSPED_PC& pc = *Dm.oSpedPC;
     const rotinas_sped::TLeituraInstantanea leitura;
     const QString codEmp = QString::number(gIDEmpresa);

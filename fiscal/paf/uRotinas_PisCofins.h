@@ -77,7 +77,10 @@ private:
 // 1, the saving and block 9, all reading one snapshot of the database, in the layout that serves
 // the period (a period no layout serves raises before anything is read). The programming
 // interface of the file: no window offers it.
-void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo);
+// The period is a whole month; a part of one only when the caller states that the activity starts or
+// ends in it (InicioOuFimDeAtividade) and the settings declare the special situation (IND_SIT_ESP).
+void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo,
+    bool InicioOuFimDeAtividade = false);
 // The same with the company (its ID among the fields) and the accountant given by the caller.
 void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
-    TDateTime Dataf, const QString& Pasta, const QString& Arquivo);
+    TDateTime Dataf, const QString& Pasta, const QString& Arquivo, bool InicioOuFimDeAtividade = false);

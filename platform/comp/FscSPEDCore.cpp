@@ -22,7 +22,7 @@ bool EhAberturaDeBloco(const TSPEDRegistroLeiaute& l)
 
 } // namespace
 
-QString PeriodoMensalRecusado(const QString& Arquivo, TDateTime Inicio, TDateTime Fim)
+QString PeriodoMensalRecusado(const QString& Arquivo, TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade)
 {
     const auto dia = [](TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy"), d); };
     if (DateOf(Fim) < DateOf(Inicio))
@@ -35,13 +35,18 @@ QString PeriodoMensalRecusado(const QString& Arquivo, TDateTime Inicio, TDateTim
         return QStringLiteral("O %1 é mensal: o período de %2 a %3 passa de um mês e não foi gerado. Informe datas "
                               "de um mesmo mês.")
             .arg(Arquivo, dia(Inicio), dia(Fim));
+    if (!InicioOuFimDeAtividade && (diaI != 1 || diaF != DaysInAMonth(anoF, mesF)))
+        return QStringLiteral("O %1 não foi gerado: o período de %2 a %3 não é o mês inteiro (%4 a %5). Só o mês de "
+                              "início ou de encerramento das atividades pode ter um período menor.")
+            .arg(Arquivo, dia(Inicio), dia(Fim), dia(EncodeDate(anoI, mesI, 1)),
+                dia(EncodeDate(anoF, mesF, DaysInAMonth(anoF, mesF))));
     return QString();
 }
 
 int CodigoLeiauteDoPeriodo(const std::vector<TVigenciaLeiaute>& Vigencias, TDateTime UltimoDia, const QString& Arquivo,
-    TDateTime Inicio, TDateTime Fim)
+    TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade)
 {
-    if (const QString recusa = PeriodoMensalRecusado(Arquivo, Inicio, Fim); !recusa.isEmpty())
+    if (const QString recusa = PeriodoMensalRecusado(Arquivo, Inicio, Fim, InicioOuFimDeAtividade); !recusa.isEmpty())
         throw EFscSPEDException(recusa);
     const TVigenciaLeiaute& primeira = Vigencias.front();
     const TDateTime inicio = DateOf(Inicio);

@@ -48,16 +48,18 @@ struct TVigenciaLeiaute {
 };
 
 // Why a SPED file (named Arquivo in the text) cannot cover the period from Inicio to Fim, or an empty
-// text when it can: the file is monthly, so the period lies within one calendar month (the whole
-// month, or the part of it that a start or end of activity leaves), ending on or after its start.
-QString PeriodoMensalRecusado(const QString& Arquivo, TDateTime Inicio, TDateTime Fim);
+// text when it can: the file is monthly, so the period is one whole calendar month, ending on or
+// after its start; only a start or end of activity in the month (InicioOuFimDeAtividade, stated by
+// the operator) lets it be a part of one month.
+QString PeriodoMensalRecusado(
+    const QString& Arquivo, TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade = false);
 
 // The code serving the period from Inicio to Fim among Vigencias (in order; the last serves up to
 // UltimoDia): the one in force on Inicio's day. A period PeriodoMensalRecusado refuses raises with
 // its text; one that starts before the first code or ends after UltimoDia raises, naming the file
 // (Arquivo) and the months the codes cover.
 int CodigoLeiauteDoPeriodo(const std::vector<TVigenciaLeiaute>& Vigencias, TDateTime UltimoDia, const QString& Arquivo,
-    TDateTime Inicio, TDateTime Fim);
+    TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade = false);
 
 class TFscSPEDCore;
 

@@ -153,19 +153,21 @@ QString TFscSPEDFiscal::CodigoVersao(int codVer)
     return QString::number(codVer + 1).rightJustified(3, QLatin1Char('0'));
 }
 
-int TFscSPEDFiscal::VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim)
+int TFscSPEDFiscal::VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade)
 {
     // The guide's version table: one code a year, 2012 split at July.
     static const std::vector<TVigenciaLeiaute> vigencias
         = { { 1, 2008, 1, 1 }, { 2, 2009, 1, 1 }, { 3, 2010, 1, 1 }, { 4, 2011, 1, 1 }, { 5, 2012, 1, 1 },
               { 6, 2012, 7, 1 }, { 7, 2013, 1, 1 }, { 8, 2014, 1, 1 }, { 9, 2015, 1, 1 }, { 10, 2016, 1, 1 } };
     static_assert(kUltimo == kVersoes);
-    return CodigoLeiauteDoPeriodo(vigencias, EncodeDate(2016, 12, 31), NomeArquivoEFD(), Inicio, Fim) - 1;
+    return CodigoLeiauteDoPeriodo(
+               vigencias, EncodeDate(2016, 12, 31), NomeArquivoEFD(), Inicio, Fim, InicioOuFimDeAtividade)
+        - 1;
 }
 
-QString TFscSPEDFiscal::PeriodoRecusado(TDateTime Inicio, TDateTime Fim)
+QString TFscSPEDFiscal::PeriodoRecusado(TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade)
 {
-    return PeriodoMensalRecusado(NomeArquivoEFD(), Inicio, Fim);
+    return PeriodoMensalRecusado(NomeArquivoEFD(), Inicio, Fim, InicioOuFimDeAtividade);
 }
 
 const QHash<QByteArray, TSPEDRegistroLeiaute>& TFscSPEDFiscal::Leiaute() const

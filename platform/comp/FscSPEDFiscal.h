@@ -21,9 +21,10 @@ public:
     // The version (0 to 9) whose layout serves the period (the one in force on Inicio's day); raises
     // for a period PeriodoRecusado refuses and, naming the last period served, for one outside
     // January 2008 to December 2016.
-    static int VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim);
-    // Why the file cannot cover the period (it is monthly), or an empty text.
-    static QString PeriodoRecusado(TDateTime Inicio, TDateTime Fim);
+    static int VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade = false);
+    // Why the file cannot cover the period (it is monthly: a whole month, or a part of one when the
+    // activity starts or ends in it), or an empty text.
+    static QString PeriodoRecusado(TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade = false);
 
 protected:
     const QHash<QByteArray, TSPEDRegistroLeiaute>& Leiaute() const override;

@@ -19,9 +19,10 @@ public:
     // "001", "002" or "003"; raises for a version out of range.
     static QString CodigoVersao(int codVer);
     // The version choice whose layout code serves the period (the one in force on Inicio's day): 0
-    // (code 001), 1 (002) or 3 (003); raises for a period that is not within one month and, naming the
-    // last period served, for one outside January 2011 to May 2018.
-    static int VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim);
+    // (code 001), 1 (002) or 3 (003); raises for a period that is not one whole month (a part of one
+    // only with InicioOuFimDeAtividade) and, naming the last period served, for one outside January
+    // 2011 to May 2018.
+    static int VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim, bool InicioOuFimDeAtividade = false);
 
 protected:
     const QHash<QByteArray, TSPEDRegistroLeiaute>& Leiaute() const override;

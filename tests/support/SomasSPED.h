@@ -9,6 +9,7 @@
 #include <QByteArrayList>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <tuple>
 
@@ -105,6 +106,150 @@ inline bool IESemMascara(const QByteArray& ie)
 
 } // namespace somas_sped
 
+// EFD ICMS/IPI, the fiscal printer's reductions (C405 and what hangs from it):
+// - the gross sale (VL_BRT) is the sum of the day's partial totalisers (C420) but the non-fiscal
+//   operations and the surcharges (already inside the taxed ones); a printer's grand total (GT_FIN)
+//   is the one of its reduction before plus the gross sale;
+// - C460 of a cancelled coupon (COD_SIT 02) keeps only REG, COD_MOD, COD_SIT and NUM_DOC and has no
+//   C470; any other C460 has its items (C470);
+// - one C490 per CST, CFOP and rate in a reduction, and each one of a kind its C420s total (Tnnnn
+//   at its rate, F for substitution, I exempt, N not taxed);
+// - C490 of CST x30, x40, x41, x50 and x60 has VL_BC_ICMS and VL_ICMS 0; of x00 VL_BC_ICMS =
+//   VL_OPR and VL_ICMS = VL_BC_ICMS x ALIQ_ICMS to the cent.
+inline QString VerificaCuponsEFD(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    TLeitor v;
+    // A C490's totaliser kind, as C420 codes it.
+    auto tipoC490 = [](const TLinhaSPED& c) -> QByteArray {
+        const QByteArray t = c.campos.value(1).mid(1);
+        if (t == "10" || t == "30" || t == "60" || t == "70")
+            return "F";
+        if (t == "40")
+            return "I";
+        if (t == "41" || t == "50")
+            return "N";
+        QByteArray aliq = c.campos.value(3);
+        aliq.replace(",", "");
+        return "T" + aliq.rightJustified(4, '0');
+    };
+    auto tipoC420 = [](const TLinhaSPED& c) -> QByteArray {
+        static const QRegularExpression t(QStringLiteral("^[0-9]{2}T([0-9]{4})$"));
+        static const QRegularExpression fin(QStringLiteral("^([FIN])[0-9]$"));
+        const QString cod = QString::fromLatin1(c.campos.value(1));
+        if (const auto m = t.match(cod); m.hasMatch())
+            return "T" + m.captured(1).toLatin1();
+        if (const auto m = fin.match(cod); m.hasMatch())
+            return m.captured(1).toLatin1();
+        return QByteArray();
+    };
+    qint64 grandeTotal = -1;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const TLinhaSPED& l = linhas[i];
+        if (l.campos.value(0) == "C400")
+            grandeTotal = -1;
+        if (l.campos.value(0) != "C405")
+            continue;
+        if (grandeTotal >= 0 && v(l, 5) != grandeTotal + v(l, 6) && v.falha.isEmpty())
+            return QStringLiteral("linha %1: C405 GT_FIN %2, o da redução anterior %3 mais a venda bruta %4")
+                .arg(l.numero)
+                .arg(v(l, 5))
+                .arg(grandeTotal)
+                .arg(v(l, 6));
+        grandeTotal = v(l, 5);
+        qint64 somaC420 = 0;
+        QSet<QByteArray> totalizadores;
+        QSet<QByteArray> combinacoes;
+        for (int j = i + 1; j < linhas.size(); ++j) {
+            const TLinhaSPED& c = linhas[j];
+            const QByteArray& r = c.campos.value(0);
+            if (r == "C405" || r == "C400" || !r.startsWith("C4"))
+                break;
+            if (r == "C420") {
+                if (v(c, 2) > 0)
+                    totalizadores.insert(tipoC420(c));
+                const QByteArray& cod = c.campos.value(1);
+                if (cod != "OPNF" && cod != "AT" && cod != "AS")
+                    somaC420 += v(c, 2);
+            }
+            if (r == "C460") {
+                const bool temItens = j + 1 < linhas.size() && linhas[j + 1].campos.value(0) == "C470";
+                if (c.campos.value(2) == "02") {
+                    for (int k = 4; k <= 9; ++k)
+                        if (!c.campos.value(k).isEmpty())
+                            return QStringLiteral("linha %1: C460 cancelado com o campo %2 preenchido")
+                                .arg(c.numero)
+                                .arg(k);
+                    if (temItens)
+                        return QStringLiteral("linha %1: C460 cancelado com itens (C470)").arg(c.numero);
+                } else if (!temItens)
+                    return QStringLiteral("linha %1: C460 sem itens (C470)").arg(c.numero);
+            }
+            if (r == "C490") {
+                const QByteArray chave = c.campos.value(1) + '|' + c.campos.value(2) + '|' + c.campos.value(3);
+                if (combinacoes.contains(chave))
+                    return QStringLiteral("linha %1: C490 repetido para CST, CFOP e alíquota").arg(c.numero);
+                combinacoes.insert(chave);
+                if (!totalizadores.contains(tipoC490(c)))
+                    return QStringLiteral("linha %1: C490 de um totalizador (%2) que a redução não tem")
+                        .arg(c.numero)
+                        .arg(QString::fromLatin1(tipoC490(c)));
+                const QByteArray t = c.campos.value(1).mid(1);
+                const qint64 opr = v(c, 4), base = v(c, 5), icms = v(c, 6), aliq = v(c, 3);
+                if ((t == "30" || t == "40" || t == "41" || t == "50" || t == "60") && (base != 0 || icms != 0))
+                    return QStringLiteral("linha %1: C490 de CST %2 com base ou ICMS")
+                        .arg(c.numero)
+                        .arg(QString::fromLatin1(c.campos.value(1)));
+                if (t == "00" && (base != opr || icms != (base * aliq + 5000) / 10000))
+                    return QStringLiteral("linha %1: C490 tributado com base ou ICMS fora do valor da operação")
+                        .arg(c.numero);
+            }
+        }
+        if (!v.falha.isEmpty())
+            return v.falha;
+        if (v(l, 6) != somaC420)
+            return Difere(l, "VL_BRT", v(l, 6), somaC420, "C420 (sem OPNF e acréscimos)");
+    }
+    return v.falha;
+}
+
+// EFD ICMS/IPI, the day's manual consumer notes (C300, profile B): C300's VL_DOC is the sum of its
+// C321s' VL_ITEM, and a C320 has one C321 per item code.
+inline QString VerificaNotasConsumidorEFD(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    TLeitor v;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const TLinhaSPED& l = linhas[i];
+        if (l.campos.value(0) != "C300")
+            continue;
+        qint64 soma = 0;
+        QSet<QByteArray> itens;
+        for (int j = i + 1; j < linhas.size(); ++j) {
+            const TLinhaSPED& c = linhas[j];
+            const QByteArray& r = c.campos.value(0);
+            if (r == "C320")
+                itens.clear();
+            else if (r == "C321") {
+                if (itens.contains(c.campos.value(1)))
+                    return QStringLiteral("linha %1: dois C321 do item %2 no mesmo C320")
+                        .arg(c.numero)
+                        .arg(QString::fromLatin1(c.campos.value(1)));
+                itens.insert(c.campos.value(1));
+                soma += v(c, 4);
+            } else if (r != "C310")
+                break;
+        }
+        if (v(l, 7) != soma && v.falha.isEmpty())
+            return Difere(l, "VL_DOC", v(l, 7), soma, "C321");
+        if (!v.falha.isEmpty())
+            return v.falha;
+    }
+    return v.falha;
+}
+
 // EFD ICMS/IPI: C100 = its C190s (base, ICMS, ST base, ST, IPI); C300 = its C320s and C350 = its
 // C390s (operation value); each C490 = its reduction's C470s of the same CST, CFOP and rate;
 // E110's debits and credits = the summaries' ICMS by side (C190 by CFOP, C320, C390 and C490
@@ -171,15 +316,10 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
                 itens[{ c.campos.value(6), c.campos.value(7), c.campos.value(8) }] += v(c, 5);
             });
             QMap<std::tuple<QByteArray, QByteArray, QByteArray>, qint64> resumos;
-            QString falha;
             filhos("C490", [&](const TLinhaSPED& c) {
                 resumos[{ c.campos.value(1), c.campos.value(2), c.campos.value(3) }] = v(c, 4);
-                if (v(c, 4) != v(c, 5) && falha.isEmpty())
-                    falha = QStringLiteral("linha %1: C490 VL_BC_ICMS difere de VL_OPR").arg(c.numero);
                 debitos += v(c, 6);
             });
-            if (!falha.isEmpty())
-                return falha;
             if (itens != resumos)
                 return QStringLiteral("linha %1: os C490 do dia não são as somas dos seus C470").arg(l.numero);
         }
@@ -221,7 +361,12 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
         if (!v.falha.isEmpty())
             return v.falha;
     }
-    return v.falha;
+    if (!v.falha.isEmpty())
+        return v.falha;
+    for (auto regras : { VerificaCuponsEFD, VerificaNotasConsumidorEFD })
+        if (const QString falha = regras(arquivo); !falha.isEmpty())
+            return falha;
+    return QString();
 }
 
 // EFD-Contribuições: 0140 and 0150 IE without mask; C170's CST_ICMS empty or in the table; every

@@ -18,6 +18,7 @@
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EadTeste.h"
 #include "tests/support/EstruturaSPED.h"
+#include "tests/support/SomasSPED.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -895,6 +896,7 @@ TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfd)
     EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
     const QByteArray semEad = conteudo.left(conteudo.lastIndexOf("EAD"));
     EXPECT_EQ(VerificaEstruturaEFD(semEad), QString()) << semEad.constData();
+    EXPECT_EQ(VerificaSomasEFD(semEad), QString()) << semEad.constData();
     EXPECT_TRUE(semEad.startsWith("|0000|010|0|01032016|31032016|PANIFICACAO SAO JOAO|"))
         << semEad.left(200).constData();
     EXPECT_TRUE(semEad.contains("\r\n|H005|31032016|")) << semEad.constData();
@@ -902,7 +904,8 @@ TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfd)
 }
 
 // The EFD is a month's file: a period across months is refused with a warning before anything is
-// read or written, whatever else the shop lacks; a part of one month is taken.
+// read or written, whatever else the shop lacks; a part of one month only when the operator says the
+// shop's activity starts or ends in it.
 TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfdOnlyForOneMonth)
 {
     TModuloTeste<TDmSPED> sped { DmSPED };
@@ -932,13 +935,27 @@ TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfdOnlyForOneMonth)
     Executa("insert into CONTADOR (ID, CONTABILIDADE, COD_MUNICIPIO) values (1, 'CONTAS', '3550308')");
     Janela->Datai->setDate(QDate(2016, 3, 10));
     Janela->Dataf->setDate(QDate(2016, 3, 25));
+    const QString pergunta = QStringLiteral("O período de 10/03/2016 a 25/03/2016 não é o mês inteiro. É o mês de "
+                                            "início ou de encerramento das atividades da empresa?");
+    Responde(QStringLiteral("e"));
+    FDialogos.Expect(mtConfirmation, pergunta, mbNo);
+    FDialogos.Expect(mtWarning,
+        QStringLiteral("O SPED EFD ICMS/IPI não foi gerado: o período de 10/03/2016 a 25/03/2016 não é o mês inteiro "
+                       "(01/03/2016 a 31/03/2016). Só o mês de início ou de encerramento das atividades pode ter um "
+                       "período menor."));
+    Janela->BtnVendas->click();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_TRUE(Arquivos().isEmpty());
+
     const QString efd = PAF->gPathArqMenu + "ABC123456789010032016140509.TXT";
     Responde(QStringLiteral("e"));
+    FDialogos.Expect(mtConfirmation, pergunta, mbYes);
     FDialogos.Expect(mtInformation, QStringLiteral("Arquios gerados em: ") + efd);
     Janela->BtnVendas->click();
     EXPECT_EQ(FDialogos.Pending(), 0);
     const QByteArray conteudo = Le(efd);
     EXPECT_TRUE(conteudo.startsWith("|0000|010|0|10032016|25032016|")) << conteudo.left(200).constData();
+    EXPECT_EQ(VerificaSomasEFD(conteudo.left(conteudo.lastIndexOf("EAD"))), QString()) << conteudo.constData();
     sped.Libera();
 }
 

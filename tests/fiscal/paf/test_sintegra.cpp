@@ -765,6 +765,20 @@ TEST_F(Sintegra, ServiceTotalisersMakeOneISSLineInBothWriters)
     EXPECT_EQ(linhas60A(), esperado) << "text writer";
 }
 
+// A shop without a fax number of its own: both writers put its phone in the 10's fax field.
+TEST_F(Sintegra, BothWritersTakeTheShopsPhoneAsThe10sFax)
+{
+    Executa("update EMPRESA set TELEFAX = null");
+    for (bool texto : { false, true }) {
+        if (texto)
+            Dm()->GeraSintegraTexto(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+        else
+            Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+        const QByteArray dez = Linhas().value(0);
+        EXPECT_EQ(dez.mid(97, 10), "1133334444") << texto << " " << dez.constData();
+    }
+}
+
 // A mobile phone of eleven digits and an NF-e numbered 1,000,123 stop neither writer: the fax
 // takes the area code and the last eight digits, the NF-e's six places its last six.
 TEST_F(Sintegra, AMobilePhoneAndAnNFeAboveSixDigitsStopNothing)

@@ -10,6 +10,7 @@
 #include "platform/comp/FscECF.h"
 #include "platform/comp/FscSPEDFiscal.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/sys/Format.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPED.h"
 #include "tests/support/SomasSPED.h"
@@ -126,6 +127,7 @@ protected:
         QFile f(FSped.NomeArquivo());
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
         return arquivo;
     }
     // The lines from the first of a register kind to before the block's closing.
@@ -311,7 +313,7 @@ protected:
     {
         // ECF1: the 30th (COO range reversed) and the 31st; ECF2 the 31st, its COO 10 as ECF1's.
         Z(1, "ECF1", "001", "2016-03-30", 4, 9, 8, 0, 4000);
-        Z(2, "ECF1", "001", "2016-03-31", 5, 10, 12, 100, 5000);
+        Z(2, "ECF1", "001", "2016-03-31", 5, 10, 12, 68, 4068);
         Z(3, "ECF2", "002", "2016-03-31", 7, 10, 10, 5, 100);
         int id = 1;
         for (auto [aliquota, valor] : { std::pair { "F", 10.0 }, { "I", 5.0 }, { "N", 0.0 }, { "N", 3.0 },
@@ -333,7 +335,7 @@ protected:
             ItemCupom(310 + i, 301, 10, 10, 18, "000", "5102", "UN");
         Cupom(304, "ECF1", 11, "2016-03-31 19:05", 10, 0, "", "", "S");
         ItemCupom(340, 304, 10, 10, 18, "000", "5102", "UN");
-        // COO 12: only an item under substitution, no C460.
+        // COO 12: only an item under substitution.
         Cupom(302, "ECF1", 12, "2016-03-31 20:00", 8, 0, "", "");
         ItemCupom(320, 302, 20, 8, 0, "060", "5405", "L", 2);
         // COO 10 on ECF2, at 7%.
@@ -476,7 +478,7 @@ TEST_F(SpedBlocoC, ManualNotesByProfile)
     const QByteArray a = BlocoC(0);
     const QByteArray esperadoA
         = "|C350|1||000101|10032016|12345678909|20,00|20,00|0,00|0,00|0,00||\r\n"
-          "|C370|1|10|1,000|UN|10,00|0,00|\r\n|C370|2|10|2,000|UN|5,00|0,00|\r\n"
+          "|C370|1|10|1,000|UN|10,00|0,00|\r\n|C370|2|10|2,000|UN|10,00|0,00|\r\n"
           "|C390|000|5102|18,00|10,00|10,00|1,80|0,00||\r\n|C390|040|5102|0,00|10,00|0,00|0,00|10,00||\r\n"
           "|C350|1||000102|10032016||20,00|20,00|0,00|0,00|0,00||\r\n|C370|1|10|1,000|UN|20,00|0,00|\r\n"
           "|C390|000|5102|18,00|20,00|20,00|3,60|0,00||\r\n"
@@ -501,12 +503,12 @@ TEST_F(SpedBlocoC, ManualNotesByProfile)
     ASSERT_TRUE(fb.open(QIODevice::ReadOnly));
     const QByteArray arqB = fb.readAll();
     EXPECT_EQ(VerificaEstruturaEFD(arqB), QString());
+    EXPECT_EQ(VerificaSomasEFD(arqB), QString()) << arqB.constData();
     const QByteArray esperadoB = "|C300|02|1||000101|000102|10032016|40,00|0,00|0,00||\r\n"
                                  "|C320|000|5102|18,00|30,00|30,00|5,40|0,00||\r\n"
-                                 "|C321|10|1,000|UN|10,00|0,00|10,00|1,80|0,00|0,00|\r\n"
-                                 "|C321|10|1,000|UN|20,00|0,00|20,00|3,60|0,00|0,00|\r\n"
+                                 "|C321|10|2,000|UN|30,00|0,00|30,00|5,40|0,00|0,00|\r\n"
                                  "|C320|040|5102|0,00|10,00|0,00|0,00|10,00||\r\n"
-                                 "|C321|10|2,000|UN|5,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                                 "|C321|10|2,000|UN|10,00|0,00|0,00|0,00|0,00|0,00|\r\n"
                                  "|C300|02|2||000101|000101|10032016|30,00|0,00|0,00||\r\n"
                                  "|C320|020|5102|18,00|30,00|30,00|3,60|0,00||\r\n"
                                  "|C321|10|1,000|UN|30,00|0,00|30,00|3,60|0,00|0,00|\r\n";
@@ -534,7 +536,7 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
     const QByteArray esperadoA
         = "|C400|2D|ECF|ECF1|1|\r\n"
           "|C405|30032016|1|4|8|4000,00|0,00|\r\n"
-          "|C405|31032016|1|5|12|5000,00|100,00|\r\n"
+          "|C405|31032016|1|5|12|4068,00|68,00|\r\n"
           "|C420|F1|10,00|0||\r\n|C420|I2|5,00|0||\r\n|C420|N3|3,00|0||\r\n|C420|01T1800|40,00|1||\r\n"
           "|C420|02T700 |7,00|2||\r\n|C420|DT|1,00|0||\r\n|C420|Can-T|2,00|0||\r\n"
           "|C460|2D|00|000010|31032016|19,00|0,00|0,00|12345678909|Fulano|\r\n"
@@ -544,7 +546,10 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
           "|C470|10|1,000|0,000|UN|9,67|000|5102|18,00|0,00|0,00|\r\n"
           "|C470|10|1,000|0,000|UN|9,67|000|5102|18,00|0,00|0,00|\r\n"
           "|C470|10|1,000|0,000|UN|9,66|000|5102|18,00|0,00|0,00|\r\n"
+          "|C460|2D|00|000012|31032016|8,00|0,00|0,00|||\r\n"
+          "|C470|20|2,000|0,000|L|8,00|060|5405|0,00|0,00|0,00|\r\n"
           "|C490|000|5102|18,00|48,00|48,00|8,64||\r\n"
+          "|C490|060|5405|0,00|8,00|0,00|0,00||\r\n"
           "|C400|2D|ECF|ECF2|2|\r\n"
           "|C405|31032016|1|7|10|100,00|5,00|\r\n"
           "|C420|01T0700|5,00|1||\r\n"
@@ -585,11 +590,244 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray arquivo = f.readAll();
         EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << c.perfil;
+        EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << c.perfil;
         EXPECT_TRUE(arquivo.contains(c.contem)) << c.perfil << "\n" << arquivo.constData();
         for (const char* r : c.ausentes)
             EXPECT_FALSE(arquivo.contains(r)) << c.perfil << " " << r;
         EXPECT_EQ(FEfd.sDebitos, 0) << c.perfil;
     }
+}
+
+// Profile A lists every coupon the reduction totals and every item: a coupon mixing taxed goods
+// with goods under substitution (its discount shared by all three items), one under substitution
+// only, a cancelled one by its key alone, one of exempt goods; one summary per CST, CFOP and rate,
+// without base or ICMS where the seller owes no ICMS of its own.
+TEST_F(SpedBlocoC, ProfileAListsEveryCouponItemAndSummary)
+{
+    Z(10, "ECF3", "003", "2016-03-15", 20, 100, 103, 48, 1048);
+    int id = 100;
+    for (auto [aliquota, valor] :
+        { std::pair { "1800", 19.28 }, { "F", 12.72 }, { "I", 3.0 }, { "DESC", 1.0 }, { "CANC", 12.0 } })
+        Executa(QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (%1, 10, "
+                               "'%2', %3)")
+                    .arg(id++)
+                    .arg(QLatin1String(aliquota))
+                    .arg(valor));
+    Cupom(400, "ECF3", 100, "2016-03-15 09:00", 27, 1, "", "");
+    ItemCupom(400, 400, 10, 10, 18, "000", "5102", "UN");
+    ItemCupom(401, 400, 10, 10, 18, "000", "5102", "UN");
+    ItemCupom(402, 400, 20, 8, 0, "060", "5405", "L", 2);
+    Cupom(401, "ECF3", 101, "2016-03-15 09:10", 5, 0, "", "");
+    ItemCupom(410, 401, 20, 5, 0, "060", "5405", "L");
+    Cupom(402, "ECF3", 102, "2016-03-15 09:20", 12, 0, "", "", "S");
+    ItemCupom(420, 402, 10, 12, 18, "000", "5102", "UN");
+    Cupom(403, "ECF3", 103, "2016-03-15 09:30", 3, 0, "", "");
+    ItemCupom(430, 403, 10, 3, 0, "040", "5102", "UN");
+
+    const QByteArray a = BlocoC(0);
+    const QByteArray esperado = "|C400|2D|ECF|ECF3|3|\r\n"
+                                "|C405|15032016|1|20|103|1048,00|48,00|\r\n"
+                                "|C420|01T1800|19,28|1||\r\n|C420|F1|12,72|0||\r\n|C420|I2|3,00|0||\r\n"
+                                "|C420|DT|1,00|0||\r\n|C420|Can-T|12,00|0||\r\n"
+                                "|C460|2D|00|000100|15032016|27,00|0,00|0,00|||\r\n"
+                                "|C470|10|1,000|0,000|UN|9,64|000|5102|18,00|0,00|0,00|\r\n"
+                                "|C470|10|1,000|0,000|UN|9,64|000|5102|18,00|0,00|0,00|\r\n"
+                                "|C470|20|2,000|0,000|L|7,72|060|5405|0,00|0,00|0,00|\r\n"
+                                "|C460|2D|00|000101|15032016|5,00|0,00|0,00|||\r\n"
+                                "|C470|20|1,000|0,000|L|5,00|060|5405|0,00|0,00|0,00|\r\n"
+                                "|C460|2D|02|000102|||||||\r\n"
+                                "|C460|2D|00|000103|15032016|3,00|0,00|0,00|||\r\n"
+                                "|C470|10|1,000|0,000|UN|3,00|040|5102|0,00|0,00|0,00|\r\n"
+                                "|C490|000|5102|18,00|19,28|19,28|3,47||\r\n"
+                                "|C490|060|5405|0,00|12,72|0,00|0,00||\r\n"
+                                "|C490|040|5102|0,00|3,00|0,00|0,00||\r\n";
+    EXPECT_EQ(Trecho(a, "C400"), esperado);
+    EXPECT_NEAR(FEfd.sDebitos, 3.47, 1e-9);
+}
+
+// The checker refuses what the guide refuses in a reduction's coupons and summaries.
+TEST(SomasSPEDCupons, TheGuidesRulesForCouponsAndSummaries)
+{
+    const QByteArray z = "|C405|15032016|1|20|103|1018,00|18,00|\r\n|C420|01T1800|10,00|1||\r\n|C420|F1|8,00|0||\r\n";
+    const QByteArray cupom = "|C460|2D|00|000100|15032016|18,00|0,00|0,00|||\r\n"
+                             "|C470|10|1,000|0,000|UN|10,00|000|5102|18,00|0,00|0,00|\r\n"
+                             "|C470|20|1,000|0,000|L|8,00|060|5405|0,00|0,00|0,00|\r\n";
+    const QByteArray tributado = "|C490|000|5102|18,00|10,00|10,00|1,80||\r\n";
+    const QByteArray st = "|C490|060|5405|0,00|8,00|0,00|0,00||\r\n";
+    const struct {
+        QByteArray arquivo;
+        const char* falha; // the start of the fault, empty for a sound file
+    } casos[] = {
+        { z + cupom + tributado + st, "" },
+        { z + cupom + tributado + "|C490|060|5405|0,00|8,00|8,00|0,00||\r\n", "linha 8: C490 de CST 060 com base" },
+        { z + cupom + "|C490|000|5102|18,00|10,00|8,00|1,44||\r\n" + st, "linha 7: C490 tributado" },
+        { z + cupom + "|C490|000|5102|18,00|10,00|10,00|1,00||\r\n" + st, "linha 7: C490 tributado" },
+        { z + cupom + tributado + st + st, "linha 9: C490 repetido" },
+        { z + cupom + tributado, "linha 1: os C490" },
+        { "|C405|15032016|1|20|103|1048,00|48,00|\r\n|C420|01T1800|10,00|1||\r\n"
+          "|C460|2D|00|000100|15032016|18,00|0,00|0,00|||\r\n"
+          "|C470|20|1,000|0,000|L|8,00|060|5405|0,00|0,00|0,00|\r\n"
+                + st,
+            "linha 5: C490 de um totalizador (F)" },
+        { z + "|C460|2D|02|000100|||||||\r\n", "" },
+        { z + "|C460|2D|02|000100|15032016|18,00|0,00|0,00|||\r\n", "linha 4: C460 cancelado com o campo 4" },
+        { z + "|C460|2D|02|000100|||||||\r\n|C470|10|1,000|0,000|UN|10,00|000|5102|18,00|0,00|0,00|\r\n" + tributado,
+            "linha 4: C460 cancelado com itens" },
+        { z + "|C460|2D|00|000100|15032016|18,00|0,00|0,00|||\r\n", "linha 4: C460 sem itens" },
+        { "|C405|15032016|1|20|103|1048,00|48,00|\r\n|C420|01T1800|10,00|1||\r\n|C420|F1|8,00|0||\r\n",
+            "linha 1: C405 VL_BRT = 4800 centavos, a soma dos C420" },
+        { "|C400|2D|ECF|ECF3|3|\r\n" + z + "|C405|16032016|1|21|110|1030,00|10,00|\r\n|C420|01T1800|10,00|1||\r\n",
+            "linha 5: C405 GT_FIN 103000, o da redução anterior 101800 mais a venda bruta 1000" },
+        { "|C400|2D|ECF|ECF3|3|\r\n" + z + "|C405|16032016|1|21|110|1028,00|10,00|\r\n|C420|01T1800|10,00|1||\r\n",
+            "" },
+        { "|C400|2D|ECF|ECF3|3|\r\n" + z
+                + "|C400|2D|ECF|ECF4|4|\r\n|C405|16032016|1|21|110|50,00|10,00|\r\n"
+                  "|C420|01T1800|10,00|1||\r\n",
+            "" },
+    };
+    for (const auto& c : casos) {
+        const QString falha = VerificaSomasEFD(c.arquivo);
+        if (*c.falha == 0)
+            EXPECT_EQ(falha, QString()) << c.arquivo.constData();
+        else
+            EXPECT_TRUE(falha.startsWith(QString::fromUtf8(c.falha))) << falha.toStdString() << "\n"
+                                                                      << c.arquivo.constData();
+    }
+}
+
+// The checker's rules for a day's manual consumer notes: C300 the sum of its C321s, one C321 per
+// item code under a C320.
+TEST(SomasSPEDCupons, TheGuidesRulesForConsumerNotes)
+{
+    const QByteArray c300 = "|C300|02|1||000101|000102|10032016|40,00|0,00|0,00||\r\n";
+    const QByteArray c320 = "|C320|000|5102|18,00|40,00|40,00|7,20|0,00||\r\n";
+    const struct {
+        QByteArray arquivo;
+        const char* falha;
+    } casos[] = {
+        { c300 + c320
+                + "|C321|10|2,000|UN|30,00|0,00|30,00|5,40|0,00|0,00|\r\n"
+                  "|C321|11|1,000|UN|10,00|0,00|10,00|1,80|0,00|0,00|\r\n",
+            "" },
+        { c300 + c320
+                + "|C321|10|1,000|UN|10,00|0,00|10,00|1,80|0,00|0,00|\r\n"
+                  "|C321|10|1,000|UN|30,00|0,00|30,00|5,40|0,00|0,00|\r\n",
+            "linha 4: dois C321 do item 10" },
+        { c300
+                + "|C320|000|5102|18,00|40,00|40,00|7,20|0,00||\r\n"
+                  "|C321|10|2,000|UN|5,00|0,00|30,00|5,40|0,00|0,00|\r\n"
+                  "|C321|11|1,000|UN|30,00|0,00|10,00|1,80|0,00|0,00|\r\n",
+            "linha 1: C300 VL_DOC = 4000 centavos, a soma dos C321 é 3500" },
+    };
+    for (const auto& c : casos) {
+        const QString falha = VerificaSomasEFD(c.arquivo);
+        if (*c.falha == 0)
+            EXPECT_EQ(falha, QString()) << c.arquivo.constData();
+        else
+            EXPECT_TRUE(falha.startsWith(QString::fromUtf8(c.falha))) << falha.toStdString() << "\n"
+                                                                      << c.arquivo.constData();
+    }
+}
+
+// A day of manual notes whose amounts have a third decimal: each item line its product's total as
+// printed, each summary its printed items, the day its printed summaries (not the day's stored total,
+// 20.25, printed 20,25).
+TEST_F(SpedBlocoC, ADayOfManualNotesAddsUpItsPrintedSummaries)
+{
+    Nota61(1, "3", "000201", "2016-03-15", 0, 1, 10.125, "000", 18, 1.8225);
+    Nota61(2, "3", "000202", "2016-03-15", 0, 1, 10.125, "020", 18, 1.8225);
+    const QByteArray b = BlocoC(1);
+    EXPECT_EQ(Trecho(b, "C300"),
+        "|C300|02|3||000201|000202|15032016|20,26|0,00|0,00||\r\n"
+        "|C320|000|5102|18,00|10,13|10,13|1,82|0,00||\r\n"
+        "|C321|10|1,000|UN|10,13|0,00|10,13|1,82|0,00|0,00|\r\n"
+        "|C320|020|5102|18,00|10,13|10,13|1,82|0,00||\r\n"
+        "|C321|10|1,000|UN|10,13|0,00|10,13|1,82|0,00|0,00|\r\n");
+}
+
+// Which side of the assessment a note's ICMS falls on goes by its CFOP: a purchase of fuel to
+// resell (1605, the transfer of a credit) debits, a sale that transfers a credit (5605) credits,
+// a note of a sale the fiscal printer already reported (5929, 6929) neither.
+TEST_F(SpedBlocoC, TheSidesOfTheAssessmentByCFOP)
+{
+    struct {
+        const char* cfop;
+        double debitos, creditos;
+    } const casos[] = {
+        { "5102", 1.80, 0 },
+        { "5605", 0, 1.80 },
+        { "5929", 0, 0 },
+        { "6929", 0, 0 },
+    };
+    for (const auto& c : casos) {
+        Executa("delete from PEDIDO_ITENS");
+        Executa("delete from PEDIDO");
+        Pedido(500, 123456, "90", "100", "", "2016-03-15 10:00", 10);
+        Executa("update PEDIDO set BASE_ICMS = 10, VALOR_ICMS = 1.8 where ID = 500");
+        Item(500, 500, 10, "000", c.cfop, 10, 18, 1.8, 0, 0);
+        FEfd.sDebitos = FEfd.sCreditos = 0;
+        TFscSPEDFiscal w;
+        w.SetCOD_VER(9);
+        w.SetPath(FPasta.path());
+        w.SetArquivo(QStringLiteral("lado%1.txt").arg(QLatin1String(c.cfop)));
+        FEfd.SetEscritor(&w);
+        FEfd.DadosBloco_C(
+            FUFST, {}, {}, QStringLiteral("1"), EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false, false, 0);
+        EXPECT_NEAR(FEfd.sDebitos, c.debitos, 1e-9) << c.cfop;
+        EXPECT_NEAR(FEfd.sCreditos, c.creditos, 1e-9) << c.cfop;
+    }
+    // A purchase under 1605 debits.
+    FEfd.SetEscritor(&FSped);
+    Executa("delete from PEDIDO_ITENS");
+    Executa("delete from PEDIDO");
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (1, 37, 1, 1, 'N', '123', 'N', "
+            "'2016-03-20 08:00', 10, 10, 10, 1.8)");
+    Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS, "
+            "VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CANCELADO) values (1, 1, 10, 1, 10, 10, 10, 1.8, 18, '000', '1605', "
+            "'N')");
+    FEfd.sDebitos = FEfd.sCreditos = 0;
+    const QByteArray arquivo = BlocoC(2);
+    EXPECT_TRUE(arquivo.contains("|C190|000|1605|18,00|")) << arquivo.constData();
+    EXPECT_NEAR(FEfd.sDebitos, 1.80, 1e-9);
+    EXPECT_NEAR(FEfd.sCreditos, 0, 1e-9);
+}
+
+// A part of a month through the caller's function: refused before anything is written unless the
+// caller states that the shop's activity starts or ends in it.
+TEST_F(SpedBlocoC, APartOfAMonthThroughTheCallerOnlyAtTheStartOrEndOfActivity)
+{
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&FSped);
+    const QString nome = FPasta.filePath(QStringLiteral("parte.txt"));
+    for (auto [de, ate] : { std::pair { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20) },
+             { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30) },
+             { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31) } }) {
+        const QString periodo = FormatDateTime(QStringLiteral("dd/mm/yyyy"), de) + QStringLiteral(" a ")
+            + FormatDateTime(QStringLiteral("dd/mm/yyyy"), ate);
+        try {
+            GeraArquivoEFD(
+                dm, inventario, ufst, empresa, contabil, de, ate, FPasta.path(), QStringLiteral("parte.txt"));
+            ADD_FAILURE() << "written for " << periodo.toStdString();
+        } catch (const EFscSPEDException& e) {
+            EXPECT_EQ(e.Message(),
+                QStringLiteral("O SPED EFD ICMS/IPI não foi gerado: o período de %1 não é o mês inteiro (01/03/2016 a "
+                               "31/03/2016). Só o mês de início ou de encerramento das atividades pode ter um período "
+                               "menor.")
+                    .arg(periodo));
+        }
+        EXPECT_FALSE(QFile::exists(nome)) << periodo.toStdString();
+    }
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("parte.txt"), true);
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_TRUE(arquivo.startsWith("|0000|010|0|02032016|31032016|")) << arquivo.left(200).constData();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
 }
 
 TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)

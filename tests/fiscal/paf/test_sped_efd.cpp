@@ -155,11 +155,16 @@ TEST(SpedLeiaute, TheLayoutCodeFollowsThePeriod)
     // One file, one calendar month (or the part of it a start or end of activity leaves).
     const QString mensal = QStringLiteral("O SPED EFD ICMS/IPI é mensal: o período de %1 passa de um mês e não foi "
                                           "gerado. Informe datas de um mesmo mês.");
+    const QString parte = QStringLiteral("O %1 não foi gerado: o período de %2 não é o mês inteiro (01/03/2016 a "
+                                         "31/03/2016). Só o mês de início ou de encerramento das atividades pode ter "
+                                         "um período menor.");
+    const QString efd = QStringLiteral("SPED EFD ICMS/IPI"), pc = QStringLiteral("SPED EFD-Contribuições");
     struct {
         bool contribuicoes;
         TDateTime inicio, fim;
         const char* codigo; // empty: refused
         QString recusa;
+        bool inicioOuFim = false; // the activity starts or ends in the month
     } const casos[] = {
         { false, EncodeDate(2008, 1, 1), EncodeDate(2008, 1, 31), "001", {} },
         { false, EncodeDate(2009, 12, 1), EncodeDate(2009, 12, 31), "002", {} },
@@ -183,7 +188,24 @@ TEST(SpedLeiaute, TheLayoutCodeFollowsThePeriod)
         { false, EncodeDate(2016, 3, 20), EncodeDate(2016, 3, 10), "",
             QStringLiteral("O SPED EFD ICMS/IPI não foi gerado: a data final (10/03/2016) é anterior à inicial "
                            "(20/03/2016).") },
-        { false, EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), "010", {} },
+        { false, EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), "",
+            parte.arg(efd, QStringLiteral("10/03/2016 a 20/03/2016")) },
+        { false, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), "",
+            parte.arg(efd, QStringLiteral("01/03/2016 a 30/03/2016")) },
+        { false, EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), "",
+            parte.arg(efd, QStringLiteral("02/03/2016 a 31/03/2016")) },
+        { false, EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), "010", {}, true },
+        { false, EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), "010", {}, true },
+        { false, EncodeDate(2016, 2, 1), EncodeDate(2016, 2, 29), "010", {} },
+        { false, EncodeDate(2016, 3, 10), EncodeDate(2016, 4, 20), "",
+            mensal.arg(QStringLiteral("10/03/2016 a 20/04/2016")), true },
+        { true, EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), "",
+            parte.arg(pc, QStringLiteral("10/03/2016 a 20/03/2016")) },
+        { true, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), "",
+            parte.arg(pc, QStringLiteral("01/03/2016 a 30/03/2016")) },
+        { true, EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), "",
+            parte.arg(pc, QStringLiteral("02/03/2016 a 31/03/2016")) },
+        { true, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), "003", {}, true },
         { false, EncodeDate(2007, 12, 1), EncodeDate(2007, 12, 31), "",
             depoisEFD.arg(QStringLiteral("01/12/2007 a 31/12/2007")) },
         { true, EncodeDate(2011, 4, 1), EncodeDate(2011, 4, 30), "001", {} },
@@ -203,8 +225,8 @@ TEST(SpedLeiaute, TheLayoutCodeFollowsThePeriod)
         const QString periodo = FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.inicio);
         try {
             const QString codigo = c.contribuicoes
-                ? TFscSPEDPisCofins::CodigoVersao(TFscSPEDPisCofins::VersaoDoPeriodo(c.inicio, c.fim))
-                : TFscSPEDFiscal::CodigoVersao(TFscSPEDFiscal::VersaoDoPeriodo(c.inicio, c.fim));
+                ? TFscSPEDPisCofins::CodigoVersao(TFscSPEDPisCofins::VersaoDoPeriodo(c.inicio, c.fim, c.inicioOuFim))
+                : TFscSPEDFiscal::CodigoVersao(TFscSPEDFiscal::VersaoDoPeriodo(c.inicio, c.fim, c.inicioOuFim));
             EXPECT_EQ(codigo, QLatin1String(c.codigo)) << periodo.toStdString();
             EXPECT_TRUE(c.recusa.isEmpty()) << periodo.toStdString();
         } catch (const EFscSPEDException& e) {

@@ -5,6 +5,7 @@
 #include "fiscal/paf/uRotinas_PisCofins.h"
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/sys/Format.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPEDContribuicoes.h"
 #include "tests/support/SomasSPED.h"
@@ -660,6 +661,57 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
                                  "10032016|10032016|"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("\r\n|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102|")) << arquivo.constData();
+}
+
+// A part of a month through the programming interface: refused before anything is written unless
+// the caller states that the activity starts or ends in it and the header declares the special
+// situation (IND_SIT_ESP).
+TEST_F(SpedPisCofins, APartOfAMonthOnlyAtTheStartOrEndOfActivity)
+{
+    Dm();
+    TDmSPED dm;
+    dm.oSpedPC->SetEscritor(&FSped);
+    dm.sEscrApur = 2;
+    const struct {
+        TDateTime de, ate;
+        bool inicioOuFim;
+        int situacao;
+        const char* cabecalho; // null: refused
+    } casos[] = {
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), false, 0, nullptr },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), false, 0, nullptr },
+        { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), false, 0, nullptr },
+        { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), true, 5, nullptr },
+        { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), true, 0, "|0000|003|0|0||02032016|31032016|" },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), true, 4, "|0000|003|0|4||01032016|30032016|" },
+    };
+    for (const auto& c : casos) {
+        const QString periodo = FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.de) + QStringLiteral(" a ")
+            + FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.ate);
+        const QString nome = FPasta.filePath(QStringLiteral("parte.txt"));
+        QFile::remove(nome);
+        dm.sSitEspecial = c.situacao;
+        try {
+            GeraArquivoPisCofins(dm, c.de, c.ate, FPasta.path(), QStringLiteral("parte.txt"), c.inicioOuFim);
+            EXPECT_TRUE(c.cabecalho) << periodo.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_FALSE(c.cabecalho) << periodo.toStdString();
+            EXPECT_EQ(e.Message(),
+                QStringLiteral("O SPED EFD-Contribuições não foi gerado: o período de %1 não é o mês inteiro "
+                               "(01/03/2016 a 31/03/2016). Só o mês de início ou de encerramento das atividades pode "
+                               "ter um período menor.")
+                    .arg(periodo));
+        }
+        QFile f(nome);
+        if (!c.cabecalho) {
+            EXPECT_FALSE(f.exists()) << periodo.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << periodo.toStdString();
+        const QByteArray arquivo = f.readAll();
+        EXPECT_TRUE(arquivo.startsWith(c.cabecalho)) << arquivo.left(200).constData();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << periodo.toStdString();
+    }
 }
 
 TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery)
