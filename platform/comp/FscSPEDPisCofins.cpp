@@ -128,8 +128,8 @@ int TFscSPEDPisCofins::VersaoDoPeriodo(TDateTime Inicio, TDateTime Fim, bool Ini
     // the last code this writer knows: 003 serves the periods from July 2012 to May 2018, code 004
     // those from June 2018.
     static const std::vector<TVigenciaLeiaute> vigencias = { { 1, 2011, 1, 1 }, { 2, 2012, 1, 1 }, { 3, 2012, 7, 1 } };
-    const int codigo = CodigoLeiauteDoPeriodo(
-        vigencias, EncodeDate(2018, 5, 31), QStringLiteral("SPED EFD-Contribuições"), Inicio, Fim, InicioOuFimDeAtividade);
+    const int codigo = CodigoLeiauteDoPeriodo(vigencias, EncodeDate(2018, 5, 31),
+        QStringLiteral("SPED EFD-Contribuições"), Inicio, Fim, InicioOuFimDeAtividade);
     const int* versao = std::find(std::begin(kCodigoDaVersao), std::end(kCodigoDaVersao), codigo);
     return int(versao - std::begin(kCodigoDaVersao));
 }

@@ -958,14 +958,15 @@ TEST_F(SintegraTexto, AMonthLineByLine)
 {
     const QByteArrayList l = Escreve();
     const QByteArrayList esperado = {
-        // The state registration's digits, as the component writes them; no fax: zeros.
+        // The state registration's digits and, in the fax field, the shop's phone, as the component
+        // writes them.
         "10"
         "12345678000195"
         "110042490114  "
         "PANIFICACAO SAO JOAO"
             + B(15) + "SAO PAULO" + B(21)
             + "GO"
-              "0000000000"
+              "1133334444"
               "20261101"
               "20261130"
               "331",
