@@ -18,6 +18,7 @@
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EadTeste.h"
 #include "tests/support/EstruturaSPED.h"
+#include "tests/support/SomasSPED.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -895,6 +896,7 @@ TEST_F(MenuFiscal, SalesOfThePeriodAsSpedEfd)
     EXPECT_EQ(ConfereEAD(conteudo, FChave), QString());
     const QByteArray semEad = conteudo.left(conteudo.lastIndexOf("EAD"));
     EXPECT_EQ(VerificaEstruturaEFD(semEad), QString()) << semEad.constData();
+    EXPECT_EQ(VerificaSomasEFD(semEad), QString()) << semEad.constData();
     EXPECT_TRUE(semEad.startsWith("|0000|010|0|01032016|31032016|PANIFICACAO SAO JOAO|"))
         << semEad.left(200).constData();
     EXPECT_TRUE(semEad.contains("\r\n|H005|31032016|")) << semEad.constData();
