@@ -2,6 +2,7 @@
 
 #include "core/uDmFsc.h"
 #include "core/uLibrary.h"
+#include "fiscal/nfce/FscNFe.h"
 #include "fiscal/paf/TotalizadorZ.h"
 #include "fiscal/paf/uRotinasSPED.h"
 #include "platform/comp/FscSPEDFiscal.h"
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -43,6 +45,13 @@ struct TSomaIPI {
 TDateTime DiaSeguinte(TDateTime dia)
 {
     return IncDay(TDateTime(double(qint64(dia.Value()))), 1);
+}
+
+// The refusal of a document whose item has no CFOP where the register requires one.
+[[noreturn]] void RecusaSemCFOP(const char* reg, const QString& documento, const QString& produto)
+{
+    throw Exception(QStringLiteral("Registro %1, campo CFOP (%2, produto %3): falta o CFOP do item.")
+                        .arg(QLatin1String(reg), documento, produto));
 }
 
 } // namespace
@@ -79,6 +88,7 @@ void TSPED_EFD::CriaCdsUFST(TClientDataSet& Cds)
     Cds.FieldDefs().Add(QStringLiteral("UF"), TFieldType::ftString, 2);
     Cds.FieldDefs().Add(QStringLiteral("CREDITO"), TFieldType::ftFloat);
     Cds.FieldDefs().Add(QStringLiteral("DEBITO"), TFieldType::ftFloat);
+    Cds.FieldDefs().Add(QStringLiteral("RESSARCIMENTO"), TFieldType::ftFloat);
     Cds.CreateDataSet();
 }
 
@@ -119,22 +129,39 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
             e116.SetTexto("MES_REF", mesRef);
     }
 
+    // Each state's ST: the ST retained on exits is its debit; the ST of goods returned and the ST
+    // refunded its credits. No adjustment, deduction, special debit or earlier credit is kept, so
+    // the balance is the debit less the credits, and what is due is the obligation to pay (E250):
+    // to the shop's own state (002) or to another (999).
     if (CdsUFST.Active() && !CdsUFST.IsEmpty()) {
+        const QString ufPropria = w.Abertura().Campo("UF");
+        TField* const fRessarcimento = CdsUFST.FindField(QStringLiteral("RESSARCIMENTO"));
         CdsUFST.First();
         while (!CdsUFST.Eof()) {
-            const double credito = TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "CREDITO"), 2);
-            const double debito = TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "DEBITO"), 2);
-            const double saldoST = TFscSPEDCore::ValorImpresso(credito - debito, 2);
-            w.Novo("E200")
-                .SetTexto("UF", CdsUFST.FieldByName(QStringLiteral("UF"))->AsString())
-                .SetData("DT_INI", Datai)
-                .SetData("DT_FIN", Dataf);
+            const QString uf = CdsUFST.FieldByName(QStringLiteral("UF"))->AsString();
+            const double devolucao = TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "CREDITO"), 2);
+            const double ressarcimento = fRessarcimento ? TFscSPEDCore::ValorImpresso(fRessarcimento->AsFloat(), 2) : 0;
+            const double retencao = TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "DEBITO"), 2);
+            const double saldoST = TFscSPEDCore::ValorImpresso(retencao - (devolucao + ressarcimento), 2);
+            const double devedor = saldoST > 0 ? saldoST : 0;
+            w.Novo("E200").SetTexto("UF", uf).SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
             w.Novo("E210")
                 .SetTexto("IND_MOV_ST", QStringLiteral("1"))
-                .SetValor("VL_OUT_CRED_ST", credito)
-                .SetValor("VL_OUT_DEB_ST", debito)
-                .SetValor("VL_ICMS_RECOL_ST", saldoST < 0 ? -saldoST : 0)
-                .SetValor("VL_SLD_CRED_ST_TRANSPORTAR", saldoST < 0 ? 0 : saldoST);
+                .SetValor("VL_DEVOL_ST", devolucao)
+                .SetValor("VL_RESSARC_ST", ressarcimento)
+                .SetValor("VL_RETENCAO_ST", retencao)
+                .SetValor("VL_SLD_DEV_ANT_ST", devedor)
+                .SetValor("VL_ICMS_RECOL_ST", devedor)
+                .SetValor("VL_SLD_CRED_ST_TRANSPORTAR", saldoST < 0 ? -saldoST : 0);
+            if (devedor > 0) {
+                TRegistroSPED& e250 = w.Novo("E250");
+                e250.SetTexto("COD_OR", QLatin1String(uf == ufPropria ? "002" : "999"))
+                    .SetValor("VL_OR", devedor)
+                    .SetData("DT_VCTO", Dataf)
+                    .SetTexto("COD_REC", CodRec);
+                if (w.COD_VER() >= 2)
+                    e250.SetTexto("MES_REF", mesRef);
+            }
             CdsUFST.Next();
         }
     }
@@ -144,30 +171,40 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
     w.Novo("E500").SetTexto("IND_APUR", QStringLiteral("0")).SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
     double creditosIPI = 0;
     double debitosIPI = 0;
+    // A denied note is no operation, and a note without items has nothing to assess.
+    auto semDenegadas = [](const QString& t) {
+        return QStringLiteral("and coalesce(trim(%1.status_nfe), '') not in ").arg(t)
+            + TFscNFe::ListaSqlCstatDenegada();
+    };
     struct {
         const char* mensagem;
+        const char* documento;
         std::initializer_list<QString> sql;
         double* total;
     } const passos[] = {
-        { "Registros de E500 de apuração do IPI de entrada",
-            { QStringLiteral("select i.cst_ipi,i.cfop,"), QStringLiteral("i.quantidade * i.valor as total_produto,"),
+        { "Registros de E500 de apuração do IPI de entrada", "nota de entrada %1",
+            { QStringLiteral("select i.cst_ipi,i.cfop,c.nota as documento,i.idproduto,"),
+                QStringLiteral("i.quantidade * i.valor as total_produto,"),
                 QStringLiteral("i.base_ipi as val_base_ipi,"), QStringLiteral("i.valor_ipi as val_ipi"),
                 QStringLiteral("from compras c"),
                 QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
-                QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+                QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
                 QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
-                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") },
+                semDenegadas(QStringLiteral("c")), QStringLiteral("and c.idempresa = :pEmpresa"),
+                QStringLiteral("and cf.apropriar_icms_ap = 'N'") },
             &creditosIPI },
-        { "Registros de E500 de apuração do IPI de saida",
-            { QStringLiteral("select i.cst_ipi,i.cfop,"), QStringLiteral("i.quantidade * i.valor as total_produto,"),
+        { "Registros de E500 de apuração do IPI de saida", "nota de saída %1",
+            { QStringLiteral("select i.cst_ipi,i.cfop,p.numero_doc as documento,i.idproduto,"),
+                QStringLiteral("i.quantidade * i.valor as total_produto,"),
                 QStringLiteral("i.base_ipi as val_base_ipi,"), QStringLiteral("i.valor_ipi as val_ipi"),
                 QStringLiteral("from pedido p"),
                 QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-                QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") },
+                semDenegadas(QStringLiteral("p")), QStringLiteral("and p.idempresa = :pEmpresa"),
+                QStringLiteral("and cf.apropriar_icms_ap = 'N'") },
             &debitosIPI },
     };
     for (const auto& passo : passos) {
@@ -183,7 +220,12 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
         TField* const campos[] = { q->FieldByName(QStringLiteral("cst_ipi")), q->FieldByName(QStringLiteral("cfop")),
             q->FieldByName(QStringLiteral("total_produto")), q->FieldByName(QStringLiteral("val_base_ipi")),
             q->FieldByName(QStringLiteral("val_ipi")) };
+        TField* const fDocumento = q->FieldByName(QStringLiteral("documento"));
+        TField* const fProduto = q->FieldByName(QStringLiteral("idproduto"));
         for (; !q->Eof(); q->Next()) {
+            if (campos[1]->AsString().trimmed().isEmpty())
+                RecusaSemCFOP("E510", QString::fromUtf8(passo.documento).arg(fDocumento->AsString().trimmed()),
+                    fProduto->AsString().trimmed());
             const TChaveIPI chave { ChaveGrupo(*campos[0]), ChaveGrupo(*campos[1]) };
             auto it = somas.find(chave);
             if (it == somas.end())
@@ -950,6 +992,63 @@ QString DocumentoAdquirente(const QString& doc)
     return d == QLatin1String("11111111111") ? QString() : d;
 }
 
+// A document's direction by its CFOP: 5, 6 and 7 an exit, 1, 2 and 3 an entry; the table it was
+// read from (saida) when the CFOP says neither.
+bool SaidaPorCFOP(const QString& cfop, bool saida)
+{
+    const QString c = SomenteNumeros(cfop);
+    if (c.size() != 4)
+        return saida;
+    const char16_t d = c.at(0).unicode();
+    return d >= u'5' && d <= u'7' ? true : d >= u'1' && d <= u'3' ? false : saida;
+}
+
+// Where a summary's ST falls in the state's ST assessment: the ST retained on exits (CFOP 5 and 6),
+// the ST of goods returned to the shop, and the ST refunded.
+enum class TLadoST { Nenhum, Retencao, Devolucao, Ressarcimento };
+
+TLadoST LadoST(const QString& cfop)
+{
+    const QString c = SomenteNumeros(cfop);
+    if (c.size() != 4)
+        return TLadoST::Nenhum;
+    if (c.at(0) == QLatin1Char('5') || c.at(0) == QLatin1Char('6'))
+        return TLadoST::Retencao;
+    static const QSet<QString> devolucoes = { QStringLiteral("1410"), QStringLiteral("1411"), QStringLiteral("1414"),
+        QStringLiteral("1415"), QStringLiteral("1660"), QStringLiteral("1661"), QStringLiteral("1662"),
+        QStringLiteral("2410"), QStringLiteral("2411"), QStringLiteral("2414"), QStringLiteral("2415"),
+        QStringLiteral("2660"), QStringLiteral("2661"), QStringLiteral("2662") };
+    if (devolucoes.contains(c))
+        return TLadoST::Devolucao;
+    if (c == QLatin1String("1603") || c == QLatin1String("2603"))
+        return TLadoST::Ressarcimento;
+    return TLadoST::Nenhum;
+}
+
+// COD_SIT of a note read for C100: "02" for the shop's own electronic note the authority
+// cancelled, "04" for one it denied, "00" for a regular one; empty for a note that stays out.
+QString SituacaoNota(bool propria, const QString& modelo, const QString& status, bool cancelado, bool compra)
+{
+    if (propria && (modelo == QLatin1String("55") || modelo == QLatin1String("65"))) {
+        const int cStat = status.toInt();
+        if (TFscNFe::CstatDenegada(cStat))
+            return QStringLiteral("04");
+        if (TFscNFe::CstatCancelada(cStat) || (cancelado && TFscNFe::CstatEventoRegistrado(cStat)))
+            return QStringLiteral("02");
+    }
+    if (cancelado)
+        return QString();
+    const bool aceito = status == QLatin1String("100") || (compra && status.isEmpty());
+    return aceito ? QStringLiteral("00") : QString();
+}
+
+// The series an access key carries (its digits 23 to 25), without leading zeros.
+QString SerieChave(const QString& chave)
+{
+    const QString digitos = SomenteNumeros(chave);
+    return digitos.size() == 44 ? QString::number(digitos.mid(22, 3).toInt()) : QString();
+}
+
 } // namespace
 
 QString TSPED_EFD::CodigoCSTPisCofins(const QString& cst)
@@ -1019,19 +1118,25 @@ TSPED_EFD::TTotalizadorC420 TSPED_EFD::CodigoTotalizadorC420(const QString& aliq
         nr, QStringLiteral("000"), aliquota / 100.0 };
 }
 
-void TSPED_EFD::AcumulaUFST(TClientDataSet& CdsUFST, const QString& uf, double credito, double debito)
+void TSPED_EFD::AcumulaUFST(
+    TClientDataSet& CdsUFST, const QString& uf, double credito, double debito, double ressarcimento)
 {
+    TField* const fRessarcimento = CdsUFST.FindField(QStringLiteral("RESSARCIMENTO"));
     if (!CdsUFST.Locate(QStringLiteral("UF"), uf, {})) {
         CdsUFST.Append();
         CdsUFST.FieldByName(QStringLiteral("UF"))->SetAsString(uf);
         CdsUFST.FieldByName(QStringLiteral("CREDITO"))->SetAsFloat(0);
         CdsUFST.FieldByName(QStringLiteral("DEBITO"))->SetAsFloat(0);
+        if (fRessarcimento)
+            fRessarcimento->SetAsFloat(0);
     } else
         CdsUFST.Edit();
     CdsUFST.FieldByName(QStringLiteral("CREDITO"))
         ->SetAsFloat(CdsUFST.FieldByName(QStringLiteral("CREDITO"))->AsFloat() + credito);
     CdsUFST.FieldByName(QStringLiteral("DEBITO"))
         ->SetAsFloat(CdsUFST.FieldByName(QStringLiteral("DEBITO"))->AsFloat() + debito);
+    if (fRessarcimento)
+        fRessarcimento->SetAsFloat(fRessarcimento->AsFloat() + ressarcimento);
     CdsUFST.Post();
 }
 
@@ -1045,11 +1150,76 @@ void TSPED_EFD::DadosBloco_C(TClientDataSet& CdsUFST, const QString& /*Notas*/, 
     sCreditosST = 0;
     if (!CdsUFST.Active())
         CriaCdsUFST(CdsUFST);
-    Escritor()->Novo("C001");
     const int empresa = CodEmp.toInt();
+    VerificaCFOPs(empresa, Datai, Dataf, pPerfil);
+    Escritor()->Novo("C001");
     NotasCompraVenda(CdsUFST, empresa, Datai, Dataf, VerificaSTIPI, CalcularIndiceDespesasAcessorias);
     NotasManuais(empresa, Datai, Dataf, pPerfil);
     ReducoesECF(empresa, Datai, Dataf, pPerfil);
+}
+
+void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil)
+{
+    const QString semCFOP = QStringLiteral("and coalesce(trim(i.cfop), '') = ''");
+    struct TFonte {
+        bool ativa;
+        const char* reg;
+        std::function<QString(TSQLQuery&)> documento;
+        std::initializer_list<QString> sql;
+    };
+    const TFonte fontes[] = {
+        { sNotasEntrada, "C190",
+            [](TSQLQuery& q) { return QStringLiteral("nota de entrada %1").arg(TextoQry(q, "nota").trimmed()); },
+            { QStringLiteral("select first 1 c.nota,i.idproduto from compras c"),
+                QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
+                QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
+                QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
+                QStringLiteral("and c.cancelado = 'N' and c.nota is not null and c.idempresa = :pEmpresa"),
+                QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                QStringLiteral("and coalesce(trim(c.status_nfe), '') in ('', '100')"), semCFOP,
+                QStringLiteral("order by c.data_compra,c.id,i.id") } },
+        { true, "C190",
+            [](TSQLQuery& q) { return QStringLiteral("nota de saída %1").arg(TextoQry(q, "numero_doc").trimmed()); },
+            { QStringLiteral("select first 1 p.numero_doc,i.idproduto from pedido p"),
+                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
+                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                QStringLiteral("and p.cancelado = 'N' and p.numero_doc is not null and p.idempresa = :pEmpresa"),
+                QStringLiteral("and x.apropriar_icms_ap = 'N' and trim(p.status_nfe) = '100'"),
+                QStringLiteral("and not (coalesce(p.chave_nfe, '') starting with 'CFe'"),
+                QStringLiteral("or coalesce(p.chave_nfe, '') similar to '[^0-9]*[0-9]{20}59%')"), semCFOP,
+                QStringLiteral("order by p.data_entrega,p.id,i.id") } },
+        { pPerfil == 0, "C470",
+            [](TSQLQuery& q) {
+                return QStringLiteral("cupom COO %1 do ECF %2")
+                    .arg(TextoQry(q, "coo").trimmed().rightJustified(6, QLatin1Char('0')),
+                        TextoQry(q, "numserieecf").trimmed());
+            },
+            { QStringLiteral("select first 1 p.coo,p.numserieecf,i.idproduto from pedido p"),
+                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                QStringLiteral("and p.idempresa = :pEmpresa and p.cancelado = 'N' and p.coo > 0 and p.ccf > 0"),
+                QStringLiteral("and i.cancelado = 'N'"), semCFOP,
+                QStringLiteral("order by p.data_entrega,p.id,i.id") } },
+        { pPerfil == 0 || pPerfil == 1, pPerfil == 0 ? "C390" : "C320",
+            [](TSQLQuery& q) {
+                return QStringLiteral("nota manual série %1 número %2")
+                    .arg(TextoQry(q, "serie").trimmed(), TextoQry(q, "num_ordem").trimmed());
+            },
+            { QStringLiteral("select first 1 i.serie,i.num_ordem,i.idproduto from registro61 i"),
+                QStringLiteral("where i.data_emissao >= :pDatai and i.data_emissao < :pDataLimite"),
+                QStringLiteral("and i.idempresa = :pEmpresa"), semCFOP,
+                QStringLiteral("order by i.data_emissao,i.id") } },
+    };
+    for (const TFonte& f : fontes) {
+        if (!f.ativa)
+            continue;
+        auto q = Consulta(f.sql);
+        ParamsPeriodo(*q, Datai, Dataf, empresa);
+        q->Open();
+        if (!q->Eof())
+            RecusaSemCFOP(f.reg, f.documento(*q), TextoQry(*q, "idproduto").trimmed());
+    }
 }
 
 void TSPED_EFD::NotasCompraVenda(
@@ -1079,24 +1249,22 @@ void TSPED_EFD::NotasCompraVenda(
                 QStringLiteral("c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"),
                 QStringLiteral("c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"),
                 QStringLiteral("c.valor_icms_st,c.valor_ipi,c.valor_pis,c.valor_cofins,"),
-                QStringLiteral("c.chave_nfe,c.valor_frete,c.valor_outros,c.valor_seguro from compras c"),
+                QStringLiteral("c.chave_nfe,c.valor_frete,c.valor_outros,c.valor_seguro,c.cancelado from compras c"),
                 QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
                 QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
-                QStringLiteral("and c.cancelado = 'N'"), QStringLiteral("and c.nota is not null"),
-                QStringLiteral("and c.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("order by c.data_compra,c.id") } },
+                QStringLiteral("and c.nota is not null"), QStringLiteral("and c.idempresa = :pEmpresa"),
+                QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("order by c.data_compra,c.id") } },
         { false, "Registros de Saidas",
             { QStringLiteral("select p.id,p.idcliente as idcontato,p.status_nfe,"),
                 QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
                 QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
                 QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
                 QStringLiteral("p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"),
-                QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao from pedido p"),
+                QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao,p.cancelado from pedido p"),
                 QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and x.apropriar_icms_ap = 'N'"),
-                QStringLiteral("order by p.data_entrega,p.id") } },
+                QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa"),
+                QStringLiteral("and x.apropriar_icms_ap = 'N'"), QStringLiteral("order by p.data_entrega,p.id") } },
     };
 
     for (const TTipoNota& tipo : tipos) {
@@ -1132,6 +1300,10 @@ void TSPED_EFD::NotasCompraVenda(
             QStringLiteral("and (i.cst = '010' or i.cst = '060' or i.cst = '070')") });
         auto qIPI = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
             QStringLiteral("and i.valor_ipi > 0") });
+        // A cancelled or denied note's direction: its first item's CFOP.
+        auto qCFOP = Consulta({ QStringLiteral("select first 1 i.cfop"), nota, QStringLiteral("where c.id = :pID"),
+            QStringLiteral("and coalesce(trim(i.cfop), '') <> ''"), QStringLiteral("order by i.id") });
+        const QString ufPropria = w.Abertura().Campo("UF");
         ParamsPeriodo(*qNotas, Datai, Dataf, empresa);
         qNotas->Open();
         ParamsPeriodo(*qResumos, Datai, Dataf, empresa);
@@ -1144,8 +1316,6 @@ void TSPED_EFD::NotasCompraVenda(
         int n = 0;
         for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
             const QString status = cq.Texto("status_nfe").trimmed();
-            if (tipo.compra ? !(status.isEmpty() || status == QLatin1String("100")) : status != QLatin1String("100"))
-                continue;
             const QString chave = cq.Texto("chave_nfe").trimmed();
             const QString modelo = ModeloChave(chave);
             // A CF-e is not reported here, whatever else the order holds.
@@ -1156,6 +1326,28 @@ void TSPED_EFD::NotasCompraVenda(
             const qint64 contato = cq("idcontato")->AsInteger();
             const QString devolucao = cq.Texto("devolucao").trimmed();
             const bool terceiros = tipo.compra && (devolucao.isEmpty() || devolucao == QLatin1String("N"));
+            const QString situacao = SituacaoNota(
+                !terceiros, modelo, status, cq.Texto("cancelado").trimmed() != QLatin1String("N"), tipo.compra);
+            if (situacao.isEmpty())
+                continue;
+            if (situacao != QLatin1String("00")) {
+                // The authority keeps the number of a cancelled or denied note: only its key fields,
+                // no items and no summaries.
+                qCFOP->Close();
+                qCFOP->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+                qCFOP->Open();
+                const bool saida = SaidaPorCFOP(qCFOP->Eof() ? QString() : qCFOP->Fields(0)->AsString(), !tipo.compra);
+                qCFOP->Close();
+                w.Novo("C100")
+                    .SetTexto("IND_OPER", QLatin1String(saida ? "1" : "0"))
+                    .SetTexto("IND_EMIT", QStringLiteral("0"))
+                    .SetTexto("COD_MOD", modelo)
+                    .SetTexto("COD_SIT", situacao)
+                    .SetTexto("SER", SerieChave(chave))
+                    .SetInteiro("NUM_DOC", NumeroDocumento(cq.Texto("numero")))
+                    .SetTexto("CHV_NFE", ChaveArquivo(chave));
+                continue;
+            }
 
             double indice = 1;
             const double totalNota = cq.Valor(tipo.compra ? "valor_total" : "valor");
@@ -1214,8 +1406,15 @@ void TSPED_EFD::NotasCompraVenda(
             const QString codPart = tipo.compra ? CodigoParticipante(QLatin1Char('F'), contato)
                 : (nfce || contato <= 0)        ? QString()
                                                 : CodigoParticipante(QLatin1Char('C'), contato);
+            // The direction is the document's, by its CFOPs: a return to the supplier is an exit.
+            bool saida = !tipo.compra;
+            for (const TResumoNota& l : linhas)
+                if (SomenteNumeros(l.cfop).size() == 4) {
+                    saida = SaidaPorCFOP(l.cfop, saida);
+                    break;
+                }
             w.Novo("C100")
-                .SetTexto("IND_OPER", QLatin1String(tipo.compra ? "0" : "1"))
+                .SetTexto("IND_OPER", QLatin1String(saida ? "1" : "0"))
                 .SetTexto("IND_EMIT", QLatin1String(terceiros ? "1" : "0"))
                 .SetTexto("COD_PART", codPart)
                 .SetTexto("COD_MOD", modelo.isEmpty() ? QStringLiteral("01") : modelo)
@@ -1227,6 +1426,7 @@ void TSPED_EFD::NotasCompraVenda(
                 .SetValor("VL_DOC", vlDoc)
                 .SetTexto("IND_PGTO", QStringLiteral("1"))
                 .SetValor("VL_DESC", cq.Valor("desconto"))
+                .SetValor("VL_ABAT_NT", 0)
                 .SetValor("VL_MERC", cq.Valor("valor"))
                 .SetTexto("IND_FRT", QStringLiteral("9"))
                 .SetValor("VL_FRT", cq.Valor("valor_frete"))
@@ -1238,7 +1438,9 @@ void TSPED_EFD::NotasCompraVenda(
                 .SetValor("VL_ICMS_ST", totais[3])
                 .SetValor("VL_IPI", totais[4])
                 .SetValor("VL_PIS", cq.Valor("valor_pis"))
-                .SetValor("VL_COFINS", cq.Valor("valor_cofins"));
+                .SetValor("VL_COFINS", cq.Valor("valor_cofins"))
+                .SetValor("VL_PIS_ST", 0)
+                .SetValor("VL_COFINS_ST", 0);
 
             if (chave.isEmpty() || terceiros) {
                 qItens->Close();
@@ -1313,7 +1515,7 @@ void TSPED_EFD::NotasCompraVenda(
                     .SetValor("VL_IPI", l.ipi);
                 if (nfce)
                     continue;
-                switch (LadoICMS(l.cfop, !tipo.compra)) {
+                switch (LadoICMS(l.cfop, saida)) {
                 case TLadoICMS::Debito:
                     sDebitos += l.icms;
                     break;
@@ -1323,18 +1525,26 @@ void TSPED_EFD::NotasCompraVenda(
                 case TLadoICMS::Nenhum:
                     break;
                 }
-                if (CSTComST(l.cst)) {
+                if (CSTComST(l.cst))
                     (tipo.compra ? sCreditosST : sDebitosST) += l.icmsST;
-                    if (!ufLida) {
-                        qUF->Close();
-                        qUF->ParamByName(QStringLiteral("pCodigo"))->SetAsLargeInt(contato);
-                        qUF->Open();
-                        uf = qUF->Eof() ? QString() : qUF->Fields(0)->AsString().trimmed();
-                        qUF->Close();
-                        ufLida = true;
-                    }
-                    AcumulaUFST(CdsUFST, uf, tipo.compra ? l.icmsST : 0, tipo.compra ? 0 : l.icmsST);
+                // The state's ST assessment takes the printed ST by the summary's CFOP, whatever its
+                // CST: retained on exits, or given back on returns and refunds; the state is the
+                // participant's (the shop's own without one).
+                const TLadoST ladoST = LadoST(l.cfop);
+                if (l.icmsST == 0 || ladoST == TLadoST::Nenhum)
+                    continue;
+                if (!ufLida) {
+                    qUF->Close();
+                    qUF->ParamByName(QStringLiteral("pCodigo"))->SetAsLargeInt(contato);
+                    qUF->Open();
+                    uf = qUF->Eof() ? QString() : qUF->Fields(0)->AsString().trimmed();
+                    qUF->Close();
+                    if (uf.isEmpty())
+                        uf = ufPropria;
+                    ufLida = true;
                 }
+                AcumulaUFST(CdsUFST, uf, ladoST == TLadoST::Devolucao ? l.icmsST : 0,
+                    ladoST == TLadoST::Retencao ? l.icmsST : 0, ladoST == TLadoST::Ressarcimento ? l.icmsST : 0);
             }
         }
     }

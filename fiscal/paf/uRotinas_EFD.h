@@ -56,10 +56,12 @@ public:
     // A registration as the file takes it: digits only, SP's rural "P" kept.
     static QString IEArquivo(const QString& ie);
 
-    // Purchase and sale notes (C100 with C170, C171, C190), the manual consumer notes (profile A:
+    // Purchase and sale notes (C100 with C170, C171, C190; the shop's own cancelled and denied
+    // electronic notes with their key fields only), the manual consumer notes (profile A:
     // C350, C370, C390; B: C300, C320, C321) and the fiscal-printer reductions (C400, C405, C420;
     // B: C425; A: C460, C470, C490). Sums the ICMS totals and CdsUFST for block E. Notas and
-    // BufNotas are counts as text that change no register.
+    // BufNotas are counts as text that change no register. An item without CFOP where the layout
+    // requires one stops it before any register (VerificaCFOPs).
     void DadosBloco_C(TClientDataSet& CdsUFST, const QString& Notas, const QString& BufNotas, const QString& CodEmp,
         TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI, bool CalcularIndiceDespesasAcessorias, int pPerfil);
 
@@ -85,7 +87,9 @@ public:
     void DadosBloco_D();
     // The ICMS, ICMS-ST and (activity 0) IPI assessments from block C's totals and CdsUFST. The
     // balance is the debits less the credits as E110 prints them, to the cent; pTruncado is kept
-    // for its callers and changes nothing, a total of printed lines having no third decimal.
+    // for its callers and changes nothing, a total of printed lines having no third decimal. Each
+    // state's ST balance that is due gets its obligation (E250). The IPI reads the items of the
+    // notes that were not denied; an item without CFOP stops it, naming its document.
     void DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime Dataf, const QString& CodRec,
         const QString& CodEmp, bool pTruncado, int pINDICADOR);
     // CIAP credit control: without data unless block 0 produced asset registers; then the month's
@@ -101,7 +105,8 @@ public:
     // Block 9, after the caller's SaveFileTXT.
     void DadosBloco_9();
 
-    // The caller's two in-memory datasets with their fields.
+    // The caller's two in-memory datasets with their fields (CdsUFST: UF, CREDITO, DEBITO,
+    // RESSARCIMENTO, as AcumulaUFST fills them).
     static void CriaCdsInventario(TClientDataSet& Cds);
     static void CriaCdsUFST(TClientDataSet& Cds);
 
@@ -116,7 +121,14 @@ private:
         bool CalcularIndice);
     void NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
     void ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
-    static void AcumulaUFST(TClientDataSet& CdsUFST, const QString& uf, double credito, double debito);
+    // Adds to the state's row of CdsUFST (made on first use): CREDITO the ST of goods returned to
+    // the shop, DEBITO the ST retained on exits, RESSARCIMENTO (when the dataset has it) the ST refunded.
+    static void AcumulaUFST(
+        TClientDataSet& CdsUFST, const QString& uf, double credito, double debito, double ressarcimento = 0);
+    // Refuses, naming the document, an item without CFOP that block C would write where the
+    // layout requires one (C170/C190 of the notes, C470/C490 of profile A's coupons, C320/C390 of
+    // the manual notes).
+    void VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
 
     TFscSPEDFiscal* FEscritor = nullptr;
     // What was bought and sold per product after a date, read once per build.

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <tuple>
 
 namespace somas_sped {
@@ -102,6 +104,39 @@ inline bool IESemMascara(const QByteArray& ie)
 {
     static const QRegularExpression digitos(QStringLiteral("^P?[0-9]*$"));
     return digitos.match(QString::fromLatin1(ie)).hasMatch();
+}
+
+// A C100 of a document that carries no values (Guia Prático, C100's exceptions): cancelled (02, 03),
+// denied (04) or a number disused (05).
+inline bool SituacaoSemValores(const QByteArray& codSit)
+{
+    return codSit == "02" || codSit == "03" || codSit == "04" || codSit == "05";
+}
+
+// The state of an IBGE municipality code (its first two digits).
+inline QByteArray UFDoMunicipio(const QByteArray& codMun)
+{
+    static const QMap<QByteArray, QByteArray> ufs = { { "11", "RO" }, { "12", "AC" }, { "13", "AM" }, { "14", "RR" },
+        { "15", "PA" }, { "16", "AP" }, { "17", "TO" }, { "21", "MA" }, { "22", "PI" }, { "23", "CE" }, { "24", "RN" },
+        { "25", "PB" }, { "26", "PE" }, { "27", "AL" }, { "28", "SE" }, { "29", "BA" }, { "31", "MG" }, { "32", "ES" },
+        { "33", "RJ" }, { "35", "SP" }, { "41", "PR" }, { "42", "SC" }, { "43", "RS" }, { "50", "MS" }, { "51", "MT" },
+        { "52", "GO" }, { "53", "DF" } };
+    return ufs.value(codMun.left(2));
+}
+
+// The end of the lines below line i: the registers of its group (C1xx below C100, E2xx below E210)
+// with a greater code, until the next of its level or above.
+inline int FimDosFilhos(const QList<TLinhaSPED>& linhas, int i)
+{
+    const QByteArray& reg = linhas[i].campos.value(0);
+    int j = i + 1;
+    while (j < linhas.size()) {
+        const QByteArray& r = linhas[j].campos.value(0);
+        if (r.left(2) != reg.left(2) || r <= reg)
+            break;
+        ++j;
+    }
+    return j;
 }
 
 } // namespace somas_sped
@@ -250,15 +285,176 @@ inline QString VerificaNotasConsumidorEFD(const QByteArray& arquivo)
     return v.falha;
 }
 
+// EFD ICMS/IPI, the guide's rules for the documents of C100: a cancelled, denied or disused one
+// (COD_SIT 02 to 05) fills only REG, IND_OPER, IND_EMIT, COD_MOD, COD_SIT, SER, NUM_DOC and CHV_NFE
+// (the key required for models 55 and 65) and has no register below it; a regular one's summaries
+// (C190) and items (C170) carry CFOPs of its direction: 1, 2 or 3 on an entry (IND_OPER 0), 5, 6 or
+// 7 on an exit (IND_OPER 1).
+inline QString VerificaDocumentosC100(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    for (int i = 0; i < linhas.size(); ++i) {
+        const TLinhaSPED& l = linhas[i];
+        if (l.campos.value(0) != "C100")
+            continue;
+        const int fim = FimDosFilhos(linhas, i);
+        if (SituacaoSemValores(l.campos.value(5))) {
+            for (int campo = 1; campo < l.campos.size(); ++campo) {
+                const bool mantido = campo == 1 || campo == 2 || (campo >= 4 && campo <= 8);
+                if (!mantido && !l.campos.value(campo).isEmpty())
+                    return QStringLiteral("linha %1: C100 de COD_SIT %2 com o campo %3 preenchido (\"%4\")")
+                        .arg(l.numero)
+                        .arg(QString::fromLatin1(l.campos.value(5)))
+                        .arg(campo)
+                        .arg(QString::fromLatin1(l.campos.value(campo)));
+            }
+            const QByteArray modelo = l.campos.value(4);
+            if ((modelo == "55" || modelo == "65") && l.campos.value(8).size() != 44)
+                return QStringLiteral("linha %1: C100 de COD_SIT %2 sem a chave")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(l.campos.value(5)));
+            if (fim > i + 1)
+                return QStringLiteral("linha %1: C100 de COD_SIT %2 com o registro %3 abaixo dele")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(l.campos.value(5)), QString::fromLatin1(linhas[i + 1].campos.value(0)));
+            continue;
+        }
+        const bool saida = l.campos.value(1) == "1";
+        for (int j = i + 1; j < fim; ++j) {
+            const QByteArray& r = linhas[j].campos.value(0);
+            const QByteArray cfop = r == "C190" ? linhas[j].campos.value(2)
+                : r == "C170"                   ? linhas[j].campos.value(10)
+                                                : QByteArray();
+            if (cfop.isEmpty())
+                continue;
+            const char d = cfop.at(0);
+            if (saida ? !(d >= '5' && d <= '7') : !(d >= '1' && d <= '3'))
+                return QStringLiteral("linha %1: %2 CFOP %3 num documento de IND_OPER %4")
+                    .arg(linhas[j].numero)
+                    .arg(QString::fromLatin1(r), QString::fromLatin1(cfop), QString::fromLatin1(l.campos.value(1)));
+        }
+    }
+    return QString();
+}
+
+// EFD ICMS/IPI, the CFOP the guide makes obligatory: four digits in C170, C190, C320, C390, C470,
+// C490 and E510.
+inline QString VerificaCFOPsEFD(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    static const QRegularExpression quatro(QStringLiteral("^[0-9]{4}$"));
+    static const QMap<QByteArray, int> camposCFOP
+        = { { "C170", 10 }, { "C190", 2 }, { "C320", 2 }, { "C390", 2 }, { "C470", 7 }, { "C490", 2 }, { "E510", 1 } };
+    for (const TLinhaSPED& l : LinhasSPED(arquivo)) {
+        const QByteArray& reg = l.campos.value(0);
+        if (camposCFOP.contains(reg) && !quatro.match(QString::fromLatin1(l.campos.value(camposCFOP[reg]))).hasMatch())
+            return QStringLiteral("linha %1: %2 CFOP \"%3\" não tem 4 dígitos")
+                .arg(l.numero)
+                .arg(QString::fromLatin1(reg), QString::fromLatin1(l.campos.value(camposCFOP[reg])));
+    }
+    return QString();
+}
+
+// EFD ICMS/IPI, the ST assessment per state (E200/E210, Guia Prático): VL_RETENCAO_ST (08) is the ST
+// of the summaries (C190) of CFOP 5 and 6, VL_DEVOL_ST (04) that of the returns (1410, 1411, 1414,
+// 1415, 1660 to 1662 and their 2xxx), VL_RESSARC_ST (05) that of 1603 and 2603, each for the state
+// of the document's participant (the file's own without one); a state with any of them has its
+// E200. VL_SLD_DEV_ANT_ST (11) = (08 + 09 + 10) - (03 + 04 + 05 + 06 + 07) when positive, else
+// VL_SLD_CRED_ST_TRANSPORTAR (14) that difference reversed; VL_ICMS_RECOL_ST (13) = 11 - 12; the
+// obligations (E250) add up to 13 + DEB_ESP_ST (15).
+inline QString VerificaApuracaoST(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    TLeitor v;
+    QByteArray ufPropria;
+    QMap<QByteArray, QByteArray> ufParticipante;
+    // Per state: retained, returned, refunded.
+    QMap<QByteArray, std::array<qint64, 3>> somas;
+    static const QSet<QByteArray> devolucoes = { "1410", "1411", "1414", "1415", "1660", "1661", "1662", "2410", "2411",
+        "2414", "2415", "2660", "2661", "2662" };
+    QByteArray ufDocumento;
+    for (const TLinhaSPED& l : linhas) {
+        const QByteArray& reg = l.campos.value(0);
+        if (reg == "0000")
+            ufPropria = l.campos.value(8);
+        else if (reg == "0150")
+            ufParticipante[l.campos.value(1)] = UFDoMunicipio(l.campos.value(7));
+        else if (reg == "C100")
+            ufDocumento = l.campos.value(3).isEmpty() ? ufPropria : ufParticipante.value(l.campos.value(3));
+        else if (reg == "C190") {
+            const QByteArray cfop = l.campos.value(2);
+            const int lado = cfop.startsWith('5') || cfop.startsWith('6') ? 0
+                : devolucoes.contains(cfop)                               ? 1
+                : cfop == "1603" || cfop == "2603"                        ? 2
+                                                                          : -1;
+            const qint64 st = v(l, 8);
+            if (lado >= 0 && st != 0)
+                somas[ufDocumento][size_t(lado)] += st;
+        }
+    }
+    if (!v.falha.isEmpty())
+        return v.falha;
+    QSet<QByteArray> apurados;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const TLinhaSPED& l = linhas[i];
+        if (l.campos.value(0) != "E210")
+            continue;
+        QByteArray uf;
+        for (int j = i - 1; j >= 0 && uf.isEmpty(); --j)
+            if (linhas[j].campos.value(0) == "E200")
+                uf = linhas[j].campos.value(1);
+        apurados.insert(uf);
+        const std::array<qint64, 3> s = somas.value(uf, std::array<qint64, 3> {});
+        // l.campos[n] is the guide's field n + 1.
+        const std::pair<int, const char*> campos[]
+            = { { 7, "VL_RETENCAO_ST" }, { 3, "VL_DEVOL_ST" }, { 4, "VL_RESSARC_ST" } };
+        for (size_t k = 0; k < 3; ++k)
+            if (v(l, campos[k].first) != s[k] && v.falha.isEmpty())
+                return Difere(l, campos[k].second, v(l, campos[k].first), s[k], "VL_ICMS_ST dos C190 do estado");
+        const qint64 saldo = v(l, 7) + v(l, 8) + v(l, 9) - v(l, 2) - v(l, 3) - v(l, 4) - v(l, 5) - v(l, 6);
+        if (v(l, 10) != (saldo > 0 ? saldo : 0) || v(l, 13) != (saldo < 0 ? -saldo : 0))
+            return QStringLiteral("linha %1: E210 saldo devedor %2 e credor %3, a expressão do guia dá %4")
+                .arg(l.numero)
+                .arg(v(l, 10))
+                .arg(v(l, 13))
+                .arg(saldo);
+        if (v(l, 12) != v(l, 10) - v(l, 11))
+            return QStringLiteral("linha %1: E210 VL_ICMS_RECOL_ST não é o saldo devedor menos as deduções")
+                .arg(l.numero);
+        qint64 obrigacoes = 0;
+        for (int j = i + 1; j < FimDosFilhos(linhas, i); ++j)
+            if (linhas[j].campos.value(0) == "E250")
+                obrigacoes += v(linhas[j], 2);
+        if (obrigacoes != v(l, 12) + v(l, 14) && v.falha.isEmpty())
+            return Difere(l, "VL_ICMS_RECOL_ST + DEB_ESP_ST", v(l, 12) + v(l, 14), obrigacoes, "E250");
+        if (!v.falha.isEmpty())
+            return v.falha;
+    }
+    // A file with its assessment (E100) has a state's E200 for every state with ST.
+    const bool apuracao
+        = std::any_of(linhas.cbegin(), linhas.cend(), [](const TLinhaSPED& l) { return l.campos.value(0) == "E100"; });
+    for (auto it = somas.cbegin(); it != somas.cend() && apuracao; ++it)
+        if (!apurados.contains(it.key()) && it.value() != std::array<qint64, 3> {})
+            return QStringLiteral("o estado \"%1\" tem ST nos C190 e nenhum E200/E210")
+                .arg(QString::fromLatin1(it.key()));
+    return v.falha;
+}
+
 // EFD ICMS/IPI: C100 = its C190s (base, ICMS, ST base, ST, IPI); C300 = its C320s and C350 = its
 // C390s (operation value); each C490 = its reduction's C470s of the same CST, CFOP and rate;
 // E110's debits and credits = the summaries' ICMS by side (C190 by CFOP, C320, C390 and C490
 // debits), its balance = debits - credits (what is due, or the credit carried), E116 = what is
 // due; E520 = the E510s by CFOP side; H005 = its H010s; every C170/C190 CST_ICMS in the table and
-// every 0150 IE without mask.
+// every 0150 IE without mask. The documents' rules (VerificaDocumentosC100), the required CFOPs
+// (VerificaCFOPsEFD) and the ST assessment (VerificaApuracaoST) come first.
 inline QString VerificaSomasEFD(const QByteArray& arquivo)
 {
     using namespace somas_sped;
+    for (auto regras : { VerificaDocumentosC100, VerificaCFOPsEFD, VerificaApuracaoST })
+        if (const QString falha = regras(arquivo); !falha.isEmpty())
+            return falha;
     const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
     TLeitor v;
     qint64 debitos = 0, creditos = 0, debitosIPI = 0, creditosIPI = 0;
@@ -281,7 +477,7 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
         if ((reg == "C170" && !l.campos.value(9).isEmpty() && !CSTICMSPublicado(l.campos.value(9)))
             || (reg == "C190" && !CSTICMSPublicado(l.campos.value(1))))
             return QStringLiteral("linha %1: %2 CST_ICMS fora da tabela").arg(l.numero).arg(QString::fromLatin1(reg));
-        if (reg == "C100") {
+        if (reg == "C100" && !SituacaoSemValores(l.campos.value(5))) {
             const bool saida = l.campos.value(1) == "1";
             qint64 soma[5] = {};
             filhos("C190", [&](const TLinhaSPED& c) {

@@ -4,6 +4,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPED.h"
+#include "tests/support/SomasSPED.h"
 
 namespace {
 
@@ -102,7 +103,9 @@ protected:
         FSped.SaveFileTXT();
         FEfd.DadosBloco_9();
         QFile f(FSped.NomeArquivo());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
+        return arquivo;
     }
     double QuantidadeInventario(int produto)
     {
@@ -242,6 +245,7 @@ TEST_F(SpedBloco0, IndustrialActivityAssessesTheIPIOfEntriesAndExits)
 TEST_F(SpedBloco0, TheIPIOfExitsIsSummedByCstAndCfopTheEmptyCstFirst)
 {
     Executa("update PEDIDO set ID_CLASSIFICACAO = 1 where ID = 1");
+    Executa("update COMPRAS_ITENS set CFOP = '1102'"); // an item without CFOP stops the file
     struct {
         int id;
         const char* cst;

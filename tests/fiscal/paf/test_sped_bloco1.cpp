@@ -4,6 +4,7 @@
 #include "platform/comp/FscSPEDFiscal.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPED.h"
+#include "tests/support/SomasSPED.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ protected:
         QFile f(FSped.NomeArquivo());
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
         const qsizetype i = arquivo.indexOf("|1001|");
         const qsizetype fim = arquivo.indexOf("|1990|");
         return i < 0 || fim < i ? QByteArray() : arquivo.mid(i, fim - i);

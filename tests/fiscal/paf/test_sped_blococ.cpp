@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QProgressBar>
+#include <functional>
 
 namespace {
 
@@ -171,7 +172,23 @@ protected:
         QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
         return arquivo;
+    }
+    // Each fault typed into a sound file is one the sum checker names.
+    struct TFalha {
+        QByteArray de, para;
+        const char* falha;
+    };
+    static void VerificaFalhas(const QByteArray& arquivo, std::initializer_list<TFalha> falhas)
+    {
+        for (const TFalha& f : falhas) {
+            ASSERT_TRUE(arquivo.contains(f.de)) << f.de.constData();
+            QByteArray ruim = arquivo;
+            ruim.replace(f.de, f.para);
+            EXPECT_TRUE(VerificaSomasEFD(ruim).contains(QString::fromUtf8(f.falha)))
+                << f.falha << ": " << VerificaSomasEFD(ruim).toStdString();
+        }
     }
     double UFST(const char* uf, const char* campo)
     {
@@ -408,7 +425,8 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
           "|C190|000|1102|18,00|32,50|30,00|5,40|0,00|0,00|0,00|0,00||\r\n"
           "|C190|060|1652|0,00|27,50|0,00|0,00|50,00|5,00|0,00|0,00||\r\n";
     EXPECT_TRUE(arquivo.contains(compra)) << arquivo.constData();
-    const QByteArray devolucao = "|C100|0|0|F00037|55|00||124|35160311222333000181550010000001241000001240|21032016|"
+    // The return to the supplier is the shop's own exit (CFOP 5202), however it was stored.
+    const QByteArray devolucao = "|C100|1|0|F00037|55|00||124|35160311222333000181550010000001241000001240|21032016|"
                                  "21032016|50,00|1|0,00|0,00|50,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
                                  "0,00|0,00|\r\n|C190|000|5202|0,00|50,00|";
     EXPECT_TRUE(arquivo.contains(devolucao)) << arquivo.constData();
@@ -445,8 +463,11 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
     EXPECT_NEAR(FEfd.sDebitos, 3.60, 1e-9);
     EXPECT_NEAR(FEfd.sCreditosST, 5.00, 1e-9);
     EXPECT_NEAR(FEfd.sDebitosST, 4.00, 1e-9);
-    EXPECT_DOUBLE_EQ(UFST("SP", "CREDITO"), 5.00);
+    // The state's ST assessment: the sale's ST retained for RJ; the purchase's ST (1652) is no
+    // return, so SP has nothing to assess.
     EXPECT_DOUBLE_EQ(UFST("RJ", "DEBITO"), 4.00);
+    EXPECT_DOUBLE_EQ(UFST("RJ", "CREDITO"), 0.00);
+    EXPECT_DOUBLE_EQ(UFST("SP", "CREDITO"), -1);
 }
 
 TEST_F(SpedBlocoC, WithoutPurchasesOrIndexAndOverAZeroTotal)
@@ -842,6 +863,28 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     EXPECT_TRUE(arquivo.contains("|E110|21,59|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|10,79|0,00|10,79|0,00|0,00|\r\n"
                                  "|E116|000|10,79|31032016|046-2|||||032016|\r\n"))
         << arquivo.constData();
+    // The sale of 40.00 with 4.00 of ST to the customer in RJ: retained ST (08), the balance due (11
+    // and 13) and its obligation to another state (999); the purchase's ST makes no assessment.
+    EXPECT_TRUE(arquivo.contains("|E200|RJ|01032016|31032016|\r\n"
+                                 "|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|0,00|4,00|0,00|4,00|0,00|0,00|\r\n"
+                                 "|E250|999|4,00|31032016|046-2|||||032016|\r\n|E500|"))
+        << arquivo.constData();
+    EXPECT_EQ(arquivo.count("\r\n|E200|"), 1);
+    // The denied purchase without items is no IPI line.
+    EXPECT_FALSE(arquivo.contains("|E510|||")) << arquivo.constData();
+    VerificaFalhas(arquivo,
+        { // The ST of the sale among the other debits, as the assessment once wrote it.
+            { "|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|", "|E210|1|0,00|0,00|0,00|0,00|0,00|0,00|4,00|",
+                "VL_RETENCAO_ST" },
+            { "|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|0,00|4,00|",
+                "|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|0,00|0,00|", "E210 saldo devedor 0" },
+            { "|E250|999|4,00|", "|E250|999|3,00|", "E250" },
+            { "|E200|RJ|01032016|31032016|\r\n|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|0,00|4,00|0,00|4,00|0,00|0,00|"
+              "\r\n"
+              "|E250|999|4,00|31032016|046-2|||||032016|\r\n",
+                "", "nenhum E200" },
+            // The return to the supplier as an entry.
+            { "|C100|1|0|F00037|55|00||124|", "|C100|0|0|F00037|55|00||124|", "C190 CFOP 5202" } });
     // The purchase's 50 L of fuel into tank 3, which had no measurement.
     EXPECT_TRUE(arquivo.contains("|1010|N|N|S|N|N|N|N|N|N|\r\n"
                                  "|1300|20|20032016|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n"
@@ -854,7 +897,7 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
 
 // A month whose items' ICMS has a third decimal, through the Menu Fiscal's function: a customer
 // with a masked IE, a sale of situations 00, 30, 50, 51 and 90, a purchase of three items at 12%
-// and three days of coupons, one item without CFOP. Every summary prints its own rounded ICMS and
+// and three days of coupons, two of them on the 11th. Every summary prints its own rounded ICMS and
 // every total is the sum of those lines: the assessment's debits, credits and balance, typed here
 // from the lines, agree with a validator's sums to the cent.
 TEST_F(SpedBlocoC, AMonthOfThirdDecimalsAddsUpLineByLine)
@@ -881,7 +924,7 @@ TEST_F(SpedBlocoC, AMonthOfThirdDecimalsAddsUpLineByLine)
                                "BASE_ICMS, VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CANCELADO) values (%1, 500, 10, 1, 3.33, "
                                "3.33, 3.33, 0.3996, 12, '000', '1102', 'N')")
                     .arg(500 + i));
-    // A coupon of 10.25 at 18% a day (1.845); on the 11th also one of 0.35 without CFOP (0.063).
+    // A coupon of 10.25 at 18% a day (1.845); on the 11th also one of 0.35.
     const struct {
         const char* dia;
         int coo, cooFinal;
@@ -901,7 +944,7 @@ TEST_F(SpedBlocoC, AMonthOfThirdDecimalsAddsUpLineByLine)
         ++id;
     }
     Cupom(403, "ECF1", 3, "2016-03-11 11:00", 0.35, 0, "", "");
-    ItemCupom(410, 403, 10, 0.35, 18, "000", "", "UN");
+    ItemCupom(410, 403, 10, 0.35, 18, "000", "5102", "UN");
 
     const QByteArray arquivo = MesDoChamador();
     EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
@@ -918,13 +961,105 @@ TEST_F(SpedBlocoC, AMonthOfThirdDecimalsAddsUpLineByLine)
                                  "|C190|090|5101|18,00|6,95|6,95|1,25|0,00|0,00|0,00|0,00||\r\n"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("|C190|000|1102|12,00|9,99|9,99|1,20|0,00|0,00|0,00|0,00||\r\n"));
-    // Each day's summary at its rate: 10.25 x 18% = 1.845 prints 1,85; 0.35 x 18% = 0.063 prints 0,06.
-    EXPECT_EQ(arquivo.count("|C490|000|5102|18,00|10,25|10,25|1,85||\r\n"), 3) << arquivo.constData();
-    EXPECT_TRUE(arquivo.contains("|C490|000||18,00|0,35|0,35|0,06||\r\n"));
-    // Debits 5,00 + 1,25 + 0,62 + 3 x 1,85 + 0,06 = 12,48; credits 1,20; 11,28 to pay, to the cent.
+    // Each day's summary at its rate: 10.25 x 18% = 1.845 prints 1,85; 10.60 x 18% = 1.908 prints 1,91.
+    EXPECT_EQ(arquivo.count("|C490|000|5102|18,00|10,25|10,25|1,85||\r\n"), 2) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C490|000|5102|18,00|10,60|10,60|1,91||\r\n"));
+    // Debits 5,00 + 1,25 + 0,62 + 2 x 1,85 + 1,91 = 12,48; credits 1,20; 11,28 to pay, to the cent.
     EXPECT_TRUE(arquivo.contains("|E110|12,48|0,00|0,00|0,00|1,20|0,00|0,00|0,00|0,00|11,28|0,00|11,28|0,00|0,00|\r\n"
                                  "|E116|000|11,28|31032016|046-2|||||032016|\r\n"))
         << arquivo.constData();
+}
+
+// The shop's own NFC-e of the month that the authority cancelled (135, the order cancelled) and
+// denied (301): each a C100 with COD_SIT 02 and 04 holding only its direction, issuer, model,
+// situation, series, number and key, without items or summaries; neither adds to the ICMS nor to
+// the IPI lines of the month.
+TEST_F(SpedBlocoC, TheCancelledAndTheDeniedNfceOfTheMonth)
+{
+    MesDeMarco("ECF1");
+    Pedido(110, 38, "57", "135", "35160311222333000181650010000000571000000570", "2016-03-11 10:00", 15);
+    Executa("update PEDIDO set CANCELADO = 'S' where ID = 110");
+    Item(110, 110, 10, "000", "5102", 15, 18, 2.7, 0, 0);
+    Pedido(111, 38, "58", "301", "35160311222333000181650010000000581000000580", "2016-03-12 10:00", 25);
+    Item(111, 111, 10, "000", "5102", 25, 18, 4.5, 0, 0);
+
+    const QByteArray arquivo = MesDoChamador();
+    EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
+    // Twenty empty fields after the key.
+    EXPECT_TRUE(
+        arquivo.contains("|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n"
+                         "|C100|1|0||65|02|1|57|35160311222333000181650010000000571000000570|||||||||||||||||||||\r\n"
+                         "|C100|1|0||65|04|1|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n"
+                         "|C400|"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|E110|5,40|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|5,40|0,00|5,40|0,00|0,00|\r\n"
+                                 "|E116|000|5,40|31032016|046-2|||||032016|\r\n|E500|0|01032016|31032016|\r\n"
+                                 "|E510|5102||20,00|0,00|0,00|\r\n|E520|"))
+        << arquivo.constData();
+    VerificaFalhas(arquivo,
+        { { "|02|1|57|35160311222333000181650010000000571000000570||",
+              "|02|1|57|35160311222333000181650010000000571000000570|11032016|", "COD_SIT 02 com o campo 9" },
+            { "|C100|1|0||65|04|1|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n",
+                "|C100|1|0||65|04|1|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n"
+                "|C190|000|5102|18,00|25,00|25,00|4,50|0,00|0,00|0,00|0,00||\r\n",
+                "COD_SIT 04 com o registro C190" },
+            { "|C470|10|1,000|0,000|UN|10,00|000|5102|", "|C470|10|1,000|0,000|UN|10,00|000||", "C470 CFOP" } });
+}
+
+// An item without CFOP where the layout requires one (a coupon's C470, a note's C190, a manual
+// note's C390, an IPI line's E510) stops the file with a message naming its document, and no file
+// is left; mended, the month is written.
+TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
+{
+    MesDeMarco("ECF1");
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&FSped);
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    struct {
+        std::function<void()> prepara, desfaz;
+        const char* mensagem;
+    } const casos[] = {
+        { [&] { Executa("update PEDIDO_ITENS set CFOP = null where ID = 2"); },
+            [&] { Executa("update PEDIDO_ITENS set CFOP = '5102' where ID = 2"); },
+            "Registro C470, campo CFOP (cupom COO 000005 do ECF ECF1, produto 10): falta o CFOP do item." },
+        { [&] { Executa("update PEDIDO_ITENS set CFOP = ' ' where ID = 1"); },
+            [&] { Executa("update PEDIDO_ITENS set CFOP = '5102' where ID = 1"); },
+            "Registro C190, campo CFOP (nota de saída 1, produto 10): falta o CFOP do item." },
+        { [&] {
+             Nota61(1, "1", "000101", "2016-03-10", 0, 1, 10, "000", 18, 1.8);
+             Executa("update REGISTRO61 set CFOP = null");
+         },
+            [&] { Executa("delete from REGISTRO61"); },
+            "Registro C390, campo CFOP (nota manual série 1 número 000101, produto 10): falta o CFOP do item." },
+        // A CF-e with a number has no C100 but its items are IPI lines.
+        { [&] {
+             Pedido(120, 38, "88", "100", "CFe35160311222333000181590000000000001234567891", "2016-03-15 10:00", 9);
+             Item(120, 120, 10, "000", "", 9, 18, 1.62, 0, 0);
+         },
+            [&] {
+                Executa("delete from PEDIDO_ITENS where IDPEDIDO = 120");
+                Executa("delete from PEDIDO where ID = 120");
+            },
+            "Registro E510, campo CFOP (nota de saída 88, produto 10): falta o CFOP do item." },
+    };
+    for (const auto& c : casos) {
+        c.prepara();
+        try {
+            GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+                FPasta.path(), QStringLiteral("mes.txt"));
+            ADD_FAILURE() << "written without the CFOP: " << c.mensagem;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensagem));
+        }
+        EXPECT_FALSE(QFile::exists(nome)) << c.mensagem;
+        c.desfaz();
+    }
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("mes.txt"));
+    EXPECT_TRUE(QFile::exists(nome));
 }
 
 // The CIAP assets: block 0's 0300/0305 (one per asset, however often it was bought), the chart of
@@ -994,6 +1129,7 @@ TEST_F(SpedBlocoC, CiapAssetsWithTheirDocuments)
         QFile f(FSped.NomeArquivo());
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << versao;
+        EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << versao;
         return arquivo;
     };
     for (const auto& c : casos) {
@@ -1050,6 +1186,7 @@ TEST_F(SpedBlocoC, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    EXPECT_EQ(VerificaSomasEFD(arquivo), QString());
     EXPECT_FALSE(arquivo.contains("C00555")) << arquivo.constData();
     EXPECT_FALSE(arquivo.contains("|4321|")) << arquivo.constData();
     // The next file sees it.
@@ -1101,6 +1238,7 @@ TEST_F(SpedBlocoC, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+    EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
     EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|3550308|"))
         << arquivo.left(200).constData();
     EXPECT_TRUE(arquivo.contains("|0150|C123456|Cliente|01058||12345678909||3304557||||||\r\n")) << arquivo.constData();
@@ -1169,6 +1307,7 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
+    EXPECT_EQ(VerificaSomasEFD(arquivo), QString());
     EXPECT_EQ(arquivo, esperado) << arquivo.constData();
 
     const std::pair<int, QByteArray> perfis[] = {
@@ -1183,6 +1322,7 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
         ASSERT_TRUE(p.open(QIODevice::ReadOnly));
         const QByteArray outro = p.readAll();
         EXPECT_EQ(VerificaEstruturaEFD(outro), QString()) << perfil;
+        EXPECT_EQ(VerificaSomasEFD(outro), QString()) << perfil;
         const qsizetype i = outro.indexOf("|C001|");
         const qsizetype fim = outro.indexOf("|D001|");
         EXPECT_EQ(outro.mid(i, fim - i), blocoC) << perfil;

@@ -254,12 +254,13 @@ struct TBlocosTeste {
         TSPED_EFD::CriaCdsUFST(ufst);
         TSPED_EFD::CriaCdsInventario(inventario);
     }
-    void UF(const char* uf, double credito, double debito)
+    void UF(const char* uf, double credito, double debito, double ressarcimento = 0)
     {
         ufst.Append();
         ufst.FieldByName(QStringLiteral("UF"))->SetAsString(QString::fromLatin1(uf));
         ufst.FieldByName(QStringLiteral("CREDITO"))->SetAsFloat(credito);
         ufst.FieldByName(QStringLiteral("DEBITO"))->SetAsFloat(debito);
+        ufst.FieldByName(QStringLiteral("RESSARCIMENTO"))->SetAsFloat(ressarcimento);
         ufst.Post();
     }
     QByteArray Arquivo()
@@ -310,19 +311,41 @@ TEST(SpedBlocosDEH, TheAssessmentOfTheMonth)
     }
 }
 
+// Each state's ST assessment: the ST retained on exits in VL_RETENCAO_ST (08), the ST of returns in
+// VL_DEVOL_ST (04) and of refunds in VL_RESSARC_ST (05); no adjustment (06, 07, 09, 10); the balance
+// (08 + 09 + 10) - (03 + 04 + 05 + 06 + 07) due in 11 and 13, or carried in 14; what is due is one
+// obligation (E250) to the shop's own state (002) or to another (999), with its month.
 TEST(SpedBlocosDEH, SubstitutionPerStateAndNoneWithoutRows)
 {
     TBlocosTeste t;
+    t.sped.Abertura().SetTexto("UF", QStringLiteral("SP"));
     t.UF("SP", 50, 80);
     t.UF("RJ", 80, 50);
+    t.UF("MG", 0, 20, 5);
     t.BlocoE();
     const QByteArray arquivo = t.Arquivo();
     EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
     EXPECT_TRUE(arquivo.contains("|E200|SP|01032016|31032016|\r\n"
-                                 "|E210|1|0,00|0,00|0,00|50,00|0,00|0,00|80,00|0,00|0,00|0,00|30,00|0,00|0,00|\r\n"
+                                 "|E210|1|0,00|50,00|0,00|0,00|0,00|80,00|0,00|0,00|30,00|0,00|30,00|0,00|0,00|\r\n"
+                                 "|E250|002|30,00|31032016|046-2|||||032016|\r\n"
                                  "|E200|RJ|01032016|31032016|\r\n"
-                                 "|E210|1|0,00|0,00|0,00|80,00|0,00|0,00|50,00|0,00|0,00|0,00|0,00|30,00|0,00|\r\n"))
+                                 "|E210|1|0,00|80,00|0,00|0,00|0,00|50,00|0,00|0,00|0,00|0,00|0,00|30,00|0,00|\r\n"
+                                 "|E200|MG|01032016|31032016|\r\n"
+                                 "|E210|1|0,00|0,00|5,00|0,00|0,00|20,00|0,00|0,00|15,00|0,00|15,00|0,00|0,00|\r\n"
+                                 "|E250|999|15,00|31032016|046-2|||||032016|\r\n|E990|"))
         << arquivo.constData();
+
+    // Layout codes 001 and 002 have no reference month.
+    TBlocosTeste antigo;
+    antigo.sped.SetCOD_VER(1);
+    antigo.sped.Abertura().SetTexto("UF", QStringLiteral("SP"));
+    antigo.UF("SP", 0, 12.5);
+    antigo.BlocoE();
+    const QByteArray arquivoAntigo = antigo.Arquivo();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivoAntigo), QString());
+    EXPECT_TRUE(arquivoAntigo.contains("|E210|1|0,00|0,00|0,00|0,00|0,00|12,50|0,00|0,00|12,50|0,00|12,50|0,00|0,00|"
+                                       "\r\n|E250|002|12,50|31032016|046-2|||||\r\n"))
+        << arquivoAntigo.constData();
 
     TBlocosTeste sem;
     sem.BlocoE();
