@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QList>
+#include <QScopeGuard>
 
 namespace {
 
@@ -114,8 +115,10 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
         }
         return TDesfecho::Gravada;
     }
-    // The session unknown to the device, or a refusal recorded under it: nothing was cancelled.
-    if (codigo == 11003 || (codigo / 1000 == 7 && codigo != 7000)) {
+    // The session unknown to the device, a refusal recorded under it, or a sale's CF-e: the last
+    // document under it is no cancellation, and the device was never asked to cancel under it
+    // (a cancellation's session is drawn only where the device holds nothing).
+    if (codigo == 11003 || codigo == 6000 || (codigo / 1000 == 7 && codigo != 7000)) {
         LimpaSolicitacaoCancelamento(s.ID);
         return TDesfecho::Limpa;
     }
@@ -225,6 +228,16 @@ void GravaCancelamentoPedido(const TCancelamentoPedido& c)
 {
     TDmPelgrum* dm = DmPelgrum;
     TScopedTransaction acao(*gConexao);
+    // The order is loaded only to be written: the datasets end empty whatever happens, so that a
+    // cancelled order is never left for the sale screen to take as its open sale.
+    const auto esvazia = qScopeGuard([dm] {
+        try {
+            dm->Dados_Pedido(0, 0);
+            dm->Dados_PedidoItens(0);
+            dm->Dados_PedidoFP(0, false);
+        } catch (const std::exception&) {
+        }
+    });
     AtualizaSolicitacao(c.IDPedido, { "update pedido p set p.canc_pendente = null where p.id = :pID" });
     if (!dm->Dados_Pedido(c.IDPedido, 0) || dm->CdsPedidos->IsEmpty())
         throw Exception(QStringLiteral("Pedido %1 não encontrado.").arg(c.IDPedido));

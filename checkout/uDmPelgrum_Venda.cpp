@@ -91,8 +91,40 @@ QString SemEspacoParaVenda()
             FormatFloat(QStringLiteral("0.0"), double(livre) / (1024 * 1024)));
 }
 
+QString TDmPelgrum::MotivoPedidoEncerrado(int pIDPedido)
+{
+    // The stored row, not the datasets: another road may have settled the order meanwhile. A
+    // pre-sale is confirmed before its document and still takes the sale screen's items.
+    auto qry = Consulta({ "select p.cancelado, p.confirmada, p.chave_nfe from pedido p", "where p.id = :pID" });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    qry->Open();
+    if (qry->Eof())
+        return QString();
+    if (qry->Fields(0)->AsString() == QLatin1String("S"))
+        return QStringLiteral("O pedido %1 está cancelado").arg(pIDPedido);
+    if (qry->Fields(1)->AsString() == QLatin1String("S") && !qry->Fields(2)->AsString().trimmed().isEmpty())
+        return QStringLiteral("O pedido %1 já foi finalizado com o seu documento fiscal").arg(pIDPedido);
+    return QString();
+}
+
 bool TDmPelgrum::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
 {
+    if (CdsPedidos->Active() && !CdsPedidos->IsEmpty()) {
+        // A settled order left in the datasets (a cancellation recorded on it) is no open sale:
+        // items rung up now would go out with no document and no money in the till.
+        const bool cancelado = CdsPedidosCANCELADO->AsString() == QLatin1String("S");
+        const bool confirmado = CdsPedidosCONFIRMADA->AsString() == QLatin1String("S");
+        if (cancelado && (pDAV || pPV)) {
+            Mensagem = QStringLiteral("O pedido %1 está cancelado e não pode ser aberto como venda.")
+                           .arg(CdsPedidosID->AsInteger());
+            return false;
+        }
+        if (cancelado || (confirmado && !pDAV && !pPV)) {
+            Dados_Pedido(0, 0);
+            Dados_PedidoItens(0);
+            Dados_PedidoFP(0, false);
+        }
+    }
     if (!pDAV && !pPV && CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID_MESA->AsInteger() < 1
         && CdsPedidosABASTECIMENTO->AsString() != QStringLiteral("S")) {
         if (gTipoDocFiscal != cDocECF)
@@ -276,6 +308,10 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         return false;
     }
     const int idPedido = CdsPedidosID->AsInteger();
+    if (const QString encerrado = MotivoPedidoEncerrado(idPedido); !encerrado.isEmpty()) {
+        AvisoVenda(encerrado + QStringLiteral(": nenhum item pode ser incluído nele.\r\nAbra uma nova venda (F2)."));
+        return false;
+    }
     const bool abastecimento = gAbastecimento.ID > 0;
     try {
         // The item, its dispensing sold and the order's fuel mark stand or fall together.

@@ -459,6 +459,10 @@ void TFrmEmiCupom::FormShow()
         // A cancellation the last run asked for and never recorded: the document's keeper says
         // what came of it before anything else is sold or recovered.
         RunGuarded([] { ResolveCancelamentosPendentes(gTipoDocFiscal, false); });
+        // Whatever was settled, the screen starts with no order: a cancelled one is no open sale.
+        dm->Dados_Pedido(0, 0);
+        dm->Dados_PedidoItens(0);
+        dm->Dados_PedidoFP(0, false);
         sDAV = false;
         sMesa = false;
         xFechamento = false;
@@ -819,6 +823,9 @@ void TFrmEmiCupom::ActIncluirItemExecute()
     }
     if (dm->CdsPedidos->State() == TDataSetState::dsEdit || dm->CdsPedidos->State() == TDataSetState::dsInsert)
         GravaAlteracoes(dm->CdsPedidos);
+    // A settled order left on the screen is no open sale: the item opens a new one.
+    if (!dm->CdsPedidos->IsEmpty() && !dm->MotivoPedidoEncerrado(dm->CdsPedidosID->AsInteger()).isEmpty())
+        LimpaTelaVenda();
     if (dm->CdsPedidos->IsEmpty()) {
         if (!ActIncluirCupom->isEnabled()) {
             MessageDlg(QStringLiteral("Erro ao abrir o cupom fiscal. Verifique!"), mtWarning, { mbOK });

@@ -15,6 +15,7 @@
 #include "core/uMensagem.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fiscal/sat/dfeCFe.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <utility>
 
 namespace {
 
@@ -76,19 +78,109 @@ bool RecusaPedidoEmitido(TFrmEmiCupom& tela)
 const QString kSATPodeTerCancelado
     = QStringLiteral("\r\nO SAT pode ter cancelado a venda: ele será consultado no próximo F5.");
 
+// The CF-e of that key as the device gave it, from its answer stored with the sale; False when
+// the books do not hold it.
+bool CFeGuardado(const QString& pChave, dfeCFe::TCFe& pCFe)
+{
+    const QString digitos = SomenteNumeros(pChave);
+    if (digitos.size() != 44)
+        return false;
+    auto qry = Consulta({ "select x.arquivo_xml from nfe_xml x", "where x.chave_nfe = :pChave" });
+    qry->ParamByName(QStringLiteral("pChave"))->SetAsString(digitos);
+    qry->Open();
+    if (qry->Eof())
+        return false;
+    const QByteArray guardado = qry->Fields(0)->AsString().toUtf8().trimmed();
+    QByteArray xml = guardado;
+    if (!xml.startsWith('<')) {
+        // The device's whole answer: the CF-e is its seventh field, in Base64.
+        const auto decodificado = QByteArray::fromBase64Encoding(
+            guardado.split('|').value(6).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decodificado)
+            return false;
+        xml = *decodificado;
+    }
+    try {
+        pCFe.SetXMLString(xml);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return SomenteNumeros(pCFe.infCFe.ID) == digitos;
+}
+
+// A session for the cancellation under which the device holds nothing: a request left under a
+// session the device answers for with a sale could never be told from a cancellation not sent.
+int SessaoLivreNoSAT(TFscSAT& pSat)
+{
+    for (int tentativa = 0; tentativa < 10; ++tentativa) {
+        // Drawn by the component's rule, as every command's session is.
+        const int n = pSat.GerarnumeroSessao();
+        pSat.Resposta().Clear();
+        pSat.ConsultarNumeroSessao(n);
+        const int codigo = pSat.Resposta().codigoDeRetorno();
+        if (codigo == 11003)
+            return n;
+        if (codigo / 1000 != 6 && codigo / 1000 != 7)
+            throw Exception(
+                QStringLiteral("Não foi possível consultar o SAT antes do cancelamento: %1\r\nNada foi enviado.")
+                    .arg(pSat.Resposta().mensagemRetorno()));
+    }
+    throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre no SAT para o cancelamento."));
+}
+
+// The next session the component draws is that one (then judged by the rule as any draw).
+class TSessaoSATForcada {
+public:
+    TSessaoSATForcada(TFscSAT& pSat, int pSessao)
+        : FSat(pSat)
+        , FRegra(pSat.OnGetNumeroSessao)
+    {
+        pSat.OnGetNumeroSessao = [regra = FRegra, forcada = pSessao](int& n) mutable {
+            if (forcada > 0)
+                n = std::exchange(forcada, 0);
+            if (regra)
+                regra(n);
+        };
+    }
+    ~TSessaoSATForcada() { FSat.OnGetNumeroSessao = FRegra; }
+    TSessaoSATForcada(const TSessaoSATForcada&) = delete;
+    TSessaoSATForcada& operator=(const TSessaoSATForcada&) = delete;
+
+private:
+    TFscSAT& FSat;
+    TFscSATGetNumeroSessao FRegra;
+};
+
 // The device's cancellation of its last sale, recorded whole on the order that holds the sale.
 void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
 {
     TDmPelgrum* dm = DmPelgrum;
-    // The device cancels the last sale it issued: the order holding that key, else this
-    // terminal's last document; never another terminal's.
-    int id = dm->RetornaPedidoChaveSAT(pSat.CFe()->infCFe.ID);
-    if (id == 0)
-        id = dm->RetornaUltimaVenda();
+    // The device cancels the last sale it issued, which the books hold as this terminal's last
+    // document: never another terminal's, nor a CF-e a session query left in the component.
+    const int id = dm->RetornaUltimaVenda();
     if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != QStringLiteral("N")) {
         MessageDlg(QStringLiteral("A última venda já esta cancelada."), mtWarning, { mbOK });
         return;
     }
+    const QString chave = id > 0 ? dm->CdsPedidosCHAVE_NFE->AsString().trimmed() : QString();
+    // After a restart the component holds no sale and refuses by itself, with nothing asked.
+    int sessaoLivre = 0;
+    if (id > 0 && !pSat.CFe()->infCFe.ID.trimmed().isEmpty()) {
+        sessaoLivre = SessaoLivreNoSAT(pSat);
+        if (SomenteNumeros(pSat.CFe()->infCFe.ID) != SomenteNumeros(chave)) {
+            dfeCFe::TCFe guardado;
+            if (!CFeGuardado(chave, guardado)) {
+                MessageDlg(QStringLiteral("O CF-e da última venda (pedido %1, chave %2) não está guardado no banco de "
+                                          "dados: o cancelamento não foi enviado ao SAT.")
+                               .arg(id)
+                               .arg(SomenteNumeros(chave)),
+                    mtWarning, { mbOK });
+                return;
+            }
+            pSat.CFe()->Assign(guardado);
+        }
+    }
+    TSessaoSATForcada forcada(pSat, sessaoLivre);
     // The request and the session the device will answer under are on the committed order
     // before the device is called: a stop between its answer and the record below is settled
     // by a session query, never left a sale.

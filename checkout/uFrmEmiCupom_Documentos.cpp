@@ -58,6 +58,10 @@ void TFrmEmiCupom::ReenviarPendentes1Click()
     TDmPelgrum* dm = DmPelgrum;
     gListaPedidos = false;
     gTipoDocFiscal = cDocSAT;
+    // A settled order left on the screen is no open sale to be resolved first.
+    if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()
+        && !dm->MotivoPedidoEncerrado(dm->CdsPedidosID->AsInteger()).isEmpty())
+        LimpaTelaVenda();
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         MessageDlg(QStringLiteral("Existe um registro em aberto. Resolva antes de prosseguir!"), mtWarning, { mbOK });
         EdtProduto->setFocus();
@@ -71,6 +75,12 @@ void TFrmEmiCupom::ReenviarPendentes1Click()
     }
     if (id <= 0 || !dm->Dados_Pedido(id, 0))
         return;
+    // Settled by another road since the list was read: it is no sale to resend.
+    if (const QString encerrado = dm->MotivoPedidoEncerrado(id); !encerrado.isEmpty()) {
+        LimpaTelaVenda();
+        MessageDlg(encerrado + QStringLiteral(" e não pode ser reenviado."), mtWarning, { mbOK });
+        return;
+    }
     // F4 then finishes it: an order holding its key is never sent again, and one holding a
     // session number has that session asked of the device first.
     CarregaPedidoTela(id);

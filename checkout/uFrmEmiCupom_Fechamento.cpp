@@ -256,6 +256,12 @@ bool TFrmEmiCupom::FechamentoPermitido()
         recusa = QStringLiteral("É necessário inserir itens antes do fechamento!");
     else if (!CdsListaProd->IsEmpty())
         recusa = QStringLiteral("Aguarde o registro de todos os itens!");
+    else if (dm->CdsPedidosCANCELADO->AsString() == QLatin1String("S")) {
+        // A cancelled order is no sale to finish: its document and its money are settled.
+        recusa = QStringLiteral("O pedido %1 está cancelado: não há venda para finalizar.")
+                     .arg(dm->CdsPedidosID->AsInteger());
+        LimpaTelaVenda();
+    }
     if (!recusa.isEmpty()) {
         MensagemProd(recusa);
         EdtProduto->setFocus();

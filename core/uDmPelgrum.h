@@ -534,10 +534,15 @@ public:
 
     // The sale screen's data work (checkout/uDmPelgrum_Venda.cpp).
     bool FechamentoMesa = false; // a restaurant table is being closed: items ask no quantity
-    // Writes or reuses the open order's header; Mensagem gets the reason of a failed opening.
+    // Writes or reuses the open order's header; Mensagem gets the reason of a failed opening. A
+    // cancelled order left in the datasets is never reused: a pre-sale's opening is refused, and
+    // the sale's own road opens a new order past it, as past a confirmed one.
     bool IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV);
-    // Appends the current product of DmProdutos as an item and saves it; False when refused or
-    // when the save failed (the pending row is then dropped).
+    // Why the stored order is no open sale and takes no item ("O pedido N está cancelado", or a
+    // finished sale: confirmed with its document); empty when it may take one.
+    QString MotivoPedidoEncerrado(int pIDPedido);
+    // Appends the current product of DmProdutos as an item and saves it; False when refused (a
+    // closed order is told why) or when the save failed (the pending row is then dropped).
     bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
     bool RegistraItemECF(const QString& sQuant);
     bool VerificaDadosProduto();

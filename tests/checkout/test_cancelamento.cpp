@@ -140,6 +140,19 @@ TEST_F(Cancelamento, LastCFeCancelledWith07000ReturnsItsStockAndPrintsTheExtract
     const int id = VendaEmitida();
     ASSERT_FALSE(Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(id)).toString().isEmpty());
     const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
+    // The sale's money in this terminal's open register, as the closing leaves it; another
+    // terminal's register is open too.
+    for (const char* caixa : { "002", "001" })
+        Executa(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, FECHADO, "
+                               "IDEMPRESA, CAIXA, IDOPERADOR) values (gen_id(CAIXA_ID, 1), '2026-12-12', "
+                               "'2026-12-12 08:00:00', 50, 2, 'N', 1, '%1', 1)")
+                    .arg(QLatin1String(caixa)));
+    const int registro = Conta("select max(ID) from CAIXA");
+    Executa(QStringLiteral("insert into CAIXA_MOV (ID, ID_CAIXA, DATA_MOV, HISTORICO, ORIGEM, DC, VALOR, IDFUNC, "
+                           "IDPEDIDO) values (gen_id(CAIXA_MOV_ID, 1), %1, '2026-12-12', 'VENDA', 'MOVIMENTO', 'C', "
+                           "10, 2, %2)")
+                .arg(registro)
+                .arg(id));
     FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
     {
         TModalDriver driver;
@@ -152,6 +165,13 @@ TEST_F(Cancelamento, LastCFeCancelledWith07000ReturnsItsStockAndPrintsTheExtract
     EXPECT_EQ(Conta(QStringLiteral("select IDUSUARIOCANC from PEDIDO where ID = %1").arg(id)), kSupervisor);
     EXPECT_EQ(Conta(QStringLiteral("select STATUS_ABASTEC from PEDIDO where ID = %1").arg(id)), 0);
     EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque + 2);
+    // The sale's 10,00 out of this terminal's till in one debit, and the sale leaves nothing there.
+    EXPECT_EQ(Conta(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1 and DC = 'D' and VALOR = 10 "
+                                   "and ID_CAIXA = %2")
+                        .arg(id)
+                        .arg(registro)),
+        1);
+    EXPECT_EQ(Conta(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(id)), 2);
     QFile extrato(FPasta.filePath(QStringLiteral("extrato.bin")));
     ASSERT_TRUE(extrato.open(QIODevice::ReadOnly));
     EXPECT_TRUE(extrato.readAll().contains("CANCELAMENTO"));
@@ -304,6 +324,60 @@ TEST_F(Cancelamento, AfterARestartTheComponentRefusesAndNothingIsWritten)
     EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
     EXPECT_EQ(controle, FDispositivo->Ler(QStringLiteral("controle")));
     EXPECT_FALSE(FDispositivo->Ler(QStringLiteral("ultima_venda.xml")).isEmpty());
+}
+
+// An order that is cancelled, or a sale holding its CF-e, left in the order datasets (as a
+// cancellation recorded on it leaves them) is no open sale: the data module refuses it an item,
+// F2 opens a new order, and an item typed opens one too. Nothing goes onto the settled order.
+TEST_F(Cancelamento, ASettledOrderLeftInTheDatasetsTakesNoItem)
+{
+    AtivaSAT();
+    gTipoDocFiscal = 2;
+    TDmPelgrum* dm = Dm();
+    const struct {
+        const char* nome;
+        const char* colunas;
+        const char* motivo;
+    } casos[] = {
+        { "cancelled", "CANCELADO = 'S'", "está cancelado" },
+        { "issued", "CONFIRMADA = 'S', CHAVE_NFE = '35261244555666000199599000040190000011234561'",
+            "já foi finalizado" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AbreVenda();
+        Registra(kEan1);
+        const int encerrado = dm->CdsPedidosID->AsInteger();
+        Executa(QStringLiteral("update PEDIDO set %1 where ID = %2").arg(QLatin1String(c.colunas)).arg(encerrado));
+        const auto carrega = [dm, encerrado] {
+            dm->Dados_Pedido(encerrado, 0);
+            dm->Dados_PedidoItens(encerrado);
+        };
+        carrega();
+        ASSERT_TRUE(DmProdutos->Dados_Produto(kEan2));
+        FDialogos.ExpectContaining(mtWarning, QString::fromUtf8(c.motivo));
+        EXPECT_FALSE(dm->InsereItemCupom(1, 0, 0, false));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+
+        AbreVenda();
+        const int nova = dm->CdsPedidosID->AsInteger();
+        EXPECT_GT(nova, encerrado);
+        Registra(kEan2);
+        EXPECT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(nova)), 1);
+
+        carrega();
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+            Registra(kEan2);
+        }
+        EXPECT_GT(dm->CdsPedidosID->AsInteger(), nova);
+        EXPECT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(encerrado)), 1);
+        EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS i join PEDIDO p on p.ID = i.IDPEDIDO where p.ID = "
+                      + QString::number(dm->CdsPedidosID->AsInteger())),
+            1);
+        Tela->LimpaTelaVenda();
+    }
 }
 
 TEST_F(Cancelamento, TheDeviceCancelsThisTerminalsSaleNotTheHighestOrder)

@@ -2755,6 +2755,29 @@ TEST_F(CartoesTEF, NovoF4ReaproveitaAAprovacaoGuardadaDoPedido)
     EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS2.001"));
 }
 
+// The closing stopped after an approval kept for this order, and the card's amount is not the one
+// that approval paid (5,49 approved, 4,49 asked): the kept approval is undone, never taken for the
+// row, and the card is asked again for the amount of the row.
+TEST_F(CartoesTEF, NovoF4DesfazAAprovacaoGuardadaDeOutroValor)
+{
+    VendaInterrompida("S", "N", "C", "P");
+    Escreve(QStringLiteral("INTPOS2.001"),
+        "000-000 = CRT\r\n001-000 = 101010\r\n002-000 = 000000\r\n003-000 = 549\r\n009-000 = 0\r\n010-000 = "
+        "MASTER\r\n011-000 = 10\r\n012-000 = 000002\r\n027-000 = FIN000002\r\n028-000 = 0\r\n030-000 = "
+        "APROVADA\r\n");
+    FGer.Transacoes("000001;VISA;C;400\n000002;MASTER;P;549\n", 2);
+    FGer.Roteiro("CRT rede=ELO\n");
+    FDialogos.ExpectContaining(mtWarning, QString::fromUtf8("R$ 4,49")).ExpectKind(mtWarning);
+    fechamentoecf::FechaComPagamentosSalvos(*Tela);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    // The approval of 5,49 undone at the manager; the row paid by a new approval of 4,49.
+    EXPECT_TRUE(FGer.Ler("transacoes").contains("000002;MASTER;D;549\n")) << FGer.Ler("transacoes").toStdString();
+    EXPECT_TRUE(FGer.Operacoes().contains("CRT")) << FGer.Operacoes().toStdString();
+    EXPECT_EQ(Confirmados().value(0), "S VISA 000001 CREDITO");
+    EXPECT_TRUE(Confirmados().value(1).startsWith("S ELO ")) << Confirmados().value(1).toStdString();
+}
+
 // ---- What the manager hands back is an approval only when it says so, for this request and the
 // amount asked: garbage, an answer cut short or an approval of another amount pays nothing.
 

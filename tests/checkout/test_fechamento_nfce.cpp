@@ -1027,6 +1027,56 @@ TEST_F(FechamentoNFCe, KilledAtTheCancellationsStockReturnIsRecordedWholeOnResta
     Tela = AbreTela();
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
     EXPECT_NEAR(NoCaixa(), 0, 0.001);
+
+    // The screen is clear: the next sale (rice, oil and beans, 40,68, paid with 50,00) is an order
+    // of its own with its own note at the authority, its stock out and its money in the till; the
+    // cancelled order keeps its one item.
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+    const int cancelado = Pedido;
+    const auto estoqueDe = [this](int id) {
+        return Valor(QStringLiteral("select ESTOQUE from PRODUTOS where ID = %1").arg(id)).toDouble();
+    };
+    const double arroz = estoqueDe(1), oleo = estoqueDe(4);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+        Tela->ActIncluirCupomExecute();
+    }
+    for (const char* ean : { "7891234000019", "7891234000040", kFeijaoNFCe }) {
+        Tela->EdtProduto->setText(QString::fromLatin1(ean));
+        Tela->EdtProdutoExit();
+        Tela->TimerItensTimer();
+    }
+    Tela->TimerItens->stop();
+    Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActDinheiro->trigger(); });
+        driver.OnNext<TFrmValorFormaPag>([](TFrmValorFormaPag* v) {
+            v->EdtValor->setText(QStringLiteral("50,00"));
+            v->BtnConfirmar->click();
+        });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_GT(Pedido, cancelado);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CANCELADO"), "N");
+    const QString nova = Coluna("CHAVE_NFE");
+    ASSERT_EQ(nova.size(), 44);
+    EXPECT_TRUE(QFile::exists(sim.Estado() + QStringLiteral("/notas/") + nova + QStringLiteral(".prot")));
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(Pedido)).toInt(), 3);
+    EXPECT_NEAR(NoCaixa(), 40.68, 0.001);
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_DOUBLE_EQ(estoqueDe(1), arroz - 1);
+    EXPECT_DOUBLE_EQ(estoqueDe(4), oleo - 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(cancelado)).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(cancelado)).toString(), "S");
+    // No item stands on an order that is neither cancelled nor holding its note.
+    EXPECT_EQ(Valor("select count(*) from PEDIDO_ITENS i join PEDIDO p on p.ID = i.IDPEDIDO where p.CANCELADO is "
+                    "distinct from 'S' and coalesce(trim(p.CHAVE_NFE), '') = ''")
+                  .toInt(),
+        0);
+    CadaNotaEmUmPedido();
 }
 
 } // namespace

@@ -170,8 +170,25 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
                 _exit(kSaidaTransacao);
         };
         dialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+        if (modo == "cancela-aleatorio") {
+            // A kill at any moment of F5, from the release on.
+            const unsigned long atraso = qEnvironmentVariable(kAtraso).toULong();
+            std::thread([atraso] {
+                std::this_thread::sleep_for(std::chrono::microseconds(atraso));
+                _exit(kSaidaAleatoria);
+            }).detach();
+        }
+        QElapsedTimer duracaoF5;
+        duracaoF5.start();
         F5Liberado(*tela);
-        _exit(modo == "cancela-completo" ? kSaidaCompleta : 1);
+        if (modo == "cancela-medida") {
+            QFile duracao(qEnvironmentVariable(kPasta) + QStringLiteral("/duracao_cancelamento"));
+            if (duracao.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                duracao.write(QByteArray::number(duracaoF5.nsecsElapsed() / 1000));
+            duracao.close();
+        }
+        const bool completo = modo == "cancela-completo" || modo == "cancela-medida" || modo == "cancela-aleatorio";
+        _exit(completo ? kSaidaCompleta : 1);
     }
     if (modo == "aleatorio" || modo == "medida") {
         QFile duracao(qEnvironmentVariable(kPasta) + QStringLiteral("/duracao_fechamento"));
@@ -333,6 +350,74 @@ protected:
     void F5()
     {
         RunGuarded([this] { F5Liberado(*Tela); });
+    }
+
+    // The next sale rung up on the screen as the cashier does after a restart: F2, a bag of rice,
+    // one of beans and one of sugar (37,98), F4 paid with 40,00. The order it went on.
+    int ProximaVenda()
+    {
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+            Tela->ActIncluirCupomExecute();
+        }
+        for (const char* ean : { "7891234000019", "7891234000026", "7891234000033" }) {
+            Tela->EdtProduto->setText(QString::fromLatin1(ean));
+            Tela->EdtProdutoExit();
+            Tela->TimerItensTimer();
+        }
+        const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        Fecha(*Tela, QStringLiteral("40,00"));
+        return pedido;
+    }
+
+    QList<double> EstoquesDaVenda()
+    {
+        QList<double> estoques;
+        for (int produto : { 1, 2, 3 })
+            estoques << Valor(QStringLiteral("select ESTOQUE from PRODUTOS where ID = %1").arg(produto)).toDouble();
+        return estoques;
+    }
+
+    // The sale rung up after the cancellation stands whole on an order of its own: confirmed with
+    // a CF-e the device issued for it, its three items, each product's stock one down and the till
+    // credited with its total. The cancelled order keeps its one item and its total; every sold
+    // item is on an order that holds its document, and every document of the device is on one
+    // order, by the device's own record.
+    void ConfereProximaVenda(int venda, int cancelado, const QList<double>& estoquesAntes)
+    {
+        EXPECT_GT(venda, cancelado);
+        EXPECT_EQ(DoPedido(venda, "CONFIRMADA"), "S");
+        EXPECT_EQ(DoPedido(venda, "CANCELADO"), "N");
+        const QString chave = DoPedido(venda, "CHAVE_NFE");
+        EXPECT_EQ(chave.size(), 44);
+        EXPECT_TRUE(FDispositivo.Ler(QStringLiteral("sessoes")).contains("|06000|")) << "the device issued no sale";
+        EXPECT_TRUE(FDispositivo.Ler(QStringLiteral("sessoes")).contains("|CFe" + chave.toUtf8() + "|"));
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(venda)).toInt(), 3);
+        EXPECT_NEAR(DoPedido(venda, "VALOR_TOTAL").toDouble(), 37.98, 0.001);
+        EXPECT_NEAR(Valor(QStringLiteral("select coalesce(sum(case when DC = 'D' then -VALOR else VALOR end), 0) "
+                                         "from CAIXA_MOV where IDPEDIDO = %1")
+                              .arg(venda))
+                        .toDouble(),
+            37.98, 0.001);
+        const QList<double> estoques = EstoquesDaVenda();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(estoques.value(i), estoquesAntes.value(i) - 1) << "product " << i + 1;
+        EXPECT_EQ(DoPedido(cancelado, "CANCELADO"), "S");
+        EXPECT_EQ(
+            Valor(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(cancelado)).toInt(), 1);
+        EXPECT_NEAR(DoPedido(cancelado, "VALOR_TOTAL").toDouble(), 4.59, 0.001);
+        CadaItemVendidoComDocumento();
+        CadaDocumentoEmUmPedido();
+    }
+
+    // No item stands on an order that is neither cancelled nor holding its document.
+    void CadaItemVendidoComDocumento()
+    {
+        EXPECT_EQ(Valor("select count(*) from PEDIDO_ITENS i join PEDIDO p on p.ID = i.IDPEDIDO "
+                        "where p.CANCELADO is distinct from 'S' and coalesce(trim(p.CHAVE_NFE), '') = ''")
+                      .toInt(),
+            0);
     }
 
     std::unique_ptr<TFrmEmiCupom> Tela;
@@ -687,12 +772,16 @@ TEST_F(QuedaVenda, StoppedWhileCancellingIsRecordedWholeFromTheDeviceOnRestart)
 
         // The program started again: the sale screen asks the device before anything else.
         Tela = AbreTela();
-        Tela.reset();
         ConfereCancelado(pedido, estoque);
         // The session rule knows the cancellation's session as it knows the sale's.
         EXPECT_TRUE(DmPelgrum->SessaoSATEmUso(DoPedido(pedido, "SESSAO_CANC").toInt()));
         CadaDocumentoEmUmPedido();
         EXPECT_EQ(CancelamentosNoDispositivo(), cancelamentos);
+        // The screen is clear: the next sale is one of its own, never rung up on the cancelled order.
+        EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+        const QList<double> estoques = EstoquesDaVenda();
+        ConfereProximaVenda(ProximaVenda(), pedido, estoques);
+        Tela.reset();
         FModulos.reset();
     }
     // A restart with nothing left to settle moves nothing.
@@ -702,6 +791,195 @@ TEST_F(QuedaVenda, StoppedWhileCancellingIsRecordedWholeFromTheDeviceOnRestart)
     Tela = AbreTela();
     EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque);
     EXPECT_EQ(Valor("select sum(case when DC = 'D' then -VALOR else VALOR end) from CAIXA_MOV"), caixa);
+}
+
+// F5's 07000 cut short on its way back: the device cancelled the sale, the program could not read
+// it and keeps the request. Started again, the sale screen records the cancellation and is clear:
+// the next sale goes on a new order with its own CF-e, and the cancelled order is not touched.
+TEST_F(QuedaVenda, CancellationCutOnTheWayBackSettledOnRestartLeavesTheNextSaleItsOwnOrder)
+{
+    IniciaModulos();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\ntruncar.CancelarUltimaVenda=40\n");
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+        .ExpectContaining(mtCustom, QStringLiteral("O SAT pode ter cancelado a venda"));
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
+    EXPECT_FALSE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+    Tela.reset();
+    FModulos.reset();
+
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    IniciaModulos();
+    Tela = AbreTela();
+    ConfereCancelado(pedido, estoque);
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+    const QList<double> estoques = EstoquesDaVenda();
+    ConfereProximaVenda(ProximaVenda(), pedido, estoques);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 1);
+}
+
+// Random kills inside F5, each followed by a restart that rings up the next sale: whatever the
+// kill left, the restart settles it, and the next sale gets an order and a CF-e of its own with
+// its stock and its money; every document of the device is on one order, every cancellation on
+// a cancelled one, and no item stands on an order without its document.
+TEST_F(QuedaVenda, RandomKillsInsideF5LeaveTheNextSaleItsOwnOrderAndCFe)
+{
+    VendeEPara("cancela-medida", kSaidaCompleta);
+    QFile arquivo(FPasta + QStringLiteral("/duracao_cancelamento"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const qint64 duracao = arquivo.readAll().toLongLong();
+    arquivo.close();
+    ASSERT_GT(duracao, 0);
+
+    QMap<QString, int> onde;
+    QRandomGenerator sorteio(20261215);
+    constexpr int kQuedas = 30;
+    for (int volta = 0; volta < kQuedas && !HasFatalFailure(); ++volta) {
+        SCOPED_TRACE(volta);
+        VendeEPara("cancela-aleatorio", 0, qint64(sorteio.bounded(quint64(duracao + duracao / 5 + 1))));
+        IniciaModulos();
+        const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+        ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+        const bool pendente = !DoPedido(pedido, "CANC_PENDENTE").isEmpty();
+        onde[DoPedido(pedido, "CANCELADO") == QLatin1String("S") ? QStringLiteral("cancelado")
+                : pendente                                       ? QStringLiteral("pedido pendente")
+                                                                 : QStringLiteral("venda intacta")]++;
+        Tela = AbreTela();
+        // Settled by the device: cancelled whole when it holds the cancellation, a sale otherwise.
+        const bool cancelado = DoPedido(pedido, "CANCELADO") == QLatin1String("S");
+        EXPECT_TRUE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+        EXPECT_EQ(CancelamentosNoDispositivo(),
+            Valor("select count(*) from PEDIDO where CANCELADO = 'S' and CHAVE_CANC is not null").toInt());
+        EXPECT_NEAR(Valor(QStringLiteral("select coalesce(sum(case when DC = 'D' then -VALOR else VALOR end), 0) "
+                                         "from CAIXA_MOV where IDPEDIDO = %1")
+                              .arg(pedido))
+                        .toDouble(),
+            cancelado ? 0 : 4.59, 0.001);
+        EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+        const QList<double> estoques = EstoquesDaVenda();
+        const int venda = ProximaVenda();
+        if (cancelado)
+            ConfereProximaVenda(venda, pedido, estoques);
+        else {
+            EXPECT_GT(venda, pedido);
+            EXPECT_EQ(DoPedido(venda, "CHAVE_NFE").size(), 44);
+            CadaItemVendidoComDocumento();
+            CadaDocumentoEmUmPedido();
+        }
+        // Every confirmed sale's stock is out once, and every cancelled one's is back.
+        const double vendidos = Valor("select coalesce(sum(i.QUANTIDADE), 0) from PEDIDO_ITENS i join PEDIDO p on "
+                                      "p.ID = i.IDPEDIDO where i.IDPRODUTO = 3 and p.CONFIRMADA = 'S' and "
+                                      "p.CANCELADO = 'N'")
+                                    .toDouble();
+        EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble() + vendidos, 150);
+        Tela.reset();
+        FModulos.reset();
+    }
+    QStringList resumo;
+    for (auto it = onde.cbegin(); it != onde.cend(); ++it)
+        resumo << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    RecordProperty("quedas", resumo.join(QStringLiteral("; ")).toStdString());
+    std::cout << "F5 " << duracao << " us; kills: " << resumo.join(QStringLiteral("; ")).toStdString() << "\n";
+}
+
+// A session comes back to an open order while the device still answers for it with sale 1. F5 on
+// that order is told so and cancels the order alone; the next F5 cancels sale 2, the terminal's
+// last document by the books, whatever CF-e the session query left in the component.
+TEST_F(QuedaVenda, F5AfterAReusedSessionsQueryCancelsTheBooksLastSale)
+{
+    IniciaModulos();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
+    const int sessao1 = DoPedido(venda1, "NUMEROSESSAO").toInt();
+    ASSERT_GT(sessao1, 0);
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda2 = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(venda2, "CHAVE_NFE").size(), 44);
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+
+    // The open order holds sale 1's session, committed with the device's numbers of now, as a
+    // closing stopped before the device was called leaves it.
+    AbreVendaAcucar();
+    const int aberto = DmPelgrum->CdsPedidosID->AsInteger();
+    Executa(QStringLiteral("update PEDIDO set NUMEROSESSAO = %1, NCFE_SESSAO = '%2' where ID = %3")
+                .arg(sessao1)
+                .arg(DmPelgrum->NumerosCFeSATSessao())
+                .arg(aberto));
+    DmPelgrum->Dados_Pedido(aberto, 0);
+    FDialogos.ExpectContaining(mtInformation, QStringLiteral("foi usada antes por outra venda"));
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(aberto, "CANCELADO"), "S");
+    EXPECT_EQ(CancelamentosNoDispositivo(), 0);
+
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(venda2, "CANCELADO"), "S");
+    EXPECT_EQ(DoPedido(venda1, "CANCELADO"), "N");
+    ConfereCancelado(venda2, estoque + 1);
+    CadaDocumentoEmUmPedido();
+}
+
+// A cancellation request committed under a session the device holds for a sale (stopped before
+// the device was called): the device answers that session with the sale's CF-e, which holds no
+// cancellation, so the restart clears the request and F5 cancels the last sale. The cancellation
+// draws no session the device answers for.
+TEST_F(QuedaVenda, RequestUnderASessionTheDeviceHoldsForASaleIsClearedAndF5Cancels)
+{
+    IniciaModulos();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
+    const int sessao1 = DoPedido(venda1, "NUMEROSESSAO").toInt();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda2 = Valor("select max(ID) from PEDIDO").toInt();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    GravaSolicitacaoCancelamento(venda2, 1, sessao1);
+    Tela.reset();
+    FModulos.reset();
+
+    IniciaModulos();
+    Tela = AbreTela();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(venda2, "CANCELADO"), "N");
+    EXPECT_TRUE(DoPedido(venda2, "CANC_PENDENTE").isEmpty());
+    EXPECT_TRUE(DoPedido(venda2, "SESSAO_CANC").isEmpty());
+    EXPECT_EQ(CancelamentosNoDispositivo(), 0);
+
+    // The cancellation's first draw lands on sale 1's session, which the books no longer guard
+    // (as after a thousand orders): the device still answers for it, so another is drawn.
+    TFscSAT* sat = DmFsc->FscSAT1;
+    sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao, forcada = sessao1](int& n) mutable {
+        if (forcada > 0) {
+            n = std::exchange(forcada, 0);
+            return;
+        }
+        regra(n);
+    };
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 1);
+    ConfereCancelado(venda2, estoque + 1);
+    const int sessaoCanc = DoPedido(venda2, "SESSAO_CANC").toInt();
+    EXPECT_GT(sessaoCanc, 0);
+    EXPECT_NE(sessaoCanc, sessao1);
+    EXPECT_FALSE(FDispositivo.Ler(QStringLiteral("log"))
+                     .contains("CancelarUltimaVenda sessao " + QByteArray::number(sessao1) + " "));
+    EXPECT_EQ(DoPedido(venda1, "CANCELADO"), "N");
+    CadaDocumentoEmUmPedido();
 }
 
 // The device could not be asked when the program started again: the order stays a sale with its
