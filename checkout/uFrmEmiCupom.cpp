@@ -459,6 +459,16 @@ void TFrmEmiCupom::FormShow()
         // A cancellation the last run asked for and never recorded: the document's keeper says
         // what came of it before anything else is sold or recovered.
         RunGuarded([] { ResolveCancelamentosPendentes(gTipoDocFiscal, false); });
+        // The device's own numbers are what a session is judged by; CF-e it issued that the books
+        // lack (a database put back from a copy) are named before anything is sold.
+        if (gTipoDocFiscal == cDocSAT && DmFsc && DmFsc->FscSAT1 && DmFsc->FscSAT1->Inicializado())
+            RunGuarded([dm] {
+                if (!dm->ConsultaNumeracaoSAT())
+                    return;
+                const QString aviso = dm->AvisoCFeSATForaDosPedidos();
+                if (!aviso.isEmpty())
+                    MessageDlg(aviso, mtWarning, { mbOK });
+            });
         sDAV = false;
         sMesa = false;
         xFechamento = false;
