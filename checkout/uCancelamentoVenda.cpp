@@ -300,6 +300,8 @@ void LimpaSolicitacaoCancelamento(int pIDPedido)
 void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML)
 {
     TDmPelgrum* dm = DmPelgrum;
+    // The device numbered the cancellation: a session committed from now on comes after it.
+    dm->AnotaCFeSAT(pChave);
     TCancelamentoPedido c;
     c.IDPedido = pIDPedido;
     c.IDUsuario = pIDUsuario;

@@ -463,6 +463,16 @@ void TFrmEmiCupom::FormShow()
         dm->Dados_Pedido(0, 0);
         dm->Dados_PedidoItens(0);
         dm->Dados_PedidoFP(0, false);
+        // The device's own numbers are what a session is judged by; CF-e it issued that the books
+        // lack (a database put back from a copy) are named before anything is sold.
+        if (gTipoDocFiscal == cDocSAT && DmFsc && DmFsc->FscSAT1 && DmFsc->FscSAT1->Inicializado())
+            RunGuarded([dm] {
+                if (!dm->ConsultaNumeracaoSAT())
+                    return;
+                const QString aviso = dm->AvisoCFeSATForaDosPedidos();
+                if (!aviso.isEmpty())
+                    MessageDlg(aviso, mtWarning, { mbOK });
+            });
         sDAV = false;
         sMesa = false;
         xFechamento = false;

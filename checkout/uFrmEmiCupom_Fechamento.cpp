@@ -157,6 +157,30 @@ QString MensagemOutroPedidoSAT(const QString& pChave, int pOutro, int pID, int p
         .arg(pID);
 }
 
+// The serial of the device on this terminal when it is not the one the order's session was sent
+// to (pNumeros, committed with the session); empty when it is, or when either cannot be told.
+QString OutroSATDaSessao(const QString& pNumeros)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    const QString serie = TDmPelgrum::SerieSATSessao(pNumeros);
+    // The device as this run knows it: from its status at the sale screen's opening and from every
+    // key it answered since.
+    if (serie.toInt() <= 0 || (dm->sSATSerie.isEmpty() && !dm->ConsultaNumeracaoSAT())
+        || dm->sSATSerie.toInt() == serie.toInt())
+        return QString();
+    return dm->sSATSerie;
+}
+
+QString MensagemOutroSAT(int pID, int pSessao, const QString& pNumeros, const QString& pSerieAtual)
+{
+    return QStringLiteral("A venda do pedido %1 foi enviada ao SAT de série %2 (sessão %3), mas o SAT ligado agora é o "
+                          "de série %4, que não sabe dela: a venda pode ter um CF-e emitido no SAT %2.")
+        .arg(pID)
+        .arg(TDmPelgrum::SerieSATSessao(pNumeros))
+        .arg(pSessao)
+        .arg(pSerieAtual);
+}
+
 bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
 void ImprimeExtratoSAT();
 
@@ -584,6 +608,16 @@ TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QSt
         pFalha = QStringLiteral("O SAT não está configurado neste terminal.");
         return TSessaoSAT::Indefinida;
     }
+    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
+        dm->Dados_Pedido(pID, 0);
+    // Another device knows nothing of the session: its silence says nothing of the sale.
+    const QString numeros = dm->CdsPedidosNCFE_SESSAO->AsString().trimmed();
+    const QString outroSAT = OutroSATDaSessao(numeros);
+    if (!outroSAT.isEmpty()) {
+        pFalha = MensagemOutroSAT(pID, pSessao, numeros, outroSAT)
+            + QStringLiteral(" Ligue de novo o SAT %1 para saber.").arg(TDmPelgrum::SerieSATSessao(numeros));
+        return TSessaoSAT::Indefinida;
+    }
     const TSessaoSAT situacao = ConsultaSessaoSAT(pSessao, pFalha);
     if (situacao == TSessaoSAT::SemDocumento)
         pFalha.clear();
@@ -656,9 +690,32 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
 
     QString falhaAposEmitir;
     // An earlier attempt drew a session for this order: the device may have issued it while the
-    // order never learnt so. Its answer is asked for before anything is sent.
+    // order never learnt so. Its answer is asked for before anything is sent, of the device the
+    // session went to: another one knows nothing of it, and only the cashier, told so, may have a
+    // new CF-e issued for the sale.
     bool recuperado = false;
-    if (sessaoAnterior > 0) {
+    bool consulta = sessaoAnterior > 0;
+    if (consulta) {
+        const QString outroSAT = OutroSATDaSessao(numerosAnteriores);
+        if (!outroSAT.isEmpty()) {
+            const QString serie = TDmPelgrum::SerieSATSessao(numerosAnteriores);
+            if (MessageDlg(MensagemOutroSAT(pID, sessaoAnterior, numerosAnteriores, outroSAT)
+                        + QStringLiteral("\r\nConfira no SAT %1 se ele emitiu o CF-e desta venda antes de "
+                                         "continuar.\r\n\r\nEmitir um novo CF-e desta venda no SAT %2? (Não: o "
+                                         "pedido continua pendente.)")
+                              .arg(serie, outroSAT),
+                    mtConfirmation, { mbYes, mbNo })
+                != mrYes)
+                return false;
+            sat->DoLog(QStringLiteral("Pedido %1 da sessão %2 do SAT %3 enviado ao SAT %4 por decisão do operador.")
+                           .arg(pID)
+                           .arg(sessaoAnterior)
+                           .arg(serie, outroSAT));
+            consulta = false;
+        }
+    } else if (dm->sSATSerie.isEmpty())
+        dm->ConsultaNumeracaoSAT(); // the numbers committed with the session are the device's
+    if (consulta) {
         sat->Resposta().Clear();
         try {
             sat->ConsultarNumeroSessao(sessaoAnterior);

@@ -1110,10 +1110,25 @@ public:
     // or the cancellation's session of one of its last kSessoesSATLembradas orders.
     bool SessaoSATEmUso(int pNumero);
     static constexpr int kSessoesSATLembradas = 1000;
-    // The last CF-e number this terminal stored of each of its devices, as a session is committed
-    // with it (PEDIDO.NCFE_SESSAO): "serie:numero" pairs joined by ";", the most recent devices
-    // first; empty when it stored none.
+    // The device and its last CF-e number as a session is committed with them
+    // (PEDIDO.NCFE_SESSAO): "serie:numero"; empty while the device's status is unknown.
     QString NumerosCFeSATSessao();
+    // Reads the device's operational status: its serial and its last CF-e number (sale or
+    // cancellation), never taken below the last one the books hold of it. False, nothing changed,
+    // when the device does not answer.
+    bool ConsultaNumeracaoSAT();
+    // A CF-e key the device answered: its number is the device's last.
+    void AnotaCFeSAT(const QString& pChave);
+    // The notice naming the CF-e the device issued past the last one the books hold of it (a
+    // database restored from a copy); empty when there are none, or when the orders of this
+    // terminal still waiting on the device may hold them all.
+    QString AvisoCFeSATForaDosPedidos();
+    // The serial of the device a session was sent to (the first pair of PEDIDO.NCFE_SESSAO).
+    static QString SerieSATSessao(const QString& pNumeros);
+    // Known from the device's status: its serial (empty: unknown), its last CF-e number as this run
+    // saw it, and the last number of it the books held when the status was read (-1: none).
+    QString sSATSerie;
+    int sSATUltimoCFe = 0, sSATUltimoCFeDispositivo = 0, sSATUltimoCFeLivros = -1;
     // Keeps Arquivoxml under the key in nfe_xml (the row replaced when the key is there).
     void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
     // The one-line answer file of the current order under Retorno/.

@@ -129,9 +129,10 @@ CREATE TABLE PEDIDO (
   -- asked and cleared when its answer is recorded: a restart asks the document's keeper about it.
   -- Text, so that a null adds nothing to the row signature; outside the order dataset.
   CANC_PENDENTE      VARCHAR(11),
-  -- Committed with NUMEROSESSAO: the highest CF-e number this terminal had stored for each of its
-  -- devices by then ("serie:numero" pairs joined by ";", from SAT_NUMERACAO). A CF-e a session
-  -- query finds is the order's only with a number above its device's, whatever the clocks say.
+  -- Committed with NUMEROSESSAO: the device the session was sent to and the last CF-e number it
+  -- had issued by then, as its operational status and its later answers told ("serie:numero";
+  -- older rows may hold more pairs joined by ";", the first one the device's). A CF-e a session
+  -- query finds is the order's only when that device numbered it after, whatever the clocks say.
   NCFE_SESSAO        VARCHAR(250),
   CONSTRAINT PK_PEDIDO PRIMARY KEY (ID)
 );

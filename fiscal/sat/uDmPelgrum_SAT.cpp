@@ -393,6 +393,7 @@ void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCo
             ReassinaPedido(pIDPedido);
             transacao.Commit();
         }
+        AnotaCFeSAT(pChaveSat);
         // A later save of the order dataset signs what is stored, key included.
         if (CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID->AsInteger() == pIDPedido
             && CdsPedidos->State() == TDataSetState::dsBrowse && CdsPedidos->ChangeCount() == 0)
@@ -477,19 +478,162 @@ bool TDmPelgrum::SessaoSATEmUso(int pNumero)
     return false;
 }
 
+namespace {
+
+// The 44 digits of a CF-e key (model 59), with or without its "CFe"; empty for anything else.
+QString ChaveCFe(const QString& pChave)
+{
+    QString c = pChave.trimmed();
+    if (c.startsWith(QLatin1String("CFe")))
+        c.remove(0, 3);
+    if (c.size() != 44 || SomenteNumeros(c) != c || c.mid(20, 2) != QLatin1String("59"))
+        return QString();
+    return c;
+}
+
+int SerieDaChave(const QString& pChave)
+{
+    return pChave.mid(22, 9).toInt();
+}
+
+int NumeroDaChave(const QString& pChave)
+{
+    return pChave.mid(31, 6).toInt();
+}
+
+// Six-digit numbers wrap: a number is later when it lies less than half the range ahead.
+constexpr int kFaixaCFe = 1000000;
+int Adiante(int pNumero, int pDe)
+{
+    return ((pNumero - pDe) % kFaixaCFe + kFaixaCFe) % kFaixaCFe;
+}
+bool Depois(int pNumero, int pDe)
+{
+    const int a = Adiante(pNumero, pDe);
+    return a > 0 && a < kFaixaCFe / 2;
+}
+
+// The last CF-e number the books hold of the device that issued pChave (its sale keys and the
+// cancellation on the same order), -1 when none. A key starts with the state, the month, the
+// issuer, the model and the serial: the unique key index is read month by month back from the
+// device's last, two years at most. Read once per status, never per sale.
+int UltimoCFeNosPedidos(const QString& pChave)
+{
+    const QString uf = pChave.left(2), resto = pChave.mid(6, 25);
+    int ano = pChave.mid(2, 2).toInt(), mes = pChave.mid(4, 2).toInt();
+    for (int volta = 0; volta < 25 && mes >= 1 && mes <= 12; ++volta) {
+        const QString prefixo
+            = uf + QStringLiteral("%1%2").arg(ano, 2, 10, QLatin1Char('0')).arg(mes, 2, 10, QLatin1Char('0')) + resto;
+        TSQLQuery qry;
+        qry.SetSQLConnection(gConexao);
+        qry.SQL().Add(QStringLiteral("select max(nullif(trim(p.CHAVE_NFE), '')) from PEDIDO p"));
+        qry.SQL().Add(QStringLiteral("where nullif(trim(p.CHAVE_NFE), '') starting with :pPrefixo"));
+        qry.ParamByName(QStringLiteral("pPrefixo"))->SetAsString(prefixo);
+        qry.Open();
+        const QString chave = qry.Eof() ? QString() : ChaveCFe(qry.Fields(0)->AsString());
+        qry.Close();
+        if (!chave.isEmpty()) {
+            int ultimo = NumeroDaChave(chave);
+            // Only the device's last sale can be cancelled: its cancellation is on the same order.
+            TSQLQuery canc;
+            canc.SetSQLConnection(gConexao);
+            canc.SQL().Add(
+                QStringLiteral("select p.CHAVE_CANC from PEDIDO p where nullif(trim(p.CHAVE_NFE), '') = :pChave"));
+            canc.ParamByName(QStringLiteral("pChave"))->SetAsString(chave);
+            canc.Open();
+            const QString chaveCanc = canc.Eof() ? QString() : ChaveCFe(canc.Fields(0)->AsString());
+            if (!chaveCanc.isEmpty() && SerieDaChave(chaveCanc) == SerieDaChave(chave)
+                && Depois(NumeroDaChave(chaveCanc), ultimo))
+                ultimo = NumeroDaChave(chaveCanc);
+            return ultimo;
+        }
+        if (--mes == 0) {
+            mes = 12;
+            ano = (ano + 99) % 100;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 QString TDmPelgrum::NumerosCFeSATSessao()
 {
-    // The column holds 250 characters: fourteen devices, more than a terminal ever meets.
+    if (sSATSerie.isEmpty())
+        return QString();
+    return sSATSerie + QLatin1Char(':') + QString::number(sSATUltimoCFe);
+}
+
+QString TDmPelgrum::SerieSATSessao(const QString& pNumeros)
+{
+    return pNumeros.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed();
+}
+
+bool TDmPelgrum::ConsultaNumeracaoSAT()
+{
+    TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
+    if (!sat)
+        return false;
+    sat->Resposta().Clear();
+    try {
+        sat->ConsultarStatusOperacional();
+    } catch (const std::exception&) {
+        return false;
+    }
+    const QString serie = SomenteNumeros(sat->Status().NSERIE());
+    if (sat->Resposta().codigoDeRetorno() != 10000 || serie.isEmpty() || serie.toInt() <= 0)
+        return false;
+    const QString ultima = ChaveCFe(sat->Status().ULTIMO_CFe());
+    const bool dele = !ultima.isEmpty() && SerieDaChave(ultima) == serie.toInt();
+    sSATSerie = serie.rightJustified(9, QLatin1Char('0'));
+    sSATUltimoCFeDispositivo = dele ? NumeroDaChave(ultima) : 0;
+    sSATUltimoCFeLivros = dele ? UltimoCFeNosPedidos(ultima) : -1;
+    sSATUltimoCFe = sSATUltimoCFeLivros >= 0 && Depois(sSATUltimoCFeLivros, sSATUltimoCFeDispositivo)
+        ? sSATUltimoCFeLivros
+        : sSATUltimoCFeDispositivo;
+    return true;
+}
+
+void TDmPelgrum::AnotaCFeSAT(const QString& pChave)
+{
+    const QString chave = ChaveCFe(pChave);
+    if (chave.isEmpty())
+        return;
+    const int numero = NumeroDaChave(chave);
+    if (sSATSerie.toInt() != SerieDaChave(chave)) {
+        // Another device answered: it is the one on this terminal now.
+        sSATSerie = chave.mid(22, 9);
+        sSATUltimoCFe = numero;
+    } else if (Depois(numero, sSATUltimoCFe))
+        sSATUltimoCFe = numero;
+}
+
+QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
+{
+    if (sSATSerie.isEmpty() || sSATUltimoCFeLivros < 0 || !Depois(sSATUltimoCFeDispositivo, sSATUltimoCFeLivros))
+        return QString();
+    const int faltam = Adiante(sSATUltimoCFeDispositivo, sSATUltimoCFeLivros);
+    // An order that went to the device and never got its answer holds one of them, found again by
+    // its resend; a cancellation asked for and not recorded, the same.
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
-    qry.SQL().Add(QStringLiteral("select n.NSERIE, n.NCFE from SAT_NUMERACAO n where n.CAIXA = :pCaixa"));
-    qry.SQL().Add(QStringLiteral("order by n.ATUALIZADO desc rows 14"));
+    qry.SQL().Add(QStringLiteral("select count(*) from PEDIDO p where p.CAIXA = :pCaixa and"));
+    qry.SQL().Add(QStringLiteral("((p.NUMEROSESSAO > 0 and nullif(trim(p.CHAVE_NFE), '') is null"));
+    qry.SQL().Add(QStringLiteral("and p.CANCELADO is distinct from 'S') or p.CANC_PENDENTE is not null)"));
     qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
     qry.Open();
-    QStringList pares;
-    for (; !qry.Eof(); qry.Next())
-        pares << qry.Fields(0)->AsString().trimmed() + QLatin1Char(':') + QString::number(qry.Fields(1)->AsInteger());
-    return pares.join(QLatin1Char(';'));
+    if (faltam <= qry.Fields(0)->AsInteger())
+        return QString();
+    const int primeiro = sSATUltimoCFeLivros % (kFaixaCFe - 1) + 1;
+    return QStringLiteral("O SAT de série %1 já emitiu até o CF-e %2, mas o banco de dados só tem os CF-e dele até o "
+                          "%3: faltam no banco de dados os CF-e de %4 a %5 deste SAT (o banco de dados pode ter sido "
+                          "restaurado de uma cópia antiga). Essas vendas não estão em nenhum pedido: confira-as no "
+                          "SAT. Nenhum desses CF-e será usado para outra venda.")
+        .arg(sSATSerie)
+        .arg(sSATUltimoCFeDispositivo)
+        .arg(sSATUltimoCFeLivros)
+        .arg(primeiro)
+        .arg(sSATUltimoCFeDispositivo);
 }
 
 void TDmPelgrum::NumeroSessaoSATLivre(int& pNumero)

@@ -249,7 +249,7 @@ protected:
 
     // The program again (as that terminal): the pending list, the order picked and closed again
     // with F4.
-    int Reenvia(const QString& terminal = QStringLiteral("001"))
+    int Reenvia(const QString& terminal = QStringLiteral("001"), TModalDriver::TAction depois = {})
     {
         IniciaModulos();
         DmPelgrum->PAFECF->gCaixa = terminal;
@@ -266,7 +266,7 @@ protected:
             Tela->ReenviarPendentes1->trigger();
         }
         EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), pedido);
-        Fecha(*Tela, QStringLiteral("4,59"));
+        Fecha(*Tela, QStringLiteral("4,59"), std::move(depois));
         return pedido;
     }
 
@@ -418,6 +418,35 @@ protected:
                         "where p.CANCELADO is distinct from 'S' and coalesce(trim(p.CHAVE_NFE), '') = ''")
                       .toInt(),
             0);
+    }
+
+    // The sales keys of a device's own record of sessions.
+    static QStringList ChavesDasVendas(const QByteArray& sessoes)
+    {
+        QStringList chaves;
+        for (const QByteArray& linha : sessoes.split('\n')) {
+            const QList<QByteArray> resposta = linha.split('\t').value(1).split('|');
+            if (resposta.value(1) == "06000" && resposta.value(0) == linha.split('\t').value(0))
+                chaves << QString::fromLatin1(resposta.value(8)).mid(3);
+        }
+        return chaves;
+    }
+
+    // Every order that holds items and is not cancelled holds a key one of the devices issued for
+    // a sale: no goods went out without their own document.
+    void CadaItemEmPedidoComDocumento(const QStringList& chavesDosDispositivos)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(QStringLiteral("select p.ID, coalesce(trim(p.CHAVE_NFE), ''), p.CONFIRMADA from PEDIDO p "
+                                       "where p.CANCELADO is distinct from 'S' and exists (select 1 from "
+                                       "PEDIDO_ITENS i where i.IDPEDIDO = p.ID and i.CANCELADO = 'N')"));
+        for (q.Open(); !q.Eof(); q.Next()) {
+            SCOPED_TRACE(q.Fields(0)->AsInteger());
+            EXPECT_EQ(q.Fields(2)->AsString(), "S");
+            EXPECT_TRUE(chavesDosDispositivos.contains(q.Fields(1)->AsString()))
+                << q.Fields(1)->AsString().toStdString();
+        }
     }
 
     std::unique_ptr<TFrmEmiCupom> Tela;
@@ -1151,4 +1180,143 @@ TEST_F(QuedaVendaTerminais, AnotherTerminalsPendingOrderIsFinishedOnlyByItsOwnTe
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
     EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
     CadaVendaDoDispositivoEmUmPedido(Sessoes002());
+}
+
+// Two sales, the database copied, three more sales, the copy put back: the device holds three CF-e
+// the books lost. The sale screen names them; a sale whose draw lands on a lost sale's session
+// (refused by the device) is resent and gets a CF-e of its own, never the lost sale's, though the
+// basket is the same.
+TEST_F(QuedaVenda, RestoredDatabaseNeverLendsALostSalesCFeToANewSale)
+{
+    auto vende = [this] {
+        AbreVendaAcucar();
+        Fecha(*Tela, QStringLiteral("4,59"));
+        Tela.reset();
+        return Valor("select max(ID) from PEDIDO").toInt();
+    };
+    IniciaModulos();
+    vende();
+    vende();
+    FModulos.reset();
+    const QString copia = FBanco + QStringLiteral(".copia");
+    QFile::remove(copia);
+    ASSERT_TRUE(QFile::copy(FBanco, copia));
+    IniciaModulos();
+    QList<int> sessoesPerdidas;
+    QStringList chavesPerdidas;
+    for (int i = 0; i < 3; ++i) {
+        const int pedido = vende();
+        sessoesPerdidas << DoPedido(pedido, "NUMEROSESSAO").toInt();
+        chavesPerdidas << DoPedido(pedido, "CHAVE_NFE");
+        ASSERT_EQ(chavesPerdidas.last().size(), 44);
+    }
+    FModulos.reset();
+    ASSERT_TRUE(QFile::remove(FBanco));
+    ASSERT_TRUE(QFile::rename(copia, FBanco));
+    const int primeiro = chavesPerdidas.first().mid(31, 6).toInt();
+    const int ultimo = chavesPerdidas.last().mid(31, 6).toInt();
+    ASSERT_EQ(ultimo, primeiro + 2);
+    const QString aviso = QStringLiteral("faltam no banco de dados os CF-e de %1 a %2").arg(primeiro).arg(ultimo);
+
+    IniciaModulos();
+    FDialogos.ExpectContaining(mtWarning, aviso);
+    AbreVendaAcucar();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // The draw lands on the first lost sale's session, which the restored books do not know.
+    TFscSAT* sat = DmFsc->FscSAT1;
+    sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao, forcada = sessoesPerdidas.first()](int& n) mutable {
+        if (forcada > 0)
+            n = std::exchange(forcada, 0);
+        if (regra)
+            regra(n);
+    };
+    FDialogos.ExpectContaining(mtCustom, QStringLiteral("Messagem do retorno: "));
+    Fecha(*Tela, QStringLiteral("4,59"), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(pedido, "NUMEROSESSAO").toInt(), sessoesPerdidas.first());
+    ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "N");
+    Tela.reset();
+    FModulos.reset();
+
+    // The restart names the lost CF-e again; the resend asks the device under that session, finds
+    // the lost sale's CF-e, numbered before the session was committed, and issues the sale's own.
+    FDialogos.ExpectContaining(mtWarning, aviso);
+    EXPECT_EQ(Reenvia(), pedido);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    const QString chave = DoPedido(pedido, "CHAVE_NFE");
+    EXPECT_EQ(chave.mid(31, 6).toInt(), ultimo + 1);
+    EXPECT_FALSE(chavesPerdidas.contains(chave));
+
+    // By the device's own record: every CF-e on exactly one order, but the lost ones, on none.
+    const QStringList chaves = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes")));
+    EXPECT_EQ(chaves.size(), 6);
+    for (const QString& c : chaves)
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(c)).toInt(),
+            chavesPerdidas.contains(c) ? 0 : 1)
+            << c.toStdString();
+    CadaItemEmPedidoComDocumento(chaves);
+}
+
+// The register stopped right after its device issued the CF-e; a device of another serial (its
+// numbers from 1) was put in before the restart. The new device knows nothing of the session: the
+// resend issues nothing until the cashier, told the sale may hold a CF-e in the old device,
+// decides. Keeping the order pending, then putting the old device back, the resend finds the CF-e.
+TEST_F(QuedaVenda, ReplacedDeviceIssuesNothingUntilTheCashierDecides)
+{
+    VendeEPara("resposta", kSaidaResposta);
+    ASSERT_EQ(VendasNoDispositivo(), 1);
+    QTemporaryDir outro;
+    ASSERT_TRUE(outro.isValid());
+    {
+        QFile controle(outro.filePath(QStringLiteral("controle")));
+        ASSERT_TRUE(controle.open(QIODevice::WriteOnly));
+        controle.write("relogio=20261212100000\ncNF=123456\nnserieSAT=900004020\n");
+    }
+    auto usaOutro
+        = [&](bool sim) { qputenv("TIVENCO_SATSIM_DIR", (sim ? outro.path() : FDispositivo.Pasta()).toUtf8()); };
+    usaOutro(true);
+    {
+        TSQLConnection c;
+        c.Params.Database = FBanco;
+        c.Params.User_Name = QStringLiteral("SYSDBA");
+        c.Open();
+        AtivaSATDemonstracao(c);
+    }
+    auto sessoesOutro = [&outro] {
+        QFile f(outro.filePath(QStringLiteral("sessoes")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString aviso = QString::fromUtf8("a venda pode ter um CF-e emitido no SAT 900004019");
+
+    FDialogos.ExpectContaining(mtConfirmation, aviso, mbNo);
+    const int pedido = Reenvia(QStringLiteral("001"), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    const QString sessao = DoPedido(pedido, "NUMEROSESSAO");
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "N");
+    EXPECT_TRUE(DoPedido(pedido, "CHAVE_NFE").isEmpty());
+    EXPECT_EQ(VendasEmSessoes(sessoesOutro()), 0);
+    {
+        QFile log(outro.filePath(QStringLiteral("log")));
+        EXPECT_FALSE(log.open(QIODevice::ReadOnly) && log.readAll().contains("EnviarDadosVenda"));
+    }
+    // F5 and the closing of the window ask the same of the order: the new device's silence does
+    // not clear it.
+    ASSERT_TRUE(DmPelgrum->Dados_Pedido(pedido, 0));
+    EXPECT_TRUE(Tela->MotivoPedidoEmitido().contains(aviso));
+    EXPECT_EQ(VendasEmSessoes(sessoesOutro()), 0);
+    Tela.reset();
+    FModulos.reset();
+
+    // The old device back: the resend finds the CF-e it issued under the session.
+    usaOutro(false);
+    EXPECT_EQ(Reenvia(), pedido);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido(pedido, "NUMEROSESSAO"), sessao);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(VendasEmSessoes(sessoesOutro()), 0);
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
+    CadaItemEmPedidoComDocumento(ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))));
 }
