@@ -58,8 +58,9 @@ int TipoDocSolicitacao(const TSolicitacao& s)
 
 QList<TSolicitacao> Solicitacoes()
 {
+    // Written as IX_PEDIDO_CANC_PENDENTE's expression, so that the index finds the requests alone.
     auto qry = Consulta({ "select p.id, p.canc_pendente, p.sessao_canc, p.chave_nfe, p.coo, p.numserieecf",
-        "from pedido p", "where p.canc_pendente is not null", "and p.caixa = :pCaixa", "order by p.id" });
+        "from pedido p", "where iif(p.canc_pendente is null, null, p.caixa) = :pCaixa", "order by p.id" });
     qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa);
     qry->Open();
     QList<TSolicitacao> lista;

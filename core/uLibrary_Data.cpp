@@ -99,6 +99,32 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
     }
 }
 
+void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::function<void()>& AntesDeRepetir)
+{
+    TSQLConnection& conexao = Conexao();
+    const bool parte = conexao.InTransaction();
+    int esperasVencidas = 0;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            TScopedTransaction acao(conexao, std::nullopt, kEsperaBloqueio);
+            Passo();
+            acao.Commit();
+            return;
+        } catch (const EFirebirdError& e) {
+            if (parte || !e.LockConflict())
+                throw;
+            if (e.HasCode(isc_lock_timeout))
+                ++esperasVencidas;
+            if (esperasVencidas >= kTentativasBloqueio || tentativa >= kTentativasConflito)
+                throw EDatabaseError(QStringLiteral("Outro terminal está gravando os mesmos registros e não os "
+                                                    "liberou a tempo; nada desta operação foi gravado.\r\nTente "
+                                                    "novamente em instantes."));
+        }
+        if (AntesDeRepetir)
+            AntesDeRepetir();
+    }
+}
+
 int RetornaProximoID(const QString& Tabela)
 {
     // The generator's name is checked by the connection, never spliced into SQL as given. The
