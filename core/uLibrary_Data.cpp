@@ -11,6 +11,7 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <ibase.h>
 #include <initializer_list>
@@ -105,6 +106,8 @@ void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::funct
     const bool parte = conexao.InTransaction();
     int esperasVencidas = 0;
     for (int tentativa = 1;; ++tentativa) {
+        QElapsedTimer duracao;
+        duracao.start();
         try {
             TScopedTransaction acao(conexao, std::nullopt, kEsperaBloqueio);
             Passo();
@@ -113,7 +116,8 @@ void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::funct
         } catch (const EFirebirdError& e) {
             if (parte || !e.LockConflict())
                 throw;
-            if (e.HasCode(isc_lock_timeout))
+            // A wait that ran (about) its whole length, whatever code the engine gave it.
+            if (e.HasCode(isc_lock_timeout) || duracao.elapsed() >= (kEsperaBloqueio - 1) * 1000)
                 ++esperasVencidas;
             if (esperasVencidas >= kTentativasBloqueio || tentativa >= kTentativasConflito)
                 throw EDatabaseError(QStringLiteral("Outro terminal está gravando os mesmos registros e não os "

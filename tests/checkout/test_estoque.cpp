@@ -2,6 +2,7 @@
 // nothing, composite products through their components, and two terminals selling at once.
 #include "app/uModulosDados.h"
 #include "checkout/uFechamentoVenda.h"
+#include "platform/db/ScopedTransaction.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/GlobalTeste.h"
 #include "tests/support/TerminaisTeste.h"
@@ -199,6 +200,37 @@ TEST_F(EstoqueFixture, CompositeMovesItsComponents)
         EXPECT_EQ(Contadores(3), "17.00000000000000/17.00000000000000");
         EXPECT_EQ(Movimentos(), c.Movimentos);
     }
+}
+
+// A stock row another terminal holds and never lets go: the movement stops after a few waits of a
+// few seconds with the operator's message, and nothing of it stays (the row it moved before the
+// held one included).
+TEST_F(EstoqueFixture, AStockRowHeldElsewhereEndsTheMovementWithAMessageAndNothingWritten)
+{
+    Produto(1, 10);
+    Produto(2, 10);
+    const int pedido = NovoPedido();
+    Item(pedido, 1, 2, 1);
+    Item(pedido, 2, 1, 1);
+    TSQLConnection outro;
+    outro.Params.Database = Banco();
+    outro.Open();
+    TScopedTransaction segura(outro);
+    outro.ExecuteDirect(QStringLiteral("update PRODUTOS set ESTOQUE = ESTOQUE where ID = 2"));
+    TDmPelgrum* dm = Dm();
+    dm->Dados_PedidoItens(pedido);
+    EXPECT_FALSE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+    EXPECT_EQ(dm->sErroEstoque,
+        QStringLiteral("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada desta "
+                       "operação foi gravado.\r\nTente novamente em instantes."));
+    segura.Rollback();
+    EXPECT_EQ(Contadores(1), "10.00000000000000/10.00000000000000");
+    EXPECT_EQ(Contadores(2), "10.00000000000000/10.00000000000000");
+    EXPECT_EQ(Movimentos(), "");
+    // Let go, the same movement goes through.
+    EXPECT_TRUE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+    EXPECT_EQ(Contadores(1), "9.000000000000000/9.000000000000000");
+    EXPECT_EQ(Contadores(2), "9.000000000000000/9.000000000000000");
 }
 
 // ---- Terminals on one server database ----
