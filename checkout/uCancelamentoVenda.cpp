@@ -59,8 +59,11 @@ int TipoDocSolicitacao(const TSolicitacao& s)
 
 QList<TSolicitacao> Solicitacoes()
 {
+    // Written as IX_PEDIDO_CANC_PENDENTE's expression, so that the index finds the requests alone;
+    // ordered by an expression, so that the engine sorts those few instead of walking every order
+    // through the key's index to skip the sort.
     auto qry = Consulta({ "select p.id, p.canc_pendente, p.sessao_canc, p.chave_nfe, p.coo, p.numserieecf",
-        "from pedido p", "where p.canc_pendente is not null", "and p.caixa = :pCaixa", "order by p.id" });
+        "from pedido p", "where iif(p.canc_pendente is null, null, p.caixa) = :pCaixa", "order by p.id + 0" });
     qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa);
     qry->Open();
     QList<TSolicitacao> lista;

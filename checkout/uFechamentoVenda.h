@@ -55,8 +55,9 @@ enum class TSessaoSAT { Emitida, SemDocumento, Indefinida };
 TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno);
 // Asks this terminal's device about a session; pFalha gets the reason when it cannot tell.
 TSessaoSAT ConsultaSessaoSAT(int pSessao, QString& pFalha);
-// The device's answer on the order and the after-emission steps, in one transaction. Exceptions
-// reach the caller, the transaction rolled back.
+// The device's answer on the order and the after-emission steps, in one transaction; one that
+// meets another terminal's locks is rolled back and run again from the order as stored (see
+// ExecutaAcaoConcorrente). Exceptions reach the caller, the transaction rolled back.
 void GravaEmissaoFechamento(int pID, TEstadoFechamento& Estado);
 // Asks the device about the session an order was sent under: Emitida only when it answers with
 // that order's own sale (by the device's numbers, never by the clocks), Estado then holding the

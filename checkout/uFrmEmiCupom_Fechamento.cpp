@@ -588,16 +588,20 @@ void TFrmEmiCupom::ProgressoFechamento(const QString& texto)
 void GravaEmissaoFechamento(int pID, TEstadoFechamento& Estado)
 {
     TDmPelgrum* dm = DmPelgrum;
-    TScopedTransaction acao(*gConexao);
-    if (!Estado.ChaveSAT.isEmpty()) {
-        dm->Grava_DadosSAT(pID, Estado.ChaveSAT, Estado.CodigoSEFAZ, Estado.NumeroSessao);
-        dm->GravaArquivoXML(Estado.ChaveSAT.toUtf8(), Estado.RetornoSAT);
-    }
-    // The order may have been reloaded by the emission.
-    if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
-        dm->Dados_Pedido(pID, 0);
-    ExecutaPosEmissao(Estado);
-    acao.Commit();
+    // Another terminal's closing holding the same stock rows makes the whole step run again from
+    // the order as stored, never one statement of it.
+    ExecutaAcaoConcorrente(
+        [&] {
+            if (!Estado.ChaveSAT.isEmpty()) {
+                dm->Grava_DadosSAT(pID, Estado.ChaveSAT, Estado.CodigoSEFAZ, Estado.NumeroSessao);
+                dm->GravaArquivoXML(Estado.ChaveSAT.toUtf8(), Estado.RetornoSAT);
+            }
+            // The order may have been reloaded by the emission.
+            if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
+                dm->Dados_Pedido(pID, 0);
+            ExecutaPosEmissao(Estado);
+        },
+        [&] { dm->Dados_Pedido(pID, 0); });
 }
 
 TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QString& pFalha)

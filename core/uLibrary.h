@@ -11,6 +11,7 @@
 #include <QChar>
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -108,6 +109,19 @@ extern int gTipoUsuario;
 // commit then rolls everything back silently (EAbort). The result tells whether the save worked
 // (callers may ignore it). Exceptions that are not of the general class pass on.
 bool GravaAlteracoes(TClientDataSet* DataSet);
+// Runs one user action's writes (Passo) as one transaction whose statements wait at most
+// kEsperaBloqueio seconds for a row another terminal holds. A lock error (deadlock, update
+// conflict, lock wait timed out) rolls the whole transaction back, so nothing it locked keeps the
+// other side waiting, and the action runs again, after AntesDeRepetir (which puts the caller's
+// datasets back as stored). An update conflict means the holder finished, so the action is tried
+// again as long as others keep finishing (at most kTentativasConflito times); after
+// kTentativasBloqueio waits that timed out it raises a message for the operator, and nothing stays
+// written. Inside a transaction already open the action is part of that one: Passo runs in a
+// savepoint and a lock error passes on to whoever owns the transaction.
+inline constexpr int kEsperaBloqueio = 5;
+inline constexpr int kTentativasBloqueio = 3;
+inline constexpr int kTentativasConflito = 50;
+void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::function<void()>& AntesDeRepetir = {});
 // The next value of the table's generator <Tabela>_ID.
 int RetornaProximoID(const QString& Tabela);
 // A query on the shared connection with the given SQL lines, freed by its owner.

@@ -11,6 +11,7 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <ibase.h>
 #include <initializer_list>
@@ -96,6 +97,35 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
             conexao.SetRollbackOnly(acao);
         ShowMessage(e.Message());
         return false;
+    }
+}
+
+void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::function<void()>& AntesDeRepetir)
+{
+    TSQLConnection& conexao = Conexao();
+    const bool parte = conexao.InTransaction();
+    int esperasVencidas = 0;
+    for (int tentativa = 1;; ++tentativa) {
+        QElapsedTimer duracao;
+        duracao.start();
+        try {
+            TScopedTransaction acao(conexao, std::nullopt, kEsperaBloqueio);
+            Passo();
+            acao.Commit();
+            return;
+        } catch (const EFirebirdError& e) {
+            if (parte || !e.LockConflict())
+                throw;
+            // A wait that ran (about) its whole length, whatever code the engine gave it.
+            if (e.HasCode(isc_lock_timeout) || duracao.elapsed() >= (kEsperaBloqueio - 1) * 1000)
+                ++esperasVencidas;
+            if (esperasVencidas >= kTentativasBloqueio || tentativa >= kTentativasConflito)
+                throw EDatabaseError(QStringLiteral("Outro terminal está gravando os mesmos registros e não os "
+                                                    "liberou a tempo; nada desta operação foi gravado.\r\nTente "
+                                                    "novamente em instantes."));
+        }
+        if (AntesDeRepetir)
+            AntesDeRepetir();
     }
 }
 

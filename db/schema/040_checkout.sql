@@ -145,6 +145,9 @@ CREATE INDEX IX_PEDIDO_CAIXA ON PEDIDO (CAIXA);
 -- The SAT session rule looks every drawn number up before the device is called.
 CREATE INDEX IX_PEDIDO_NUMEROSESSAO ON PEDIDO (NUMEROSESSAO);
 CREATE INDEX IX_PEDIDO_SESSAO_CANC ON PEDIDO (SESSAO_CANC);
+-- A terminal's pending cancellation requests, found among all of its orders at the cost of the
+-- few requests: only an order with a request has a key other than null.
+CREATE INDEX IX_PEDIDO_CANC_PENDENTE ON PEDIDO COMPUTED BY (IIF(CANC_PENDENTE IS NULL, NULL, CAIXA));
 -- One fiscal document, one order: no key stands on two orders. Orders without a document hold
 -- null or an empty text (older code writes ''), which the index leaves out.
 CREATE UNIQUE INDEX UQ_PEDIDO_CHAVE_NFE ON PEDIDO COMPUTED BY (NULLIF(TRIM(CHAVE_NFE), ''));

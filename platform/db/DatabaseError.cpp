@@ -14,6 +14,12 @@ bool EFirebirdError::DiskFull() const
     return HasCode(isc_io_error) && (FSystemErrors.contains(ENOSPC) || FSystemErrors.contains(EDQUOT));
 }
 
+bool EFirebirdError::LockConflict() const
+{
+    return HasCode(isc_deadlock) || HasCode(isc_update_conflict) || HasCode(isc_lock_conflict)
+        || HasCode(isc_lock_timeout);
+}
+
 QString DiskFullMessage(const QString& folder)
 {
     return QStringLiteral("Disco cheio: não há espaço para o banco de dados gravar na pasta \"%1\". Nada desta "

@@ -28,6 +28,10 @@ public:
     const QList<long>& SystemErrors() const { return FSystemErrors; }
     // The engine could not write the database's file for lack of room on its disk.
     bool DiskFull() const;
+    // A row another transaction held: a deadlock, an update conflict, a lock conflict or a lock
+    // wait that timed out. The statement changed nothing, but the rows the transaction locked
+    // before stay locked: only a rollback lets the other side go on.
+    bool LockConflict() const;
 
 private:
     QList<long> FCodes;

@@ -370,6 +370,12 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& desc)
         fbc::Status st;
         tra = fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof kSnapshotReadTpb, kSnapshotReadTpb); });
         ++FCounters.TransactionsStarted;
+    } else if (desc.LockTimeout > 0) {
+        const unsigned char tpb[] = { isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+            isc_tpb_wait, isc_tpb_lock_timeout, 1, static_cast<unsigned char>(qMin(desc.LockTimeout, 255)) };
+        fbc::Status st;
+        tra = fbc::Guard([&] { return FAttachment->startTransaction(&st, sizeof tpb, tpb); });
+        ++FCounters.TransactionsStarted;
     } else {
         tra = StartImplicit();
     }

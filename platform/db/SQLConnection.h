@@ -65,6 +65,9 @@ struct TConnectionCounters {
 struct TTransactionDesc {
     quint32 TransactionID = 0; // the caller's tag; one active transaction per tag
     int IsolationLevel = xilREADCOMMITTED;
+    // Seconds a statement waits for a row another transaction holds before it fails with
+    // isc_lock_timeout; 0 waits as long as the holder lives.
+    int LockTimeout = 0;
 };
 
 // Connection parameters by the classic names; Value/SetValue reach them by name, ignoring case.

@@ -17,7 +17,7 @@ quint32 NextFreeID(const TSQLConnection& connection)
 
 } // namespace
 
-TScopedTransaction::TScopedTransaction(TSQLConnection& connection, std::optional<quint32> preferredID)
+TScopedTransaction::TScopedTransaction(TSQLConnection& connection, std::optional<quint32> preferredID, int lockTimeout)
     : FConnection(connection)
 {
     if (connection.InTransaction()) {
@@ -29,6 +29,7 @@ TScopedTransaction::TScopedTransaction(TSQLConnection& connection, std::optional
     TTransactionDesc td;
     td.TransactionID = FID;
     td.IsolationLevel = xilREADCOMMITTED;
+    td.LockTimeout = lockTimeout;
     FConnection.StartTransaction(td);
 }
 

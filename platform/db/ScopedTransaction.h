@@ -25,8 +25,10 @@ class TScopedTransaction {
 public:
     // Starts the transaction (or the savepoint); a new transaction takes the preferred tag when it
     // is free, else the next free one. A failure to start raises EDatabaseError and leaves
-    // nothing open.
-    explicit TScopedTransaction(TSQLConnection& connection, std::optional<quint32> preferredID = std::nullopt);
+    // nothing open. A new transaction waits at most lockTimeout seconds for a row another holds
+    // (0: as long as the holder lives); a savepoint keeps its transaction's wait.
+    explicit TScopedTransaction(
+        TSQLConnection& connection, std::optional<quint32> preferredID = std::nullopt, int lockTimeout = 0);
     // Rolls back unless committed or rolled back already; a failure of that rollback is swallowed
     // (the error that unwound the scope is the one the caller sees).
     ~TScopedTransaction();

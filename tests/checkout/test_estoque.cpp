@@ -1,6 +1,8 @@
 // The stock a sale moves: both counters and one movement per product moved, the items that move
 // nothing, composite products through their components, and two terminals selling at once.
 #include "app/uModulosDados.h"
+#include "checkout/uFechamentoVenda.h"
+#include "platform/db/ScopedTransaction.h"
 #include "tests/support/CheckoutTeste.h"
 #include "tests/support/GlobalTeste.h"
 #include "tests/support/TerminaisTeste.h"
@@ -200,15 +202,42 @@ TEST_F(EstoqueFixture, CompositeMovesItsComponents)
     }
 }
 
-// ---- Two terminals on one server database ----
-
-// One terminal with its own modules: 50 orders of one unit of product 1, each saved through the
-// datasets and its stock moved. Run by the test below as a separate process.
-TEST(PedidoTerminal, Vende50Pedidos)
+// A stock row another terminal holds and never lets go: the movement stops after a few waits of a
+// few seconds with the operator's message, and nothing of it stays (the row it moved before the
+// held one included).
+TEST_F(EstoqueFixture, AStockRowHeldElsewhereEndsTheMovementWithAMessageAndNothingWritten)
 {
-    const QString banco = TTerminaisTeste::Banco();
-    if (banco.isEmpty())
-        GTEST_SKIP() << "run by TwoTerminalsSavingOrdersLoseNothing";
+    Produto(1, 10);
+    Produto(2, 10);
+    const int pedido = NovoPedido();
+    Item(pedido, 1, 2, 1);
+    Item(pedido, 2, 1, 1);
+    TSQLConnection outro;
+    outro.Params.Database = Banco();
+    outro.Open();
+    TScopedTransaction segura(outro);
+    outro.ExecuteDirect(QStringLiteral("update PRODUTOS set ESTOQUE = ESTOQUE where ID = 2"));
+    TDmPelgrum* dm = Dm();
+    dm->Dados_PedidoItens(pedido);
+    EXPECT_FALSE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+    EXPECT_EQ(dm->sErroEstoque,
+        QStringLiteral("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada desta "
+                       "operação foi gravado.\r\nTente novamente em instantes."));
+    segura.Rollback();
+    EXPECT_EQ(Contadores(1), "10.00000000000000/10.00000000000000");
+    EXPECT_EQ(Contadores(2), "10.00000000000000/10.00000000000000");
+    EXPECT_EQ(Movimentos(), "");
+    // Let go, the same movement goes through.
+    EXPECT_TRUE(dm->Movimenta_Estoque(0, dm->CdsPedidoItens));
+    EXPECT_EQ(Contadores(1), "9.000000000000000/9.000000000000000");
+    EXPECT_EQ(Contadores(2), "9.000000000000000/9.000000000000000");
+}
+
+// ---- Terminals on one server database ----
+
+// Runs Corpo as one terminal with its own modules on the database its parent gave it.
+void NoTerminal(const std::function<void(TDmPelgrum&)>& Corpo)
+{
     QTemporaryDir pasta;
     SetProgramFolder(pasta.path());
     {
@@ -216,7 +245,7 @@ TEST(PedidoTerminal, Vende50Pedidos)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[PAFECF]\r\nCAIXA=" + TTerminaisTeste::Terminal().toUtf8() + "\r\n[GERAL]\r\nDECIMAIS=2\r\n");
     }
-    auto conexao = OpenServerDatabase(banco);
+    auto conexao = OpenServerDatabase(TTerminaisTeste::Banco());
     TGlobalTeste<TSQLConnection*> usaConexao(gConexao, conexao.get());
     gIDEmpresa = 1;
     gNumPedSeq = "S";
@@ -235,21 +264,45 @@ TEST(PedidoTerminal, Vende50Pedidos)
         TGlobalTeste<TDmProdutos*> usaProdutos(DmProdutos, &produtos);
         principal.Dados_Config(1);
         TTerminaisTeste::AguardaLargada();
-        for (int i = 0; i < 50; ++i) {
-            principal.Dados_Pedido(0, 0);
-            principal.CdsPedidos->Append();
-            principal.CdsPedidosCAIXA->SetAsString(principal.PAFECF->gCaixa);
-            ASSERT_TRUE(GravaAlteracoes(principal.CdsPedidos));
-            principal.Dados_PedidoItens(principal.CdsPedidosID->AsInteger());
-            principal.CdsPedidoItens->Append();
-            principal.CdsPedidoItensIDPRODUTO->SetAsInteger(1);
-            principal.CdsPedidoItensQUANTIDADE->SetAsFloat(1);
-            principal.CdsPedidoItensVALOR->SetAsFloat(4.5);
-            ASSERT_TRUE(GravaAlteracoes(principal.CdsPedidoItens));
-            ASSERT_TRUE(principal.Movimenta_Estoque(0, principal.CdsPedidoItens));
-        }
+        Corpo(principal);
     }
     SetProgramFolder(QString());
+}
+
+// An order of this terminal saved through the datasets with one unit of each product, in the
+// order given.
+int PedidoDoTerminal(TDmPelgrum& dm, std::initializer_list<int> Produtos, int Classificacao = 0)
+{
+    dm.Dados_Pedido(0, 0);
+    dm.CdsPedidos->Append();
+    dm.CdsPedidosCAIXA->SetAsString(dm.PAFECF->gCaixa);
+    if (Classificacao)
+        dm.CdsPedidosID_CLASSIFICACAO->SetAsInteger(Classificacao);
+    EXPECT_TRUE(GravaAlteracoes(dm.CdsPedidos));
+    const int id = dm.CdsPedidosID->AsInteger();
+    dm.Dados_PedidoItens(id);
+    for (int produto : Produtos) {
+        dm.CdsPedidoItens->Append();
+        dm.CdsPedidoItensIDPRODUTO->SetAsInteger(produto);
+        dm.CdsPedidoItensQUANTIDADE->SetAsFloat(1);
+        dm.CdsPedidoItensVALOR->SetAsFloat(4.5);
+    }
+    EXPECT_TRUE(GravaAlteracoes(dm.CdsPedidoItens));
+    return id;
+}
+
+// One terminal with its own modules: 50 orders of one unit of product 1, each saved through the
+// datasets and its stock moved. Run by the test below as a separate process.
+TEST(PedidoTerminal, Vende50Pedidos)
+{
+    if (TTerminaisTeste::Banco().isEmpty())
+        GTEST_SKIP() << "run by TwoTerminalsSavingOrdersLoseNothing";
+    NoTerminal([](TDmPelgrum& principal) {
+        for (int i = 0; i < 50; ++i) {
+            PedidoDoTerminal(principal, { 1 });
+            ASSERT_TRUE(principal.Movimenta_Estoque(0, principal.CdsPedidoItens));
+        }
+    });
 }
 
 TEST(PedidoConcorrente, TwoTerminalsSavingOrdersLoseNothing)
@@ -295,6 +348,80 @@ TEST(PedidoConcorrente, TwoTerminalsSavingOrdersLoseNothing)
     produto.Open();
     ASSERT_FALSE(produto.Eof());
     EXPECT_EQ(produto.FieldByName("MD5REGISTRO")->AsString(), GeraMD5Registro(&produto));
+}
+
+// ---- Four terminals closing at once ----
+
+const int kRodadasFechamento = 30;
+
+// One terminal's closings: each round an order of one unit of products 1, 2 and 3, in an order of
+// its own (the first terminals' the reverse of one another's), closed through the closing's step
+// after the document: confirmation, stock and payments in one transaction.
+TEST(FechamentoTerminal, FechaVendasDeProdutosEmComum)
+{
+    if (TTerminaisTeste::Banco().isEmpty())
+        GTEST_SKIP() << "run by FourTerminalsClosingSalesOfTheSameProductsNeverHang";
+    static const QMap<QString, std::initializer_list<int>> cestas { { "001", { 1, 2, 3 } }, { "002", { 3, 2, 1 } },
+        { "003", { 2, 3, 1 } }, { "004", { 1, 3, 2 } } };
+    NoTerminal([](TDmPelgrum& dm) {
+        for (int i = 0; i < kRodadasFechamento; ++i) {
+            const int id = PedidoDoTerminal(dm, cestas.value(TTerminaisTeste::Terminal()), 11);
+            dm.Dados_Pedido(id, 0);
+            TEstadoFechamento estado;
+            GravaEmissaoFechamento(id, estado);
+            ASSERT_TRUE(estado.Sucesso) << i;
+        }
+    });
+}
+
+// Four terminals selling the same three products in different orders, all closing at once: none
+// waits on another in a cycle, every sale is confirmed with its whole stock moved in both
+// counters, and the product rows stay signed.
+TEST(FechamentoConcorrente, FourTerminalsClosingSalesOfTheSameProductsNeverHang)
+{
+    QString porque;
+    ASSERT_TRUE(EnsureTestServer(&porque)) << porque.toStdString();
+    const QString banco = NewServerDatabase(QStringLiteral("FECHAMENTO_TERMINAIS.FDB"));
+    auto conexao = OpenServerDatabase(banco);
+    for (int id : { 1, 2, 3 }) {
+        conexao->ExecuteDirect(QStringLiteral("insert into PRODUTOS (ID, DESCRICAO, ESTOQUE, CONTROLAR_ESTOQUE, "
+                                              "COMBUSTIVEL, TIPOPROD, PRECO_VENDA) values (%1, 'PRODUTO %1', 1000, "
+                                              "'S', 'N', 0, 4.5)")
+                                   .arg(id));
+        conexao->ExecuteDirect(
+            QStringLiteral("insert into ESTOQUE (ID, IDEMPRESA, IDPRODUTO, QUANTIDADE) values (%1, 1, %1, 1000)")
+                .arg(id));
+    }
+    for (const char* sql :
+        { "insert into CONFIG (ID_EMPRESA, CLIENTE_PADRAO, VENDEDOR_PADRAO, CLASSIFICA_PADRAO, CLASSIFICA_NFCE, "
+          "FORMAPAG_PADRAO, TIPODOC_PADRAO) values (1, 1, 2, 11, 11, 3, 0)",
+            "insert into CLASSIFICACAO (ID, TIPO, MODELO, NATOP, TIPO_MOVIMENTO, APROPRIAR_ICMS_AP, BAIXAR_ESTOQUE) "
+            "values (11, 0, '59', 'VENDA', 1, 'N', 'S')" })
+        conexao->ExecuteDirect(QString::fromUtf8(sql));
+    TTerminaisTeste terminais(banco, TestTempFolder() + QStringLiteral("/fechamento.sinal"));
+    for (const char* caixa : { "001", "002", "003", "004" })
+        ASSERT_NO_FATAL_FAILURE(terminais.Inicia(QStringLiteral("FechamentoTerminal.*"), QLatin1String(caixa)));
+    ASSERT_NO_FATAL_FAILURE(terminais.Larga());
+    // Only a hang reaches this limit.
+    ASSERT_NO_FATAL_FAILURE(terminais.Aguarda(300000));
+    const int vendas = 4 * kRodadasFechamento;
+    TSQLQuery qry;
+    qry.SetSQLConnection(conexao.get());
+    qry.SQL().SetText(QStringLiteral("select (select count(*) from PEDIDO where CONFIRMADA = 'S'), (select count(*) "
+                                     "from PEDIDO), (select count(*) from MOVIMENTO_EST where QUANTIDADE = -1), "
+                                     "(select count(*) from PRODUTOS p join ESTOQUE e on e.IDPRODUTO = p.ID where "
+                                     "p.ESTOQUE = %1 and e.QUANTIDADE = %1) from RDB$DATABASE")
+                          .arg(1000 - vendas));
+    qry.Open();
+    EXPECT_EQ(qry.Fields(0)->AsInteger(), vendas);
+    EXPECT_EQ(qry.Fields(1)->AsInteger(), vendas);
+    EXPECT_EQ(qry.Fields(2)->AsInteger(), 3 * vendas);
+    EXPECT_EQ(qry.Fields(3)->AsInteger(), 3); // each product's counters both down by every sale
+    TSQLQuery produto;
+    produto.SetSQLConnection(conexao.get());
+    produto.SQL().SetText("select * from PRODUTOS order by ID");
+    for (produto.Open(); !produto.Eof(); produto.Next())
+        EXPECT_EQ(produto.FieldByName("MD5REGISTRO")->AsString(), GeraMD5Registro(&produto));
 }
 
 } // namespace
