@@ -238,6 +238,7 @@ TEST_F(Comandos, OpeningTheRegister)
             EXPECT_TRUE(rotulos.contains("Funcionario") && rotulos.contains("Valor de Abertura"));
             EXPECT_EQ(j->BtnConfirmar->text(), QStringLiteral("Confirmar"));
             EXPECT_EQ(j->BtnCancelar->text(), QStringLiteral("Cancelar"));
+            EXPECT_EQ(j->DbValor->text(), QStringLiteral("0,00")); // money opens as money
             if (funcionario < 0) {
                 j->BtnCancelar->click();
                 return;
