@@ -477,7 +477,8 @@ void TFrmPrincipalNFCe::MovimentoCaixa(bool Sangria)
             return;
         }
     }
-    QString texto = QStringLiteral("0");
+    // Money opens as money; the box opens with it selected, so typing replaces it.
+    QString texto = FormatFloat(QStringLiteral("0.00"), 0);
     if (!InputQuery(Sangria ? QStringLiteral("Sangria no Caixa") : QStringLiteral("Suprimento no CAIXA"),
             QStringLiteral("Valor"), texto))
         return;

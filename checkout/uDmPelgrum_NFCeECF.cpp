@@ -164,12 +164,17 @@ int EmitereGerecialNFCe(TDmPelgrum& dm, int pIDPedido, const QString& /*Path_BMP
         return 0;
     const QStringList linhas = LinhasGerencialNFCe(dm, pIDPedido);
     int coo = 0;
-    if (!linhas.isEmpty()) {
-        // Each step tells its own failure; the receipt goes on line by line.
-        paf->Abre_RelatorioGerencial(paf->gIndiceNFCe);
+    // A report the printer refuses is told once: it takes no lines, and the first line refused
+    // ends the lines. A report cut short is still closed while the printer answers.
+    if (!linhas.isEmpty() && paf->Abre_RelatorioGerencial(paf->gIndiceNFCe)) {
+        bool inteiro = true;
         for (const QString& linha : linhas)
-            paf->ImprimeRelatorioGerencial(linha);
-        paf->FechaRelatorioGerencial(0);
+            if (!paf->ImprimeRelatorioGerencial(linha)) {
+                inteiro = false;
+                break;
+            }
+        if (inteiro || paf->VerificaImpressoraLigada())
+            paf->FechaRelatorioGerencial(0);
         // Once the port is closed the printer no longer tells it.
         try {
             if (DmFsc && DmFsc->FscECF1 && DmFsc->FscECF1->Ativo())

@@ -12,7 +12,8 @@ namespace nfceecf {
 // The lines of the text receipt of order pIDPedido (empty when the order does not exist).
 QStringList LinhasGerencialNFCe(TDmPelgrum& dm, int pIDPedido);
 // The receipt printed as a management report of the terminal's NFC-e index; nothing when the
-// printer does not open or the order does not exist. Path_BMP is not used: no picture is printed.
+// printer does not open or the order does not exist, and a report or a line the printer refuses
+// ends it with one message. Path_BMP is not used: no picture is printed.
 // Returns the report's coupon number (COO), read before the printer is closed; 0 when nothing
 // was printed or the printer did not tell it.
 int EmitereGerecialNFCe(TDmPelgrum& dm, int pIDPedido, const QString& Path_BMP);

@@ -682,20 +682,22 @@ bool PercorreReciboTEF(TFuncoesPAF& paf, const QByteArray& conteudo, const TResp
             return false;
         return destaque() && imprime(r.PossuiCampo715 ? 715 : 29);
     }
-    if (paf.sTipoTef != 0 && paf.sTipoTef != 1)
+    if ((paf.sTipoTef != 0 && paf.sTipoTef != 1) || !r.PossuiCampo29)
         return true;
-    for (int i = 1; i <= pVias; ++i) {
-        if (i >= 2 && paf.sTEFViaUnica && r.PossuiCampo29 && !destaque())
+    const QStringList linhas = ValoresCampoTEF(conteudo, 29);
+    // A type 1 answer that names a cut inside its lines already holds both copies (customer's,
+    // then shop's): printed once, cut there, whatever VIAS says. Any other answer holds one copy,
+    // printed as many times as asked, each after a cut.
+    const bool duasVias = paf.sTipoTef == 1 && r.LinhaCorte > 0 && r.LinhaCorte < linhas.size();
+    const int vias = duasVias ? 1 : pVias;
+    for (int i = 1; i <= vias; ++i) {
+        if (i >= 2 && !destaque())
             return false;
-        if (!r.PossuiCampo29)
-            continue;
-        int impressas = 0;
-        for (const QString& v : ValoresCampoTEF(conteudo, 29)) {
-            if (paf.sTipoTef == 1 && !paf.sTEFViaUnica && r.LinhaCorte > 0 && impressas == r.LinhaCorte && !destaque())
+        for (int n = 0; n < linhas.size(); ++n) {
+            if (duasVias && n == r.LinhaCorte && !destaque())
                 return false;
-            if (!Linha(TFuncoesPAF::RemoveAspas(v)))
+            if (!Linha(TFuncoesPAF::RemoveAspas(linhas.at(n))))
                 return false;
-            ++impressas;
         }
     }
     return true;

@@ -160,7 +160,8 @@ public:
 
     // ---- Fuel management reports (fuel/uFuncoesPAFECF_RelPosto.cpp)
     // Each opens, prints and closes one management report with its own index. The dataset
-    // reports walk their dataset from its current row to the end.
+    // reports walk their dataset from its current row to the end. The calibration's report is
+    // not printed on a terminal of another document kind than the fiscal printer's.
 
     void RelatorioAfericao(
         int Codigo, const QString& Bico, const QString& Combustivel, double quantiade, double EI, double EF);
@@ -247,7 +248,8 @@ public:
     // Fiscal's, fiscal/paf/uFuncoesPAFECF_MenuFiscal.cpp); nothing without rows.
     void MesasAbertas(TClientDataSet* pCdsMesas);
     void MesasTransferidas();
-    void ImprimeRelatorioGerencial(const QString& pTexto);
+    // False, after its message, when the printer refused the line.
+    bool ImprimeRelatorioGerencial(const QString& pTexto);
     void FechaRelatorioGerencial(int pTipoDoc);
     // A document-log row at gDataDocECF and gHoraDocECF moved back one second (pTipo 0) or two
     // (pTipo 1), with the counters read now; False without a message when anything fails.

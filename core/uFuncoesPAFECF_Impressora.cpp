@@ -377,12 +377,14 @@ bool TFuncoesPAF::Abre_RelatorioGerencial(int Indice)
     }
 }
 
-void TFuncoesPAF::ImprimeRelatorioGerencial(const QString& pTexto)
+bool TFuncoesPAF::ImprimeRelatorioGerencial(const QString& pTexto)
 {
     try {
         ECF()->LinhaRelatorioGerencial(UmByte(pTexto + QStringLiteral("\r\n")), 0);
+        return true;
     } catch (const Exception&) {
         MessageDlg(QStringLiteral("Erro ao comunicar com a impressora!!!"), mtError, { mbOK });
+        return false;
     }
 }
 

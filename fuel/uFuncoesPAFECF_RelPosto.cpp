@@ -71,6 +71,10 @@ void TFuncoesPAF::RelatorioAfericao(
     int Codigo, const QString& Bico, const QString& Combustivel, double quantiade, double EI, double EF)
 {
     using namespace relposto;
+    // The calibration itself is recorded by the caller; a terminal with no fiscal printer has no
+    // paper to report it on.
+    if (SemImpressoraFiscal())
+        return;
     if (!Abre_RelatorioGerencial(gIndiceAfericao))
         return;
     for (const QString& linha : { Titulo(QStringLiteral("AFERICAO DE BICO"), 44), kBranca,

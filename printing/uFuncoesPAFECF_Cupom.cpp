@@ -50,7 +50,8 @@ void TFuncoesPAF::EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, c
     TCharPrinter impressora;
     impressora.OpenDoc(QString());
     impressora.SendData(QStringLiteral("\x1B\x40"));
-    impressora.SendData(QStringLiteral("              VENDA A PRAZO                 "));
+    // The title is a line of its own: the date starts the next one.
+    impressora.SendData(QStringLiteral("              VENDA A PRAZO                 ") + fim);
     impressora.SendData(QStringLiteral("DATA: ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), pData) + fim);
     impressora.SendData(QStringLiteral("VALOR DO COMPRA: ") + FormatFloat(QStringLiteral("0.00"), pValor) + fim);
     impressora.SendData(QStringLiteral("CLIENTE: ") + pCliente.left(33) + fim);
@@ -75,7 +76,8 @@ void TFuncoesPAF::EmiteGerencialVidaLinkNFCe(const QString& Texto, const QString
     } catch (const std::exception&) {
     }
     try {
-        impressora.SendData(QStringLiteral("              CUPOM VIDALINK                "));
+        // The title is a line of its own: the programme's text starts the next one.
+        impressora.SendData(QStringLiteral("              CUPOM VIDALINK                \r\n"));
         impressora.SendData(Texto + QStringLiteral("\r\n"));
     } catch (const std::exception&) {
     }

@@ -5,6 +5,7 @@
 #include "checkout/uFrmLiberacao.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFrmMensageemProd.h"
+#include "platform/ui/UiTesting.h"
 #include "tests/support/CaixaTeste.h"
 
 #include <QComboBox>
@@ -133,11 +134,11 @@ TEST_F(Comandos, CashOutAndCashInAskWriteTheirRowsAndPrintTheirSlips)
 {
     Registro(1, "001", Hoje());
     TModalDriver driver;
-    driver.OnNextModal(Caixa("Sangria no Caixa", "Valor", "0", "12,5"));
+    driver.OnNextModal(Caixa("Sangria no Caixa", "Valor", "0,00", "12,5"));
     driver.OnNextModal(Caixa("Sangria", "Informe o MOTIVO:", "", "troco"));
     FDialogos.Expect(mtCustom, cSemImpressora); // the slip was tried; cupom.ini names no printer
     FJanela->SpeedButton4->click();
-    driver.OnNextModal(Caixa("Suprimento no CAIXA", "Valor", "0", "50"));
+    driver.OnNextModal(Caixa("Suprimento no CAIXA", "Valor", "0,00", "50"));
     driver.OnNextModal(Caixa("SUPRIMENTO", "Informe a ORIGEM:", "", nullptr)); // no origin
     FDialogos.Expect(mtCustom, cSemImpressora);
     FJanela->LanarSuprimento1->trigger();
@@ -148,13 +149,47 @@ TEST_F(Comandos, CashOutAndCashInAskWriteTheirRowsAndPrintTheirSlips)
     EXPECT_EQ(Valor("select count(*) from CAIXA_MOV where IDFUNC = 1 and IDPEDIDO is null").toInt(), 2);
 }
 
+// The amount box opens on money, all of it selected: what the cashier types replaces it.
+TEST_F(Comandos, AmountBoxOpensOnMoneyAndTypingReplacesIt)
+{
+    Registro(1, "001", Hoje());
+    const struct {
+        const char* Tecla;
+        const char* Movimento;
+    } casos[] = {
+        { "12,5", "SANGRIA DE CAIXA- MOTIVO: troco|MOVIMENTO|D|12,50|1|2026-12-10" },
+        { "7", "SANGRIA DE CAIXA- MOTIVO: troco|MOVIMENTO|D|7,00|1|2026-12-10" },
+    };
+    QStringList esperado;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Tecla);
+        TModalDriver driver;
+        driver.OnNextModal([&c](QWidget* w) {
+            auto* caixa = qobject_cast<QInputDialog*>(w);
+            ASSERT_NE(caixa, nullptr) << TModalDriver::Describe(w).toStdString();
+            auto* campo = caixa->findChild<QLineEdit*>();
+            ASSERT_NE(campo, nullptr);
+            EXPECT_EQ(campo->text(), "0,00");
+            EXPECT_EQ(campo->selectedText(), "0,00");
+            TypeText(campo, QString::fromLatin1(c.Tecla));
+            caixa->accept();
+        });
+        driver.OnNextModal(Caixa("Sangria", "Informe o MOTIVO:", "", "troco"));
+        FDialogos.Expect(mtCustom, cSemImpressora);
+        FJanela->btSangriaClick();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        esperado << QString::fromLatin1(c.Movimento);
+        EXPECT_EQ(Movimentos(), esperado);
+    }
+}
+
 TEST_F(Comandos, BadAmountsAreRefusedBeforeAnySlipOrRow)
 {
     Registro(1, "001", Hoje());
     for (const char* valor : { "abc", "-5", "0", "0,00", "" }) {
         SCOPED_TRACE(valor);
         TModalDriver driver;
-        driver.OnNextModal(Caixa("Sangria no Caixa", "Valor", "0", valor));
+        driver.OnNextModal(Caixa("Sangria no Caixa", "Valor", "0,00", valor));
         driver.OnNextModal(Caixa("Sangria", "Informe o MOTIVO:", "", "x"));
         FDialogos.Expect(mtWarning, QStringLiteral("O Valor informado é inválido!"));
         FJanela->btSangriaClick();
@@ -162,7 +197,7 @@ TEST_F(Comandos, BadAmountsAreRefusedBeforeAnySlipOrRow)
     }
     // Cancelling the amount ends the command without a word.
     TModalDriver driver;
-    driver.OnNextModal(Caixa("Suprimento no CAIXA", "Valor", "0", nullptr));
+    driver.OnNextModal(Caixa("Suprimento no CAIXA", "Valor", "0,00", nullptr));
     FJanela->btSuprimentoClick();
     EXPECT_TRUE(Movimentos().isEmpty());
     EXPECT_TRUE(FDialogos.Records().size() == 5);
@@ -172,7 +207,7 @@ TEST_F(Comandos, CashOutOnARegisterFromYesterdayNowWritesItsRow)
 {
     Registro(4, "001", Ontem());
     TModalDriver driver;
-    driver.OnNextModal(Caixa("Sangria no Caixa", "Valor", "0", "20"));
+    driver.OnNextModal(Caixa("Sangria no Caixa", "Valor", "0,00", "20"));
     driver.OnNextModal(Caixa("Sangria", "Informe o MOTIVO:", "", "banco"));
     FDialogos.Expect(mtCustom, cSemImpressora);
     FJanela->btSangriaClick();
@@ -203,6 +238,7 @@ TEST_F(Comandos, OpeningTheRegister)
             EXPECT_TRUE(rotulos.contains("Funcionario") && rotulos.contains("Valor de Abertura"));
             EXPECT_EQ(j->BtnConfirmar->text(), QStringLiteral("Confirmar"));
             EXPECT_EQ(j->BtnCancelar->text(), QStringLiteral("Cancelar"));
+            EXPECT_EQ(j->DbValor->text(), QStringLiteral("0,00")); // money opens as money
             if (funcionario < 0) {
                 j->BtnCancelar->click();
                 return;

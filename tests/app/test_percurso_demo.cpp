@@ -244,7 +244,8 @@ TEST(ImpressorasDemo, SlipsAndReceiptsLandInTheFilesBesideTheProgram)
         EXPECT_TRUE(cupom.contains("Motivo: TROCO\r\n")) << cupom.toStdString();
         EXPECT_TRUE(cupom.contains("                SUPRIMENTO DE CAIXA            \r\n")) << cupom.toStdString();
         const QByteArray comprovantes = TImpressorasDemo::Espera(impressoras.Comprovantes(), "CLIENTE: JOAO DA SILVA");
-        EXPECT_TRUE(comprovantes.startsWith("\x1B\x40              VENDA A PRAZO                 DATA: 12/12/2026\r\n"))
+        EXPECT_TRUE(
+            comprovantes.startsWith("\x1B\x40              VENDA A PRAZO                 \r\nDATA: 12/12/2026\r\n"))
             << comprovantes.toStdString();
         EXPECT_FALSE(cupom.contains("VENDA A PRAZO"));
     }

@@ -399,7 +399,7 @@ TEST_F(Beneficio, VendaEmDinheiroInformaOProgramaEImprimeOComprovante)
         "0001130001" + chave.mid(31, 6).toLatin1() + "000000001234\r\n" + kArrozVl + "02\r\n" + kFeijaoVl + "01\r\n");
     EXPECT_EQ(FCli.Ler("vendas"), "000000001234;0001;" + chave.mid(31, 6).toLatin1() + "\n");
     EXPECT_EQ(Impressos(1),
-        QByteArray("\x1B\x40              CUPOM VIDALINK                COMPROVANTE VIDALINK\r\nAUT "
+        QByteArray("\x1B\x40              CUPOM VIDALINK                \r\nCOMPROVANTE VIDALINK\r\nAUT "
                    "000000001234\r\n\r\nASSINATURA\r\n\x0C"));
 }
 
@@ -692,7 +692,7 @@ TEST_F(BeneficioNFCe, VendaEmDinheiroEmiteANotaEInformaOPrograma)
     EXPECT_EQ(FCli.Pedido(3), "0001130001" + nota + "000000001234\r\n" + kArrozVl + "02\r\n" + kFeijaoVl + "01\r\n");
     EXPECT_EQ(FCli.Ler("vendas"), "000000001234;0001;" + nota + "\n");
     EXPECT_EQ(Impressos(1),
-        QByteArray("\x1B\x40              CUPOM VIDALINK                COMPROVANTE VIDALINK\r\nAUT "
+        QByteArray("\x1B\x40              CUPOM VIDALINK                \r\nCOMPROVANTE VIDALINK\r\nAUT "
                    "000000001234\r\n\r\nASSINATURA\r\n\x0C"));
     // The DANFE went to its own queue.
     EXPECT_TRUE(FCups->WaitJobCount(FArquivoDanfe, 1).startsWith("%PDF"));

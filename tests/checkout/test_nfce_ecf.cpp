@@ -6,6 +6,8 @@
 #include "platform/comp/FscECF.h"
 #include "tests/support/TelaVendaTeste.h"
 
+#include <functional>
+
 namespace {
 
 const char kChaveTexto[] = "35261212345678000195650010000000011000000070";
@@ -150,6 +152,39 @@ TEST_F(NFCeECF, TextReceiptLineByLine)
     const QString antes = Bobina();
     nfceecf::EmitereGerecialNFCe(*Dm(), 99, QString());
     EXPECT_EQ(Bobina(), antes);
+}
+
+// A receipt the printer refuses is told once, never once per line: a report it does not open
+// takes no lines, and a printer that stops answering after the opening ends the lines at the
+// first one refused. No coupon number comes back for the order.
+TEST_F(NFCeECF, TextReceiptRefusedByThePrinterIsToldOnce)
+{
+    Pedido();
+    TFuncoesPAF* paf = Dm()->PAFECF;
+    const int indice = paf->gIndiceNFCe;
+    const struct {
+        const char* Nome;
+        std::function<void()> Prepara;
+    } casos[] = {
+        { "report index the printer lacks", [&] { paf->gIndiceNFCe = 99; } },
+        { "printer off after the opening",
+            [&] { ECF->OnDepoisAbreRelatorioGerencial = [this] { ECF->SetDesligada(true); }; } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        ASSERT_TRUE(paf->AbrePortaSerial());
+        const QString antes = Bobina();
+        const int documentos = Valor("select count(*) from CONTROLEDOCECF").toInt();
+        c.Prepara();
+        FDialogos.Expect(mtError, QStringLiteral("Erro ao comunicar com a impressora!!!"));
+        EXPECT_EQ(nfceecf::EmitereGerecialNFCe(*Dm(), 40, QStringLiteral("QrCod_temp.bmp")), 0);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_FALSE(Bobina().mid(antes.size()).contains(QStringLiteral("CHAVE DE ACESSO")));
+        EXPECT_EQ(Valor("select count(*) from CONTROLEDOCECF").toInt(), documentos);
+        ECF->OnDepoisAbreRelatorioGerencial = nullptr;
+        ECF->SetDesligada(false);
+        paf->gIndiceNFCe = indice;
+    }
 }
 
 TEST_F(NFCeECF, PendingOrderReissuedWithTheStateProgrammeLines)

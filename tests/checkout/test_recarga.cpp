@@ -51,12 +51,11 @@ QStringList LinhasRecarga()
     return r;
 }
 
-// The terminal file of a type-1 TEF terminal served by that manager folder.
-QByteArray ArqVerificaRecarga(const QString& pastaTEF)
+// The terminal file of a type-1 TEF terminal served by that manager folder, VIAS as given.
+QByteArray ArqVerificaRecarga(const QString& pastaTEF, const QByteArray& vias = "0")
 {
-    return "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=1\r\nTIPOTEF=1\r\nVIAS=0\r\n"
-           "PathTEFDial="
-        + pastaTEF.toUtf8() + "\r\n";
+    return "[PAFECF]\r\nCAIXA=001\r\n[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nTEF=1\r\nNumCartoes=1\r\nTIPOTEF=1\r\nVIAS="
+        + vias + "\r\nPathTEFDial=" + pastaTEF.toUtf8() + "\r\n";
 }
 
 class Recarga : public TCupsTeste<VendaDemoTeste> {
@@ -70,7 +69,7 @@ protected:
         ScaleSleeps(0.01);
         NovaFila(QStringLiteral("recarga"));
         VendaDemoTeste::SetUp();
-        Escreve("ArqVerifica.ini", ArqVerificaRecarga(FGer.Pasta()));
+        Escreve("ArqVerifica.ini", ArqVerificaRecarga(FGer.Pasta(), FVias));
         IniciaModulos();
         ASSERT_EQ(DmPelgrum->PAFECF->sTipoTef, 1);
         SetRawCurrentPrinter(FFila);
@@ -110,6 +109,12 @@ protected:
 
     tefteste::Gerenciador FGer;
     std::unique_ptr<TFrmRecargaPre> Janela;
+    QByteArray FVias = "0";
+};
+
+class RecargaViaUnica : public Recarga {
+protected:
+    RecargaViaUnica() { FVias = "1"; }
 };
 
 TEST_F(Recarga, AprovadaComReciboGravaImprimeEConfirma)
@@ -134,6 +139,24 @@ TEST_F(Recarga, AprovadaComReciboGravaImprimeEConfirma)
             + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + "RECARGA VIVO\r\nNSU 000001\r\n\x0C");
     EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;C;1500\n");
     ProntaParaOutra("01310-100");
+}
+
+// VIAS on: the manager's answer already holds the customer's and the shop's copies, cut after
+// the customer's; each prints once, the cut between them.
+TEST_F(RecargaViaUnica, AsDuasViasDaRespostaUmaVezCadaComOCorte)
+{
+    ASSERT_TRUE(DmPelgrum->PAFECF->sTEFViaUnica);
+    FGer.Roteiro("CEL rede=VIVO;valor=1500;linhas=2\n");
+    DigitaCerto();
+    FDialogos.Expect(mtConfirmation, "Confirma a recarga?", mbYes);
+    Janela->ActConfirmarExecute();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(FGer.Operacoes(), "ATV CEL ATV CNF");
+    EXPECT_EQ(Impressos(1),
+        QByteArray("\x1B\x40           CUPOM TEF VINCULADO           \r\n")
+            + "COMPROVANTE VIVO VIA CLIENTE\r\nNSU 000001\r\n" + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+            + "COMPROVANTE VIVO VIA ESTABELECIMENTO\r\nNSU 000001\r\n\x0C");
+    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VIVO;C;1500\n");
 }
 
 TEST_F(Recarga, TiposErradosNaoEnviamNada)

@@ -5,11 +5,13 @@
 #include "checkout/uTEFVenda.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "platform/print/RawPrint.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/CupsTeste.h"
 #include "tests/support/TefSimTeste.h"
 
 #include <QDir>
@@ -707,6 +709,77 @@ TEST_F(TrocaTEF, ConfirmacaoComGerenciadorParadoDeixaACopiaAoDesistir)
     EXPECT_FALSE(Paf.ConfirmaTransacao(1, {}));
     EXPECT_TRUE(Existe(QStringLiteral("INTPOS1.001")));
     EXPECT_EQ(Dlg.Pending(), 0);
+}
+
+// ---- The printed receipt's copies
+
+// The receipt on the raw printer from a kept answer written by hand, for each TEF type with VIAS
+// off and on: every copy printed once, a cut (eight line ends) between two copies.
+class ReciboTEF : public TCupsTeste<TrocaTEF> {
+protected:
+    void SetUp() override
+    {
+        TrocaTEF::SetUp();
+        NovaFila(QStringLiteral("recibotef"));
+        SetRawCurrentPrinter(FFila);
+    }
+    void TearDown() override
+    {
+        SetRawCurrentPrinter(QString());
+        TrocaTEF::TearDown();
+    }
+};
+
+TEST_F(ReciboTEF, CadaViaUmaVezComOCorteEntreElas)
+{
+    const QByteArray cabecalho
+        = Crlf("000-000 = CRT\n001-000 = 091500\n009-000 = 0\n010-000 = VISA\n012-000 = 000777\n");
+    // One copy in 029 (types 0 and 1 without a cut).
+    const QByteArray umaVia = cabecalho + Crlf("028-000 = 2\n029-001 = \"LINHA A\"\n029-002 = \"LINHA B\"\n");
+    // Type 1's answer holding both copies, the cut after the customer's second line.
+    const QByteArray duasVias = cabecalho
+        + Crlf("028-000 = 4\n028-001 = 2\n029-001 = \"CLIENTE A\"\n029-002 = \"CLIENTE B\"\n029-003 = \"LOJA A\"\n"
+               "029-004 = \"LOJA B\"\n");
+    // Type 2: the customer's copy in 711, the shop's in 715, and the single copy in 029.
+    const QByteArray tipo2 = cabecalho
+        + Crlf("028-000 = 1\n029-001 = \"UNICA\"\n710-000 = 1\n711-001 = \"CLIENTE\"\n714-000 = 1\n"
+               "715-001 = \"LOJA\"\n");
+    const QByteArray titulo("\x1B\x40           CUPOM TEF VINCULADO           \r\n");
+    const QByteArray corte("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    const QByteArray ab("LINHA A\r\nLINHA B\r\n");
+    const QByteArray cliente("CLIENTE A\r\nCLIENTE B\r\n");
+    const QByteArray loja("LOJA A\r\nLOJA B\r\n");
+    const struct {
+        const char* Nome;
+        int Tipo;
+        bool ViaUnica;
+        QByteArray Resposta;
+        QByteArray Esperado;
+    } casos[] = {
+        { "type 0, two copies from the manager", 0, false, umaVia, titulo + ab + "\x0C" },
+        { "type 0, VIAS: its one copy twice", 0, true, umaVia, titulo + ab + corte + ab + "\x0C" },
+        { "type 1, both copies cut", 1, false, duasVias, titulo + cliente + corte + loja + "\x0C" },
+        // The answer already holds both copies: VIAS prints them once, cut as without it.
+        { "type 1, VIAS, both copies cut", 1, true, duasVias, titulo + cliente + corte + loja + "\x0C" },
+        { "type 1, one copy, no cut", 1, false, umaVia, titulo + ab + "\x0C" },
+        { "type 1, VIAS, one copy twice", 1, true, umaVia, titulo + ab + corte + ab + "\x0C" },
+        { "type 2", 2, false, tipo2, titulo + "CLIENTE\r\n" + corte + "LOJA\r\n\x0C" },
+        { "type 2, VIAS", 2, true, tipo2, titulo + "CLIENTE\r\n" + corte + "LOJA\r\n\x0C" },
+    };
+    qsizetype antes = 0;
+    int trabalhos = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Paf.sTipoTef = c.Tipo;
+        Paf.sTEFViaUnica = c.ViaUnica;
+        GuardaCopia(1, c.Resposta);
+        // The callers' copies: two when VIAS is on and the answer has 029 lines.
+        const int vias = c.ViaUnica ? 2 : 1;
+        EXPECT_TRUE(Paf.ImprimeTransacaoTEFNFCe(1, vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0));
+        const QByteArray impresso = Impressos(++trabalhos);
+        EXPECT_EQ(impresso.mid(antes), c.Esperado);
+        antes = impresso.size();
+    }
 }
 
 } // namespace

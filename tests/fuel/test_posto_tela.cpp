@@ -293,6 +293,37 @@ TEST_F(TelaPosto, CalibrationWithoutTheFiscalPrinterWarnsOnceAndIsRecorded)
     EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 0);
 }
 
+// A terminal that issues its documents without a fiscal printer (the demo's CF-e one among them):
+// the calibration is recorded, its litres back in the tank, with no printer call and no message.
+TEST_F(TelaPosto, CalibrationOnATerminalWithoutAFiscalPrinterIsRecordedSilently)
+{
+    Companytec();
+    TFrmCupomAbastecimento* tela = Abre();
+    // A call to the printer would be refused and told.
+    ECF->SetDesligada(true);
+    const double tanque = Estoque(10).first;
+    double encerrante = 1000;
+    for (const int tipo : { cDocSAT, cDocNFCe, cDocListaPedidos }) {
+        SCOPED_TRACE(tipo);
+        TGlobalTeste<int> tipoDoc(gTipoDocFiscal, tipo);
+        encerrante += 20;
+        const int id = Abastece("01", 20, encerrante);
+        tela->ActAtualizar->trigger();
+        ASSERT_TRUE(DmPosto->CdsAbastecimentos1->Locate(QStringLiteral("ID"), id));
+        ASSERT_DOUBLE_EQ(Estoque(10).first, tanque - 20);
+        FDialogos.Expect(mtConfirmation, kConfirmaAfericao, mbYes);
+        tela->ActAfericao->trigger();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Status(id), 2);
+        EXPECT_TRUE(Assinado(id));
+        EXPECT_DOUBLE_EQ(Estoque(10).first, tanque);
+        EXPECT_EQ(DmPosto->CdsAbastecimentos1->RecordCount(), 0);
+    }
+    EXPECT_EQ(FDialogos.Records().size(), 3);
+    ECF->SetDesligada(false);
+    EXPECT_EQ(Impresso(), QString());
+}
+
 // The demo's kind: a CF-e fuel terminal, no fiscal printer. The alerts pending when the screen
 // opens are recorded as reported, without a message and without printing.
 TEST_F(TelaPosto, AlertsOfATerminalWithoutAFiscalPrinterAreRecordedWithoutPrinting)

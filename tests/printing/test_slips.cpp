@@ -140,11 +140,26 @@ TEST_F(Slips, CreditSaleSlip)
     DmPelgrum->PAFECF->EmiteGerencialVendaPrazoNFCe(
         EncodeDate(2026, 12, 10), 99.9, QStringLiteral("JOSE DA SILVA SAURO DE ALBUQUERQUE MELO"));
     const QByteArray branco(44, ' ');
-    const QByteArray esperado = H("1B 40") + "              VENDA A PRAZO                 " + "DATA: 10/12/2026\r\n"
+    // The title is a printed line of its own, the date on the next.
+    const QByteArray esperado = H("1B 40") + "              VENDA A PRAZO                 \r\n" + "DATA: 10/12/2026\r\n"
         + "VALOR DO COMPRA: 99,90\r\n" + "CLIENTE: JOSE DA SILVA SAURO DE ALBUQUERQU\r\n" + branco + "\r\n" + branco
         + "\r\n" + branco + "\r\n" + "   --------------------------------------   \r\n"
         + "           ASSINATURA DO CLIENTE            \r\n" + branco + "\r\n" + "     RECONHE" + H("C7")
         + "O E PAGAREI A DIVIDA ACIMA     \r\n" + branco + "\r\n" + H("0C");
+    EXPECT_EQ(Txt(Impresso(esperado.size())), Txt(esperado)) << FCups->ErrorLog().toStdString();
+}
+
+// ---- Pharmacy-benefit slip
+
+TEST_F(Slips, BenefitSlipTitleIsALineOfItsOwn)
+{
+    Dm();
+    DmPelgrum->PAFECF->EmiteGerencialVidaLinkNFCe(
+        QStringLiteral("COMPROVANTE VIDALINK - DEMONSTRACAO\r\nAUT 000000001234"), QStringLiteral("000123"),
+        QStringLiteral("CONVENIO"), 13);
+    // The amount, the coupon and the payment name are not printed.
+    const QByteArray esperado = H("1B 40") + "              CUPOM VIDALINK                \r\n"
+        + "COMPROVANTE VIDALINK - DEMONSTRACAO\r\n" + "AUT 000000001234\r\n" + H("0C");
     EXPECT_EQ(Txt(Impresso(esperado.size())), Txt(esperado)) << FCups->ErrorLog().toStdString();
 }
 
