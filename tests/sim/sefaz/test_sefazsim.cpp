@@ -699,7 +699,7 @@ TEST_F(SefazSimTeste, FalhasPorServicoNasProximasChamadas)
     } casos[] = {
         { "connection dropped", "[FecharProximas]\nNFeStatusServico4=2\n", "" },
         { "HTTP 500", "[Http500Proximas]\nNFeStatusServico4=2\n", "Erro HTTP: 500" },
-        { "delayed past the time-out", "[Atraso]\nNFeStatusServico4=6000\n[AtrasarProximas]\nNFeStatusServico4=2\n",
+        { "delayed past the time-out", "[Atraso]\nNFeStatusServico4=600000\n[AtrasarProximas]\nNFeStatusServico4=2\n",
             "Tempo de espera esgotado" },
     };
     for (const auto& c : casos) {
