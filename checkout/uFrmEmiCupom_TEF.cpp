@@ -35,16 +35,25 @@ QByteArray CopiaTEF(TFuncoesPAF* paf, int pControle)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// What an approval says it charged: its amount, or why it has none.
+QString ValorAprovadoTEF(const QByteArray& pResposta, qint64 pAprovados)
+{
+    if (pAprovados >= 0)
+        return QStringLiteral("R$ ") + FormatFloat(QStringLiteral("0.00"), pAprovados / 100.0);
+    const QString campo = ValorCampoTEF(pResposta, 3, QStringLiteral("000")).trimmed();
+    if (campo.isEmpty())
+        return QStringLiteral("a transação sem informar o valor (campo 003)");
+    return QStringLiteral("a transação com um valor que não é válido (campo 003: \"%1\")").arg(campo.left(30));
+}
+
 // An approval of another amount than the one asked is refused and undone at the manager; False
 // when the undoing was given up (the kept answer stays for a later resolution).
-bool DesfazOutroValorTEF(TFuncoesPAF* paf, int pControle, qint64 pAprovados, qint64 pPedidos)
+bool DesfazOutroValorTEF(TFuncoesPAF* paf, int pControle, const QByteArray& pResposta, qint64 pPedidos)
 {
-    MessageDlg(
-        QStringLiteral("O Gerenciador Padrão aprovou %1, mas o valor pedido foi R$ %2.\r\nA transação será "
-                       "desfeita e não foi aceita.")
-            .arg(pAprovados < 0 ? QStringLiteral("a transação sem informar o valor (campo 003)")
-                                : QStringLiteral("R$ ") + FormatFloat(QStringLiteral("0.00"), pAprovados / 100.0),
-                FormatFloat(QStringLiteral("0.00"), pPedidos / 100.0)),
+    MessageDlg(QStringLiteral("O Gerenciador Padrão aprovou %1, mas o valor pedido foi R$ %2.\r\nA transação será "
+                              "desfeita e não foi aceita.")
+                   .arg(ValorAprovadoTEF(pResposta, CentavosTEF(pResposta)),
+                       FormatFloat(QStringLiteral("0.00"), pPedidos / 100.0)),
         mtWarning, { mbOK });
     return paf->NaoConfirmaTransacao(pControle, QString(), true);
 }
@@ -88,7 +97,7 @@ bool RealizaVendaTEF(int pTipo, int pControle)
                 return true;
             }
             // The payment's amount changed since: that approval pays another amount.
-            if (!DesfazOutroValorTEF(paf, pControle, aprovados, pedidos))
+            if (!DesfazOutroValorTEF(paf, pControle, conteudo, pedidos))
                 return false;
         }
     }
@@ -109,9 +118,9 @@ bool RealizaVendaTEF(int pTipo, int pControle)
     paf->RestauraAplicativo();
     if (aprovado) {
         // Only the amount asked is paid: an approval of any other is undone and refused.
-        const qint64 aprovados = CentavosTEF(CopiaTEF(paf, pControle));
-        if (aprovados != pedidos) {
-            DesfazOutroValorTEF(paf, pControle, aprovados, pedidos);
+        const QByteArray resposta = CopiaTEF(paf, pControle);
+        if (CentavosTEF(resposta) != pedidos) {
+            DesfazOutroValorTEF(paf, pControle, resposta, pedidos);
             return false;
         }
         if (cheque && paf->sTipoTef == 1) {

@@ -107,6 +107,16 @@ QString MensagemRespostaInvalida(const TRespostaTEF& r)
                                 : QStringLiteral("sem a identificação deste pedido (campo 001)"));
 }
 
+// Why a wait the operator gave up approved nothing; null outraIdentificacao: no other answer came.
+QString MensagemSemResposta(const QString& outraIdentificacao, const QString& identificacao)
+{
+    if (outraIdentificacao.isNull())
+        return QStringLiteral("O Gerenciador Padrão não respondeu a esta transação.\r\nA transação não foi aceita.");
+    return QStringLiteral("O Gerenciador Padrão respondeu a outra transação (campo 001 \"%1\"; a desta é \"%2\") e "
+                          "não a esta.\r\nA transação não foi aceita.")
+        .arg(outraIdentificacao.trimmed().left(20), identificacao);
+}
+
 TFscECFEstado EstadoECFTEF()
 {
     try {
@@ -394,6 +404,8 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(
         MessageDlg(QStringLiteral("Erro ao comunicar com o Gerenciador Padão!"), mtWarning, { mbOK });
         Aprovado = false;
     } else {
+        // The identification of an answer to another request that came instead of this one's.
+        QString outraIdentificacao;
         for (;;) {
             if (!tefprotocolo::AguardaArquivoTEF(gPathRespTEF, QStringLiteral("INTPOS.001"), gLimiteRespostaTEF)) {
                 // The customer may still be at the pinpad; giving up leaves the request to the
@@ -401,6 +413,7 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(
                 if (PedeConfirmacao(QStringLiteral("O Gerenciador Padrão não respondeu. Aguardar novamente?")))
                     continue;
                 Aprovado = false;
+                Mensagem = tefprotocolo::MensagemSemResposta(outraIdentificacao, gIdentifica);
                 break;
             }
             Sleep(2000);
@@ -413,6 +426,8 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(
             const TRespostaTEF r = LeRespostaTEF(conteudo, sTipoTef);
             // The manager check's own answer can carry this second's identification too.
             if ((r.TemIdentificacao && r.Identificacao != gIdentifica) || r.Operacao == QLatin1String("ATV")) {
+                if (r.Operacao != QLatin1String("ATV"))
+                    outraIdentificacao = r.Identificacao;
                 Sleep(1000);
                 DescartaRespostaTEF(arquivo, conteudo);
                 continue;
@@ -510,8 +525,14 @@ bool TFuncoesPAF::NaoConfirmaTransacao(int pControle, const QString& pArquivo, b
         tefprotocolo::GravaPedidoTEF(gPathReqTEF, tefprotocolo::TextoPedido(l));
         if (!tefprotocolo::AguardaStatusFinal(*this))
             return false;
-        if (!gValor.trimmed().isEmpty() && !gValor.contains(QLatin1Char(',')))
-            gValor = FormatFloat(QStringLiteral("0.00"), ValorTEF(gValor));
+        if (!gValor.trimmed().isEmpty() && !gValor.contains(QLatin1Char(','))) {
+            // An amount that reads as none is shown as it came, not as 0,00.
+            bool centavos = false;
+            gValor.trimmed().toLongLong(&centavos);
+            gValor = centavos || gValor.contains(QLatin1Char('.'))
+                ? FormatFloat(QStringLiteral("0.00"), ValorTEF(gValor))
+                : gValor.trimmed();
+        }
         if (sTipoTef == 0 || sTipoTef == 2) {
             QString aviso = QStringLiteral("Cancelada a Transação\r\rRede:   ") + gNomeRede + QStringLiteral("\r");
             if (!gNSU.isEmpty())

@@ -1,6 +1,7 @@
 #include "core/uDmConexao.h"
 
 #include "core/uLibrary.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Schema.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/CodePage.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <ibase.h>
 
 TDmConexao* DmConexao = nullptr;
 
@@ -51,6 +53,34 @@ void Configura(TSQLConnection& conexao, const QString& banco, const QString& usu
     conexao.Params.RoleName = QStringLiteral("RoleName");
 }
 
+// The operator's message for a database file that cannot serve the program, told by the engine's
+// codes; empty when the engine's own text is all there is to say. pAberto: the attach had passed.
+QString MensagemBancoInutilizavel(const Exception& e, const QString& banco, bool pAberto)
+{
+    const auto* fb = dynamic_cast<const EFirebirdError*>(&e);
+    if (!fb)
+        return QString();
+    const QString arquivo = QDir::toNativeSeparators(banco);
+    // Refused at the attach, the permission is the file's (later it would be a table's).
+    if (!pAberto && fb->HasCode(isc_no_priv))
+        return QStringLiteral("O banco de dados \"%1\" não pode ser gravado: o arquivo está somente para leitura ou "
+                              "protegido contra alterações, e o programa precisa gravar nele.\r\nPeça ao "
+                              "responsável técnico que libere a gravação do arquivo (permissão de escrita para o "
+                              "usuário do programa, sem o atributo de imutável) e abra o programa de novo.")
+            .arg(arquivo);
+    if (fb->DiskFull())
+        return DiskFullMessage(DatabaseFolder(banco));
+    // A file that opened but whose pages cannot be read: cut short, damaged or no database.
+    if (fb->HasCode(isc_io_error) && !fb->HasCode(isc_io_open_err) && !fb->HasCode(isc_io_create_err)
+        && !fb->HasCode(isc_io_write_err))
+        return QStringLiteral("O banco de dados \"%1\" não pôde ser lido: o arquivo está incompleto (cortado), "
+                              "danificado ou não é um banco de dados.\r\nRestaure a última cópia de segurança do "
+                              "banco de dados nesse caminho (ou corrija o caminho na chave PATH da seção DADOS de "
+                              "config.ini) e abra o programa de novo.")
+            .arg(arquivo);
+    return QString();
+}
+
 } // namespace
 
 std::function<void()> TDmConexao::OnTerminaAplicacao = [] {
@@ -70,6 +100,7 @@ TDmConexao::~TDmConexao()
 
 void TDmConexao::DataModuleCreate()
 {
+    bool aberto = false;
     try {
         const QString arquivo = ProgramFile(QStringLiteral("config.ini"));
         if (!QFileInfo::exists(arquivo)) {
@@ -102,19 +133,35 @@ void TDmConexao::DataModuleCreate()
 
         Configura(ConexaoDBX, sPath, sUser, sPass);
         ConexaoDBX.Open();
+        aberto = true;
         CheckSchemaVersion(ConexaoDBX);
         gConexao = &ConexaoDBX;
     } catch (const ESchemaVersion& e) {
         // Nothing may touch a database of another schema: closed before the operator reads why.
-        ConexaoDBX.Close();
+        Desconecta();
         MessageDlg(e.Message(), mtError, { mbOK });
         if (OnTerminaAplicacao)
             OnTerminaAplicacao();
     } catch (const Exception& e) {
         ArqIni.reset();
-        MessageDlg(QStringLiteral("Erro: ") + e.Message(), mtWarning, { mbOK });
+        // Left open, the modules created next would each run on a connection no query may use.
+        Desconecta();
+        const QString mensagem = MensagemBancoInutilizavel(e, sPath, aberto);
+        if (mensagem.isEmpty())
+            MessageDlg(QStringLiteral("Erro: ") + e.Message(), mtWarning, { mbOK });
+        else
+            MessageDlg(mensagem, mtError, { mbOK });
         if (OnTerminaAplicacao)
             OnTerminaAplicacao();
+    }
+}
+
+void TDmConexao::Desconecta()
+{
+    try {
+        ConexaoDBX.Close();
+    } catch (const Exception&) {
+        // A file that cannot be read may fail its detach too: the connection is gone all the same.
     }
 }
 

@@ -14,7 +14,8 @@ class TIniFile;
 class TDmConexao {
 public:
     // Reads config.ini (creating it with its four keys when missing) and connects ConexaoDBX. A
-    // failure shows "Erro: " with its text and asks the program to end.
+    // failure leaves it closed, shows one message (a file that cannot be written or read told in
+    // plain words, any other failure "Erro: " with its text) and asks the program to end.
     TDmConexao();
     // Disconnects ConexaoDBX.
     ~TDmConexao();
@@ -39,6 +40,8 @@ public:
 private:
     void DataModuleCreate();
     void DataModuleDestroy();
+    // Closes ConexaoDBX after a failed start, whatever its detach says.
+    void Desconecta();
 };
 
 extern TDmConexao* DmConexao;

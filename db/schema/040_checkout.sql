@@ -4,10 +4,25 @@
 -- row must have (customer, seller, company, ...) are required by the datasets that write them;
 -- the tables only require the keys, so that imports and other writers may fill them in steps.
 
--- Order header. Its row signature (MD5REGISTRO) covers the order dataset's columns, in this order:
--- every column below except CNPJ_OPERADORA and CAIXA_RESERVA, and except CHAVE_NFE_ENVIO of
--- 065_nfce.sql. The table keeps those three beside the signed row: whoever signs or checks a
--- header reads the dataset's columns only, so writing them leaves the signature standing.
+-- Order header. Its row signature (MD5REGISTRO) covers exactly the order dataset's columns, the
+-- list ColunasAssinadasPedido builds for whoever signs or checks a header.
+-- Signed, in this order: ID, PEDIDO_NUM, IDCLIENTE, ID_VENDEDOR, DATA_PEDIDO, HORA_PEDIDO,
+-- DATA_ENTREGA, HORA_ENTREGA, ID_CLASSIFICACAO, CONFIRMADA, ENTREGUE, VALOR, DESCONTO, ACRESCIMO,
+-- OUTRAS_DESPESAS, VALOR_TOTAL, CANCELADO, ID_FORMAPAG, END_ENTREGA, NUM_END_ENTREGA,
+-- COMPL_END_ENTREGA, BAIRRO_END_ENTREGA, CID_END_ENTREGA, UF_END_ENTREGA, CEP_END_ENTREGA, CLIENTE,
+-- TIPODOC, TIPO_PEDIDO, VALOR_REAL, MARGEM_VENDA, VALOR_COMISSAO, TOTAL_GERAL, COO, CCF, GNF, DAV,
+-- CNPJCPF, INSCEST, VALOR_TROCO, CAIXA, IDEMPRESA, DAV_IMPRESSO, NATOP, ALIQ_ICMS, BASE_ICMS,
+-- VALOR_ICMS, ALIQ_ICMS_ST, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_PIS, VALOR_COFINS, VALOR_IPI,
+-- MD5REGISTRO, NUMPV, CER, ID_MESA, ABASTECIMENTO, STATUS_ABASTEC, NUMSERIEECF, PLACA_VEIC,
+-- ODOMETRO, CHAVE_NFE, STATUS_NFE, PROTOCOLO_NFE, RECIBO_NFE, DEVOLUCAO, NUMERO_DOC, SINCRONIZADO,
+-- IDUSUARIOCANC, VALOR_CARGA_TRIB, NUMDAV, TIPO_FRETE, VALOR_FRETE, VALOR_SEGURO, VALOR_OUTROS,
+-- BASE_ISS, VALOR_ISS, BASE_PIS, BASE_COFINS, BASE_IPI, IDPLANOCONTAS, IDCENTROCUSTO,
+-- NFE_TIPOEMISS, NAUTORIZA_VIDALINK, NUM_LOTE, ARQUIVO_XML, VAL_CARGA_FED, VAL_CARGA_EST,
+-- VAL_CARGA_MUN, NOTAMANUAL, COO_CONF_MESA, MODELO, DATA_AUTORIZA, HORA_AUTORIZA, OBSNFE_1,
+-- OBSNFE_2, OBSNFE_3, OBSNFE_4, CODIGOSEFAZ, NUMEROSESSAO, CST, CFOP, HORA_SESSAO, SESSAO_CANC,
+-- CHAVE_CANC, NCFE_SESSAO.
+-- Left out, kept beside the signed row outside the dataset: CNPJ_OPERADORA, CAIXA_RESERVA,
+-- CANC_PENDENTE and CHAVE_NFE_ENVIO (added by 065_nfce); writing them leaves the signature standing.
 CREATE TABLE PEDIDO (
   ID                 INTEGER NOT NULL,
   PEDIDO_NUM         VARCHAR(10),

@@ -15,6 +15,9 @@
 namespace {
 
 const QString kFalhaAposEmitir = QStringLiteral("CF-e emitido; falha ao processar: ");
+// A cancellation's answer tells of the cancellation: read as the sale's, the operator would take a
+// cancelled sale for one just issued.
+const QString kFalhaAposCancelar = QStringLiteral("CF-e de cancelamento emitido; falha ao processar: ");
 
 bool EhSeparador(QChar c)
 {
@@ -360,9 +363,9 @@ void TFscSAT::ReceberDocumento(
             DoLog(textoLog + nome);
         }
     } catch (const Exception& e) {
-        throw EFscSATErro(kFalhaAposEmitir + e.Message());
+        throw EFscSATErro((cancelamento ? kFalhaAposCancelar : kFalhaAposEmitir) + e.Message());
     } catch (const std::exception& e) {
-        throw EFscSATErro(kFalhaAposEmitir + QString::fromUtf8(e.what()));
+        throw EFscSATErro((cancelamento ? kFalhaAposCancelar : kFalhaAposEmitir) + QString::fromUtf8(e.what()));
     }
 }
 

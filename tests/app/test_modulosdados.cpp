@@ -23,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,6 +158,105 @@ TEST_F(ModulosDados, FailedConnectionIsReportedAndNoLaterModuleIsCreated)
         EXPECT_EQ(FTerminos, 1);
     }
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// Cuts a database's file short where the engine still attaches it but can no longer read the
+// schema version (the rows written last); false when no such place is found.
+bool CortaDepoisDaAbertura(const QString& banco)
+{
+    QFile f(banco);
+    const qint64 total = f.size();
+    // Every page size is a multiple of 4 KB.
+    for (qint64 tamanho = total - 4096; tamanho > 0; tamanho -= 4096) {
+        if (!f.resize(tamanho))
+            return false;
+        TSQLConnection conn;
+        conn.Params.Database = banco;
+        try {
+            conn.Open();
+        } catch (const Exception&) {
+            return false;
+        }
+        try {
+            TSQLStatement st(&conn);
+            st.Execute(QStringLiteral("SELECT VERSAO FROM VERSAO_BANCO"));
+            while (st.Next()) { }
+        } catch (const Exception&) {
+            try {
+                conn.Close();
+            } catch (const Exception&) {
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// A database file the program cannot use (it may not write it, or it is cut short) is told in one
+// plain message that names it and says what to do; nothing else is opened on it and the program
+// ends.
+TEST_F(ModulosDados, ADatabaseFileThatCannotServeIsToldOnceAndTheProgramEnds)
+{
+    const QString somenteLeitura = QString::fromUtf8(
+        "O banco de dados \"%1\" não pode ser gravado: o arquivo está somente para leitura ou protegido contra "
+        "alterações, e o programa precisa gravar nele.\r\nPeça ao responsável técnico que libere a gravação do "
+        "arquivo (permissão de escrita para o usuário do programa, sem o atributo de imutável) e abra o programa de "
+        "novo.");
+    const QString ilegivel = QString::fromUtf8(
+        "O banco de dados \"%1\" não pôde ser lido: o arquivo está incompleto (cortado), danificado ou não é um "
+        "banco de dados.\r\nRestaure a última cópia de segurança do banco de dados nesse caminho (ou corrija o "
+        "caminho na chave PATH da seção DADOS de config.ini) e abra o programa de novo.");
+    struct Caso {
+        const char* nome;
+        std::function<bool(const QString&)> estraga; // false: this machine cannot make the case
+        const QString& mensagem;
+        bool opcional = false; // a file system without the attribute cannot make it
+    };
+    const Caso casos[] = {
+        { "somente leitura", [](const QString& b) { return QFile::setPermissions(b, QFile::ReadOwner); },
+            somenteLeitura },
+        { "imutavel",
+            [](const QString& b) {
+                return QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), b }) == 0;
+            },
+            somenteLeitura, true },
+        { "cortado antes da abertura",
+            [](const QString& b) {
+                QFile f(b);
+                return f.resize(f.size() / 4);
+            },
+            ilegivel },
+        { "cortado depois da abertura", CortaDepoisDaAbertura, ilegivel },
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString banco = NewTestDatabase(QStringLiteral("modulos_arquivo%1").arg(++n));
+        const auto libera = qScopeGuard([&banco] {
+            QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), banco });
+            QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
+        });
+        if (!c.estraga(banco)) {
+            if (!c.opcional)
+                ADD_FAILURE() << "could not make the case on this machine";
+            continue;
+        }
+        ConfigApontaPara(banco);
+        FTerminos = 0;
+        TScriptedDialogs dialogs;
+        dialogs.Expect(mtError, c.mensagem.arg(banco));
+        {
+            TModulosDados modulos;
+            EXPECT_FALSE(modulos.Conectado());
+            EXPECT_FALSE(DmConexao->ConexaoDBX.Connected());
+            EXPECT_EQ(DmAuxiliar, nullptr);
+            EXPECT_EQ(DmPelgrum, nullptr);
+            EXPECT_EQ(gConexao, nullptr);
+        }
+        EXPECT_EQ(dialogs.Pending(), 0);
+        EXPECT_EQ(dialogs.Records().size(), 1);
+        EXPECT_EQ(FTerminos, 1);
+    }
 }
 
 TEST_F(ModulosDados, MainModuleThatCannotOpenFreesTheConnectionAndLeavesNoGlobalBehind)

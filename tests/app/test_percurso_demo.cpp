@@ -81,7 +81,7 @@ protected:
         FFarmacia.setProcessEnvironment(ambiente);
         FFarmacia.setWorkingDirectory(FPasta);
         FFarmacia.start(QStringLiteral(TIVENCO_FARMACIASIM_BIN), { "PDV01/ENVIO", "PDV01/RESPOSTA" });
-        ASSERT_TRUE(FFarmacia.waitForStarted(5000));
+        ASSERT_TRUE(FFarmacia.waitForStarted(60000));
         IniciaModulos();
         // The main window's creation writes the first terminal file.
         FJanela = std::make_unique<TFrmPrincipalNFCe>();

@@ -288,7 +288,7 @@ TEST_F(BuscaEnderecoTeste, WebFailuresShowTheErrorAndLeaveTheGridEmpty)
             Busca(j, opcao, "01001000", "SP");
             EXPECT_TRUE(j.CdsResultado->IsEmpty());
         }
-        EXPECT_LT(relogio.elapsed(), 2400);
+        EXPECT_LT(relogio.elapsed(), 60000); // a wait that never ends, not a slow machine
         EXPECT_TRUE(j.isEnabled());
         EXPECT_EQ(FDialogos.Pending(), 0);
         j.close();

@@ -2788,6 +2788,7 @@ struct RespostaForjada {
     QByteArray transacoes; // the manager's record afterwards
     const char* nsuSeguinte; // the sound approval's that follows
     std::function<void(TScriptedDialogs&)> dialogos; // what the operator is told of it
+    int limiteMs = 0; // how long the terminal waits for this request's answer; 0: the terminal's own
 };
 
 // A failure names the case, not its bytes.
@@ -2831,6 +2832,40 @@ const RespostaForjada kRespostasForjadas[] = {
                 .Expect(mtWarning,
                     QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  40,00"));
         } },
+    // An amount no reader takes for one is told as such, never as an amount left out.
+    { "aprovacao de valor negativo", "CRT rede=VISA;valor=-1000\n", {}, "000001;VISA;D;-1000\n", "000002",
+        [](TScriptedDialogs& d) {
+            d.Expect(mtWarning,
+                 QString::fromUtf8("O Gerenciador Padrão aprovou a transação com um valor que não é válido (campo "
+                                   "003: \"-1000\"), mas o valor pedido foi R$ 37,98.\r\nA transação será desfeita "
+                                   "e não foi aceita."))
+                .Expect(mtWarning,
+                    QString::fromUtf8("Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  -10,00"));
+        } },
+    { "aprovacao de valor com 20 digitos", "CRT rede=VISA;valor=12345678901234567890\n", {},
+        "000001;VISA;D;12345678901234567890\n", "000002",
+        [](TScriptedDialogs& d) {
+            d.Expect(mtWarning,
+                 QString::fromUtf8("O Gerenciador Padrão aprovou a transação com um valor que não é válido (campo "
+                                   "003: \"12345678901234567890\"), mas o valor pedido foi R$ 37,98.\r\nA transação "
+                                   "será desfeita e não foi aceita."))
+                .Expect(mtWarning,
+                    QString::fromUtf8(
+                        "Cancelada a Transação\r\rRede:   VISA\rNSU:    000001\rValor:  12345678901234567890"));
+        } },
+    // An approval of another request is no answer to this one: once the operator stops waiting,
+    // the reason is told, not an empty box.
+    { "aprovacao sob a identificacao de outro pedido", "CRT forjada=resposta\n",
+        "000-000 = CRT\r\n001-000 = 999999\r\n002-000 = 000000\r\n003-000 = 3798\r\n009-000 = 0\r\n"
+        "010-000 = VISA\r\n012-000 = 000555\r\n027-000 = FIN555\r\n030-000 = APROVADA\r\n",
+        "", "000001",
+        [](TScriptedDialogs& d) {
+            d.Expect(mtConfirmation, QString::fromUtf8("O Gerenciador Padrão não respondeu. Aguardar novamente?"), mbNo)
+                .ExpectContaining(mtInformation,
+                    QString::fromUtf8("O Gerenciador Padrão respondeu a outra transação (campo 001 \"999999\"; a "
+                                      "desta é \""));
+        },
+        500 },
 };
 
 class CartoesTEFForjados : public CartoesTEF, public ::testing::WithParamInterface<RespostaForjada> { };
@@ -2845,12 +2880,18 @@ TEST_P(CartoesTEFForjados, NadaPagoEAVendaSegueAberta)
     FDialogos.Expect(mtConfirmation, QStringLiteral("Deseja emitir documento vinculado para o pagamento?"), mbYes);
     c.dialogos(FDialogos);
     FDialogos.Expect(mtConfirmation, QStringLiteral("Erro ao realizar TEF. Tentar novamente?"), mbNo);
+    const int limite = DmPelgrum->PAFECF->gLimiteRespostaTEF;
+    if (c.limiteMs > 0)
+        DmPelgrum->PAFECF->gLimiteRespostaTEF = c.limiteMs;
     {
         TModalDriver driver;
         Fecha({ { 3, "37,98" } }, driver);
         Tela->ActFechamentoCupomExecute();
     }
+    DmPelgrum->PAFECF->gLimiteRespostaTEF = limite;
     EXPECT_EQ(FDialogos.Pending(), 0);
+    for (const auto& r : FDialogos.Records())
+        EXPECT_FALSE(r.Text.trimmed().isEmpty()) << "an empty box";
     // No CF-e at the device, the order open, its card row unpaid and nothing left to confirm.
     EXPECT_EQ(VendasNoDispositivo(), 0);
     EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());

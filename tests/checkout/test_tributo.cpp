@@ -117,3 +117,24 @@ TEST_F(TributoPedido, AFailureWritesNothing)
     // And the connection is usable afterwards.
     EXPECT_TRUE(dm->CalcularTributoPedido(Pedido, "000", "5102"));
 }
+
+// The order's row keeps columns outside its dataset (the operator's CNPJ, a pre-sale's claim, a
+// pending cancellation, the NFC-e key being sent): their values belong to no signature, so the
+// recalculation's re-signing must leave them out as every other signer and checker does.
+TEST_F(TributoPedido, ColumnsOutsideTheOrderDatasetStayOutOfItsSignature)
+{
+    TDmPelgrum* dm = Dm();
+    Executa(QStringLiteral("update PEDIDO set CNPJ_OPERADORA = '12345678000199', CAIXA_RESERVA = '002', "
+                           "CANC_PENDENTE = '7', CHAVE_NFE_ENVIO = '35261244555666000199650010000000011000000019' "
+                           "where ID = %1")
+                .arg(Pedido));
+    ASSERT_TRUE(dm->CalcularTributoPedido(Pedido, "000", "5102"));
+    EXPECT_TRUE(dm->VerificaMD5Registro(0, Pedido, 0));
+    // What the row signs is what the order's dataset reads and its next save writes.
+    ASSERT_TRUE(dm->Dados_Pedido(Pedido, 0));
+    dm->CdsPedidos->Edit();
+    dm->CdsPedidosOBSNFE_1->SetAsString("CONFERIDO");
+    ASSERT_TRUE(GravaAlteracoes(dm->CdsPedidos));
+    EXPECT_TRUE(dm->VerificaMD5Registro(0, Pedido, 0));
+    EXPECT_EQ(Valor(QStringLiteral("select CANC_PENDENTE from PEDIDO where ID = %1").arg(Pedido)).toString(), "7");
+}

@@ -177,7 +177,7 @@ TEST_F(DmConexao, AnIncompleteConfigIniIsNotCompleted)
 }
 
 // A configuration that is not text at all stops the start naming the file, nothing opened and
-// the file kept; one that reads but names no usable database gives the engine's "Erro: ".
+// the file kept; one that reads but names no usable database says why.
 TEST_F(DmConexao, AConfigIniThatIsNotTextStopsTheStartNamingTheFile)
 {
     CriaBanco("DADOS.GDB"); // the default a silent fallback would sell into
@@ -205,22 +205,28 @@ TEST_F(DmConexao, AConfigIniThatIsNotTextStopsTheStartNamingTheFile)
     }
 }
 
-TEST_F(DmConexao, AConfigIniNamingNoDatabaseGivesTheEnginesMessage)
+TEST_F(DmConexao, AConfigIniNamingNoDatabaseStopsTheStartWithItsReason)
 {
     QFile texto(FPasta + "/Dados/leiame.txt");
     ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
     texto.write("not a database\n");
     texto.close();
-    const QByteArray casos[] = {
-        "[DADOS]\r\nPATH=" + texto.fileName().toUtf8() + "\r\n",
-        "[DADOS]\r\nPATH=" + QByteArray(200 * 1024, 'x') + "\r\n",
+    const struct {
+        QByteArray conteudo;
+        TMsgDlgType tipo;
+        const char* trecho;
+    } casos[] = {
+        // A file the engine opens but cannot read as a database is told in plain words.
+        { "[DADOS]\r\nPATH=" + texto.fileName().toUtf8() + "\r\n", mtError,
+            "não pôde ser lido: o arquivo está incompleto (cortado), danificado ou não é um banco de dados." },
+        { "[DADOS]\r\nPATH=" + QByteArray(200 * 1024, 'x') + "\r\n", mtWarning, "Erro: " },
     };
-    for (const QByteArray& conteudo : casos) {
+    for (const auto& [conteudo, tipo, trecho] : casos) {
         SCOPED_TRACE(conteudo.left(60).constData());
         EscreveConfig(conteudo);
         FTerminos = 0;
         TScriptedDialogs dialogs;
-        dialogs.ExpectContaining(mtWarning, "Erro: ");
+        dialogs.ExpectContaining(tipo, QString::fromUtf8(trecho));
         {
             TDmConexao dm;
             EXPECT_FALSE(dm.ConexaoDBX.Connected());

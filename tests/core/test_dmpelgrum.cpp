@@ -4,7 +4,9 @@
 #include "tests/support/DmPelgrumTeste.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -150,6 +152,46 @@ TEST_F(DmPelgrumCriacao, PersistentFieldsMatchTheirTables)
             EXPECT_EQ(campo->Required(), qry.Fields(i)->Required()) << campo->FieldName().toStdString();
         }
     }
+}
+
+// Whoever writes the order's table by hand learns from the schema which columns the row signature
+// covers and which it leaves out: the lists there are the ones the program signs and checks.
+TEST_F(DmPelgrumCriacao, TheSchemaNamesTheOrdersSignedColumns)
+{
+    QFile arquivo(QStringLiteral(TIVENCO_SOURCE_DIR "/db/schema/040_checkout.sql"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString sql = QString::fromUtf8(arquivo.readAll());
+    const qsizetype inicio = sql.indexOf(QStringLiteral("-- Order header."));
+    const qsizetype fim = sql.indexOf(QStringLiteral("CREATE TABLE PEDIDO ("));
+    ASSERT_TRUE(inicio >= 0 && fim > inicio);
+    QString comentario = sql.mid(inicio, fim - inicio);
+    comentario.remove(QRegularExpression(QStringLiteral("^-- ?"), QRegularExpression::MultilineOption));
+    comentario.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // The column names from a marker to the end of its sentence.
+    auto colunas = [&comentario](const QString& marca) {
+        QStringList r;
+        const qsizetype i = comentario.indexOf(marca);
+        if (i < 0)
+            return r;
+        const qsizetype ponto = comentario.indexOf(QLatin1Char('.'), i);
+        static const QRegularExpression nome(QStringLiteral("\\b[A-Z][A-Z0-9_]+\\b"));
+        for (const auto& m : nome.globalMatch(comentario.mid(i + marca.size(), ponto - i - marca.size())))
+            r << m.captured();
+        return r;
+    };
+    TDmPelgrum* dm = Dm();
+    const QStringList assinadas
+        = dm->ColunasAssinadasPedido(QStringLiteral("p")).remove(QStringLiteral("p.")).split(QStringLiteral(", "));
+    EXPECT_EQ(colunas(QStringLiteral("Signed, in this order:")), assinadas);
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL().Add(QStringLiteral("select * from PEDIDO"));
+    qry.Open();
+    QStringList fora;
+    for (int i = 0; i < qry.FieldCount(); ++i)
+        if (!assinadas.contains(qry.Fields(i)->FieldName()))
+            fora << qry.Fields(i)->FieldName();
+    EXPECT_EQ(colunas(QStringLiteral("Left out")), fora);
 }
 
 // Display formats with the terminal's money mask: four decimals here.

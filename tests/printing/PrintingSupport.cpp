@@ -84,7 +84,7 @@ QByteArray TFakeTcpPrinter::Received() const
 
 QByteArray TFakeTcpPrinter::WaitReceived(int Count) const
 {
-    QDeadlineTimer prazo(5000);
+    QDeadlineTimer prazo(60000);
     while (Received().size() < Count && !prazo.hasExpired())
         QThread::msleep(5);
     return Received();
@@ -141,9 +141,9 @@ TSocatPty::TSocatPty()
     FSocat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FSocat.start(QStringLiteral("socat"),
         { QStringLiteral("pty,raw,echo=0,link=") + FA, QStringLiteral("pty,raw,echo=0,link=") + FB });
-    if (!FSocat.waitForStarted(5000))
+    if (!FSocat.waitForStarted(60000))
         throw std::runtime_error("socat did not start (is the package installed?)");
-    QDeadlineTimer prazo(5000);
+    QDeadlineTimer prazo(60000);
     while (!(QFileInfo::exists(FA) && QFileInfo::exists(FB)) && !prazo.hasExpired())
         QThread::msleep(10);
     if (!QFileInfo::exists(FA) || !QFileInfo::exists(FB))

@@ -32,7 +32,7 @@ public:
         FProcesso.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcesso.start(QStringLiteral(TIVENCO_BINARY_DIR "/bin/cepsim"),
             { QStringLiteral("--cert"), cert, QStringLiteral("--key"), chave });
-        if (!FProcesso.waitForStarted(5000) || !FProcesso.waitForReadyRead(5000)) {
+        if (!FProcesso.waitForStarted(60000) || !FProcesso.waitForReadyRead(60000)) {
             Erro = QStringLiteral("cepsim não iniciou");
             return false;
         }

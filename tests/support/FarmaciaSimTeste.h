@@ -38,7 +38,7 @@ public:
         FProcesso.setProgram(QStringLiteral(TIVENCO_FARMACIASIM_BIN));
         FProcesso.setArguments({ Envio(), Resposta() });
         FProcesso.start();
-        ASSERT_TRUE(FProcesso.waitForStarted(5000));
+        ASSERT_TRUE(FProcesso.waitForStarted(60000));
     }
     void Para()
     {

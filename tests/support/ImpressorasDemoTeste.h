@@ -66,8 +66,8 @@ public:
     QString Cupom() const { return FPasta + QStringLiteral("/cupom.txt"); }
     QString Comprovantes() const { return FPasta + QStringLiteral("/comprovantes.txt"); }
 
-    // The file once it holds the text that many times (15 s at most): the jobs are printed while
-    // the program goes on.
+    // The file once it holds the text that many times (60 s at most, a limit that only stops a hang): the jobs are
+    // printed while the program goes on.
     static QByteArray Espera(const QString& Arquivo, const QByteArray& Texto, int Vezes = 1)
     {
         QElapsedTimer relogio;
@@ -79,7 +79,7 @@ public:
             if (impresso.count(Texto) >= Vezes)
                 break;
             QThread::msleep(20);
-        } while (relogio.elapsed() < 15000);
+        } while (relogio.elapsed() < 60000);
         return impresso;
     }
 

@@ -97,7 +97,7 @@ TPrivateCups::TPrivateCups()
     FCupsd.start(QStringLiteral("/usr/sbin/cupsd"),
         { QStringLiteral("-f"), QStringLiteral("-c"), base + QStringLiteral("/etc/cupsd.conf"), QStringLiteral("-s"),
             base + QStringLiteral("/etc/cups-files.conf") });
-    if (!FCupsd.waitForStarted(5000))
+    if (!FCupsd.waitForStarted(60000))
         throw std::runtime_error("cupsd did not start (package cups-daemon)");
     QDeadlineTimer prazo(15000);
     while (!QFileInfo::exists(FSocket) && !prazo.hasExpired() && FCupsd.state() == QProcess::Running)

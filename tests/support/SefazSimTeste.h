@@ -34,7 +34,7 @@ public:
             { QStringLiteral("--cert"), certificado, QStringLiteral("--key"), chave, QStringLiteral("--ca"),
                 pki.CA.ArquivoCertPEM, QStringLiteral("--schemas"), PastaSchemas(), QStringLiteral("--port"),
                 QString::number(porta) });
-        if (!FProcesso.waitForStarted(5000) || !FProcesso.waitForReadyRead(5000)) {
+        if (!FProcesso.waitForStarted(60000) || !FProcesso.waitForReadyRead(60000)) {
             Erro = QStringLiteral("sefazsim não iniciou");
             return false;
         }

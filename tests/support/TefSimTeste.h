@@ -49,7 +49,7 @@ public:
         FProcesso.setProgram(Link());
         FProcesso.setWorkingDirectory(Pasta());
         FProcesso.start();
-        ASSERT_TRUE(FProcesso.waitForStarted(5000));
+        ASSERT_TRUE(FProcesso.waitForStarted(60000));
     }
     void Para()
     {

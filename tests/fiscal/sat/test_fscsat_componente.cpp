@@ -730,26 +730,36 @@ TEST_F(FscSATComponente, UnreadableOrUnsafeDocumentsAfterIssuingAreReportedNotSa
     EXPECT_TRUE(Arquivos(pasta.filePath("CFeVenda")).isEmpty());
     EXPECT_FALSE(QFile::exists("/tmp/x.xml"));
 
-    // The same for a cancellation the device issued: the request built stays, the bytes are kept.
+    // The same for a cancellation the device issued, told as a cancellation (never as a sale
+    // issued), whether it answers the cancellation itself or a query of its session: the request
+    // built stays, the bytes are kept.
     sat.OnEnviarDadosVenda = nullptr;
     VenderPeloModelo();
     ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 6000);
     const QByteArray cancCortado = "<CFeCanc><infCFe Id=\"CFe35261244555666000199599000040190000021234563\">";
     const QString resposta = "9|07000|0000|Cancelado|||" + QString::fromLatin1(cancCortado.toBase64());
     sat.OnCancelarUltimaVenda = [&resposta](const QString&, QString& r) { r = resposta; };
-    try {
-        sat.CancelarUltimaVenda();
-        FAIL();
-    } catch (const EFscSATErro& e) {
-        EXPECT_EQ(e.Message(),
-            "CF-e emitido; falha ao processar: XML do cancelamento do CF-e incompleto: falta o fechamento "
-            "</CFeCanc>");
+    sat.OnConsultarNumeroSessao = [&resposta](const QString&, QString& r) { r = resposta; };
+    const std::pair<const char*, std::function<void()>> vias[] = {
+        { "CancelarUltimaVenda", [this] { sat.CancelarUltimaVenda(); } },
+        { "ConsultarNumeroSessao", [this] { sat.ConsultarNumeroSessao(9); } },
+    };
+    for (const auto& [via, chamada] : vias) {
+        SCOPED_TRACE(via);
+        try {
+            chamada();
+            ADD_FAILURE();
+        } catch (const EFscSATErro& e) {
+            EXPECT_EQ(e.Message(),
+                "CF-e de cancelamento emitido; falha ao processar: XML do cancelamento do CF-e incompleto: falta o "
+                "fechamento </CFeCanc>");
+        }
+        EXPECT_EQ(sat.Resposta().codigoDeRetorno(), 7000);
+        EXPECT_EQ(sat.XMLRecebido(), cancCortado);
+        EXPECT_EQ(sat.CFeCanc()->infCFe.ID, "");
+        EXPECT_TRUE(Arquivos(pasta.filePath("CFeCanc")).isEmpty());
     }
-    EXPECT_EQ(sat.Resposta().codigoDeRetorno(), 7000);
-    EXPECT_EQ(sat.XMLRecebido(), cancCortado);
-    EXPECT_EQ(sat.CFeCanc()->infCFe.ID, "");
     EXPECT_EQ(sat.CFeCanc()->infCFe.chCanc, "CFe35261244555666000199599000040190000011234560");
-    EXPECT_TRUE(Arquivos(pasta.filePath("CFeCanc")).isEmpty());
 }
 
 TEST_F(FscSATComponente, EventsMayAnswerInsteadOfTheDevice)

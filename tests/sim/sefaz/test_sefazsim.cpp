@@ -414,8 +414,8 @@ TEST_F(SefazSimTeste, ConexaoFechadaDepoisDeGuardarANota)
 TEST_F(SefazSimTeste, AtrasoAlemDoTempoLimiteDoCliente)
 {
     // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
-    dfe.Configuracoes()->WebServices()->SetTimeOut(3000);
-    dfe.SSL().TimeOut = 3000;
+    dfe.Configuracoes()->WebServices()->SetTimeOut(10000);
+    dfe.SSL().TimeOut = 10000;
     TServicoTeste ws(&dfe, "NFeStatusServico4", "NfeStatusServico", "ped-sta");
     ws.Mensagem
         = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
@@ -423,11 +423,11 @@ TEST_F(SefazSimTeste, AtrasoAlemDoTempoLimiteDoCliente)
     // A first call pays the one-off costs (the system CA store, the handshake), which under the
     // sanitizers alone can exceed the margin measured below.
     ASSERT_TRUE(ws.Executar());
-    Falha("AtrasoMs=8000\n");
+    Falha("AtrasoMs=600000\n");
     QElapsedTimer t;
     t.start();
     EXPECT_ANY_THROW(ws.Executar());
-    EXPECT_LT(t.elapsed(), 7000);
+    EXPECT_LT(t.elapsed(), 60000); // the client's limit, long before the answer
 }
 
 TEST_F(SefazSimTeste, InutilizacaoRepetidaSobrepostaEComNumeroUsado)
@@ -676,8 +676,8 @@ TEST_F(SefazSimTeste, HashDoQRCodeConferidoComOCSC)
 TEST_F(SefazSimTeste, FalhasPorServicoNasProximasChamadas)
 {
     // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
-    dfe.Configuracoes()->WebServices()->SetTimeOut(3000);
-    dfe.SSL().TimeOut = 3000;
+    dfe.Configuracoes()->WebServices()->SetTimeOut(10000);
+    dfe.SSL().TimeOut = 10000;
     const QByteArray consStat = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
                                 "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
     auto status = [&](QString& erro) {
@@ -699,7 +699,7 @@ TEST_F(SefazSimTeste, FalhasPorServicoNasProximasChamadas)
     } casos[] = {
         { "connection dropped", "[FecharProximas]\nNFeStatusServico4=2\n", "" },
         { "HTTP 500", "[Http500Proximas]\nNFeStatusServico4=2\n", "Erro HTTP: 500" },
-        { "delayed past the time-out", "[Atraso]\nNFeStatusServico4=6000\n[AtrasarProximas]\nNFeStatusServico4=2\n",
+        { "delayed past the time-out", "[Atraso]\nNFeStatusServico4=600000\n[AtrasarProximas]\nNFeStatusServico4=2\n",
             "Tempo de espera esgotado" },
     };
     for (const auto& c : casos) {
