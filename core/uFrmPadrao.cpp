@@ -1,6 +1,7 @@
 #include "core/uFrmPadrao.h"
 
 #include "platform/ui/EnterAsTab.h"
+#include "platform/ui/FileDialogFit.h"
 #include "platform/ui/FocusReturn.h"
 #include "platform/ui/WaitWindow.h"
 
@@ -18,6 +19,7 @@ TFrmPadrao::TFrmPadrao(QWidget* parent)
     // to the window that opened a dialog when it closes.
     TEnterAsTab::PressButtonsOnEnter();
     TFocusReturn::Install();
+    TFileDialogFit::Install();
 }
 
 void TFrmPadrao::showEvent(QShowEvent* event)
