@@ -3,6 +3,8 @@
 // screen. With TIVENCO_TELAS naming a folder, the windows checked also leave their pictures there.
 #include "app/uFrmLoginUsuario.h"
 #include "app/uFrmPrincipalNFCe.h"
+#include "catalog/uFrmClientes.h"
+#include "catalog/uFrmProdutos.h"
 #include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFechaMesa.h"
@@ -26,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -134,6 +137,35 @@ TEST_F(FocoTelas, TheDispensingScreenWithAnEmptyListShowsWhereTheKeysAre)
     }
     qunsetenv("TIVENCO_PUMPSIM_DIR");
     qunsetenv("TIVENCO_COMPANYTEC_LIB");
+}
+
+// The demo's lists by keyboard: what is typed in the search box and Enter take the keys to the
+// rows found, and the row with them shows it.
+TEST_F(FocoTelas, TheListsTakeTheKeysToTheRowsFoundAndShowThem)
+{
+    TFrmProdutos produtos;
+    TFrmClientes clientes;
+    const struct {
+        TFrmConsPadrao* lista;
+        const char* texto;
+        const char* foto;
+    } casos[] = { { &produtos, "CERVEJA", "produtos_linha" }, { &clientes, "CONSUMIDOR", "clientes_linha" } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.foto);
+        ASSERT_TRUE(ShowAndActivate(c.lista));
+        c.lista->EdtLocalizar->setFocus();
+        c.lista->EdtLocalizar->selectAll();
+        TypeText(nullptr, QLatin1String(c.texto));
+        PressKey(nullptr, Qt::Key_Return);
+        EXPECT_EQ(Nome(QApplication::focusWidget()), "GridDados");
+        EXPECT_EQ(c.lista->CdsConsulta->RecordCount(), 1);
+        EXPECT_TRUE(MostraFoco(c.lista->GridDados));
+        for (const QSize tela : { k1366, k1024 }) {
+            c.lista->resize(c.lista->size().boundedTo(tela));
+            Foto(c.lista, QStringLiteral("%1_%2").arg(QLatin1String(c.foto)).arg(tela.width()));
+        }
+        c.lista->reject();
+    }
 }
 
 // The conference of table 1 reads whole beside the accounts and their items: every line of it
