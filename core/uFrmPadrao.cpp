@@ -16,7 +16,7 @@ TFrmPadrao::TFrmPadrao(QWidget* parent)
     setWindowIcon(QApplication::windowIcon());
     setAttribute(Qt::WA_AlwaysShowToolTips);
     // The keyboard road of every window: Enter presses a focused button, and the keys come back
-    // to the window that opened a dialog when it closes.
+    // to the window that opened a dialog when it closes; its file dialogs read whole.
     TEnterAsTab::PressButtonsOnEnter();
     TFocusReturn::Install();
     TFileDialogFit::Install();
