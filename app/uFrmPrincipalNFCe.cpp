@@ -21,6 +21,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterAsTab.h"
+#include "platform/ui/FileDialogFit.h"
 #include "platform/ui/FocusReturn.h"
 
 #include <QAction>
@@ -129,8 +130,7 @@ TFrmPrincipalNFCe::TFrmPrincipalNFCe(QWidget* parent)
     setStyleSheet(QStringLiteral("QMainWindow { background: white; }"));
     TEnterAsTab::PressButtonsOnEnter();
     TFocusReturn::Install();
-    // The terminal's desktop is driven by keys: the focused button shows it from the start.
-    setAttribute(Qt::WA_KeyboardFocusChange);
+    TFileDialogFit::Install();
 
     auto* centro = new QWidget(this);
     auto* coluna = new QVBoxLayout(centro);
@@ -281,6 +281,9 @@ void TFrmPrincipalNFCe::FormCreate()
 
 void TFrmPrincipalNFCe::showEvent(QShowEvent* event)
 {
+    // The terminal's desktop is driven by keys: the focused button shows it from the start. Set
+    // here, since showing a window clears it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     QMainWindow::showEvent(event);
     if (!FMostrada) {
         FMostrada = true;

@@ -30,7 +30,7 @@ TFrmClientes::TFrmClientes(QWidget* parent)
         { QStringLiteral("ATIVO"), QStringLiteral("Ativo") },
         { QStringLiteral("TIPO_CONTATO"), QStringLiteral("Tipo de Contato") } });
     connect(EdtLocalizar, &QLineEdit::editingFinished, this, [this] {
-        if (isVisible() && !EdtLocalizar->text().isEmpty())
+        if (isVisible() && !EdtLocalizar->text().isEmpty() && PesquisaMudou())
             RunGuarded([this] { ActLocalizarExecute(); });
     });
     connect(GridDados, &TDBGrid::EnterPressed, this, [this](int) { RunGuarded([this] { GridDadosEscolhe(); }); });

@@ -74,10 +74,12 @@ TFrmProdutos::TFrmProdutos(QWidget* parent)
         caixa->addLayout(extra);
     }
     BtnClonar->setVisible(DmPelgrum && DmPelgrum->sClonarProdutos == QLatin1String("S"));
+    setTabOrder(BtnFechar, BtnEstoqueLojas);
+    setTabOrder(BtnEstoqueLojas, BtnClonar);
     connect(BtnEstoqueLojas, &QPushButton::clicked, this, [this] { RunGuarded([this] { EstoqueLojas(); }); });
     connect(BtnClonar, &QPushButton::clicked, this, [this] { RunGuarded([this] { ClonarProduto(); }); });
     connect(EdtLocalizar, &QLineEdit::editingFinished, this, [this] {
-        if (isVisible())
+        if (isVisible() && PesquisaMudou())
             RunGuarded([this] { ActLocalizarExecute(); });
     });
     connect(GridDados, &TDBGrid::EnterPressed, this, [this](int) { RunGuarded([this] { GridDadosEscolhe(); }); });

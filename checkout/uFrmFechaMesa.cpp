@@ -16,14 +16,22 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QtMath>
+
+namespace {
+// The conference's widest line: its item separator.
+constexpr int cColunasConferencia = 89;
+} // namespace
 
 TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
     : TFrmPadrao(parent)
 {
     setObjectName(QStringLiteral("FrmFechaMesa"));
     setWindowTitle(QStringLiteral("Fechamento de Mesas"));
-    resize(900, 560);
+    resize(800, 700);
     TDmPelgrum* dm = DmPelgrum;
 
     DBGrid1 = new TDBGrid(this);
@@ -50,9 +58,12 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
     QFont fixa(QStringLiteral("Courier New"));
     fixa.setStyleHint(QFont::Monospace);
     Memo1->setFont(fixa);
-    // The conference is laid out in lines of up to 89 characters, as printed: a line runs on
-    // (with a scroll bar) rather than breaking its separators and columns.
+    // The conference is laid out in lines of up to 89 characters, as printed: the pane is as wide
+    // as such a line, so none breaks its separators and columns or needs a sideways scroll.
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setMinimumWidth(Memo1->fontMetrics().horizontalAdvance(QString(cColunasConferencia, QLatin1Char('-')))
+        + 2 * qCeil(Memo1->document()->documentMargin()) + 2 * Memo1->frameWidth()
+        + Memo1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Memo1) + 4);
 
     ActConferir = NewAction(this, QStringLiteral("ActConferir"), QStringLiteral("F2 - Conferir Mesa"),
         QKeySequence(Qt::Key_F2), [this] { ActConferirExecute(); });
@@ -69,17 +80,14 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
     BtnEncerrar = BotaoDaAcao(this, "BtnEncerrar", ActEncerrar);
     BtnFechar = BotaoDaAcao(this, "BtnFechar", ActFecharMesa);
 
-    auto* grades = new QVBoxLayout;
-    grades->addWidget(DBGrid1, 2);
-    grades->addWidget(DBGridItens, 3);
-    auto* topo = new QHBoxLayout;
-    topo->addLayout(grades, 1);
-    topo->addWidget(Memo1, 1);
+    // One pane under the other: beside the items the conference would not fit a 1024-pixel screen.
     auto* botoes = new QHBoxLayout;
     for (QPushButton* b : { BtnConferir, BtnImprimir, BtnEncerrar, BtnFechar })
         botoes->addWidget(b);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(topo, 1);
+    layout->addWidget(DBGrid1, 2);
+    layout->addWidget(DBGridItens, 3);
+    layout->addWidget(Memo1, 4);
     layout->addLayout(botoes);
 
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { ActFecharMesa->trigger(); });
@@ -89,6 +97,11 @@ TFrmFechaMesa::TFrmFechaMesa(QWidget* parent)
 
 void TFrmFechaMesa::showEvent(QShowEvent* event)
 {
+    // Never taller or wider than the screen (the base centres it there).
+    if (QScreen* tela = screen()) {
+        const QSize livre = tela->availableGeometry().size() - (frameGeometry().size() - size());
+        resize(size().boundedTo(livre).expandedTo(minimumSizeHint()));
+    }
     TFrmPadrao::showEvent(event);
     if (FMostrou)
         return;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,9 +89,20 @@ TFrmConsPadrao::TFrmConsPadrao(QWidget* parent)
     botao(BtnFechar, "BtnFechar", ActFechar);
     layout->addLayout(botoes);
 
-    for (QWidget* w : std::initializer_list<QWidget*> { CbxTipoPesq, EdtLocalizar, SbLocalizar, GridDados, BtnNovo,
-             BtnAlterar, BtnExcluir, BtnImprimir, BtnFechar })
+    const QList<QWidget*> ordem { CbxTipoPesq, EdtLocalizar, SbLocalizar, GridDados, BtnNovo, BtnAlterar, BtnExcluir,
+        BtnImprimir, BtnFechar };
+    for (QWidget* w : ordem)
         w->setFont(fonteControles);
+    // Tab walks the window as it reads: the search, its button, the rows, then the buttons below.
+    for (qsizetype i = 0; i + 1 < ordem.size(); ++i)
+        setTabOrder(ordem[i], ordem[i + 1]);
+
+    // The criteria of the list on the grid, whichever search opened it.
+    CdsConsulta->AfterOpen = [this](TDataSet*) {
+        FTipoPesquisado = CbxTipoPesq->currentIndex();
+        FTextoPesquisado = EdtLocalizar->text();
+    };
+    EdtLocalizar->installEventFilter(this);
 }
 
 TFrmConsPadrao::~TFrmConsPadrao()
@@ -100,6 +112,38 @@ TFrmConsPadrao::~TFrmConsPadrao()
     FCds.reset();
     FDsp.reset();
     FQry.reset();
+}
+
+bool TFrmConsPadrao::PesquisaMudou() const
+{
+    return !CdsConsulta->Active() || FTipoPesquisado != CbxTipoPesq->currentIndex()
+        || FTextoPesquisado != EdtLocalizar->text();
+}
+
+void TFrmConsPadrao::VaiParaLista()
+{
+    if (PesquisaMudou())
+        ActLocalizar->trigger();
+    if (CdsConsulta->Active() && !CdsConsulta->IsEmpty()) {
+        GridDados->setFocus(Qt::TabFocusReason);
+    } else {
+        EdtLocalizar->setFocus(Qt::TabFocusReason);
+        EdtLocalizar->selectAll();
+    }
+}
+
+bool TFrmConsPadrao::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EdtLocalizar && event->type() == QEvent::KeyPress) {
+        const auto* tecla = static_cast<QKeyEvent*>(event);
+        const bool semModificador = (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (semModificador
+            && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter || tecla->key() == Qt::Key_Down)) {
+            VaiParaLista();
+            return true;
+        }
+    }
+    return TFrmPadrao::eventFilter(watched, event);
 }
 
 void TFrmConsPadrao::ActFecharExecute()

@@ -60,8 +60,19 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int r) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Whether the search type or text differ from those of the list shown (true while no list
+    // is open): leaving the search box searches only then.
+    bool PesquisaMudou() const;
 
 private:
+    // Enter or Down in the search box: a search when the criteria changed, then the keys go to
+    // the rows (or stay in the box, its text selected, when none was found).
+    void VaiParaLista();
+    int FTipoPesquisado = -1;
+    QString FTextoPesquisado;
+
     // The query chain belongs to the window; the members above name its parts.
     std::unique_ptr<TSQLQuery> FQry;
     std::unique_ptr<TDataSetProvider> FDsp;

@@ -1,6 +1,7 @@
 #include "core/uFrmPadrao.h"
 
 #include "platform/ui/EnterAsTab.h"
+#include "platform/ui/FileDialogFit.h"
 #include "platform/ui/FocusReturn.h"
 #include "platform/ui/WaitWindow.h"
 
@@ -15,9 +16,10 @@ TFrmPadrao::TFrmPadrao(QWidget* parent)
     setWindowIcon(QApplication::windowIcon());
     setAttribute(Qt::WA_AlwaysShowToolTips);
     // The keyboard road of every window: Enter presses a focused button, and the keys come back
-    // to the window that opened a dialog when it closes.
+    // to the window that opened a dialog when it closes; its file dialogs read whole.
     TEnterAsTab::PressButtonsOnEnter();
     TFocusReturn::Install();
+    TFileDialogFit::Install();
 }
 
 void TFrmPadrao::showEvent(QShowEvent* event)

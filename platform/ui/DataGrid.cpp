@@ -6,7 +6,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace {
 // A failure while the operator moves or edits in a grid is told to them, as the program's
@@ -432,6 +434,29 @@ void TDBGrid::focusInEvent(QFocusEvent* event)
         FSyncing = false;
     }
     QTableView::focusInEvent(event);
+    // The frame of an empty grid comes and goes with the keys.
+    viewport()->update();
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TDBGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!hasFocus() || currentIndex().isValid())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = viewport()->rect().adjusted(1, 1, -1, -1);
+    frame.backgroundColor = palette().color(QPalette::Base);
+    // Shown whether or not the keyboard moved the focus here: nothing else tells where it is.
+    frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)

@@ -122,6 +122,9 @@ protected:
     // A grid with rows takes the keys on a row the operator sees, selected: the dataset's current
     // one.
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // A grid with the keys and no row to show them on (an empty list) draws a focus frame.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FollowDataSet(int row);

@@ -80,9 +80,12 @@ bool TFocusReturn::eventFilter(QObject* watched, QEvent* event)
     auto* w = static_cast<QWidget*>(watched);
     if (!Tracked(w))
         return false;
-    if (t == QEvent::Show)
+    if (t == QEvent::Show) {
+        // Driven by keys: the focused control shows it from the start, not after a first Tab.
+        // Showing a window clears the mark, so it is set again on every show.
+        w->setAttribute(Qt::WA_KeyboardFocusChange);
         Opened(w);
-    else
+    } else
         Closed(w);
     return false;
 }

@@ -9,8 +9,10 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/UiTesting.h"
 #include "tests/catalog/CatalogoTeste.h"
+#include "tests/support/FocoVisivelTeste.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -581,6 +583,8 @@ TEST_F(CadastroClienteTeste, TheKeysStayWhereTheOperatorSeesThem)
             linha = j->GridDados->selectionModel()->isRowSelected(r, QModelIndex())
                 ? j->CdsConsulta->FieldByName("NOME")->AsString()
                 : QStringLiteral("(sem linha visível)");
+            if (!MostraFoco(w))
+                linha += QStringLiteral(" (foco escondido)");
         } else if (w == j->EdtLocalizar) {
             linha = j->EdtLocalizar->selectedText();
         }
@@ -604,13 +608,22 @@ TEST_F(CadastroClienteTeste, TheKeysStayWhereTheOperatorSeesThem)
             c->ActConfirmar->trigger();
         });
         j->ActNovo->trigger();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         onde(j, "depois do novo");
+        // Tab from the search box reaches the rows before the buttons below.
+        j->EdtLocalizar->setFocus();
+        for (int i = 0; i < 3; ++i) {
+            PressKey(nullptr, Qt::Key_Tab);
+            onde(j, "tab");
+        }
         j->reject();
     });
     lista.exec();
     EXPECT_EQ(passos,
         QStringList({ "nada achado: EdtLocalizar SILVIO", "achado: GridDados SILVIA SOUZA",
-            "depois do novo: GridDados SILVIO COSTA" }));
+            "depois do novo: GridDados SILVIO COSTA", "tab: SbLocalizar ", "tab: GridDados SILVIO COSTA",
+            "tab: BtnNovo " }));
 }
 
 } // namespace

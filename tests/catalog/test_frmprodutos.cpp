@@ -17,6 +17,7 @@
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/UiTesting.h"
 #include "tests/catalog/CatalogoTeste.h"
+#include "tests/support/FocoVisivelTeste.h"
 #include "tests/support/PdfTeste.h"
 
 #include <QAction>
@@ -571,9 +572,9 @@ TEST_F(FrmProdutosTeste, TitleClickSortsEveryRowOfTheSearch)
     lista.close();
 }
 
-// By keyboard alone: the list opens in its search box, typing and Enter search and the focus
-// stays in the box for the next search; Tab reaches the grid, Down moves, Enter picks the row
-// reached and Esc leaves with nothing picked.
+// By keyboard alone: the list opens in its search box; typing and Enter search and take the keys
+// to the rows found, where the row shows; Down moves, Enter picks the row reached and Esc leaves
+// with nothing picked.
 TEST_F(FrmProdutosTeste, KeyboardAlonePicksAProduct)
 {
     Item(7, "CAMISA");
@@ -591,13 +592,8 @@ TEST_F(FrmProdutosTeste, KeyboardAlonePicksAProduct)
             j->CbxTipoPesq->setCurrentIndex(1);
             TypeText(nullptr, "CAMI");
             PressKey(nullptr, Qt::Key_Return);
-            EXPECT_EQ(FocusedControl(j), j->EdtLocalizar);
-            int tabs = 0;
-            while (FocusedControl(j) != j->GridDados && tabs < 5) {
-                PressKey(nullptr, Qt::Key_Tab);
-                ++tabs;
-            }
-            ASSERT_EQ(FocusedControl(j), j->GridDados) << tabs;
+            ASSERT_EQ(FocusedControl(j), j->GridDados);
+            EXPECT_TRUE(MostraFoco(j->GridDados));
             QStringList nomes = Coluna(j->CdsConsulta, QStringLiteral("DESCRICAO"));
             nomes.sort();
             EXPECT_EQ(nomes, QStringList({ "CAMISA", "CAMISETA" }));
@@ -611,6 +607,72 @@ TEST_F(FrmProdutosTeste, KeyboardAlonePicksAProduct)
             EXPECT_EQ(lista.sIDProd, esperado);
         }
     }
+}
+
+// The rows are reached from the search box by Down or Enter: each searches first when the type or
+// the text changed, and otherwise keeps the list and its row; with nothing found the keys stay in
+// the box, its text selected for the next try. Tab walks the window as it reads.
+TEST_F(FrmProdutosTeste, DownOrEnterInTheSearchBoxReachTheRows)
+{
+    Item(7, "CAMISA");
+    Item(8, "CAMISETA");
+    Item(9, "CALCA");
+    TFrmProdutos lista;
+    TModalDriver driver;
+    QStringList passos;
+    driver.OnNext<TFrmProdutos>([&](TFrmProdutos* j) {
+        ASSERT_TRUE(ShowAndActivate(j));
+        auto onde = [&](const char* passo) {
+            QWidget* w = FocusedControl(j);
+            QString linha;
+            if (w == j->GridDados)
+                linha = j->CdsConsulta->FieldByName(QStringLiteral("DESCRICAO"))->AsString()
+                    + (MostraFoco(w) ? QString() : QStringLiteral(" (escondido)"));
+            else if (w == j->EdtLocalizar)
+                linha = j->EdtLocalizar->selectedText();
+            passos << QString::fromUtf8(passo) + QStringLiteral(": ") + (w ? w->objectName() : QString())
+                    + QLatin1Char(' ') + linha;
+        };
+        // Tab from the search box: its button, the rows, the buttons below.
+        QStringList tabs;
+        for (int i = 0; i < 4; ++i) {
+            PressKey(nullptr, Qt::Key_Tab);
+            tabs << FocusedControl(j)->objectName();
+        }
+        EXPECT_EQ(tabs, QStringList({ "SbLocalizar", "GridDados", "BtnNovo", "BtnAlterar" }));
+        j->EdtLocalizar->setFocus();
+        j->EdtLocalizar->clear();
+        TypeText(nullptr, "CAMI");
+        PressKey(nullptr, Qt::Key_Down);
+        onde("baixo, texto novo");
+        PressKey(nullptr, Qt::Key_Down);
+        onde("segunda linha");
+        j->EdtLocalizar->setFocus();
+        PressKey(nullptr, Qt::Key_Return);
+        onde("enter, o mesmo texto");
+        j->EdtLocalizar->setFocus();
+        PressKey(nullptr, Qt::Key_Down);
+        onde("baixo, o mesmo texto");
+        j->EdtLocalizar->setFocus();
+        j->EdtLocalizar->selectAll();
+        TypeText(nullptr, "CAL");
+        PressKey(nullptr, Qt::Key_Return);
+        onde("enter, texto novo");
+        j->EdtLocalizar->setFocus();
+        j->EdtLocalizar->selectAll();
+        TypeText(nullptr, "BONE");
+        PressKey(nullptr, Qt::Key_Return);
+        onde("nada achado");
+        PressKey(nullptr, Qt::Key_Down);
+        onde("baixo sem linhas");
+        j->reject();
+    });
+    lista.exec();
+    EXPECT_EQ(passos,
+        QStringList({ "baixo, texto novo: GridDados CAMISA", "segunda linha: GridDados CAMISETA",
+            "enter, o mesmo texto: GridDados CAMISETA", "baixo, o mesmo texto: GridDados CAMISETA",
+            "enter, texto novo: GridDados CALCA", "nada achado: EdtLocalizar BONE",
+            "baixo sem linhas: EdtLocalizar BONE" }));
 }
 
 } // namespace

@@ -1,0 +1,269 @@
+// Where the keys are, seen: the control that has them shows it from the moment a window opens,
+// before any Tab; and the windows whose texts were cut read whole on a 1366 x 768 and a 1024 x 768
+// screen. With TIVENCO_TELAS naming a folder, the windows checked also leave their pictures there.
+#include "app/uFrmLoginUsuario.h"
+#include "app/uFrmPrincipalNFCe.h"
+#include "catalog/uFrmClientes.h"
+#include "catalog/uFrmProdutos.h"
+#include "checkout/uFrmCupomDAVPV.h"
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFechaMesa.h"
+#include "core/uDmPelgrum.h"
+#include "fuel/uCapturaAbastecimentos.h"
+#include "fuel/uDmPosto.h"
+#include "fuel/uFrmCupomAbastecimento.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDriver.h"
+#include "platform/ui/PlatformTranslation.h"
+#include "platform/ui/UiTesting.h"
+#include "tests/support/FocoVisivelTeste.h"
+#include "tests/support/VendaDemoTeste.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtMath>
+
+namespace {
+
+const QSize k1366(1366, 768);
+const QSize k1024(1024, 768);
+
+QString Nome(const QWidget* w)
+{
+    return w ? w->objectName() : QStringLiteral("(nenhum)");
+}
+
+void Assenta()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+class FocoTelas : public JanelasDemoTeste {
+protected:
+    // The window's picture into NOME.png of the folder TIVENCO_TELAS names, when it names one.
+    static void Foto(QWidget* janela, const QString& nome)
+    {
+        const QString pasta = qEnvironmentVariable("TIVENCO_TELAS");
+        if (pasta.isEmpty())
+            return;
+        QDir().mkpath(pasta);
+        Assenta();
+        EXPECT_TRUE(janela->grab().save(pasta + QLatin1Char('/') + nome + QStringLiteral(".png")));
+    }
+
+    // The window as it opens on a screen of that size: its own size, never beyond the screen, and
+    // never below what its layout needs (which must itself fit the screen).
+    static void NaTela(QWidget* janela, QSize propria, QSize tela)
+    {
+        EXPECT_LE(janela->minimumSizeHint().width(), tela.width()) << Nome(janela).toStdString();
+        EXPECT_LE(janela->minimumSizeHint().height(), tela.height()) << Nome(janela).toStdString();
+        janela->resize(propria.boundedTo(tela).expandedTo(janela->minimumSizeHint()));
+        Assenta();
+    }
+
+    // The buttons whose caption does not fit them.
+    static QStringList BotoesCortados(QWidget* janela)
+    {
+        QStringList cortados;
+        for (QPushButton* b : janela->findChildren<QPushButton*>())
+            if (b->isVisible() && b->fontMetrics().horizontalAdvance(b->text()) > b->contentsRect().width())
+                cortados << b->text();
+        return cortados;
+    }
+};
+
+// After the login the keys are on "Emitir Doc. Fiscal" (the register found closed), and the button
+// shows it at once: no Tab is needed to find them.
+TEST_F(FocoTelas, AfterTheLoginTheSaleButtonShowsItHasTheKeys)
+{
+    TFrmPrincipalNFCe* p = Principal();
+    TModalDriver d(15000);
+    d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
+        ASSERT_TRUE(ShowAndActivate(l));
+        TypeText(nullptr, "ADMIN");
+        PressKey(nullptr, Qt::Key_Return);
+        TypeText(nullptr, "719");
+        PressKey(nullptr, Qt::Key_Return);
+        if (l->isVisible())
+            l->reject();
+    });
+    FDialogos.Expect(mtInformation, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
+    p->Timer1Timer();
+    EXPECT_EQ(d.Pending(), 0);
+    Assenta();
+    EXPECT_EQ(Nome(QApplication::focusWidget()), "SpeedButton5");
+    EXPECT_TRUE(MostraFoco(p->SpeedButton5));
+    for (const QSize tela : { k1366, k1024 }) {
+        p->setGeometry(QRect(QPoint(0, 0), tela));
+        Foto(p, QStringLiteral("principal_login_%1").arg(tela.width()));
+    }
+}
+
+// The dispensing screen with nothing to sell has the keys on its list, and the list shows it.
+TEST_F(FocoTelas, TheDispensingScreenWithAnEmptyListShowsWhereTheKeysAre)
+{
+    QTemporaryDir bombas;
+    qputenv("TIVENCO_PUMPSIM_DIR", bombas.path().toUtf8());
+    qputenv("TIVENCO_COMPANYTEC_LIB", TIVENCO_COMPANYTEC_SIM);
+    {
+        TFrmCupomAbastecimento abastecimentos;
+        abastecimentos.Captura()->Pausa = 0;
+        ASSERT_TRUE(ShowAndActivate(&abastecimentos));
+        ASSERT_TRUE(DmPosto->CdsAbastecimentos1->IsEmpty());
+        EXPECT_EQ(Nome(QApplication::focusWidget()), "DBGrid1");
+        EXPECT_TRUE(MostraFoco(abastecimentos.DBGrid1));
+        for (const QSize tela : { k1366, k1024 }) {
+            abastecimentos.resize(QSize(940, 580).boundedTo(tela));
+            Foto(&abastecimentos, QStringLiteral("abastecimentos_vazio_%1").arg(tela.width()));
+        }
+        abastecimentos.close();
+    }
+    qunsetenv("TIVENCO_PUMPSIM_DIR");
+    qunsetenv("TIVENCO_COMPANYTEC_LIB");
+}
+
+// The demo's lists by keyboard: what is typed in the search box and Enter take the keys to the
+// rows found, and the row with them shows it.
+TEST_F(FocoTelas, TheListsTakeTheKeysToTheRowsFoundAndShowThem)
+{
+    TFrmProdutos produtos;
+    TFrmClientes clientes;
+    const struct {
+        TFrmConsPadrao* lista;
+        const char* texto;
+        const char* foto;
+    } casos[] = { { &produtos, "CERVEJA", "produtos_linha" }, { &clientes, "CONSUMIDOR", "clientes_linha" } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.foto);
+        ASSERT_TRUE(ShowAndActivate(c.lista));
+        c.lista->EdtLocalizar->setFocus();
+        c.lista->EdtLocalizar->selectAll();
+        TypeText(nullptr, QLatin1String(c.texto));
+        PressKey(nullptr, Qt::Key_Return);
+        EXPECT_EQ(Nome(QApplication::focusWidget()), "GridDados");
+        EXPECT_EQ(c.lista->CdsConsulta->RecordCount(), 1);
+        EXPECT_TRUE(MostraFoco(c.lista->GridDados));
+        for (const QSize tela : { k1366, k1024 }) {
+            c.lista->resize(c.lista->size().boundedTo(tela));
+            Foto(c.lista, QStringLiteral("%1_%2").arg(QLatin1String(c.foto)).arg(tela.width()));
+        }
+        c.lista->reject();
+    }
+}
+
+// The conference of table 1 reads whole beside the accounts and their items: every line of it
+// ("= R$ 8,99" included) within the pane, no sideways scroll, every column and button whole.
+TEST_F(FocoTelas, TheTableConferenceReadsWholeOnBothScreens)
+{
+    TFrmFechaMesa mesas;
+    const QSize propria = mesas.size();
+    ASSERT_TRUE(ShowAndActivate(&mesas));
+    ASSERT_TRUE(DmPelgrum->CdsMesasAbertas->Locate("ID", 1));
+    mesas.ActConferir->trigger();
+    ASSERT_TRUE(mesas.Memo1->toPlainText().contains(QStringLiteral("= R$ 8,99")));
+    for (const QSize tela : { k1366, k1024 }) {
+        SCOPED_TRACE(tela.width());
+        NaTela(&mesas, propria, tela);
+        QPlainTextEdit* memo = mesas.Memo1;
+        const int util = memo->viewport()->width() - 2 * qCeil(memo->document()->documentMargin());
+        QStringList cortadas;
+        for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+            if (memo->fontMetrics().horizontalAdvance(b.text()) > util)
+                cortadas << b.text();
+        EXPECT_EQ(cortadas, QStringList());
+        EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
+        for (TDBGrid* g : { mesas.DBGrid1, mesas.DBGridItens })
+            for (int c = 0; c < g->model()->columnCount(); ++c) {
+                const QString titulo = g->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)) << titulo.toStdString();
+                EXPECT_LE(g->columnViewportPosition(c) + g->columnWidth(c), g->viewport()->width())
+                    << titulo.toStdString();
+            }
+        EXPECT_EQ(BotoesCortados(&mesas), QStringList());
+        Foto(&mesas, QStringLiteral("fechamento_mesas_%1").arg(tela.width()));
+    }
+}
+
+// The pre-sale import's file dialog (the program's own, in Portuguese) shows the size, type and
+// date of each file whole, titles included, beside the names.
+TEST_F(FocoTelas, TheFileDialogShowsItsColumnsWhole)
+{
+    ASSERT_TRUE(InstallPlatformTranslation());
+    struct TRemove {
+        ~TRemove() { RemovePlatformTranslation(); }
+    } remove;
+    const QString pasta = TFrmCupomDAVPV::PastaTXT();
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    for (const char* nome : { "prevenda_000123.txt", "prevenda_000124.txt", "leia-me.txt" }) {
+        QFile f(QDir(pasta).filePath(QLatin1String(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+    }
+    QStringList vistos;
+    TModalDriver d(15000);
+    d.OnNext<QFileDialog>([&](QFileDialog* dialogo) {
+        auto* lista = dialogo->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(lista, nullptr);
+        auto* modelo = qobject_cast<QFileSystemModel*>(lista->model());
+        ASSERT_NE(modelo, nullptr);
+        // The folder is read in the background: its rows are awaited (the limit only stops a hang).
+        QElapsedTimer espera;
+        espera.start();
+        while (modelo->rowCount(lista->rootIndex()) < 3 && espera.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(modelo->rowCount(lista->rootIndex()), 3);
+        const QSize propria = dialogo->size();
+        for (const QSize tela : { k1366, k1024 }) {
+            SCOPED_TRACE(tela.width());
+            NaTela(dialogo, propria, tela);
+            const QFontMetrics fm = lista->fontMetrics();
+            for (int c = 0; c < modelo->columnCount(); ++c) {
+                const QString titulo = modelo->headerData(c, Qt::Horizontal).toString();
+                int largura = lista->header()->sectionSizeHint(c);
+                for (int r = 0; r < modelo->rowCount(lista->rootIndex()); ++r) {
+                    const QModelIndex i = modelo->index(r, c, lista->rootIndex());
+                    // The name's cell holds its icon beside the text.
+                    const int icone = c == 0 ? lista->iconSize().width() + 8 : 0;
+                    largura = qMax(largura, fm.horizontalAdvance(i.data().toString()) + icone);
+                }
+                const int coluna = lista->columnWidth(c);
+                if (coluna < largura
+                    || lista->header()->sectionViewportPosition(c) + coluna > lista->viewport()->width())
+                    vistos << QStringLiteral("%1: %2 de %3").arg(titulo).arg(coluna).arg(largura);
+            }
+            // The places beside the list, each name whole.
+            auto* lugares = dialogo->findChild<QListView*>(QStringLiteral("sidebar"));
+            for (int r = 0; lugares && r < lugares->model()->rowCount(); ++r) {
+                const QModelIndex i = lugares->model()->index(r, 0);
+                if (lugares->visualRect(i).right() >= lugares->viewport()->width()
+                    || lugares->visualRect(i).width() < lugares->sizeHintForIndex(i).width())
+                    vistos << QStringLiteral("lugar %1").arg(i.data().toString());
+            }
+            Foto(dialogo, QStringLiteral("dialogo_arquivo_%1").arg(tela.width()));
+        }
+        dialogo->reject();
+    });
+    TFrmCupomDAVPV prevendas;
+    prevendas.ActImportarExecute();
+    EXPECT_EQ(d.Pending(), 0);
+    EXPECT_EQ(vistos, QStringList());
+}
+
+} // namespace
