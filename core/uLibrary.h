@@ -114,13 +114,13 @@ bool GravaAlteracoes(TClientDataSet* DataSet);
 // conflict, lock wait timed out) rolls the whole transaction back, so nothing it locked keeps the
 // other side waiting, and the action runs again, after AntesDeRepetir (which puts the caller's
 // datasets back as stored). An update conflict means the holder finished, so the action is tried
-// again as long as others keep finishing (at most kTentativasConflito times); after
-// kTentativasBloqueio waits that timed out it raises a message for the operator, and nothing stays
-// written. Inside a transaction already open the action is part of that one: Passo runs in a
-// savepoint and a lock error passes on to whoever owns the transaction.
+// again, after a short pause of random length, as long as others keep finishing (for at most
+// kLimiteConcorrencia seconds); after kTentativasBloqueio waits that timed out, or past that limit,
+// it raises a message for the operator, and nothing stays written. Inside a transaction already open the action is part
+// of that one: Passo runs in a savepoint and a lock error passes on to whoever owns the transaction.
 inline constexpr int kEsperaBloqueio = 5;
 inline constexpr int kTentativasBloqueio = 3;
-inline constexpr int kTentativasConflito = 50;
+inline constexpr int kLimiteConcorrencia = 20;
 void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::function<void()>& AntesDeRepetir = {});
 // The next value of the table's generator <Tabela>_ID.
 int RetornaProximoID(const QString& Tabela);

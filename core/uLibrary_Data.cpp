@@ -13,6 +13,9 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
 #include <ibase.h>
 #include <initializer_list>
 #include <utility>
@@ -105,6 +108,8 @@ void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::funct
     TSQLConnection& conexao = Conexao();
     const bool parte = conexao.InTransaction();
     int esperasVencidas = 0;
+    QElapsedTimer desdeOInicio;
+    desdeOInicio.start();
     for (int tentativa = 1;; ++tentativa) {
         QElapsedTimer duracao;
         duracao.start();
@@ -119,11 +124,14 @@ void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::funct
             // A wait that ran (about) its whole length, whatever code the engine gave it.
             if (e.HasCode(isc_lock_timeout) || duracao.elapsed() >= (kEsperaBloqueio - 1) * 1000)
                 ++esperasVencidas;
-            if (esperasVencidas >= kTentativasBloqueio || tentativa >= kTentativasConflito)
+            if (esperasVencidas >= kTentativasBloqueio || desdeOInicio.elapsed() >= kLimiteConcorrencia * 1000)
                 throw EDatabaseError(QStringLiteral("Outro terminal está gravando os mesmos registros e não os "
                                                     "liberou a tempo; nada desta operação foi gravado.\r\nTente "
                                                     "novamente em instantes."));
         }
+        // Others keep finishing the same rows: a pause of random length lets one of them through
+        // instead of meeting it again at once, and no terminal keeps losing to the others.
+        QThread::msleep(unsigned(QRandomGenerator::global()->bounded(10, 30 + 20 * std::min(tentativa, 10))));
         if (AntesDeRepetir)
             AntesDeRepetir();
     }

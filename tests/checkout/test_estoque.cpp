@@ -271,7 +271,7 @@ void NoTerminal(const std::function<void(TDmPelgrum&)>& Corpo)
 
 // An order of this terminal saved through the datasets with one unit of each product, in the
 // order given.
-int PedidoDoTerminal(TDmPelgrum& dm, std::initializer_list<int> Produtos, int Classificacao = 0)
+int PedidoDoTerminal(TDmPelgrum& dm, const QList<int>& Produtos, int Classificacao = 0)
 {
     dm.Dados_Pedido(0, 0);
     dm.CdsPedidos->Append();
@@ -361,7 +361,7 @@ TEST(FechamentoTerminal, FechaVendasDeProdutosEmComum)
 {
     if (TTerminaisTeste::Banco().isEmpty())
         GTEST_SKIP() << "run by FourTerminalsClosingSalesOfTheSameProductsNeverHang";
-    static const QMap<QString, std::initializer_list<int>> cestas { { "001", { 1, 2, 3 } }, { "002", { 3, 2, 1 } },
+    static const QMap<QString, QList<int>> cestas { { "001", { 1, 2, 3 } }, { "002", { 3, 2, 1 } },
         { "003", { 2, 3, 1 } }, { "004", { 1, 3, 2 } } };
     NoTerminal([](TDmPelgrum& dm) {
         for (int i = 0; i < kRodadasFechamento; ++i) {

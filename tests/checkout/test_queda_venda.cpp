@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimer>
 #include <chrono>
 #include <iostream>
@@ -447,6 +448,21 @@ protected:
             EXPECT_TRUE(chavesDosDispositivos.contains(q.Fields(1)->AsString()))
                 << q.Fields(1)->AsString().toStdString();
         }
+    }
+
+    // Whether the device's counter is past every CF-e number its record of sessions holds.
+    bool NumeroSemRegistroNoDispositivo() const
+    {
+        int contador = 0;
+        for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("estado")).split('\n'))
+            if (linha.startsWith("ultimoCFe="))
+                contador = linha.mid(10).toInt();
+        int registrado = 0;
+        static const QRegularExpression chave(QStringLiteral("CFe([0-9]{44})"));
+        const QString sessoes = QString::fromLatin1(FDispositivo.Ler(QStringLiteral("sessoes")));
+        for (auto it = chave.globalMatch(sessoes); it.hasNext();)
+            registrado = std::max(registrado, it.next().captured(1).mid(31, 6).toInt());
+        return contador > registrado;
     }
 
     std::unique_ptr<TFrmEmiCupom> Tela;
@@ -880,6 +896,10 @@ TEST_F(QuedaVenda, RandomKillsInsideF5LeaveTheNextSaleItsOwnOrderAndCFe)
         onde[DoPedido(pedido, "CANCELADO") == QLatin1String("S") ? QStringLiteral("cancelado")
                 : pendente                                       ? QStringLiteral("pedido pendente")
                                                                  : QStringLiteral("venda intacta")]++;
+        // A kill inside the simulated device's own two writes (its counter, then its record of the
+        // session) leaves a number it consumed with no CF-e anyone holds: the opening names it.
+        if (NumeroSemRegistroNoDispositivo())
+            FDialogos.ExpectContaining(mtWarning, QStringLiteral("faltam no banco de dados os CF-e"));
         Tela = AbreTela();
         // Settled by the device: cancelled whole when it holds the cancellation, a sale otherwise.
         const bool cancelado = DoPedido(pedido, "CANCELADO") == QLatin1String("S");
