@@ -3,6 +3,7 @@
 #include "core/uDadosTrio.h"
 #include "core/uDmFsc.h"
 #include "core/uLibrary.h"
+#include "fiscal/paf/uRotinasSPED.h"
 #include "fiscal/paf/uRotinas_EFD.h"
 #include "fiscal/paf/uRotinas_PisCofins.h"
 #include "platform/comp/FscValidador.h"
@@ -18,6 +19,13 @@ const QString kSecaoSPED = QStringLiteral("SPED");
 const QString kSecaoSenha = QStringLiteral("SENHA");
 const QString kSecaoPC = QStringLiteral("SPEDPC");
 const QString kSecaoRegime = QStringLiteral("REGIME_APURACAO");
+// The states whose ST revenue code the settings may hold (CODREC_XX).
+const char* const kUFs[] = { "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+    "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO" };
+QString ChaveCodRec(const char* uf)
+{
+    return QStringLiteral("CODREC_") + QLatin1String(uf);
+}
 } // namespace
 
 TDmSPED::TDmSPED(TComponent* AOwner)
@@ -44,7 +52,8 @@ void TDmSPED::CriaDados()
             QStringLiteral("c.endereco,c.num_end,c.bairro_end,c.uf_end,p.status_nfe from pedido p"),
             QStringLiteral("left outer join contato c on c.id = p.idcliente"),
             QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
-            QStringLiteral("and p.status_nfe = '100'"), QStringLiteral("and p.cancelado = 'N'"),
+            QStringLiteral("and p.status_nfe in ") + rotinas_sped::ListaSqlStatusAutorizado(),
+            QStringLiteral("and p.cancelado = 'N'"),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and p.numero_doc is not null"),
             QStringLiteral("group by c.id,c.nome,c.cnpj_cpf,c.insc_rg,c.codcidade,"),
             QStringLiteral("c.endereco,c.num_end,c.bairro_end,c.uf_end,p.status_nfe") },
@@ -54,7 +63,8 @@ void TDmSPED::CriaDados()
             QStringLiteral("c.endereco,c.num_end,c.bairro_end,c.uf_end,cr.status_nfe from compras cr"),
             QStringLiteral("left outer join contato c on c.id = cr.idfornecedor"),
             QStringLiteral("where cr.data_emissao between :pDatai and :pDataf"),
-            QStringLiteral("and (cr.status_nfe = '100' or cr.status_nfe is null)"),
+            QStringLiteral("and (cr.status_nfe in %1 or cr.status_nfe is null)")
+                .arg(rotinas_sped::ListaSqlStatusAutorizado()),
             QStringLiteral("and cr.cancelado = 'N'"), QStringLiteral("and cr.idempresa = :pEmpresa"),
             QStringLiteral("and cr.nota is not null"),
             QStringLiteral("group by c.id,c.nome,c.cnpj_cpf,c.insc_rg,c.codcidade,"),
@@ -160,6 +170,11 @@ void TDmSPED::LeIni()
     sNOTA = ini.ReadString(kSecaoSPED, QStringLiteral("NOTA"), QStringLiteral("10"));
     sPATH = ini.ReadString(kSecaoSPED, QStringLiteral("PATH"), QStringLiteral("C:\\"));
     sCodRec = ini.ReadString(kSecaoSPED, QStringLiteral("CODREC"), QString());
+    sCodRecUF.clear();
+    for (const char* uf : kUFs)
+        if (const QString codigo = ini.ReadString(kSecaoSPED, ChaveCodRec(uf), QString()).trimmed();
+            !codigo.isEmpty())
+            sCodRecUF.insert(QLatin1String(uf), codigo);
     sTruncado = ini.ReadBool(kSecaoSPED, QStringLiteral("TRUNCADO"), false);
     sExibeEFD = ini.ReadBool(kSecaoSPED, QStringLiteral("EXIBE_EFD"), true);
     sExibeCont = ini.ReadBool(kSecaoSPED, QStringLiteral("EXIBE_CONT"), true);
@@ -203,6 +218,13 @@ void TDmSPED::GravaIni()
     ini.WriteString(kSecaoSPED, QStringLiteral("NOTA"), sNOTA);
     ini.WriteString(kSecaoSPED, QStringLiteral("PATH"), sPATH);
     ini.WriteString(kSecaoSPED, QStringLiteral("CODREC"), sCodRec);
+    for (const char* uf : kUFs) {
+        const QString codigo = sCodRecUF.value(QLatin1String(uf)).trimmed();
+        if (!codigo.isEmpty())
+            ini.WriteString(kSecaoSPED, ChaveCodRec(uf), codigo);
+        else if (ini.ValueExists(kSecaoSPED, ChaveCodRec(uf)))
+            ini.DeleteKey(kSecaoSPED, ChaveCodRec(uf));
+    }
     ini.WriteBool(kSecaoSPED, QStringLiteral("EXIBE_EFD"), sExibeEFD);
     ini.WriteBool(kSecaoSPED, QStringLiteral("EXIBE_CONT"), sExibeCont);
     ini.WriteBool(kSecaoSPED, QStringLiteral("TRUNCADO"), sTruncado);

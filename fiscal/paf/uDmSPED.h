@@ -7,6 +7,7 @@
 #include "platform/comp/Component.h"
 #include "platform/sys/DateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -64,7 +65,8 @@ public:
     QString sBUF_NOTA = QStringLiteral("1000");
     QString sNOTA = QStringLiteral("10");
     QString sPATH = QStringLiteral("C:\\");
-    QString sCodRec;
+    QString sCodRec; // the revenue code of the shop's own state (E116, and E250 of its ST)
+    QHash<QString, QString> sCodRecUF; // another state's ST revenue code by state (CODREC_XX)
     bool sTruncado = false;
     bool sExibeEFD = true;
     bool sExibeCont = true;

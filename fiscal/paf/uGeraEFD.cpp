@@ -26,7 +26,7 @@ void GeraArquivoEFD(TDmSPED& Dm, TClientDataSet& CdsInventario, TClientDataSet& 
     efd.DadosBloco_C(
         CdsUFST, QStringLiteral("10"), QStringLiteral("1000"), empresa, Datai, Dataf, false, false, Dm.sPERFIL);
     efd.DadosBloco_D();
-    efd.DadosBloco_E(CdsUFST, Datai, Dataf, Dm.sCodRec, empresa, true, Dm.sINDICADOR);
+    efd.DadosBloco_E(CdsUFST, Datai, Dataf, Dm.sCodRec, empresa, true, Dm.sINDICADOR, Dm.sCodRecUF);
     efd.DadosBloco_G(Datai, Dataf, empresa);
     efd.DadosBloco_H(CdsInventario, true, Dataf, Dataf);
     efd.DadosBloco_1(Datai, Dataf);

@@ -195,10 +195,21 @@ qint64 CodigoMunicipio(const QString& texto, const char* Registro, const QString
     return codigo.toLongLong();
 }
 
+bool StatusAutorizado(const QString& status)
+{
+    const QString s = status.trimmed();
+    return s == QLatin1String("100") || s == QLatin1String("150");
+}
+
+QString ListaSqlStatusAutorizado()
+{
+    return QStringLiteral("('100', '150')");
+}
+
 bool StatusAceito(TSQLQuery& q)
 {
     const QString s = q.FieldByName(QStringLiteral("status_nfe"))->AsString().trimmed();
-    return s.isEmpty() || s == QLatin1String("100");
+    return s.isEmpty() || StatusAutorizado(s);
 }
 
 qint64 NumeroDocumento(const QString& texto)

@@ -118,7 +118,12 @@ QString TextoCds(TClientDataSet& cds, const char* campo);
 // anything but seven digits) the file stops, naming the register and whose code it is (Dono:
 // "empresa", "contador", "participante C00037 - Nome").
 qint64 CodigoMunicipio(const QString& texto, const char* Registro, const QString& Dono);
-// Status filter: a row whose status_nfe is neither empty nor "100" is skipped.
+// A note the authority authorised: on its first send (100) or on a later one, after it was issued
+// offline (150). Either is a sale in every file.
+bool StatusAutorizado(const QString& status);
+// The same codes as an SQL list of texts, "('100', '150')", for the queries over STATUS_NFE.
+QString ListaSqlStatusAutorizado();
+// Status filter: a row whose status_nfe is neither empty nor an authorisation is skipped.
 bool StatusAceito(TSQLQuery& q);
 // A document number stored as text: non-numeric raises the conversion error.
 qint64 NumeroDocumento(const QString& texto);

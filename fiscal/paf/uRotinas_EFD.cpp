@@ -98,21 +98,62 @@ void TSPED_EFD::DadosBloco_D()
 }
 
 void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime Dataf, const QString& CodRec,
-    const QString& CodEmp, bool /*pTruncado*/, int pINDICADOR)
+    const QString& CodEmp, bool /*pTruncado*/, int pINDICADOR, const QHash<QString, QString>& CodRecUF)
 {
     TFscSPEDFiscal& w = *Escritor();
-    w.Novo("E001");
-    w.Novo("E100").SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
     int ano = 0, mes = 0, dia = 0;
     DecodeDate(Datai, ano, mes, dia);
     const QString mesRef = QString::number(mes).rightJustified(2, QLatin1Char('0'))
         + QString::number(ano).rightJustified(4, QLatin1Char('0'));
+    const bool comMesRef = w.COD_VER() >= 3; // the reference month exists from layout code 004 (January 2011)
 
     // Block C summed its lines as printed: the balance is the printed debits less the printed
     // credits, to the cent, so a cut to two decimals (pTruncado) has nothing to take off.
     const double debitos = TFscSPEDCore::ValorImpresso(sDebitos, 2);
     const double creditos = TFscSPEDCore::ValorImpresso(sCreditos, 2);
     const double saldo = TFscSPEDCore::ValorImpresso(debitos - creditos, 2);
+
+    // Each state's ST: the ST retained on exits is its debit; the ST of goods returned and the ST
+    // refunded its credits. No adjustment, deduction, special debit or earlier credit is kept, so
+    // the balance is the debit less the credits, and what is due is the obligation to pay (E250):
+    // to the shop's own state (002) or to another (999).
+    struct TApuracaoST {
+        QString uf;
+        double devolucao, ressarcimento, retencao, saldo;
+    };
+    std::vector<TApuracaoST> estados;
+    const QString ufPropria = w.Abertura().Campo("UF");
+    if (CdsUFST.Active() && !CdsUFST.IsEmpty()) {
+        TField* const fRessarcimento = CdsUFST.FindField(QStringLiteral("RESSARCIMENTO"));
+        for (CdsUFST.First(); !CdsUFST.Eof(); CdsUFST.Next()) {
+            TApuracaoST e { CdsUFST.FieldByName(QStringLiteral("UF"))->AsString(),
+                TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "CREDITO"), 2),
+                fRessarcimento ? TFscSPEDCore::ValorImpresso(fRessarcimento->AsFloat(), 2) : 0,
+                TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "DEBITO"), 2), 0 };
+            e.saldo = TFscSPEDCore::ValorImpresso(e.retencao - (e.devolucao + e.ressarcimento), 2);
+            estados.push_back(e);
+        }
+    }
+
+    // The revenue code is the one of the state owed (the substituted taxpayer's for the ST): a
+    // file without it is refused, so none is begun.
+    auto codigoReceita = [&](const char* reg, const QString& uf, bool st) {
+        const bool propria = uf == ufPropria;
+        const QString codigo = (propria ? CodRec : CodRecUF.value(uf)).trimmed();
+        if (codigo.isEmpty())
+            throw Exception(QStringLiteral("Registro %1, campo COD_REC (%2 devido a %3): falta o código de receita. "
+                                           "Informe-o em %4, na seção [SPED] do config.ini.")
+                                .arg(QLatin1String(reg), QLatin1String(st ? "ICMS-ST" : "ICMS"), uf,
+                                    propria ? QStringLiteral("CODREC") : QStringLiteral("CODREC_") + uf));
+        return codigo;
+    };
+    const QString codRecICMS = saldo > 0 ? codigoReceita("E116", ufPropria, false) : QString();
+    QStringList codRecST;
+    for (const TApuracaoST& e : estados)
+        codRecST << (e.saldo > 0 ? codigoReceita("E250", e.uf, true) : QString());
+
+    w.Novo("E001");
+    w.Novo("E100").SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
     w.Novo("E110")
         .SetValor("VL_TOT_DEBITOS", debitos)
         .SetValor("VL_TOT_CREDITOS", creditos)
@@ -124,45 +165,30 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
         e116.SetTexto("COD_OR", QStringLiteral("000"))
             .SetValor("VL_OR", saldo)
             .SetData("DT_VCTO", Dataf)
-            .SetTexto("COD_REC", CodRec);
-        if (w.COD_VER() >= 2) // the reference month exists from layout code 003
+            .SetTexto("COD_REC", codRecICMS);
+        if (comMesRef)
             e116.SetTexto("MES_REF", mesRef);
     }
-
-    // Each state's ST: the ST retained on exits is its debit; the ST of goods returned and the ST
-    // refunded its credits. No adjustment, deduction, special debit or earlier credit is kept, so
-    // the balance is the debit less the credits, and what is due is the obligation to pay (E250):
-    // to the shop's own state (002) or to another (999).
-    if (CdsUFST.Active() && !CdsUFST.IsEmpty()) {
-        const QString ufPropria = w.Abertura().Campo("UF");
-        TField* const fRessarcimento = CdsUFST.FindField(QStringLiteral("RESSARCIMENTO"));
-        CdsUFST.First();
-        while (!CdsUFST.Eof()) {
-            const QString uf = CdsUFST.FieldByName(QStringLiteral("UF"))->AsString();
-            const double devolucao = TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "CREDITO"), 2);
-            const double ressarcimento = fRessarcimento ? TFscSPEDCore::ValorImpresso(fRessarcimento->AsFloat(), 2) : 0;
-            const double retencao = TFscSPEDCore::ValorImpresso(ValorCds(CdsUFST, "DEBITO"), 2);
-            const double saldoST = TFscSPEDCore::ValorImpresso(retencao - (devolucao + ressarcimento), 2);
-            const double devedor = saldoST > 0 ? saldoST : 0;
-            w.Novo("E200").SetTexto("UF", uf).SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
-            w.Novo("E210")
-                .SetTexto("IND_MOV_ST", QStringLiteral("1"))
-                .SetValor("VL_DEVOL_ST", devolucao)
-                .SetValor("VL_RESSARC_ST", ressarcimento)
-                .SetValor("VL_RETENCAO_ST", retencao)
-                .SetValor("VL_SLD_DEV_ANT_ST", devedor)
-                .SetValor("VL_ICMS_RECOL_ST", devedor)
-                .SetValor("VL_SLD_CRED_ST_TRANSPORTAR", saldoST < 0 ? -saldoST : 0);
-            if (devedor > 0) {
-                TRegistroSPED& e250 = w.Novo("E250");
-                e250.SetTexto("COD_OR", QLatin1String(uf == ufPropria ? "002" : "999"))
-                    .SetValor("VL_OR", devedor)
-                    .SetData("DT_VCTO", Dataf)
-                    .SetTexto("COD_REC", CodRec);
-                if (w.COD_VER() >= 2)
-                    e250.SetTexto("MES_REF", mesRef);
-            }
-            CdsUFST.Next();
+    for (size_t k = 0; k < estados.size(); ++k) {
+        const TApuracaoST& e = estados[k];
+        const double devedor = e.saldo > 0 ? e.saldo : 0;
+        w.Novo("E200").SetTexto("UF", e.uf).SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
+        w.Novo("E210")
+            .SetTexto("IND_MOV_ST", QStringLiteral("1"))
+            .SetValor("VL_DEVOL_ST", e.devolucao)
+            .SetValor("VL_RESSARC_ST", e.ressarcimento)
+            .SetValor("VL_RETENCAO_ST", e.retencao)
+            .SetValor("VL_SLD_DEV_ANT_ST", devedor)
+            .SetValor("VL_ICMS_RECOL_ST", devedor)
+            .SetValor("VL_SLD_CRED_ST_TRANSPORTAR", e.saldo < 0 ? -e.saldo : 0);
+        if (devedor > 0) {
+            TRegistroSPED& e250 = w.Novo("E250");
+            e250.SetTexto("COD_OR", QLatin1String(e.uf == ufPropria ? "002" : "999"))
+                .SetValor("VL_OR", devedor)
+                .SetData("DT_VCTO", Dataf)
+                .SetTexto("COD_REC", codRecST.at(int(k)));
+            if (comMesRef)
+                e250.SetTexto("MES_REF", mesRef);
         }
     }
 
@@ -325,7 +351,7 @@ bool PedidoComItens(TSQLQuery& q)
 {
     const QString chave = q.FieldByName(QStringLiteral("chave_nfe"))->AsString().trimmed();
     return TSPED_EFD::ModeloChave(chave) != QLatin1String("65")
-        && q.FieldByName(QStringLiteral("status_nfe"))->AsString().trimmed() == QLatin1String("100") && chave.isEmpty();
+        && rotinas_sped::StatusAutorizado(q.FieldByName(QStringLiteral("status_nfe"))->AsString()) && chave.isEmpty();
 }
 
 } // namespace
@@ -362,7 +388,8 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
         q = Consulta({ selecao + QStringLiteral("pedido.status_nfe,pedido.chave_nfe from pedido"),
             QStringLiteral("left outer join contato on contato.id = pedido.idcliente"),
             QStringLiteral("where pedido.data_entrega >= :pDatai and pedido.data_entrega < :pDataLimite"),
-            QStringLiteral("and pedido.status_nfe = '100'"), QStringLiteral("and pedido.cancelado = 'N'"),
+            QStringLiteral("and pedido.status_nfe in ") + rotinas_sped::ListaSqlStatusAutorizado(),
+            QStringLiteral("and pedido.cancelado = 'N'"),
             QStringLiteral("and pedido.idempresa = :pEmpresa"), QStringLiteral("and pedido.numero_doc is not null"),
             QStringLiteral("and contato.id is not null"),
             // NFC-e keys stay in the engine: a month of them is no participant at all.
@@ -374,7 +401,8 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
         q = Consulta({ selecao + QStringLiteral("compras.status_nfe from compras"),
             QStringLiteral("left outer join contato on contato.id = compras.idfornecedor"),
             QStringLiteral("where compras.data_compra >= :pDatai and compras.data_compra < :pDataLimite"),
-            QStringLiteral("and (compras.status_nfe = '100' or compras.status_nfe is null)"),
+            QStringLiteral("and (compras.status_nfe in %1 or compras.status_nfe is null)")
+                .arg(rotinas_sped::ListaSqlStatusAutorizado()),
             QStringLiteral("and compras.cancelado = 'N'"), QStringLiteral("and compras.idempresa = :pEmpresa"),
             QStringLiteral("and compras.nota is not null"), QStringLiteral("and contato.id is not null"),
             QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
@@ -620,7 +648,8 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
                 QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa"),
                 itemComProduto,
                 // Only notes without key list their items: the others are not read at all.
-                QStringLiteral("and p.status_nfe = '100' and (p.chave_nfe is null or p.chave_nfe = '')") } },
+                QStringLiteral("and p.status_nfe in %1 and (p.chave_nfe is null or p.chave_nfe = '')")
+                    .arg(rotinas_sped::ListaSqlStatusAutorizado()) } },
         { true, Filtro::Todos, false, false,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.idempresa = :pEmpresa"),
                 notaManual, QStringLiteral("and p.modelo = '2D'"), QStringLiteral("and p.notamanual = 'S'"),
@@ -636,8 +665,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
         { true, Filtro::Todos, false, true,
             { QStringLiteral("select i.idproduto,i.descricao,i.aliq_icms from pedido p"), juntaPedido1, periodoPedido,
                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
-                QStringLiteral("and p.idempresa = :pEmpresa"), itemComProduto,
-                QStringLiteral("and i.aliq_icms > 0") } },
+                QStringLiteral("and p.idempresa = :pEmpresa"), itemComProduto } },
     };
     // One pass over the sources: the units are written as met, the items kept (first source met
     // decides) and written after them, the inventory's last.
@@ -1038,15 +1066,32 @@ QString SituacaoNota(bool propria, const QString& modelo, const QString& status,
     }
     if (cancelado)
         return QString();
-    const bool aceito = status == QLatin1String("100") || (compra && status.isEmpty());
+    const bool aceito = rotinas_sped::StatusAutorizado(status) || (compra && status.isEmpty());
     return aceito ? QStringLiteral("00") : QString();
 }
 
-// The series an access key carries (its digits 23 to 25), without leading zeros.
-QString SerieChave(const QString& chave)
+// C100's series of an NF-e or NFC-e: the three digits its access key carries (digits 23 to 25),
+// "000" without them; the other models keep the field empty.
+QString SerieC100(const QString& modelo, const QString& chave)
 {
+    if (modelo != QLatin1String("55") && modelo != QLatin1String("65"))
+        return QString();
     const QString digitos = SomenteNumeros(chave);
-    return digitos.size() == 44 ? QString::number(digitos.mid(22, 3).toInt()) : QString();
+    return digitos.size() == 44 ? digitos.mid(22, 3) : QStringLiteral("000");
+}
+
+// Whether a summary or item keeps its ICMS-ST. An exit carries the ST it retains (CST x10, x30,
+// x70), not the ST charged before on goods it sells (x60). An entry carries the ST only where the
+// shop takes it back, on goods returned to it and on a refund: a purchase whose ST the supplier
+// retained gives the shop no credit of it.
+bool ComST(bool saida, const QString& cst, const QString& cfop)
+{
+    if (saida) {
+        const QString c = CaudaCST(cst);
+        return c == QLatin1String("10") || c == QLatin1String("30") || c == QLatin1String("70");
+    }
+    const TLadoST lado = LadoST(cfop);
+    return lado == TLadoST::Devolucao || lado == TLadoST::Ressarcimento;
 }
 
 } // namespace
@@ -1176,7 +1221,9 @@ void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int
                 QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N' and c.nota is not null and c.idempresa = :pEmpresa"),
                 QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("and coalesce(trim(c.status_nfe), '') in ('', '100')"), semCFOP,
+                QStringLiteral("and (coalesce(trim(c.status_nfe), '') = '' or trim(c.status_nfe) in %1)")
+                    .arg(rotinas_sped::ListaSqlStatusAutorizado()),
+                semCFOP,
                 QStringLiteral("order by c.data_compra,c.id,i.id") } },
         { true, "C190",
             [](TSQLQuery& q) { return QStringLiteral("nota de saída %1").arg(TextoQry(q, "numero_doc").trimmed()); },
@@ -1185,11 +1232,13 @@ void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int
                 QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                 QStringLiteral("and p.cancelado = 'N' and p.numero_doc is not null and p.idempresa = :pEmpresa"),
-                QStringLiteral("and x.apropriar_icms_ap = 'N' and trim(p.status_nfe) = '100'"),
+                QStringLiteral("and x.apropriar_icms_ap = 'N' and trim(p.status_nfe) in ")
+                    + rotinas_sped::ListaSqlStatusAutorizado(),
                 QStringLiteral("and not (coalesce(p.chave_nfe, '') starting with 'CFe'"),
                 QStringLiteral("or coalesce(p.chave_nfe, '') similar to '[^0-9]*[0-9]{20}59%')"), semCFOP,
                 QStringLiteral("order by p.data_entrega,p.id,i.id") } },
-        { pPerfil == 0, "C470",
+        // Profile A lists the coupons' items (C470); every profile sums them by CFOP (C490).
+        { true, pPerfil == 0 ? "C470" : "C490",
             [](TSQLQuery& q) {
                 return QStringLiteral("cupom COO %1 do ECF %2")
                     .arg(TextoQry(q, "coo").trimmed().rightJustified(6, QLatin1Char('0')),
@@ -1343,7 +1392,7 @@ void TSPED_EFD::NotasCompraVenda(
                     .SetTexto("IND_EMIT", QStringLiteral("0"))
                     .SetTexto("COD_MOD", modelo)
                     .SetTexto("COD_SIT", situacao)
-                    .SetTexto("SER", SerieChave(chave))
+                    .SetTexto("SER", SerieC100(modelo, chave))
                     .SetInteiro("NUM_DOC", NumeroDocumento(cq.Texto("numero")))
                     .SetTexto("CHV_NFE", ChaveArquivo(chave));
                 continue;
@@ -1381,17 +1430,27 @@ void TSPED_EFD::NotasCompraVenda(
                         operacao += d;
                         d = 0;
                     }
-                linhas.push_back({ cr.Texto("cst"), cr.Texto("cfop"), nfce ? 0 : cr.Valor("aliq_icms"),
-                    Impresso(operacao * indice), nfce ? 0 : Impresso(cr.Valor("val_base_icms") * indice),
-                    nfce ? 0 : Impresso(cr.Valor("val_icms") * indice),
+                linhas.push_back({ cr.Texto("cst"), cr.Texto("cfop"), cr.Valor("aliq_icms"),
+                    Impresso(operacao * indice), Impresso(cr.Valor("val_base_icms") * indice),
+                    Impresso(cr.Valor("val_icms") * indice),
                     nfce || !comST ? 0 : Impresso(cr.Valor("val_base_icms_sub")), nfce ? 0 : Impresso(icmsSub),
                     nfce || !comIPI ? 0 : Impresso(cr.Valor("val_ipi")) });
             }
+            // The direction is the document's, by its CFOPs: a return to the supplier is an exit.
+            bool saida = !tipo.compra;
+            for (const TResumoNota& l : linhas)
+                if (SomenteNumeros(l.cfop).size() == 4) {
+                    saida = SaidaPorCFOP(l.cfop, saida);
+                    break;
+                }
+            for (TResumoNota& l : linhas)
+                if (!ComST(saida, l.cst, l.cfop))
+                    l.baseST = l.icmsST = 0;
             // A note without items keeps the values it stored.
             double totais[5] = {};
             if (linhas.empty()) {
-                totais[0] = nfce ? 0 : cq.Valor("base_icms");
-                totais[1] = nfce ? 0 : cq.Valor("valor_icms");
+                totais[0] = cq.Valor("base_icms");
+                totais[1] = cq.Valor("valor_icms");
                 totais[2] = comST ? cq.Valor("base_icms_st") : 0;
                 totais[3] = comST ? cq.Valor("valor_icms_st") : 0;
                 totais[4] = comIPI ? cq.Valor("valor_ipi") : 0;
@@ -1406,19 +1465,19 @@ void TSPED_EFD::NotasCompraVenda(
             const QString codPart = tipo.compra ? CodigoParticipante(QLatin1Char('F'), contato)
                 : (nfce || contato <= 0)        ? QString()
                                                 : CodigoParticipante(QLatin1Char('C'), contato);
-            // The direction is the document's, by its CFOPs: a return to the supplier is an exit.
-            bool saida = !tipo.compra;
-            for (const TResumoNota& l : linhas)
-                if (SomenteNumeros(l.cfop).size() == 4) {
-                    saida = SaidaPorCFOP(l.cfop, saida);
-                    break;
-                }
-            w.Novo("C100")
+            // An NFC-e names no participant and carries neither ST, IPI, PIS nor COFINS: those
+            // fields stay empty.
+            auto valorNota = [nfce](TRegistroSPED& r, const char* campo, double valor) -> TRegistroSPED& {
+                return nfce ? r.SetTexto(campo, QString()) : r.SetValor(campo, valor);
+            };
+            TRegistroSPED& c100 = w.Novo("C100");
+            c100
                 .SetTexto("IND_OPER", QLatin1String(saida ? "1" : "0"))
                 .SetTexto("IND_EMIT", QLatin1String(terceiros ? "1" : "0"))
                 .SetTexto("COD_PART", codPart)
                 .SetTexto("COD_MOD", modelo.isEmpty() ? QStringLiteral("01") : modelo)
                 .SetTexto("COD_SIT", QStringLiteral("00"))
+                .SetTexto("SER", SerieC100(modelo, chave))
                 .SetInteiro("NUM_DOC", NumeroDocumento(cq.Texto("numero")))
                 .SetTexto("CHV_NFE", ChaveArquivo(chave))
                 .SetData("DT_DOC", cq("data")->AsDateTime())
@@ -1433,14 +1492,14 @@ void TSPED_EFD::NotasCompraVenda(
                 .SetValor("VL_SEG", cq.Valor("valor_seguro"))
                 .SetValor("VL_OUT_DA", cq.Valor("valor_outros"))
                 .SetValor("VL_BC_ICMS", totais[0])
-                .SetValor("VL_ICMS", totais[1])
-                .SetValor("VL_BC_ICMS_ST", totais[2])
-                .SetValor("VL_ICMS_ST", totais[3])
-                .SetValor("VL_IPI", totais[4])
-                .SetValor("VL_PIS", cq.Valor("valor_pis"))
-                .SetValor("VL_COFINS", cq.Valor("valor_cofins"))
-                .SetValor("VL_PIS_ST", 0)
-                .SetValor("VL_COFINS_ST", 0);
+                .SetValor("VL_ICMS", totais[1]);
+            valorNota(c100, "VL_BC_ICMS_ST", totais[2]);
+            valorNota(c100, "VL_ICMS_ST", totais[3]);
+            valorNota(c100, "VL_IPI", totais[4]);
+            valorNota(c100, "VL_PIS", cq.Valor("valor_pis"));
+            valorNota(c100, "VL_COFINS", cq.Valor("valor_cofins"));
+            valorNota(c100, "VL_PIS_ST", 0);
+            valorNota(c100, "VL_COFINS_ST", 0);
 
             if (chave.isEmpty() || terceiros) {
                 qItens->Close();
@@ -1453,6 +1512,7 @@ void TSPED_EFD::NotasCompraVenda(
                     const QString cstPIS = CodigoCSTPisCofins(TextoQry(i, "cst_pis"));
                     const QString cstCOFINS = CodigoCSTPisCofins(TextoQry(i, "cst_cofins"));
                     const QString semPisCofins = QLatin1String(tipo.compra ? "99" : "49");
+                    const bool stItem = ComST(saida, TextoQry(i, "cst"), TextoQry(i, "cfop"));
                     w.Novo("C170")
                         .SetTexto("NUM_ITEM", QString::number(++item).rightJustified(3, QLatin1Char('0')))
                         .SetTexto("COD_ITEM", QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsInteger()))
@@ -1466,9 +1526,9 @@ void TSPED_EFD::NotasCompraVenda(
                         .SetValor("VL_BC_ICMS", ValorQry(i, "val_base_icms") * indice)
                         .SetValor("ALIQ_ICMS", ValorQry(i, "aliq_icms"))
                         .SetValor("VL_ICMS", ValorQry(i, "val_icms") * indice)
-                        .SetValor("VL_BC_ICMS_ST", ValorQry(i, "val_base_icms_sub"))
-                        .SetValor("ALIQ_ST", ValorQry(i, "aliq_icms_st"))
-                        .SetValor("VL_ICMS_ST", ValorQry(i, "val_icms_sub"))
+                        .SetValor("VL_BC_ICMS_ST", stItem ? ValorQry(i, "val_base_icms_sub") : 0)
+                        .SetValor("ALIQ_ST", stItem ? ValorQry(i, "aliq_icms_st") : 0)
+                        .SetValor("VL_ICMS_ST", stItem ? ValorQry(i, "val_icms_sub") : 0)
                         .SetTexto("IND_APUR", QStringLiteral("0"))
                         .SetTexto("CST_IPI", !cstIPI.isEmpty() ? cstIPI : QLatin1String(tipo.compra ? "49" : "99"))
                         .SetValor("VL_BC_IPI", ValorQry(i, "val_base_ipi"))
@@ -1513,8 +1573,6 @@ void TSPED_EFD::NotasCompraVenda(
                     .SetValor("VL_BC_ICMS_ST", l.baseST)
                     .SetValor("VL_ICMS_ST", l.icmsST)
                     .SetValor("VL_IPI", l.ipi);
-                if (nfce)
-                    continue;
                 switch (LadoICMS(l.cfop, saida)) {
                 case TLadoICMS::Debito:
                     sDebitos += l.icms;
@@ -1527,12 +1585,16 @@ void TSPED_EFD::NotasCompraVenda(
                 }
                 if (CSTComST(l.cst))
                     (tipo.compra ? sCreditosST : sDebitosST) += l.icmsST;
-                // The state's ST assessment takes the printed ST by the summary's CFOP, whatever its
-                // CST: retained on exits, or given back on returns and refunds; the state is the
-                // participant's (the shop's own without one).
+                // The state's ST assessment takes the printed ST by the summary's CFOP: retained on
+                // exits, or given back on returns and refunds; the state is the participant's of C100
+                // (the shop's own for a note without one, as an NFC-e).
                 const TLadoST ladoST = LadoST(l.cfop);
                 if (l.icmsST == 0 || ladoST == TLadoST::Nenhum)
                     continue;
+                if (!ufLida && codPart.isEmpty()) {
+                    uf = ufPropria;
+                    ufLida = true;
+                }
                 if (!ufLida) {
                     qUF->Close();
                     qUF->ParamByName(QStringLiteral("pCodigo"))->SetAsLargeInt(contato);
@@ -1897,8 +1959,11 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
 
             const int cooInicial = z.FieldByName(QStringLiteral("coo_inicial"))->AsInteger();
             const int cooFinal = z.FieldByName(QStringLiteral("coo_final"))->AsInteger();
-            if (pPerfil != 0 || cooFinal < cooInicial)
+            // Every profile sums the day's coupons by CST, CFOP and rate (C490); profile A also
+            // lists each coupon and its items (C460, C470).
+            if (cooFinal < cooInicial)
                 continue;
+            const bool listaCupons = pPerfil == 0;
             std::vector<TResumoC490> resumos;
             qCupons->Close();
             qCupons->ParamByName(QStringLiteral("pCooInicial"))->SetAsInteger(cooInicial);
@@ -1962,13 +2027,14 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     if (cooVendido.contains(cupom.coo) || cooCancelado.contains(cupom.coo))
                         continue;
                     cooCancelado.insert(cupom.coo);
-                    w.Novo("C460")
-                        .SetTexto("COD_MOD", QStringLiteral("2D"))
-                        .SetTexto("COD_SIT", QStringLiteral("02"))
-                        .SetTexto("NUM_DOC", QString::number(cupom.coo).rightJustified(6, QLatin1Char('0')))
-                        .SetTexto("VL_DOC", QString())
-                        .SetTexto("VL_PIS", QString())
-                        .SetTexto("VL_COFINS", QString());
+                    if (listaCupons)
+                        w.Novo("C460")
+                            .SetTexto("COD_MOD", QStringLiteral("2D"))
+                            .SetTexto("COD_SIT", QStringLiteral("02"))
+                            .SetTexto("NUM_DOC", QString::number(cupom.coo).rightJustified(6, QLatin1Char('0')))
+                            .SetTexto("VL_DOC", QString())
+                            .SetTexto("VL_PIS", QString())
+                            .SetTexto("VL_COFINS", QString());
                     continue;
                 }
                 std::sort(cupom.itens.begin(), cupom.itens.end(),
@@ -1986,33 +2052,35 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                 const int coo = cupom.coo;
                 const TDateTime data = cupom.data;
 
-                w.Novo("C460")
-                    .SetTexto("COD_MOD", QStringLiteral("2D"))
-                    .SetTexto("COD_SIT", QStringLiteral("00"))
-                    .SetTexto("NUM_DOC", QString::number(coo).rightJustified(6, QLatin1Char('0')))
-                    .SetData("DT_DOC", data)
-                    .SetValor("VL_DOC", valores[0])
-                    .SetValor("VL_PIS", valores[1])
-                    .SetValor("VL_COFINS", valores[2])
-                    .SetTexto("CPF_CNPJ", doc)
-                    .SetTexto("NOM_ADQ", doc.isEmpty() ? QString() : cliente);
+                if (listaCupons)
+                    w.Novo("C460")
+                        .SetTexto("COD_MOD", QStringLiteral("2D"))
+                        .SetTexto("COD_SIT", QStringLiteral("00"))
+                        .SetTexto("NUM_DOC", QString::number(coo).rightJustified(6, QLatin1Char('0')))
+                        .SetData("DT_DOC", data)
+                        .SetValor("VL_DOC", valores[0])
+                        .SetValor("VL_PIS", valores[1])
+                        .SetValor("VL_COFINS", valores[2])
+                        .SetTexto("CPF_CNPJ", doc)
+                        .SetTexto("NOM_ADQ", doc.isEmpty() ? QString() : cliente);
                 // The coupon's discount and surcharge are shared by item value, not taken off each item.
                 const std::vector<double> descontos = RateiaValor(valores[3], totais);
                 const std::vector<double> acrescimos = RateiaValor(valores[4], totais);
                 for (size_t j = 0; j < itens.size(); ++j) {
                     const TItemCupom& it = itens[j];
                     const double valor = SimpleRoundTo(it.total - descontos[j] + acrescimos[j], -2);
-                    w.Novo("C470")
-                        .SetTexto("COD_ITEM", it.produto)
-                        .SetValor("QTD", it.quantidade)
-                        .SetValor("QTD_CANC", 0)
-                        .SetTexto("UNID", it.unidade)
-                        .SetValor("VL_ITEM", valor)
-                        .SetTexto("CST_ICMS", it.cst)
-                        .SetTexto("CFOP", it.cfop)
-                        .SetValor("ALIQ_ICMS", it.aliquota)
-                        .SetValor("VL_PIS", it.pis)
-                        .SetValor("VL_COFINS", it.cofins);
+                    if (listaCupons)
+                        w.Novo("C470")
+                            .SetTexto("COD_ITEM", it.produto)
+                            .SetValor("QTD", it.quantidade)
+                            .SetValor("QTD_CANC", 0)
+                            .SetTexto("UNID", it.unidade)
+                            .SetValor("VL_ITEM", valor)
+                            .SetTexto("CST_ICMS", it.cst)
+                            .SetTexto("CFOP", it.cfop)
+                            .SetValor("ALIQ_ICMS", it.aliquota)
+                            .SetValor("VL_PIS", it.pis)
+                            .SetValor("VL_COFINS", it.cofins);
                     auto r = std::find_if(resumos.begin(), resumos.end(), [&](const TResumoC490& x) {
                         return x.cst == it.cst && x.cfop == it.cfop && x.aliquota == it.aliquota;
                     });

@@ -88,10 +88,12 @@ public:
     // The ICMS, ICMS-ST and (activity 0) IPI assessments from block C's totals and CdsUFST. The
     // balance is the debits less the credits as E110 prints them, to the cent; pTruncado is kept
     // for its callers and changes nothing, a total of printed lines having no third decimal. Each
-    // state's ST balance that is due gets its obligation (E250). The IPI reads the items of the
-    // notes that were not denied; an item without CFOP stops it, naming its document.
+    // state's ST balance that is due gets its obligation (E250). An obligation's revenue code is the
+    // state's that is owed: CodRec for the shop's own state, CodRecUF (by state) for another; a
+    // code missing stops the block before it writes, naming the setting. The IPI reads the items
+    // of the notes that were not denied; an item without CFOP stops it, naming its document.
     void DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime Dataf, const QString& CodRec,
-        const QString& CodEmp, bool pTruncado, int pINDICADOR);
+        const QString& CodEmp, bool pTruncado, int pINDICADOR, const QHash<QString, QString>& CodRecUF = {});
     // CIAP credit control: without data unless block 0 produced asset registers; then the month's
     // sum (G110), each asset bought (G125) with the documents holding its product (G130) and
     // their items (G140).

@@ -6,6 +6,7 @@
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uRotinasSPED.h"
 #include "fiscal/paf/uRotinas_EFD.h"
+#include "platform/comp/FscSPEDCore.h"
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SQLQuery.h"
@@ -204,7 +205,8 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                 ? consulta({ colunasContato + QStringLiteral(",compras.status_nfe from compras"),
                     QStringLiteral("left outer join contato on contato.id = compras.idfornecedor"),
                     QStringLiteral("where compras.data_compra >= :pDatai and compras.data_compra < :pDataLimite"),
-                    QStringLiteral("and (compras.status_nfe = '100' or compras.status_nfe is null)"),
+                    QStringLiteral("and (compras.status_nfe in %1 or compras.status_nfe is null)")
+                        .arg(rotinas_sped::ListaSqlStatusAutorizado()),
                     QStringLiteral("and compras.cancelado = 'N'"), QStringLiteral("and compras.idempresa = :pEmpresa"),
                     QStringLiteral("and compras.nota is not null"), QStringLiteral("and contato.id is not null"),
                     QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
@@ -215,7 +217,8 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     // the engine sorts two narrow columns instead of every note's whole contact.
                     QStringLiteral("(select p.idcliente,p.status_nfe from pedido p"),
                     QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-                    QStringLiteral("and p.status_nfe = '100'"), QStringLiteral("and p.cancelado = 'N'"),
+                    QStringLiteral("and p.status_nfe in ") + rotinas_sped::ListaSqlStatusAutorizado(),
+                    QStringLiteral("and p.cancelado = 'N'"),
                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and p.numero_doc is not null"),
                     QStringLiteral("and p.idcliente is not null"),
                     QStringLiteral("group by p.idcliente,p.status_nfe) pedido"),
@@ -305,7 +308,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     continue;
                 if (!cupom) {
                     const QString st = fStatus->AsString().trimmed();
-                    if (!st.isEmpty() && st != QLatin1String("100"))
+                    if (!st.isEmpty() && !rotinas_sped::StatusAutorizado(st))
                         continue;
                 }
                 const qint64 id = fProduto->AsLargeInt();
@@ -711,7 +714,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
     for (; !qNotas->Eof(); qNotas->Next(), Progresso(++n, total)) {
         TSQLQuery& q = *qNotas;
         const QString status = cq.Texto("status_nfe").trimmed();
-        if (compras ? !rotinas_sped::StatusAceito(q) : status != QLatin1String("100"))
+        if (compras ? !rotinas_sped::StatusAceito(q) : !rotinas_sped::StatusAutorizado(status))
             continue;
         const qint64 id = cq("id")->AsLargeInt();
         const QString chave = cq.Texto("chave_nfe").trimmed();
@@ -1176,11 +1179,27 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const Q
 }
 
 void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
-    TDateTime Dataf, const QString& Pasta, const QString& Arquivo, bool InicioOuFimDeAtividade)
+    TDateTime Dataf, const QString& Pasta, const QString& Arquivo, bool /*InicioOuFimDeAtividade*/)
 {
-    // The file's header tells a special situation by IND_SIT_ESP; without one (5, the field empty)
-    // the period is the whole month.
-    const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf, InicioOuFimDeAtividade && Dm.sSitEspecial != 5);
+    // The guide lets this file cover part of a month when its header declares the special situation
+    // behind it (IND_SIT_ESP: opening, split, merger, incorporation or closure, the start and end of
+    // activity among them), whatever the caller states. Without one (SITESPECIAL 5, the field empty)
+    // the header would not say why the period is short: refused, naming the setting.
+    const bool situacaoEspecial = Dm.sSitEspecial != 5;
+    const QString arquivo = QStringLiteral("SPED EFD-Contribuições");
+    const auto dia = [](TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy"), d); };
+    if (!situacaoEspecial && PeriodoMensalRecusado(arquivo, Datai, Dataf, true).isEmpty()
+        && !PeriodoMensalRecusado(arquivo, Datai, Dataf, false).isEmpty()) {
+        int ano, mes, d;
+        DecodeDate(Datai, ano, mes, d);
+        throw EFscSPEDException(
+            QStringLiteral("O %1 não foi gerado: o período de %2 a %3 não é o mês inteiro (%4 a %5), e o arquivo não "
+                           "declara a situação especial (IND_SIT_ESP) que permite um período menor. Informe-a em "
+                           "SITESPECIAL, na seção [SPEDPC] do config.ini (0 abertura, 4 encerramento).")
+                .arg(arquivo, dia(Datai), dia(Dataf), dia(EncodeDate(ano, mes, 1)),
+                    dia(EncodeDate(ano, mes, DaysInAMonth(ano, mes)))));
+    }
+    const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf, situacaoEspecial);
     TSPED_PC& pc = *Dm.oSpedPC;
     const rotinas_sped::TLeituraInstantanea leitura;
     const QString codEmp = QString::number(gIDEmpresa);

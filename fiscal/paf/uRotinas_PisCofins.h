@@ -77,8 +77,10 @@ private:
 // 1, the saving and block 9, all reading one snapshot of the database, in the layout that serves
 // the period (a period no layout serves raises before anything is read). The programming
 // interface of the file: no window offers it.
-// The period is a whole month; a part of one only when the caller states that the activity starts or
-// ends in it (InicioOuFimDeAtividade) and the settings declare the special situation (IND_SIT_ESP).
+// The period is a whole month; a part of one when the settings declare the special situation
+// (IND_SIT_ESP) the header carries, the guide's condition for it, else it is refused naming the
+// setting. InicioOuFimDeAtividade, the caller's word that the activity starts or ends in the
+// month, is kept for the callers: the header's declaration alone decides.
 void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo,
     bool InicioOuFimDeAtividade = false);
 // The same with the company (its ID among the fields) and the accountant given by the caller.

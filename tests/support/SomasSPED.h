@@ -124,6 +124,63 @@ inline QByteArray UFDoMunicipio(const QByteArray& codMun)
     return ufs.value(codMun.left(2));
 }
 
+// An access key's check digit (modulo 11, weights 2 to 9 from the right; 0 for a remainder of 0 or 1).
+inline bool ChaveValida(const QByteArray& chave)
+{
+    if (chave.size() != 44 || !std::all_of(chave.cbegin(), chave.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    int soma = 0, peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += (chave.at(i) - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return chave.at(43) - '0' == (resto < 2 ? 0 : 11 - resto);
+}
+
+// The registers that name an item of 0200 and a unit of 0190: the field of each (0 none).
+struct TCampoItem {
+    const char* reg;
+    int item, unidade;
+};
+
+// Every item the registers name is in 0200, and every unit named, 0200's own among them, in 0190.
+// A file whose block 0 lists neither unit nor item is a part built alone (block C or E by itself).
+inline QString VerificaItensNomeados(const QList<TLinhaSPED>& linhas, std::initializer_list<TCampoItem> campos)
+{
+    QSet<QByteArray> itens, unidades;
+    for (const TLinhaSPED& l : linhas) {
+        if (l.campos.value(0) == "0200")
+            itens.insert(l.campos.value(1));
+        else if (l.campos.value(0) == "0190")
+            unidades.insert(l.campos.value(1));
+    }
+    if (itens.isEmpty() && unidades.isEmpty())
+        return QString();
+    for (const TLinhaSPED& l : linhas) {
+        const QByteArray& reg = l.campos.value(0);
+        if (reg == "0200" && !l.campos.value(5).isEmpty() && !unidades.contains(l.campos.value(5)))
+            return QStringLiteral("linha %1: 0200 do item %2 com a unidade %3, que nenhum 0190 tem")
+                .arg(l.numero)
+                .arg(QString::fromLatin1(l.campos.value(1)), QString::fromLatin1(l.campos.value(5)));
+        for (const TCampoItem& c : campos) {
+            if (reg != c.reg)
+                continue;
+            const QByteArray item = l.campos.value(c.item);
+            if (!item.isEmpty() && !itens.contains(item))
+                return QStringLiteral("linha %1: %2 nomeia o item %3, que nenhum 0200 tem")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(reg), QString::fromLatin1(item));
+            const QByteArray unidade = c.unidade > 0 ? l.campos.value(c.unidade) : QByteArray();
+            if (!unidade.isEmpty() && !unidades.contains(unidade))
+                return QStringLiteral("linha %1: %2 com a unidade %3, que nenhum 0190 tem")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(reg), QString::fromLatin1(unidade));
+        }
+    }
+    return QString();
+}
+
 // The end of the lines below line i: the registers of its group (C1xx below C100, E2xx below E210)
 // with a greater code, until the next of its level or above.
 inline int FimDosFilhos(const QList<TLinhaSPED>& linhas, int i)
@@ -150,7 +207,9 @@ inline int FimDosFilhos(const QList<TLinhaSPED>& linhas, int i)
 // - one C490 per CST, CFOP and rate in a reduction, and each one of a kind its C420s total (Tnnnn
 //   at its rate, F for substitution, I exempt, N not taxed);
 // - C490 of CST x30, x40, x41, x50 and x60 has VL_BC_ICMS and VL_ICMS 0; of x00 VL_BC_ICMS =
-//   VL_OPR and VL_ICMS = VL_BC_ICMS x ALIQ_ICMS to the cent.
+//   VL_OPR and VL_ICMS = VL_BC_ICMS x ALIQ_ICMS to the cent;
+// - in every profile, a reduction with a taxed totaliser (Tnnnn) has its C490s, and each taxed
+//   C420 is the sum of the VL_OPR of its rate's C490s.
 inline QString VerificaCuponsEFD(const QByteArray& arquivo)
 {
     using namespace somas_sped;
@@ -196,6 +255,8 @@ inline QString VerificaCuponsEFD(const QByteArray& arquivo)
         qint64 somaC420 = 0;
         QSet<QByteArray> totalizadores;
         QSet<QByteArray> combinacoes;
+        QMap<QByteArray, std::pair<qint64, int>> tributados; // a taxed totaliser's value and line
+        QMap<QByteArray, qint64> resumosTributados;
         for (int j = i + 1; j < linhas.size(); ++j) {
             const TLinhaSPED& c = linhas[j];
             const QByteArray& r = c.campos.value(0);
@@ -204,6 +265,8 @@ inline QString VerificaCuponsEFD(const QByteArray& arquivo)
             if (r == "C420") {
                 if (v(c, 2) > 0)
                     totalizadores.insert(tipoC420(c));
+                if (tipoC420(c).startsWith('T'))
+                    tributados[tipoC420(c)] = { v(c, 2), c.numero };
                 const QByteArray& cod = c.campos.value(1);
                 if (cod != "OPNF" && cod != "AT" && cod != "AS")
                     somaC420 += v(c, 2);
@@ -226,6 +289,8 @@ inline QString VerificaCuponsEFD(const QByteArray& arquivo)
                 if (combinacoes.contains(chave))
                     return QStringLiteral("linha %1: C490 repetido para CST, CFOP e alíquota").arg(c.numero);
                 combinacoes.insert(chave);
+                if (tipoC490(c).startsWith('T'))
+                    resumosTributados[tipoC490(c)] += v(c, 4);
                 if (!totalizadores.contains(tipoC490(c)))
                     return QStringLiteral("linha %1: C490 de um totalizador (%2) que a redução não tem")
                         .arg(c.numero)
@@ -243,6 +308,18 @@ inline QString VerificaCuponsEFD(const QByteArray& arquivo)
         }
         if (!v.falha.isEmpty())
             return v.falha;
+        for (auto it = tributados.cbegin(); it != tributados.cend(); ++it) {
+            if (it.value().first <= 0)
+                continue;
+            if (resumosTributados.isEmpty())
+                return QStringLiteral("linha %1: C405 com totalizador tributado e nenhum C490").arg(l.numero);
+            if (resumosTributados.value(it.key()) != it.value().first)
+                return QStringLiteral("linha %1: C420 %2 = %3 centavos, a soma dos C490 dessa alíquota é %4")
+                    .arg(it.value().second)
+                    .arg(QString::fromLatin1(it.key()))
+                    .arg(it.value().first)
+                    .arg(resumosTributados.value(it.key()));
+        }
         if (v(l, 6) != somaC420)
             return Difere(l, "VL_BRT", v(l, 6), somaC420, "C420 (sem OPNF e acréscimos)");
     }
@@ -358,9 +435,9 @@ inline QString VerificaCFOPsEFD(const QByteArray& arquivo)
 
 // EFD ICMS/IPI, the ST assessment per state (E200/E210, Guia Prático): VL_RETENCAO_ST (08) is the ST
 // of the summaries (C190) of CFOP 5 and 6, VL_DEVOL_ST (04) that of the returns (1410, 1411, 1414,
-// 1415, 1660 to 1662 and their 2xxx), VL_RESSARC_ST (05) that of 1603 and 2603, each for the state
-// of the document's participant (the file's own without one); a state with any of them has its
-// E200. VL_SLD_DEV_ANT_ST (11) = (08 + 09 + 10) - (03 + 04 + 05 + 06 + 07) when positive, else
+// 1415, 1660 to 1662 and their 2xxx), VL_RESSARC_ST (05) that of 1603 and 2603, VL_OUT_CRED_ST (06)
+// that of the other CFOPs 1 and 2, each for the state of the document's participant (the file's
+// own without one); a state whose C190s sum any ST above 0 has its E200. VL_SLD_DEV_ANT_ST (11) = (08 + 09 + 10) - (03 + 04 + 05 + 06 + 07) when positive, else
 // VL_SLD_CRED_ST_TRANSPORTAR (14) that difference reversed; VL_ICMS_RECOL_ST (13) = 11 - 12; the
 // obligations (E250) add up to 13 + DEB_ESP_ST (15).
 inline QString VerificaApuracaoST(const QByteArray& arquivo)
@@ -370,8 +447,9 @@ inline QString VerificaApuracaoST(const QByteArray& arquivo)
     TLeitor v;
     QByteArray ufPropria;
     QMap<QByteArray, QByteArray> ufParticipante;
-    // Per state: retained, returned, refunded.
-    QMap<QByteArray, std::array<qint64, 3>> somas;
+    // Per state: retained, returned, refunded, other entries; and all of its ST.
+    QMap<QByteArray, std::array<qint64, 4>> somas;
+    QMap<QByteArray, qint64> totalST;
     static const QSet<QByteArray> devolucoes = { "1410", "1411", "1414", "1415", "1660", "1661", "1662", "2410", "2411",
         "2414", "2415", "2660", "2661", "2662" };
     QByteArray ufDocumento;
@@ -388,10 +466,12 @@ inline QString VerificaApuracaoST(const QByteArray& arquivo)
             const int lado = cfop.startsWith('5') || cfop.startsWith('6') ? 0
                 : devolucoes.contains(cfop)                               ? 1
                 : cfop == "1603" || cfop == "2603"                        ? 2
+                : cfop.startsWith('1') || cfop.startsWith('2')            ? 3
                                                                           : -1;
             const qint64 st = v(l, 8);
             if (lado >= 0 && st != 0)
                 somas[ufDocumento][size_t(lado)] += st;
+            totalST[ufDocumento] += st;
         }
     }
     if (!v.falha.isEmpty())
@@ -406,11 +486,11 @@ inline QString VerificaApuracaoST(const QByteArray& arquivo)
             if (linhas[j].campos.value(0) == "E200")
                 uf = linhas[j].campos.value(1);
         apurados.insert(uf);
-        const std::array<qint64, 3> s = somas.value(uf, std::array<qint64, 3> {});
+        const std::array<qint64, 4> s = somas.value(uf, std::array<qint64, 4> {});
         // l.campos[n] is the guide's field n + 1.
         const std::pair<int, const char*> campos[]
-            = { { 7, "VL_RETENCAO_ST" }, { 3, "VL_DEVOL_ST" }, { 4, "VL_RESSARC_ST" } };
-        for (size_t k = 0; k < 3; ++k)
+            = { { 7, "VL_RETENCAO_ST" }, { 3, "VL_DEVOL_ST" }, { 4, "VL_RESSARC_ST" }, { 5, "VL_OUT_CRED_ST" } };
+        for (size_t k = 0; k < 4; ++k)
             if (v(l, campos[k].first) != s[k] && v.falha.isEmpty())
                 return Difere(l, campos[k].second, v(l, campos[k].first), s[k], "VL_ICMS_ST dos C190 do estado");
         const qint64 saldo = v(l, 7) + v(l, 8) + v(l, 9) - v(l, 2) - v(l, 3) - v(l, 4) - v(l, 5) - v(l, 6);
@@ -435,15 +515,86 @@ inline QString VerificaApuracaoST(const QByteArray& arquivo)
     // A file with its assessment (E100) has a state's E200 for every state with ST.
     const bool apuracao
         = std::any_of(linhas.cbegin(), linhas.cend(), [](const TLinhaSPED& l) { return l.campos.value(0) == "E100"; });
-    for (auto it = somas.cbegin(); it != somas.cend() && apuracao; ++it)
-        if (!apurados.contains(it.key()) && it.value() != std::array<qint64, 3> {})
+    for (auto it = totalST.cbegin(); it != totalST.cend() && apuracao; ++it)
+        if (!apurados.contains(it.key()) && it.value() > 0)
             return QStringLiteral("o estado \"%1\" tem ST nos C190 e nenhum E200/E210")
                 .arg(QString::fromLatin1(it.key()));
     return v.falha;
 }
 
+// EFD ICMS/IPI, the guide's rules on what a document, an item and an obligation carry:
+// - every item C170, C321, C370, C425, C470 and H010 name is in 0200, every unit they and 0200
+//   name in 0190;
+// - C100 of an NF-e or NFC-e (COD_MOD 55, 65) has a SER of three digits and a key whose check
+//   digit holds; an NFC-e's C100 leaves COD_PART, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI, VL_PIS,
+//   VL_COFINS, VL_PIS_ST and VL_COFINS_ST empty (its exception 9);
+// - on an exit (IND_OPER 1) only CST x10, x30 and x70 carry ICMS-ST (C170, C190);
+// - E116 and E250 name their revenue code (COD_REC); MES_REF is there from layout 004 on.
+inline QString VerificaDocumentosEObrigacoesEFD(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    if (const QString falha = VerificaItensNomeados(linhas,
+            { { "C170", 2, 5 }, { "C321", 1, 3 }, { "C370", 2, 4 }, { "C425", 1, 3 }, { "C470", 1, 4 },
+                { "H010", 1, 2 } });
+        !falha.isEmpty())
+        return falha;
+    static const QRegularExpression tresDigitos(QStringLiteral("^[0-9]{3}$"));
+    const int leiaute = linhas.isEmpty() ? 0 : linhas.first().campos.value(1).toInt();
+    bool saida = false;
+    for (const TLinhaSPED& l : linhas) {
+        const QByteArray& reg = l.campos.value(0);
+        if (reg == "C100") {
+            saida = l.campos.value(1) == "1";
+            const QByteArray modelo = l.campos.value(4);
+            if (modelo != "55" && modelo != "65")
+                continue;
+            if (!tresDigitos.match(QString::fromLatin1(l.campos.value(6))).hasMatch())
+                return QStringLiteral("linha %1: C100 de modelo %2 com SER \"%3\", não de três dígitos")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(modelo), QString::fromLatin1(l.campos.value(6)));
+            if (!ChaveValida(l.campos.value(8)))
+                return QStringLiteral("linha %1: C100 com a chave \"%2\", de dígito verificador errado")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(l.campos.value(8)));
+            if (modelo == "65" && !SituacaoSemValores(l.campos.value(5)))
+                for (int campo : { 3, 22, 23, 24, 25, 26, 27, 28 })
+                    if (!l.campos.value(campo).isEmpty())
+                        return QStringLiteral("linha %1: C100 de NFC-e com o campo %2 preenchido (\"%3\")")
+                            .arg(l.numero)
+                            .arg(campo + 1)
+                            .arg(QString::fromLatin1(l.campos.value(campo)));
+        }
+        if ((reg == "C170" || reg == "C190") && saida) {
+            const QByteArray cst = l.campos.value(reg == "C170" ? 9 : 1).mid(1);
+            const bool comST = cst == "10" || cst == "30" || cst == "70";
+            const std::initializer_list<int> camposST
+                = reg == "C170" ? std::initializer_list<int> { 15, 16, 17 } : std::initializer_list<int> { 7, 8 };
+            for (int campo : camposST) {
+                qint64 valor = 0;
+                if (!comST && Centavos(l.campos.value(campo), valor) && valor != 0)
+                    return QStringLiteral("linha %1: %2 de saída de CST %3 com ICMS-ST no campo %4")
+                        .arg(l.numero)
+                        .arg(QString::fromLatin1(reg), QString::fromLatin1(l.campos.value(reg == "C170" ? 9 : 1)))
+                        .arg(campo + 1);
+            }
+        }
+        if (reg == "E116" || reg == "E250") {
+            if (l.campos.value(4).trimmed().isEmpty())
+                return QStringLiteral("linha %1: %2 sem COD_REC").arg(l.numero).arg(QString::fromLatin1(reg));
+            if ((leiaute >= 4) != !l.campos.value(9).isEmpty())
+                return QStringLiteral("linha %1: %2 com MES_REF \"%3\" no leiaute %4")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(reg), QString::fromLatin1(l.campos.value(9)))
+                    .arg(leiaute, 3, 10, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
 // EFD ICMS/IPI: C100 = its C190s (base, ICMS, ST base, ST, IPI); C300 = its C320s and C350 = its
-// C390s (operation value); each C490 = its reduction's C470s of the same CST, CFOP and rate;
+// C390s (operation value); each C490 = its reduction's C470s of the same CST, CFOP and rate (where
+// the coupons are listed, profile A);
 // E110's debits and credits = the summaries' ICMS by side (C190 by CFOP, C320, C390 and C490
 // debits), its balance = debits - credits (what is due, or the credit carried), E116 = what is
 // due; E520 = the E510s by CFOP side; H005 = its H010s; every C170/C190 CST_ICMS in the table and
@@ -452,7 +603,8 @@ inline QString VerificaApuracaoST(const QByteArray& arquivo)
 inline QString VerificaSomasEFD(const QByteArray& arquivo)
 {
     using namespace somas_sped;
-    for (auto regras : { VerificaDocumentosC100, VerificaCFOPsEFD, VerificaApuracaoST })
+    for (auto regras :
+        { VerificaDocumentosC100, VerificaCFOPsEFD, VerificaDocumentosEObrigacoesEFD, VerificaApuracaoST })
         if (const QString falha = regras(arquivo); !falha.isEmpty())
             return falha;
     const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
@@ -492,7 +644,9 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
             });
             const std::pair<int, const char*> campos[] = { { 20, "VL_BC_ICMS" }, { 21, "VL_ICMS" },
                 { 22, "VL_BC_ICMS_ST" }, { 23, "VL_ICMS_ST" }, { 24, "VL_IPI" } };
-            for (int k = 0; k < 5; ++k)
+            // An NFC-e leaves its ST and IPI empty (their summaries' are 0).
+            const int somados = l.campos.value(4) == "65" ? 2 : 5;
+            for (int k = 0; k < somados; ++k)
                 if (v(l, campos[k].first) != soma[k] && v.falha.isEmpty())
                     return Difere(l, campos[k].second, v(l, campos[k].first), soma[k], "C190");
         }
@@ -516,7 +670,10 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
                 resumos[{ c.campos.value(1), c.campos.value(2), c.campos.value(3) }] = v(c, 4);
                 debitos += v(c, 6);
             });
-            if (itens != resumos)
+            // Profile A lists the coupons (C460) whose items the summaries add up; B and C do not.
+            bool cupons = false;
+            filhos("C460", [&](const TLinhaSPED&) { cupons = true; });
+            if (cupons && itens != resumos)
                 return QStringLiteral("linha %1: os C490 do dia não são as somas dos seus C470").arg(l.numero);
         }
         if (reg == "E510")
@@ -567,7 +724,8 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
 
 // EFD-Contribuições: 0140 and 0150 IE without mask; C170's CST_ICMS empty or in the table; every
 // CFOP empty or four digits (C170, C181, C185, C191, C195, C491, C495, F500, F550, 1900); C180 =
-// its C181s and C190 = its C191s (VL_TOT_ITEM).
+// its C181s and C190 = its C191s (VL_TOT_ITEM); every item C170, C180, C190, C491, C495 and F525
+// name in 0200, every unit C170 and 0200 name in 0190; a C100's access key with its check digit.
 inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
 {
     using namespace somas_sped;
@@ -575,6 +733,16 @@ inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
     static const QMap<QByteArray, int> camposCFOP = { { "C170", 10 }, { "C181", 2 }, { "C185", 2 }, { "C191", 3 },
         { "C195", 3 }, { "C491", 3 }, { "C495", 3 }, { "F500", 13 }, { "F550", 13 }, { "1900", 10 } };
     const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    if (const QString falha = VerificaItensNomeados(linhas,
+            { { "C170", 2, 5 }, { "C180", 4, 0 }, { "C190", 4, 0 }, { "C491", 1, 0 }, { "C495", 1, 0 },
+                { "F525", 5, 0 } });
+        !falha.isEmpty())
+        return falha;
+    for (const TLinhaSPED& l : linhas)
+        if (l.campos.value(0) == "C100" && !l.campos.value(8).isEmpty() && !ChaveValida(l.campos.value(8)))
+            return QStringLiteral("linha %1: C100 com a chave \"%2\", de dígito verificador errado")
+                .arg(l.numero)
+                .arg(QString::fromLatin1(l.campos.value(8)));
     TLeitor v;
     for (int i = 0; i < linhas.size(); ++i) {
         const TLinhaSPED& l = linhas[i];

@@ -25,7 +25,7 @@ protected:
         Executa("insert into CONTATO (ID, ATIVO, NOME, CNPJ_CPF, INSC_RG, CODCIDADE, UF_END) values (123456, 'S', "
                 "'Grande', '11.222.333/0001-81', '110.042.490.115', '3509502', 'SP')");
         Pedido(1, 37, "2016-03-05 10:00", "", "55");
-        Pedido(2, 38, "2016-03-06 10:00", "35160311222333000181650010000000021000000020", "65");
+        Pedido(2, 38, "2016-03-06 10:00", "35160311222333000181650010000000021000000029", "65");
         Pedido(3, 123456, "2016-03-31 18:30", "", "55"); // the last day, after midnight's start
         Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, EAN13, CODIGO_NCM, ALIQUOTA_ICMS, PRECO_COMPRA, "
                 "BENS_CONSUMO) values (10, 'Arroz', 'UN', '7891000100103', '10063021', 18, 2, 'N')");

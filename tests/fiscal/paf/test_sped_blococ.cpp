@@ -213,10 +213,11 @@ protected:
                 "VALOR_ICMS_ST, CST, CFOP, CANCELADO) values (2, 1, 20, 50, 1, 50, 50, 5, '060', '1652', 'N')");
         // A return to the supplier with its key is the shop's own note: no items. A denied one: nothing.
         Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
-                "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL, VALOR) values (2, 37, 1, 1, 'N', '124', 'S', '100', "
-                "'35160311222333000181550010000001241000001240', '2016-03-21 08:00', 50, 50)");
-        Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, "
-                "CANCELADO) values (3, 2, 10, 5, 10, 50, '000', '5202', 'N')");
+                "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (2, 37, 1, 1, 'N', "
+                "'124', 'S', '100', '35160311222333000181550010000001241000001246', '2016-03-21 08:00', 50, 50, 50, 9)");
+        Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS, "
+                "VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CANCELADO) values (3, 2, 10, 5, 10, 50, 50, 9, 18, '000', '5202', "
+                "'N')");
         Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, STATUS_NFE, "
                 "DATA_COMPRA, VALOR_TOTAL) values (3, 37, 1, 1, 'N', '125', '110', '2016-03-22 08:00', 70)");
 
@@ -225,7 +226,7 @@ protected:
         Pedido(100, 123456, "55", "100", "35160311222333000181550010000000551000000550", "2016-03-05 10:00", 44);
         Executa("update PEDIDO set VALOR = 40, BASE_ICMS_ST = 40, VALOR_ICMS_ST = 4 where ID = 100");
         Item(100, 100, 10, "060", "5405", 40, 0, 0, 40, 4);
-        Pedido(101, 123456, "56", "100", "NFe35160311222333000181650010000000561000000560", "2016-03-06 10:00", 20);
+        Pedido(101, 123456, "56", "100", "NFe35160311222333000181650010000000561000000569", "2016-03-06 10:00", 20);
         Item(101, 101, 10, "000", "5102", 20, 18, 3.6, 0, 0);
         Pedido(102, 123456, "77", "100", "", "2016-03-31 18:30", 30);
         Executa("update PEDIDO set BASE_ICMS = 20, VALOR_ICMS = 3.6 where ID = 102");
@@ -284,11 +285,11 @@ protected:
             "VALOR_ICMS, CANCELADO) values (200, 200, 10, 3, 15, '000', 18, 15, 2.7, 'N')");
     }
     void Nota61(int id, const char* serie, const char* numero, const char* data, int cliente, double qtd, double total,
-        const char* cst, double aliq, double icms)
+        const char* cst, double aliq, double icms, int produto = 10)
     {
         Executa(QStringLiteral("insert into REGISTRO61 (ID, MODELO, SERIE, NUM_ORDEM, DATA_EMISSAO, ID_CLIENTE, "
                                "IDPRODUTO, QUANTIDADE, VALOR, TOTAL, BASE_ICMS, VALOR_ICMS, CST, CFOP, ALIQ_ICMS, "
-                               "IDEMPRESA) values (%1, '02', '%2', '%3', '%4', %5, 10, %6, %7, %8, %9, %10, '%11', "
+                               "IDEMPRESA) values (%1, '02', '%2', '%3', '%4', %5, %13, %6, %7, %8, %9, %10, '%11', "
                                "'5102', %12, 1)")
                     .arg(id)
                     .arg(QLatin1String(serie), QLatin1String(numero), QLatin1String(data))
@@ -299,7 +300,8 @@ protected:
                     .arg(aliq > 0 ? total : 0)
                     .arg(icms)
                     .arg(QLatin1String(cst))
-                    .arg(aliq));
+                    .arg(aliq)
+                    .arg(produto));
     }
 
     // March 2016 of a small shop: a customer's note, the product in stock, one reduction of the
@@ -330,11 +332,11 @@ protected:
     {
         // ECF1: the 30th (COO range reversed) and the 31st; ECF2 the 31st, its COO 10 as ECF1's.
         Z(1, "ECF1", "001", "2016-03-30", 4, 9, 8, 0, 4000);
-        Z(2, "ECF1", "001", "2016-03-31", 5, 10, 12, 68, 4068);
+        Z(2, "ECF1", "001", "2016-03-31", 5, 10, 12, 69, 4069);
         Z(3, "ECF2", "002", "2016-03-31", 7, 10, 10, 5, 100);
         int id = 1;
         for (auto [aliquota, valor] : { std::pair { "F", 10.0 }, { "I", 5.0 }, { "N", 0.0 }, { "N", 3.0 },
-                 { "1800", 40.0 }, { "700", 7.0 }, { "DESC", 1.0 }, { "CANC", 2.0 } })
+                 { "1800", 48.0 }, { "DESC", 1.0 }, { "CANC", 2.0 } })
             Executa(QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (%1, 2, "
                                    "'%2', %3)")
                         .arg(id++)
@@ -413,36 +415,38 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
     const QByteArray arquivo = BlocoC(2, true);
     // The purchase: items with the index 60/120 on their ICMS, the fuel's tank, the expenses whole in
     // the first summary (50 + 10 + 5) x 0.5 and the second's ST in its operation value (50 + 5) x 0.5;
-    // the note's ICMS and ST are those of its summaries.
+    // the note's ICMS is that of its summaries. The fuel's ST the supplier retained is no credit of
+    // the shop's: an entry informs the taxes it may take back only, so its ST fields are 0.
     const QByteArray compra
         = "|C100|0|1|F00037|01|00||123||20032016|20032016|120,00|1|0,00|0,00|100,00|9|10,00|0,00|5,00|30,00|5,40|"
-          "50,00|5,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+          "0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
           "|C170|001|10||5,00000|UN|50,00|0,00|1|000|1102||30,00|18,00|5,40|0,00|0,00|0,00|0|49||0,00|0,00|0,00|01|"
           "0,00|0,0000|0,000|0,0000|0,00||0,00|0,0000|0,000|0,0000|0,00||\r\n"
-          "|C170|002|20||50,00000|L|50,00|0,00|1|060|1652||0,00|0,00|0,00|50,00|0,00|5,00|0|49||0,00|0,00|0,00|99|"
+          "|C170|002|20||50,00000|L|50,00|0,00|1|060|1652||0,00|0,00|0,00|0,00|0,00|0,00|0|49||0,00|0,00|0,00|99|"
           "0,00|0,0000|0,000|0,0000|0,00|99|0,00|0,0000|0,000|0,0000|0,00||\r\n"
           "|C171|3|50,000|\r\n"
           "|C190|000|1102|18,00|32,50|30,00|5,40|0,00|0,00|0,00|0,00||\r\n"
-          "|C190|060|1652|0,00|27,50|0,00|0,00|50,00|5,00|0,00|0,00||\r\n";
+          "|C190|060|1652|0,00|27,50|0,00|0,00|0,00|0,00|0,00|0,00||\r\n";
     EXPECT_TRUE(arquivo.contains(compra)) << arquivo.constData();
-    // The return to the supplier is the shop's own exit (CFOP 5202), however it was stored.
-    const QByteArray devolucao = "|C100|1|0|F00037|55|00||124|35160311222333000181550010000001241000001240|21032016|"
-                                 "21032016|50,00|1|0,00|0,00|50,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
-                                 "0,00|0,00|\r\n|C190|000|5202|0,00|50,00|";
+    // The return to the supplier is the shop's own exit (CFOP 5202), however it was stored; its ICMS
+    // is a debit. Its series is the key's, in three digits.
+    const QByteArray devolucao = "|C100|1|0|F00037|55|00|001|124|35160311222333000181550010000001241000001246|21032016|"
+                                 "21032016|50,00|1|0,00|0,00|50,00|9|0,00|0,00|0,00|50,00|9,00|0,00|0,00|0,00|0,00|"
+                                 "0,00|0,00|0,00|\r\n|C190|000|5202|18,00|50,00|50,00|9,00|0,00|0,00|0,00|0,00||\r\n";
     EXPECT_TRUE(arquivo.contains(devolucao)) << arquivo.constData();
     EXPECT_FALSE(arquivo.contains("||125||"));
 
-    // Sales: the NF-e without items, its ST debited to the customer's state; the offline NFC-e read as
-    // 65 without participant or ICMS, its key's 44 digits; the note of the 31st at 18:30 with its
-    // items; no CF-e; not April.
+    // Sales: the NF-e without items, of goods whose ST was charged before (CST 060): it retains no ST
+    // of its own; the offline NFC-e read as 65 with its ICMS but without participant, ST, IPI, PIS or
+    // COFINS, its key's 44 digits; the note of the 31st at 18:30 with its items; no CF-e; not April.
     EXPECT_TRUE(
-        arquivo.contains("|C100|1|0|C123456|55|00||55|35160311222333000181550010000000551000000550|05032016|"
-                         "05032016|44,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|40,00|4,00|0,00|0,00|0,00|"
-                         "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|40,00|4,00|0,00|0,00||\r\n|C100|"))
+        arquivo.contains("|C100|1|0|C123456|55|00|001|55|35160311222333000181550010000000551000000550|05032016|"
+                         "05032016|44,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
+                         "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n|C100|"))
         << arquivo.constData();
-    EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00||56|35160311222333000181650010000000561000000560|06032016|"
-                                 "06032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
-                                 "0,00|0,00|\r\n|C190|000|5102|0,00|20,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
+    EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00|001|56|35160311222333000181650010000000561000000569|06032016|"
+                                 "06032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|20,00|3,60||||||||\r\n"
+                                 "|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains(
         "|C100|1|0|C123456|01|00||77||31032016|31032016|30,00|1|0,00|0,00|30,00|9|0,00|0,00|0,00|20,00|3,60|0,00|"
@@ -458,15 +462,14 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
     EXPECT_FALSE(arquivo.contains("|88|"));
     EXPECT_FALSE(arquivo.contains("|89|"));
 
-    // Credits 10.80 x 0.5 of the purchase; debits 3.60 of the note (not the NFC-e's); ST per state.
+    // Credits 10.80 x 0.5 of the purchase; debits 3.60 of the note, 9.00 of the return and 3.60 of
+    // the NFC-e. No ST: neither the sale under 060 nor the purchase (1652) has any, so no state has
+    // an assessment.
     EXPECT_NEAR(FEfd.sCreditos, 5.40, 1e-9);
-    EXPECT_NEAR(FEfd.sDebitos, 3.60, 1e-9);
-    EXPECT_NEAR(FEfd.sCreditosST, 5.00, 1e-9);
-    EXPECT_NEAR(FEfd.sDebitosST, 4.00, 1e-9);
-    // The state's ST assessment: the sale's ST retained for RJ; the purchase's ST (1652) is no
-    // return, so SP has nothing to assess.
-    EXPECT_DOUBLE_EQ(UFST("RJ", "DEBITO"), 4.00);
-    EXPECT_DOUBLE_EQ(UFST("RJ", "CREDITO"), 0.00);
+    EXPECT_NEAR(FEfd.sDebitos, 16.20, 1e-9);
+    EXPECT_NEAR(FEfd.sCreditosST, 0, 1e-9);
+    EXPECT_NEAR(FEfd.sDebitosST, 0, 1e-9);
+    EXPECT_DOUBLE_EQ(UFST("RJ", "DEBITO"), -1);
     EXPECT_DOUBLE_EQ(UFST("SP", "CREDITO"), -1);
 }
 
@@ -557,9 +560,9 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
     const QByteArray esperadoA
         = "|C400|2D|ECF|ECF1|1|\r\n"
           "|C405|30032016|1|4|8|4000,00|0,00|\r\n"
-          "|C405|31032016|1|5|12|4068,00|68,00|\r\n"
-          "|C420|F1|10,00|0||\r\n|C420|I2|5,00|0||\r\n|C420|N3|3,00|0||\r\n|C420|01T1800|40,00|1||\r\n"
-          "|C420|02T700 |7,00|2||\r\n|C420|DT|1,00|0||\r\n|C420|Can-T|2,00|0||\r\n"
+          "|C405|31032016|1|5|12|4069,00|69,00|\r\n"
+          "|C420|F1|10,00|0||\r\n|C420|I2|5,00|0||\r\n|C420|N3|3,00|0||\r\n|C420|01T1800|48,00|1||\r\n"
+          "|C420|DT|1,00|0||\r\n|C420|Can-T|2,00|0||\r\n"
           "|C460|2D|00|000010|31032016|19,00|0,00|0,00|12345678909|Fulano|\r\n"
           "|C470|10|1,000|0,000|UN|9,50|000|5102|18,00|0,00|0,00|\r\n"
           "|C470|10|1,000|0,000|UN|9,50|000|5102|18,00|0,00|0,00|\r\n"
@@ -580,7 +583,8 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
     EXPECT_EQ(Trecho(a, "C400"), esperadoA);
     EXPECT_NEAR(FEfd.sDebitos, 8.64 + 0.35, 1e-9);
 
-    // Profile B: the day's items under each totaliser, that printer's only; profile C: neither.
+    // Profile B: the day's items under each totaliser, that printer's only; profile C: neither. Both
+    // have the day's summaries (C490), as in profile A, and their ICMS is the month's debit.
     struct {
         int perfil;
         QByteArray contem;
@@ -588,14 +592,19 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
     } const casos[] = {
         { 1,
             "|C420|F1|10,00|0||\r\n|C425|20|2,000|L|8,00|0,00|0,00|\r\n|C420|I2|5,00|0||\r\n|C420|N3|3,00|0||\r\n"
-            "|C420|01T1800|40,00|1||\r\n|C425|10|5,000|UN|50,00|0,00|0,00|\r\n|C420|02T700 |7,00|2||\r\n"
-            "|C420|DT|1,00|0||\r\n|C420|Can-T|2,00|0||\r\n|C400|2D|ECF|ECF2|2|\r\n|C405|31032016|1|7|10|100,00|5,00|"
-            "\r\n|C420|01T0700|5,00|1||\r\n|C425|10|1,000|UN|5,00|0,00|0,00|\r\n|C990|",
-            { "|C460|", "|C470|", "|C490|" } },
+            "|C420|01T1800|48,00|1||\r\n|C425|10|5,000|UN|50,00|0,00|0,00|\r\n"
+            "|C420|DT|1,00|0||\r\n|C420|Can-T|2,00|0||\r\n"
+            "|C490|000|5102|18,00|48,00|48,00|8,64||\r\n|C490|060|5405|0,00|8,00|0,00|0,00||\r\n"
+            "|C400|2D|ECF|ECF2|2|\r\n|C405|31032016|1|7|10|100,00|5,00|"
+            "\r\n|C420|01T0700|5,00|1||\r\n|C425|10|1,000|UN|5,00|0,00|0,00|\r\n"
+            "|C490|000|5102|7,00|5,00|5,00|0,35||\r\n|C990|",
+            { "|C460|", "|C470|" } },
         { 2,
-            "|C420|Can-T|2,00|0||\r\n|C400|2D|ECF|ECF2|2|\r\n|C405|31032016|1|7|10|100,00|5,00|\r\n|C420|01T0700|5,00|"
-            "1||\r\n|C990|",
-            { "|C425|", "|C460|", "|C470|", "|C490|" } },
+            "|C420|Can-T|2,00|0||\r\n"
+            "|C490|000|5102|18,00|48,00|48,00|8,64||\r\n|C490|060|5405|0,00|8,00|0,00|0,00||\r\n"
+            "|C400|2D|ECF|ECF2|2|\r\n|C405|31032016|1|7|10|100,00|5,00|\r\n|C420|01T0700|5,00|"
+            "1||\r\n|C490|000|5102|7,00|5,00|5,00|0,35||\r\n|C990|",
+            { "|C425|", "|C460|", "|C470|" } },
     };
     for (const auto& c : casos) {
         TFscSPEDFiscal w;
@@ -615,7 +624,7 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
         EXPECT_TRUE(arquivo.contains(c.contem)) << c.perfil << "\n" << arquivo.constData();
         for (const char* r : c.ausentes)
             EXPECT_FALSE(arquivo.contains(r)) << c.perfil << " " << r;
-        EXPECT_EQ(FEfd.sDebitos, 0) << c.perfil;
+        EXPECT_NEAR(FEfd.sDebitos, 8.64 + 0.35, 1e-9) << c.perfil;
     }
 }
 
@@ -690,21 +699,36 @@ TEST(SomasSPEDCupons, TheGuidesRulesForCouponsAndSummaries)
           "|C470|20|1,000|0,000|L|8,00|060|5405|0,00|0,00|0,00|\r\n"
                 + st,
             "linha 5: C490 de um totalizador (F)" },
-        { z + "|C460|2D|02|000100|||||||\r\n", "" },
+        { "|C405|15032016|1|20|103|1002,00|2,00|\r\n|C420|Can-T|2,00|0||\r\n|C460|2D|02|000100|||||||\r\n", "" },
         { z + "|C460|2D|02|000100|15032016|18,00|0,00|0,00|||\r\n", "linha 4: C460 cancelado com o campo 4" },
         { z + "|C460|2D|02|000100|||||||\r\n|C470|10|1,000|0,000|UN|10,00|000|5102|18,00|0,00|0,00|\r\n" + tributado,
             "linha 4: C460 cancelado com itens" },
         { z + "|C460|2D|00|000100|15032016|18,00|0,00|0,00|||\r\n", "linha 4: C460 sem itens" },
-        { "|C405|15032016|1|20|103|1048,00|48,00|\r\n|C420|01T1800|10,00|1||\r\n|C420|F1|8,00|0||\r\n",
+        { "|C405|15032016|1|20|103|1048,00|48,00|\r\n|C420|01T1800|10,00|1||\r\n|C420|F1|8,00|0||\r\n" + tributado
+                + st,
             "linha 1: C405 VL_BRT = 4800 centavos, a soma dos C420" },
-        { "|C400|2D|ECF|ECF3|3|\r\n" + z + "|C405|16032016|1|21|110|1030,00|10,00|\r\n|C420|01T1800|10,00|1||\r\n",
-            "linha 5: C405 GT_FIN 103000, o da redução anterior 101800 mais a venda bruta 1000" },
-        { "|C400|2D|ECF|ECF3|3|\r\n" + z + "|C405|16032016|1|21|110|1028,00|10,00|\r\n|C420|01T1800|10,00|1||\r\n",
+        { "|C400|2D|ECF|ECF3|3|\r\n" + z + tributado + st + "|C405|16032016|1|21|110|1030,00|10,00|\r\n"
+                + "|C420|01T1800|10,00|1||\r\n" + tributado,
+            "linha 7: C405 GT_FIN 103000, o da redução anterior 101800 mais a venda bruta 1000" },
+        { "|C400|2D|ECF|ECF3|3|\r\n" + z + tributado + st + "|C405|16032016|1|21|110|1028,00|10,00|\r\n"
+                + "|C420|01T1800|10,00|1||\r\n" + tributado,
             "" },
-        { "|C400|2D|ECF|ECF3|3|\r\n" + z
+        { "|C400|2D|ECF|ECF3|3|\r\n" + z + tributado + st
                 + "|C400|2D|ECF|ECF4|4|\r\n|C405|16032016|1|21|110|50,00|10,00|\r\n"
-                  "|C420|01T1800|10,00|1||\r\n",
+                  "|C420|01T1800|10,00|1||\r\n"
+                + tributado,
             "" },
+        // In every profile a taxed totaliser has its summaries, and adds up to them; without the
+        // coupons (profiles B and C) the summaries stand alone.
+        { z + tributado + st, "" },
+        { z, "linha 1: C405 com totalizador tributado e nenhum C490" },
+        { "|C405|15032016|1|20|103|1023,00|23,00|\r\n|C420|01T1800|10,00|1||\r\n|C420|F1|8,00|0||\r\n"
+          "|C420|02T0700|5,00|2||\r\n"
+                + tributado + st,
+            "linha 4: C420 T0700 = 500 centavos, a soma dos C490 dessa alíquota é 0" },
+        { "|C405|15032016|1|20|103|1020,00|20,00|\r\n|C420|01T1800|12,00|1||\r\n|C420|F1|8,00|0||\r\n" + cupom
+                + tributado + st,
+            "linha 2: C420 T1800 = 1200 centavos, a soma dos C490 dessa alíquota é 1000" },
     };
     for (const auto& c : casos) {
         const QString falha = VerificaSomasEFD(c.arquivo);
@@ -821,6 +845,7 @@ TEST_F(SpedBlocoC, APartOfAMonthThroughTheCallerOnlyAtTheStartOrEndOfActivity)
     TClientDataSet empresa, contabil, inventario, ufst;
     EmpresaEContabilidade(empresa, contabil);
     TDmSPED dm;
+    dm.sCodRec = QStringLiteral("046-2");
     dm.sCOD_VER = 9;
     dm.oSpedEFD->SetEscritor(&FSped);
     const QString nome = FPasta.filePath(QStringLiteral("parte.txt"));
@@ -859,32 +884,36 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     const QByteArray arquivo = MesDoChamador();
     EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"));
     EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
-    // Debits: the note 3.60, the manual notes 9.00, the coupons 8.99; credits 10.80 of the purchase.
-    EXPECT_TRUE(arquivo.contains("|E110|21,59|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|10,79|0,00|10,79|0,00|0,00|\r\n"
-                                 "|E116|000|10,79|31032016|046-2|||||032016|\r\n"))
+    // Debits: the note 3.60, the return to the supplier 9.00, the NFC-e 3.60, the manual notes 9.00,
+    // the coupons 8.99; credits 10.80 of the purchase.
+    EXPECT_TRUE(arquivo.contains("|E110|34,19|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|23,39|0,00|23,39|0,00|0,00|\r\n"
+                                 "|E116|000|23,39|31032016|046-2|||||032016|\r\n|E500|"))
         << arquivo.constData();
-    // The sale of 40.00 with 4.00 of ST to the customer in RJ: retained ST (08), the balance due (11
-    // and 13) and its obligation to another state (999); the purchase's ST makes no assessment.
-    EXPECT_TRUE(arquivo.contains("|E200|RJ|01032016|31032016|\r\n"
-                                 "|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|0,00|4,00|0,00|4,00|0,00|0,00|\r\n"
-                                 "|E250|999|4,00|31032016|046-2|||||032016|\r\n|E500|"))
-        << arquivo.constData();
-    EXPECT_EQ(arquivo.count("\r\n|E200|"), 1);
+    // No ST: the sale under 060 retains none, and the purchase's gives the shop no credit.
+    EXPECT_FALSE(arquivo.contains("|E200|")) << arquivo.constData();
     // The denied purchase without items is no IPI line.
     EXPECT_FALSE(arquivo.contains("|E510|||")) << arquivo.constData();
     VerificaFalhas(arquivo,
-        { // The ST of the sale among the other debits, as the assessment once wrote it.
-            { "|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|", "|E210|1|0,00|0,00|0,00|0,00|0,00|0,00|4,00|",
-                "VL_RETENCAO_ST" },
-            { "|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|0,00|4,00|",
-                "|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|0,00|0,00|", "E210 saldo devedor 0" },
-            { "|E250|999|4,00|", "|E250|999|3,00|", "E250" },
-            { "|E200|RJ|01032016|31032016|\r\n|E210|1|0,00|0,00|0,00|0,00|0,00|4,00|0,00|0,00|4,00|0,00|4,00|0,00|0,00|"
-              "\r\n"
-              "|E250|999|4,00|31032016|046-2|||||032016|\r\n",
-                "", "nenhum E200" },
-            // The return to the supplier as an entry.
-            { "|C100|1|0|F00037|55|00||124|", "|C100|0|0|F00037|55|00||124|", "C190 CFOP 5202" } });
+        { // The return to the supplier as an entry.
+            { "|C100|1|0|F00037|55|00|001|124|", "|C100|0|0|F00037|55|00|001|124|", "C190 CFOP 5202" },
+            // The NFC-e's ICMS left out of its summary, or its own fields filled.
+            { "|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n|C100|1|0|C123456|01|",
+                "|C190|000|5102|0,00|20,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n|C100|1|0|C123456|01|", "VL_BC_ICMS" },
+            { "|20,00|3,60||||||||\r\n", "|20,00|3,60|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n",
+                "C100 de NFC-e com o campo 23" },
+            // A series of one digit; a key whose check digit is wrong.
+            { "|55|00|001|124|", "|55|00|1|124|", "SER \"1\"" },
+            { "000001241000001246|", "000001241000001240|", "dígito verificador" },
+            // The sale under 060 with its stored ST, as it once was.
+            { "|C190|060|5405|0,00|44,00|0,00|0,00|0,00|0,00|", "|C190|060|5405|0,00|44,00|0,00|0,00|40,00|4,00|",
+                "C190 de saída de CST 060 com ICMS-ST" },
+            // The purchase's ST kept: an ST no assessment takes.
+            { "|C190|060|1652|0,00|55,00|0,00|0,00|0,00|0,00|", "|C190|060|1652|0,00|55,00|0,00|0,00|50,00|5,00|",
+                "nenhum E200" },
+            // An item, or its unit, that block 0 does not list.
+            { "|0200|20|", "|0200|21|", "item 20" }, { "|0190|L|", "|0190|LT|", "unidade L" },
+            // No revenue code.
+            { "|E116|000|23,39|31032016|046-2|", "|E116|000|23,39|31032016||", "E116 sem COD_REC" } });
     // The purchase's 50 L of fuel into tank 3, which had no measurement.
     EXPECT_TRUE(arquivo.contains("|1010|N|N|S|N|N|N|N|N|N|\r\n"
                                  "|1300|20|20032016|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n"
@@ -977,7 +1006,7 @@ TEST_F(SpedBlocoC, AMonthOfThirdDecimalsAddsUpLineByLine)
 TEST_F(SpedBlocoC, TheCancelledAndTheDeniedNfceOfTheMonth)
 {
     MesDeMarco("ECF1");
-    Pedido(110, 38, "57", "135", "35160311222333000181650010000000571000000570", "2016-03-11 10:00", 15);
+    Pedido(110, 38, "57", "135", "35160311222333000181650010000000571000000574", "2016-03-11 10:00", 15);
     Executa("update PEDIDO set CANCELADO = 'S' where ID = 110");
     Item(110, 110, 10, "000", "5102", 15, 18, 2.7, 0, 0);
     Pedido(111, 38, "58", "301", "35160311222333000181650010000000581000000580", "2016-03-12 10:00", 25);
@@ -988,8 +1017,8 @@ TEST_F(SpedBlocoC, TheCancelledAndTheDeniedNfceOfTheMonth)
     // Twenty empty fields after the key.
     EXPECT_TRUE(
         arquivo.contains("|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n"
-                         "|C100|1|0||65|02|1|57|35160311222333000181650010000000571000000570|||||||||||||||||||||\r\n"
-                         "|C100|1|0||65|04|1|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n"
+                         "|C100|1|0||65|02|001|57|35160311222333000181650010000000571000000574|||||||||||||||||||||\r\n"
+                         "|C100|1|0||65|04|001|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n"
                          "|C400|"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("|E110|5,40|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|5,40|0,00|5,40|0,00|0,00|\r\n"
@@ -997,10 +1026,10 @@ TEST_F(SpedBlocoC, TheCancelledAndTheDeniedNfceOfTheMonth)
                                  "|E510|5102||20,00|0,00|0,00|\r\n|E520|"))
         << arquivo.constData();
     VerificaFalhas(arquivo,
-        { { "|02|1|57|35160311222333000181650010000000571000000570||",
-              "|02|1|57|35160311222333000181650010000000571000000570|11032016|", "COD_SIT 02 com o campo 9" },
-            { "|C100|1|0||65|04|1|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n",
-                "|C100|1|0||65|04|1|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n"
+        { { "|02|001|57|35160311222333000181650010000000571000000574||",
+              "|02|001|57|35160311222333000181650010000000571000000574|11032016|", "COD_SIT 02 com o campo 9" },
+            { "|C100|1|0||65|04|001|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n",
+                "|C100|1|0||65|04|001|58|35160311222333000181650010000000581000000580|||||||||||||||||||||\r\n"
                 "|C190|000|5102|18,00|25,00|25,00|4,50|0,00|0,00|0,00|0,00||\r\n",
                 "COD_SIT 04 com o registro C190" },
             { "|C470|10|1,000|0,000|UN|10,00|000|5102|", "|C470|10|1,000|0,000|UN|10,00|000||", "C470 CFOP" } });
@@ -1015,6 +1044,7 @@ TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
     TClientDataSet empresa, contabil, inventario, ufst;
     EmpresaEContabilidade(empresa, contabil);
     TDmSPED dm;
+    dm.sCodRec = QStringLiteral("046-2");
     dm.sCOD_VER = 9;
     dm.oSpedEFD->SetEscritor(&FSped);
     const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
@@ -1155,6 +1185,7 @@ TEST_F(SpedBlocoC, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     TClientDataSet empresa, contabil, inventario, ufst;
     EmpresaEContabilidade(empresa, contabil);
     TDmSPED dm;
+    dm.sCodRec = QStringLiteral("046-2");
     dm.sCOD_VER = 9;
     dm.oSpedEFD->SetEscritor(&FSped);
     QProgressBar barra;
@@ -1218,6 +1249,7 @@ TEST_F(SpedBlocoC, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     TClientDataSet empresa, contabil, inventario, ufst;
     EmpresaEContabilidade(empresa, contabil);
     TDmSPED dm; // the layout setting left at its default, code 001
+    dm.sCodRec = QStringLiteral("046-2");
     dm.oSpedEFD->SetEscritor(&FSped);
     const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
     try {
@@ -1242,7 +1274,7 @@ TEST_F(SpedBlocoC, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|3550308|"))
         << arquivo.left(200).constData();
     EXPECT_TRUE(arquivo.contains("|0150|C123456|Cliente|01058||12345678909||3304557||||||\r\n")) << arquivo.constData();
-    EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00||56|35160311222333000181650010000000561000000560|06032016|"))
+    EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00|001|56|35160311222333000181650010000000561000000569|06032016|"))
         << arquivo.constData();
     // 10 in stock now and 1 sold in April: 11 at the end of March.
     EXPECT_TRUE(arquivo.contains("|H001|0|\r\n|H005|31032016|22,00|01|\r\n"
@@ -1253,6 +1285,194 @@ TEST_F(SpedBlocoC, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
                                  "|1300|20|20032016|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n"
                                  "|1310|3|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n|1990|5|\r\n"))
         << arquivo.constData();
+}
+
+// A note the authority authorised on its later send (150: an NFC-e issued offline, an NF-e out of
+// contingency) is a sale like one authorised at once (100): its C100 and summaries, its customer in
+// 0150, its ICMS in E110.
+TEST_F(SpedBlocoC, ANoteAuthorisedOnItsLaterSendIsASale)
+{
+    MesDeMarco("ECF1");
+    Pedido(120, 38, "60", "150", "35160311222333000181650010000000601000000600", "2016-03-15 10:00", 30);
+    Item(120, 120, 10, "000", "5102", 30, 18, 5.4, 0, 0);
+    Pedido(121, 123456, "61", "150", "35160311222333000181550010000000611000000612", "2016-03-16 10:00", 10);
+    Item(121, 121, 10, "000", "6102", 10, 12, 1.2, 0, 0);
+    const QByteArray arquivo = MesDoChamador();
+    EXPECT_TRUE(arquivo.contains("|0150|C123456|Cliente|01058||12345678909||3304557||||||\r\n")) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains(
+        "|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000600|15032016|15032016|30,00|1|0,00|0,00|"
+        "30,00|9|0,00|0,00|0,00|30,00|5,40||||||||\r\n"
+        "|C190|000|5102|18,00|30,00|30,00|5,40|0,00|0,00|0,00|0,00||\r\n"
+        "|C100|1|0|C123456|55|00|001|61|35160311222333000181550010000000611000000612|16032016|16032016|10,00|1|"
+        "0,00|0,00|10,00|9|0,00|0,00|0,00|10,00|1,20|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+        "|C190|000|6102|12,00|10,00|10,00|1,20|0,00|0,00|0,00|0,00||\r\n"))
+        << arquivo.constData();
+    // 3.60 of the note and 1.80 of the coupon, 5.40 and 1.20 of these two.
+    EXPECT_TRUE(arquivo.contains("|E110|12,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|12,00|0,00|12,00|0,00|0,00|\r\n"))
+        << arquivo.constData();
+}
+
+// Block 0 lists every item a register names: an item the fiscal printer sold only at rate 0 (its
+// ICMS charged before by substitution) is in 0200, its unit in 0190, as the taxed ones are.
+TEST_F(SpedBlocoC, AnItemSoldOnlyAtRateZeroIsInBlockZero)
+{
+    MesDeMarco("ECF1");
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (30, 'Refrigerante', 'LT', 'N')");
+    Executa("update REGISTRO60M set COO_FINAL = 6, VENDA_BRUTA = 16, GRANDE_TOTAL = 16 where ID = 1");
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (2, 1, 'F', 6)");
+    Cupom(3, "ECF1", 6, "2016-03-31 16:00", 6, 0, "", "");
+    ItemCupom(3, 3, 30, 6, 0, "060", "5405", "LT", 2);
+    Executa("update PEDIDO_ITENS set DESCRICAO = 'Refrigerante' where ID = 3");
+    const QByteArray arquivo = MesDoChamador();
+    EXPECT_TRUE(arquivo.contains("|0190|UN|Descricao UN|\r\n|0190|LT|Descricao LT|\r\n"
+                                 "|0200|10|Arroz|7891000100103||UN|00|10063021||||18,00|\r\n"
+                                 "|0200|30|Refrigerante|||LT|00|||||0,00|\r\n|0990|"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C470|30|2,000|0,000|LT|6,00|060|5405|0,00|0,00|0,00|\r\n")) << arquivo.constData();
+}
+
+// Each state's ST goes to the state of its note's participant (the shop's own for a note without
+// one), and each obligation carries the revenue code of the state owed: the own state's from
+// CODREC, another's from CODREC_XX. A month that owes a state whose code the settings lack is
+// refused before anything is written, naming the setting.
+TEST_F(SpedBlocoC, TheStOwedGoesToItsStateWithThatStatesRevenueCode)
+{
+    MesDeMarco("ECF1");
+    // To the customer in RJ: 40.00 at 12%, its ST 6.00 on 60.00; to nobody: 20.00 at 18%, its ST
+    // 1.80 on 30.00. The shop retains both (CST 010).
+    Pedido(130, 123456, "62", "100", "", "2016-03-16 10:00", 46);
+    Item(130, 130, 10, "010", "6403", 40, 12, 4.8, 60, 6);
+    Pedido(131, 0, "63", "100", "", "2016-03-18 10:00", 21.8);
+    Item(131, 131, 10, "010", "5403", 20, 18, 3.6, 30, 1.8);
+    TClientDataSet empresa, contabil, inventario, ufst;
+    EmpresaEContabilidade(empresa, contabil);
+    TDmSPED dm;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&FSped);
+    const QString nome = FPasta.filePath(QStringLiteral("st.txt"));
+    const struct {
+        const char* codRec;
+        const char* codRecRJ;
+        const char* mensagem;
+    } recusas[] = {
+        { "046-2", "", "Registro E250, campo COD_REC (ICMS-ST devido a RJ): falta o código de receita. Informe-o em "
+                       "CODREC_RJ, na seção [SPED] do config.ini." },
+        { "", "100099", "Registro E116, campo COD_REC (ICMS devido a SP): falta o código de receita. Informe-o em "
+                        "CODREC, na seção [SPED] do config.ini." },
+    };
+    for (const auto& r : recusas) {
+        dm.sCodRec = QLatin1String(r.codRec);
+        dm.sCodRecUF = { { QStringLiteral("RJ"), QLatin1String(r.codRecRJ) } };
+        try {
+            GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+                FPasta.path(), QStringLiteral("st.txt"));
+            ADD_FAILURE() << "written without " << r.mensagem;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(r.mensagem));
+        }
+        EXPECT_FALSE(QFile::exists(nome)) << r.mensagem;
+    }
+
+    dm.sCodRec = QStringLiteral("046-2");
+    dm.sCodRecUF = { { QStringLiteral("RJ"), QStringLiteral("100099") } };
+    GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
+        FPasta.path(), QStringLiteral("st.txt"));
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+    EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C190|010|6403|12,00|46,00|40,00|4,80|60,00|6,00|0,00|0,00||\r\n")) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C190|010|5403|18,00|21,80|20,00|3,60|30,00|1,80|0,00|0,00||\r\n")) << arquivo.constData();
+    // Debits 3.60 + 1.80 of the small shop's month, 4.80 and 3.60 of these.
+    EXPECT_TRUE(arquivo.contains("|E110|13,80|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|13,80|0,00|13,80|0,00|0,00|\r\n"
+                                 "|E116|000|13,80|31032016|046-2|||||032016|\r\n"
+                                 "|E200|RJ|01032016|31032016|\r\n"
+                                 "|E210|1|0,00|0,00|0,00|0,00|0,00|6,00|0,00|0,00|6,00|0,00|6,00|0,00|0,00|\r\n"
+                                 "|E250|999|6,00|31032016|100099|||||032016|\r\n"
+                                 "|E200|SP|01032016|31032016|\r\n"
+                                 "|E210|1|0,00|0,00|0,00|0,00|0,00|1,80|0,00|0,00|1,80|0,00|1,80|0,00|0,00|\r\n"
+                                 "|E250|002|1,80|31032016|046-2|||||032016|\r\n|E500|"))
+        << arquivo.constData();
+    VerificaFalhas(arquivo,
+        { // The ST of the sale among the other debits, as the assessment once wrote it.
+            { "|E210|1|0,00|0,00|0,00|0,00|0,00|6,00|0,00|", "|E210|1|0,00|0,00|0,00|0,00|0,00|0,00|6,00|",
+                "VL_RETENCAO_ST" },
+            { "|E210|1|0,00|0,00|0,00|0,00|0,00|6,00|0,00|0,00|6,00|",
+                "|E210|1|0,00|0,00|0,00|0,00|0,00|6,00|0,00|0,00|0,00|", "E210 saldo devedor 0" },
+            { "|E250|999|6,00|", "|E250|999|5,00|", "E250" },
+            { "|E250|999|6,00|31032016|100099|", "|E250|999|6,00|31032016||", "E250 sem COD_REC" },
+            { "|E200|RJ|01032016|31032016|\r\n|E210|1|0,00|0,00|0,00|0,00|0,00|6,00|0,00|0,00|6,00|0,00|6,00|0,00|0,00|"
+              "\r\n|E250|999|6,00|31032016|100099|||||032016|\r\n",
+                "", "nenhum E200" } });
+}
+
+// The ST of goods returned to the shop (1410, 1411, 1414, 1415, 1660 to 1662 and their 2xxx) is given
+// back in VL_DEVOL_ST (04), that of a refund (1603, 2603) in VL_RESSARC_ST (05), in the state of the
+// note's participant; the ST of any other entry is no credit of the shop's and stays out.
+TEST_F(SpedBlocoC, ReturnsAndRefundsGiveTheirStBackInTheirOwnFields)
+{
+    const QByteArray devolucao = "|E200|SP|01032016|31032016|\r\n"
+                                 "|E210|1|0,00|2,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|2,00|0,00|\r\n|E500|";
+    const QByteArray ressarcimento
+        = "|E200|SP|01032016|31032016|\r\n"
+          "|E210|1|0,00|0,00|2,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|2,00|0,00|\r\n|E500|";
+    const std::pair<const char*, QByteArray> casos[] = { { "1410", devolucao }, { "1411", devolucao },
+        { "1414", devolucao }, { "1415", devolucao }, { "1660", devolucao }, { "1661", devolucao },
+        { "1662", devolucao }, { "2410", devolucao }, { "2411", devolucao }, { "2414", devolucao },
+        { "2415", devolucao }, { "2660", devolucao }, { "2661", devolucao }, { "2662", devolucao },
+        { "1603", ressarcimento }, { "2603", ressarcimento }, { "1403", QByteArray() }, { "2403", QByteArray() } };
+    for (const auto& [cfop, e200] : casos) {
+        Executa("delete from COMPRAS_ITENS");
+        Executa("delete from COMPRAS");
+        Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+                "DATA_COMPRA, VALOR_TOTAL, VALOR) values (1, 37, 1, 1, 'N', '700', 'N', '2016-03-20 08:00', 22, 20)");
+        Executa(QStringLiteral("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, "
+                               "BASE_ICMS_ST, VALOR_ICMS_ST, CST, CFOP, CANCELADO) values (1, 1, 10, 2, 10, 20, 30, 2, "
+                               "'010', '%1', 'N')")
+                    .arg(QLatin1String(cfop)));
+        const QByteArray arquivo = MesDoChamador();
+        const QByteArray st = e200.isEmpty() ? "0,00|0,00|" : "30,00|2,00|";
+        EXPECT_TRUE(arquivo.contains("|C190|010|" + QByteArray(cfop) + "|0,00|22,00|0,00|0,00|" + st + "0,00|0,00||\r\n"))
+            << cfop << "\n"
+            << arquivo.constData();
+        if (e200.isEmpty())
+            EXPECT_FALSE(arquivo.contains("|E200|")) << cfop << "\n" << arquivo.constData();
+        else
+            EXPECT_TRUE(arquivo.contains(e200)) << cfop << "\n" << arquivo.constData();
+    }
+}
+
+// A summary of coupons without an ICMS of the seller's own has neither base nor ICMS: exempt with
+// substitution (x30) and suspended (x50), as exempt, not taxed and charged before (x40, x41, x60).
+TEST_F(SpedBlocoC, CouponsExemptWithSubstitutionOrSuspendedHaveNoBaseInTheirSummary)
+{
+    Z(10, "ECF3", "003", "2016-03-15", 20, 100, 101, 15, 15);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (100, 10, 'F', 10)");
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (101, 10, 'N', 5)");
+    Cupom(400, "ECF3", 100, "2016-03-15 09:00", 10, 0, "", "");
+    ItemCupom(400, 400, 10, 10, 0, "030", "5102", "UN");
+    Cupom(401, "ECF3", 101, "2016-03-15 10:00", 5, 0, "", "");
+    ItemCupom(401, 401, 10, 5, 0, "050", "5102", "UN");
+    const QByteArray a = BlocoC(0);
+    EXPECT_TRUE(a.contains("|C490|030|5102|0,00|10,00|0,00|0,00||\r\n|C490|050|5102|0,00|5,00|0,00|0,00||\r\n"))
+        << a.constData();
+}
+
+// Profile B: a day's summary holding several items is the sum of its printed items (C321), and the
+// day's C300 the sum of its summaries: two items of 10.125 print 10,13 each, 20,26 in all, not the
+// 20.25 stored.
+TEST_F(SpedBlocoC, ASummaryOfSeveralItemsAddsUpItsPrintedItems)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (30, 'Refrigerante', 'LT', 'N')");
+    Nota61(1, "3", "000201", "2016-03-15", 0, 1, 10.125, "000", 18, 1.8225);
+    Nota61(2, "3", "000202", "2016-03-15", 0, 1, 10.125, "000", 18, 1.8225, 30);
+    const QByteArray b = BlocoC(1);
+    EXPECT_EQ(Trecho(b, "C300"),
+        "|C300|02|3||000201|000202|15032016|20,26|0,00|0,00||\r\n"
+        "|C320|000|5102|18,00|20,26|20,26|3,64|0,00||\r\n"
+        "|C321|10|1,000|UN|10,13|0,00|10,13|1,82|0,00|0,00|\r\n"
+        "|C321|30|1,000|LT|10,13|0,00|10,13|1,82|0,00|0,00|\r\n");
 }
 
 // March 2016 of a small shop, profile A, industrial activity, layout 010: the whole file typed
@@ -1284,7 +1504,7 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
           "|D001|1|\r\n|D990|2|\r\n"
           "|E001|0|\r\n|E100|01032016|31032016|\r\n"
           "|E110|5,40|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|5,40|0,00|5,40|0,00|0,00|\r\n"
-          "|E116|000|5,40|31032016||||||032016|\r\n|E500|0|01032016|31032016|\r\n|E510|5102||20,00|0,00|0,00|\r\n"
+          "|E116|000|5,40|31032016|046-2|||||032016|\r\n|E500|0|01032016|31032016|\r\n|E510|5102||20,00|0,00|0,00|\r\n"
           "|E520|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n|E990|8|\r\n"
           "|G001|1|\r\n|G990|2|\r\n"
           "|H001|0|\r\n|H005|31032016|20,00|01|\r\n|H010|10|UN|10,000|2,000000|20,00|0|||00000|0,00|\r\n|H990|4|\r\n"
@@ -1299,6 +1519,7 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
     esperado += "|9900|9900|44|\r\n|9900|9990|1|\r\n|9900|9999|1|\r\n|9990|47|\r\n|9999|87|\r\n";
 
     TDmSPED dm;
+    dm.sCodRec = QStringLiteral("046-2");
     dm.sCOD_VER = 9;
     dm.oSpedEFD->SetEscritor(&FSped);
     GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
@@ -1310,9 +1531,11 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
     EXPECT_EQ(VerificaSomasEFD(arquivo), QString());
     EXPECT_EQ(arquivo, esperado) << arquivo.constData();
 
+    // Every profile sums the reduction's coupons in C490, and its ICMS is in E110 as in profile A.
+    const QByteArray c490 = "|C490|000|5102|18,00|10,00|10,00|1,80||\r\n";
     const std::pair<int, QByteArray> perfis[] = {
-        { 1, blocoCComum + "|C425|10|1,000|UN|10,00|0,00|0,00|\r\n|C990|9|\r\n" },
-        { 2, blocoCComum + "|C990|8|\r\n" },
+        { 1, blocoCComum + "|C425|10|1,000|UN|10,00|0,00|0,00|\r\n" + c490 + "|C990|10|\r\n" },
+        { 2, blocoCComum + c490 + "|C990|9|\r\n" },
     };
     for (const auto& [perfil, blocoC] : perfis) {
         dm.sPERFIL = perfil;
@@ -1326,6 +1549,10 @@ TEST_F(SpedBlocoC, MarchOfTheSmallShopByteForByte)
         const qsizetype i = outro.indexOf("|C001|");
         const qsizetype fim = outro.indexOf("|D001|");
         EXPECT_EQ(outro.mid(i, fim - i), blocoC) << perfil;
+        EXPECT_TRUE(outro.contains("|E110|5,40|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|5,40|0,00|5,40|0,00|0,00|\r\n"
+                                   "|E116|000|5,40|31032016|046-2|||||032016|\r\n"))
+            << perfil << "\n"
+            << outro.constData();
         EXPECT_TRUE(outro.startsWith(QByteArray("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"
                                                 "3550308|||")
             + "ABC"[perfil] + "|0|\r\n"))
@@ -1371,6 +1598,7 @@ TEST_F(SpedBlocoCImportacao, TheMarchReductionsReadBackThroughTheImport)
     TClientDataSet empresa, contabil, inventario, ufst;
     EmpresaEContabilidade(empresa, contabil);
     TDmSPED dm;
+    dm.sCodRec = QStringLiteral("046-2");
     dm.sCOD_VER = 9;
     dm.oSpedEFD->SetEscritor(&FSped);
     GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),

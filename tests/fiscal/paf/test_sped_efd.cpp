@@ -270,10 +270,11 @@ struct TBlocosTeste {
         QFile f(sped.NomeArquivo());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    void BlocoE(bool truncado = true)
+    void BlocoE(bool truncado = true, const QString& codRec = QStringLiteral("046-2"),
+        const QHash<QString, QString>& codRecUF = {})
     {
-        efd.DadosBloco_E(ufst, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QStringLiteral("046-2"),
-            QStringLiteral("1"), truncado, 1);
+        efd.DadosBloco_E(
+            ufst, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), codRec, QStringLiteral("1"), truncado, 1, codRecUF);
     }
 };
 
@@ -314,7 +315,8 @@ TEST(SpedBlocosDEH, TheAssessmentOfTheMonth)
 // Each state's ST assessment: the ST retained on exits in VL_RETENCAO_ST (08), the ST of returns in
 // VL_DEVOL_ST (04) and of refunds in VL_RESSARC_ST (05); no adjustment (06, 07, 09, 10); the balance
 // (08 + 09 + 10) - (03 + 04 + 05 + 06 + 07) due in 11 and 13, or carried in 14; what is due is one
-// obligation (E250) to the shop's own state (002) or to another (999), with its month.
+// obligation (E250) to the shop's own state (002) or to another (999), with its month and the
+// revenue code of the state owed (the substituted taxpayer's).
 TEST(SpedBlocosDEH, SubstitutionPerStateAndNoneWithoutRows)
 {
     TBlocosTeste t;
@@ -322,7 +324,7 @@ TEST(SpedBlocosDEH, SubstitutionPerStateAndNoneWithoutRows)
     t.UF("SP", 50, 80);
     t.UF("RJ", 80, 50);
     t.UF("MG", 0, 20, 5);
-    t.BlocoE();
+    t.BlocoE(true, QStringLiteral("046-2"), { { QStringLiteral("MG"), QStringLiteral("121-0") } });
     const QByteArray arquivo = t.Arquivo();
     EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString());
     EXPECT_TRUE(arquivo.contains("|E200|SP|01032016|31032016|\r\n"
@@ -332,24 +334,85 @@ TEST(SpedBlocosDEH, SubstitutionPerStateAndNoneWithoutRows)
                                  "|E210|1|0,00|80,00|0,00|0,00|0,00|50,00|0,00|0,00|0,00|0,00|0,00|30,00|0,00|\r\n"
                                  "|E200|MG|01032016|31032016|\r\n"
                                  "|E210|1|0,00|0,00|5,00|0,00|0,00|20,00|0,00|0,00|15,00|0,00|15,00|0,00|0,00|\r\n"
-                                 "|E250|999|15,00|31032016|046-2|||||032016|\r\n|E990|"))
+                                 "|E250|999|15,00|31032016|121-0|||||032016|\r\n|E990|"))
         << arquivo.constData();
 
-    // Layout codes 001 and 002 have no reference month.
-    TBlocosTeste antigo;
-    antigo.sped.SetCOD_VER(1);
-    antigo.sped.Abertura().SetTexto("UF", QStringLiteral("SP"));
-    antigo.UF("SP", 0, 12.5);
-    antigo.BlocoE();
-    const QByteArray arquivoAntigo = antigo.Arquivo();
-    EXPECT_EQ(VerificaEstruturaEFD(arquivoAntigo), QString());
-    EXPECT_TRUE(arquivoAntigo.contains("|E210|1|0,00|0,00|0,00|0,00|0,00|12,50|0,00|0,00|12,50|0,00|12,50|0,00|0,00|"
-                                       "\r\n|E250|002|12,50|31032016|046-2|||||\r\n"))
-        << arquivoAntigo.constData();
+    // The reference month exists from the periods of January 2011 on, layout code 004: codes 001
+    // to 003 have none.
+    const struct {
+        int codVer;
+        QByteArray e116, e250;
+    } leiautes[] = {
+        { 1, "|E116|000|3,00|31032016|046-2|||||\r\n", "|E250|002|12,50|31032016|046-2|||||\r\n" },
+        { 2, "|E116|000|3,00|31032016|046-2|||||\r\n", "|E250|002|12,50|31032016|046-2|||||\r\n" },
+        { 3, "|E116|000|3,00|31032016|046-2|||||032016|\r\n", "|E250|002|12,50|31032016|046-2|||||032016|\r\n" },
+    };
+    for (const auto& l : leiautes) {
+        TBlocosTeste antigo;
+        antigo.sped.SetCOD_VER(l.codVer);
+        antigo.sped.Abertura().SetTexto("UF", QStringLiteral("SP"));
+        antigo.efd.sDebitos = 3;
+        antigo.UF("SP", 0, 12.5);
+        antigo.BlocoE();
+        const QByteArray arquivoAntigo = antigo.Arquivo();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivoAntigo), QString()) << l.codVer;
+        EXPECT_TRUE(arquivoAntigo.contains(l.e116)) << l.codVer << "\n" << arquivoAntigo.constData();
+        EXPECT_TRUE(arquivoAntigo.contains("|E210|1|0,00|0,00|0,00|0,00|0,00|12,50|0,00|0,00|12,50|0,00|12,50|0,00|"
+                                           "0,00|\r\n"
+            + l.e250))
+            << l.codVer << "\n"
+            << arquivoAntigo.constData();
+    }
 
     TBlocosTeste sem;
     sem.BlocoE();
     EXPECT_FALSE(sem.Arquivo().contains("|E200|"));
+}
+
+// An obligation without the revenue code of the state owed stops the block before it writes anything,
+// naming the setting that holds the code: CODREC for the shop's own ICMS and ST, CODREC_XX for the
+// ST owed to another state. The own state's code is not another state's.
+TEST(SpedBlocosDEH, AnObligationWithoutItsStatesRevenueCodeStopsTheBlock)
+{
+    const struct {
+        double debitos;
+        std::vector<std::pair<const char*, double>> st; // state, ST retained
+        const char* codRec;
+        std::vector<std::pair<const char*, const char*>> codRecUF;
+        const char* mensagem;
+    } casos[] = {
+        { 10, {}, "", {}, "Registro E116, campo COD_REC (ICMS devido a SP): falta o código de receita. Informe-o em "
+                          "CODREC, na seção [SPED] do config.ini." },
+        { 0, { { "SP", 5 } }, " ", { { "SP", "046-2" } },
+            "Registro E250, campo COD_REC (ICMS-ST devido a SP): falta o código de receita. Informe-o em CODREC, na "
+            "seção [SPED] do config.ini." },
+        { 10, { { "SP", 5 }, { "RJ", 4 } }, "046-2", { { "MG", "121-0" } },
+            "Registro E250, campo COD_REC (ICMS-ST devido a RJ): falta o código de receita. Informe-o em CODREC_RJ, "
+            "na seção [SPED] do config.ini." },
+    };
+    for (const auto& c : casos) {
+        TBlocosTeste t;
+        t.sped.Abertura().SetTexto("UF", QStringLiteral("SP"));
+        t.efd.sDebitos = c.debitos;
+        for (const auto& [uf, st] : c.st)
+            t.UF(uf, 0, st);
+        QHash<QString, QString> codigos;
+        for (const auto& [uf, codigo] : c.codRecUF)
+            codigos.insert(QLatin1String(uf), QLatin1String(codigo));
+        try {
+            t.BlocoE(true, QLatin1String(c.codRec), codigos);
+            ADD_FAILURE() << "written without " << c.mensagem;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensagem));
+        }
+        EXPECT_EQ(t.sped.Quantidade("E001"), 0) << c.mensagem;
+    }
+    // Without anything owed, no code is needed.
+    TBlocosTeste nada;
+    nada.efd.sCreditos = 10;
+    nada.UF("RJ", 3, 0);
+    nada.BlocoE(true, QString());
+    EXPECT_TRUE(nada.Arquivo().contains("|E210|1|0,00|3,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|3,00|0,00|"));
 }
 
 TEST(SpedBlocosDEH, TransportIsEmptyAndTheInventoryListsItsRows)

@@ -529,7 +529,7 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
     ItemC(4, 1, c, true);
     Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
             "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL) values (2, 38, 1, 1, 'N', '556', 'S', '100', "
-            "'35160311222333000181550010000005561000005560', '2016-03-06 08:00', 0)");
+            "'35160311222333000181550010000005561000005565', '2016-03-06 08:00', 0)");
 
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C010", "C180"),
@@ -538,7 +538,7 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
                    "0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
                    "|C170|001|11||3,00000|KG|12,00|1,00|1|090|1102||12,00|18,00|2,16|0,00|0,00|0,00|0|49||0,00|0,00|"
                    "0,00|99|15,00|0,0000|0,000|0,0000|0,00|50|15,00|0,0000|0,000|0,0000|0,00||\r\n"
-                   "|C100|0|0|F00038|55|00||556|35160311222333000181550010000005561000005560|06032016|06032016|"
+                   "|C100|0|0|F00038|55|00||556|35160311222333000181550010000005561000005565|06032016|06032016|"
                    "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
                    "|C100|1|0|C00037|55|00||123|35160311222333000181550010000001231000001230|10032016|10032016|"
                    "100,00|1|0,00|0,00|100,00|9|0,00|0,00|10,00|50,00|9,00|0,00|0,00|0,00|0,65|3,00|0,00|0,00|\r\n"
@@ -631,8 +631,12 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     NFe(1, 37);
     ItemC(1, 1, TItemC());
     Pedido(2, QStringLiteral("IDCLIENTE, NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
-        QStringLiteral("37, '56', '100', 'NFe35160311222333000181650010000000561000000560'"));
+        QStringLiteral("37, '56', '100', 'NFe35160311222333000181650010000000561000000569'"));
     ItemC(2, 2, TItemC());
+    // One authorised on its later send (150) is a sale as well.
+    Pedido(3, QStringLiteral("IDCLIENTE, NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+        QStringLiteral("37, '57', '150', '35160311222333000181650010000000571000000574'"));
+    ItemC(3, 3, TItemC());
     Dm();
     TDmSPED dm; // the layout setting left at its default, code 001
     dm.oSpedPC->SetEscritor(&FSped);
@@ -657,16 +661,20 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
     EXPECT_TRUE(arquivo.startsWith("|0000|003|0|0||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|\r\n"))
         << arquivo.left(200).constData();
-    EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||56|35160311222333000181650010000000561000000560|"
+    EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||56|35160311222333000181650010000000561000000569|"
+                                 "10032016|10032016|"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||57|35160311222333000181650010000000571000000574|"
                                  "10032016|10032016|"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("\r\n|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102|")) << arquivo.constData();
 }
 
-// A part of a month through the programming interface: refused before anything is written unless
-// the caller states that the activity starts or ends in it and the header declares the special
-// situation (IND_SIT_ESP).
-TEST_F(SpedPisCofins, APartOfAMonthOnlyAtTheStartOrEndOfActivity)
+// A part of a month through the programming interface: written when the header declares the special
+// situation behind it (IND_SIT_ESP), as the guide lets it be, whatever the caller states; refused
+// before anything is written when it declares none (SITESPECIAL 5), naming the setting.
+TEST_F(SpedPisCofins, APartOfAMonthOnlyWithASpecialSituationInTheHeader)
 {
     Dm();
     TDmSPED dm;
@@ -678,12 +686,12 @@ TEST_F(SpedPisCofins, APartOfAMonthOnlyAtTheStartOrEndOfActivity)
         int situacao;
         const char* cabecalho; // null: refused
     } casos[] = {
-        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), false, 0, nullptr },
-        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), false, 0, nullptr },
-        { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), false, 0, nullptr },
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), false, 0, "|0000|003|0|0||10032016|20032016|" },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), false, 4, "|0000|003|0|4||01032016|30032016|" },
+        { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), false, 5, nullptr },
         { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), true, 5, nullptr },
         { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), true, 0, "|0000|003|0|0||02032016|31032016|" },
-        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), true, 4, "|0000|003|0|4||01032016|30032016|" },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false, 5, "|0000|003|0|||01032016|31032016|" },
     };
     for (const auto& c : casos) {
         const QString periodo = FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.de) + QStringLiteral(" a ")
@@ -698,8 +706,9 @@ TEST_F(SpedPisCofins, APartOfAMonthOnlyAtTheStartOrEndOfActivity)
             EXPECT_FALSE(c.cabecalho) << periodo.toStdString();
             EXPECT_EQ(e.Message(),
                 QStringLiteral("O SPED EFD-Contribuições não foi gerado: o período de %1 não é o mês inteiro "
-                               "(01/03/2016 a 31/03/2016). Só o mês de início ou de encerramento das atividades pode "
-                               "ter um período menor.")
+                               "(01/03/2016 a 31/03/2016), e o arquivo não declara a situação especial (IND_SIT_ESP) "
+                               "que permite um período menor. Informe-a em SITESPECIAL, na seção [SPEDPC] do "
+                               "config.ini (0 abertura, 4 encerramento).")
                     .arg(periodo));
         }
         QFile f(nome);
@@ -711,6 +720,7 @@ TEST_F(SpedPisCofins, APartOfAMonthOnlyAtTheStartOrEndOfActivity)
         const QByteArray arquivo = f.readAll();
         EXPECT_TRUE(arquivo.startsWith(c.cabecalho)) << arquivo.left(200).constData();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << periodo.toStdString();
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << periodo.toStdString();
     }
 }
 
