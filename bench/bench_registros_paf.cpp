@@ -58,8 +58,10 @@ void Sql(const QString& s)
 }
 
 // Each reduction's totalisers are what its coupons sold: the items of the sales by rate,
-// substitution, exemption and non-taxation, the cancelled coupons and the discounts; its gross
-// sale their sum, and the printer's grand total grows by it day after day.
+// substitution, exemption and non-taxation, each net of its share of the coupon's discount and
+// surcharge (by item value to the cent, the last item taking what rounding left), as the file's
+// items carry them; the cancelled coupons and the discounts; its gross sale their sum, and the
+// printer's grand total grows by it day after day.
 void TotalizadoresDasVendas()
 {
     const QString doDia = QStringLiteral("from REGISTRO60M m inner join PEDIDO p on p.NUMSERIEECF = m.SERIAECF and "
@@ -67,15 +69,23 @@ void TotalizadoresDasVendas()
     const QString colunas
         = QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR, CAIXA, SERIAECF, "
                          "CONTADOR_REDUCAO) ");
+    // Per item: its value V0, its rounded shares RD and RA, their sums over the coupon SD and SA, and
+    // ULTIMO 1 for the coupon's last item.
     Sql(colunas
-        + QStringLiteral("select ID_Z * 10 + K, ID_Z, TRIB, sum(V), CAIXA, SERIAECF, CRZ from (select m.ID as ID_Z, "
-                         "m.CAIXA, m.SERIAECF, m.CONTADOR_REDUCAO as CRZ, i.VALOR_TOTAL as V, decode(i.CST, '060', "
+        + QStringLiteral("select ID_Z * 10 + K, ID_Z, TRIB, sum(V), CAIXA, SERIAECF, CRZ from (select ID_Z, CAIXA, "
+                         "SERIAECF, CRZ, TRIB, K, V0 - iif(ULTIMO = 1, DESCONTO - (SD - RD), RD) + iif(ULTIMO = 1, "
+                         "ACRESCIMO - (SA - RA), RA) as V from (select y.*, sum(RD) over (partition by PID) as SD, "
+                         "sum(RA) over (partition by PID) as SA from (select m.ID as ID_Z, m.CAIXA, m.SERIAECF, "
+                         "m.CONTADOR_REDUCAO as CRZ, p.ID as PID, p.DESCONTO, p.ACRESCIMO, i.VALOR_TOTAL as V0, "
+                         "round(p.DESCONTO * i.VALOR_TOTAL / sum(i.VALOR_TOTAL) over (partition by p.ID), 2) as RD, "
+                         "round(p.ACRESCIMO * i.VALOR_TOTAL / sum(i.VALOR_TOTAL) over (partition by p.ID), 2) as RA, "
+                         "row_number() over (partition by p.ID order by i.ID desc) as ULTIMO, decode(i.CST, '060', "
                          "'F', '040', 'I', '041', 'N', lpad(cast(cast(i.ALIQ_ICMS * 100 as integer) as varchar(5)), "
                          "4, '0')) as TRIB, decode(i.CST, '060', 4, '040', 5, '041', 6, decode(cast(i.ALIQ_ICMS as "
                          "integer), 18, 1, 7, 2, 3)) as K ")
         + doDia
         + QStringLiteral("inner join PEDIDO_ITENS i on i.IDPEDIDO = p.ID where p.CANCELADO = 'N' and i.CANCELADO = "
-                         "'N') x group by ID_Z, K, TRIB, CAIXA, SERIAECF, CRZ"));
+                         "'N') y) x) z group by ID_Z, K, TRIB, CAIXA, SERIAECF, CRZ"));
     Sql(colunas
         + QStringLiteral("select m.ID * 10 + 7, m.ID, 'CANC', sum(p.VALOR_TOTAL), m.CAIXA, m.SERIAECF, "
                          "m.CONTADOR_REDUCAO ")

@@ -197,10 +197,12 @@ void TSPED_EFD::DadosBloco_E(TClientDataSet& CdsUFST, TDateTime Datai, TDateTime
     w.Novo("E500").SetTexto("IND_APUR", QStringLiteral("0")).SetData("DT_INI", Datai).SetData("DT_FIN", Dataf);
     double creditosIPI = 0;
     double debitosIPI = 0;
-    // A denied note is no operation, and a note without items has nothing to assess.
+    // A denied note is no operation, and a note without items has nothing to assess. The status
+    // column holds three characters and the engine compares texts padded with spaces: no trim is
+    // needed, and one per row of the month's items made the read a third slower.
     auto semDenegadas = [](const QString& t) {
-        return QStringLiteral("and coalesce(trim(%1.status_nfe), '') not in ").arg(t)
-            + TFscNFe::ListaSqlCstatDenegada();
+        return QStringLiteral("and (%1.status_nfe is null or %1.status_nfe not in ").arg(t)
+            + TFscNFe::ListaSqlCstatDenegada() + QLatin1Char(')');
     };
     struct {
         const char* mensagem;
@@ -1260,8 +1262,23 @@ void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int
                 QStringLiteral("and i.idempresa = :pEmpresa"), semCFOP,
                 QStringLiteral("order by i.data_emissao,i.id") } },
     };
+    // A month's orders nearly always have every CFOP: one read of their items without a function
+    // per row (the engine compares texts padded with spaces, so "" also matches one of spaces)
+    // tells whether the order sources need reading at all, each a read of the month of its own.
+    auto qPedidoSemCFOP = Consulta({ QStringLiteral("select first 1 i.id from pedido p"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa and (i.cfop is null or i.cfop = '')") });
+    ParamsPeriodo(*qPedidoSemCFOP, Datai, Dataf, empresa);
+    qPedidoSemCFOP->Open();
+    const bool pedidoSemCFOP = !qPedidoSemCFOP->Eof();
+    qPedidoSemCFOP->Close();
     for (const TFonte& f : fontes) {
         if (!f.ativa)
+            continue;
+        const bool dePedidos = std::any_of(f.sql.begin(), f.sql.end(),
+            [](const QString& s) { return s.contains(QLatin1String(" from pedido p")); });
+        if (dePedidos && !pedidoSemCFOP)
             continue;
         auto q = Consulta(f.sql);
         ParamsPeriodo(*q, Datai, Dataf, empresa);
