@@ -16,6 +16,7 @@
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/dfeCFe.h"
+#include "fiscal/sat/uSATConectado.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/ClientDataSet.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <utility>
 
 namespace {
@@ -151,35 +153,88 @@ private:
     TFscSATGetNumeroSessao FRegra;
 };
 
+// The order whose sale the device's cancellation of that key cancelled, as the books recorded it
+// (the cancellation's answer is kept under its key with the order's cancellation); 0 when they
+// hold none. Read by the keys' indexes only.
+int PedidoDoCancelamentoSAT(const QString& pChave)
+{
+    auto qry = Consulta(
+        { "select x.arquivo_xml from nfe_xml x", "where x.chave_nfe = :pChave or x.chave_nfe = :pChaveCFe" });
+    qry->ParamByName(QStringLiteral("pChave"))->SetAsString(pChave);
+    qry->ParamByName(QStringLiteral("pChaveCFe"))->SetAsString(QStringLiteral("CFe") + pChave);
+    qry->Open();
+    if (qry->Eof())
+        return 0;
+    static const QRegularExpression chCanc(QStringLiteral("chCanc=\"(?:CFe)?([0-9]{44})\""));
+    const QRegularExpressionMatch m = chCanc.match(qry->Fields(0)->AsString());
+    qry->Close();
+    const int id = m.hasMatch() ? DmPelgrum->RetornaPedidoChaveSAT(m.captured(1)) : 0;
+    if (id <= 0)
+        return 0;
+    auto pedido = Consulta({ "select p.cancelado, p.chave_canc from pedido p", "where p.id = :pID" });
+    pedido->ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+    pedido->Open();
+    return !pedido->Eof() && pedido->Fields(0)->AsString() == QLatin1String("S")
+            && SomenteNumeros(pedido->Fields(1)->AsString()) == pChave
+        ? id
+        : 0;
+}
+
 // The device's cancellation of its last sale, recorded whole on the order that holds the sale.
 void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
 {
     TDmPelgrum* dm = DmPelgrum;
-    // The device cancels the last sale it issued, which the books hold as this terminal's last
-    // document: never another terminal's, nor a CF-e a session query left in the component.
-    const int id = dm->RetornaUltimaVenda();
-    if (dm->Dados_Pedido(id, 0) && dm->CdsPedidosCANCELADO->AsString() != QStringLiteral("N")) {
+    // The device cancels the last CF-e it issued: its own status names it, whatever the component
+    // holds, the order ids say (a pending order resent after a later sale) or a restart forgot.
+    QString falha, ultima;
+    if (!ConfirmaSATConectado(*dm, falha, &ultima))
+        throw Exception(
+            QStringLiteral("Não foi possível consultar o SAT antes do cancelamento: %1\r\nNada foi enviado.").arg(falha));
+    if (ultima.isEmpty()) {
+        MessageDlg(QStringLiteral("O SAT de série %1 não tem venda emitida a cancelar. Nada foi enviado ao SAT.")
+                       .arg(dm->sSATSerie),
+            mtWarning, { mbOK });
+        return;
+    }
+    const int numero = ultima.mid(31, 6).toInt();
+    const int id = dm->RetornaPedidoChaveSAT(ultima);
+    if (id <= 0) {
+        if (PedidoDoCancelamentoSAT(ultima) > 0)
+            MessageDlg(QStringLiteral("A última venda já esta cancelada."), mtWarning, { mbOK });
+        else
+            MessageDlg(QStringLiteral("O último CF-e do SAT de série %1 é o CF-e %2 (chave %3), e nenhum pedido do "
+                                      "banco de dados tem esse CF-e: o cancelamento não foi enviado ao SAT. Confira "
+                                      "essa venda no SAT.")
+                           .arg(dm->sSATSerie)
+                           .arg(numero)
+                           .arg(ultima),
+                mtWarning, { mbOK });
+        return;
+    }
+    if (!dm->Dados_Pedido(id, 0))
+        throw Exception(QStringLiteral("Pedido %1 não encontrado. Nada foi enviado ao SAT.").arg(id));
+    if (dm->CdsPedidosCANCELADO->AsString() != QStringLiteral("N")) {
         MessageDlg(QStringLiteral("A última venda já esta cancelada."), mtWarning, { mbOK });
         return;
     }
-    const QString chave = id > 0 ? dm->CdsPedidosCHAVE_NFE->AsString().trimmed() : QString();
-    // After a restart the component holds no sale and refuses by itself, with nothing asked.
-    int sessaoLivre = 0;
-    if (id > 0 && !pSat.CFe()->infCFe.ID.trimmed().isEmpty()) {
-        sessaoLivre = SessaoLivreNoSAT(pSat);
-        if (SomenteNumeros(pSat.CFe()->infCFe.ID) != SomenteNumeros(chave)) {
-            dfeCFe::TCFe guardado;
-            if (!CFeGuardado(chave, guardado)) {
-                MessageDlg(QStringLiteral("O CF-e da última venda (pedido %1, chave %2) não está guardado no banco de "
-                                          "dados: o cancelamento não foi enviado ao SAT.")
-                               .arg(id)
-                               .arg(SomenteNumeros(chave)),
-                    mtWarning, { mbOK });
-                return;
-            }
-            pSat.CFe()->Assign(guardado);
+    // The sale as the device issued it: its answer stored with the order (or the component's, when
+    // it holds that very CF-e).
+    dfeCFe::TCFe alvo;
+    if (!CFeGuardado(ultima, alvo)) {
+        if (SomenteNumeros(pSat.CFe()->infCFe.ID) != ultima) {
+            MessageDlg(QStringLiteral("O CF-e %1 da última venda do SAT (pedido %2, chave %3) não está guardado no "
+                                      "banco de dados: o cancelamento não foi enviado ao SAT.")
+                           .arg(numero)
+                           .arg(id)
+                           .arg(ultima),
+                mtWarning, { mbOK });
+            return;
         }
+        alvo.Assign(*pSat.CFe());
     }
+    // The session queries leave the CF-e they find in the component: the target goes in after.
+    const int sessaoLivre = SessaoLivreNoSAT(pSat);
+    pSat.CFe()->Assign(alvo);
     TSessaoSATForcada forcada(pSat, sessaoLivre);
     // The request and the session the device will answer under are on the committed order
     // before the device is called: a stop between its answer and the record below is settled
@@ -188,10 +243,8 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
     bool solicitado = false;
     {
         TSessaoSATObservada observa(pSat, [&](int n) {
-            if (id > 0) {
-                GravaSolicitacaoCancelamento(id, pIDUsuario, n);
-                solicitado = true;
-            }
+            GravaSolicitacaoCancelamento(id, pIDUsuario, n);
+            solicitado = true;
             sessao = n;
         });
         pSat.Resposta().Clear();

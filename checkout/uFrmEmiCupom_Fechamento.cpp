@@ -17,6 +17,7 @@
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoClass.h"
 #include "fiscal/sat/dfeCFe.h"
+#include "fiscal/sat/uSATConectado.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/SQLConnection.h"
@@ -157,16 +158,14 @@ QString MensagemOutroPedidoSAT(const QString& pChave, int pOutro, int pID, int p
         .arg(pID);
 }
 
-// The serial of the device on this terminal when it is not the one the order's session was sent
-// to (pNumeros, committed with the session); empty when it is, or when either cannot be told.
+// The serial of the device connected now (confirmed by its status before the call) when it is not
+// the one the order's session was sent to (pNumeros, committed with the session); empty when it
+// is, or when the session names none.
 QString OutroSATDaSessao(const QString& pNumeros)
 {
     TDmPelgrum* dm = DmPelgrum;
     const QString serie = TDmPelgrum::SerieSATSessao(pNumeros);
-    // The device as this run knows it: from its status at the sale screen's opening and from every
-    // key it answered since.
-    if (serie.toInt() <= 0 || (dm->sSATSerie.isEmpty() && !dm->ConsultaNumeracaoSAT())
-        || dm->sSATSerie.toInt() == serie.toInt())
+    if (serie.toInt() <= 0 || dm->sSATSerie.toInt() == serie.toInt())
         return QString();
     return dm->sSATSerie;
 }
@@ -614,15 +613,22 @@ TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QSt
     }
     if (!dm->CdsPedidos->Active() || dm->CdsPedidos->IsEmpty() || dm->CdsPedidosID->AsInteger() != pID)
         dm->Dados_Pedido(pID, 0);
-    // Another device knows nothing of the session: its silence says nothing of the sale.
+    // The device connected now, not the one this run saw last: a device swapped while the program
+    // runs would answer for another's session.
     const QString numeros = dm->CdsPedidosNCFE_SESSAO->AsString().trimmed();
+    if (!ConfirmaSATConectado(*dm, pFalha))
+        return TSessaoSAT::Indefinida;
     const QString outroSAT = OutroSATDaSessao(numeros);
-    if (!outroSAT.isEmpty()) {
+    // Another device is asked too (it may be the one that issued); its silence says nothing of
+    // the sale.
+    const auto semOutro = [&] {
         pFalha = MensagemOutroSAT(pID, pSessao, numeros, outroSAT)
             + QStringLiteral(" Ligue de novo o SAT %1 para saber.").arg(TDmPelgrum::SerieSATSessao(numeros));
         return TSessaoSAT::Indefinida;
-    }
+    };
     const TSessaoSAT situacao = ConsultaSessaoSAT(pSessao, pFalha);
+    if (!outroSAT.isEmpty() && situacao != TSessaoSAT::Emitida)
+        return situacao == TSessaoSAT::SemDocumento ? semOutro() : situacao;
     if (situacao == TSessaoSAT::SemDocumento)
         pFalha.clear();
     if (situacao != TSessaoSAT::Emitida)
@@ -649,6 +655,8 @@ TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QSt
     int outro = 0;
     switch (DonoCFeSAT(pID, enviado, recebido, dm->CdsPedidosNCFE_SESSAO->AsString().trimmed(), outro)) {
     case TDonoCFeSAT::OutraVenda:
+        if (!outroSAT.isEmpty())
+            return semOutro();
         // Another sale under this session: this order was never issued.
         pFalha = QStringLiteral("A sessão %1 deste pedido foi usada antes por outra venda (CF-e %2), e o SAT "
                                 "responde por ela com aquele CF-e: este pedido não tem CF-e emitido.")
@@ -693,32 +701,25 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
     enviado.Assign(*sat->CFe());
 
     QString falhaAposEmitir;
-    // An earlier attempt drew a session for this order: the device may have issued it while the
-    // order never learnt so. Its answer is asked for before anything is sent, of the device the
-    // session went to: another one knows nothing of it, and only the cashier, told so, may have a
-    // new CF-e issued for the sale.
-    bool recuperado = false;
-    bool consulta = sessaoAnterior > 0;
-    if (consulta) {
-        const QString outroSAT = OutroSATDaSessao(numerosAnteriores);
-        if (!outroSAT.isEmpty()) {
-            const QString serie = TDmPelgrum::SerieSATSessao(numerosAnteriores);
-            if (MessageDlg(MensagemOutroSAT(pID, sessaoAnterior, numerosAnteriores, outroSAT)
-                        + QStringLiteral("\r\nConfira no SAT %1 se ele emitiu o CF-e desta venda antes de "
-                                         "continuar.\r\n\r\nEmitir um novo CF-e desta venda no SAT %2? (Não: o "
-                                         "pedido continua pendente.)")
-                              .arg(serie, outroSAT),
-                    mtConfirmation, { mbYes, mbNo })
-                != mrYes)
-                return false;
-            sat->DoLog(QStringLiteral("Pedido %1 da sessão %2 do SAT %3 enviado ao SAT %4 por decisão do operador.")
-                           .arg(pID)
-                           .arg(sessaoAnterior)
-                           .arg(serie, outroSAT));
-            consulta = false;
+    // The device connected now is asked for its status before anything is sent: a session names
+    // the device that really receives it, and a resend asks the device that is there, not the one
+    // the sale screen found at its opening (a device may be swapped while the program runs).
+    {
+        QString falha;
+        if (!ConfirmaSATConectado(*dm, falha)) {
+            ShowMessage(QStringLiteral("Não foi possível consultar o SAT antes do envio: %1. O CF-e não foi enviado.")
+                            .arg(falha));
+            return false;
         }
-    } else if (dm->sSATSerie.isEmpty())
-        dm->ConsultaNumeracaoSAT(); // the numbers committed with the session are the device's
+    }
+    // An earlier attempt drew a session for this order: the device may have issued it while the
+    // order never learnt so. Its answer is asked for before anything is sent. When another device
+    // than the session's is connected, it is asked too (it may be the one that issued, a swap
+    // before the session's record); when it holds nothing of the sale, only the cashier, told the
+    // session's device may hold a CF-e, may have a new one issued.
+    bool recuperado = false;
+    const bool consulta = sessaoAnterior > 0;
+    const QString outroSAT = consulta ? OutroSATDaSessao(numerosAnteriores) : QString();
     if (consulta) {
         sat->Resposta().Clear();
         try {
@@ -761,6 +762,21 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
         }
         if (!recuperado)
             sat->CFe()->Assign(enviado);
+        if (!recuperado && !outroSAT.isEmpty()) {
+            const QString serie = TDmPelgrum::SerieSATSessao(numerosAnteriores);
+            if (MessageDlg(MensagemOutroSAT(pID, sessaoAnterior, numerosAnteriores, outroSAT)
+                        + QStringLiteral("\r\nConfira no SAT %1 se ele emitiu o CF-e desta venda antes de "
+                                         "continuar.\r\n\r\nEmitir um novo CF-e desta venda no SAT %2? (Não: o "
+                                         "pedido continua pendente.)")
+                              .arg(serie, outroSAT),
+                    mtConfirmation, { mbYes, mbNo })
+                != mrYes)
+                return false;
+            sat->DoLog(QStringLiteral("Pedido %1 da sessão %2 do SAT %3 enviado ao SAT %4 por decisão do operador.")
+                           .arg(pID)
+                           .arg(sessaoAnterior)
+                           .arg(serie, outroSAT));
+        }
     }
 
     // The session this order holds on the database and the device's numbers committed with it:

@@ -9,6 +9,7 @@
 #include "fiscal/sat/FscSAT.h"
 #include "fiscal/sat/FscSATExtratoESCPOS.h"
 #include "fiscal/sat/FscSATExtratoFortesFr.h"
+#include "fiscal/sat/uSATConectado.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
@@ -569,28 +570,74 @@ QString TDmPelgrum::SerieSATSessao(const QString& pNumeros)
     return pNumeros.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0).trimmed();
 }
 
-bool TDmPelgrum::ConsultaNumeracaoSAT()
+namespace {
+
+// The connected device's status: its serial (nine digits) and the key of the last CF-e it issued
+// (empty when it issued none of its own). False, with the reason, when it does not answer.
+bool StatusSAT(QString& pSerie, QString& pUltima, QString& pFalha)
 {
     TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
-    if (!sat)
+    if (!sat) {
+        pFalha = QStringLiteral("O SAT não está configurado neste terminal.");
         return false;
+    }
     sat->Resposta().Clear();
     try {
         sat->ConsultarStatusOperacional();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        pFalha = ExceptionMessage(e);
         return false;
     }
     const QString serie = SomenteNumeros(sat->Status().NSERIE());
-    if (sat->Resposta().codigoDeRetorno() != 10000 || serie.isEmpty() || serie.toInt() <= 0)
+    if (sat->Resposta().codigoDeRetorno() != 10000 || serie.isEmpty() || serie.toInt() <= 0) {
+        pFalha = sat->Resposta().mensagemRetorno().trimmed();
+        if (pFalha.isEmpty())
+            pFalha = QStringLiteral("o SAT não informou o seu número de série");
         return false;
+    }
     const QString ultima = ChaveCFe(sat->Status().ULTIMO_CFe());
-    const bool dele = !ultima.isEmpty() && SerieDaChave(ultima) == serie.toInt();
-    sSATSerie = serie.rightJustified(9, QLatin1Char('0'));
-    sSATUltimoCFeDispositivo = dele ? NumeroDaChave(ultima) : 0;
-    sSATUltimoCFeLivros = dele ? UltimoCFeNosPedidos(ultima) : -1;
-    sSATUltimoCFe = sSATUltimoCFeLivros >= 0 && Depois(sSATUltimoCFeLivros, sSATUltimoCFeDispositivo)
-        ? sSATUltimoCFeLivros
-        : sSATUltimoCFeDispositivo;
+    pSerie = serie.rightJustified(9, QLatin1Char('0'));
+    pUltima = !ultima.isEmpty() && SerieDaChave(ultima) == serie.toInt() ? ultima : QString();
+    return true;
+}
+
+// The device's numbers as a session is judged by them: its last CF-e, never taken below the last
+// one the books hold of it.
+void NumeracaoDoSAT(TDmPelgrum& pDm, const QString& pSerie, const QString& pUltima)
+{
+    pDm.sSATSerie = pSerie;
+    pDm.sSATUltimoCFeDispositivo = pUltima.isEmpty() ? 0 : NumeroDaChave(pUltima);
+    pDm.sSATUltimoCFeLivros = pUltima.isEmpty() ? -1 : UltimoCFeNosPedidos(pUltima);
+    pDm.sSATUltimoCFe = pDm.sSATUltimoCFeLivros >= 0 && Depois(pDm.sSATUltimoCFeLivros, pDm.sSATUltimoCFeDispositivo)
+        ? pDm.sSATUltimoCFeLivros
+        : pDm.sSATUltimoCFeDispositivo;
+}
+
+} // namespace
+
+bool TDmPelgrum::ConsultaNumeracaoSAT()
+{
+    QString serie, ultima, falha;
+    if (!StatusSAT(serie, ultima, falha))
+        return false;
+    NumeracaoDoSAT(*this, serie, ultima);
+    return true;
+}
+
+bool ConfirmaSATConectado(TDmPelgrum& pDm, QString& pFalha, QString* pUltimoCFe)
+{
+    QString serie, ultima;
+    if (!StatusSAT(serie, ultima, pFalha))
+        return false;
+    // Another device than this run knew: its numbers are read as at the opening (rare); the same
+    // one only moves its last number on.
+    if (serie != pDm.sSATSerie)
+        NumeracaoDoSAT(pDm, serie, ultima);
+    else
+        pDm.AnotaCFeSAT(ultima);
+    if (pUltimoCFe)
+        *pUltimoCFe = ultima;
+    pFalha.clear();
     return true;
 }
 

@@ -120,6 +120,7 @@ protected:
         sat->EnviarDadosVenda(satteste::VendaXml());
         EXPECT_EQ(sat->Resposta().codigoDeRetorno(), 6000);
         dm->Grava_DadosSAT(id, sat->CFe()->infCFe.ID, sat->Resposta().codigoSEFAZ(), sat->numeroSessao());
+        dm->GravaArquivoXML(sat->CFe()->infCFe.ID.toUtf8(), sat->Resposta().RetornoStr().toUtf8());
         dm->Dados_Pedido(0, 0);
         dm->Dados_PedidoItens(0);
         Tela->Memo->clear();

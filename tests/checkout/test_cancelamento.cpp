@@ -75,9 +75,17 @@ TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
             ASSERT_EQ(Dm()->CdsPedidosID->AsInteger(), id);
         }
         const int vendas = ChamadasSAT("EnviarDadosVenda");
-        QByteArrayList registros;
-        for (const char* arquivo : { "estado", "sessoes", "ultima_venda.xml" })
-            registros << FDispositivo->Ler(QLatin1String(arquivo));
+        // The device's documents and state; its status, asked before the session is judged, is no
+        // document.
+        const auto documentos = [this] {
+            QByteArrayList d { FDispositivo->Ler(QStringLiteral("estado")),
+                FDispositivo->Ler(QStringLiteral("ultima_venda.xml")) };
+            for (const QByteArray& linha : FDispositivo->Ler(QStringLiteral("sessoes")).split('\n'))
+                if (!linha.contains("|10000|"))
+                    d << linha;
+            return d;
+        };
+        const QByteArrayList registros = documentos();
 
         if (!c.cancelaSemDispositivo)
             FDialogos.ExpectContaining(mtWarning,
@@ -114,10 +122,7 @@ TEST_F(Cancelamento, F5WithAnOpenOrderCancelsItAndSendsNothing)
         EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
         EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
         EXPECT_EQ(ChamadasSAT("EnviarDadosVenda"), vendas);
-        QByteArrayList depois;
-        for (const char* arquivo : { "estado", "sessoes", "ultima_venda.xml" })
-            depois << FDispositivo->Ler(QLatin1String(arquivo));
-        EXPECT_EQ(depois, registros);
+        EXPECT_EQ(documentos(), registros);
     }
 }
 
@@ -209,9 +214,11 @@ TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)
              TCaso { "forcar.CancelarUltimaVenda=07099\n", true }, TCaso { "", false } }) {
         SCOPED_TRACE(c.controle);
         // A device of its own each time: its first sale's key is another.
-        AtivaSAT(QByteArray::number(serie++));
+        const QByteArray numeroDeSerie = QByteArray::number(serie++);
+        AtivaSAT(numeroDeSerie);
         const int id = VendaEmitida();
-        FDispositivo->Controle(QByteArray("relogio=20261212100000\ncNF=123456\n") + c.controle);
+        FDispositivo->Controle(
+            QByteArray("relogio=20261212100000\ncNF=123456\nnserieSAT=") + numeroDeSerie + "\n" + c.controle);
         const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
         FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", c.pergunta ? mbYes : mbNo);
         if (c.pergunta)
@@ -300,30 +307,50 @@ TEST_F(Cancelamento, CancellationTheBooksCouldNotRecordIsToldAndRecordedByTheNex
     }
 }
 
-TEST_F(Cancelamento, AfterARestartTheComponentRefusesAndNothingIsWritten)
+// A new run: the component holds no sale any more; the device still does. F5 cancels the device's
+// last sale from the device's answer stored with its order; without it, the cashier is told and
+// nothing is sent.
+TEST_F(Cancelamento, AfterARestartF5CancelsTheDevicesLastSaleFromItsStoredAnswer)
 {
-    AtivaSAT();
-    const int id = VendaEmitida();
-    // A new run: the component holds no sale any more; the device still does.
-    FFsc.Libera();
-    const QByteArray controle = FDispositivo->Ler(QStringLiteral("controle"));
-    FFsc.Instala(CriaDmFsc());
-    DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
-    DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
-    Dm()->AjustaFscSAT();
-    Dm()->PrepararImpressao();
-    Dm()->Dados_Config(1);
-    DmFsc->FscSAT1->Inicializar();
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes).ExpectKind(mtWarning);
-    {
-        TModalDriver driver;
-        Libera(driver);
-        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    int serie = 900004019;
+    for (const bool guardado : { true, false }) {
+        SCOPED_TRACE(guardado ? "stored" : "not stored");
+        AtivaSAT(QByteArray::number(serie++));
+        const int id = VendaEmitida();
+        const QString chave = Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(id)).toString();
+        if (!guardado)
+            Executa("delete from NFE_XML");
+        FFsc.Libera();
+        FFsc.Instala(CriaDmFsc());
+        DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
+        DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
+        Dm()->AjustaFscSAT();
+        Dm()->PrepararImpressao();
+        Dm()->Dados_Config(1);
+        DmFsc->FscSAT1->Inicializar();
+        ASSERT_TRUE(DmFsc->FscSAT1->CFe()->infCFe.ID.isEmpty());
+        const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
+        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+        if (!guardado)
+            FDialogos.ExpectContaining(mtWarning,
+                QString::fromUtf8("O CF-e 1 da última venda do SAT (pedido %1, chave %2) não está guardado no banco de "
+                                  "dados: o cancelamento não foi enviado ao SAT.")
+                    .arg(id)
+                    .arg(chave));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), guardado ? 1 : 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(),
+            guardado ? "S" : "N");
+        EXPECT_DOUBLE_EQ(
+            Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque + (guardado ? 2 : 0));
+        EXPECT_EQ(FDispositivo->Ler(QStringLiteral("ultima_venda.xml")).isEmpty(), guardado);
+        FFsc.Libera();
     }
-    EXPECT_EQ(FDialogos.Pending(), 0);
-    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
-    EXPECT_EQ(controle, FDispositivo->Ler(QStringLiteral("controle")));
-    EXPECT_FALSE(FDispositivo->Ler(QStringLiteral("ultima_venda.xml")).isEmpty());
 }
 
 // An order that is cancelled, or a sale holding its CF-e, left in the order datasets (as a

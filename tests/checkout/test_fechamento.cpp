@@ -1024,8 +1024,10 @@ TEST_F(Fechamento, F5OnAnOrderHoldingAReusedSessionTellsTheTrueReason)
 
     TFscSAT* sat = DmFsc->FscSAT1;
     const TFscSATGetNumeroSessao regra = sat->OnGetNumeroSessao;
-    sat->OnGetNumeroSessao = [&regra, sessao1](int& n) {
-        n = sessao1;
+    // Every draw after the device's status (the first of F4) lands on sale 1's session.
+    sat->OnGetNumeroSessao = [&regra, sessao1, sorteio = 0](int& n) mutable {
+        if (++sorteio > 1)
+            n = sessao1;
         regra(n);
     };
     Vende({ kAcucar });
@@ -1040,8 +1042,17 @@ TEST_F(Fechamento, F5OnAnOrderHoldingAReusedSessionTellsTheTrueReason)
     sat->OnGetNumeroSessao = regra;
     ASSERT_EQ(Coluna("CONFIRMADA"), "N");
     ASSERT_EQ(Coluna("NUMEROSESSAO").toInt(), sessao1);
-    const QByteArray sessoes = FDispositivo.Ler("sessoes");
+    // The device's documents, from its record of sessions: its status answers are none.
+    const auto documentos = [this] {
+        QByteArray d;
+        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
+            if (!linha.isEmpty() && !linha.contains("|10000|"))
+                d += linha + '\n';
+        return d;
+    };
+    const QByteArray sessoes = documentos();
     const int comandos = FDispositivo.Ler("log").count("\n");
+    const int comandosStatus = FDispositivo.Ler("log").count("ConsultarStatusOperacional");
 
     Tela->CarregaPedidoTela(Pedido);
     FDialogos.Expect(mtInformation,
@@ -1054,9 +1065,10 @@ TEST_F(Fechamento, F5OnAnOrderHoldingAReusedSessionTellsTheTrueReason)
     EXPECT_EQ(Coluna("CANCELADO"), "S");
     EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
     EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
-    // Only the session query reached the device.
-    EXPECT_EQ(FDispositivo.Ler("sessoes"), sessoes);
-    EXPECT_EQ(FDispositivo.Ler("log").count("\n"), comandos + 1);
+    // Only the device's status and the session query reached the device.
+    EXPECT_EQ(documentos(), sessoes);
+    EXPECT_EQ(FDispositivo.Ler("log").count("\n"), comandos + 2);
+    EXPECT_EQ(FDispositivo.Ler("log").count("ConsultarStatusOperacional"), 1 + comandosStatus);
     EXPECT_EQ(FDispositivo.Ler("log").count("CancelarUltimaVenda"), 0);
     EXPECT_EQ(Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(venda1)).toString(), chave1);
     EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(venda1)).toString(), "N");

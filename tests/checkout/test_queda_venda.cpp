@@ -50,6 +50,8 @@ const char* const kAtraso = "TIVENCO_TESTE_QUEDA_ATRASO_US";
 const char* const kSessaoForcada = "TIVENCO_TESTE_QUEDA_SESSAO";
 // When set: the terminal the child is
 const char* const kCaixa = "TIVENCO_TESTE_QUEDA_CAIXA";
+// When set: the folder of the device put in place of the child's once its sale screen is open
+const char* const kTrocaSAT = "TIVENCO_TESTE_QUEDA_TROCA_SAT";
 
 std::unique_ptr<TFrmEmiCupom> AbreTela()
 {
@@ -106,15 +108,16 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
     gTipoDocFiscal = 2;
     std::unique_ptr<TFrmEmiCupom> tela = AbreTela();
     if (qEnvironmentVariableIsSet(kSessaoForcada)) {
-        // The first draw lands on that session; the rule then judges it as any draw.
+        // The sale's draw (after the device's status, the first of F4) lands on that session; the
+        // rule then judges it as any draw.
         TFscSAT* sat = DmFsc->FscSAT1;
-        sat->OnGetNumeroSessao
-            = [regra = sat->OnGetNumeroSessao, forcada = qEnvironmentVariableIntValue(kSessaoForcada)](int& n) mutable {
-                  if (forcada > 0)
-                      n = std::exchange(forcada, 0);
-                  if (regra)
-                      regra(n);
-              };
+        sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao,
+                                     forcada = qEnvironmentVariableIntValue(kSessaoForcada), sorteio = 0](int& n) mutable {
+            if (++sorteio == 2)
+                n = forcada;
+            if (regra)
+                regra(n);
+        };
     }
     {
         TModalDriver driver;
@@ -124,6 +127,9 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
     tela->EdtProduto->setText(QStringLiteral("7891234000033"));
     tela->EdtProdutoExit();
     tela->TimerItensTimer();
+    // Another device swapped in while the program runs, after the opening read the first one.
+    if (qEnvironmentVariableIsSet(kTrocaSAT))
+        qputenv("TIVENCO_SATSIM_DIR", qgetenv(kTrocaSAT));
     // The fault points, on the component's log: the line that starts the sale's command (the
     // session already on the order) and the line of the device's answer.
     QElapsedTimer relogio;
@@ -235,6 +241,8 @@ protected:
             env.insert(QLatin1String(kCaixa), FCaixaFilho);
         if (!FDispositivoFilho.isEmpty())
             env.insert(QStringLiteral("TIVENCO_SATSIM_DIR"), FDispositivoFilho);
+        if (!FTrocaSATFilho.isEmpty())
+            env.insert(QLatin1String(kTrocaSAT), FTrocaSATFilho);
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
         filho.start(QCoreApplication::applicationFilePath(),
@@ -306,6 +314,22 @@ protected:
         for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n'))
             n += linha.split('\t').value(1).split('|').value(1) == "07000";
         return n;
+    }
+
+    // The sales' keys the device's cancellations name, from its own record of sessions.
+    QStringList ChavesCanceladasNoDispositivo() const
+    {
+        QStringList chaves;
+        static const QRegularExpression chCanc(QStringLiteral("chCanc=\"CFe([0-9]{44})\""));
+        for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n')) {
+            const QList<QByteArray> campos = linha.split('\t').value(1).split('|');
+            if (campos.value(1) != "07000" || campos.value(0) != linha.split('\t').value(0))
+                continue;
+            const QRegularExpressionMatch m
+                = chCanc.match(QString::fromUtf8(QByteArray::fromBase64(campos.value(6))));
+            chaves << (m.hasMatch() ? m.captured(1) : QString());
+        }
+        return chaves;
     }
 
     // Every sale and every cancellation of the device's record on exactly one order; each
@@ -465,10 +489,65 @@ protected:
         return contador > registrado;
     }
 
+    // A thousand sales after sale 1, as the database and the device keep them: numbered on from
+    // sale 1's CF-e (same device, same sale), each under its own session.
+    void MilVendas(const QString& chave1, int sessao1)
+    {
+        const int numero1 = chave1.mid(31, 6).toInt();
+        QByteArray sessoes;
+        TScopedTransaction transacao(*gConexao);
+        TSQLQuery ins;
+        ins.SetSQLConnection(gConexao);
+        ins.SQL().SetText(
+            QStringLiteral("insert into PEDIDO (ID, CAIXA, CONFIRMADA, CANCELADO, NUMEROSESSAO, "
+                           "CHAVE_NFE) values (gen_id(PEDIDO_ID, 1), '001', 'S', 'N', :pSessao, :pChave)"));
+        for (int i = 1; i <= 1000; ++i) {
+            const int sessao = 700000 + i == sessao1 ? 800000 + i : 700000 + i;
+            QString chave
+                = chave1.left(31) + QStringLiteral("%1").arg(numero1 + i, 6, 10, QLatin1Char('0')) + chave1.mid(37, 6);
+            int digito = 0;
+            ASSERT_TRUE(DigitoChaveAcesso(digito, chave));
+            chave += QString::number(digito);
+            ins.ParamByName(QStringLiteral("pSessao"))->SetAsInteger(sessao);
+            ins.ParamByName(QStringLiteral("pChave"))->SetAsString(chave);
+            ins.ExecSQL();
+            sessoes += QStringLiteral("%1\t%1|06000|0000|Emitido com sucesso||||20261212100000|CFe%2|4.59||\n")
+                           .arg(sessao)
+                           .arg(chave)
+                           .toLatin1();
+        }
+        transacao.Commit();
+        QFile registro(FDispositivo.Arquivo(QStringLiteral("sessoes")));
+        ASSERT_TRUE(registro.open(QIODevice::Append));
+        registro.write(sessoes);
+        registro.close();
+        QByteArray estado = FDispositivo.Ler(QStringLiteral("estado"));
+        estado.replace("ultimoCFe=" + QByteArray::number(numero1) + "\n",
+            "ultimoCFe=" + QByteArray::number(numero1 + 1000) + "\n");
+        QFile arquivo(FDispositivo.Arquivo(QStringLiteral("estado")));
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        arquivo.write(estado);
+    }
+    // F5's draw of the cancellation's session (the one after the device's status, the first draw
+    // of F5) lands on that session; pelaRegra: judged then by the session rule, as any draw.
+    void ForcaSessaoDoCancelamento(int sessao, bool pelaRegra)
+    {
+        TFscSAT* sat = DmFsc->FscSAT1;
+        sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao, sessao, pelaRegra, sorteio = 0](int& n) mutable {
+            if (++sorteio == 2) {
+                n = sessao;
+                if (!pelaRegra)
+                    return;
+            }
+            regra(n);
+        };
+    }
+
     std::unique_ptr<TFrmEmiCupom> Tela;
     int FSessaoForcada = 0; // the child's first draw
     QString FCaixaFilho; // the child's terminal
     QString FDispositivoFilho; // the child's device folder
+    QString FTrocaSATFilho; // the device swapped in once the child's sale screen is open
 };
 
 } // namespace
@@ -657,48 +736,7 @@ struct TSessaoDeVolta {
     const char* falha; // "morto", "ilegivel" or "cortada"
 };
 
-class SessaoDeVolta : public QuedaVenda, public ::testing::WithParamInterface<TSessaoDeVolta> {
-protected:
-    // A thousand sales after sale 1, as the database and the device keep them: numbered on from
-    // sale 1's CF-e (same device, same sale), each under its own session.
-    void MilVendas(const QString& chave1, int sessao1)
-    {
-        const int numero1 = chave1.mid(31, 6).toInt();
-        QByteArray sessoes;
-        TScopedTransaction transacao(*gConexao);
-        TSQLQuery ins;
-        ins.SetSQLConnection(gConexao);
-        ins.SQL().SetText(
-            QStringLiteral("insert into PEDIDO (ID, CAIXA, CONFIRMADA, CANCELADO, NUMEROSESSAO, "
-                           "CHAVE_NFE) values (gen_id(PEDIDO_ID, 1), '001', 'S', 'N', :pSessao, :pChave)"));
-        for (int i = 1; i <= 1000; ++i) {
-            const int sessao = 700000 + i == sessao1 ? 800000 + i : 700000 + i;
-            QString chave
-                = chave1.left(31) + QStringLiteral("%1").arg(numero1 + i, 6, 10, QLatin1Char('0')) + chave1.mid(37, 6);
-            int digito = 0;
-            ASSERT_TRUE(DigitoChaveAcesso(digito, chave));
-            chave += QString::number(digito);
-            ins.ParamByName(QStringLiteral("pSessao"))->SetAsInteger(sessao);
-            ins.ParamByName(QStringLiteral("pChave"))->SetAsString(chave);
-            ins.ExecSQL();
-            sessoes += QStringLiteral("%1\t%1|06000|0000|Emitido com sucesso||||20261212100000|CFe%2|4.59||\n")
-                           .arg(sessao)
-                           .arg(chave)
-                           .toLatin1();
-        }
-        transacao.Commit();
-        QFile registro(FDispositivo.Arquivo(QStringLiteral("sessoes")));
-        ASSERT_TRUE(registro.open(QIODevice::Append));
-        registro.write(sessoes);
-        registro.close();
-        QByteArray estado = FDispositivo.Ler(QStringLiteral("estado"));
-        estado.replace("ultimoCFe=" + QByteArray::number(numero1) + "\n",
-            "ultimoCFe=" + QByteArray::number(numero1 + 1000) + "\n");
-        QFile arquivo(FDispositivo.Arquivo(QStringLiteral("estado")));
-        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        arquivo.write(estado);
-    }
-};
+class SessaoDeVolta : public QuedaVenda, public ::testing::WithParamInterface<TSessaoDeVolta> { };
 
 TEST_P(SessaoDeVolta, SessionBackAfterAThousandSalesNeverLendsTheOldSalesCFe)
 {
@@ -734,8 +772,10 @@ TEST_P(SessaoDeVolta, SessionBackAfterAThousandSalesNeverLendsTheOldSalesCFe)
         IniciaModulos();
         AbreVendaAcucar();
         TFscSAT* sat = DmFsc->FscSAT1;
-        sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao, sessao1](int& n) {
-            n = sessao1;
+        // Every draw after the device's status (the first of F4) lands on sale 1's session.
+        sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao, sessao1, sorteio = 0](int& n) mutable {
+            if (++sorteio > 1)
+                n = sessao1;
             regra(n);
         };
         if (falha == QLatin1String("ilegivel"))
@@ -1009,14 +1049,7 @@ TEST_F(QuedaVenda, RequestUnderASessionTheDeviceHoldsForASaleIsClearedAndF5Cance
 
     // The cancellation's first draw lands on sale 1's session, which the books no longer guard
     // (as after a thousand orders): the device still answers for it, so another is drawn.
-    TFscSAT* sat = DmFsc->FscSAT1;
-    sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao, forcada = sessao1](int& n) mutable {
-        if (forcada > 0) {
-            n = std::exchange(forcada, 0);
-            return;
-        }
-        regra(n);
-    };
+    ForcaSessaoDoCancelamento(sessao1, false);
     FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
@@ -1242,14 +1275,16 @@ TEST_F(QuedaVenda, RestoredDatabaseNeverLendsALostSalesCFeToANewSale)
     FDialogos.ExpectContaining(mtWarning, aviso);
     AbreVendaAcucar();
     EXPECT_EQ(FDialogos.Pending(), 0);
-    // The draw lands on the first lost sale's session, which the restored books do not know.
+    // The sale's draw (after the device's status, the first of F4) lands on the first lost sale's
+    // session, which the restored books do not know.
     TFscSAT* sat = DmFsc->FscSAT1;
-    sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao, forcada = sessoesPerdidas.first()](int& n) mutable {
-        if (forcada > 0)
-            n = std::exchange(forcada, 0);
-        if (regra)
-            regra(n);
-    };
+    sat->OnGetNumeroSessao
+        = [regra = sat->OnGetNumeroSessao, forcada = sessoesPerdidas.first(), sorteio = 0](int& n) mutable {
+              if (++sorteio == 2)
+                  n = forcada;
+              if (regra)
+                  regra(n);
+          };
     FDialogos.ExpectContaining(mtCustom, QStringLiteral("Messagem do retorno: "));
     Fecha(*Tela, QStringLiteral("4,59"), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(FDialogos.Pending(), 0);
@@ -1339,4 +1374,234 @@ TEST_F(QuedaVenda, ReplacedDeviceIssuesNothingUntilTheCashierDecides)
     EXPECT_EQ(VendasEmSessoes(sessoesOutro()), 0);
     CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
     CadaItemEmPedidoComDocumento(ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))));
+}
+
+// The program started again after a sale: F5 cancels the device's last sale, which the component
+// of the new run never held, from the CF-e stored with its order. The device's own record shows
+// the cancellation of that key; the next sale goes on an order of its own.
+TEST_F(QuedaVenda, AfterARestartF5CancelsTheDevicesLastSale)
+{
+    VendeEPara("medida", kSaidaCompleta);
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    const QString chave = DoPedido(pedido, "CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    Tela = AbreTela();
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ConfereCancelado(pedido, estoque + 1);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 1);
+    EXPECT_EQ(ChavesCanceladasNoDispositivo(), QStringList { chave });
+    const QList<double> estoques = EstoquesDaVenda();
+    ConfereProximaVenda(ProximaVenda(), pedido, estoques);
+}
+
+// Sale 1 stopped before the device was called; after a restart sale 2 is issued and then sale 1
+// resent from the pending list: the device's last sale is sale 1, on the lower order. F5 cancels
+// it, by the device's own numbering; sale 2 stands.
+TEST_F(QuedaVenda, PendingOrderResentPastALaterSaleIsTheSaleF5Cancels)
+{
+    VendeEPara("envio", kSaidaEnvio);
+    IniciaModulos();
+    const int pedido1 = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_GT(DoPedido(pedido1, "NUMEROSESSAO").toInt(), 0);
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int pedido2 = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_GT(pedido2, pedido1);
+    ASSERT_EQ(DoPedido(pedido2, "CHAVE_NFE").size(), 44);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), pedido1);
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const QString chave1 = DoPedido(pedido1, "CHAVE_NFE");
+    ASSERT_EQ(chave1.size(), 44);
+    ASSERT_GT(chave1.mid(31, 6).toInt(), DoPedido(pedido2, "CHAVE_NFE").mid(31, 6).toInt());
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ConfereCancelado(pedido1, estoque + 1);
+    EXPECT_EQ(DoPedido(pedido2, "CANCELADO"), "N");
+    EXPECT_EQ(ChavesCanceladasNoDispositivo(), QStringList { chave1 });
+    CadaItemVendidoComDocumento();
+    CadaDocumentoEmUmPedido();
+}
+
+// The device's last CF-e is on no order (a database put back from a copy): F5 says so with the
+// device's number and sends nothing.
+TEST_F(QuedaVenda, F5OnALastCFeTheBooksDoNotHoldSendsNothing)
+{
+    IniciaModulos();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    const QString chave = DoPedido(pedido, "CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    Tela.reset();
+    Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = null where ID = %1").arg(pedido));
+    Tela = AbreTela();
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+        .ExpectContaining(mtWarning,
+            QStringLiteral("é o CF-e %1 (chave %2), e nenhum pedido do banco de dados tem esse CF-e")
+                .arg(chave.mid(31, 6).toInt())
+                .arg(chave));
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_FALSE(FDispositivo.Ler(QStringLiteral("log")).contains("CancelarUltimaVenda"));
+    EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
+    EXPECT_TRUE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+}
+
+// A session that a thousand orders took out of the books' rule, while the device still answers
+// for it with sale 1: the cancellation's draw lands on it and the rule lets it by; the device is
+// asked, answers with the sale, and the cancellation goes under another session.
+TEST_F(QuedaVenda, CancellationNeverGoesUnderASessionTheDeviceAnswersWithASale)
+{
+    IniciaModulos();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    Tela.reset();
+    const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
+    const QString chave1 = DoPedido(venda1, "CHAVE_NFE");
+    const int sessao1 = DoPedido(venda1, "NUMEROSESSAO").toInt();
+    ASSERT_EQ(chave1.size(), 44);
+    MilVendas(chave1, sessao1);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(DmPelgrum->SessaoSATEmUso(sessao1));
+    FModulos.reset();
+
+    IniciaModulos();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda2 = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(venda2, "CHAVE_NFE").mid(31, 6).toInt(), chave1.mid(31, 6).toInt() + 1001);
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    ForcaSessaoDoCancelamento(sessao1, true);
+    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ConfereCancelado(venda2, estoque + 1);
+    EXPECT_GT(DoPedido(venda2, "SESSAO_CANC").toInt(), 0);
+    EXPECT_NE(DoPedido(venda2, "SESSAO_CANC").toInt(), sessao1);
+    const QByteArray log = FDispositivo.Ler(QStringLiteral("log"));
+    EXPECT_TRUE(log.contains("ConsultarNumeroSessao sessao "));
+    EXPECT_FALSE(log.contains("CancelarUltimaVenda sessao " + QByteArray::number(sessao1) + " "));
+    // The device still answers sale 1's session with sale 1.
+    QByteArray resposta;
+    for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n'))
+        if (linha.startsWith(QByteArray::number(sessao1) + "\t"))
+            resposta = linha;
+    EXPECT_TRUE(resposta.contains("|06000|")) << resposta.toStdString();
+    EXPECT_TRUE(resposta.contains("|CFe" + chave1.toLatin1() + "|")) << resposta.toStdString();
+    EXPECT_EQ(DoPedido(venda1, "CANCELADO"), "N");
+}
+
+// Device A is swapped for device B while the program runs.
+// (a) A sale killed after A's 06000; in a new run, after the opening read A, B is put in and the
+//     pending order resent: B is asked (it knows nothing of the session) and nothing is issued
+//     until the cashier decides; with A back, its CF-e is recovered.
+// (b) The opening reads A, B is put in, and the next sale is killed right after B's answer: the
+//     session names B. Started again with A back, A is asked too and nothing is issued until the
+//     cashier decides; with B back, B's CF-e is recovered.
+// Every CF-e of either device ends on exactly one order, by the devices' own records.
+TEST_F(QuedaVenda, DeviceSwappedWhileTheProgramRunsIssuesNoSecondCFe)
+{
+    QTemporaryDir dirB;
+    ASSERT_TRUE(dirB.isValid());
+    {
+        QFile controle(dirB.filePath(QStringLiteral("controle")));
+        ASSERT_TRUE(controle.open(QIODevice::WriteOnly));
+        controle.write("relogio=20261212100000\ncNF=123456\nnserieSAT=900004020\n");
+    }
+    auto usaB = [&](bool sim) { qputenv("TIVENCO_SATSIM_DIR", (sim ? dirB.path() : FDispositivo.Pasta()).toUtf8()); };
+    usaB(true);
+    {
+        TSQLConnection c;
+        c.Params.Database = FBanco;
+        c.Params.User_Name = QStringLiteral("SYSDBA");
+        c.Open();
+        AtivaSATDemonstracao(c);
+    }
+    usaB(false);
+    auto ler = [&dirB](const char* nome) {
+        QFile f(dirB.filePath(QLatin1String(nome)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto naoEmite = [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); };
+
+    // (a)
+    VendeEPara("resposta", kSaidaResposta);
+    ASSERT_EQ(VendasNoDispositivo(), 1);
+    IniciaModulos();
+    const int pedido1 = Valor("select max(ID) from PEDIDO").toInt();
+    Tela = AbreTela();
+    usaB(true);
+    FDialogos.ExpectContaining(mtConfirmation,
+        QString::fromUtf8("o SAT ligado agora é o de série 900004020, que não sabe dela: a venda pode ter um CF-e "
+                          "emitido no SAT 900004019"),
+        mbNo);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), pedido1);
+    Fecha(*Tela, QStringLiteral("4,59"), naoEmite);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido1, "CONFIRMADA"), "N");
+    EXPECT_TRUE(ler("log").contains("ConsultarNumeroSessao sessao"));
+    EXPECT_FALSE(ler("log").contains("EnviarDadosVenda"));
+    Tela.reset();
+    FModulos.reset();
+    usaB(false);
+    EXPECT_EQ(Reenvia(), pedido1);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido1, "CONFIRMADA"), "S");
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    Tela.reset();
+    FModulos.reset();
+
+    // (b)
+    FTrocaSATFilho = dirB.path();
+    VendeEPara("resposta", kSaidaResposta);
+    FTrocaSATFilho.clear();
+    ASSERT_EQ(VendasEmSessoes(ler("sessoes")), 1);
+    IniciaModulos();
+    const int pedido2 = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_GT(pedido2, pedido1);
+    EXPECT_TRUE(DoPedido(pedido2, "NCFE_SESSAO").startsWith(QStringLiteral("900004020:")))
+        << DoPedido(pedido2, "NCFE_SESSAO").toStdString();
+    FModulos.reset();
+    FDialogos.ExpectContaining(mtConfirmation,
+        QString::fromUtf8("o SAT ligado agora é o de série 900004019, que não sabe dela: a venda pode ter um CF-e "
+                          "emitido no SAT 900004020"),
+        mbNo);
+    EXPECT_EQ(Reenvia(QStringLiteral("001"), naoEmite), pedido2);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido2, "CONFIRMADA"), "N");
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    Tela.reset();
+    FModulos.reset();
+    usaB(true);
+    EXPECT_EQ(Reenvia(), pedido2);
+    usaB(false);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido2, "CONFIRMADA"), "S");
+    EXPECT_EQ(VendasEmSessoes(ler("sessoes")), 1);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido2, "CHAVE_NFE").mid(22, 9), QStringLiteral("900004020"));
+
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
+    CadaVendaDoDispositivoEmUmPedido(ler("sessoes"));
+    CadaItemEmPedidoComDocumento(
+        ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))) + ChavesDasVendas(ler("sessoes")));
+    CadaItemVendidoComDocumento();
 }
