@@ -28,14 +28,14 @@ enum class TDesfecho { Gravada, Limpa, Indefinida, Alheia };
 void AtualizaSolicitacao(
     int pIDPedido, std::initializer_list<QString> pSQL, const std::function<void(TSQLQuery&)>& pParametros = {})
 {
-    TScopedTransaction acao(*gConexao);
-    auto upd = Consulta(pSQL);
-    if (pParametros)
-        pParametros(*upd);
-    upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
-    upd->ExecSQL();
-    DmPelgrum->ReassinaPedido(pIDPedido);
-    acao.Commit();
+    ExecutaAcaoConcorrente([&] {
+        auto upd = Consulta(pSQL);
+        if (pParametros)
+            pParametros(*upd);
+        upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+        upd->ExecSQL();
+        DmPelgrum->ReassinaPedido(pIDPedido);
+    });
 }
 
 // An order whose cancellation was asked and whose answer is not recorded.
@@ -230,7 +230,6 @@ TDesfecho ResolveECF(const TSolicitacao& s, bool pAvisa)
 void GravaCancelamentoPedido(const TCancelamentoPedido& c)
 {
     TDmPelgrum* dm = DmPelgrum;
-    TScopedTransaction acao(*gConexao);
     // The order is loaded only to be written: the datasets end empty whatever happens, so that a
     // cancelled order is never left for the sale screen to take as its open sale.
     const auto esvazia = qScopeGuard([dm] {
@@ -241,38 +240,39 @@ void GravaCancelamentoPedido(const TCancelamentoPedido& c)
         } catch (const std::exception&) {
         }
     });
-    AtualizaSolicitacao(c.IDPedido, { "update pedido p set p.canc_pendente = null where p.id = :pID" });
-    if (!dm->Dados_Pedido(c.IDPedido, 0) || dm->CdsPedidos->IsEmpty())
-        throw Exception(QStringLiteral("Pedido %1 não encontrado.").arg(c.IDPedido));
-    // Recorded already (by another road, or before a stop): the books moved once.
-    if (dm->CdsPedidosCANCELADO->AsString() == QLatin1String("S")) {
-        acao.Commit();
-        return;
-    }
-    const bool confirmada = dm->CdsPedidosCONFIRMADA->AsString() == QLatin1String("S");
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(c.IDUsuario);
-    dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
-    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    if (c.Colunas)
-        c.Colunas();
-    // A failed save was shown and dooms the transaction.
-    if (!GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(c.IDPedido, 0)))
-        throw EAbort();
-    if (confirmada) {
-        if (c.EstoqueMovido) {
-            dm->Dados_PedidoItens(c.IDPedido);
-            if (!dm->Movimenta_Estoque(1, dm->CdsPedidoItens))
-                throw Exception(QStringLiteral("Não foi possível devolver o estoque do pedido %1: %2")
-                                    .arg(c.IDPedido)
-                                    .arg(dm->sErroEstoque));
-        }
-        if (!lancamentosvenda::EstornaCaixa(dm, c.IDPedido, c.Historico))
+    // A row another terminal holds (a product's stock, the till) runs the whole record again from
+    // the order as stored, never one statement of it, and gives up in time with nothing written.
+    ExecutaAcaoConcorrente([&] {
+        AtualizaSolicitacao(c.IDPedido, { "update pedido p set p.canc_pendente = null where p.id = :pID" });
+        if (!dm->Dados_Pedido(c.IDPedido, 0) || dm->CdsPedidos->IsEmpty())
+            throw Exception(QStringLiteral("Pedido %1 não encontrado.").arg(c.IDPedido));
+        // Recorded already (by another road, or before a stop): the books moved once.
+        if (dm->CdsPedidosCANCELADO->AsString() == QLatin1String("S"))
+            return;
+        const bool confirmada = dm->CdsPedidosCONFIRMADA->AsString() == QLatin1String("S");
+        dm->CdsPedidos->Edit();
+        dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(c.IDUsuario);
+        dm->CdsPedidosSTATUS_ABASTEC->SetAsInteger(0);
+        dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+        if (c.Colunas)
+            c.Colunas();
+        // A failed save was shown and dooms the transaction.
+        if (!GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(c.IDPedido, 0)))
             throw EAbort();
-    }
-    if (c.Registros)
-        c.Registros(confirmada);
-    acao.Commit();
+        if (confirmada) {
+            if (c.EstoqueMovido) {
+                dm->Dados_PedidoItens(c.IDPedido);
+                if (!dm->Movimenta_Estoque(1, dm->CdsPedidoItens))
+                    throw Exception(QStringLiteral("Não foi possível devolver o estoque do pedido %1: %2")
+                                        .arg(c.IDPedido)
+                                        .arg(dm->sErroEstoque));
+            }
+            if (!lancamentosvenda::EstornaCaixa(dm, c.IDPedido, c.Historico))
+                throw EAbort();
+        }
+        if (c.Registros)
+            c.Registros(confirmada);
+    });
 }
 
 void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT)

@@ -394,51 +394,59 @@ bool TDmPelgrum::EncerraMesaVendida(int pIDMesa)
     int movidos = 0;
     QString numero;
     try {
-        TScopedTransaction transacao(*gConexao);
-        AtualizaStatusMesa(pIDMesa, 3);
-        auto conta = Consulta({ QStringLiteral("select id_mesa, numero_mesa from mesas_abertas"),
-            QStringLiteral("where mesas_abertas.id = :pID") });
-        conta->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
-        conta->Open();
-        if (!conta->Eof()) {
-            const int idMesa = conta->Fields(0)->AsInteger();
-            numero = conta->Fields(1)->AsString();
-            conta->Close();
-            auto livres = Consulta({ QStringLiteral("select count(*), sum(case when cancelado = 'S' then 0 else "
-                                                    "preco_total end) from mesas_itens"),
-                QStringLiteral("where mesas_itens.id_mesa = :pID and mesas_itens.idpedido is null") });
-            livres->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
-            livres->Open();
-            movidos = livres->Fields(0)->AsInteger();
-            const double valor = livres->Fields(1)->AsFloat();
-            livres->Close();
-            if (movidos > 0) {
-                const int nova = RetornaProximoID(QStringLiteral("MESAS_ABERTAS"));
-                auto abre = Consulta({ QStringLiteral("insert into mesas_abertas (id, id_mesa, data, hora, valor, "
-                                                      "cer_conferencia, status, numero_mesa, coo)"),
-                    QStringLiteral("values (:pID, :pMesa, :pData, :pHora, :pValor, 0, 0, :pNumero, 0)") });
-                abre->ParamByName(QStringLiteral("pID"))->SetAsInteger(nova);
-                abre->ParamByName(QStringLiteral("pMesa"))->SetAsInteger(idMesa);
-                abre->ParamByName(QStringLiteral("pData"))->SetAsDateTime(DataAtual());
-                abre->ParamByName(QStringLiteral("pHora"))->SetAsDateTime(HoraAtual());
-                abre->ParamByName(QStringLiteral("pValor"))->SetAsFloat(valor);
-                abre->ParamByName(QStringLiteral("pNumero"))->SetAsString(numero);
-                abre->ExecSQL();
-                auto move = Consulta({ QStringLiteral("update mesas_itens set id_mesa = :pNova"),
+        // Inside the closing's action a row another terminal holds runs all of that again.
+        ExecutaAcaoConcorrente([&] {
+            movidos = 0;
+            AtualizaStatusMesa(pIDMesa, 3);
+            auto conta = Consulta({ QStringLiteral("select id_mesa, numero_mesa from mesas_abertas"),
+                QStringLiteral("where mesas_abertas.id = :pID") });
+            conta->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
+            conta->Open();
+            if (!conta->Eof()) {
+                const int idMesa = conta->Fields(0)->AsInteger();
+                numero = conta->Fields(1)->AsString();
+                conta->Close();
+                auto livres = Consulta({ QStringLiteral("select count(*), sum(case when cancelado = 'S' then 0 else "
+                                                        "preco_total end) from mesas_itens"),
                     QStringLiteral("where mesas_itens.id_mesa = :pID and mesas_itens.idpedido is null") });
-                move->ParamByName(QStringLiteral("pNova"))->SetAsInteger(nova);
-                move->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
-                move->ExecSQL();
+                livres->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
+                livres->Open();
+                movidos = livres->Fields(0)->AsInteger();
+                const double valor = livres->Fields(1)->AsFloat();
+                livres->Close();
+                if (movidos > 0) {
+                    const int nova = RetornaProximoID(QStringLiteral("MESAS_ABERTAS"));
+                    auto abre = Consulta({ QStringLiteral("insert into mesas_abertas (id, id_mesa, data, hora, valor, "
+                                                          "cer_conferencia, status, numero_mesa, coo)"),
+                        QStringLiteral("values (:pID, :pMesa, :pData, :pHora, :pValor, 0, 0, :pNumero, 0)") });
+                    abre->ParamByName(QStringLiteral("pID"))->SetAsInteger(nova);
+                    abre->ParamByName(QStringLiteral("pMesa"))->SetAsInteger(idMesa);
+                    abre->ParamByName(QStringLiteral("pData"))->SetAsDateTime(DataAtual());
+                    abre->ParamByName(QStringLiteral("pHora"))->SetAsDateTime(HoraAtual());
+                    abre->ParamByName(QStringLiteral("pValor"))->SetAsFloat(valor);
+                    abre->ParamByName(QStringLiteral("pNumero"))->SetAsString(numero);
+                    abre->ExecSQL();
+                    auto move = Consulta({ QStringLiteral("update mesas_itens set id_mesa = :pNova"),
+                        QStringLiteral("where mesas_itens.id_mesa = :pID and mesas_itens.idpedido is null") });
+                    move->ParamByName(QStringLiteral("pNova"))->SetAsInteger(nova);
+                    move->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
+                    move->ExecSQL();
+                }
             }
-        }
-        transacao.Commit();
+        });
     } catch (const Exception& e) {
+        if (ConflitoDaAcao(e))
+            throw;
         MessageDlg(e.Message(), mtError, { mbOK });
         return false;
     }
+    // Once, when the closing that moved them stands.
     if (movidos > 0)
-        MessageDlg(QStringLiteral("Itens lançados na mesa %1 durante o fechamento ficaram em uma nova conta aberta.")
-                       .arg(numero.trimmed()),
-            mtInformation, { mbOK });
+        AvisaAoGravar([numero] {
+            MessageDlg(
+                QStringLiteral("Itens lançados na mesa %1 durante o fechamento ficaram em uma nova conta aberta.")
+                    .arg(numero.trimmed()),
+                mtInformation, { mbOK });
+        });
     return true;
 }

@@ -180,6 +180,21 @@ QString MensagemOutroSAT(int pID, int pSessao, const QString& pNumeros, const QS
         .arg(pSerieAtual);
 }
 
+// The CF-e the device issued for a sale whose record then failed (pFalha: why, unless it was shown
+// already): the sale is finished from the pending list, with this CF-e.
+QString MensagemCFeNaoGravado(int pID, const QString& pChave, const QString& pFalha)
+{
+    const QString chave = SomenteNumeros(pChave);
+    return QStringLiteral(
+        "O SAT emitiu o CF-e %1 desta venda (chave %2), mas a venda do pedido %3 não foi gravada%4.\r\n"
+        "O CF-e é válido: não registre a venda de novo. Finalize-a pela opção de pendentes, que "
+        "a grava com este mesmo CF-e.")
+        .arg(chave.size() == 44 ? QString::number(chave.mid(31, 6).toInt()) : chave)
+        .arg(chave)
+        .arg(pID)
+        .arg(pFalha.isEmpty() ? QString() : QStringLiteral(": ") + pFalha);
+}
+
 bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
 void ImprimeExtratoSAT();
 
@@ -463,19 +478,37 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
         // pending list shows and F4 finishes through the session query.
         if (!pEstado.FalhaAposEmitir.isEmpty())
             ShowMessage(pEstado.FalhaAposEmitir);
+        // The CF-e the device issued for this sale (now or at an earlier try): a record that fails
+        // leaves a valid document the cashier must not issue again.
+        const QString chaveEmitida = pTipoDoc != cDocSAT ? QString()
+            : !pEstado.ChaveSAT.isEmpty()                ? pEstado.ChaveSAT
+                                                         : SomenteNumeros(dm->CdsPedidosCHAVE_NFE->AsString());
+        bool avisado = false; // the cashier read why
+        QString falha;
         try {
             GravaEmissaoFechamento(pID, pEstado);
         } catch (const EAbort&) {
             // A save that failed inside the transaction was shown already.
             pEstado.Sucesso = false;
+            avisado = true;
         } catch (const std::exception& e) {
             pEstado.Sucesso = false;
-            pBloqueio.Libera();
-            ShowException(e);
+            falha = dynamic_cast<const EConflitoTerminais*>(&e)
+                ? QStringLiteral("outro terminal está gravando os mesmos registros e não os liberou a tempo")
+                : ExceptionMessage(e);
+            if (chaveEmitida.isEmpty()) {
+                pBloqueio.Libera();
+                ShowException(e);
+            }
         }
         if (!pEstado.Sucesso) {
             // Nothing of the transaction stands: the screen shows the order as it is stored.
             dm->Dados_Pedido(pID, 0);
+            if (!chaveEmitida.isEmpty()) {
+                pBloqueio.Libera();
+                MessageDlg(MensagemCFeNaoGravado(pID, chaveEmitida, avisado ? QString() : falha), mtWarning, { mbOK });
+                return;
+            }
         } else {
             // Files and devices only after the commit: they can be made again from the rows.
             if (!pEstado.ChaveSAT.isEmpty())

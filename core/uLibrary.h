@@ -7,6 +7,7 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/sys/Currency.h"
 #include "platform/sys/DateTime.h"
+#include "platform/sys/Exceptions.h"
 
 #include <QChar>
 #include <QDialog>
@@ -107,7 +108,10 @@ extern int gTipoUsuario;
 // check included, is shown as a plain message ("Operation aborted" for the abort), rolled back, and
 // leaves the dataset as it was; inside an action it also dooms the action's transaction, whose
 // commit then rolls everything back silently (EAbort). The result tells whether the save worked
-// (callers may ignore it). Exceptions that are not of the general class pass on.
+// (callers may ignore it). Exceptions that are not of the general class pass on. A save of its own
+// waits for a row another terminal holds as an action does (ExecutaAcaoConcorrente); inside an
+// action run by ExecutaAcaoConcorrente a lock error is not shown but passes on, for the whole
+// action to run again.
 bool GravaAlteracoes(TClientDataSet* DataSet);
 // Runs one user action's writes (Passo) as one transaction whose statements wait at most
 // kEsperaBloqueio seconds for a row another terminal holds. A lock error (deadlock, update
@@ -116,12 +120,26 @@ bool GravaAlteracoes(TClientDataSet* DataSet);
 // datasets back as stored). An update conflict means the holder finished, so the action is tried
 // again, after a short pause of random length, as long as others keep finishing (for at most
 // kLimiteConcorrencia seconds); after kTentativasBloqueio waits that timed out, or past that limit,
-// it raises a message for the operator, and nothing stays written. Inside a transaction already open the action is part
-// of that one: Passo runs in a savepoint and a lock error passes on to whoever owns the transaction.
+// it raises EConflitoTerminais, and nothing stays written. Inside a transaction already open the
+// action is part of that one: Passo runs in a savepoint and a lock error passes on to whoever owns
+// the transaction.
 inline constexpr int kEsperaBloqueio = 5;
 inline constexpr int kTentativasBloqueio = 3;
 inline constexpr int kLimiteConcorrencia = 20;
 void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::function<void()>& AntesDeRepetir = {});
+// The operator's message when rows another terminal held were not let go in time; nothing of the
+// action stands.
+class EConflitoTerminais : public EDatabaseError {
+public:
+    EConflitoTerminais();
+};
+// Inside an action run by ExecutaAcaoConcorrente, whether e is a lock error that the action answers
+// by running again whole: a step that catches its own failures lets such an error pass on, unshown.
+bool ConflitoDaAcao(const std::exception& e);
+// A message of a step that an action may run more than once: inside an action run by
+// ExecutaAcaoConcorrente it is shown once, after the action committed (never when it gave up);
+// elsewhere at once.
+void AvisaAoGravar(const std::function<void()>& Aviso);
 // The next value of the table's generator <Tabela>_ID.
 int RetornaProximoID(const QString& Tabela);
 // A query on the shared connection with the given SQL lines, freed by its owner.
@@ -138,10 +156,11 @@ double RetornaCustoProdComposto(int IDProduto); // sum of quantity x purchase pr
 bool AtualizaEstoque(int IDProduto, double Quantidade); // sets the company's absolute quantity
 // Adds the signed Quantidade to the stored quantity of the product in that company (negative for
 // an exit); the sale's stock movement uses it. False when the company has no stock row for it.
+// Inside a transaction a lock error passes on to its owner; on its own the statement is an action.
 bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade);
 double RetornaEstoque(int IDProduto); // the company's quantity, 0 without a stock row
-// Adds the signed Quantidade to the product's own counter (PRODUTOS.ESTOQUE) in one statement,
-// retried on an update conflict, and signs the row again in the same transaction (or savepoint).
+// Adds the signed Quantidade to the product's own counter (PRODUTOS.ESTOQUE) in one statement and
+// signs the row again, as an action of its own (ExecutaAcaoConcorrente) or part of the open one.
 void MovimentaEstoqueProduto(int IDProduto, double Quantidade);
 int RetornaTipoProduto(int IDProduto);
 bool VerificaEstoqueSuficiente(int IDProduto, double Quantidade); // product counter >= Quantidade

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <ibase.h>
@@ -85,6 +86,77 @@ std::unique_ptr<TClientDataSet>& DonoBicos()
 
 // ---- Commit helper and key generator ----
 
+namespace {
+
+// Tries of a retried action running now (one at most: an action inside another is part of it),
+// and the messages its current try holds back until it commits.
+int sAcoesRepetidas = 0;
+QList<std::function<void()>> sAvisosDaAcao;
+
+// Runs Tentativa, one whole try in a transaction of its own that waits at most kEsperaBloqueio
+// seconds for a locked row, again after a lock error, as ExecutaAcaoConcorrente tells.
+void RepeteEmConflito(const std::function<void()>& Tentativa, const std::function<void()>& AntesDeRepetir)
+{
+    int esperasVencidas = 0;
+    QElapsedTimer desdeOInicio;
+    desdeOInicio.start();
+    for (int tentativa = 1;; ++tentativa) {
+        QElapsedTimer duracao;
+        duracao.start();
+        try {
+            sAvisosDaAcao.clear();
+            ++sAcoesRepetidas;
+            const auto fim = qScopeGuard([] { --sAcoesRepetidas; });
+            Tentativa();
+        } catch (const EFirebirdError& e) {
+            sAvisosDaAcao.clear();
+            if (!e.LockConflict())
+                throw;
+            // A wait that ran (about) its whole length, whatever code the engine gave it.
+            if (e.HasCode(isc_lock_timeout) || duracao.elapsed() >= (kEsperaBloqueio - 1) * 1000)
+                ++esperasVencidas;
+            if (esperasVencidas >= kTentativasBloqueio || desdeOInicio.elapsed() >= kLimiteConcorrencia * 1000)
+                throw EConflitoTerminais();
+            // Others keep finishing the same rows: a pause of random length lets one of them
+            // through instead of meeting it again at once, and no terminal keeps losing to the others.
+            QThread::msleep(unsigned(QRandomGenerator::global()->bounded(10, 30 + 20 * std::min(tentativa, 10))));
+            if (AntesDeRepetir)
+                AntesDeRepetir();
+            continue;
+        } catch (...) {
+            sAvisosDaAcao.clear();
+            throw;
+        }
+        // Told once, for the try that stands.
+        const QList<std::function<void()>> avisos = std::exchange(sAvisosDaAcao, {});
+        for (const auto& aviso : avisos)
+            aviso();
+        return;
+    }
+}
+
+} // namespace
+
+EConflitoTerminais::EConflitoTerminais()
+    : EDatabaseError(QStringLiteral("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada "
+                                    "desta operação foi gravado.\r\nTente novamente em instantes."))
+{
+}
+
+bool ConflitoDaAcao(const std::exception& e)
+{
+    const auto* erro = dynamic_cast<const EFirebirdError*>(&e);
+    return sAcoesRepetidas > 0 && erro && erro->LockConflict();
+}
+
+void AvisaAoGravar(const std::function<void()>& Aviso)
+{
+    if (sAcoesRepetidas > 0 && gConexao && gConexao->InTransaction())
+        sAvisosDaAcao << Aviso;
+    else
+        Aviso();
+}
+
 bool GravaAlteracoes(TClientDataSet* DataSet)
 {
     TSQLConnection& conexao = Conexao();
@@ -93,9 +165,14 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
     const quint32 acao = conexao.CurrentTransactionID();
     // An exception outside the system's class goes on to the caller, the save rolled back first.
     try {
-        CommitDataSet(&conexao, DataSet);
+        if (acao != 0)
+            CommitDataSet(&conexao, DataSet);
+        else
+            RepeteEmConflito([&] { CommitDataSet(&conexao, DataSet, std::nullopt, kEsperaBloqueio); }, {});
         return true;
     } catch (const Exception& e) {
+        if (acao != 0 && ConflitoDaAcao(e))
+            throw;
         if (acao != 0)
             conexao.SetRollbackOnly(acao);
         ShowMessage(e.Message());
@@ -106,35 +183,20 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
 void ExecutaAcaoConcorrente(const std::function<void()>& Passo, const std::function<void()>& AntesDeRepetir)
 {
     TSQLConnection& conexao = Conexao();
-    const bool parte = conexao.InTransaction();
-    int esperasVencidas = 0;
-    QElapsedTimer desdeOInicio;
-    desdeOInicio.start();
-    for (int tentativa = 1;; ++tentativa) {
-        QElapsedTimer duracao;
-        duracao.start();
-        try {
+    if (conexao.InTransaction()) {
+        // Part of the action that owns the transaction, which answers a lock error.
+        TScopedTransaction parte(conexao);
+        Passo();
+        parte.Commit();
+        return;
+    }
+    RepeteEmConflito(
+        [&] {
             TScopedTransaction acao(conexao, std::nullopt, kEsperaBloqueio);
             Passo();
             acao.Commit();
-            return;
-        } catch (const EFirebirdError& e) {
-            if (parte || !e.LockConflict())
-                throw;
-            // A wait that ran (about) its whole length, whatever code the engine gave it.
-            if (e.HasCode(isc_lock_timeout) || duracao.elapsed() >= (kEsperaBloqueio - 1) * 1000)
-                ++esperasVencidas;
-            if (esperasVencidas >= kTentativasBloqueio || desdeOInicio.elapsed() >= kLimiteConcorrencia * 1000)
-                throw EDatabaseError(QStringLiteral("Outro terminal está gravando os mesmos registros e não os "
-                                                    "liberou a tempo; nada desta operação foi gravado.\r\nTente "
-                                                    "novamente em instantes."));
-        }
-        // Others keep finishing the same rows: a pause of random length lets one of them through
-        // instead of meeting it again at once, and no terminal keeps losing to the others.
-        QThread::msleep(unsigned(QRandomGenerator::global()->bounded(10, 30 + 20 * std::min(tentativa, 10))));
-        if (AntesDeRepetir)
-            AntesDeRepetir();
-    }
+        },
+        AntesDeRepetir);
 }
 
 int RetornaProximoID(const QString& Tabela)
@@ -181,17 +243,18 @@ bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade)
     qry->ParamByName("pQuant")->SetAsFloat(Quantidade);
     qry->ParamByName("pIDProd")->SetAsInteger(IDProduto);
     qry->ParamByName("pIDEmpresa")->SetAsInteger(IDEmpresa);
-    // Another terminal changing the same row at the same moment makes the server refuse the
-    // statement once it commits; run again, it adds to the value that terminal left.
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            qry->ExecSQL();
-            return qry->RowsAffected() > 0;
-        } catch (const EFirebirdError& e) {
-            if (!e.HasCode(isc_update_conflict) || tentativa >= 100)
-                throw;
-        }
-    }
+    // Inside an action a row another terminal holds is the action's to answer, by running all of it
+    // again; on its own the statement is an action of its own.
+    bool movido = false;
+    const auto executa = [&] {
+        qry->ExecSQL();
+        movido = qry->RowsAffected() > 0;
+    };
+    if (Conexao().InTransaction())
+        executa();
+    else
+        ExecutaAcaoConcorrente(executa);
+    return movido;
 }
 
 int ReassinaLinhas(
@@ -225,29 +288,20 @@ int ReassinaLinhas(
 // signature covers the stock that is stored.
 void MovimentaEstoqueProduto(int IDProduto, double Quantidade)
 {
-    for (int tentativa = 1;; ++tentativa) {
-        // Rolled back at the end of a try that did not commit, before the next one starts.
-        TScopedTransaction transacao(*gConexao);
-        try {
-            auto qry = Consulta({ "update produtos set", "produtos.estoque = coalesce(produtos.estoque, 0) + :pQuant,",
-                "produtos.data_estoque = :pData,", "produtos.hora_estoque = :pHora,", "produtos.sincronizado = 'N'",
-                "where produtos.id = :pID" });
-            qry->ParamByName("pQuant")->SetAsFloat(Quantidade);
-            qry->ParamByName("pData")->SetAsDateTime(DataAtual());
-            qry->ParamByName("pHora")->SetAsDateTime(HoraAtual());
-            qry->ParamByName("pID")->SetAsInteger(IDProduto);
-            qry->ExecSQL();
-            // Read inside this transaction: the row as it now stands, every column as the
-            // product datasets and the signature check read it.
-            ReassinaLinhas(*gConexao, QStringLiteral("produtos"), QStringLiteral("*"), QStringLiteral("id"), IDProduto);
-            transacao.Commit();
-            return;
-        } catch (const EFirebirdError& e) {
-            // Another terminal changed the row at the same moment: run again on what it left.
-            if (!e.HasCode(isc_update_conflict) || tentativa >= 100)
-                throw;
-        }
-    }
+    // Inside an action a row another terminal holds is the action's to answer.
+    ExecutaAcaoConcorrente([&] {
+        auto qry = Consulta({ "update produtos set", "produtos.estoque = coalesce(produtos.estoque, 0) + :pQuant,",
+            "produtos.data_estoque = :pData,", "produtos.hora_estoque = :pHora,", "produtos.sincronizado = 'N'",
+            "where produtos.id = :pID" });
+        qry->ParamByName("pQuant")->SetAsFloat(Quantidade);
+        qry->ParamByName("pData")->SetAsDateTime(DataAtual());
+        qry->ParamByName("pHora")->SetAsDateTime(HoraAtual());
+        qry->ParamByName("pID")->SetAsInteger(IDProduto);
+        qry->ExecSQL();
+        // Read inside this transaction: the row as it now stands, every column as the product
+        // datasets and the signature check read it.
+        ReassinaLinhas(*gConexao, QStringLiteral("produtos"), QStringLiteral("*"), QStringLiteral("id"), IDProduto);
+    });
 }
 
 double RetornaEstoque(int IDProduto)

@@ -445,38 +445,47 @@ bool TCapturaAbastecimentos::TrataAbastecimentoCompanytec(uFuncoesPosto::TAbaste
     QStringList alertas;
     bool estoqueBaixo = false;
     bool gravado = false;
+    bool jaGravado = false;
     try {
-        TScopedTransaction transacao(*gConexao);
-        if (dm->AbastecimentoJaGravado(Abast))
-            return true;
-        if (SeguraIrregular(Abast)) {
-            alertas << AlertaIrregular(Abast.Bico);
-            dm->GravaAbastecimentoLido(Abast, true);
-        } else {
-            bool pendente = dm->VerificaRegistroSemComunicacao(Abast.Bico);
-            if (!pendente) {
-                const double estoque = RetornaEstoqueBico(Abast.Bico);
-                if (estoque < Abast.Litros) {
-                    estoqueBaixo = true;
-                    if (!dm->VerificaBicoLiberadoEstoque(Abast.Bico))
-                        dm->GravaPerdaCombustivel(Abast.Bico, Abast.Litros - estoque);
+        // A row another terminal holds runs the whole dispensing again, bounded as every write of
+        // the till.
+        ExecutaAcaoConcorrente([&] {
+            alertas.clear();
+            estoqueBaixo = false;
+            gravado = false;
+            jaGravado = dm->AbastecimentoJaGravado(Abast);
+            if (jaGravado)
+                return;
+            if (SeguraIrregular(Abast)) {
+                alertas << AlertaIrregular(Abast.Bico);
+                dm->GravaAbastecimentoLido(Abast, true);
+            } else {
+                bool pendente = dm->VerificaRegistroSemComunicacao(Abast.Bico);
+                if (!pendente) {
+                    const double estoque = RetornaEstoqueBico(Abast.Bico);
+                    if (estoque < Abast.Litros) {
+                        estoqueBaixo = true;
+                        if (!dm->VerificaBicoLiberadoEstoque(Abast.Bico))
+                            dm->GravaPerdaCombustivel(Abast.Bico, Abast.Litros - estoque);
+                    }
+                    pendente = dm->Dados_Bicos_Perda(Abast.Bico, QStringLiteral("S"), 2);
                 }
-                pendente = dm->Dados_Bicos_Perda(Abast.Bico, QStringLiteral("S"), 2);
+                if (!pendente) {
+                    QString mensagem;
+                    pendente = dm->VerificaDescontinuidadeEncerrante(
+                        Abast.Bico, Abast.Encerrante, Abast.Litros, StrToDate(Abast.Data), Identificado, mensagem);
+                    if (pendente)
+                        alertas << mensagem;
+                }
+                gravado = dm->GravaAbastecimentoLido(Abast, pendente) && !pendente;
             }
-            if (!pendente) {
-                QString mensagem;
-                pendente = dm->VerificaDescontinuidadeEncerrante(
-                    Abast.Bico, Abast.Encerrante, Abast.Litros, StrToDate(Abast.Data), Identificado, mensagem);
-                if (pendente)
-                    alertas << mensagem;
-            }
-            gravado = dm->GravaAbastecimentoLido(Abast, pendente) && !pendente;
-        }
-        transacao.Commit();
+        });
     } catch (const std::exception&) {
         // Kept for the next tick; the controller is not read past it meanwhile.
         return false;
     }
+    if (jaGravado)
+        return true;
     if (estoqueBaixo)
         AtivaJanelaAplicacao(QStringLiteral("Abastec"));
     for (const QString& a : alertas)

@@ -155,21 +155,22 @@ void TDmPosto::RegistraAbastecimentos(const QString& pNumBico, const QString&, c
 {
     if (!Dados_Bicos(pNumBico))
         throw Exception(QStringLiteral("Bico ") + pNumBico + QStringLiteral(" não cadastrado."));
-    TScopedTransaction transacao(*gConexao);
-    AbreParaInclusao(CdsAbastecimentos, QryAbastecimentos, QStringLiteral("abastecimentos a"));
-    int produto = 0;
-    PreencheAbastecimento(
-        CdsAbastecimentos, pNumBico, pEncerrante, pLitros, pValUnit, pRemanecente, pAutomatico, pNumNota, produto);
-    CdsAbastecimentosDATA_ABAST->SetAsDateTime(Date());
-    CdsAbastecimentosHORA_ABASTEC->SetAsDateTime(Time());
-    if (!pNumNota.isEmpty())
-        CdsAbastecimentosSTATUS_ABASTEC->SetAsInteger(3);
-    CdsAbastecimentos->Post();
-    if (!GravaAlteracoes(CdsAbastecimentos))
-        throw EAbort();
-    if (produto > 0)
-        MovimentaEstoquePosto(produto, pLitros, 0);
-    transacao.Commit();
+    // The dispensing and its stock stand together; a row another terminal holds runs both again.
+    ExecutaAcaoConcorrente([&] {
+        AbreParaInclusao(CdsAbastecimentos, QryAbastecimentos, QStringLiteral("abastecimentos a"));
+        int produto = 0;
+        PreencheAbastecimento(
+            CdsAbastecimentos, pNumBico, pEncerrante, pLitros, pValUnit, pRemanecente, pAutomatico, pNumNota, produto);
+        CdsAbastecimentosDATA_ABAST->SetAsDateTime(Date());
+        CdsAbastecimentosHORA_ABASTEC->SetAsDateTime(Time());
+        if (!pNumNota.isEmpty())
+            CdsAbastecimentosSTATUS_ABASTEC->SetAsInteger(3);
+        CdsAbastecimentos->Post();
+        if (!GravaAlteracoes(CdsAbastecimentos))
+            throw EAbort();
+        if (produto > 0)
+            MovimentaEstoquePosto(produto, pLitros, 0);
+    });
 }
 
 void TDmPosto::RegistraAbastTemporario(const QString& pNumBico, const QString& pData, const QString& pHora,
@@ -179,17 +180,17 @@ void TDmPosto::RegistraAbastTemporario(const QString& pNumBico, const QString& p
     // Read first: a date or time that does not read stores nothing.
     const TDateTime data = StrToDate(pData);
     const TDateTime hora = StrToTime(pHora);
-    TScopedTransaction transacao(*gConexao);
-    AbreParaInclusao(CdsAbastTemp, QryAbastTemp, QStringLiteral("abast_pendente a"));
-    int produto = 0;
-    PreencheAbastecimento(
-        CdsAbastTemp, pNumBico, pEncerrante, pLitros, pValUnit, pRemanecente, pAutomatico, pNumNota, produto);
-    CdsAbastTempDATA_ABAST->SetAsDateTime(data);
-    CdsAbastTempHORA_ABASTEC->SetAsDateTime(hora);
-    CdsAbastTemp->Post();
-    if (!GravaAlteracoes(CdsAbastTemp))
-        throw EAbort();
-    transacao.Commit();
+    ExecutaAcaoConcorrente([&] {
+        AbreParaInclusao(CdsAbastTemp, QryAbastTemp, QStringLiteral("abast_pendente a"));
+        int produto = 0;
+        PreencheAbastecimento(
+            CdsAbastTemp, pNumBico, pEncerrante, pLitros, pValUnit, pRemanecente, pAutomatico, pNumNota, produto);
+        CdsAbastTempDATA_ABAST->SetAsDateTime(data);
+        CdsAbastTempHORA_ABASTEC->SetAsDateTime(hora);
+        CdsAbastTemp->Post();
+        if (!GravaAlteracoes(CdsAbastTemp))
+            throw EAbort();
+    });
 }
 
 void TDmPosto::GravaEncerranteBico(const QString& pNumBico, double pEncerrante)
@@ -204,37 +205,39 @@ void TDmPosto::GravaEncerranteBico(const QString& pNumBico, double pEncerrante)
 
 void TDmPosto::MoveAbastecimentosTemporarios(const QString& NumBico)
 {
-    TScopedTransaction transacao(*gConexao);
-    auto antes = Consulta({ QStringLiteral("select gen_id(abastecimentos_id, 0) from rdb$database") });
-    antes->Open();
-    const qint64 ultimo = antes->Fields(0)->AsLargeInt();
-    antes->Close();
-    auto move = ConsultaNozzle(
-        { QStringLiteral("execute procedure proc_move_abastec_pendente(") + kBico + QStringLiteral(")") }, NumBico);
-    move->ExecSQL();
-    // The rows the procedure moved: new keys of the nozzle, drawn inside this transaction.
-    auto movidos = ConsultaNozzle({ QStringLiteral("select a.id, a.idproduto, a.litros from abastecimentos a"),
-                                      QStringLiteral("where a.id > :pUltimo"),
-                                      QStringLiteral("and a.num_bico = ") + kBico, QStringLiteral("order by a.id") },
-        NumBico);
-    movidos->ParamByName(QStringLiteral("pUltimo"))->SetAsLargeInt(ultimo);
-    movidos->Open();
-    struct TMovido {
-        int ID, Produto;
-        double Litros;
-    };
-    std::vector<TMovido> linhas;
-    for (; !movidos->Eof(); movidos->Next())
-        linhas.push_back(
-            { movidos->Fields(0)->AsInteger(), movidos->Fields(1)->AsInteger(), movidos->Fields(2)->AsFloat() });
-    movidos->Close();
-    for (const TMovido& m : linhas) {
-        AssinaAbastecimento(m.ID);
-        // Holding moved no stock: the litres leave it now.
-        if (m.Produto > 0)
-            MovimentaEstoquePosto(m.Produto, m.Litros, 0);
-    }
-    transacao.Commit();
+    // The moved rows and their stock stand together; a row another terminal holds runs both again.
+    ExecutaAcaoConcorrente([&] {
+        auto antes = Consulta({ QStringLiteral("select gen_id(abastecimentos_id, 0) from rdb$database") });
+        antes->Open();
+        const qint64 ultimo = antes->Fields(0)->AsLargeInt();
+        antes->Close();
+        auto move = ConsultaNozzle(
+            { QStringLiteral("execute procedure proc_move_abastec_pendente(") + kBico + QStringLiteral(")") }, NumBico);
+        move->ExecSQL();
+        // The rows the procedure moved: new keys of the nozzle, drawn inside this transaction.
+        auto movidos
+            = ConsultaNozzle({ QStringLiteral("select a.id, a.idproduto, a.litros from abastecimentos a"),
+                                 QStringLiteral("where a.id > :pUltimo"), QStringLiteral("and a.num_bico = ") + kBico,
+                                 QStringLiteral("order by a.id") },
+                NumBico);
+        movidos->ParamByName(QStringLiteral("pUltimo"))->SetAsLargeInt(ultimo);
+        movidos->Open();
+        struct TMovido {
+            int ID, Produto;
+            double Litros;
+        };
+        std::vector<TMovido> linhas;
+        for (; !movidos->Eof(); movidos->Next())
+            linhas.push_back(
+                { movidos->Fields(0)->AsInteger(), movidos->Fields(1)->AsInteger(), movidos->Fields(2)->AsFloat() });
+        movidos->Close();
+        for (const TMovido& m : linhas) {
+            AssinaAbastecimento(m.ID);
+            // Holding moved no stock: the litres leave it now.
+            if (m.Produto > 0)
+                MovimentaEstoquePosto(m.Produto, m.Litros, 0);
+        }
+    });
 }
 
 void TDmPosto::ResolveDescontinuidade(const QString& NumBico)
@@ -263,36 +266,39 @@ bool TDmPosto::GravaAbastecimentoLido(const uFuncoesPosto::TAbastecimentoCBC& Ab
     const QString momento = MomentoCBC(Abast);
     const qint64 encerrante = std::llround(Abast.Encerrante * 1000);
     const qint64 litros = std::llround(Abast.Litros * 1000);
-    TScopedTransaction transacao(*gConexao);
-    if (AbastecimentoJaGravado(Abast))
-        return false;
-    if (Pendente) {
-        // A moment that does not read is held as the capture's; the fingerprint keeps what came.
-        QString data = Abast.Data, hora = Abast.Hora;
-        TDateTime d, h;
-        if (!TryStrToDate(data, d) || !TryStrToTime(hora, h)) {
-            const TDateTime agora = Now();
-            data = DateToStr(agora);
-            hora = TimeToStr(agora);
+    bool gravado = false;
+    ExecutaAcaoConcorrente([&] {
+        gravado = false;
+        if (AbastecimentoJaGravado(Abast))
+            return;
+        if (Pendente) {
+            // A moment that does not read is held as the capture's; the fingerprint keeps what came.
+            QString data = Abast.Data, hora = Abast.Hora;
+            TDateTime d, h;
+            if (!TryStrToDate(data, d) || !TryStrToTime(hora, h)) {
+                const TDateTime agora = Now();
+                data = DateToStr(agora);
+                hora = TimeToStr(agora);
+            }
+            RegistraAbastTemporario(Abast.Bico, data, hora, Abast.Encerrante, Abast.Litros, Abast.PrecoUnit,
+                Abast.Total, false, false, QString());
+        } else {
+            RegistraAbastecimentos(Abast.Bico, Abast.Data, Abast.Hora, Abast.Encerrante, Abast.Litros, Abast.PrecoUnit,
+                Abast.Total, false, false, QString());
+            GravaEncerranteBico(Abast.Bico, Abast.Encerrante);
         }
-        RegistraAbastTemporario(Abast.Bico, data, hora, Abast.Encerrante, Abast.Litros, Abast.PrecoUnit, Abast.Total,
-            false, false, QString());
-    } else {
-        RegistraAbastecimentos(Abast.Bico, Abast.Data, Abast.Hora, Abast.Encerrante, Abast.Litros, Abast.PrecoUnit,
-            Abast.Total, false, false, QString());
-        GravaEncerranteBico(Abast.Bico, Abast.Encerrante);
-    }
-    auto grava = Consulta({ QStringLiteral("insert into abast_recebidos"),
-        QStringLiteral("(num_bico, data_hora_cbc, encerrante_mil, litros_mil, gravado)"),
-        QStringLiteral("values (:pBico, :pMomento, :pEnc, :pLitros, :pAgora)") });
-    grava->ParamByName(QStringLiteral("pBico"))->SetAsString(Abast.Bico.left(2));
-    grava->ParamByName(QStringLiteral("pMomento"))->SetAsString(momento);
-    grava->ParamByName(QStringLiteral("pEnc"))->SetAsLargeInt(encerrante);
-    grava->ParamByName(QStringLiteral("pLitros"))->SetAsLargeInt(litros);
-    grava->ParamByName(QStringLiteral("pAgora"))->SetAsDateTime(Now());
-    grava->ExecSQL();
-    transacao.Commit();
-    return true;
+        auto grava = Consulta({ QStringLiteral("insert into abast_recebidos"),
+            QStringLiteral("(num_bico, data_hora_cbc, encerrante_mil, litros_mil, gravado)"),
+            QStringLiteral("values (:pBico, :pMomento, :pEnc, :pLitros, :pAgora)") });
+        grava->ParamByName(QStringLiteral("pBico"))->SetAsString(Abast.Bico.left(2));
+        grava->ParamByName(QStringLiteral("pMomento"))->SetAsString(momento);
+        grava->ParamByName(QStringLiteral("pEnc"))->SetAsLargeInt(encerrante);
+        grava->ParamByName(QStringLiteral("pLitros"))->SetAsLargeInt(litros);
+        grava->ParamByName(QStringLiteral("pAgora"))->SetAsDateTime(Now());
+        grava->ExecSQL();
+        gravado = true;
+    });
+    return gravado;
 }
 
 // ---- Meter discontinuities ----
@@ -534,20 +540,23 @@ bool TDmPosto::EnviaParaAfericao(int pID)
         QStringLiteral("inner join bicos_abastec b on b.bico_concentrador = a.num_bico"),
         QStringLiteral("inner join tanques_abastec t on t.id = b.id_tanque"), QStringLiteral("where a.id = :pID") });
     linha->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
-    TScopedTransaction transacao(*gConexao);
-    // Taken by its status first: a dispensing sold or calibrated meanwhile elsewhere stays as it is.
-    auto toma = Consulta({ QStringLiteral("update abastecimentos a set a.status_abastec = 2"),
-        QStringLiteral("where a.id = :pID and a.status_abastec = 1") });
-    toma->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
-    if (!TomaLinhaAbastecimento(*toma))
-        return false;
-    linha->Open();
-    const double litros = linha->Eof() ? 0 : linha->Fields(0)->AsFloat();
-    const int produto = linha->Eof() ? 0 : linha->Fields(1)->AsInteger();
-    linha->Close();
-    AlteraStatusAbastecimento(pID, 2, 0, QString(), 0, 0);
-    if (produto > 0)
-        MovimentaEstoquePosto(produto, litros, 1);
-    transacao.Commit();
-    return true;
+    bool tomado = false;
+    ExecutaAcaoConcorrente([&] {
+        tomado = false;
+        // Taken by its status first: a dispensing sold or calibrated meanwhile elsewhere stays as it is.
+        auto toma = Consulta({ QStringLiteral("update abastecimentos a set a.status_abastec = 2"),
+            QStringLiteral("where a.id = :pID and a.status_abastec = 1") });
+        toma->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+        if (!TomaLinhaAbastecimento(*toma))
+            return;
+        linha->Open();
+        const double litros = linha->Eof() ? 0 : linha->Fields(0)->AsFloat();
+        const int produto = linha->Eof() ? 0 : linha->Fields(1)->AsInteger();
+        linha->Close();
+        AlteraStatusAbastecimento(pID, 2, 0, QString(), 0, 0);
+        if (produto > 0)
+            MovimentaEstoquePosto(produto, litros, 1);
+        tomado = true;
+    });
+    return tomado;
 }

@@ -378,8 +378,7 @@ void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCo
     // Inside the closing's transaction this is part of it, and a failure dooms it.
     const quint32 acao = gConexao ? gConexao->CurrentTransactionID() : 0;
     try {
-        {
-            TScopedTransaction transacao(*gConexao);
+        ExecutaAcaoConcorrente([&] {
             TSQLQuery upd;
             upd.SetSQLConnection(gConexao);
             for (const char* linha : { "update pedido x set", "x.chave_nfe    = :pChaveSat,",
@@ -392,14 +391,16 @@ void TDmPelgrum::Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCo
             upd.ExecSQL();
 
             ReassinaPedido(pIDPedido);
-            transacao.Commit();
-        }
+        });
         AnotaCFeSAT(pChaveSat);
         // A later save of the order dataset signs what is stored, key included.
         if (CdsPedidos->Active() && !CdsPedidos->IsEmpty() && CdsPedidosID->AsInteger() == pIDPedido
             && CdsPedidos->State() == TDataSetState::dsBrowse && CdsPedidos->ChangeCount() == 0)
             Dados_Pedido(pIDPedido, 0);
     } catch (const Exception& e) {
+        // A row another terminal holds: the action the key is part of runs again whole.
+        if (ConflitoDaAcao(e))
+            throw;
         if (acao != 0)
             gConexao->SetRollbackOnly(acao);
         ShowMessage(e.Message());

@@ -7,7 +7,8 @@
 
 #include <optional>
 
-void CommitDataSet(TSQLConnection* connection, TClientDataSet* dataSet, std::optional<quint32> transactionID)
+void CommitDataSet(
+    TSQLConnection* connection, TClientDataSet* dataSet, std::optional<quint32> transactionID, int lockTimeout)
 {
     if (!connection)
         throw EDatabaseError(QStringLiteral("No connection to save the changes"));
@@ -21,7 +22,7 @@ void CommitDataSet(TSQLConnection* connection, TClientDataSet* dataSet, std::opt
     try {
         // Inside a caller's transaction: a savepoint of it (see ScopedTransaction.h). Started
         // before the post, so what the before-post checks write is part of the save.
-        transaction.emplace(*connection, transactionID);
+        transaction.emplace(*connection, transactionID, lockTimeout);
         if (posting)
             undo = dataSet->PostUndoable();
         if (dataSet->ChangeCount() > 0) {

@@ -12,7 +12,9 @@
 // again. A closed dataset, or one in browse state without changes, starts nothing.
 //
 // A transaction of its own is tagged with transactionID when one is given, else with the next
-// free tag; inside several active transactions, the one named transactionID takes the save.
+// free tag; inside several active transactions, the one named transactionID takes the save. A
+// transaction of its own waits at most lockTimeout seconds for a row another holds (0: as long as
+// the holder lives).
 
 #include <QtGlobal>
 #include <optional>
@@ -20,5 +22,5 @@
 class TClientDataSet;
 class TSQLConnection;
 
-void CommitDataSet(
-    TSQLConnection* connection, TClientDataSet* dataSet, std::optional<quint32> transactionID = std::nullopt);
+void CommitDataSet(TSQLConnection* connection, TClientDataSet* dataSet,
+    std::optional<quint32> transactionID = std::nullopt, int lockTimeout = 0);

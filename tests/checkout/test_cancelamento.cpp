@@ -407,6 +407,72 @@ TEST_F(Cancelamento, ASettledOrderLeftInTheDatasetsTakesNoItem)
     }
 }
 
+// An order settled by another road while the screen or the pending list still showed it is no sale
+// to finish: F4 refuses the cancelled order on the screen before the payments, and the pending list
+// refuses an order cancelled or issued after the list was read. Nothing goes to the device, and the
+// order stays as the other road left it.
+TEST_F(Cancelamento, AnOrderSettledByAnotherRoadIsNeitherClosedNorResent)
+{
+    AtivaSAT();
+    gTipoDocFiscal = 2;
+    TDmPelgrum* dm = Dm();
+    {
+        SCOPED_TRACE("F4");
+        AbreVenda();
+        Registra(kEan1);
+        const int id = dm->CdsPedidosID->AsInteger();
+        Executa(QStringLiteral("update PEDIDO set CANCELADO = 'S' where ID = %1").arg(id));
+        dm->Dados_Pedido(id, 0);
+        QString barra;
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmMensageemProd>([&barra](TFrmMensageemProd* m) {
+                barra = m->PnMensagem->text();
+                m->reject();
+            });
+            RunGuarded([this] { Tela->ActFechamentoCupomExecute(); });
+        }
+        EXPECT_EQ(barra, QString::fromUtf8("O pedido %1 está cancelado: não há venda para finalizar.").arg(id));
+        EXPECT_TRUE(dm->CdsPedidos->IsEmpty());
+        EXPECT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO_FORMAPAG where IDPEDIDO = %1").arg(id)), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(id)).toString(), "N");
+        EXPECT_EQ(ChamadasSAT("EnviarDadosVenda"), 0);
+    }
+    const struct {
+        const char* nome;
+        const char* colunas;
+        const char* motivo;
+    } casos[] = {
+        { "cancelled", "CANCELADO = 'S'", "está cancelado e não pode ser reenviado." },
+        { "issued", "CONFIRMADA = 'S', CHAVE_NFE = '35261244555666000199599000040190000011234561'",
+            "já foi finalizado com o seu documento fiscal e não pode ser reenviado." },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AbreVenda();
+        Registra(kEan1);
+        const int id = dm->CdsPedidosID->AsInteger();
+        Tela->LimpaTelaVenda();
+        FDialogos.ExpectContaining(mtWarning, QString::fromUtf8(c.motivo));
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmNFCePendente>([this, &c, id](TFrmNFCePendente* l) {
+                // Settled elsewhere while the cashier reads the list.
+                Executa(QStringLiteral("update PEDIDO set %1 where ID = %2").arg(QLatin1String(c.colunas)).arg(id));
+                l->EscolheLinha();
+            });
+            RunGuarded([this] { Tela->ReenviarPendentes1->trigger(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_TRUE(dm->CdsPedidos->IsEmpty());
+        EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+        EXPECT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO_FORMAPAG where IDPEDIDO = %1").arg(id)), 0);
+        EXPECT_EQ(ChamadasSAT("EnviarDadosVenda"), 0);
+        EXPECT_EQ(ChamadasSAT("ConsultarNumeroSessao"), 0);
+        Executa(QStringLiteral("update PEDIDO set CANCELADO = 'S' where ID = %1").arg(id));
+    }
+}
+
 TEST_F(Cancelamento, TheDeviceCancelsThisTerminalsSaleNotTheHighestOrder)
 {
     AtivaSAT();

@@ -2,6 +2,8 @@
 // order takes are stamped with it, the conference text, and the account left for the items a
 // waiter added while the table was being closed.
 #include "catalog/uDmProdutos.h"
+#include "core/uLibrary.h"
+#include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 #include "tests/support/TelaVendaTeste.h"
@@ -307,6 +309,42 @@ TEST_F(Mesas, SoldAccountLeavesTheUntakenRowsOnANewAccount)
     ASSERT_GT(Fecha(6), 0);
     EXPECT_TRUE(Dm()->EncerraMesaVendida(6));
     EXPECT_EQ(Valor("select count(*) from MESAS_ABERTAS").toInt(), 3);
+}
+
+// A closing whose action ran again because another terminal held a row it needed: the rows a
+// waiter added go to one new account, and the cashier is told so once, for the try that stood.
+TEST_F(Mesas, ARetriedClosingTellsTheTablesNewAccountOnce)
+{
+    Conta(5, "5", 2.5);
+    Executa("update MESAS_ABERTAS set ID_MESA = 50 where ID = 5");
+    Item(1, 5, { 12, 1, 2.5, 2.5, "N" });
+    ASSERT_GT(Fecha(5), 0);
+    Item(2, 5, { 13, 2, 4, 8, "N" });
+    gConexao->ExecuteDirect("set generator MESAS_ABERTAS_ID to 40");
+    // Held for good by another terminal: the first try's wait for it runs out, the second try
+    // leaves it alone.
+    TSQLConnection outro;
+    outro.Params.Database = Banco();
+    outro.Open();
+    TScopedTransaction segura(outro);
+    outro.ExecuteDirect("update PRODUTOS set ESTOQUE = ESTOQUE where ID = 13");
+    int tentativas = 0;
+    FDialogos.Expect(mtInformation, "Itens lançados na mesa 5 durante o fechamento ficaram em uma nova conta aberta.");
+    ExecutaAcaoConcorrente([&] {
+        EXPECT_TRUE(Dm()->EncerraMesaVendida(5));
+        if (++tentativas == 1)
+            gConexao->ExecuteDirect("update PRODUTOS set ESTOQUE = ESTOQUE where ID = 13");
+    });
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(tentativas, 2);
+    segura.Rollback();
+    EXPECT_EQ(Valor("select STATUS from MESAS_ABERTAS where ID = 5").toInt(), 3);
+    EXPECT_EQ(Valor("select count(*) from MESAS_ABERTAS where ID_MESA = 50 and STATUS = 0").toInt(), 1);
+    EXPECT_EQ(Valor("select list(ID) from MESAS_ITENS where ID_MESA = 5").toString(), "1");
+    EXPECT_EQ(Valor("select count(*) from MESAS_ITENS where ID = 2 and ID_MESA in (select ID from MESAS_ABERTAS "
+                    "where ID_MESA = 50 and STATUS = 0)")
+                  .toInt(),
+        1);
 }
 
 } // namespace

@@ -29,7 +29,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -88,6 +91,45 @@ void F5Liberado(TFrmEmiCupom& tela)
     });
     tela.ActCancelarCupomExecute();
 }
+
+// A row another terminal holds: changed by a connection of its own in a transaction left open
+// until Solta, or until a long while passed, only so that a till that waits without bound cannot
+// hang the test.
+class TLinhaPresa {
+public:
+    TLinhaPresa(const QString& banco, const QString& sql)
+    {
+        FConexao.Params.Database = banco;
+        FConexao.Params.User_Name = QStringLiteral("SYSDBA");
+        FConexao.Open();
+        FTransacao.emplace(FConexao);
+        FConexao.ExecuteDirect(sql);
+        FVigia = std::thread([this] {
+            std::unique_lock<std::mutex> trava(FMutex);
+            FSinal.wait_for(trava, std::chrono::minutes(3), [this] { return FSolta; });
+            FTransacao->Rollback();
+        });
+    }
+    ~TLinhaPresa() { Solta(); }
+    void Solta()
+    {
+        {
+            std::lock_guard<std::mutex> trava(FMutex);
+            FSolta = true;
+        }
+        FSinal.notify_all();
+        if (FVigia.joinable())
+            FVigia.join();
+    }
+
+private:
+    TSQLConnection FConexao;
+    std::optional<TScopedTransaction> FTransacao;
+    std::mutex FMutex;
+    std::condition_variable FSinal;
+    bool FSolta = false;
+    std::thread FVigia;
+};
 
 } // namespace
 
@@ -721,6 +763,101 @@ TEST_F(QuedaVenda, RandomKillsNeitherLoseNorDoubleASale)
     RecordProperty("quedas", resumo.join(QStringLiteral("; ")).toStdString());
     std::cout << "closing " << duracao << " us, device called at " << chamada
               << " us; kills: " << resumo.join(QStringLiteral("; ")).toStdString() << "\n";
+}
+
+// Another terminal holds the stock row of the product being sold (ESTOQUE) and never lets it go:
+// F4's record after the device's answer waits a bounded time, gives up whole and tells the cashier
+// that the CF-e was issued and that the sale is finished from the pending list, never to ring it up
+// again. Once the row is free, the pending list finishes the sale with that same CF-e.
+TEST_F(QuedaVenda, AStockRowHeldElsewhereAtF4EndsInTimeAndThePendingListFinishesTheSale)
+{
+    IniciaModulos();
+    const QList<double> antes { Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(),
+        Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble() };
+    AbreVendaAcucar();
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    const int movimentos = Valor("select count(*) from MOVIMENTO_EST").toInt();
+    TLinhaPresa presa(
+        FBanco, QStringLiteral("update ESTOQUE set QUANTIDADE = QUANTIDADE where IDPRODUTO = 3 and IDEMPRESA = 1"));
+    FDialogos.ExpectContaining(mtWarning,
+        QStringLiteral("mas a venda do pedido %1 não foi gravada: outro terminal está gravando os mesmos registros e "
+                       "não os liberou a tempo.\r\nO CF-e é válido: não registre a venda de novo. Finalize-a pela "
+                       "opção de pendentes")
+            .arg(pedido));
+    Fecha(*Tela, QStringLiteral("4,59"));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    presa.Solta();
+    // Issued once, and nothing of the record stands.
+    ASSERT_EQ(VendasNoDispositivo(), 1);
+    const QString chave = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))).value(0);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "N");
+    EXPECT_TRUE(DoPedido(pedido, "CHAVE_NFE").trimmed().isEmpty());
+    EXPECT_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), antes.value(0));
+    EXPECT_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble(), antes.value(1));
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toInt(), 0);
+    EXPECT_EQ(Valor("select count(*) from MOVIMENTO_EST").toInt(), movimentos);
+    Tela.reset();
+    FModulos.reset();
+
+    EXPECT_EQ(Reenvia(), pedido);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE"), chave);
+    EXPECT_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), antes.value(0) - 1);
+    EXPECT_EQ(
+        Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble(), antes.value(1) - 1);
+    CadaItemVendidoComDocumento();
+    CadaDocumentoEmUmPedido();
+}
+
+// Another terminal holds the sold product's row (PRODUTOS) and never lets it go: F5's record of the
+// device's cancellation, and then the sale screen's opening that settles the request, each wait a
+// bounded time and give up whole with a message; the order stays a sale with its request. Once the
+// row is free, the next opening records the cancellation whole, and the next sale gets its own
+// order and CF-e.
+TEST_F(QuedaVenda, AProductRowHeldElsewhereAtF5AndAtTheOpeningEndsInTimeAndTheRequestStays)
+{
+    IniciaModulos();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    const auto naoGravado = [pedido] {
+        return QStringLiteral("mas o cancelamento não foi gravado no pedido %1: Outro terminal está gravando os "
+                              "mesmos registros e não os liberou a tempo")
+            .arg(pedido);
+    };
+    const auto continuaVenda = [&] {
+        EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
+        EXPECT_FALSE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+        EXPECT_TRUE(DoPedido(pedido, "CHAVE_CANC").trimmed().isEmpty());
+        EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1 and DC = 'D'").arg(pedido))
+                      .toInt(),
+            0);
+    };
+    {
+        TLinhaPresa presa(FBanco, QStringLiteral("update PRODUTOS set ESTOQUE = ESTOQUE where ID = 3"));
+        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+            .ExpectContaining(mtCustom, naoGravado());
+        F5();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(CancelamentosNoDispositivo(), 1);
+        continuaVenda();
+
+        Tela.reset();
+        FDialogos.ExpectContaining(mtCustom, naoGravado());
+        Tela = AbreTela();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        continuaVenda();
+    }
+    Tela.reset();
+    Tela = AbreTela();
+    EXPECT_EQ(CancelamentosNoDispositivo(), 1);
+    ConfereCancelado(pedido, estoque);
+    const QList<double> estoques = EstoquesDaVenda();
+    ConfereProximaVenda(ProximaVenda(), pedido, estoques);
 }
 
 // A session comes back to the draw after a thousand orders while the device still answers for it
