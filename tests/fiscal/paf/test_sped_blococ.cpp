@@ -912,8 +912,9 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
                 "nenhum E200" },
             // An item, or its unit, that block 0 does not list.
             { "|0200|20|", "|0200|21|", "item 20" }, { "|0190|L|", "|0190|LT|", "unidade L" },
-            // No revenue code.
-            { "|E116|000|23,39|31032016|046-2|", "|E116|000|23,39|31032016||", "E116 sem COD_REC" } });
+            // No revenue code; no reference month in a layout that has it.
+            { "|E116|000|23,39|31032016|046-2|", "|E116|000|23,39|31032016||", "E116 sem COD_REC" },
+            { "|046-2|||||032016|", "|046-2||||||", "E116 com MES_REF \"\" no leiaute 010" } });
     // The purchase's 50 L of fuel into tank 3, which had no measurement.
     EXPECT_TRUE(arquivo.contains("|1010|N|N|S|N|N|N|N|N|N|\r\n"
                                  "|1300|20|20032016|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n"
@@ -1226,6 +1227,8 @@ TEST_F(SpedBlocoC, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     QFile g(FPasta.filePath(QStringLiteral("depois.txt")));
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     const QByteArray depois = g.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(depois), QString()) << depois.constData();
+    EXPECT_EQ(VerificaSomasEFD(depois), QString()) << depois.constData();
     EXPECT_TRUE(depois.contains("|0150|C00555|Novo|")) << depois.constData();
     EXPECT_TRUE(depois.contains("|C100|1|0|C00555|01|00||4321|")) << depois.constData();
 }
@@ -1607,6 +1610,8 @@ TEST_F(SpedBlocoCImportacao, TheMarchReductionsReadBackThroughTheImport)
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray texto = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(texto), QString()) << texto.constData();
+    EXPECT_EQ(VerificaSomasEFD(texto), QString()) << texto.constData();
     ASSERT_TRUE(texto.contains("|C400|2D|ECF|" + serie.toLatin1()
         + "|1|\r\n|C405|31032016|1|1|5|10,00|10,00|\r\n"
           "|C420|01T1800|10,00|1||\r\n"))
