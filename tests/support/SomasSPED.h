@@ -437,9 +437,9 @@ inline QString VerificaCFOPsEFD(const QByteArray& arquivo)
 // of the summaries (C190) of CFOP 5 and 6, VL_DEVOL_ST (04) that of the returns (1410, 1411, 1414,
 // 1415, 1660 to 1662 and their 2xxx), VL_RESSARC_ST (05) that of 1603 and 2603, VL_OUT_CRED_ST (06)
 // that of the other CFOPs 1 and 2, each for the state of the document's participant (the file's
-// own without one); a state whose C190s sum any ST above 0 has its E200. VL_SLD_DEV_ANT_ST (11) = (08 + 09 + 10) - (03 + 04 + 05 + 06 + 07) when positive, else
-// VL_SLD_CRED_ST_TRANSPORTAR (14) that difference reversed; VL_ICMS_RECOL_ST (13) = 11 - 12; the
-// obligations (E250) add up to 13 + DEB_ESP_ST (15).
+// own without one); a state whose C190s sum any ST above 0 has its E200. VL_SLD_DEV_ANT_ST (11) = (08 + 09 + 10) - (03
+// + 04 + 05 + 06 + 07) when positive, else VL_SLD_CRED_ST_TRANSPORTAR (14) that difference reversed; VL_ICMS_RECOL_ST
+// (13) = 11 - 12; the obligations (E250) add up to 13 + DEB_ESP_ST (15).
 inline QString VerificaApuracaoST(const QByteArray& arquivo)
 {
     using namespace somas_sped;

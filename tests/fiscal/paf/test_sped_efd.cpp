@@ -129,7 +129,8 @@ TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndT
     EXPECT_EQ(dm.sSenhaAcesso, guardada);
     EXPECT_EQ(dm.sCOD_VER, 9);
     // The states' revenue codes are saved beside the own state's, and one taken away goes.
-    dm.sCodRecUF = { { QStringLiteral("RJ"), QStringLiteral("100099") }, { QStringLiteral("MG"), QStringLiteral("121-0") } };
+    dm.sCodRecUF
+        = { { QStringLiteral("RJ"), QStringLiteral("100099") }, { QStringLiteral("MG"), QStringLiteral("121-0") } };
     dm.GravaIni();
     EXPECT_TRUE(Le().contains("\r\nCODREC_MG=121-0\r\n")) << Le().constData();
     EXPECT_TRUE(Le().contains("\r\nCODREC_RJ=100099\r\n")) << Le().constData();
@@ -395,8 +396,9 @@ TEST(SpedBlocosDEH, AnObligationWithoutItsStatesRevenueCodeStopsTheBlock)
         std::vector<std::pair<const char*, const char*>> codRecUF;
         const char* mensagem;
     } casos[] = {
-        { 10, {}, "", {}, "Registro E116, campo COD_REC (ICMS devido a SP): falta o código de receita. Informe-o em "
-                          "CODREC, na seção [SPED] do config.ini." },
+        { 10, {}, "", {},
+            "Registro E116, campo COD_REC (ICMS devido a SP): falta o código de receita. Informe-o em "
+            "CODREC, na seção [SPED] do config.ini." },
         { 0, { { "SP", 5 } }, " ", { { "SP", "046-2" } },
             "Registro E250, campo COD_REC (ICMS-ST devido a SP): falta o código de receita. Informe-o em CODREC, na "
             "seção [SPED] do config.ini." },
