@@ -568,9 +568,9 @@ inline QString VerificaDocumentosEObrigacoesEFD(const QByteArray& arquivo)
         if ((reg == "C170" || reg == "C190") && saida) {
             const QByteArray cst = l.campos.value(reg == "C170" ? 9 : 1).mid(1);
             const bool comST = cst == "10" || cst == "30" || cst == "70";
-            const std::initializer_list<int> camposST
-                = reg == "C170" ? std::initializer_list<int> { 15, 16, 17 } : std::initializer_list<int> { 7, 8 };
-            for (int campo : camposST) {
+            // VL_BC_ICMS_ST, ALIQ_ST and VL_ICMS_ST of C170; VL_BC_ICMS_ST and VL_ICMS_ST of C190.
+            static const QList<int> camposC170 = { 15, 16, 17 }, camposC190 = { 7, 8 };
+            for (int campo : reg == "C170" ? camposC170 : camposC190) {
                 qint64 valor = 0;
                 if (!comST && Centavos(l.campos.value(campo), valor) && valor != 0)
                     return QStringLiteral("linha %1: %2 de saída de CST %3 com ICMS-ST no campo %4")
