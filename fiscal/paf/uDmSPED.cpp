@@ -20,8 +20,8 @@ const QString kSecaoSenha = QStringLiteral("SENHA");
 const QString kSecaoPC = QStringLiteral("SPEDPC");
 const QString kSecaoRegime = QStringLiteral("REGIME_APURACAO");
 // The states whose ST revenue code the settings may hold (CODREC_XX).
-const char* const kUFs[] = { "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-    "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO" };
+const char* const kUFs[] = { "AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA", "PB",
+    "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO" };
 QString ChaveCodRec(const char* uf)
 {
     return QStringLiteral("CODREC_") + QLatin1String(uf);
@@ -53,8 +53,8 @@ void TDmSPED::CriaDados()
             QStringLiteral("left outer join contato c on c.id = p.idcliente"),
             QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p.status_nfe in ") + rotinas_sped::ListaSqlStatusAutorizado(),
-            QStringLiteral("and p.cancelado = 'N'"),
-            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and p.numero_doc is not null"),
+            QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :pEmpresa"),
+            QStringLiteral("and p.numero_doc is not null"),
             QStringLiteral("group by c.id,c.nome,c.cnpj_cpf,c.insc_rg,c.codcidade,"),
             QStringLiteral("c.endereco,c.num_end,c.bairro_end,c.uf_end,p.status_nfe") },
         QryClientes, DspClientes, CdsClientes);
@@ -172,8 +172,7 @@ void TDmSPED::LeIni()
     sCodRec = ini.ReadString(kSecaoSPED, QStringLiteral("CODREC"), QString());
     sCodRecUF.clear();
     for (const char* uf : kUFs)
-        if (const QString codigo = ini.ReadString(kSecaoSPED, ChaveCodRec(uf), QString()).trimmed();
-            !codigo.isEmpty())
+        if (const QString codigo = ini.ReadString(kSecaoSPED, ChaveCodRec(uf), QString()).trimmed(); !codigo.isEmpty())
             sCodRecUF.insert(QLatin1String(uf), codigo);
     sTruncado = ini.ReadBool(kSecaoSPED, QStringLiteral("TRUNCADO"), false);
     sExibeEFD = ini.ReadBool(kSecaoSPED, QStringLiteral("EXIBE_EFD"), true);

@@ -391,9 +391,8 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
             QStringLiteral("left outer join contato on contato.id = pedido.idcliente"),
             QStringLiteral("where pedido.data_entrega >= :pDatai and pedido.data_entrega < :pDataLimite"),
             QStringLiteral("and pedido.status_nfe in ") + rotinas_sped::ListaSqlStatusAutorizado(),
-            QStringLiteral("and pedido.cancelado = 'N'"),
-            QStringLiteral("and pedido.idempresa = :pEmpresa"), QStringLiteral("and pedido.numero_doc is not null"),
-            QStringLiteral("and contato.id is not null"),
+            QStringLiteral("and pedido.cancelado = 'N'"), QStringLiteral("and pedido.idempresa = :pEmpresa"),
+            QStringLiteral("and pedido.numero_doc is not null"), QStringLiteral("and contato.id is not null"),
             // NFC-e keys stay in the engine: a month of them is no participant at all.
             QStringLiteral("and not (coalesce(pedido.chave_nfe, '') similar to '[^0-9]*[0-9]{20}65%')"),
             QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
@@ -1225,8 +1224,7 @@ void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int
                 QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
                 QStringLiteral("and (coalesce(trim(c.status_nfe), '') = '' or trim(c.status_nfe) in %1)")
                     .arg(rotinas_sped::ListaSqlStatusAutorizado()),
-                semCFOP,
-                QStringLiteral("order by c.data_compra,c.id,i.id") } },
+                semCFOP, QStringLiteral("order by c.data_compra,c.id,i.id") } },
         { true, "C190",
             [](TSQLQuery& q) { return QStringLiteral("nota de saída %1").arg(TextoQry(q, "numero_doc").trimmed()); },
             { QStringLiteral("select first 1 p.numero_doc,i.idproduto from pedido p"),
@@ -1447,11 +1445,11 @@ void TSPED_EFD::NotasCompraVenda(
                         operacao += d;
                         d = 0;
                     }
-                linhas.push_back({ cr.Texto("cst"), cr.Texto("cfop"), cr.Valor("aliq_icms"),
-                    Impresso(operacao * indice), Impresso(cr.Valor("val_base_icms") * indice),
-                    Impresso(cr.Valor("val_icms") * indice),
-                    nfce || !comST ? 0 : Impresso(cr.Valor("val_base_icms_sub")), nfce ? 0 : Impresso(icmsSub),
-                    nfce || !comIPI ? 0 : Impresso(cr.Valor("val_ipi")) });
+                linhas.push_back(
+                    { cr.Texto("cst"), cr.Texto("cfop"), cr.Valor("aliq_icms"), Impresso(operacao * indice),
+                        Impresso(cr.Valor("val_base_icms") * indice), Impresso(cr.Valor("val_icms") * indice),
+                        nfce || !comST ? 0 : Impresso(cr.Valor("val_base_icms_sub")), nfce ? 0 : Impresso(icmsSub),
+                        nfce || !comIPI ? 0 : Impresso(cr.Valor("val_ipi")) });
             }
             // The direction is the document's, by its CFOPs: a return to the supplier is an exit.
             bool saida = !tipo.compra;
@@ -1488,8 +1486,7 @@ void TSPED_EFD::NotasCompraVenda(
                 return nfce ? r.SetTexto(campo, QString()) : r.SetValor(campo, valor);
             };
             TRegistroSPED& c100 = w.Novo("C100");
-            c100
-                .SetTexto("IND_OPER", QLatin1String(saida ? "1" : "0"))
+            c100.SetTexto("IND_OPER", QLatin1String(saida ? "1" : "0"))
                 .SetTexto("IND_EMIT", QLatin1String(terceiros ? "1" : "0"))
                 .SetTexto("COD_PART", codPart)
                 .SetTexto("COD_MOD", modelo.isEmpty() ? QStringLiteral("01") : modelo)

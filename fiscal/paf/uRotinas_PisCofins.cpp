@@ -218,9 +218,8 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                     QStringLiteral("(select p.idcliente,p.status_nfe from pedido p"),
                     QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                     QStringLiteral("and p.status_nfe in ") + rotinas_sped::ListaSqlStatusAutorizado(),
-                    QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and p.numero_doc is not null"),
-                    QStringLiteral("and p.idcliente is not null"),
+                    QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :pEmpresa"),
+                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idcliente is not null"),
                     QStringLiteral("group by p.idcliente,p.status_nfe) pedido"),
                     QStringLiteral("inner join contato on contato.id = pedido.idcliente"),
                     QStringLiteral("order by contato.id,pedido.status_nfe") });

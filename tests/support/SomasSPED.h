@@ -437,9 +437,9 @@ inline QString VerificaCFOPsEFD(const QByteArray& arquivo)
 // of the summaries (C190) of CFOP 5 and 6, VL_DEVOL_ST (04) that of the returns (1410, 1411, 1414,
 // 1415, 1660 to 1662 and their 2xxx), VL_RESSARC_ST (05) that of 1603 and 2603, VL_OUT_CRED_ST (06)
 // that of the other CFOPs 1 and 2, each for the state of the document's participant (the file's
-// own without one); a state whose C190s sum any ST above 0 has its E200. VL_SLD_DEV_ANT_ST (11) = (08 + 09 + 10) - (03 + 04 + 05 + 06 + 07) when positive, else
-// VL_SLD_CRED_ST_TRANSPORTAR (14) that difference reversed; VL_ICMS_RECOL_ST (13) = 11 - 12; the
-// obligations (E250) add up to 13 + DEB_ESP_ST (15).
+// own without one); a state whose C190s sum any ST above 0 has its E200. VL_SLD_DEV_ANT_ST (11) = (08 + 09 + 10) - (03
+// + 04 + 05 + 06 + 07) when positive, else VL_SLD_CRED_ST_TRANSPORTAR (14) that difference reversed; VL_ICMS_RECOL_ST
+// (13) = 11 - 12; the obligations (E250) add up to 13 + DEB_ESP_ST (15).
 inline QString VerificaApuracaoST(const QByteArray& arquivo)
 {
     using namespace somas_sped;
@@ -568,9 +568,9 @@ inline QString VerificaDocumentosEObrigacoesEFD(const QByteArray& arquivo)
         if ((reg == "C170" || reg == "C190") && saida) {
             const QByteArray cst = l.campos.value(reg == "C170" ? 9 : 1).mid(1);
             const bool comST = cst == "10" || cst == "30" || cst == "70";
-            const std::initializer_list<int> camposST
-                = reg == "C170" ? std::initializer_list<int> { 15, 16, 17 } : std::initializer_list<int> { 7, 8 };
-            for (int campo : camposST) {
+            // VL_BC_ICMS_ST, ALIQ_ST and VL_ICMS_ST of C170; VL_BC_ICMS_ST and VL_ICMS_ST of C190.
+            static const QList<int> camposC170 = { 15, 16, 17 }, camposC190 = { 7, 8 };
+            for (int campo : reg == "C170" ? camposC170 : camposC190) {
                 qint64 valor = 0;
                 if (!comST && Centavos(l.campos.value(campo), valor) && valor != 0)
                     return QStringLiteral("linha %1: %2 de saída de CST %3 com ICMS-ST no campo %4")

@@ -212,9 +212,10 @@ protected:
         Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS_ST, "
                 "VALOR_ICMS_ST, CST, CFOP, CANCELADO) values (2, 1, 20, 50, 1, 50, 50, 5, '060', '1652', 'N')");
         // A return to the supplier with its key is the shop's own note: no items. A denied one: nothing.
-        Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
-                "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (2, 37, 1, 1, 'N', "
-                "'124', 'S', '100', '35160311222333000181550010000001241000001246', '2016-03-21 08:00', 50, 50, 50, 9)");
+        Executa(
+            "insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL, VALOR, BASE_ICMS, VALOR_ICMS) values (2, 37, 1, 1, 'N', "
+            "'124', 'S', '100', '35160311222333000181550010000001241000001246', '2016-03-21 08:00', 50, 50, 50, 9)");
         Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS, "
                 "VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CANCELADO) values (3, 2, 10, 5, 10, 50, 50, 9, 18, '000', '5202', "
                 "'N')");
@@ -439,10 +440,9 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
     // Sales: the NF-e without items, of goods whose ST was charged before (CST 060): it retains no ST
     // of its own; the offline NFC-e read as 65 with its ICMS but without participant, ST, IPI, PIS or
     // COFINS, its key's 44 digits; the note of the 31st at 18:30 with its items; no CF-e; not April.
-    EXPECT_TRUE(
-        arquivo.contains("|C100|1|0|C123456|55|00|001|55|35160311222333000181550010000000551000000550|05032016|"
-                         "05032016|44,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
-                         "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n|C100|"))
+    EXPECT_TRUE(arquivo.contains("|C100|1|0|C123456|55|00|001|55|35160311222333000181550010000000551000000550|05032016|"
+                                 "05032016|44,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
+                                 "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n|C100|"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00|001|56|35160311222333000181650010000000561000000569|06032016|"
                                  "06032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|20,00|3,60||||||||\r\n"
@@ -704,8 +704,7 @@ TEST(SomasSPEDCupons, TheGuidesRulesForCouponsAndSummaries)
         { z + "|C460|2D|02|000100|||||||\r\n|C470|10|1,000|0,000|UN|10,00|000|5102|18,00|0,00|0,00|\r\n" + tributado,
             "linha 4: C460 cancelado com itens" },
         { z + "|C460|2D|00|000100|15032016|18,00|0,00|0,00|||\r\n", "linha 4: C460 sem itens" },
-        { "|C405|15032016|1|20|103|1048,00|48,00|\r\n|C420|01T1800|10,00|1||\r\n|C420|F1|8,00|0||\r\n" + tributado
-                + st,
+        { "|C405|15032016|1|20|103|1048,00|48,00|\r\n|C420|01T1800|10,00|1||\r\n|C420|F1|8,00|0||\r\n" + tributado + st,
             "linha 1: C405 VL_BRT = 4800 centavos, a soma dos C420" },
         { "|C400|2D|ECF|ECF3|3|\r\n" + z + tributado + st + "|C405|16032016|1|21|110|1030,00|10,00|\r\n"
                 + "|C420|01T1800|10,00|1||\r\n" + tributado,
@@ -912,8 +911,9 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
                 "nenhum E200" },
             // An item, or its unit, that block 0 does not list.
             { "|0200|20|", "|0200|21|", "item 20" }, { "|0190|L|", "|0190|LT|", "unidade L" },
-            // No revenue code.
-            { "|E116|000|23,39|31032016|046-2|", "|E116|000|23,39|31032016||", "E116 sem COD_REC" } });
+            // No revenue code; no reference month in a layout that has it.
+            { "|E116|000|23,39|31032016|046-2|", "|E116|000|23,39|31032016||", "E116 sem COD_REC" },
+            { "|046-2|||||032016|", "|046-2||||||", "E116 com MES_REF \"\" no leiaute 010" } });
     // The purchase's 50 L of fuel into tank 3, which had no measurement.
     EXPECT_TRUE(arquivo.contains("|1010|N|N|S|N|N|N|N|N|N|\r\n"
                                  "|1300|20|20032016|0,000|50,000|50,000|0,000|50,000|0,000|0,000|50,000|\r\n"
@@ -1226,6 +1226,8 @@ TEST_F(SpedBlocoC, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     QFile g(FPasta.filePath(QStringLiteral("depois.txt")));
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     const QByteArray depois = g.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(depois), QString()) << depois.constData();
+    EXPECT_EQ(VerificaSomasEFD(depois), QString()) << depois.constData();
     EXPECT_TRUE(depois.contains("|0150|C00555|Novo|")) << depois.constData();
     EXPECT_TRUE(depois.contains("|C100|1|0|C00555|01|00||4321|")) << depois.constData();
 }
@@ -1355,10 +1357,12 @@ TEST_F(SpedBlocoC, TheStOwedGoesToItsStateWithThatStatesRevenueCode)
         const char* codRecRJ;
         const char* mensagem;
     } recusas[] = {
-        { "046-2", "", "Registro E250, campo COD_REC (ICMS-ST devido a RJ): falta o código de receita. Informe-o em "
-                       "CODREC_RJ, na seção [SPED] do config.ini." },
-        { "", "100099", "Registro E116, campo COD_REC (ICMS devido a SP): falta o código de receita. Informe-o em "
-                        "CODREC, na seção [SPED] do config.ini." },
+        { "046-2", "",
+            "Registro E250, campo COD_REC (ICMS-ST devido a RJ): falta o código de receita. Informe-o em "
+            "CODREC_RJ, na seção [SPED] do config.ini." },
+        { "", "100099",
+            "Registro E116, campo COD_REC (ICMS devido a SP): falta o código de receita. Informe-o em "
+            "CODREC, na seção [SPED] do config.ini." },
     };
     for (const auto& r : recusas) {
         dm.sCodRec = QLatin1String(r.codRec);
@@ -1382,8 +1386,10 @@ TEST_F(SpedBlocoC, TheStOwedGoesToItsStateWithThatStatesRevenueCode)
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
     EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
-    EXPECT_TRUE(arquivo.contains("|C190|010|6403|12,00|46,00|40,00|4,80|60,00|6,00|0,00|0,00||\r\n")) << arquivo.constData();
-    EXPECT_TRUE(arquivo.contains("|C190|010|5403|18,00|21,80|20,00|3,60|30,00|1,80|0,00|0,00||\r\n")) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C190|010|6403|12,00|46,00|40,00|4,80|60,00|6,00|0,00|0,00||\r\n"))
+        << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("|C190|010|5403|18,00|21,80|20,00|3,60|30,00|1,80|0,00|0,00||\r\n"))
+        << arquivo.constData();
     // Debits 3.60 + 1.80 of the small shop's month, 4.80 and 3.60 of these.
     EXPECT_TRUE(arquivo.contains("|E110|13,80|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|13,80|0,00|13,80|0,00|0,00|\r\n"
                                  "|E116|000|13,80|31032016|046-2|||||032016|\r\n"
@@ -1433,7 +1439,8 @@ TEST_F(SpedBlocoC, ReturnsAndRefundsGiveTheirStBackInTheirOwnFields)
                     .arg(QLatin1String(cfop)));
         const QByteArray arquivo = MesDoChamador();
         const QByteArray st = e200.isEmpty() ? "0,00|0,00|" : "30,00|2,00|";
-        EXPECT_TRUE(arquivo.contains("|C190|010|" + QByteArray(cfop) + "|0,00|22,00|0,00|0,00|" + st + "0,00|0,00||\r\n"))
+        EXPECT_TRUE(
+            arquivo.contains("|C190|010|" + QByteArray(cfop) + "|0,00|22,00|0,00|0,00|" + st + "0,00|0,00||\r\n"))
             << cfop << "\n"
             << arquivo.constData();
         if (e200.isEmpty())
@@ -1607,6 +1614,8 @@ TEST_F(SpedBlocoCImportacao, TheMarchReductionsReadBackThroughTheImport)
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray texto = f.readAll();
+    EXPECT_EQ(VerificaEstruturaEFD(texto), QString()) << texto.constData();
+    EXPECT_EQ(VerificaSomasEFD(texto), QString()) << texto.constData();
     ASSERT_TRUE(texto.contains("|C400|2D|ECF|" + serie.toLatin1()
         + "|1|\r\n|C405|31032016|1|1|5|10,00|10,00|\r\n"
           "|C420|01T1800|10,00|1||\r\n"))

@@ -76,6 +76,7 @@ TEST_F(SpedConfig, AbsentAndEmptyFilesGiveTheDefaults)
 TEST_F(SpedConfig, NonNumericValuesGiveTheirDefaultsAndStoredValuesAreRead)
 {
     Escreve("[SPED]\r\nCOD_VER=abc\r\nPERFIL=2\r\nINDICADOR=1\r\nTRUNCADO=1\r\nEXIBE_EFD=0\r\nCODREC=046-2\r\n"
+            "CODREC_RJ= 100099 \r\nCODREC_XX=1\r\nCODREC_MG=\r\n"
             "[SPEDPC]\r\nCOD_VERPC=x1\r\nNATUREZA=3\r\n[REGIME_APURACAO]\r\nESCRITURAAPUR=2\r\n");
     TDmSPED dm;
     dm.LeIni();
@@ -85,6 +86,8 @@ TEST_F(SpedConfig, NonNumericValuesGiveTheirDefaultsAndStoredValuesAreRead)
     EXPECT_TRUE(dm.sTruncado);
     EXPECT_FALSE(dm.sExibeEFD);
     EXPECT_EQ(dm.sCodRec, QStringLiteral("046-2"));
+    // Another state's ST revenue code by its state; an empty one is none.
+    EXPECT_EQ(dm.sCodRecUF, (QHash<QString, QString> { { QStringLiteral("RJ"), QStringLiteral("100099") } }));
     EXPECT_EQ(dm.sCOD_VERPC, 0);
     EXPECT_EQ(dm.sNatureza, 3);
     EXPECT_EQ(dm.sEscrApur, 2);
@@ -125,6 +128,18 @@ TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndT
     dm.LeIni();
     EXPECT_EQ(dm.sSenhaAcesso, guardada);
     EXPECT_EQ(dm.sCOD_VER, 9);
+    // The states' revenue codes are saved beside the own state's, and one taken away goes.
+    dm.sCodRecUF
+        = { { QStringLiteral("RJ"), QStringLiteral("100099") }, { QStringLiteral("MG"), QStringLiteral("121-0") } };
+    dm.GravaIni();
+    EXPECT_TRUE(Le().contains("\r\nCODREC_MG=121-0\r\n")) << Le().constData();
+    EXPECT_TRUE(Le().contains("\r\nCODREC_RJ=100099\r\n")) << Le().constData();
+    dm.sCodRecUF.remove(QStringLiteral("MG"));
+    dm.GravaIni();
+    EXPECT_FALSE(Le().contains("CODREC_MG")) << Le().constData();
+    TDmSPED relido;
+    relido.LeIni();
+    EXPECT_EQ(relido.sCodRecUF, (QHash<QString, QString> { { QStringLiteral("RJ"), QStringLiteral("100099") } }));
     dm.GravaIni();
     EXPECT_TRUE(Le().startsWith(dados));
     EXPECT_FALSE(Le().contains("719"));
@@ -381,8 +396,9 @@ TEST(SpedBlocosDEH, AnObligationWithoutItsStatesRevenueCodeStopsTheBlock)
         std::vector<std::pair<const char*, const char*>> codRecUF;
         const char* mensagem;
     } casos[] = {
-        { 10, {}, "", {}, "Registro E116, campo COD_REC (ICMS devido a SP): falta o código de receita. Informe-o em "
-                          "CODREC, na seção [SPED] do config.ini." },
+        { 10, {}, "", {},
+            "Registro E116, campo COD_REC (ICMS devido a SP): falta o código de receita. Informe-o em "
+            "CODREC, na seção [SPED] do config.ini." },
         { 0, { { "SP", 5 } }, " ", { { "SP", "046-2" } },
             "Registro E250, campo COD_REC (ICMS-ST devido a SP): falta o código de receita. Informe-o em CODREC, na "
             "seção [SPED] do config.ini." },

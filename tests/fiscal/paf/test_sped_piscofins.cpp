@@ -199,6 +199,7 @@ protected:
         QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     }
     static QByteArrayList Campos(const QByteArray& linha) { return linha.split('|'); }
@@ -227,6 +228,7 @@ protected:
         QFile f(FSped.NomeArquivo());
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     }
     // The lines from the first of the register to before the first of the other.
@@ -1081,6 +1083,7 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
         QFile f(FPasta.filePath(QStringLiteral("instante.txt")));
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     };
 
