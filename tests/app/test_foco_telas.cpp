@@ -8,7 +8,9 @@
 #include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFechaMesa.h"
+#include "checkout/uFrmIdenticaCliente.h"
 #include "core/uDmPelgrum.h"
+#include "fiscal/paf/uFrmMenuFiscal.h"
 #include "fuel/uCapturaAbastecimentos.h"
 #include "fuel/uDmPosto.h"
 #include "fuel/uFrmCupomAbastecimento.h"
@@ -264,6 +266,103 @@ TEST_F(FocoTelas, TheFileDialogShowsItsColumnsWhole)
     prevendas.ActImportarExecute();
     EXPECT_EQ(d.Pending(), 0);
     EXPECT_EQ(vistos, QStringList());
+}
+
+// F4 in the customer identification, a name's beginning and Enter take the keys to the rows found;
+// Shift+Tab goes back to the search box with its text selected, so what is typed replaces it and
+// Enter searches again: the rows follow the new text and only Enter on one of them takes it.
+TEST_F(FocoTelas, ShiftTabFromTheCustomerRowsSearchesAgain)
+{
+    Executa("insert into CONTATO (ID, NOME, CIDADE_END, UF_END, CNPJ_CPF, DATA_CAD, LIMITE_CRED, TIPO_CONTATO, ATIVO, "
+            "CODCIDADE, SINCRONIZADO) values (90, 'MARIA DAS DORES', 'SAO PAULO', 'SP', '', '2026-01-02', 0, 'C', "
+            "'T', '3550308', 'S')");
+    TFrmIdenticaCliente identificacao;
+    ASSERT_TRUE(ShowAndActivate(&identificacao));
+    QStringList passos;
+    TModalDriver d(15000);
+    d.OnNext<TFrmClientes>([&](TFrmClientes* lista) {
+        ASSERT_TRUE(ShowAndActivate(lista));
+        const auto onde = [&](const char* passo) {
+            Assenta();
+            QWidget* w = QApplication::focusWidget();
+            QString linha;
+            if (w == lista->GridDados && lista->CdsConsulta->Active() && !lista->CdsConsulta->IsEmpty())
+                linha = lista->CdsConsulta->FieldByName(QStringLiteral("NOME"))->AsString();
+            else if (w == lista->EdtLocalizar)
+                linha = QStringLiteral("\"%1\" [%2]")
+                            .arg(lista->EdtLocalizar->text(), lista->EdtLocalizar->selectedText());
+            passos << QStringLiteral("%1: %2 %3").arg(QLatin1String(passo), Nome(w), linha);
+        };
+        TypeText(nullptr, QStringLiteral("JO"));
+        PressKey(nullptr, Qt::Key_Return);
+        onde("JO Enter");
+        PressKey(nullptr, Qt::Key_Backtab, Qt::ShiftModifier);
+        onde("Shift+Tab");
+        EXPECT_TRUE(MostraFoco(lista->EdtLocalizar));
+        for (const QSize tela : { k1366, k1024 }) {
+            lista->resize(lista->size().boundedTo(tela));
+            Foto(lista, QStringLiteral("clientes_shift_tab_%1").arg(tela.width()));
+        }
+        PressKey(nullptr, Qt::Key_A, Qt::ControlModifier);
+        TypeText(nullptr, QStringLiteral("MA"));
+        PressKey(nullptr, Qt::Key_Return);
+        onde("MA Enter");
+        EXPECT_TRUE(lista->isVisible()) << "a search takes no customer";
+        PressKey(nullptr, Qt::Key_Return);
+    });
+    PressKey(nullptr, Qt::Key_F4);
+    EXPECT_EQ(d.Pending(), 0);
+    EXPECT_EQ(passos,
+        QStringList({ "JO Enter: GridDados JOAO DA SILVA", "Shift+Tab: EdtLocalizar \"JO\" [JO]",
+            "MA Enter: GridDados MARIA DAS DORES" }));
+    EXPECT_EQ(identificacao.EdtCliente->text(), QStringLiteral("MARIA DAS DORES"));
+    identificacao.hide();
+}
+
+// The Menu Fiscal of a shop without tables (RESTAURANTE=0) on a 1024 x 768 screen: where the
+// hidden table button stood the buttons below close up, no empty band between two of them.
+TEST_F(FocoTelas, TheMenuFiscalClosesUpWhereAButtonIsHidden)
+{
+    DmPelgrum->PAFECF->gRestaurante = false;
+    TFrmMenuFiscal menu;
+    ASSERT_TRUE(ShowAndActivate(&menu));
+    NaTela(&menu, menu.size(), k1024);
+    ASSERT_FALSE(menu.BtnTransfMesa->isVisible());
+    Foto(&menu, QStringLiteral("menu_fiscal_sem_mesas_1024"));
+    // Down each column of buttons as drawn: the tallest band of the window's own background between
+    // its first and last button.
+    const QImage imagem = menu.grab().toImage();
+    const QColor fundo = imagem.pixelColor(1, 1);
+    const QList<QList<QPushButton*>> colunas {
+        { menu.BtnLeituraX, menu.BtnLMF, menu.BtnArqMF, menu.BtnArquivo, menu.BtnArq1704, menu.BtnIdentifica,
+            menu.BtnVendas, menu.BtnTabIndTec, menu.BtnParamentros },
+        { menu.BtnMovimento, menu.BtnTransfMesa, menu.BtnEncerrantes, menu.BtnAbastecPend, menu.BtnEspelho,
+            menu.BtnFiscoRedZ, menu.BtnFiscoEst, menu.BtnVendasIdent, menu.BtnEncerrar },
+    };
+    const qreal escala = imagem.devicePixelRatio();
+    for (const QList<QPushButton*>& coluna : colunas) {
+        QList<QPushButton*> visiveis;
+        for (QPushButton* b : coluna)
+            if (b->isVisible())
+                visiveis << b;
+        ASSERT_GE(visiveis.size(), 2);
+        const QRect primeiro(visiveis.first()->mapTo(&menu, QPoint(0, 0)), visiveis.first()->size());
+        const QRect ultimo(visiveis.last()->mapTo(&menu, QPoint(0, 0)), visiveis.last()->size());
+        // A row of the column is empty when nothing but background lies across the buttons' width.
+        const auto vazia = [&](int y) {
+            for (int x = int(primeiro.left() * escala); x <= int(primeiro.right() * escala); ++x)
+                if (imagem.pixelColor(x, y) != fundo)
+                    return false;
+            return true;
+        };
+        int faixa = 0, maior = 0;
+        for (int y = int(primeiro.top() * escala); y <= int(ultimo.bottom() * escala); ++y) {
+            faixa = vazia(y) ? faixa + 1 : 0;
+            maior = qMax(maior, faixa);
+        }
+        EXPECT_LT(maior, int(visiveis.first()->height() * escala / 2)) << Nome(visiveis.first()).toStdString();
+    }
+    menu.reject();
 }
 
 } // namespace
