@@ -91,30 +91,40 @@ protected:
     }
 };
 
-// After the login the keys are on "Emitir Doc. Fiscal" (the register found closed), and the button
-// shows it at once: no Tab is needed to find them.
+// After the login the keys are on "Emitir Doc. Fiscal", and the button shows it at once, the
+// register found closed (after its notice) or open (the sale screen left): no Tab is needed to
+// find them.
 TEST_F(FocoTelas, AfterTheLoginTheSaleButtonShowsItHasTheKeys)
 {
-    TFrmPrincipalNFCe* p = Principal();
-    TModalDriver d(15000);
-    d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
-        ASSERT_TRUE(ShowAndActivate(l));
-        TypeText(nullptr, "ADMIN");
-        PressKey(nullptr, Qt::Key_Return);
-        TypeText(nullptr, "719");
-        PressKey(nullptr, Qt::Key_Return);
-        if (l->isVisible())
-            l->reject();
-    });
-    FDialogos.Expect(mtInformation, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
-    p->Timer1Timer();
-    EXPECT_EQ(d.Pending(), 0);
-    Assenta();
-    EXPECT_EQ(Nome(QApplication::focusWidget()), "SpeedButton5");
-    EXPECT_TRUE(MostraFoco(p->SpeedButton5));
-    for (const QSize tela : { k1366, k1024 }) {
-        p->setGeometry(QRect(QPoint(0, 0), tela));
-        Foto(p, QStringLiteral("principal_login_%1").arg(tela.width()));
+    for (const bool aberto : { false, true }) {
+        SCOPED_TRACE(aberto ? "caixa aberto" : "caixa fechado");
+        if (aberto)
+            AbreCaixa();
+        TFrmPrincipalNFCe* p = Principal();
+        int vendas = 0;
+        TFrmPrincipalNFCe::OnAbreTelaVenda = [&vendas] { ++vendas; };
+        TModalDriver d(15000);
+        d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
+            ASSERT_TRUE(ShowAndActivate(l));
+            TypeText(nullptr, "ADMIN");
+            PressKey(nullptr, Qt::Key_Return);
+            TypeText(nullptr, "719");
+            PressKey(nullptr, Qt::Key_Return);
+            if (l->isVisible())
+                l->reject();
+        });
+        if (!aberto)
+            FDialogos.Expect(mtInformation, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
+        p->Timer1Timer();
+        EXPECT_EQ(d.Pending(), 0);
+        EXPECT_EQ(vendas, aberto ? 1 : 0);
+        Assenta();
+        EXPECT_EQ(Nome(QApplication::focusWidget()), "SpeedButton5");
+        EXPECT_TRUE(MostraFoco(p->SpeedButton5));
+        for (const QSize tela : { k1366, k1024 }) {
+            p->setGeometry(QRect(QPoint(0, 0), tela));
+            Foto(p, QStringLiteral("principal_login_%1_%2").arg(aberto ? "aberto" : "fechado").arg(tela.width()));
+        }
     }
 }
 
