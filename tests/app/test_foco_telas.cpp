@@ -16,6 +16,7 @@
 #include "fuel/uFrmCupomAbastecimento.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageBoxPresenter.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/PlatformTranslation.h"
 #include "platform/ui/UiTesting.h"
@@ -32,8 +33,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -372,6 +375,49 @@ TEST_F(FocoTelas, TheMenuFiscalClosesUpWhereAButtonIsHidden)
         }
         EXPECT_LT(maior, int(visiveis.first()->height() * escala / 2)) << Nome(visiveis.first()).toStdString();
     }
+    menu.reject();
+}
+
+// The Menu Fiscal's files told as the operator sees them, drawn by the program's own message box:
+// the file of "Tab. Índice Técnico Produção" and the period's file ("Arquios gerados em: ", its
+// text as it stands) are good news, under the information icon and title.
+TEST_F(FocoTelas, TheMenuFiscalTellsOfItsFilesUnderTheInformationIcon)
+{
+    TMessageBoxPresenter caixas;
+    IDialogPresenter* anterior = Dialogs().SetPresenter(&caixas);
+    const auto restaura = qScopeGuard([anterior] { Dialogs().SetPresenter(anterior); });
+    Dialogs().SetTranslated(true);
+    const auto traducao = qScopeGuard([] { Dialogs().SetTranslated(false); });
+    TFrmMenuFiscal menu;
+    ASSERT_TRUE(ShowAndActivate(&menu));
+    QStringList vistos;
+    TModalDriver d(20000);
+    const auto olha = [&vistos](QWidget* w) {
+        auto* caixa = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(caixa, nullptr);
+        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        ASSERT_NE(rotulo, nullptr);
+        const QImage icone = rotulo->pixmap().toImage();
+        const QString tipo = icone == QMessageBox::standardIcon(QMessageBox::Information).toImage() ? "informação"
+            : icone == QMessageBox::standardIcon(QMessageBox::Warning).toImage()                    ? "aviso"
+                                                                                                    : "outro";
+        vistos << QStringLiteral("%1 | %2 | %3")
+                      .arg(tipo, w->windowTitle(), caixa->text().section(QLatin1Char(':'), 0, 0));
+        TModalDriver::Click(w, QStringLiteral("OK"));
+    };
+    d.OnNextModal(QStringLiteral("MessageDialog"), olha);
+    menu.BtnTabIndTec->click();
+    d.OnNextModal(QStringLiteral("InputQuery"), [](QWidget* w) {
+        w->findChild<QLineEdit*>()->setText(QStringLiteral("S"));
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    d.OnNextModal(QStringLiteral("MessageDialog"), olha);
+    menu.BtnVendas->click();
+    EXPECT_EQ(d.Pending(), 0);
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_TRUE(vistos[0].startsWith(QString::fromUtf8("informação | Informação | Arquivo \"")))
+        << vistos[0].toStdString();
+    EXPECT_EQ(vistos[1], QString::fromUtf8("informação | Informação | Arquios gerados em"));
     menu.reject();
 }
 
