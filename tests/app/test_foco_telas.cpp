@@ -117,7 +117,7 @@ TEST_F(FocoTelas, AfterTheLoginTheSaleButtonShowsItHasTheKeys)
                 l->reject();
         });
         if (!aberto)
-            FDialogos.Expect(mtInformation, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
+            FDialogos.Expect(mtWarning, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
         p->Timer1Timer();
         EXPECT_EQ(d.Pending(), 0);
         EXPECT_EQ(vendas, aberto ? 1 : 0);
