@@ -80,7 +80,7 @@ int main(int argc, char** argv)
 
     TInstanciaUnica instancia(ProgramFolder(), cTitulo);
     if (!instancia.Adquire()) {
-        MessageDlg(QStringLiteral("Aplicativo ja esta em uso. Verifique!"), mtInformation, { mbOK });
+        MessageDlg(QStringLiteral("Aplicativo ja esta em uso. Verifique!"), mtWarning, { mbOK });
         return 1;
     }
     TSinalizaJanelas sinaliza;

@@ -98,7 +98,7 @@ bool CaixaDoOperador(TDateTime& DataCaixa)
 {
     QString operador;
     if (!DmPelgrum->VerificaCaixaAberto(operador, DataCaixa)) {
-        MessageDlg(QStringLiteral("Não há caixa aberto para realização do procedimento!"), mtInformation, { mbOK });
+        MessageDlg(QStringLiteral("Não há caixa aberto para realização do procedimento!"), mtWarning, { mbOK });
         return false;
     }
     if (operador.trimmed() != DmPelgrum->PAFECF->gOperador.trimmed()) {
@@ -531,8 +531,8 @@ void TFrmPrincipalNFCe::ActAbreCaixaExecute()
 {
     TFuncoesPAF* paf = DmPelgrum->PAFECF;
     if (gTipoDocFiscal == cDocECF && !paf->VerificaJornadaFiscal()) {
-        MessageDlg(QStringLiteral("A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"), mtInformation,
-            { mbOK });
+        MessageDlg(
+            QStringLiteral("A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"), mtWarning, { mbOK });
         return;
     }
     QString operador;
@@ -540,7 +540,7 @@ void TFrmPrincipalNFCe::ActAbreCaixaExecute()
     if (DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
         MessageDlg(QStringLiteral("O caixa esta aberto para ") + operador + QStringLiteral(" na data ")
                 + DateToStr(dataCaixa) + QStringLiteral(". Proceda o fechamento!"),
-            mtInformation, { mbOK });
+            mtWarning, { mbOK });
         return;
     }
     TFrmAbreCaixa janela(this);
@@ -569,7 +569,7 @@ void TFrmPrincipalNFCe::ActFechaCaixaExecute()
     QString operador;
     TDateTime dataCaixa;
     if (!DmPelgrum->VerificaCaixaAberto(operador, dataCaixa)) {
-        MessageDlg(QStringLiteral("Não há caixa aberto para o fechamento!"), mtInformation, { mbOK });
+        MessageDlg(QStringLiteral("Não há caixa aberto para o fechamento!"), mtWarning, { mbOK });
         return;
     }
     if (operador.trimmed() != DmPelgrum->PAFECF->gOperador.trimmed()

@@ -740,7 +740,7 @@ void TFrmCadProdutos::GerarDadosEstoque()
     const bool comProduto = cds->Active() && !cds->IsEmpty();
     const int id = comProduto ? DmProdutos->CdsProdutosID->AsInteger() : 0;
     if (comProduto && DmProdutos->Dados_Estoque(id, gIDEmpresa)) {
-        Dialogs().Information(QStringLiteral("Já existe a informação de estoque do produto nesta filial!!"));
+        Dialogs().Warning(QStringLiteral("Já existe a informação de estoque do produto nesta filial!!"));
         return;
     }
     if (!comProduto

@@ -53,9 +53,15 @@ void Configura(TSQLConnection& conexao, const QString& banco, const QString& usu
     conexao.Params.RoleName = QStringLiteral("RoleName");
 }
 
-// The operator's message for a database file that cannot serve the program, told by the engine's
-// codes; empty when the engine's own text is all there is to say. pAberto: the attach had passed.
-QString MensagemBancoInutilizavel(const Exception& e, const QString& banco, bool pAberto)
+} // namespace
+
+std::function<void()> TDmConexao::OnTerminaAplicacao = [] {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+};
+
+// Told by the engine's codes.
+QString TDmConexao::MensagemBancoInutilizavel(const Exception& e, const QString& banco, bool pAberto)
 {
     const auto* fb = dynamic_cast<const EFirebirdError*>(&e);
     if (!fb)
@@ -80,13 +86,6 @@ QString MensagemBancoInutilizavel(const Exception& e, const QString& banco, bool
             .arg(arquivo);
     return QString();
 }
-
-} // namespace
-
-std::function<void()> TDmConexao::OnTerminaAplicacao = [] {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-};
 
 TDmConexao::TDmConexao()
 {

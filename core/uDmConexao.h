@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class Exception;
 class TIniFile;
 
 class TDmConexao {
@@ -32,6 +33,11 @@ public:
     QString sPathV15;
     QString sUser;
     QString sPass; // never logged or shown
+
+    // The operator's message for a database file that cannot serve the program (it may not be
+    // written, or it is cut short or damaged), naming the file and what to do; empty when the
+    // engine's own text is all there is to say. pAberto: the attach had passed.
+    static QString MensagemBancoInutilizavel(const Exception& e, const QString& banco, bool pAberto);
 
     // How the program's end is requested after a failed start; by default a quit queued for the
     // moment the message loop starts. Tests replace it to observe the request.

@@ -146,6 +146,18 @@ bool TFrmConsPadrao::eventFilter(QObject* watched, QEvent* event)
     return TFrmPadrao::eventFilter(watched, event);
 }
 
+bool TFrmConsPadrao::focusNextPrevChild(bool next)
+{
+    // Shift+Tab from the rows goes back to the search box, its text selected: what is typed
+    // there next is a new search, not a search within the rows.
+    if (!next && GridDados->hasFocus()) {
+        EdtLocalizar->setFocus(Qt::BacktabFocusReason);
+        EdtLocalizar->selectAll();
+        return true;
+    }
+    return TFrmPadrao::focusNextPrevChild(next);
+}
+
 void TFrmConsPadrao::ActFecharExecute()
 {
     close();

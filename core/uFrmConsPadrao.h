@@ -61,6 +61,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int r) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
     // Whether the search type or text differ from those of the list shown (true while no list
     // is open): leaving the search box searches only then.

@@ -6,6 +6,7 @@
 // none, writes a throw-away EAD key there.
 
 #include "app/uDemonstracao.h"
+#include "core/uDmConexao.h"
 #include "core/uDmFsc.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/db/SQLConnection.h"
@@ -75,9 +76,19 @@ bool DropOldDemo(const QString& path, const QString& user, const QString& passwo
         conn.Params.Database = path;
         conn.Params.User_Name = user;
         conn.Params.Password = password;
-        conn.Open();
-        v = ReadSchemaVersion(conn);
-        conn.Close();
+        bool aberto = false;
+        try {
+            conn.Open();
+            aberto = true;
+            v = ReadSchemaVersion(conn);
+            conn.Close();
+        } catch (const Exception& e) {
+            // A file the program could not use either: told as the program tells it, and kept.
+            const QString mensagem = TDmConexao::MensagemBancoInutilizavel(e, path, aberto);
+            if (mensagem.isEmpty())
+                throw;
+            throw Exception(mensagem);
+        }
     }
     if (!v.Demo || v.Versao >= kSchemaVersion) {
         std::printf(
@@ -140,7 +151,9 @@ int main(int argc, char** argv)
         if (demo)
             PreparaDemonstracao(path, user, password);
     } catch (const Exception& e) {
-        std::fprintf(stderr, "tivenco-initdb: %s\n", qPrintable(e.Message()));
+        QString mensagem = e.Message();
+        mensagem.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        std::fprintf(stderr, "tivenco-initdb: %s\n", mensagem.toUtf8().constData());
         return 1;
     }
     return 0;

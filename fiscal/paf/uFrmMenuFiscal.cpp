@@ -244,14 +244,19 @@ TFrmMenuFiscal::TFrmMenuFiscal(QWidget* parent)
     connect(ChData, &QCheckBox::clicked, this, [this] { ChDataClick(); });
     connect(ChCOO, &QCheckBox::clicked, this, [this] { ChCOOClick(); });
 
-    auto* botoes = new QGridLayout;
+    // Each column stacks its own buttons: one the business hides (tables, fuel) leaves no hole,
+    // the buttons below it close up.
+    auto* botoes = new QHBoxLayout;
     const QList<QPushButton*> esquerda { BtnLeituraX, BtnLMF, BtnArqMF, BtnArquivo, BtnArq1704, BtnIdentifica,
         BtnVendas, BtnTabIndTec, BtnParamentros };
     const QList<QPushButton*> direita { BtnMovimento, BtnTransfMesa, BtnEncerrantes, BtnAbastecPend, BtnEspelho,
         BtnFiscoRedZ, BtnFiscoEst, BtnVendasIdent, BtnEncerrar };
-    for (int i = 0; i < esquerda.size(); ++i) {
-        botoes->addWidget(esquerda[i], i, 0);
-        botoes->addWidget(direita[i], i, 1);
+    for (const QList<QPushButton*>* lista : { &esquerda, &direita }) {
+        auto* coluna = new QVBoxLayout;
+        for (QPushButton* b : *lista)
+            coluna->addWidget(b);
+        coluna->addStretch();
+        botoes->addLayout(coluna, 1);
     }
 
     ProgressBar1 = new QProgressBar(this);
@@ -497,7 +502,7 @@ void TFrmMenuFiscal::ArquivoMemoria(bool MFD)
     if (QFileInfo::exists(NomeArquivo))
         MessageDlg((MFD ? QStringLiteral("Arquivo MFD ") : QStringLiteral("Arquivo MF ")) + NomeArquivo
                 + QStringLiteral(" e \r\nArquivo TXT ") + companheiro + QStringLiteral("\r\ngerado com sucesso!!!"),
-            mtWarning, { mbOK });
+            mtInformation, { mbOK });
     else
         MessageDlg(QStringLiteral("Erro ao gerar o arquivo. Verifique a impressora fiscal."), mtWarning, { mbOK });
 }
@@ -529,8 +534,8 @@ void TFrmMenuFiscal::ArquivoMFDAssinado(const QString& Aguarde, const QString& N
     }
     // Success is said only when every step succeeded.
     if (ok)
-        MessageDlg(QStringLiteral("Arquivo ") + NomeArquivo + QStringLiteral("\r\ngerado com sucesso!!!"), mtWarning,
-            { mbOK });
+        MessageDlg(QStringLiteral("Arquivo ") + NomeArquivo + QStringLiteral("\r\ngerado com sucesso!!!"),
+            mtInformation, { mbOK });
 }
 
 void TFrmMenuFiscal::BtnArq1704Click()
@@ -650,8 +655,8 @@ void TFrmMenuFiscal::BtnTabIndTecClick()
     if (!DmPelgrum->GeraRelatorioEstoqueComposto(NomeArquivo))
         return;
     Assina(NomeArquivo);
-    MessageDlg(QStringLiteral("Arquivo \"") + NomeArquivo + QStringLiteral("\",\r\ngerado com sucesso!!!"), mtWarning,
-        { mbOK });
+    MessageDlg(QStringLiteral("Arquivo \"") + NomeArquivo + QStringLiteral("\",\r\ngerado com sucesso!!!"),
+        mtInformation, { mbOK });
 }
 
 void TFrmMenuFiscal::BtnVendasIdentClick()

@@ -87,10 +87,11 @@ IDialogPresenter* TDialogs::Presenter() const
 QString TDialogs::KindCaption(TMsgDlgType kind) const
 {
     // Titles are read by Portuguese operators either way: before the switch each kind has its own
-    // Portuguese title; after it, the captions the classic translation gave.
+    // Portuguese title; after it, the captions the classic translation gave, but a warning keeps
+    // its own: a refusal under "Informação" beside a warning icon reads as good news.
     switch (kind) {
     case mtWarning:
-        return FTranslated ? QStringLiteral("Informação") : QStringLiteral("Aviso");
+        return QStringLiteral("Aviso");
     case mtError:
         return QStringLiteral("Erro");
     case mtInformation:

@@ -111,7 +111,7 @@ TEST_F(Comandos, SaleScreenGate)
         DmPelgrum->PAFECF->sControleECFAtivo = c.Consulta;
         DmPelgrum->PAFECF->gValorSangria = 100;
         for (const QString& aviso : c.Avisos)
-            FDialogos.Expect(aviso == semCaixa ? mtInformation : mtWarning, aviso);
+            FDialogos.Expect(mtWarning, aviso);
         TModalDriver driver;
         bool barra = false;
         if (c.BarraVermelha)
@@ -214,7 +214,7 @@ TEST_F(Comandos, CashOutOnARegisterFromYesterdayNowWritesItsRow)
     EXPECT_EQ(Movimentos(), QStringList { "SANGRIA DE CAIXA- MOTIVO: banco|MOVIMENTO|D|20,00|4|2026-12-10" });
     // Without an open register of this terminal: the refusal, and nothing asked.
     Executa("update CAIXA set DATA_FECHAMENTO = '2026-12-09', FECHADO = 'S'");
-    FDialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
+    FDialogos.Expect(mtWarning, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
     FJanela->btSuprimentoClick();
     EXPECT_EQ(FDialogos.Pending(), 0);
     // Another operator's open register: the refusal, nothing asked and nothing written.
@@ -279,7 +279,7 @@ TEST_F(Comandos, OpeningTheRegister)
     EXPECT_TRUE(Movimentos().isEmpty());
     // A second opening is refused with the operator and date of the open one.
     FDialogos.Expect(
-        mtInformation, QStringLiteral("O caixa esta aberto para ADMIN na data 10/12/2026. Proceda o fechamento!"));
+        mtWarning, QStringLiteral("O caixa esta aberto para ADMIN na data 10/12/2026. Proceda o fechamento!"));
     FJanela->AbrirCaixa1->trigger();
     EXPECT_EQ(FDialogos.Pending(), 0);
     // Once closed, a float of 50 writes the opening supply.
@@ -360,7 +360,7 @@ TEST_F(Comandos, ClosingTheRegister)
     EXPECT_EQ(Valor("select VALOR_FECHAMENTO from CAIXA").toDouble(), 0); // the count matched
     EXPECT_EQ(Valor("select VALOR_DINHEIRO + VALOR_CARTAO from CAIXA").toDouble(), 70);
     // Nothing open any more.
-    FDialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para o fechamento!"));
+    FDialogos.Expect(mtWarning, QStringLiteral("Não há caixa aberto para o fechamento!"));
     FJanela->ActFechaCaixaExecute();
 }
 

@@ -127,8 +127,7 @@ TEST_F(ComandosECF, FiscalDayClosedOrConsultOnlyStopsBeforeAnyBox)
     EXPECT_TRUE(Movimentos().isEmpty());
     // Opening a register needs the fiscal day too.
     Executa("delete from CAIXA");
-    FDialogos.Expect(
-        mtInformation, QStringLiteral("A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"));
+    FDialogos.Expect(mtWarning, QStringLiteral("A jornada fiscal esta fechada no ECF. Favor abrir caixa pela opção!"));
     FJanela->ActAbreCaixaExecute();
     EXPECT_EQ(FDialogos.Pending(), 0);
 }

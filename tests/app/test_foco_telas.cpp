@@ -8,12 +8,15 @@
 #include "checkout/uFrmCupomDAVPV.h"
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFechaMesa.h"
+#include "checkout/uFrmIdenticaCliente.h"
 #include "core/uDmPelgrum.h"
+#include "fiscal/paf/uFrmMenuFiscal.h"
 #include "fuel/uCapturaAbastecimentos.h"
 #include "fuel/uDmPosto.h"
 #include "fuel/uFrmCupomAbastecimento.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageBoxPresenter.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/PlatformTranslation.h"
 #include "platform/ui/UiTesting.h"
@@ -30,8 +33,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -89,30 +94,40 @@ protected:
     }
 };
 
-// After the login the keys are on "Emitir Doc. Fiscal" (the register found closed), and the button
-// shows it at once: no Tab is needed to find them.
+// After the login the keys are on "Emitir Doc. Fiscal", and the button shows it at once, the
+// register found closed (after its notice) or open (the sale screen left): no Tab is needed to
+// find them.
 TEST_F(FocoTelas, AfterTheLoginTheSaleButtonShowsItHasTheKeys)
 {
-    TFrmPrincipalNFCe* p = Principal();
-    TModalDriver d(15000);
-    d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
-        ASSERT_TRUE(ShowAndActivate(l));
-        TypeText(nullptr, "ADMIN");
-        PressKey(nullptr, Qt::Key_Return);
-        TypeText(nullptr, "719");
-        PressKey(nullptr, Qt::Key_Return);
-        if (l->isVisible())
-            l->reject();
-    });
-    FDialogos.Expect(mtInformation, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
-    p->Timer1Timer();
-    EXPECT_EQ(d.Pending(), 0);
-    Assenta();
-    EXPECT_EQ(Nome(QApplication::focusWidget()), "SpeedButton5");
-    EXPECT_TRUE(MostraFoco(p->SpeedButton5));
-    for (const QSize tela : { k1366, k1024 }) {
-        p->setGeometry(QRect(QPoint(0, 0), tela));
-        Foto(p, QStringLiteral("principal_login_%1").arg(tela.width()));
+    for (const bool aberto : { false, true }) {
+        SCOPED_TRACE(aberto ? "caixa aberto" : "caixa fechado");
+        if (aberto)
+            AbreCaixa();
+        TFrmPrincipalNFCe* p = Principal();
+        int vendas = 0;
+        TFrmPrincipalNFCe::OnAbreTelaVenda = [&vendas] { ++vendas; };
+        TModalDriver d(15000);
+        d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
+            ASSERT_TRUE(ShowAndActivate(l));
+            TypeText(nullptr, "ADMIN");
+            PressKey(nullptr, Qt::Key_Return);
+            TypeText(nullptr, "719");
+            PressKey(nullptr, Qt::Key_Return);
+            if (l->isVisible())
+                l->reject();
+        });
+        if (!aberto)
+            FDialogos.Expect(mtWarning, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
+        p->Timer1Timer();
+        EXPECT_EQ(d.Pending(), 0);
+        EXPECT_EQ(vendas, aberto ? 1 : 0);
+        Assenta();
+        EXPECT_EQ(Nome(QApplication::focusWidget()), "SpeedButton5");
+        EXPECT_TRUE(MostraFoco(p->SpeedButton5));
+        for (const QSize tela : { k1366, k1024 }) {
+            p->setGeometry(QRect(QPoint(0, 0), tela));
+            Foto(p, QStringLiteral("principal_login_%1_%2").arg(aberto ? "aberto" : "fechado").arg(tela.width()));
+        }
     }
 }
 
@@ -264,6 +279,146 @@ TEST_F(FocoTelas, TheFileDialogShowsItsColumnsWhole)
     prevendas.ActImportarExecute();
     EXPECT_EQ(d.Pending(), 0);
     EXPECT_EQ(vistos, QStringList());
+}
+
+// F4 in the customer identification, a name's beginning and Enter take the keys to the rows found;
+// Shift+Tab goes back to the search box with its text selected, so what is typed replaces it and
+// Enter searches again: the rows follow the new text and only Enter on one of them takes it.
+TEST_F(FocoTelas, ShiftTabFromTheCustomerRowsSearchesAgain)
+{
+    Executa("insert into CONTATO (ID, NOME, CIDADE_END, UF_END, CNPJ_CPF, DATA_CAD, LIMITE_CRED, TIPO_CONTATO, ATIVO, "
+            "CODCIDADE, SINCRONIZADO) values (90, 'MARIA DAS DORES', 'SAO PAULO', 'SP', '', '2026-01-02', 0, 'C', "
+            "'T', '3550308', 'S')");
+    TFrmIdenticaCliente identificacao;
+    ASSERT_TRUE(ShowAndActivate(&identificacao));
+    QStringList passos;
+    TModalDriver d(15000);
+    d.OnNext<TFrmClientes>([&](TFrmClientes* lista) {
+        ASSERT_TRUE(ShowAndActivate(lista));
+        const auto onde = [&](const char* passo) {
+            Assenta();
+            QWidget* w = QApplication::focusWidget();
+            QString linha;
+            if (w == lista->GridDados && lista->CdsConsulta->Active() && !lista->CdsConsulta->IsEmpty())
+                linha = lista->CdsConsulta->FieldByName(QStringLiteral("NOME"))->AsString();
+            else if (w == lista->EdtLocalizar)
+                linha = QStringLiteral("\"%1\" [%2]")
+                            .arg(lista->EdtLocalizar->text(), lista->EdtLocalizar->selectedText());
+            passos << QStringLiteral("%1: %2 %3").arg(QLatin1String(passo), Nome(w), linha);
+        };
+        TypeText(nullptr, QStringLiteral("JO"));
+        PressKey(nullptr, Qt::Key_Return);
+        onde("JO Enter");
+        PressKey(nullptr, Qt::Key_Backtab, Qt::ShiftModifier);
+        onde("Shift+Tab");
+        EXPECT_TRUE(MostraFoco(lista->EdtLocalizar));
+        for (const QSize tela : { k1366, k1024 }) {
+            lista->resize(lista->size().boundedTo(tela));
+            Foto(lista, QStringLiteral("clientes_shift_tab_%1").arg(tela.width()));
+        }
+        PressKey(nullptr, Qt::Key_A, Qt::ControlModifier);
+        TypeText(nullptr, QStringLiteral("MA"));
+        PressKey(nullptr, Qt::Key_Return);
+        onde("MA Enter");
+        EXPECT_TRUE(lista->isVisible()) << "a search takes no customer";
+        PressKey(nullptr, Qt::Key_Return);
+    });
+    PressKey(nullptr, Qt::Key_F4);
+    EXPECT_EQ(d.Pending(), 0);
+    EXPECT_EQ(passos,
+        QStringList({ "JO Enter: GridDados JOAO DA SILVA", "Shift+Tab: EdtLocalizar \"JO\" [JO]",
+            "MA Enter: GridDados MARIA DAS DORES" }));
+    EXPECT_EQ(identificacao.EdtCliente->text(), QStringLiteral("MARIA DAS DORES"));
+    identificacao.hide();
+}
+
+// The Menu Fiscal of a shop without tables (RESTAURANTE=0) on a 1024 x 768 screen: where the
+// hidden table button stood the buttons below close up, no empty band between two of them.
+TEST_F(FocoTelas, TheMenuFiscalClosesUpWhereAButtonIsHidden)
+{
+    DmPelgrum->PAFECF->gRestaurante = false;
+    TFrmMenuFiscal menu;
+    ASSERT_TRUE(ShowAndActivate(&menu));
+    NaTela(&menu, menu.size(), k1024);
+    ASSERT_FALSE(menu.BtnTransfMesa->isVisible());
+    Foto(&menu, QStringLiteral("menu_fiscal_sem_mesas_1024"));
+    // Down each column of buttons as drawn: the tallest band of the window's own background between
+    // its first and last button.
+    const QImage imagem = menu.grab().toImage();
+    const QColor fundo = imagem.pixelColor(1, 1);
+    const QList<QList<QPushButton*>> colunas {
+        { menu.BtnLeituraX, menu.BtnLMF, menu.BtnArqMF, menu.BtnArquivo, menu.BtnArq1704, menu.BtnIdentifica,
+            menu.BtnVendas, menu.BtnTabIndTec, menu.BtnParamentros },
+        { menu.BtnMovimento, menu.BtnTransfMesa, menu.BtnEncerrantes, menu.BtnAbastecPend, menu.BtnEspelho,
+            menu.BtnFiscoRedZ, menu.BtnFiscoEst, menu.BtnVendasIdent, menu.BtnEncerrar },
+    };
+    const qreal escala = imagem.devicePixelRatio();
+    for (const QList<QPushButton*>& coluna : colunas) {
+        QList<QPushButton*> visiveis;
+        for (QPushButton* b : coluna)
+            if (b->isVisible())
+                visiveis << b;
+        ASSERT_GE(visiveis.size(), 2);
+        const QRect primeiro(visiveis.first()->mapTo(&menu, QPoint(0, 0)), visiveis.first()->size());
+        const QRect ultimo(visiveis.last()->mapTo(&menu, QPoint(0, 0)), visiveis.last()->size());
+        // A row of the column is empty when nothing but background lies across the buttons' width.
+        const auto vazia = [&](int y) {
+            for (int x = int(primeiro.left() * escala); x <= int(primeiro.right() * escala); ++x)
+                if (imagem.pixelColor(x, y) != fundo)
+                    return false;
+            return true;
+        };
+        int faixa = 0, maior = 0;
+        for (int y = int(primeiro.top() * escala); y <= int(ultimo.bottom() * escala); ++y) {
+            faixa = vazia(y) ? faixa + 1 : 0;
+            maior = qMax(maior, faixa);
+        }
+        EXPECT_LT(maior, int(visiveis.first()->height() * escala / 2)) << Nome(visiveis.first()).toStdString();
+    }
+    menu.reject();
+}
+
+// The Menu Fiscal's files told as the operator sees them, drawn by the program's own message box:
+// the file of "Tab. Índice Técnico Produção" and the period's file ("Arquios gerados em: ", its
+// text as it stands) are good news, under the information icon and title.
+TEST_F(FocoTelas, TheMenuFiscalTellsOfItsFilesUnderTheInformationIcon)
+{
+    TMessageBoxPresenter caixas;
+    IDialogPresenter* anterior = Dialogs().SetPresenter(&caixas);
+    const auto restaura = qScopeGuard([anterior] { Dialogs().SetPresenter(anterior); });
+    Dialogs().SetTranslated(true);
+    const auto traducao = qScopeGuard([] { Dialogs().SetTranslated(false); });
+    TFrmMenuFiscal menu;
+    ASSERT_TRUE(ShowAndActivate(&menu));
+    QStringList vistos;
+    TModalDriver d(20000);
+    const auto olha = [&vistos](QWidget* w) {
+        auto* caixa = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(caixa, nullptr);
+        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        ASSERT_NE(rotulo, nullptr);
+        const QImage icone = rotulo->pixmap().toImage();
+        const QString tipo = icone == QMessageBox::standardIcon(QMessageBox::Information).toImage() ? "informação"
+            : icone == QMessageBox::standardIcon(QMessageBox::Warning).toImage()                    ? "aviso"
+                                                                                                    : "outro";
+        vistos << QStringLiteral("%1 | %2 | %3")
+                      .arg(tipo, w->windowTitle(), caixa->text().section(QLatin1Char(':'), 0, 0));
+        TModalDriver::Click(w, QStringLiteral("OK"));
+    };
+    d.OnNextModal(QStringLiteral("MessageDialog"), olha);
+    menu.BtnTabIndTec->click();
+    d.OnNextModal(QStringLiteral("InputQuery"), [](QWidget* w) {
+        w->findChild<QLineEdit*>()->setText(QStringLiteral("S"));
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    d.OnNextModal(QStringLiteral("MessageDialog"), olha);
+    menu.BtnVendas->click();
+    EXPECT_EQ(d.Pending(), 0);
+    ASSERT_EQ(vistos.size(), 2);
+    EXPECT_TRUE(vistos[0].startsWith(QString::fromUtf8("informação | Informação | Arquivo \"")))
+        << vistos[0].toStdString();
+    EXPECT_EQ(vistos[1], QString::fromUtf8("informação | Informação | Arquios gerados em"));
+    menu.reject();
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -192,50 +193,71 @@ bool CortaDepoisDaAbertura(const QString& banco)
     return false;
 }
 
-// A database file the program cannot use (it may not write it, or it is cut short) is told in one
-// plain message that names it and says what to do; nothing else is opened on it and the program
-// ends.
-TEST_F(ModulosDados, ADatabaseFileThatCannotServeIsToldOnceAndTheProgramEnds)
+const QString& MensagemSomenteLeitura()
 {
-    const QString somenteLeitura = QString::fromUtf8(
+    static const QString m = QString::fromUtf8(
         "O banco de dados \"%1\" não pode ser gravado: o arquivo está somente para leitura ou protegido contra "
         "alterações, e o programa precisa gravar nele.\r\nPeça ao responsável técnico que libere a gravação do "
         "arquivo (permissão de escrita para o usuário do programa, sem o atributo de imutável) e abra o programa de "
         "novo.");
-    const QString ilegivel = QString::fromUtf8(
+    return m;
+}
+
+const QString& MensagemIlegivel()
+{
+    static const QString m = QString::fromUtf8(
         "O banco de dados \"%1\" não pôde ser lido: o arquivo está incompleto (cortado), danificado ou não é um "
         "banco de dados.\r\nRestaure a última cópia de segurança do banco de dados nesse caminho (ou corrija o "
         "caminho na chave PATH da seção DADOS de config.ini) e abra o programa de novo.");
-    struct Caso {
-        const char* nome;
-        std::function<bool(const QString&)> estraga; // false: this machine cannot make the case
-        const QString& mensagem;
-        bool opcional = false; // a file system without the attribute cannot make it
-    };
-    const Caso casos[] = {
+    return m;
+}
+
+// The ways a database file cannot serve the program: it may not be written, or it is cut short.
+struct CasoArquivoInutil {
+    const char* nome;
+    std::function<bool(const QString&)> estraga; // false: this machine cannot make the case
+    const QString& mensagem;
+    bool opcional = false; // a file system without the attribute cannot make it
+    bool anexado = false; // the engine attaches it, and so writes its header as every attach does
+};
+
+QList<CasoArquivoInutil> CasosArquivoInutil()
+{
+    return {
         { "somente leitura", [](const QString& b) { return QFile::setPermissions(b, QFile::ReadOwner); },
-            somenteLeitura },
+            MensagemSomenteLeitura() },
         { "imutavel",
             [](const QString& b) {
                 return QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), b }) == 0;
             },
-            somenteLeitura, true },
+            MensagemSomenteLeitura(), true },
         { "cortado antes da abertura",
             [](const QString& b) {
                 QFile f(b);
                 return f.resize(f.size() / 4);
             },
-            ilegivel },
-        { "cortado depois da abertura", CortaDepoisDaAbertura, ilegivel },
+            MensagemIlegivel() },
+        { "cortado depois da abertura", CortaDepoisDaAbertura, MensagemIlegivel(), false, true },
     };
+}
+
+// Undoes what a case did to the file, so that it can be removed.
+void LiberaArquivo(const QString& banco)
+{
+    QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), banco });
+    QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A database file the program cannot use (it may not write it, or it is cut short) is told in one
+// plain message that names it and says what to do; nothing else is opened on it and the program
+// ends.
+TEST_F(ModulosDados, ADatabaseFileThatCannotServeIsToldOnceAndTheProgramEnds)
+{
     int n = 0;
-    for (const Caso& c : casos) {
+    for (const CasoArquivoInutil& c : CasosArquivoInutil()) {
         SCOPED_TRACE(c.nome);
         const QString banco = NewTestDatabase(QStringLiteral("modulos_arquivo%1").arg(++n));
-        const auto libera = qScopeGuard([&banco] {
-            QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), banco });
-            QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
-        });
+        const auto libera = qScopeGuard([&banco] { LiberaArquivo(banco); });
         if (!c.estraga(banco)) {
             if (!c.opcional)
                 ADD_FAILURE() << "could not make the case on this machine";
@@ -256,6 +278,49 @@ TEST_F(ModulosDados, ADatabaseFileThatCannotServeIsToldOnceAndTheProgramEnds)
         EXPECT_EQ(dialogs.Pending(), 0);
         EXPECT_EQ(dialogs.Records().size(), 1);
         EXPECT_EQ(FTerminos, 1);
+    }
+}
+
+// The file's size, its permissions and, unless only the header may change, its bytes.
+QString Retrato(const QString& arquivo, bool conteudo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("(ilegível)");
+    const QString bytes = conteudo
+        ? QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex())
+        : QString();
+    return bytes + QStringLiteral(" %1 bytes, permissões %2").arg(f.size()).arg(int(f.permissions()), 0, 16);
+}
+
+// ./run's database step on a file the program could not use: the same plain message on the error
+// output (naming the file and what to do, not the engine's English), a failed exit, and the file
+// as it was: neither dropped nor made again (an attached file's header aside).
+TEST_F(ModulosDados, TheDatabaseToolTellsOfAFileThatCannotServeAsTheProgramDoesAndKeepsIt)
+{
+    int n = 0;
+    for (const CasoArquivoInutil& c : CasosArquivoInutil()) {
+        SCOPED_TRACE(c.nome);
+        const QString banco = NewTestDatabase(QStringLiteral("initdb_arquivo%1").arg(++n));
+        const auto libera = qScopeGuard([&banco] { LiberaArquivo(banco); });
+        if (!c.estraga(banco)) {
+            if (!c.opcional)
+                ADD_FAILURE() << "could not make the case on this machine";
+            continue;
+        }
+        const QString antes = Retrato(banco, !c.anexado);
+        QProcess ferramenta;
+        ferramenta.setProgram(QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"));
+        ferramenta.setArguments({ banco, QStringLiteral("--demo"), QStringLiteral("--replace-old-demo") });
+        ferramenta.start();
+        ASSERT_TRUE(ferramenta.waitForFinished(120000));
+        const QString erros = QString::fromUtf8(ferramenta.readAllStandardError());
+        EXPECT_EQ(ferramenta.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(ferramenta.exitCode(), 0);
+        QString mensagem = c.mensagem.arg(banco);
+        mensagem.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(erros, QStringLiteral("tivenco-initdb: ") + mensagem + QLatin1Char('\n'));
+        EXPECT_EQ(Retrato(banco, !c.anexado), antes);
     }
 }
 

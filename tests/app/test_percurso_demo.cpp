@@ -498,7 +498,7 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
         {
             TModalDriver driver(20000);
             driver.OnNextModal(QStringLiteral("FrmMenuFiscal"), [this, &arquivo](QWidget* w) {
-                FDialogos.ExpectContaining(mtWarning, QStringLiteral("gerado com sucesso"));
+                FDialogos.ExpectContaining(mtInformation, QStringLiteral("gerado com sucesso"));
                 w->findChild<QPushButton*>(QStringLiteral("BtnTabIndTec"))->click();
                 arquivo = FPasta + "/Menu Fiscal/TAB.IND.TEC.PRODUCAO.TXT";
                 qobject_cast<QDialog*>(w)->reject();

@@ -170,7 +170,7 @@ TEST_F(Principal, WithoutTheSoftwareHouseRecordTheCaptionHasAnEmptyVersion)
     Executa("delete from DADOS_TECNICOS");
     TScriptedDialogs dialogos;
     // No register is open: the sale screen's gate says so.
-    dialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
+    dialogos.Expect(mtWarning, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
     TModalDriver driver;
     driver.OnNextModal(QStringLiteral("FrmLoginUsuario"), Entra("ADMIN", "719"));
     ASSERT_NO_FATAL_FAILURE(Inicia());
@@ -192,7 +192,7 @@ TEST_F(Principal, EmptyNcmTableIsImportedAfterTheLoginAndBeforeTheSaleScreen)
     // The fixture's 12-field line is left out and said so.
     dialogos.Expect(mtWarning, QStringLiteral("Tabela IBPT: 3 linha(s) importada(s), 1 linha(s) ignorada(s)."));
     // No register is open: the sale screen's gate says so.
-    dialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
+    dialogos.Expect(mtWarning, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
     ASSERT_NO_FATAL_FAILURE(Inicia());
     EXPECT_EQ(FPassos, cAteLogin + QStringList({ "ImportaDadosTabelaNCM", "btVendasClick" }));
 }
@@ -542,7 +542,7 @@ protected:
     // Starts the program to the sale screen's gate (no register open).
     void IniciaAteOCaixa(TScriptedDialogs& dialogos)
     {
-        dialogos.Expect(mtInformation, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
+        dialogos.Expect(mtWarning, QStringLiteral("Não há caixa aberto para realização do procedimento!"));
         TModalDriver driver;
         driver.OnNextModal(QStringLiteral("FrmLoginUsuario"), Entra("ADMIN", "719"));
         ASSERT_NO_FATAL_FAILURE(Inicia());

@@ -35,8 +35,8 @@ TEST_F(ShellDialogs, ConfirmationIsAYesNoQuestionAndTranslatesTheDialogsFromThen
     EXPECT_EQ(r.Buttons, QList<TMsgDlgBtn>({ mbYes, mbNo }));
     EXPECT_EQ(r.ButtonCaptions, QStringList({ "Sim", "Não" }));
 
-    // The library's own dialogs now show the Portuguese captions.
-    EXPECT_EQ(Dialogs().KindCaption(mtWarning), QStringLiteral("Informação"));
+    // The library's own dialogs now show the Portuguese captions; a warning stays titled as one.
+    EXPECT_EQ(Dialogs().KindCaption(mtWarning), QStringLiteral("Aviso"));
     EXPECT_EQ(Dialogs().KindCaption(mtInformation), QStringLiteral("Informação"));
     EXPECT_EQ(Dialogs().KindCaption(mtError), QStringLiteral("Erro"));
     EXPECT_EQ(Dialogs().KindCaption(mtConfirmation), QStringLiteral("Confirme"));

@@ -64,7 +64,7 @@ TEST_F(VendaCompleta, LoginRegisterSaleAndExtract)
         l->EdtSenha->setText("719");
         l->BtnConfirmar->click();
     });
-    FDialogos.Expect(mtInformation, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
+    FDialogos.Expect(mtWarning, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
     FModulos = std::make_unique<TModulosDados>();
     ASSERT_TRUE(FModulos->Conectado());
     FJanela = std::make_unique<TFrmPrincipalNFCe>();

@@ -338,7 +338,7 @@ TEST_F(CadProdutosTeste, StockRowGenerationRefusesAProductThatHasOne)
     Produto(4, "ACUCAR", "", 2);
     Estoque(30, 1, 3, 4);
     TFrmCadProdutos& j = Abre(3);
-    FDialogos.Expect(mtInformation, QStringLiteral("Já existe a informação de estoque do produto nesta filial!!"));
+    FDialogos.Expect(mtWarning, QStringLiteral("Já existe a informação de estoque do produto nesta filial!!"));
     j.GerarDadosEstoque();
     EXPECT_EQ(Valor("select count(*) from ESTOQUE").toInt(), 1);
 

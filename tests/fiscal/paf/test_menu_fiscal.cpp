@@ -430,7 +430,8 @@ TEST_F(MenuFiscal, PrinterFilesSignedOnceAndFailuresSayNoSuccess)
     ECF->LeituraX();
     const QString espelho = PAF->gPathArqMenu + "ESPELHO_MFD_DATA.TXT";
     for (int vez = 0; vez < 2; ++vez) {
-        FDialogos.Expect(mtWarning, QStringLiteral("Arquivo ") + espelho + QStringLiteral("\r\ngerado com sucesso!!!"));
+        FDialogos.Expect(
+            mtInformation, QStringLiteral("Arquivo ") + espelho + QStringLiteral("\r\ngerado com sucesso!!!"));
         Janela->BtnEspelho->click();
         EXPECT_EQ(FDialogos.Pending(), 0);
         const QByteArray conteudo = Le(espelho);
@@ -782,7 +783,8 @@ TEST_F(MenuFiscal, TechnicalIndexAndIdentifiedSalesSigned)
     }
     Mostra();
 
-    FDialogos.Expect(mtWarning, QStringLiteral("Arquivo \"") + indice + QStringLiteral("\",\r\ngerado com sucesso!!!"));
+    FDialogos.Expect(
+        mtInformation, QStringLiteral("Arquivo \"") + indice + QStringLiteral("\",\r\ngerado com sucesso!!!"));
     Janela->BtnTabIndTec->click();
     EXPECT_EQ(FDialogos.Pending(), 0);
     QByteArray conteudo = Le(indice);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -55,10 +56,10 @@ struct CaptionCase {
 TEST_F(DialogsTest, KindCaptionsFollowTheTranslatedSwitchAndCallerCaptionsStay)
 {
     // Portuguese either way: before the switch a title of each kind's own, after it the classic
-    // translation's.
+    // translation's, but a warning is titled as one either way.
     const CaptionCase cases[] = {
         { mtInformation, "Informação", "Informação" },
-        { mtWarning, "Aviso", "Informação" },
+        { mtWarning, "Aviso", "Aviso" },
         { mtError, "Erro", "Erro" },
         { mtConfirmation, "Confirmação", "Confirme" },
         { mtCustom, "Tivenco", "Tivenco" },
@@ -351,6 +352,44 @@ TEST_F(MessageBoxTest, EscAnswersTheEscapeButton)
     EXPECT_EQ(
         ApplicationMessageBox(QStringLiteral("Gravar?"), QStringLiteral("Confirmação"), MB_OKCANCEL + MB_ICONQUESTION),
         IDCANCEL);
+}
+
+// What the operator sees of a message, drawn: an information under the information icon and its
+// title, a warning (a refusal) under the warning icon and a warning's title, before and after the
+// Portuguese switch.
+TEST_F(MessageBoxTest, TheIconAndTheTitleSayTheKindOfTheMessage)
+{
+    struct Caso {
+        TMsgDlgType tipo;
+        QMessageBox::Icon icone;
+        const char* titulo;
+    };
+    const Caso casos[] = {
+        { mtInformation, QMessageBox::Information, "Informação" },
+        { mtWarning, QMessageBox::Warning, "Aviso" },
+        { mtError, QMessageBox::Critical, "Erro" },
+    };
+    for (bool traduzido : { false, true }) {
+        Dialogs().SetTranslated(traduzido);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.tipo).arg(traduzido).toStdString());
+            TModalDriver driver;
+            QString titulo;
+            QImage icone;
+            driver.OnNextModal(QStringLiteral("MessageDialog"), [&](QWidget* w) {
+                auto* rotulo = w->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+                ASSERT_NE(rotulo, nullptr);
+                titulo = w->windowTitle();
+                icone = rotulo->pixmap().toImage();
+                TModalDriver::Click(w, QStringLiteral("OK"));
+            });
+            MessageDlg(QStringLiteral("O pedido 7 é do caixa 002."), c.tipo, { mbOK });
+            EXPECT_EQ(driver.Pending(), 0);
+            EXPECT_EQ(titulo, QString::fromUtf8(c.titulo));
+            EXPECT_FALSE(icone.isNull());
+            EXPECT_EQ(icone, QMessageBox::standardIcon(c.icone).toImage());
+        }
+    }
 }
 
 TEST_F(DialogsTest, ModalDriverClosesAWindowNobodyExpected)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -393,6 +394,36 @@ TEST(FocusReturn, WhenTheOpenerClosedMeanwhileTheKeysGoToTheWindowStillUp)
         EXPECT_EQ(QApplication::activeWindow(), &owner);
         EXPECT_EQ(QApplication::focusWidget(), owner.BtnFerramenta);
         ASSERT_TRUE(ShowAndActivate(&owner));
+    }
+}
+
+// Any window of the program, not only the ones that mark themselves, shows its focused control
+// from the moment it opens: the control drawn with the keys differs from the same control without
+// them, before any Tab.
+TEST(FocusReturn, EveryWindowShowsItsFocusedControlFromTheStart)
+{
+    TFocusReturn::Install();
+    for (int vez = 0; vez < 2; ++vez) { // shown again: showing clears the mark, which comes back
+        SCOPED_TRACE(vez);
+        QDialog janela;
+        auto* campo = new QLineEdit(&janela);
+        auto* opcao = new QCheckBox(QStringLiteral("Imprimir o comprovante"), &janela);
+        auto* layout = new QVBoxLayout(&janela);
+        layout->addWidget(campo);
+        layout->addWidget(opcao);
+        opcao->setFocus();
+        ASSERT_TRUE(ShowAndActivate(&janela));
+        if (vez == 1) {
+            janela.hide();
+            ASSERT_TRUE(ShowAndActivate(&janela));
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), opcao);
+        const QImage com = opcao->grab().toImage();
+        campo->setFocus();
+        const QImage sem = opcao->grab().toImage();
+        EXPECT_NE(com, sem);
     }
 }
 
