@@ -528,20 +528,24 @@ TEST_F(Fechamento, IssuedDocumentWhoseAnswerCannotBeSavedIsNeverSentAgain)
             throw Exception("falha ao confirmar");
         regra(d);
     };
+    // The cashier reads that the CF-e stands and where the sale is finished, not that the
+    // emission failed.
     FDialogos.ExpectContaining(mtCustom, "CF-e emitido; falha ao processar: ")
-        .ExpectContaining(mtCustom, "falha ao confirmar");
-    QString barra;
+        .ExpectContaining(mtCustom, "falha ao confirmar")
+        .ExpectContaining(mtWarning,
+            QStringLiteral("mas a venda do pedido %1 não foi gravada.\r\nO CF-e é válido: não registre a venda de "
+                           "novo. Finalize-a pela opção de pendentes")
+                .arg(Pedido));
     {
         TModalDriver driver;
         Fecha({ { 1, "29,49" } }, driver);
-        driver.OnNextModal(Barra(barra));
         Tela->ActFechamentoCupomExecute();
     }
+    EXPECT_EQ(FDialogos.Pending(), 0);
     bool avisouFalha = false;
     for (const TDialogRecord& r : FDialogos.Records())
         avisouFalha = avisouFalha || r.Text.startsWith("CF-e emitido; falha ao processar: ");
     EXPECT_TRUE(avisouFalha);
-    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
     // Everything after the answer was one transaction, undone whole: only the session committed
     // before the device was called stays.
     EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
@@ -919,16 +923,17 @@ TEST_F(Fechamento, DeviceClockFarFromTheTerminalsNeverIssuesASecondCFe)
                 : novo;
             if (c.aviso && f4 == 1)
                 FDialogos.ExpectContaining(mtCustom, QString::fromUtf8(c.aviso));
+            // The CF-e stands: the cashier is sent to the pending list, not told the emission failed.
             if (falha)
-                FDialogos.Expect(mtError, QString::fromUtf8("caixa indisponível"));
-            QString barra;
+                FDialogos.ExpectContaining(mtWarning,
+                    QString::fromUtf8("mas a venda do pedido %1 não foi gravada: caixa indisponível.\r\nO CF-e é "
+                                      "válido")
+                        .arg(Pedido));
             if (f4 > 1)
                 Tela->CarregaPedidoTela(Pedido);
             {
                 TModalDriver driver;
                 Fecha({ { 1, "4,59" } }, driver);
-                if (falha)
-                    driver.OnNextModal(Barra(barra));
                 Tela->ActFechamentoCupomExecute();
             }
             EXPECT_EQ(FDialogos.Pending(), 0);
@@ -1084,19 +1089,20 @@ TEST_F(Fechamento, StockWriteThatFailsUndoesTheWholeSale)
     Executa("create trigger T_ESTOQUE_TESTE for PRODUTOS before update as begin "
             "if (new.ID = 3 and new.ESTOQUE is distinct from old.ESTOQUE) then exception E_ESTOQUE_TESTE; end");
     Vende({ kArroz, kAcucar });
-    FDialogos.ExpectContaining(mtError, QString::fromUtf8("Não foi possível baixar o estoque do pedido"));
-    QString barra;
+    // The CF-e stands: the cashier reads why the sale was not recorded and where to finish it.
+    FDialogos.ExpectContaining(mtWarning,
+        QString::fromUtf8("mas a venda do pedido %1 não foi gravada: Não foi possível baixar o estoque do pedido")
+            .arg(Pedido));
     {
         TModalDriver driver;
         Fecha({ { 1, "29,49" } }, driver);
-        driver.OnNextModal(Barra(barra));
         Tela->ActFechamentoCupomExecute();
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
     ASSERT_FALSE(FDialogos.Records().isEmpty());
     EXPECT_TRUE(FDialogos.Records().last().Text.contains("estoque bloqueado"))
         << FDialogos.Records().last().Text.toStdString();
-    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
+    EXPECT_TRUE(FDialogos.Records().last().Text.contains("Finalize-a pela opção de pendentes"));
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
     EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
     EXPECT_EQ(Rastros(), 0);
@@ -1224,17 +1230,18 @@ TEST_F(Fechamento, FailureAfterTheAnswerIsShownOnceAndUndoesTheWholeTransaction)
     TDmPelgrum* dm = DmPelgrum;
     const auto novo = dm->CdsCaixaMov->OnNewRecord;
     dm->CdsCaixaMov->OnNewRecord = [](TDataSet*) { throw Exception(QString::fromUtf8("caixa indisponível")); };
-    FDialogos.Expect(mtError, QString::fromUtf8("caixa indisponível"));
-    QString barra;
+    // Once, with the CF-e the device issued and where the sale is finished.
+    FDialogos.ExpectContaining(mtWarning,
+        QString::fromUtf8("mas a venda do pedido %1 não foi gravada: caixa indisponível.\r\nO CF-e é válido: não "
+                          "registre a venda de novo. Finalize-a pela opção de pendentes")
+            .arg(Pedido));
     {
         TModalDriver driver;
         Fecha({ { 1, "4,59" } }, driver);
-        driver.OnNextModal(Barra(barra));
         Tela->ActFechamentoCupomExecute();
     }
     dm->CdsCaixaMov->OnNewRecord = novo;
     EXPECT_EQ(FDialogos.Pending(), 0);
-    EXPECT_EQ(barra, "Erro ao emitir o SAT. Use a opção de pendentes!");
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
     EXPECT_TRUE(Coluna("CHAVE_NFE").isEmpty());
     EXPECT_GT(Coluna("NUMEROSESSAO").toInt(), 0);
