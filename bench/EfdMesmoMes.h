@@ -3,6 +3,7 @@
 // another file of the same run: a company and an accountant of its own in São Paulo, no inventory
 // and no substitution states.
 
+#include "bench/PicoMemoria.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uGeraEFD.h"
 #include "fiscal/paf/uRotinas_EFD.h"
@@ -28,23 +29,26 @@ inline QStringList& ArquivosEscritos()
 }
 
 // Each written file's structure and sums as a validator reads them; the number of files refused.
+// The checks' peak memory is reported apart from the benchmarks'.
 inline int VerificaArquivosEFD()
 {
-    int falhas = 0;
-    for (const QString& arquivo : ArquivosEscritos()) {
-        QFile f(arquivo);
-        QString erro = QStringLiteral("sem arquivo");
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray conteudo = f.readAll();
-            erro = VerificaEstruturaEFD(conteudo);
-            if (erro.isEmpty())
-                erro = VerificaSomasEFD(conteudo);
+    return pico_memoria::MedeVerificacao([] {
+        int falhas = 0;
+        for (const QString& arquivo : ArquivosEscritos()) {
+            QFile f(arquivo);
+            QString erro = QStringLiteral("sem arquivo");
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray conteudo = f.readAll();
+                erro = VerificaEstruturaEFD(conteudo);
+                if (erro.isEmpty())
+                    erro = VerificaSomasEFD(conteudo);
+            }
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(arquivo).fileName()),
+                erro.isEmpty() ? "estrutura e somas conferidas" : qPrintable(erro));
+            falhas += erro.isEmpty() ? 0 : 1;
         }
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(arquivo).fileName()),
-            erro.isEmpty() ? "estrutura e somas conferidas" : qPrintable(erro));
-        falhas += erro.isEmpty() ? 0 : 1;
-    }
-    return falhas;
+        return falhas;
+    });
 }
 
 // Writes EFD.TXT into the folder once per iteration; "bytes" counts its size.

@@ -4,6 +4,7 @@
 // peak resident memory (fixture included) under 200 MB. Reported with the file's size and block
 // C's share of it; the files' structure, sums, access keys and grand totals are checked once all
 // runs are done, outside the timing and after the peak is taken.
+#include "bench/PicoMemoria.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uGeraEFD.h"
@@ -279,13 +280,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gConexao = nullptr;
-    int falhas = 0;
-    for (const auto& [arquivo, verifica] : Verificacoes()) {
-        QFile f(arquivo);
-        const QString erro = f.open(QIODevice::ReadOnly) ? verifica(f.readAll()) : QStringLiteral("sem arquivo");
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(arquivo).fileName()),
-            erro.isEmpty() ? "estrutura conferida" : qPrintable(erro));
-        falhas += erro.isEmpty() ? 0 : 1;
-    }
+    const int falhas = pico_memoria::MedeVerificacao([] {
+        int falhas = 0;
+        for (const auto& [arquivo, verifica] : Verificacoes()) {
+            QFile f(arquivo);
+            const QString erro = f.open(QIODevice::ReadOnly) ? verifica(f.readAll()) : QStringLiteral("sem arquivo");
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(arquivo).fileName()),
+                erro.isEmpty() ? "estrutura e somas conferidas" : qPrintable(erro));
+            falhas += erro.isEmpty() ? 0 : 1;
+        }
+        return falhas;
+    });
     return falhas == 0 ? 0 : 1;
 }

@@ -10,11 +10,13 @@
 // 9999; at most one EAD line after 9999.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <iterator>
+#include <utility>
 
 namespace estrutura_sped {
 
@@ -81,71 +83,94 @@ inline QByteArray BlocosGuia(int versao)
     return versao >= 9 ? "0CDEGHK19" : "0CDEGH19";
 }
 
+// Field k of a line "|REG|...|" (0 is REG), for a k the line has.
+inline QByteArray CampoDaLinha(QByteArrayView linha, int k)
+{
+    qsizetype de = 1;
+    for (int j = 0; j < k; ++j)
+        de = linha.indexOf('|', de) + 1;
+    return linha.sliced(de, linha.indexOf('|', de) - de).toByteArray();
+}
+
+// The lines are views over the file and each field is read when checked: a month's file is
+// checked without a copy of its lines and fields, which took more memory than writing it.
 inline QString VerificaEstrutura(const QByteArray& arquivo, const TGuiaSPED& guia)
 {
     auto falha = [](int n, const QString& texto) { return QStringLiteral("linha %1: %2").arg(n).arg(texto); };
 
     if (!arquivo.endsWith("\r\n"))
         return QStringLiteral("o arquivo não termina em CR LF");
-    QList<QByteArray> linhas = arquivo.split('\n');
-    linhas.removeLast(); // after the last LF
-    QList<QList<QByteArray>> campos;
-    for (int i = 0; i < linhas.size(); ++i) {
-        QByteArray& l = linhas[i];
+    QList<QByteArrayView> linhas;
+    linhas.reserve(arquivo.count('\n'));
+    for (qsizetype de = 0; de < arquivo.size();) {
+        const qsizetype lf = arquivo.indexOf('\n', de);
+        QByteArrayView l(arquivo.constData() + de, lf - de);
+        de = lf + 1;
+        const int n = int(linhas.size()) + 1;
         if (!l.endsWith('\r'))
-            return falha(i + 1, QStringLiteral("sem CR antes do LF"));
+            return falha(n, QStringLiteral("sem CR antes do LF"));
         l.chop(1);
         for (const char ch : l) {
             const auto b = static_cast<unsigned char>(ch);
             if (b < 0x20 || (b >= 0x7F && b <= 0x9F))
-                return falha(i + 1, QStringLiteral("byte 0x%1 fora do ISO 8859-1 imprimível").arg(b, 2, 16));
+                return falha(n, QStringLiteral("byte 0x%1 fora do ISO 8859-1 imprimível").arg(b, 2, 16));
         }
+        linhas.append(l);
     }
     // An EAD signature may close the file, once, right after 9999.
-    int fim = int(linhas.size());
-    if (fim > 0 && linhas.last().startsWith("EAD"))
-        --fim;
-    for (int i = 0; i < fim; ++i) {
-        const QByteArray& l = linhas[i];
+    if (!linhas.isEmpty() && linhas.last().startsWith("EAD"))
+        linhas.removeLast();
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QByteArrayView l = linhas[i];
         if (l.size() < 6 || !l.startsWith('|') || !l.endsWith('|'))
             return falha(i + 1, QStringLiteral("não está entre \"|\""));
-        QList<QByteArray> c = l.mid(1, l.size() - 2).split('|');
-        campos.append(c);
     }
-    if (campos.isEmpty() || campos.first().first() != "0000")
+    // The field count, REG included.
+    auto nCampos = [&linhas](int i) { return int(linhas[i].count('|')) - 1; };
+    auto campo = [&linhas](int i, int k) { return CampoDaLinha(linhas[i], k); };
+    if (linhas.isEmpty() || campo(0, 0) != "0000")
         return QStringLiteral("a primeira linha não é o registro 0000");
-    if (campos.first().size() < 2)
+    if (nCampos(0) < 2)
         return falha(1, QStringLiteral("0000 sem COD_VER"));
     bool ok = false;
-    const int versao = campos.first().at(1).toInt(&ok);
-    if (!ok || versao < 1 || versao > guia.UltimaVersao || campos.first().at(1).size() != 3)
+    const QByteArray codVer = campo(0, 1);
+    const int versao = codVer.toInt(&ok);
+    if (!ok || versao < 1 || versao > guia.UltimaVersao || codVer.size() != 3)
         return falha(1,
             QStringLiteral("COD_VER %1 fora de 001 a %2")
-                .arg(QString::fromLatin1(campos.first().at(1)))
+                .arg(QString::fromLatin1(codVer))
                 .arg(guia.UltimaVersao, 3, 10, QLatin1Char('0')));
-    if (campos.last().first() != "9999")
+    const int total = int(linhas.size());
+    if (campo(total - 1, 0) != "9999")
         return QStringLiteral("a última linha (antes do EAD) não é o registro 9999");
 
     const QByteArray blocos = guia.Blocos(versao);
     int blocoAtual = -1;
     int inicioBloco = 0;
+    int inicio9 = -1;
     QList<QByteArray> pilha;
     QMap<QByteArray, int> contagem;
-    for (int i = 0; i < campos.size(); ++i) {
-        const QByteArray& reg = campos[i].first();
+    // Block 9's declarations: the line, the register and its count.
+    QList<std::pair<int, std::pair<QByteArray, int>>> declaracoes;
+    for (int i = 0; i < total; ++i) {
+        const QByteArray reg = campo(i, 0);
         const TRegGuia* g = RegGuia(guia, reg, versao);
         if (!g)
             return falha(i + 1,
                 QStringLiteral("registro %1 desconhecido na versão %2").arg(QString::fromLatin1(reg)).arg(versao));
-        if (campos[i].size() != g->Campos)
+        if (nCampos(i) != g->Campos)
             return falha(i + 1,
                 QStringLiteral("%1 com %2 campos, o leiaute pede %3")
                     .arg(QString::fromLatin1(reg))
-                    .arg(campos[i].size())
+                    .arg(nCampos(i))
                     .arg(g->Campos));
         contagem[reg] += 1;
+        if (reg == "9001")
+            inicio9 = i;
+        if (reg == "9900")
+            declaracoes.append({ i, { campo(i, 1), campo(i, 2).toInt() } });
         if (reg == "0000" || reg == "9999") {
-            if ((reg == "0000") != (i == 0) || (reg == "9999" && i != campos.size() - 1))
+            if ((reg == "0000") != (i == 0) || (reg == "9999" && i != total - 1))
                 return falha(i + 1, QStringLiteral("%1 fora do lugar").arg(QString::fromLatin1(reg)));
             continue;
         }
@@ -164,12 +189,12 @@ inline QString VerificaEstrutura(const QByteArray& arquivo, const TGuiaSPED& gui
         if (reg.endsWith("990") && g->Nivel == 1) {
             // Block 0 counts 0000; block 9 counts 9999.
             const int linhasBloco = i - inicioBloco + 1 + (reg.at(0) == '0' || reg.at(0) == '9' ? 1 : 0);
-            if (campos[i].at(1).toInt() != linhasBloco)
+            if (campo(i, 1).toInt() != linhasBloco)
                 return falha(i + 1,
                     QStringLiteral("%1 conta %2 linhas, o bloco tem %3")
-                        .arg(QString::fromLatin1(reg), QString::fromLatin1(campos[i].at(1)))
+                        .arg(QString::fromLatin1(reg), QString::fromLatin1(campo(i, 1)))
                         .arg(linhasBloco));
-            const QByteArray indMov = campos[inicioBloco].at(1);
+            const QByteArray indMov = campo(inicioBloco, 1);
             const QByteArray esperado = (i - inicioBloco > 1) ? "0" : "1";
             if (indMov != esperado)
                 return falha(inicioBloco + 1,
@@ -194,15 +219,11 @@ inline QString VerificaEstrutura(const QByteArray& arquivo, const TGuiaSPED& gui
 
     // Block 9 against what was counted.
     QMap<QByteArray, int> declarados;
-    int inicio9 = -1;
-    for (int i = 0; i < campos.size(); ++i) {
-        if (campos[i].first() == "9001")
-            inicio9 = i;
-        if (campos[i].first() != "9900")
-            continue;
-        if (declarados.contains(campos[i].at(1)))
-            return falha(i + 1, QStringLiteral("9900 repetido para %1").arg(QString::fromLatin1(campos[i].at(1))));
-        declarados[campos[i].at(1)] = campos[i].at(2).toInt();
+    for (const auto& [linha, declaracao] : declaracoes) {
+        if (declarados.contains(declaracao.first))
+            return falha(
+                linha + 1, QStringLiteral("9900 repetido para %1").arg(QString::fromLatin1(declaracao.first)));
+        declarados[declaracao.first] = declaracao.second;
     }
     if (declarados != contagem) {
         for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
@@ -213,13 +234,12 @@ inline QString VerificaEstrutura(const QByteArray& arquivo, const TGuiaSPED& gui
                     .arg(it.value());
         return QStringLiteral("9900 declara registros que o arquivo não tem");
     }
-    const QList<QByteArray>& r9990 = campos.at(campos.size() - 2);
-    if (r9990.first() != "9990" || r9990.at(1).toInt() != int(campos.size()) - inicio9)
+    if (campo(total - 2, 0) != "9990" || campo(total - 2, 1).toInt() != total - inicio9)
         return QStringLiteral("9990 errado");
-    if (campos.last().at(1).toInt() != int(campos.size()))
+    if (campo(total - 1, 1).toInt() != total)
         return QStringLiteral("9999 diz %1 linhas, o arquivo tem %2")
-            .arg(QString::fromLatin1(campos.last().at(1)))
-            .arg(campos.size());
+            .arg(QString::fromLatin1(campo(total - 1, 1)))
+            .arg(total);
     return QString();
 }
 
