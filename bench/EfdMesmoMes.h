@@ -56,6 +56,8 @@ inline void EFDMesmoMes(benchmark::State& state, TDateTime inicio, TDateTime fim
 {
     TDmSPED dm;
     TFscSPEDFiscal escritor;
+    // The shop's own state's revenue code: the month has ICMS to pay.
+    dm.sCodRec = QStringLiteral("046-2");
     dm.oSpedEFD->SetEscritor(&escritor);
     TClientDataSet empresa, contabil, inventario, ufst;
     for (TClientDataSet* cds : { &empresa, &contabil }) {

@@ -232,6 +232,8 @@ void ArquivoEFD_Mes(benchmark::State& state)
     TDmSPED dm;
     TFscSPEDFiscal escritor;
     dm.sCOD_VER = 9;
+    // The shop's own state's revenue code: the month has ICMS to pay.
+    dm.sCodRec = QStringLiteral("046-2");
     dm.oSpedEFD->SetEscritor(&escritor);
     TClientDataSet empresa, contabil, inventario, ufst;
     Empresa(empresa, contabil);
