@@ -1160,7 +1160,15 @@ TEST_P(PendenteEmitido, FinishedByF4NeverCancelledWithoutTheDevice)
         Tela->ReenviarPendentes1->trigger();
     }
     ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
-    const QByteArray sessoes = FDispositivo.Ler("sessoes");
+    // The device's documents, from its record of sessions: its status answers are none.
+    const auto documentos = [this] {
+        QByteArray d;
+        for (const QByteArray& linha : FDispositivo.Ler("sessoes").split('\n'))
+            if (!linha.isEmpty() && !linha.contains("|10000|"))
+                d += linha + '\n';
+        return d;
+    };
+    const QByteArray sessoes = documentos();
     const QByteArray estado = FDispositivo.Ler("estado");
 
     // F5 is refused and closing the screen leaves the order pending.
@@ -1170,7 +1178,7 @@ TEST_P(PendenteEmitido, FinishedByF4NeverCancelledWithoutTheDevice)
     EXPECT_TRUE(Tela->FormCloseQuery());
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Coluna("CANCELADO"), "N");
-    EXPECT_EQ(FDispositivo.Ler("sessoes"), sessoes);
+    EXPECT_EQ(documentos(), sessoes);
     EXPECT_EQ(FDispositivo.Ler("estado"), estado);
     EXPECT_EQ(FDispositivo.Ler("log").count("CancelarUltimaVenda sessao"), 0);
 
