@@ -3,10 +3,10 @@
 // on the embedded engine. For each size, the opening of the sale screen (the device's status, the
 // books' last CF-e of it, the pending requests), one item typed, F4 paid in cash (the session's
 // draw forced onto a session an order used, half the time an old one the rule gives back, half a
-// recent one it refuses) and F5 cancelling that sale: the records read and page fetches of each
-// step, from the monitoring tables through a second connection, and its time. Every step is run
-// once to prepare its statements, then kRodadas times; the figures are the largest of those.
-// Goal: each step reads the same at the three sizes (within an index level).
+// recent one it refuses, each shown apart) and F5 cancelling that sale: the records read and page
+// fetches of each step, from the monitoring tables through a second connection, and its time.
+// Every step is run once to prepare its statements, then kRodadas times; the figures are the
+// largest of those. Goal: each step reads the same at the three sizes (within an index level).
 #include "app/uDemonstracao.h"
 #include "app/uModulosDados.h"
 #include "checkout/uFrmEmiCupom.h"
@@ -21,6 +21,7 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/support/DbTestSupport.h"
@@ -42,7 +43,7 @@
 
 namespace {
 
-constexpr int kRodadas = 4;
+constexpr int kRodadas = 6;
 
 // Each window of the steps, as soon as it shows, gets its answer.
 class Operador : public QObject {
@@ -260,8 +261,9 @@ bool Roda(int pedidos)
     const int primeiro = Valor(QStringLiteral("select min(ID) from PEDIDO where CAIXA = '001'")).toInt();
     const int ultimo = Valor(QStringLiteral("select max(ID) from PEDIDO")).toInt();
 
-    const char* const nomes[] = { "opening", "item", "F4", "F5" };
-    Custo pior[4];
+    const char* const nomes[] = { "opening", "item", "F4 (session of an old order, given back)", "F5",
+        "F4 (session of a recent order, refused)" };
+    Custo pior[5];
     auto mede = [&](int passo, bool conta, const std::function<void()>& faz) {
         const Custo antes = CustoAte(observador, anexo);
         QElapsedTimer t;
@@ -279,13 +281,13 @@ bool Roda(int pedidos)
     for (int r = 0; r <= kRodadas; ++r) {
         const bool conta = r > 0;
         // An old order's session (given back by the rule) or a recent one's (refused).
-        const int alvo = r % 2 ? primeiro + r : ultimo - r;
+        const int alvo = r % 2 ? primeiro + 10 + r : ultimo - r;
         sessaoForcada = Valor(QStringLiteral("select NUMEROSESSAO from PEDIDO where ID = %1").arg(alvo)).toInt();
         mede(0, conta, abre);
         tela->ActIncluirCupomExecute();
         mede(1, conta, item);
         const int pedido = dm->CdsPedidosID->AsInteger();
-        mede(2, conta, f4);
+        mede(r % 2 ? 2 : 4, conta, f4);
         confirmadas += Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)) == "S";
         reusadas += Valor(QStringLiteral("select NUMEROSESSAO from PEDIDO where ID = %1").arg(pedido)).toInt()
             == sessaoForcada;
@@ -296,8 +298,8 @@ bool Roda(int pedidos)
     qApp->removeEventFilter(&operador);
     observador.Close();
     modulos.reset();
-    for (int p = 0; p < 4; ++p)
-        std::printf("%9d orders  %-8s %8lld fetches %8lld records %9.2f ms\n", pedidos, nomes[p], pior[p].Fetches,
+    for (int p = 0; p < 5; ++p)
+        std::printf("%9d orders  %-42s %8lld fetches %8lld records %9.2f ms\n", pedidos, nomes[p], pior[p].Fetches,
             pior[p].Registros, pior[p].Ms);
     std::printf("%9d orders  %d of %d sales issued and cancelled, %d under an old order's session given back\n",
         pedidos, std::min(confirmadas, canceladas), kRodadas + 1, reusadas);
@@ -315,6 +317,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The device's clock and the terminal's agree.
+    FreezeClock(EncodeDate(2026, 12, 12) + EncodeTime(10, 0, 0, 0));
     QList<int> tamanhos { 1000, 100000, 1000000 };
     if (argc > 1)
         tamanhos = { QString::fromLatin1(argv[1]).toInt() };

@@ -450,8 +450,10 @@ bool TDmPelgrum::SessaoSATEmUso(int pNumero)
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     qry.SQL().Add(QStringLiteral("select p.ID, p.CONFIRMADA, p.CANCELADO, p.NUMEROSESSAO from PEDIDO p"));
+    // The terminal is checked on the few rows the sessions' indexes find, never through its own
+    // index, which holds every order of the terminal.
     qry.SQL().Add(QStringLiteral("where (p.NUMEROSESSAO = :pSessao or p.SESSAO_CANC = :pSessaoCanc)"));
-    qry.SQL().Add(QStringLiteral("and p.CAIXA = :pCaixa"));
+    qry.SQL().Add(QStringLiteral("and p.CAIXA || '' = :pCaixa"));
     qry.ParamByName(QStringLiteral("pSessao"))->SetAsInteger(pNumero);
     qry.ParamByName(QStringLiteral("pSessaoCanc"))->SetAsString(QString::number(pNumero));
     qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
