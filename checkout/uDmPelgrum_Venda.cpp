@@ -23,6 +23,7 @@
 #include <QInputDialog>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -308,7 +309,9 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         return false;
     }
     const int idPedido = CdsPedidosID->AsInteger();
-    if (const QString encerrado = MotivoPedidoEncerrado(idPedido); !encerrado.isEmpty()) {
+    if (const QString encerrado
+        = std::exchange(sPedidoAbertoConferido, 0) == idPedido ? QString() : MotivoPedidoEncerrado(idPedido);
+        !encerrado.isEmpty()) {
         AvisoVenda(encerrado + QStringLiteral(": nenhum item pode ser incluído nele.\r\nAbra uma nova venda (F2)."));
         return false;
     }

@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -833,9 +834,16 @@ void TFrmEmiCupom::ActIncluirItemExecute()
     }
     if (dm->CdsPedidos->State() == TDataSetState::dsEdit || dm->CdsPedidos->State() == TDataSetState::dsInsert)
         GravaAlteracoes(dm->CdsPedidos);
-    // A settled order left on the screen is no open sale: the item opens a new one.
-    if (!dm->CdsPedidos->IsEmpty() && !dm->MotivoPedidoEncerrado(dm->CdsPedidosID->AsInteger()).isEmpty())
-        LimpaTelaVenda();
+    // A settled order left on the screen is no open sale: the item opens a new one. An open one,
+    // just read, is not read again when the item is inserted.
+    const auto conferido = qScopeGuard([dm] { dm->sPedidoAbertoConferido = 0; });
+    if (!dm->CdsPedidos->IsEmpty()) {
+        const int id = dm->CdsPedidosID->AsInteger();
+        if (!dm->MotivoPedidoEncerrado(id).isEmpty())
+            LimpaTelaVenda();
+        else
+            dm->sPedidoAbertoConferido = id;
+    }
     if (dm->CdsPedidos->IsEmpty()) {
         if (!ActIncluirCupom->isEnabled()) {
             MessageDlg(QStringLiteral("Erro ao abrir o cupom fiscal. Verifique!"), mtWarning, { mbOK });

@@ -130,7 +130,7 @@ int SessaoLivreNoSAT(TFscSAT& pSat)
     throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre no SAT para o cancelamento."));
 }
 
-// The next session the component draws is that one (then judged by the rule as any draw).
+// The next session the component draws is that one, a number the rule already gave.
 class TSessaoSATForcada {
 public:
     TSessaoSATForcada(TFscSAT& pSat, int pSessao)
@@ -138,8 +138,11 @@ public:
         , FRegra(pSat.OnGetNumeroSessao)
     {
         pSat.OnGetNumeroSessao = [regra = FRegra, forcada = pSessao](int& n) mutable {
-            if (forcada > 0)
+            // The rule drew and kept it, and the device holds nothing under it.
+            if (forcada > 0) {
                 n = std::exchange(forcada, 0);
+                return;
+            }
             if (regra)
                 regra(n);
         };

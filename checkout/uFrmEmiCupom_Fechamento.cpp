@@ -713,7 +713,13 @@ TSessaoSAT SituacaoSessaoSAT(int pCodigoRetorno)
 {
     if (pCodigoRetorno == 6000)
         return TSessaoSAT::Emitida;
-    if (pCodigoRetorno == 11003 || pCodigoRetorno / 1000 == 6)
+    const int familia = pCodigoRetorno / 1000;
+    if (pCodigoRetorno == 11003 || familia == 6)
+        return TSessaoSAT::SemDocumento;
+    // The answer of another kind of command (a status query, ...): the last command the device ran
+    // under the number was neither a sale nor a cancellation. The order took the number before any
+    // other command could draw it, so that command came first and the sale never reached the device.
+    if (familia >= 4 && familia <= 18 && familia != 7 && familia != 11)
         return TSessaoSAT::SemDocumento;
     return TSessaoSAT::Indefinida;
 }
@@ -820,6 +826,8 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
         // The session the device will answer under is on the committed order before the device is
         // called: a failure between its answer and the order's update is then found again by a
         // session query, never by a second document.
+        dm->sSessaoSATNoPedido = true;
+        const auto semRegistro = qScopeGuard([dm] { dm->sSessaoSATNoPedido = false; });
         TSessaoSATObservada observa(*sat, [dm, pID, &sessaoGravada, &numerosGravados](int n) {
             if (!dm->Dados_Pedido(pID, 0))
                 throw Exception(QStringLiteral("Pedido não encontrado. O CF-e não foi enviado."));

@@ -1104,12 +1104,18 @@ public:
     // is shown and not passed on.
     void Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
     // The device's session rule, run for every command: pNumero is drawn again while it is 0 or
-    // a session the device may still answer for (SessaoSATEmUso).
+    // a session the device may still answer for (SessaoSATEmUso). Unless sSessaoSATNoPedido, the
+    // number is then kept among the terminal's recent commands (SAT_SESSAO_COMANDO), committed
+    // before the device is called; a failure to keep it raises and nothing is sent.
     void NumeroSessaoSATLivre(int& pNumero);
-    // True when pNumero is the session of an order of this terminal not yet settled, or the sale's
-    // or the cancellation's session of one of its last kSessoesSATLembradas orders.
+    // True when pNumero is the session of an order of this terminal not yet settled, the sale's
+    // or the cancellation's session of one of its last kSessoesSATLembradas orders, or one of its
+    // last kSessoesSATLembradas other commands.
     bool SessaoSATEmUso(int pNumero);
     static constexpr int kSessoesSATLembradas = 1000;
+    // Set while a command's session is committed on its order before the device is called (a
+    // sale, a cancellation): the order keeps it, and the rule writes nothing of its own.
+    bool sSessaoSATNoPedido = false;
     // The device and its last CF-e number as a session is committed with them
     // (PEDIDO.NCFE_SESSAO): "serie:numero"; empty while the device's status is unknown.
     QString NumerosCFeSATSessao();
@@ -1129,6 +1135,14 @@ public:
     // saw it, and the last number of it the books held when the status was read (-1: none).
     QString sSATSerie;
     int sSATUltimoCFe = 0, sSATUltimoCFeDispositivo = 0, sSATUltimoCFeLivros = -1;
+    // The id of the kSessoesSATLembradas-th newest order of terminal sLimiteSessoesSATCaixa as last
+    // read (0: it had fewer; -1: not read). Orders only come after it: an order below it is out of
+    // the last thousand for good.
+    QString sLimiteSessoesSATCaixa;
+    int sLimiteSessoesSAT = -1;
+    // The order whose stored row the item road has just read as open (MotivoPedidoEncerrado), so
+    // that InsereItemCupom does not read it again; 0 outside that road.
+    int sPedidoAbertoConferido = 0;
     // Keeps Arquivoxml under the key in nfe_xml (the row replaced when the key is there).
     void GravaArquivoXML(const QByteArray& Chave_nfe, const QByteArray& Arquivoxml);
     // The one-line answer file of the current order under Retorno/.

@@ -166,6 +166,15 @@ CREATE INDEX IX_PEDIDO_CANC_PENDENTE ON PEDIDO COMPUTED BY (IIF(CANC_PENDENTE IS
 -- One fiscal document, one order: no key stands on two orders. Orders without a document hold
 -- null or an empty text (older code writes ''), which the index leaves out.
 CREATE UNIQUE INDEX UQ_PEDIDO_CHAVE_NFE ON PEDIDO COMPUTED BY (NULLIF(TRIM(CHAVE_NFE), ''));
+-- The same keys newest first: a device's last CF-e in the books is one key read back from a
+-- number. The engine walks an index backwards only when it is built that way.
+CREATE DESCENDING INDEX IX_PEDIDO_CHAVE_NFE_DESC ON PEDIDO COMPUTED BY (NULLIF(TRIM(CHAVE_NFE), ''));
+-- A terminal's newest orders first: where its last thousand orders begin, read at that cost.
+CREATE DESCENDING INDEX IX_PEDIDO_CAIXA_ID_DESC ON PEDIDO (CAIXA, ID);
+-- A terminal's orders sent to the SAT whose answer never reached them, found at the cost of the
+-- few: any other order has a key of null.
+CREATE INDEX IX_PEDIDO_SESSAO_PENDENTE ON PEDIDO COMPUTED BY (IIF(NUMEROSESSAO > 0
+  AND NULLIF(TRIM(CHAVE_NFE), '') IS NULL AND CANCELADO IS DISTINCT FROM 'S', CAIXA, NULL));
 -- Pre-sale and DAV numbers, given once per order.
 CREATE GENERATOR NUMPV_ID;
 CREATE GENERATOR NUMDAV_ID;

@@ -21,3 +21,17 @@ BEGIN
   MATCHING (CHAVE_NFE);
 END^
 SET TERM ; ^
+
+-- The session numbers this terminal drew for SAT commands that no order keeps (status and session
+-- queries, and the like): the device answers a session query with the last command it ran under
+-- a number, so none is drawn again while the device may still hold it. A ring of each terminal's
+-- last thousand, ORDEM counting its draws.
+CREATE TABLE SAT_SESSAO_COMANDO (
+  CAIXA    VARCHAR(3) NOT NULL,
+  POSICAO  INTEGER NOT NULL,
+  ORDEM    BIGINT NOT NULL,
+  NUMERO   INTEGER NOT NULL,
+  CONSTRAINT PK_SAT_SESSAO_COMANDO PRIMARY KEY (CAIXA, POSICAO)
+);
+CREATE INDEX IX_SAT_SESSAO_COMANDO_NUMERO ON SAT_SESSAO_COMANDO (NUMERO);
+CREATE DESCENDING INDEX IX_SAT_SESSAO_COMANDO_ORDEM ON SAT_SESSAO_COMANDO (CAIXA, ORDEM);

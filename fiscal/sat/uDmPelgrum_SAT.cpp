@@ -443,16 +443,19 @@ void TDmPelgrum::GravaArquivoRetornoSAT(const QString& pCodRetorno, const QStrin
 
 bool TDmPelgrum::SessaoSATEmUso(int pNumero)
 {
-    // The device answers a session query with the last document it issued under that number: an
+    // The device answers a session query with the last command it ran under that number: an
     // unsettled order must keep its session to itself until its resend has asked, and a settled
     // one for as long as the device may still hold it. A thousand orders reach well past that
-    // history, and the look-up goes by index, so the bound costs nothing per sale. A cancellation
-    // is a document of its own under its session, answered like a sale's.
+    // history. A cancellation is a document of its own under its session, answered like a sale's;
+    // a status or session query leaves its own answer under its number, which would stand for a
+    // sale drawn under it and never sent.
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     qry.SQL().Add(QStringLiteral("select p.ID, p.CONFIRMADA, p.CANCELADO, p.NUMEROSESSAO from PEDIDO p"));
+    // The terminal is checked on the few rows the sessions' indexes find, never through its own
+    // index, which holds every order of the terminal.
     qry.SQL().Add(QStringLiteral("where (p.NUMEROSESSAO = :pSessao or p.SESSAO_CANC = :pSessaoCanc)"));
-    qry.SQL().Add(QStringLiteral("and p.CAIXA = :pCaixa"));
+    qry.SQL().Add(QStringLiteral("and p.CAIXA || '' = :pCaixa"));
     qry.ParamByName(QStringLiteral("pSessao"))->SetAsInteger(pNumero);
     qry.ParamByName(QStringLiteral("pSessaoCanc"))->SetAsString(QString::number(pNumero));
     qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
@@ -468,16 +471,29 @@ bool TDmPelgrum::SessaoSATEmUso(int pNumero)
     }
     qry.Close();
     for (int id : resolvidos) {
-        TSQLQuery depois;
-        depois.SetSQLConnection(gConexao);
-        depois.SQL().Add(QStringLiteral("select count(*) from PEDIDO p where p.CAIXA = :pCaixa and p.ID > :pID"));
-        depois.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
-        depois.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
-        depois.Open();
-        if (depois.Fields(0)->AsInteger() < kSessoesSATLembradas)
+        // Below the bound as last read it stays out; at or above it, the bound is read again.
+        if (sLimiteSessoesSATCaixa == PAFECF->gCaixa && sLimiteSessoesSAT >= 0 && id < sLimiteSessoesSAT)
+            continue;
+        TSQLQuery limite;
+        limite.SetSQLConnection(gConexao);
+        limite.SQL().Add(QStringLiteral("select first 1 skip %1 p.ID from PEDIDO p where p.CAIXA = :pCaixa")
+                             .arg(kSessoesSATLembradas - 1));
+        limite.SQL().Add(QStringLiteral("order by p.CAIXA desc, p.ID desc"));
+        limite.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+        limite.Open();
+        sLimiteSessoesSATCaixa = PAFECF->gCaixa;
+        sLimiteSessoesSAT = limite.Eof() ? 0 : limite.Fields(0)->AsInteger();
+        if (id >= sLimiteSessoesSAT)
             return true;
     }
-    return false;
+    TSQLQuery comando;
+    comando.SetSQLConnection(gConexao);
+    comando.SQL().Add(QStringLiteral("select count(*) from SAT_SESSAO_COMANDO s"));
+    comando.SQL().Add(QStringLiteral("where s.NUMERO = :pSessao and s.CAIXA = :pCaixa"));
+    comando.ParamByName(QStringLiteral("pSessao"))->SetAsInteger(pNumero);
+    comando.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    comando.Open();
+    return comando.Fields(0)->AsInteger() > 0;
 }
 
 namespace {
@@ -503,8 +519,9 @@ int NumeroDaChave(const QString& pChave)
     return pChave.mid(31, 6).toInt();
 }
 
-// Six-digit numbers wrap: a number is later when it lies less than half the range ahead.
-constexpr int kFaixaCFe = 1000000;
+// Six-digit numbers wrap, 999999 followed by 1: a number is later when it lies less than half the
+// range ahead.
+constexpr int kFaixaCFe = 999999;
 int Adiante(int pNumero, int pDe)
 {
     return ((pNumero - pDe) % kFaixaCFe + kFaixaCFe) % kFaixaCFe;
@@ -515,35 +532,63 @@ bool Depois(int pNumero, int pDe)
     return a > 0 && a < kFaixaCFe / 2;
 }
 
+// The highest key of the books among the numbers de to ate (1 to 999999) of a device in one month
+// (pPrefixo: state, month, issuer, model and serial) with its order's cancellation key; false when
+// there is none. One key read, back from ate, through the descending index.
+bool UltimaChaveDaFaixa(const QString& pPrefixo, int de, int ate, QString& pChave, QString& pChaveCanc)
+{
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL().Add(QStringLiteral("select first 1 nullif(trim(p.CHAVE_NFE), ''), p.CHAVE_CANC from PEDIDO p"));
+    qry.SQL().Add(QStringLiteral("where nullif(trim(p.CHAVE_NFE), '') between :pDe and :pAte"));
+    qry.SQL().Add(QStringLiteral("order by nullif(trim(p.CHAVE_NFE), '') desc"));
+    qry.ParamByName(QStringLiteral("pDe"))
+        ->SetAsString(pPrefixo + QStringLiteral("%1").arg(de, 6, 10, QLatin1Char('0')) + QStringLiteral("0000000"));
+    qry.ParamByName(QStringLiteral("pAte"))
+        ->SetAsString(pPrefixo + QStringLiteral("%1").arg(ate, 6, 10, QLatin1Char('0')) + QStringLiteral("9999999"));
+    qry.Open();
+    for (; !qry.Eof(); qry.Next()) {
+        pChave = ChaveCFe(qry.Fields(0)->AsString());
+        pChaveCanc = ChaveCFe(qry.Fields(1)->AsString());
+        if (!pChave.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 // The last CF-e number the books hold of the device that issued pChave (its sale keys and the
-// cancellation on the same order), -1 when none. A key starts with the state, the month, the
-// issuer, the model and the serial: the unique key index is read month by month back from the
-// device's last, two years at most. Read once per status, never per sale.
+// cancellation on the same order), -1 when none: the device's own order, which wraps from 999999
+// to the start, read back from its last number. A key starts with the state, the month, the
+// issuer, the model and the serial: each month back from the device's last (two years at most)
+// is read by number ranges, the ones past the device's last first (the books ahead of it), then
+// back from it, half the range each way. Read once per status, never per sale.
 int UltimoCFeNosPedidos(const QString& pChave)
 {
     const QString uf = pChave.left(2), resto = pChave.mid(6, 25);
+    const int dispositivo = NumeroDaChave(pChave);
+    // Ranges later first: after the device's last, the farthest first; then back from it.
+    auto mais = [dispositivo](int k) { return ((dispositivo - 1 + k) % kFaixaCFe + kFaixaCFe) % kFaixaCFe + 1; };
+    QList<QPair<int, int>> faixas;
+    auto circular = [&faixas](int de, int ate) {
+        if (de <= ate)
+            faixas.append({ de, ate });
+        else {
+            faixas.append({ 1, ate });
+            faixas.append({ de, kFaixaCFe });
+        }
+    };
+    circular(mais(1), mais(kFaixaCFe / 2 - 1));
+    circular(mais(kFaixaCFe / 2), dispositivo);
     int ano = pChave.mid(2, 2).toInt(), mes = pChave.mid(4, 2).toInt();
     for (int volta = 0; volta < 25 && mes >= 1 && mes <= 12; ++volta) {
         const QString prefixo
             = uf + QStringLiteral("%1%2").arg(ano, 2, 10, QLatin1Char('0')).arg(mes, 2, 10, QLatin1Char('0')) + resto;
-        TSQLQuery qry;
-        qry.SetSQLConnection(gConexao);
-        qry.SQL().Add(QStringLiteral("select max(nullif(trim(p.CHAVE_NFE), '')) from PEDIDO p"));
-        qry.SQL().Add(QStringLiteral("where nullif(trim(p.CHAVE_NFE), '') starting with :pPrefixo"));
-        qry.ParamByName(QStringLiteral("pPrefixo"))->SetAsString(prefixo);
-        qry.Open();
-        const QString chave = qry.Eof() ? QString() : ChaveCFe(qry.Fields(0)->AsString());
-        qry.Close();
-        if (!chave.isEmpty()) {
+        for (const auto& [de, ate] : faixas) {
+            QString chave, chaveCanc;
+            if (!UltimaChaveDaFaixa(prefixo, de, ate, chave, chaveCanc))
+                continue;
             int ultimo = NumeroDaChave(chave);
             // Only the device's last sale can be cancelled: its cancellation is on the same order.
-            TSQLQuery canc;
-            canc.SetSQLConnection(gConexao);
-            canc.SQL().Add(
-                QStringLiteral("select p.CHAVE_CANC from PEDIDO p where nullif(trim(p.CHAVE_NFE), '') = :pChave"));
-            canc.ParamByName(QStringLiteral("pChave"))->SetAsString(chave);
-            canc.Open();
-            const QString chaveCanc = canc.Eof() ? QString() : ChaveCFe(canc.Fields(0)->AsString());
             if (!chaveCanc.isEmpty() && SerieDaChave(chaveCanc) == SerieDaChave(chave)
                 && Depois(NumeroDaChave(chaveCanc), ultimo))
                 ultimo = NumeroDaChave(chaveCanc);
@@ -663,16 +708,18 @@ QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
     const int faltam = Adiante(sSATUltimoCFeDispositivo, sSATUltimoCFeLivros);
     // An order that went to the device and never got its answer holds one of them, found again by
     // its resend; a cancellation asked for and not recorded, the same.
+    // Both written as their indexes' expressions, so that only those few orders are read.
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
-    qry.SQL().Add(QStringLiteral("select count(*) from PEDIDO p where p.CAIXA = :pCaixa and"));
-    qry.SQL().Add(QStringLiteral("((p.NUMEROSESSAO > 0 and nullif(trim(p.CHAVE_NFE), '') is null"));
-    qry.SQL().Add(QStringLiteral("and p.CANCELADO is distinct from 'S') or p.CANC_PENDENTE is not null)"));
+    qry.SQL().Add(QStringLiteral("select count(*) from PEDIDO p where iif(p.NUMEROSESSAO > 0"));
+    qry.SQL().Add(QStringLiteral("and nullif(trim(p.CHAVE_NFE), '') is null and p.CANCELADO is distinct from 'S',"));
+    qry.SQL().Add(QStringLiteral("p.CAIXA, null) = :pCaixa or iif(p.CANC_PENDENTE is null, null, p.CAIXA) = :pCaixa2"));
     qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    qry.ParamByName(QStringLiteral("pCaixa2"))->SetAsString(PAFECF->gCaixa);
     qry.Open();
     if (faltam <= qry.Fields(0)->AsInteger())
         return QString();
-    const int primeiro = sSATUltimoCFeLivros % (kFaixaCFe - 1) + 1;
+    const int primeiro = sSATUltimoCFeLivros % kFaixaCFe + 1;
     return QStringLiteral("O SAT de série %1 já emitiu até o CF-e %2, mas o banco de dados só tem os CF-e dele até o "
                           "%3: faltam no banco de dados os CF-e de %4 a %5 deste SAT (o banco de dados pode ter sido "
                           "restaurado de uma cópia antiga). Essas vendas não estão em nenhum pedido: confira-as no "
@@ -692,4 +739,26 @@ void TDmPelgrum::NumeroSessaoSATLivre(int& pNumero)
             throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre para o SAT."));
         pNumero = 1 + int(QRandomGenerator::global()->bounded(999999));
     }
+    if (sSessaoSATNoPedido)
+        return;
+    // In the ring slot after the terminal's last draw, committed before the device is called.
+    TScopedTransaction transacao(*gConexao);
+    TSQLQuery ultimo;
+    ultimo.SetSQLConnection(gConexao);
+    ultimo.SQL().Add(QStringLiteral("select first 1 s.ORDEM from SAT_SESSAO_COMANDO s where s.CAIXA = :pCaixa"));
+    ultimo.SQL().Add(QStringLiteral("order by s.CAIXA desc, s.ORDEM desc"));
+    ultimo.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    ultimo.Open();
+    const qint64 ordem = (ultimo.Eof() ? 0 : ultimo.Fields(0)->AsLargeInt()) + 1;
+    ultimo.Close();
+    TSQLQuery grava;
+    grava.SetSQLConnection(gConexao);
+    grava.SQL().Add(QStringLiteral("update or insert into SAT_SESSAO_COMANDO (CAIXA, POSICAO, ORDEM, NUMERO)"));
+    grava.SQL().Add(QStringLiteral("values (:pCaixa, :pPosicao, :pOrdem, :pNumero) matching (CAIXA, POSICAO)"));
+    grava.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    grava.ParamByName(QStringLiteral("pPosicao"))->SetAsInteger(int(ordem % kSessoesSATLembradas));
+    grava.ParamByName(QStringLiteral("pOrdem"))->SetAsLargeInt(ordem);
+    grava.ParamByName(QStringLiteral("pNumero"))->SetAsInteger(pNumero);
+    grava.ExecSQL();
+    transacao.Commit();
 }

@@ -218,6 +218,12 @@ std::string ConfereAtivacao(Chamada& c, const char* codigo, const std::string& f
     return comCCCC ? c.LinhaCCCC(code, "0000", Texto(code)) : c.Linha(code, Texto(code));
 }
 
+// The number of the next CF-e: six digits, 999999 followed by 1.
+int ProximoCFe(const Chamada& c)
+{
+    return std::atoi(c.E("ultimoCFe", "0").c_str()) % 999999 + 1;
+}
+
 // Whether one of the last 1,000 sales the device issued used this call's session.
 bool SessaoDeVendaRecente(const Chamada& c)
 {
@@ -253,7 +259,7 @@ std::string Venda(Chamada& c, const char* codigo, const char* dados, bool teste)
         c.semRegistro = true;
         return linha("06099", Texto("06099") + ": número de sessão já usado em uma venda recente", "0000");
     }
-    const int numero = teste ? 0 : std::atoi(c.E("ultimoCFe", "0").c_str()) + 1;
+    const int numero = teste ? 0 : ProximoCFe(c);
     Emitida e = EmitirCFe(Tira(dados), c.Dados(), numero, c.agora);
     if (!e.ok) {
         char suf[4];
@@ -334,7 +340,7 @@ const char* CancelarUltimaVenda(
         std::string venda;
         if (c.E("ultimaVenda").empty() || !ReadFile(c.Arquivo("ultima_venda.xml"), venda))
             return c.LinhaCCCC("07002", "0000", Texto("07002") + ": nenhuma venda a cancelar");
-        const int numero = std::atoi(c.E("ultimoCFe", "0").c_str()) + 1;
+        const int numero = ProximoCFe(c);
         Emitida e = EmitirCancelamento(Tira(chave), Tira(dadosCancelamento), venda, c.Dados(), numero, c.agora);
         if (!e.ok) {
             const std::string code = e.code == 7 ? "07007" : e.code == 2 ? "07002" : "07099";

@@ -114,11 +114,17 @@ bool WriteFile(const std::string& path, const std::string& data)
 
 bool AppendFile(const std::string& path, const std::string& data)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out)
+    // One write of the whole text: a device keeps each record whole, whatever becomes of the
+    // program that called it (here the same process, which a test may kill at any instant).
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
         return false;
-    out.write(data.data(), std::streamsize(data.size()));
-    return bool(out);
+    ssize_t n;
+    do
+        n = write(fd, data.data(), data.size());
+    while (n < 0 && errno == EINTR);
+    close(fd);
+    return n == ssize_t(data.size());
 }
 
 bool MakeFolders(const std::string& path)

@@ -1742,3 +1742,142 @@ TEST_F(QuedaVenda, DeviceSwappedWhileTheProgramRunsIssuesNoSecondCFe)
         ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))) + ChavesDasVendas(ler("sessoes")));
     CadaItemVendidoComDocumento();
 }
+
+// The device's numbering wraps from 999999 to 1 inside a month: 999998, 999999, 1, 2, 3, all on
+// orders. The opening says nothing; with the database put back to a copy taken at CF-e 1, it names
+// exactly the CF-e the copy lacks, 2 and 3. Either way the next sale gets CF-e 4, and by the device's
+// own record every CF-e is on one order, the lost ones on none.
+struct TNumeracaoQueVolta {
+    const char* nome;
+    bool restaurado;
+};
+
+class NumeracaoQueVolta : public QuedaVenda, public ::testing::WithParamInterface<TNumeracaoQueVolta> { };
+
+TEST_P(NumeracaoQueVolta, TheBooksLastCFeFollowsTheDeviceAcrossTheWrap)
+{
+    {
+        // The device has issued up to CF-e 999997 (a sale of an earlier day, not on these books).
+        QByteArray estado, uf, cnpj;
+        for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("estado")).split('\n')) {
+            if (linha.startsWith("cUF="))
+                uf = linha.mid(4);
+            if (linha.startsWith("CNPJ="))
+                cnpj = linha.mid(5);
+            if (!linha.isEmpty() && !linha.startsWith("ultimoCFe=") && !linha.startsWith("listaFinal="))
+                estado += linha + '\n';
+        }
+        QString chave = QString::fromLatin1(uf) + FormatDateTime(QStringLiteral("yymm"), Agora())
+            + QString::fromLatin1(cnpj) + QStringLiteral("59900004019999997123456");
+        ASSERT_EQ(chave.size(), 43);
+        int digito = 0;
+        ASSERT_TRUE(DigitoChaveAcesso(digito, chave));
+        chave += QString::number(digito);
+        QFile arquivo(FDispositivo.Arquivo(QStringLiteral("estado")));
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        arquivo.write(estado + "ultimoCFe=999997\nlistaFinal=" + chave.toLatin1() + "\n");
+    }
+    auto vende = [this] {
+        AbreVendaAcucar();
+        Fecha(*Tela, QStringLiteral("4,59"));
+        Tela.reset();
+        return DoPedido(Valor("select max(ID) from PEDIDO").toInt(), "CHAVE_NFE").mid(31, 6).toInt();
+    };
+    IniciaModulos();
+    EXPECT_EQ(vende(), 999998);
+    EXPECT_EQ(vende(), 999999);
+    EXPECT_EQ(vende(), 1);
+    FModulos.reset();
+    const QString copia = FBanco + QStringLiteral(".copia");
+    QFile::remove(copia);
+    ASSERT_TRUE(QFile::copy(FBanco, copia));
+    IniciaModulos();
+    EXPECT_EQ(vende(), 2);
+    EXPECT_EQ(vende(), 3);
+    FModulos.reset();
+    const QStringList chaves = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes")));
+    ASSERT_EQ(chaves.size(), 5);
+    if (GetParam().restaurado) {
+        ASSERT_TRUE(QFile::remove(FBanco));
+        ASSERT_TRUE(QFile::rename(copia, FBanco));
+        FDialogos.ExpectContaining(mtWarning,
+            QStringLiteral("já emitiu até o CF-e 3, mas o banco de dados só tem os CF-e dele até o 1: faltam no "
+                           "banco de dados os CF-e de 2 a 3 deste SAT"));
+    }
+
+    IniciaModulos();
+    AbreVendaAcucar();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    Fecha(*Tela, QStringLiteral("4,59"));
+    Tela.reset();
+    EXPECT_EQ(DoPedido(Valor("select max(ID) from PEDIDO").toInt(), "CHAVE_NFE").mid(31, 6).toInt(), 4);
+    const QStringList todas = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes")));
+    ASSERT_EQ(todas.size(), 6);
+    for (const QString& c : todas)
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(c)).toInt(),
+            GetParam().restaurado && (c == chaves.value(3) || c == chaves.value(4)) ? 0 : 1)
+            << c.toStdString();
+    CadaItemEmPedidoComDocumento(todas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vendas, NumeracaoQueVolta,
+    ::testing::Values(
+        TNumeracaoQueVolta { "todas_nos_pedidos", false }, TNumeracaoQueVolta { "banco_restaurado", true }),
+    [](const ::testing::TestParamInfo<TNumeracaoQueVolta>& i) { return std::string(i.param.nome); });
+
+// A status query of an earlier opening left its answer (10000) under a number; a sale then drawn
+// under it stops before the device is called. The number is never drawn again while the device may
+// hold it; and when the books no longer know it was used (a database put back to a copy taken
+// before that opening), the resend, told the device's last command under it was no sale, goes on:
+// either way the sale is issued once.
+struct TSessaoDeStatus {
+    const char* nome;
+    bool restaurado;
+};
+
+class SessaoDeStatus : public QuedaVenda, public ::testing::WithParamInterface<TSessaoDeStatus> { };
+
+TEST_P(SessaoDeStatus, SaleKilledUnderAStatusQuerysSessionIsIssuedOnceByTheResend)
+{
+    const QString copia = FBanco + QStringLiteral(".copia");
+    QFile::remove(copia);
+    ASSERT_TRUE(QFile::copy(FBanco, copia));
+    IniciaModulos();
+    Tela = AbreTela();
+    Tela.reset();
+    FModulos.reset();
+    int status = 0;
+    for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n'))
+        if (linha.split('\t').value(1).split('|').value(1) == "10000")
+            status = linha.split('\t').value(0).toInt();
+    ASSERT_GT(status, 0);
+    if (GetParam().restaurado) {
+        ASSERT_TRUE(QFile::remove(FBanco));
+        ASSERT_TRUE(QFile::rename(copia, FBanco));
+    }
+
+    FSessaoForcada = status;
+    VendeEPara("envio", kSaidaEnvio);
+    FSessaoForcada = 0;
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    EXPECT_EQ(DoPedido(pedido, "NUMEROSESSAO").toInt() == status, GetParam().restaurado);
+    FModulos.reset();
+
+    EXPECT_EQ(Reenvia(), pedido);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("EnviarDadosVenda sessao"), 1);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE").size(), 44);
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
+    CadaItemEmPedidoComDocumento(ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))));
+    TFrmNFCePendente lista;
+    lista.AbreLista();
+    EXPECT_TRUE(lista.CdsLista->IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Vendas, SessaoDeStatus,
+    ::testing::Values(TSessaoDeStatus { "numero_guardado", false }, TSessaoDeStatus { "banco_restaurado", true }),
+    [](const ::testing::TestParamInfo<TSessaoDeStatus>& i) { return std::string(i.param.nome); });
