@@ -398,9 +398,15 @@ TEST_F(FocoTelas, TheMenuFiscalTellsOfItsFilesUnderTheInformationIcon)
         auto* rotulo = w->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
         ASSERT_NE(rotulo, nullptr);
         const QImage icone = rotulo->pixmap().toImage();
-        const QString tipo = icone == QMessageBox::standardIcon(QMessageBox::Information).toImage() ? "informação"
-            : icone == QMessageBox::standardIcon(QMessageBox::Warning).toImage()                    ? "aviso"
-                                                                                                    : "outro";
+        // The picture a message box of that kind draws.
+        const auto padrao = [](QMessageBox::Icon tipo) {
+            QMessageBox modelo;
+            modelo.setIcon(tipo);
+            return modelo.iconPixmap().toImage();
+        };
+        const QString tipo = icone == padrao(QMessageBox::Information) ? "informação"
+            : icone == padrao(QMessageBox::Warning)                    ? "aviso"
+                                                                       : "outro";
         vistos << QStringLiteral("%1 | %2 | %3")
                       .arg(tipo, w->windowTitle(), caixa->text().section(QLatin1Char(':'), 0, 0));
         TModalDriver::Click(w, QStringLiteral("OK"));

@@ -387,7 +387,9 @@ TEST_F(MessageBoxTest, TheIconAndTheTitleSayTheKindOfTheMessage)
             EXPECT_EQ(driver.Pending(), 0);
             EXPECT_EQ(titulo, QString::fromUtf8(c.titulo));
             EXPECT_FALSE(icone.isNull());
-            EXPECT_EQ(icone, QMessageBox::standardIcon(c.icone).toImage());
+            QMessageBox modelo;
+            modelo.setIcon(c.icone);
+            EXPECT_EQ(icone, modelo.iconPixmap().toImage());
         }
     }
 }
