@@ -352,13 +352,15 @@ TEST_F(Fechamento, TransactionsAndPreparesPerUserAction)
     Tela->TimerItens->stop();
     ASSERT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(Pedido)), 4);
 
-    // The closing: the payments (entered and confirmed together), the session before the device,
-    // the one transaction after its answer; nothing per item, nothing prepared the second time.
+    // The closing: the payments (entered and confirmed together), the session of the device's
+    // status (asked so the sale's session names the device that receives it), the sale's session
+    // before the device, the one transaction after its answer; nothing per item, nothing prepared
+    // the second time.
     g = mede(fecha);
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(VendasNoDispositivo(), 3);
-    EXPECT_LE(g.Iniciadas, 3);
-    EXPECT_EQ(g.Confirmadas, 3);
+    EXPECT_LE(g.Iniciadas, 4);
+    EXPECT_EQ(g.Confirmadas, 4);
     EXPECT_EQ(g.Preparadas, 0);
 
     // Confirming payments entered before: one transaction.
