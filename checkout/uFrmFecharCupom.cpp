@@ -668,8 +668,8 @@ void TFrmFecharCupom::ActIncluirExecute()
         return;
     }
     // One transaction: the change on the header, the payment row and, when it pays the whole
-    // sale, the confirmation that follows.
-    TScopedTransaction acao(*gConexao);
+    // sale, the confirmation that follows. A row held elsewhere is waited for a bounded time.
+    TScopedTransaction acao(*gConexao, std::nullopt, kEsperaBloqueio);
     // The money handed over replaces the row's, and its change the one it had.
     if (troco > 0 || (entregue && dm->CdsPedidosVALOR_TROCO->AsFloat() != troco)) {
         Edita(dm->CdsPedidos);
@@ -711,7 +711,7 @@ void TFrmFecharCupom::ActConfirmarExecute()
 {
     TDmPelgrum* dm = DmPelgrum;
     // The confirmation is one transaction: the payment rows it writes and the header.
-    TScopedTransaction acao(*gConexao);
+    TScopedTransaction acao(*gConexao, std::nullopt, kEsperaBloqueio);
     if (dm->CdsPedidoFP->IsEmpty()) {
         dm->CdsPedidoFP->Append();
         dm->CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(dm->CdsFormaPag->IsEmpty() ? 0 : dm->CdsFormaPagID->AsInteger());

@@ -163,6 +163,9 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
     // Inside a user action's transaction the save is part of the action: a failure here dooms
     // the whole action, whose commit then rolls back without a second message.
     const quint32 acao = conexao.CurrentTransactionID();
+    // An action a failed save doomed already rolls back whole: nothing more to save, nor to say.
+    if (acao != 0 && conexao.RollbackOnly(acao))
+        return false;
     // An exception outside the system's class goes on to the caller, the save rolled back first.
     try {
         if (acao != 0)
@@ -175,7 +178,9 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
             throw;
         if (acao != 0)
             conexao.SetRollbackOnly(acao);
-        ShowMessage(e.Message());
+        // A row another terminal held past the wait: the cashier reads why in plain words.
+        const auto* erro = dynamic_cast<const EFirebirdError*>(&e);
+        ShowMessage(erro && erro->LockConflict() ? EConflitoTerminais().Message() : e.Message());
         return false;
     }
 }

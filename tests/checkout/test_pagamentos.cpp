@@ -4,6 +4,7 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "platform/ui/DataGrid.h"
 #include "tests/support/CheckoutTeste.h"
+#include "tests/support/LinhaPresaTeste.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -144,6 +145,30 @@ TEST_F(Pagamentos, CashCardsAndChange)
         EXPECT_DOUBLE_EQ(Cabecalho("VALOR"), 40);
         EXPECT_DOUBLE_EQ(Cabecalho("VALOR_TOTAL"), 40);
     }
+}
+
+// Another terminal holds the order's row: the cash entered waits a bounded time, the cashier
+// reads why in plain words and nothing of the payment is written; once the row is free, the same
+// payment closes the sale.
+TEST_F(Pagamentos, AnOrderRowHeldElsewhereEndsInTimeWithNothingWritten)
+{
+    NovaVenda(kDinheiro);
+    {
+        TLinhaPresa presa(Banco(), QStringLiteral("update PEDIDO set VALOR = VALOR where ID = %1").arg(Pedido));
+        FDialogos.ExpectContaining(mtCustom,
+            QString::fromUtf8("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada "
+                              "desta operação foi gravado."));
+        Paga(Janela->ActDinheiro, QStringLiteral("50,00"));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Linhas(), QStringList());
+        EXPECT_DOUBLE_EQ(Cabecalho("VALOR_TROCO"), 0);
+        EXPECT_FALSE(Janela->sOK);
+    }
+    Paga(Janela->ActDinheiro, QStringLiteral("50,00"));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Linhas(), QStringList { "0|50|10|3|Dinheiro|N" });
+    EXPECT_DOUBLE_EQ(Cabecalho("VALOR_TROCO"), 10);
+    EXPECT_TRUE(Janela->sOK);
 }
 
 TEST_F(Pagamentos, ConfirmWithoutPaymentsTakesTheRemainderInCash)

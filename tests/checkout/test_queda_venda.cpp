@@ -15,6 +15,7 @@
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Format.h"
 #include "tests/checkout/DemoServidoSupport.h"
+#include "tests/support/LinhaPresaTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QAction>
@@ -92,45 +93,6 @@ void F5Liberado(TFrmEmiCupom& tela)
     tela.ActCancelarCupomExecute();
 }
 
-// A row another terminal holds: changed by a connection of its own in a transaction left open
-// until Solta, or until a long while passed, only so that a till that waits without bound cannot
-// hang the test.
-class TLinhaPresa {
-public:
-    TLinhaPresa(const QString& banco, const QString& sql)
-    {
-        FConexao.Params.Database = banco;
-        FConexao.Params.User_Name = QStringLiteral("SYSDBA");
-        FConexao.Open();
-        FTransacao.emplace(FConexao);
-        FConexao.ExecuteDirect(sql);
-        FVigia = std::thread([this] {
-            std::unique_lock<std::mutex> trava(FMutex);
-            FSinal.wait_for(trava, std::chrono::minutes(3), [this] { return FSolta; });
-            FTransacao->Rollback();
-        });
-    }
-    ~TLinhaPresa() { Solta(); }
-    void Solta()
-    {
-        {
-            std::lock_guard<std::mutex> trava(FMutex);
-            FSolta = true;
-        }
-        FSinal.notify_all();
-        if (FVigia.joinable())
-            FVigia.join();
-    }
-
-private:
-    TSQLConnection FConexao;
-    std::optional<TScopedTransaction> FTransacao;
-    std::mutex FMutex;
-    std::condition_variable FSinal;
-    bool FSolta = false;
-    std::thread FVigia;
-};
-
 } // namespace
 
 // The second process: a sale of one bag of sugar, closed with F4; the process ends at the fault
@@ -153,13 +115,14 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
         // The sale's draw (after the device's status, the first of F4) lands on that session; the
         // rule then judges it as any draw.
         TFscSAT* sat = DmFsc->FscSAT1;
-        sat->OnGetNumeroSessao = [regra = sat->OnGetNumeroSessao,
-                                     forcada = qEnvironmentVariableIntValue(kSessaoForcada), sorteio = 0](int& n) mutable {
-            if (++sorteio == 2)
-                n = forcada;
-            if (regra)
-                regra(n);
-        };
+        sat->OnGetNumeroSessao
+            = [regra = sat->OnGetNumeroSessao, forcada = qEnvironmentVariableIntValue(kSessaoForcada), sorteio = 0](
+                  int& n) mutable {
+                  if (++sorteio == 2)
+                      n = forcada;
+                  if (regra)
+                      regra(n);
+              };
     }
     {
         TModalDriver driver;
@@ -367,8 +330,7 @@ protected:
             const QList<QByteArray> campos = linha.split('\t').value(1).split('|');
             if (campos.value(1) != "07000" || campos.value(0) != linha.split('\t').value(0))
                 continue;
-            const QRegularExpressionMatch m
-                = chCanc.match(QString::fromUtf8(QByteArray::fromBase64(campos.value(6))));
+            const QRegularExpressionMatch m = chCanc.match(QString::fromUtf8(QByteArray::fromBase64(campos.value(6))));
             chaves << (m.hasMatch() ? m.captured(1) : QString());
         }
         return chaves;
