@@ -230,7 +230,7 @@ bool SessaoDeVendaRecente(const Chamada& c)
     std::string texto;
     ReadFile(c.Arquivo("sessoes"), texto);
     std::vector<int> vendas;
-    for (const std::string& line : SplitLines(texto)) {
+    for (const std::string& line : SplitLines(WholeRecords(texto))) {
         const size_t tab = line.find('\t');
         const size_t p1 = line.find('|', tab);
         if (tab != std::string::npos && p1 != std::string::npos && line.compare(p1 + 1, 6, "06000|") == 0)
@@ -423,7 +423,7 @@ const char* ConsultarNumeroSessao(int numeroSessao, const char* codigoDeAtivacao
         std::string texto, achada;
         ReadFile(c.Arquivo("sessoes"), texto);
         const std::string prefixo = std::to_string(cNumeroDeSessao) + "\t";
-        for (const std::string& line : SplitLines(texto))
+        for (const std::string& line : SplitLines(WholeRecords(texto)))
             if (line.compare(0, prefixo.size(), prefixo) == 0)
                 achada = line.substr(prefixo.size());
         return achada.empty() ? c.Linha("11003", Texto("11003")) : achada;

@@ -115,16 +115,35 @@ bool WriteFile(const std::string& path, const std::string& data)
 bool AppendFile(const std::string& path, const std::string& data)
 {
     // One write of the whole text: a device keeps each record whole, whatever becomes of the
-    // program that called it (here the same process, which a test may kill at any instant).
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // program that called it (here the same process, which a test may kill at any instant). A
+    // kill can still cut a long write short: the record it left without its end is no record, and
+    // goes before the next one is written.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    struct stat st { };
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        off_t fim = st.st_size;
+        char c = 0;
+        while (fim > 0 && pread(fd, &c, 1, fim - 1) == 1 && c != '\n')
+            --fim;
+        if (fim != st.st_size && ftruncate(fd, fim) != 0) {
+            close(fd);
+            return false;
+        }
+    }
     ssize_t n;
     do
         n = write(fd, data.data(), data.size());
     while (n < 0 && errno == EINTR);
     close(fd);
     return n == ssize_t(data.size());
+}
+
+std::string WholeRecords(const std::string& text)
+{
+    const size_t fim = text.rfind('\n');
+    return fim == std::string::npos ? std::string() : text.substr(0, fim + 1);
 }
 
 bool MakeFolders(const std::string& path)

@@ -22,7 +22,10 @@ std::string AnswerField(const std::string& s);
 
 bool ReadFile(const std::string& path, std::string& out);
 bool WriteFile(const std::string& path, const std::string& data);
+// Appends one record (a line); a record a kill left without its end is dropped first.
 bool AppendFile(const std::string& path, const std::string& data);
+// The records of an appended file that reached their end.
+std::string WholeRecords(const std::string& text);
 bool MakeFolders(const std::string& path);
 Dict ReadDict(const std::string& path);
 bool WriteDict(const std::string& path, const Dict& d);

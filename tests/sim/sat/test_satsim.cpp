@@ -351,6 +351,28 @@ TEST_F(SatSim, SessionQueryAnswersTheStoredLine)
         QString::fromUtf8(sat.ConsultarNumeroSessao(5002, kCodigoAtivacao, 999)), "5002|11003|Sessão não existe||");
 }
 
+// A record a kill cut short (the sale's long answer written in part) is no record: the session
+// query finds no answer under it, and the next record goes on a line of its own.
+TEST_F(SatSim, ARecordCutShortByAKillIsNoRecord)
+{
+    AtivarEVincular();
+    const QString venda = QString::fromUtf8(sat.EnviarDadosVenda(4321, kCodigoAtivacao, VendaXml().constData()));
+    {
+        QFile registro(dev.Arquivo(QStringLiteral("sessoes")));
+        ASSERT_TRUE(registro.open(QIODevice::Append));
+        registro.write("4400\t4400|06000|0000|Emitido com sucesso||||20261212100000|CFe3526");
+    }
+    EXPECT_EQ(
+        QString::fromUtf8(sat.ConsultarNumeroSessao(5000, kCodigoAtivacao, 4400)), "5000|11003|Sessão não existe||");
+    sat.ConsultarSAT(4401);
+    EXPECT_EQ(
+        QString::fromUtf8(sat.ConsultarNumeroSessao(5001, kCodigoAtivacao, 4401)), "4401|08000|SAT em operação||");
+    EXPECT_EQ(QString::fromUtf8(sat.ConsultarNumeroSessao(5002, kCodigoAtivacao, 4321)), venda);
+    const QByteArray registros = dev.Ler(QStringLiteral("sessoes"));
+    EXPECT_FALSE(registros.contains("4400\t"));
+    EXPECT_TRUE(registros.endsWith('\n'));
+}
+
 TEST_F(SatSim, RepeatedSaleSessionIsRefusedAndLeavesTheFirstSaleAnswering)
 {
     AtivarEVincular();
