@@ -182,9 +182,10 @@ bool Roda(int pedidos)
     auto f4 = [&] {
         TFscSAT* sat = DmFsc->FscSAT1;
         const TFscSATGetNumeroSessao regra = sat->OnGetNumeroSessao;
-        sat->OnGetNumeroSessao = [regra, forcada = sessaoForcada](int& n) mutable {
-            if (forcada > 0)
-                n = std::exchange(forcada, 0);
+        // The sale's draw, after the one of the device's status that F4 asks first.
+        sat->OnGetNumeroSessao = [regra, forcada = sessaoForcada, sorteio = 0](int& n) mutable {
+            if (++sorteio == 2 && forcada > 0)
+                n = forcada;
             regra(n);
         };
         tela->ActFechamentoCupomExecute();
