@@ -48,6 +48,7 @@ constexpr int kSaidaEnvio = 4;
 constexpr int kSaidaTransacao = 5;
 constexpr int kSaidaAleatoria = 6; // killed by the timer
 constexpr int kSaidaCompleta = 7; // the closing ended before the timer
+constexpr int kSaidaFalhou = 8; // a check of the child failed before its end
 // "aleatorio": microseconds after F4 at which the child kills itself
 const char* const kAtraso = "TIVENCO_TESTE_QUEDA_ATRASO_US";
 // When set: the session the child's first draw is forced to
@@ -200,14 +201,14 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
             duracao.close();
         }
         const bool completo = modo == "cancela-completo" || modo == "cancela-medida" || modo == "cancela-aleatorio";
-        _exit(completo ? kSaidaCompleta : 1);
+        _exit(::testing::Test::HasFailure() ? kSaidaFalhou : completo ? kSaidaCompleta : 1);
     }
     if (modo == "aleatorio" || modo == "medida") {
         QFile duracao(qEnvironmentVariable(kPasta) + QStringLiteral("/duracao_fechamento"));
         if (duracao.open(QIODevice::WriteOnly | QIODevice::Truncate))
             duracao.write(QByteArray::number(relogio.nsecsElapsed() / 1000) + ' ' + QByteArray::number(chamadaUs));
         duracao.close();
-        _exit(kSaidaCompleta);
+        _exit(::testing::Test::HasFailure() ? kSaidaFalhou : kSaidaCompleta);
     }
     ADD_FAILURE() << "the closing ended without reaching the fault point";
 }
@@ -252,13 +253,30 @@ protected:
         filho.setProcessChannelMode(QProcess::MergedChannels);
         filho.start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--gtest_filter=QuedaVendaProcesso.FechaEParaNoPontoDeFalha") });
-        ASSERT_TRUE(filho.waitForFinished(120000)) << filho.readAll().toStdString();
-        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << filho.readAll().toStdString();
+        const bool terminou = filho.waitForFinished(120000);
+        // Kept whole: a later check that fails shows what the child printed (its own failures).
+        FSaidaFilho = QString::fromLocal8Bit(filho.readAll());
+        ASSERT_TRUE(terminou) << FSaidaFilho.toStdString();
+        ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit) << FSaidaFilho.toStdString();
         if (saida != 0)
-            ASSERT_EQ(filho.exitCode(), saida) << filho.readAll().toStdString();
+            ASSERT_EQ(filho.exitCode(), saida) << FSaidaFilho.toStdString();
         else
             ASSERT_TRUE(filho.exitCode() == kSaidaAleatoria || filho.exitCode() == kSaidaCompleta)
-                << filho.exitCode() << filho.readAll().toStdString();
+                << filho.exitCode() << FSaidaFilho.toStdString();
+    }
+
+    // For a failure after a random kill: when the child died and what it printed but the platform's
+    // own notices.
+    std::string SaidaDoFilho(qint64 atrasoUs) const
+    {
+        QStringList linhas;
+        for (const QString& linha : FSaidaFilho.split(QLatin1Char('\n')))
+            if (!linha.contains(QLatin1String("propagateSizeHints")) && !linha.contains(QLatin1String("XDG_RUNTIME")))
+                linhas << linha;
+        return QStringLiteral("child killed %1 us in; its output:\n%2")
+            .arg(atrasoUs)
+            .arg(linhas.join(QLatin1Char('\n')).right(4000))
+            .toStdString();
     }
 
     // The program again (as that terminal): the pending list, the order picked and closed again
@@ -549,6 +567,7 @@ protected:
 
     std::unique_ptr<TFrmEmiCupom> Tela;
     int FSessaoForcada = 0; // the child's first draw
+    QString FSaidaFilho; // what the last child printed
     QString FCaixaFilho; // the child's terminal
     QString FDispositivoFilho; // the child's device folder
     QString FTrocaSATFilho; // the device swapped in once the child's sale screen is open
@@ -704,6 +723,7 @@ TEST_F(QuedaVenda, RandomKillsNeitherLoseNorDoubleASale)
         const qint64 atraso = volta % 2 ? chamada + qint64(sorteio.bounded(20000))
                                         : qint64(sorteio.bounded(quint64(duracao + duracao / 5 + 1)));
         VendeEPara("aleatorio", 0, atraso);
+        SCOPED_TRACE(SaidaDoFilho(atraso));
         IniciaModulos();
         const int pedido = Valor("select max(ID) from PEDIDO").toInt();
         const bool confirmado = DoPedido(pedido, "CONFIRMADA") == QLatin1String("S");
@@ -1009,6 +1029,53 @@ TEST_F(QuedaVenda, CancellationCutOnTheWayBackSettledOnRestartLeavesTheNextSaleI
     EXPECT_EQ(CancelamentosNoDispositivo(), 1);
 }
 
+// Killed while the device was appending its record of the cancellation: the dying process's write
+// is cut at a page, past the cancellation's key. The device keeps its counter but holds no record
+// of that CF-e, so it never cancelled the sale: the restart finds the session empty and clears the
+// request, the opening names the number the device used without a record, and the next sale gets
+// its own order and CF-e.
+TEST_F(QuedaVenda, CancellationRecordCutShortInTheDeviceIsNoCancellation)
+{
+    IniciaModulos();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    FModulos.reset();
+    VendeEPara("cancela-resposta", kSaidaResposta);
+    QFile registro(FDispositivo.Arquivo(QStringLiteral("sessoes")));
+    ASSERT_TRUE(registro.open(QIODevice::ReadWrite));
+    const QByteArray inteiro = registro.readAll();
+    ASSERT_TRUE(inteiro.endsWith('\n'));
+    const QList<QByteArray> campos = inteiro.mid(inteiro.lastIndexOf('\n', -2) + 1).split('|');
+    ASSERT_EQ(campos.value(1), "07000");
+    const QByteArray chaveCanc = campos.value(8);
+    ASSERT_EQ(chaveCanc.size(), 47);
+    // Cut inside the signature that follows the key: the key is on the file, the record is not.
+    ASSERT_TRUE(registro.resize(inteiro.size() - 20));
+    registro.close();
+    EXPECT_EQ(CancelamentosNoDispositivo(), 0);
+    EXPECT_TRUE(NumeroSemRegistroNoDispositivo());
+
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    EXPECT_FALSE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+    const int numero = chaveCanc.mid(3 + 31, 6).toInt();
+    FDialogos.ExpectContaining(
+        mtWarning, QStringLiteral("faltam no banco de dados os CF-e de %1 a %1 deste SAT").arg(numero));
+    Tela = AbreTela();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
+    EXPECT_TRUE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
+    EXPECT_TRUE(DoPedido(pedido, "CHAVE_CANC").trimmed().isEmpty());
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
+    const QList<double> estoques = EstoquesDaVenda();
+    const int venda = ProximaVenda();
+    EXPECT_GT(venda, pedido);
+    EXPECT_EQ(DoPedido(venda, "CHAVE_NFE").mid(31, 6).toInt(), numero + 1);
+    EXPECT_EQ(EstoquesDaVenda().value(0), estoques.value(0) - 1);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 0);
+    CadaItemVendidoComDocumento();
+    CadaDocumentoEmUmPedido();
+}
+
 // Random kills inside F5, each followed by a restart that rings up the next sale: whatever the
 // kill left, the restart settles it, and the next sale gets an order and a CF-e of its own with
 // its stock and its money; every document of the device is on one order, every cancellation on
@@ -1027,7 +1094,9 @@ TEST_F(QuedaVenda, RandomKillsInsideF5LeaveTheNextSaleItsOwnOrderAndCFe)
     constexpr int kQuedas = 30;
     for (int volta = 0; volta < kQuedas && !HasFatalFailure(); ++volta) {
         SCOPED_TRACE(volta);
-        VendeEPara("cancela-aleatorio", 0, qint64(sorteio.bounded(quint64(duracao + duracao / 5 + 1))));
+        const qint64 atraso = qint64(sorteio.bounded(quint64(duracao + duracao / 5 + 1)));
+        VendeEPara("cancela-aleatorio", 0, atraso);
+        SCOPED_TRACE(SaidaDoFilho(atraso));
         IniciaModulos();
         const int pedido = Valor("select max(ID) from PEDIDO").toInt();
         ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");

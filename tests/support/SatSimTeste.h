@@ -46,10 +46,13 @@ public:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(linhas);
     }
+    // The record of sessions as the device itself reads it: a kill inside its append (a write cut
+    // at a page by the dying process) leaves a last record without its end, which is no record.
     QByteArray Ler(const QString& nome) const
     {
         QFile f(Arquivo(nome));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const QByteArray texto = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return nome == QLatin1String("sessoes") ? texto.left(texto.lastIndexOf('\n') + 1) : texto;
     }
 
 private:
