@@ -99,16 +99,22 @@ bool WriteFile(const std::string& path, const std::string& data)
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    // A shorter text covers the old one's tail with empty lines before the cut: a kill between the
+    // write and the cut must not leave the old last lines after the new ones (a counter read back).
+    std::string texto = data;
+    struct stat st { };
+    if (fstat(fd, &st) == 0 && off_t(texto.size()) < st.st_size)
+        texto.append(size_t(st.st_size) - texto.size(), '\n');
     size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, off_t(done));
+    while (done < texto.size()) {
+        const ssize_t n = pwrite(fd, texto.data() + done, texto.size() - done, off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += size_t(n);
     }
-    const bool ok = done == data.size() && ftruncate(fd, off_t(data.size())) == 0;
+    const bool ok = done == texto.size() && ftruncate(fd, off_t(data.size())) == 0;
     return close(fd) == 0 && ok;
 }
 
