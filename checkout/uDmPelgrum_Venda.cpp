@@ -317,10 +317,12 @@ bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
     }
     const bool abastecimento = gAbastecimento.ID > 0;
     try {
-        // The item, its dispensing sold and the order's fuel mark stand or fall together.
+        // The item, its dispensing sold and the order's fuel mark stand or fall together. A row
+        // another terminal holds is waited for a bounded time, as every write of the till is: a
+        // dispensing held past it counts as taken.
         std::optional<TScopedTransaction> transacao;
         if (abastecimento)
-            transacao.emplace(*gConexao);
+            transacao.emplace(*gConexao, std::nullopt, kEsperaBloqueio);
         const int dec = Decimais(this);
         CdsPedidoItens->Append();
         CdsPedidoItensIDPRODUTO->SetAsInteger(p->CdsProdutosID->AsInteger());

@@ -4,6 +4,7 @@
 #include "catalog/uDmProdutos.h"
 #include "core/uDmAuxiliar.h"
 #include "tests/fuel/EstacaoTeste.h"
+#include "tests/support/LinhaPresaTeste.h"
 
 #include <QThread>
 #include <thread>
@@ -173,6 +174,29 @@ TEST_F(ItemPosto, TwoConnectionsPickingOneDispensingMakeOneItem)
     EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from pedido_itens where id_abastecimento = %1").arg(id)), 1);
     EXPECT_EQ(Valor(QStringLiteral("select abastecimento from pedido where id = 1")).toString(), "N");
     EXPECT_EQ(Situacao(id).left(2), "4|");
+}
+
+// Another terminal holds the dispensing's row and does not let it go: the item waits a bounded
+// time and counts it as taken, storing nothing. Once the row is free the same dispensing is sold.
+TEST_F(ItemPosto, ADispensingHeldElsewhereEndsTheItemInTimeWithNothingStored)
+{
+    const int id = Abastece(20, 1020);
+    Pedido(1, 321);
+    {
+        TLinhaPresa presa(gConexao->Params.Database,
+            QStringLiteral("update ABASTECIMENTOS set STATUS_ABASTEC = STATUS_ABASTEC where ID = %1").arg(id));
+        Escolhe(id);
+        FDialogos.Expect(mtWarning, QStringLiteral("Este abastecimento não está mais disponível para venda!"));
+        EXPECT_FALSE(Dm()->InsereItemCupom(20, 0, 0, false));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Itens(1), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select abastecimento from pedido where id = 1")).toString(), "N");
+    }
+    EXPECT_EQ(Situacao(id), "1|0");
+    Escolhe(id);
+    ASSERT_TRUE(Dm()->InsereItemCupom(20, 0, 0, false));
+    EXPECT_EQ(Itens(1), 1);
+    EXPECT_EQ(Situacao(id), "4|321");
 }
 
 TEST_F(ItemPosto, StatusRefusedByTheDatabaseLeavesNoItem)
