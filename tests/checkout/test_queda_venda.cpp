@@ -1070,7 +1070,7 @@ TEST_F(QuedaVenda, CancellationRecordCutShortInTheDeviceIsNoCancellation)
     const int venda = ProximaVenda();
     EXPECT_GT(venda, pedido);
     EXPECT_EQ(DoPedido(venda, "CHAVE_NFE").mid(31, 6).toInt(), numero + 1);
-    EXPECT_EQ(EstoquesDaVenda().value(0), estoques.value(0) - 1);
+    EXPECT_DOUBLE_EQ(EstoquesDaVenda().value(0), estoques.value(0) - 1);
     EXPECT_EQ(CancelamentosNoDispositivo(), 0);
     CadaItemVendidoComDocumento();
     CadaDocumentoEmUmPedido();
