@@ -547,13 +547,11 @@ bool UltimaChaveDaFaixa(const QString& pPrefixo, int de, int ate, QString& pChav
     qry.ParamByName(QStringLiteral("pAte"))
         ->SetAsString(pPrefixo + QStringLiteral("%1").arg(ate, 6, 10, QLatin1Char('0')) + QStringLiteral("9999999"));
     qry.Open();
-    for (; !qry.Eof(); qry.Next()) {
-        pChave = ChaveCFe(qry.Fields(0)->AsString());
-        pChaveCanc = ChaveCFe(qry.Fields(1)->AsString());
-        if (!pChave.isEmpty())
-            return true;
-    }
-    return false;
+    if (qry.Eof())
+        return false;
+    pChave = ChaveCFe(qry.Fields(0)->AsString());
+    pChaveCanc = ChaveCFe(qry.Fields(1)->AsString());
+    return !pChave.isEmpty();
 }
 
 // The last CF-e number the books hold of the device that issued pChave (its sale keys and the
