@@ -3,7 +3,10 @@
 # start-up, which costs more than most tests themselves. Disabled tests are not counted; a suite
 # whose every test skips (the child-process entry points, run only by their parent test) is
 # reported skipped: the test main then exits with 77.
-# Inputs: TIVENCO_EXE, TIVENCO_OUT, TIVENCO_WORKDIR, TIVENCO_PREFIX, TIVENCO_CMAKE.
+# Every suite needs the run's engine folder and server (the fixture "motor" of tests/CMakeLists.txt),
+# whose end stops the server the run started.
+# Inputs: TIVENCO_EXE, TIVENCO_OUT, TIVENCO_WORKDIR, TIVENCO_PREFIX, TIVENCO_CMAKE, TIVENCO_RUN_DIR,
+# TIVENCO_FB_PORT.
 execute_process(
   COMMAND "${TIVENCO_CMAKE}" -E env QT_QPA_PLATFORM=offscreen "${TIVENCO_EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${TIVENCO_WORKDIR}"
@@ -29,7 +32,8 @@ macro(_fecha_suite)
     string(APPEND _conteudo
       "add_test([=[${TIVENCO_PREFIX}:${_suite}]=] \"${TIVENCO_EXE}\" [=[--gtest_filter=${_suite}.*]=])\n"
       "set_tests_properties([=[${TIVENCO_PREFIX}:${_suite}]=] PROPERTIES WORKING_DIRECTORY \"${TIVENCO_WORKDIR}\""
-      " ENVIRONMENT QT_QPA_PLATFORM=offscreen COST ${_quantos}"
+      " ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;TIVENCO_TEST_RUN_DIR=${TIVENCO_RUN_DIR};TIVENCO_TEST_FB_PORT=${TIVENCO_FB_PORT}\""
+      " FIXTURES_REQUIRED motor COST ${_quantos}"
       " SKIP_RETURN_CODE 77)\n")
   endif()
 endmacro()

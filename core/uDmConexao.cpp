@@ -2,6 +2,7 @@
 
 #include "core/uLibrary.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/EngineLock.h"
 #include "platform/db/Schema.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sys/CodePage.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <cstdlib>
 #include <ibase.h>
 
 TDmConexao* DmConexao = nullptr;
@@ -131,10 +133,15 @@ void TDmConexao::DataModuleCreate()
         ArqIni.reset();
 
         Configura(ConexaoDBX, sPath, sUser, sPass);
-        ConexaoDBX.Open();
+        UseEngineLockFolderOf(sPath);
+        RunEngineContactWithin(sPath, kEngineContactMs, [this] { ConexaoDBX.Open(); });
         aberto = true;
         CheckSchemaVersion(ConexaoDBX);
         gConexao = &ConexaoDBX;
+    } catch (const EEngineHung& e) {
+        MessageDlg(e.Message(), mtError, { mbOK });
+        // Closing the engine would wait on the same lock as the attachment left behind.
+        std::_Exit(1);
     } catch (const ESchemaVersion& e) {
         // Nothing may touch a database of another schema: closed before the operator reads why.
         Desconecta();

@@ -4,19 +4,31 @@
 // signs the demo's rows as the program's own saves sign them, activates the demo's simulated SAT
 // device with the demo company as the emitter it signs for and, when the program's folder has
 // none, writes a throw-away EAD key there.
+// A local database is built under a name of its own in its folder and moved to PATH only when
+// whole, so a kill at any moment leaves what was there before; the engine keeps its lock files in
+// the database's own lock folder, and a first contact it does not answer in time is told, not
+// waited for.
 
 #include "app/uDemonstracao.h"
 #include "core/uDmConexao.h"
 #include "core/uDmFsc.h"
 #include "platform/comp/FscEAD.h"
+#include "platform/db/EngineLock.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLStatement.h"
 #include "platform/db/Schema.h"
 #include "platform/sys/Format.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,9 +78,9 @@ void PreparaDemonstracao(const QString& path, const QString& user, const QString
     }
 }
 
-// With --replace-old-demo and an existing database: true when it is to be created again (and
-// has been dropped); false when it stays.
-bool DropOldDemo(const QString& path, const QString& user, const QString& password)
+// With --replace-old-demo and an existing database: true when it is to be created again (the old
+// file stays at its name until the new one replaces it); false when it stays.
+bool OldDemoToReplace(const QString& path, const QString& user, const QString& password)
 {
     TSchemaVersion v;
     {
@@ -78,10 +90,12 @@ bool DropOldDemo(const QString& path, const QString& user, const QString& passwo
         conn.Params.Password = password;
         bool aberto = false;
         try {
-            conn.Open();
+            RunEngineContactWithin(path, kEngineContactMs, [&] { conn.Open(); });
             aberto = true;
             v = ReadSchemaVersion(conn);
             conn.Close();
+        } catch (const EEngineHung&) {
+            throw;
         } catch (const Exception& e) {
             // A file the program could not use either: told as the program tells it, and kept.
             const QString mensagem = TDmConexao::MensagemBancoInutilizavel(e, path, aberto);
@@ -95,10 +109,30 @@ bool DropOldDemo(const QString& path, const QString& user, const QString& passwo
             "tivenco-initdb: %s kept (schema version %d%s)\n", qPrintable(path), v.Versao, v.Demo ? ", demo" : "");
         return false;
     }
-    TSQLConnection::DropDatabase(path, user, password);
-    std::printf("tivenco-initdb: demo database %s of schema version %d dropped to be created at version %d\n",
+    std::printf("tivenco-initdb: demo database %s of schema version %d to be created again at version %d\n",
         qPrintable(path), v.Versao, kSchemaVersion);
     return true;
+}
+
+// The name a local database is built under, in its own folder, until it is whole.
+QString NomeEmConstrucao(const QString& path)
+{
+    const QFileInfo f(path);
+    return f.absolutePath() + QStringLiteral("/.") + f.fileName() + QStringLiteral(".novo");
+}
+
+// Puts the whole new file at its name in one step: a kill before it leaves what was there.
+void PoeNoLugar(const QString& novo, const QString& path)
+{
+    if (::rename(QFile::encodeName(novo).constData(), QFile::encodeName(path).constData()) != 0)
+        throw Exception(
+            QStringLiteral("cannot move %1 to %2: %3").arg(novo, path, QString::fromLocal8Bit(std::strerror(errno))));
+    // The new name is on disk before the tool says it is done.
+    const int pasta = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (pasta >= 0) {
+        ::fsync(pasta);
+        ::close(pasta);
+    }
 }
 
 } // namespace
@@ -135,21 +169,50 @@ int main(int argc, char** argv)
     if (!TSQLConnection::IsServerPath(path))
         path = QFileInfo(path).absoluteFilePath();
     try {
-        // Found before an old demo is dropped, so that a missing folder loses nothing.
+        // Found before anything is made, so that a missing folder loses nothing.
         const QString folder = DatabaseScriptsFolder();
-        if (!TSQLConnection::IsServerPath(path) && QFileInfo::exists(path)) {
-            if (!replaceOldDemo) {
-                std::fprintf(stderr, "tivenco-initdb: %s already exists; nothing done\n", qPrintable(path));
-                return 1;
+        if (TSQLConnection::IsServerPath(path)) {
+            CreateDatabaseFromSchema(path, user, password, demo, folder);
+        } else {
+            // Before the engine's first use: it keeps the database's own lock folder from then on.
+            UseEngineLockFolderOf(path);
+            // One tool at a time builds a database under its building name.
+            const QByteArray travaCaminho
+                = QFile::encodeName(EngineLockFolderOf(path) + QStringLiteral("/tivenco-initdb.lock"));
+            const int trava = ::open(travaCaminho.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+            if (trava < 0 || ::flock(trava, LOCK_EX) != 0)
+                throw Exception(
+                    QStringLiteral("cannot lock %1: %2")
+                        .arg(QString::fromLocal8Bit(travaCaminho), QString::fromLocal8Bit(std::strerror(errno))));
+            if (QFileInfo::exists(path)) {
+                if (!replaceOldDemo) {
+                    std::fprintf(stderr, "tivenco-initdb: %s already exists; nothing done\n", qPrintable(path));
+                    return 1;
+                }
+                if (!OldDemoToReplace(path, user, password))
+                    return 0;
             }
-            if (!DropOldDemo(path, user, password))
-                return 0;
+            // What a killed run left under the building name is no database of anyone's.
+            const QString novo = NomeEmConstrucao(path);
+            QFile::remove(novo);
+            RunEngineContactWithin(
+                path, kEngineContactMs, [&] { TSQLConnection::CreateDatabase(novo, user, password); });
+            FillDatabaseFromSchema(novo, user, password, demo, folder);
+            if (demo)
+                PreparaDemonstracao(novo, user, password);
+            PoeNoLugar(novo, path);
         }
-        CreateDatabaseFromSchema(path, user, password, demo, folder);
         std::printf("tivenco-initdb: created %s from %s%s\n", qPrintable(path), qPrintable(folder),
             demo ? " with the demo data" : "");
-        if (demo)
+        if (demo && TSQLConnection::IsServerPath(path))
             PreparaDemonstracao(path, user, password);
+    } catch (const EEngineHung& e) {
+        QString mensagem = e.Message();
+        mensagem.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        std::fprintf(stderr, "tivenco-initdb: %s\n", mensagem.toUtf8().constData());
+        std::fflush(stderr);
+        // Closing the engine would wait on the same lock as the contact left behind.
+        std::_Exit(1);
     } catch (const Exception& e) {
         QString mensagem = e.Message();
         mensagem.replace(QLatin1String("\r\n"), QLatin1String("\n"));

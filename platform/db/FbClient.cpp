@@ -2,10 +2,13 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <atomic>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
 namespace fbc {
+
+std::atomic<bool> gEngineStarted { false };
 
 Firebird::IMaster* Master()
 {
@@ -24,6 +27,8 @@ Firebird::IProvider* Provider()
     // The dispatcher picks the provider (embedded engine, remote) from the database string and
     // the configuration; it lives as long as the process.
     static Firebird::IProvider* provider = Master()->getDispatcher();
+    // The engine fixes its lock folder at its first use, which starts here.
+    gEngineStarted = true;
     return provider;
 }
 

@@ -94,14 +94,22 @@ void CheckSchemaVersion(TSQLConnection& conn)
 void CreateDatabaseFromSchema(
     const QString& database, const QString& user, const QString& password, bool demo, const QString& dbFolder)
 {
-    // Find the scripts before anything is created.
-    const QStringList scripts = SchemaScripts(dbFolder);
-    const QString demoScript = dbFolder + QStringLiteral("/demo.sql");
-    if (demo && !QFileInfo::exists(demoScript))
-        throw EDatabaseError(QStringLiteral("Demo data not found: %1").arg(demoScript));
+    // Checked before anything is created.
+    if (demo && !QFileInfo::exists(dbFolder + QStringLiteral("/demo.sql")))
+        throw EDatabaseError(QStringLiteral("Demo data not found: %1/demo.sql").arg(dbFolder));
 
     TSQLConnection::CreateDatabase(database, user, password);
+    FillDatabaseFromSchema(database, user, password, demo, dbFolder);
+}
+
+void FillDatabaseFromSchema(
+    const QString& database, const QString& user, const QString& password, bool demo, const QString& dbFolder)
+{
+    const QString demoScript = dbFolder + QStringLiteral("/demo.sql");
     try {
+        const QStringList scripts = SchemaScripts(dbFolder);
+        if (demo && !QFileInfo::exists(demoScript))
+            throw EDatabaseError(QStringLiteral("Demo data not found: %1").arg(demoScript));
         TSQLConnection conn;
         conn.Params.Database = database;
         conn.Params.User_Name = user;

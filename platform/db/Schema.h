@@ -45,3 +45,6 @@ void ApplySchema(TSQLConnection& conn, const QString& dbFolder);
 // A failure drops the half-made database and raises EDatabaseError.
 void CreateDatabaseFromSchema(
     const QString& database, const QString& user, const QString& password, bool demo, const QString& dbFolder);
+// The same on a database just created empty (its creation bounded by the caller, for example).
+void FillDatabaseFromSchema(
+    const QString& database, const QString& user, const QString& password, bool demo, const QString& dbFolder);

@@ -25,6 +25,7 @@
 #include "platform/comp/FscEAD.h"
 #include "platform/ini/IniFile.h"
 #include "platform/print/RawPrint.h"
+#include "platform/sys/Format.h"
 #include "tests/checkout/MesasVendaSupport.h"
 #include "tests/fuel/BombasTeste.h"
 #include "tests/support/AssinaturasTeste.h"

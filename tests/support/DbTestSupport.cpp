@@ -24,12 +24,21 @@
 namespace {
 
 const char kServerHost[] = "127.0.0.1";
-const quint16 kServerPort = 3050;
+
+// The run's port: ctest gives each build folder one of its own, so that no other server (the
+// machine's service, another build's run) is taken for the run's.
+quint16 ServerPort()
+{
+    bool ok = false;
+    const int porta = qEnvironmentVariableIntValue("TIVENCO_TEST_FB_PORT", &ok);
+    return ok && porta > 0 && porta < 65536 ? quint16(porta) : quint16(3050);
+}
 
 // Temporary folders of this process, removed when it ends.
 struct Folders {
     std::unique_ptr<QTemporaryDir> local;
     std::unique_ptr<QTemporaryDir> served;
+    std::unique_ptr<QTemporaryDir> engine;
 };
 
 Folders& TheFolders()
@@ -41,27 +50,21 @@ Folders& TheFolders()
 bool ServerListening()
 {
     QTcpSocket s;
-    s.connectToHost(QString::fromLatin1(kServerHost), kServerPort);
+    s.connectToHost(QString::fromLatin1(kServerHost), ServerPort());
     const bool ok = s.waitForConnected(500);
     s.abort();
     return ok;
 }
 
-// The folder of lock files shared by the embedded engine and the server: the server, running
-// as its own user, must be able to use it and the engine-wide files in it even when a process
-// run as root made them first (root keeps its access after the change of owner).
-void PrepareLockFolder(uid_t uid, gid_t gid)
+// The server's lock folder: its own, which the server's user must be able to write.
+QString PrepareServerLockFolder(uid_t uid, gid_t gid)
 {
-    const QString dir = QStringLiteral("/tmp/firebird");
-    ::mkdir(QFile::encodeName(dir).constData(), 0770);
-    if (::chown(QFile::encodeName(dir).constData(), uid, gid) == 0)
-        ::chmod(QFile::encodeName(dir).constData(), 0770);
-    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& e : entries) {
-        const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + e);
-        if (::chown(path.constData(), uid, gid) == 0)
-            ::chmod(path.constData(), 0660);
-    }
+    const QString dir = TestRunFolder() + QStringLiteral("/servidor-firebird");
+    QDir().mkpath(dir);
+    const QByteArray nome = QFile::encodeName(dir);
+    if (::chown(nome.constData(), uid, gid) == 0)
+        ::chmod(nome.constData(), 0770);
+    return dir;
 }
 
 } // namespace
@@ -126,6 +129,27 @@ QString DbFolder()
     return DatabaseScriptsFolder();
 }
 
+QString TestRunFolder()
+{
+    QString pasta = qEnvironmentVariable("TIVENCO_TEST_RUN_DIR");
+    if (pasta.isEmpty())
+        pasta = QDir::tempPath() + QStringLiteral("/tivenco-testes-%1").arg(::geteuid());
+    QDir().mkpath(pasta);
+    return pasta;
+}
+
+void UseTestEngineLockFolder()
+{
+    Folders& f = TheFolders();
+    if (f.engine)
+        return;
+    // Even a child that inherited its parent's folder gets one of its own: killed inside the
+    // engine, it must not leave its parent a lock that is never let go.
+    f.engine = std::make_unique<QTemporaryDir>(TestRunFolder() + QStringLiteral("/motor-XXXXXX"));
+    if (f.engine->isValid())
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(f.engine->path()));
+}
+
 QString TestTempFolder()
 {
     Folders& f = TheFolders();
@@ -180,7 +204,8 @@ bool EnsureTestServer(QString* why)
         return true;
 
     // One process starts the server; the others wait on the lock and then find it listening.
-    const int lock = ::open("/tmp/tivenco-firebird-server.lock", O_CREAT | O_RDWR, 0666);
+    const int lock = ::open(QFile::encodeName(TestRunFolder() + QStringLiteral("/servidor-firebird.lock")).constData(),
+        O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (lock < 0)
         return fail(
             QStringLiteral("cannot open the server lock file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
@@ -201,12 +226,13 @@ bool EnsureTestServer(QString* why)
         return fail(QStringLiteral("%1 not found (package firebird3.0-server)").arg(server));
 
     QProcess p;
+    QString travas;
     if (::geteuid() == 0) {
         // The packaged server runs as its own user, as the system service would.
         const passwd* pw = ::getpwnam("firebird");
         if (!pw)
             return fail(QStringLiteral("no 'firebird' user (package firebird3.0-server)"));
-        PrepareLockFolder(pw->pw_uid, pw->pw_gid);
+        travas = PrepareServerLockFolder(pw->pw_uid, pw->pw_gid);
         ::mkdir("/run/firebird3.0", 0770);
         if (::chown("/run/firebird3.0", pw->pw_uid, pw->pw_gid) != 0) {
             // Only the guardian's pid file lives there; the server runs without it.
@@ -215,15 +241,26 @@ bool EnsureTestServer(QString* why)
         p.setArguments({ QStringLiteral("--reuid=firebird"), QStringLiteral("--regid=firebird"),
             QStringLiteral("--init-groups"), server });
     } else {
+        travas = PrepareServerLockFolder(::geteuid(), ::getegid());
         p.setProgram(server);
     }
+    p.setArguments(
+        p.arguments() << QStringLiteral("-p") << QString::number(ServerPort()) << QStringLiteral("-el") << travas);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), travas);
+    p.setProcessEnvironment(env);
     // The server outlives this process; it must not hold the test runner's output open.
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.setWorkingDirectory(QStringLiteral("/"));
-    if (!p.startDetached())
+    qint64 pid = 0;
+    if (!p.startDetached(&pid))
         return fail(QStringLiteral("cannot start %1").arg(server));
+    // The run's end stops it (tests/support/motor-testes).
+    QFile pidArquivo(TestRunFolder() + QStringLiteral("/servidor-firebird.pid"));
+    if (pidArquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        pidArquivo.write(QByteArray::number(pid) + '\n');
 
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
@@ -233,7 +270,7 @@ bool EnsureTestServer(QString* why)
     }
     return fail(QStringLiteral("the Firebird server did not start listening on %1:%2")
                     .arg(QString::fromLatin1(kServerHost))
-                    .arg(kServerPort));
+                    .arg(ServerPort()));
 }
 
 QString TestServerUser()
@@ -275,7 +312,10 @@ QString NewServerDatabase(const QString& name, bool schema)
                 | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
                 | QFileDevice::ExeOther);
     }
-    const QString database = QStringLiteral("%1:%2/%3").arg(QString::fromLatin1(kServerHost), f.served->path(), name);
+    const QString database = QStringLiteral("%1/%2:%3/%4")
+                                 .arg(QString::fromLatin1(kServerHost))
+                                 .arg(ServerPort())
+                                 .arg(f.served->path(), name);
     if (schema)
         CreateDatabaseFromSchema(database, TestServerUser(), TestServerPassword(), false, DbFolder());
     else

@@ -7,10 +7,15 @@
 // are never shared between test programs). A database of the schema is a copy of a template
 // made once per build folder from db/schema, far cheaper than running the scripts each time.
 //
-// Server: EnsureTestServer() starts the packaged Firebird server on 127.0.0.1:3050 when nothing
-// listens there (safe when several test processes try at once) and NewServerDatabase() makes a
-// database that the server serves, for the tests that need real authentication or several
-// processes.
+// Server: EnsureTestServer() starts the packaged Firebird server on 127.0.0.1 at the run's port
+// ($TIVENCO_TEST_FB_PORT, else 3050) when nothing listens there (safe when several test processes
+// try at once) and NewServerDatabase() makes a database that the server serves, for the tests
+// that need real authentication or several processes. The server keeps its lock files in the
+// run's folder and is stopped when the run ends (tests/support/motor-testes, run by CTest).
+//
+// The engine: every test process keeps the embedded engine's lock files in a folder of its own in
+// the run's folder, never the machine's default one, so that a process killed inside the engine
+// (the crash tests kill children there on purpose) cannot hang another.
 
 #include "platform/db/SQLConnection.h"
 
@@ -19,6 +24,13 @@
 
 // The database scripts of the source tree, whatever folder the test runs in.
 QString DbFolder();
+
+// The folder of the test run ($TIVENCO_TEST_RUN_DIR, which CTest sets and empties; else one per
+// user in the temporary folder).
+QString TestRunFolder();
+// Gives this process's engine a lock folder of its own in the run's folder; called by the test
+// main before anything opens a database.
+void UseTestEngineLockFolder();
 
 // The process's temporary folder (created on first use, deleted at exit).
 QString TestTempFolder();

@@ -1,6 +1,7 @@
 // The main of every test program: a QApplication on the offscreen platform and the
 // Brazilian regional settings, whatever the machine's locale.
 #include "platform/sys/Format.h"
+#include "tests/support/DbTestSupport.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    UseTestEngineLockFolder();
     UseCNumericLocale();
     FormatSettings = TFormatSettings::Brazilian();
     ::testing::InitGoogleTest(&argc, argv);

@@ -300,3 +300,68 @@ TEST(InitDbTool, ReplacesOnlyADemoOfAnOlderVersion)
 }
 
 } // namespace
+
+// A kill at any moment of a creation leaves what was there before (no file, or the older demo
+// with its rows) or the whole new database, never a half-made one at its name; the next run
+// finishes the work.
+TEST(InitDbTool, AKillAtAnyPointLeavesWhatWasThereAndTheNextRunFinishes)
+{
+    const QString dir = ScriptsFolder(QStringLiteral("killed"), false);
+    const QString tool = QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb");
+    // A program folder of the test's own: the demo's key and device are not the build's.
+    const QString programa = TestTempFolder() + QStringLiteral("/killed-bin");
+    QDir().mkpath(programa);
+    const QList<int> novo { 1, 3, 9 };
+    const QList<int> daLoja { 1, 3, 9, 77 };
+    for (const bool velho : { false, true }) {
+        SCOPED_TRACE(velho ? "an older demo in place" : "no database yet");
+        const QString pasta = TestTempFolder() + QStringLiteral("/killed%1").arg(int(velho));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        const QString path = pasta + QStringLiteral("/DADOS.GDB");
+        if (velho) {
+            CreateDatabaseFromSchema(path, QStringLiteral("SYSDBA"), QString(), true, dir);
+            Exec(path, QStringLiteral("INSERT INTO PASSOS VALUES (77, 'loja')"));
+            Exec(path, QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = %1").arg(kSchemaVersion - 1));
+        }
+        bool terminou = false;
+        // Kills at points spread over the whole run, doubling until a run ends by itself.
+        for (int atraso = 1; !terminou; atraso *= 2) {
+            SCOPED_TRACE(atraso);
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TIVENCO_DB_DIR"), dir);
+            env.insert(QStringLiteral("TIVENCO_HOME"), programa);
+            p.setProcessEnvironment(env);
+            p.start(tool, { path, QStringLiteral("--demo"), QStringLiteral("--replace-old-demo") });
+            ASSERT_TRUE(p.waitForStarted(-1));
+            terminou = p.waitForFinished(atraso);
+            if (!terminou) {
+                p.kill();
+                p.waitForFinished(-1);
+            }
+            ASSERT_TRUE(!terminou || (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0))
+                << p.readAllStandardError().toStdString();
+            if (!QFileInfo::exists(path)) {
+                // Only a run that did not end may leave no database, and only where there was none.
+                EXPECT_FALSE(velho);
+                EXPECT_FALSE(terminou);
+                continue;
+            }
+            const TSchemaVersion v = Version(path);
+            if (velho && v.Versao == kSchemaVersion - 1) {
+                // The older demo, as it was.
+                EXPECT_FALSE(terminou);
+                EXPECT_EQ(IdsSchema(path), daLoja);
+                continue;
+            }
+            // Anything else at the name is the new database, whole.
+            EXPECT_EQ(v.Versao, kSchemaVersion);
+            EXPECT_TRUE(v.Demo);
+            EXPECT_EQ(IdsSchema(path), novo);
+        }
+        EXPECT_EQ(Version(path).Versao, kSchemaVersion);
+        EXPECT_EQ(IdsSchema(path), novo);
+        // Nothing a killed run was building is left beside it.
+        EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("DADOS.GDB") });
+    }
+}

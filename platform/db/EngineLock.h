@@ -1,0 +1,44 @@
+#pragma once
+// Where the embedded engine keeps its shared memory, and a first contact with it that cannot hang.
+//
+// By default the engine keeps its lock tables and its user-mapping memory in one folder for the
+// whole machine, guarded by process-shared mutexes that are not robust: a process killed while it
+// holds one (a crash, an out-of-memory kill) leaves it locked, and while any other process keeps
+// that memory mapped every later attachment on the machine waits for good. A shop's database gets
+// a folder of its own instead, beside its file and the same for every process that opens it, so no
+// other program, server or shop shares that memory.
+//
+// The engine reads its lock folder once, at its first use in the process: the folder must be
+// chosen before anything opens or creates a database.
+
+#include "platform/sys/Exceptions.h"
+
+#include <QString>
+#include <functional>
+
+// The engine did not answer a first contact in time: its memory is held by a process that died.
+class EEngineHung : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+// The lock folder of a database file: "<its folder>/.<its name>-firebird".
+QString EngineLockFolderOf(const QString& database);
+
+// Makes the engine of this process keep its lock files in the lock folder of the local database
+// (nothing for a database a server holds, or when the engine has already started here: it would
+// not read it again). Throws Exception with the operator's message when the folder cannot be
+// made or written.
+void UseEngineLockFolderOf(const QString& database);
+
+// Whether the engine has been used in this process (its lock folder is then fixed).
+bool EngineStarted();
+
+// Runs fn, a first contact with the engine (an attachment, a creation), giving up after ms: a
+// contact that has not ended by then is left behind, and EEngineHung is thrown with the operator's
+// message naming the lock folder. A process that received it must end without closing the engine
+// (std::_Exit), which would wait on the same lock.
+void RunEngineContactWithin(const QString& database, int ms, const std::function<void()>& fn);
+
+// The bound of a first contact: a healthy engine attaches in well under a second.
+constexpr int kEngineContactMs = 30000;
