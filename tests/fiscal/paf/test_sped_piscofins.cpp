@@ -2,7 +2,9 @@
 // participants, units and items, block 1's receipts, the empty blocks, each file checked for the
 // structure of the Guia Prático and compared with lines typed from its layout.
 #include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uGeraEFD.h"
 #include "fiscal/paf/uRotinas_PisCofins.h"
+#include "platform/comp/FscSPEDFiscal.h"
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
@@ -997,17 +999,19 @@ QByteArray Texto(std::initializer_list<const char*> linhas)
 // NFC-e its model, 65, from its key.
 TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockFAndRegister1900)
 {
+    // NFC-e keys (model 65 in digits 21 and 22) numbered as their orders, with their check digits.
     const struct {
         int id;
-        const char* status; // null: none
+        const char* status;
         double valor;
-    } notas[] = { { 1, "100", 30 }, { 2, "150", 25 }, { 3, "301", 25 }, { 4, "225", 25 } };
+        const char* chave;
+    } notas[] = { { 1, "100", 30, "35160311222333000181650010000000011000000005" },
+        { 2, "150", 25, "35160311222333000181650010000000021000000002" },
+        { 3, "301", 25, "35160311222333000181650010000000031000000000" },
+        { 4, "225", 25, "35160311222333000181650010000000041000000007" } };
     for (const auto& n : notas) {
-        // The key of an NFC-e (model 65, its 21st and 22nd digits) numbered as the order.
-        const QString chave = QStringLiteral("3516031122233300018165001000000")
-            + QString::number(n.id).rightJustified(3, QLatin1Char('0')) + QStringLiteral("1000000000");
         Pedido(n.id, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
-            QStringLiteral("'%1', '%2', '%3'").arg(n.id).arg(QLatin1String(n.status), chave));
+            QStringLiteral("'%1', '%2', '%3'").arg(n.id).arg(QLatin1String(n.status), QLatin1String(n.chave)));
         Executa(QStringLiteral("update PEDIDO set VALOR_TOTAL = %1 where ID = %2").arg(n.valor).arg(n.id));
         TItemC i = ItemPisCofins(
             10, 1, 0, "5102", "01", 1.65, n.valor == 30 ? 0.50 : 0.41, 7.6, n.valor == 30 ? 2.28 : 1.90);
@@ -1045,6 +1049,24 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockF
             "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||" }))
         << competencia.constData();
     EXPECT_EQ(linhas1900(competencia), registro1900) << competencia.constData();
+
+    // Beside the same month's EFD ICMS/IPI, which gives note 3 as denied (COD_SIT 04).
+    TDmSPED dm;
+    TFscSPEDFiscal efd;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&efd);
+    TClientDataSet inventario, ufst;
+    ASSERT_TRUE(Dm()->Dados_Empresa(1));
+    Dm()->Dados_Contador();
+    GeraArquivoEFD(dm, inventario, ufst, *Dm()->CdsEmpresa, *Dm()->CdsContador, EncodeDate(2016, 3, 1),
+        EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("efd.txt"));
+    QFile f(FPasta.filePath(QStringLiteral("efd.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray icms = f.readAll();
+    ASSERT_TRUE(icms.contains("|C100|1|0||65|04|001|3|35160311222333000181650010000000031000000000|"))
+        << icms.constData();
+    EXPECT_EQ(VerificaNotasNegadasContribuicoes(caixa, icms), QString());
+    EXPECT_EQ(VerificaNotasNegadasContribuicoes(competencia, icms), QString());
 }
 
 // The checker's rules over hand-made lines: the header's special situation against its period,
