@@ -179,7 +179,13 @@ void TDmSPED::LeIni()
     sExibeCont = ini.ReadBool(kSecaoSPED, QStringLiteral("EXIBE_CONT"), true);
     sSenhaAcesso = ini.ReadString(kSecaoSenha, QStringLiteral("PASSWORD"), QString());
     sCOD_VERPC = ini.ReadInteger(kSecaoPC, QStringLiteral("COD_VERPC"), 0);
-    sSitEspecial = ini.ReadInteger(kSecaoPC, QStringLiteral("SITESPECIAL"), 0);
+    {
+        // Empty (or absent) is no special situation; a number, even 0, is the one the shop saved.
+        const QString situacao = ini.ReadString(kSecaoPC, QStringLiteral("SITESPECIAL"), QString()).trimmed();
+        bool numero = false;
+        const int valor = situacao.toInt(&numero);
+        sSitEspecial = situacao.isEmpty() ? kSemSituacaoEspecial : numero ? valor : kSituacaoIlegivel;
+    }
     sIndicadorPC = ini.ReadInteger(kSecaoPC, QStringLiteral("INDICADORPC"), 0);
     sTpEscrituracao = ini.ReadInteger(kSecaoPC, QStringLiteral("TPESCRITURACAO"), 0);
     sEscrituracao = ini.ReadInteger(kSecaoPC, QStringLiteral("ESCRITURACAO"), 0);
@@ -229,7 +235,11 @@ void TDmSPED::GravaIni()
     ini.WriteBool(kSecaoSPED, QStringLiteral("TRUNCADO"), sTruncado);
     ini.WriteString(kSecaoSenha, QStringLiteral("PASSWORD"), sSenhaAcesso);
     ini.WriteInteger(kSecaoPC, QStringLiteral("COD_VERPC"), sCOD_VERPC);
-    ini.WriteInteger(kSecaoPC, QStringLiteral("SITESPECIAL"), sSitEspecial);
+    // A text that is no number stays as the shop typed it, for the refusal to point at.
+    if (sSitEspecial == kSemSituacaoEspecial)
+        ini.WriteString(kSecaoPC, QStringLiteral("SITESPECIAL"), QString());
+    else if (sSitEspecial != kSituacaoIlegivel)
+        ini.WriteInteger(kSecaoPC, QStringLiteral("SITESPECIAL"), sSitEspecial);
     ini.WriteInteger(kSecaoPC, QStringLiteral("INDICADORPC"), sIndicadorPC);
     ini.WriteInteger(kSecaoPC, QStringLiteral("TPESCRITURACAO"), sTpEscrituracao);
     ini.WriteInteger(kSecaoPC, QStringLiteral("ESCRITURACAO"), sEscrituracao);

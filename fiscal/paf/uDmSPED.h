@@ -25,8 +25,8 @@ public:
     TDmSPED(const TDmSPED&) = delete;
     TDmSPED& operator=(const TDmSPED&) = delete;
 
-    // Every setting from config.ini (absent or non-numeric values give the defaults), then the
-    // scrambled default password when none is stored.
+    // Every setting from config.ini (absent or non-numeric values give the defaults; SITESPECIAL
+    // as sSitEspecial says), then the scrambled default password when none is stored.
     void LeIni();
     // Every setting back to config.ini, touching only the SPED sections; the file stays private.
     void GravaIni();
@@ -72,7 +72,13 @@ public:
     bool sExibeCont = true;
     QString sSenhaAcesso; // scrambled
     int sCOD_VERPC = 0; // the same
-    int sSitEspecial = 0;
+    // The special situation of the EFD-Contribuições header (IND_SIT_ESP): 0 opening, 1 split, 2 merger,
+    // 3 incorporation, 4 closure; kSemSituacaoEspecial when the shop is in none (SITESPECIAL empty or
+    // absent), the field then empty. A value config.ini holds that is none of these is kept as read
+    // (kSituacaoIlegivel for a text that is no number) for the file to refuse.
+    static constexpr int kSemSituacaoEspecial = 5;
+    static constexpr int kSituacaoIlegivel = -1;
+    int sSitEspecial = kSemSituacaoEspecial;
     int sIndicadorPC = 0;
     int sTpEscrituracao = 0;
     int sEscrituracao = 0;

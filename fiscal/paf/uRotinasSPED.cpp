@@ -124,8 +124,8 @@ const TProdutosLidos::TDados& TProdutosLidos::Produto(qint64 id)
     if (it != FLidos.constEnd())
         return it.value();
     if (!FQ)
-        FQ = Consulta(
-            { QStringLiteral("select p.unidade,p.codigo_ncm from produtos p"), QStringLiteral("where p.id = :pID") });
+        FQ = Consulta({ QStringLiteral("select p.unidade,p.codigo_ncm,p.descricao from produtos p"),
+            QStringLiteral("where p.id = :pID") });
     FQ->Close();
     FQ->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
     FQ->Open();
@@ -133,10 +133,16 @@ const TProdutosLidos::TDados& TProdutosLidos::Produto(qint64 id)
     if (!FQ->Eof()) {
         d.unidade = FQ->Fields(0)->AsString();
         d.ncm = FQ->Fields(1)->AsString();
+        d.descricao = FQ->Fields(2)->AsString();
         d.existe = true;
     }
     FQ->Close();
     return FLidos.insert(id, d).value();
+}
+
+QString TProdutosLidos::Descricao(qint64 id, const QString& DaLinha)
+{
+    return DaLinha.trimmed().isEmpty() ? Produto(id).descricao.trimmed() : DaLinha;
 }
 
 TCamposLidos::TCamposLidos(TSQLQuery& q)
@@ -210,6 +216,12 @@ bool StatusAceito(TSQLQuery& q)
 {
     const QString s = q.FieldByName(QStringLiteral("status_nfe"))->AsString().trimmed();
     return s.isEmpty() || StatusAutorizado(s);
+}
+
+QString SqlStatusAceito(const QString& Tabela)
+{
+    return QStringLiteral("and (coalesce(trim(%1.status_nfe), '') = '' or trim(%1.status_nfe) in %2)")
+        .arg(Tabela, ListaSqlStatusAutorizado());
 }
 
 qint64 NumeroDocumento(const QString& texto)

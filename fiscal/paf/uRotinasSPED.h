@@ -88,17 +88,20 @@ private:
 // A text column as a GROUP BY key: NULL apart and before every value, trailing blanks ignored.
 std::pair<bool, QString> ChaveGrupo(const TField& f);
 
-// A product's unit and NCM, read once per build however many item rows name it: joining the
-// products to each of a month's item rows cost more than reading the rows themselves.
+// A product's unit, NCM and description, read once per build however many item rows name it:
+// joining the products to each of a month's item rows cost more than reading the rows themselves.
 class TProdutosLidos {
 public:
     struct TDados {
-        QString unidade, ncm; // as stored; empty for a product that is not there
+        QString unidade, ncm, descricao; // as stored; empty for a product that is not there
         bool existe = false;
     };
     TProdutosLidos();
     ~TProdutosLidos();
     const TDados& Produto(qint64 id); // valid until the next call
+    // 0200's DESCR_ITEM, an obligatory field: the document line's description, or the product's
+    // (trimmed) where the line has none.
+    QString Descricao(qint64 id, const QString& DaLinha);
 
 private:
     std::unique_ptr<TSQLQuery> FQ;
@@ -125,6 +128,9 @@ bool StatusAutorizado(const QString& status);
 QString ListaSqlStatusAutorizado();
 // Status filter: a row whose status_nfe is neither empty nor an authorisation is skipped.
 bool StatusAceito(TSQLQuery& q);
+// The same filter as an SQL line over the table alias's STATUS_NFE ("and (... p.status_nfe ...)"): a
+// document without a note status (a coupon, a note typed by hand) or with an authorised note.
+QString SqlStatusAceito(const QString& Tabela);
 // A document number stored as text: non-numeric raises the conversion error.
 qint64 NumeroDocumento(const QString& texto);
 // Whole days: :pDatai the first day's start, :pDataLimite the start of the day after the last.

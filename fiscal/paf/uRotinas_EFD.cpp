@@ -729,7 +729,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
     for (const TItemInventario& it : itensArquivo)
         w.Novo("0200")
             .SetTexto("COD_ITEM", it.cod)
-            .SetTexto("DESCR_ITEM", it.descricao)
+            .SetTexto("DESCR_ITEM", produtos.Descricao(it.cod.toLongLong(), it.descricao))
             .SetTexto("COD_BARRA", it.ean13)
             .SetTexto("UNID_INV", it.unidade)
             .SetTexto("TIPO_ITEM", QStringLiteral("00"))
@@ -1221,9 +1221,7 @@ void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int
                 QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
                 QStringLiteral("where c.data_compra >= :pDatai and c.data_compra < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N' and c.nota is not null and c.idempresa = :pEmpresa"),
-                QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("and (coalesce(trim(c.status_nfe), '') = '' or trim(c.status_nfe) in %1)")
-                    .arg(rotinas_sped::ListaSqlStatusAutorizado()),
+                QStringLiteral("and cf.apropriar_icms_ap = 'N'"), rotinas_sped::SqlStatusAceito(QStringLiteral("c")),
                 semCFOP, QStringLiteral("order by c.data_compra,c.id,i.id") } },
         { true, "C190",
             [](TSQLQuery& q) { return QStringLiteral("nota de saída %1").arg(TextoQry(q, "numero_doc").trimmed()); },
@@ -1274,8 +1272,8 @@ void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int
     for (const TFonte& f : fontes) {
         if (!f.ativa)
             continue;
-        const bool dePedidos = std::any_of(f.sql.begin(), f.sql.end(),
-            [](const QString& s) { return s.contains(QLatin1String(" from pedido p")); });
+        const bool dePedidos = std::any_of(
+            f.sql.begin(), f.sql.end(), [](const QString& s) { return s.contains(QLatin1String(" from pedido p")); });
         if (dePedidos && !pedidoSemCFOP)
             continue;
         auto q = Consulta(f.sql);

@@ -338,7 +338,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             const rotinas_sped::TProdutosLidos::TDados pr = produtos.Produto(it.produto);
             w.Novo("0200")
                 .SetTexto("COD_ITEM", cod)
-                .SetTexto("DESCR_ITEM", it.descricao)
+                .SetTexto("DESCR_ITEM", produtos.Descricao(it.produto, it.descricao))
                 .SetTexto("COD_BARRA", QString())
                 .SetTexto("UNID_INV", pr.unidade.trimmed())
                 .SetTexto("TIPO_ITEM", QStringLiteral("00"))
@@ -379,7 +379,9 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                 const QString cod = QString::number(produto->AsLargeInt());
                 if (!produto->IsNull() && rotinas_sped::StatusAceito(*q) && !w.LocalizaRegistro("0200", cod)) {
                     TRegistroSPED& r = w.Novo("0200");
-                    r.SetTexto("COD_ITEM", cod).SetTexto("DESCR_ITEM", rotinas_pc::Texto(*q, "descricao").trimmed());
+                    r.SetTexto("COD_ITEM", cod)
+                        .SetTexto("DESCR_ITEM",
+                            produtos.Descricao(produto->AsLargeInt(), rotinas_pc::Texto(*q, "descricao").trimmed()));
                     if (f.tipo == Item::Servico) {
                         r.SetTexto("TIPO_ITEM", QStringLiteral("09"))
                             .SetValor("ALIQ_ICMS", q->FieldByName(QStringLiteral("aliq_iss"))->AsFloat());
@@ -409,8 +411,13 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
     w.Novo("1001"); // without a 1900 it closes as a block without data
     if (pEscrApur == 2)
         return;
-    // The file's company only, and its documents counted once however many items they hold.
-    auto q = Consulta({ QStringLiteral("select e.cnpj_cpf,p.status_nfe,"),
+    // The file's company only, and its documents counted once however many items they hold. A note
+    // counts only when authorised (at once or late, one group either way); its model is its key's, the
+    // 44 digits' 21st and 22nd whatever prefix the stored key carries. A sale without a note status
+    // keeps model 01.
+    const QString modelo = QStringLiteral("case when coalesce(trim(p.status_nfe), '') = '' then '01' "
+                                          "when left(right(trim(p.chave_nfe), 24), 2) = '65' then '65' else '55' end");
+    auto q = Consulta({ QStringLiteral("select e.cnpj_cpf,") + modelo + QStringLiteral(" as cod_mod,"),
         QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop,"), QStringLiteral("sum(i.valor_total) as total_produto,"),
         QStringLiteral("count(distinct p.id) as quant_docs"), QStringLiteral("from empresa e"),
         QStringLiteral("left outer join pedido p on p.idempresa = e.id"),
@@ -418,8 +425,9 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
         QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-        QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("and p.valor_total > 0"),
-        QStringLiteral("and e.id = :pEmpresa"), QStringLiteral("group by e.cnpj_cpf,p.status_nfe,"),
+        rotinas_sped::SqlStatusAceito(QStringLiteral("p")), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+        QStringLiteral("and p.valor_total > 0"), QStringLiteral("and e.id = :pEmpresa"),
+        QStringLiteral("group by e.cnpj_cpf,") + modelo + QStringLiteral(","),
         QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop") });
     rotinas_sped::ParamsDia(*q, pDatai, pDataf);
     q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
@@ -427,8 +435,7 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
     while (!q->Eof()) {
         w.Novo("1900")
             .SetTexto("CNPJ", SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")))
-            .SetTexto("COD_MOD",
-                rotinas_pc::Texto(*q, "status_nfe").trimmed().isEmpty() ? QStringLiteral("01") : QStringLiteral("55"))
+            .SetTexto("COD_MOD", rotinas_pc::Texto(*q, "cod_mod"))
             .SetTexto("COD_SIT", QStringLiteral("00"))
             .SetValor("VL_TOT_REC", q->FieldByName(QStringLiteral("total_produto"))->AsFloat())
             .SetInteiro("QUANT_DOC", q->FieldByName(QStringLiteral("quant_docs"))->AsLargeInt())
@@ -1100,7 +1107,8 @@ void TSPED_PC::DadosBlocoPC_F(
                 QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                 QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                rotinas_sped::SqlStatusAceito(QStringLiteral("p")), QStringLiteral("and p.idempresa = :pEmpresa"),
+                QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
                 QStringLiteral("group by i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
                 QStringLiteral("i.cfop,p.idplanocontas"), QStringLiteral("order by 1,2,3,4,5,6") },
             empresa);
@@ -1131,8 +1139,8 @@ void TSPED_PC::DadosBlocoPC_F(
                      QStringLiteral("left outer join contato c on c.id = p.idcliente"),
                      QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                      QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                     QStringLiteral("and p.valor_total > 0"),
+                     rotinas_sped::SqlStatusAceito(QStringLiteral("p")), QStringLiteral("and p.idempresa = :pEmpresa"),
+                     QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("and p.valor_total > 0"),
                      QStringLiteral("group by c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,"),
                      QStringLiteral("p.idplanocontas,p.numero_doc"),
                      QStringLiteral("order by p.numero_doc,i.idproduto,3,4") },
@@ -1165,6 +1173,50 @@ void TSPED_PC::DadosBlocoPC_9()
 
 // ---- The file
 
+QString SituacaoEspecialRecusada(int SitEspecial, TDateTime Datai, TDateTime Dataf)
+{
+    static const char* const situacoes[]
+        = { "0 (abertura)", "1 (cisão)", "2 (fusão)", "3 (incorporação)", "4 (encerramento)" };
+    const QString onde = QStringLiteral("SITESPECIAL, na seção [SPEDPC] do config.ini");
+    const bool nenhuma = SitEspecial == TDmSPED::kSemSituacaoEspecial;
+    if (!nenhuma && (SitEspecial < 0 || SitEspecial > 4))
+        return QStringLiteral("a situação especial informada em %1, não é um código do leiaute. Deixe-a vazia quando "
+                              "não houver situação especial, ou informe 0 (abertura), 1 (cisão), 2 (fusão), "
+                              "3 (incorporação) ou 4 (encerramento).")
+            .arg(onde);
+    const auto dia = [](TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy"), d); };
+    int ano, mes, d;
+    DecodeDate(Datai, ano, mes, d);
+    const TDateTime primeiro = EncodeDate(ano, mes, 1);
+    const TDateTime ultimo = EncodeDate(ano, mes, DaysInAMonth(ano, mes));
+    const bool comecaDepois = DateOf(Datai) != primeiro;
+    const bool terminaAntes = DateOf(Dataf) != ultimo;
+    const QString declarada = nenhuma
+        ? QStringLiteral("nenhuma situação especial está informada")
+        : QStringLiteral("a situação especial informada é %1").arg(QString::fromUtf8(situacoes[SitEspecial]));
+    // The header holds one situation: a start after the first day is an opening's, an end before the
+    // last day a closure's, split's, merger's or incorporation's; no one situation covers both.
+    if (comecaDepois && terminaAntes)
+        return QStringLiteral("o período de %1 a %2 começa depois do primeiro dia do mês (%3) e termina antes do "
+                              "último (%4), e o arquivo declara uma só situação especial: só a abertura (0) permite "
+                              "começar depois do primeiro dia, e só o encerramento, a fusão, a cisão ou a "
+                              "incorporação (1 a 4) permitem terminar antes do último. Gere o período até %4 ou a "
+                              "partir de %3.")
+            .arg(dia(Datai), dia(Dataf), dia(primeiro), dia(ultimo));
+    if (comecaDepois && SitEspecial != 0)
+        return QStringLiteral("o período de %1 a %2 começa depois do primeiro dia do mês (%3), o que só a abertura "
+                              "de atividades permite, e %4. Informe 0 (abertura) em %5, ou gere o período a partir "
+                              "de %3.")
+            .arg(dia(Datai), dia(Dataf), dia(primeiro), declarada, onde);
+    if (terminaAntes && (nenhuma || SitEspecial == 0))
+        return QStringLiteral("o período de %1 a %2 termina antes do último dia do mês (%3), o que só o "
+                              "encerramento de atividades, a fusão, a cisão ou a incorporação permitem, e %4. "
+                              "Informe 1 (cisão), 2 (fusão), 3 (incorporação) ou 4 (encerramento) em %5, ou gere o "
+                              "período até %3.")
+            .arg(dia(Datai), dia(Dataf), dia(ultimo), declarada, onde);
+    return QString();
+}
+
 void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo,
     bool InicioOuFimDeAtividade)
 {
@@ -1180,25 +1232,13 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const Q
 void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
     TDateTime Dataf, const QString& Pasta, const QString& Arquivo, bool /*InicioOuFimDeAtividade*/)
 {
-    // The guide lets this file cover part of a month when its header declares the special situation
-    // behind it (IND_SIT_ESP: opening, split, merger, incorporation or closure, the start and end of
-    // activity among them), whatever the caller states. Without one (SITESPECIAL 5, the field empty)
-    // the header would not say why the period is short: refused, naming the setting.
-    const bool situacaoEspecial = Dm.sSitEspecial != 5;
     const QString arquivo = QStringLiteral("SPED EFD-Contribuições");
-    const auto dia = [](TDateTime d) { return FormatDateTime(QStringLiteral("dd/mm/yyyy"), d); };
-    if (!situacaoEspecial && PeriodoMensalRecusado(arquivo, Datai, Dataf, true).isEmpty()
-        && !PeriodoMensalRecusado(arquivo, Datai, Dataf, false).isEmpty()) {
-        int ano, mes, d;
-        DecodeDate(Datai, ano, mes, d);
-        throw EFscSPEDException(
-            QStringLiteral("O %1 não foi gerado: o período de %2 a %3 não é o mês inteiro (%4 a %5), e o arquivo não "
-                           "declara a situação especial (IND_SIT_ESP) que permite um período menor. Informe-a em "
-                           "SITESPECIAL, na seção [SPEDPC] do config.ini (0 abertura, 4 encerramento).")
-                .arg(arquivo, dia(Datai), dia(Dataf), dia(EncodeDate(ano, mes, 1)),
-                    dia(EncodeDate(ano, mes, DaysInAMonth(ano, mes)))));
-    }
-    const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf, situacaoEspecial);
+    if (const QString recusa = PeriodoMensalRecusado(arquivo, Datai, Dataf, true); !recusa.isEmpty())
+        throw EFscSPEDException(recusa);
+    const QString recusa = SituacaoEspecialRecusada(Dm.sSitEspecial, Datai, Dataf);
+    if (!recusa.isEmpty())
+        throw EFscSPEDException(QStringLiteral("O %1 não foi gerado: ").arg(arquivo) + recusa);
+    const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf, true);
     TSPED_PC& pc = *Dm.oSpedPC;
     const rotinas_sped::TLeituraInstantanea leitura;
     const QString codEmp = QString::number(gIDEmpresa);

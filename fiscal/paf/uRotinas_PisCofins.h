@@ -77,12 +77,17 @@ private:
 // 1, the saving and block 9, all reading one snapshot of the database, in the layout that serves
 // the period (a period no layout serves raises before anything is read). The programming
 // interface of the file: no window offers it.
-// The period is a whole month; a part of one when the settings declare the special situation
-// (IND_SIT_ESP) the header carries, the guide's condition for it, else it is refused naming the
-// setting. InicioOuFimDeAtividade, the caller's word that the activity starts or ends in the
-// month, is kept for the callers: the header's declaration alone decides.
+// The period is a whole month, or a part of one the header's special situation (IND_SIT_ESP, the
+// setting SITESPECIAL) allows, else it is refused before anything is written (SituacaoEspecialRecusada).
+// InicioOuFimDeAtividade, the caller's word that the activity starts or ends in the month, is kept
+// for the callers: the header's declaration alone decides.
 void GeraArquivoPisCofins(TDmSPED& Dm, TDateTime Datai, TDateTime Dataf, const QString& Pasta, const QString& Arquivo,
     bool InicioOuFimDeAtividade = false);
+// Why the header's special situation (TDmSPED::sSitEspecial) does not fit the period of one month, or
+// an empty text when it does. The guide's 0000: DT_INI is the month's first day except for an opening
+// (0), DT_FIN its last day except for a split, merger, incorporation or closure (1 to 4); with none
+// declared, the whole month. The text names the setting and what the period needs.
+QString SituacaoEspecialRecusada(int SitEspecial, TDateTime Datai, TDateTime Dataf);
 // The same with the company (its ID among the fields) and the accountant given by the caller.
 void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai,
     TDateTime Dataf, const QString& Pasta, const QString& Arquivo, bool InicioOuFimDeAtividade = false);

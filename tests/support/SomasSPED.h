@@ -722,10 +722,46 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
     return QString();
 }
 
+namespace somas_sped {
+
+// EFD-Contribuições 0000: the special situation against the period (see below).
+inline QString SituacaoEspecialContribuicoes(const TLinhaSPED& l)
+{
+    const QByteArray sit = l.campos.value(3);
+    const QByteArray ini = l.campos.value(5), fin = l.campos.value(6);
+    const auto falha = [&](const char* texto) {
+        return QStringLiteral("linha %1: 0000 de %2 a %3 com IND_SIT_ESP \"%4\": %5")
+            .arg(l.numero)
+            .arg(
+                QString::fromLatin1(ini), QString::fromLatin1(fin), QString::fromLatin1(sit), QString::fromUtf8(texto));
+    };
+    const bool fimPermitido = sit.size() == 1 && sit.at(0) >= '1' && sit.at(0) <= '4';
+    if (!sit.isEmpty() && sit != "0" && !fimPermitido)
+        return falha("código fora da tabela");
+    if (ini.size() != 8 || fin.size() != 8 || ini.mid(2) != fin.mid(2))
+        return falha("datas fora de um mesmo mês");
+    const int ano = fin.mid(4).toInt(), mes = fin.mid(2, 2).toInt();
+    static const int dias[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool bissexto = ano % 4 == 0 && (ano % 100 != 0 || ano % 400 == 0);
+    const int ultimo = mes == 2 && bissexto ? 29 : dias[std::clamp(mes, 1, 12) - 1];
+    if (ini.left(2) != "01" && sit != "0")
+        return falha("DT_INI depois do primeiro dia do mês só na abertura (0)");
+    if (fin.left(2).toInt() != ultimo && !fimPermitido)
+        return falha("DT_FIN antes do último dia do mês só no encerramento, fusão, cisão ou incorporação (1 a 4)");
+    return QString();
+}
+
+} // namespace somas_sped
+
 // EFD-Contribuições: 0140 and 0150 IE without mask; C170's CST_ICMS empty or in the table; every
 // CFOP empty or four digits (C170, C181, C185, C191, C195, C491, C495, F500, F550, 1900); C180 =
 // its C181s and C190 = its C191s (VL_TOT_ITEM); every item C170, C180, C190, C491, C495 and F525
 // name in 0200, every unit C170 and 0200 name in 0190; a C100's access key with its check digit.
+// The header's special situation against its period (Guia Prático, 0000): IND_SIT_ESP empty or 0 to
+// 4; DT_INI the month's first day except for an opening (0), DT_FIN its last day except for a
+// split, merger, incorporation or closure (1 to 4), both in one month. F500/F550 and 1900 consolidate
+// the same documents' revenue: where the file has both, their totals agree (a note counted in one
+// and not the other, a denied one among them, shows).
 inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
 {
     using namespace somas_sped;
@@ -744,9 +780,23 @@ inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
                 .arg(l.numero)
                 .arg(QString::fromLatin1(l.campos.value(8)));
     TLeitor v;
+    qint64 receitaF = 0, receita1900 = 0;
+    bool temF = false, tem1900 = false;
     for (int i = 0; i < linhas.size(); ++i) {
         const TLinhaSPED& l = linhas[i];
         const QByteArray& reg = l.campos.value(0);
+        if (reg == "0000") {
+            if (const QString falha = SituacaoEspecialContribuicoes(l); !falha.isEmpty())
+                return falha;
+        }
+        if (reg == "F500" || reg == "F550") {
+            temF = true;
+            receitaF += v(l, 1);
+        }
+        if (reg == "1900") {
+            tem1900 = true;
+            receita1900 += v(l, 6);
+        }
         if ((reg == "0140" && !IESemMascara(l.campos.value(5))) || (reg == "0150" && !IESemMascara(l.campos.value(6))))
             return QStringLiteral("linha %1: %2 IE com máscara").arg(l.numero).arg(QString::fromLatin1(reg));
         if (reg == "C170" && !l.campos.value(9).isEmpty() && !CSTICMSPublicado(l.campos.value(9)))
@@ -771,5 +821,51 @@ inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
         if (!v.falha.isEmpty())
             return v.falha;
     }
+    if (v.falha.isEmpty() && temF && tem1900 && receitaF != receita1900)
+        return QStringLiteral("F500/F550 somam %1 centavos de receita e o 1900 %2: consolidam os mesmos documentos")
+            .arg(receitaF)
+            .arg(receita1900);
     return v.falha;
+}
+
+// EFD-Contribuições beside the EFD ICMS/IPI of the same month and company (efd): a note the latter
+// records as cancelled, denied or disused (own exit, C100 COD_SIT 02 to 05) is no revenue, so its
+// number is in no F525 (unless a regular document has it too); and a 1900 of model 55 or 65 counts
+// no more documents (QUANT_DOC) than the regular own exits of that model in C100.
+inline QString VerificaNotasNegadasContribuicoes(const QByteArray& arquivo, const QByteArray& efd)
+{
+    using namespace somas_sped;
+    QSet<qint64> semValores, regulares;
+    QMap<QByteArray, int> regularesPorModelo;
+    for (const TLinhaSPED& l : LinhasSPED(efd)) {
+        if (l.campos.value(0) != "C100" || l.campos.value(1) != "1" || l.campos.value(2) != "0")
+            continue;
+        const qint64 numero = l.campos.value(7).toLongLong();
+        if (SituacaoSemValores(l.campos.value(5))) {
+            semValores.insert(numero);
+        } else {
+            regulares.insert(numero);
+            ++regularesPorModelo[l.campos.value(4)];
+        }
+    }
+    for (const TLinhaSPED& l : LinhasSPED(arquivo)) {
+        const QByteArray& reg = l.campos.value(0);
+        if (reg == "F525") {
+            const qint64 numero = l.campos.value(4).trimmed().toLongLong();
+            if (semValores.contains(numero) && !regulares.contains(numero))
+                return QStringLiteral("linha %1: F525 da nota %2, que a EFD ICMS/IPI dá como cancelada, denegada ou "
+                                      "inutilizada")
+                    .arg(l.numero)
+                    .arg(numero);
+        }
+        const QByteArray& modelo = l.campos.value(2);
+        if (reg == "1900" && (modelo == "55" || modelo == "65")
+            && l.campos.value(7).toLongLong() > regularesPorModelo.value(modelo))
+            return QStringLiteral("linha %1: 1900 de modelo %2 com %3 documentos, e a EFD ICMS/IPI tem %4 notas "
+                                  "regulares desse modelo")
+                .arg(l.numero)
+                .arg(QString::fromLatin1(modelo), QString::fromLatin1(l.campos.value(7)))
+                .arg(regularesPorModelo.value(modelo));
+    }
+    return QString();
 }

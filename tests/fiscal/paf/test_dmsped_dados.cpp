@@ -78,9 +78,9 @@ TEST_F(DmSpedDados, TheCompanyWithItsConfigurationAndTheAccountant)
     EXPECT_FALSE(dm.Dados_Contador(8));
 }
 
-// March 2016: each customer of an authorised, numbered, standing note of the company once, up to
-// the end of the last day; each supplier of a numbered, standing purchase of the company,
-// authorised or without status.
+// March 2016: each customer of an authorised (at once or late), numbered, standing note of the
+// company once, up to the end of the last day; each supplier of a numbered, standing purchase of
+// the company, authorised or without status.
 TEST_F(DmSpedDados, TheCustomersAndSuppliersOfAPeriod)
 {
     Pedido(1, 37, "2016-03-01 00:00");
@@ -93,6 +93,8 @@ TEST_F(DmSpedDados, TheCustomersAndSuppliersOfAPeriod)
     Pedido(8, 43, "2016-03-10 10:00", "'100'", "'1'", "N", 2);
     Pedido(9, 44, "2016-04-01 00:00");
     Pedido(10, 45, "2016-02-29 23:59");
+    // A note authorised on its later send, after it was issued offline, is as authorised.
+    Pedido(11, 46, "2016-03-20 10:00", "'150'");
 
     Compra(1, 50, "2016-03-31 18:00");
     Compra(2, 51, "2016-03-01 08:00", "'100'");
@@ -107,7 +109,7 @@ TEST_F(DmSpedDados, TheCustomersAndSuppliersOfAPeriod)
     const TDateTime inicio = EncodeDate(2016, 3, 1);
     const TDateTime fim = EncodeDate(2016, 3, 31);
     ASSERT_TRUE(dm.Dados_Clientes(inicio, fim, 1));
-    EXPECT_EQ(Ids(*dm.CdsClientes), QList<int>({ 37, 38 }));
+    EXPECT_EQ(Ids(*dm.CdsClientes), QList<int>({ 37, 38, 46 }));
     ASSERT_TRUE(dm.CdsClientes->Locate(QStringLiteral("ID"), 38));
     EXPECT_EQ(dm.CdsClientes->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Contato 38"));
     EXPECT_EQ(dm.CdsClientes->FieldByName(QStringLiteral("CODCIDADE"))->AsString(), QStringLiteral("3550308"));

@@ -240,6 +240,28 @@ TEST_F(SpedBloco0, IndustrialActivityAssessesTheIPIOfEntriesAndExits)
         << arquivo.constData();
 }
 
+// A purchase is in the IPI assessment unless its note was denied: one entered by hand, without a
+// note status, as one authorised.
+TEST_F(SpedBloco0, APurchaseWithoutNoteStatusIsInTheIPIAssessmentADeniedOneIsNot)
+{
+    Executa("update COMPRAS_ITENS set CST_IPI = '49', CFOP = '1102', BASE_IPI = 10, VALOR_IPI = 1 where ID = 1");
+    const struct {
+        const char* status;
+        bool entra;
+    } casos[] = { { "'100'", true }, { "null", true }, { "'301'", false } };
+    for (const auto& c : casos) {
+        Executa(QStringLiteral("update COMPRAS set STATUS_NFE = %1 where ID = 1").arg(QLatin1String(c.status)));
+        FSped.LimpaRegistros();
+        FEfd.DadosBloco_E(
+            FUFST, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QString(), QStringLiteral("1"), true, 0);
+        const QByteArray arquivo = Arquivo();
+        EXPECT_EQ(arquivo.contains("|E510|1102|49|10,00|10,00|1,00|\r\n"), c.entra) << c.status << arquivo.constData();
+        // VL_CRED_IPI
+        EXPECT_TRUE(arquivo.contains(c.entra ? "|E520|0,00|0,00|1,00|" : "|E520|0,00|0,00|0,00|"))
+            << c.status << arquivo.constData();
+    }
+}
+
 // The exits' IPI lines sum every item of a CST and CFOP, in the order of the codes with an empty
 // CST first, however the items were stored.
 TEST_F(SpedBloco0, TheIPIOfExitsIsSummedByCstAndCfopTheEmptyCstFirst)

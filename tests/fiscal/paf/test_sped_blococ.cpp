@@ -210,7 +210,8 @@ protected:
                 "VALOR_ICMS, ALIQ_ICMS, CST, CFOP, CST_PIS, CST_COFINS, CANCELADO) values (1, 1, 10, 5, 10, 50, 60, "
                 "10.8, 18, '000', '1102', '1', '57', 'N')");
         Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, BASE_ICMS_ST, "
-                "VALOR_ICMS_ST, CST, CFOP, CANCELADO) values (2, 1, 20, 50, 1, 50, 50, 5, '060', '1652', 'N')");
+                "ALIQ_ICMS_ST, VALOR_ICMS_ST, CST, CFOP, CANCELADO) values (2, 1, 20, 50, 1, 50, 50, 10, 5, '060', "
+                "'1652', 'N')");
         // A return to the supplier with its key is the shop's own note: no items. A denied one: nothing.
         Executa(
             "insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
@@ -417,7 +418,8 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
     // The purchase: items with the index 60/120 on their ICMS, the fuel's tank, the expenses whole in
     // the first summary (50 + 10 + 5) x 0.5 and the second's ST in its operation value (50 + 5) x 0.5;
     // the note's ICMS is that of its summaries. The fuel's ST the supplier retained is no credit of
-    // the shop's: an entry informs the taxes it may take back only, so its ST fields are 0.
+    // the shop's: an entry informs the taxes it may take back only, so its ST fields are 0, its
+    // rate (10%) among them.
     const QByteArray compra
         = "|C100|0|1|F00037|01|00||123||20032016|20032016|120,00|1|0,00|0,00|100,00|9|10,00|0,00|5,00|30,00|5,40|"
           "0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
@@ -1051,10 +1053,28 @@ TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
     struct {
         std::function<void()> prepara, desfaz;
         const char* mensagem;
+        int perfil = 0;
     } const casos[] = {
         { [&] { Executa("update PEDIDO_ITENS set CFOP = null where ID = 2"); },
             [&] { Executa("update PEDIDO_ITENS set CFOP = '5102' where ID = 2"); },
             "Registro C470, campo CFOP (cupom COO 000005 do ECF ECF1, produto 10): falta o CFOP do item." },
+        // Profiles B and C list no coupon item, but sum them by CFOP all the same.
+        { [&] { Executa("update PEDIDO_ITENS set CFOP = null where ID = 2"); },
+            [&] { Executa("update PEDIDO_ITENS set CFOP = '5102' where ID = 2"); },
+            "Registro C490, campo CFOP (cupom COO 000005 do ECF ECF1, produto 10): falta o CFOP do item.", 1 },
+        { [&] { Executa("update PEDIDO_ITENS set CFOP = '' where ID = 2"); },
+            [&] { Executa("update PEDIDO_ITENS set CFOP = '5102' where ID = 2"); },
+            "Registro C490, campo CFOP (cupom COO 000005 do ECF ECF1, produto 10): falta o CFOP do item.", 2 },
+        // A note authorised on its later send is a sale like any other.
+        { [&] {
+             Pedido(121, 38, "61", "150", "", "2016-03-16 10:00", 10);
+             Item(121, 121, 10, "000", "", 10, 18, 1.8, 0, 0);
+         },
+            [&] {
+                Executa("delete from PEDIDO_ITENS where IDPEDIDO = 121");
+                Executa("delete from PEDIDO where ID = 121");
+            },
+            "Registro C190, campo CFOP (nota de saída 61, produto 10): falta o CFOP do item." },
         { [&] { Executa("update PEDIDO_ITENS set CFOP = ' ' where ID = 1"); },
             [&] { Executa("update PEDIDO_ITENS set CFOP = '5102' where ID = 1"); },
             "Registro C190, campo CFOP (nota de saída 1, produto 10): falta o CFOP do item." },
@@ -1077,6 +1097,7 @@ TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
     };
     for (const auto& c : casos) {
         c.prepara();
+        dm.sPERFIL = c.perfil;
         try {
             GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
                 FPasta.path(), QStringLiteral("mes.txt"));
@@ -1087,6 +1108,7 @@ TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
         EXPECT_FALSE(QFile::exists(nome)) << c.mensagem;
         c.desfaz();
     }
+    dm.sPERFIL = 0;
     GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
         FPasta.path(), QStringLiteral("mes.txt"));
     EXPECT_TRUE(QFile::exists(nome));
@@ -1333,6 +1355,19 @@ TEST_F(SpedBlocoC, AnItemSoldOnlyAtRateZeroIsInBlockZero)
     EXPECT_TRUE(arquivo.contains("|C470|30|2,000|0,000|LT|6,00|060|5405|0,00|0,00|0,00|\r\n")) << arquivo.constData();
 }
 
+// 0200's DESCR_ITEM is obligatory: where neither the note's line nor the coupon's has a description,
+// the item takes the product's.
+TEST_F(SpedBlocoC, AnItemWithoutDescriptionOnItsLinesTakesTheProducts)
+{
+    MesDeMarco("ECF1");
+    Executa("update PEDIDO_ITENS set DESCRICAO = null where ID = 1");
+    Executa("update PEDIDO_ITENS set DESCRICAO = ' ' where ID = 2");
+    Executa("update PRODUTOS set DESCRICAO = 'Arroz tipo 1' where ID = 10");
+    const QByteArray arquivo = MesDoChamador();
+    EXPECT_TRUE(arquivo.contains("\r\n|0200|10|Arroz tipo 1|7891000100103||UN|00|10063021||||18,00|\r\n"))
+        << arquivo.constData();
+}
+
 // Each state's ST goes to the state of its note's participant (the shop's own for a note without
 // one), and each obligation carries the revenue code of the state owed: the own state's from
 // CODREC, another's from CODREC_XX. A month that owes a state whose code the settings lack is
@@ -1411,6 +1446,39 @@ TEST_F(SpedBlocoC, TheStOwedGoesToItsStateWithThatStatesRevenueCode)
             { "|E200|RJ|01032016|31032016|\r\n|E210|1|0,00|0,00|0,00|0,00|0,00|6,00|0,00|0,00|6,00|0,00|6,00|0,00|0,00|"
               "\r\n|E250|999|6,00|31032016|100099|||||032016|\r\n",
                 "", "nenhum E200" } });
+}
+
+// An exit retains ST under CST x10, x30 and x70 alike: a sale exempt with ST (030) and one with a
+// reduced base and ST (070) keep their ST in C190, and the shop's state's E210 carries it as retained.
+TEST_F(SpedBlocoC, ExitsUnderCst030And070KeepTheirRetainedSt)
+{
+    MesDeMarco("ECF1");
+    // The state's ST assessment is the same for both: 1.80 retained, owed under CODREC.
+    const QByteArray st = "|E200|SP|01032016|31032016|\r\n"
+                          "|E210|1|0,00|0,00|0,00|0,00|0,00|1,80|0,00|0,00|1,80|0,00|1,80|0,00|0,00|\r\n"
+                          "|E250|002|1,80|31032016|046-2|||||032016|\r\n";
+    const struct {
+        const char* cst;
+        double aliq, icms;
+        const char* c190;
+        const char* icmsProprio; // E110, E116: 3.60 + 1.80 of the small shop's month, this sale's ICMS
+    } casos[] = {
+        { "030", 0, 0, "|C190|030|5403|0,00|21,80|0,00|0,00|30,00|1,80|0,00|0,00||\r\n",
+            "|E110|5,40|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|5,40|0,00|5,40|0,00|0,00|\r\n"
+            "|E116|000|5,40|31032016|046-2|||||032016|\r\n" },
+        { "070", 18, 3.6, "|C190|070|5403|18,00|21,80|20,00|3,60|30,00|1,80|0,00|0,00||\r\n",
+            "|E110|9,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|9,00|0,00|9,00|0,00|0,00|\r\n"
+            "|E116|000|9,00|31032016|046-2|||||032016|\r\n" },
+    };
+    for (const auto& c : casos) {
+        Executa("delete from PEDIDO_ITENS where IDPEDIDO = 131");
+        Executa("delete from PEDIDO where ID = 131");
+        Pedido(131, 0, "63", "100", "", "2016-03-18 10:00", 21.8);
+        Item(131, 131, 10, c.cst, "5403", 20, c.aliq, c.icms, 30, 1.8);
+        const QByteArray arquivo = MesDoChamador();
+        EXPECT_TRUE(arquivo.contains(c.c190)) << c.cst << arquivo.constData();
+        EXPECT_TRUE(arquivo.contains(c.icmsProprio + st)) << c.cst << arquivo.constData();
+    }
 }
 
 // The ST of goods returned to the shop (1410, 1411, 1414, 1415, 1660 to 1662 and their 2xxx) is given

@@ -68,6 +68,8 @@ TEST_F(SpedConfig, AbsentAndEmptyFilesGiveTheDefaults)
         EXPECT_EQ(dm.sSenhaAcesso, QString::fromLatin1(kSenhaPadraoArquivo));
         EXPECT_NE(dm.sSenhaAcesso, QStringLiteral("719"));
         EXPECT_EQ(dm.sIncidencia, 0);
+        // No special situation: the header's IND_SIT_ESP stays empty.
+        EXPECT_EQ(dm.sSitEspecial, TDmSPED::kSemSituacaoEspecial);
         EXPECT_TRUE(dm.oSpedEFD != nullptr);
         EXPECT_TRUE(dm.oSpedPC != nullptr);
     }
@@ -108,7 +110,7 @@ TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndT
           "NOTA=10\r\nPATH=C:\\\r\nCODREC=\r\nEXIBE_EFD=1\r\nEXIBE_CONT=1\r\nTRUNCADO=0\r\n"
           "[SENHA]\r\nPASSWORD="
         + kSenhaPadraoArquivo
-        + "\r\n[SPEDPC]\r\nCOD_VERPC=0\r\nSITESPECIAL=0\r\nINDICADORPC=0\r\nTPESCRITURACAO=0\r\nESCRITURACAO=0\r\n"
+        + "\r\n[SPEDPC]\r\nCOD_VERPC=0\r\nSITESPECIAL=\r\nINDICADORPC=0\r\nTPESCRITURACAO=0\r\nESCRITURACAO=0\r\n"
           "NATUREZA=0\r\n[REGIME_APURACAO]\r\nINCIDENCIA=0\r\nAPROPRIACRED=0\r\nCONTROLEAPUR=0\r\nESCRITURAAPUR=0\r\n";
     EXPECT_EQ(Le(), esperado);
     struct stat st { };
@@ -143,6 +145,36 @@ TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndT
     dm.GravaIni();
     EXPECT_TRUE(Le().startsWith(dados));
     EXPECT_FALSE(Le().contains("719"));
+}
+
+// The special situation is empty unless the shop sets one: an empty or absent key is none, and
+// saving none writes the key empty; a number the file holds, 0 among them, is the one saved there,
+// and one that is no number stays distinguishable for the file to refuse, and as typed in the file.
+TEST_F(SpedConfig, TheSpecialSituationIsNoneUnlessANumberIsSaved)
+{
+    const struct {
+        const char* secao; // the [SPEDPC] section's lines
+        int lido;
+        const char* gravado; // the key as saving writes it back
+    } casos[] = {
+        { "COD_VERPC=0\r\n", TDmSPED::kSemSituacaoEspecial, "SITESPECIAL=\r\n" },
+        { "SITESPECIAL=\r\n", TDmSPED::kSemSituacaoEspecial, "SITESPECIAL=\r\n" },
+        { "SITESPECIAL= \r\n", TDmSPED::kSemSituacaoEspecial, "SITESPECIAL=\r\n" },
+        { "SITESPECIAL=5\r\n", TDmSPED::kSemSituacaoEspecial, "SITESPECIAL=\r\n" },
+        { "SITESPECIAL=0\r\n", 0, "SITESPECIAL=0\r\n" },
+        { "SITESPECIAL= 4 \r\n", 4, "SITESPECIAL=4\r\n" },
+        { "SITESPECIAL=9\r\n", 9, "SITESPECIAL=9\r\n" },
+        { "SITESPECIAL=abertura\r\n", TDmSPED::kSituacaoIlegivel, "SITESPECIAL=abertura\r\n" },
+    };
+    for (const auto& c : casos) {
+        Escreve(QByteArray("[SPEDPC]\r\n") + c.secao);
+        TDmSPED dm;
+        dm.sSitEspecial = 3; // LeIni replaces what was there
+        dm.LeIni();
+        EXPECT_EQ(dm.sSitEspecial, c.lido) << c.secao;
+        dm.GravaIni();
+        EXPECT_TRUE(Le().contains(QByteArray("\r\n") + c.gravado)) << c.secao << Le().constData();
+    }
 }
 
 TEST_F(SpedConfig, ANewConfigFileIsBornPrivate)

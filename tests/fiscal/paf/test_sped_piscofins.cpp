@@ -2,7 +2,9 @@
 // participants, units and items, block 1's receipts, the empty blocks, each file checked for the
 // structure of the Guia Prático and compared with lines typed from its layout.
 #include "fiscal/paf/uDmSPED.h"
+#include "fiscal/paf/uGeraEFD.h"
 #include "fiscal/paf/uRotinas_PisCofins.h"
+#include "platform/comp/FscSPEDFiscal.h"
 #include "platform/comp/FscSPEDPisCofins.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/sys/Format.h"
@@ -397,6 +399,48 @@ TEST_F(SpedPisCofins, CouponUnitsInTextOrderAndItemsFromTheirAuthorisedNote)
         << arquivo.constData();
 }
 
+// A note authorised on its later send (150) is a sale: its customer, who has no other note, is a
+// participant, and the item it alone sold is in 0200.
+TEST_F(SpedPisCofins, TheCustomerAndTheItemOfALateAuthorisedNoteAreInBlockZero)
+{
+    Cliente(40, QStringLiteral("12345678909"));
+    Pedido(1, QStringLiteral("IDCLIENTE, NUMERO_DOC, STATUS_NFE"), QStringLiteral("40, '1', '150'"));
+    Item(1, 1, 13);
+    const QByteArray arquivo = Arquivo();
+    EXPECT_EQ(Linhas(arquivo, "0150"),
+        QByteArrayList({ "|0150|C00040|Cliente 40|01058||12345678909||3550308|||10||Centro|\r" }))
+        << arquivo.constData();
+    EXPECT_EQ(Linhas(arquivo, "0190"), QByteArrayList({ "|0190|FD|Descricao FD|\r" })) << arquivo.constData();
+    EXPECT_EQ(Linhas(arquivo, "0200"), QByteArrayList({ "|0200|13|Item 13|||FD|00|||||0,00|\r" }))
+        << arquivo.constData();
+}
+
+// 0200's DESCR_ITEM is obligatory: an item whose document line has no description (or only blanks)
+// takes the product's, from every source that lists items.
+TEST_F(SpedPisCofins, AnItemWithoutDescriptionOnItsLineTakesTheProducts)
+{
+    Cliente(37, QStringLiteral("12345678909"));
+    NFe(1, 37);
+    Item(1, 1, 10);
+    Pedido(2, QStringLiteral("COO"), QStringLiteral("55"));
+    Item(2, 2, 11);
+    Pedido(3, QStringLiteral("NUMDAV, STATUS_NFE"), QStringLiteral("'D1', ''"));
+    Executa("update PEDIDO set ID_CLASSIFICACAO = 4 where ID = 3");
+    Item(3, 3, 14);
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DATA_COMPRA) "
+            "values (1, 37, 1, 1, 'N', '9', '2016-03-11 08:00')");
+    Executa("insert into COMPRAS_ITENS (ID, IDCOMPRA, IDPRODUTO, QUANTIDADE) values (1, 1, 13, 2)");
+    Executa("update PEDIDO_ITENS set DESCRICAO = null where ID in (1, 3)");
+    Executa("update PEDIDO_ITENS set DESCRICAO = '  ' where ID = 2");
+    Executa("update PRODUTOS set DESCRICAO = ' Feijao preto ' where ID = 11");
+    FPc.sNotasEntrada = true;
+    const QByteArray arquivo = Arquivo();
+    EXPECT_EQ(Linhas(arquivo, "0200"),
+        QByteArrayList({ "|0200|13|Comprado|||FD|00|||||0,00|\r", "|0200|10|Arroz|||UN|00|1006302||||0,00|\r",
+            "|0200|14|Instalacao||||09|||||0,00|\r", "|0200|11|Feijao preto|||KG|00|||||0,00|\r" }))
+        << arquivo.constData();
+}
+
 TEST_F(SpedPisCofins, EachEstablishmentListsItsOwnParticipants)
 {
     Cliente(37, QStringLiteral("12345678909"));
@@ -640,7 +684,7 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
         QStringLiteral("37, '57', '150', '35160311222333000181650010000000571000000574'"));
     ItemC(3, 3, TItemC());
     Dm();
-    TDmSPED dm; // the layout setting left at its default, code 001
+    TDmSPED dm; // the layout and special situation settings left at their defaults
     dm.oSpedPC->SetEscritor(&FSped);
     dm.sEscrApur = 2; // documents one by one
     const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
@@ -661,7 +705,8 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
-    EXPECT_TRUE(arquivo.startsWith("|0000|003|0|0||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|\r\n"))
+    // The special situation left at its default: none, the field empty.
+    EXPECT_TRUE(arquivo.startsWith("|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|\r\n"))
         << arquivo.left(200).constData();
     EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||56|35160311222333000181650010000000561000000569|"
@@ -673,56 +718,96 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     EXPECT_TRUE(arquivo.contains("\r\n|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102|")) << arquivo.constData();
 }
 
-// A part of a month through the programming interface: written when the header declares the special
-// situation behind it (IND_SIT_ESP), as the guide lets it be, whatever the caller states; refused
-// before anything is written when it declares none (SITESPECIAL 5), naming the setting.
-TEST_F(SpedPisCofins, APartOfAMonthOnlyWithASpecialSituationInTheHeader)
+// The header's special situation against the period, by the guide's 0000: DT_INI "deve ser o
+// primeiro dia do mês ..., exceto no caso de abertura", DT_FIN "deve ser o último dia do mês ...,
+// exceto nos casos de encerramento de atividades, fusão, cisão e incorporação". The header holds one
+// situation, so a period that starts late and ends early has none that covers it. A period the
+// situation does not cover, or a setting that is no code, is refused before anything is written,
+// naming the setting and what the period needs, whatever the caller states.
+TEST_F(SpedPisCofins, APartOfAMonthOnlyAsTheHeadersSpecialSituationAllows)
 {
     Dm();
     TDmSPED dm;
     dm.oSpedPC->SetEscritor(&FSped);
     dm.sEscrApur = 2;
+    const int nenhuma = TDmSPED::kSemSituacaoEspecial;
+    const QString fimCedo = QStringLiteral(
+        "O SPED EFD-Contribuições não foi gerado: o período de 01/03/2016 a 15/03/2016 termina antes do último dia do "
+        "mês (31/03/2016), o que só o encerramento de atividades, a fusão, a cisão ou a incorporação permitem, e %1. "
+        "Informe 1 (cisão), 2 (fusão), 3 (incorporação) ou 4 (encerramento) em SITESPECIAL, na seção [SPEDPC] do "
+        "config.ini, ou gere o período até 31/03/2016.");
+    const QString inicioTarde = QStringLiteral(
+        "O SPED EFD-Contribuições não foi gerado: o período de 10/03/2016 a 31/03/2016 começa depois do primeiro dia "
+        "do mês (01/03/2016), o que só a abertura de atividades permite, e %1. Informe 0 (abertura) em SITESPECIAL, "
+        "na seção [SPEDPC] do config.ini, ou gere o período a partir de 01/03/2016.");
+    const QString ambos = QStringLiteral(
+        "O SPED EFD-Contribuições não foi gerado: o período de 10/03/2016 a 20/03/2016 começa depois do primeiro dia "
+        "do mês (01/03/2016) e termina antes do último (31/03/2016), e o arquivo declara uma só situação especial: só "
+        "a abertura (0) permite começar depois do primeiro dia, e só o encerramento, a fusão, a cisão ou a "
+        "incorporação (1 a 4) permitem terminar antes do último. Gere o período até 31/03/2016 ou a partir de "
+        "01/03/2016.");
+    const QString semCodigo = QStringLiteral(
+        "O SPED EFD-Contribuições não foi gerado: a situação especial informada em SITESPECIAL, na seção [SPEDPC] do "
+        "config.ini, não é um código do leiaute. Deixe-a vazia quando não houver situação especial, ou informe 0 "
+        "(abertura), 1 (cisão), 2 (fusão), 3 (incorporação) ou 4 (encerramento).");
+    const QString nenhumaInformada = QStringLiteral("nenhuma situação especial está informada");
     const struct {
         TDateTime de, ate;
-        bool inicioOuFim;
         int situacao;
-        const char* cabecalho; // null: refused
+        bool inicioOuFim;
+        const char* cabecalho; // null: refused with the message
+        QString recusa;
     } casos[] = {
-        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), false, 0, "|0000|003|0|0||10032016|20032016|" },
-        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 30), false, 4, "|0000|003|0|4||01032016|30032016|" },
-        { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), false, 5, nullptr },
-        { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), true, 5, nullptr },
-        { EncodeDate(2016, 3, 2), EncodeDate(2016, 3, 31), true, 0, "|0000|003|0|0||02032016|31032016|" },
-        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false, 5, "|0000|003|0|||01032016|31032016|" },
+        // 1 to 15 March: an early end, only for a split, merger, incorporation or closure.
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 15), 0, true, nullptr,
+            fimCedo.arg(QStringLiteral("a situação especial informada é 0 (abertura)")) },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 15), 1, false, "|0000|003|0|1||01032016|15032016|", {} },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 15), 4, false, "|0000|003|0|4||01032016|15032016|", {} },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 15), nenhuma, true, nullptr, fimCedo.arg(nenhumaInformada) },
+        // 10 to 31 March: a late start, only for an opening.
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 31), 0, false, "|0000|003|0|0||10032016|31032016|", {} },
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 31), 1, true, nullptr,
+            inicioTarde.arg(QStringLiteral("a situação especial informada é 1 (cisão)")) },
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 31), 4, true, nullptr,
+            inicioTarde.arg(QStringLiteral("a situação especial informada é 4 (encerramento)")) },
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 31), nenhuma, false, nullptr,
+            inicioTarde.arg(nenhumaInformada) },
+        // 10 to 20 March: both, which no one situation covers.
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), 0, true, nullptr, ambos },
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), 1, true, nullptr, ambos },
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), 4, false, nullptr, ambos },
+        { EncodeDate(2016, 3, 10), EncodeDate(2016, 3, 20), nenhuma, false, nullptr, ambos },
+        // The whole month: any situation, or none with the field empty; a setting that is no code.
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), nenhuma, false, "|0000|003|0|||01032016|31032016|", {} },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 0, false, "|0000|003|0|0||01032016|31032016|", {} },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 3, false, "|0000|003|0|3||01032016|31032016|", {} },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 9, false, nullptr, semCodigo },
+        { EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), TDmSPED::kSituacaoIlegivel, false, nullptr, semCodigo },
     };
     for (const auto& c : casos) {
-        const QString periodo = FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.de) + QStringLiteral(" a ")
-            + FormatDateTime(QStringLiteral("dd/mm/yyyy"), c.ate);
+        const std::string caso = (FormatDateTime(QStringLiteral("dd/mm"), c.de) + QLatin1Char('-')
+            + FormatDateTime(QStringLiteral("dd/mm"), c.ate) + QStringLiteral(" situação %1").arg(c.situacao))
+                                     .toStdString();
         const QString nome = FPasta.filePath(QStringLiteral("parte.txt"));
         QFile::remove(nome);
         dm.sSitEspecial = c.situacao;
         try {
             GeraArquivoPisCofins(dm, c.de, c.ate, FPasta.path(), QStringLiteral("parte.txt"), c.inicioOuFim);
-            EXPECT_TRUE(c.cabecalho) << periodo.toStdString();
+            EXPECT_TRUE(c.cabecalho) << caso;
         } catch (const Exception& e) {
-            EXPECT_FALSE(c.cabecalho) << periodo.toStdString();
-            EXPECT_EQ(e.Message(),
-                QStringLiteral("O SPED EFD-Contribuições não foi gerado: o período de %1 não é o mês inteiro "
-                               "(01/03/2016 a 31/03/2016), e o arquivo não declara a situação especial (IND_SIT_ESP) "
-                               "que permite um período menor. Informe-a em SITESPECIAL, na seção [SPEDPC] do "
-                               "config.ini (0 abertura, 4 encerramento).")
-                    .arg(periodo));
+            EXPECT_FALSE(c.cabecalho) << caso;
+            EXPECT_EQ(e.Message(), c.recusa) << caso;
         }
         QFile f(nome);
         if (!c.cabecalho) {
-            EXPECT_FALSE(f.exists()) << periodo.toStdString();
+            EXPECT_FALSE(f.exists()) << caso;
             continue;
         }
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << periodo.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caso;
         const QByteArray arquivo = f.readAll();
         EXPECT_TRUE(arquivo.startsWith(c.cabecalho)) << arquivo.left(200).constData();
-        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << periodo.toStdString();
-        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << periodo.toStdString();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << caso;
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << caso;
     }
 }
 
@@ -906,6 +991,138 @@ QByteArray Texto(std::initializer_list<const char*> linhas)
     for (const char* l : linhas)
         texto += QByteArray(l) + "\r\n";
     return texto;
+}
+
+// A note is revenue in block F and 1900 only when the authority authorised it, at once (100) or
+// late (150): a denied (301) or rejected (225) NFC-e adds nothing, as the same month's EFD ICMS/IPI
+// writes it with COD_SIT 04 and no values; a sale without a note status counts. 1900 gives the
+// NFC-e its model, 65, from its key.
+TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockFAndRegister1900)
+{
+    // NFC-e keys (model 65 in digits 21 and 22) numbered as their orders, with their check digits.
+    const struct {
+        int id;
+        const char* status;
+        double valor;
+        const char* chave;
+    } notas[] = { { 1, "100", 30, "35160311222333000181650010000000011000000005" },
+        { 2, "150", 25, "35160311222333000181650010000000021000000002" },
+        { 3, "301", 25, "35160311222333000181650010000000031000000000" },
+        { 4, "225", 25, "35160311222333000181650010000000041000000007" } };
+    for (const auto& n : notas) {
+        Pedido(n.id, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+            QStringLiteral("'%1', '%2', '%3'").arg(n.id).arg(QLatin1String(n.status), QLatin1String(n.chave)));
+        Executa(QStringLiteral("update PEDIDO set VALOR_TOTAL = %1 where ID = %2").arg(n.valor).arg(n.id));
+        TItemC i = ItemPisCofins(
+            10, 1, 0, "5102", "01", 1.65, n.valor == 30 ? 0.50 : 0.41, 7.6, n.valor == 30 ? 2.28 : 1.90);
+        i.valor = n.valor;
+        ItemC(n.id, n.id, i);
+    }
+    // A sale with a document number and no note status.
+    Pedido(5, QStringLiteral("NUMERO_DOC"), QStringLiteral("'5'"));
+    Executa("update PEDIDO set VALOR_TOTAL = 4 where ID = 5");
+    TItemC semNota = ItemPisCofins(11, 1, 0, "5405", "01", 0, 0, 0, 0);
+    semNota.valor = 4;
+    ItemC(5, 5, semNota);
+
+    Dm();
+    const QByteArrayList registro1900 = { "|1900|11222333000181|01|||00|4,00|1|01|01|5405|||\r",
+        "|1900|11222333000181|65|||00|55,00|2|01|01|5102|||\r" };
+    auto linhas1900 = [&](const QByteArray& arquivo) {
+        QByteArrayList l = Linhas(arquivo, "1900");
+        std::sort(l.begin(), l.end());
+        return l;
+    };
+
+    const QByteArray caixa = MesDaFuncao(0);
+    EXPECT_EQ(Trecho(caixa, "F010", "F990"),
+        Texto({ "|F010|11222333000181|", "|F500|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
+            "|F500|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||",
+            "|F525|30,00|05||1|10|30,00|01|01|||", "|F525|25,00|05||2|10|25,00|01|01|||",
+            "|F525|4,00|05||5|11|4,00|01|01|||" }))
+        << caixa.constData();
+    EXPECT_EQ(linhas1900(caixa), registro1900) << caixa.constData();
+
+    const QByteArray competencia = MesDaFuncao(1);
+    EXPECT_EQ(Trecho(competencia, "F010", "F990"),
+        Texto({ "|F010|11222333000181|", "|F550|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
+            "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||" }))
+        << competencia.constData();
+    EXPECT_EQ(linhas1900(competencia), registro1900) << competencia.constData();
+
+    // Beside the same month's EFD ICMS/IPI, which gives note 3 as denied (COD_SIT 04).
+    TDmSPED dm;
+    TFscSPEDFiscal efd;
+    dm.sCOD_VER = 9;
+    dm.oSpedEFD->SetEscritor(&efd);
+    TClientDataSet inventario, ufst;
+    ASSERT_TRUE(Dm()->Dados_Empresa(1));
+    Dm()->Dados_Contador();
+    GeraArquivoEFD(dm, inventario, ufst, *Dm()->CdsEmpresa, *Dm()->CdsContador, EncodeDate(2016, 3, 1),
+        EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("efd.txt"));
+    QFile f(FPasta.filePath(QStringLiteral("efd.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray icms = f.readAll();
+    ASSERT_TRUE(icms.contains("|C100|1|0||65|04|001|3|35160311222333000181650010000000031000000000|"))
+        << icms.constData();
+    EXPECT_EQ(VerificaNotasNegadasContribuicoes(caixa, icms), QString());
+    EXPECT_EQ(VerificaNotasNegadasContribuicoes(competencia, icms), QString());
+}
+
+// The checker's rules over hand-made lines: the header's special situation against its period,
+// block F's revenue against 1900's, and the notes the same month's EFD ICMS/IPI gives as denied.
+TEST_F(SpedPisCofins, TheCheckerFindsASituationThatDoesNotFitThePeriodAndADeniedNoteCounted)
+{
+    const struct {
+        const char* linha;
+        const char* falha; // empty: sound
+    } cabecalhos[] = {
+        { "|0000|003|0|||01032016|31032016|", "" },
+        { "|0000|003|0|0||10032016|31032016|", "" },
+        { "|0000|003|0|4||01032016|15032016|", "" },
+        { "|0000|003|0|2||01022016|28022016|", "" },
+        { "|0000|003|0|||01022016|29022016|", "" },
+        { "|0000|003|0|1||10032016|31032016|", "DT_INI depois do primeiro dia do mês só na abertura (0)" },
+        { "|0000|003|0|||10032016|31032016|", "DT_INI depois do primeiro dia do mês só na abertura (0)" },
+        { "|0000|003|0|0||01032016|15032016|", "DT_FIN antes do último dia do mês só no encerramento" },
+        { "|0000|003|0|||01032016|30032016|", "DT_FIN antes do último dia do mês só no encerramento" },
+        { "|0000|003|0|0||10032016|20032016|", "DT_FIN antes do último dia do mês só no encerramento" },
+        { "|0000|003|0|4||10032016|20032016|", "DT_INI depois do primeiro dia do mês só na abertura (0)" },
+        { "|0000|003|0|5||01032016|31032016|", "código fora da tabela" },
+        { "|0000|003|0|||01032016|01042016|", "datas fora de um mesmo mês" },
+    };
+    for (const auto& c : cabecalhos) {
+        const QString falha = VerificaSomasContribuicoes(QByteArray(c.linha) + "\r\n");
+        if (*c.falha)
+            EXPECT_TRUE(falha.contains(QString::fromUtf8(c.falha))) << c.linha << ": " << falha.toStdString();
+        else
+            EXPECT_EQ(falha, QString()) << c.linha;
+    }
+
+    // 30,00 and 25,00 authorised, 25,00 denied: the denied note's revenue in F550 but not in 1900.
+    const QByteArray f550 = "|F550|80,00|01|0,00|80,00|1,6500|1,32|01|0,00|80,00|7,6000|6,08||5102|||\r\n";
+    const QByteArray l1900 = "|1900|11222333000181|65|||00|55,00|2|01|01|5102|||\r\n";
+    EXPECT_EQ(VerificaSomasContribuicoes(f550 + l1900),
+        QStringLiteral("F500/F550 somam 8000 centavos de receita e o 1900 5500: consolidam os mesmos documentos"));
+    EXPECT_EQ(VerificaSomasContribuicoes(
+                  "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||\r\n" + l1900),
+        QString());
+
+    // The same month's EFD ICMS/IPI: notes 1 and 2 authorised, 3 denied.
+    const QByteArray efd = "|C100|1|0||65|00|001|1|35160311222333000181650010000000011000000012|10032016||30,00|\r\n"
+                           "|C100|1|0||65|00|001|2|35160311222333000181650010000000021000000029|10032016||25,00|\r\n"
+                           "|C100|1|0||65|04|001|3|35160311222333000181650010000000031000000031|||||\r\n";
+    const QByteArray f525 = "|F525|30,00|05||1|10|30,00|01|01|||\r\n|F525|25,00|05||2|10|25,00|01|01|||\r\n";
+    EXPECT_EQ(VerificaNotasNegadasContribuicoes(f525 + l1900, efd), QString());
+    EXPECT_EQ(VerificaNotasNegadasContribuicoes(f525 + "|F525|25,00|05||3|10|25,00|01|01|||\r\n", efd),
+        QStringLiteral("linha 3: F525 da nota 3, que a EFD ICMS/IPI dá como cancelada, denegada ou inutilizada"));
+    EXPECT_EQ(VerificaNotasNegadasContribuicoes("|1900|11222333000181|65|||00|80,00|3|01|01|5102|||\r\n", efd),
+        QStringLiteral("linha 1: 1900 de modelo 65 com 3 documentos, e a EFD ICMS/IPI tem 2 notas regulares desse "
+                       "modelo"));
+    // An NFC-e counted as model 55 finds no regular note of that model.
+    EXPECT_EQ(VerificaNotasNegadasContribuicoes("|1900|11222333000181|55|||00|55,00|2|01|01|5102|||\r\n", efd),
+        QStringLiteral("linha 1: 1900 de modelo 55 com 2 documentos, e a EFD ICMS/IPI tem 0 notas regulares desse "
+                       "modelo"));
 }
 
 TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
