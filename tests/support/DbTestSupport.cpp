@@ -71,6 +71,7 @@ QString PrepareServerLockFolder(uid_t uid, gid_t gid)
 
 QString SchemaTemplate(const QString& folder)
 {
+    UseTestEngineLockFolder();
     QCryptographicHash hash(QCryptographicHash::Sha1);
     // The program writes the version; a new version makes a new template too.
     hash.addData(QByteArray::number(kSchemaVersion));
@@ -152,6 +153,8 @@ void UseTestEngineLockFolder()
 
 QString TestTempFolder()
 {
+    // The benchmarks, which have no test main, make their databases through here.
+    UseTestEngineLockFolder();
     Folders& f = TheFolders();
     if (!f.local) {
         f.local = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tivenco-test-XXXXXX"));
