@@ -103,10 +103,21 @@ int Ferramenta(const QString& programa, const QString& banco, QString& erros)
     return ferramenta.exitStatus() == QProcess::NormalExit ? ferramenta.exitCode() : -1;
 }
 
+// A new shop's program folder, with the place of its database, as ./run makes them.
+struct Loja {
+    QTemporaryDir pasta;
+    QString programa = pasta.filePath(QStringLiteral("bin"));
+    QString banco = programa + QStringLiteral("/Dados/DADOS.GDB");
+    bool Prepara() { return pasta.isValid() && QDir().mkpath(programa + QStringLiteral("/Dados")); }
+};
+
 TEST(MotorPreso, ADeadLockInTheDefaultLockFolderStopsNeitherTheToolNorTheProgram)
 {
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
+    Loja loja;
+    ASSERT_TRUE(loja.Prepara());
+    QTemporaryDir& pasta = loja.pasta;
+    const QString& programa = loja.programa;
+    const QString& banco = loja.banco;
 
     Dono dono(pasta.filePath(QStringLiteral("dono.fdb")));
     const QString padrao = PastaMapeada(dono.Pid());
@@ -114,10 +125,6 @@ TEST(MotorPreso, ADeadLockInTheDefaultLockFolderStopsNeitherTheToolNorTheProgram
     ASSERT_TRUE(MorreComATrava(pasta.filePath(QStringLiteral("morto.fdb"))));
     ASSERT_EQ(PastaMapeada(dono.Pid()), padrao);
 
-    // A new shop's database, as ./run makes it.
-    const QString programa = pasta.filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(programa + QStringLiteral("/Dados")));
-    const QString banco = programa + QStringLiteral("/Dados/DADOS.GDB");
     QString erros;
     EXPECT_EQ(Ferramenta(programa, banco, erros), 0) << erros.toStdString();
     EXPECT_TRUE(QFileInfo(banco).isFile());
@@ -141,11 +148,11 @@ TEST(MotorPreso, ADeadLockInTheDefaultLockFolderStopsNeitherTheToolNorTheProgram
 // what is wrong, where, and what to do; nothing is left at the database's name.
 TEST(MotorPreso, ADeadLockInTheDatabasesOwnFolderIsToldNotWaitedFor)
 {
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    const QString programa = pasta.filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(programa + QStringLiteral("/Dados")));
-    const QString banco = programa + QStringLiteral("/Dados/DADOS.GDB");
+    Loja loja;
+    ASSERT_TRUE(loja.Prepara());
+    QTemporaryDir& pasta = loja.pasta;
+    const QString& programa = loja.programa;
+    const QString& banco = loja.banco;
     const QString travas = EngineLockFolderOf(banco);
     ASSERT_TRUE(QDir().mkpath(travas));
 
@@ -168,11 +175,10 @@ TEST(MotorPreso, ADeadLockInTheDatabasesOwnFolderIsToldNotWaitedFor)
 // A lock folder the tool cannot make is told before anything is created.
 TEST(MotorPreso, ALockFolderThatCannotBeMadeIsTold)
 {
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    const QString programa = pasta.filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(programa + QStringLiteral("/Dados")));
-    const QString banco = programa + QStringLiteral("/Dados/DADOS.GDB");
+    Loja loja;
+    ASSERT_TRUE(loja.Prepara());
+    const QString& programa = loja.programa;
+    const QString& banco = loja.banco;
     // A file where the folder should be.
     QFile ocupado(EngineLockFolderOf(banco));
     ASSERT_TRUE(ocupado.open(QIODevice::WriteOnly));
