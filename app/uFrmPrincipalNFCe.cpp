@@ -393,6 +393,7 @@ void TFrmPrincipalNFCe::Timer1Timer()
         TerminaAplicacao();
         return;
     }
+    RetomaTeclado();
     TClientDataSet* usuarios = DmClientes->CdsUsuarios;
     StatusBar1[2]->setText(Coluna(usuarios, "NOME_USUAIO"));
     paf->gIDOperador = Coluna(usuarios, "ID").toInt();
@@ -419,6 +420,17 @@ void TFrmPrincipalNFCe::Timer1Timer()
     RunGuarded([this] { AtualizaSituacaoCaixa(); });
     Passo("btVendasClick");
     btVendasClick();
+}
+
+void TFrmPrincipalNFCe::RetomaTeclado()
+{
+    activateWindow();
+    if (!focusWidget())
+        SpeedButton5->setFocus(Qt::OtherFocusReason);
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    // The activation and the paint settle now, before the long steps; keys typed meanwhile wait
+    // for the window that will be up when they are read.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFrmPrincipalNFCe::btVendasClick()

@@ -44,6 +44,9 @@ TFormMensagem::TFormMensagem(
         botao->move(Arredonda(largura / 2.0) - Arredonda(botao->width() / 2.0), display->height() - 20);
         // The window could not be closed from its own button; it closes it now.
         QObject::connect(botao, &QPushButton::clicked, formMensagem, &QDialog::accept);
+        // Its button is answered with the keys.
+        formMensagem->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        formMensagem->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
         botao->setFocus();
     }
 }
@@ -103,6 +106,9 @@ void TFormMensagem::Monta(int pontos)
     f.setBold(true);
     f.setPointSize(pontos);
     display->setFont(f);
+    // Only a text: the window that works meanwhile keeps the keys, and shows where they are.
+    formMensagem->setAttribute(Qt::WA_ShowWithoutActivating);
+    formMensagem->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     CenterOnScreen(formMensagem);
 }
 
@@ -116,9 +122,16 @@ void TFormMensagem::mostrar()
 {
     if (!formMensagem)
         return;
+    const QPointer<QWidget> comTeclado = QApplication::activeWindow();
     formMensagem->show();
     formMensagem->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Where the window system activates every window shown, the keys go back at once.
+    if (!botao && comTeclado && comTeclado != formMensagem && comTeclado->isVisible()
+        && QApplication::activeWindow() == formMensagem) {
+        comTeclado->activateWindow();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void TFormMensagem::mostrar(int pSegundos)

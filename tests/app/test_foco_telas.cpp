@@ -10,6 +10,7 @@
 #include "checkout/uFrmFechaMesa.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "core/uDmPelgrum.h"
+#include "core/uMensagem.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
 #include "fuel/uCapturaAbastecimentos.h"
 #include "fuel/uDmPosto.h"
@@ -129,6 +130,38 @@ TEST_F(FocoTelas, AfterTheLoginTheSaleButtonShowsItHasTheKeys)
             Foto(p, QStringLiteral("principal_login_%1_%2").arg(aberto ? "aberto" : "fechado").arg(tela.width()));
         }
     }
+}
+
+// With the register open the sale screen opens by itself after the login. Until it is up (its
+// wait window on show) the main window has the keys on "Emitir Doc. Fiscal" and shows them there.
+TEST_F(FocoTelas, UntilTheSaleScreenIsUpTheMainWindowShowsWhereTheKeysAre)
+{
+    AbreCaixa();
+    TFrmPrincipalNFCe* p = Principal();
+    QStringList vistos;
+    TFrmPrincipalNFCe::OnAbreTelaVenda = [&] {
+        ComMensagemAguarde(QStringLiteral("Aguarde... inicializa a tela de emissão de cupom fiscal!"), [&] {
+            vistos << Nome(QApplication::activeWindow()) + QLatin1Char('/') + Nome(QApplication::focusWidget());
+            EXPECT_TRUE(MostraFoco(p->SpeedButton5));
+            for (const QSize tela : { k1366, k1024 }) {
+                p->setGeometry(QRect(QPoint(0, 0), tela));
+                Foto(p, QStringLiteral("principal_espera_venda_%1").arg(tela.width()));
+            }
+        });
+    };
+    TModalDriver d(15000);
+    d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
+        ASSERT_TRUE(ShowAndActivate(l));
+        TypeText(nullptr, "ADMIN");
+        PressKey(nullptr, Qt::Key_Return);
+        TypeText(nullptr, "719");
+        PressKey(nullptr, Qt::Key_Return);
+        if (l->isVisible())
+            l->reject();
+    });
+    p->Timer1Timer();
+    EXPECT_EQ(d.Pending(), 0);
+    EXPECT_EQ(vistos, QStringList({ "FrmPrincipalNFCe/SpeedButton5" }));
 }
 
 // The dispensing screen with nothing to sell has the keys on its list, and the list shows it.
