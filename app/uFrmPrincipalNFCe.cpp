@@ -618,8 +618,17 @@ void TFrmPrincipalNFCe::ActFechaCaixaExecute()
     GravaMovimento(QStringLiteral("SANGRIA DE CAIXA - Fechamento"), QStringLiteral("D"), total.ToDouble());
     DmPelgrum->GravaFechamentoCaixaDiario(dataCaixa, dinheiro, cartao, cheque, outros);
     AtualizaSituacaoCaixa();
+    // Judged by the books: a save that gave up has said so already, and the register stays open.
+    QString aindaAberto;
+    TDateTime dataAberto;
+    const bool fechado = !DmPelgrum->VerificaCaixaAberto(aindaAberto, dataAberto);
     if (gTipoDocFiscal == cDocECF && paf->gLXFechaCaixa)
         paf->LeituraX(false, QString());
+    if (!fechado)
+        return;
+    MessageDlg(QStringLiteral("Caixa fechado com sucesso!"), mtInformation, { mbOK });
+    // Closing again means nothing now: the keys go on to the next register's opening.
+    SpeedButton1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmPrincipalNFCe::CancelarDocumentoNoFiscal1Click()

@@ -552,8 +552,15 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
         enter();
     });
     d.OnNextModal("MessageDialog", mensagem("confirma o fechamento"));
+    d.OnNextModal("MessageDialog", mensagem("caixa fechado"));
     enter();
     anota("depois do fechamento");
+    // The next Enter opens the next register, not the closing of none.
+    d.OnNext<TFrmAbreCaixa>([&](TFrmAbreCaixa* j) {
+        anota("abertura de novo");
+        j->BtnCancelar->click();
+    });
+    enter();
     EXPECT_EQ(d.Pending(), 0);
 
     const QStringList esperados = {
@@ -597,7 +604,9 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
         "contagem: FrmFechaCaixa/EdtDinheiro",
         "contagem, confirmar: FrmFechaCaixa/BtnConfirmar",
         "confirma o fechamento: MessageDialog/Yes",
-        "depois do fechamento: FrmPrincipalNFCe/SpeedButton2",
+        "caixa fechado: MessageDialog/OK",
+        "depois do fechamento: FrmPrincipalNFCe/SpeedButton1",
+        "abertura de novo: FrmAbreCaixa/ComboFuncionario",
     };
     EXPECT_EQ(passos, esperados);
 }
