@@ -358,6 +358,40 @@ TEST_F(Teclado, ASaleWithTheKeyboardAloneKeepsTheKeysOnTheProductCode)
     tela.hide();
 }
 
+// Esc in the customer identification does what its "F3 - Cancelar" does: the window closes, no
+// sale opens, what was typed is dropped for the default customer, and the keys are back on the
+// product code.
+TEST_F(Teclado, EscInTheCustomerIdentificationDoesWhatF3Does)
+{
+    AbreCaixa();
+    DmPelgrum->PreencheClientPadraoRegistro();
+    const QString padrao = gClienteCupom.Cliente;
+    TFrmEmiCupom tela;
+    tela.TimerItens->stop();
+    tela.PausaFilaMs = 0;
+    ASSERT_TRUE(ShowAndActivate(&tela));
+    for (const Qt::Key tecla : { Qt::Key_F3, Qt::Key_Escape }) {
+        SCOPED_TRACE(tecla == Qt::Key_F3 ? "F3" : "Esc");
+        QString depois;
+        TModalDriver d(15000);
+        d.OnNext<TFrmIdenticaCliente>([&](TFrmIdenticaCliente* f) {
+            f->EdtCliente->setFocus();
+            f->EdtCliente->selectAll();
+            TypeText(nullptr, "FULANO DE TAL");
+            PressKey(nullptr, tecla);
+            depois = QStringLiteral("%1 %2").arg(f->isVisible() ? "aberta" : "fechada", f->sOK ? "sOK" : "-");
+        });
+        PressKey(nullptr, Qt::Key_F2);
+        EXPECT_EQ(d.Pending(), 0);
+        EXPECT_EQ(depois, "fechada -");
+        EXPECT_EQ(gClienteCupom.Cliente, padrao);
+        EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+        EXPECT_EQ(Valor("select count(*) from PEDIDO").toInt(), 0);
+        EXPECT_EQ(Nome(ComOTeclado()), "EdtProduto");
+    }
+    tela.hide();
+}
+
 // "Window/control" of what holds the keys once the window system has settled: an open popup
 // menu takes them before any control.
 QString Onde()
