@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,26 @@ int Arredonda(double v)
 {
     return int(std::nearbyint(v));
 }
+
+// A notice that is only text never keeps the keys: where the window system activates it anyway,
+// they go back to the window that had them when it was shown.
+class TDevolveTeclado : public QObject {
+public:
+    explicit TDevolveTeclado(QWidget* aviso)
+        : QObject(aviso)
+    {
+        aviso->installEventFilter(this);
+    }
+    QPointer<QWidget> Antes;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate && Antes && Antes != o && Antes->isVisible())
+            Antes->activateWindow();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -122,16 +143,18 @@ void TFormMensagem::mostrar()
 {
     if (!formMensagem)
         return;
-    const QPointer<QWidget> comTeclado = QApplication::activeWindow();
+    if (!botao) {
+        TDevolveTeclado* devolve = nullptr;
+        for (QObject* o : formMensagem->children())
+            if (auto* d = dynamic_cast<TDevolveTeclado*>(o))
+                devolve = d;
+        if (!devolve)
+            devolve = new TDevolveTeclado(formMensagem);
+        devolve->Antes = QApplication::activeWindow();
+    }
     formMensagem->show();
     formMensagem->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // Where the window system activates every window shown, the keys go back at once.
-    if (!botao && comTeclado && comTeclado != formMensagem && comTeclado->isVisible()
-        && QApplication::activeWindow() == formMensagem) {
-        comTeclado->activateWindow();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
 }
 
 void TFormMensagem::mostrar(int pSegundos)
