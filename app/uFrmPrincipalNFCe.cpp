@@ -393,6 +393,7 @@ void TFrmPrincipalNFCe::Timer1Timer()
         TerminaAplicacao();
         return;
     }
+    RetomaTeclado();
     TClientDataSet* usuarios = DmClientes->CdsUsuarios;
     StatusBar1[2]->setText(Coluna(usuarios, "NOME_USUAIO"));
     paf->gIDOperador = Coluna(usuarios, "ID").toInt();
@@ -419,6 +420,17 @@ void TFrmPrincipalNFCe::Timer1Timer()
     RunGuarded([this] { AtualizaSituacaoCaixa(); });
     Passo("btVendasClick");
     btVendasClick();
+}
+
+void TFrmPrincipalNFCe::RetomaTeclado()
+{
+    activateWindow();
+    if (!focusWidget())
+        SpeedButton5->setFocus(Qt::OtherFocusReason);
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    // The activation and the paint settle now, before the long steps; keys typed meanwhile wait
+    // for the window that will be up when they are read.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFrmPrincipalNFCe::btVendasClick()
@@ -606,8 +618,17 @@ void TFrmPrincipalNFCe::ActFechaCaixaExecute()
     GravaMovimento(QStringLiteral("SANGRIA DE CAIXA - Fechamento"), QStringLiteral("D"), total.ToDouble());
     DmPelgrum->GravaFechamentoCaixaDiario(dataCaixa, dinheiro, cartao, cheque, outros);
     AtualizaSituacaoCaixa();
+    // Judged by the books: a save that gave up has said so already, and the register stays open.
+    QString aindaAberto;
+    TDateTime dataAberto;
+    const bool fechado = !DmPelgrum->VerificaCaixaAberto(aindaAberto, dataAberto);
     if (gTipoDocFiscal == cDocECF && paf->gLXFechaCaixa)
         paf->LeituraX(false, QString());
+    if (!fechado)
+        return;
+    MessageDlg(QStringLiteral("Caixa fechado com sucesso!"), mtInformation, { mbOK });
+    // Closing again means nothing now: the keys go on to the next register's opening.
+    SpeedButton1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmPrincipalNFCe::CancelarDocumentoNoFiscal1Click()

@@ -89,6 +89,9 @@ protected:
 private:
     void FormCreate();
     void TerminaAplicacao();
+    // After the login, until the sale screen is up: the keys back on this window, on the control
+    // that had them, which shows it.
+    void RetomaTeclado();
     // False when the operator, asked because this terminal's register is open, stays.
     bool PodeEncerrar();
     // The cash-out and cash-in commands, told apart by Sangria.

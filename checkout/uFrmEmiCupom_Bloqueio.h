@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QWidget>
 
-// The original blocked keyboard and mouse system-wide while a document was issued. Here the
-// block is application-wide on this program's sale screen: keys and clicks meant for it are
-// dropped while the block holds; the dialogs the closing opens stay usable.
+// While a document is issued or a card receipt prints, keys and clicks meant for the sale screen
+// are dropped: the waits of those steps keep the windows painted, and a key pressed meanwhile
+// would otherwise reach the screen's commands halfway through the sale being finished. Only the
+// sale screen is held, so the questions and dialogs those steps open still take their answers.
+// The block ends with Libera or with the object.
 class TFrmEmiCupom::TBloqueioEntrada : public QObject {
 public:
     explicit TBloqueioEntrada(QWidget* pJanela)

@@ -203,7 +203,8 @@ void TFrmIdenticaCliente::BtnCancelarClick()
 
 void TFrmIdenticaCliente::reject()
 {
-    // Esc is no answer: only F3 cancels.
+    // Esc leaves as F3 does: the default customer back in the record, no sale opened.
+    RunGuarded([this] { BtnCancelarClick(); });
 }
 
 void TFrmIdenticaCliente::BtnSelecionarClick()

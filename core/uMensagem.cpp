@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,26 @@ int Arredonda(double v)
 {
     return int(std::nearbyint(v));
 }
+
+// A notice that is only text never keeps the keys: where the window system activates it anyway,
+// they go back to the window that had them when it was shown.
+class TDevolveTeclado : public QObject {
+public:
+    explicit TDevolveTeclado(QWidget* aviso)
+        : QObject(aviso)
+    {
+        aviso->installEventFilter(this);
+    }
+    QPointer<QWidget> Antes;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate && Antes && Antes != o && Antes->isVisible())
+            Antes->activateWindow();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -44,6 +65,9 @@ TFormMensagem::TFormMensagem(
         botao->move(Arredonda(largura / 2.0) - Arredonda(botao->width() / 2.0), display->height() - 20);
         // The window could not be closed from its own button; it closes it now.
         QObject::connect(botao, &QPushButton::clicked, formMensagem, &QDialog::accept);
+        // Its button is answered with the keys.
+        formMensagem->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        formMensagem->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
         botao->setFocus();
     }
 }
@@ -103,6 +127,9 @@ void TFormMensagem::Monta(int pontos)
     f.setBold(true);
     f.setPointSize(pontos);
     display->setFont(f);
+    // Only a text: the window that works meanwhile keeps the keys, and shows where they are.
+    formMensagem->setAttribute(Qt::WA_ShowWithoutActivating);
+    formMensagem->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     CenterOnScreen(formMensagem);
 }
 
@@ -116,6 +143,15 @@ void TFormMensagem::mostrar()
 {
     if (!formMensagem)
         return;
+    if (!botao) {
+        TDevolveTeclado* devolve = nullptr;
+        for (QObject* o : formMensagem->children())
+            if (auto* d = dynamic_cast<TDevolveTeclado*>(o))
+                devolve = d;
+        if (!devolve)
+            devolve = new TDevolveTeclado(formMensagem);
+        devolve->Antes = QApplication::activeWindow();
+    }
     formMensagem->show();
     formMensagem->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

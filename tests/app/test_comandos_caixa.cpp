@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -68,6 +69,32 @@ protected:
     {
         e->setText(texto);
         emit e->textEdited(texto);
+    }
+
+    // The supervisor's release of the closing, answered with that user and password.
+    static TModalDriver::TAction Libera(const char* usuario, const char* senha)
+    {
+        return [=](QWidget* w) {
+            auto* j = qobject_cast<TFrmLiberacao*>(w);
+            ASSERT_NE(j, nullptr) << TModalDriver::Describe(w).toStdString();
+            j->EdtUsuario->setText(QLatin1String(usuario));
+            j->EdtSenha->setText(QLatin1String(senha));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(j->EdtSenha, &enter);
+        };
+    }
+
+    // The closing's count: cash and card typed, then confirmed.
+    static TModalDriver::TAction Conta(const char* dinheiro, const char* cartao)
+    {
+        return [=](QWidget* w) {
+            auto* j = qobject_cast<TFrmFechaCaixa*>(w);
+            ASSERT_NE(j, nullptr) << TModalDriver::Describe(w).toStdString();
+            EXPECT_EQ(j->windowTitle(), QStringLiteral("Fechamento de Caixa"));
+            Escreve(j->EdtDinheiro, QLatin1String(dinheiro));
+            Escreve(j->EdtCartao, QLatin1String(cartao));
+            j->BtnConfirmar->click();
+        };
     }
 
     std::unique_ptr<TFrmPrincipalNFCe> FJanela;
@@ -300,57 +327,38 @@ TEST_F(Comandos, ClosingTheRegister)
     Registro(1, "001", Hoje());
     Movimento(1, 1, Hoje(), "C", 100);
     Movimento(2, 1, Hoje(), "D", 30);
-    auto libera = [](const char* usuario, const char* senha) {
-        return [=](QWidget* w) {
-            auto* j = qobject_cast<TFrmLiberacao*>(w);
-            ASSERT_NE(j, nullptr) << TModalDriver::Describe(w).toStdString();
-            j->EdtUsuario->setText(QLatin1String(usuario));
-            j->EdtSenha->setText(QLatin1String(senha));
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(j->EdtSenha, &enter);
-        };
-    };
-    auto conta = [](const char* dinheiro, const char* cartao) {
-        return [=](QWidget* w) {
-            auto* j = qobject_cast<TFrmFechaCaixa*>(w);
-            ASSERT_NE(j, nullptr) << TModalDriver::Describe(w).toStdString();
-            EXPECT_EQ(j->windowTitle(), QStringLiteral("Fechamento de Caixa"));
-            Escreve(j->EdtDinheiro, QLatin1String(dinheiro));
-            Escreve(j->EdtCartao, QLatin1String(cartao));
-            j->BtnConfirmar->click();
-        };
-    };
     // Not released: nothing counted, nothing written.
     {
         TModalDriver driver;
         FDialogos.Expect(
             mtWarning, QStringLiteral("A liberação deve ser realizada por um administrador ou supervisor!"));
-        driver.OnNextModal(libera("CAIXA2", "abc"));
+        driver.OnNextModal(Libera("CAIXA2", "abc"));
         FJanela->ActFechaCaixaExecute();
     }
     // A count of 0: the register stays open and nothing is written.
     {
         TModalDriver driver;
-        driver.OnNextModal(libera("SUPER", "Chefe"));
-        driver.OnNextModal(conta("0", "0"));
+        driver.OnNextModal(Libera("SUPER", "Chefe"));
+        driver.OnNextModal(Conta("0", "0"));
         FJanela->SpeedButton2->click();
     }
     // Refused at the confirmation: the same.
     {
         TModalDriver driver;
-        driver.OnNextModal(libera("SUPER", "Chefe"));
-        driver.OnNextModal(conta("60", "10"));
+        driver.OnNextModal(Libera("SUPER", "Chefe"));
+        driver.OnNextModal(Conta("60", "10"));
         FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbNo);
         FJanela->FecharCaixa1->trigger();
     }
     EXPECT_EQ(Movimentos().size(), 2);
     EXPECT_EQ(Valor("select FECHADO from CAIXA").toString(), "N");
-    // Release, count, confirmation, the withdrawal row, then the closing.
+    // Release, count, confirmation, the withdrawal row, then the closing, and the operator is told.
     {
         TModalDriver driver;
-        driver.OnNextModal(libera("SUPER", "Chefe"));
-        driver.OnNextModal(conta("60", "10"));
+        driver.OnNextModal(Libera("SUPER", "Chefe"));
+        driver.OnNextModal(Conta("60", "10"));
         FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbYes);
+        FDialogos.Expect(mtInformation, QStringLiteral("Caixa fechado com sucesso!"));
         FJanela->ActFechaCaixaExecute();
         EXPECT_EQ(driver.Seen(), QStringList({ "FrmLiberacao", "FrmFechaCaixa" }));
     }
@@ -362,6 +370,30 @@ TEST_F(Comandos, ClosingTheRegister)
     // Nothing open any more.
     FDialogos.Expect(mtWarning, QStringLiteral("Não há caixa aberto para o fechamento!"));
     FJanela->ActFechaCaixaExecute();
+}
+
+// A closing the database refuses says why and never that the register closed.
+TEST_F(Comandos, AClosingTheDatabaseRefusesIsNotToldAsDone)
+{
+    Registro(1, "001", Hoje());
+    Movimento(1, 1, Hoje(), "C", 100);
+    Executa("create exception E_TESTE_FECHA 'fechamento recusado'");
+    Executa("create trigger T_TESTE_FECHA for CAIXA before update as begin "
+            "if (new.FECHADO = 'S') then exception E_TESTE_FECHA; end");
+    const auto remove = qScopeGuard([this] {
+        Executa("drop trigger T_TESTE_FECHA");
+        Executa("drop exception E_TESTE_FECHA");
+    });
+    {
+        TModalDriver driver;
+        driver.OnNextModal(Libera("SUPER", "Chefe"));
+        driver.OnNextModal(Conta("100", "0"));
+        FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbYes);
+        FDialogos.ExpectContaining(mtCustom, QStringLiteral("fechamento recusado"));
+        FJanela->ActFechaCaixaExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor("select FECHADO from CAIXA").toString(), "N");
 }
 
 TEST_F(Comandos, ClosingAnotherOperatorsRegisterAsksFirst)

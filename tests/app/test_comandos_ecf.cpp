@@ -173,6 +173,7 @@ TEST_F(ComandosECF, ClosingWithdrawsTheCountOnThePrinterWithItsReportAndXReading
         j->BtnConfirmar->click();
     });
     FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbYes);
+    FDialogos.Expect(mtInformation, QStringLiteral("Caixa fechado com sucesso!"));
     FJanela->ActFechaCaixaExecute();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_DOUBLE_EQ(NaoFiscal("SANGRIA"), 80);

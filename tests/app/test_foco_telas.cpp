@@ -40,6 +40,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtMath>
@@ -129,6 +130,56 @@ TEST_F(FocoTelas, AfterTheLoginTheSaleButtonShowsItHasTheKeys)
             Foto(p, QStringLiteral("principal_login_%1_%2").arg(aberto ? "aberto" : "fechado").arg(tela.width()));
         }
     }
+}
+
+// With the register open the sale screen opens by itself after the login. While it prepares
+// itself under its wait notice, not yet up, the main window has the keys on "Emitir Doc. Fiscal"
+// and shows them there.
+TEST_F(FocoTelas, UntilTheSaleScreenIsUpTheMainWindowShowsWhereTheKeysAre)
+{
+    AbreCaixa();
+    TFrmPrincipalNFCe* p = Principal();
+    QStringList vistos;
+    TFrmPrincipalNFCe::OnAbreTelaVenda = [&] {
+        TFrmEmiCupom venda(p);
+        venda.TimerItens->stop();
+        // Runs at the first events the screen's preparation lets through: under its notice.
+        QTimer::singleShot(0, &venda, [&] {
+            QWidget* aviso = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("formMensagem") && w->isVisible())
+                    aviso = w;
+            const auto onde = [] {
+                return Nome(QApplication::activeWindow()) + QLatin1Char('/') + Nome(QApplication::focusWidget());
+            };
+            vistos << QLatin1String(aviso ? "aviso " : "sem aviso ") + onde();
+            // And so while the window system settles, as the preparation lets it.
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            vistos << onde();
+            EXPECT_TRUE(MostraFoco(p->SpeedButton5));
+            for (const QSize tela : { k1366, k1024 }) {
+                p->setGeometry(QRect(QPoint(0, 0), tela));
+                Foto(p, QStringLiteral("principal_espera_venda_%1").arg(tela.width()));
+            }
+        });
+        TModalDriver tela(20000);
+        tela.OnNext<TFrmEmiCupom>([](TFrmEmiCupom* f) { static_cast<QDialog*>(f)->done(QDialog::Rejected); });
+        venda.exec();
+    };
+    TModalDriver d(20000);
+    d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
+        ASSERT_TRUE(ShowAndActivate(l));
+        TypeText(nullptr, "ADMIN");
+        PressKey(nullptr, Qt::Key_Return);
+        TypeText(nullptr, "719");
+        PressKey(nullptr, Qt::Key_Return);
+        if (l->isVisible())
+            l->reject();
+    });
+    p->Timer1Timer();
+    EXPECT_EQ(d.Pending(), 0);
+    EXPECT_EQ(vistos, QStringList({ "aviso FrmPrincipalNFCe/SpeedButton5", "FrmPrincipalNFCe/SpeedButton5" }));
 }
 
 // The dispensing screen with nothing to sell has the keys on its list, and the list shows it.

@@ -592,6 +592,7 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
             vendanatela::ContaFechamento(f, FormatFloat("0.00", dinheiro), FormatFloat("0.00", cartao));
         });
         FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbYes);
+        FDialogos.Expect(mtInformation, QStringLiteral("Caixa fechado com sucesso!"));
         FJanela->ActFechaCaixaExecute();
         EXPECT_EQ(driver.Pending(), 0);
     }

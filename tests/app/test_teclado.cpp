@@ -358,6 +358,40 @@ TEST_F(Teclado, ASaleWithTheKeyboardAloneKeepsTheKeysOnTheProductCode)
     tela.hide();
 }
 
+// Esc in the customer identification does what its "F3 - Cancelar" does: the window closes, no
+// sale opens, what was typed is dropped for the default customer, and the keys are back on the
+// product code.
+TEST_F(Teclado, EscInTheCustomerIdentificationDoesWhatF3Does)
+{
+    AbreCaixa();
+    DmPelgrum->PreencheClientPadraoRegistro();
+    const QString padrao = gClienteCupom.Cliente;
+    TFrmEmiCupom tela;
+    tela.TimerItens->stop();
+    tela.PausaFilaMs = 0;
+    ASSERT_TRUE(ShowAndActivate(&tela));
+    for (const Qt::Key tecla : { Qt::Key_F3, Qt::Key_Escape }) {
+        SCOPED_TRACE(tecla == Qt::Key_F3 ? "F3" : "Esc");
+        QString depois;
+        TModalDriver d(15000);
+        d.OnNext<TFrmIdenticaCliente>([&](TFrmIdenticaCliente* f) {
+            f->EdtCliente->setFocus();
+            f->EdtCliente->selectAll();
+            TypeText(nullptr, "FULANO DE TAL");
+            PressKey(nullptr, tecla);
+            depois = QStringLiteral("%1 %2").arg(f->isVisible() ? "aberta" : "fechada", f->sOK ? "sOK" : "-");
+        });
+        PressKey(nullptr, Qt::Key_F2);
+        EXPECT_EQ(d.Pending(), 0);
+        EXPECT_EQ(depois, "fechada -");
+        EXPECT_EQ(gClienteCupom.Cliente, padrao);
+        EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+        EXPECT_EQ(Valor("select count(*) from PEDIDO").toInt(), 0);
+        EXPECT_EQ(Nome(ComOTeclado()), "EdtProduto");
+    }
+    tela.hide();
+}
+
 // "Window/control" of what holds the keys once the window system has settled: an open popup
 // menu takes them before any control.
 QString Onde()
@@ -552,8 +586,15 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
         enter();
     });
     d.OnNextModal("MessageDialog", mensagem("confirma o fechamento"));
+    d.OnNextModal("MessageDialog", mensagem("caixa fechado"));
     enter();
     anota("depois do fechamento");
+    // The next Enter opens the next register, not the closing of none.
+    d.OnNext<TFrmAbreCaixa>([&](TFrmAbreCaixa* j) {
+        anota("abertura de novo");
+        j->BtnCancelar->click();
+    });
+    enter();
     EXPECT_EQ(d.Pending(), 0);
 
     const QStringList esperados = {
@@ -597,7 +638,9 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
         "contagem: FrmFechaCaixa/EdtDinheiro",
         "contagem, confirmar: FrmFechaCaixa/BtnConfirmar",
         "confirma o fechamento: MessageDialog/Yes",
-        "depois do fechamento: FrmPrincipalNFCe/SpeedButton2",
+        "caixa fechado: MessageDialog/OK",
+        "depois do fechamento: FrmPrincipalNFCe/SpeedButton1",
+        "abertura de novo: FrmAbreCaixa/ComboFuncionario",
     };
     EXPECT_EQ(passos, esperados);
 }

@@ -221,6 +221,7 @@ TEST_F(VendaCompleta, ClosingAfterACardSaleDeclaringWhatEachMethodTookEndsAtZero
         vendanatela::LiberaDemo(driver);
         driver.OnNext<TFrmFechaCaixa>([](TFrmFechaCaixa* f) { vendanatela::ContaFechamento(f, "104,59", "8,49"); });
         FDialogos.Expect(mtConfirmation, QStringLiteral("Confirma o fechamento do caixa aberto para ADMIN"), mbYes);
+        FDialogos.Expect(mtInformation, QStringLiteral("Caixa fechado com sucesso!"));
         FJanela->ActFechaCaixaExecute();
         EXPECT_EQ(driver.Pending(), 0);
     }
