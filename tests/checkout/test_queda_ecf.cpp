@@ -313,7 +313,10 @@ TEST_F(QuedaECF, StoppedAfterTheGiveUpCancelledTheCouponCancelsTheOrderOnly)
     VendeEPara("desistencia");
     Reinicia();
     EXPECT_EQ(DoPedido("CANCELADO"), "N");
+    // The cashier is told which coupon the cancellation recorded now undid.
+    FDialogos.ExpectContaining(mtInformation, QStringLiteral("A impressora já havia cancelado o cupom"));
     Reabre();
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(DoPedido("CANCELADO"), "S");
     EXPECT_EQ(DoPedido("CONFIRMADA"), "N");
     EXPECT_EQ(NaBobina("CUPOM FISCAL CANCELADO"), 1);

@@ -1364,7 +1364,9 @@ protected:
     void SetUp() override
     {
         VendaDemoTeste::SetUp();
-        FServidor = demoservido::Banco(QStringLiteral("QUEDA_TERMINAIS.FDB"));
+        // A database of its own for each test of the program's run.
+        static int n = 0;
+        FServidor = demoservido::Banco(QStringLiteral("QUEDA_TERMINAIS%1.FDB").arg(++n));
         ASSERT_FALSE(FServidor.isEmpty());
         // The modules connect as the program does, with the server's user.
         qputenv("ISC_USER", TestServerUser().toUtf8());
