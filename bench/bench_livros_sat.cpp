@@ -193,7 +193,7 @@ bool Roda(int pedidos)
         sat->OnGetNumeroSessao = regra;
     };
     auto f5 = [&] {
-        dialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+        dialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
         tela->ActCancelarCupomExecute();
     };
 

@@ -80,6 +80,14 @@ QList<TSolicitacao> Solicitacoes()
     return lista;
 }
 
+QString CaixaDoPedido(int pIDPedido)
+{
+    auto qry = Consulta({ "select p.caixa from pedido p", "where p.id = :pID" });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    qry->Open();
+    return qry->Eof() ? QString() : qry->Fields(0)->AsString().trimmed();
+}
+
 const QString kGravado = QStringLiteral("\r\nO cancelamento foi gravado no pedido, com o estoque e o caixa.");
 
 TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
@@ -106,8 +114,15 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
         if (alvo == 0)
             return TDesfecho::Indefinida;
         if (pAvisa) {
-            MessageDlg(
-                QStringLiteral("O SAT já havia cancelado a venda do pedido %1 (chave %2).").arg(alvo).arg(chaveCanc)
+            const QString venda = SomenteNumeros(sat->CFeCanc()->infCFe.chCanc);
+            const QString canc = SomenteNumeros(chaveCanc);
+            MessageDlg(QStringLiteral("O SAT já havia cancelado a venda do pedido %1: o CF-e %2 (chave %3), cancelado "
+                                      "pelo CF-e %4 (chave %5).")
+                           .arg(alvo)
+                           .arg(venda.mid(31, 6).toInt())
+                           .arg(venda)
+                           .arg(canc.mid(31, 6).toInt())
+                           .arg(canc)
                     + kGravado,
                 mtInformation, { mbOK });
             try {
@@ -126,7 +141,8 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
         return TDesfecho::Limpa;
     }
     MessageDlg(QStringLiteral("Não foi possível saber do SAT se a venda do pedido %1 foi cancelada (sessão %2): %3\r\n"
-                              "Nada foi gravado; o SAT será consultado de novo no próximo F5.")
+                              "Nada foi gravado; o SAT será consultado de novo quando a tela de venda abrir de novo "
+                              "ou no próximo F5 sem venda aberta.")
                    .arg(s.ID)
                    .arg(s.SessaoSAT)
                    .arg(falha),
@@ -167,7 +183,8 @@ TDesfecho ResolveNFCe(const TSolicitacao& s, bool pAvisa)
         break;
     }
     MessageDlg(QStringLiteral("Não foi possível saber da SEFAZ se a NFCe do pedido %1 foi cancelada (chave %2): %3\r\n"
-                              "Nada foi gravado; a SEFAZ será consultada de novo no próximo F5.")
+                              "Nada foi gravado; a SEFAZ será consultada de novo quando a tela de venda abrir de "
+                              "novo ou no próximo F5 sem venda aberta.")
                    .arg(s.ID)
                    .arg(s.Chave, r.Motivo),
         mtWarning, { mbOK });
@@ -192,7 +209,8 @@ TDesfecho ResolveECF(const TSolicitacao& s, bool pAvisa)
     if (!falha.isEmpty()) {
         MessageDlg(
             QStringLiteral("Não foi possível saber da impressora se o cupom %1 do pedido %2 foi cancelado: %3\r\n"
-                           "Nada foi gravado; a impressora será consultada de novo no próximo F5.")
+                           "Nada foi gravado; a impressora será consultada de novo quando a tela de venda abrir "
+                           "de novo ou no próximo F5 sem venda aberta.")
                 .arg(s.COO)
                 .arg(s.ID)
                 .arg(falha),
@@ -308,7 +326,12 @@ void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, 
     TCancelamentoPedido c;
     c.IDPedido = pIDPedido;
     c.IDUsuario = pIDUsuario;
-    c.Historico = QStringLiteral("CANCELAMENTO CFe: Pedido %1 Sessao= %2").arg(pIDPedido).arg(pSessao);
+    // Another terminal's sale (its device now on this one) leaves this till: the debit says both.
+    const QString caixa = CaixaDoPedido(pIDPedido);
+    const QString deste = dm->PAFECF->gCaixa.trimmed();
+    c.Historico = caixa.isEmpty() || caixa == deste
+        ? QStringLiteral("CANCELAMENTO CFe: Pedido %1 Sessao= %2").arg(pIDPedido).arg(pSessao)
+        : QStringLiteral("CANC. CFe: Pedido %1 (caixa %2) no caixa %3").arg(pIDPedido).arg(caixa, deste);
     c.Colunas = [dm, pChave, pSessao] {
         dm->CdsPedidosCHAVE_CANC->SetAsString(pChave);
         dm->CdsPedidosSESSAO_CANC->SetAsString(pSessao > 0 ? QString::number(pSessao) : QString());
@@ -383,7 +406,9 @@ void AvisaCancelamentoNaoGravado(const QString& pAviso, const std::exception& e,
 {
     const bool abortado = dynamic_cast<const EAbort*>(&e) != nullptr;
     ShowMessage(pAviso + (abortado ? QStringLiteral(".") : QStringLiteral(": ") + ExceptionMessage(e))
-        + (pProximoF5 ? QStringLiteral("\r\nEle será gravado no próximo F5.") : QString()));
+        + (pProximoF5 ? QStringLiteral("\r\nEle será gravado quando a tela de venda abrir de novo ou no próximo F5 "
+                                       "sem venda aberta.")
+                      : QString()));
 }
 
 TSolicitacoesCancelamento ResolveCancelamentosPendentes(int pTipoDoc, bool pAvisaGravados, int pIDPedido)
@@ -444,8 +469,8 @@ bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QStr
         break;
     }
     ShowMessage(r.Motivo
-        + QStringLiteral("\r\nA SEFAZ pode ter registrado o cancelamento: ela será consultada no próximo F5, e nada "
-                         "foi gravado até lá."));
+        + QStringLiteral("\r\nA SEFAZ pode ter registrado o cancelamento: ela será consultada quando a tela de venda "
+                         "abrir de novo ou no próximo F5 sem venda aberta, e nada foi gravado até lá."));
     return false;
 }
 

@@ -49,7 +49,8 @@ void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bo
 int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao);
 
 // The keeper holds a cancellation the order does not: pAviso says which, the failure why (an
-// abort's reason was shown already); pProximoF5: the request stays, and the next F5 records it.
+// abort's reason was shown already); pProximoF5: the request stays, and the next opening of the sale
+// screen or F5 with no sale open records it.
 void AvisaCancelamentoNaoGravado(const QString& pAviso, const std::exception& e, bool pProximoF5);
 
 // This terminal's requests of the document kind, each asked of its keeper: recorded whole when

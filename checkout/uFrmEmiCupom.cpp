@@ -458,8 +458,9 @@ void TFrmEmiCupom::FormShow()
                                                               : QStringLiteral("SAT não Inicializado"));
         }
         // A cancellation the last run asked for and never recorded: the document's keeper says
-        // what came of it before anything else is sold or recovered.
-        RunGuarded([] { ResolveCancelamentosPendentes(gTipoDocFiscal, false); });
+        // what came of it before anything else is sold or recovered, and the cashier is told which
+        // sale a cancellation recorded now undid.
+        RunGuarded([] { ResolveCancelamentosPendentes(gTipoDocFiscal, true); });
         // Whatever was settled, the screen starts with no order: a cancelled one is no open sale.
         dm->Dados_Pedido(0, 0);
         dm->Dados_PedidoItens(0);

@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -76,9 +77,31 @@ bool RecusaPedidoEmitido(TFrmEmiCupom& tela)
     return true;
 }
 
-// With the request committed the device may have cancelled the sale whatever the call reported.
-const QString kSATPodeTerCancelado
-    = QStringLiteral("\r\nO SAT pode ter cancelado a venda: ele será consultado no próximo F5.");
+// With the request committed the device may have cancelled the sale whatever the call reported:
+// the opening and F5 both ask it under the request's session before anything else.
+QString SATPodeTerCancelado(int pIDPedido, int pNumeroCFe)
+{
+    return QStringLiteral("\r\nO SAT pode ter cancelado a venda do pedido %1 (CF-e %2). Ele será consultado quando a "
+                          "tela de venda abrir de novo ou no próximo F5, o que vier antes: o cancelamento que ele "
+                          "tiver feito será gravado e avisado então, sem nada enviar de novo ao SAT.")
+        .arg(pIDPedido)
+        .arg(pNumeroCFe);
+}
+
+// A reason said as a sentence of its own, before the next one.
+QString Frase(const QString& pTexto)
+{
+    const QString t = pTexto.trimmed();
+    return t.isEmpty() || t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char('!')) || t.endsWith(QLatin1Char('?'))
+        ? t
+        : t + QLatin1Char('.');
+}
+
+QString NaoConsultouAntesDoCancelamento(const QString& pMotivo)
+{
+    return QStringLiteral("Não foi possível consultar o SAT antes do cancelamento: %1\r\nNada foi enviado ao SAT.")
+        .arg(Frase(pMotivo));
+}
 
 // The CF-e of that key as the device gave it, from its answer stored with the sale; False when
 // the books do not hold it.
@@ -123,9 +146,7 @@ int SessaoLivreNoSAT(TFscSAT& pSat)
         if (codigo == 11003)
             return n;
         if (codigo / 1000 != 6 && codigo / 1000 != 7)
-            throw Exception(
-                QStringLiteral("Não foi possível consultar o SAT antes do cancelamento: %1\r\nNada foi enviado.")
-                    .arg(pSat.Resposta().mensagemRetorno()));
+            throw Exception(NaoConsultouAntesDoCancelamento(pSat.Resposta().mensagemRetorno()));
     }
     throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre no SAT para o cancelamento."));
 }
@@ -156,22 +177,33 @@ private:
     TFscSATGetNumeroSessao FRegra;
 };
 
-// The order whose sale the device's cancellation of that key cancelled, as the books recorded it
-// (the cancellation's answer is kept under its key with the order's cancellation); 0 when they
-// hold none. Read by the keys' indexes only.
-int PedidoDoCancelamentoSAT(const QString& pChave)
+// The sale's key that the cancellation CF-e of that key cancelled, as the books keep the device's
+// answer (under the cancellation's key) or the component holds it; empty when neither knows that
+// CF-e as a cancellation. Read by the keys' indexes only.
+QString VendaCanceladaPor(const QString& pChave, TFscSAT& pSat)
 {
     auto qry = Consulta(
         { "select x.arquivo_xml from nfe_xml x", "where x.chave_nfe = :pChave or x.chave_nfe = :pChaveCFe" });
     qry->ParamByName(QStringLiteral("pChave"))->SetAsString(pChave);
     qry->ParamByName(QStringLiteral("pChaveCFe"))->SetAsString(QStringLiteral("CFe") + pChave);
     qry->Open();
-    if (qry->Eof())
-        return 0;
-    static const QRegularExpression chCanc(QStringLiteral("chCanc=\"(?:CFe)?([0-9]{44})\""));
-    const QRegularExpressionMatch m = chCanc.match(qry->Fields(0)->AsString());
-    qry->Close();
-    const int id = m.hasMatch() ? DmPelgrum->RetornaPedidoChaveSAT(m.captured(1)) : 0;
+    if (!qry->Eof()) {
+        static const QRegularExpression chCanc(QStringLiteral("chCanc=\"(?:CFe)?([0-9]{44})\""));
+        const QRegularExpressionMatch m = chCanc.match(qry->Fields(0)->AsString());
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    if (SomenteNumeros(pSat.CFeCanc()->infCFe.ID) == pChave)
+        return SomenteNumeros(pSat.CFeCanc()->infCFe.chCanc);
+    return QString();
+}
+
+// The order whose sale the device's cancellation of that key cancelled, as the books recorded it
+// (the cancellation's answer is kept under its key with the order's cancellation); 0 when they
+// hold none.
+int PedidoDoCancelamentoSAT(const QString& pChave, const QString& pVenda)
+{
+    const int id = pVenda.isEmpty() ? 0 : DmPelgrum->RetornaPedidoChaveSAT(pVenda);
     if (id <= 0)
         return 0;
     auto pedido = Consulta({ "select p.cancelado, p.chave_canc from pedido p", "where p.id = :pID" });
@@ -183,31 +215,79 @@ int PedidoDoCancelamentoSAT(const QString& pChave)
         : 0;
 }
 
-// The device's cancellation of its last sale, recorded whole on the order that holds the sale.
-void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
+int NumeroCFe(const QString& pChave)
+{
+    return pChave.mid(31, 6).toInt();
+}
+
+// The question that names the sale the device will cancel, asked once the device has named its last
+// CF-e and the books have found its order (current in the module). Another terminal's sale is said
+// so: its money leaves this terminal's till.
+QString PerguntaCancelamentoSAT(TDmPelgrum& dm, const QString& pChave, const dfeCFe::TCFe& pCFe)
+{
+    const int id = dm.CdsPedidosID->AsInteger();
+    const QString caixa = dm.CdsPedidosCAIXA->AsString().trimmed();
+    const QString deste = dm.PAFECF->gCaixa.trimmed();
+    TDateTime momento = pCFe.ide.DataHora();
+    if (momento.Value() == 0)
+        momento = TDateTime(std::floor(dm.CdsPedidosDATA_PEDIDO->AsDateTime().Value())
+            + std::fmod(dm.CdsPedidosHORA_PEDIDO->AsDateTime().Value(), 1.0));
+    QString texto = QStringLiteral("Confirma o cancelamento da ultima venda?\r\n\r\nCF-e %1 do SAT de série %2 "
+                                   "(chave %3)\r\nPedido %4%5, total R$ %6, emitido em %7.")
+                        .arg(NumeroCFe(pChave))
+                        .arg(pChave.mid(22, 9), pChave)
+                        .arg(id)
+                        .arg(caixa.isEmpty() ? QString() : QStringLiteral(" do caixa ") + caixa,
+                            FormatFloat(QStringLiteral("#,##0.00"), pCFe.Total.vCFe.ToDouble()),
+                            FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), momento));
+    if (!caixa.isEmpty() && caixa != deste)
+        texto += QStringLiteral("\r\n\r\nAtenção: esta venda é do caixa %1 (pedido %2), não deste caixa %3; o SAT "
+                                "ligado aqui é o que a emitiu. Se confirmar, o valor dela sai do caixa %3.")
+                     .arg(caixa)
+                     .arg(id)
+                     .arg(deste);
+    return texto;
+}
+
+// The device's cancellation of its last sale, recorded whole on the order that holds the sale;
+// pPergunta: the cashier confirms it once the sale is named.
+void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
 {
     TDmPelgrum* dm = DmPelgrum;
     // The device cancels the last CF-e it issued: its own status names it, whatever the component
     // holds, the order ids say (a pending order resent after a later sale) or a restart forgot.
     QString falha, ultima;
     if (!ConfirmaSATConectado(*dm, falha, &ultima))
-        throw Exception(
-            QStringLiteral("Não foi possível consultar o SAT antes do cancelamento: %1\r\nNada foi enviado.").arg(falha));
+        throw Exception(NaoConsultouAntesDoCancelamento(falha));
     if (ultima.isEmpty()) {
         MessageDlg(QStringLiteral("O SAT de série %1 não tem venda emitida a cancelar. Nada foi enviado ao SAT.")
                        .arg(dm->sSATSerie),
             mtWarning, { mbOK });
         return;
     }
-    const int numero = ultima.mid(31, 6).toInt();
+    const int numero = NumeroCFe(ultima);
     const int id = dm->RetornaPedidoChaveSAT(ultima);
     if (id <= 0) {
-        if (PedidoDoCancelamentoSAT(ultima) > 0)
+        const QString venda = VendaCanceladaPor(ultima, pSat);
+        if (PedidoDoCancelamentoSAT(ultima, venda) > 0)
             MessageDlg(QStringLiteral("A última venda já esta cancelada."), mtWarning, { mbOK });
-        else
+        else if (!venda.isEmpty()) {
+            const int pedidoVenda = dm->RetornaPedidoChaveSAT(venda);
+            MessageDlg(QStringLiteral("O último CF-e do SAT de série %1 é o CF-e %2 (chave %3), o cancelamento do CF-e "
+                                      "%4 (chave %5%6), e nenhum pedido do banco de dados tem esse cancelamento "
+                                      "gravado. Nada foi enviado ao SAT. Confira esse cancelamento no SAT.")
+                           .arg(dm->sSATSerie)
+                           .arg(numero)
+                           .arg(ultima)
+                           .arg(NumeroCFe(venda))
+                           .arg(venda,
+                               pedidoVenda > 0 ? QStringLiteral(", pedido %1").arg(pedidoVenda)
+                                               : QStringLiteral(", que nenhum pedido tem")),
+                mtWarning, { mbOK });
+        } else
             MessageDlg(QStringLiteral("O último CF-e do SAT de série %1 é o CF-e %2 (chave %3), e nenhum pedido do "
-                                      "banco de dados tem esse CF-e: o cancelamento não foi enviado ao SAT. Confira "
-                                      "essa venda no SAT.")
+                                      "banco de dados tem esse CF-e, nem como venda nem como cancelamento: nada foi "
+                                      "enviado ao SAT. Confira esse CF-e no SAT.")
                            .arg(dm->sSATSerie)
                            .arg(numero)
                            .arg(ultima),
@@ -235,6 +315,8 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
         }
         alvo.Assign(*pSat.CFe());
     }
+    if (pPergunta && !PedeConfirmacao(PerguntaCancelamentoSAT(*dm, ultima, alvo)))
+        return;
     // The session queries leave the CF-e they find in the component: the target goes in after.
     const int sessaoLivre = SessaoLivreNoSAT(pSat);
     pSat.CFe()->Assign(alvo);
@@ -256,7 +338,7 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            ShowMessage(e.Message() + (solicitado ? kSATPodeTerCancelado : QString()));
+            ShowMessage(e.Message() + (solicitado ? SATPodeTerCancelado(id, numero) : QString()));
             return;
         }
     }
@@ -276,7 +358,7 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario)
     if (recusa && solicitado)
         LimpaSolicitacaoCancelamento(id);
     MessageDlg(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno() + QStringLiteral("\r\nMensagem da seFaz: ")
-            + r.mensagemSEFAZ() + (recusa || !solicitado ? QString() : kSATPodeTerCancelado),
+            + r.mensagemSEFAZ() + (recusa || !solicitado ? QString() : SATPodeTerCancelado(id, numero)),
         mtWarning, { mbOK });
 }
 
@@ -547,8 +629,7 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao)
         CancelaPedidoAberto(pIDUsuario);
         return;
     }
-    if (!pSemConfirmacao && !PedeConfirmacao(QStringLiteral("Confirma o cancelamento da ultima venda?")))
-        return;
+    // The question comes once the device has named its last sale and the books have found it.
     PnInforma->setText(QStringLiteral("Cancelando a venda SAT. Aguarde..."));
     try {
         TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
@@ -558,7 +639,7 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao)
         // device answers for it under its session, and cancels nothing twice.
         const TSolicitacoesCancelamento antes = ResolveCancelamentosPendentes(cDocSAT, true);
         if (antes.Gravadas == 0 && antes.Indefinidas == 0)
-            CancelaUltimaVendaSAT(*sat, pIDUsuario);
+            CancelaUltimaVendaSAT(*sat, pIDUsuario, !pSemConfirmacao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

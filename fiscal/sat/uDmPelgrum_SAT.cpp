@@ -618,7 +618,9 @@ namespace {
 
 // The connected device's status: its serial (nine digits) and the key of the last CF-e it issued
 // (empty when it issued none of its own). False, with the reason, when it does not answer.
-bool StatusSAT(QString& pSerie, QString& pUltima, QString& pFalha)
+// pUltimaLegivel, when given: whether the answer came whole, with a last CF-e that is none or a
+// key of this device (a cut or garbled answer names no last CF-e, which is not "none issued").
+bool StatusSAT(QString& pSerie, QString& pUltima, QString& pFalha, bool* pUltimaLegivel = nullptr)
 {
     TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
     if (!sat) {
@@ -642,6 +644,12 @@ bool StatusSAT(QString& pSerie, QString& pUltima, QString& pFalha)
     const QString ultima = ChaveCFe(sat->Status().ULTIMO_CFe());
     pSerie = serie.rightJustified(9, QLatin1Char('0'));
     pUltima = !ultima.isEmpty() && SerieDaChave(ultima) == serie.toInt() ? ultima : QString();
+    if (pUltimaLegivel) {
+        // The status answer's 27 fields, the one of its last CF-e empty or zeros when none was issued.
+        const QString campo = sat->Status().ULTIMO_CFe().trimmed();
+        const bool nenhuma = campo.isEmpty() || SomenteNumeros(campo).toLongLong() == 0;
+        *pUltimaLegivel = sat->Resposta().RetornoLst().size() >= 27 && (nenhuma || !pUltima.isEmpty());
+    }
     return true;
 }
 
@@ -671,8 +679,15 @@ bool TDmPelgrum::ConsultaNumeracaoSAT()
 bool ConfirmaSATConectado(TDmPelgrum& pDm, QString& pFalha, QString* pUltimoCFe)
 {
     QString serie, ultima;
-    if (!StatusSAT(serie, ultima, pFalha))
+    bool legivel = true;
+    if (!StatusSAT(serie, ultima, pFalha, pUltimoCFe ? &legivel : nullptr))
         return false;
+    if (!legivel) {
+        pFalha = QStringLiteral("a resposta do SAT de série %1 à consulta de status veio incompleta ou ilegível, sem "
+                                "o seu último CF-e: não se sabe qual é a última venda dele")
+                     .arg(serie);
+        return false;
+    }
     // Another device than this run knew: its numbers are read as at the opening (rare); the same
     // one only moves its last number on.
     if (serie != pDm.sSATSerie)

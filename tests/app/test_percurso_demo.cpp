@@ -304,7 +304,7 @@ TEST_F(PercursoDemo, EveryReadmeRoadLeavesPricesTillAndDocumentsRight)
             1);
         FechaEmDinheiro("8,49");
         ASSERT_EQ(Pedido("CHAVE_NFE", pedido).size(), 44);
-        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+        FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
         {
             TModalDriver driver;
             vendanatela::LiberaDemo(driver);

@@ -158,7 +158,7 @@ TEST_F(Cancelamento, LastCFeCancelledWith07000ReturnsItsStockAndPrintsTheExtract
                            "10, 2, %2)")
                 .arg(registro)
                 .arg(id));
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     {
         TModalDriver driver;
         Libera(driver);
@@ -192,9 +192,9 @@ TEST_F(Cancelamento, LastCFeCancelledWith07000ReturnsItsStockAndPrintsTheExtract
     EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
     EXPECT_FALSE(gListaPedidos);
 
-    // Once more: the order is cancelled already and the device is not asked.
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
-        .Expect(mtWarning, QString::fromUtf8("A última venda já esta cancelada."));
+    // Once more: the order is cancelled already, nothing is asked and the device is not asked to
+    // cancel.
+    FDialogos.Expect(mtWarning, QString::fromUtf8("A última venda já esta cancelada."));
     {
         TModalDriver driver;
         Libera(driver);
@@ -220,7 +220,8 @@ TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)
         FDispositivo->Controle(
             QByteArray("relogio=20261212100000\ncNF=123456\nnserieSAT=") + numeroDeSerie + "\n" + c.controle);
         const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
-        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", c.pergunta ? mbYes : mbNo);
+        FDialogos.ExpectContaining(
+            mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", c.pergunta ? mbYes : mbNo);
         if (c.pergunta)
             FDialogos.ExpectContaining(mtWarning, QStringLiteral("Messagem do retorno: "));
         {
@@ -257,7 +258,7 @@ TEST_F(Cancelamento, CancellationTheBooksCouldNotRecordIsToldAndRecordedByTheNex
                 .toString()
                 .trimmed();
         };
-        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+        FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
         if (naGravacaoDoPedido) {
             dm->CdsPedidos->BeforePost = [dm, regraPedido](TDataSet* d) {
                 if (dm->CdsPedidosCANCELADO->AsString() == QLatin1String("S"))
@@ -274,7 +275,8 @@ TEST_F(Cancelamento, CancellationTheBooksCouldNotRecordIsToldAndRecordedByTheNex
                 + (naGravacaoDoPedido
                         ? QStringLiteral(".\r\n")
                         : QStringLiteral(": Não foi possível devolver o estoque do pedido %1: DISCO CHEIO\r\n").arg(id))
-                + QStringLiteral("Ele será gravado no próximo F5."));
+                + QStringLiteral("Ele será gravado quando a tela de venda abrir de novo ou no próximo F5 sem venda "
+                                 "aberta."));
         {
             TModalDriver driver;
             Libera(driver);
@@ -289,8 +291,9 @@ TEST_F(Cancelamento, CancellationTheBooksCouldNotRecordIsToldAndRecordedByTheNex
         EXPECT_TRUE(coluna("CHAVE_CANC").isEmpty());
         EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque);
 
-        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
-            .ExpectContaining(mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(id));
+        // The device's cancellation is recorded and told; nothing else is asked or sent.
+        FDialogos.ExpectContaining(
+            mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(id));
         {
             TModalDriver driver;
             Libera(driver);
@@ -330,8 +333,9 @@ TEST_F(Cancelamento, AfterARestartF5CancelsTheDevicesLastSaleFromItsStoredAnswer
         DmFsc->FscSAT1->Inicializar();
         ASSERT_TRUE(DmFsc->FscSAT1->CFe()->infCFe.ID.isEmpty());
         const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
-        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
-        if (!guardado)
+        if (guardado)
+            FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
+        else
             FDialogos.ExpectContaining(mtWarning,
                 QString::fromUtf8("O CF-e 1 da última venda do SAT (pedido %1, chave %2) não está guardado no banco de "
                                   "dados: o cancelamento não foi enviado ao SAT.")
@@ -480,7 +484,7 @@ TEST_F(Cancelamento, TheDeviceCancelsThisTerminalsSaleNotTheHighestOrder)
     // Another terminal issued a CF-e afterwards: its order has the highest id.
     Executa("insert into PEDIDO (ID, CAIXA, CANCELADO, CONFIRMADA, CHAVE_NFE, CODIGOSEFAZ, NUMEROSESSAO) values "
             "(50, '002', 'N', 'S', '35261244555666000199599000040190000021234561', 0, 4242)");
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     {
         TModalDriver driver;
         Libera(driver);
@@ -669,4 +673,102 @@ TEST_F(CancelamentoItemECF, F5CancelsTheOpenReceiptOnThePrinterAndTheOrder)
         RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
     }
     EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+// ---- F5's texts
+
+// The device's last CF-e is a cancellation no order records: the message calls it a cancellation
+// and names the sale it cancelled, when the component or the books' stored answer know it; when
+// nothing here knows that CF-e, it is called neither a sale nor a cancellation. Nothing is sent.
+TEST_F(Cancelamento, ALastCFeThatIsACancellationTheBooksDoNotHoldIsCalledSo)
+{
+    AtivaSAT();
+    const int id = VendaEmitida();
+    const QString chave = Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(id)).toString();
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    ASSERT_EQ(FDialogos.Pending(), 0);
+    const QString canc = Valor(QStringLiteral("select CHAVE_CANC from PEDIDO where ID = %1").arg(id)).toString();
+    ASSERT_EQ(canc.size(), 44);
+    // The order's record of the cancellation lost (a copy of the books put back).
+    Executa(QStringLiteral("update PEDIDO set CANCELADO = 'N', CHAVE_CANC = null, SESSAO_CANC = null where ID = %1")
+                .arg(id));
+    const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
+    const QString inicio = QStringLiteral("O último CF-e do SAT de série 900004019 é o CF-e 2 (chave %1), ").arg(canc);
+    struct TCaso {
+        const char* nome;
+        bool novaExecucao; // the component of a new run, the cancellation's answer gone from the books
+        QString texto;
+    };
+    for (const TCaso& c : { TCaso { "known", false,
+                                inicio
+                                    + QString::fromUtf8("o cancelamento do CF-e 1 (chave %1, pedido %2), e nenhum "
+                                                        "pedido do banco de dados tem esse cancelamento gravado. Nada "
+                                                        "foi enviado ao SAT. Confira esse cancelamento no SAT.")
+                                          .arg(chave)
+                                          .arg(id) },
+             TCaso { "unknown", true,
+                 inicio
+                     + QString::fromUtf8("e nenhum pedido do banco de dados tem esse CF-e, nem como venda nem como "
+                                         "cancelamento: nada foi enviado ao SAT. Confira esse CF-e no SAT.") } }) {
+        SCOPED_TRACE(c.nome);
+        if (c.novaExecucao) {
+            Executa(QStringLiteral("delete from NFE_XML where CHAVE_NFE containing '%1'").arg(canc));
+            FFsc.Libera();
+            FFsc.Instala(CriaDmFsc());
+            DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
+            DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
+            Dm()->AjustaFscSAT();
+            Dm()->PrepararImpressao();
+            Dm()->Dados_Config(1);
+            DmFsc->FscSAT1->Inicializar();
+        }
+        FDialogos.Expect(mtWarning, c.texto);
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 1);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+        EXPECT_DOUBLE_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble(), estoque);
+    }
+}
+
+// A status answer cut on its way back, before its last CF-e or inside it: the program cannot know
+// the device's last sale and says so in a sentence of its own; nothing is asked and nothing sent.
+TEST_F(Cancelamento, AStatusAnswerCutShortIsSaidSoAndNothingIsSent)
+{
+    AtivaSAT();
+    const int id = VendaEmitida();
+    const QString chave = Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(id)).toString();
+    TFscSAT* sat = DmFsc->FscSAT1;
+    sat->ConsultarStatusOperacional();
+    const QString inteira = sat->Resposta().RetornoStr();
+    // The field of its last CF-e; the key comes again in the one after it.
+    const qsizetype campo = inteira.indexOf(chave);
+    ASSERT_GT(campo, 0);
+    for (const qsizetype corte : { inteira.lastIndexOf(QLatin1Char('|'), campo), campo + 20 }) {
+        SCOPED_TRACE(corte);
+        FDispositivo->Controle("relogio=20261212100000\ncNF=123456\nnserieSAT=900004019\ntruncar."
+                               "ConsultarStatusOperacional="
+            + QByteArray::number(corte) + "\n");
+        FDialogos.Expect(mtCustom,
+            QString::fromUtf8("Não foi possível consultar o SAT antes do cancelamento: a resposta do SAT de série "
+                              "900004019 à consulta de status veio incompleta ou ilegível, sem o seu último CF-e: não "
+                              "se sabe qual é a última venda dele.\r\nNada foi enviado ao SAT."));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+    }
 }

@@ -73,7 +73,7 @@ TEST_F(CancelamentoTerminal, EmiteECancelaASuaUltimaVenda)
     ASSERT_TRUE(EsperaArquivo(Sinal(primeiro ? outro + "-emitida" : outro + "-cancelada")));
 
     const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     {
         TModalDriver driver;
         Libera(driver);

@@ -1197,7 +1197,7 @@ TEST_P(PendenteEmitido, FinishedByF4NeverCancelledWithoutTheDevice)
     EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
 
     // Cancelled afterwards as the device's last sale, once the operator confirms it.
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(FDispositivo.Ler("log").count("CancelarUltimaVenda sessao"), 1);

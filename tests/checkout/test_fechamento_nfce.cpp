@@ -1012,7 +1012,11 @@ TEST_F(FechamentoNFCe, KilledAtTheCancellationsStockReturnIsRecordedWholeOnResta
     const int eventos = sim.Chamadas("/H/SP/ws/NFeRecepcaoEvento4.asmx");
     EXPECT_EQ(eventos, 1);
 
+    // The cashier is told which sale the cancellation recorded now undid.
+    FDialogos.ExpectContaining(
+        mtInformation, QStringLiteral("A SEFAZ já havia registrado o cancelamento da NFCe do pedido %1").arg(Pedido));
     Tela = AbreTela();
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Coluna("CANCELADO"), "S");
     EXPECT_EQ(Coluna("STATUS_NFE"), "135");
     EXPECT_EQ(Coluna("IDUSUARIOCANC"), "2");

@@ -313,7 +313,10 @@ TEST_F(QuedaECF, StoppedAfterTheGiveUpCancelledTheCouponCancelsTheOrderOnly)
     VendeEPara("desistencia");
     Reinicia();
     EXPECT_EQ(DoPedido("CANCELADO"), "N");
+    // The cashier is told which coupon the cancellation recorded now undid.
+    FDialogos.ExpectContaining(mtInformation, QStringLiteral("A impressora já havia cancelado o cupom"));
     Reabre();
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(DoPedido("CANCELADO"), "S");
     EXPECT_EQ(DoPedido("CONFIRMADA"), "N");
     EXPECT_EQ(NaBobina("CUPOM FISCAL CANCELADO"), 1);
@@ -412,7 +415,10 @@ TEST_F(QuedaECF, StoppedWhileCancellingTheLastCouponIsRecordedWholeOnRestart)
         EstoqueMenos({ 1, 1, 1 });
         EXPECT_NEAR(A2(), 37.98, 0.001);
         EXPECT_NEAR(NoCaixa(pedido), 37.98, 0.001);
+        // The cashier is told which coupon the cancellation recorded now undid.
+        FDialogos.ExpectContaining(mtInformation, QStringLiteral("A impressora já havia cancelado o cupom"));
         Reabre();
+        EXPECT_EQ(FDialogos.Pending(), 0);
         ConfereCancelado(pedido, cupons);
         Tela.reset();
         // Opened again: nothing is left to settle.

@@ -182,7 +182,7 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
             if (modo == "cancela-transacao")
                 _exit(kSaidaTransacao);
         };
-        dialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+        dialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
         if (modo == "cancela-aleatorio") {
             // A kill at any moment of F5, from the release on.
             const unsigned long atraso = qEnvironmentVariable(kAtraso).toULong();
@@ -565,6 +565,46 @@ protected:
         };
     }
 
+    // A bag of sugar rung up and closed on the screen already open, as the cashier's next sale.
+    int VendeNaTela()
+    {
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+            Tela->ActIncluirCupomExecute();
+        }
+        Tela->EdtProduto->setText(QStringLiteral("7891234000033"));
+        Tela->EdtProdutoExit();
+        Tela->TimerItensTimer();
+        const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        Fecha(*Tela, QStringLiteral("4,59"));
+        return pedido;
+    }
+
+    // The keys of the device's cancellations, from its own record of sessions.
+    QStringList ChavesDosCancelamentosNoDispositivo() const
+    {
+        QStringList chaves;
+        for (const QByteArray& linha : FDispositivo.Ler(QStringLiteral("sessoes")).split('\n')) {
+            const QList<QByteArray> campos = linha.split('\t').value(1).split('|');
+            if (campos.value(1) == "07000" && campos.value(0) == linha.split('\t').value(0))
+                chaves << QString::fromLatin1(campos.value(8)).mid(3);
+        }
+        return chaves;
+    }
+
+    // What F5's question says of a bag of sugar sold on terminal 001 under that key (its second
+    // and third lines).
+    static QString SugarNaPergunta(int pedido, const QString& chave, const QString& caixa = QStringLiteral("001"))
+    {
+        return QStringLiteral("CF-e %1 do SAT de série %2 (chave %3)\r\nPedido %4 do caixa %5, total R$ 4,59, "
+                              "emitido em 12/12/2026 10:00:00.")
+            .arg(chave.mid(31, 6).toInt())
+            .arg(chave.mid(22, 9), chave)
+            .arg(pedido)
+            .arg(caixa);
+    }
+
     std::unique_ptr<TFrmEmiCupom> Tela;
     int FSessaoForcada = 0; // the child's first draw
     QString FSaidaFilho; // what the last child printed
@@ -821,7 +861,7 @@ TEST_F(QuedaVenda, AProductRowHeldElsewhereAtF5AndAtTheOpeningEndsInTimeAndTheRe
     };
     {
         TLinhaPresa presa(FBanco, QStringLiteral("update PRODUTOS set ESTOQUE = ESTOQUE where ID = 3"));
-        FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+        FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes)
             .ExpectContaining(mtCustom, naoGravado());
         F5();
         EXPECT_EQ(FDialogos.Pending(), 0);
@@ -835,7 +875,10 @@ TEST_F(QuedaVenda, AProductRowHeldElsewhereAtF5AndAtTheOpeningEndsInTimeAndTheRe
         continuaVenda();
     }
     Tela.reset();
+    FDialogos.ExpectContaining(
+        mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
     Tela = AbreTela();
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(CancelamentosNoDispositivo(), 1);
     ConfereCancelado(pedido, estoque);
     const QList<double> estoques = EstoquesDaVenda();
@@ -974,8 +1017,13 @@ TEST_F(QuedaVenda, StoppedWhileCancellingIsRecordedWholeFromTheDeviceOnRestart)
         EXPECT_EQ(DoPedido(pedido, "CANC_PENDENTE").isEmpty(), completo);
         EXPECT_GT(DoPedido(pedido, "SESSAO_CANC").toInt(), 0);
 
-        // The program started again: the sale screen asks the device before anything else.
+        // The program started again: the sale screen asks the device before anything else, and
+        // tells the cashier which sale the cancellation it records now undid.
+        if (!completo)
+            FDialogos.ExpectContaining(
+                mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
         Tela = AbreTela();
+        EXPECT_EQ(FDialogos.Pending(), 0);
         ConfereCancelado(pedido, estoque);
         // The session rule knows the cancellation's session as it knows the sale's.
         EXPECT_TRUE(DmPelgrum->SessaoSATEmUso(DoPedido(pedido, "SESSAO_CANC").toInt()));
@@ -1009,7 +1057,7 @@ TEST_F(QuedaVenda, CancellationCutOnTheWayBackSettledOnRestartLeavesTheNextSaleI
     const int pedido = Valor("select max(ID) from PEDIDO").toInt();
     ASSERT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
     FDispositivo.Controle("relogio=20261212100000\ncNF=123456\ntruncar.CancelarUltimaVenda=40\n");
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes)
         .ExpectContaining(mtCustom, QStringLiteral("O SAT pode ter cancelado a venda"));
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
@@ -1021,7 +1069,10 @@ TEST_F(QuedaVenda, CancellationCutOnTheWayBackSettledOnRestartLeavesTheNextSaleI
 
     FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
     IniciaModulos();
+    FDialogos.ExpectContaining(
+        mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
     Tela = AbreTela();
+    EXPECT_EQ(FDialogos.Pending(), 0);
     ConfereCancelado(pedido, estoque);
     EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
     const QList<double> estoques = EstoquesDaVenda();
@@ -1106,9 +1157,18 @@ TEST_F(QuedaVenda, RandomKillsInsideF5LeaveTheNextSaleItsOwnOrderAndCFe)
                                                                  : QStringLiteral("venda intacta")]++;
         // A kill inside the simulated device's own two writes (its counter, then its record of the
         // session) leaves a number it consumed with no CF-e anyone holds: the opening names it.
+        // A cancellation the device holds and the books do not is recorded by the opening, which
+        // tells so.
+        const bool registrada = pendente
+            && CancelamentosNoDispositivo()
+                > Valor("select count(*) from PEDIDO where CANCELADO = 'S' and CHAVE_CANC is not null").toInt();
+        if (registrada)
+            FDialogos.ExpectContaining(
+                mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
         if (NumeroSemRegistroNoDispositivo())
             FDialogos.ExpectContaining(mtWarning, QStringLiteral("faltam no banco de dados os CF-e"));
         Tela = AbreTela();
+        EXPECT_EQ(FDialogos.Pending(), 0);
         // Settled by the device: cancelled whole when it holds the cancellation, a sale otherwise.
         const bool cancelado = DoPedido(pedido, "CANCELADO") == QLatin1String("S");
         EXPECT_TRUE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
@@ -1178,7 +1238,7 @@ TEST_F(QuedaVenda, F5AfterAReusedSessionsQueryCancelsTheBooksLastSale)
     EXPECT_EQ(DoPedido(aberto, "CANCELADO"), "S");
     EXPECT_EQ(CancelamentosNoDispositivo(), 0);
 
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(CancelamentosNoDispositivo(), 1);
@@ -1218,7 +1278,7 @@ TEST_F(QuedaVenda, RequestUnderASessionTheDeviceHoldsForASaleIsClearedAndF5Cance
     // The cancellation's first draw lands on sale 1's session, which the books no longer guard
     // (as after a thousand orders): the device still answers for it, so another is drawn.
     ForcaSessaoDoCancelamento(sessao1, false);
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(CancelamentosNoDispositivo(), 1);
@@ -1252,16 +1312,15 @@ TEST_F(QuedaVenda, CancellationTheRestartCouldNotAskIsRecordedByTheNextF5)
     EXPECT_FALSE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
     EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
 
-    // Still unanswered: F5 tells so again and sends nothing.
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
-        .ExpectContaining(mtWarning, QStringLiteral("Não foi possível saber do SAT"));
+    // Still unanswered: F5 tells so again, asks nothing and sends nothing.
+    FDialogos.ExpectContaining(mtWarning, QStringLiteral("Não foi possível saber do SAT"));
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
 
     FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
-        .ExpectContaining(mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
+    FDialogos.ExpectContaining(
+        mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     ConfereCancelado(pedido, estoque);
@@ -1271,8 +1330,7 @@ TEST_F(QuedaVenda, CancellationTheRestartCouldNotAskIsRecordedByTheNextF5)
     EXPECT_TRUE(Extrato().contains("CANCELAMENTO"));
 
     // Once more: the order is cancelled already and the device is not asked to cancel.
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
-        .Expect(mtWarning, QString::fromUtf8("A última venda já esta cancelada."));
+    FDialogos.Expect(mtWarning, QString::fromUtf8("A última venda já esta cancelada."));
     F5();
     EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("CancelarUltimaVenda sessao"), 1);
 }
@@ -1306,7 +1364,9 @@ protected:
     void SetUp() override
     {
         VendaDemoTeste::SetUp();
-        FServidor = demoservido::Banco(QStringLiteral("QUEDA_TERMINAIS.FDB"));
+        // A database of its own for each test of the program's run.
+        static int n = 0;
+        FServidor = demoservido::Banco(QStringLiteral("QUEDA_TERMINAIS%1.FDB").arg(++n));
         ASSERT_FALSE(FServidor.isEmpty());
         // The modules connect as the program does, with the server's user.
         qputenv("ISC_USER", TestServerUser().toUtf8());
@@ -1557,7 +1617,7 @@ TEST_F(QuedaVenda, AfterARestartF5CancelsTheDevicesLastSale)
     ASSERT_EQ(chave.size(), 44);
     const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
     Tela = AbreTela();
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     ConfereCancelado(pedido, estoque + 1);
@@ -1593,7 +1653,7 @@ TEST_F(QuedaVenda, PendingOrderResentPastALaterSaleIsTheSaleF5Cancels)
     ASSERT_GT(chave1.mid(31, 6).toInt(), DoPedido(pedido2, "CHAVE_NFE").mid(31, 6).toInt());
     const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
 
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     ConfereCancelado(pedido1, estoque + 1);
@@ -1616,11 +1676,10 @@ TEST_F(QuedaVenda, F5OnALastCFeTheBooksDoNotHoldSendsNothing)
     Tela.reset();
     Executa(QStringLiteral("update PEDIDO set CHAVE_NFE = null where ID = %1").arg(pedido));
     Tela = AbreTela();
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes)
-        .ExpectContaining(mtWarning,
-            QStringLiteral("é o CF-e %1 (chave %2), e nenhum pedido do banco de dados tem esse CF-e")
-                .arg(chave.mid(31, 6).toInt())
-                .arg(chave));
+    FDialogos.ExpectContaining(mtWarning,
+        QStringLiteral("é o CF-e %1 (chave %2), e nenhum pedido do banco de dados tem esse CF-e")
+            .arg(chave.mid(31, 6).toInt())
+            .arg(chave));
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_FALSE(FDispositivo.Ler(QStringLiteral("log")).contains("CancelarUltimaVenda"));
@@ -1653,7 +1712,7 @@ TEST_F(QuedaVenda, CancellationNeverGoesUnderASessionTheDeviceAnswersWithASale)
     ASSERT_EQ(DoPedido(venda2, "CHAVE_NFE").mid(31, 6).toInt(), chave1.mid(31, 6).toInt() + 1001);
     const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
     ForcaSessaoDoCancelamento(sessao1, true);
-    FDialogos.Expect(mtConfirmation, "Confirma o cancelamento da ultima venda?", mbYes);
+    FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes);
     F5();
     EXPECT_EQ(FDialogos.Pending(), 0);
     ConfereCancelado(venda2, estoque + 1);
@@ -1774,13 +1833,16 @@ TEST_F(QuedaVenda, DeviceSwappedWhileTheProgramRunsIssuesNoSecondCFe)
     CadaItemVendidoComDocumento();
 }
 
-// The device's numbering wraps from 999999 to 1 inside a month: 999998, 999999, 1, 2, 3, all on
-// orders. The opening says nothing; with the database put back to a copy taken at CF-e 1, it names
-// exactly the CF-e the copy lacks, 2 and 3. Either way the next sale gets CF-e 4, and by the device's
-// own record every CF-e is on one order, the lost ones on none.
+// The device's numbering wraps from 999999 to 1 inside a month: 999998, 999999, 1, 2 (and 3), all
+// on orders. The opening says nothing; with the database put back to a copy taken at CF-e 1 (or at
+// 999999, before the wrap), it names exactly the CF-e the copy lacks. Either way the next sale gets
+// the device's next number, and by the device's own record every CF-e is on one order, the lost
+// ones on none.
 struct TNumeracaoQueVolta {
     const char* nome;
     bool restaurado;
+    int naCopia; // sales from 999998 on before the copy is taken
+    int vendas; // sales from 999998 on before the restart
 };
 
 class NumeracaoQueVolta : public QuedaVenda, public ::testing::WithParamInterface<TNumeracaoQueVolta> { };
@@ -1814,26 +1876,32 @@ TEST_P(NumeracaoQueVolta, TheBooksLastCFeFollowsTheDeviceAcrossTheWrap)
         Tela.reset();
         return DoPedido(Valor("select max(ID) from PEDIDO").toInt(), "CHAVE_NFE").mid(31, 6).toInt();
     };
-    IniciaModulos();
-    EXPECT_EQ(vende(), 999998);
-    EXPECT_EQ(vende(), 999999);
-    EXPECT_EQ(vende(), 1);
-    FModulos.reset();
+    const TNumeracaoQueVolta& p = GetParam();
+    // The device's number of the sale k (from 0) from CF-e 999998 on.
+    const auto numero = [](int k) { return (999997 + k) % 999999 + 1; };
     const QString copia = FBanco + QStringLiteral(".copia");
     QFile::remove(copia);
-    ASSERT_TRUE(QFile::copy(FBanco, copia));
     IniciaModulos();
-    EXPECT_EQ(vende(), 2);
-    EXPECT_EQ(vende(), 3);
+    for (int k = 0; k < p.vendas; ++k) {
+        if (k == p.naCopia) {
+            FModulos.reset();
+            ASSERT_TRUE(QFile::copy(FBanco, copia));
+            IniciaModulos();
+        }
+        EXPECT_EQ(vende(), numero(k));
+    }
     FModulos.reset();
     const QStringList chaves = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes")));
-    ASSERT_EQ(chaves.size(), 5);
-    if (GetParam().restaurado) {
+    ASSERT_EQ(chaves.size(), p.vendas);
+    if (p.restaurado) {
         ASSERT_TRUE(QFile::remove(FBanco));
         ASSERT_TRUE(QFile::rename(copia, FBanco));
         FDialogos.ExpectContaining(mtWarning,
-            QStringLiteral("já emitiu até o CF-e 3, mas o banco de dados só tem os CF-e dele até o 1: faltam no "
-                           "banco de dados os CF-e de 2 a 3 deste SAT"));
+            QStringLiteral("já emitiu até o CF-e %1, mas o banco de dados só tem os CF-e dele até o %2: faltam no "
+                           "banco de dados os CF-e de %3 a %1 deste SAT")
+                .arg(numero(p.vendas - 1))
+                .arg(numero(p.naCopia - 1))
+                .arg(numero(p.naCopia)));
     }
 
     IniciaModulos();
@@ -1841,19 +1909,21 @@ TEST_P(NumeracaoQueVolta, TheBooksLastCFeFollowsTheDeviceAcrossTheWrap)
     EXPECT_EQ(FDialogos.Pending(), 0);
     Fecha(*Tela, QStringLiteral("4,59"));
     Tela.reset();
-    EXPECT_EQ(DoPedido(Valor("select max(ID) from PEDIDO").toInt(), "CHAVE_NFE").mid(31, 6).toInt(), 4);
+    EXPECT_EQ(DoPedido(Valor("select max(ID) from PEDIDO").toInt(), "CHAVE_NFE").mid(31, 6).toInt(), numero(p.vendas));
     const QStringList todas = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes")));
-    ASSERT_EQ(todas.size(), 6);
-    for (const QString& c : todas)
-        EXPECT_EQ(Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(c)).toInt(),
-            GetParam().restaurado && (c == chaves.value(3) || c == chaves.value(4)) ? 0 : 1)
-            << c.toStdString();
+    ASSERT_EQ(todas.size(), p.vendas + 1);
+    for (int k = 0; k < todas.size(); ++k)
+        EXPECT_EQ(
+            Valor(QStringLiteral("select count(*) from PEDIDO where CHAVE_NFE = '%1'").arg(todas.value(k))).toInt(),
+            p.restaurado && k >= p.naCopia && k < p.vendas ? 0 : 1)
+            << todas.value(k).toStdString();
     CadaItemEmPedidoComDocumento(todas);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vendas, NumeracaoQueVolta,
-    ::testing::Values(
-        TNumeracaoQueVolta { "todas_nos_pedidos", false }, TNumeracaoQueVolta { "banco_restaurado", true }),
+    ::testing::Values(TNumeracaoQueVolta { "todas_nos_pedidos", false, 3, 5 },
+        TNumeracaoQueVolta { "banco_restaurado", true, 3, 5 },
+        TNumeracaoQueVolta { "copia_antes_da_volta", true, 2, 4 }),
     [](const ::testing::TestParamInfo<TNumeracaoQueVolta>& i) { return std::string(i.param.nome); });
 
 // A status query of an earlier opening left its answer (10000) under a number; a sale then drawn
@@ -1912,3 +1982,299 @@ TEST_P(SessaoDeStatus, SaleKilledUnderAStatusQuerysSessionIsIssuedOnceByTheResen
 INSTANTIATE_TEST_SUITE_P(Vendas, SessaoDeStatus,
     ::testing::Values(TSessaoDeStatus { "numero_guardado", false }, TSessaoDeStatus { "banco_restaurado", true }),
     [](const ::testing::TestParamInfo<TSessaoDeStatus>& i) { return std::string(i.param.nome); });
+
+// F5 whose 07000 was cut on its way back (the device cancelled sale 1), then sale 2 on the same
+// screen, then a restart: the opening records sale 1's cancellation and tells the cashier which
+// sale and which CF-e; F5 then names sale 2 before the device is asked, and the cashier who meant
+// sale 1 says no: sale 2 stays a sale and nothing more reaches the device.
+TEST_F(QuedaVenda, CutCancellationThenASaleThenARestartIsToldAndF5NamesTheSaleItWouldCancel)
+{
+    IniciaModulos();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
+    const QString chave1 = DoPedido(venda1, "CHAVE_NFE");
+    ASSERT_EQ(chave1.size(), 44);
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\ntruncar.CancelarUltimaVenda=40\n");
+    FDialogos
+        .Expect(mtConfirmation,
+            QStringLiteral("Confirma o cancelamento da ultima venda?\r\n\r\n") + SugarNaPergunta(venda1, chave1), mbYes)
+        .ExpectContaining(mtCustom,
+            QString::fromUtf8("\r\nO SAT pode ter cancelado a venda do pedido %1 (CF-e %2). Ele será consultado "
+                              "quando a tela de venda abrir de novo ou no próximo F5, o que vier antes: o "
+                              "cancelamento que ele tiver feito será gravado e avisado então, sem nada enviar de "
+                              "novo ao SAT.")
+                .arg(venda1)
+                .arg(chave1.mid(31, 6).toInt()));
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_EQ(CancelamentosNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(venda1, "CANCELADO"), "N");
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+
+    const int venda2 = VendeNaTela();
+    const QString chave2 = DoPedido(venda2, "CHAVE_NFE");
+    ASSERT_EQ(chave2.size(), 44);
+    Tela.reset();
+    FModulos.reset();
+
+    const QString canc = ChavesDosCancelamentosNoDispositivo().value(0);
+    ASSERT_EQ(canc.size(), 44);
+    IniciaModulos();
+    FDialogos.Expect(mtInformation,
+        QString::fromUtf8("O SAT já havia cancelado a venda do pedido %1: o CF-e %2 (chave %3), cancelado pelo CF-e "
+                          "%4 (chave %5).\r\nO cancelamento foi gravado no pedido, com o estoque e o caixa.")
+            .arg(venda1)
+            .arg(chave1.mid(31, 6).toInt())
+            .arg(chave1)
+            .arg(canc.mid(31, 6).toInt())
+            .arg(canc));
+    Tela = AbreTela();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ConfereCancelado(venda1, estoque - 1);
+
+    FDialogos.Expect(mtConfirmation,
+        QStringLiteral("Confirma o cancelamento da ultima venda?\r\n\r\n") + SugarNaPergunta(venda2, chave2), mbNo);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(venda2, "CANCELADO"), "N");
+    EXPECT_TRUE(DoPedido(venda2, "CANC_PENDENTE").isEmpty());
+    EXPECT_EQ(FDispositivo.Ler(QStringLiteral("log")).count("CancelarUltimaVenda sessao"), 1);
+    EXPECT_EQ(ChavesCanceladasNoDispositivo(), QStringList { chave1 });
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
+    CadaDocumentoEmUmPedido();
+}
+
+// Two terminals on one database with their devices exchanged: 002 holds 001's device and 001 holds
+// 002's. F5 on each names the other terminal's sale in plain words before the device is asked; a
+// No sends nothing. Confirmed, the device cancels that sale, and its money leaves the till where F5
+// was pressed, by a debit that names the order and both tills; the other till is not touched, and
+// the terminal's own last sale stays a sale until its own device cancels it.
+TEST_F(QuedaVendaTerminais, ExchangedDevicesNameTheOtherTerminalsSaleAndTakeItsMoneyFromThisTill)
+{
+    IniciaModulos();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    Tela.reset();
+    const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
+    FModulos.reset();
+    UsaDispositivo002(true);
+    IniciaModulos();
+    DmPelgrum->PAFECF->gCaixa = QStringLiteral("002");
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    Tela.reset();
+    const int venda2 = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(DoPedido(venda1, "CAIXA"), "001");
+    ASSERT_EQ(DoPedido(venda2, "CAIXA"), "002");
+    const QString chave1 = DoPedido(venda1, "CHAVE_NFE"), chave2 = DoPedido(venda2, "CHAVE_NFE");
+    ASSERT_EQ(chave1.mid(22, 9), QStringLiteral("900004019"));
+    ASSERT_EQ(chave2.mid(22, 9), QStringLiteral("900004020"));
+    const int caixa001 = Valor("select ID from CAIXA where CAIXA = '001' and FECHADO = 'N'").toInt();
+    const int caixa002 = Valor("select ID from CAIXA where CAIXA = '002' and FECHADO = 'N'").toInt();
+    const auto saldo = [this](int caixa) {
+        return Valor(QStringLiteral("select coalesce(sum(case when DC = 'D' then -VALOR else VALOR end), 0) from "
+                                    "CAIXA_MOV where ID_CAIXA = %1")
+                         .arg(caixa))
+            .toDouble();
+    };
+    const auto debito = [this](int pedido) {
+        return Valor(QStringLiteral("select ID_CAIXA || '|' || HISTORICO from CAIXA_MOV where IDPEDIDO = %1 and DC = "
+                                    "'D'")
+                         .arg(pedido))
+            .toString();
+    };
+    FModulos.reset();
+    const auto pergunta = [](int pedido, const QString& chave, const char* dono, const char* aqui) {
+        return QStringLiteral("Confirma o cancelamento da ultima venda?\r\n\r\n")
+            + SugarNaPergunta(pedido, chave, QLatin1String(dono))
+            + QString::fromUtf8("\r\n\r\nAtenção: esta venda é do caixa %1 (pedido %2), não deste caixa %3; o SAT "
+                                "ligado aqui é o que a emitiu. Se confirmar, o valor dela sai do caixa %3.")
+                  .arg(QLatin1String(dono))
+                  .arg(pedido)
+                  .arg(QLatin1String(aqui));
+    };
+
+    // 002 with 001's device.
+    UsaDispositivo002(false);
+    IniciaModulos();
+    DmPelgrum->PAFECF->gCaixa = QStringLiteral("002");
+    Tela = AbreTela();
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    const double saldo001 = saldo(caixa001), saldo002 = saldo(caixa002);
+    FDialogos.Expect(mtConfirmation, pergunta(venda1, chave1, "001", "002"), mbNo);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(CancelamentosNoDispositivo(), 0);
+    EXPECT_EQ(DoPedido(venda1, "CANCELADO"), "N");
+    FDialogos.Expect(mtConfirmation, pergunta(venda1, chave1, "001", "002"), mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ChavesCanceladasNoDispositivo(), QStringList { chave1 });
+    ConfereCancelado(venda1, estoque + 1);
+    EXPECT_EQ(
+        debito(venda1), QStringLiteral("%1|CANC. CFe: Pedido %2 (caixa 001) no caixa 002").arg(caixa002).arg(venda1));
+    EXPECT_NEAR(saldo(caixa001), saldo001, 0.001);
+    EXPECT_NEAR(saldo(caixa002), saldo002 - 4.59, 0.001);
+    EXPECT_EQ(DoPedido(venda2, "CANCELADO"), "N");
+    Tela.reset();
+    FModulos.reset();
+
+    // 001 with 002's device.
+    UsaDispositivo002(true);
+    IniciaModulos();
+    Tela = AbreTela();
+    FDialogos.Expect(mtConfirmation, pergunta(venda2, chave2, "002", "001"), mbYes);
+    F5();
+    UsaDispositivo002(false);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(venda2, "CANCELADO"), "S");
+    EXPECT_EQ(DoPedido(venda2, "CHAVE_CANC").mid(22, 9), QStringLiteral("900004020"));
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque + 2);
+    EXPECT_EQ(
+        debito(venda2), QStringLiteral("%1|CANC. CFe: Pedido %2 (caixa 002) no caixa 001").arg(caixa001).arg(venda2));
+    EXPECT_NEAR(saldo(caixa001), saldo001 - 4.59, 0.001);
+    EXPECT_NEAR(saldo(caixa002), saldo002 - 4.59, 0.001);
+    EXPECT_EQ(Sessoes002().count("|07000|"), 1);
+}
+
+// F5 cancels sale 2; sale 1, left pending before the device was called, is then resent and issued
+// past it: the device's last sale is now sale 1, on the lower order, and the next F5 names and
+// cancels it, whatever the highest order says.
+TEST_F(QuedaVenda, F5AfterAPendingSaleResentPastACancelledOneCancelsTheResentSale)
+{
+    VendeEPara("envio", kSaidaEnvio);
+    IniciaModulos();
+    const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda2 = Valor("select max(ID) from PEDIDO").toInt();
+    const QString chave2 = DoPedido(venda2, "CHAVE_NFE");
+    ASSERT_EQ(chave2.size(), 44);
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    FDialogos.Expect(mtConfirmation,
+        QStringLiteral("Confirma o cancelamento da ultima venda?\r\n\r\n") + SugarNaPergunta(venda2, chave2), mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ConfereCancelado(venda2, estoque + 1);
+
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), venda1);
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const QString chave1 = DoPedido(venda1, "CHAVE_NFE");
+    ASSERT_EQ(chave1.size(), 44);
+    FDialogos.Expect(mtConfirmation,
+        QStringLiteral("Confirma o cancelamento da ultima venda?\r\n\r\n") + SugarNaPergunta(venda1, chave1), mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ConfereCancelado(venda1, estoque + 1);
+    EXPECT_EQ(ChavesCanceladasNoDispositivo(), (QStringList { chave2, chave1 }));
+    CadaItemVendidoComDocumento();
+    CadaDocumentoEmUmPedido();
+}
+
+// Killed after device A issued the sale; started again, the opening reads A, then B is put in and
+// the order picked from the pending list. F5 on it asks the device connected now: B knows nothing of
+// the session, which is A's, so the order is not cancelled without its document; with A back, A
+// answers that it issued the CF-e, and F5 still refuses.
+TEST_F(QuedaVenda, F5OnAnOrderPendingUnderASwappedOutDevicesSessionIsRefused)
+{
+    QTemporaryDir dirB;
+    ASSERT_TRUE(dirB.isValid());
+    {
+        QFile controle(dirB.filePath(QStringLiteral("controle")));
+        ASSERT_TRUE(controle.open(QIODevice::WriteOnly));
+        controle.write("relogio=20261212100000\ncNF=123456\nnserieSAT=900004020\n");
+    }
+    auto usaB = [&](bool sim) { qputenv("TIVENCO_SATSIM_DIR", (sim ? dirB.path() : FDispositivo.Pasta()).toUtf8()); };
+    usaB(true);
+    {
+        TSQLConnection c;
+        c.Params.Database = FBanco;
+        c.Params.User_Name = QStringLiteral("SYSDBA");
+        c.Open();
+        AtivaSATDemonstracao(c);
+    }
+    usaB(false);
+    VendeEPara("resposta", kSaidaResposta);
+    ASSERT_EQ(VendasNoDispositivo(), 1);
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    Tela = AbreTela();
+    usaB(true);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), pedido);
+    for (const bool comA : { false, true }) {
+        SCOPED_TRACE(comA ? "device A back" : "device B");
+        usaB(!comA);
+        FDialogos.ExpectContaining(mtWarning,
+            comA ? QString::fromUtf8("O SAT já emitiu o CF-e deste pedido")
+                 : QString::fromUtf8("a venda pode ter um CF-e emitido no SAT 900004019"));
+        F5();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
+        ASSERT_FALSE(DmPelgrum->CdsPedidos->IsEmpty());
+        EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), pedido);
+    }
+    usaB(false);
+    QFile logB(dirB.filePath(QStringLiteral("log")));
+    ASSERT_TRUE(logB.open(QIODevice::ReadOnly));
+    const QByteArray log = logB.readAll();
+    EXPECT_TRUE(log.contains("ConsultarNumeroSessao sessao"));
+    EXPECT_FALSE(log.contains("CancelarUltimaVenda"));
+    EXPECT_FALSE(log.contains("EnviarDadosVenda"));
+    EXPECT_EQ(CancelamentosNoDispositivo(), 0);
+}
+
+// The order left pending before the device was called holds a session that a later cancellation
+// then used (the rule's guard lost, as after a thousand orders): the device answers that session
+// with the cancellation (07000). That tells nothing of this order's sale: the resend sends nothing
+// and says so, and the order stays pending with its session.
+TEST_F(QuedaVenda, ResendUnderASessionACancellationUsedLastSendsNothing)
+{
+    VendeEPara("envio", kSaidaEnvio);
+    IniciaModulos();
+    const int pendente = Valor("select max(ID) from PEDIDO").toInt();
+    const int sessao = DoPedido(pendente, "NUMEROSESSAO").toInt();
+    ASSERT_GT(sessao, 0);
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda = Valor("select max(ID) from PEDIDO").toInt();
+    ForcaSessaoDoCancelamento(sessao, false);
+    FDialogos.ExpectContaining(mtConfirmation, QStringLiteral("Pedido %1 do caixa 001").arg(venda), mbYes);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_EQ(DoPedido(venda, "SESSAO_CANC").toInt(), sessao);
+    Tela.reset();
+    FModulos.reset();
+    const int vendas = VendasNoDispositivo();
+
+    // The pending order picked and closed again with F4.
+    IniciaModulos();
+    Tela = AbreTela();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), pendente);
+    FDialogos.ExpectContaining(
+        mtCustom, QString::fromUtf8("Não foi possível consultar a sessão %1 no SAT").arg(sessao));
+    Fecha(*Tela, QStringLiteral("4,59"), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(VendasNoDispositivo(), vendas);
+    EXPECT_FALSE(FDispositivo.Ler(QStringLiteral("log"))
+                     .contains("EnviarDadosVenda sessao " + QByteArray::number(sessao) + " "));
+    EXPECT_EQ(DoPedido(pendente, "CONFIRMADA"), "N");
+    EXPECT_TRUE(DoPedido(pendente, "CHAVE_NFE").isEmpty());
+    EXPECT_EQ(DoPedido(pendente, "NUMEROSESSAO").toInt(), sessao);
+}
