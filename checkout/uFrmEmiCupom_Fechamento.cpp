@@ -620,10 +620,18 @@ void TFrmEmiCupom::ProgressoFechamento(const QString& texto)
 void GravaEmissaoFechamento(int pID, TEstadoFechamento& Estado)
 {
     TDmPelgrum* dm = DmPelgrum;
+    // A CF-e's record also keeps numbers ahead for the device's status, which the next closings
+    // ask before their sale's session: it then commits nothing of its own. Only a transaction this
+    // step commits itself can vouch for them.
+    const bool reservaSessoes = !Estado.ChaveSAT.isEmpty() && !gConexao->InTransaction();
+    QList<int> reservadas;
     // Another terminal's closing holding the same stock rows makes the whole step run again from
     // the order as stored, never one statement of it.
     ExecutaAcaoConcorrente(
         [&] {
+            // First, before any row another terminal may want is held.
+            if (reservaSessoes)
+                reservadas = dm->ReservaSessoesSAT();
             if (!Estado.ChaveSAT.isEmpty()) {
                 dm->Grava_DadosSAT(pID, Estado.ChaveSAT, Estado.CodigoSEFAZ, Estado.NumeroSessao);
                 dm->GravaArquivoXML(Estado.ChaveSAT.toUtf8(), Estado.RetornoSAT);
@@ -634,6 +642,7 @@ void GravaEmissaoFechamento(int pID, TEstadoFechamento& Estado)
             ExecutaPosEmissao(Estado);
         },
         [&] { dm->Dados_Pedido(pID, 0); });
+    dm->GuardaSessoesSATReservadas(reservadas);
 }
 
 TSessaoSAT RecuperaVendaSAT(int pID, int pSessao, TEstadoFechamento& Estado, QString& pFalha)

@@ -1103,11 +1103,24 @@ public:
     // Key, tax-authority code and session on the order, the header re-signed; a database error
     // is shown and not passed on.
     void Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
-    // The device's session rule, run for every command: pNumero is drawn again while it is 0 or
-    // a session the device may still answer for (SessaoSATEmUso). Unless sSessaoSATNoPedido, the
-    // number is then kept among the terminal's recent commands (SAT_SESSAO_COMANDO), committed
-    // before the device is called; a failure to keep it raises and nothing is sent.
+    // The device's session rule, run for every command. A session an order keeps
+    // (sSessaoSATNoPedido): pNumero is drawn again while it is 0 or a session the device may still
+    // answer for (SessaoSATEmUso). Any other command takes the next of the numbers reserved among
+    // the terminal's recent commands (SAT_SESSAO_COMANDO), committed before the device is called;
+    // an empty reserve is filled first in a transaction of its own, whose failure raises and
+    // nothing is sent.
     void NumeroSessaoSATLivre(int& pNumero);
+    // Inside the caller's transaction: when fewer than half of kSessoesSATReserva numbers are left,
+    // draws free ones and keeps them among the terminal's recent commands, and returns them for
+    // GuardaSessoesSATReservadas once that transaction is committed (empty: nothing written).
+    QList<int> ReservaSessoesSAT();
+    // The numbers a committed ReservaSessoesSAT kept join the reserve.
+    void GuardaSessoesSATReservadas(const QList<int>& pNumeros);
+    static constexpr int kSessoesSATReserva = 50;
+    // The numbers reserved and not yet used by this run, of terminal sSessoesSATReservadasCaixa,
+    // in the order they are taken. A restart never takes the ones left: they stay in the ring.
+    QList<int> sSessoesSATReservadas;
+    QString sSessoesSATReservadasCaixa;
     // True when pNumero is the session of an order of this terminal not yet settled, the sale's
     // or the cancellation's session of one of its last kSessoesSATLembradas orders, or one of its
     // last kSessoesSATLembradas other commands.

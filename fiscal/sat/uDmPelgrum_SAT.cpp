@@ -746,32 +746,75 @@ QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
 
 void TDmPelgrum::NumeroSessaoSATLivre(int& pNumero)
 {
+    if (!sSessaoSATNoPedido) {
+        // Kept among the terminal's recent commands before the device is called: reserved ahead,
+        // so that the status a closing asks first costs it no commit of its own.
+        if (sSessoesSATReservadasCaixa != PAFECF->gCaixa)
+            sSessoesSATReservadas.clear();
+        if (sSessoesSATReservadas.isEmpty()) {
+            // Only a transaction of its own is committed before the device is called.
+            if (gConexao->InTransaction())
+                throw Exception(QStringLiteral("Não foi possível reservar um número de sessão para o SAT."));
+            TScopedTransaction transacao(*gConexao);
+            const QList<int> reservadas = ReservaSessoesSAT();
+            transacao.Commit();
+            GuardaSessoesSATReservadas(reservadas);
+        }
+        pNumero = sSessoesSATReservadas.takeFirst();
+        return;
+    }
     // Sessions are six digits; 0 would skip the session query of a resend.
     for (int tentativa = 0; pNumero <= 0 || pNumero > 999999 || SessaoSATEmUso(pNumero); ++tentativa) {
         if (tentativa == 100)
             throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre para o SAT."));
         pNumero = 1 + int(QRandomGenerator::global()->bounded(999999));
     }
-    if (sSessaoSATNoPedido)
-        return;
-    // In the ring slot after the terminal's last draw, committed before the device is called.
-    TScopedTransaction transacao(*gConexao);
+}
+
+QList<int> TDmPelgrum::ReservaSessoesSAT()
+{
+    if (sSessoesSATReservadasCaixa != PAFECF->gCaixa)
+        sSessoesSATReservadas.clear();
+    if (sSessoesSATReservadas.size() >= kSessoesSATReserva / 2)
+        return {};
+    // In the ring slots after the terminal's last draw.
     TSQLQuery ultimo;
     ultimo.SetSQLConnection(gConexao);
     ultimo.SQL().Add(QStringLiteral("select first 1 s.ORDEM from SAT_SESSAO_COMANDO s where s.CAIXA = :pCaixa"));
     ultimo.SQL().Add(QStringLiteral("order by s.CAIXA desc, s.ORDEM desc"));
     ultimo.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
     ultimo.Open();
-    const qint64 ordem = (ultimo.Eof() ? 0 : ultimo.Fields(0)->AsLargeInt()) + 1;
+    qint64 ordem = ultimo.Eof() ? 0 : ultimo.Fields(0)->AsLargeInt();
     ultimo.Close();
     TSQLQuery grava;
     grava.SetSQLConnection(gConexao);
     grava.SQL().Add(QStringLiteral("update or insert into SAT_SESSAO_COMANDO (CAIXA, POSICAO, ORDEM, NUMERO)"));
     grava.SQL().Add(QStringLiteral("values (:pCaixa, :pPosicao, :pOrdem, :pNumero) matching (CAIXA, POSICAO)"));
-    grava.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
-    grava.ParamByName(QStringLiteral("pPosicao"))->SetAsInteger(int(ordem % kSessoesSATLembradas));
-    grava.ParamByName(QStringLiteral("pOrdem"))->SetAsLargeInt(ordem);
-    grava.ParamByName(QStringLiteral("pNumero"))->SetAsInteger(pNumero);
-    grava.ExecSQL();
-    transacao.Commit();
+    QList<int> reservadas;
+    while (sSessoesSATReservadas.size() + reservadas.size() < kSessoesSATReserva) {
+        // The rows written above are read back through this transaction: no number twice.
+        int numero = 0;
+        for (int tentativa = 0; numero <= 0 || SessaoSATEmUso(numero); ++tentativa) {
+            if (tentativa == 100)
+                throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre para o SAT."));
+            numero = 1 + int(QRandomGenerator::global()->bounded(999999));
+        }
+        ++ordem;
+        grava.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+        grava.ParamByName(QStringLiteral("pPosicao"))->SetAsInteger(int(ordem % kSessoesSATLembradas));
+        grava.ParamByName(QStringLiteral("pOrdem"))->SetAsLargeInt(ordem);
+        grava.ParamByName(QStringLiteral("pNumero"))->SetAsInteger(numero);
+        grava.ExecSQL();
+        reservadas.append(numero);
+    }
+    return reservadas;
+}
+
+void TDmPelgrum::GuardaSessoesSATReservadas(const QList<int>& pNumeros)
+{
+    if (sSessoesSATReservadasCaixa != PAFECF->gCaixa) {
+        sSessoesSATReservadas.clear();
+        sSessoesSATReservadasCaixa = PAFECF->gCaixa;
+    }
+    sSessoesSATReservadas.append(pNumeros);
 }

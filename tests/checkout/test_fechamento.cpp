@@ -42,9 +42,11 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -352,15 +354,15 @@ TEST_F(Fechamento, TransactionsAndPreparesPerUserAction)
     Tela->TimerItens->stop();
     ASSERT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO_ITENS where IDPEDIDO = %1").arg(Pedido)), 4);
 
-    // The closing: the payments (entered and confirmed together), the session of the device's
-    // status (asked so the sale's session names the device that receives it), the sale's session
-    // before the device, the one transaction after its answer; nothing per item, nothing prepared
-    // the second time.
+    // The closing: the payments (entered and confirmed together), the sale's session before the
+    // device, the one transaction after its answer; the device's status asked first (so that the
+    // sale's session names the device that receives it) takes a session kept ahead, committing
+    // nothing of its own; nothing per item, nothing prepared the second time.
     g = mede(fecha);
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
     EXPECT_EQ(VendasNoDispositivo(), 3);
-    EXPECT_LE(g.Iniciadas, 4);
-    EXPECT_EQ(g.Confirmadas, 4);
+    EXPECT_LE(g.Iniciadas, 3);
+    EXPECT_EQ(g.Confirmadas, 3);
     EXPECT_EQ(g.Preparadas, 0);
 
     // Confirming payments entered before: one transaction.
@@ -660,6 +662,8 @@ TEST_F(Fechamento, SessionsTheDeviceMayStillAnswerForAreNeverDrawn)
     pedido("001", 0, "S", "N");
     EXPECT_TRUE(DmPelgrum->SessaoSATEmUso(333));
 
+    // A session an order keeps is drawn again while the device may answer for it.
+    DmPelgrum->sSessaoSATNoPedido = true;
     for (int sorteado : { 0, 111, 333, -5, 1000000 }) {
         int n = sorteado;
         DmPelgrum->NumeroSessaoSATLivre(n);
@@ -668,6 +672,115 @@ TEST_F(Fechamento, SessionsTheDeviceMayStillAnswerForAreNeverDrawn)
     int livre = 222;
     DmPelgrum->NumeroSessaoSATLivre(livre);
     EXPECT_EQ(livre, 222);
+    DmPelgrum->sSessaoSATNoPedido = false;
+    // Any other command's is one of the numbers reserved, whatever was drawn; the numbers reserved
+    // afterwards leave out the ones in use.
+    Executa("delete from SAT_SESSAO_COMANDO");
+    DmPelgrum->sSessoesSATReservadas.clear();
+    for (int sorteado : { 222, 111 }) {
+        int n = sorteado;
+        DmPelgrum->NumeroSessaoSATLivre(n);
+        EXPECT_NE(n, sorteado);
+    }
+    EXPECT_EQ(DmPelgrum->sSessoesSATReservadas.size(), TDmPelgrum::kSessoesSATReserva - 2);
+    for (int n : std::as_const(DmPelgrum->sSessoesSATReservadas))
+        EXPECT_FALSE(n == 111 || n == 333 || n == 777 || n == 778) << n;
+    EXPECT_EQ(Conta("select count(*) from SAT_SESSAO_COMANDO"), TDmPelgrum::kSessoesSATReserva);
+}
+
+// The session of a command no order keeps (the device's status that F4 asks first, the resend's
+// session query) is on the books before the device gets it, one of the numbers kept ahead: the
+// closing whose record after the answer tops them up commits three times in all, and a record
+// that gives up leaves none of its numbers to be taken.
+TEST_F(Fechamento, CommandSessionsAreOnTheBooksBeforeTheDeviceAndTheClosingCommitsThrice)
+{
+    TDmPelgrum* dm = DmPelgrum;
+    TFscSAT* sat = DmFsc->FscSAT1;
+    const int reserva = TDmPelgrum::kSessoesSATReserva;
+    // Committed: read outside any transaction.
+    auto noAnel = [this](int n) {
+        return Conta(
+                   QStringLiteral("select count(*) from SAT_SESSAO_COMANDO where CAIXA = '001' and NUMERO = %1").arg(n))
+            == 1;
+    };
+    auto reservadasNoAnel = [&] {
+        for (int n : std::as_const(dm->sSessoesSATReservadas))
+            if (!noAnel(n))
+                return false;
+        return true;
+    };
+    QList<int> comandos;
+    const TFscSATGetNumeroSessao regra = sat->OnGetNumeroSessao;
+    sat->OnGetNumeroSessao = [&](int& n) {
+        regra(n);
+        if (dm->sSessaoSATNoPedido)
+            return;
+        EXPECT_FALSE(gConexao->InTransaction());
+        EXPECT_TRUE(noAnel(n)) << n;
+        comandos << n;
+    };
+    auto esvazia = [dm] {
+        while (dm->sSessoesSATReservadas.size() >= TDmPelgrum::kSessoesSATReserva / 2) {
+            int n = 0;
+            dm->NumeroSessaoSATLivre(n);
+        }
+    };
+    const int anel = Conta("select count(*) from SAT_SESSAO_COMANDO");
+
+    // Fewer than half left: the closing tops them up within its three commits.
+    esvazia();
+    const int antes = dm->sSessoesSATReservadas.size();
+    Vende({ kAcucar });
+    const TConnectionCounters a = gConexao->Counters();
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(gConexao->Counters().TransactionsCommitted - a.TransactionsCommitted, 3);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(dm->sSessoesSATReservadas.size(), reserva);
+    EXPECT_TRUE(reservadasNoAnel());
+    EXPECT_EQ(Conta("select count(*) from SAT_SESSAO_COMANDO"), anel + reserva - (antes - 1));
+
+    // The record after the answer gives up: the numbers it drew are neither kept nor taken.
+    esvazia();
+    const QList<int> restantes = dm->sSessoesSATReservadas;
+    const int linhas = Conta("select count(*) from SAT_SESSAO_COMANDO");
+    Vende({ kAcucar });
+    const auto novo = dm->CdsCaixaMov->OnNewRecord;
+    dm->CdsCaixaMov->OnNewRecord = [](TDataSet*) { throw Exception(QString::fromUtf8("caixa indisponível")); };
+    FDialogos.ExpectContaining(mtWarning, QString::fromUtf8("não foi gravada: caixa indisponível"));
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    dm->CdsCaixaMov->OnNewRecord = novo;
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(dm->sSessoesSATReservadas, restantes.mid(1));
+    EXPECT_EQ(Conta("select count(*) from SAT_SESSAO_COMANDO"), linhas);
+
+    // F4 on the pending order: its status and its session query under numbers kept before, its
+    // record the one that tops them up.
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "4,59" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(dm->sSessoesSATReservadas.size(), reserva);
+    EXPECT_TRUE(reservadasNoAnel());
+    sat->OnGetNumeroSessao = regra;
+
+    // Each command under a number of its own, which no order holds.
+    EXPECT_GE(comandos.size(), 4);
+    EXPECT_EQ(QSet<int>(comandos.cbegin(), comandos.cend()).size(), comandos.size());
+    for (int n : std::as_const(comandos))
+        EXPECT_EQ(Conta(QStringLiteral("select count(*) from PEDIDO where NUMEROSESSAO = %1").arg(n)), 0) << n;
+    EXPECT_EQ(VendasNoDispositivo(), 2);
 }
 
 // Every command the device gets goes through the rule: a sale drawn 0 or an earlier sale's session
