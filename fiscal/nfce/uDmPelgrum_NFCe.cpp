@@ -1330,6 +1330,8 @@ void GerarNFeContingencia(TDmPelgrum& dm)
         try {
             bool contingencia = false;
             dm.EmiteNFCePedido(id, contingencia);
+        } catch (const EAbort&) {
+            // The cashier was told already.
         } catch (const Exception& e) {
             ShowMessage(e.Message());
         }
