@@ -190,11 +190,16 @@ bool TDmPelgrum::CarregaDadosClientDataSet(const QString& ArquivoTXT)
                         chave->ParamByName(QStringLiteral("pID"))->SetAsInteger(idPedido);
                         chave->ExecSQL();
                     } catch (const EFirebirdError& e) {
-                        // A wait that ran out tells nothing of the number: the action runs again.
+                        // The number is taken once the other terminal's import stands; a wait for
+                        // one still running that ran out (the engine tells it as the same refusal)
+                        // is no import: nothing here is written and the file stays.
                         if (!e.HasCode(isc_lock_timeout)
                             && (e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup)
-                                || e.HasCode(isc_update_conflict)))
+                                || e.HasCode(isc_update_conflict))) {
+                            if (!VerificaExistenciaDAV(numDAV))
+                                throw EConflitoTerminais();
                             throw EDAVDuplicado(p.NumDAV);
+                        }
                         throw;
                     }
                     if (!GravaAlteracoes(CdsPedidos))
