@@ -982,7 +982,8 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
     {
         // The number drawn, the signed note and the key in flight stand together, one commit: not
         // saved, nothing sent and no number used, and a restart knows what may be at the authority.
-        TScopedTransaction transacao(*gConexao);
+        // A row another terminal holds is waited for a bounded time.
+        TScopedTransaction transacao(*gConexao, std::nullopt, kEsperaBloqueio);
         try {
             bool gerada = false;
             {
@@ -1003,7 +1004,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
                 chave = nota.NumID();
             }
         } catch (const Exception& e) {
-            falha = e.Message();
+            falha = MensagemFalhaGravacao(e);
         }
     }
     RecarregaPedido(*this, pID);
