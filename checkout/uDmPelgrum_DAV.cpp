@@ -165,63 +165,74 @@ bool TDmPelgrum::CarregaDadosClientDataSet(const QString& ArquivoTXT)
             }
             if (!p.Erro.isEmpty())
                 throw EConvertError(p.Erro);
-            try {
-                TScopedTransaction transacao(*gConexao);
-                CdsPedidos->Append();
-                PreencheLinhaDAV(CdsPedidos, p.Cabecalho);
-                CdsPedidosTIPO_FRETE->SetAsInteger(1);
-                CdsPedidosDATA_ENTREGA->SetAsDateTime(Now());
-                CdsPedidosHORA_ENTREGA->SetAsDateTime(Now());
-                CdsPedidosCONFIRMADA->SetAsString(QStringLiteral("S"));
-                CdsPedidosENTREGUE->SetAsString(QStringLiteral("S"));
-                CdsPedidosCAIXA->SetAsString(CaixaDAV());
-                const QString numDAV = CdsPedidosNUMDAV->AsString();
-                const int idPedido = CdsPedidosID->AsInteger();
-                // The key that two terminals reading one file meet on: the second waits here for
-                // the first's transaction and then finds the number taken.
+            // One pre-sale is one action: a row another terminal holds is waited for a bounded
+            // time and the pre-sale written again whole.
+            ExecutaAcaoConcorrente([&] {
                 try {
-                    auto chave = Consulta({ QStringLiteral("insert into dav_importado (idempresa, numdav, idpedido)"),
-                        QStringLiteral("values (:pEmpresa, :pNumDAV, :pID)") });
-                    chave->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
-                    chave->ParamByName(QStringLiteral("pNumDAV"))->SetAsString(numDAV);
-                    chave->ParamByName(QStringLiteral("pID"))->SetAsInteger(idPedido);
-                    chave->ExecSQL();
-                } catch (const EFirebirdError& e) {
-                    if (e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup) || e.HasCode(isc_update_conflict))
-                        throw EDAVDuplicado(p.NumDAV);
-                    throw;
-                }
-                if (!GravaAlteracoes(CdsPedidos))
-                    Abort();
-                Dados_PedidoItens(0);
-                for (const PrevendaTXT::TLinha& item : p.Itens) {
-                    CdsPedidoItens->Append();
-                    PreencheLinhaDAV(CdsPedidoItens, item);
-                    if (!GravaAlteracoes(CdsPedidoItens))
-                        Abort();
-                    CdsPedidos->Edit();
+                    CdsPedidos->Append();
+                    PreencheLinhaDAV(CdsPedidos, p.Cabecalho);
+                    CdsPedidosTIPO_FRETE->SetAsInteger(1);
+                    CdsPedidosDATA_ENTREGA->SetAsDateTime(Now());
+                    CdsPedidosHORA_ENTREGA->SetAsDateTime(Now());
+                    CdsPedidosCONFIRMADA->SetAsString(QStringLiteral("S"));
+                    CdsPedidosENTREGUE->SetAsString(QStringLiteral("S"));
+                    CdsPedidosCAIXA->SetAsString(CaixaDAV());
+                    const QString numDAV = CdsPedidosNUMDAV->AsString();
+                    const int idPedido = CdsPedidosID->AsInteger();
+                    // The key that two terminals reading one file meet on: the second waits here for
+                    // the first's transaction and then finds the number taken.
+                    try {
+                        auto chave
+                            = Consulta({ QStringLiteral("insert into dav_importado (idempresa, numdav, idpedido)"),
+                                QStringLiteral("values (:pEmpresa, :pNumDAV, :pID)") });
+                        chave->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+                        chave->ParamByName(QStringLiteral("pNumDAV"))->SetAsString(numDAV);
+                        chave->ParamByName(QStringLiteral("pID"))->SetAsInteger(idPedido);
+                        chave->ExecSQL();
+                    } catch (const EFirebirdError& e) {
+                        // The number is taken once the other terminal's import stands; a wait for
+                        // one still running that ran out (the engine tells it as the same refusal)
+                        // is no import: nothing here is written and the file stays.
+                        if (!e.HasCode(isc_lock_timeout)
+                            && (e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup)
+                                || e.HasCode(isc_update_conflict))) {
+                            if (!VerificaExistenciaDAV(numDAV))
+                                throw EConflitoTerminais();
+                            throw EDAVDuplicado(p.NumDAV);
+                        }
+                        throw;
+                    }
                     if (!GravaAlteracoes(CdsPedidos))
                         Abort();
-                }
-                Dados_PedidoFP(0, false);
-                for (const PrevendaTXT::TLinha& pagamento : p.Pagamentos) {
-                    CdsPedidoFP->Append();
-                    PreencheLinhaDAV(CdsPedidoFP, pagamento);
-                    CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(1);
-                    if (!GravaAlteracoes(CdsPedidoFP))
-                        Abort();
-                }
-                transacao.Commit();
-            } catch (...) {
-                // What the rolled-back pre-sale left in the datasets goes with it.
-                for (TClientDataSet* cds : { CdsPedidos, CdsPedidoItens, CdsPedidoFP })
-                    if (cds->Active()) {
-                        if (cds->State() != TDataSetState::dsBrowse)
-                            cds->Cancel();
-                        cds->CancelUpdates();
+                    Dados_PedidoItens(0);
+                    for (const PrevendaTXT::TLinha& item : p.Itens) {
+                        CdsPedidoItens->Append();
+                        PreencheLinhaDAV(CdsPedidoItens, item);
+                        if (!GravaAlteracoes(CdsPedidoItens))
+                            Abort();
+                        CdsPedidos->Edit();
+                        if (!GravaAlteracoes(CdsPedidos))
+                            Abort();
                     }
-                throw;
-            }
+                    Dados_PedidoFP(0, false);
+                    for (const PrevendaTXT::TLinha& pagamento : p.Pagamentos) {
+                        CdsPedidoFP->Append();
+                        PreencheLinhaDAV(CdsPedidoFP, pagamento);
+                        CdsPedidoFPID_FORMAPAG_CUPOM->SetAsInteger(1);
+                        if (!GravaAlteracoes(CdsPedidoFP))
+                            Abort();
+                    }
+                } catch (...) {
+                    // What the rolled-back pre-sale left in the datasets goes with it.
+                    for (TClientDataSet* cds : { CdsPedidos, CdsPedidoItens, CdsPedidoFP })
+                        if (cds->Active()) {
+                            if (cds->State() != TDataSetState::dsBrowse)
+                                cds->Cancel();
+                            cds->CancelUpdates();
+                        }
+                    throw;
+                }
+            });
             resultado = true;
             apagar = true;
         }
@@ -234,7 +245,7 @@ bool TDmPelgrum::CarregaDadosClientDataSet(const QString& ArquivoTXT)
         // The failed save showed its own message.
         return false;
     } catch (const Exception& e) {
-        MessageDlg(e.Message(), mtError, { mbOK });
+        MessageDlg(MensagemFalhaGravacao(e), mtError, { mbOK });
         return false;
     }
     if (apagar)

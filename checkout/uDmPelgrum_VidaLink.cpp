@@ -71,51 +71,59 @@ int TDmPelgrum::RegistraCupomAutorizaaco()
         FechamentoMesa = mesa;
     });
     try {
-        TScopedTransaction transacao(*gConexao);
-        CdsPedidos->Append();
-        if (DmClientes && DmClientes->Dados_Contato(CdsPedidosIDCLIENTE->AsInteger()))
-            PreencheDadosCliente(0);
-        const TDateTime agora = Now();
-        CdsPedidosDATA_PEDIDO->SetAsDateTime(DateOf(agora));
-        CdsPedidosHORA_PEDIDO->SetAsDateTime(agora);
-        CdsPedidosDATA_ENTREGA->SetAsDateTime(DateOf(agora));
-        CdsPedidosHORA_ENTREGA->SetAsDateTime(agora);
-        CdsPedidosVALOR->SetAsFloat(0);
-        CdsPedidosVALOR_TOTAL->SetAsFloat(0);
-        CdsPedidosNAUTORIZA_VIDALINK->SetAsString(s.Autorizacao);
-        if (!GravaAlteracoes(CdsPedidos))
-            Abort();
-        const int id = CdsPedidosID->AsInteger();
-        Dados_PedidoItens(id);
-        const int dec = PAFECF->gDecimais;
-        Currency total;
-        for (int i = 0; i < s.Count(); ++i) {
-            const TMedicamentos& m = s.Items(i);
-            if (!prod->Dados_Produto(m.Ean.trimmed()))
-                throw EEanVidaLink(
-                    QStringLiteral("O medicamento de EAN %1 não está cadastrado. Nenhum cupom foi gerado.")
-                        .arg(m.Ean.trimmed()));
-            if (!InsereItemCupom(m.Qtd_Autorizada, 0, 0, false))
-                Abort();
-            CdsPedidoItens->Edit();
-            CdsPedidoItensVALOR->SetAsFloat(m.Preco_Venda.ToDouble());
-            const Currency valorTotal = TruncaValor(dec, m.Preco_Venda.ToDouble() * m.Qtd_Autorizada);
-            totalDoPrograma = valorTotal.ToDouble();
-            CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("N"));
-            CdsPedidoItensVALOR_REENBOLSO->SetAsFloat(m.Valor_Reembolso.ToDouble());
-            CdsPedidoItensVALOR_SUBSIDIO->SetAsFloat((m.Preco_AReceber + m.Valor_Subsidio).ToDouble());
-            const bool gravou = GravaAlteracoes(CdsPedidoItens);
-            totalDoPrograma.reset();
-            if (!gravou)
-                Abort();
-            total += valorTotal;
-        }
-        CdsPedidos->Edit();
-        CdsPedidosVALOR->SetAsFloat(total.ToDouble());
-        CdsPedidosVALOR_TOTAL->SetAsFloat(total.ToDouble());
-        if (!GravaAlteracoes(CdsPedidos))
-            Abort();
-        transacao.Commit();
+        // One action: a row another terminal holds is waited for a bounded time and the whole
+        // order written again; when it gives up nothing of it stands.
+        int id = 0;
+        ExecutaAcaoConcorrente(
+            [&] {
+                CdsPedidos->Append();
+                if (DmClientes && DmClientes->Dados_Contato(CdsPedidosIDCLIENTE->AsInteger()))
+                    PreencheDadosCliente(0);
+                const TDateTime agora = Now();
+                CdsPedidosDATA_PEDIDO->SetAsDateTime(DateOf(agora));
+                CdsPedidosHORA_PEDIDO->SetAsDateTime(agora);
+                CdsPedidosDATA_ENTREGA->SetAsDateTime(DateOf(agora));
+                CdsPedidosHORA_ENTREGA->SetAsDateTime(agora);
+                CdsPedidosVALOR->SetAsFloat(0);
+                CdsPedidosVALOR_TOTAL->SetAsFloat(0);
+                CdsPedidosNAUTORIZA_VIDALINK->SetAsString(s.Autorizacao);
+                if (!GravaAlteracoes(CdsPedidos))
+                    Abort();
+                id = CdsPedidosID->AsInteger();
+                Dados_PedidoItens(id);
+                const int dec = PAFECF->gDecimais;
+                Currency total;
+                for (int i = 0; i < s.Count(); ++i) {
+                    const TMedicamentos& m = s.Items(i);
+                    if (!prod->Dados_Produto(m.Ean.trimmed()))
+                        throw EEanVidaLink(
+                            QStringLiteral("O medicamento de EAN %1 não está cadastrado. Nenhum cupom foi gerado.")
+                                .arg(m.Ean.trimmed()));
+                    if (!InsereItemCupom(m.Qtd_Autorizada, 0, 0, false))
+                        Abort();
+                    CdsPedidoItens->Edit();
+                    CdsPedidoItensVALOR->SetAsFloat(m.Preco_Venda.ToDouble());
+                    const Currency valorTotal = TruncaValor(dec, m.Preco_Venda.ToDouble() * m.Qtd_Autorizada);
+                    totalDoPrograma = valorTotal.ToDouble();
+                    CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("N"));
+                    CdsPedidoItensVALOR_REENBOLSO->SetAsFloat(m.Valor_Reembolso.ToDouble());
+                    CdsPedidoItensVALOR_SUBSIDIO->SetAsFloat((m.Preco_AReceber + m.Valor_Subsidio).ToDouble());
+                    const bool gravou = GravaAlteracoes(CdsPedidoItens);
+                    totalDoPrograma.reset();
+                    if (!gravou)
+                        Abort();
+                    total += valorTotal;
+                }
+                CdsPedidos->Edit();
+                CdsPedidosVALOR->SetAsFloat(total.ToDouble());
+                CdsPedidosVALOR_TOTAL->SetAsFloat(total.ToDouble());
+                if (!GravaAlteracoes(CdsPedidos))
+                    Abort();
+            },
+            [this] {
+                Dados_Pedido(0, 0);
+                Dados_PedidoItens(0);
+            });
         return id;
     } catch (const EEanVidaLink& e) {
         Dados_Pedido(0, 0);

@@ -26,6 +26,9 @@ struct TEstadoFechamento {
     int CodigoSEFAZ = 0;
     QByteArray RetornoSAT;
     QString FalhaAposEmitir; // the device issued the CF-e and only its processing here failed
+    // SAT only: refused before anything was sent (the device did not answer its status); the
+    // cashier was told, and no document waits in the pending list.
+    bool NadaEnviado = false;
     TDateTime MomentoCFeSAT; // the CF-e's own moment, by the device's clock
     // Fiscal printer only: the operator gave up a retry; the closing ends with no failure
     // message and the receipt printer left active.
@@ -59,6 +62,10 @@ TSessaoSAT ConsultaSessaoSAT(int pSessao, QString& pFalha);
 // meets another terminal's locks is rolled back and run again from the order as stored (see
 // ExecutaAcaoConcorrente). Exceptions reach the caller, the transaction rolled back.
 void GravaEmissaoFechamento(int pID, TEstadoFechamento& Estado);
+// The warning of a CF-e the device issued for the sale of order pID (key pChave) whose record then
+// failed (pFalha: why, unless it was shown already): the CF-e is valid and the sale is finished
+// from the pending list, with this CF-e.
+QString MensagemCFeNaoGravado(int pID, const QString& pChave, const QString& pFalha);
 // Asks the device about the session an order was sent under: Emitida only when it answers with
 // that order's own sale (by the device's numbers, never by the clocks), Estado then holding the
 // answer as the closing stores it; another sale under the session means no document of this

@@ -506,11 +506,18 @@ void TFrmEmiCupom::FormShow()
                 if (estado == TFscECFEstado::estPagamento) {
                     // The order goes with the printer's receipt only when the printer cancelled it.
                     const int pedido = PedidoPendenteECF(DmFsc->FscECF1->NumCupom().toInt());
-                    if (paf->CancelaCupomECF() && pedido > 0 && dm->Dados_Pedido(pedido, 0)) {
-                        dm->CdsPedidos->Edit();
-                        dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-                        GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(pedido, 0));
-                    }
+                    if (paf->CancelaCupomECF() && pedido > 0 && dm->Dados_Pedido(pedido, 0))
+                        RunGuarded([dm, pedido] {
+                            ExecutaAcaoConcorrente(
+                                [dm, pedido] {
+                                    dm->CdsPedidos->Edit();
+                                    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+                                    if (!GravaRetornandoAbastecimentos(
+                                            dm->CdsPedidos, dm->AbastecimentosDoPedido(pedido, 0)))
+                                        throw EAbort();
+                                },
+                                [dm, pedido] { dm->Dados_Pedido(pedido, 0); });
+                        });
                     // A cancelled order is no open sale: the screen starts empty.
                     dm->Dados_Pedido(0, 0);
                     dm->Dados_PedidoItens(0);

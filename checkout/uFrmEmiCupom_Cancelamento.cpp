@@ -494,10 +494,27 @@ QString TFrmEmiCupom::MotivoPedidoEmitido()
 void TFrmEmiCupom::CancelaPedidoAberto(int pIDUsuario)
 {
     TDmPelgrum* dm = DmPelgrum;
-    dm->CdsPedidos->Edit();
-    dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
-    dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
-    GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(dm->CdsPedidosID->AsInteger(), 0));
+    const int id = dm->CdsPedidosID->AsInteger();
+    // The order and its dispensings back to pending stand or fall together. A row another terminal
+    // holds is waited for a bounded time; when the cancellation gives up, nothing of it stands and
+    // the sale stays on show for the cashier to try again.
+    try {
+        ExecutaAcaoConcorrente(
+            [&] {
+                dm->CdsPedidos->Edit();
+                dm->CdsPedidosIDUSUARIOCANC->SetAsInteger(pIDUsuario);
+                dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
+                if (!GravaRetornandoAbastecimentos(dm->CdsPedidos, dm->AbastecimentosDoPedido(id, 0)))
+                    throw EAbort();
+            },
+            [&] { dm->Dados_Pedido(id, 0); });
+    } catch (const Exception& e) {
+        dm->Dados_Pedido(id, 0);
+        if (!dynamic_cast<const EAbort*>(&e))
+            ShowMessage(e.Message());
+        EdtProduto->setFocus();
+        throw EAbort();
+    }
     CdsListaProd->EmptyDataSet();
     LimpaTelaVenda();
     AposCancelamento();
@@ -581,11 +598,12 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
     TDmPelgrum* dm = DmPelgrum;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() && RecusaPedidoEmitido(*this))
         return;
-    TReabreVazios reabre;
+    // An open order whose cancellation gives up stays on the screen.
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         CancelaPedidoAberto(pIDUsuario);
         return;
     }
+    TReabreVazios reabre;
     // A cancellation asked before whose answer never reached the order is settled first.
     bool pendente = false;
     RunGuarded([&pendente] {
@@ -624,11 +642,12 @@ void TFrmEmiCupom::CancelarVendaSAT(int pIDUsuario, bool pSemConfirmacao)
     TDmPelgrum* dm = DmPelgrum;
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() && RecusaPedidoEmitido(*this))
         return;
-    TReabreVazios reabre;
+    // An open order whose cancellation gives up stays on the screen.
     if (dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty()) {
         CancelaPedidoAberto(pIDUsuario);
         return;
     }
+    TReabreVazios reabre;
     // The question comes once the device has named its last sale and the books have found it.
     PnInforma->setText(QStringLiteral("Cancelando a venda SAT. Aguarde..."));
     try {
@@ -710,24 +729,47 @@ void TFrmEmiCupom::ActCancelarItemExecute()
     }
     if (!achou)
         return;
-    dm->CdsPedidoItens->Edit();
-    dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
-    // Only this item's dispensing goes back to pending: the order's other ones stay sold.
-    GravaRetornandoAbastecimentos(dm->CdsPedidoItens, dm->AbastecimentosDoPedido(idPedido, numItem));
-    TDmProdutos* prod = DmProdutos;
-    if (prod && prod->Dados_Produto(dm->CdsPedidoItensIDPRODUTO->AsInteger())) {
-        prod->Dados_NCM(prod->CdsProdutosCODIGO_NCM->AsString(), prod->CdsProdutosEXCECAO_NCM->AsInteger());
-        double fed = 0, est = 0, mun = 0;
-        CargaTributariaItem(fed, est, mun);
-        dm->CdsPedidos->Edit();
-        // The same share the insertion added: the federal one on the fiscal printer, all three
-        // on the electronic documents.
-        dm->CdsPedidosVALOR_CARGA_TRIB->SetAsFloat(
-            dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() - (gTipoDocFiscal == cDocECF ? fed : fed + est + mun));
-        dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() - fed);
-        dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() - est);
-        dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() - mun);
-        GravaAlteracoes(dm->CdsPedidos);
+    // The item, its dispensing back to pending and the order's burden stand or fall together. A
+    // row another terminal holds is waited for a bounded time and the whole step runs again from
+    // the rows as stored; when it gives up, nothing of it stands and the item stays on show.
+    try {
+        ExecutaAcaoConcorrente(
+            [&] {
+                if (!dm->CdsPedidoItens->Locate(QStringLiteral("NUM_ITEM"), numItem))
+                    throw EAbort();
+                dm->CdsPedidoItens->Edit();
+                dm->CdsPedidoItensCANCELADO->SetAsString(QStringLiteral("S"));
+                // Only this item's dispensing goes back to pending: the order's other ones stay sold.
+                if (!GravaRetornandoAbastecimentos(dm->CdsPedidoItens, dm->AbastecimentosDoPedido(idPedido, numItem)))
+                    throw EAbort();
+                TDmProdutos* prod = DmProdutos;
+                if (!prod || !prod->Dados_Produto(dm->CdsPedidoItensIDPRODUTO->AsInteger()))
+                    return;
+                prod->Dados_NCM(prod->CdsProdutosCODIGO_NCM->AsString(), prod->CdsProdutosEXCECAO_NCM->AsInteger());
+                double fed = 0, est = 0, mun = 0;
+                CargaTributariaItem(fed, est, mun);
+                dm->CdsPedidos->Edit();
+                // The same share the insertion added: the federal one on the fiscal printer, all
+                // three on the electronic documents.
+                dm->CdsPedidosVALOR_CARGA_TRIB->SetAsFloat(
+                    dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() - (gTipoDocFiscal == cDocECF ? fed : fed + est + mun));
+                dm->CdsPedidosVAL_CARGA_FED->SetAsFloat(dm->CdsPedidosVAL_CARGA_FED->AsFloat() - fed);
+                dm->CdsPedidosVAL_CARGA_EST->SetAsFloat(dm->CdsPedidosVAL_CARGA_EST->AsFloat() - est);
+                dm->CdsPedidosVAL_CARGA_MUN->SetAsFloat(dm->CdsPedidosVAL_CARGA_MUN->AsFloat() - mun);
+                if (!GravaAlteracoes(dm->CdsPedidos))
+                    throw EAbort();
+            },
+            [&] {
+                dm->Dados_Pedido(idPedido, 0);
+                dm->Dados_PedidoItens(idPedido);
+            });
+    } catch (const Exception& e) {
+        dm->Dados_Pedido(idPedido, 0);
+        dm->Dados_PedidoItens(idPedido);
+        if (!dynamic_cast<const EAbort*>(&e))
+            ShowMessage(e.Message());
+        EdtProduto->setFocus();
+        throw EAbort();
     }
     Memo->appendPlainText(QStringLiteral("Item cancelado: ") + item);
     AtualizaTotaisTela(false);

@@ -180,8 +180,11 @@ QString MensagemOutroSAT(int pID, int pSessao, const QString& pNumeros, const QS
         .arg(pSerieAtual);
 }
 
-// The CF-e the device issued for a sale whose record then failed (pFalha: why, unless it was shown
-// already): the sale is finished from the pending list, with this CF-e.
+bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
+void ImprimeExtratoSAT();
+
+} // namespace
+
 QString MensagemCFeNaoGravado(int pID, const QString& pChave, const QString& pFalha)
 {
     const QString chave = SomenteNumeros(pChave);
@@ -194,11 +197,6 @@ QString MensagemCFeNaoGravado(int pID, const QString& pChave, const QString& pFa
         .arg(pID)
         .arg(pFalha.isEmpty() ? QString() : QStringLiteral(": ") + pFalha);
 }
-
-bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado);
-void ImprimeExtratoSAT();
-
-} // namespace
 
 void TFrmEmiCupom::ActFechamentoCupomExecute()
 {
@@ -478,11 +476,11 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
         // pending list shows and F4 finishes through the session query.
         if (!pEstado.FalhaAposEmitir.isEmpty())
             ShowMessage(pEstado.FalhaAposEmitir);
-        // The CF-e the device issued for this sale (now or at an earlier try): a record that fails
-        // leaves a valid document the cashier must not issue again.
-        const QString chaveEmitida = pTipoDoc != cDocSAT ? QString()
-            : !pEstado.ChaveSAT.isEmpty()                ? pEstado.ChaveSAT
-                                                         : SomenteNumeros(dm->CdsPedidosCHAVE_NFE->AsString());
+        // The CF-e the device issued or the NFC-e recorded for this sale (now or at an earlier
+        // try): a record that fails leaves a valid document the cashier must not issue again.
+        const QString chaveEmitida = pTipoDoc == cDocSAT && !pEstado.ChaveSAT.isEmpty() ? pEstado.ChaveSAT
+            : pTipoDoc == cDocSAT || pTipoDoc == cDocNFCe ? SomenteNumeros(dm->CdsPedidosCHAVE_NFE->AsString())
+                                                          : QString();
         bool avisado = false; // the cashier read why
         QString falha;
         try {
@@ -493,9 +491,7 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
             avisado = true;
         } catch (const std::exception& e) {
             pEstado.Sucesso = false;
-            falha = dynamic_cast<const EConflitoTerminais*>(&e)
-                ? QStringLiteral("outro terminal está gravando os mesmos registros e não os liberou a tempo")
-                : ExceptionMessage(e);
+            falha = MotivoFalhaGravacao(e);
             if (chaveEmitida.isEmpty()) {
                 pBloqueio.Libera();
                 ShowException(e);
@@ -506,7 +502,10 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
             dm->Dados_Pedido(pID, 0);
             if (!chaveEmitida.isEmpty()) {
                 pBloqueio.Libera();
-                MessageDlg(MensagemCFeNaoGravado(pID, chaveEmitida, avisado ? QString() : falha), mtWarning, { mbOK });
+                const QString motivo = avisado ? QString() : falha;
+                MessageDlg(pTipoDoc == cDocNFCe ? TDmPelgrum::AvisoNFCeNaoGravada(pID, chaveEmitida, motivo)
+                                                : MensagemCFeNaoGravado(pID, chaveEmitida, motivo),
+                    mtWarning, { mbOK });
                 return;
             }
         } else {
@@ -550,7 +549,7 @@ void TFrmEmiCupom::ConcluiEmissaoFechamento(
     case cDocSAT:
         if (pEstado.CartaoDesfeito)
             CancelaDocumentoCartaoDesfeito(pTipoDoc, pID);
-        else
+        else if (!pEstado.NadaEnviado)
             MensagemProd(QStringLiteral("Erro ao emitir o SAT. Use a opção de pendentes!"));
         break;
     default:
@@ -757,6 +756,7 @@ bool EmiteCFeSAT(int pID, TEstadoFechamento& pEstado)
         if (!ConfirmaSATConectado(*dm, falha)) {
             ShowMessage(QStringLiteral("Não foi possível consultar o SAT antes do envio: %1. O CF-e não foi enviado.")
                             .arg(falha));
+            pEstado.NadaEnviado = true;
             return false;
         }
     }

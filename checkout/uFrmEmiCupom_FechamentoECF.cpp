@@ -261,18 +261,16 @@ void TFrmEmiCupom::RecuperaCupomECFLivre()
         dm->CdsPedidosCANCELADO->SetAsString(QStringLiteral("S"));
         GravaAlteracoes(dm->CdsPedidos);
     } else {
-        // The coupon closed on paper: the sale is out, and is finished as the closing would have.
+        // The coupon closed on paper: the sale is out, and is finished as the closing would have,
+        // waiting a bounded time for rows another terminal holds.
         TEstadoFechamento estado;
         try {
-            TScopedTransaction acao(*gConexao);
-            ExecutaPosEmissao(estado);
-            if (estado.Sucesso)
-                acao.Commit();
+            GravaEmissaoFechamento(id, estado);
         } catch (const EAbort&) {
             estado.Sucesso = false;
         } catch (const std::exception& e) {
             estado.Sucesso = false;
-            ShowException(e);
+            ShowMessage(MensagemFalhaGravacao(e));
         }
         if (estado.Sucesso) {
             dm->Dados_Pedido(id, 0);

@@ -305,11 +305,16 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
                 sessaoAberta = false;
                 break;
             case TSessaoSAT::Emitida:
+                // A record that gives up leaves the issued CF-e for the pending list, as the
+                // closing tells.
                 try {
                     GravaEmissaoFechamento(pIDPedido, estado);
                     emitido = estado.Sucesso;
+                } catch (const EAbort&) {
+                    MessageDlg(MensagemCFeNaoGravado(pIDPedido, estado.ChaveSAT, QString()), mtWarning, { mbOK });
                 } catch (const std::exception& e) {
-                    ShowException(e);
+                    MessageDlg(
+                        MensagemCFeNaoGravado(pIDPedido, estado.ChaveSAT, MotivoFalhaGravacao(e)), mtWarning, { mbOK });
                 }
                 sessaoAberta = !emitido;
                 break;

@@ -1198,8 +1198,13 @@ public:
     // outcome recorded; a note refused is shown and leaves the order pending; with no answer the
     // key is asked of the authority, and only a note it does not know goes offline (Contingencia
     // True). A key already in flight is settled first. True when the order holds its note. Each
-    // step's wait text goes to Progresso.
+    // step's wait text goes to Progresso. A note the authority authorised whose record then gave up
+    // is told to the cashier (AvisoNFCeNaoGravada) and ends in EAbort: the order stays pending.
     bool EmiteNFCePedido(int pID, bool& Contingencia, const std::function<void(const QString&)>& Progresso = nullptr);
+    // The warning of an NFC-e issued for the sale of order pIDPedido (key pChave) whose record then
+    // failed (pFalha: why, unless it was shown already): the note is valid and the sale is finished
+    // from the pending list.
+    static QString AvisoNFCeNaoGravada(int pIDPedido, const QString& pChave, const QString& pFalha);
     // What the authority says of the key pChave of order pID: authorised (recorded, its nfeProc
     // stored), holding it under another status (recorded with that status), unknown to it, or no
     // answer (the reason in pErro when given).

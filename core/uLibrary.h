@@ -133,6 +133,13 @@ class EConflitoTerminais : public EDatabaseError {
 public:
     EConflitoTerminais();
 };
+// What the operator reads of a write that failed: a row another terminal held (EConflitoTerminais,
+// or a lock error of a write with no retry) in plain words, never the engine's text; any other
+// failure by its own message.
+QString MensagemFalhaGravacao(const std::exception& e);
+// The same reason as a clause ("outro terminal está gravando..."), for a message that tells what
+// was issued and not recorded.
+QString MotivoFalhaGravacao(const std::exception& e);
 // Inside an action run by ExecutaAcaoConcorrente, whether e is a lock error that the action answers
 // by running again whole: a step that catches its own failures lets such an error pass on, unshown.
 bool ConflitoDaAcao(const std::exception& e);

@@ -143,6 +143,28 @@ EConflitoTerminais::EConflitoTerminais()
 {
 }
 
+namespace {
+
+bool ConflitoDeTerminais(const std::exception& e)
+{
+    const auto* erro = dynamic_cast<const EFirebirdError*>(&e);
+    return dynamic_cast<const EConflitoTerminais*>(&e) || (erro && erro->LockConflict());
+}
+
+} // namespace
+
+QString MensagemFalhaGravacao(const std::exception& e)
+{
+    return ConflitoDeTerminais(e) ? EConflitoTerminais().Message() : ExceptionMessage(e);
+}
+
+QString MotivoFalhaGravacao(const std::exception& e)
+{
+    return ConflitoDeTerminais(e)
+        ? QStringLiteral("outro terminal está gravando os mesmos registros e não os liberou a tempo")
+        : ExceptionMessage(e);
+}
+
 bool ConflitoDaAcao(const std::exception& e)
 {
     const auto* erro = dynamic_cast<const EFirebirdError*>(&e);
@@ -179,8 +201,7 @@ bool GravaAlteracoes(TClientDataSet* DataSet)
         if (acao != 0)
             conexao.SetRollbackOnly(acao);
         // A row another terminal held past the wait: the cashier reads why in plain words.
-        const auto* erro = dynamic_cast<const EFirebirdError*>(&e);
-        ShowMessage(erro && erro->LockConflict() ? EConflitoTerminais().Message() : e.Message());
+        ShowMessage(MensagemFalhaGravacao(e));
         return false;
     }
 }

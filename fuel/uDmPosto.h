@@ -432,5 +432,7 @@ extern TDmPosto* DmPosto;
 bool TomaLinhaAbastecimento(TSQLQuery& Toma);
 
 // Saves the dataset (a sale's cancellation) and puts those dispensings back to pending in one
-// transaction; false, nothing written, when the save fails. Without dispensings, the plain save.
+// transaction; false, nothing written, when the save fails (shown to the operator). Without
+// dispensings, the plain save. Inside an action run by ExecutaAcaoConcorrente a row another
+// terminal holds passes on to the action, whose retry must edit the row again.
 bool GravaRetornandoAbastecimentos(TClientDataSet* Cds, const QList<int>& Abastecimentos);

@@ -23,11 +23,16 @@ double Trunca3(double v)
 
 } // namespace postoestoque
 
+// Each write below is an action of its own (or part of the caller's): a row another terminal
+// holds is waited for a bounded time, and the operator reads why in plain words when it gives up.
+
 void TDmPosto::LimpaEstoqueFisicoAnterior()
 {
-    Consulta({ QStringLiteral("update tanques_abastec x set"), QStringLiteral("x.est_fisico = 0"),
-                 QStringLiteral("where x.est_fisico > 0") })
-        ->ExecSQL();
+    ExecutaAcaoConcorrente([] {
+        Consulta({ QStringLiteral("update tanques_abastec x set"), QStringLiteral("x.est_fisico = 0"),
+                     QStringLiteral("where x.est_fisico > 0") })
+            ->ExecSQL();
+    });
 }
 
 void TDmPosto::GravaEstoqueFisico(int pID, double pEstoque)
@@ -37,7 +42,7 @@ void TDmPosto::GravaEstoqueFisico(int pID, double pEstoque)
         QStringLiteral("x.est_fisico = :pEstoque"), QStringLiteral("where x.id = :pID") });
     qry->ParamByName(QStringLiteral("pEstoque"))->SetAsFloat(pEstoque);
     qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
-    qry->ExecSQL();
+    ExecutaAcaoConcorrente([&qry] { qry->ExecSQL(); });
 }
 
 bool TDmPosto::VerificaInformacaoEstFisico(QString& Tanques)
@@ -89,7 +94,6 @@ bool TDmPosto::Gera_Registro_Manutencao_Bomba(double EF, double EI, int pIDBomba
             QStringLiteral(":pMotivo1, :pMotivo2, :pCNPJ, :pCPF, :pLacreOld, :pLacreNew, :pEF, :pEI, :pVespeb,"),
             QStringLiteral(":pJust, :pJust1, :pJust2, :pMed, :pMed1, :pMed2)") });
         auto par = [&qry](const char* nome) { return qry->ParamByName(QLatin1String(nome)); };
-        par("pID")->SetAsInteger(RetornaProximoID(QStringLiteral("PLACAS_ABASTEC")));
         par("pIDTanque")->SetAsInteger(pIDTanque);
         par("pIDBomba")->SetAsInteger(pIDBomba);
         par("pIDBico")->SetAsInteger(pIDBico);
@@ -104,7 +108,10 @@ bool TDmPosto::Gera_Registro_Manutencao_Bomba(double EF, double EI, int pIDBomba
         par("pEF")->SetAsFloat(EF);
         par("pEI")->SetAsFloat(EI);
         par("pVespeb")->SetAsFloat(EI - EF);
-        qry->ExecSQL();
+        ExecutaAcaoConcorrente([&] {
+            par("pID")->SetAsInteger(RetornaProximoID(QStringLiteral("PLACAS_ABASTEC")));
+            qry->ExecSQL();
+        });
         return true;
     } catch (const std::exception&) {
         return false;
@@ -120,7 +127,7 @@ bool TDmPosto::Grava_Encerrante_Manutencao_Bomba(int pIDPlaca, double pEncerrant
         qry->ParamByName(QStringLiteral("pEncerrante"))->SetAsFloat(pEncerrante);
         qry->ParamByName(QStringLiteral("pVespeb"))->SetAsFloat(pVESPEB);
         qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPlaca);
-        qry->ExecSQL();
+        ExecutaAcaoConcorrente([&qry] { qry->ExecSQL(); });
         return true;
     } catch (const std::exception&) {
         return false;
@@ -132,7 +139,7 @@ void TDmPosto::AtivaDesativaBicos(const QString& Ativo)
     // A value, never SQL: the flag is bound.
     auto qry = Consulta({ QStringLiteral("update bicos_abastec b set"), QStringLiteral("b.ativo = :pAtivo") });
     qry->ParamByName(QStringLiteral("pAtivo"))->SetAsString(Ativo.left(1));
-    qry->ExecSQL();
+    ExecutaAcaoConcorrente([&qry] { qry->ExecSQL(); });
 }
 
 void TDmPosto::Grava_RegistroLivroLMC(int pPagina, int pLivro, int pQuantPag, TDateTime pDataAbertura,
@@ -342,44 +349,47 @@ bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
         if (VESPEB > 0)
             SALDO = Arredonda3(SALDO - VESPEB);
         const bool houveSaldo = SALDO > 0;
-        // A nozzle's generated dispensings, its discontinuities and its held ones stand together.
-        TScopedTransaction transacao(*gConexao);
-        // Read once: each gap filled leaves the meters before it continuous, so the walk goes on
-        // from the gap instead of reading the nozzle's day again.
-        QList<postoestoque::TLeitura> leituras;
-        if (SALDO > 0)
-            leituras = negativa ? postoestoque::Leituras(l.DataRedZ, l.Bico, l.Tipo == 1 ? 1 : 0, l.HoraQuebra)
-                                : postoestoque::Leituras(l.DataRedZ, l.Bico, -1, 0);
-        const auto saltoAtras = negativa
-            ? SaltoAtrasExplicado(l.IDBico)
-            : std::function<double(double, TDateTime)>([](double salto, TDateTime) { return salto; });
-        int desde = 0;
-        while (SALDO > 0) {
-            double quantidade = 0;
-            TDateTime dia;
-            int indice = -1;
-            const double inicio
-                = postoestoque::PrimeiroSalto(leituras, desde, VESPEB, VESPEB, quantidade, dia, saltoAtras, indice);
-            desde = indice;
-            if (inicio <= 0) {
-                SALDO = 0;
-                break;
+        const double saldo = SALDO;
+        // A nozzle's generated dispensings, its discontinuities and its held ones stand together;
+        // a row another terminal holds runs the nozzle's step again whole.
+        ExecutaAcaoConcorrente([&] {
+            SALDO = saldo;
+            // Read once: each gap filled leaves the meters before it continuous, so the walk goes on
+            // from the gap instead of reading the nozzle's day again.
+            QList<postoestoque::TLeitura> leituras;
+            if (SALDO > 0)
+                leituras = negativa ? postoestoque::Leituras(l.DataRedZ, l.Bico, l.Tipo == 1 ? 1 : 0, l.HoraQuebra)
+                                    : postoestoque::Leituras(l.DataRedZ, l.Bico, -1, 0);
+            const auto saltoAtras = negativa
+                ? SaltoAtrasExplicado(l.IDBico)
+                : std::function<double(double, TDateTime)>([](double salto, TDateTime) { return salto; });
+            int desde = 0;
+            while (SALDO > 0) {
+                double quantidade = 0;
+                TDateTime dia;
+                int indice = -1;
+                const double inicio
+                    = postoestoque::PrimeiroSalto(leituras, desde, VESPEB, VESPEB, quantidade, dia, saltoAtras, indice);
+                desde = indice;
+                if (inicio <= 0) {
+                    SALDO = 0;
+                    break;
+                }
+                if (quantidade >= SALDO || quantidade <= 0)
+                    SALDO = 0;
+                else
+                    SALDO = Arredonda3(SALDO - quantidade);
+                // A backward gap is no volume sold: registering it would put litres back in stock.
+                if (quantidade > 0)
+                    RegistraAbastecimentos(l.Bico,
+                        FormatDateTime(QStringLiteral("dd/mm/yyyy"), FechamentoDia ? movimento : dia),
+                        FormatDateTime(QStringLiteral("hh:nn:ss"), Now()), inicio, quantidade, l.Valor, l.Valor * SALDO,
+                        true, true, QString());
             }
-            if (quantidade >= SALDO || quantidade <= 0)
-                SALDO = 0;
-            else
-                SALDO = Arredonda3(SALDO - quantidade);
-            // A backward gap is no volume sold: registering it would put litres back in stock.
-            if (quantidade > 0)
-                RegistraAbastecimentos(l.Bico,
-                    FormatDateTime(QStringLiteral("dd/mm/yyyy"), FechamentoDia ? movimento : dia),
-                    FormatDateTime(QStringLiteral("hh:nn:ss"), Now()), inicio, quantidade, l.Valor, l.Valor * SALDO,
-                    true, true, QString());
-        }
-        if (houveSaldo)
-            ResolveDescontinuidade(l.Bico);
-        MoveAbastecimentosTemporarios(l.Bico);
-        transacao.Commit();
+            if (houveSaldo)
+                ResolveDescontinuidade(l.Bico);
+            MoveAbastecimentosTemporarios(l.Bico);
+        });
     }
     return false;
 }

@@ -87,10 +87,17 @@ bool GravaRetornandoAbastecimentos(TClientDataSet* Cds, const QList<int>& Abaste
 {
     if (Abastecimentos.isEmpty() || !DmPosto)
         return GravaAlteracoes(Cds);
-    TScopedTransaction transacao(*gConexao);
+    // On its own a row another terminal holds is waited for a bounded time, as by every write of
+    // the till; inside an action the wait and the retry are the action's.
+    TScopedTransaction transacao(*gConexao, std::nullopt, kEsperaBloqueio);
     if (!GravaAlteracoes(Cds))
         return false;
-    DmPosto->RetornaAbastecimentos(Abastecimentos, true);
+    try {
+        DmPosto->RetornaAbastecimentos(Abastecimentos, true);
+    } catch (const EAbort&) {
+        // A dispensing's save failed and was shown: the cancellation goes with it.
+        return false;
+    }
     transacao.Commit();
     return true;
 }

@@ -598,8 +598,7 @@ void RecarregaPedido(TDmPelgrum& dm, int pIDPedido)
 
 void TDmPelgrum::GravaChaveNFeEnvio(int pIDPedido, const QString& pChave)
 {
-    {
-        TScopedTransaction transacao(*gConexao);
+    ExecutaAcaoConcorrente([&] {
         auto upd = pChave.isEmpty()
             ? nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = null where p.id = :pID" })
             : nfcepedido::Comando({ "update pedido p set p.chave_nfe_envio = :pChave where p.id = :pID" });
@@ -608,8 +607,7 @@ void TDmPelgrum::GravaChaveNFeEnvio(int pIDPedido, const QString& pChave)
         upd->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
         upd->ExecSQL();
         ReassinaPedido(pIDPedido);
-        transacao.Commit();
-    }
+    });
     nfcepedido::RecarregaPedido(*this, pIDPedido);
 }
 
@@ -636,8 +634,7 @@ void TDmPelgrum::GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pP
             data = IncDay(data, 1);
         }
     }
-    {
-        TScopedTransaction transacao(*gConexao);
+    ExecutaAcaoConcorrente([&] {
         bool primeira = false;
         {
             auto antes = nfcepedido::Comando({ "select p.chave_nfe from pedido p where p.id = :pID" });
@@ -680,8 +677,7 @@ void TDmPelgrum::GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pP
                 GravaRegistroA2(
                     Date(), fp->Fields(0)->AsString(), 3, fp->Fields(1)->AsFloat() - fp->Fields(2)->AsFloat(), true);
         }
-        transacao.Commit();
-    }
+    });
     nfcepedido::RecarregaPedido(*this, pIDPedido);
 }
 
@@ -696,14 +692,14 @@ bool TDmPelgrum::VerificaChaveNFeLancada(const QString& ChaveNFe)
 bool TDmPelgrum::Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& Status, int pIDUsuario)
 {
     int id = 0;
-    {
-        TScopedTransaction transacao(*gConexao);
+    ExecutaAcaoConcorrente([&] {
+        id = 0;
         auto qry = nfcepedido::Comando({ "select p.id from pedido p", "where p.chave_nfe = :pChave",
             "and (p.status_nfe = '100' or p.status_nfe = '150')", "and p.cancelado = 'N'" });
         qry->ParamByName(QStringLiteral("pChave"))->SetAsString(ChaveNFe);
         qry->Open();
         if (qry->Eof())
-            return false;
+            return;
         id = qry->Fields(0)->AsInteger();
         qry->Close();
         auto upd = nfcepedido::Comando({ "update pedido p set", "p.cancelado = 'S',", "p.status_nfe = :pStatus,",
@@ -716,8 +712,9 @@ bool TDmPelgrum::Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& 
         // The note's dispensings are pending again with its cancellation, or neither is.
         if (DmPosto)
             DmPosto->RetornaAbastecimentos(AbastecimentosDoPedido(id, 0), true);
-        transacao.Commit();
-    }
+    });
+    if (id == 0)
+        return false;
     nfcepedido::RecarregaPedido(*this, id);
     return true;
 }
@@ -800,11 +797,11 @@ void RegistraAutorizada(
     const dfeNFe::TProcNFe& p = nota.NFe.procNFe;
     nota.GravarXML();
     // The nfeProc and the key recorded on the order stand together.
-    TScopedTransaction transacao(*gConexao);
-    dm.GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLOriginal());
-    dm.GravaChaveNFEPedido(p.chNFe.isEmpty() ? nota.NumID() : p.chNFe, p.nProt, recibo, lote, nota.NomeArq,
-        QString::number(cStat != 0 ? cStat : p.cStat), dm.sFormas, pID, p.dhRecbto, p.dhRecbto);
-    transacao.Commit();
+    ExecutaAcaoConcorrente([&] {
+        dm.GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLOriginal());
+        dm.GravaChaveNFEPedido(p.chNFe.isEmpty() ? nota.NumID() : p.chNFe, p.nProt, recibo, lote, nota.NomeArq,
+            QString::number(cStat != 0 ? cStat : p.cStat), dm.sFormas, pID, p.dhRecbto, p.dhRecbto);
+    });
     RecarregaPedido(dm, pID);
 }
 
@@ -888,8 +885,7 @@ TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& 
     // cancelled note.
     const bool cancelada = TFscNFe::CstatCancelada(cStat);
     const int status = cancelada ? cStat : prot.cStat;
-    {
-        TScopedTransaction transacao(*gConexao);
+    ExecutaAcaoConcorrente([&] {
         if (comNota && !nfe->NotasFiscais()[0].NFe.procNFe.nProt.isEmpty())
             nfcepedido::RegistraAutorizada(*this, pID, nfe->NotasFiscais()[0], prot.nProt, QString(), status);
         else
@@ -897,10 +893,22 @@ TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& 
                 sFormas, pID, Now(), Now());
         if (cancelada)
             nfcepedido::SolicitaCancelamento(*this, pID);
-        transacao.Commit();
-    }
+    });
     nfcepedido::RecarregaPedido(*this, pID);
     return nfcepedido::Autorizado(status) ? TSituacaoEnvio::Autorizada : TSituacaoEnvio::Registrada;
+}
+
+QString TDmPelgrum::AvisoNFCeNaoGravada(int pIDPedido, const QString& pChave, const QString& pFalha)
+{
+    const QString chave = SomenteNumeros(pChave);
+    return QStringLiteral(
+        "A NFC-e %1 desta venda (chave %2) foi emitida, mas a venda do pedido %3 não foi gravada%4.\r\n"
+        "A NFC-e é válida: não registre a venda de novo. Finalize-a pela opção de pendentes, que "
+        "a grava com esta mesma NFC-e.")
+        .arg(chave.size() == 44 ? QString::number(chave.mid(25, 9).toInt()) : chave)
+        .arg(chave)
+        .arg(pIDPedido)
+        .arg(pFalha.isEmpty() ? QString() : QStringLiteral(": ") + pFalha);
 }
 
 bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::function<void(const QString&)>& Progresso)
@@ -937,9 +945,25 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
             ShowMessage(AvisoDenegada(pID, pChave, c.protNFe->cStat, c.protNFe->xMotivo));
         return false;
     };
+    // The authority holds the note authorised: a record that gives up leaves a valid note the
+    // cashier must not issue again, finished later from the pending list (its key stays in flight).
+    const auto acerta = [this, pID](const QString& pChave) {
+        try {
+            return AcertaChaveEmVoo(pID, pChave);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            RecarregaPedido(*this, pID);
+            if (Autorizado(DmFsc->FscNFe1->WebServices().Consulta().cStat))
+                MessageDlg(AvisoNFCeNaoGravada(pID, pChave, MotivoFalhaGravacao(e)), mtWarning, { mbOK });
+            else
+                ShowMessage(MensagemFalhaGravacao(e));
+            throw EAbort();
+        }
+    };
     const QString emVoo = ChaveNFeEnvio(pID);
     if (!emVoo.isEmpty()) {
-        switch (AcertaChaveEmVoo(pID, emVoo)) {
+        switch (acerta(emVoo)) {
         case TSituacaoEnvio::Autorizada:
             return true;
         case TSituacaoEnvio::Desconhecida:
@@ -958,7 +982,8 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
     {
         // The number drawn, the signed note and the key in flight stand together, one commit: not
         // saved, nothing sent and no number used, and a restart knows what may be at the authority.
-        TScopedTransaction transacao(*gConexao);
+        // A row another terminal holds is waited for a bounded time.
+        TScopedTransaction transacao(*gConexao, std::nullopt, kEsperaBloqueio);
         try {
             bool gerada = false;
             {
@@ -979,7 +1004,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
                 chave = nota.NumID();
             }
         } catch (const Exception& e) {
-            falha = e.Message();
+            falha = MensagemFalhaGravacao(e);
         }
     }
     RecarregaPedido(*this, pID);
@@ -1004,7 +1029,15 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
     const int cStatRetorno = nfe->WebServices().Retorno().cStat;
     const QString recibo = nfe->WebServices().Enviar().Recibo();
     if (Autorizado(cStatNota)) {
-        RegistraAutorizada(*this, pID, nota, recibo, lote);
+        try {
+            RegistraAutorizada(*this, pID, nota, recibo, lote);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            RecarregaPedido(*this, pID);
+            MessageDlg(AvisoNFCeNaoGravada(pID, chave, MotivoFalhaGravacao(e)), mtWarning, { mbOK });
+            throw EAbort();
+        }
         return true;
     }
     auto recusa = [&](int cStat, const QString& motivo) {
@@ -1029,7 +1062,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
 
     // No answer, a duplicate (204) or still in process: the authority is asked before anything
     // else is issued for this number.
-    switch (AcertaChaveEmVoo(pID, chave)) {
+    switch (acerta(chave)) {
     case TSituacaoEnvio::Autorizada:
         return true;
     case TSituacaoEnvio::Registrada:
@@ -1298,6 +1331,8 @@ void GerarNFeContingencia(TDmPelgrum& dm)
         try {
             bool contingencia = false;
             dm.EmiteNFCePedido(id, contingencia);
+        } catch (const EAbort&) {
+            // The cashier was told already.
         } catch (const Exception& e) {
             ShowMessage(e.Message());
         }

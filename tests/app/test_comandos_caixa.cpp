@@ -7,6 +7,7 @@
 #include "core/uFrmMensageemProd.h"
 #include "platform/ui/UiTesting.h"
 #include "tests/support/CaixaTeste.h"
+#include "tests/support/LinhaPresaTeste.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -320,6 +321,26 @@ TEST_F(Comandos, OpeningTheRegister)
     const int aberto = Valor("select ID from CAIXA where DATA_FECHAMENTO is null").toInt();
     EXPECT_EQ(Movimentos().join('\n').toStdString(),
         QStringLiteral("SUPRIMENTO DE CAIXA|MOVIMENTO|C|50,00|%1|2026-12-10").arg(aberto).toStdString());
+}
+
+// Another terminal holds the open register's row at its closing, a save of its own: it waits a
+// bounded time, says why in plain words and stores nothing; once the row is free the same save
+// stands. (The opening and a cash-out insert rows under fresh keys, which no other terminal holds.)
+TEST_F(Comandos, ARegisterRowHeldElsewhereEndsItsClosingInTimeWithNothingStored)
+{
+    Registro(1, "001", Hoje());
+    {
+        TLinhaPresa presa(Banco(), QStringLiteral("update CAIXA set FECHADO = FECHADO where ID = 1"));
+        FDialogos.ExpectContaining(mtCustom,
+            QString::fromUtf8("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada desta "
+                              "operação foi gravado."));
+        DmPelgrum->GravaFechamentoCaixaDiario(0, 0, 0, 0, 0);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Valor("select FECHADO from CAIXA where ID = 1").toString(), "N");
+        EXPECT_TRUE(Valor("select DATA_FECHAMENTO from CAIXA where ID = 1").isNull());
+    }
+    DmPelgrum->GravaFechamentoCaixaDiario(0, 0, 0, 0, 0);
+    EXPECT_EQ(Valor("select FECHADO from CAIXA where ID = 1").toString(), "S");
 }
 
 TEST_F(Comandos, ClosingTheRegister)

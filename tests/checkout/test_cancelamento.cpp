@@ -2,9 +2,11 @@
 // simulated SAT (and only this terminal's), items cancelled with their tax burden.
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFrmNFCePendente.h"
+#include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "printing/FscPosPrinter.h"
 #include "tests/checkout/CancelamentoSupport.h"
+#include "tests/support/LinhaPresaTeste.h"
 
 #include <QFile>
 
@@ -609,6 +611,94 @@ TEST_F(CancelamentoItem, OnlyTheCancelledItemsDispensingIsSelected)
     EXPECT_EQ(Dm()->AbastecimentosDoPedido(id, 2), (QList<int> {}));
     EXPECT_EQ(Dm()->AbastecimentosDoPedido(id, 0), (QList<int> { 7, 9 }));
     EXPECT_EQ(Dm()->AbastecimentosDoPedido(id + 1, 0), (QList<int> {}));
+}
+
+// A fuel sale: the dispensings an item or the open order gives back when cancelled.
+class CancelamentoAbastecimento : public CancelamentoItem {
+protected:
+    void SetUp() override
+    {
+        CancelamentoItem::SetUp();
+        FPosto.Cria();
+    }
+    void TearDown() override
+    {
+        FPosto.Libera();
+        CancelamentoItem::TearDown();
+    }
+    // Dispensing id, sold on item NUM_ITEM of the open order.
+    void Vendido(int id, int item)
+    {
+        Executa(QStringLiteral("insert into ABASTECIMENTOS (ID, STATUS_ABASTEC) values (%1, 4)").arg(id));
+        Executa(QStringLiteral("update PEDIDO_ITENS set ID_ABASTECIMENTO = %1 where NUM_ITEM = %2").arg(id).arg(item));
+    }
+    int Situacao(int id)
+    {
+        return Conta(QStringLiteral("select STATUS_ABASTEC from ABASTECIMENTOS where ID = %1").arg(id));
+    }
+    void F5()
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+
+    TModuloTeste<TDmPosto> FPosto { DmPosto };
+};
+
+// Another terminal holds a dispensing's row: F6 of its item and F5 of the open order wait a
+// bounded time, say why in plain words and store nothing; the sale stays on show and, once the row
+// is free, the same keys finish.
+TEST_F(CancelamentoAbastecimento, ADispensingHeldElsewhereEndsF6AndF5InTimeWithTheSaleKept)
+{
+    TresItens();
+    const int pedido = Dm()->CdsPedidosID->AsInteger();
+    Vendido(71, 2);
+    Vendido(72, 3);
+    const QList<double> carga = Carga();
+    const QString conflito = QString::fromUtf8(
+        "Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada desta operação foi gravado.");
+    const auto mantida = [&] {
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS where CANCELADO = 'S'"), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(pedido)).toString(), "N");
+        EXPECT_EQ(Carga(), carga);
+        EXPECT_EQ(Situacao(71), 4);
+        EXPECT_EQ(Situacao(72), 4);
+        ASSERT_FALSE(Dm()->CdsPedidos->IsEmpty());
+        EXPECT_EQ(Dm()->CdsPedidosID->AsInteger(), pedido);
+        EXPECT_EQ(Dm()->CdsPedidosCANCELADO->AsString(), "N");
+        EXPECT_EQ(Dm()->CdsPedidoItens->RecordCount(), 3);
+        EXPECT_FALSE(Tela->Memo->toPlainText().contains(QStringLiteral("Item cancelado")));
+        EXPECT_EQ(Tela->EdtTotalCupom->text(), "23,00");
+    };
+    {
+        TLinhaPresa presa(
+            Banco(), QStringLiteral("update ABASTECIMENTOS set STATUS_ABASTEC = STATUS_ABASTEC where ID = 71"));
+        FDialogos.ExpectContaining(mtCustom, conflito);
+        CancelaItem(QStringLiteral("2"));
+        {
+            SCOPED_TRACE("F6");
+            mantida();
+        }
+        FDialogos.ExpectContaining(mtCustom, conflito);
+        F5();
+        {
+            SCOPED_TRACE("F5");
+            mantida();
+        }
+    }
+    CancelaItem(QStringLiteral("2"));
+    EXPECT_EQ(Valor("select CANCELADO from PEDIDO_ITENS where NUM_ITEM = 2").toString(), "S");
+    EXPECT_EQ(Situacao(71), 1);
+    EXPECT_EQ(Situacao(72), 4);
+    EXPECT_EQ(Carga(), (QList<double> { 2.40, 1.50, 0.75, 0.15 }));
+    EXPECT_TRUE(Tela->Memo->toPlainText().endsWith("Item cancelado: 002"));
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
+    EXPECT_EQ(Situacao(72), 1);
+    EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
 }
 
 // Kind 0 against the virtual fiscal printer: the order's total burden holds the federal share

@@ -2,6 +2,7 @@
 // terminal, and the import of "|" text files written by hand, one transaction per pre-sale.
 #include "checkout/uPrevendaTXT.h"
 #include "platform/sys/Exceptions.h"
+#include "tests/support/LinhaPresaTeste.h"
 #include "tests/support/TelaVendaTeste.h"
 
 #include <QDir>
@@ -117,6 +118,30 @@ TEST_F(Prevendas, APreSalesPriceLeavesTheShelfPrice)
     ASSERT_TRUE(Importa(Arquivo("p.txt", { Cabecalho("1", "321", "N"), Item("1", "4.50", "4.50"), kPagamento })));
     EXPECT_DOUBLE_EQ(Valor("select VALOR from PEDIDO_ITENS").toDouble(), 4.5);
     EXPECT_DOUBLE_EQ(Valor("select PRECO_VENDA from PRODUTOS where ID = 1").toDouble(), 5);
+}
+
+// Another terminal is importing the same pre-sale and holds its number: the import waits a
+// bounded time, says why in plain words and writes nothing, the file kept; once the other's import
+// is undone, the same file imports.
+TEST_F(Prevendas, ANumberAnotherTerminalHoldsEndsTheImportInTimeWithTheFileKept)
+{
+    const QString caminho = Arquivo("h.txt", { Cabecalho("1", "555"), Item(), kPagamento });
+    {
+        TLinhaPresa presa(Banco(),
+            QStringLiteral("insert into DAV_IMPORTADO (IDEMPRESA, NUMDAV, IDPEDIDO) values (%1, '555', 999)")
+                .arg(gIDEmpresa));
+        FDialogos.ExpectContaining(mtError,
+            QString::fromUtf8("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada desta "
+                              "operação foi gravado."));
+        EXPECT_FALSE(Importa(caminho));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Conta("select count(*) from PEDIDO"), 0);
+        EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS"), 0);
+        EXPECT_TRUE(QFile::exists(caminho));
+    }
+    EXPECT_TRUE(Importa(caminho));
+    EXPECT_EQ(Conta("select count(*) from PEDIDO where NUMDAV = '555'"), 1);
+    EXPECT_FALSE(QFile::exists(caminho));
 }
 
 TEST_F(Prevendas, TwoHeadersGiveTwoOrdersAndTheLastIsReturned)

@@ -516,6 +516,33 @@ TEST_F(Fechamento, RefusedAnswerLeavesTheOrderOpen)
     EXPECT_EQ(VendasNoDispositivo(), 1);
 }
 
+// The device does not answer its status at F4: refused with nothing sent; no word of a pending
+// list, and the next F4 sends the sale.
+TEST_F(Fechamento, StatusNotAnsweredAtF4SendsNothingAndSpeaksOfNoPendingList)
+{
+    Vende({ kArroz });
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\nforcar.ConsultarStatusOperacional=10099\n");
+    FDialogos.ExpectContaining(mtCustom, QString::fromUtf8("Não foi possível consultar o SAT antes do envio: "));
+    {
+        TModalDriver driver;
+        Fecha({ { 1, "24,90" } }, driver);
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(VendasNoDispositivo(), 0);
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+
+    FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+    Tela->CarregaPedidoTela(Pedido);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+}
+
 TEST_F(Fechamento, IssuedDocumentWhoseAnswerCannotBeSavedIsNeverSentAgain)
 {
     Vende({ kArroz, kAcucar });

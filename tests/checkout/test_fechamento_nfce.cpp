@@ -23,6 +23,7 @@
 #include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/DFeTeste.h"
 #include "tests/support/DialogoArquivoTeste.h"
+#include "tests/support/LinhaPresaTeste.h"
 #include "tests/support/PdfTeste.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/SefazSimTeste.h"
@@ -325,19 +326,24 @@ TEST_F(FechamentoNFCe, NoLaserQueuePrintErrorShownSaleConfirmed)
     EXPECT_EQ(Autorizacoes(), 1);
 }
 
-// The note recorded and the steps after it failed: the order is in the pending list, and its
-// resend, in the kind the resend sets, runs only those steps for the NFC-e it holds: no second
-// note, no CF-e.
+// The note recorded and the steps after it failed: the cashier reads that the note is valid and
+// that the sale is finished from the pending list, not that the emission failed; the order is in
+// the pending list, and its resend, in the kind the resend sets, runs only those steps for the
+// NFC-e it holds: no second note, no CF-e.
 TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
 {
     Cups.AddQueue(QStringLiteral("Laser"));
     const double estoque = Estoque();
     DmPelgrum->CdsCaixaMov->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("falha simulada")); };
-    FDialogos.ExpectContaining(mtCustom, "falha simulada");
-    QString barra;
-    VendeEFecha(Barra(barra));
+    Vende();
+    FDialogos.ExpectContaining(mtCustom, "falha simulada")
+        .ExpectContaining(mtWarning,
+            QString::fromUtf8("foi emitida, mas a venda do pedido %1 não foi gravada.\r\nA NFC-e é válida: não "
+                              "registre a venda de novo. Finalize-a pela opção de pendentes")
+                .arg(Pedido));
+    Fecha();
     DmPelgrum->CdsCaixaMov->AfterPost = nullptr;
-    EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+    EXPECT_EQ(FDialogos.Pending(), 0);
     const QString chave = Coluna("CHAVE_NFE");
     ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
@@ -360,6 +366,58 @@ TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
     EXPECT_EQ(VendasNoDispositivo(), 0);
     EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
     EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
+}
+
+// Another terminal holds a row the record of the authorised note writes (the day's register A2 of
+// cash, which the first sale made) and does not let it go: the record waits a bounded time and
+// gives up whole; the cashier reads that the note was issued and is valid, and that the sale is
+// finished from the pending list, which records it with the same note and sends nothing again.
+TEST_F(FechamentoNFCe, AuthorisedNoteWhoseRecordGivesUpIsToldValidAndFinishedFromThePendingList)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    VendeEFecha();
+    ASSERT_EQ(Coluna("CONFIRMADA"), "S");
+    const double estoque = Estoque();
+    Vende();
+    {
+        TLinhaPresa presa(FBanco, QStringLiteral("update PAF_REGISTRO_A2 set VALOR = VALOR"));
+        FDialogos.ExpectContaining(mtWarning,
+            QString::fromUtf8("foi emitida, mas a venda do pedido %1 não foi gravada: outro terminal está gravando "
+                              "os mesmos registros e não os liberou a tempo.\r\nA NFC-e é válida: não registre a "
+                              "venda de novo. Finalize-a pela opção de pendentes")
+                .arg(Pedido));
+        Fecha();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+    EXPECT_EQ(Autorizacoes(), 2);
+    const QString chave = Coluna("CHAVE_NFE_ENVIO");
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_DOUBLE_EQ(Estoque(), estoque);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 0);
+    // The sale stays on show.
+    EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
+
+    DmPelgrum->Dados_Pedido(0, 0);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Autorizacoes(), 2);
+    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
+    CadaNotaEmUmPedido();
 }
 
 // ---- F5 in kind 1 ----------------------------------------------------------------------------

@@ -2,13 +2,17 @@
 // order takes are stamped with it, the conference text, and the account left for the items a
 // waiter added while the table was being closed.
 #include "catalog/uDmProdutos.h"
+#include "checkout/uFechamentoVenda.h"
 #include "core/uLibrary.h"
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
+#include "tests/support/LinhaPresaTeste.h"
 #include "tests/support/TelaVendaTeste.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -345,6 +349,37 @@ TEST_F(Mesas, ARetriedClosingTellsTheTablesNewAccountOnce)
                     "where ID_MESA = 50 and STATUS = 0)")
                   .toInt(),
         1);
+}
+
+// Another terminal holds the table's account row for about seven seconds while the sale's record
+// runs: longer than one wait, shorter than all of them. The record meets the row held, runs again
+// whole and finishes once: the order confirmed, the account closed, one new account for the rows a
+// waiter added, told once.
+TEST_F(Mesas, ATableRowHeldAWhileAtTheClosingsRecordIsWaitedForAndFinishedOnce)
+{
+    Conta(5, "5", 2.5);
+    Executa("update MESAS_ABERTAS set ID_MESA = 50 where ID = 5");
+    Item(1, 5, { 12, 1, 2.5, 2.5, "N" });
+    const int pedido = Fecha(5);
+    ASSERT_GT(pedido, 0);
+    Item(2, 5, { 13, 2, 4, 8, "N" });
+    gConexao->ExecuteDirect("set generator MESAS_ABERTAS_ID to 40");
+    ASSERT_TRUE(Dm()->Dados_Pedido(pedido, 0));
+    TLinhaPresa presa(Banco(), QStringLiteral("update MESAS_ABERTAS set STATUS = STATUS where ID = 5"));
+    std::thread solta([&presa] {
+        std::this_thread::sleep_for(std::chrono::seconds(7));
+        presa.Solta();
+    });
+    FDialogos.Expect(mtInformation, "Itens lançados na mesa 5 durante o fechamento ficaram em uma nova conta aberta.");
+    TEstadoFechamento estado;
+    GravaEmissaoFechamento(pedido, estado);
+    solta.join();
+    EXPECT_TRUE(estado.Sucesso);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
+    EXPECT_EQ(Valor("select STATUS from MESAS_ABERTAS where ID = 5").toInt(), 3);
+    EXPECT_EQ(Valor("select count(*) from MESAS_ABERTAS where ID_MESA = 50 and STATUS = 0").toInt(), 1);
+    EXPECT_EQ(Valor("select list(ID) from MESAS_ITENS where ID_MESA = 5").toString(), "1");
 }
 
 } // namespace

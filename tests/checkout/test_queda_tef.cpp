@@ -11,6 +11,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/ui/ModalDriver.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/LinhaPresaTeste.h"
 #include "tests/support/TefSimTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -261,6 +262,34 @@ TEST_F(QuedaTEF, LogoDepoisDo06000AVendaEGuardadaEOsCartoesConfirmados)
     // A second start finds nothing to settle.
     ResolvePendenciasTEFInicio(nullptr);
     EXPECT_EQ(OperacoesDepois(), "ATV CNF");
+}
+
+// The device issued the CF-e and the program died before storing it; at the start another
+// terminal holds the stock rows the sale moves and does not let them go. The start's record waits
+// a bounded time and gives up whole, and the cashier reads what the closing says of it: the CF-e
+// is valid, not to be sold again, finished from the pending list; the cards wait for the order.
+TEST_F(QuedaTEF, LogoDepoisDo06000ComOEstoquePresoAvisaComoOFechamento)
+{
+    Interrompe("CRT rede=VISA;linhas=0\nCRT rede=MASTER;linhas=0\n", QByteArray(), QByteArray(), "06000");
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_EQ(VendasNoDispositivo(), 1);
+    {
+        TLinhaPresa presa(FBanco, QStringLiteral("update ESTOQUE set QUANTIDADE = QUANTIDADE"));
+        FDialogos
+            .ExpectContaining(mtWarning,
+                QString::fromUtf8("mas a venda do pedido %1 não foi gravada: outro terminal está gravando os mesmos "
+                                  "registros e não os liberou a tempo.\r\nO CF-e é válido: não registre a venda de "
+                                  "novo. Finalize-a pela opção de pendentes")
+                    .arg(pedido))
+            .ExpectContaining(mtWarning, QStringLiteral("as transações TEF aguardam a conclusão do pedido"));
+        ResolvePendenciasTEFInicio(nullptr);
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+    EXPECT_EQ(Valor(QStringLiteral("select CONFIRMADA from PEDIDO where ID = %1").arg(pedido)).toString(), "N");
+    EXPECT_EQ(
+        Valor(QStringLiteral("select coalesce(CHAVE_NFE, '') from PEDIDO where ID = %1").arg(pedido)).toString(), "");
+    EXPECT_EQ(OperacoesDepois(), "");
+    EXPECT_EQ(VendasNoDispositivo(), 1);
 }
 
 TEST_F(QuedaTEF, SATMudoNoInicioAvisaUmaVezENaoEnviaNada)

@@ -832,6 +832,49 @@ TEST_F(QuedaVenda, AStockRowHeldElsewhereAtF4EndsInTimeAndThePendingListFinishes
     CadaDocumentoEmUmPedido();
 }
 
+// Another terminal holds the order's row (PEDIDO) from the device's answer on, for about seven
+// seconds: longer than one wait of the closing's record, shorter than all of them. The record
+// meets the row held, runs again whole and finishes the sale once: one CF-e, the order confirmed
+// with its key, the stock and the till moved once, and not a word to the cashier.
+TEST_F(QuedaVenda, AnOrderRowHeldAWhileAtF4IsWaitedForAndTheSaleFinishedOnce)
+{
+    IniciaModulos();
+    const QList<double> antes { Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(),
+        Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble() };
+    AbreVendaAcucar();
+    const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
+    const int movimentos = Valor("select count(*) from MOVIMENTO_EST").toInt();
+    std::unique_ptr<TLinhaPresa> presa;
+    std::thread solta;
+    DmFsc->FscSAT1->OnGravarLog = [&](const QString& linha, bool&) {
+        if (presa || !linha.contains(QLatin1String("Resposta:")) || !linha.contains(QLatin1String("|06000|")))
+            return;
+        presa = std::make_unique<TLinhaPresa>(
+            FBanco, QStringLiteral("update PEDIDO set VALOR = VALOR where ID = %1").arg(pedido));
+        solta = std::thread([p = presa.get()] {
+            std::this_thread::sleep_for(std::chrono::seconds(7));
+            p->Solta();
+        });
+    };
+    Fecha(*Tela, QStringLiteral("4,59"));
+    DmFsc->FscSAT1->OnGravarLog = nullptr;
+    ASSERT_TRUE(solta.joinable());
+    solta.join();
+    presa.reset();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    const QString chave = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))).value(0);
+    EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE"), chave);
+    EXPECT_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), antes.value(0) - 1);
+    EXPECT_EQ(
+        Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble(), antes.value(1) - 1);
+    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toInt(), 1);
+    EXPECT_EQ(Valor("select count(*) from MOVIMENTO_EST").toInt(), movimentos + 1);
+    CadaItemVendidoComDocumento();
+    CadaDocumentoEmUmPedido();
+}
+
 // Another terminal holds the sold product's row (PRODUTOS) and never lets it go: F5's record of the
 // device's cancellation, and then the sale screen's opening that settles the request, each wait a
 // bounded time and give up whole with a message; the order stays a sale with its request. Once the

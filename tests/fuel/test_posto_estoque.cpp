@@ -1,8 +1,12 @@
 // The station's bookkeeping: measured tank stock against the system's, pump interventions, the LMC
 // book, the nozzles switched together, and the gaps between a nozzle's meter readings.
 
+#include "core/uLibrary.h"
 #include "platform/sys/Format.h"
 #include "tests/fuel/EstacaoTeste.h"
+#include "tests/support/LinhaPresaTeste.h"
+
+#include <functional>
 
 namespace {
 
@@ -55,6 +59,41 @@ TEST_F(EstoquePosto, MeasuredStockListedAndConfrontedBothWays)
     dm->LimpaEstoqueFisicoAnterior();
     EXPECT_TRUE(dm->VerificaInformacaoEstFisico(tanques));
     EXPECT_EQ(tanques, "21, 22, ");
+}
+
+// Another terminal holds a tank's row: the measured stock and the clearing of the last ones wait a
+// bounded time and give up with the plain message, nothing written; once the row is free they are.
+TEST_F(EstoquePosto, ATankRowHeldElsewhereEndsTheMeasuredStockInTimeWithNothingWritten)
+{
+    TDmPosto* dm = DmPosto;
+    dm->GravaEstoqueFisico(2, 1000);
+    const QString conflito = QString::fromUtf8(
+        "Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada desta operação foi gravado.");
+    const auto medidos = [this] {
+        return QList<double> { Num("select coalesce(est_fisico, 0) from tanques_abastec where id = 1"),
+            Num("select coalesce(est_fisico, 0) from tanques_abastec where id = 2") };
+    };
+    {
+        TLinhaPresa presa(gConexao->Params.Database,
+            QStringLiteral("update tanques_abastec set est_fisico = est_fisico where id = 2"));
+        for (const auto& [nome, passo] : { std::pair<const char*, std::function<void()>> {
+                                               "measured stock", [dm] { dm->GravaEstoqueFisico(2, 990); } },
+                 std::pair<const char*, std::function<void()>> {
+                     "clearing", [dm] { dm->LimpaEstoqueFisicoAnterior(); } } }) {
+            SCOPED_TRACE(nome);
+            try {
+                passo();
+                ADD_FAILURE() << "saved over a row another terminal holds";
+            } catch (const EConflitoTerminais& e) {
+                EXPECT_TRUE(e.Message().startsWith(conflito)) << e.Message().toStdString();
+            }
+            EXPECT_EQ(medidos(), (QList<double> { 0, 1000 }));
+        }
+    }
+    dm->GravaEstoqueFisico(2, 990);
+    EXPECT_EQ(medidos(), (QList<double> { 0, 990 }));
+    dm->LimpaEstoqueFisicoAnterior();
+    EXPECT_EQ(medidos(), (QList<double> { 0, 0 }));
 }
 
 TEST_F(EstoquePosto, InterventionNozzleSwitchAndBook)
