@@ -135,7 +135,12 @@ QString TestRunFolder()
     QString pasta = qEnvironmentVariable("TIVENCO_TEST_RUN_DIR");
     if (pasta.isEmpty())
         pasta = QDir::tempPath() + QStringLiteral("/tivenco-testes-%1").arg(::geteuid());
-    QDir().mkpath(pasta);
+    if (!QFileInfo(pasta).isDir() && QDir().mkpath(pasta)) {
+        // The server's user reaches its lock folder in here, whatever the umask.
+        QFile::setPermissions(pasta,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    }
     return pasta;
 }
 
