@@ -15,7 +15,21 @@ namespace {
 const QString kEan1 = QStringLiteral("7891000315507");
 const QString kEan2 = QStringLiteral("7894900011517");
 
-class Cancelamento : public CancelamentoTeste { };
+class Cancelamento : public CancelamentoTeste {
+protected:
+    // The SAT component as a new run of the program finds it: nothing of the last sale in memory.
+    void ComponenteNovo()
+    {
+        FFsc.Libera();
+        FFsc.Instala(CriaDmFsc());
+        DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
+        DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
+        Dm()->AjustaFscSAT();
+        Dm()->PrepararImpressao();
+        Dm()->Dados_Config(1);
+        DmFsc->FscSAT1->Inicializar();
+    }
+};
 
 } // namespace
 
@@ -325,14 +339,7 @@ TEST_F(Cancelamento, AfterARestartF5CancelsTheDevicesLastSaleFromItsStoredAnswer
         const QString chave = Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(id)).toString();
         if (!guardado)
             Executa("delete from NFE_XML");
-        FFsc.Libera();
-        FFsc.Instala(CriaDmFsc());
-        DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
-        DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
-        Dm()->AjustaFscSAT();
-        Dm()->PrepararImpressao();
-        Dm()->Dados_Config(1);
-        DmFsc->FscSAT1->Inicializar();
+        ComponenteNovo();
         ASSERT_TRUE(DmFsc->FscSAT1->CFe()->infCFe.ID.isEmpty());
         const double estoque = Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 1").toDouble();
         if (guardado)
@@ -808,14 +815,7 @@ TEST_F(Cancelamento, ALastCFeThatIsACancellationTheBooksDoNotHoldIsCalledSo)
         SCOPED_TRACE(c.nome);
         if (c.novaExecucao) {
             Executa(QStringLiteral("delete from NFE_XML where CHAVE_NFE containing '%1'").arg(canc));
-            FFsc.Libera();
-            FFsc.Instala(CriaDmFsc());
-            DmFsc->sCodAtivacao = QString::fromLatin1(satteste::kCodigoAtivacao);
-            DmFsc->sSwHAssinatura = QString::fromLatin1(satteste::kSignAC);
-            Dm()->AjustaFscSAT();
-            Dm()->PrepararImpressao();
-            Dm()->Dados_Config(1);
-            DmFsc->FscSAT1->Inicializar();
+            ComponenteNovo();
         }
         FDialogos.Expect(mtWarning, c.texto);
         {

@@ -232,6 +232,31 @@ protected:
         VendaDemoTeste::TearDown();
     }
 
+    // The program's device: the test's first one, or the second one of the folder.
+    void UsaSegundoDispositivo(const QTemporaryDir& pasta, bool sim)
+    {
+        qputenv("TIVENCO_SATSIM_DIR", (sim ? pasta.path() : FDispositivo.Pasta()).toUtf8());
+    }
+
+    // A second simulated device of its own serial (a part of every key it issues) in the folder,
+    // activated for the demo company; the program goes on with the first one.
+    void AtivaSegundoDispositivo(const QTemporaryDir& pasta)
+    {
+        QFile controle(pasta.filePath(QStringLiteral("controle")));
+        ASSERT_TRUE(controle.open(QIODevice::WriteOnly));
+        controle.write("relogio=20261212100000\ncNF=123456\nnserieSAT=900004020\n");
+        controle.close();
+        UsaSegundoDispositivo(pasta, true);
+        {
+            TSQLConnection c;
+            c.Params.Database = FBanco;
+            c.Params.User_Name = QStringLiteral("SYSDBA");
+            c.Open();
+            AtivaSATDemonstracao(c);
+        }
+        UsaSegundoDispositivo(pasta, false);
+    }
+
     // The second process closes a sale and stops at the fault point.
     void VendeEPara(const char* modo, int saida, qint64 atrasoUs = 0)
     {
@@ -1595,21 +1620,9 @@ TEST_F(QuedaVenda, ReplacedDeviceIssuesNothingUntilTheCashierDecides)
     ASSERT_EQ(VendasNoDispositivo(), 1);
     QTemporaryDir outro;
     ASSERT_TRUE(outro.isValid());
-    {
-        QFile controle(outro.filePath(QStringLiteral("controle")));
-        ASSERT_TRUE(controle.open(QIODevice::WriteOnly));
-        controle.write("relogio=20261212100000\ncNF=123456\nnserieSAT=900004020\n");
-    }
-    auto usaOutro
-        = [&](bool sim) { qputenv("TIVENCO_SATSIM_DIR", (sim ? outro.path() : FDispositivo.Pasta()).toUtf8()); };
+    ASSERT_NO_FATAL_FAILURE(AtivaSegundoDispositivo(outro));
+    auto usaOutro = [&](bool sim) { UsaSegundoDispositivo(outro, sim); };
     usaOutro(true);
-    {
-        TSQLConnection c;
-        c.Params.Database = FBanco;
-        c.Params.User_Name = QStringLiteral("SYSDBA");
-        c.Open();
-        AtivaSATDemonstracao(c);
-    }
     auto sessoesOutro = [&outro] {
         QFile f(outro.filePath(QStringLiteral("sessoes")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -1786,21 +1799,8 @@ TEST_F(QuedaVenda, DeviceSwappedWhileTheProgramRunsIssuesNoSecondCFe)
 {
     QTemporaryDir dirB;
     ASSERT_TRUE(dirB.isValid());
-    {
-        QFile controle(dirB.filePath(QStringLiteral("controle")));
-        ASSERT_TRUE(controle.open(QIODevice::WriteOnly));
-        controle.write("relogio=20261212100000\ncNF=123456\nnserieSAT=900004020\n");
-    }
-    auto usaB = [&](bool sim) { qputenv("TIVENCO_SATSIM_DIR", (sim ? dirB.path() : FDispositivo.Pasta()).toUtf8()); };
-    usaB(true);
-    {
-        TSQLConnection c;
-        c.Params.Database = FBanco;
-        c.Params.User_Name = QStringLiteral("SYSDBA");
-        c.Open();
-        AtivaSATDemonstracao(c);
-    }
-    usaB(false);
+    ASSERT_NO_FATAL_FAILURE(AtivaSegundoDispositivo(dirB));
+    auto usaB = [&](bool sim) { UsaSegundoDispositivo(dirB, sim); };
     auto ler = [&dirB](const char* nome) {
         QFile f(dirB.filePath(QLatin1String(nome)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -2229,21 +2229,8 @@ TEST_F(QuedaVenda, F5OnAnOrderPendingUnderASwappedOutDevicesSessionIsRefused)
 {
     QTemporaryDir dirB;
     ASSERT_TRUE(dirB.isValid());
-    {
-        QFile controle(dirB.filePath(QStringLiteral("controle")));
-        ASSERT_TRUE(controle.open(QIODevice::WriteOnly));
-        controle.write("relogio=20261212100000\ncNF=123456\nnserieSAT=900004020\n");
-    }
-    auto usaB = [&](bool sim) { qputenv("TIVENCO_SATSIM_DIR", (sim ? dirB.path() : FDispositivo.Pasta()).toUtf8()); };
-    usaB(true);
-    {
-        TSQLConnection c;
-        c.Params.Database = FBanco;
-        c.Params.User_Name = QStringLiteral("SYSDBA");
-        c.Open();
-        AtivaSATDemonstracao(c);
-    }
-    usaB(false);
+    ASSERT_NO_FATAL_FAILURE(AtivaSegundoDispositivo(dirB));
+    auto usaB = [&](bool sim) { UsaSegundoDispositivo(dirB, sim); };
     VendeEPara("resposta", kSaidaResposta);
     ASSERT_EQ(VendasNoDispositivo(), 1);
     IniciaModulos();
