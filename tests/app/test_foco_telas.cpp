@@ -61,6 +61,18 @@ void Assenta()
         QApplication::processEvents();
 }
 
+// The login answered by keys, as the cashier types it.
+void EntraPorTeclado(TFrmLoginUsuario* l)
+{
+    ASSERT_TRUE(ShowAndActivate(l));
+    TypeText(nullptr, "ADMIN");
+    PressKey(nullptr, Qt::Key_Return);
+    TypeText(nullptr, "719");
+    PressKey(nullptr, Qt::Key_Return);
+    if (l->isVisible())
+        l->reject();
+}
+
 class FocoTelas : public JanelasDemoTeste {
 protected:
     // The window's picture into NOME.png of the folder TIVENCO_TELAS names, when it names one.
@@ -108,15 +120,7 @@ TEST_F(FocoTelas, AfterTheLoginTheSaleButtonShowsItHasTheKeys)
         int vendas = 0;
         TFrmPrincipalNFCe::OnAbreTelaVenda = [&vendas] { ++vendas; };
         TModalDriver d(15000);
-        d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
-            ASSERT_TRUE(ShowAndActivate(l));
-            TypeText(nullptr, "ADMIN");
-            PressKey(nullptr, Qt::Key_Return);
-            TypeText(nullptr, "719");
-            PressKey(nullptr, Qt::Key_Return);
-            if (l->isVisible())
-                l->reject();
-        });
+        d.OnNext<TFrmLoginUsuario>(EntraPorTeclado);
         if (!aberto)
             FDialogos.Expect(mtWarning, QString::fromUtf8("Não há caixa aberto para realização do procedimento!"));
         p->Timer1Timer();
@@ -168,15 +172,7 @@ TEST_F(FocoTelas, UntilTheSaleScreenIsUpTheMainWindowShowsWhereTheKeysAre)
         venda.exec();
     };
     TModalDriver d(20000);
-    d.OnNext<TFrmLoginUsuario>([](TFrmLoginUsuario* l) {
-        ASSERT_TRUE(ShowAndActivate(l));
-        TypeText(nullptr, "ADMIN");
-        PressKey(nullptr, Qt::Key_Return);
-        TypeText(nullptr, "719");
-        PressKey(nullptr, Qt::Key_Return);
-        if (l->isVisible())
-            l->reject();
-    });
+    d.OnNext<TFrmLoginUsuario>(EntraPorTeclado);
     p->Timer1Timer();
     EXPECT_EQ(d.Pending(), 0);
     EXPECT_EQ(vistos, QStringList({ "aviso FrmPrincipalNFCe/SpeedButton5", "FrmPrincipalNFCe/SpeedButton5" }));

@@ -68,6 +68,15 @@ protected:
         Tela = AbreTela();
     }
 
+    // The first pending order picked from the right-click list, on a screen with no order.
+    void EscolhePendente()
+    {
+        DmPelgrum->Dados_Pedido(0, 0);
+        TModalDriver driver;
+        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
+        Tela->ReenviarPendentes1->trigger();
+    }
+
 public:
     // The sale screen of kind 1 as this terminal shows it, its NF-e component set up on show.
     static std::unique_ptr<TFrmEmiCupom> AbreTela()
@@ -350,12 +359,7 @@ TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
     EXPECT_DOUBLE_EQ(Estoque(), estoque);
     EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
 
-    DmPelgrum->Dados_Pedido(0, 0);
-    {
-        TModalDriver driver;
-        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
-        Tela->ReenviarPendentes1->trigger();
-    }
+    EscolhePendente();
     ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
     ASSERT_EQ(gTipoDocFiscal, 2);
     Tela->ActFechamentoCupomExecute();
@@ -400,12 +404,7 @@ TEST_F(FechamentoNFCe, AuthorisedNoteWhoseRecordGivesUpIsToldValidAndFinishedFro
     EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
     EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
 
-    DmPelgrum->Dados_Pedido(0, 0);
-    {
-        TModalDriver driver;
-        driver.OnNext<TFrmNFCePendente>([](TFrmNFCePendente* l) { l->EscolheLinha(); });
-        Tela->ReenviarPendentes1->trigger();
-    }
+    EscolhePendente();
     ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
     {
         TModalDriver driver;

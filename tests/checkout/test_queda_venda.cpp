@@ -232,6 +232,13 @@ protected:
         VendaDemoTeste::TearDown();
     }
 
+    // The sugar's stock: the product's own figure and the company's stock row.
+    QList<double> EstoqueAcucar()
+    {
+        return { Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(),
+            Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble() };
+    }
+
     // The program's device: the test's first one, or the second one of the folder.
     void UsaSegundoDispositivo(const QTemporaryDir& pasta, bool sim)
     {
@@ -819,8 +826,7 @@ TEST_F(QuedaVenda, RandomKillsNeitherLoseNorDoubleASale)
 TEST_F(QuedaVenda, AStockRowHeldElsewhereAtF4EndsInTimeAndThePendingListFinishesTheSale)
 {
     IniciaModulos();
-    const QList<double> antes { Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(),
-        Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble() };
+    const QList<double> antes = EstoqueAcucar();
     AbreVendaAcucar();
     const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
     const int movimentos = Valor("select count(*) from MOVIMENTO_EST").toInt();
@@ -839,8 +845,7 @@ TEST_F(QuedaVenda, AStockRowHeldElsewhereAtF4EndsInTimeAndThePendingListFinishes
     const QString chave = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))).value(0);
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "N");
     EXPECT_TRUE(DoPedido(pedido, "CHAVE_NFE").trimmed().isEmpty());
-    EXPECT_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), antes.value(0));
-    EXPECT_EQ(Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble(), antes.value(1));
+    EXPECT_EQ(EstoqueAcucar(), antes);
     EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toInt(), 0);
     EXPECT_EQ(Valor("select count(*) from MOVIMENTO_EST").toInt(), movimentos);
     Tela.reset();
@@ -850,9 +855,7 @@ TEST_F(QuedaVenda, AStockRowHeldElsewhereAtF4EndsInTimeAndThePendingListFinishes
     EXPECT_EQ(VendasNoDispositivo(), 1);
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
     EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE"), chave);
-    EXPECT_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), antes.value(0) - 1);
-    EXPECT_EQ(
-        Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble(), antes.value(1) - 1);
+    EXPECT_EQ(EstoqueAcucar(), (QList<double> { antes.value(0) - 1, antes.value(1) - 1 }));
     CadaItemVendidoComDocumento();
     CadaDocumentoEmUmPedido();
 }
@@ -864,8 +867,7 @@ TEST_F(QuedaVenda, AStockRowHeldElsewhereAtF4EndsInTimeAndThePendingListFinishes
 TEST_F(QuedaVenda, AnOrderRowHeldAWhileAtF4IsWaitedForAndTheSaleFinishedOnce)
 {
     IniciaModulos();
-    const QList<double> antes { Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(),
-        Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble() };
+    const QList<double> antes = EstoqueAcucar();
     AbreVendaAcucar();
     const int pedido = DmPelgrum->CdsPedidosID->AsInteger();
     const int movimentos = Valor("select count(*) from MOVIMENTO_EST").toInt();
@@ -891,9 +893,7 @@ TEST_F(QuedaVenda, AnOrderRowHeldAWhileAtF4IsWaitedForAndTheSaleFinishedOnce)
     const QString chave = ChavesDasVendas(FDispositivo.Ler(QStringLiteral("sessoes"))).value(0);
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
     EXPECT_EQ(DoPedido(pedido, "CHAVE_NFE"), chave);
-    EXPECT_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), antes.value(0) - 1);
-    EXPECT_EQ(
-        Valor("select QUANTIDADE from ESTOQUE where IDPRODUTO = 3 and IDEMPRESA = 1").toDouble(), antes.value(1) - 1);
+    EXPECT_EQ(EstoqueAcucar(), (QList<double> { antes.value(0) - 1, antes.value(1) - 1 }));
     EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toInt(), 1);
     EXPECT_EQ(Valor("select count(*) from MOVIMENTO_EST").toInt(), movimentos + 1);
     CadaItemVendidoComDocumento();
