@@ -7,6 +7,7 @@
 #include "core/uLibrary.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fiscal/sat/uSATConectado.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
@@ -119,9 +120,9 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
             MessageDlg(QStringLiteral("O SAT já havia cancelado a venda do pedido %1: o CF-e %2 (chave %3), cancelado "
                                       "pelo CF-e %4 (chave %5).")
                            .arg(alvo)
-                           .arg(venda.mid(31, 6).toInt())
+                           .arg(NumeroDaChave(venda))
                            .arg(venda)
-                           .arg(canc.mid(31, 6).toInt())
+                           .arg(NumeroDaChave(canc))
                            .arg(canc)
                     + kGravado,
                 mtInformation, { mbOK });

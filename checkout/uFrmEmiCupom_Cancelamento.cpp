@@ -215,11 +215,6 @@ int PedidoDoCancelamentoSAT(const QString& pChave, const QString& pVenda)
         : 0;
 }
 
-int NumeroCFe(const QString& pChave)
-{
-    return pChave.mid(31, 6).toInt();
-}
-
 // The question that names the sale the device will cancel, asked once the device has named its last
 // CF-e and the books have found its order (current in the module). Another terminal's sale is said
 // so: its money leaves this terminal's till.
@@ -234,7 +229,7 @@ QString PerguntaCancelamentoSAT(TDmPelgrum& dm, const QString& pChave, const dfe
             + std::fmod(dm.CdsPedidosHORA_PEDIDO->AsDateTime().Value(), 1.0));
     QString texto = QStringLiteral("Confirma o cancelamento da ultima venda?\r\n\r\nCF-e %1 do SAT de série %2 "
                                    "(chave %3)\r\nPedido %4%5, total R$ %6, emitido em %7.")
-                        .arg(NumeroCFe(pChave))
+                        .arg(NumeroDaChave(pChave))
                         .arg(pChave.mid(22, 9), pChave)
                         .arg(id)
                         .arg(caixa.isEmpty() ? QString() : QStringLiteral(" do caixa ") + caixa,
@@ -265,7 +260,7 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
             mtWarning, { mbOK });
         return;
     }
-    const int numero = NumeroCFe(ultima);
+    const int numero = NumeroDaChave(ultima);
     const int id = dm->RetornaPedidoChaveSAT(ultima);
     if (id <= 0) {
         const QString venda = VendaCanceladaPor(ultima, pSat);
@@ -279,7 +274,7 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
                            .arg(dm->sSATSerie)
                            .arg(numero)
                            .arg(ultima)
-                           .arg(NumeroCFe(venda))
+                           .arg(NumeroDaChave(venda))
                            .arg(venda,
                                pedidoVenda > 0 ? QStringLiteral(", pedido %1").arg(pedidoVenda)
                                                : QStringLiteral(", que nenhum pedido tem")),

@@ -514,11 +514,6 @@ int SerieDaChave(const QString& pChave)
     return pChave.mid(22, 9).toInt();
 }
 
-int NumeroDaChave(const QString& pChave)
-{
-    return pChave.mid(31, 6).toInt();
-}
-
 // Six-digit numbers wrap, 999999 followed by 1: a number is later when it lies less than half the
 // range ahead.
 constexpr int kFaixaCFe = 999999;
@@ -744,6 +739,21 @@ QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
         .arg(sSATUltimoCFeDispositivo);
 }
 
+namespace {
+
+// pNumero as it is, or drawn again while it is no session or one the device may still answer for.
+// Sessions are six digits; 0 would skip the session query of a resend.
+void SorteiaSessaoSATLivre(TDmPelgrum& pDm, int& pNumero)
+{
+    for (int tentativa = 0; pNumero <= 0 || pNumero > 999999 || pDm.SessaoSATEmUso(pNumero); ++tentativa) {
+        if (tentativa == 100)
+            throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre para o SAT."));
+        pNumero = 1 + int(QRandomGenerator::global()->bounded(999999));
+    }
+}
+
+} // namespace
+
 void TDmPelgrum::NumeroSessaoSATLivre(int& pNumero)
 {
     if (!sSessaoSATNoPedido) {
@@ -763,12 +773,7 @@ void TDmPelgrum::NumeroSessaoSATLivre(int& pNumero)
         pNumero = sSessoesSATReservadas.takeFirst();
         return;
     }
-    // Sessions are six digits; 0 would skip the session query of a resend.
-    for (int tentativa = 0; pNumero <= 0 || pNumero > 999999 || SessaoSATEmUso(pNumero); ++tentativa) {
-        if (tentativa == 100)
-            throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre para o SAT."));
-        pNumero = 1 + int(QRandomGenerator::global()->bounded(999999));
-    }
+    SorteiaSessaoSATLivre(*this, pNumero);
 }
 
 QList<int> TDmPelgrum::ReservaSessoesSAT()
@@ -794,11 +799,7 @@ QList<int> TDmPelgrum::ReservaSessoesSAT()
     while (sSessoesSATReservadas.size() + reservadas.size() < kSessoesSATReserva) {
         // The rows written above are read back through this transaction: no number twice.
         int numero = 0;
-        for (int tentativa = 0; numero <= 0 || SessaoSATEmUso(numero); ++tentativa) {
-            if (tentativa == 100)
-                throw Exception(QStringLiteral("Não foi possível sortear um número de sessão livre para o SAT."));
-            numero = 1 + int(QRandomGenerator::global()->bounded(999999));
-        }
+        SorteiaSessaoSATLivre(*this, numero);
         ++ordem;
         grava.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
         grava.ParamByName(QStringLiteral("pPosicao"))->SetAsInteger(int(ordem % kSessoesSATLembradas));
@@ -817,4 +818,9 @@ void TDmPelgrum::GuardaSessoesSATReservadas(const QList<int>& pNumeros)
         sSessoesSATReservadasCaixa = PAFECF->gCaixa;
     }
     sSessoesSATReservadas.append(pNumeros);
+}
+
+int NumeroDaChave(const QString& pChave)
+{
+    return pChave.mid(31, 6).toInt();
 }

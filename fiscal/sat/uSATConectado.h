@@ -11,3 +11,6 @@ class TDmPelgrum;
 // with pFalha, when it does not answer (nothing is known of the device then), and, when pUltimoCFe
 // is asked for, when its answer came cut or garbled so that its last CF-e cannot be read.
 bool ConfirmaSATConectado(TDmPelgrum& pDm, QString& pFalha, QString* pUltimoCFe = nullptr);
+
+// The CF-e number (nCFe, six digits) that a CF-e key of 44 digits carries.
+int NumeroDaChave(const QString& pChave);
