@@ -1,17 +1,21 @@
 // The engine's shared memory under a lock that a dead process holds: by default every program on
 // the machine shares one lock folder, where a process killed while holding the user-mapping mutex
 // hangs every later attachment for as long as another process keeps that memory mapped. The tool
-// and the program keep their database's own folder and go on.
+// and the program keep their database's own folder and go on; where that folder is the one broken,
+// they say so within their bound. Every engine process here gets a lock folder of the test's, never
+// the machine's default one, which other programs of the machine map.
 #include "platform/db/EngineLock.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/ProgramaTeste.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,11 +23,10 @@ namespace {
 // What the preloaded library exits with when it ended the process holding the mutex.
 const int kMorreuComATrava = 3;
 
-// The environment of an engine process in the given lock folder; empty, the machine's default.
+// The environment of an engine process in the given lock folder; empty, this test process's own.
 QProcessEnvironment NaPastaDeTravas(const QString& travas = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("FIREBIRD_LOCK"));
     if (!travas.isEmpty())
         env.insert(QStringLiteral("FIREBIRD_LOCK"), travas);
     return env;
@@ -70,29 +73,62 @@ private:
     QByteArray FSaida;
 };
 
-// A second session in the folder dies holding the user-mapping mutex: true when it did.
-bool MorreComATrava(const QString& banco, const QString& travas = QString())
+// A session in the folder runs the statement and dies holding the mutex of the memory whose file
+// name starts with memoria: true when it did. With dono, a child of it keeps that memory mapped
+// and writes its number there.
+bool MorreComATrava(const QString& comando, const QString& travas,
+    const QString& memoria = QStringLiteral("fb_user_mapping"), const QString& dono = QString())
 {
     QProcess morto;
     QProcessEnvironment env = NaPastaDeTravas(travas);
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TIVENCO_TRAVA_MORTA));
+    env.insert(QStringLiteral("TIVENCO_TRAVA_MORTA_MEMORIA"), memoria);
+    if (!dono.isEmpty())
+        env.insert(QStringLiteral("TIVENCO_TRAVA_MORTA_DONO"), dono);
     morto.setProcessEnvironment(env);
     morto.setProcessChannelMode(QProcess::MergedChannels);
     morto.start(QStringLiteral("isql-fb"), { QStringLiteral("-q") });
     morto.waitForStarted(-1);
-    morto.write(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA';\n").arg(banco).toUtf8());
+    morto.write(comando.toUtf8() + '\n');
     morto.closeWriteChannel();
     morto.waitForFinished(-1);
     EXPECT_EQ(morto.exitCode(), kMorreuComATrava) << morto.readAll().toStdString();
     return morto.exitCode() == kMorreuComATrava;
 }
 
-// tivenco-initdb on a new shop's database in the program folder; its exit code, its standard error
-// in erros.
-int Ferramenta(const QString& programa, const QString& banco, QString& erros)
+QString Cria(const QString& banco)
+{
+    return QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA';").arg(banco);
+}
+
+// The process the dying one left holding its memory, ended with the test.
+struct DonoDaMemoria {
+    QString arquivo;
+    ~DonoDaMemoria()
+    {
+        QFile f(arquivo);
+        const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+    }
+};
+
+QByteArray Resumo(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+// tivenco-initdb on a new shop's database in the program folder, started in the given lock folder;
+// its exit code, its standard error in erros.
+int Ferramenta(const QString& programa, const QString& banco, QString& erros, const QString& travas = QString())
 {
     QProcess ferramenta;
-    QProcessEnvironment env = NaPastaDeTravas();
+    QProcessEnvironment env = NaPastaDeTravas(travas);
     env.insert(QStringLiteral("TIVENCO_HOME"), programa);
     env.remove(QStringLiteral("TIVENCO_SATSIM_DIR"));
     ferramenta.setProcessEnvironment(env);
@@ -111,30 +147,34 @@ struct Loja {
     bool Prepara() { return pasta.isValid() && QDir().mkpath(programa + QStringLiteral("/Dados")); }
 };
 
-TEST(MotorPreso, ADeadLockInTheDefaultLockFolderStopsNeitherTheToolNorTheProgram)
+// The folder that the other programs share stands in a folder of the test's, handed to every
+// process through FIREBIRD_LOCK as the machine's default would be: the tool and the program must
+// leave it for their database's own.
+TEST(MotorPreso, ADeadLockInTheSharedLockFolderStopsNeitherTheToolNorTheProgram)
 {
     Loja loja;
     ASSERT_TRUE(loja.Prepara());
     QTemporaryDir& pasta = loja.pasta;
     const QString& programa = loja.programa;
     const QString& banco = loja.banco;
+    const QString compartilhada = pasta.filePath(QStringLiteral("travas-compartilhadas"));
+    ASSERT_TRUE(QDir().mkpath(compartilhada));
 
-    Dono dono(pasta.filePath(QStringLiteral("dono.fdb")));
-    const QString padrao = PastaMapeada(dono.Pid());
-    ASSERT_FALSE(padrao.isEmpty()) << dono.Saida().toStdString();
-    ASSERT_TRUE(MorreComATrava(pasta.filePath(QStringLiteral("morto.fdb"))));
-    ASSERT_EQ(PastaMapeada(dono.Pid()), padrao);
+    Dono dono(pasta.filePath(QStringLiteral("dono.fdb")), compartilhada);
+    ASSERT_EQ(PastaMapeada(dono.Pid()), compartilhada) << dono.Saida().toStdString();
+    ASSERT_TRUE(MorreComATrava(Cria(pasta.filePath(QStringLiteral("morto.fdb"))), compartilhada));
+    ASSERT_EQ(PastaMapeada(dono.Pid()), compartilhada);
 
     QString erros;
-    EXPECT_EQ(Ferramenta(programa, banco, erros), 0) << erros.toStdString();
+    EXPECT_EQ(Ferramenta(programa, banco, erros, compartilhada), 0) << erros.toStdString();
     EXPECT_TRUE(QFileInfo(banco).isFile());
     EXPECT_TRUE(QFileInfo(EngineLockFolderOf(banco)).isDir());
-    EXPECT_NE(EngineLockFolderOf(banco), padrao);
+    EXPECT_NE(EngineLockFolderOf(banco), compartilhada);
 
     // The program opens the demo database as far as its login.
     TProgramaTeste instalado;
     const QByteArray propria = qgetenv("FIREBIRD_LOCK");
-    qunsetenv("FIREBIRD_LOCK");
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(compartilhada));
     auto p = instalado.Inicia();
     qputenv("FIREBIRD_LOCK", propria);
     QByteArray saida;
@@ -158,7 +198,7 @@ TEST(MotorPreso, ADeadLockInTheDatabasesOwnFolderIsToldNotWaitedFor)
 
     Dono dono(pasta.filePath(QStringLiteral("dono.fdb")), travas);
     ASSERT_EQ(PastaMapeada(dono.Pid()), travas) << dono.Saida().toStdString();
-    ASSERT_TRUE(MorreComATrava(pasta.filePath(QStringLiteral("morto.fdb")), travas));
+    ASSERT_TRUE(MorreComATrava(Cria(pasta.filePath(QStringLiteral("morto.fdb"))), travas));
 
     QString erros;
     EXPECT_EQ(Ferramenta(programa, banco, erros), 1);
@@ -170,6 +210,36 @@ TEST(MotorPreso, ADeadLockInTheDatabasesOwnFolderIsToldNotWaitedFor)
     EXPECT_TRUE(erros.contains(QStringLiteral("Feche todos os programas que usam esse banco de dados")))
         << erros.toStdString();
     EXPECT_FALSE(QFileInfo::exists(banco));
+}
+
+// The program's own bound: a process that died holding the lock table of the program's database
+// (another process of the database keeping it mapped) stops its first attachment, which is told,
+// not waited for, and nothing is written.
+TEST(MotorPreso, ADeadLockInTheProgramsOwnLockTableIsToldNotWaitedFor)
+{
+    TProgramaTeste instalado;
+    const QString banco = instalado.Pasta() + QStringLiteral("/Dados/DADOS.GDB");
+    const QString travas = EngineLockFolderOf(banco);
+    ASSERT_TRUE(QDir().mkpath(travas));
+    DonoDaMemoria dono { instalado.Pasta() + QStringLiteral("/dono.pid") };
+    ASSERT_TRUE(MorreComATrava(
+        QStringLiteral("CONNECT '%1' USER 'SYSDBA';").arg(banco), travas, QStringLiteral("fb_lock_"), dono.arquivo));
+    ASSERT_TRUE(QFileInfo::exists(dono.arquivo));
+    const QByteArray antes = Resumo(banco);
+    ASSERT_FALSE(antes.isEmpty());
+
+    auto p = instalado.Inicia();
+    p->waitForFinished(-1);
+    const QString erros = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 1);
+    EXPECT_TRUE(erros.contains(QStringLiteral("O banco de dados \"%1\" não respondeu em %2 segundos")
+                                   .arg(QDir::toNativeSeparators(banco))
+                                   .arg(kEngineContactMs / 1000)))
+        << erros.toStdString();
+    EXPECT_TRUE(erros.contains(QStringLiteral("na pasta \"%1\"").arg(travas))) << erros.toStdString();
+    EXPECT_FALSE(erros.contains(QStringLiteral("tivenco: janela FrmLoginUsuario"))) << erros.toStdString();
+    EXPECT_EQ(Resumo(banco), antes);
 }
 
 // A lock folder the tool cannot make is told before anything is created.

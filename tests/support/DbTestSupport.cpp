@@ -9,13 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,13 +28,62 @@ namespace {
 
 const char kServerHost[] = "127.0.0.1";
 
-// The run's port: ctest gives each build folder one of its own, so that no other server (the
-// machine's service, another build's run) is taken for the run's.
+// The run's port: ctest gives each build folder one of its own, a run by hand picks a free one
+// (TestRunFolder), so that no other server (the machine's service, another build's run) is taken
+// for the run's.
 quint16 ServerPort()
 {
+    TestRunFolder();
     bool ok = false;
     const int porta = qEnvironmentVariableIntValue("TIVENCO_TEST_FB_PORT", &ok);
-    return ok && porta > 0 && porta < 65536 ? quint16(porta) : quint16(3050);
+    return ok && porta > 0 && porta < 65536 ? quint16(porta) : quint16(0);
+}
+
+QString ServerPidFile(const QString& run)
+{
+    return run + QStringLiteral("/servidor-firebird.pid");
+}
+
+// Ends the server the run started (only if its number is still the server's), as the run's end
+// in tests/support/motor-testes does.
+void StopServerOf(const QString& run)
+{
+    QFile arquivo(ServerPidFile(run));
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return;
+    const pid_t pid = pid_t(arquivo.readAll().trimmed().toLongLong());
+    arquivo.close();
+    if (pid <= 0
+        || QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) != QStringLiteral("/usr/sbin/firebird"))
+        return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
+        QThread::msleep(100);
+    ::kill(pid, SIGKILL);
+}
+
+// A run that no CTest started (a test program or a benchmark run by hand) gets a folder and a port
+// of its own, handed to its child processes through the environment; its server is stopped and its
+// folder removed when the process that made them ends.
+struct OwnRun {
+    QString folder;
+    ~OwnRun()
+    {
+        if (folder.isEmpty())
+            return;
+        StopServerOf(folder);
+        QDir(folder).removeRecursively();
+    }
+};
+
+quint16 FreePort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 porta = s.serverPort();
+    s.close();
+    return porta;
 }
 
 // Temporary folders of this process, removed when it ends.
@@ -56,15 +108,111 @@ bool ServerListening()
     return ok;
 }
 
-// The server's lock folder: its own, which the server's user must be able to write.
-QString PrepareServerLockFolder(uid_t uid, gid_t gid)
+// The packaged engine's root (its plug-ins, messages and character sets), which the run's root
+// links to.
+QString PackagedEngineRoot()
 {
-    const QString dir = TestRunFolder() + QStringLiteral("/servidor-firebird");
-    QDir().mkpath(dir);
-    const QByteArray nome = QFile::encodeName(dir);
-    if (::chown(nome.constData(), uid, gid) == 0)
-        ::chmod(nome.constData(), 0770);
-    return dir;
+    const QStringList raizes = QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& r : raizes) {
+        const QString raiz = QStringLiteral("/usr/lib/%1/firebird/3.0").arg(r);
+        if (QFileInfo::exists(raiz + QStringLiteral("/firebird.msg")))
+            return raiz;
+    }
+    return QString();
+}
+
+QString ServerRoot()
+{
+    return TestRunFolder() + QStringLiteral("/servidor-firebird");
+}
+
+QString ServerPasswordFile()
+{
+    return TestRunFolder() + QStringLiteral("/servidor-firebird.senha");
+}
+
+// The server's engine root in the run's folder: the packaged engine's files, but a configuration
+// whose security database (with a SYSDBA password of the run's, in ServerPasswordFile) is its own,
+// beside the server's lock folder and log folder. The machine's security database is opened
+// exclusively by whatever server holds it, so no two runs, nor the machine's service, may share it.
+bool PrepareServerRoot(uid_t uid, gid_t gid, QString* why)
+{
+    const QString raiz = ServerRoot();
+    QDir(raiz).removeRecursively();
+    const QString pacote = PackagedEngineRoot();
+    if (pacote.isEmpty()) {
+        *why = QStringLiteral("no Firebird 3.0 engine under /usr/lib (package firebird3.0-server)");
+        return false;
+    }
+    if (!QDir().mkpath(raiz + QStringLiteral("/travas")) || !QDir().mkpath(raiz + QStringLiteral("/log"))
+        || !QDir().mkpath(raiz + QStringLiteral("/criacao"))) {
+        *why = QStringLiteral("cannot create %1").arg(raiz);
+        return false;
+    }
+    const QString configuracao = QStringLiteral("firebird.conf");
+    const QString bancos = QStringLiteral("databases.conf");
+    for (const QString& nome : QDir(pacote).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        if (nome != configuracao && nome != bancos)
+            QFile::link(pacote + QLatin1Char('/') + nome, raiz + QLatin1Char('/') + nome);
+    }
+    const QString seguranca = raiz + QStringLiteral("/security3.fdb");
+    auto escreve = [&](const QString& nome, const QByteArray& texto) {
+        QFile f(raiz + QLatin1Char('/') + nome);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(texto) == texto.size();
+    };
+    if (!escreve(configuracao,
+            "SecurityDatabase = " + QFile::encodeName(seguranca)
+                + "\nRemoteBindAddress = 127.0.0.1\nUdfAccess = None\n")
+        || !escreve(bancos, "security.db = " + QFile::encodeName(seguranca) + "\n")) {
+        *why = QStringLiteral("cannot write the configuration in %1").arg(raiz);
+        return false;
+    }
+
+    const QString senha = QString::number(QRandomGenerator::system()->generate64(), 36);
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), raiz);
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), raiz + QStringLiteral("/criacao"));
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), { QStringLiteral("-q"), QStringLiteral("-b") });
+    if (!isql.waitForStarted(-1)) {
+        *why = QStringLiteral("cannot start isql-fb (package firebird3.0-utils)");
+        return false;
+    }
+    isql.write(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA';\n"
+                              "CREATE USER SYSDBA PASSWORD '%2' USING PLUGIN Srp;\nCOMMIT;\nQUIT;\n")
+                   .arg(seguranca, senha)
+                   .toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(-1);
+    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0) {
+        *why = QStringLiteral("cannot create the security database %1: %2")
+                   .arg(seguranca, QString::fromLocal8Bit(isql.readAll()));
+        return false;
+    }
+    QDir(raiz + QStringLiteral("/criacao")).removeRecursively();
+    for (const QString& nome : { QString(), QStringLiteral("/travas"), QStringLiteral("/log"),
+             QStringLiteral("/security3.fdb"), QStringLiteral("/") + configuracao, QStringLiteral("/") + bancos }) {
+        const QByteArray caminho = QFile::encodeName(raiz + nome);
+        if (::chown(caminho.constData(), uid, gid) != 0) {
+            *why = QStringLiteral("cannot give %1 to the server's user").arg(raiz + nome);
+            return false;
+        }
+    }
+    ::chmod(QFile::encodeName(raiz).constData(), 0755);
+    ::chmod(QFile::encodeName(seguranca).constData(), 0660);
+    // Written last: its presence says the root is whole.
+    QFile arquivo(ServerPasswordFile() + QStringLiteral(".tmp"));
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(senha.toUtf8()) != senha.size()) {
+        *why = QStringLiteral("cannot write %1").arg(arquivo.fileName());
+        return false;
+    }
+    arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    arquivo.close();
+    return ::rename(
+               QFile::encodeName(arquivo.fileName()).constData(), QFile::encodeName(ServerPasswordFile()).constData())
+        == 0;
 }
 
 } // namespace
@@ -132,9 +280,20 @@ QString DbFolder()
 
 QString TestRunFolder()
 {
-    QString pasta = qEnvironmentVariable("TIVENCO_TEST_RUN_DIR");
-    if (pasta.isEmpty())
-        pasta = QDir::tempPath() + QStringLiteral("/tivenco-testes-%1").arg(::geteuid());
+    static OwnRun own;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsEmpty("TIVENCO_TEST_RUN_DIR"))
+            return;
+        QByteArray modelo = QFile::encodeName(QDir::tempPath() + QStringLiteral("/tivenco-testes-XXXXXX"));
+        if (!::mkdtemp(modelo.data()))
+            return;
+        own.folder = QFile::decodeName(modelo);
+        ::chmod(modelo.constData(), 0755); // the server's user reaches its folder in here
+        qputenv("TIVENCO_TEST_RUN_DIR", modelo);
+        qputenv("TIVENCO_TEST_FB_PORT", QByteArray::number(FreePort()));
+    });
+    const QString pasta = qEnvironmentVariable("TIVENCO_TEST_RUN_DIR");
     if (!QFileInfo(pasta).isDir() && QDir().mkpath(pasta)) {
         // The server's user reaches its lock folder in here, whatever the umask.
         QFile::setPermissions(pasta,
@@ -155,6 +314,10 @@ void UseTestEngineLockFolder()
     if (f.engine->isValid())
         qputenv("FIREBIRD_LOCK", QFile::encodeName(f.engine->path()));
 }
+
+// Every process of the suite (a benchmark too, whatever engine use comes first in it) has its own
+// lock folder before its engine starts, never the machine's default one.
+[[maybe_unused]] const bool kPastaDeTravasPropria = (UseTestEngineLockFolder(), true);
 
 QString TestTempFolder()
 {
@@ -234,28 +397,34 @@ bool EnsureTestServer(QString* why)
         return fail(QStringLiteral("%1 not found (package firebird3.0-server)").arg(server));
 
     QProcess p;
-    QString travas;
+    QString why2;
+    const QString raiz = ServerRoot();
+    const QString log = raiz + QStringLiteral("/log");
+    // The engine writes its log where it was built to, whatever its root: the server's own mount
+    // namespace puts the run's log folder there, so that its log is the run's and one it can write.
+    const QString logPacote = QStringLiteral("/var/log/firebird");
     if (::geteuid() == 0) {
         // The packaged server runs as its own user, as the system service would.
         const passwd* pw = ::getpwnam("firebird");
         if (!pw)
             return fail(QStringLiteral("no 'firebird' user (package firebird3.0-server)"));
-        travas = PrepareServerLockFolder(pw->pw_uid, pw->pw_gid);
-        ::mkdir("/run/firebird3.0", 0770);
-        if (::chown("/run/firebird3.0", pw->pw_uid, pw->pw_gid) != 0) {
-            // Only the guardian's pid file lives there; the server runs without it.
-        }
-        p.setProgram(QStringLiteral("setpriv"));
-        p.setArguments({ QStringLiteral("--reuid=firebird"), QStringLiteral("--regid=firebird"),
-            QStringLiteral("--init-groups"), server });
+        if (!PrepareServerRoot(pw->pw_uid, pw->pw_gid, &why2))
+            return fail(why2);
+        p.setProgram(QStringLiteral("unshare"));
+        p.setArguments({ QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+            QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("[ -d \"$1\" ] && mount --bind \"$2\" \"$1\"; shift 2; exec \"$@\""), QStringLiteral("sh"),
+            logPacote, log, QStringLiteral("setpriv"), QStringLiteral("--reuid=firebird"),
+            QStringLiteral("--regid=firebird"), QStringLiteral("--init-groups"), server });
     } else {
-        travas = PrepareServerLockFolder(::geteuid(), ::getegid());
+        if (!PrepareServerRoot(::geteuid(), ::getegid(), &why2))
+            return fail(why2);
         p.setProgram(server);
     }
-    p.setArguments(
-        p.arguments() << QStringLiteral("-p") << QString::number(ServerPort()) << QStringLiteral("-el") << travas);
+    p.setArguments(p.arguments() << QStringLiteral("-p") << QString::number(ServerPort()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), travas);
+    env.insert(QStringLiteral("FIREBIRD"), raiz);
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), raiz + QStringLiteral("/travas"));
     p.setProcessEnvironment(env);
     // The server outlives this process; it must not hold the test runner's output open.
     p.setStandardInputFile(QProcess::nullDevice());
@@ -265,8 +434,9 @@ bool EnsureTestServer(QString* why)
     qint64 pid = 0;
     if (!p.startDetached(&pid))
         return fail(QStringLiteral("cannot start %1").arg(server));
-    // The run's end stops it (tests/support/motor-testes).
-    QFile pidArquivo(TestRunFolder() + QStringLiteral("/servidor-firebird.pid"));
+    // The run's end stops it (tests/support/motor-testes, or the end of a run by hand). The
+    // wrappers replace themselves with the server: the number is the server's.
+    QFile pidArquivo(ServerPidFile(TestRunFolder()));
     if (pidArquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
         pidArquivo.write(QByteArray::number(pid) + '\n');
 
@@ -291,16 +461,12 @@ QString TestServerPassword()
     static QString password;
     if (!password.isEmpty())
         return password;
-    QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
-    if (f.open(QIODevice::ReadOnly)) {
-        static const QRegularExpression line(
-            QStringLiteral("^\\s*ISC_PASSWORD\\s*=\\s*\"?([^\"\\n]*)\"?\\s*$"), QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch m = line.match(QString::fromUtf8(f.readAll()));
-        if (m.hasMatch())
-            password = m.captured(1);
-    }
-    if (password.isEmpty())
-        password = qEnvironmentVariable("ISC_PASSWORD");
+    // Made with the server's security database.
+    if (!QFileInfo::exists(ServerPasswordFile()))
+        EnsureTestServer();
+    QFile f(ServerPasswordFile());
+    if (f.open(QIODevice::ReadOnly))
+        password = QString::fromUtf8(f.readAll()).trimmed();
     return password;
 }
 

@@ -8,10 +8,12 @@
 // made once per build folder from db/schema, far cheaper than running the scripts each time.
 //
 // Server: EnsureTestServer() starts the packaged Firebird server on 127.0.0.1 at the run's port
-// ($TIVENCO_TEST_FB_PORT, else 3050) when nothing listens there (safe when several test processes
-// try at once) and NewServerDatabase() makes a database that the server serves, for the tests
-// that need real authentication or several processes. The server keeps its lock files in the
-// run's folder and is stopped when the run ends (tests/support/motor-testes, run by CTest).
+// ($TIVENCO_TEST_FB_PORT) when nothing listens there (safe when several test processes try at
+// once) and NewServerDatabase() makes a database that the server serves, for the tests that need
+// real authentication or several processes. The server's engine root is in the run's folder: its
+// own configuration, security database (with a SYSDBA password of the run's), lock folder and log,
+// so that no two runs nor the machine's service share any of them. It is stopped when the run ends
+// (tests/support/motor-testes, run by CTest; a run by hand stops its own at its exit).
 //
 // The engine: every test process keeps the embedded engine's lock files in a folder of its own in
 // the run's folder, never the machine's default one, so that a process killed inside the engine
@@ -25,8 +27,10 @@
 // The database scripts of the source tree, whatever folder the test runs in.
 QString DbFolder();
 
-// The folder of the test run ($TIVENCO_TEST_RUN_DIR, which CTest sets and empties; else one per
-// user in the temporary folder).
+// The folder of the test run ($TIVENCO_TEST_RUN_DIR, which CTest sets and empties). A process run
+// without it (a test program or a benchmark run by hand) makes a run of its own, a new folder and a
+// free port handed to its child processes, and at its exit stops the run's server and removes the
+// folder.
 QString TestRunFolder();
 // Gives this process's engine a lock folder of its own in the run's folder; called by the test
 // main before anything opens a database.
@@ -53,7 +57,7 @@ QString NewTestDatabase(const QString& name, bool schema = true);
 // false and tells why.
 bool EnsureTestServer(QString* why = nullptr);
 QString TestServerUser();
-// From /etc/firebird/3.0/SYSDBA.password (else $ISC_PASSWORD).
+// The run's own, made with the server's security database.
 QString TestServerPassword();
 // A new database served by the test server ("127.0.0.1:/folder/name"), made through the server
 // so the server's own user owns it; with schema, the schema is applied.

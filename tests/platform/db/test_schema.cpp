@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +84,11 @@ int RunInitDb(const QString& dir, const QStringList& args, QString* err)
 QString Metadata(const QString& database)
 {
     QProcess p;
+    // A lock folder of its own, not this process's, which it would otherwise inherit.
+    QTemporaryDir travas(TestRunFolder() + QStringLiteral("/isql-XXXXXX"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), travas.path());
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("isql-fb"),
         { QStringLiteral("-x"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database });
     EXPECT_TRUE(p.waitForFinished(60000));
