@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <cerrno>
 #include <cstdlib>
 #include <ibase.h>
+#include <sys/stat.h>
 
 TDmConexao* DmConexao = nullptr;
 
@@ -37,6 +39,25 @@ bool ArquivoDeTexto(const QString& arquivo)
     if (!f.open(QIODevice::ReadOnly))
         return true; // unreadable: the INI reader's own rule (empty) applies
     return PareceTexto(f.readAll());
+}
+
+// A local database whose name is free: nothing there to open (not a name the system refuses).
+bool BancoAusente(const QString& banco)
+{
+    if (banco.trimmed().isEmpty() || TSQLConnection::IsServerPath(banco))
+        return false;
+    struct stat st { };
+    return ::stat(QFile::encodeName(banco).constData(), &st) != 0 && errno == ENOENT;
+}
+
+QString MensagemBancoAusente(const QString& banco)
+{
+    const QString arquivo = QDir::toNativeSeparators(banco);
+    return QStringLiteral("O banco de dados \"%1\" não existe.\r\nCrie-o com o programa tivenco-initdb "
+                          "(\"tivenco-initdb %1\" cria um banco vazio; com --demo, o de demonstração, que o ./run "
+                          "cria sozinho) ou corrija o caminho na chave PATH da seção DADOS de config.ini, e abra o "
+                          "programa de novo.")
+        .arg(arquivo);
 }
 
 QString CaminhoPadraoV15()
@@ -69,6 +90,15 @@ QString TDmConexao::MensagemBancoInutilizavel(const Exception& e, const QString&
     if (!fb)
         return QString();
     const QString arquivo = QDir::toNativeSeparators(banco);
+    // Another process's engine holds the file: nothing is wrong with it.
+    if (fb->HasCode(isc_already_opened))
+        return QStringLiteral("O banco de dados \"%1\" está em uso por outro programa: feche-o antes e tente de "
+                              "novo.\r\nO banco de dados local atende um programa de cada vez (outra cópia deste "
+                              "programa, o tivenco-initdb, uma cópia de segurança em andamento). Nada foi alterado "
+                              "nele.")
+            .arg(arquivo);
+    if (!pAberto && fb->HasCode(isc_io_open_err) && BancoAusente(banco))
+        return MensagemBancoAusente(banco);
     // Refused at the attach, the permission is the file's (later it would be a table's).
     if (!pAberto && fb->HasCode(isc_no_priv))
         return QStringLiteral("O banco de dados \"%1\" não pode ser gravado: o arquivo está somente para leitura ou "
@@ -133,7 +163,21 @@ void TDmConexao::DataModuleCreate()
         ArqIni.reset();
 
         Configura(ConexaoDBX, sPath, sUser, sPass);
-        UseEngineLockFolderOf(sPath);
+        // Told before the engine's first use, which would make the data folder and answer in English.
+        QString recusa = BancoAusente(sPath) ? MensagemBancoAusente(sPath) : QString();
+        if (recusa.isEmpty()) {
+            try {
+                UseEngineLockFolderOf(sPath);
+            } catch (const Exception& e) {
+                recusa = e.Message();
+            }
+        }
+        if (!recusa.isEmpty()) {
+            MessageDlg(recusa, mtError, { mbOK });
+            if (OnTerminaAplicacao)
+                OnTerminaAplicacao();
+            return;
+        }
         RunEngineContactWithin(sPath, kEngineContactMs, [this] { ConexaoDBX.Open(); });
         aberto = true;
         CheckSchemaVersion(ConexaoDBX);

@@ -15,8 +15,9 @@ class TIniFile;
 class TDmConexao {
 public:
     // Reads config.ini (creating it with its four keys when missing) and connects ConexaoDBX. A
-    // failure leaves it closed, shows one message (a file that cannot be written or read told in
-    // plain words, any other failure "Erro: " with its text) and asks the program to end.
+    // failure leaves it closed, shows one message (a database missing, in use, that cannot be
+    // written or read, or a lock folder that cannot serve it told in plain words, any other failure
+    // "Erro: " with its text) and asks the program to end.
     TDmConexao();
     // Disconnects ConexaoDBX.
     ~TDmConexao();
@@ -34,9 +35,10 @@ public:
     QString sUser;
     QString sPass; // never logged or shown
 
-    // The operator's message for a database file that cannot serve the program (it may not be
-    // written, or it is cut short or damaged), naming the file and what to do; empty when the
-    // engine's own text is all there is to say. pAberto: the attach had passed.
+    // The operator's message for a database file that cannot serve the program (another program
+    // holds it, it is missing, it may not be written, or it is cut short or damaged), naming the file
+    // and what to do; empty when the engine's own text is all there is to say. pAberto: the attach
+    // had passed.
     static QString MensagemBancoInutilizavel(const Exception& e, const QString& banco, bool pAberto);
 
     // How the program's end is requested after a failed start; by default a quit queued for the

@@ -28,8 +28,12 @@ QString EngineLockFolderOf(const QString& database);
 // Makes the engine of this process keep its lock files in the lock folder of the local database
 // (nothing for a database a server holds, or when the engine has already started here: it would
 // not read it again). Throws Exception with the operator's message when the folder cannot be
-// made or written.
+// made or written, or when its disk has no room for the engine's files.
 void UseEngineLockFolderOf(const QString& database);
+
+// The room the engine's files take in the lock folder: its lock table, monitor and user-mapping
+// memory (1 MB each by the engine's defaults), its event and trace memory, and a margin.
+constexpr qint64 kEngineLockFolderBytes = 4 * 1024 * 1024;
 
 // Whether the engine has been used in this process (its lock folder is then fixed).
 bool EngineStarted();

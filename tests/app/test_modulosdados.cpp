@@ -149,7 +149,7 @@ TEST_F(ModulosDados, FailedConnectionIsReportedAndNoLaterModuleIsCreated)
 {
     ConfigApontaPara(FPasta + "/Dados/NAOEXISTE.GDB");
     TScriptedDialogs dialogs;
-    dialogs.ExpectContaining(mtWarning, "Erro: ");
+    dialogs.ExpectContaining(mtError, "NAOEXISTE.GDB\" não existe.");
     {
         TModulosDados modulos;
         EXPECT_FALSE(modulos.Conectado());

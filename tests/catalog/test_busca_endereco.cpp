@@ -273,7 +273,8 @@ TEST_F(BuscaEnderecoTeste, WebFailuresShowTheErrorAndLeaveTheGridEmpty)
     };
     const Caso casos[] = {
         { "HTTP 500 with a fault", "Http500=true\n", 10, "Erro interno simulado" },
-        { "slower than the time-out", "AtrasoMs=2500\n", 1, "Tempo de espera esgotado" },
+        // Never answered: only the time-out ends the wait, whatever the machine's speed.
+        { "no answer", dfeteste::kNuncaResponde, 1, "Tempo de espera esgotado" },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -589,7 +589,6 @@ protected:
         FFsc->FscNCMs1 = new TFscNCMs(FFsc.get());
         FFsc->FscNCMs1->UrlConsulta = FServidor.Url(QStringLiteral("/classif/api/publico/nomenclatura/download/json"));
         FFsc->FscNCMs1->ArquivoCA = TTestPki::Instancia().CA.ArquivoCertPEM;
-        FFsc->FscNCMs1->TimeOut = 3000;
         FServidor.CorpoResposta = kListaNcm;
         Executa("insert into NCM (CODIGO, EXCECAO, DESCRICAO) values ('21069090', 0, 'Café solúvel')");
         Executa("insert into NCM (CODIGO, EXCECAO, DESCRICAO) values ('09012100', 0, 'Café torrado')");

@@ -250,7 +250,6 @@ TEST(IBPTaxLeitor, DownloadReadsTheServedTableOrRaisesWhy)
     TFscIBPTax ibpt;
     ibpt.URLDownload = servidor.Url(QStringLiteral("/tabela/SP.csv"));
     ibpt.ArquivoCA = pki.CA.ArquivoCertPEM;
-    ibpt.TimeOut = 3000;
     ASSERT_TRUE(ibpt.AbrirTabela(QString()));
     EXPECT_TRUE(servidor.Cabecalhos.startsWith("GET /tabela/SP.csv HTTP/1.1\r\n"));
     ASSERT_EQ(ibpt.Itens().Count(), 2);

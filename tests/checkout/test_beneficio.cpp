@@ -662,8 +662,7 @@ protected:
         TFscNFe* nfe = DmFsc->FscNFe1;
         nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
         nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
-        // Far above a loaded machine's answer under the sanitizers: no test here waits it out.
-        nfe->Configuracoes()->WebServices()->SetTimeOut(15000);
+        nfe->Configuracoes()->WebServices()->SetTimeOut(dfeteste::kEsperaSimuladorMs);
         DmFsc->FscNFeDANFCeFortes1->Impressora = FFilaDanfe;
         DmFsc->FscNFeDANFCeFortes1->MostrarPreview = false;
     }

@@ -92,8 +92,7 @@ public:
         TFscNFe* nfe = DmFsc->FscNFe1;
         nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
         nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
-        // Far above a loaded machine's answer under the sanitizers: no test here waits it out.
-        nfe->Configuracoes()->WebServices()->SetTimeOut(15000);
+        nfe->Configuracoes()->WebServices()->SetTimeOut(dfeteste::kEsperaSimuladorMs);
         return tela;
     }
 

@@ -1,7 +1,7 @@
 // The connection module: config.ini created on the first start, its keys read with their defaults,
-// the main connection published as gConexao, a failed start reported with "Erro: " and the
-// program's end requested; a database of another schema version refused untouched; the
-// back-office connection on request.
+// the main connection published as gConexao, a failed start reported (a database missing or in
+// use in plain words, an unforeseen failure with "Erro: ") and the program's end requested; a
+// database of another schema version refused untouched; the back-office connection on request.
 #include "core/uDmConexao.h"
 #include "core/uLibrary.h"
 #include "platform/db/SQLStatement.h"
@@ -10,9 +10,11 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/GTestUi.h"
 #include "tests/support/DbTestSupport.h"
+#include "tests/support/DonoDoBancoTeste.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -83,10 +85,11 @@ TEST_F(DmConexao, FirstStartWritesConfigIniAndConnectsToTheDefaultDatabase)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(DmConexao, MissingDatabaseShowsErroAndRequestsTheEnd)
+TEST_F(DmConexao, MissingDatabaseIsToldWithHowToCreateItAndRequestsTheEnd)
 {
+    const QString banco = FPasta + "/Dados/DADOS.GDB";
     TScriptedDialogs dialogs;
-    dialogs.ExpectContaining(mtWarning, "Erro: ");
+    dialogs.ExpectContaining(mtError, "O banco de dados \"" + banco + "\" não existe.\r\n");
     {
         TDmConexao dm;
         EXPECT_FALSE(dm.ConexaoDBX.Connected());
@@ -94,8 +97,14 @@ TEST_F(DmConexao, MissingDatabaseShowsErroAndRequestsTheEnd)
     }
     EXPECT_EQ(dialogs.Pending(), 0);
     ASSERT_EQ(dialogs.Records().size(), 1);
-    EXPECT_TRUE(dialogs.Records().first().Text.startsWith("Erro: ")) << qPrintable(dialogs.Records().first().Text);
-    EXPECT_TRUE(dialogs.Records().first().Text.contains("DADOS.GDB"));
+    const QString texto = dialogs.Records().first().Text;
+    EXPECT_TRUE(texto.contains("Crie-o com o programa tivenco-initdb (\"tivenco-initdb " + banco
+        + "\" cria um banco "
+          "vazio; com --demo, o de demonstração, que o ./run cria sozinho)"))
+        << qPrintable(texto);
+    EXPECT_FALSE(texto.contains("I/O error")) << qPrintable(texto);
+    EXPECT_FALSE(QFileInfo::exists(banco));
+    EXPECT_EQ(QDir(FPasta + "/Dados").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(FTerminos, 1);
     EXPECT_TRUE(QFile::exists(FPasta + "/config.ini")); // written before the attempt
 }
@@ -240,6 +249,39 @@ TEST_F(DmConexao, AConfigIniNamingNoDatabaseStopsTheStartWithItsReason)
     QFile depois(texto.fileName());
     ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
     EXPECT_EQ(depois.readAll(), "not a database\n");
+}
+
+// Another program holding the database is told as such, never as a file to restore; once it is
+// closed the program opens the same file.
+TEST_F(DmConexao, ADatabaseAnotherProgramHoldsIsToldInUseNotDamaged)
+{
+    const QString banco = CriaBanco("DADOS.GDB");
+    const QString travas = FPasta + "/travas-do-outro";
+    ASSERT_TRUE(QDir().mkpath(travas));
+    {
+        TDonoDoBanco outro(banco, travas);
+        ASSERT_TRUE(outro.Anexado()) << outro.Saida().toStdString();
+        TScriptedDialogs dialogs;
+        dialogs.ExpectContaining(mtError,
+            "O banco de dados \"" + banco
+                + "\" está em uso por outro programa: feche-o antes e tente de novo.\r\nO banco de dados local "
+                  "atende um programa de cada vez");
+        {
+            TDmConexao dm;
+            EXPECT_FALSE(dm.ConexaoDBX.Connected());
+            EXPECT_EQ(gConexao, nullptr);
+        }
+        EXPECT_EQ(dialogs.Pending(), 0);
+        ASSERT_EQ(dialogs.Records().size(), 1);
+        EXPECT_FALSE(dialogs.Records().first().Text.contains("Restaure")) << qPrintable(dialogs.Records().first().Text);
+        EXPECT_EQ(FTerminos, 1);
+    }
+    TScriptedDialogs dialogs;
+    {
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX.Connected());
+    }
+    EXPECT_TRUE(dialogs.Records().isEmpty());
 }
 
 TEST_F(DmConexao, BackOfficeConnectionOnRequest)

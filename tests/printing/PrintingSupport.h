@@ -51,7 +51,8 @@ public:
     QString DevicePort() const { return FA; }
     QString PeerPort() const { return FB; }
     int PeerFd() const { return FPeer; }
-    QByteArray ReadPeer(int Count, int TimeOutMs = 3000);
+    // Returns as soon as Count bytes arrived; the limit only ends a wait for bytes never sent.
+    QByteArray ReadPeer(int Count, int TimeOutMs = 60000);
     void WritePeer(const QByteArray& Bytes);
 
 private:

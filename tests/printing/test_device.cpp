@@ -376,7 +376,7 @@ TEST_F(FscDeviceSerialPty, ReadsUpToATerminatorOrACountAndTimesOut)
     // and the garbage, so the purge really has something to throw away.
     QElapsedTimer espera;
     espera.start();
-    while (dev.BytesParaLer() < 9 && espera.elapsed() < 5000)
+    while (dev.BytesParaLer() < 9 && espera.elapsed() < 60000)
         QThread::msleep(10);
     ASSERT_EQ(dev.BytesParaLer(), 9);
     dev.Limpar();

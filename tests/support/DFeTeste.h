@@ -13,6 +13,14 @@
 
 namespace dfeteste {
 
+// How long a normal road waits for a simulated authority or service. The program's own time-out is
+// a real authority's bound; a simulator sharing a loaded machine with the sanitizers may take longer,
+// and only one that hangs reaches this. A test of the time-out itself uses a peer that never
+// answers, with a time-out of its own.
+constexpr int kEsperaSimuladorMs = 30000;
+// A delay no test waits out (the simulators' AtrasoMs): the peer never answers.
+inline const QByteArray kNuncaResponde = "AtrasoMs=600000\n";
+
 inline const QByteArray kId = "NFe35261212345678000195650010000001231123456784";
 
 // An unsigned NFC-e of the given number of items. infCpl as the writer leaves it: line breaks

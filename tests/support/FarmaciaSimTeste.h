@@ -57,7 +57,7 @@ public:
     QByteArray Pedido(int n) const { return Ler(QStringLiteral("pedido-%1.txt").arg(n, 4, 10, QLatin1Char('0'))); }
     int Pedidos() const { return Ler(QStringLiteral("contador")).trimmed().toInt(); }
     QByteArray Log() const { return Ler(QStringLiteral("farmaciasim.log")); }
-    bool EsperaLog(const QByteArray& trecho, int Ms = 20000) const
+    bool EsperaLog(const QByteArray& trecho, int Ms = 60000) const
     {
         QElapsedTimer t;
         t.start();

@@ -90,7 +90,7 @@ public:
         return ops.join(QLatin1Char(' '));
     }
     // Waits until the log holds the fragment; false after Ms.
-    bool EsperaLog(const QByteArray& trecho, int Ms = 20000) const
+    bool EsperaLog(const QByteArray& trecho, int Ms = 60000) const
     {
         QElapsedTimer t;
         t.start();

@@ -72,8 +72,8 @@ protected:
         cfg->Certificados()->SetArquivoCA(TTestPki::Instancia().CA.ArquivoCertPEM);
         cfg->WebServices()->SetUF(QStringLiteral("SP"));
         cfg->WebServices()->SetAmbiente(taHomologacao);
-        // Far above a loaded machine's answer under the sanitizers; tests of late answers set theirs.
-        cfg->WebServices()->SetTimeOut(15000);
+        // Tests of late answers set theirs.
+        cfg->WebServices()->SetTimeOut(dfeteste::kEsperaSimuladorMs);
         cfg->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
         cfg->Arquivos()->SetPathSalvar(Docs());
         if (!tabela.isEmpty())

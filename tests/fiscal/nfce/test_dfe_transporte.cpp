@@ -30,7 +30,7 @@ protected:
         ssl.SetSenha(TTestPki::Instancia().Senha);
         ssl.SetArquivoPFX(TTestPki::Instancia().ECNPJ.ArquivoPfx);
         ssl.ArquivoCA = TTestPki::Instancia().CA.ArquivoCertPEM;
-        ssl.TimeOut = 3000;
+        ssl.TimeOut = kEsperaSimuladorMs;
     }
     QByteArray Enviar(const QString& url)
     {

@@ -83,7 +83,7 @@ protected:
         c->Certificados()->SetArquivoPFX(TTestPki::Instancia().ECNPJ.ArquivoPfx);
         c->Certificados()->SetSenha(TTestPki::Instancia().Senha);
         c->Certificados()->SetArquivoCA(TTestPki::Instancia().CA.ArquivoCertPEM);
-        c->WebServices()->SetTimeOut(3000);
+        c->WebServices()->SetTimeOut(kEsperaSimuladorMs);
         c->Arquivos()->SetPathSalvar(salvar());
         FreezeClock(EncodeDate(2026, 12, 12) + EncodeTime(10, 20, 30, 0));
     }

@@ -431,7 +431,7 @@ protected:
         Dm()->AtualizaConfigFsc();
         Nfe()->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
         Nfe()->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
-        Nfe()->Configuracoes()->WebServices()->SetTimeOut(3000);
+        Nfe()->Configuracoes()->WebServices()->SetTimeOut(dfeteste::kEsperaSimuladorMs);
     }
 
     int Autorizacoes() const { return sim.Chamadas("/H/SP/ws/NFeAutorizacao4.asmx"); }
@@ -554,14 +554,21 @@ TEST_F(NFCeEnvio, UnknownOutcomeSettledByTheQuery)
     const struct {
         const char* nome;
         QByteArray falhas;
+        bool semResposta;
     } casos[] = {
-        { "answer dropped", "[FecharProximas]\nNFeAutorizacao4=1\n" },
-        { "HTTP 500", "[Http500Proximas]\nNFeAutorizacao4=1\n" },
-        { "answer past the time-out", "[Atraso]\nNFeAutorizacao4=4000\n[AtrasarProximas]\nNFeAutorizacao4=1\n" },
-        { "105 to the last poll", "ConsultasEmProcessamento=1000\n" },
+        { "answer dropped", "[FecharProximas]\nNFeAutorizacao4=1\n", false },
+        { "HTTP 500", "[Http500Proximas]\nNFeAutorizacao4=1\n", false },
+        { "answer never sent", "[Atraso]\nNFeAutorizacao4=600000\n[AtrasarProximas]\nNFeAutorizacao4=1\n", true },
+        { "105 to the last poll", "ConsultasEmProcessamento=1000\n", false },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
+        // Only the authorization that is never answered gets a short limit: every other call waits
+        // as the program would, whatever the machine's speed.
+        Nfe()->OnStatusChange = [this, curto = c.semResposta] {
+            Nfe()->Configuracoes()->WebServices()->SetTimeOut(
+                curto && Nfe()->Status() == stNFeRecepcao ? 1000 : dfeteste::kEsperaSimuladorMs);
+        };
         for (const char* t : { "PEDIDO", "PEDIDO_ITENS", "PEDIDO_FORMAPAG", "NFE_XML", "PAF_REGISTRO_A2" })
             Executa(QStringLiteral("delete from ") + QLatin1String(t));
         Pedido();

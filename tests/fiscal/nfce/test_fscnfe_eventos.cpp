@@ -717,14 +717,15 @@ TEST_F(SituacaoEventosTeste, FalhasDeTransporteNaoDeixamNadaPelaMetade)
     ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(ArquivoDe(a.chave)));
     NotaFiscal& n = nfe.NotasFiscais()[0];
     const QByteArray xml = n.XMLOriginal();
-    // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
-    nfe.Configuracoes()->WebServices()->SetTimeOut(3000);
     CongelarAntesDoPrazo();
+    // The late answer never comes: a short limit ends that call, whatever the machine's speed.
     const struct {
         const char* falha;
         const char* motivo;
-    } falhas[] = { { "AtrasoMs=6000\n", "Tempo de espera esgotado" }, { "Fechar=true\n", "" },
-        { "Http500=true\n", "Erro HTTP: 500" } };
+        int limite;
+    } falhas[] = { { dfeteste::kNuncaResponde, "Tempo de espera esgotado", 1000 },
+        { "Fechar=true\n", "", dfeteste::kEsperaSimuladorMs },
+        { "Http500=true\n", "Erro HTTP: 500", dfeteste::kEsperaSimuladorMs } };
     const struct {
         const char* servico;
         std::function<void()> chamar;
@@ -741,7 +742,9 @@ TEST_F(SituacaoEventosTeste, FalhasDeTransporteNaoDeixamNadaPelaMetade)
     for (const auto& f : falhas)
         for (const auto& s : servicos) {
             sim.Falhas(f.falha);
+            nfe.Configuracoes()->WebServices()->SetTimeOut(f.limite);
             const QString msg = Mensagem(s.chamar);
+            nfe.Configuracoes()->WebServices()->SetTimeOut(dfeteste::kEsperaSimuladorMs);
             EXPECT_NE(msg, QStringLiteral("<nenhuma exceção>")) << f.falha << s.servico;
             EXPECT_TRUE(msg.contains(QLatin1String(f.motivo))) << f.falha << s.servico << msg.toStdString();
             EXPECT_EQ(n.XMLOriginal(), xml) << f.falha << s.servico;

@@ -313,19 +313,22 @@ TEST_F(EnvioNFeTeste, SalvarApenasNotasProcessadas)
 
 TEST_F(EnvioNFeTeste, FalhasDeTransporteNaoDeixamNadaPelaMetade)
 {
-    // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
-    nfe.Configuracoes()->WebServices()->SetTimeOut(3000);
+    // The late answer never comes: a short limit ends that call, whatever the machine's speed.
     const struct {
         const char* falha;
         const char* motivo;
-    } casos[] = { { "AtrasoMs=6000\n", "Tempo de espera esgotado" }, { "Fechar=true\n", "" },
-        { "Http500=true\n", "Erro HTTP: 500" } };
+        int limite;
+    } casos[] = { { dfeteste::kNuncaResponde, "Tempo de espera esgotado", 1000 },
+        { "Fechar=true\n", "", dfeteste::kEsperaSimuladorMs },
+        { "Http500=true\n", "Erro HTTP: 500", dfeteste::kEsperaSimuladorMs } };
     for (const auto& c : casos) {
         sim.Falhas(c.falha);
         nfe.NotasFiscais().Clear();
         NotaFiscal& n = Carregar();
         estados.clear();
+        nfe.Configuracoes()->WebServices()->SetTimeOut(c.limite);
         const QString msg = Mensagem([&] { nfe.Enviar(1, false, true); });
+        nfe.Configuracoes()->WebServices()->SetTimeOut(dfeteste::kEsperaSimuladorMs);
         EXPECT_NE(msg, QStringLiteral("<nenhuma exceção>")) << c.falha;
         EXPECT_TRUE(msg.contains(QLatin1String(c.motivo))) << c.falha << msg.toStdString();
         EXPECT_EQ(n.NFe.procNFe.cStat, 0) << c.falha;

@@ -106,7 +106,6 @@ protected:
     {
         n.UrlConsulta = servidor.Url(QStringLiteral("/classif/api/publico/nomenclatura/download/json"));
         n.ArquivoCA = TTestPki::Instancia().CA.ArquivoCertPEM;
-        n.TimeOut = 3000;
     }
     TServidorHttps servidor { TTestPki::Instancia().Servidor127 };
     TFscNCMs ncms;
@@ -190,7 +189,7 @@ TEST_F(FscNCMsServico, AFailedDownloadRaisesItsReasonAndIsTriedAgain)
         servidor.Status = 200;
         servidor.CorpoResposta = kLista;
         servidor.Responder = true;
-        n.TimeOut = 3000;
+        n.TimeOut = THttpConexao().TimeOut;
         n.UrlConsulta = url;
         const int antes = servidor.Requisicoes;
         EXPECT_TRUE(n.Validar(QStringLiteral("21069090")));

@@ -27,7 +27,7 @@ protected:
         p.ContentType = tipo;
         p.Corpo = corpo;
         p.ArquivoCA = TTestPki::Instancia().CA.ArquivoCertPEM;
-        p.TimeOut = 5000;
+        p.TimeOut = 10000; // the program's own default for these services
         return HttpPost(p);
     }
 

@@ -78,7 +78,7 @@ protected:
         c->Certificados()->SetArquivoCA(Pki().CA.ArquivoCertPEM);
         c->WebServices()->SetUF(QStringLiteral("SP"));
         c->WebServices()->SetAmbiente(taHomologacao);
-        c->WebServices()->SetTimeOut(3000);
+        c->WebServices()->SetTimeOut(kEsperaSimuladorMs);
         c->Arquivos()->SetIniServicos(estado() + QStringLiteral("/servicos.ini"));
     }
     void TearDown() override
@@ -91,6 +91,12 @@ protected:
     {
         ASSERT_TRUE(sim.Iniciar(porta)) << sim.Erro.toStdString();
         Porta = sim.Porta;
+    }
+    // The client's limit, for a test of the time-out itself (a peer that never answers).
+    void TempoLimite(int ms)
+    {
+        dfe.Configuracoes()->WebServices()->SetTimeOut(ms);
+        dfe.SSL().TimeOut = ms;
     }
     quint16 Porta = 0;
     QString estado() const { return sim.Estado(); }
@@ -295,7 +301,7 @@ TEST_F(SefazSimTeste, SemCertificadoDoClienteNaoHaConversa)
     TDFeSSL ssl;
     ssl.SetSSLLib(libOpenSSL);
     ssl.ArquivoCA = Pki().CA.ArquivoCertPEM;
-    ssl.TimeOut = 3000;
+    ssl.TimeOut = kEsperaSimuladorMs;
     ssl.UseCertificateHTTP = false;
     QByteArray env = "<x/>";
     const QString alvo = dfe.LerURLDeParams(
@@ -413,20 +419,23 @@ TEST_F(SefazSimTeste, ConexaoFechadaDepoisDeGuardarANota)
 
 TEST_F(SefazSimTeste, AtrasoAlemDoTempoLimiteDoCliente)
 {
-    // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
-    dfe.Configuracoes()->WebServices()->SetTimeOut(10000);
-    dfe.SSL().TimeOut = 10000;
     TServicoTeste ws(&dfe, "NFeStatusServico4", "NfeStatusServico", "ped-sta");
     ws.Mensagem
         = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"
           "<xServ>STATUS</xServ></consStatServ>";
-    // A first call pays the one-off costs (the system CA store, the handshake), which under the
-    // sanitizers alone can exceed the margin measured below.
     ASSERT_TRUE(ws.Executar());
-    Falha("AtrasoMs=600000\n");
+    // The answer never comes: only the client's limit ends the call, however slow the machine.
+    Falha(kNuncaResponde);
+    TempoLimite(1000);
     QElapsedTimer t;
     t.start();
-    EXPECT_ANY_THROW(ws.Executar());
+    QString erro;
+    try {
+        ws.Executar();
+    } catch (const Exception& e) {
+        erro = e.Message();
+    }
+    EXPECT_TRUE(erro.contains(QLatin1String("Tempo de espera esgotado (1000 ms)"))) << erro.toStdString();
     EXPECT_LT(t.elapsed(), 60000); // the client's limit, long before the answer
 }
 
@@ -675,9 +684,6 @@ TEST_F(SefazSimTeste, HashDoQRCodeConferidoComOCSC)
 // Faults for one service and the next N calls: the other services answer, and the count runs out.
 TEST_F(SefazSimTeste, FalhasPorServicoNasProximasChamadas)
 {
-    // Far above a loaded machine's answer under the sanitizers, far below the delayed one.
-    dfe.Configuracoes()->WebServices()->SetTimeOut(10000);
-    dfe.SSL().TimeOut = 10000;
     const QByteArray consStat = "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
                                 "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
     auto status = [&](QString& erro) {
@@ -691,23 +697,27 @@ TEST_F(SefazSimTeste, FalhasPorServicoNasProximasChamadas)
         }
     };
     QString erro;
-    ASSERT_TRUE(status(erro)) << erro.toStdString(); // the one-off costs, outside the delay's margin
+    ASSERT_TRUE(status(erro)) << erro.toStdString();
+    // The delayed calls never get their answer: a short limit ends them, whatever the machine's speed.
     const struct {
         const char* nome;
         QByteArray linhas;
         const char* erro;
+        int limite;
     } casos[] = {
-        { "connection dropped", "[FecharProximas]\nNFeStatusServico4=2\n", "" },
-        { "HTTP 500", "[Http500Proximas]\nNFeStatusServico4=2\n", "Erro HTTP: 500" },
+        { "connection dropped", "[FecharProximas]\nNFeStatusServico4=2\n", "", kEsperaSimuladorMs },
+        { "HTTP 500", "[Http500Proximas]\nNFeStatusServico4=2\n", "Erro HTTP: 500", kEsperaSimuladorMs },
         { "delayed past the time-out", "[Atraso]\nNFeStatusServico4=600000\n[AtrasarProximas]\nNFeStatusServico4=2\n",
-            "Tempo de espera esgotado" },
+            "Tempo de espera esgotado", 1000 },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         Falha(c.linhas);
         for (int i = 0; i < 2; ++i) {
             erro.clear();
+            TempoLimite(c.limite);
             EXPECT_FALSE(status(erro));
+            TempoLimite(kEsperaSimuladorMs);
             EXPECT_TRUE(erro.contains(QLatin1String(c.erro))) << erro.toStdString();
             // Another service is untouched and takes nothing off the count.
             EXPECT_TRUE(Situacao().contains("<cStat>217</cStat>"));
