@@ -775,8 +775,8 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
     const QString colunaData = compras ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
     auto qItens = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo
             + QLatin1Char(','),
-        QStringLiteral("sum(i.quantidade) as qtd_produto,sum(i.valor_total) as total_produto,"),
-        rotinas_sped::SomasTributosItens(), nota,
+        QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
+        QStringLiteral("sum(i.valor_total) as total_produto,"), rotinas_sped::SomasTributosItens(), nota,
         QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
         QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
         compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
@@ -913,7 +913,9 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 .SetTexto("COD_ITEM", QString::number(ci("idproduto")->AsLargeInt()))
                 .SetValor("QTD", qtd)
                 .SetTexto("UNID", produtos.Produto(ci("idproduto")->AsLargeInt()).unidade.trimmed())
-                .SetValor("VL_ITEM", rotinas_pc::Moeda(ci.Valor("total_produto")))
+                .SetValor("VL_ITEM",
+                    rotinas_pc::Moeda(
+                        compras ? qtd * (ci.Valor("val_unitario") - ci.Valor("val_desc")) : ci.Valor("total_produto")))
                 .SetValor("VL_DESC", rotinas_pc::Moeda(ci.Valor("val_desc")))
                 .SetTexto("IND_MOV", QStringLiteral("1"))
                 .SetTexto("CST_ICMS", rotinas_pc::CSTICMS(ci.Texto("cst")))

@@ -171,7 +171,7 @@ protected:
                 .arg(i.produto)
                 .arg(i.qtd)
                 .arg(i.valor)
-                .arg(i.qtd * i.valor)
+                .arg(i.qtd * i.valor - i.desconto) // the item's total as the till stores it
                 .arg(i.desconto)
                 .arg(texto(i.cst), texto(i.cfop), texto(i.cstIpi), texto(i.cstPis))
                 .arg(i.aliqPis)
@@ -291,11 +291,17 @@ TEST_F(SpedPisCofins, TheTaxRegimeMapsEachSettingAndKeepsTheFirstCodeOutOfRange)
         TAjustesPC a;
         const char* linha;
     } const casos[] = {
-        { { 2, 5, 0, 0, 0, 0, 0 }, "|0110|1|1|1|1|\r" },
-        { { 2, 5, 0, 1, 1, 1, 1 }, "|0110|2|2|2|2|\r" },
-        { { 2, 5, 0, 2, 0, 0, 2 }, "|0110|3|1|1|9|\r" },
-        { { 2, 5, 0, 3, 2, 2, 3 }, "|0110|1|1|1|1|\r" },
-        { { 2, 5, 0, -1, -1, -1, -1 }, "|0110|1|1|1|1|\r" },
+        // IND_APRO_CRED only under a non-cumulative incidence (1 or 3), IND_REG_CUM only under the
+        // cumulative one (2).
+        { { 2, 5, 0, 0, 0, 0, 0 }, "|0110|1|1|1||\r" },
+        { { 2, 5, 0, 0, 1, 1, 2 }, "|0110|1|2|2||\r" },
+        { { 2, 5, 0, 1, 1, 1, 1 }, "|0110|2||2|2|\r" },
+        { { 2, 5, 0, 1, 0, 0, 0 }, "|0110|2||1|1|\r" },
+        { { 2, 5, 0, 1, 0, 0, 2 }, "|0110|2||1|9|\r" },
+        { { 2, 5, 0, 2, 0, 0, 2 }, "|0110|3|1|1||\r" },
+        { { 2, 5, 0, 3, 2, 2, 3 }, "|0110|1|1|1||\r" },
+        { { 2, 5, 0, 1, -1, -1, -1 }, "|0110|2||1|1|\r" },
+        { { 2, 5, 0, -1, -1, -1, -1 }, "|0110|1|1|1||\r" },
     };
     for (const auto& c : casos) {
         FSped.LimpaRegistros();
@@ -319,7 +325,7 @@ TEST_F(SpedPisCofins, BlockZeroListsTheAccountantTheEstablishmentAndEachParticip
     EXPECT_EQ(Trecho(arquivo, "0001", "0990"),
         QByteArray("|0001|0|\r\n"
                    "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|\r\n"
-                   "|0110|2|1|1|1|\r\n"
+                   "|0110|2||1|1|\r\n"
                    "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||\r\n"
                    // 59 characters of the 70 typed.
                    "|0150|C00037|Cliente 37|01058|11222333000181||110042490114|3550308||"
@@ -466,8 +472,9 @@ TEST_F(SpedPisCofins, BlockOneSumsTheCompanysReceiptsByCstAndCfop)
     }
     NFe(3, 37, 2);
     Item(30, 3, 10, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'01', '01', '5102'"));
-    // One item each with NULL CSTs, 67 and 68, on an order without NF-e status.
-    Pedido(4, QStringLiteral("NUMERO_DOC"), QStringLiteral("'4'"));
+    // One item each with NULL CSTs, 67 and 68, on a fiscal-printer coupon: an item without code is an
+    // exit of "other operations" (49).
+    Pedido(4, QStringLiteral("COO"), QStringLiteral("4"));
     Item(40, 4, 11, QStringLiteral("CFOP"), QStringLiteral("'5405'"));
     Item(41, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'67', '67', '5405'"));
     Item(42, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'68', '68', '5405'"));
@@ -479,9 +486,9 @@ TEST_F(SpedPisCofins, BlockOneSumsTheCompanysReceiptsByCstAndCfop)
     QByteArrayList linhas = Linhas(arquivo, "1900");
     std::sort(linhas.begin(), linhas.end());
     EXPECT_EQ(linhas,
-        (QByteArrayList { "|1900|11222333000181|01|||00|10,00|1|04|04||||\r",
-            "|1900|11222333000181|01|||00|10,00|1|06|06||||\r", "|1900|11222333000181|01|||00|10,00|1|50|50|5405|||\r",
-            "|1900|11222333000181|01|||00|10,00|1|67|67|5405|||\r", "|1900|11222333000181|01|||00|10,00|1|||5405|||\r",
+        (QByteArrayList { "|1900|11222333000181|2D|||00|10,00|1|04|04||||\r",
+            "|1900|11222333000181|2D|||00|10,00|1|06|06||||\r", "|1900|11222333000181|2D|||00|10,00|1|49|49|5405|||\r",
+            "|1900|11222333000181|2D|||00|10,00|1|67|67|5405|||\r", "|1900|11222333000181|2D|||00|10,00|1|||5405|||\r",
             "|1900|11222333000181|55|||00|60,00|2|01|01|5102|||\r" }))
         << arquivo.constData();
 
@@ -705,8 +712,8 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
-    // The special situation left at its default: none, the field empty.
-    EXPECT_TRUE(arquivo.startsWith("|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|\r\n"))
+    // The special situation left at its default: none, the field empty; the activity commerce (2).
+    EXPECT_TRUE(arquivo.startsWith("|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|\r\n"))
         << arquivo.left(200).constData();
     EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||56|35160311222333000181650010000000561000000569|"
@@ -716,6 +723,13 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
                                  "10032016|10032016|"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("\r\n|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102|")) << arquivo.constData();
+    // Each NFC-e by its analytical line, without item lines (from September 2014).
+    EXPECT_EQ(
+        arquivo.count(
+            "\r\n|C175|5102|10,00|0,00|01|10,00|0,0000|0,000|0,0000|0,00|01|10,00|0,0000|0,000|0,0000|0,00|||\r\n"),
+        2)
+        << arquivo.constData();
+    EXPECT_EQ(arquivo.count("\r\n|C170|"), 1) << arquivo.constData();
 }
 
 // The header's special situation against the period, by the guide's 0000: DT_INI "deve ser o
@@ -815,7 +829,7 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
 {
     Executa("update PRODUTOS set CODIGO_NCM = '1006302' where ID = 10");
     NFe(1, 37);
-    // Product 10: CFOP "5.102" and "5102" at 1.65 join; 0.65 stays apart; NULL situations are 50.
+    // Product 10: CFOP "5.102" and "5102" at 1.65 join; 0.65 stays apart; NULL situations are 49.
     auto item = [](double qtd, const char* cfop, const char* cst, double aliqPis, double pis, double aliqCofins,
                     double cofins) { return ItemPisCofins(10, qtd, 0, cfop, cst, aliqPis, pis, aliqCofins, cofins); };
     ItemC(1, 1, item(2, "5.102", "01", 1.65, 0.33, 7.6, 1.52));
@@ -837,18 +851,18 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C180", "C990"),
         QByteArray("|C180|55|01032016|31032016|10|1006302||50,00|\r\n"
-                   "|C181|50|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C181|49|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C181|01|5102|10,00|0,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
                    "|C181|01|5102|30,00|0,00|30,00|1,6500|0,000|0,0000|0,50||\r\n"
-                   "|C185|50|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C185|49|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C185|01|5102|10,00|0,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
                    "|C185|01|5102|30,00|0,00|30,00|7,6000|0,000|0,0000|2,28||\r\n"
                    "|C180|55|01032016|31032016|11|||20,00|\r\n"
                    "|C181|01|5102|20,00|0,00|20,00|1,6500|0,000|0,0000|0,33||\r\n"
                    "|C185|01|5102|20,00|0,00|20,00|7,6000|0,000|0,0000|1,52||\r\n"
                    "|C490|01032016|31032016|2D|\r\n"
-                   "|C491|10|99|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"
-                   "|C495|10|50|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"))
+                   "|C491|10|49|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C495|10|49|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"))
         << arquivo.constData();
 }
 
@@ -887,21 +901,21 @@ TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
     ItemC(6, 2, item(11, 1, 0, "5405", "01", 1.65, 0.17, 7.6, 0.76));
     ItemC(7, 2, item(10, 1, 0, "5102", "01", 1.65, 0.17, 7.6, 0.76));
     ItemC(8, 2, item(10, 1, 0, "5102", nullptr, 0, 0, 0, 0));
-    ItemC(9, 3, item(10, 2, 1, "5102", "01", 1.65, 0.17, 7.6, 0.76)); // (10 - 1) x 2 = 18
+    ItemC(9, 3, item(10, 2, 1, "5102", "01", 1.65, 0.17, 7.6, 0.76)); // 2 x 10 less 1 on the item: 19
     ItemC(10, 3, item(10, 1, 0, "5102", "01", 0.65, 0.07, 3, 0.3));
     ItemC(11, 3, item(10, 1, 0, "5405", "01", 1.65, 0.17, 7.6, 0.76));
 
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C490", "C990"),
         QByteArray("|C490|01032016|31032016|2D|\r\n"
-                   "|C491|10|99|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C491|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C491|10|01|5102|10,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
-                   "|C491|10|01|5102|28,00|28,00|1,6500|0,000|0,0000|0,34||\r\n"
+                   "|C491|10|01|5102|29,00|29,00|1,6500|0,000|0,0000|0,34||\r\n"
                    "|C491|10|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
                    "|C491|11|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
-                   "|C495|10|50|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C495|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|10|01|5102|10,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
-                   "|C495|10|01|5102|28,00|28,00|7,6000|0,000|0,0000|1,52||\r\n"
+                   "|C495|10|01|5102|29,00|29,00|7,6000|0,000|0,0000|1,52||\r\n"
                    "|C495|10|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"
                    "|C495|11|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"))
         << arquivo.constData();
@@ -948,8 +962,8 @@ TEST_F(SpedPisCofins, ServicesListTheirDocumentsWithItemsAndTheSummedIss)
     EXPECT_EQ(Trecho(arquivo, "A001", "A990"),
         QByteArray("|A001|0|\r\n|A010|11222333000181|\r\n"
                    "|A100|1|0|C00037|00|||15||10032016|10032016|0,00|1|5,00|50,00|0,33|50,00|1,52|0,00|0,00|5,00|\r\n"
-                   "|A170|1|14||60,00|0,00|||01|60,00|1,6500|0,99|50|60,00|7,6000|4,56|||\r\n"
-                   "|A170|2|14||50,00|5,00|||50|0,00|0,0000|0,00|50|0,00|0,0000|0,00|||\r\n"))
+                   "|A170|1|14||60,00|0,00|||01|60,00|1,6500|0,99|49|60,00|7,6000|4,56|||\r\n"
+                   "|A170|2|14||50,00|5,00|||49|0,00|0,0000|0,00|49|0,00|0,0000|0,00|||\r\n"))
         << arquivo.constData();
 
     // With a total of 100 and an ISS base of 50 the items' ISS is halved.
@@ -962,13 +976,15 @@ TEST_F(SpedPisCofins, BlockFFollowsTheRegime)
 {
     Cliente(37, QStringLiteral("12.345.678/0001-95"));
     NFe(1, 37);
+    // The account is the shop's setting, not the order's column no till road fills.
     Executa("update PEDIDO set IDPLANOCONTAS = 7 where ID = 1");
+    FPc.sContaReceita = QStringLiteral("3.1.01");
     TItemC i;
     i.cstPis = i.cstCofins = nullptr;
     ItemC(1, 1, i);
-    const QByteArray caixa = "|F500|10,00|50|0,00|10,00|0,0000|0,00|50|0,00|10,00|0,0000|0,00||5102|7||\r\n"
-                             "|F525|10,00|05|12345678000195|1|10|10,00|50|50|||\r\n";
-    const QByteArray competencia = "|F550|10,00|50|0,00|10,00|0,0000|0,00|50|0,00|10,00|0,0000|0,00||5102|7||\r\n";
+    const QByteArray caixa = "|F500|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00||5102|3.1.01||\r\n"
+                             "|F525|10,00|05|12345678000195|1|10|10,00|49|49||3.1.01|\r\n";
+    const QByteArray competencia = "|F550|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00||5102|3.1.01||\r\n";
     struct {
         int regime;
         QByteArray bloco;
@@ -995,9 +1011,10 @@ QByteArray Texto(std::initializer_list<const char*> linhas)
 
 // A note is revenue in block F and 1900 only when the authority authorised it, at once (100) or
 // late (150): a denied (301) or rejected (225) NFC-e adds nothing, as the same month's EFD ICMS/IPI
-// writes it with COD_SIT 04 and no values; a sale without a note status counts. 1900 gives the
-// NFC-e its model, 65, from its key.
-TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockFAndRegister1900)
+// writes it with COD_SIT 04 and no values; a fiscal-printer coupon counts, its empty note status
+// stored as '' as the offline road writes it. 1900 gives the NFC-e its model, 65, from its key, and
+// the coupon 2D; the operator is asked before the file leaves the rejected note out.
+TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndCouponsAreRevenueInBlockFAndRegister1900)
 {
     // NFC-e keys (model 65 in digits 21 and 22) numbered as their orders, with their check digits.
     const struct {
@@ -1018,15 +1035,15 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockF
         i.valor = n.valor;
         ItemC(n.id, n.id, i);
     }
-    // A sale with a document number and no note status.
-    Pedido(5, QStringLiteral("NUMERO_DOC"), QStringLiteral("'5'"));
+    // A coupon, its note status ''.
+    Pedido(5, QStringLiteral("COO, STATUS_NFE"), QStringLiteral("5, ''"));
     Executa("update PEDIDO set VALOR_TOTAL = 4 where ID = 5");
     TItemC semNota = ItemPisCofins(11, 1, 0, "5405", "01", 0, 0, 0, 0);
     semNota.valor = 4;
     ItemC(5, 5, semNota);
 
     Dm();
-    const QByteArrayList registro1900 = { "|1900|11222333000181|01|||00|4,00|1|01|01|5405|||\r",
+    const QByteArrayList registro1900 = { "|1900|11222333000181|2D|||00|4,00|1|01|01|5405|||\r",
         "|1900|11222333000181|65|||00|55,00|2|01|01|5102|||\r" };
     auto linhas1900 = [&](const QByteArray& arquivo) {
         QByteArrayList l = Linhas(arquivo, "1900");
@@ -1034,6 +1051,8 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockF
         return l;
     };
 
+    const QString rejeitada = QStringLiteral("pedido 4 (nota 4): rejeitada pela SEFAZ (situação 225)");
+    FDialogos.ExpectContaining(mtConfirmation, rejeitada, mbYes);
     const QByteArray caixa = MesDaFuncao(0);
     EXPECT_EQ(Trecho(caixa, "F010", "F990"),
         Texto({ "|F010|11222333000181|", "|F500|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
@@ -1043,7 +1062,9 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockF
         << caixa.constData();
     EXPECT_EQ(linhas1900(caixa), registro1900) << caixa.constData();
 
+    FDialogos.ExpectContaining(mtConfirmation, rejeitada, mbYes);
     const QByteArray competencia = MesDaFuncao(1);
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Trecho(competencia, "F010", "F990"),
         Texto({ "|F010|11222333000181|", "|F550|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
             "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||" }))
@@ -1151,8 +1172,8 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
     Dm(); // the company and its accountant are read through the main data module
     const QByteArray detalhado = MesDaFuncao(2);
     EXPECT_EQ(detalhado,
-        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
-            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|9|",
+        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|", "|0001|0|",
+            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2||1|9|",
             "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||",
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
             "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
@@ -1164,8 +1185,8 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|C180|55|01032016|31032016|10|1006302||10,00|",
             "|C181|01|5102|10,00|0,00|10,00|1,6500|0,000|0,0000|0,17||",
             "|C185|01|5102|10,00|0,00|10,00|7,6000|0,000|0,0000|0,76||", "|C490|01032016|31032016|2D|",
-            "|C491|11|99|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||",
-            "|C495|11|50|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||", "|C990|11|", "|D001|1|", "|D990|2|", "|F001|1|",
+            "|C491|11|49|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||",
+            "|C495|11|49|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||", "|C990|11|", "|D001|1|", "|D990|2|", "|F001|1|",
             "|F990|2|", "|I001|1|", "|I990|2|", "|M001|1|", "|M990|2|", "|P001|1|", "|P990|2|", "|1001|1|", "|1990|2|",
             "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
             "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|",
@@ -1178,21 +1199,23 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
 
     const QByteArray caixa = MesDaFuncao(0);
     EXPECT_EQ(caixa,
-        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
-            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|1|",
+        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|", "|0001|0|",
+            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2||1|1|",
             "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||",
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
             "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
             "|0990|11|", "|A001|1|", "|A990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|F001|0|",
-            "|F010|11222333000181|", "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76||5102|||",
-            "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F990|5|", "|I001|1|", "|I990|2|", "|M001|1|",
-            "|M990|2|", "|P001|1|", "|P990|2|", "|1001|0|", "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||",
-            "|1990|3|", "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
+            "|F010|11222333000181|", "|F500|4,00|49|0,00|4,00|0,0000|0,00|49|0,00|4,00|0,0000|0,00||5405|||",
+            "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76||5102|||",
+            "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F525|4,00|05||5|11|4,00|49|49|||", "|F990|7|",
+            "|I001|1|", "|I990|2|", "|M001|1|", "|M990|2|", "|P001|1|", "|P990|2|", "|1001|0|",
+            "|1900|11222333000181|2D|||00|4,00|1|49|49|5405|||", "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||",
+            "|1990|4|", "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
             "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|",
             "|9900|C001|1|", "|9900|C990|1|", "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|", "|9900|F010|1|",
-            "|9900|F500|1|", "|9900|F525|1|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
-            "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1900|1|", "|9900|1990|1|",
-            "|9900|9001|1|", "|9900|9900|33|", "|9900|9990|1|", "|9900|9999|1|", "|9990|36|", "|9999|67|" }))
+            "|9900|F500|2|", "|9900|F525|2|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
+            "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1900|2|", "|9900|1990|1|",
+            "|9900|9001|1|", "|9900|9900|33|", "|9900|9990|1|", "|9900|9999|1|", "|9990|36|", "|9999|70|" }))
         << caixa.constData();
 }
 
