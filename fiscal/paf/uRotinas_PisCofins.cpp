@@ -93,6 +93,26 @@ QString ItemVendido()
     return QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'");
 }
 
+// Lines summed under the key they print with, in the order their keys first came: stored codes
+// that print alike (an entry's CST and none both print 49) make one line, never two of one key.
+struct TLinhasSomadas {
+    struct TLinha {
+        QStringList chave;
+        std::vector<double> valores;
+    };
+    std::vector<TLinha> linhas;
+    void Soma(const QStringList& chave, const std::vector<double>& valores)
+    {
+        auto it = std::find_if(linhas.begin(), linhas.end(), [&](const TLinha& l) { return l.chave == chave; });
+        if (it == linhas.end()) {
+            linhas.push_back({ chave, valores });
+            return;
+        }
+        for (size_t k = 0; k < valores.size(); ++k)
+            it->valores[k] += valores[k];
+    }
+};
+
 // The fiscal-printer sales and the manual consumer notes, one C490 each, in this order.
 const char* const kModelosC490[] = { "02", "2D" };
 
@@ -157,6 +177,14 @@ TFscSPEDPisCofins* TSPED_PC::Escritor() const
     if (!w)
         throw Exception(QStringLiteral("Componente SPED PIS/COFINS não criado"));
     return w;
+}
+
+QString TSPED_PC::CodigoCSTSaida(const QString& coluna)
+{
+    const QString t = coluna.trimmed();
+    const int n = !t.isEmpty() && SomenteNumeros(t) == t ? t.toInt() : 0;
+    const bool saida = (n >= 1 && n <= 9) || n == 49 || n == 99;
+    return QString::number(saida ? n : kCSTSaidaSemCodigo).rightJustified(2, QLatin1Char('0'));
 }
 
 bool TSPED_PC::AtividadePublicada(int codigo)
@@ -483,7 +511,7 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
     const QString modelo = SqlModeloVenda();
     auto q = Consulta({ QStringLiteral("select e.cnpj_cpf,") + modelo + QStringLiteral(" as cod_mod,"),
         QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop,"), QStringLiteral("sum(i.valor_total) as total_produto,"),
-        QStringLiteral("count(distinct p.id) as quant_docs"), QStringLiteral("from empresa e"),
+        QStringLiteral("p.id as doc"), QStringLiteral("from empresa e"),
         QStringLiteral("inner join pedido p on p.idempresa = e.id"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
         QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
@@ -492,27 +520,41 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
         rotinas_pc::ItemVendido(), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
         QStringLiteral("and p.valor_total > 0"), QStringLiteral("and e.id = :pEmpresa"),
         QStringLiteral("group by e.cnpj_cpf,") + modelo + QStringLiteral(","),
-        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop") });
+        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop,p.id"), QStringLiteral("order by 2,3,4,5") });
     rotinas_sped::ParamsDia(*q, pDatai, pDataf);
     q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
     q->Open();
-    bool linhas = false;
+    // One row per document and key: a document whose items carry two stored codes that print alike
+    // counts once.
+    rotinas_pc::TLinhasSomadas somas;
+    std::vector<QSet<qint64>> documentos;
     for (; !q->Eof(); q->Next()) {
-        w.Novo("1900")
-            .SetTexto("CNPJ", SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")))
-            .SetTexto("COD_MOD", rotinas_pc::Texto(*q, "cod_mod"))
-            .SetTexto("COD_SIT", QStringLiteral("00"))
-            .SetValor("VL_TOT_REC", q->FieldByName(QStringLiteral("total_produto"))->AsFloat())
-            .SetInteiro("QUANT_DOC", q->FieldByName(QStringLiteral("quant_docs"))->AsLargeInt())
-            .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), kCSTSaidaSemCodigo))
-            .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), kCSTSaidaSemCodigo))
-            .SetTexto("CFOP", rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")))
-            .SetTexto("COD_CTA", sContaReceita);
-        linhas = true;
+        const QStringList chave { SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")),
+            rotinas_pc::Texto(*q, "cod_mod").trimmed(), CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
+            CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")),
+            rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")) };
+        somas.Soma(chave, { rotinas_pc::Valor(*q, "total_produto") });
+        documentos.resize(somas.linhas.size());
+        const auto linha
+            = std::find_if(somas.linhas.begin(), somas.linhas.end(), [&](const auto& l) { return l.chave == chave; });
+        documentos[size_t(linha - somas.linhas.begin())].insert(q->FieldByName(QStringLiteral("doc"))->AsLargeInt());
         Pulsa();
     }
     q->Close();
-    if (linhas)
+    for (size_t k = 0; k < somas.linhas.size(); ++k) {
+        const QStringList& c = somas.linhas[k].chave;
+        w.Novo("1900")
+            .SetTexto("CNPJ", c[0])
+            .SetTexto("COD_MOD", c[1])
+            .SetTexto("COD_SIT", QStringLiteral("00"))
+            .SetValor("VL_TOT_REC", somas.linhas[k].valores[0])
+            .SetInteiro("QUANT_DOC", documentos[k].size())
+            .SetTexto("CST_PIS", c[2])
+            .SetTexto("CST_COFINS", c[3])
+            .SetTexto("CFOP", c[4])
+            .SetTexto("COD_CTA", sContaReceita);
+    }
+    if (!somas.linhas.empty())
         return;
     // A month without sales still has its 1900, of 0,00 and no document, under the model the
     // company last sold with (NFC-e when it never sold).
@@ -647,8 +689,7 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
                     = desc > 0 ? rotinas_pc::Valor(i, "val_venda") - desc : rotinas_pc::Valor(i, "val_venda");
                 iss += rotinas_pc::Valor(i, "val_iss") * proporcao;
                 itens.push_back({ QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsLargeInt()),
-                    CodigoCST(rotinas_pc::Texto(i, "cst_pis"), kCSTSaidaSemCodigo),
-                    CodigoCST(rotinas_pc::Texto(i, "cst_cofins"), kCSTSaidaSemCodigo),
+                    CodigoCSTSaida(rotinas_pc::Texto(i, "cst_pis")), CodigoCSTSaida(rotinas_pc::Texto(i, "cst_cofins")),
                     rotinas_pc::Valor(i, "qtd_produto") * unitario, desc, rotinas_pc::Valor(i, "val_base_pis"),
                     rotinas_pc::Valor(i, "aliq_pis"), rotinas_pc::Valor(i, "val_pis"),
                     rotinas_pc::Valor(i, "val_base_cofins"), rotinas_pc::Valor(i, "aliq_cofins"),
@@ -865,7 +906,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
 
         itens.Posiciona(data, id);
         int item = 0;
-        const int semPisCofins = compras ? 99 : kCSTSaidaSemCodigo;
+        const int semPisCofins = 99; // a purchase's
         const QString conta = compras ? QString() : sContaReceita;
         if (!compras && modelo == QLatin1String("65") && Datai >= EncodeDate(2014, 9, 1)) {
             // An NFC-e is declared by its analytical lines (C175), not item by item.
@@ -876,8 +917,8 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             };
             std::vector<TC175> linhas;
             for (; itens.DoDocumento(id); qItens->Next()) {
-                const TC175 l { rotinas_pc::CFOPArquivo(ci.Texto("cfop")), CodigoCST(ci.Texto("cst_pis"), semPisCofins),
-                    CodigoCST(ci.Texto("cst_cofins"), semPisCofins), ci.Valor("aliq_pis"), ci.Valor("aliq_cofins"),
+                const TC175 l { rotinas_pc::CFOPArquivo(ci.Texto("cfop")), CodigoCSTSaida(ci.Texto("cst_pis")),
+                    CodigoCSTSaida(ci.Texto("cst_cofins")), ci.Valor("aliq_pis"), ci.Valor("aliq_cofins"),
                     { ci.Valor("total_produto"), ci.Valor("val_desc"), ci.Valor("val_base_pis"), ci.Valor("val_pis"),
                         ci.Valor("val_base_cofins"), ci.Valor("val_cofins") } };
                 auto it = std::find_if(linhas.begin(), linhas.end(), [&](const TC175& x) {
@@ -931,11 +972,13 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 .SetValor("VL_BC_IPI", rotinas_pc::Moeda(ci.Valor("val_base_ipi")))
                 .SetValor("ALIQ_IPI", ci.Valor("aliq_ipi"))
                 .SetValor("VL_IPI", rotinas_pc::Moeda(ci.Valor("val_ipi")))
-                .SetTexto("CST_PIS", CodigoCST(ci.Texto("cst_pis"), semPisCofins))
+                .SetTexto("CST_PIS",
+                    compras ? CodigoCST(ci.Texto("cst_pis"), semPisCofins) : CodigoCSTSaida(ci.Texto("cst_pis")))
                 .SetValor("VL_BC_PIS", rotinas_pc::Moeda(ci.Valor("val_base_pis")))
                 .SetValor("ALIQ_PIS_PERC", ci.Valor("aliq_pis"))
                 .SetValor("VL_PIS", rotinas_pc::Moeda(ci.Valor("val_pis")))
-                .SetTexto("CST_COFINS", CodigoCST(ci.Texto("cst_cofins"), semPisCofins))
+                .SetTexto("CST_COFINS",
+                    compras ? CodigoCST(ci.Texto("cst_cofins"), semPisCofins) : CodigoCSTSaida(ci.Texto("cst_cofins")))
                 .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(ci.Valor("val_base_cofins")))
                 .SetValor("ALIQ_COFINS_PERC", ci.Valor("aliq_cofins"))
                 .SetValor("VL_COFINS", rotinas_pc::Moeda(ci.Valor("val_cofins")))
@@ -1014,8 +1057,8 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             for (const bool pis : { true, false }) {
                 CdsConsolidacao->EmptyDataSet();
                 for (const TLinha& l : linhas)
-                    Consolida(pis ? l.cstPis : l.cstCofins, l.cfop, pis ? l.aliqPis : l.aliqCofins, l.valor, l.desconto,
-                        pis ? l.pis : l.cofins);
+                    Consolida(CodigoCSTSaida(pis ? l.cstPis : l.cstCofins), l.cfop, pis ? l.aliqPis : l.aliqCofins,
+                        l.valor, l.desconto, pis ? l.pis : l.cofins);
                 TClientDataSet& c = *CdsConsolidacao;
                 auto v = [&](const char* f) { return rotinas_pc::Moeda(c.FieldByName(QLatin1String(f))->AsFloat()); };
                 if (!cabecalho) {
@@ -1034,8 +1077,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                 }
                 for (c.First(); !c.Eof(); c.Next()) {
                     w.Novo(pis ? "C181" : "C185")
-                        .SetTexto(pis ? "CST_PIS" : "CST_COFINS",
-                            CodigoCST(c.FieldByName(QStringLiteral("CST"))->AsString(), kCSTSaidaSemCodigo))
+                        .SetTexto(pis ? "CST_PIS" : "CST_COFINS", c.FieldByName(QStringLiteral("CST"))->AsString())
                         .SetTexto("CFOP", c.FieldByName(QStringLiteral("CFOP"))->AsString())
                         .SetValor("VL_ITEM", v("VL_ITEM"))
                         .SetValor("VL_DESC", v("VL_DESC"))
@@ -1167,7 +1209,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             const qint64 produto = fProduto->AsLargeInt();
             const double valor = fValor->AsFloat();
             for (int k = 0; k < 2; ++k) {
-                const TChave chave { { !fProduto->IsNull(), produto }, rotinas_sped::ChaveGrupo(*fCst[k]),
+                const TChave chave { { !fProduto->IsNull(), produto }, { true, CodigoCSTSaida(fCst[k]->AsString()) },
                     rotinas_sped::ChaveGrupo(*fCfop), { !fAliq[k]->IsNull(), fAliq[k]->AsFloat() } };
                 auto it = somas[m][k].find(chave);
                 if (it == somas[m][k].end())
@@ -1194,7 +1236,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             for (const auto& [chave, s] : somas[m][pis ? 0 : 1]) {
                 w.Novo(pis ? "C491" : "C495")
                     .SetTexto("COD_ITEM", QString::number(s.produto))
-                    .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(s.cst, kCSTSaidaSemCodigo))
+                    .SetTexto(pis ? "CST_PIS" : "CST_COFINS", chave.cst.second)
                     .SetTexto("CFOP", rotinas_pc::CFOPArquivo(s.cfop))
                     .SetValor("VL_ITEM", rotinas_pc::Moeda(s.valor))
                     .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(s.valor))
@@ -1258,21 +1300,32 @@ void TSPED_PC::DadosBlocoPC_F(
                 QStringLiteral("order by 1,2,3,4,5") },
             empresa);
         const bool caixa = pEscrApur == 0;
+        rotinas_pc::TLinhasSomadas somas;
         for (; !q->Eof(); q->Next())
+            somas.Soma({ CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
+                           QString::number(rotinas_pc::Valor(*q, "aliq_pis"), 'g', 10),
+                           CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")),
+                           QString::number(rotinas_pc::Valor(*q, "aliq_cofins"), 'g', 10),
+                           rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")) },
+                { rotinas_pc::Valor(*q, "total_produto"), rotinas_pc::Valor(*q, "val_desc"),
+                    rotinas_pc::Valor(*q, "val_base_pis"), rotinas_pc::Valor(*q, "val_pis"),
+                    rotinas_pc::Valor(*q, "val_base_cofins"), rotinas_pc::Valor(*q, "val_cofins"),
+                    rotinas_pc::Valor(*q, "aliq_pis"), rotinas_pc::Valor(*q, "aliq_cofins") });
+        q->Close();
+        for (const auto& [c, v] : somas.linhas)
             w.Novo(caixa ? "F500" : "F550")
-                .SetValor(
-                    caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
-                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), kCSTSaidaSemCodigo))
-                .SetValor("VL_DESC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_desc")))
-                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_pis")))
-                .SetValor("ALIQ_PIS", rotinas_pc::Valor(*q, "aliq_pis"))
-                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_pis")))
-                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), kCSTSaidaSemCodigo))
-                .SetValor("VL_DESC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_desc")))
-                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_cofins")))
-                .SetValor("ALIQ_COFINS", rotinas_pc::Valor(*q, "aliq_cofins"))
-                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_cofins")))
-                .SetTexto("CFOP", rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")))
+                .SetValor(caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", rotinas_pc::Moeda(v[0]))
+                .SetTexto("CST_PIS", c[0])
+                .SetValor("VL_DESC_PIS", rotinas_pc::Moeda(v[1]))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(v[2]))
+                .SetValor("ALIQ_PIS", c[1].toDouble())
+                .SetValor("VL_PIS", rotinas_pc::Moeda(v[3]))
+                .SetTexto("CST_COFINS", c[2])
+                .SetValor("VL_DESC_COFINS", rotinas_pc::Moeda(v[1]))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(v[4]))
+                .SetValor("ALIQ_COFINS", c[3].toDouble())
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(v[5]))
+                .SetTexto("CFOP", c[4])
                 .SetTexto("COD_CTA", sContaReceita);
         if (!caixa)
             continue;
@@ -1293,16 +1346,23 @@ void TSPED_PC::DadosBlocoPC_F(
                      QStringLiteral("group by c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,") + documento,
                      QStringLiteral("order by 5,2,3,4") },
             empresa);
+        rotinas_pc::TLinhasSomadas receitas;
         for (; !q->Eof(); q->Next())
+            receitas.Soma(
+                { SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")), rotinas_pc::Texto(*q, "numero_doc").trimmed(),
+                    rotinas_pc::Texto(*q, "idproduto"), CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
+                    CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")) },
+                { rotinas_pc::Valor(*q, "total_produto") });
+        for (const auto& [c, v] : receitas.linhas)
             w.Novo("F525")
-                .SetValor("VL_REC", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
+                .SetValor("VL_REC", rotinas_pc::Moeda(v[0]))
                 .SetTexto("IND_REC", QStringLiteral("05"))
-                .SetTexto("CNPJ_CPF", SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")))
-                .SetTexto("NUM_DOC", rotinas_pc::Texto(*q, "numero_doc").trimmed())
-                .SetTexto("COD_ITEM", rotinas_pc::Texto(*q, "idproduto"))
-                .SetValor("VL_REC_DET", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
-                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), kCSTSaidaSemCodigo))
-                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), kCSTSaidaSemCodigo))
+                .SetTexto("CNPJ_CPF", c[0])
+                .SetTexto("NUM_DOC", c[1])
+                .SetTexto("COD_ITEM", c[2])
+                .SetValor("VL_REC_DET", rotinas_pc::Moeda(v[0]))
+                .SetTexto("CST_PIS", c[3])
+                .SetTexto("CST_COFINS", c[4])
                 .SetTexto("COD_CTA", sContaReceita);
     }
 }

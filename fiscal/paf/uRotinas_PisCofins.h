@@ -73,6 +73,9 @@ public:
     static QString CodigoCST(const QString& coluna, int Padrao);
     // The code of an exit without a PIS/COFINS situation on its item: "other exit operations".
     static constexpr int kCSTSaidaSemCodigo = 49;
+    // A sale's situation as the exit registers take it (01 to 09, 49, 99): any other stored code, an
+    // entry's or none, is an exit's "other operations" (49).
+    static QString CodigoCSTSaida(const QString& coluna);
     // 0000 IND_ATIV: the table's codes (0 to 4, 9); a shop is commerce (2).
     static bool AtividadePublicada(int codigo);
     static constexpr int kAtividadeComercio = 2;

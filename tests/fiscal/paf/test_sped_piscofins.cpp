@@ -10,6 +10,7 @@
 #include "platform/sys/Format.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPEDContribuicoes.h"
+#include "tests/support/RegrasContribuicoes.h"
 #include "tests/support/SomasSPED.h"
 
 #include <QFile>
@@ -202,6 +203,7 @@ protected:
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     }
     static QByteArrayList Campos(const QByteArray& linha) { return linha.split('|'); }
@@ -231,6 +233,7 @@ protected:
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     }
     // The lines from the first of the register to before the first of the other.
@@ -472,8 +475,8 @@ TEST_F(SpedPisCofins, BlockOneSumsTheCompanysReceiptsByCstAndCfop)
     }
     NFe(3, 37, 2);
     Item(30, 3, 10, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'01', '01', '5102'"));
-    // One item each with NULL CSTs, 67 and 68, on a fiscal-printer coupon: an item without code is an
-    // exit of "other operations" (49).
+    // One item each with NULL CSTs, 67 (an entry's) and 68 (none), on a fiscal-printer coupon: each is
+    // an exit of "other operations" (49), one line of the three, its coupon counted once.
     Pedido(4, QStringLiteral("COO"), QStringLiteral("4"));
     Item(40, 4, 11, QStringLiteral("CFOP"), QStringLiteral("'5405'"));
     Item(41, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'67', '67', '5405'"));
@@ -487,8 +490,7 @@ TEST_F(SpedPisCofins, BlockOneSumsTheCompanysReceiptsByCstAndCfop)
     std::sort(linhas.begin(), linhas.end());
     EXPECT_EQ(linhas,
         (QByteArrayList { "|1900|11222333000181|2D|||00|10,00|1|04|04||||\r",
-            "|1900|11222333000181|2D|||00|10,00|1|06|06||||\r", "|1900|11222333000181|2D|||00|10,00|1|49|49|5405|||\r",
-            "|1900|11222333000181|2D|||00|10,00|1|67|67|5405|||\r", "|1900|11222333000181|2D|||00|10,00|1|||5405|||\r",
+            "|1900|11222333000181|2D|||00|10,00|1|06|06||||\r", "|1900|11222333000181|2D|||00|30,00|1|49|49|5405|||\r",
             "|1900|11222333000181|55|||00|60,00|2|01|01|5102|||\r" }))
         << arquivo.constData();
 
@@ -851,12 +853,12 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C180", "C990"),
         QByteArray("|C180|55|01032016|31032016|10|1006302||50,00|\r\n"
-                   "|C181|49|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C181|01|5102|10,00|0,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
                    "|C181|01|5102|30,00|0,00|30,00|1,6500|0,000|0,0000|0,50||\r\n"
-                   "|C185|49|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C181|49|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C185|01|5102|10,00|0,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
                    "|C185|01|5102|30,00|0,00|30,00|7,6000|0,000|0,0000|2,28||\r\n"
+                   "|C185|49|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C180|55|01032016|31032016|11|||20,00|\r\n"
                    "|C181|01|5102|20,00|0,00|20,00|1,6500|0,000|0,0000|0,33||\r\n"
                    "|C185|01|5102|20,00|0,00|20,00|7,6000|0,000|0,0000|1,52||\r\n"
@@ -887,8 +889,8 @@ TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidat
     EXPECT_EQ(Campos(c180.value(0)).value(5), QByteArray("10"));
 }
 
-// The coupons' C491/C495 lines are summed in the program: by product, then situation (none
-// first), CFOP and rate, each line the sum of every coupon's items of that key.
+// The coupons' C491/C495 lines are summed in the program: by product, then situation as printed
+// (none is 49), CFOP and rate, each line the sum of every coupon's items of that key.
 TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
 {
     const auto item = &ItemPisCofins;
@@ -908,15 +910,15 @@ TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C490", "C990"),
         QByteArray("|C490|01032016|31032016|2D|\r\n"
-                   "|C491|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C491|10|01|5102|10,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
                    "|C491|10|01|5102|29,00|29,00|1,6500|0,000|0,0000|0,34||\r\n"
                    "|C491|10|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
+                   "|C491|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C491|11|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
-                   "|C495|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|10|01|5102|10,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
                    "|C495|10|01|5102|29,00|29,00|7,6000|0,000|0,0000|1,52||\r\n"
                    "|C495|10|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"
+                   "|C495|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|11|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"))
         << arquivo.constData();
 }
