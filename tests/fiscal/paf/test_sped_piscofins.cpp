@@ -1010,6 +1010,13 @@ QByteArray Texto(std::initializer_list<const char*> linhas)
         texto += QByteArray(l) + "\r\n";
     return texto;
 }
+QByteArray TextoDe(std::initializer_list<QByteArray> linhas)
+{
+    QByteArray texto;
+    for (const QByteArray& l : linhas)
+        texto += l + "\r\n";
+    return texto;
+}
 
 // A note is revenue in block F and 1900 only when the authority authorised it, at once (100) or
 // late (150): a denied (301) or rejected (225) NFC-e adds nothing, as the same month's EFD ICMS/IPI
@@ -1381,3 +1388,218 @@ TEST_F(SpedPisCofins, CstRuleTakesTheLayoutsCodesOnly)
 }
 
 } // namespace
+
+// A month of every kind of sale, worked out by hand, in a month of 30 days and in February: a
+// fiscal-printer coupon (status NULL) of 10,00 and another (status '') of 5,00; an NFC-e authorised
+// at once with 3 x 10,00 less 1,00 on the item (29,00) and one authorised late with 2 x 10,00 plus
+// 2,00 (22,00); an NFC-e denied, one rejected and one issued offline and not sent (status ''), 25,00
+// each, none of them revenue; a manual consumer note of 15,00 typed over its coupon. 81,00 of sales:
+// 15,00 of model 02, 15,00 of 2D and 51,00 of 65, PIS at 0,65% and COFINS at 3%. Each regime declares
+// those 81,00, and the month's EFD ICMS/IPI holds the same notes.
+TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
+{
+    Executa("delete from REGISTRO60A");
+    Executa("delete from REGISTRO60M");
+    const struct {
+        int ano, mes, ultimo;
+    } meses[] = { { 2016, 4, 30 }, { 2016, 2, 29 } };
+    // The access key of an NFC-e of the month, with its check digit.
+    auto chave = [](int ano, int mes, int numero, char emissao) {
+        const QByteArray n = QByteArray::number(numero).rightJustified(4, '0');
+        QByteArray k = "35" + QByteArray::number(ano % 100) + QByteArray::number(mes).rightJustified(2, '0')
+            + "11222333000181" + "65" + "001" + "00000" + n + emissao + "0000" + n;
+        int soma = 0, peso = 2;
+        for (int i = 42; i >= 0; --i) {
+            soma += (k.at(i) - '0') * peso;
+            peso = peso == 9 ? 2 : peso + 1;
+        }
+        return k + QByteArray::number(soma % 11 < 2 ? 0 : 11 - soma % 11);
+    };
+    for (const auto& m : meses) {
+        const int base = m.mes * 100;
+        const QString dia = QStringLiteral("'%1-%2-10 12:00'").arg(m.ano).arg(m.mes, 2, 10, QLatin1Char('0'));
+        auto pedido = [&](int id, double total, const QString& colunas, const QString& valores) {
+            Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, DATA_PEDIDO, "
+                                   "DATA_ENTREGA, VALOR_TOTAL, VALOR_PIS, VALOR_COFINS, %1) values (%2, 1, 1, 'N', "
+                                   "%3, %3, %4, %5, %6, %7)")
+                        .arg(colunas)
+                        .arg(base + id)
+                        .arg(dia)
+                        .arg(total)
+                        .arg(std::round(total * 0.65) / 100)
+                        .arg(std::round(total * 3) / 100)
+                        .arg(valores));
+        };
+        // One item: quantity, unit value, discount and surcharge on the item, its stored total.
+        auto item = [&](int pedido, int produto, double qtd, double valor, double desconto, double acrescimo) {
+            const double total = qtd * valor - desconto + acrescimo;
+            Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                                   "ACRESCIMO, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, CST_PIS, ALIQ_PIS, BASE_PIS, "
+                                   "VALOR_PIS, CST_COFINS, ALIQ_COFINS, BASE_COFINS, VALOR_COFINS, DESCRICAO, UNIDADE, "
+                                   "CANCELADO) values (%1, %1, %2, %3, %4, %5, %6, %7, '060', '5102', 0, '01', 0.65, "
+                                   "%7, %8, '01', 3, %7, %9, 'Item', 'UN', 'N')")
+                        .arg(base + pedido)
+                        .arg(produto)
+                        .arg(qtd)
+                        .arg(valor)
+                        .arg(desconto)
+                        .arg(acrescimo)
+                        .arg(total)
+                        .arg(std::round(total * 0.65) / 100)
+                        .arg(std::round(total * 3) / 100));
+        };
+        const QString ecf = QStringLiteral("COO, CCF, NUMSERIEECF, STATUS_NFE");
+        const int coo = 500 + m.mes * 10;
+        pedido(1, 10, ecf, QStringLiteral("%1, %1, 'ECF1', null").arg(coo + 1));
+        item(1, 11, 1, 10, 0, 0);
+        pedido(8, 5, ecf, QStringLiteral("%1, %1, 'ECF1', ''").arg(coo + 2));
+        item(8, 11, 1, 5, 0, 0);
+        pedido(7, 15, ecf + QStringLiteral(", NUMERO_DOC, NOTAMANUAL, MODELO"),
+            QStringLiteral("%1, %1, 'ECF1', null, '301', 'S', '2D'").arg(coo + 3));
+        item(7, 11, 1, 15, 0, 0);
+        const struct {
+            int id, numero;
+            double total;
+            const char* status; // nullptr: ''
+            char emissao;
+        } notas[] = { { 2, 201, 29, "100", '1' }, { 3, 202, 22, "150", '9' }, { 4, 203, 25, "301", '1' },
+            { 5, 204, 25, "225", '1' }, { 6, 205, 25, nullptr, '9' } };
+        for (const auto& n : notas) {
+            pedido(n.id, n.total, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+                QStringLiteral("'%1', '%2', '%3'")
+                    .arg(n.numero)
+                    .arg(QLatin1String(n.status ? n.status : ""),
+                        QString::fromLatin1(chave(m.ano, m.mes, n.numero, n.emissao))));
+            if (n.id == 2)
+                item(2, 10, 3, 10, 1, 0);
+            else if (n.id == 3)
+                item(3, 10, 2, 10, 0, 2);
+            else
+                item(n.id, 10, 1, 25, 0, 0);
+        }
+        // The day's reduction of the printer that issued the coupons and the manual note.
+        Executa(QStringLiteral("insert into REGISTRO60M (ID, SERIAECF, CAIXA, DATA_MOVIMENTO, CONTADOR_REINICIO, "
+                               "CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values "
+                               "(%1, 'ECF1', '001', '%2-%3-10', 1, %1, %4, %5, 30, %6, 1)")
+                    .arg(m.mes)
+                    .arg(m.ano)
+                    .arg(m.mes, 2, 10, QLatin1Char('0'))
+                    .arg(coo + 1)
+                    .arg(coo + 3)
+                    .arg(30 * m.mes));
+        Executa(QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (%1, %1, "
+                               "'F', 30)")
+                    .arg(m.mes));
+    }
+    Dm();
+
+    for (const auto& m : meses) {
+        SCOPED_TRACE(m.mes);
+        const TDateTime inicio = EncodeDate(m.ano, m.mes, 1), fim = EncodeDate(m.ano, m.mes, m.ultimo);
+        const QByteArray mesAno = QByteArray::number(m.mes).rightJustified(2, '0') + QByteArray::number(m.ano);
+        const QByteArray periodo = "01" + mesAno + "|" + QByteArray::number(m.ultimo) + mesAno;
+        auto gera = [&](int regime) {
+            FDialogos.Expect(mtConfirmation,
+                QStringLiteral("Estas vendas do período têm notas que a SEFAZ não autorizou, e o SPED "
+                               "EFD-Contribuições não as declara:\n\npedido %1 (nota 204): rejeitada pela SEFAZ "
+                               "(situação 225)\npedido %2 (nota 205): sem autorização da SEFAZ (sem resposta ou "
+                               "emitida em contingência e não transmitida)\n\nTransmita, consulte ou cancele essas "
+                               "notas antes de gerar o arquivo. Gerar o arquivo sem elas?")
+                    .arg(m.mes * 100 + 5)
+                    .arg(m.mes * 100 + 6),
+                mbYes);
+            TDmSPED dm;
+            dm.oSpedPC->SetEscritor(&FSped);
+            dm.sCOD_VERPC = 3;
+            dm.sSitEspecial = TDmSPED::kSemSituacaoEspecial;
+            dm.sIncidencia = 1;
+            dm.sEscrApur = regime;
+            dm.sContaReceita = QStringLiteral("3.1.1.01");
+            GeraArquivoPisCofins(dm, inicio, fim, FPasta.path(), QStringLiteral("mes.txt"));
+            EXPECT_EQ(FDialogos.Pending(), 0);
+            QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+            const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+            EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+            EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+            return arquivo;
+        };
+        const QByteArrayList registro1900 = { "|1900|11222333000181|02|||00|15,00|1|01|01|5102||3.1.1.01|\r",
+            "|1900|11222333000181|2D|||00|15,00|2|01|01|5102||3.1.1.01|\r",
+            "|1900|11222333000181|65|||00|51,00|2|01|01|5102||3.1.1.01|\r" };
+        const QByteArray coo = QByteArray::number(500 + m.mes * 10);
+
+        const QByteArray caixa = gera(0);
+        EXPECT_EQ(Trecho(caixa, "F010", "F990"),
+            TextoDe({ "|F010|11222333000181|",
+                "|F500|81,00|01|1,00|81,00|0,6500|0,53|01|1,00|81,00|3,0000|2,43||5102|3.1.1.01||",
+                "|F525|29,00|05||201|10|29,00|01|01||3.1.1.01|", "|F525|22,00|05||202|10|22,00|01|01||3.1.1.01|",
+                "|F525|15,00|05||301|11|15,00|01|01||3.1.1.01|",
+                "|F525|10,00|05||" + coo.left(2) + "1|11|10,00|01|01||3.1.1.01|",
+                "|F525|5,00|05||" + coo.left(2) + "2|11|5,00|01|01||3.1.1.01|" }))
+            << caixa.constData();
+        EXPECT_EQ(Linhas(caixa, "1900"), registro1900) << caixa.constData();
+
+        const QByteArray competencia = gera(1);
+        EXPECT_EQ(Trecho(competencia, "F010", "F990"),
+            TextoDe({ "|F010|11222333000181|",
+                "|F550|81,00|01|1,00|81,00|0,6500|0,53|01|1,00|81,00|3,0000|2,43||5102|3.1.1.01||" }))
+            << competencia.constData();
+        EXPECT_EQ(Linhas(competencia, "1900"), registro1900) << competencia.constData();
+
+        // The detailed regime: each NFC-e by its C100 and analytical line, the notes' products
+        // consolidated (C180), the manual note and the coupons each under their model (C490).
+        const QByteArray detalhado = gera(2);
+        const QByteArray k201 = chave(m.ano, m.mes, 201, '1'), k202 = chave(m.ano, m.mes, 202, '9');
+        const QByteArray dia = "10" + mesAno;
+        EXPECT_EQ(Trecho(detalhado, "C010", "C990"),
+            TextoDe({ "|C010|11222333000181|1|",
+                "|C100|1|0||65|00||201|" + k201 + "|" + dia + "|" + dia
+                    + "|29,00|1|0,00|0,00|29,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,19|0,87|0,00|0,00|",
+                "|C175|5102|29,00|1,00|01|29,00|0,6500|0,000|0,0000|0,19|01|29,00|3,0000|0,000|0,0000|0,87|3.1.1.01||",
+                "|C100|1|0||65|00||202|" + k202 + "|" + dia + "|" + dia
+                    + "|22,00|1|0,00|0,00|22,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,14|0,66|0,00|0,00|",
+                "|C175|5102|22,00|0,00|01|22,00|0,6500|0,000|0,0000|0,14|01|22,00|3,0000|0,000|0,0000|0,66|3.1.1.01||",
+                "|C180|55|" + periodo + "|10|1006302||51,00|",
+                "|C181|01|5102|51,00|1,00|51,00|0,6500|0,000|0,0000|0,33|3.1.1.01|",
+                "|C185|01|5102|51,00|1,00|51,00|3,0000|0,000|0,0000|1,53|3.1.1.01|", "|C490|" + periodo + "|02|",
+                "|C491|11|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
+                "|C495|11|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|", "|C490|" + periodo + "|2D|",
+                "|C491|11|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
+                "|C495|11|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|" }))
+            << detalhado.constData();
+        EXPECT_TRUE(Linhas(detalhado, "1900").isEmpty());
+
+        // The same month's EFD ICMS/IPI: the two NFC-e regular, the denied one by its key only, the
+        // rejected and the unsent ones nowhere; the manual note (C350) and the coupons' day (C490).
+        TDmSPED dm;
+        TFscSPEDFiscal efd;
+        dm.sCOD_VER = 9;
+        dm.oSpedEFD->SetEscritor(&efd);
+        TClientDataSet inventario, ufst;
+        ASSERT_TRUE(Dm()->Dados_Empresa(1));
+        Dm()->Dados_Contador();
+        GeraArquivoEFD(dm, inventario, ufst, *Dm()->CdsEmpresa, *Dm()->CdsContador, inicio, fim, FPasta.path(),
+            QStringLiteral("efd.txt"));
+        QFile f(FPasta.filePath(QStringLiteral("efd.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray icms = f.readAll();
+        QByteArrayList notas;
+        for (const QByteArray& l : Linhas(icms, "C100"))
+            notas << Campos(l).value(5) + "/" + Campos(l).value(6) + "/" + Campos(l).value(8);
+        EXPECT_EQ(notas, (QByteArrayList { "65/00/201", "65/00/202", "65/04/203" })) << icms.constData();
+        const QByteArrayList c350 = Linhas(icms, "C350");
+        ASSERT_EQ(c350.size(), 1) << icms.constData();
+        EXPECT_EQ(Campos(c350.value(0)).value(4), QByteArray("301"));
+        EXPECT_EQ(Campos(c350.value(0)).value(8), QByteArray("15,00"));
+        qint64 cupons = 0;
+        for (const QByteArray& l : Linhas(icms, "C490")) {
+            qint64 v = 0;
+            ASSERT_TRUE(somas_sped::Centavos(Campos(l).value(5), v)) << l.constData();
+            cupons += v;
+        }
+        EXPECT_EQ(cupons, 3000) << icms.constData(); // the 2D and 02 lines of 1900 together
+        for (const QByteArray* pc : { &caixa, &competencia })
+            EXPECT_EQ(VerificaNotasNegadasContribuicoes(*pc, icms), QString());
+    }
+}
