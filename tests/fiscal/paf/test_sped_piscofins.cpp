@@ -1603,3 +1603,134 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
             EXPECT_EQ(VerificaNotasNegadasContribuicoes(*pc, icms), QString());
     }
 }
+
+// What the shop sets, checked before a line is written: from November 2017 the revenue account
+// (CONTARECEITA), then written in every revenue register; the activity (INDICADORPC) from the table,
+// IND_ATIV as given. Months of 30 days (November) and 31 (October 2017).
+TEST_F(SpedPisCofins, TheRevenueAccountAndTheActivityAreTheShopsSettings)
+{
+    Executa("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, DATA_ENTREGA, "
+            "VALOR_TOTAL) values (1, 1, 1, 'N', 7, '2017-11-30 23:00', '2017-11-30 23:00', 10)");
+    ItemC(1, 1, {});
+    Dm();
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    const struct {
+        int mes, ultimo, atividade;
+        const char* conta;
+        const char* recusa; // empty: written
+        const char* inicio; // the header's start
+    } casos[] = {
+        { 11, 30, 2, "",
+            "a conta contábil das receitas de vendas (CONTARECEITA, na seção [SPEDPC] do config.ini) "
+            "está vazia",
+            nullptr },
+        { 11, 30, 7, "3.1.1.01",
+            "a atividade preponderante informada em INDICADORPC, na seção [SPEDPC] do "
+            "config.ini, é 7, que não é um código do leiaute",
+            nullptr },
+        { 10, 31, 2, "", "", "|0|||01102017|31102017|Loja Um|11222333000181|SP|3550308||00|2|" },
+        { 11, 30, 0, "3.1.1.01", "", "|0|||01112017|30112017|Loja Um|11222333000181|SP|3550308||00|0|" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mes * 10 + c.atividade);
+        QFile::remove(nome);
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sIncidencia = 1;
+        dm.sEscrApur = 1;
+        dm.sIndicadorPC = c.atividade;
+        dm.sContaReceita = QString::fromUtf8(c.conta);
+        try {
+            GeraArquivoPisCofins(dm, EncodeDate(2017, c.mes, 1), EncodeDate(2017, c.mes, c.ultimo), FPasta.path(),
+                QStringLiteral("mes.txt"));
+            EXPECT_STREQ(c.recusa, "");
+        } catch (const EFscSPEDException& e) {
+            EXPECT_TRUE(*c.recusa
+                && e.Message().startsWith(
+                    QStringLiteral("O SPED EFD-Contribuições não foi gerado: ") + QString::fromUtf8(c.recusa)))
+                << e.Message().toStdString();
+        }
+        QFile f(nome);
+        if (*c.recusa) {
+            EXPECT_FALSE(f.exists());
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray arquivo = f.readAll();
+        EXPECT_TRUE(arquivo.contains(QByteArray(c.inicio) + "\r\n")) << arquivo.left(120).constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+        const QByteArrayList f550 = Linhas(arquivo, "F550");
+        if (c.mes == 11)
+            EXPECT_EQ(f550,
+                (QByteArrayList {
+                    "|F550|10,00|01|0,00|10,00|0,0000|0,00|01|0,00|10,00|0,0000|0,00||5102|3.1.1.01||\r" }));
+        else
+            EXPECT_TRUE(f550.isEmpty()) << arquivo.constData();
+        EXPECT_EQ(Linhas(arquivo, "1900").size(), 1) << arquivo.constData();
+    }
+}
+
+// A consolidated month without sales still has its 1900 (0,00, no document) under the model the
+// company last sold with, an NFC-e's when it never sold; the detailed regime has none.
+TEST_F(SpedPisCofins, AMonthWithoutSalesHasItsEmpty1900)
+{
+    auto linha1900 = [&](int regime) {
+        FSped.LimpaRegistros();
+        FPc.DadosBlocoPC_1(EncodeDate(2016, 6, 1), EncodeDate(2016, 6, 30), regime);
+        return Linhas(Salva(), "1900");
+    };
+    EXPECT_EQ(linha1900(0), (QByteArrayList { "|1900|11222333000181|65|||00|0,00|0|49|49||||\r" }));
+    // A coupon in March, a manual consumer note cancelled in May: the coupon's model.
+    Pedido(1, QStringLiteral("COO"), QStringLiteral("7"));
+    ItemC(1, 1, {});
+    Executa("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, NUMERO_DOC, NOTAMANUAL, "
+            "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (2, 1, 1, 'S', 8, '9', 'S', '2016-05-02 10:00', "
+            "'2016-05-02 10:00', 10)");
+    ItemC(2, 2, {});
+    EXPECT_EQ(linha1900(1), (QByteArrayList { "|1900|11222333000181|2D|||00|0,00|0|49|49||||\r" }));
+    EXPECT_TRUE(linha1900(2).isEmpty());
+}
+
+// A month with notes the authority has not authorised: the operator is shown their orders and
+// asked; no, and nothing is written.
+TEST_F(SpedPisCofins, TheOperatorMayStopTheFileToSettleTheUnauthorisedNotesFirst)
+{
+    const struct {
+        int id;
+        const char* status; // nullptr: NULL
+        const char* chave;
+    } notas[] = { { 1, "", "35160311222333000181650010000000019000000010" },
+        { 2, nullptr, "35160311222333000181650010000000021000000002" },
+        { 3, "204", "35160311222333000181650010000000031000000000" },
+        // Settled already: denied, and a CF-e.
+        { 4, "302", "35160311222333000181650010000000041000000007" },
+        { 5, nullptr, "CFe35160311222333000181590000000000001234567890" } };
+    for (const auto& n : notas) {
+        Pedido(n.id, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+            QStringLiteral("'%1', %2, '%3'")
+                .arg(n.id)
+                .arg(n.status ? QStringLiteral("'%1'").arg(QLatin1String(n.status)) : QStringLiteral("null"),
+                    QLatin1String(n.chave)));
+        ItemC(n.id, n.id, {});
+    }
+    // A note number drawn with no key yet: a note whose sending never ended.
+    Pedido(6, QStringLiteral("NUMERO_DOC"), QStringLiteral("'6'"));
+    EXPECT_EQ(FPc.NotasNaoAutorizadas(1, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31)),
+        QStringLiteral("pedido 1 (nota 1): sem autorização da SEFAZ (sem resposta ou emitida em contingência e não "
+                       "transmitida)\npedido 2 (nota 2): sem autorização da SEFAZ (sem resposta ou emitida em "
+                       "contingência e não transmitida)\npedido 3 (nota 3): rejeitada pela SEFAZ (situação 204)\n"
+                       "pedido 6 (nota 6): sem autorização da SEFAZ (sem resposta ou emitida em contingência e não "
+                       "transmitida)"));
+    EXPECT_EQ(FPc.NotasNaoAutorizadas(1, EncodeDate(2016, 4, 1), EncodeDate(2016, 4, 30)), QString());
+
+    Dm();
+    TDmSPED dm;
+    dm.oSpedPC->SetEscritor(&FSped);
+    dm.sIncidencia = 1;
+    FDialogos.ExpectContaining(mtConfirmation, QStringLiteral("pedido 3 (nota 3): rejeitada"), mbNo);
+    EXPECT_THROW(GeraArquivoPisCofins(
+                     dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt")),
+        EAbort);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_FALSE(QFile::exists(FPasta.filePath(QStringLiteral("mes.txt"))));
+}
