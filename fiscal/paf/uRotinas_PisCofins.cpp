@@ -18,10 +18,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace rotinas_pc {
@@ -101,15 +103,18 @@ struct TLinhasSomadas {
         std::vector<double> valores;
     };
     std::vector<TLinha> linhas;
-    void Soma(const QStringList& chave, const std::vector<double>& valores)
+    std::unordered_map<QString, size_t> indice; // a month's receipts per document are many: no walk over them
+    // The index of the key's line.
+    size_t Soma(const QStringList& chave, const std::vector<double>& valores)
     {
-        auto it = std::find_if(linhas.begin(), linhas.end(), [&](const TLinha& l) { return l.chave == chave; });
-        if (it == linhas.end()) {
+        const auto [it, nova] = indice.try_emplace(chave.join(QLatin1Char('|')), linhas.size());
+        if (nova) {
             linhas.push_back({ chave, valores });
-            return;
+            return it->second;
         }
         for (size_t k = 0; k < valores.size(); ++k)
-            it->valores[k] += valores[k];
+            linhas[it->second].valores[k] += valores[k];
+        return it->second;
     }
 };
 
@@ -533,11 +538,9 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
             rotinas_pc::Texto(*q, "cod_mod").trimmed(), CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
             CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")),
             rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")) };
-        somas.Soma(chave, { rotinas_pc::Valor(*q, "total_produto") });
+        const size_t linha = somas.Soma(chave, { rotinas_pc::Valor(*q, "total_produto") });
         documentos.resize(somas.linhas.size());
-        const auto linha
-            = std::find_if(somas.linhas.begin(), somas.linhas.end(), [&](const auto& l) { return l.chave == chave; });
-        documentos[size_t(linha - somas.linhas.begin())].insert(q->FieldByName(QStringLiteral("doc"))->AsLargeInt());
+        documentos[linha].insert(q->FieldByName(QStringLiteral("doc"))->AsLargeInt());
         Pulsa();
     }
     q->Close();
