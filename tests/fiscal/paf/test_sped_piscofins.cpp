@@ -718,6 +718,7 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     EXPECT_TRUE(arquivo.startsWith("|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|\r\n"))
         << arquivo.left(200).constData();
     EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+    EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||56|35160311222333000181650010000000561000000569|"
                                  "10032016|10032016|"))
         << arquivo.constData();
@@ -824,6 +825,7 @@ TEST_F(SpedPisCofins, APartOfAMonthOnlyAsTheHeadersSpecialSituationAllows)
         EXPECT_TRUE(arquivo.startsWith(c.cabecalho)) << arquivo.left(200).constData();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << caso;
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << caso;
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << caso;
     }
 }
 
@@ -1259,6 +1261,7 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     auto gera = [&](int regime) {
         const QByteArray arquivo = MesDaFuncao(regime);
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_TRUE(
             arquivo.contains("|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||\r\n"
                              "|0150|C00037|Cliente 37|01058||12345678909|110042490114|3550308|||10||Centro|\r\n"))
@@ -1295,6 +1298,7 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     TDmSPED dm;
     dm.oSpedPC->SetEscritor(&FSped);
     dm.sCOD_VERPC = 2;
+    dm.sIncidencia = 1; // cumulative: the regime block F's consolidations belong to
     TSQLConnection outra;
     outra.Params.Database = Banco();
     outra.Open();
@@ -1333,6 +1337,7 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     };
 
@@ -1733,4 +1738,63 @@ TEST_F(SpedPisCofins, TheOperatorMayStopTheFileToSettleTheUnauthorisedNotesFirst
         EAbort);
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_FALSE(QFile::exists(FPasta.filePath(QStringLiteral("mes.txt"))));
+}
+
+// The checker of the guide's rules over hand-made files: a sound one, then each rule broken once.
+TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
+{
+    const QByteArray cabecalho = "|0000|003|0|||01122017|31122017|Loja Um|11222333000181|SP|3550308||00|2|\r\n"
+                                 "|0001|0|\r\n";
+    const QByteArray regime = "|0110|2||1|2|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                              "|0200|10|Arroz|||UN|00|||||0,00|\r\n";
+    const QByteArray f550 = "|F010|11222333000181|\r\n"
+                            "|F550|100,00|01|0,00|100,00|0,6500|0,65|01|0,00|100,00|3,0000|3,00||5102|3.1|\r\n";
+    const QByteArray l1900 = "|1900|11222333000181|65|||00|100,00|1|01|01|5102||3.1|\r\n";
+    EXPECT_EQ(VerificaRegrasContribuicoes(cabecalho + regime + f550 + l1900), QString());
+    const struct {
+        QByteArray arquivo;
+        const char* falha;
+    } casos[] = {
+        { "|0000|003|0|||01122017|31122017|Loja Çê|11222333000181|SP|3550308||00|2|\r\n", "NOME com o caractere" },
+        { "|0000|003|0|||01122017|31122017|Loja Um|11222333000181|SP|3550308||00|5|\r\n", "IND_ATIV \"5\"" },
+        { cabecalho + "|0110|2|1|1|2|\r\n", "IND_APRO_CRED no regime cumulativo" },
+        { cabecalho + "|0110|1|1|1|9|\r\n", "IND_REG_CUM \"9\" com COD_INC_TRIB 1" },
+        { cabecalho + "|0110|2||1||\r\n", "IND_REG_CUM \"\" com COD_INC_TRIB 2" },
+        { cabecalho + "|0110|2||1|1|\r\n" + f550, "F550 com IND_REG_CUM \"1\"" },
+        { cabecalho + regime + "|0200|11||||UN|00|||||0,00|\r\n", "0200 sem DESCR_ITEM" },
+        { cabecalho + regime + "|F010|12345678000195|\r\n", "F010 CNPJ 12345678000195 fora do 0140" },
+        { cabecalho + regime
+                + "|F010|11222333000181|\r\n"
+                  "|F550|100,00|50|0,00|100,00|0,6500|0,65|01|0,00|100,00|3,0000|3,00||5102|3.1|\r\n",
+            "CST \"50\" fora da tabela das saídas" },
+        { cabecalho + regime
+                + "|F010|11222333000181|\r\n"
+                  "|F550|100,00|01|0,00|100,00|0,6500|0,65|01|0,00|100,00|3,0000|3,00||5102||\r\n",
+            "F550 sem COD_CTA a partir de novembro de 2017" },
+        { cabecalho + regime
+                + "|F010|11222333000181|\r\n"
+                  "|F550|100,00|01|0,00|100,00|0,6500|0,60|01|0,00|100,00|3,0000|3,00||5102|3.1|\r\n",
+            "campo 6: 60 centavos, e a base 10000 à alíquota 0.65 dá 65" },
+        { cabecalho + regime + f550, "regime consolidado sem 1900" },
+        { cabecalho + regime + f550 + "|1900|11222333000181|03|||00|100,00|1|01|01|5102||3.1|\r\n",
+            "COD_MOD \"03\" fora da tabela 4.1.1" },
+        { cabecalho + regime + f550 + "|1900|11222333000181|65|||04|100,00|1|01|01|5102||3.1|\r\n", "COD_SIT \"04\"" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181||\r\n|C100|1|0||02|00||1||01122017|01122017|10,00|\r\n",
+            "C100 COD_MOD \"02\"" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181|1|\r\n|C100|1|0||65|00||1||01122017|01122017|10,00|\r\n"
+                  "|C170|001|10||1,00000|UN|10,00|\r\n",
+            "C170 item de NFC-e" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181||\r\n|C100|1|0||55|00||1||01122017|01122017|10,00|\r\n"
+                  "|C180|55|01122017|31122017|10|||10,00|\r\n",
+            "C010 sem IND_ESCRI" },
+    };
+    for (const auto& c : casos)
+        EXPECT_TRUE(VerificaRegrasContribuicoes(c.arquivo).contains(QString::fromUtf8(c.falha)))
+            << c.falha << ": " << VerificaRegrasContribuicoes(c.arquivo).toStdString();
 }
