@@ -808,6 +808,8 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
             QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
             QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+            // A sale NF-e is declared in the month's consolidation (C180) and nowhere else.
+            QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" = '65'"),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and x.apropriar_icms_ap = 'N'"),
             QStringLiteral("order by p.data_entrega,p.id") });
     const QString nota = compras ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
@@ -1008,9 +1010,9 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             q.Next();
     };
 
-    // Sales by product: the product's line, then its PIS and COFINS lines by CST, CFOP and rate,
-    // all from one read of the month's items grouped finely and ordered by product (the lines are
-    // consolidated here, in the dataset's own order).
+    // NF-e sales by product (an NFC-e has its own C100, never a C180): the product's line, then its
+    // PIS and COFINS lines by CST, CFOP and rate, all from one read of the month's items grouped
+    // finely and ordered by product (the lines are consolidated here, in the dataset's own order).
     {
         auto q = Consulta({ QStringLiteral("select i.idproduto,i.cfop,"),
             QStringLiteral("i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
@@ -1020,7 +1022,7 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
             QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"), periodoPedido,
             QStringLiteral("and p.cancelado = 'N'"),
-            QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" in ('55', '65')"), rotinas_pc::ItemVendido(),
+            QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" = '55'"), rotinas_pc::ItemVendido(),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
             QStringLiteral("group by i.idproduto,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
             QStringLiteral("order by i.idproduto") });

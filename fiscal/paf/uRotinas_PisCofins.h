@@ -45,9 +45,10 @@ public:
     // their items (A170); only A001 when no company has one in the period.
     void DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp);
     // Goods documents (detailed regime only): per company row C010, the purchase notes (purchases
-    // on) and the NF-e sales as C100 with their C170 items, then the consolidations per product of
-    // sales (C180, C181, C185) and purchases (C190, C191, C195) and the fiscal-printer sales (C490,
-    // C491, C495). VerificaSTIPI takes ST and IPI only from notes whose items carry them.
+    // on) and the NFC-e sales as C100 with their C175 lines (C170 items before September 2014), then
+    // the consolidations per product of the NF-e sales (C180, C181, C185), which stand for their
+    // C100, and of purchases (C190, C191, C195), and the fiscal-printer sales (C490, C491, C495). VerificaSTIPI takes
+    // ST and IPI only from notes whose items carry them.
     void DadosBlocoPC_C(
         TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur, bool VerificaSTIPI);
     // Transport documents and the assessment: the blocks without data.

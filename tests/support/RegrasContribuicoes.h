@@ -62,6 +62,10 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
     static const QByteArray nomeValido = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ /,.-@:&*+_<>()!?'$%"
                                          "1234567890";
     bool c100Saida = false, c100NFCe = false, c010Consolidado = false;
+    // A sale NF-e consolidated in C180 has no C100 of its own (L. 6504-6506): the two in one C010
+    // declare the same revenue twice.
+    bool c100VendaNFe = false, c180 = false;
+    const QString emDobro = QStringLiteral("venda por NF-e em C100 e em C180 no mesmo C010: a receita em dobro");
     QByteArray indEscri;
     const auto fechaC010 = [&](int numero) -> QString {
         // IND_ESCRI filled where a C010 holds both documents and consolidations (L. 5426-5432).
@@ -107,18 +111,28 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
                     return f;
             c010 = l.numero;
             indEscri = campo(2);
-            c100Saida = c010Consolidado = c100NFCe = false;
+            c100Saida = c010Consolidado = c100NFCe = c100VendaNFe = c180 = false;
         } else if (reg == "C100") {
             static const QSet<QByteArray> modelos = { "01", "1B", "04", "55", "65" };
             if (!modelos.contains(campo(4))) // L. 5665
                 return Falha(l, QStringLiteral("COD_MOD \"%1\"").arg(QString::fromLatin1(campo(4))));
             c100Saida = true;
+            if (campo(1) == "1" && campo(4) == "55") {
+                c100VendaNFe = true;
+                if (c180)
+                    return Falha(l, emDobro);
+            }
             // From September 2014 an NFC-e has C175, not C170 (L. 5465-5466, 6296-6303).
             c100NFCe = campo(4) == "65" && inicio >= "20140901";
         } else if (reg == "C170" && c100NFCe) {
             return Falha(l, QStringLiteral("item de NFC-e: a partir de setembro de 2014 só C175"));
         } else if (reg == "C180" || reg == "C190") {
             c010Consolidado = true;
+            if (reg == "C180") {
+                c180 = true;
+                if (c100VendaNFe)
+                    return Falha(l, emDobro);
+            }
         }
         if ((reg == "C010" || reg == "F010" || reg == "A010" || reg == "1900") && !cnpjs0140.isEmpty()
             && !cnpjs0140.contains(campo(1)))

@@ -101,14 +101,26 @@ protected:
                     .arg(valores.isEmpty() ? QString() : QLatin1String(", ") + valores));
     }
 
-    // Block C of March 2016 for company 1, saved with the other blocks empty.
-    QByteArray BlocoC(int escrApur = 2, bool verificaSTIPI = false)
+    // Block C of March of that year for company 1, saved with the other blocks empty.
+    QByteArray BlocoC(int escrApur = 2, bool verificaSTIPI = false, int ano = 2016)
     {
         FSped.SetCOD_VER(2);
         EXPECT_TRUE(Dm()->Dados_Empresa(1));
         FPc.DadosBlocoPC_C(
-            *Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1, escrApur, verificaSTIPI);
+            *Dm()->CdsEmpresa, EncodeDate(ano, 3, 1), EncodeDate(ano, 3, 31), 1, escrApur, verificaSTIPI);
         return Salva();
+    }
+    // Order 1 or 2 made an NFC-e of 10 March 2014, before C175: the one sale written item by item
+    // (C100 and C170) in the detailed regime. Its key carries the order's id as the note's number.
+    void NFCeDe2014(int pedido)
+    {
+        const char* const chaves[]
+            = { "35140311222333000181650010000000011000000001", "35140311222333000181650010000000021000000009" };
+        ASSERT_TRUE(pedido == 1 || pedido == 2);
+        Executa(QStringLiteral("update PEDIDO set DATA_PEDIDO = '2014-03-10 12:00', DATA_ENTREGA = '2014-03-10 12:00', "
+                               "CHAVE_NFE = '%1' where ID = %2")
+                    .arg(QLatin1String(chaves[pedido - 1]))
+                    .arg(pedido));
     }
     // Blocks A and F of March 2016 for company 1, saved with the other blocks empty.
     QByteArray BlocosAF(int escrApur = 0)
@@ -586,6 +598,7 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
             "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL) values (2, 38, 1, 1, 'N', '556', 'S', '100', "
             "'35160311222333000181550010000005561000005565', '2016-03-06 08:00', 0)");
 
+    // The sale NF-e is declared in the month's consolidation only, not as a C100 of its own.
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C010", "C180"),
         QByteArray("|C010|11222333000181|1|\r\n"
@@ -594,26 +607,41 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
                    "|C170|001|11||3,00000|KG|12,00|1,00|1|090|1102||12,00|18,00|2,16|0,00|0,00|0,00|0|49||0,00|0,00|"
                    "0,00|99|15,00|0,0000|0,000|0,0000|0,00|50|15,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C100|0|0|F00038|55|00||556|35160311222333000181550010000005561000005565|06032016|06032016|"
-                   "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
-                   "|C100|1|0|C00037|55|00||123|35160311222333000181550010000001231000001230|10032016|10032016|"
+                   "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"))
+        << arquivo.constData();
+    for (const char* linha : { "|C181|01|5102|60,00|0,00|60,00|0,6500|0,000|0,0000|0,39||\r\n",
+             "|C181|49|5102|40,00|0,00|40,00|1,6500|0,000|0,0000|0,66||\r\n",
+             "|C185|01|5102|60,00|0,00|60,00|3,0000|0,000|0,0000|1,80||\r\n",
+             "|C185|49|5102|40,00|0,00|40,00|7,6000|0,000|0,0000|3,04||\r\n" })
+        EXPECT_TRUE(arquivo.contains(linha)) << linha << arquivo.constData();
+    // No fiscal-printer sale: no C490; the CF-e nowhere.
+    EXPECT_FALSE(arquivo.contains("|C490|"));
+    EXPECT_FALSE(arquivo.contains("CFe"));
+
+    // The same sale as an NFC-e of March 2014, before C175: its C100 and its items.
+    NFCeDe2014(1);
+    FSped.LimpaRegistros();
+    const QByteArray nfce = BlocoC(2, false, 2014);
+    EXPECT_EQ(Trecho(nfce, "C010", "C990"),
+        QByteArray("|C010|11222333000181|1|\r\n"
+                   "|C100|1|0|C00037|65|00||123|35140311222333000181650010000000011000000001|10032014|10032014|"
                    "100,00|1|0,00|0,00|100,00|9|0,00|0,00|10,00|50,00|9,00|0,00|0,00|0,00|0,65|3,00|0,00|0,00|\r\n"
                    "|C170|001|10||2,00000|UN|60,00|0,00|1|000|5102||30,00|18,00|5,40|0,00|0,00|0,00|0|99||0,00|0,00|"
                    "0,00|01|60,00|0,6500|0,000|0,0000|0,39|01|60,00|3,0000|0,000|0,0000|1,80||\r\n"
                    "|C170|002|10||1,00000|UN|40,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
                    "0,00|49|40,00|1,6500|0,000|0,0000|0,66|49|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
-        << arquivo.constData();
-    // No fiscal-printer sale: no C490; the CF-e nowhere.
-    EXPECT_FALSE(arquivo.contains("|C490|"));
-    EXPECT_FALSE(arquivo.contains("CFe"));
+        << nfce.constData();
 }
 
 TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
 {
-    // Sale 1 carries ST and IPI in its header only; sale 2 has an ST item and an IPI item.
+    // Sale 1 carries ST and IPI in its header only; sale 2 has an ST item and an IPI item. Both
+    // NFC-e of 2014, so each has its own C100.
     for (int p : { 1, 2 }) {
         Pedido(p, QStringLiteral("NUMERO_DOC, STATUS_NFE, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_IPI"),
             QStringLiteral("'%1', '100', 30, 5, 8").arg(p));
         Executa(QStringLiteral("update PEDIDO set VALOR_TOTAL = 100 where ID = %1").arg(p));
+        NFCeDe2014(p);
     }
     ItemC(1, 1, {});
     TItemC st;
@@ -634,7 +662,7 @@ TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
     for (const auto& c : casos) {
         FSped.LimpaRegistros();
         QByteArrayList obtido;
-        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica), "C100")) {
+        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica, 2014), "C100")) {
             const QByteArrayList f = Campos(l);
             obtido << f.value(12) << f.value(23) << f.value(24) << f.value(25);
         }
@@ -648,6 +676,7 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
 {
     Cliente(37, QStringLiteral("12345678909"));
     NFe(1, 37);
+    NFCeDe2014(1);
     ItemC(1, 1, TItemC());
     const std::pair<const char*, const char*> casos[] = {
         { "000", "000" },
@@ -670,7 +699,7 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
     for (const auto& [cst, campo] : casos) {
         Executa(QStringLiteral("update PEDIDO_ITENS set CST = '%1' where ID = 1").arg(QLatin1String(cst)));
         FSped.LimpaRegistros();
-        const QByteArrayList c170 = Linhas(BlocoC(), "C170");
+        const QByteArrayList c170 = Linhas(BlocoC(2, false, 2014), "C170");
         ASSERT_EQ(c170.size(), 1) << cst;
         EXPECT_EQ(Campos(c170.first()).value(10), QByteArray(campo)) << cst;
     }
@@ -678,7 +707,7 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
 
 // The month's file of a customer without a municipality code and an NFC-e issued offline: it
 // stops at the customer's 0150, naming him; with the code, the layout of March 2016, the key's 44
-// digits and the note's item with its ICMS situation in three digits.
+// digits, and the NF-e in the month's consolidation only.
 TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
 {
     Cliente(37, QStringLiteral("12345678909"));
@@ -725,14 +754,18 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||57|35160311222333000181650010000000571000000574|"
                                  "10032016|10032016|"))
         << arquivo.constData();
-    EXPECT_TRUE(arquivo.contains("\r\n|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102|")) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("\r\n|C180|55|01032016|31032016|10|1006302||10,00|\r\n"
+                                 "|C181|01|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                                 "|C185|01|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"))
+        << arquivo.constData();
     // Each NFC-e by its analytical line, without item lines (from September 2014).
     EXPECT_EQ(
         arquivo.count(
             "\r\n|C175|5102|10,00|0,00|01|10,00|0,0000|0,000|0,0000|0,00|01|10,00|0,0000|0,000|0,0000|0,00|||\r\n"),
         2)
         << arquivo.constData();
-    EXPECT_EQ(arquivo.count("\r\n|C170|"), 1) << arquivo.constData();
+    EXPECT_EQ(arquivo.count("\r\n|C170|"), 0) << arquivo.constData();
+    EXPECT_EQ(arquivo.count("\r\n|C100|"), 2) << arquivo.constData();
 }
 
 // The header's special situation against the period, by the guide's 0000: DT_INI "deve ser o
@@ -870,25 +903,35 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
         << arquivo.constData();
 }
 
-// An item whose product is gone is listed in its note without unit but has no consolidation.
+// An item whose product is gone has no consolidation; in a note written item by item (an NFC-e
+// before C175) it is listed without unit.
 TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidated)
 {
     NFe(1, 37);
+    NFe(2, 37);
+    NFCeDe2014(2);
     TItemC sumido;
     sumido.produto = 99;
-    ItemC(1, 1, sumido);
-    ItemC(2, 1, {});
+    for (int pedido : { 1, 2 }) {
+        ItemC(pedido * 10 + 1, pedido, sumido);
+        ItemC(pedido * 10 + 2, pedido, {});
+    }
 
     const QByteArray arquivo = BlocoC();
-    const QByteArrayList c170 = Linhas(arquivo, "C170");
-    ASSERT_EQ(c170.size(), 2) << arquivo.constData();
-    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10")) << arquivo.constData();
-    EXPECT_EQ(Campos(c170.value(0)).value(6), QByteArray("UN"));
-    EXPECT_EQ(Campos(c170.value(1)).value(3), QByteArray("99"));
-    EXPECT_EQ(Campos(c170.value(1)).value(6), QByteArray(""));
+    EXPECT_TRUE(Linhas(arquivo, "C170").isEmpty()) << arquivo.constData();
     const QByteArrayList c180 = Linhas(arquivo, "C180");
     ASSERT_EQ(c180.size(), 1) << arquivo.constData();
     EXPECT_EQ(Campos(c180.value(0)).value(5), QByteArray("10"));
+
+    FSped.LimpaRegistros();
+    const QByteArray nfce = BlocoC(2, false, 2014);
+    const QByteArrayList c170 = Linhas(nfce, "C170");
+    ASSERT_EQ(c170.size(), 2) << nfce.constData();
+    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10")) << nfce.constData();
+    EXPECT_EQ(Campos(c170.value(0)).value(6), QByteArray("UN"));
+    EXPECT_EQ(Campos(c170.value(1)).value(3), QByteArray("99"));
+    EXPECT_EQ(Campos(c170.value(1)).value(6), QByteArray(""));
+    EXPECT_TRUE(Linhas(nfce, "C180").isEmpty()) << nfce.constData();
 }
 
 // The coupons' C491/C495 lines are summed in the program: by product, then situation as printed
@@ -1189,23 +1232,19 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
             "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
             "|0990|11|", "|A001|1|", "|A990|2|", "|C001|0|", "|C010|11222333000181|1|",
-            "|C100|1|0|C00037|01|00||1||10032016|10032016|10,00|1|0,00|0,00|10,00|9|0,00|0,00|0,00|10,00|1,80|0,00|"
-            "0,00|0,00|0,17|0,76|0,00|0,00|",
-            "|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102||10,00|18,00|1,80|0,00|0,00|0,00|0|99||0,00|0,00|0,00|01|"
-            "10,00|1,6500|0,000|0,0000|0,17|01|10,00|7,6000|0,000|0,0000|0,76||",
             "|C180|55|01032016|31032016|10|1006302||10,00|",
             "|C181|01|5102|10,00|0,00|10,00|1,6500|0,000|0,0000|0,17||",
             "|C185|01|5102|10,00|0,00|10,00|7,6000|0,000|0,0000|0,76||", "|C490|01032016|31032016|2D|",
             "|C491|11|49|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||",
-            "|C495|11|49|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||", "|C990|11|", "|D001|1|", "|D990|2|", "|F001|1|",
+            "|C495|11|49|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||", "|C990|9|", "|D001|1|", "|D990|2|", "|F001|1|",
             "|F990|2|", "|I001|1|", "|I990|2|", "|M001|1|", "|M990|2|", "|P001|1|", "|P990|2|", "|1001|1|", "|1990|2|",
             "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
             "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|",
-            "|9900|C001|1|", "|9900|C010|1|", "|9900|C100|1|", "|9900|C170|1|", "|9900|C180|1|", "|9900|C181|1|",
-            "|9900|C185|1|", "|9900|C490|1|", "|9900|C491|1|", "|9900|C495|1|", "|9900|C990|1|", "|9900|D001|1|",
-            "|9900|D990|1|", "|9900|F001|1|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
-            "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1990|1|", "|9900|9001|1|",
-            "|9900|9900|38|", "|9900|9990|1|", "|9900|9999|1|", "|9990|41|", "|9999|77|" }))
+            "|9900|C001|1|", "|9900|C010|1|", "|9900|C180|1|", "|9900|C181|1|", "|9900|C185|1|", "|9900|C490|1|",
+            "|9900|C491|1|", "|9900|C495|1|", "|9900|C990|1|", "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|",
+            "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|", "|9900|M990|1|", "|9900|P001|1|",
+            "|9900|P990|1|", "|9900|1001|1|", "|9900|1990|1|", "|9900|9001|1|", "|9900|9900|36|", "|9900|9990|1|",
+            "|9900|9999|1|", "|9990|39|", "|9999|73|" }))
         << detalhado.constData();
 
     const QByteArray caixa = MesDaFuncao(0);
@@ -1231,8 +1270,8 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
 }
 
 // A month of items whose values and taxes have a third decimal, through the files' function: the
-// company's and the customer's masked IE go as digits, the items' ICMS situations 00, 30, 50, 51 and
-// 90 as origin and situation, an item without CFOP leaves the CFOP empty, and each consolidated
+// company's and the customer's masked IE go as digits, the NF-e in the consolidation only (its
+// items' ICMS situations nowhere), an item without CFOP leaves the CFOP empty, and each consolidated
 // total is the sum of its lines as printed (2.003 x 4 = 8.012 prints 8,01, the item without CFOP
 // 2,00; the product 10,01, not the 10,02 of 10.015).
 TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
@@ -1270,12 +1309,15 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     };
 
     const QByteArray detalhado = gera(2);
-    QByteArrayList situacoes;
-    for (const QByteArray& l : Linhas(detalhado, "C170"))
-        situacoes << Campos(l).value(10) + "/" + Campos(l).value(11);
-    std::sort(situacoes.begin(), situacoes.end());
-    EXPECT_EQ(situacoes, (QByteArrayList { "000/5102", "030/5102", "050/5102", "051/5102", "090/" }));
+    EXPECT_TRUE(Linhas(detalhado, "C100").isEmpty()) << detalhado.constData();
+    EXPECT_TRUE(Linhas(detalhado, "C170").isEmpty()) << detalhado.constData();
     EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|10|1006302||10,01|\r\n")) << detalhado.constData();
+    QByteArrayList c181 = Linhas(detalhado, "C181");
+    std::sort(c181.begin(), c181.end());
+    EXPECT_EQ(c181,
+        (QByteArrayList { "|C181|01|5102|8,01|0,00|8,01|1,6500|0,000|0,0000|0,13||\r",
+            "|C181|01||2,00|0,00|2,00|1,6500|0,000|0,0000|0,03||\r" }))
+        << detalhado.constData();
 
     const QByteArray caixa = gera(0);
     QByteArrayList linhas1900 = Linhas(caixa, "1900");
@@ -1347,6 +1389,10 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
         EXPECT_FALSE(arquivo.contains("98765432100")) << regime << arquivo.constData();
         EXPECT_FALSE(arquivo.contains("|4321|")) << regime << arquivo.constData();
         EXPECT_EQ(Linhas(arquivo, "0150").size(), 1) << regime;
+        if (regime == 2) {
+            EXPECT_TRUE(Linhas(arquivo, "C181").size() == 1 && !arquivo.contains("|C180|55|01032016|31032016|11|"))
+                << arquivo.constData();
+        }
         if (regime == 0) {
             EXPECT_EQ(
                 Linhas(arquivo, "1900"), QByteArrayList({ "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||\r" }))
@@ -1358,7 +1404,9 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     EXPECT_EQ(Linhas(depois, "1900"), QByteArrayList({ "|1900|11222333000181|55|||00|20,00|2|01|01|5102|||\r" }))
         << depois.constData();
     const QByteArray detalhado = gera(2, false);
-    EXPECT_TRUE(detalhado.contains("|C100|1|0|C00555|01|00||4321|")) << detalhado.constData();
+    EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|11|||10,00|\r\n"
+                                   "|C181|01|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"))
+        << detalhado.constData();
 }
 
 TEST_F(SpedPisCofins, CstRuleTakesTheLayoutsCodesOnly)
@@ -1552,8 +1600,8 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
             << competencia.constData();
         EXPECT_EQ(Linhas(competencia, "1900"), registro1900) << competencia.constData();
 
-        // The detailed regime: each NFC-e by its C100 and analytical line, the notes' products
-        // consolidated (C180), the manual note and the coupons each under their model (C490).
+        // The detailed regime: each NFC-e by its C100 and analytical line only (C180 is for NF-e),
+        // the manual note and the coupons each under their model (C490).
         const QByteArray detalhado = gera(2);
         const QByteArray k201 = chave(m.ano, m.mes, 201, '1'), k202 = chave(m.ano, m.mes, 202, '9');
         const QByteArray dia = "10" + mesAno;
@@ -1565,15 +1613,34 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
                 "|C100|1|0||65|00||202|" + k202 + "|" + dia + "|" + dia
                     + "|22,00|1|0,00|0,00|22,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,14|0,66|0,00|0,00|",
                 "|C175|5102|22,00|0,00|01|22,00|0,6500|0,000|0,0000|0,14|01|22,00|3,0000|0,000|0,0000|0,66|3.1.1.01||",
-                "|C180|55|" + periodo + "|10|1006302||51,00|",
-                "|C181|01|5102|51,00|1,00|51,00|0,6500|0,000|0,0000|0,33|3.1.1.01|",
-                "|C185|01|5102|51,00|1,00|51,00|3,0000|0,000|0,0000|1,53|3.1.1.01|", "|C490|" + periodo + "|02|",
-                "|C491|11|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
+                "|C490|" + periodo + "|02|", "|C491|11|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
                 "|C495|11|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|", "|C490|" + periodo + "|2D|",
                 "|C491|11|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
                 "|C495|11|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|" }))
             << detalhado.constData();
         EXPECT_TRUE(Linhas(detalhado, "1900").isEmpty());
+        // The detailed regime's revenue, as the validation program sums it: the items of the sale
+        // notes (C170 under a C100 of IND_OPER 1), the NFC-e's lines (C175), the NF-e consolidated
+        // (C181) and the coupons and manual notes (C491), each sale once.
+        qint64 receita = 0;
+        bool venda = false;
+        for (const QByteArray& l : detalhado.split('\n')) {
+            const QByteArrayList f = Campos(l.trimmed());
+            const QByteArray reg = f.value(1);
+            if (reg == "C100")
+                venda = f.value(2) == "1";
+            const int campo = reg == "C170" && venda ? 7
+                : reg == "C175"                      ? 3
+                : reg == "C181"                      ? 4
+                : reg == "C491"                      ? 5
+                                                     : 0;
+            qint64 v = 0;
+            if (campo) {
+                ASSERT_TRUE(somas_sped::Centavos(f.value(campo), v)) << l.constData();
+            }
+            receita += v;
+        }
+        EXPECT_EQ(receita, 8100) << detalhado.constData();
 
         // The same month's EFD ICMS/IPI: the two NFC-e regular, the denied one by its key only, the
         // rejected and the unsent ones nowhere; the manual note (C350) and the coupons' day (C490).
@@ -1790,9 +1857,19 @@ TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
             "C170 item de NFC-e" },
         { cabecalho
                 + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
-                  "|C010|11222333000181||\r\n|C100|1|0||55|00||1||01122017|01122017|10,00|\r\n"
+                  "|C010|11222333000181||\r\n|C100|0|1|F00038|55|00||1||01122017|01122017|10,00|\r\n"
                   "|C180|55|01122017|31122017|10|||10,00|\r\n",
             "C010 sem IND_ESCRI" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181|1|\r\n|C100|1|0||55|00||1||01122017|01122017|10,00|\r\n"
+                  "|C180|55|01122017|31122017|10|||10,00|\r\n",
+            "C180 venda por NF-e em C100 e em C180" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181|1|\r\n|C180|55|01122017|31122017|10|||10,00|\r\n"
+                  "|C100|1|0||55|00||1||01122017|01122017|10,00|\r\n",
+            "C100 venda por NF-e em C100 e em C180" },
     };
     for (const auto& c : casos)
         EXPECT_TRUE(VerificaRegrasContribuicoes(c.arquivo).contains(QString::fromUtf8(c.falha)))
