@@ -18,6 +18,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/EstruturaSPEDContribuicoes.h"
+#include "tests/support/RegrasContribuicoes.h"
 #include "tests/support/SomasSPED.h"
 
 #include <QCoreApplication>
@@ -183,7 +184,7 @@ QString VerificaEFD(const QByteArray& arquivo)
 
 QString VerificaContribuicoes(const QByteArray& arquivo)
 {
-    for (auto verifica : { VerificaEstruturaContribuicoes, VerificaSomasContribuicoes })
+    for (auto verifica : { VerificaEstruturaContribuicoes, VerificaSomasContribuicoes, VerificaRegrasContribuicoes })
         if (const QString erro = verifica(arquivo); !erro.isEmpty())
             return erro;
     return QString();

@@ -186,7 +186,8 @@ void TDmSPED::LeIni()
         const int valor = situacao.toInt(&numero);
         sSitEspecial = situacao.isEmpty() ? kSemSituacaoEspecial : numero ? valor : kSituacaoIlegivel;
     }
-    sIndicadorPC = ini.ReadInteger(kSecaoPC, QStringLiteral("INDICADORPC"), 0);
+    sIndicadorPC = ini.ReadInteger(kSecaoPC, QStringLiteral("INDICADORPC"), TSPED_PC::kAtividadeComercio);
+    sContaReceita = ini.ReadString(kSecaoPC, QStringLiteral("CONTARECEITA"), QString()).trimmed();
     sTpEscrituracao = ini.ReadInteger(kSecaoPC, QStringLiteral("TPESCRITURACAO"), 0);
     sEscrituracao = ini.ReadInteger(kSecaoPC, QStringLiteral("ESCRITURACAO"), 0);
     sNatureza = ini.ReadInteger(kSecaoPC, QStringLiteral("NATUREZA"), 0);
@@ -241,6 +242,7 @@ void TDmSPED::GravaIni()
     else if (sSitEspecial != kSituacaoIlegivel)
         ini.WriteInteger(kSecaoPC, QStringLiteral("SITESPECIAL"), sSitEspecial);
     ini.WriteInteger(kSecaoPC, QStringLiteral("INDICADORPC"), sIndicadorPC);
+    ini.WriteString(kSecaoPC, QStringLiteral("CONTARECEITA"), sContaReceita);
     ini.WriteInteger(kSecaoPC, QStringLiteral("TPESCRITURACAO"), sTpEscrituracao);
     ini.WriteInteger(kSecaoPC, QStringLiteral("ESCRITURACAO"), sEscrituracao);
     ini.WriteInteger(kSecaoPC, QStringLiteral("NATUREZA"), sNatureza);

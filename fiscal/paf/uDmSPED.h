@@ -79,7 +79,8 @@ public:
     static constexpr int kSemSituacaoEspecial = 5;
     static constexpr int kSituacaoIlegivel = -1;
     int sSitEspecial = kSemSituacaoEspecial;
-    int sIndicadorPC = 0;
+    int sIndicadorPC = 2; // 0000 IND_ATIV of the EFD-Contribuições: commerce unless the shop says otherwise
+    QString sContaReceita; // COD_CTA of the EFD-Contribuições' revenue registers (CONTARECEITA)
     int sTpEscrituracao = 0;
     int sEscrituracao = 0;
     int sNatureza = 0;

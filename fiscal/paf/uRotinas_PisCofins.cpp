@@ -3,6 +3,7 @@
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
+#include "fiscal/nfce/FscNFe.h"
 #include "fiscal/paf/uDmSPED.h"
 #include "fiscal/paf/uRotinasSPED.h"
 #include "fiscal/paf/uRotinas_EFD.h"
@@ -12,14 +13,17 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace rotinas_pc {
@@ -85,9 +89,88 @@ QString CSTIPI(const QString& cst, bool compra)
     return publicado ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QStringLiteral("00");
 }
 
+// An item the sale kept: a line cancelled on the coupon is no revenue.
+QString ItemVendido()
+{
+    return QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'");
+}
+
+// Lines summed under the key they print with, in the order their keys first came: stored codes
+// that print alike (an entry's CST and none both print 49) make one line, never two of one key.
+struct TLinhasSomadas {
+    struct TLinha {
+        QStringList chave;
+        std::vector<double> valores;
+    };
+    std::vector<TLinha> linhas;
+    std::unordered_map<QString, size_t> indice; // a month's receipts per document are many: no walk over them
+    // The index of the key's line.
+    size_t Soma(const QStringList& chave, const std::vector<double>& valores)
+    {
+        const auto [it, nova] = indice.try_emplace(chave.join(QLatin1Char('|')), linhas.size());
+        if (nova) {
+            linhas.push_back({ chave, valores });
+            return it->second;
+        }
+        for (size_t k = 0; k < valores.size(); ++k)
+            linhas[it->second].valores[k] += valores[k];
+        return it->second;
+    }
+};
+
+// The fiscal-printer sales and the manual consumer notes, one C490 each, in this order.
+const char* const kModelosC490[] = { "02", "2D" };
+
 } // namespace rotinas_pc
 
 TSPED_PC::TSPED_PC() = default;
+
+QString TSPED_PC::SqlModeloVenda()
+{
+    // A manual consumer note is typed over its coupon: its own model, counted once. A note the
+    // authority has not authorised (rejected, unanswered, offline not yet sent, denied) is none.
+    return QStringLiteral(
+        "(case when p.notamanual = 'S' and coalesce(trim(p.numero_doc), '') <> '' then '02' "
+        "when trim(p.status_nfe) in %1 then "
+        "case when left(right(trim(p.chave_nfe), 24), 2) = '65' then '65' else '55' end "
+        "when coalesce(trim(p.status_nfe), '') = '' and coalesce(trim(p.chave_nfe), '') = '' and p.coo > 0 "
+        "then '2D' end)")
+        .arg(rotinas_sped::ListaSqlStatusAutorizado());
+}
+
+QString TSPED_PC::NotasNaoAutorizadas(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    auto q = Consulta({ QStringLiteral("select p.id,p.numero_doc,p.status_nfe,p.chave_nfe from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.idempresa = :pEmpresa"),
+        QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+        QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" is null"),
+        QStringLiteral("and (coalesce(trim(p.numero_doc), '') <> '' or coalesce(trim(p.chave_nfe), '') <> ''"),
+        QStringLiteral("or coalesce(trim(p.status_nfe), '') <> '')"), QStringLiteral("order by p.id") });
+    rotinas_sped::ParamsDia(*q, Datai, Dataf);
+    q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+    q->Open();
+    QStringList pedidos;
+    for (; !q->Eof(); q->Next()) {
+        const QString chave = rotinas_pc::Texto(*q, "chave_nfe").trimmed();
+        const QString status = rotinas_pc::Texto(*q, "status_nfe").trimmed();
+        // A CF-e is no note of this list; a denied or cancelled note is settled already.
+        if (chave.startsWith(QLatin1String("CFe")) || TSPED_EFD::ModeloChave(chave) == QLatin1String("59"))
+            continue;
+        const int cStat = status.toInt();
+        if (!status.isEmpty() && (TFscNFe::CstatDenegada(cStat) || TFscNFe::CstatCancelada(cStat)))
+            continue;
+        const QString numero = rotinas_pc::Texto(*q, "numero_doc").trimmed();
+        pedidos << QStringLiteral("pedido %1%2: %3")
+                       .arg(q->FieldByName(QStringLiteral("id"))->AsLargeInt())
+                       .arg(numero.isEmpty() ? QString() : QStringLiteral(" (nota %1)").arg(numero))
+                       .arg(status.isEmpty() ? QStringLiteral("sem autorização da SEFAZ (sem resposta ou emitida em "
+                                                              "contingência e não transmitida)")
+                                             : QStringLiteral("rejeitada pela SEFAZ (situação %1)").arg(status));
+    }
+    return pedidos.join(QLatin1Char('\n'));
+}
 
 TSPED_PC::~TSPED_PC() = default;
 
@@ -99,6 +182,19 @@ TFscSPEDPisCofins* TSPED_PC::Escritor() const
     if (!w)
         throw Exception(QStringLiteral("Componente SPED PIS/COFINS não criado"));
     return w;
+}
+
+QString TSPED_PC::CodigoCSTSaida(const QString& coluna)
+{
+    const QString t = coluna.trimmed();
+    const int n = !t.isEmpty() && SomenteNumeros(t) == t ? t.toInt() : 0;
+    const bool saida = (n >= 1 && n <= 9) || n == 49 || n == 99;
+    return QString::number(saida ? n : kCSTSaidaSemCodigo).rightJustified(2, QLatin1Char('0'));
+}
+
+bool TSPED_PC::AtividadePublicada(int codigo)
+{
+    return (codigo >= 0 && codigo <= 4) || codigo == 9;
 }
 
 QString TSPED_PC::CodigoCST(const QString& coluna, int Padrao)
@@ -113,7 +209,7 @@ QString TSPED_PC::CodigoCST(const QString& coluna, int Padrao)
 // ---- Block 0
 
 void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf,
-    int pCOD_VERPC, int pSitEspecial, int /*pIndicadorPC*/, int pCOD_FIN, const QString& pNumeroRecAnterior,
+    int pCOD_VERPC, int pSitEspecial, int pIndicadorPC, int pCOD_FIN, const QString& pNumeroRecAnterior,
     const QString& CodEmp, int pIncidencia, int pAproCred, int pContrApur, int pEscrApur)
 {
     const int empresa = StrToInt(CodEmp.trimmed());
@@ -138,7 +234,7 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                 rotinas_sped::TextoCds(CdsEmpresa, "COD_MUNICIPIO"), "0000", QStringLiteral("empresa")))
         .SetTexto("SUFRAMA", rotinas_sped::TextoCds(CdsEmpresa, "COD_SUFRAMA"))
         .SetTexto("IND_NAT_PJ", QStringLiteral("00"))
-        .SetTexto("IND_ATIV", QStringLiteral("0"));
+        .SetTexto("IND_ATIV", QString::number(AtividadePublicada(pIndicadorPC) ? pIndicadorPC : kAtividadeComercio));
     w.Novo("0001");
     w.Novo("0100")
         .SetTexto("NOME", rotinas_sped::TextoCds(CdsContabil, "CONTABILIDADE"))
@@ -162,11 +258,15 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
         return valor >= 0 && valor < int(codigos.size()) ? QLatin1String(codigos.begin()[valor])
                                                          : QLatin1String(*codigos.begin());
     };
+    // Each indicator only where the guide takes it: the credits' method under a non-cumulative
+    // incidence (1 or 3), the cumulative regime's criterion under the cumulative one (2).
+    const QLatin1String incidencia = codigo(pIncidencia, { "1", "2", "3" });
+    const bool cumulativo = incidencia == QLatin1String("2");
     w.Novo("0110")
-        .SetTexto("COD_INC_TRIB", codigo(pIncidencia, { "1", "2", "3" }))
-        .SetTexto("IND_APRO_CRED", codigo(pAproCred, { "1", "2" }))
+        .SetTexto("COD_INC_TRIB", incidencia)
+        .SetTexto("IND_APRO_CRED", cumulativo ? QString() : QString(codigo(pAproCred, { "1", "2" })))
         .SetTexto("COD_TIPO_CONT", codigo(pContrApur, { "1", "2" }))
-        .SetTexto("IND_REG_CUM", codigo(pEscrApur, { "1", "2", "9" }));
+        .SetTexto("IND_REG_CUM", cumulativo ? QString(codigo(pEscrApur, { "1", "2", "9" })) : QString());
 
     auto consulta = [&](std::initializer_list<QString> sql) {
         auto q = Consulta(sql);
@@ -408,43 +508,80 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
 void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
 {
     TFscSPEDPisCofins& w = *Escritor();
-    w.Novo("1001"); // without a 1900 it closes as a block without data
+    w.Novo("1001");
     if (pEscrApur == 2)
         return;
-    // The file's company only, and its documents counted once however many items they hold. A note
-    // counts only when authorised (at once or late, one group either way); its model is its key's, the
-    // 44 digits' 21st and 22nd whatever prefix the stored key carries. A sale without a note status
-    // keeps model 01.
-    const QString modelo = QStringLiteral("case when coalesce(trim(p.status_nfe), '') = '' then '01' "
-                                          "when left(right(trim(p.chave_nfe), 24), 2) = '65' then '65' else '55' end");
+    // The file's company only, and its documents counted once however many items they hold, one
+    // line per model of document (SqlModeloVenda): an on-time and a late note share one.
+    const QString modelo = SqlModeloVenda();
     auto q = Consulta({ QStringLiteral("select e.cnpj_cpf,") + modelo + QStringLiteral(" as cod_mod,"),
         QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop,"), QStringLiteral("sum(i.valor_total) as total_produto,"),
-        QStringLiteral("count(distinct p.id) as quant_docs"), QStringLiteral("from empresa e"),
-        QStringLiteral("left outer join pedido p on p.idempresa = e.id"),
+        QStringLiteral("p.id as doc"), QStringLiteral("from empresa e"),
+        QStringLiteral("inner join pedido p on p.idempresa = e.id"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-        QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-        rotinas_sped::SqlStatusAceito(QStringLiteral("p")), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and ") + modelo + QStringLiteral(" is not null"),
+        rotinas_pc::ItemVendido(), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
         QStringLiteral("and p.valor_total > 0"), QStringLiteral("and e.id = :pEmpresa"),
         QStringLiteral("group by e.cnpj_cpf,") + modelo + QStringLiteral(","),
-        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop") });
+        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop,p.id"), QStringLiteral("order by 2,3,4,5") });
     rotinas_sped::ParamsDia(*q, pDatai, pDataf);
     q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
     q->Open();
-    while (!q->Eof()) {
-        w.Novo("1900")
-            .SetTexto("CNPJ", SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")))
-            .SetTexto("COD_MOD", rotinas_pc::Texto(*q, "cod_mod"))
-            .SetTexto("COD_SIT", QStringLiteral("00"))
-            .SetValor("VL_TOT_REC", q->FieldByName(QStringLiteral("total_produto"))->AsFloat())
-            .SetInteiro("QUANT_DOC", q->FieldByName(QStringLiteral("quant_docs"))->AsLargeInt())
-            .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
-            .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50))
-            .SetTexto("CFOP", rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")));
+    // One row per document and key: a document whose items carry two stored codes that print alike
+    // counts once.
+    rotinas_pc::TLinhasSomadas somas;
+    std::vector<QSet<qint64>> documentos;
+    for (; !q->Eof(); q->Next()) {
+        const QStringList chave { SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")),
+            rotinas_pc::Texto(*q, "cod_mod").trimmed(), CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
+            CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")),
+            rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")) };
+        const size_t linha = somas.Soma(chave, { rotinas_pc::Valor(*q, "total_produto") });
+        documentos.resize(somas.linhas.size());
+        documentos[linha].insert(q->FieldByName(QStringLiteral("doc"))->AsLargeInt());
         Pulsa();
-        q->Next();
     }
+    q->Close();
+    for (size_t k = 0; k < somas.linhas.size(); ++k) {
+        const QStringList& c = somas.linhas[k].chave;
+        w.Novo("1900")
+            .SetTexto("CNPJ", c[0])
+            .SetTexto("COD_MOD", c[1])
+            .SetTexto("COD_SIT", QStringLiteral("00"))
+            .SetValor("VL_TOT_REC", somas.linhas[k].valores[0])
+            .SetInteiro("QUANT_DOC", documentos[k].size())
+            .SetTexto("CST_PIS", c[2])
+            .SetTexto("CST_COFINS", c[3])
+            .SetTexto("CFOP", c[4])
+            .SetTexto("COD_CTA", sContaReceita);
+    }
+    if (!somas.linhas.empty())
+        return;
+    // A month without sales still has its 1900, of 0,00 and no document, under the model the
+    // company last sold with (NFC-e when it never sold).
+    auto ultimo = Consulta(
+        { QStringLiteral("select first 1 e.cnpj_cpf,") + modelo + QStringLiteral(" as cod_mod from empresa e"),
+            QStringLiteral("left outer join pedido p on p.idempresa = e.id and p.cancelado = 'N'"),
+            QStringLiteral("and p.data_entrega < :pDataLimite and ") + modelo + QStringLiteral(" is not null"),
+            QStringLiteral("where e.id = :pEmpresa"), QStringLiteral("order by p.data_entrega desc nulls last") });
+    ultimo->ParamByName(QStringLiteral("pDataLimite"))->SetAsDate(IncDay(DateOf(pDataf), 1));
+    ultimo->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+    ultimo->Open();
+    if (ultimo->Eof())
+        return;
+    const QString cod = rotinas_pc::Texto(*ultimo, "cod_mod").trimmed();
+    const QString cst = QString::number(kCSTSaidaSemCodigo);
+    w.Novo("1900")
+        .SetTexto("CNPJ", SomenteNumeros(rotinas_pc::Texto(*ultimo, "cnpj_cpf")))
+        .SetTexto("COD_MOD", cod.isEmpty() ? QStringLiteral("65") : cod)
+        .SetTexto("COD_SIT", QStringLiteral("00"))
+        .SetValor("VL_TOT_REC", 0)
+        .SetInteiro("QUANT_DOC", 0)
+        .SetTexto("CST_PIS", cst)
+        .SetTexto("CST_COFINS", cst)
+        .SetTexto("COD_CTA", sContaReceita);
 }
 
 // ---- Block A
@@ -555,7 +692,7 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
                     = desc > 0 ? rotinas_pc::Valor(i, "val_venda") - desc : rotinas_pc::Valor(i, "val_venda");
                 iss += rotinas_pc::Valor(i, "val_iss") * proporcao;
                 itens.push_back({ QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsLargeInt()),
-                    CodigoCST(rotinas_pc::Texto(i, "cst_pis"), 50), CodigoCST(rotinas_pc::Texto(i, "cst_cofins"), 50),
+                    CodigoCSTSaida(rotinas_pc::Texto(i, "cst_pis")), CodigoCSTSaida(rotinas_pc::Texto(i, "cst_cofins")),
                     rotinas_pc::Valor(i, "qtd_produto") * unitario, desc, rotinas_pc::Valor(i, "val_base_pis"),
                     rotinas_pc::Valor(i, "aliq_pis"), rotinas_pc::Valor(i, "val_pis"),
                     rotinas_pc::Valor(i, "val_base_cofins"), rotinas_pc::Valor(i, "aliq_cofins"),
@@ -577,7 +714,8 @@ void TSPED_PC::DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDat
                     .SetTexto("CST_COFINS", it.cstCofins)
                     .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(it.bcCofins))
                     .SetValor("ALIQ_COFINS", it.aliqCofins)
-                    .SetValor("VL_COFINS", rotinas_pc::Moeda(it.cofins));
+                    .SetValor("VL_COFINS", rotinas_pc::Moeda(it.cofins))
+                    .SetTexto("COD_CTA", sContaReceita);
         }
     }
 }
@@ -670,6 +808,8 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
             QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
             QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+            // A sale NF-e is declared in the month's consolidation (C180) and nowhere else.
+            QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" = '65'"),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and x.apropriar_icms_ap = 'N'"),
             QStringLiteral("order by p.data_entrega,p.id") });
     const QString nota = compras ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
@@ -679,15 +819,15 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                                          "i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins");
     // Every document's items in one read, in the documents' order.
     const QString colunaData = compras ? QStringLiteral("c.data_compra") : QStringLiteral("c.data_entrega");
-    auto qItens
-        = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo + QLatin1Char(','),
-            QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
-            rotinas_sped::SomasTributosItens(), nota,
-            QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
-            QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
-            compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
-            QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
-            QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
+    auto qItens = Consulta({ QStringLiteral("select %1 as doc_data,c.id as doc_id,").arg(colunaData) + grupo
+            + QLatin1Char(','),
+        QStringLiteral("sum(i.quantidade) as qtd_produto,avg(i.valor) as val_unitario,"),
+        QStringLiteral("sum(i.valor_total) as total_produto,"), rotinas_sped::SomasTributosItens(), nota,
+        QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
+        QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
+        compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
+        compras ? QString() : rotinas_pc::ItemVendido(), QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
+        QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
         QStringLiteral("and i.base_icms_st > 0"),
@@ -771,7 +911,47 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
 
         itens.Posiciona(data, id);
         int item = 0;
-        const int semPisCofins = compras ? 99 : 49;
+        const int semPisCofins = 99; // a purchase's
+        const QString conta = compras ? QString() : sContaReceita;
+        if (!compras && modelo == QLatin1String("65") && Datai >= EncodeDate(2014, 9, 1)) {
+            // An NFC-e is declared by its analytical lines (C175), not item by item.
+            struct TC175 {
+                QString cfop, cstPis, cstCofins;
+                double aliqPis, aliqCofins;
+                double valores[6]; // operation, discount, PIS base and value, COFINS base and value
+            };
+            std::vector<TC175> linhas;
+            for (; itens.DoDocumento(id); qItens->Next()) {
+                const TC175 l { rotinas_pc::CFOPArquivo(ci.Texto("cfop")), CodigoCSTSaida(ci.Texto("cst_pis")),
+                    CodigoCSTSaida(ci.Texto("cst_cofins")), ci.Valor("aliq_pis"), ci.Valor("aliq_cofins"),
+                    { ci.Valor("total_produto"), ci.Valor("val_desc"), ci.Valor("val_base_pis"), ci.Valor("val_pis"),
+                        ci.Valor("val_base_cofins"), ci.Valor("val_cofins") } };
+                auto it = std::find_if(linhas.begin(), linhas.end(), [&](const TC175& x) {
+                    return x.cfop == l.cfop && x.cstPis == l.cstPis && x.cstCofins == l.cstCofins
+                        && x.aliqPis == l.aliqPis && x.aliqCofins == l.aliqCofins;
+                });
+                if (it == linhas.end())
+                    linhas.push_back(l);
+                else
+                    for (int k = 0; k < 6; ++k)
+                        it->valores[k] += l.valores[k];
+            }
+            for (const TC175& l : linhas)
+                w.Novo("C175")
+                    .SetTexto("CFOP", l.cfop)
+                    .SetValor("VL_OPR", rotinas_pc::Moeda(l.valores[0]))
+                    .SetValor("VL_DESC", rotinas_pc::Moeda(l.valores[1]))
+                    .SetTexto("CST_PIS", l.cstPis)
+                    .SetValor("VL_BC_PIS", rotinas_pc::Moeda(l.valores[2]))
+                    .SetValor("ALIQ_PIS", l.aliqPis)
+                    .SetValor("VL_PIS", rotinas_pc::Moeda(l.valores[3]))
+                    .SetTexto("CST_COFINS", l.cstCofins)
+                    .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(l.valores[4]))
+                    .SetValor("ALIQ_COFINS", l.aliqCofins)
+                    .SetValor("VL_COFINS", rotinas_pc::Moeda(l.valores[5]))
+                    .SetTexto("COD_CTA", conta);
+            continue;
+        }
         for (; itens.DoDocumento(id); qItens->Next()) {
             const double qtd = ci.Valor("qtd_produto");
             w.Novo("C170")
@@ -779,7 +959,9 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 .SetTexto("COD_ITEM", QString::number(ci("idproduto")->AsLargeInt()))
                 .SetValor("QTD", qtd)
                 .SetTexto("UNID", produtos.Produto(ci("idproduto")->AsLargeInt()).unidade.trimmed())
-                .SetValor("VL_ITEM", rotinas_pc::Moeda(qtd * (ci.Valor("val_unitario") - ci.Valor("val_desc"))))
+                .SetValor("VL_ITEM",
+                    rotinas_pc::Moeda(
+                        compras ? qtd * (ci.Valor("val_unitario") - ci.Valor("val_desc")) : ci.Valor("total_produto")))
                 .SetValor("VL_DESC", rotinas_pc::Moeda(ci.Valor("val_desc")))
                 .SetTexto("IND_MOV", QStringLiteral("1"))
                 .SetTexto("CST_ICMS", rotinas_pc::CSTICMS(ci.Texto("cst")))
@@ -795,14 +977,17 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 .SetValor("VL_BC_IPI", rotinas_pc::Moeda(ci.Valor("val_base_ipi")))
                 .SetValor("ALIQ_IPI", ci.Valor("aliq_ipi"))
                 .SetValor("VL_IPI", rotinas_pc::Moeda(ci.Valor("val_ipi")))
-                .SetTexto("CST_PIS", CodigoCST(ci.Texto("cst_pis"), semPisCofins))
+                .SetTexto("CST_PIS",
+                    compras ? CodigoCST(ci.Texto("cst_pis"), semPisCofins) : CodigoCSTSaida(ci.Texto("cst_pis")))
                 .SetValor("VL_BC_PIS", rotinas_pc::Moeda(ci.Valor("val_base_pis")))
                 .SetValor("ALIQ_PIS_PERC", ci.Valor("aliq_pis"))
                 .SetValor("VL_PIS", rotinas_pc::Moeda(ci.Valor("val_pis")))
-                .SetTexto("CST_COFINS", CodigoCST(ci.Texto("cst_cofins"), semPisCofins))
+                .SetTexto("CST_COFINS",
+                    compras ? CodigoCST(ci.Texto("cst_cofins"), semPisCofins) : CodigoCSTSaida(ci.Texto("cst_cofins")))
                 .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(ci.Valor("val_base_cofins")))
                 .SetValor("ALIQ_COFINS_PERC", ci.Valor("aliq_cofins"))
-                .SetValor("VL_COFINS", rotinas_pc::Moeda(ci.Valor("val_cofins")));
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(ci.Valor("val_cofins")))
+                .SetTexto("COD_CTA", conta);
         }
     }
 }
@@ -825,18 +1010,19 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             q.Next();
     };
 
-    // Sales by product: the product's line, then its PIS and COFINS lines by CST, CFOP and rate,
-    // all from one read of the month's items grouped finely and ordered by product (the lines are
-    // consolidated here, in the dataset's own order).
+    // NF-e sales by product (an NFC-e has its own C100, never a C180): the product's line, then its
+    // PIS and COFINS lines by CST, CFOP and rate, all from one read of the month's items grouped
+    // finely and ordered by product (the lines are consolidated here, in the dataset's own order).
     {
         auto q = Consulta({ QStringLiteral("select i.idproduto,i.cfop,"),
             QStringLiteral("i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
-            QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
+            QStringLiteral("sum(i.valor_total) as val_prod,"),
             QStringLiteral("sum(i.desconto) as val_desc,sum(i.valor_pis) as val_pis,"),
             QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
             QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
             QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"), periodoPedido,
-            QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
+            QStringLiteral("and p.cancelado = 'N'"),
+            QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" = '55'"), rotinas_pc::ItemVendido(),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
             QStringLiteral("group by i.idproduto,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
             QStringLiteral("order by i.idproduto") });
@@ -876,8 +1062,8 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             for (const bool pis : { true, false }) {
                 CdsConsolidacao->EmptyDataSet();
                 for (const TLinha& l : linhas)
-                    Consolida(pis ? l.cstPis : l.cstCofins, l.cfop, pis ? l.aliqPis : l.aliqCofins, l.valor, l.desconto,
-                        pis ? l.pis : l.cofins);
+                    Consolida(CodigoCSTSaida(pis ? l.cstPis : l.cstCofins), l.cfop, pis ? l.aliqPis : l.aliqCofins,
+                        l.valor, l.desconto, pis ? l.pis : l.cofins);
                 TClientDataSet& c = *CdsConsolidacao;
                 auto v = [&](const char* f) { return rotinas_pc::Moeda(c.FieldByName(QLatin1String(f))->AsFloat()); };
                 if (!cabecalho) {
@@ -896,14 +1082,14 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                 }
                 for (c.First(); !c.Eof(); c.Next()) {
                     w.Novo(pis ? "C181" : "C185")
-                        .SetTexto(pis ? "CST_PIS" : "CST_COFINS",
-                            CodigoCST(c.FieldByName(QStringLiteral("CST"))->AsString(), 50))
+                        .SetTexto(pis ? "CST_PIS" : "CST_COFINS", c.FieldByName(QStringLiteral("CST"))->AsString())
                         .SetTexto("CFOP", c.FieldByName(QStringLiteral("CFOP"))->AsString())
                         .SetValor("VL_ITEM", v("VL_ITEM"))
                         .SetValor("VL_DESC", v("VL_DESC"))
                         .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", v("VL_BC"))
                         .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", c.FieldByName(QStringLiteral("ALIQ"))->AsFloat())
-                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", v("VL"));
+                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", v("VL"))
+                        .SetTexto("COD_CTA", sContaReceita);
                 }
             }
             Progresso(n, total);
@@ -985,26 +1171,19 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         }
     }
 
-    // Fiscal-printer sales: one C490 for the period with their lines per product.
-    auto qCupom = Consulta({ QStringLiteral("select first 1 i.idproduto from pedido p"),
-        QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"), periodoPedido,
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
-        QStringLiteral("and p.idempresa = :pEmpresa") });
-    abre(*qCupom);
-    if (qCupom->Eof())
-        return;
-    qCupom->Close();
-    w.Novo("C490").SetData("DT_DOC_INI", Datai).SetData("DT_DOC_FIN", Dataf).SetTexto("COD_MOD", QStringLiteral("2D"));
-    Progresso(25, sProgressBar1 ? sProgressBar1->maximum() : 0);
-    // Both from one unsorted read of the items, by delivery date as every other query of the
-    // file, summed here in the order the engine groups (NULL first, trailing blanks ignored): its
-    // sort of a month's coupon items cost more than reading them, and it was done twice.
-    auto q = Consulta({ QStringLiteral("select i.idproduto,i.cst_pis,i.cst_cofins,i.cfop,i.aliq_pis,i.aliq_cofins,"),
-        QStringLiteral("(i.valor-i.desconto)*i.quantidade as val_prod,i.valor_pis,i.valor_cofins from pedido p"),
+    // Fiscal-printer sales and manual consumer notes: one C490 per model for the period, with their
+    // lines per product. Both from one unsorted read of the items, by delivery date as every other
+    // query of the file, summed here in the order the engine groups (NULL first, trailing blanks
+    // ignored): its sort of a month's coupon items cost more than reading them.
+    const QString modelo = SqlModeloVenda();
+    auto q = Consulta({ QStringLiteral("select ") + modelo + QStringLiteral(" as cod_mod,"),
+        QStringLiteral("i.idproduto,i.cst_pis,i.cst_cofins,i.cfop,i.aliq_pis,i.aliq_cofins,"),
+        QStringLiteral("i.valor_total as val_prod,i.valor_pis,i.valor_cofins from pedido p"),
         QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"),
-        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'") });
+        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and ") + modelo + QStringLiteral(" in ('02', '2D')"),
+        rotinas_pc::ItemVendido(), QStringLiteral("and p.idempresa = :pEmpresa"),
+        QStringLiteral("and cf.apropriar_icms_ap = 'N'") });
     abre(*q);
     struct TChave {
         std::pair<bool, qint64> produto;
@@ -1020,9 +1199,10 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         QString cst, cfop; // as stored
         double aliq = 0, valor = 0, tributo = 0;
     };
-    std::map<TChave, TSoma> somas[2]; // PIS, COFINS
+    std::map<TChave, TSoma> somas[std::size(rotinas_pc::kModelosC490)][2]; // per model: PIS, COFINS
     {
         rotinas_sped::TCamposLidos c(*q);
+        TField* const fModelo = c("cod_mod");
         TField* const fProduto = c("idproduto");
         TField* const fCfop = c("cfop");
         TField* const fValor = c("val_prod");
@@ -1030,14 +1210,15 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         TField* const fAliq[] = { c("aliq_pis"), c("aliq_cofins") };
         TField* const fTributo[] = { c("valor_pis"), c("valor_cofins") };
         for (; !q->Eof(); q->Next()) {
+            const int m = fModelo->AsString().trimmed() == QLatin1String(rotinas_pc::kModelosC490[0]) ? 0 : 1;
             const qint64 produto = fProduto->AsLargeInt();
             const double valor = fValor->AsFloat();
             for (int k = 0; k < 2; ++k) {
-                const TChave chave { { !fProduto->IsNull(), produto }, rotinas_sped::ChaveGrupo(*fCst[k]),
+                const TChave chave { { !fProduto->IsNull(), produto }, { true, CodigoCSTSaida(fCst[k]->AsString()) },
                     rotinas_sped::ChaveGrupo(*fCfop), { !fAliq[k]->IsNull(), fAliq[k]->AsFloat() } };
-                auto it = somas[k].find(chave);
-                if (it == somas[k].end())
-                    it = somas[k]
+                auto it = somas[m][k].find(chave);
+                if (it == somas[m][k].end())
+                    it = somas[m][k]
                              .emplace(
                                  chave, TSoma { produto, fCst[k]->AsString(), fCfop->AsString(), fAliq[k]->AsFloat() })
                              .first;
@@ -1048,23 +1229,33 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         }
     }
     q->Close();
-    for (const bool pis : { true, false }) {
-        for (const auto& [chave, s] : somas[pis ? 0 : 1]) {
-            w.Novo(pis ? "C491" : "C495")
-                .SetTexto("COD_ITEM", QString::number(s.produto))
-                .SetTexto(pis ? "CST_PIS" : "CST_COFINS", CodigoCST(s.cst, pis ? 99 : 50))
-                .SetTexto("CFOP", rotinas_pc::CFOPArquivo(s.cfop))
-                .SetValor("VL_ITEM", rotinas_pc::Moeda(s.valor))
-                .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(s.valor))
-                .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", s.aliq)
-                .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(s.tributo));
-            if (pis) {
-                if (sProgressBar1)
-                    sProgressBar1->setValue(29);
-            } else if (sProgressBar2) {
-                sProgressBar2->setValue(30);
+    for (size_t m = 0; m < std::size(rotinas_pc::kModelosC490); ++m) {
+        if (somas[m][0].empty())
+            continue;
+        w.Novo("C490")
+            .SetData("DT_DOC_INI", Datai)
+            .SetData("DT_DOC_FIN", Dataf)
+            .SetTexto("COD_MOD", QLatin1String(rotinas_pc::kModelosC490[m]));
+        Progresso(25, sProgressBar1 ? sProgressBar1->maximum() : 0);
+        for (const bool pis : { true, false }) {
+            for (const auto& [chave, s] : somas[m][pis ? 0 : 1]) {
+                w.Novo(pis ? "C491" : "C495")
+                    .SetTexto("COD_ITEM", QString::number(s.produto))
+                    .SetTexto(pis ? "CST_PIS" : "CST_COFINS", chave.cst.second)
+                    .SetTexto("CFOP", rotinas_pc::CFOPArquivo(s.cfop))
+                    .SetValor("VL_ITEM", rotinas_pc::Moeda(s.valor))
+                    .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(s.valor))
+                    .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", s.aliq)
+                    .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(s.tributo))
+                    .SetTexto("COD_CTA", sContaReceita);
+                if (pis) {
+                    if (sProgressBar1)
+                        sProgressBar1->setValue(29);
+                } else if (sProgressBar2) {
+                    sProgressBar2->setValue(30);
+                }
+                Pulsa();
             }
-            Pulsa();
         }
     }
 }
@@ -1096,65 +1287,88 @@ void TSPED_PC::DadosBlocoPC_F(
         w.Novo("F010").SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")));
         if (pEscrApur != 0 && pEscrApur != 1)
             continue;
+        // Every sale the file declares (SqlModeloVenda), each at its items' stored totals.
+        const QString modelo = SqlModeloVenda();
         auto q = abre(
-            { QStringLiteral("select i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
-                QStringLiteral("i.cfop,p.idplanocontas,"), QStringLiteral("sum(i.valor_total) as total_produto,"),
-                QStringLiteral("sum(i.desconto) as val_desc,"), QStringLiteral("sum(i.base_pis) as val_base_pis,"),
-                QStringLiteral("sum(i.valor_pis) as val_pis,"),
+            { QStringLiteral("select i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,i.cfop,"),
+                QStringLiteral("sum(i.valor_total) as total_produto,"), QStringLiteral("sum(i.desconto) as val_desc,"),
+                QStringLiteral("sum(i.base_pis) as val_base_pis,"), QStringLiteral("sum(i.valor_pis) as val_pis,"),
                 QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
                 QStringLiteral("sum(i.valor_cofins) as val_cofins"), QStringLiteral("from pedido p"),
                 QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-                QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-                QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                rotinas_sped::SqlStatusAceito(QStringLiteral("p")), QStringLiteral("and p.idempresa = :pEmpresa"),
-                QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("group by i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
-                QStringLiteral("i.cfop,p.idplanocontas"), QStringLiteral("order by 1,2,3,4,5,6") },
+                QStringLiteral("and p.cancelado = 'N'"),
+                QStringLiteral("and ") + modelo + QStringLiteral(" is not null"), rotinas_pc::ItemVendido(),
+                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                QStringLiteral("group by i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,i.cfop"),
+                QStringLiteral("order by 1,2,3,4,5") },
             empresa);
         const bool caixa = pEscrApur == 0;
+        rotinas_pc::TLinhasSomadas somas;
         for (; !q->Eof(); q->Next())
+            somas.Soma({ CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
+                           QString::number(rotinas_pc::Valor(*q, "aliq_pis"), 'g', 10),
+                           CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")),
+                           QString::number(rotinas_pc::Valor(*q, "aliq_cofins"), 'g', 10),
+                           rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")) },
+                { rotinas_pc::Valor(*q, "total_produto"), rotinas_pc::Valor(*q, "val_desc"),
+                    rotinas_pc::Valor(*q, "val_base_pis"), rotinas_pc::Valor(*q, "val_pis"),
+                    rotinas_pc::Valor(*q, "val_base_cofins"), rotinas_pc::Valor(*q, "val_cofins"),
+                    rotinas_pc::Valor(*q, "aliq_pis"), rotinas_pc::Valor(*q, "aliq_cofins") });
+        q->Close();
+        for (const auto& [c, v] : somas.linhas)
             w.Novo(caixa ? "F500" : "F550")
-                .SetValor(
-                    caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
-                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
-                .SetValor("VL_DESC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_desc")))
-                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_pis")))
-                .SetValor("ALIQ_PIS", rotinas_pc::Valor(*q, "aliq_pis"))
-                .SetValor("VL_PIS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_pis")))
-                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50))
-                .SetValor("VL_DESC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_desc")))
-                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_base_cofins")))
-                .SetValor("ALIQ_COFINS", rotinas_pc::Valor(*q, "aliq_cofins"))
-                .SetValor("VL_COFINS", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "val_cofins")))
-                .SetTexto("CFOP", rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")))
-                .SetTexto("COD_CTA", rotinas_pc::Texto(*q, "idplanocontas"));
+                .SetValor(caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", rotinas_pc::Moeda(v[0]))
+                .SetTexto("CST_PIS", c[0])
+                .SetValor("VL_DESC_PIS", rotinas_pc::Moeda(v[1]))
+                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(v[2]))
+                .SetValor("ALIQ_PIS", c[1].toDouble())
+                .SetValor("VL_PIS", rotinas_pc::Moeda(v[3]))
+                .SetTexto("CST_COFINS", c[2])
+                .SetValor("VL_DESC_COFINS", rotinas_pc::Moeda(v[1]))
+                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(v[4]))
+                .SetValor("ALIQ_COFINS", c[3].toDouble())
+                .SetValor("VL_COFINS", rotinas_pc::Moeda(v[5]))
+                .SetTexto("CFOP", c[4])
+                .SetTexto("COD_CTA", sContaReceita);
         if (!caixa)
             continue;
+        // A coupon is known by its COO, every other document by its number.
+        const QString documento = QStringLiteral("case when ") + modelo
+            + QStringLiteral(" = '2D' then cast(p.coo as varchar(10)) else trim(p.numero_doc) end");
         q = abre({ QStringLiteral("select c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,"),
-                     QStringLiteral("p.idplanocontas,p.numero_doc,"),
+                     documento + QStringLiteral(" as numero_doc,"),
                      QStringLiteral("sum(i.valor_total) as total_produto"), QStringLiteral("from pedido p"),
                      QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-                     QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+                     QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
                      QStringLiteral("left outer join contato c on c.id = p.idcliente"),
                      QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-                     QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
-                     rotinas_sped::SqlStatusAceito(QStringLiteral("p")), QStringLiteral("and p.idempresa = :pEmpresa"),
-                     QStringLiteral("and cf.apropriar_icms_ap = 'N'"), QStringLiteral("and p.valor_total > 0"),
-                     QStringLiteral("group by c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,"),
-                     QStringLiteral("p.idplanocontas,p.numero_doc"),
-                     QStringLiteral("order by p.numero_doc,i.idproduto,3,4") },
+                     QStringLiteral("and p.cancelado = 'N'"),
+                     QStringLiteral("and ") + modelo + QStringLiteral(" is not null"), rotinas_pc::ItemVendido(),
+                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+                     QStringLiteral("and p.valor_total > 0"),
+                     QStringLiteral("group by c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,") + documento,
+                     QStringLiteral("order by 5,2,3,4") },
             empresa);
+        rotinas_pc::TLinhasSomadas receitas;
         for (; !q->Eof(); q->Next())
+            receitas.Soma(
+                { SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")), rotinas_pc::Texto(*q, "numero_doc").trimmed(),
+                    rotinas_pc::Texto(*q, "idproduto"), CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
+                    CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")) },
+                { rotinas_pc::Valor(*q, "total_produto") });
+        for (const auto& [c, v] : receitas.linhas)
             w.Novo("F525")
-                .SetValor("VL_REC", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
+                .SetValor("VL_REC", rotinas_pc::Moeda(v[0]))
                 .SetTexto("IND_REC", QStringLiteral("05"))
-                .SetTexto("CNPJ_CPF", SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")))
-                .SetTexto("NUM_DOC", rotinas_pc::Texto(*q, "numero_doc").trimmed())
-                .SetTexto("COD_ITEM", rotinas_pc::Texto(*q, "idproduto"))
-                .SetValor("VL_REC_DET", rotinas_pc::Moeda(rotinas_pc::Valor(*q, "total_produto")))
-                .SetTexto("CST_PIS", CodigoCST(rotinas_pc::Texto(*q, "cst_pis"), 50))
-                .SetTexto("CST_COFINS", CodigoCST(rotinas_pc::Texto(*q, "cst_cofins"), 50));
+                .SetTexto("CNPJ_CPF", c[0])
+                .SetTexto("NUM_DOC", c[1])
+                .SetTexto("COD_ITEM", c[2])
+                .SetValor("VL_REC_DET", rotinas_pc::Moeda(v[0]))
+                .SetTexto("CST_PIS", c[3])
+                .SetTexto("CST_COFINS", c[4])
+                .SetTexto("COD_CTA", sContaReceita);
     }
 }
 
@@ -1238,8 +1452,32 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSe
     const QString recusa = SituacaoEspecialRecusada(Dm.sSitEspecial, Datai, Dataf);
     if (!recusa.isEmpty())
         throw EFscSPEDException(QStringLiteral("O %1 não foi gerado: ").arg(arquivo) + recusa);
+    const QString naoGerado = QStringLiteral("O %1 não foi gerado: ").arg(arquivo);
+    // From November 2017 a revenue register without its account stops the validation.
+    if (Dm.sContaReceita.trimmed().isEmpty() && Datai >= EncodeDate(2017, 11, 1))
+        throw EFscSPEDException(naoGerado
+            + QStringLiteral("a conta contábil das receitas de vendas (CONTARECEITA, na seção [SPEDPC] do config.ini) "
+                             "está vazia, e a partir de novembro de 2017 o programa validador recusa os registros de "
+                             "receita sem ela. Informe em CONTARECEITA o código da conta de receita de vendas do "
+                             "plano de contas da loja."));
+    if (!TSPED_PC::AtividadePublicada(Dm.sIndicadorPC))
+        throw EFscSPEDException(naoGerado
+            + QStringLiteral("a atividade preponderante informada em INDICADORPC, na seção [SPEDPC] do config.ini, "
+                             "é %1, que não é um código do leiaute. Informe 0 (industrial ou equiparada), 1 "
+                             "(prestação de serviços), 2 (comércio), 3 (financeira), 4 (imobiliária) ou 9 (outras).")
+                  .arg(Dm.sIndicadorPC));
     const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf, true);
     TSPED_PC& pc = *Dm.oSpedPC;
+    // The operator settles such notes first, or has the file written without them.
+    if (const QString pendentes = pc.NotasNaoAutorizadas(gIDEmpresa, Datai, Dataf); !pendentes.isEmpty()) {
+        const QString pergunta = QStringLiteral("Estas vendas do período têm notas que a SEFAZ não autorizou, e o %1 "
+                                                "não as declara:\n\n%2\n\nTransmita, consulte ou cancele essas "
+                                                "notas antes de gerar o arquivo. Gerar o arquivo sem elas?")
+                                     .arg(arquivo, pendentes);
+        if (MessageDlg(pergunta, mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
+            throw EAbort();
+    }
+    pc.sContaReceita = Dm.sContaReceita.trimmed();
     const rotinas_sped::TLeituraInstantanea leitura;
     const QString codEmp = QString::number(gIDEmpresa);
     pc.DadosBlocoPC_0(CdsEmpresa, CdsContabil, Datai, Dataf, versao, Dm.sSitEspecial, Dm.sIndicadorPC, Dm.sCOD_FIN,

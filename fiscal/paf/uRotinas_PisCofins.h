@@ -25,13 +25,17 @@ public:
 
     std::unique_ptr<TClientDataSet> CdsConsolidacao; // block C to the closing step
     bool sNotasEntrada = false;
+    // The shop's account of its sales revenue: COD_CTA of every revenue register.
+    QString sContaReceita;
 
     // The writer the blocks fill; DmFsc's FscSPEDPisCofins1 unless one was set.
     TFscSPEDPisCofins* Escritor() const;
     void SetEscritor(TFscSPEDPisCofins* escritor) { FEscritor = escritor; }
 
     // Opening, accountant, tax regime and, per company row, the establishment with its
-    // participants, units and items. pIndicadorPC is accepted and not used.
+    // participants, units and items. pIndicadorPC is IND_ATIV (2, commerce, for a code outside the
+    // table); 0110 writes IND_APRO_CRED only for the non-cumulative incidences and IND_REG_CUM only
+    // for the cumulative one.
     void DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsContabil, TDateTime Datai, TDateTime Dataf,
         int pCOD_VERPC, int pSitEspecial, int pIndicadorPC, int pCOD_FIN, const QString& pNumeroRecAnterior,
         const QString& CodEmp, int pIncidencia, int pAproCred, int pContrApur, int pEscrApur);
@@ -41,9 +45,10 @@ public:
     // their items (A170); only A001 when no company has one in the period.
     void DadosBlocoPC_A(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp);
     // Goods documents (detailed regime only): per company row C010, the purchase notes (purchases
-    // on) and the NF-e sales as C100 with their C170 items, then the consolidations per product of
-    // sales (C180, C181, C185) and purchases (C190, C191, C195) and the fiscal-printer sales (C490,
-    // C491, C495). VerificaSTIPI takes ST and IPI only from notes whose items carry them.
+    // on) and the NFC-e sales as C100 with their C175 lines (C170 items before September 2014), then
+    // the consolidations per product of the NF-e sales (C180, C181, C185), which stand for their
+    // C100, and of purchases (C190, C191, C195), and the fiscal-printer sales (C490, C491, C495). VerificaSTIPI takes
+    // ST and IPI only from notes whose items carry them.
     void DadosBlocoPC_C(
         TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur, bool VerificaSTIPI);
     // Transport documents and the assessment: the blocks without data.
@@ -56,9 +61,25 @@ public:
     // Block 9 after the caller's SaveFileTXT; frees the consolidation dataset.
     void DadosBlocoPC_9();
 
+    // SQL over the order alias p: the model under which the order is revenue ('02' a manual consumer
+    // note, '2D' a fiscal-printer coupon, '55' or '65' an authorised note), null when it is none.
+    static QString SqlModeloVenda();
+    // The orders of the period that hold a note the authority has not authorised (rejected, sent
+    // without answer, issued offline and not yet sent), one per line for the operator; empty when
+    // none. The file declares none of them.
+    QString NotasNaoAutorizadas(int empresa, TDateTime Datai, TDateTime Dataf);
+
     // A PIS or COFINS situation column as the file takes it: 0 or empty count as Padrao; the
     // layout's codes as two digits, any other number empty. A text that is not a number raises.
     static QString CodigoCST(const QString& coluna, int Padrao);
+    // The code of an exit without a PIS/COFINS situation on its item: "other exit operations".
+    static constexpr int kCSTSaidaSemCodigo = 49;
+    // A sale's situation as the exit registers take it (01 to 09, 49, 99): any other stored code, an
+    // entry's or none, is an exit's "other operations" (49).
+    static QString CodigoCSTSaida(const QString& coluna);
+    // 0000 IND_ATIV: the table's codes (0 to 4, 9); a shop is commerce (2).
+    static bool AtividadePublicada(int codigo);
+    static constexpr int kAtividadeComercio = 2;
 
 private:
     // Whether pre-sale service orders exist in the period (of the company, or of any when 0).
@@ -77,6 +98,10 @@ private:
 // 1, the saving and block 9, all reading one snapshot of the database, in the layout that serves
 // the period (a period no layout serves raises before anything is read). The programming
 // interface of the file: no window offers it.
+// Refused before anything is written: a period from November 2017 without the revenue account
+// (CONTARECEITA), and an activity (INDICADORPC) outside the layout's table. When the month holds notes
+// the authority has not authorised the operator is shown their orders and asked whether to write the
+// file without them; no, and nothing is written (EAbort).
 // The period is a whole month, or a part of one the header's special situation (IND_SIT_ESP, the
 // setting SITESPECIAL) allows, else it is refused before anything is written (SituacaoEspecialRecusada).
 // InicioOuFimDeAtividade, the caller's word that the activity starts or ends in the month, is kept

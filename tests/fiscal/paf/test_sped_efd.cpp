@@ -68,8 +68,11 @@ TEST_F(SpedConfig, AbsentAndEmptyFilesGiveTheDefaults)
         EXPECT_EQ(dm.sSenhaAcesso, QString::fromLatin1(kSenhaPadraoArquivo));
         EXPECT_NE(dm.sSenhaAcesso, QStringLiteral("719"));
         EXPECT_EQ(dm.sIncidencia, 0);
-        // No special situation: the header's IND_SIT_ESP stays empty.
+        // No special situation: the header's IND_SIT_ESP stays empty. The EFD-Contribuições' activity
+        // is commerce; its revenue account the shop's to give.
         EXPECT_EQ(dm.sSitEspecial, TDmSPED::kSemSituacaoEspecial);
+        EXPECT_EQ(dm.sIndicadorPC, 2);
+        EXPECT_EQ(dm.sContaReceita, QString());
         EXPECT_TRUE(dm.oSpedEFD != nullptr);
         EXPECT_TRUE(dm.oSpedPC != nullptr);
     }
@@ -79,7 +82,8 @@ TEST_F(SpedConfig, NonNumericValuesGiveTheirDefaultsAndStoredValuesAreRead)
 {
     Escreve("[SPED]\r\nCOD_VER=abc\r\nPERFIL=2\r\nINDICADOR=1\r\nTRUNCADO=1\r\nEXIBE_EFD=0\r\nCODREC=046-2\r\n"
             "CODREC_RJ= 100099 \r\nCODREC_XX=1\r\nCODREC_MG=\r\n"
-            "[SPEDPC]\r\nCOD_VERPC=x1\r\nNATUREZA=3\r\n[REGIME_APURACAO]\r\nESCRITURAAPUR=2\r\n");
+            "[SPEDPC]\r\nCOD_VERPC=x1\r\nNATUREZA=3\r\nINDICADORPC=0\r\nCONTARECEITA= 3.01.01.001 \r\n"
+            "[REGIME_APURACAO]\r\nESCRITURAAPUR=2\r\n");
     TDmSPED dm;
     dm.LeIni();
     EXPECT_EQ(dm.sCOD_VER, 0);
@@ -93,6 +97,8 @@ TEST_F(SpedConfig, NonNumericValuesGiveTheirDefaultsAndStoredValuesAreRead)
     EXPECT_EQ(dm.sCOD_VERPC, 0);
     EXPECT_EQ(dm.sNatureza, 3);
     EXPECT_EQ(dm.sEscrApur, 2);
+    EXPECT_EQ(dm.sIndicadorPC, 0);
+    EXPECT_EQ(dm.sContaReceita, QStringLiteral("3.01.01.001"));
 }
 
 TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndTheFilePrivate)
@@ -110,7 +116,8 @@ TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndT
           "NOTA=10\r\nPATH=C:\\\r\nCODREC=\r\nEXIBE_EFD=1\r\nEXIBE_CONT=1\r\nTRUNCADO=0\r\n"
           "[SENHA]\r\nPASSWORD="
         + kSenhaPadraoArquivo
-        + "\r\n[SPEDPC]\r\nCOD_VERPC=0\r\nSITESPECIAL=\r\nINDICADORPC=0\r\nTPESCRITURACAO=0\r\nESCRITURACAO=0\r\n"
+        + "\r\n[SPEDPC]\r\nCOD_VERPC=0\r\nSITESPECIAL=\r\nINDICADORPC=2\r\nCONTARECEITA=\r\nTPESCRITURACAO="
+          "0\r\nESCRITURACAO=0\r\n"
           "NATUREZA=0\r\n[REGIME_APURACAO]\r\nINCIDENCIA=0\r\nAPROPRIACRED=0\r\nCONTROLEAPUR=0\r\nESCRITURAAPUR=0\r\n";
     EXPECT_EQ(Le(), esperado);
     struct stat st { };

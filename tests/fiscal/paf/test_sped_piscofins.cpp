@@ -10,6 +10,7 @@
 #include "platform/sys/Format.h"
 #include "tests/support/DmPelgrumTeste.h"
 #include "tests/support/EstruturaSPEDContribuicoes.h"
+#include "tests/support/RegrasContribuicoes.h"
 #include "tests/support/SomasSPED.h"
 
 #include <QFile>
@@ -100,14 +101,26 @@ protected:
                     .arg(valores.isEmpty() ? QString() : QLatin1String(", ") + valores));
     }
 
-    // Block C of March 2016 for company 1, saved with the other blocks empty.
-    QByteArray BlocoC(int escrApur = 2, bool verificaSTIPI = false)
+    // Block C of March of that year for company 1, saved with the other blocks empty.
+    QByteArray BlocoC(int escrApur = 2, bool verificaSTIPI = false, int ano = 2016)
     {
         FSped.SetCOD_VER(2);
         EXPECT_TRUE(Dm()->Dados_Empresa(1));
         FPc.DadosBlocoPC_C(
-            *Dm()->CdsEmpresa, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), 1, escrApur, verificaSTIPI);
+            *Dm()->CdsEmpresa, EncodeDate(ano, 3, 1), EncodeDate(ano, 3, 31), 1, escrApur, verificaSTIPI);
         return Salva();
+    }
+    // Order 1 or 2 made an NFC-e of 10 March 2014, before C175: the one sale written item by item
+    // (C100 and C170) in the detailed regime. Its key carries the order's id as the note's number.
+    void NFCeDe2014(int pedido)
+    {
+        const char* const chaves[]
+            = { "35140311222333000181650010000000011000000001", "35140311222333000181650010000000021000000009" };
+        ASSERT_TRUE(pedido == 1 || pedido == 2);
+        Executa(QStringLiteral("update PEDIDO set DATA_PEDIDO = '2014-03-10 12:00', DATA_ENTREGA = '2014-03-10 12:00', "
+                               "CHAVE_NFE = '%1' where ID = %2")
+                    .arg(QLatin1String(chaves[pedido - 1]))
+                    .arg(pedido));
     }
     // Blocks A and F of March 2016 for company 1, saved with the other blocks empty.
     QByteArray BlocosAF(int escrApur = 0)
@@ -171,7 +184,7 @@ protected:
                 .arg(i.produto)
                 .arg(i.qtd)
                 .arg(i.valor)
-                .arg(i.qtd * i.valor)
+                .arg(i.qtd * i.valor - i.desconto) // the item's total as the till stores it
                 .arg(i.desconto)
                 .arg(texto(i.cst), texto(i.cfop), texto(i.cstIpi), texto(i.cstPis))
                 .arg(i.aliqPis)
@@ -202,6 +215,7 @@ protected:
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     }
     static QByteArrayList Campos(const QByteArray& linha) { return linha.split('|'); }
@@ -231,6 +245,7 @@ protected:
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     }
     // The lines from the first of the register to before the first of the other.
@@ -291,11 +306,17 @@ TEST_F(SpedPisCofins, TheTaxRegimeMapsEachSettingAndKeepsTheFirstCodeOutOfRange)
         TAjustesPC a;
         const char* linha;
     } const casos[] = {
-        { { 2, 5, 0, 0, 0, 0, 0 }, "|0110|1|1|1|1|\r" },
-        { { 2, 5, 0, 1, 1, 1, 1 }, "|0110|2|2|2|2|\r" },
-        { { 2, 5, 0, 2, 0, 0, 2 }, "|0110|3|1|1|9|\r" },
-        { { 2, 5, 0, 3, 2, 2, 3 }, "|0110|1|1|1|1|\r" },
-        { { 2, 5, 0, -1, -1, -1, -1 }, "|0110|1|1|1|1|\r" },
+        // IND_APRO_CRED only under a non-cumulative incidence (1 or 3), IND_REG_CUM only under the
+        // cumulative one (2).
+        { { 2, 5, 0, 0, 0, 0, 0 }, "|0110|1|1|1||\r" },
+        { { 2, 5, 0, 0, 1, 1, 2 }, "|0110|1|2|2||\r" },
+        { { 2, 5, 0, 1, 1, 1, 1 }, "|0110|2||2|2|\r" },
+        { { 2, 5, 0, 1, 0, 0, 0 }, "|0110|2||1|1|\r" },
+        { { 2, 5, 0, 1, 0, 0, 2 }, "|0110|2||1|9|\r" },
+        { { 2, 5, 0, 2, 0, 0, 2 }, "|0110|3|1|1||\r" },
+        { { 2, 5, 0, 3, 2, 2, 3 }, "|0110|1|1|1||\r" },
+        { { 2, 5, 0, 1, -1, -1, -1 }, "|0110|2||1|1|\r" },
+        { { 2, 5, 0, -1, -1, -1, -1 }, "|0110|1|1|1||\r" },
     };
     for (const auto& c : casos) {
         FSped.LimpaRegistros();
@@ -319,7 +340,7 @@ TEST_F(SpedPisCofins, BlockZeroListsTheAccountantTheEstablishmentAndEachParticip
     EXPECT_EQ(Trecho(arquivo, "0001", "0990"),
         QByteArray("|0001|0|\r\n"
                    "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|\r\n"
-                   "|0110|2|1|1|1|\r\n"
+                   "|0110|2||1|1|\r\n"
                    "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||\r\n"
                    // 59 characters of the 70 typed.
                    "|0150|C00037|Cliente 37|01058|11222333000181||110042490114|3550308||"
@@ -466,8 +487,9 @@ TEST_F(SpedPisCofins, BlockOneSumsTheCompanysReceiptsByCstAndCfop)
     }
     NFe(3, 37, 2);
     Item(30, 3, 10, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'01', '01', '5102'"));
-    // One item each with NULL CSTs, 67 and 68, on an order without NF-e status.
-    Pedido(4, QStringLiteral("NUMERO_DOC"), QStringLiteral("'4'"));
+    // One item each with NULL CSTs, 67 (an entry's) and 68 (none), on a fiscal-printer coupon: each is
+    // an exit of "other operations" (49), one line of the three, its coupon counted once.
+    Pedido(4, QStringLiteral("COO"), QStringLiteral("4"));
     Item(40, 4, 11, QStringLiteral("CFOP"), QStringLiteral("'5405'"));
     Item(41, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'67', '67', '5405'"));
     Item(42, 4, 11, QStringLiteral("CST_PIS, CST_COFINS, CFOP"), QStringLiteral("'68', '68', '5405'"));
@@ -479,9 +501,8 @@ TEST_F(SpedPisCofins, BlockOneSumsTheCompanysReceiptsByCstAndCfop)
     QByteArrayList linhas = Linhas(arquivo, "1900");
     std::sort(linhas.begin(), linhas.end());
     EXPECT_EQ(linhas,
-        (QByteArrayList { "|1900|11222333000181|01|||00|10,00|1|04|04||||\r",
-            "|1900|11222333000181|01|||00|10,00|1|06|06||||\r", "|1900|11222333000181|01|||00|10,00|1|50|50|5405|||\r",
-            "|1900|11222333000181|01|||00|10,00|1|67|67|5405|||\r", "|1900|11222333000181|01|||00|10,00|1|||5405|||\r",
+        (QByteArrayList { "|1900|11222333000181|2D|||00|10,00|1|04|04||||\r",
+            "|1900|11222333000181|2D|||00|10,00|1|06|06||||\r", "|1900|11222333000181|2D|||00|30,00|1|49|49|5405|||\r",
             "|1900|11222333000181|55|||00|60,00|2|01|01|5102|||\r" }))
         << arquivo.constData();
 
@@ -577,6 +598,7 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
             "STATUS_NFE, CHAVE_NFE, DATA_COMPRA, VALOR_TOTAL) values (2, 38, 1, 1, 'N', '556', 'S', '100', "
             "'35160311222333000181550010000005561000005565', '2016-03-06 08:00', 0)");
 
+    // The sale NF-e is declared in the month's consolidation only, not as a C100 of its own.
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C010", "C180"),
         QByteArray("|C010|11222333000181|1|\r\n"
@@ -585,26 +607,41 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
                    "|C170|001|11||3,00000|KG|12,00|1,00|1|090|1102||12,00|18,00|2,16|0,00|0,00|0,00|0|49||0,00|0,00|"
                    "0,00|99|15,00|0,0000|0,000|0,0000|0,00|50|15,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C100|0|0|F00038|55|00||556|35160311222333000181550010000005561000005565|06032016|06032016|"
-                   "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
-                   "|C100|1|0|C00037|55|00||123|35160311222333000181550010000001231000001230|10032016|10032016|"
+                   "0,00|1|0,00|0,00|0,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"))
+        << arquivo.constData();
+    for (const char* linha : { "|C181|01|5102|60,00|0,00|60,00|0,6500|0,000|0,0000|0,39||\r\n",
+             "|C181|49|5102|40,00|0,00|40,00|1,6500|0,000|0,0000|0,66||\r\n",
+             "|C185|01|5102|60,00|0,00|60,00|3,0000|0,000|0,0000|1,80||\r\n",
+             "|C185|49|5102|40,00|0,00|40,00|7,6000|0,000|0,0000|3,04||\r\n" })
+        EXPECT_TRUE(arquivo.contains(linha)) << linha << arquivo.constData();
+    // No fiscal-printer sale: no C490; the CF-e nowhere.
+    EXPECT_FALSE(arquivo.contains("|C490|"));
+    EXPECT_FALSE(arquivo.contains("CFe"));
+
+    // The same sale as an NFC-e of March 2014, before C175: its C100 and its items.
+    NFCeDe2014(1);
+    FSped.LimpaRegistros();
+    const QByteArray nfce = BlocoC(2, false, 2014);
+    EXPECT_EQ(Trecho(nfce, "C010", "C990"),
+        QByteArray("|C010|11222333000181|1|\r\n"
+                   "|C100|1|0|C00037|65|00||123|35140311222333000181650010000000011000000001|10032014|10032014|"
                    "100,00|1|0,00|0,00|100,00|9|0,00|0,00|10,00|50,00|9,00|0,00|0,00|0,00|0,65|3,00|0,00|0,00|\r\n"
                    "|C170|001|10||2,00000|UN|60,00|0,00|1|000|5102||30,00|18,00|5,40|0,00|0,00|0,00|0|99||0,00|0,00|"
                    "0,00|01|60,00|0,6500|0,000|0,0000|0,39|01|60,00|3,0000|0,000|0,0000|1,80||\r\n"
                    "|C170|002|10||1,00000|UN|40,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
                    "0,00|49|40,00|1,6500|0,000|0,0000|0,66|49|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
-        << arquivo.constData();
-    // No fiscal-printer sale: no C490; the CF-e nowhere.
-    EXPECT_FALSE(arquivo.contains("|C490|"));
-    EXPECT_FALSE(arquivo.contains("CFe"));
+        << nfce.constData();
 }
 
 TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
 {
-    // Sale 1 carries ST and IPI in its header only; sale 2 has an ST item and an IPI item.
+    // Sale 1 carries ST and IPI in its header only; sale 2 has an ST item and an IPI item. Both
+    // NFC-e of 2014, so each has its own C100.
     for (int p : { 1, 2 }) {
         Pedido(p, QStringLiteral("NUMERO_DOC, STATUS_NFE, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_IPI"),
             QStringLiteral("'%1', '100', 30, 5, 8").arg(p));
         Executa(QStringLiteral("update PEDIDO set VALOR_TOTAL = 100 where ID = %1").arg(p));
+        NFCeDe2014(p);
     }
     ItemC(1, 1, {});
     TItemC st;
@@ -625,7 +662,7 @@ TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
     for (const auto& c : casos) {
         FSped.LimpaRegistros();
         QByteArrayList obtido;
-        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica), "C100")) {
+        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica, 2014), "C100")) {
             const QByteArrayList f = Campos(l);
             obtido << f.value(12) << f.value(23) << f.value(24) << f.value(25);
         }
@@ -639,6 +676,7 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
 {
     Cliente(37, QStringLiteral("12345678909"));
     NFe(1, 37);
+    NFCeDe2014(1);
     ItemC(1, 1, TItemC());
     const std::pair<const char*, const char*> casos[] = {
         { "000", "000" },
@@ -661,7 +699,7 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
     for (const auto& [cst, campo] : casos) {
         Executa(QStringLiteral("update PEDIDO_ITENS set CST = '%1' where ID = 1").arg(QLatin1String(cst)));
         FSped.LimpaRegistros();
-        const QByteArrayList c170 = Linhas(BlocoC(), "C170");
+        const QByteArrayList c170 = Linhas(BlocoC(2, false, 2014), "C170");
         ASSERT_EQ(c170.size(), 1) << cst;
         EXPECT_EQ(Campos(c170.first()).value(10), QByteArray(campo)) << cst;
     }
@@ -669,7 +707,7 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
 
 // The month's file of a customer without a municipality code and an NFC-e issued offline: it
 // stops at the customer's 0150, naming him; with the code, the layout of March 2016, the key's 44
-// digits and the note's item with its ICMS situation in three digits.
+// digits, and the NF-e in the month's consolidation only.
 TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
 {
     Cliente(37, QStringLiteral("12345678909"));
@@ -705,17 +743,29 @@ TEST_F(SpedPisCofins, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray arquivo = f.readAll();
     EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
-    // The special situation left at its default: none, the field empty.
-    EXPECT_TRUE(arquivo.startsWith("|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|\r\n"))
+    // The special situation left at its default: none, the field empty; the activity commerce (2).
+    EXPECT_TRUE(arquivo.startsWith("|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|\r\n"))
         << arquivo.left(200).constData();
     EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+    EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||56|35160311222333000181650010000000561000000569|"
                                  "10032016|10032016|"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("\r\n|C100|1|0|C00037|65|00||57|35160311222333000181650010000000571000000574|"
                                  "10032016|10032016|"))
         << arquivo.constData();
-    EXPECT_TRUE(arquivo.contains("\r\n|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102|")) << arquivo.constData();
+    EXPECT_TRUE(arquivo.contains("\r\n|C180|55|01032016|31032016|10|1006302||10,00|\r\n"
+                                 "|C181|01|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                                 "|C185|01|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"))
+        << arquivo.constData();
+    // Each NFC-e by its analytical line, without item lines (from September 2014).
+    EXPECT_EQ(
+        arquivo.count(
+            "\r\n|C175|5102|10,00|0,00|01|10,00|0,0000|0,000|0,0000|0,00|01|10,00|0,0000|0,000|0,0000|0,00|||\r\n"),
+        2)
+        << arquivo.constData();
+    EXPECT_EQ(arquivo.count("\r\n|C170|"), 0) << arquivo.constData();
+    EXPECT_EQ(arquivo.count("\r\n|C100|"), 2) << arquivo.constData();
 }
 
 // The header's special situation against the period, by the guide's 0000: DT_INI "deve ser o
@@ -808,6 +858,7 @@ TEST_F(SpedPisCofins, APartOfAMonthOnlyAsTheHeadersSpecialSituationAllows)
         EXPECT_TRUE(arquivo.startsWith(c.cabecalho)) << arquivo.left(200).constData();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << caso;
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << caso;
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << caso;
     }
 }
 
@@ -815,7 +866,7 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
 {
     Executa("update PRODUTOS set CODIGO_NCM = '1006302' where ID = 10");
     NFe(1, 37);
-    // Product 10: CFOP "5.102" and "5102" at 1.65 join; 0.65 stays apart; NULL situations are 50.
+    // Product 10: CFOP "5.102" and "5102" at 1.65 join; 0.65 stays apart; NULL situations are 49.
     auto item = [](double qtd, const char* cfop, const char* cst, double aliqPis, double pis, double aliqCofins,
                     double cofins) { return ItemPisCofins(10, qtd, 0, cfop, cst, aliqPis, pis, aliqCofins, cofins); };
     ItemC(1, 1, item(2, "5.102", "01", 1.65, 0.33, 7.6, 1.52));
@@ -837,44 +888,54 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C180", "C990"),
         QByteArray("|C180|55|01032016|31032016|10|1006302||50,00|\r\n"
-                   "|C181|50|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C181|01|5102|10,00|0,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
                    "|C181|01|5102|30,00|0,00|30,00|1,6500|0,000|0,0000|0,50||\r\n"
-                   "|C185|50|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C181|49|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C185|01|5102|10,00|0,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
                    "|C185|01|5102|30,00|0,00|30,00|7,6000|0,000|0,0000|2,28||\r\n"
+                   "|C185|49|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C180|55|01032016|31032016|11|||20,00|\r\n"
                    "|C181|01|5102|20,00|0,00|20,00|1,6500|0,000|0,0000|0,33||\r\n"
                    "|C185|01|5102|20,00|0,00|20,00|7,6000|0,000|0,0000|1,52||\r\n"
                    "|C490|01032016|31032016|2D|\r\n"
-                   "|C491|10|99|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"
-                   "|C495|10|50|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"))
+                   "|C491|10|49|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"
+                   "|C495|10|49|5102|3,00|3,00|0,0000|0,000|0,0000|0,00||\r\n"))
         << arquivo.constData();
 }
 
-// An item whose product is gone is listed in its note without unit but has no consolidation.
+// An item whose product is gone has no consolidation; in a note written item by item (an NFC-e
+// before C175) it is listed without unit.
 TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidated)
 {
     NFe(1, 37);
+    NFe(2, 37);
+    NFCeDe2014(2);
     TItemC sumido;
     sumido.produto = 99;
-    ItemC(1, 1, sumido);
-    ItemC(2, 1, {});
+    for (int pedido : { 1, 2 }) {
+        ItemC(pedido * 10 + 1, pedido, sumido);
+        ItemC(pedido * 10 + 2, pedido, {});
+    }
 
     const QByteArray arquivo = BlocoC();
-    const QByteArrayList c170 = Linhas(arquivo, "C170");
-    ASSERT_EQ(c170.size(), 2) << arquivo.constData();
-    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10")) << arquivo.constData();
-    EXPECT_EQ(Campos(c170.value(0)).value(6), QByteArray("UN"));
-    EXPECT_EQ(Campos(c170.value(1)).value(3), QByteArray("99"));
-    EXPECT_EQ(Campos(c170.value(1)).value(6), QByteArray(""));
+    EXPECT_TRUE(Linhas(arquivo, "C170").isEmpty()) << arquivo.constData();
     const QByteArrayList c180 = Linhas(arquivo, "C180");
     ASSERT_EQ(c180.size(), 1) << arquivo.constData();
     EXPECT_EQ(Campos(c180.value(0)).value(5), QByteArray("10"));
+
+    FSped.LimpaRegistros();
+    const QByteArray nfce = BlocoC(2, false, 2014);
+    const QByteArrayList c170 = Linhas(nfce, "C170");
+    ASSERT_EQ(c170.size(), 2) << nfce.constData();
+    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10")) << nfce.constData();
+    EXPECT_EQ(Campos(c170.value(0)).value(6), QByteArray("UN"));
+    EXPECT_EQ(Campos(c170.value(1)).value(3), QByteArray("99"));
+    EXPECT_EQ(Campos(c170.value(1)).value(6), QByteArray(""));
+    EXPECT_TRUE(Linhas(nfce, "C180").isEmpty()) << nfce.constData();
 }
 
-// The coupons' C491/C495 lines are summed in the program: by product, then situation (none
-// first), CFOP and rate, each line the sum of every coupon's items of that key.
+// The coupons' C491/C495 lines are summed in the program: by product, then situation as printed
+// (none is 49), CFOP and rate, each line the sum of every coupon's items of that key.
 TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
 {
     const auto item = &ItemPisCofins;
@@ -887,22 +948,22 @@ TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
     ItemC(6, 2, item(11, 1, 0, "5405", "01", 1.65, 0.17, 7.6, 0.76));
     ItemC(7, 2, item(10, 1, 0, "5102", "01", 1.65, 0.17, 7.6, 0.76));
     ItemC(8, 2, item(10, 1, 0, "5102", nullptr, 0, 0, 0, 0));
-    ItemC(9, 3, item(10, 2, 1, "5102", "01", 1.65, 0.17, 7.6, 0.76)); // (10 - 1) x 2 = 18
+    ItemC(9, 3, item(10, 2, 1, "5102", "01", 1.65, 0.17, 7.6, 0.76)); // 2 x 10 less 1 on the item: 19
     ItemC(10, 3, item(10, 1, 0, "5102", "01", 0.65, 0.07, 3, 0.3));
     ItemC(11, 3, item(10, 1, 0, "5405", "01", 1.65, 0.17, 7.6, 0.76));
 
     const QByteArray arquivo = BlocoC();
     EXPECT_EQ(Trecho(arquivo, "C490", "C990"),
         QByteArray("|C490|01032016|31032016|2D|\r\n"
-                   "|C491|10|99|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C491|10|01|5102|10,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
-                   "|C491|10|01|5102|28,00|28,00|1,6500|0,000|0,0000|0,34||\r\n"
+                   "|C491|10|01|5102|29,00|29,00|1,6500|0,000|0,0000|0,34||\r\n"
                    "|C491|10|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
+                   "|C491|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C491|11|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
-                   "|C495|10|50|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|10|01|5102|10,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
-                   "|C495|10|01|5102|28,00|28,00|7,6000|0,000|0,0000|1,52||\r\n"
+                   "|C495|10|01|5102|29,00|29,00|7,6000|0,000|0,0000|1,52||\r\n"
                    "|C495|10|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"
+                   "|C495|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|11|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"))
         << arquivo.constData();
 }
@@ -948,8 +1009,8 @@ TEST_F(SpedPisCofins, ServicesListTheirDocumentsWithItemsAndTheSummedIss)
     EXPECT_EQ(Trecho(arquivo, "A001", "A990"),
         QByteArray("|A001|0|\r\n|A010|11222333000181|\r\n"
                    "|A100|1|0|C00037|00|||15||10032016|10032016|0,00|1|5,00|50,00|0,33|50,00|1,52|0,00|0,00|5,00|\r\n"
-                   "|A170|1|14||60,00|0,00|||01|60,00|1,6500|0,99|50|60,00|7,6000|4,56|||\r\n"
-                   "|A170|2|14||50,00|5,00|||50|0,00|0,0000|0,00|50|0,00|0,0000|0,00|||\r\n"))
+                   "|A170|1|14||60,00|0,00|||01|60,00|1,6500|0,99|49|60,00|7,6000|4,56|||\r\n"
+                   "|A170|2|14||50,00|5,00|||49|0,00|0,0000|0,00|49|0,00|0,0000|0,00|||\r\n"))
         << arquivo.constData();
 
     // With a total of 100 and an ISS base of 50 the items' ISS is halved.
@@ -962,13 +1023,15 @@ TEST_F(SpedPisCofins, BlockFFollowsTheRegime)
 {
     Cliente(37, QStringLiteral("12.345.678/0001-95"));
     NFe(1, 37);
+    // The account is the shop's setting, not the order's column no till road fills.
     Executa("update PEDIDO set IDPLANOCONTAS = 7 where ID = 1");
+    FPc.sContaReceita = QStringLiteral("3.1.01");
     TItemC i;
     i.cstPis = i.cstCofins = nullptr;
     ItemC(1, 1, i);
-    const QByteArray caixa = "|F500|10,00|50|0,00|10,00|0,0000|0,00|50|0,00|10,00|0,0000|0,00||5102|7||\r\n"
-                             "|F525|10,00|05|12345678000195|1|10|10,00|50|50|||\r\n";
-    const QByteArray competencia = "|F550|10,00|50|0,00|10,00|0,0000|0,00|50|0,00|10,00|0,0000|0,00||5102|7||\r\n";
+    const QByteArray caixa = "|F500|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00||5102|3.1.01||\r\n"
+                             "|F525|10,00|05|12345678000195|1|10|10,00|49|49||3.1.01|\r\n";
+    const QByteArray competencia = "|F550|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00||5102|3.1.01||\r\n";
     struct {
         int regime;
         QByteArray bloco;
@@ -992,12 +1055,20 @@ QByteArray Texto(std::initializer_list<const char*> linhas)
         texto += QByteArray(l) + "\r\n";
     return texto;
 }
+QByteArray TextoDe(std::initializer_list<QByteArray> linhas)
+{
+    QByteArray texto;
+    for (const QByteArray& l : linhas)
+        texto += l + "\r\n";
+    return texto;
+}
 
 // A note is revenue in block F and 1900 only when the authority authorised it, at once (100) or
 // late (150): a denied (301) or rejected (225) NFC-e adds nothing, as the same month's EFD ICMS/IPI
-// writes it with COD_SIT 04 and no values; a sale without a note status counts. 1900 gives the
-// NFC-e its model, 65, from its key.
-TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockFAndRegister1900)
+// writes it with COD_SIT 04 and no values; a fiscal-printer coupon counts, its empty note status
+// stored as '' as the offline road writes it. 1900 gives the NFC-e its model, 65, from its key, and
+// the coupon 2D; the operator is asked before the file leaves the rejected note out.
+TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndCouponsAreRevenueInBlockFAndRegister1900)
 {
     // NFC-e keys (model 65 in digits 21 and 22) numbered as their orders, with their check digits.
     const struct {
@@ -1018,15 +1089,15 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockF
         i.valor = n.valor;
         ItemC(n.id, n.id, i);
     }
-    // A sale with a document number and no note status.
-    Pedido(5, QStringLiteral("NUMERO_DOC"), QStringLiteral("'5'"));
+    // A coupon, its note status ''.
+    Pedido(5, QStringLiteral("COO, STATUS_NFE"), QStringLiteral("5, ''"));
     Executa("update PEDIDO set VALOR_TOTAL = 4 where ID = 5");
     TItemC semNota = ItemPisCofins(11, 1, 0, "5405", "01", 0, 0, 0, 0);
     semNota.valor = 4;
     ItemC(5, 5, semNota);
 
     Dm();
-    const QByteArrayList registro1900 = { "|1900|11222333000181|01|||00|4,00|1|01|01|5405|||\r",
+    const QByteArrayList registro1900 = { "|1900|11222333000181|2D|||00|4,00|1|01|01|5405|||\r",
         "|1900|11222333000181|65|||00|55,00|2|01|01|5102|||\r" };
     auto linhas1900 = [&](const QByteArray& arquivo) {
         QByteArrayList l = Linhas(arquivo, "1900");
@@ -1034,6 +1105,8 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockF
         return l;
     };
 
+    const QString rejeitada = QStringLiteral("pedido 4 (nota 4): rejeitada pela SEFAZ (situação 225)");
+    FDialogos.ExpectContaining(mtConfirmation, rejeitada, mbYes);
     const QByteArray caixa = MesDaFuncao(0);
     EXPECT_EQ(Trecho(caixa, "F010", "F990"),
         Texto({ "|F010|11222333000181|", "|F500|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
@@ -1043,7 +1116,9 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndSalesWithoutStatusAreRevenueInBlockF
         << caixa.constData();
     EXPECT_EQ(linhas1900(caixa), registro1900) << caixa.constData();
 
+    FDialogos.ExpectContaining(mtConfirmation, rejeitada, mbYes);
     const QByteArray competencia = MesDaFuncao(1);
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Trecho(competencia, "F010", "F990"),
         Texto({ "|F010|11222333000181|", "|F550|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
             "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||" }))
@@ -1151,54 +1226,52 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
     Dm(); // the company and its accountant are read through the main data module
     const QByteArray detalhado = MesDaFuncao(2);
     EXPECT_EQ(detalhado,
-        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
-            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|9|",
+        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|", "|0001|0|",
+            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2||1|9|",
             "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||",
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
             "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
             "|0990|11|", "|A001|1|", "|A990|2|", "|C001|0|", "|C010|11222333000181|1|",
-            "|C100|1|0|C00037|01|00||1||10032016|10032016|10,00|1|0,00|0,00|10,00|9|0,00|0,00|0,00|10,00|1,80|0,00|"
-            "0,00|0,00|0,17|0,76|0,00|0,00|",
-            "|C170|001|10||1,00000|UN|10,00|0,00|1|000|5102||10,00|18,00|1,80|0,00|0,00|0,00|0|99||0,00|0,00|0,00|01|"
-            "10,00|1,6500|0,000|0,0000|0,17|01|10,00|7,6000|0,000|0,0000|0,76||",
             "|C180|55|01032016|31032016|10|1006302||10,00|",
             "|C181|01|5102|10,00|0,00|10,00|1,6500|0,000|0,0000|0,17||",
             "|C185|01|5102|10,00|0,00|10,00|7,6000|0,000|0,0000|0,76||", "|C490|01032016|31032016|2D|",
-            "|C491|11|99|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||",
-            "|C495|11|50|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||", "|C990|11|", "|D001|1|", "|D990|2|", "|F001|1|",
+            "|C491|11|49|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||",
+            "|C495|11|49|5405|4,00|4,00|0,0000|0,000|0,0000|0,00||", "|C990|9|", "|D001|1|", "|D990|2|", "|F001|1|",
             "|F990|2|", "|I001|1|", "|I990|2|", "|M001|1|", "|M990|2|", "|P001|1|", "|P990|2|", "|1001|1|", "|1990|2|",
             "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
             "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|",
-            "|9900|C001|1|", "|9900|C010|1|", "|9900|C100|1|", "|9900|C170|1|", "|9900|C180|1|", "|9900|C181|1|",
-            "|9900|C185|1|", "|9900|C490|1|", "|9900|C491|1|", "|9900|C495|1|", "|9900|C990|1|", "|9900|D001|1|",
-            "|9900|D990|1|", "|9900|F001|1|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
-            "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1990|1|", "|9900|9001|1|",
-            "|9900|9900|38|", "|9900|9990|1|", "|9900|9999|1|", "|9990|41|", "|9999|77|" }))
+            "|9900|C001|1|", "|9900|C010|1|", "|9900|C180|1|", "|9900|C181|1|", "|9900|C185|1|", "|9900|C490|1|",
+            "|9900|C491|1|", "|9900|C495|1|", "|9900|C990|1|", "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|",
+            "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|", "|9900|M990|1|", "|9900|P001|1|",
+            "|9900|P990|1|", "|9900|1001|1|", "|9900|1990|1|", "|9900|9001|1|", "|9900|9900|36|", "|9900|9990|1|",
+            "|9900|9999|1|", "|9990|39|", "|9999|73|" }))
         << detalhado.constData();
 
     const QByteArray caixa = MesDaFuncao(0);
     EXPECT_EQ(caixa,
-        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|0|", "|0001|0|",
-            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2|1|1|1|",
+        Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|", "|0001|0|",
+            "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2||1|1|",
             "|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||",
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
             "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
             "|0990|11|", "|A001|1|", "|A990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|F001|0|",
-            "|F010|11222333000181|", "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76||5102|||",
-            "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F990|5|", "|I001|1|", "|I990|2|", "|M001|1|",
-            "|M990|2|", "|P001|1|", "|P990|2|", "|1001|0|", "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||",
-            "|1990|3|", "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
+            "|F010|11222333000181|", "|F500|4,00|49|0,00|4,00|0,0000|0,00|49|0,00|4,00|0,0000|0,00||5405|||",
+            "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76||5102|||",
+            "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F525|4,00|05||5|11|4,00|49|49|||", "|F990|7|",
+            "|I001|1|", "|I990|2|", "|M001|1|", "|M990|2|", "|P001|1|", "|P990|2|", "|1001|0|",
+            "|1900|11222333000181|2D|||00|4,00|1|49|49|5405|||", "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||",
+            "|1990|4|", "|9001|0|", "|9900|0000|1|", "|9900|0001|1|", "|9900|0100|1|", "|9900|0110|1|", "|9900|0140|1|",
             "|9900|0150|1|", "|9900|0190|2|", "|9900|0200|2|", "|9900|0990|1|", "|9900|A001|1|", "|9900|A990|1|",
             "|9900|C001|1|", "|9900|C990|1|", "|9900|D001|1|", "|9900|D990|1|", "|9900|F001|1|", "|9900|F010|1|",
-            "|9900|F500|1|", "|9900|F525|1|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
-            "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1900|1|", "|9900|1990|1|",
-            "|9900|9001|1|", "|9900|9900|33|", "|9900|9990|1|", "|9900|9999|1|", "|9990|36|", "|9999|67|" }))
+            "|9900|F500|2|", "|9900|F525|2|", "|9900|F990|1|", "|9900|I001|1|", "|9900|I990|1|", "|9900|M001|1|",
+            "|9900|M990|1|", "|9900|P001|1|", "|9900|P990|1|", "|9900|1001|1|", "|9900|1900|2|", "|9900|1990|1|",
+            "|9900|9001|1|", "|9900|9900|33|", "|9900|9990|1|", "|9900|9999|1|", "|9990|36|", "|9999|70|" }))
         << caixa.constData();
 }
 
 // A month of items whose values and taxes have a third decimal, through the files' function: the
-// company's and the customer's masked IE go as digits, the items' ICMS situations 00, 30, 50, 51 and
-// 90 as origin and situation, an item without CFOP leaves the CFOP empty, and each consolidated
+// company's and the customer's masked IE go as digits, the NF-e in the consolidation only (its
+// items' ICMS situations nowhere), an item without CFOP leaves the CFOP empty, and each consolidated
 // total is the sum of its lines as printed (2.003 x 4 = 8.012 prints 8,01, the item without CFOP
 // 2,00; the product 10,01, not the 10,02 of 10.015).
 TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
@@ -1227,6 +1300,7 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     auto gera = [&](int regime) {
         const QByteArray arquivo = MesDaFuncao(regime);
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_TRUE(
             arquivo.contains("|0140|000001|Loja Um|11222333000181|SP|110042490114|3550308|777||\r\n"
                              "|0150|C00037|Cliente 37|01058||12345678909|110042490114|3550308|||10||Centro|\r\n"))
@@ -1235,12 +1309,15 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     };
 
     const QByteArray detalhado = gera(2);
-    QByteArrayList situacoes;
-    for (const QByteArray& l : Linhas(detalhado, "C170"))
-        situacoes << Campos(l).value(10) + "/" + Campos(l).value(11);
-    std::sort(situacoes.begin(), situacoes.end());
-    EXPECT_EQ(situacoes, (QByteArrayList { "000/5102", "030/5102", "050/5102", "051/5102", "090/" }));
+    EXPECT_TRUE(Linhas(detalhado, "C100").isEmpty()) << detalhado.constData();
+    EXPECT_TRUE(Linhas(detalhado, "C170").isEmpty()) << detalhado.constData();
     EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|10|1006302||10,01|\r\n")) << detalhado.constData();
+    QByteArrayList c181 = Linhas(detalhado, "C181");
+    std::sort(c181.begin(), c181.end());
+    EXPECT_EQ(c181,
+        (QByteArrayList { "|C181|01|5102|8,01|0,00|8,01|1,6500|0,000|0,0000|0,13||\r",
+            "|C181|01||2,00|0,00|2,00|1,6500|0,000|0,0000|0,03||\r" }))
+        << detalhado.constData();
 
     const QByteArray caixa = gera(0);
     QByteArrayList linhas1900 = Linhas(caixa, "1900");
@@ -1263,6 +1340,7 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     TDmSPED dm;
     dm.oSpedPC->SetEscritor(&FSped);
     dm.sCOD_VERPC = 2;
+    dm.sIncidencia = 1; // cumulative: the regime block F's consolidations belong to
     TSQLConnection outra;
     outra.Params.Database = Banco();
     outra.Open();
@@ -1301,6 +1379,7 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
         const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
         EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
         return arquivo;
     };
 
@@ -1310,6 +1389,10 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
         EXPECT_FALSE(arquivo.contains("98765432100")) << regime << arquivo.constData();
         EXPECT_FALSE(arquivo.contains("|4321|")) << regime << arquivo.constData();
         EXPECT_EQ(Linhas(arquivo, "0150").size(), 1) << regime;
+        if (regime == 2) {
+            EXPECT_TRUE(Linhas(arquivo, "C181").size() == 1 && !arquivo.contains("|C180|55|01032016|31032016|11|"))
+                << arquivo.constData();
+        }
         if (regime == 0) {
             EXPECT_EQ(
                 Linhas(arquivo, "1900"), QByteArrayList({ "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||\r" }))
@@ -1321,7 +1404,9 @@ TEST_F(SpedPisCofins, ANoteSoldWhileTheFileIsBuiltStaysOutOfEveryBlock)
     EXPECT_EQ(Linhas(depois, "1900"), QByteArrayList({ "|1900|11222333000181|55|||00|20,00|2|01|01|5102|||\r" }))
         << depois.constData();
     const QByteArray detalhado = gera(2, false);
-    EXPECT_TRUE(detalhado.contains("|C100|1|0|C00555|01|00||4321|")) << detalhado.constData();
+    EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|11|||10,00|\r\n"
+                                   "|C181|01|5102|10,00|0,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"))
+        << detalhado.constData();
 }
 
 TEST_F(SpedPisCofins, CstRuleTakesTheLayoutsCodesOnly)
@@ -1356,3 +1441,437 @@ TEST_F(SpedPisCofins, CstRuleTakesTheLayoutsCodesOnly)
 }
 
 } // namespace
+
+// A month of every kind of sale, worked out by hand, in a month of 30 days and in February: a
+// fiscal-printer coupon (status NULL) of 10,00 and another (status '') of 5,00; an NFC-e authorised
+// at once with 3 x 10,00 less 1,00 on the item (29,00) and one authorised late with 2 x 10,00 plus
+// 2,00 (22,00); an NFC-e denied, one rejected and one issued offline and not sent (status ''), 25,00
+// each, none of them revenue; a manual consumer note of 15,00 typed over its coupon. 81,00 of sales:
+// 15,00 of model 02, 15,00 of 2D and 51,00 of 65, PIS at 0,65% and COFINS at 3%. Each regime declares
+// those 81,00, and the month's EFD ICMS/IPI holds the same notes.
+TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
+{
+    Executa("delete from REGISTRO60A");
+    Executa("delete from REGISTRO60M");
+    const struct {
+        int ano, mes, ultimo;
+    } meses[] = { { 2016, 4, 30 }, { 2016, 2, 29 } };
+    // The access key of an NFC-e of the month, with its check digit.
+    auto chave = [](int ano, int mes, int numero, char emissao) {
+        const QByteArray n = QByteArray::number(numero).rightJustified(4, '0');
+        QByteArray k = "35" + QByteArray::number(ano % 100) + QByteArray::number(mes).rightJustified(2, '0')
+            + "11222333000181" + "65" + "001" + "00000" + n + emissao + "0000" + n;
+        int soma = 0, peso = 2;
+        for (int i = 42; i >= 0; --i) {
+            soma += (k.at(i) - '0') * peso;
+            peso = peso == 9 ? 2 : peso + 1;
+        }
+        return k + QByteArray::number(soma % 11 < 2 ? 0 : 11 - soma % 11);
+    };
+    for (const auto& m : meses) {
+        const int base = m.mes * 100;
+        const QString dia = QStringLiteral("'%1-%2-10 12:00'").arg(m.ano).arg(m.mes, 2, 10, QLatin1Char('0'));
+        auto pedido = [&](int id, double total, const QString& colunas, const QString& valores) {
+            Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, DATA_PEDIDO, "
+                                   "DATA_ENTREGA, VALOR_TOTAL, VALOR_PIS, VALOR_COFINS, %1) values (%2, 1, 1, 'N', "
+                                   "%3, %3, %4, %5, %6, %7)")
+                        .arg(colunas)
+                        .arg(base + id)
+                        .arg(dia)
+                        .arg(total)
+                        .arg(std::round(total * 0.65) / 100)
+                        .arg(std::round(total * 3) / 100)
+                        .arg(valores));
+        };
+        // One item: quantity, unit value, discount and surcharge on the item, its stored total.
+        auto item = [&](int pedido, int produto, double qtd, double valor, double desconto, double acrescimo) {
+            const double total = qtd * valor - desconto + acrescimo;
+            Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                                   "ACRESCIMO, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, CST_PIS, ALIQ_PIS, BASE_PIS, "
+                                   "VALOR_PIS, CST_COFINS, ALIQ_COFINS, BASE_COFINS, VALOR_COFINS, DESCRICAO, UNIDADE, "
+                                   "CANCELADO) values (%1, %1, %2, %3, %4, %5, %6, %7, '060', '5102', 0, '01', 0.65, "
+                                   "%7, %8, '01', 3, %7, %9, 'Item', 'UN', 'N')")
+                        .arg(base + pedido)
+                        .arg(produto)
+                        .arg(qtd)
+                        .arg(valor)
+                        .arg(desconto)
+                        .arg(acrescimo)
+                        .arg(total)
+                        .arg(std::round(total * 0.65) / 100)
+                        .arg(std::round(total * 3) / 100));
+        };
+        const QString ecf = QStringLiteral("COO, CCF, NUMSERIEECF, STATUS_NFE");
+        const int coo = 500 + m.mes * 10;
+        pedido(1, 10, ecf, QStringLiteral("%1, %1, 'ECF1', null").arg(coo + 1));
+        item(1, 11, 1, 10, 0, 0);
+        pedido(8, 5, ecf, QStringLiteral("%1, %1, 'ECF1', ''").arg(coo + 2));
+        item(8, 11, 1, 5, 0, 0);
+        pedido(7, 15, ecf + QStringLiteral(", NUMERO_DOC, NOTAMANUAL, MODELO"),
+            QStringLiteral("%1, %1, 'ECF1', null, '301', 'S', '2D'").arg(coo + 3));
+        item(7, 11, 1, 15, 0, 0);
+        const struct {
+            int id, numero;
+            double total;
+            const char* status; // nullptr: ''
+            char emissao;
+        } notas[] = { { 2, 201, 29, "100", '1' }, { 3, 202, 22, "150", '9' }, { 4, 203, 25, "301", '1' },
+            { 5, 204, 25, "225", '1' }, { 6, 205, 25, nullptr, '9' } };
+        for (const auto& n : notas) {
+            pedido(n.id, n.total, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+                QStringLiteral("'%1', '%2', '%3'")
+                    .arg(n.numero)
+                    .arg(QLatin1String(n.status ? n.status : ""),
+                        QString::fromLatin1(chave(m.ano, m.mes, n.numero, n.emissao))));
+            if (n.id == 2)
+                item(2, 10, 3, 10, 1, 0);
+            else if (n.id == 3)
+                item(3, 10, 2, 10, 0, 2);
+            else
+                item(n.id, 10, 1, 25, 0, 0);
+        }
+        // The day's reduction of the printer that issued the coupons and the manual note.
+        Executa(QStringLiteral("insert into REGISTRO60M (ID, SERIAECF, CAIXA, DATA_MOVIMENTO, CONTADOR_REINICIO, "
+                               "CONTADOR_REDUCAO, COO_INICIAL, COO_FINAL, VENDA_BRUTA, GRANDE_TOTAL, IDEMPRESA) values "
+                               "(%1, 'ECF1', '001', '%2-%3-10', 1, %1, %4, %5, 30, %6, 1)")
+                    .arg(m.mes)
+                    .arg(m.ano)
+                    .arg(m.mes, 2, 10, QLatin1Char('0'))
+                    .arg(coo + 1)
+                    .arg(coo + 3)
+                    .arg(30 * m.mes));
+        Executa(QStringLiteral("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (%1, %1, "
+                               "'F', 30)")
+                    .arg(m.mes));
+    }
+    Dm();
+
+    for (const auto& m : meses) {
+        SCOPED_TRACE(m.mes);
+        const TDateTime inicio = EncodeDate(m.ano, m.mes, 1), fim = EncodeDate(m.ano, m.mes, m.ultimo);
+        const QByteArray mesAno = QByteArray::number(m.mes).rightJustified(2, '0') + QByteArray::number(m.ano);
+        const QByteArray periodo = "01" + mesAno + "|" + QByteArray::number(m.ultimo) + mesAno;
+        auto gera = [&](int regime) {
+            FDialogos.Expect(mtConfirmation,
+                QStringLiteral("Estas vendas do período têm notas que a SEFAZ não autorizou, e o SPED "
+                               "EFD-Contribuições não as declara:\n\npedido %1 (nota 204): rejeitada pela SEFAZ "
+                               "(situação 225)\npedido %2 (nota 205): sem autorização da SEFAZ (sem resposta ou "
+                               "emitida em contingência e não transmitida)\n\nTransmita, consulte ou cancele essas "
+                               "notas antes de gerar o arquivo. Gerar o arquivo sem elas?")
+                    .arg(m.mes * 100 + 5)
+                    .arg(m.mes * 100 + 6),
+                mbYes);
+            TDmSPED dm;
+            dm.oSpedPC->SetEscritor(&FSped);
+            dm.sCOD_VERPC = 3;
+            dm.sSitEspecial = TDmSPED::kSemSituacaoEspecial;
+            dm.sIncidencia = 1;
+            dm.sEscrApur = regime;
+            dm.sContaReceita = QStringLiteral("3.1.1.01");
+            GeraArquivoPisCofins(dm, inicio, fim, FPasta.path(), QStringLiteral("mes.txt"));
+            EXPECT_EQ(FDialogos.Pending(), 0);
+            QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+            const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+            EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+            EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+            return arquivo;
+        };
+        const QByteArrayList registro1900 = { "|1900|11222333000181|02|||00|15,00|1|01|01|5102||3.1.1.01|\r",
+            "|1900|11222333000181|2D|||00|15,00|2|01|01|5102||3.1.1.01|\r",
+            "|1900|11222333000181|65|||00|51,00|2|01|01|5102||3.1.1.01|\r" };
+        const QByteArray coo = QByteArray::number(500 + m.mes * 10);
+
+        const QByteArray caixa = gera(0);
+        EXPECT_EQ(Trecho(caixa, "F010", "F990"),
+            TextoDe({ "|F010|11222333000181|",
+                "|F500|81,00|01|1,00|81,00|0,6500|0,53|01|1,00|81,00|3,0000|2,43||5102|3.1.1.01||",
+                "|F525|29,00|05||201|10|29,00|01|01||3.1.1.01|", "|F525|22,00|05||202|10|22,00|01|01||3.1.1.01|",
+                "|F525|15,00|05||301|11|15,00|01|01||3.1.1.01|",
+                "|F525|10,00|05||" + coo.left(2) + "1|11|10,00|01|01||3.1.1.01|",
+                "|F525|5,00|05||" + coo.left(2) + "2|11|5,00|01|01||3.1.1.01|" }))
+            << caixa.constData();
+        EXPECT_EQ(Linhas(caixa, "1900"), registro1900) << caixa.constData();
+
+        const QByteArray competencia = gera(1);
+        EXPECT_EQ(Trecho(competencia, "F010", "F990"),
+            TextoDe({ "|F010|11222333000181|",
+                "|F550|81,00|01|1,00|81,00|0,6500|0,53|01|1,00|81,00|3,0000|2,43||5102|3.1.1.01||" }))
+            << competencia.constData();
+        EXPECT_EQ(Linhas(competencia, "1900"), registro1900) << competencia.constData();
+
+        // The detailed regime: each NFC-e by its C100 and analytical line only (C180 is for NF-e),
+        // the manual note and the coupons each under their model (C490).
+        const QByteArray detalhado = gera(2);
+        const QByteArray k201 = chave(m.ano, m.mes, 201, '1'), k202 = chave(m.ano, m.mes, 202, '9');
+        const QByteArray dia = "10" + mesAno;
+        EXPECT_EQ(Trecho(detalhado, "C010", "C990"),
+            TextoDe({ "|C010|11222333000181|1|",
+                "|C100|1|0||65|00||201|" + k201 + "|" + dia + "|" + dia
+                    + "|29,00|1|0,00|0,00|29,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,19|0,87|0,00|0,00|",
+                "|C175|5102|29,00|1,00|01|29,00|0,6500|0,000|0,0000|0,19|01|29,00|3,0000|0,000|0,0000|0,87|3.1.1.01||",
+                "|C100|1|0||65|00||202|" + k202 + "|" + dia + "|" + dia
+                    + "|22,00|1|0,00|0,00|22,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,14|0,66|0,00|0,00|",
+                "|C175|5102|22,00|0,00|01|22,00|0,6500|0,000|0,0000|0,14|01|22,00|3,0000|0,000|0,0000|0,66|3.1.1.01||",
+                "|C490|" + periodo + "|02|", "|C491|11|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
+                "|C495|11|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|", "|C490|" + periodo + "|2D|",
+                "|C491|11|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
+                "|C495|11|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|" }))
+            << detalhado.constData();
+        EXPECT_TRUE(Linhas(detalhado, "1900").isEmpty());
+        // The detailed regime's revenue, as the validation program sums it: the items of the sale
+        // notes (C170 under a C100 of IND_OPER 1), the NFC-e's lines (C175), the NF-e consolidated
+        // (C181) and the coupons and manual notes (C491), each sale once.
+        qint64 receita = 0;
+        bool venda = false;
+        for (const QByteArray& l : detalhado.split('\n')) {
+            const QByteArrayList f = Campos(l.trimmed());
+            const QByteArray reg = f.value(1);
+            if (reg == "C100")
+                venda = f.value(2) == "1";
+            const int campo = reg == "C170" && venda ? 7
+                : reg == "C175"                      ? 3
+                : reg == "C181"                      ? 4
+                : reg == "C491"                      ? 5
+                                                     : 0;
+            qint64 v = 0;
+            if (campo) {
+                ASSERT_TRUE(somas_sped::Centavos(f.value(campo), v)) << l.constData();
+            }
+            receita += v;
+        }
+        EXPECT_EQ(receita, 8100) << detalhado.constData();
+
+        // The same month's EFD ICMS/IPI: the two NFC-e regular, the denied one by its key only, the
+        // rejected and the unsent ones nowhere; the manual note (C350) and the coupons' day (C490).
+        TDmSPED dm;
+        TFscSPEDFiscal efd;
+        dm.sCOD_VER = 9;
+        dm.oSpedEFD->SetEscritor(&efd);
+        TClientDataSet inventario, ufst;
+        ASSERT_TRUE(Dm()->Dados_Empresa(1));
+        Dm()->Dados_Contador();
+        GeraArquivoEFD(dm, inventario, ufst, *Dm()->CdsEmpresa, *Dm()->CdsContador, inicio, fim, FPasta.path(),
+            QStringLiteral("efd.txt"));
+        QFile f(FPasta.filePath(QStringLiteral("efd.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray icms = f.readAll();
+        QByteArrayList notas;
+        for (const QByteArray& l : Linhas(icms, "C100"))
+            notas << Campos(l).value(5) + "/" + Campos(l).value(6) + "/" + Campos(l).value(8);
+        EXPECT_EQ(notas, (QByteArrayList { "65/00/201", "65/00/202", "65/04/203" })) << icms.constData();
+        const QByteArrayList c350 = Linhas(icms, "C350");
+        ASSERT_EQ(c350.size(), 1) << icms.constData();
+        EXPECT_EQ(Campos(c350.value(0)).value(4), QByteArray("301"));
+        EXPECT_EQ(Campos(c350.value(0)).value(8), QByteArray("15,00"));
+        qint64 cupons = 0;
+        for (const QByteArray& l : Linhas(icms, "C490")) {
+            qint64 v = 0;
+            ASSERT_TRUE(somas_sped::Centavos(Campos(l).value(5), v)) << l.constData();
+            cupons += v;
+        }
+        EXPECT_EQ(cupons, 3000) << icms.constData(); // the 2D and 02 lines of 1900 together
+        for (const QByteArray* pc : { &caixa, &competencia })
+            EXPECT_EQ(VerificaNotasNegadasContribuicoes(*pc, icms), QString());
+    }
+}
+
+// What the shop sets, checked before a line is written: from November 2017 the revenue account
+// (CONTARECEITA), then written in every revenue register; the activity (INDICADORPC) from the table,
+// IND_ATIV as given. Months of 30 days (November) and 31 (October 2017).
+TEST_F(SpedPisCofins, TheRevenueAccountAndTheActivityAreTheShopsSettings)
+{
+    Executa("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, DATA_ENTREGA, "
+            "VALOR_TOTAL) values (1, 1, 1, 'N', 7, '2017-11-30 23:00', '2017-11-30 23:00', 10)");
+    ItemC(1, 1, {});
+    Dm();
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    const struct {
+        int mes, ultimo, atividade;
+        const char* conta;
+        const char* recusa; // empty: written
+        const char* inicio; // the header's start
+    } casos[] = {
+        { 11, 30, 2, "",
+            "a conta contábil das receitas de vendas (CONTARECEITA, na seção [SPEDPC] do config.ini) "
+            "está vazia",
+            nullptr },
+        { 11, 30, 7, "3.1.1.01",
+            "a atividade preponderante informada em INDICADORPC, na seção [SPEDPC] do "
+            "config.ini, é 7, que não é um código do leiaute",
+            nullptr },
+        { 10, 31, 2, "", "", "|0|||01102017|31102017|Loja Um|11222333000181|SP|3550308||00|2|" },
+        { 11, 30, 0, "3.1.1.01", "", "|0|||01112017|30112017|Loja Um|11222333000181|SP|3550308||00|0|" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mes * 10 + c.atividade);
+        QFile::remove(nome);
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sIncidencia = 1;
+        dm.sEscrApur = 1;
+        dm.sIndicadorPC = c.atividade;
+        dm.sContaReceita = QString::fromUtf8(c.conta);
+        try {
+            GeraArquivoPisCofins(dm, EncodeDate(2017, c.mes, 1), EncodeDate(2017, c.mes, c.ultimo), FPasta.path(),
+                QStringLiteral("mes.txt"));
+            EXPECT_STREQ(c.recusa, "");
+        } catch (const EFscSPEDException& e) {
+            EXPECT_TRUE(*c.recusa
+                && e.Message().startsWith(
+                    QStringLiteral("O SPED EFD-Contribuições não foi gerado: ") + QString::fromUtf8(c.recusa)))
+                << e.Message().toStdString();
+        }
+        QFile f(nome);
+        if (*c.recusa) {
+            EXPECT_FALSE(f.exists());
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray arquivo = f.readAll();
+        EXPECT_TRUE(arquivo.contains(QByteArray(c.inicio) + "\r\n")) << arquivo.left(120).constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+        const QByteArrayList f550 = Linhas(arquivo, "F550");
+        if (c.mes == 11)
+            EXPECT_EQ(f550,
+                (QByteArrayList {
+                    "|F550|10,00|01|0,00|10,00|0,0000|0,00|01|0,00|10,00|0,0000|0,00||5102|3.1.1.01||\r" }));
+        else
+            EXPECT_TRUE(f550.isEmpty()) << arquivo.constData();
+        EXPECT_EQ(Linhas(arquivo, "1900").size(), 1) << arquivo.constData();
+    }
+}
+
+// A consolidated month without sales still has its 1900 (0,00, no document) under the model the
+// company last sold with, an NFC-e's when it never sold; the detailed regime has none.
+TEST_F(SpedPisCofins, AMonthWithoutSalesHasItsEmpty1900)
+{
+    auto linha1900 = [&](int regime) {
+        FSped.LimpaRegistros();
+        FPc.DadosBlocoPC_1(EncodeDate(2016, 6, 1), EncodeDate(2016, 6, 30), regime);
+        return Linhas(Salva(), "1900");
+    };
+    EXPECT_EQ(linha1900(0), (QByteArrayList { "|1900|11222333000181|65|||00|0,00|0|49|49||||\r" }));
+    // A coupon in March, a manual consumer note cancelled in May: the coupon's model.
+    Pedido(1, QStringLiteral("COO"), QStringLiteral("7"));
+    ItemC(1, 1, {});
+    Executa("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, NUMERO_DOC, NOTAMANUAL, "
+            "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (2, 1, 1, 'S', 8, '9', 'S', '2016-05-02 10:00', "
+            "'2016-05-02 10:00', 10)");
+    ItemC(2, 2, {});
+    EXPECT_EQ(linha1900(1), (QByteArrayList { "|1900|11222333000181|2D|||00|0,00|0|49|49||||\r" }));
+    EXPECT_TRUE(linha1900(2).isEmpty());
+}
+
+// A month with notes the authority has not authorised: the operator is shown their orders and
+// asked; no, and nothing is written.
+TEST_F(SpedPisCofins, TheOperatorMayStopTheFileToSettleTheUnauthorisedNotesFirst)
+{
+    const struct {
+        int id;
+        const char* status; // nullptr: NULL
+        const char* chave;
+    } notas[] = { { 1, "", "35160311222333000181650010000000019000000010" },
+        { 2, nullptr, "35160311222333000181650010000000021000000002" },
+        { 3, "204", "35160311222333000181650010000000031000000000" },
+        // Settled already: denied, and a CF-e.
+        { 4, "302", "35160311222333000181650010000000041000000007" },
+        { 5, nullptr, "CFe35160311222333000181590000000000001234567890" } };
+    for (const auto& n : notas) {
+        Pedido(n.id, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+            QStringLiteral("'%1', %2, '%3'")
+                .arg(n.id)
+                .arg(n.status ? QStringLiteral("'%1'").arg(QLatin1String(n.status)) : QStringLiteral("null"),
+                    QLatin1String(n.chave)));
+        ItemC(n.id, n.id, {});
+    }
+    // A note number drawn with no key yet: a note whose sending never ended.
+    Pedido(6, QStringLiteral("NUMERO_DOC"), QStringLiteral("'6'"));
+    EXPECT_EQ(FPc.NotasNaoAutorizadas(1, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31)),
+        QStringLiteral("pedido 1 (nota 1): sem autorização da SEFAZ (sem resposta ou emitida em contingência e não "
+                       "transmitida)\npedido 2 (nota 2): sem autorização da SEFAZ (sem resposta ou emitida em "
+                       "contingência e não transmitida)\npedido 3 (nota 3): rejeitada pela SEFAZ (situação 204)\n"
+                       "pedido 6 (nota 6): sem autorização da SEFAZ (sem resposta ou emitida em contingência e não "
+                       "transmitida)"));
+    EXPECT_EQ(FPc.NotasNaoAutorizadas(1, EncodeDate(2016, 4, 1), EncodeDate(2016, 4, 30)), QString());
+
+    Dm();
+    TDmSPED dm;
+    dm.oSpedPC->SetEscritor(&FSped);
+    dm.sIncidencia = 1;
+    FDialogos.ExpectContaining(mtConfirmation, QStringLiteral("pedido 3 (nota 3): rejeitada"), mbNo);
+    EXPECT_THROW(GeraArquivoPisCofins(
+                     dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt")),
+        EAbort);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_FALSE(QFile::exists(FPasta.filePath(QStringLiteral("mes.txt"))));
+}
+
+// The checker of the guide's rules over hand-made files: a sound one, then each rule broken once.
+TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
+{
+    const QByteArray cabecalho = "|0000|003|0|||01122017|31122017|Loja Um|11222333000181|SP|3550308||00|2|\r\n"
+                                 "|0001|0|\r\n";
+    const QByteArray regime = "|0110|2||1|2|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                              "|0200|10|Arroz|||UN|00|||||0,00|\r\n";
+    const QByteArray f550 = "|F010|11222333000181|\r\n"
+                            "|F550|100,00|01|0,00|100,00|0,6500|0,65|01|0,00|100,00|3,0000|3,00||5102|3.1|\r\n";
+    const QByteArray l1900 = "|1900|11222333000181|65|||00|100,00|1|01|01|5102||3.1|\r\n";
+    EXPECT_EQ(VerificaRegrasContribuicoes(cabecalho + regime + f550 + l1900), QString());
+    const struct {
+        QByteArray arquivo;
+        const char* falha;
+    } casos[] = {
+        { "|0000|003|0|||01122017|31122017|Loja Çê|11222333000181|SP|3550308||00|2|\r\n", "NOME com o caractere" },
+        { "|0000|003|0|||01122017|31122017|Loja Um|11222333000181|SP|3550308||00|5|\r\n", "IND_ATIV \"5\"" },
+        { cabecalho + "|0110|2|1|1|2|\r\n", "IND_APRO_CRED no regime cumulativo" },
+        { cabecalho + "|0110|1|1|1|9|\r\n", "IND_REG_CUM \"9\" com COD_INC_TRIB 1" },
+        { cabecalho + "|0110|2||1||\r\n", "IND_REG_CUM \"\" com COD_INC_TRIB 2" },
+        { cabecalho + "|0110|2||1|1|\r\n" + f550, "F550 com IND_REG_CUM \"1\"" },
+        { cabecalho + regime + "|0200|11||||UN|00|||||0,00|\r\n", "0200 sem DESCR_ITEM" },
+        { cabecalho + regime + "|F010|12345678000195|\r\n", "F010 CNPJ 12345678000195 fora do 0140" },
+        { cabecalho + regime
+                + "|F010|11222333000181|\r\n"
+                  "|F550|100,00|50|0,00|100,00|0,6500|0,65|01|0,00|100,00|3,0000|3,00||5102|3.1|\r\n",
+            "CST \"50\" fora da tabela das saídas" },
+        { cabecalho + regime
+                + "|F010|11222333000181|\r\n"
+                  "|F550|100,00|01|0,00|100,00|0,6500|0,65|01|0,00|100,00|3,0000|3,00||5102||\r\n",
+            "F550 sem COD_CTA a partir de novembro de 2017" },
+        { cabecalho + regime
+                + "|F010|11222333000181|\r\n"
+                  "|F550|100,00|01|0,00|100,00|0,6500|0,60|01|0,00|100,00|3,0000|3,00||5102|3.1|\r\n",
+            "campo 6: 60 centavos, e a base 10000 à alíquota 0.65 dá 65" },
+        { cabecalho + regime + f550, "regime consolidado sem 1900" },
+        { cabecalho + regime + f550 + "|1900|11222333000181|03|||00|100,00|1|01|01|5102||3.1|\r\n",
+            "COD_MOD \"03\" fora da tabela 4.1.1" },
+        { cabecalho + regime + f550 + "|1900|11222333000181|65|||04|100,00|1|01|01|5102||3.1|\r\n", "COD_SIT \"04\"" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181||\r\n|C100|1|0||02|00||1||01122017|01122017|10,00|\r\n",
+            "C100 COD_MOD \"02\"" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181|1|\r\n|C100|1|0||65|00||1||01122017|01122017|10,00|\r\n"
+                  "|C170|001|10||1,00000|UN|10,00|\r\n",
+            "C170 item de NFC-e" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181||\r\n|C100|0|1|F00038|55|00||1||01122017|01122017|10,00|\r\n"
+                  "|C180|55|01122017|31122017|10|||10,00|\r\n",
+            "C010 sem IND_ESCRI" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181|1|\r\n|C100|1|0||55|00||1||01122017|01122017|10,00|\r\n"
+                  "|C180|55|01122017|31122017|10|||10,00|\r\n",
+            "C180 venda por NF-e em C100 e em C180" },
+        { cabecalho
+                + "|0110|2||1|9|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                  "|C010|11222333000181|1|\r\n|C180|55|01122017|31122017|10|||10,00|\r\n"
+                  "|C100|1|0||55|00||1||01122017|01122017|10,00|\r\n",
+            "C100 venda por NF-e em C100 e em C180" },
+    };
+    for (const auto& c : casos)
+        EXPECT_TRUE(VerificaRegrasContribuicoes(c.arquivo).contains(QString::fromUtf8(c.falha)))
+            << c.falha << ": " << VerificaRegrasContribuicoes(c.arquivo).toStdString();
+}
