@@ -70,6 +70,7 @@ int main(int argc, char** argv)
 {
     const sigset_t sinais = SinaisDeTermino();
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr); // before any thread exists, so all inherit it
+    UseBrazilianLocaleWhereUnset();
     QApplication app(argc, argv);
     UseCNumericLocale();
     app.setApplicationVersion(QStringLiteral(TIVENCO_VERSAO));

@@ -572,8 +572,11 @@ void TFrmPrincipalNFCe::ActAbreCaixaExecute()
     }
     AtualizaSituacaoCaixa();
     // Only a register the dialog saved gets the word of success.
-    if (janela.result() == QDialog::Accepted)
-        MessageDlg(QStringLiteral("Caixa aberto com sucesso!"), mtInformation, { mbOK });
+    if (janela.result() != QDialog::Accepted)
+        return;
+    MessageDlg(QStringLiteral("Caixa aberto com sucesso!"), mtInformation, { mbOK });
+    // Opening again means nothing now: the keys go on to the sale.
+    SpeedButton5->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmPrincipalNFCe::ActFechaCaixaExecute()

@@ -190,15 +190,16 @@ bool TDmPelgrum::CarregaDadosClientDataSet(const QString& ArquivoTXT)
                         chave->ParamByName(QStringLiteral("pID"))->SetAsInteger(idPedido);
                         chave->ExecSQL();
                     } catch (const EFirebirdError& e) {
-                        // The number is taken once the other terminal's import stands; a wait for
-                        // one still running that ran out (the engine tells it as the same refusal)
-                        // is no import: nothing here is written and the file stays.
+                        // The number is taken once the other terminal's import stands. A wait for
+                        // one still running that ran out the engine tells as the same refusal: a
+                        // wait like any other, the pre-sale written again while the bound allows,
+                        // so that an import undone meanwhile lets this one through.
                         if (!e.HasCode(isc_lock_timeout)
                             && (e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup)
                                 || e.HasCode(isc_update_conflict))) {
-                            if (!VerificaExistenciaDAV(numDAV))
-                                throw EConflitoTerminais();
-                            throw EDAVDuplicado(p.NumDAV);
+                            if (VerificaExistenciaDAV(numDAV))
+                                throw EDAVDuplicado(p.NumDAV);
+                            throw EFirebirdError(e.Message(), QList<long>(e.Codes()) << isc_lock_timeout, e.SQLCode());
                         }
                         throw;
                     }

@@ -506,7 +506,7 @@ void TFrmEmiCupom::CancelaPedidoAberto(int pIDUsuario)
     } catch (const Exception& e) {
         dm->Dados_Pedido(id, 0);
         if (!dynamic_cast<const EAbort*>(&e))
-            ShowMessage(e.Message());
+            ShowMessage(MensagemDesistencia(e));
         EdtProduto->setFocus();
         throw EAbort();
     }
@@ -762,7 +762,7 @@ void TFrmEmiCupom::ActCancelarItemExecute()
         dm->Dados_Pedido(idPedido, 0);
         dm->Dados_PedidoItens(idPedido);
         if (!dynamic_cast<const EAbort*>(&e))
-            ShowMessage(e.Message());
+            ShowMessage(MensagemDesistencia(e));
         EdtProduto->setFocus();
         throw EAbort();
     }

@@ -140,6 +140,15 @@ QString MensagemFalhaGravacao(const std::exception& e);
 // The same reason as a clause ("outro terminal está gravando..."), for a message that tells what
 // was issued and not recorded.
 QString MotivoFalhaGravacao(const std::exception& e);
+// What the operator reads of an action that gave up: a row another terminal held as
+// MensagemFalhaGravacao words it; any other error of the database engine under a sentence of ours
+// that says nothing was recorded, the engine's text as its detail; any other failure by its own
+// message.
+QString MensagemDesistencia(const std::exception& e);
+// Whether e, a lock error of a statement that waited DuracaoMs, is a wait for a row another
+// terminal still holds that ran out (whatever code the engine gave it), rather than a holder that
+// finished.
+bool EsperaVencida(const std::exception& e, qint64 DuracaoMs);
 // Inside an action run by ExecutaAcaoConcorrente, whether e is a lock error that the action answers
 // by running again whole: a step that catches its own failures lets such an error pass on, unshown.
 bool ConflitoDaAcao(const std::exception& e);

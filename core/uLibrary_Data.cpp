@@ -112,8 +112,7 @@ void RepeteEmConflito(const std::function<void()>& Tentativa, const std::functio
             sAvisosDaAcao.clear();
             if (!e.LockConflict())
                 throw;
-            // A wait that ran (about) its whole length, whatever code the engine gave it.
-            if (e.HasCode(isc_lock_timeout) || duracao.elapsed() >= (kEsperaBloqueio - 1) * 1000)
+            if (EsperaVencida(e, duracao.elapsed()))
                 ++esperasVencidas;
             if (esperasVencidas >= kTentativasBloqueio || desdeOInicio.elapsed() >= kLimiteConcorrencia * 1000)
                 throw EConflitoTerminais();
@@ -137,9 +136,16 @@ void RepeteEmConflito(const std::function<void()>& Tentativa, const std::functio
 
 } // namespace
 
+namespace {
+
+const QString kOutroTerminal
+    = QStringLiteral("outro terminal está gravando os mesmos registros e não os liberou a tempo");
+
+} // namespace
+
 EConflitoTerminais::EConflitoTerminais()
-    : EDatabaseError(QStringLiteral("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada "
-                                    "desta operação foi gravado.\r\nTente novamente em instantes."))
+    : EDatabaseError(kOutroTerminal.left(1).toUpper() + kOutroTerminal.mid(1)
+        + QStringLiteral("; nada desta operação foi gravado.\r\nTente novamente em instantes."))
 {
 }
 
@@ -160,9 +166,24 @@ QString MensagemFalhaGravacao(const std::exception& e)
 
 QString MotivoFalhaGravacao(const std::exception& e)
 {
-    return ConflitoDeTerminais(e)
-        ? QStringLiteral("outro terminal está gravando os mesmos registros e não os liberou a tempo")
-        : ExceptionMessage(e);
+    return ConflitoDeTerminais(e) ? kOutroTerminal : ExceptionMessage(e);
+}
+
+QString MensagemDesistencia(const std::exception& e)
+{
+    if (ConflitoDeTerminais(e) || !dynamic_cast<const EFirebirdError*>(&e))
+        return MensagemFalhaGravacao(e);
+    // The engine's own words, in English, are for whoever looks into it: the cashier reads ours.
+    return QStringLiteral("O banco de dados recusou a gravação; nada desta operação foi gravado.\r\nDetalhe: ")
+        + ExceptionMessage(e);
+}
+
+bool EsperaVencida(const std::exception& e, qint64 DuracaoMs)
+{
+    const auto* erro = dynamic_cast<const EFirebirdError*>(&e);
+    // A wait that ran (about) its whole length.
+    return erro && erro->LockConflict()
+        && (erro->HasCode(isc_lock_timeout) || DuracaoMs >= (kEsperaBloqueio - 1) * 1000);
 }
 
 bool ConflitoDaAcao(const std::exception& e)

@@ -25,6 +25,7 @@
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -208,6 +209,8 @@ int TDmPelgrum::RetornaNumNfe(const QString& pModelo, int pAmbiente)
         // The draw writes: inside the caller's transaction when there is one (a savepoint, so a
         // try that lost to another terminal leaves nothing behind).
         TScopedTransaction transacao(*gConexao);
+        QElapsedTimer espera;
+        espera.start();
         try {
             qry->Open();
             const int numero = qry->Eof() ? 0 : qry->FieldByName(QStringLiteral("NUMERO_DOC"))->AsInteger();
@@ -216,6 +219,10 @@ int TDmPelgrum::RetornaNumNfe(const QString& pModelo, int pAmbiente)
             return numero;
         } catch (const EFirebirdError& e) {
             qry->Close();
+            // Another terminal holds the row past the wait: nothing to draw again on, the sale
+            // gives up in time.
+            if (EsperaVencida(e, espera.elapsed()))
+                throw;
             // Another terminal drew at the same moment (its update, or the first row's insert):
             // drawn again on what it committed.
             const bool concorrente
@@ -248,10 +255,12 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
                         throw EDatabaseError(QStringLiteral("Não foi possível gravar o número da NFC-e."));
                     transacao.Commit();
                     break;
-                } catch (const EDatabaseError&) {
+                } catch (const EDatabaseError& e) {
                     if (CdsPedidos->State() != TDataSetState::dsBrowse)
                         CdsPedidos->Cancel();
-                    if (tentativa >= 5)
+                    // A lock error of the draw is a wait that ran out: the row is still held.
+                    const auto* erro = dynamic_cast<const EFirebirdError*>(&e);
+                    if (tentativa >= 5 || (erro && erro->LockConflict()))
                         throw;
                     Dados_Pedido(pID, 0);
                 }
@@ -569,7 +578,7 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         n.InfAdic.infAdFisco.clear();
         return true;
     } catch (const Exception& e) {
-        MostraFalhaGeracao(e.Message());
+        MostraFalhaGeracao(MensagemFalhaGravacao(e));
     } catch (const std::exception& e) {
         MostraFalhaGeracao(QString::fromUtf8(e.what()));
     }

@@ -38,6 +38,11 @@ extern TFormatSettings FormatSettings;
 // "C" or "POSIX" locale, a Brazilian one or one this machine does not know keeps the
 // Brazilian defaults.
 void LoadFormatSettingsFromEnvironment();
+// Call before the application object: where the environment names no locale of its own (LC_ALL, else
+// LANG, unset, "C" or "POSIX"), it names Brazilian Portuguese (pt_BR.UTF-8), so that the toolkit's
+// own windows (the file dialog's dates, sizes and file types, the calendar) speak as the program's
+// regional settings do; a locale the environment names stays.
+void UseBrazilianLocaleWhereUnset();
 // Call right after the application object: it hands the machine's whole locale to the C library,
 // and in a Brazilian one the embedded database engine and the C library's number conversions
 // would write and read a decimal comma.

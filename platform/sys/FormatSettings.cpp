@@ -174,6 +174,18 @@ void LoadFormatSettingsFromEnvironment()
     FormatSettings = FormatSettingsForLocale(LocaleName("LC_NUMERIC"), LocaleName("LC_TIME"));
 }
 
+void UseBrazilianLocaleWhereUnset()
+{
+    const auto nenhum = [](const char* var) {
+        const QString n = qEnvironmentVariable(var).section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        return n.isEmpty() || n == QLatin1String("C") || n == QLatin1String("POSIX");
+    };
+    // LC_ALL rules over every category when it is set.
+    const char* var = qEnvironmentVariableIsEmpty("LC_ALL") ? "LANG" : "LC_ALL";
+    if (nenhum(var))
+        qputenv(var, "pt_BR.UTF-8");
+}
+
 void UseCNumericLocale()
 {
     std::setlocale(LC_NUMERIC, "C");

@@ -462,10 +462,23 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
     d.OnNextModal("MessageDialog", mensagem("caixa aberto"));
     enter();
     anota("depois da abertura");
+    // The register open, the next Enter is the sale's.
+    TFrmPrincipalNFCe::OnAbreTelaVenda = [p] {
+        TFrmEmiCupom tela(p);
+        tela.PausaFilaMs = 0;
+        tela.exec();
+    };
+    d.OnNext<TFrmEmiCupom>([&](TFrmEmiCupom*) {
+        depois([&] {
+            anota("enter depois da abertura");
+            tecla(Qt::Key_F10);
+        });
+    });
+    enter();
+    anota("de volta da tela de venda");
 
     // A cash-out: the amount, the reason and the slip's refusal (no printer here).
-    for (int i = 0; i < 3; ++i)
-        tecla(Qt::Key_Tab);
+    tecla(Qt::Key_Backtab, Qt::ShiftModifier);
     anota("sangria");
     d.OnNextModal("InputQuery", [&](QWidget*) {
         anota("sangria, valor");
@@ -484,11 +497,6 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
 
     // The sale screen of a restaurant: its menu by the Menu key and by Shift+F10, a table's
     // account with its customer window, paid in cash.
-    TFrmPrincipalNFCe::OnAbreTelaVenda = [p] {
-        TFrmEmiCupom tela(p);
-        tela.PausaFilaMs = 0;
-        tela.exec();
-    };
     DmPelgrum->PAFECF->gRestaurante = true;
     tecla(Qt::Key_Tab);
     anota("emitir doc fiscal");
@@ -606,7 +614,9 @@ TEST_F(Teclado, AKeyboardOnlyWalkFindsTheKeysWhereTheCashierWorksAtEveryStep)
         "abertura: FrmAbreCaixa/ComboFuncionario",
         "abertura, confirmar: FrmAbreCaixa/BtnConfirmar",
         "caixa aberto: MessageDialog/OK",
-        "depois da abertura: FrmPrincipalNFCe/SpeedButton1",
+        "depois da abertura: FrmPrincipalNFCe/SpeedButton5",
+        "enter depois da abertura: FrmEmiCupom/EdtProduto",
+        "de volta da tela de venda: FrmPrincipalNFCe/SpeedButton5",
         "sangria: FrmPrincipalNFCe/SpeedButton4",
         "sangria, valor: InputQuery/QLineEdit",
         "sangria, motivo: InputQuery/QLineEdit",

@@ -9,6 +9,7 @@
 #include "tests/support/LinhaPresaTeste.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -706,6 +707,48 @@ TEST_F(CancelamentoAbastecimento, ADispensingHeldElsewhereEndsF6AndF5InTimeWithT
     EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(pedido)).toString(), "S");
     EXPECT_EQ(Situacao(72), 1);
     EXPECT_TRUE(Dm()->CdsPedidos->IsEmpty());
+}
+
+// The database refuses the give-back of a dispensing with an error of its own, no row held: F6 of
+// its item and F5 of the open order store nothing and the cashier reads why in Portuguese, the
+// engine's words only as the detail; the sale stays on show.
+TEST_F(CancelamentoAbastecimento, AnEngineErrorEndsF6AndF5InPortugueseWithTheEnginesWordsAsTheDetail)
+{
+    TresItens();
+    const int pedido = Dm()->CdsPedidosID->AsInteger();
+    Vendido(73, 2);
+    Executa(QStringLiteral("create exception E_TESTE_DESISTENCIA 'devolucao recusada'"));
+    Executa(QStringLiteral("create trigger T_TESTE_DESISTENCIA on transaction commit as begin "
+                           "if (exists(select 1 from ABASTECIMENTOS where ID = 73 and STATUS_ABASTEC = 1)) then "
+                           "exception E_TESTE_DESISTENCIA; end"));
+    // Gone whatever the test's end: the other tests of this database commit too.
+    const auto desfaz = qScopeGuard([this] {
+        Executa(QStringLiteral("drop trigger T_TESTE_DESISTENCIA"));
+        Executa(QStringLiteral("drop exception E_TESTE_DESISTENCIA"));
+    });
+    const QString recusa
+        = QString::fromUtf8("O banco de dados recusou a gravação; nada desta operação foi gravado.\r\nDetalhe: ");
+    for (const char* tecla : { "F6", "F5" }) {
+        SCOPED_TRACE(tecla);
+        const qsizetype antes = FDialogos.Records().size();
+        FDialogos.ExpectContaining(mtCustom, recusa);
+        if (QLatin1String(tecla) == QLatin1String("F6"))
+            CancelaItem(QStringLiteral("2"));
+        else
+            F5();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        ASSERT_EQ(FDialogos.Records().size(), antes + 1);
+        const QString texto = FDialogos.Records().last().Text;
+        EXPECT_TRUE(texto.startsWith(recusa)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("devolucao recusada"))) << texto.toStdString();
+        EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS where CANCELADO = 'S'"), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(pedido)).toString(), "N");
+        EXPECT_EQ(Situacao(73), 4);
+        ASSERT_FALSE(Dm()->CdsPedidos->IsEmpty());
+        EXPECT_EQ(Dm()->CdsPedidosID->AsInteger(), pedido);
+        EXPECT_EQ(Dm()->CdsPedidoItens->RecordCount(), 3);
+        EXPECT_EQ(Tela->EdtTotalCupom->text(), "23,00");
+    }
 }
 
 // Kind 0 against the virtual fiscal printer: the order's total burden holds the federal share

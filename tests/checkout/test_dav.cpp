@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -141,6 +143,32 @@ TEST_F(Prevendas, ANumberAnotherTerminalHoldsEndsTheImportInTimeWithTheFileKept)
     }
     EXPECT_TRUE(Importa(caminho));
     EXPECT_EQ(Conta("select count(*) from PEDIDO where NUMDAV = '555'"), 1);
+    EXPECT_FALSE(QFile::exists(caminho));
+}
+
+// Another terminal's import of the same pre-sale is undone while this one waits on its number,
+// after one wait ran out and well within the bound: the import runs again and finishes, once, with
+// not a word to the cashier, and the file goes.
+TEST_F(Prevendas, ANumberAnotherTerminalLetsGoWithinTheBoundIsImportedOnce)
+{
+    const QString caminho = Arquivo("r.txt", { Cabecalho("1", "556"), Item(), kPagamento });
+    TLinhaPresa presa(Banco(),
+        QStringLiteral("insert into DAV_IMPORTADO (IDEMPRESA, NUMDAV, IDPEDIDO) values (%1, '556', 999)")
+            .arg(gIDEmpresa));
+    // Longer than one wait on the number, shorter than all of them.
+    std::thread solta([&presa] {
+        std::this_thread::sleep_for(std::chrono::seconds(kEsperaBloqueio + 2));
+        presa.Solta();
+    });
+    const bool importado = Importa(caminho);
+    solta.join();
+    EXPECT_TRUE(importado);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Conta("select count(*) from PEDIDO where NUMDAV = '556'"), 1);
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_ITENS"), 1);
+    EXPECT_EQ(Conta("select count(*) from PEDIDO_FORMAPAG"), 1);
+    EXPECT_EQ(
+        Conta("select count(*) from DAV_IMPORTADO d join PEDIDO p on p.ID = d.IDPEDIDO where d.NUMDAV = '556'"), 1);
     EXPECT_FALSE(QFile::exists(caminho));
 }
 

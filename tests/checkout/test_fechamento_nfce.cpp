@@ -372,49 +372,96 @@ TEST_F(FechamentoNFCe, RecordedNoteWhoseStepsFailedIsResentAsTheNFCeItHolds)
 }
 
 // Another terminal holds a row the record of the authorised note writes (the day's register A2 of
-// cash, which the first sale made) and does not let it go: the record waits a bounded time and
-// gives up whole; the cashier reads that the note was issued and is valid, and that the sale is
-// finished from the pending list, which records it with the same note and sends nothing again.
+// cash, which the first sale made) and does not let it go: the record of the note authorised, by
+// the send's answer or, that answer lost, by the query that follows, waits a bounded time and gives
+// up whole; the cashier reads that the note was issued and is valid, and that the sale is finished
+// from the pending list, which records it with the same note and sends nothing again.
 TEST_F(FechamentoNFCe, AuthorisedNoteWhoseRecordGivesUpIsToldValidAndFinishedFromThePendingList)
 {
     Cups.AddQueue(QStringLiteral("Laser"));
     VendeEFecha();
     ASSERT_EQ(Coluna("CONFIRMADA"), "S");
-    const double estoque = Estoque();
+    // The authorisation's answer came; or it was lost and the query found the note authorised.
+    for (const char* falhas : { "", "[FecharProximas]\nNFeAutorizacao4=1\n" }) {
+        SCOPED_TRACE(falhas);
+        sim.Falhas(falhas);
+        const double estoque = Estoque();
+        const int autorizacoes = Autorizacoes();
+        Vende();
+        {
+            TLinhaPresa presa(FBanco, QStringLiteral("update PAF_REGISTRO_A2 set VALOR = VALOR"));
+            FDialogos.ExpectContaining(mtWarning,
+                QString::fromUtf8("foi emitida, mas a venda do pedido %1 não foi gravada: outro terminal está gravando "
+                                  "os mesmos registros e não os liberou a tempo.\r\nA NFC-e é válida: não registre a "
+                                  "venda de novo. Finalize-a pela opção de pendentes")
+                    .arg(Pedido));
+            Fecha();
+            EXPECT_EQ(FDialogos.Pending(), 0);
+        }
+        EXPECT_EQ(Autorizacoes(), autorizacoes + 1);
+        const QString chave = Coluna("CHAVE_NFE_ENVIO");
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+        EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+        EXPECT_DOUBLE_EQ(Estoque(), estoque);
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 0);
+        // The sale stays on show.
+        EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+        EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
+
+        EscolhePendente();
+        ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+            Tela->ActFechamentoCupomExecute();
+        }
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+        EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+        EXPECT_EQ(Autorizacoes(), autorizacoes + 1);
+        EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
+    }
+    CadaNotaEmUmPedido();
+}
+
+// Another terminal holds the row of the NFC-e numbers while F4 draws one: the cashier reads why in
+// Portuguese, never the engine's words; no number is used, nothing is sent and the order waits in
+// the pending list, from which it is finished with the next number once the row is let go.
+TEST_F(FechamentoNFCe, NumbersRowHeldAtF4IsToldInPortugueseAndNothingIsSent)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    VendeEFecha();
+    ASSERT_EQ(Coluna("CONFIRMADA"), "S");
+    const int numero = Coluna("NUMERO_DOC").toInt();
     Vende();
     {
-        TLinhaPresa presa(FBanco, QStringLiteral("update PAF_REGISTRO_A2 set VALOR = VALOR"));
-        FDialogos.ExpectContaining(mtWarning,
-            QString::fromUtf8("foi emitida, mas a venda do pedido %1 não foi gravada: outro terminal está gravando "
-                              "os mesmos registros e não os liberou a tempo.\r\nA NFC-e é válida: não registre a "
-                              "venda de novo. Finalize-a pela opção de pendentes")
-                .arg(Pedido));
-        Fecha();
+        TLinhaPresa presa(FBanco, QStringLiteral("update NFE_NUMERACAO set NUMERO = NUMERO"));
+        FDialogos.Expect(mtCustom,
+            QString::fromUtf8("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada desta "
+                              "operação foi gravado.\r\nTente novamente em instantes."));
+        QString barra;
+        Fecha(Barra(barra));
         EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir a NFCe. Use a opção de pendentes!"));
     }
-    EXPECT_EQ(Autorizacoes(), 2);
-    const QString chave = Coluna("CHAVE_NFE_ENVIO");
-    ASSERT_EQ(chave.size(), 44);
-    EXPECT_EQ(Coluna("CHAVE_NFE"), "");
+    EXPECT_EQ(Autorizacoes(), 1);
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
     EXPECT_EQ(Coluna("CONFIRMADA"), "N");
-    EXPECT_DOUBLE_EQ(Estoque(), estoque);
-    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 0);
-    // The sale stays on show.
-    EXPECT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
     EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
 
     EscolhePendente();
     ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    gTipoDocFiscal = 1;
     {
         TModalDriver driver;
         driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
         Tela->ActFechamentoCupomExecute();
     }
     EXPECT_EQ(Coluna("CONFIRMADA"), "S");
-    EXPECT_EQ(Coluna("CHAVE_NFE"), chave);
+    EXPECT_EQ(Coluna("NUMERO_DOC").toInt(), numero + 1);
     EXPECT_EQ(Autorizacoes(), 2);
-    EXPECT_DOUBLE_EQ(Estoque(), estoque - 1);
-    EXPECT_EQ(Valor(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(Pedido)).toInt(), 1);
     CadaNotaEmUmPedido();
 }
 

@@ -6,6 +6,7 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "tests/checkout/FechamentoECFSupport.h"
+#include "tests/support/LinhaPresaTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
 #include <QCoreApplication>
@@ -304,6 +305,42 @@ TEST_F(QuedaECF, StoppedAfterThePrinterClosedTheCouponFinishesTheSaleOnce)
         Tela.reset();
         FModulos.reset();
     }
+}
+
+// Stopped right after the printer closed the coupon, and another terminal holds a product's stock
+// when the screen opens again: the opening waits a bounded time, says why in Portuguese and
+// records nothing of the sale; the next opening, the row let go, finishes it once.
+TEST_F(QuedaECF, ACouponClosedOnPaperWithAStockRowHeldIsFinishedOnceByTheNextOpening)
+{
+    VendeEPara("fechado");
+    Reinicia();
+    {
+        TLinhaPresa presa(FBanco, QStringLiteral("update PRODUTOS set ESTOQUE = ESTOQUE where ID = 2"));
+        FDialogos.Expect(mtCustom,
+            QString::fromUtf8("Outro terminal está gravando os mesmos registros e não os liberou a tempo; nada desta "
+                              "operação foi gravado.\r\nTente novamente em instantes."));
+        Reabre();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+    EXPECT_EQ(DoPedido("CONFIRMADA"), "N");
+    EstoqueMenos({});
+    EXPECT_EQ(Valor("select count(*) from MOVIMENTO_EST").toInt(), 0);
+    EXPECT_EQ(Valor("select count(*) from PAF_REGISTRO_A2").toInt(), 0);
+    EXPECT_EQ(Valor("select count(*) from CAIXA_MOV").toInt(), 0);
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+    Tela.reset();
+    FModulos.reset();
+
+    Reinicia();
+    Reabre();
+    EXPECT_EQ(DoPedido("CONFIRMADA"), "S");
+    EXPECT_EQ(DoPedido("CANCELADO"), "N");
+    EstoqueMenos({ 1, 1, 1 });
+    EXPECT_EQ(Valor("select count(*) from MOVIMENTO_EST").toInt(), 3);
+    EXPECT_EQ(Valor("select count(*) from PAF_REGISTRO_A2").toInt(), 3);
+    EXPECT_EQ(Valor("select count(*) from CAIXA_MOV").toInt(), 3);
+    EXPECT_EQ(NaBobina("|CF|"), 1);
+    EXPECT_EQ(NaBobina("CANCELADO"), 0);
 }
 
 // Stopped right after the printer cancelled the coupon of a closing given up: the order is

@@ -305,6 +305,50 @@ TEST(InitDbTool, ReplacesOnlyADemoOfAnOlderVersion)
     EXPECT_TRUE(Version(novo).Demo);
 }
 
+// Two runs started together on one new path: one makes the database, whole, the other finds it made
+// and leaves it; nothing either was building is left beside it.
+TEST(InitDbTool, TwoRunsAtOnceOnOneNewPathMakeOneDatabase)
+{
+    const QString dir = ScriptsFolder(QStringLiteral("twice"), false);
+    const QString tool = QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb");
+    // A program folder of the test's own: the demo's key and device are not the build's.
+    const QString programa = TestTempFolder() + QStringLiteral("/twice-bin");
+    QDir().mkpath(programa);
+    // A few rounds, each on a folder of its own: the runs meet at a different point of the work.
+    for (int volta = 1; volta <= 3; ++volta) {
+        SCOPED_TRACE(volta);
+        const QString pasta = TestTempFolder() + QStringLiteral("/twice%1").arg(volta);
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        const QString path = pasta + QStringLiteral("/DADOS.GDB");
+        QProcess runs[2];
+        for (QProcess& p : runs) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TIVENCO_DB_DIR"), dir);
+            env.insert(QStringLiteral("TIVENCO_HOME"), programa);
+            p.setProcessEnvironment(env);
+            p.start(tool, { path, QStringLiteral("--demo") });
+        }
+        QStringList saidas;
+        for (QProcess& p : runs) {
+            ASSERT_TRUE(p.waitForFinished(120000));
+            ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+            const QString erros = QString::fromUtf8(p.readAllStandardError());
+            if (p.exitCode() == 0)
+                saidas << QStringLiteral("created");
+            else if (p.exitCode() == 1 && erros.contains(QStringLiteral("already exists; nothing done")))
+                saidas << QStringLiteral("kept");
+            else
+                saidas << QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(erros);
+        }
+        saidas.sort();
+        EXPECT_EQ(saidas, (QStringList { QStringLiteral("created"), QStringLiteral("kept") }));
+        EXPECT_EQ(Version(path).Versao, kSchemaVersion);
+        EXPECT_TRUE(Version(path).Demo);
+        EXPECT_EQ(IdsSchema(path), (QList<int> { 1, 3, 9 }));
+        EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("DADOS.GDB") });
+    }
+}
+
 } // namespace
 
 // A kill at any moment of a creation leaves what was there before (no file, or the older demo

@@ -247,3 +247,49 @@ TEST(RegionalSettings, EnvironmentVariablesInPosixOrder)
     }
     FormatSettings = saved;
 }
+
+// Where the environment names no locale, the toolkit's windows get the Brazilian one, as the regional
+// settings do; a locale that is named stays, and categories set on their own keep theirs.
+TEST(RegionalSettings, TheToolkitGetsTheBrazilianLocaleWhereTheEnvironmentNamesNone)
+{
+    const char* vars[] = { "LC_ALL", "LC_TIME", "LANG" };
+    QByteArray old[3];
+    for (int i = 0; i < 3; ++i)
+        old[i] = qgetenv(vars[i]);
+    struct Caso {
+        const char* Nome;
+        const char* Antes[3]; // LC_ALL, LC_TIME, LANG; nullptr: unset
+        const char* Depois[3];
+    };
+    const char* const br = "pt_BR.UTF-8";
+    const Caso casos[] = {
+        { "nothing set", { nullptr, nullptr, nullptr }, { nullptr, nullptr, br } },
+        { "C.UTF-8", { nullptr, nullptr, "C.UTF-8" }, { nullptr, nullptr, br } },
+        { "POSIX", { nullptr, nullptr, "POSIX" }, { nullptr, nullptr, br } },
+        { "empty", { "", nullptr, "" }, { "", nullptr, br } },
+        { "a time of its own", { nullptr, "en_US.UTF-8", "C" }, { nullptr, "en_US.UTF-8", br } },
+        { "English", { nullptr, nullptr, "en_US.UTF-8" }, { nullptr, nullptr, "en_US.UTF-8" } },
+        { "Brazilian", { nullptr, nullptr, "pt_BR.ISO-8859-1" }, { nullptr, nullptr, "pt_BR.ISO-8859-1" } },
+        { "LC_ALL C over English", { "C", nullptr, "en_US.UTF-8" }, { br, nullptr, "en_US.UTF-8" } },
+        { "LC_ALL German", { "de_DE.UTF-8", nullptr, nullptr }, { "de_DE.UTF-8", nullptr, nullptr } },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        for (int i = 0; i < 3; ++i)
+            if (c.Antes[i])
+                qputenv(vars[i], c.Antes[i]);
+            else
+                qunsetenv(vars[i]);
+        UseBrazilianLocaleWhereUnset();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(qEnvironmentVariableIsSet(vars[i]), c.Depois[i] != nullptr) << vars[i];
+            EXPECT_EQ(qgetenv(vars[i]), QByteArray(c.Depois[i])) << vars[i];
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (old[i].isNull())
+            qunsetenv(vars[i]);
+        else
+            qputenv(vars[i], old[i]);
+    }
+}
