@@ -345,26 +345,30 @@ void GravaCancelamentoPedido(const TCancelamentoPedido& c)
 
 void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT, const QString& pSerieSAT)
 {
-    const auto parametros = [pIDUsuario, pSessaoSAT, pSerieSAT](TSQLQuery& q) {
+    const QString serie = pSerieSAT.trimmed();
+    const auto parametros = [pIDUsuario, pSessaoSAT, serie](TSQLQuery& q) {
         q.ParamByName(QStringLiteral("pUsuario"))->SetAsString(QString::number(pIDUsuario));
         if (pSessaoSAT <= 0)
             return;
         q.ParamByName(QStringLiteral("pSessao"))->SetAsString(QString::number(pSessaoSAT));
-        if (pSerieSAT.trimmed().isEmpty())
-            q.ParamByName(QStringLiteral("pSerie"))->Clear();
-        else
-            q.ParamByName(QStringLiteral("pSerie"))->SetAsString(pSerieSAT.trimmed());
+        if (!serie.isEmpty())
+            q.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
         q.ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa.trimmed());
     };
-    if (pSessaoSAT > 0)
+    if (pSessaoSAT <= 0)
         AtualizaSolicitacao(pIDPedido,
-            { "update pedido p set p.canc_pendente = :pUsuario, p.sessao_canc = :pSessao, p.serie_canc = :pSerie,",
+            { "update pedido p set p.canc_pendente = :pUsuario, p.serie_canc = null, p.caixa_canc = null",
+                "where p.id = :pID" },
+            parametros);
+    else if (serie.isEmpty())
+        AtualizaSolicitacao(pIDPedido,
+            { "update pedido p set p.canc_pendente = :pUsuario, p.sessao_canc = :pSessao, p.serie_canc = null,",
                 "p.caixa_canc = :pCaixa", "where p.id = :pID" },
             parametros);
     else
         AtualizaSolicitacao(pIDPedido,
-            { "update pedido p set p.canc_pendente = :pUsuario, p.serie_canc = null, p.caixa_canc = null",
-                "where p.id = :pID" },
+            { "update pedido p set p.canc_pendente = :pUsuario, p.sessao_canc = :pSessao, p.serie_canc = :pSerie,",
+                "p.caixa_canc = :pCaixa", "where p.id = :pID" },
             parametros);
 }
 
