@@ -22,7 +22,8 @@
 -- OBSNFE_2, OBSNFE_3, OBSNFE_4, CODIGOSEFAZ, NUMEROSESSAO, CST, CFOP, HORA_SESSAO, SESSAO_CANC,
 -- CHAVE_CANC, NCFE_SESSAO.
 -- Left out, kept beside the signed row outside the dataset: CNPJ_OPERADORA, CAIXA_RESERVA,
--- CANC_PENDENTE and CHAVE_NFE_ENVIO (added by 065_nfce); writing them leaves the signature standing.
+-- CANC_PENDENTE, SERIE_CANC, CAIXA_CANC and CHAVE_NFE_ENVIO (added by 065_nfce); writing them
+-- leaves the signature standing.
 CREATE TABLE PEDIDO (
   ID                 INTEGER NOT NULL,
   PEDIDO_NUM         VARCHAR(10),
