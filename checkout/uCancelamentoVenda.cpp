@@ -7,6 +7,7 @@
 #include "core/uLibrary.h"
 #include "fiscal/nfce/uNFCeCancelamento.h"
 #include "fiscal/sat/FscSAT.h"
+#include "fiscal/sat/dfeCFe.h"
 #include "fiscal/sat/uSATConectado.h"
 #include "fiscal/xml/dfeAuxiliar.h"
 #include "fuel/uDmPosto.h"
@@ -16,6 +17,7 @@
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QList>
@@ -47,6 +49,9 @@ struct TSolicitacao {
     QString Chave;
     int COO = 0;
     QString SerieECF;
+    QString Caixa; // the order's terminal
+    QString SerieSAT; // the device the SAT request went to
+    QString CaixaSolicitante; // the terminal where it was asked
 };
 
 int TipoDocSolicitacao(const TSolicitacao& s)
@@ -58,13 +63,16 @@ int TipoDocSolicitacao(const TSolicitacao& s)
     return s.COO > 0 ? cDocECF : -1;
 }
 
+// This terminal's requests and every request sent to a SAT device (a device may be on another
+// terminal now).
 QList<TSolicitacao> Solicitacoes()
 {
-    // Written as IX_PEDIDO_CANC_PENDENTE's expression, so that the index finds the requests alone;
-    // ordered by an expression, so that the engine sorts those few instead of walking every order
-    // through the key's index to skip the sort.
-    auto qry = Consulta({ "select p.id, p.canc_pendente, p.sessao_canc, p.chave_nfe, p.coo, p.numserieecf",
-        "from pedido p", "where iif(p.canc_pendente is null, null, p.caixa) = :pCaixa", "order by p.id + 0" });
+    // Written as IX_PEDIDO_CANC_PENDENTE's and IX_PEDIDO_SERIE_CANC's expressions, so that the
+    // indexes find the requests alone; ordered by an expression, so that the engine sorts those few
+    // instead of walking every order through the key's index to skip the sort.
+    auto qry = Consulta({ "select p.id, p.canc_pendente, p.sessao_canc, p.chave_nfe, p.coo, p.numserieecf, p.caixa,",
+        "p.serie_canc, p.caixa_canc", "from pedido p", "where iif(p.canc_pendente is null, null, p.caixa) = :pCaixa",
+        "or iif(p.canc_pendente is null, null, p.serie_canc) > ''", "order by p.id + 0" });
     qry->ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa);
     qry->Open();
     QList<TSolicitacao> lista;
@@ -76,9 +84,43 @@ QList<TSolicitacao> Solicitacoes()
         s.Chave = qry->Fields(3)->AsString().trimmed();
         s.COO = qry->Fields(4)->AsInteger();
         s.SerieECF = qry->Fields(5)->AsString().trimmed();
+        s.Caixa = qry->Fields(6)->AsString().trimmed();
+        s.SerieSAT = qry->Fields(7)->AsString().trimmed();
+        s.CaixaSolicitante = qry->Fields(8)->AsString().trimmed();
         lista << s;
     }
     return lista;
+}
+
+// The serial of the device connected now; empty when it does not answer.
+QString SerieSATConectado()
+{
+    QString falha;
+    return DmFsc && DmFsc->FscSAT1 && ConfirmaSATConectado(*DmPelgrum, falha) ? DmPelgrum->sSATSerie : QString();
+}
+
+// The extract of a cancellation settled after its F5: the sale's part from the cancelled sale as
+// the books keep it, never whatever sale the component holds now.
+void ImprimeExtratoCancelamento(TFscSAT& pSat, const QString& pVenda)
+{
+    dfeCFe::TCFe venda;
+    if (!CFeSATGuardado(pVenda, venda)) {
+        MessageDlg(QStringLiteral("O extrato do cancelamento não foi impresso: o CF-e %1 da venda cancelada (chave %2) "
+                                  "não está guardado no banco de dados ou não pôde ser lido.")
+                       .arg(NumeroDaChave(pVenda))
+                       .arg(pVenda),
+            mtWarning, { mbOK });
+        return;
+    }
+    dfeCFe::TCFe antes;
+    antes.Assign(*pSat.CFe());
+    pSat.CFe()->Assign(venda);
+    try {
+        pSat.ImprimirExtratoCancelamento();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    pSat.CFe()->Assign(antes);
 }
 
 QString CaixaDoPedido(int pIDPedido)
@@ -91,7 +133,9 @@ QString CaixaDoPedido(int pIDPedido)
 
 const QString kGravado = QStringLiteral("\r\nO cancelamento foi gravado no pedido, com o estoque e o caixa.");
 
-TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
+// pSerie: the device connected now (empty: unknown). Only the device the request went to may tell
+// that it holds no cancellation under its session.
+TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa, const QString& pSerie)
 {
     TFscSAT* sat = DmFsc ? DmFsc->FscSAT1 : nullptr;
     QString falha;
@@ -109,9 +153,12 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
         if (falha.isEmpty())
             falha = sat->Resposta().mensagemRetorno();
     }
-    const QString chaveCanc = codigo == 7000 ? sat->CFeCanc()->infCFe.ID.trimmed() : QString();
+    QString chaveCanc = codigo == 7000 ? sat->CFeCanc()->infCFe.ID.trimmed() : QString();
+    // Another device's cancellation under the same number is not this request's.
+    if (!s.SerieSAT.isEmpty() && SomenteNumeros(chaveCanc).mid(22, 9) != s.SerieSAT)
+        chaveCanc.clear();
     if (!chaveCanc.isEmpty()) {
-        const int alvo = GravaRespostaCancelamentoSAT(*sat, s.ID, s.Usuario, s.SessaoSAT);
+        const int alvo = GravaRespostaCancelamentoSAT(*sat, s.ID, s.Usuario, s.SessaoSAT, s.CaixaSolicitante);
         if (alvo == 0)
             return TDesfecho::Indefinida;
         if (pAvisa) {
@@ -126,21 +173,21 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa)
                            .arg(canc)
                     + kGravado,
                 mtInformation, { mbOK });
-            try {
-                sat->ImprimirExtratoCancelamento();
-            } catch (const std::exception& e) {
-                ShowException(e);
-            }
+            ImprimeExtratoCancelamento(*sat, venda);
         }
         return TDesfecho::Gravada;
     }
     // The session unknown to the device, a refusal recorded under it, or a sale's CF-e: the last
     // document under it is no cancellation, and the device was never asked to cancel under it
     // (a cancellation's session is drawn only where the device holds nothing).
-    if (codigo == 11003 || codigo == 6000 || (codigo / 1000 == 7 && codigo != 7000)) {
+    const bool limpa = codigo == 11003 || codigo == 6000 || (codigo / 1000 == 7 && codigo != 7000);
+    if (limpa && (s.SerieSAT.isEmpty() || s.SerieSAT == pSerie)) {
         LimpaSolicitacaoCancelamento(s.ID);
         return TDesfecho::Limpa;
     }
+    if (!s.SerieSAT.isEmpty() && (limpa || codigo == 7000))
+        falha = QStringLiteral("não se sabe se o SAT ligado aqui é o de série %1, a quem o cancelamento foi pedido.")
+                    .arg(s.SerieSAT);
     MessageDlg(QStringLiteral("Não foi possível saber do SAT se a venda do pedido %1 foi cancelada (sessão %2): %3\r\n"
                               "Nada foi gravado; o SAT será consultado de novo quando a tela de venda abrir de novo "
                               "ou no próximo F5 sem venda aberta.")
@@ -262,7 +309,9 @@ void GravaCancelamentoPedido(const TCancelamentoPedido& c)
     // A row another terminal holds (a product's stock, the till) runs the whole record again from
     // the order as stored, never one statement of it, and gives up in time with nothing written.
     ExecutaAcaoConcorrente([&] {
-        AtualizaSolicitacao(c.IDPedido, { "update pedido p set p.canc_pendente = null where p.id = :pID" });
+        AtualizaSolicitacao(c.IDPedido,
+            { "update pedido p set p.canc_pendente = null, p.serie_canc = null, p.caixa_canc = null",
+                "where p.id = :pID" });
         if (!dm->Dados_Pedido(c.IDPedido, 0) || dm->CdsPedidos->IsEmpty())
             throw Exception(QStringLiteral("Pedido %1 não encontrado.").arg(c.IDPedido));
         // Recorded already (by another road, or before a stop): the books moved once.
@@ -286,7 +335,7 @@ void GravaCancelamentoPedido(const TCancelamentoPedido& c)
                                         .arg(c.IDPedido)
                                         .arg(dm->sErroEstoque));
             }
-            if (!lancamentosvenda::EstornaCaixa(dm, c.IDPedido, c.Historico))
+            if (!lancamentosvenda::EstornaCaixa(dm, c.IDPedido, c.Historico, c.Caixa))
                 throw EAbort();
         }
         if (c.Registros)
@@ -294,20 +343,33 @@ void GravaCancelamentoPedido(const TCancelamentoPedido& c)
     });
 }
 
-void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT)
+void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT, const QString& pSerieSAT)
 {
-    const auto parametros = [pIDUsuario, pSessaoSAT](TSQLQuery& q) {
+    const QString serie = pSerieSAT.trimmed();
+    const auto parametros = [pIDUsuario, pSessaoSAT, serie](TSQLQuery& q) {
         q.ParamByName(QStringLiteral("pUsuario"))->SetAsString(QString::number(pIDUsuario));
-        if (pSessaoSAT > 0)
-            q.ParamByName(QStringLiteral("pSessao"))->SetAsString(QString::number(pSessaoSAT));
+        if (pSessaoSAT <= 0)
+            return;
+        q.ParamByName(QStringLiteral("pSessao"))->SetAsString(QString::number(pSessaoSAT));
+        if (!serie.isEmpty())
+            q.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+        q.ParamByName(QStringLiteral("pCaixa"))->SetAsString(DmPelgrum->PAFECF->gCaixa.trimmed());
     };
-    if (pSessaoSAT > 0)
+    if (pSessaoSAT <= 0)
         AtualizaSolicitacao(pIDPedido,
-            { "update pedido p set p.canc_pendente = :pUsuario, p.sessao_canc = :pSessao", "where p.id = :pID" },
+            { "update pedido p set p.canc_pendente = :pUsuario, p.serie_canc = null, p.caixa_canc = null",
+                "where p.id = :pID" },
+            parametros);
+    else if (serie.isEmpty())
+        AtualizaSolicitacao(pIDPedido,
+            { "update pedido p set p.canc_pendente = :pUsuario, p.sessao_canc = :pSessao, p.serie_canc = null,",
+                "p.caixa_canc = :pCaixa", "where p.id = :pID" },
             parametros);
     else
-        AtualizaSolicitacao(
-            pIDPedido, { "update pedido p set p.canc_pendente = :pUsuario where p.id = :pID" }, parametros);
+        AtualizaSolicitacao(pIDPedido,
+            { "update pedido p set p.canc_pendente = :pUsuario, p.sessao_canc = :pSessao, p.serie_canc = :pSerie,",
+                "p.caixa_canc = :pCaixa", "where p.id = :pID" },
+            parametros);
 }
 
 void LimpaSolicitacaoCancelamento(int pIDPedido)
@@ -315,11 +377,12 @@ void LimpaSolicitacaoCancelamento(int pIDPedido)
     // The session goes with the request of an order that stays a sale: the device holds nothing
     // of it.
     AtualizaSolicitacao(pIDPedido,
-        { "update pedido p set p.canc_pendente = null,",
+        { "update pedido p set p.canc_pendente = null, p.serie_canc = null, p.caixa_canc = null,",
             "p.sessao_canc = case when p.cancelado = 'S' then p.sessao_canc end", "where p.id = :pID" });
 }
 
-void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML)
+void GravaCancelamentoSAT(
+    int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML, const QString& pCaixa)
 {
     TDmPelgrum* dm = DmPelgrum;
     // The device numbered the cancellation: a session committed from now on comes after it.
@@ -327,12 +390,14 @@ void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, 
     TCancelamentoPedido c;
     c.IDPedido = pIDPedido;
     c.IDUsuario = pIDUsuario;
-    // Another terminal's sale (its device now on this one) leaves this till: the debit says both.
+    // The money leaves the till where the cancellation was asked; another terminal's sale (its
+    // device on that one) says both tills.
     const QString caixa = CaixaDoPedido(pIDPedido);
-    const QString deste = dm->PAFECF->gCaixa.trimmed();
-    c.Historico = caixa.isEmpty() || caixa == deste
+    const QString onde = pCaixa.trimmed().isEmpty() ? dm->PAFECF->gCaixa.trimmed() : pCaixa.trimmed();
+    c.Caixa = onde;
+    c.Historico = caixa.isEmpty() || caixa == onde
         ? QStringLiteral("CANCELAMENTO CFe: Pedido %1 Sessao= %2").arg(pIDPedido).arg(pSessao)
-        : QStringLiteral("CANC. CFe: Pedido %1 (caixa %2) no caixa %3").arg(pIDPedido).arg(caixa, deste);
+        : QStringLiteral("CANC. CFe: Pedido %1 (caixa %2) no caixa %3").arg(pIDPedido).arg(caixa, onde);
     c.Colunas = [dm, pChave, pSessao] {
         dm->CdsPedidosCHAVE_CANC->SetAsString(pChave);
         dm->CdsPedidosSESSAO_CANC->SetAsString(pSessao > 0 ? QString::number(pSessao) : QString());
@@ -381,7 +446,7 @@ void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bo
     GravaCancelamentoPedido(c);
 }
 
-int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao)
+int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao, const QString& pCaixa)
 {
     const QString chaveCanc = pSat.CFeCanc()->infCFe.ID.trimmed();
     int alvo = pIDPedido;
@@ -389,7 +454,7 @@ int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, i
         // The device's cancellation names the sale it cancelled: that order's, whatever the request.
         if (const int dono = DmPelgrum->RetornaPedidoChaveSAT(pSat.CFeCanc()->infCFe.chCanc); dono > 0)
             alvo = dono;
-        GravaCancelamentoSAT(alvo, pIDUsuario, chaveCanc, pSessao, pSat.XMLRecebido());
+        GravaCancelamentoSAT(alvo, pIDUsuario, chaveCanc, pSessao, pSat.XMLRecebido(), pCaixa);
         if (pIDPedido > 0 && alvo != pIDPedido)
             LimpaSolicitacaoCancelamento(pIDPedido);
     } catch (const std::exception& e) {
@@ -401,6 +466,61 @@ int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, i
         return 0;
     }
     return alvo;
+}
+
+bool CFeSATGuardado(const QString& pChave, dfeCFe::TCFe& pCFe)
+{
+    const QString digitos = SomenteNumeros(pChave);
+    if (digitos.size() != 44)
+        return false;
+    auto qry = Consulta({ "select x.arquivo_xml from nfe_xml x", "where x.chave_nfe = :pChave" });
+    qry->ParamByName(QStringLiteral("pChave"))->SetAsString(digitos);
+    qry->Open();
+    if (qry->Eof())
+        return false;
+    const QByteArray guardado = qry->Fields(0)->AsString().toUtf8().trimmed();
+    QByteArray xml = guardado;
+    if (!xml.startsWith('<')) {
+        // The device's whole answer: the CF-e is its seventh field, in Base64.
+        const auto decodificado = QByteArray::fromBase64Encoding(
+            guardado.split('|').value(6).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decodificado)
+            return false;
+        xml = *decodificado;
+    }
+    dfeCFe::TCFe lido;
+    try {
+        lido.SetXMLString(xml);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (SomenteNumeros(lido.infCFe.ID) != digitos)
+        return false;
+    pCFe.Assign(lido);
+    return true;
+}
+
+QString SemCaixaParaEstorno(int pIDPedido)
+{
+    auto qry = Consulta({ "select coalesce(sum(case when m.dc = 'D' then -m.valor else m.valor end), 0)",
+        "from caixa_mov m", "where m.idpedido = :pID" });
+    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    qry->Open();
+    const Currency saldo(qry->Fields(0)->AsFloat());
+    qry->Close();
+    if (saldo <= Currency(0))
+        return QString();
+    const QString deste = DmPelgrum->PAFECF->gCaixa.trimmed();
+    auto caixa = Consulta({ "select count(*) from caixa c", "where c.fechado = 'N' and c.caixa = :pCaixa" });
+    caixa->ParamByName(QStringLiteral("pCaixa"))->SetAsString(deste);
+    caixa->Open();
+    if (caixa->Fields(0)->AsInteger() > 0)
+        return QString();
+    return QStringLiteral("Não há caixa aberto neste terminal (caixa %1), e a venda do pedido %2 deixou R$ %3 no "
+                          "caixa: o cancelamento não teria de onde tirar esse valor. Abra o caixa e cancele de novo.")
+        .arg(deste)
+        .arg(pIDPedido)
+        .arg(FormatFloat(QStringLiteral("#,##0.00"), saldo.ToDouble()));
 }
 
 void AvisaCancelamentoNaoGravado(const QString& pAviso, const std::exception& e, bool pProximoF5)
@@ -415,13 +535,26 @@ void AvisaCancelamentoNaoGravado(const QString& pAviso, const std::exception& e,
 TSolicitacoesCancelamento ResolveCancelamentosPendentes(int pTipoDoc, bool pAvisaGravados, int pIDPedido)
 {
     TSolicitacoesCancelamento resultado;
+    const QString deste = DmPelgrum->PAFECF->gCaixa.trimmed();
+    QString serie;
+    bool serieLida = false;
     for (const TSolicitacao& s : Solicitacoes()) {
         if (TipoDocSolicitacao(s) != pTipoDoc || (pIDPedido > 0 && s.ID != pIDPedido))
+            continue;
+        if (pTipoDoc == cDocSAT && !s.SerieSAT.isEmpty()) {
+            // Settled by the terminal that holds the device it went to now, whichever it is.
+            if (!serieLida) {
+                serie = SerieSATConectado();
+                serieLida = true;
+            }
+            if (serie.isEmpty() ? s.Caixa != deste && s.CaixaSolicitante != deste : serie != s.SerieSAT)
+                continue;
+        } else if (s.Caixa != deste)
             continue;
         TDesfecho d = TDesfecho::Indefinida;
         switch (pTipoDoc) {
         case cDocSAT:
-            d = ResolveSAT(s, pAvisaGravados);
+            d = ResolveSAT(s, pAvisaGravados, serie);
             break;
         case cDocNFCe:
             d = ResolveNFCe(s, pAvisaGravados);

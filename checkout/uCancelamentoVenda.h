@@ -12,12 +12,16 @@
 
 class TDmPelgrum;
 class TFscSAT;
+namespace dfeCFe {
+class TCFe;
+}
 
 // One cancellation on the database: what every document kind writes, and its own part.
 struct TCancelamentoPedido {
     int IDPedido = 0;
     int IDUsuario = 0; // the releasing supervisor; 0: the program itself, undoing a sale
     QString Historico; // the till's debit
+    QString Caixa; // the terminal whose till the debit leaves; empty: this one
     // False: the sale's stock never left (a table's order of nothing), so none comes back.
     bool EstoqueMovido = true;
     // The document's own columns, written on the order in edit.
@@ -33,30 +37,43 @@ struct TCancelamentoPedido {
 void GravaCancelamentoPedido(const TCancelamentoPedido& pCancelamento);
 
 // The request, committed on its own before the call, with the cancellation CF-e's session when
-// there is one (the session rule then knows it); cleared, session included, when the keeper holds
-// no cancellation.
-void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT = 0);
+// there is one (the session rule then knows it), the serial of the device it goes to and this
+// terminal, where the money leaves; cleared, session included, when the keeper holds no
+// cancellation.
+void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT = 0, const QString& pSerieSAT = {});
 void LimpaSolicitacaoCancelamento(int pIDPedido);
 
-// The whole cancellation of each document kind, from the keeper's answer.
-void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML);
+// The whole cancellation of each document kind, from the keeper's answer. pCaixa: the terminal
+// where the cancellation was asked, whose till the money leaves (empty: this one).
+void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML,
+    const QString& pCaixa = {});
 void GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus);
 void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bool pLimpaNota);
 
 // The device's cancellation of its last answer (07000) recorded whole on the order of the sale it
-// names, else on pIDPedido, whose request is then cleared. The order recorded; 0 when it could not
-// be (told, the request left for the next F5).
-int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao);
+// names, else on pIDPedido, whose request is then cleared; the money leaves terminal pCaixa's till
+// (empty: this one). The order recorded; 0 when it could not be (told, the request left for the
+// next F5).
+int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao, const QString& pCaixa = {});
+
+// The CF-e of that key as the device gave it, from its answer stored with the sale; False when the
+// books do not hold it or it cannot be read.
+bool CFeSATGuardado(const QString& pChave, dfeCFe::TCFe& pCFe);
+
+// Why the cancellation of order pIDPedido's document cannot be asked here: the sale left money in
+// the till and this terminal has no open register for it to leave. Empty when it can.
+QString SemCaixaParaEstorno(int pIDPedido);
 
 // The keeper holds a cancellation the order does not: pAviso says which, the failure why (an
 // abort's reason was shown already); pProximoF5: the request stays, and the next opening of the sale
 // screen or F5 with no sale open records it.
 void AvisaCancelamentoNaoGravado(const QString& pAviso, const std::exception& e, bool pProximoF5);
 
-// This terminal's requests of the document kind, each asked of its keeper: recorded whole when
-// it holds the cancellation, cleared when it holds none, left as they are when it cannot tell (the
-// operator is told). pAvisaGravados: a cancellation recorded now is told too (and the CF-e's
-// extract printed). pIDPedido: that order's request only.
+// This terminal's requests of the document kind (for the SAT, those sent to the device connected
+// now, whichever terminal asked), each asked of its keeper: recorded whole when it holds the
+// cancellation, cleared when it holds none, left as they are when it cannot tell (the operator is
+// told). pAvisaGravados: a cancellation recorded now is told too (and the CF-e's extract printed).
+// pIDPedido: that order's request only.
 struct TSolicitacoesCancelamento {
     int Gravadas = 0;
     int Indefinidas = 0;

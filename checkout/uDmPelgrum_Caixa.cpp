@@ -52,7 +52,7 @@ void TDmPelgrum::CriaDadosCaixa()
     CdsCaixaMovID = Campo<TIntegerField>(CdsCaixaMov, "ID", 0, true);
     CdsCaixaMovID_CAIXA = Campo<TIntegerField>(CdsCaixaMov, "ID_CAIXA", 0, true);
     CdsCaixaMovDATA_MOV = Campo<TSQLTimeStampField>(CdsCaixaMov, "DATA_MOV");
-    CdsCaixaMovHISTORICO = Campo<TStringField>(CdsCaixaMov, "HISTORICO", 50);
+    CdsCaixaMovHISTORICO = Campo<TStringField>(CdsCaixaMov, "HISTORICO", 60);
     CdsCaixaMovORIGEM = Campo<TStringField>(CdsCaixaMov, "ORIGEM", 20);
     CdsCaixaMovDC = Campo<TStringField>(CdsCaixaMov, "DC", 1);
     CdsCaixaMovVALOR = Campo<TFloatField>(CdsCaixaMov, "VALOR");
@@ -97,12 +97,12 @@ bool TDmPelgrum::Dados_Caixa(TDateTime fData, bool Aberto)
     return Abre(CdsCaixa);
 }
 
-void TDmPelgrum::Dados_Caixa_Aberto()
+void TDmPelgrum::Dados_Caixa_Aberto(const QString& pCaixa)
 {
     Prepara(CdsCaixa, Qrycaixa,
         { QStringLiteral("select * from caixa"), QStringLiteral("where caixa.fechado = 'N'"),
             QStringLiteral("and caixa.caixa = :pCaixa") });
-    CdsCaixa->Params().ParamByName(QStringLiteral("pCaixa"))->SetAsString(Terminal());
+    CdsCaixa->Params().ParamByName(QStringLiteral("pCaixa"))->SetAsString(pCaixa.isEmpty() ? Terminal() : pCaixa);
     Abre(CdsCaixa);
 }
 

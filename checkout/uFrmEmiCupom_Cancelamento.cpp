@@ -103,36 +103,6 @@ QString NaoConsultouAntesDoCancelamento(const QString& pMotivo)
         .arg(Frase(pMotivo));
 }
 
-// The CF-e of that key as the device gave it, from its answer stored with the sale; False when
-// the books do not hold it.
-bool CFeGuardado(const QString& pChave, dfeCFe::TCFe& pCFe)
-{
-    const QString digitos = SomenteNumeros(pChave);
-    if (digitos.size() != 44)
-        return false;
-    auto qry = Consulta({ "select x.arquivo_xml from nfe_xml x", "where x.chave_nfe = :pChave" });
-    qry->ParamByName(QStringLiteral("pChave"))->SetAsString(digitos);
-    qry->Open();
-    if (qry->Eof())
-        return false;
-    const QByteArray guardado = qry->Fields(0)->AsString().toUtf8().trimmed();
-    QByteArray xml = guardado;
-    if (!xml.startsWith('<')) {
-        // The device's whole answer: the CF-e is its seventh field, in Base64.
-        const auto decodificado = QByteArray::fromBase64Encoding(
-            guardado.split('|').value(6).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decodificado)
-            return false;
-        xml = *decodificado;
-    }
-    try {
-        pCFe.SetXMLString(xml);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return SomenteNumeros(pCFe.infCFe.ID) == digitos;
-}
-
 // A session for the cancellation under which the device holds nothing: a request left under a
 // session the device answers for with a sale could never be told from a cancellation not sent.
 int SessaoLivreNoSAT(TFscSAT& pSat)
@@ -244,6 +214,29 @@ QString PerguntaCancelamentoSAT(TDmPelgrum& dm, const QString& pChave, const dfe
     return texto;
 }
 
+// The question that names the note picked, as the CF-e's names its sale: its number and series, the
+// order, its terminal, its total and when the authority stamped it (or the order's moment, for a
+// note it has not stamped).
+QString PerguntaCancelamentoNFCe(TDmPelgrum& dm)
+{
+    const QString chave = SomenteNumeros(dm.CdsPedidosCHAVE_NFE->AsString());
+    const QString caixa = dm.CdsPedidosCAIXA->AsString().trimmed();
+    const bool autorizada = dm.CdsPedidosDATA_AUTORIZA->AsDateTime().Value() != 0;
+    const TDateTime momento = autorizada ? TDateTime(std::floor(dm.CdsPedidosDATA_AUTORIZA->AsDateTime().Value())
+                                  + std::fmod(dm.CdsPedidosHORA_AUTORIZA->AsDateTime().Value(), 1.0))
+                                         : TDateTime(std::floor(dm.CdsPedidosDATA_PEDIDO->AsDateTime().Value())
+                                             + std::fmod(dm.CdsPedidosHORA_PEDIDO->AsDateTime().Value(), 1.0));
+    return QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + dm.CdsPedidosCHAVE_NFE->AsString()
+        + QStringLiteral("\r\n\r\nNFC-e %1 da série %2\r\nPedido %3%4, total R$ %5, %6 em %7.")
+              .arg(chave.mid(25, 9).toInt())
+              .arg(chave.mid(22, 3).toInt())
+              .arg(dm.CdsPedidosID->AsInteger())
+              .arg(caixa.isEmpty() ? QString() : QStringLiteral(" do caixa ") + caixa,
+                  FormatFloat(QStringLiteral("#,##0.00"), dm.CdsPedidosVALOR_TOTAL->AsFloat()),
+                  autorizada ? QStringLiteral("autorizada") : QStringLiteral("emitida"),
+                  FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), momento));
+}
+
 // The device's cancellation of its last sale, recorded whole on the order that holds the sale;
 // pPergunta: the cashier confirms it once the sale is named.
 void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
@@ -298,7 +291,7 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
     // The sale as the device issued it: its answer stored with the order (or the component's, when
     // it holds that very CF-e).
     dfeCFe::TCFe alvo;
-    if (!CFeGuardado(ultima, alvo)) {
+    if (!CFeSATGuardado(ultima, alvo)) {
         if (SomenteNumeros(pSat.CFe()->infCFe.ID) != ultima) {
             MessageDlg(QStringLiteral("O CF-e %1 da última venda do SAT (pedido %2, chave %3) não está guardado no "
                                       "banco de dados: o cancelamento não foi enviado ao SAT.")
@@ -309,6 +302,10 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
             return;
         }
         alvo.Assign(*pSat.CFe());
+    }
+    if (const QString semCaixa = SemCaixaParaEstorno(id); !semCaixa.isEmpty()) {
+        MessageDlg(semCaixa + QStringLiteral(" Nada foi enviado ao SAT."), mtWarning, { mbOK });
+        return;
     }
     if (pPergunta && !PedeConfirmacao(PerguntaCancelamentoSAT(*dm, ultima, alvo)))
         return;
@@ -323,7 +320,7 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
     bool solicitado = false;
     {
         TSessaoSATObservada observa(pSat, [&](int n) {
-            GravaSolicitacaoCancelamento(id, pIDUsuario, n);
+            GravaSolicitacaoCancelamento(id, pIDUsuario, n, dm->sSATSerie);
             solicitado = true;
             sessao = n;
         });
@@ -333,7 +330,7 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            ShowMessage(e.Message() + (solicitado ? SATPodeTerCancelado(id, numero) : QString()));
+            ShowMessage(solicitado ? Frase(e.Message()) + SATPodeTerCancelado(id, numero) : e.Message());
             return;
         }
     }
@@ -352,8 +349,11 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
     const bool recusa = codigo / 1000 == 7;
     if (recusa && solicitado)
         LimpaSolicitacaoCancelamento(id);
-    MessageDlg(QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno() + QStringLiteral("\r\nMensagem da seFaz: ")
-            + r.mensagemSEFAZ() + (recusa || !solicitado ? QString() : SATPodeTerCancelado(id, numero)),
+    const QString resposta = QStringLiteral("Messagem do retorno: ") + r.mensagemRetorno()
+        + QStringLiteral("\r\nMensagem da seFaz: ") + r.mensagemSEFAZ();
+    MessageDlg(recusa || !solicitado || r.mensagemSEFAZ().trimmed().isEmpty()
+            ? resposta + (recusa || !solicitado ? QString() : SATPodeTerCancelado(id, numero))
+            : Frase(resposta) + SATPodeTerCancelado(id, numero),
         mtWarning, { mbOK });
 }
 
@@ -535,6 +535,11 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario, bo
             MessageDlg(QStringLiteral("Ultimo cupom já esta cancelado!!!"), mtWarning, { mbOK });
             throw EAbort();
         }
+        if (!dm->CdsPedidos->IsEmpty())
+            if (const QString semCaixa = SemCaixaParaEstorno(dm->CdsPedidosID->AsInteger()); !semCaixa.isEmpty()) {
+                MessageDlg(semCaixa + QStringLiteral(" Nada foi enviado à impressora."), mtWarning, { mbOK });
+                throw EAbort();
+            }
     }
     if (!pSemConfirmacao && !PedeConfirmacao(QStringLiteral("Confirma o Cancelamento do documento?"))) {
         EdtProduto->setFocus();
@@ -617,8 +622,11 @@ void TFrmEmiCupom::CancelarNFCe(int pIDUsuario)
     }
     if (id <= 0 || !dm->Dados_Pedido(id, 0))
         return;
-    if (!PedeConfirmacao(
-            QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + dm->CdsPedidosCHAVE_NFE->AsString()))
+    if (const QString semCaixa = SemCaixaParaEstorno(id); !semCaixa.isEmpty()) {
+        MessageDlg(semCaixa + QStringLiteral(" Nada foi enviado à SEFAZ."), mtWarning, { mbOK });
+        return;
+    }
+    if (!PedeConfirmacao(PerguntaCancelamentoNFCe(*dm)))
         return;
     try {
         const int lote = FormatDateTime(QStringLiteral("nnss"), Now()).toInt();

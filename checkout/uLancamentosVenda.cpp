@@ -6,6 +6,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Format.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace lancamentosvenda {
@@ -91,7 +92,7 @@ bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QStrin
     return gravados;
 }
 
-bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico)
+bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa)
 {
     auto qry = Consulta({ "select coalesce(sum(case when m.dc = 'D' then -m.valor else m.valor end), 0)",
         "from caixa_mov m", "where m.idpedido = :pID" });
@@ -101,12 +102,22 @@ bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico)
     qry->Close();
     if (saldo <= Currency(0))
         return true;
-    dm->Dados_Caixa_Aberto();
+    // Another terminal's register is current only for this debit: the screen's own stays current.
+    const bool outro = !Caixa.trimmed().isEmpty() && Caixa.trimmed() != dm->PAFECF->gCaixa.trimmed();
+    const auto volta = qScopeGuard([dm, outro] {
+        if (!outro)
+            return;
+        try {
+            dm->Dados_Caixa_Aberto();
+        } catch (const std::exception&) {
+        }
+    });
+    dm->Dados_Caixa_Aberto(outro ? Caixa.trimmed() : QString());
     if (dm->CdsCaixa->IsEmpty())
         return true;
     dm->Dados_CaixaMov(0);
     dm->CdsCaixaMov->Append();
-    dm->CdsCaixaMovHISTORICO->SetAsString(Historico.left(50));
+    dm->CdsCaixaMovHISTORICO->SetAsString(Historico);
     dm->CdsCaixaMovORIGEM->SetAsString(QStringLiteral("MOVIMENTO"));
     dm->CdsCaixaMovDC->SetAsString(QStringLiteral("D"));
     dm->CdsCaixaMovVALOR->SetAsFloat(saldo.ToDouble());

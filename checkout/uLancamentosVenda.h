@@ -28,8 +28,8 @@ QString LinhaTributos(TDmPelgrum* dm);
 bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QString& Historico);
 
 // A cancelled sale's money out of the till: what the order's cash movements still hold (credits
-// less the debits already made) taken out as one debit (Historico) in this terminal's open
-// register. False when the debit could not be saved.
-bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico);
+// less the debits already made) taken out as one debit (Historico, whole) in the open register of
+// terminal Caixa (empty: this terminal). False when the debit could not be saved.
+bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa = QString());
 
 } // namespace lancamentosvenda

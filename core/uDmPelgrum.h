@@ -724,8 +724,8 @@ public:
 
     // This terminal's registers opened on that date (with Aberto, only those not closed).
     bool Dados_Caixa(TDateTime fData, bool Aberto);
-    // This terminal's registers not closed.
-    void Dados_Caixa_Aberto();
+    // This terminal's registers not closed (pCaixa: that terminal's).
+    void Dados_Caixa_Aberto(const QString& pCaixa = QString());
     // This terminal's movements of that date; 0 gives an empty dataset to append to.
     bool Dados_CaixaMov(TDateTime fID);
     // One movement, committed at once, for the register current in CdsCaixa, dated today. False

@@ -22,7 +22,8 @@
 -- OBSNFE_2, OBSNFE_3, OBSNFE_4, CODIGOSEFAZ, NUMEROSESSAO, CST, CFOP, HORA_SESSAO, SESSAO_CANC,
 -- CHAVE_CANC, NCFE_SESSAO.
 -- Left out, kept beside the signed row outside the dataset: CNPJ_OPERADORA, CAIXA_RESERVA,
--- CANC_PENDENTE and CHAVE_NFE_ENVIO (added by 065_nfce); writing them leaves the signature standing.
+-- CANC_PENDENTE, SERIE_CANC, CAIXA_CANC and CHAVE_NFE_ENVIO (added by 065_nfce); writing them
+-- leaves the signature standing.
 CREATE TABLE PEDIDO (
   ID                 INTEGER NOT NULL,
   PEDIDO_NUM         VARCHAR(10),
@@ -149,6 +150,11 @@ CREATE TABLE PEDIDO (
   -- older rows may hold more pairs joined by ";", the first one the device's). A CF-e a session
   -- query finds is the order's only when that device numbered it after, whatever the clocks say.
   NCFE_SESSAO        VARCHAR(250),
+  -- Committed with a SAT cancellation's request, beside CANC_PENDENTE: the serial of the device it
+  -- was sent to (the terminal that holds that device now settles it, and no other device clears
+  -- it) and the terminal where it was asked (whose till the sale's money leaves).
+  SERIE_CANC         VARCHAR(9),
+  CAIXA_CANC         VARCHAR(3),
   CONSTRAINT PK_PEDIDO PRIMARY KEY (ID)
 );
 CREATE GENERATOR PEDIDO_ID;
@@ -163,6 +169,8 @@ CREATE INDEX IX_PEDIDO_SESSAO_CANC ON PEDIDO (SESSAO_CANC);
 -- A terminal's pending cancellation requests, found among all of its orders at the cost of the
 -- few requests: only an order with a request has a key other than null.
 CREATE INDEX IX_PEDIDO_CANC_PENDENTE ON PEDIDO COMPUTED BY (IIF(CANC_PENDENTE IS NULL, NULL, CAIXA));
+-- The same requests by the device they were sent to, whichever terminal holds it now.
+CREATE INDEX IX_PEDIDO_SERIE_CANC ON PEDIDO COMPUTED BY (IIF(CANC_PENDENTE IS NULL, NULL, SERIE_CANC));
 -- One fiscal document, one order: no key stands on two orders. Orders without a document hold
 -- null or an empty text (older code writes ''), which the index leaves out.
 CREATE UNIQUE INDEX UQ_PEDIDO_CHAVE_NFE ON PEDIDO COMPUTED BY (NULLIF(TRIM(CHAVE_NFE), ''));
@@ -391,7 +399,9 @@ CREATE TABLE CAIXA_MOV (
   ID          INTEGER NOT NULL,
   ID_CAIXA    INTEGER NOT NULL,
   DATA_MOV    TIMESTAMP,
-  HISTORICO   VARCHAR(50),
+  -- Wider than the 50 the other histories need: a cancellation's debit names the order (up to ten
+  -- digits), the till that sold and the till it leaves, whole.
+  HISTORICO   VARCHAR(60),
   ORIGEM      VARCHAR(20),
   DC          CHAR(1),
   VALOR       DOUBLE PRECISION,

@@ -715,18 +715,46 @@ QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
         return QString();
     const int faltam = Adiante(sSATUltimoCFeDispositivo, sSATUltimoCFeLivros);
     // An order that went to the device and never got its answer holds one of them, found again by
-    // its resend; a cancellation asked for and not recorded, the same.
-    // Both written as their indexes' expressions, so that only those few orders are read.
+    // its resend; a cancellation asked for and not recorded, the same, whichever terminal asked it
+    // of this device. All written as their indexes' expressions, so that only those few orders are
+    // read.
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     qry.SQL().Add(QStringLiteral("select count(*) from PEDIDO p where iif(p.NUMEROSESSAO > 0"));
     qry.SQL().Add(QStringLiteral("and nullif(trim(p.CHAVE_NFE), '') is null and p.CANCELADO is distinct from 'S',"));
     qry.SQL().Add(QStringLiteral("p.CAIXA, null) = :pCaixa or iif(p.CANC_PENDENTE is null, null, p.CAIXA) = :pCaixa2"));
+    qry.SQL().Add(QStringLiteral("or iif(p.CANC_PENDENTE is null, null, p.SERIE_CANC) = :pSerie"));
     qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
     qry.ParamByName(QStringLiteral("pCaixa2"))->SetAsString(PAFECF->gCaixa);
+    qry.ParamByName(QStringLiteral("pSerie"))->SetAsString(sSATSerie);
     qry.Open();
-    if (faltam <= qry.Fields(0)->AsInteger())
+    const int nossos = qry.Fields(0)->AsInteger();
+    if (faltam <= nossos)
         return QString();
+    // Another terminal's name on an order sent to this device and left pending (the terminal
+    // renamed, or the device moved): those CF-e are that order's, which is named instead.
+    TSQLQuery alheios;
+    alheios.SetSQLConnection(gConexao);
+    alheios.SQL().Add(QStringLiteral("select p.ID, p.CAIXA, p.NCFE_SESSAO from PEDIDO p where iif(p.NUMEROSESSAO > 0"));
+    alheios.SQL().Add(
+        QStringLiteral("and nullif(trim(p.CHAVE_NFE), '') is null and p.CANCELADO is distinct from 'S',"));
+    alheios.SQL().Add(QStringLiteral("p.CAIXA, null) > '' order by p.ID + 0"));
+    QStringList pendentes;
+    for (alheios.Open(); !alheios.Eof(); alheios.Next()) {
+        const QString caixa = alheios.Fields(1)->AsString().trimmed();
+        if (caixa != PAFECF->gCaixa.trimmed() && SerieSATSessao(alheios.Fields(2)->AsString()) == sSATSerie)
+            pendentes << QStringLiteral("%1 (caixa %2)").arg(alheios.Fields(0)->AsInteger()).arg(caixa);
+    }
+    if (!pendentes.isEmpty() && faltam <= nossos + pendentes.size())
+        return QStringLiteral("O SAT de série %1 já emitiu até o CF-e %2, e o banco de dados só tem os CF-e dele até o "
+                              "%3: %4 %5 foi enviado a este SAT com outro nome de caixa e está pendente (o caixa pode "
+                              "ter sido renomeado). O CF-e que falta pode ser dele: finalize-o pela lista de pendentes "
+                              "com esse nome de caixa. Nenhum desses CF-e será usado para outra venda.")
+            .arg(sSATSerie)
+            .arg(sSATUltimoCFeDispositivo)
+            .arg(sSATUltimoCFeLivros)
+            .arg(pendentes.size() == 1 ? QStringLiteral("o pedido") : QStringLiteral("cada um dos pedidos"),
+                pendentes.join(QStringLiteral(", ")));
     const int primeiro = sSATUltimoCFeLivros % kFaixaCFe + 1;
     return QStringLiteral("O SAT de série %1 já emitiu até o CF-e %2, mas o banco de dados só tem os CF-e dele até o "
                           "%3: faltam no banco de dados os CF-e de %4 a %5 deste SAT (o banco de dados pode ter sido "

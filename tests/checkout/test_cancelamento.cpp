@@ -1,6 +1,7 @@
 // F5 and F6 on the sale screen: the open order abandoned, the last CF-e cancelled through the
 // simulated SAT (and only this terminal's), items cancelled with their tax burden.
 #include "catalog/uDmProdutos.h"
+#include "checkout/uCancelamentoVenda.h"
 #include "checkout/uFrmNFCePendente.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
@@ -9,6 +10,7 @@
 #include "tests/support/LinhaPresaTeste.h"
 
 #include <QFile>
+#include <QMap>
 #include <QScopeGuard>
 
 namespace {
@@ -218,6 +220,81 @@ TEST_F(Cancelamento, LastCFeCancelledWith07000ReturnsItsStockAndPrintsTheExtract
         RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
     }
     EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 1);
+}
+
+// The register closed while the sale screen stayed open: the sale's money is in the till and no
+// open register of this terminal could give it back, so F5 is refused before the device is asked.
+TEST_F(Cancelamento, F5WithNoOpenRegisterToTakeTheSalesMoneyFromSendsNothing)
+{
+    // The registers and movements of the suite's earlier tests gone.
+    Executa("delete from CAIXA_MOV");
+    Executa("delete from CAIXA");
+    AtivaSAT();
+    const int id = VendaEmitida();
+    Executa("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, FECHADO, IDEMPRESA, CAIXA, "
+            "IDOPERADOR) values (gen_id(CAIXA_ID, 1), '2026-12-12', '2026-12-12 08:00:00', 50, 2, 'S', 1, '001', 1)");
+    Executa(QStringLiteral("insert into CAIXA_MOV (ID, ID_CAIXA, DATA_MOV, HISTORICO, ORIGEM, DC, VALOR, IDFUNC, "
+                           "IDPEDIDO) values (gen_id(CAIXA_MOV_ID, 1), %1, '2026-12-12', 'VENDA', 'MOVIMENTO', 'C', "
+                           "10, 2, %2)")
+                .arg(Conta("select max(ID) from CAIXA"))
+                .arg(id));
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("Não há caixa aberto neste terminal (caixa 001), e a venda do pedido %1 deixou R$ 10,00 no "
+                          "caixa: o cancelamento não teria de onde tirar esse valor. Abra o caixa e cancele de novo. "
+                          "Nada foi enviado ao SAT.")
+            .arg(id));
+    {
+        TModalDriver driver;
+        Libera(driver);
+        RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+    EXPECT_TRUE(Valor(QStringLiteral("select CANC_PENDENTE from PEDIDO where ID = %1").arg(id)).isNull());
+    EXPECT_EQ(Conta(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(id)), 1);
+}
+
+// A cancellation settled on another terminal than the one where it was asked: the money leaves the
+// asking terminal's till, by a debit that names the order (from 10,000,000 on), the till that sold
+// and the till it leaves, whole; this terminal's register stays the current one.
+TEST_F(Cancelamento, TheDebitLeavesTheAskingTillAndNamesBothTillsWhole)
+{
+    // The registers and movements of the suite's earlier tests gone.
+    Executa("delete from CAIXA_MOV");
+    Executa("delete from CAIXA");
+    AtivaSAT();
+    Executa("alter sequence PEDIDO_ID restart with 9999999");
+    const int id = VendaEmitida();
+    ASSERT_EQ(id, 10000000);
+    Executa(QStringLiteral("update PEDIDO set CAIXA = '002' where ID = %1").arg(id));
+    Dm()->ReassinaPedido(id);
+    QMap<QString, int> registro;
+    for (const char* caixa : { "002", "003", "001" }) {
+        Executa(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, FECHADO, "
+                               "IDEMPRESA, CAIXA, IDOPERADOR) values (gen_id(CAIXA_ID, 1), '2026-12-12', "
+                               "'2026-12-12 08:00:00', 50, 2, 'N', 1, '%1', 1)")
+                    .arg(QLatin1String(caixa)));
+        registro[QLatin1String(caixa)] = Conta("select max(ID) from CAIXA");
+    }
+    Executa(QStringLiteral("insert into CAIXA_MOV (ID, ID_CAIXA, DATA_MOV, HISTORICO, ORIGEM, DC, VALOR, IDFUNC, "
+                           "IDPEDIDO) values (gen_id(CAIXA_MOV_ID, 1), %1, '2026-12-12', 'VENDA', 'MOVIMENTO', 'C', "
+                           "10, 2, %2)")
+                .arg(registro.value(QStringLiteral("002")))
+                .arg(id));
+    const QString chave = Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(id)).toString();
+    Dm()->Dados_Caixa_Aberto();
+    GravaCancelamentoSAT(id, kSupervisor, chave, 123456, QByteArray(), QStringLiteral("003"));
+    EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
+    EXPECT_EQ(Valor(QStringLiteral("select ID_CAIXA || '|' || HISTORICO from CAIXA_MOV where IDPEDIDO = %1 and DC = "
+                                   "'D'")
+                        .arg(id))
+                  .toString(),
+        QStringLiteral("%1|CANC. CFe: Pedido 10000000 (caixa 002) no caixa 003").arg(registro.value("003")));
+    EXPECT_DOUBLE_EQ(
+        Valor(QStringLiteral("select VALOR from CAIXA_MOV where IDPEDIDO = %1 and DC = 'D'").arg(id)).toDouble(), 10);
+    EXPECT_EQ(Dm()->CdsCaixaCAIXA->AsString(), "001");
+    EXPECT_EQ(Dm()->CdsCaixaID->AsInteger(), registro.value(QStringLiteral("001")));
 }
 
 TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)
@@ -841,25 +918,27 @@ TEST_F(Cancelamento, ALastCFeThatIsACancellationTheBooksDoNotHoldIsCalledSo)
     const QString inicio = QStringLiteral("O último CF-e do SAT de série 900004019 é o CF-e 2 (chave %1), ").arg(canc);
     struct TCaso {
         const char* nome;
-        bool novaExecucao; // the component of a new run, the cancellation's answer gone from the books
+        bool semResposta; // the cancellation's answer gone from the books
+        bool novaExecucao; // the component of a new run
         QString texto;
     };
-    for (const TCaso& c : { TCaso { "known", false,
-                                inicio
-                                    + QString::fromUtf8("o cancelamento do CF-e 1 (chave %1, pedido %2), e nenhum "
-                                                        "pedido do banco de dados tem esse cancelamento gravado. Nada "
-                                                        "foi enviado ao SAT. Confira esse cancelamento no SAT.")
-                                          .arg(chave)
-                                          .arg(id) },
-             TCaso { "unknown", true,
+    const QString conhecido = inicio
+        + QString::fromUtf8(
+            "o cancelamento do CF-e 1 (chave %1, pedido %2), e nenhum pedido do banco de dados tem esse "
+            "cancelamento gravado. Nada foi enviado ao SAT. Confira esse cancelamento no SAT.")
+              .arg(chave)
+              .arg(id);
+    for (const TCaso& c : { TCaso { "known to the books", false, false, conhecido },
+             TCaso { "known to this run's component only", true, false, conhecido },
+             TCaso { "unknown", true, true,
                  inicio
                      + QString::fromUtf8("e nenhum pedido do banco de dados tem esse CF-e, nem como venda nem como "
                                          "cancelamento: nada foi enviado ao SAT. Confira esse CF-e no SAT.") } }) {
         SCOPED_TRACE(c.nome);
-        if (c.novaExecucao) {
+        if (c.semResposta)
             Executa(QStringLiteral("delete from NFE_XML where CHAVE_NFE containing '%1'").arg(canc));
+        if (c.novaExecucao)
             ComponenteNovo();
-        }
         FDialogos.Expect(mtWarning, c.texto);
         {
             TModalDriver driver;

@@ -513,8 +513,15 @@ TEST_F(FechamentoNFCe, F5CancelsTheIssuedNoteByTheEvent)
     ASSERT_NEAR(NoCaixa(), 8.49, 0.001);
     const QString chave = Coluna("CHAVE_NFE");
 
-    FDialogos.ExpectContaining(
-        mtConfirmation, QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + chave, mbYes);
+    // The question names the note as the CF-e's names its sale: number and series (from its key),
+    // order, terminal, total.
+    FDialogos.ExpectContaining(mtConfirmation,
+        QStringLiteral("Confirma o cancelamento da NFCe Chave Nº: \r\n") + chave
+            + QStringLiteral("\r\n\r\nNFC-e %1 da série %2\r\nPedido %3 do caixa 001, total R$ 8,49, ")
+                  .arg(chave.mid(25, 9).toInt())
+                  .arg(chave.mid(22, 3).toInt())
+                  .arg(Pedido),
+        mbYes);
     F5NFCe(*Tela, TListaEmitidas::Escolhe);
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Coluna("CANCELADO"), "S");

@@ -57,6 +57,8 @@ const char* const kSessaoForcada = "TIVENCO_TESTE_QUEDA_SESSAO";
 const char* const kCaixa = "TIVENCO_TESTE_QUEDA_CAIXA";
 // When set: the folder of the device put in place of the child's once its sale screen is open
 const char* const kTrocaSAT = "TIVENCO_TESTE_QUEDA_TROCA_SAT";
+// When set: the child sells nothing, its F5 cancels the device's last sale as it stands
+const char* const kSoF5 = "TIVENCO_TESTE_QUEDA_SO_F5";
 
 std::unique_ptr<TFrmEmiCupom> AbreTela()
 {
@@ -125,14 +127,15 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
                       regra(n);
               };
     }
-    {
+    const bool soF5 = qEnvironmentVariableIsSet(kSoF5);
+    if (!soF5) {
         TModalDriver driver;
         driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
         tela->ActIncluirCupomExecute();
+        tela->EdtProduto->setText(QStringLiteral("7891234000033"));
+        tela->EdtProdutoExit();
+        tela->TimerItensTimer();
     }
-    tela->EdtProduto->setText(QStringLiteral("7891234000033"));
-    tela->EdtProdutoExit();
-    tela->TimerItensTimer();
     // Another device swapped in while the program runs, after the opening read the first one.
     if (qEnvironmentVariableIsSet(kTrocaSAT))
         qputenv("TIVENCO_SATSIM_DIR", qgetenv(kTrocaSAT));
@@ -164,7 +167,8 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
         }).detach();
     }
     relogio.start();
-    Fecha(*tela, QStringLiteral("4,59"));
+    if (!soF5)
+        Fecha(*tela, QStringLiteral("4,59"));
     if (modo.startsWith("cancela-")) {
         // F5 on the sale just issued, which the component still holds; the fault points are the
         // device's 07000 answer, and inside the transaction after the answer the stock return
@@ -281,6 +285,8 @@ protected:
             env.insert(QStringLiteral("TIVENCO_SATSIM_DIR"), FDispositivoFilho);
         if (!FTrocaSATFilho.isEmpty())
             env.insert(QLatin1String(kTrocaSAT), FTrocaSATFilho);
+        if (FSoF5Filho)
+            env.insert(QLatin1String(kSoF5), QStringLiteral("1"));
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
         filho.start(QCoreApplication::applicationFilePath(),
@@ -643,6 +649,7 @@ protected:
     QString FCaixaFilho; // the child's terminal
     QString FDispositivoFilho; // the child's device folder
     QString FTrocaSATFilho; // the device swapped in once the child's sale screen is open
+    bool FSoF5Filho = false; // the child only presses F5
 };
 
 } // namespace
@@ -2307,4 +2314,194 @@ TEST_F(QuedaVenda, ResendUnderASessionACancellationUsedLastSendsNothing)
     EXPECT_EQ(DoPedido(pendente, "CONFIRMADA"), "N");
     EXPECT_TRUE(DoPedido(pendente, "CHAVE_NFE").isEmpty());
     EXPECT_EQ(DoPedido(pendente, "NUMEROSESSAO").toInt(), sessao);
+}
+
+// A cut F5's cancellation settled later, by the opening of a new run or by the next F5 of the same
+// run with a sale between: its extract shows the shop's header and, in the cancelled CF-e's block,
+// the sale it cancelled (its key, its QR code), never the sale the component holds since.
+TEST_F(QuedaVenda, ACancellationSettledLaterPrintsTheCancelledSalesExtract)
+{
+    for (const bool novaExecucao : { true, false }) {
+        SCOPED_TRACE(novaExecucao ? "the opening of a new run" : "the next F5 of the same run");
+        IniciaModulos();
+        AbreVendaAcucar();
+        Fecha(*Tela, QStringLiteral("4,59"));
+        const int venda1 = Valor("select max(ID) from PEDIDO").toInt();
+        const QString chave1 = DoPedido(venda1, "CHAVE_NFE");
+        ASSERT_EQ(chave1.size(), 44);
+        FDispositivo.Controle("relogio=20261212100000\ncNF=123456\ntruncar.CancelarUltimaVenda=40\n");
+        // The cut answer's reason ends its sentence before the next one begins.
+        FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes)
+            .ExpectContaining(
+                mtCustom, QStringLiteral("(campo 6).\r\nO SAT pode ter cancelado a venda do pedido %1").arg(venda1));
+        F5();
+        ASSERT_EQ(FDialogos.Pending(), 0);
+        FDispositivo.Controle("relogio=20261212100000\ncNF=123456\n");
+        const int venda2 = VendeNaTela();
+        const QString chave2 = DoPedido(venda2, "CHAVE_NFE");
+        ASSERT_EQ(chave2.size(), 44);
+        const QStringList cancelamentos = ChavesDosCancelamentosNoDispositivo();
+        const QString canc = cancelamentos.isEmpty() ? QString() : cancelamentos.last();
+        ASSERT_EQ(canc.size(), 44);
+        QFile::remove(FExtrato);
+        FDialogos.ExpectContaining(
+            mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(venda1));
+        if (novaExecucao) {
+            Tela.reset();
+            FModulos.reset();
+            IniciaModulos();
+            Tela = AbreTela();
+        } else
+            F5();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(DoPedido(venda1, "CANCELADO"), "S");
+        EXPECT_EQ(DoPedido(venda2, "CANCELADO"), "N");
+
+        const QByteArray extrato = Extrato();
+        // The shop's header, as the demo company's row holds it.
+        EXPECT_TRUE(extrato.contains("CNPJ:11.222.333/0001-81 IE:110042490114")) << extrato.toStdString();
+        EXPECT_FALSE(extrato.contains("CNPJ:00.000.000/0000-00"));
+        // The cancelled CF-e's block: sale 1's QR code (its key, moment and total), then the
+        // cancellation's own.
+        const qsizetype bloco = extrato.indexOf("DADOS DO CUPOM FISCAL ELETR");
+        ASSERT_GE(bloco, 0);
+        const qsizetype venda = extrato.indexOf(chave1.toLatin1() + "|20261212100000|4.59|", bloco);
+        EXPECT_GT(venda, bloco);
+        EXPECT_GT(extrato.indexOf(canc.toLatin1() + "|20261212100000|4.59|", bloco), venda)
+            << extrato.mid(bloco).toStdString();
+        EXPECT_FALSE(extrato.contains(chave2.toLatin1()));
+        EXPECT_FALSE(extrato.contains("|18991230000000|"));
+        Tela.reset();
+        FModulos.reset();
+    }
+}
+
+// 001 sells with its own device; the devices are exchanged and F5 on 002, confirmed, is killed
+// right after the device's 07000: the order keeps the request. Then the restarts, with the devices
+// still exchanged (001 first or 002 first) or put back: only the terminal that holds the device
+// the request went to settles it, the other clears nothing; the cancellation is recorded once,
+// and its money leaves 002's till, where F5 was pressed, as its question said.
+TEST_F(QuedaVendaTerminais, ACancellationKilledAfterAnotherTerminalsDeviceAnsweredIsRecordedOnceOnTheAskingTill)
+{
+    enum TReinicio { TrocadosPrimeiro001, TrocadosPrimeiro002, DevolvidosPrimeiro001 };
+    IniciaModulos();
+    const int caixa001 = Valor("select ID from CAIXA where CAIXA = '001' and FECHADO = 'N'").toInt();
+    const int caixa002 = Valor("select ID from CAIXA where CAIXA = '002' and FECHADO = 'N'").toInt();
+    FModulos.reset();
+    const auto saldo = [this](int caixa) {
+        return Valor(QStringLiteral("select coalesce(sum(case when DC = 'D' then -VALOR else VALOR end), 0) from "
+                                    "CAIXA_MOV where ID_CAIXA = %1")
+                         .arg(caixa))
+            .toDouble();
+    };
+    int cancelamentos = 0;
+    for (const TReinicio reinicio : { TrocadosPrimeiro001, TrocadosPrimeiro002, DevolvidosPrimeiro001 }) {
+        SCOPED_TRACE(reinicio);
+        UsaDispositivo002(false);
+        IniciaModulos();
+        AbreVendaAcucar();
+        Fecha(*Tela, QStringLiteral("4,59"));
+        Tela.reset();
+        const int venda = Valor("select max(ID) from PEDIDO").toInt();
+        ASSERT_EQ(DoPedido(venda, "CAIXA"), "001");
+        const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+        const double saldo001 = saldo(caixa001), saldo002 = saldo(caixa002);
+        FModulos.reset();
+
+        // 002 holding 001's device.
+        FCaixaFilho = QStringLiteral("002");
+        FSoF5Filho = true;
+        VendeEPara("cancela-resposta", kSaidaResposta);
+        ASSERT_EQ(CancelamentosNoDispositivo(), ++cancelamentos);
+        IniciaModulos();
+        ASSERT_EQ(DoPedido(venda, "CANCELADO"), "N");
+        ASSERT_FALSE(DoPedido(venda, "CANC_PENDENTE").isEmpty());
+        FModulos.reset();
+
+        // The terminal that holds 001's device now, and the other one.
+        const bool primeiroTem001 = reinicio != TrocadosPrimeiro001;
+        const char* const primeiro = reinicio == TrocadosPrimeiro002 ? "002" : "001";
+        const char* const segundo = reinicio == TrocadosPrimeiro002 ? "001" : "002";
+        const bool segundoTem001 = !primeiroTem001;
+        const std::pair<const char*, bool> ordem[] = { { primeiro, primeiroTem001 }, { segundo, segundoTem001 } };
+        for (const auto& [terminal, tem001] : ordem) {
+            SCOPED_TRACE(terminal);
+            // Exchanged: 001 holds 002's device; put back: 002 holds its own.
+            UsaDispositivo002(!tem001);
+            IniciaModulos();
+            DmPelgrum->PAFECF->gCaixa = QLatin1String(terminal);
+            if (tem001)
+                FDialogos.ExpectContaining(
+                    mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(venda));
+            Tela = AbreTela();
+            EXPECT_EQ(FDialogos.Pending(), 0);
+            EXPECT_EQ(DoPedido(venda, "CANCELADO"),
+                tem001 || terminal == segundo ? QStringLiteral("S") : QStringLiteral("N"));
+            Tela.reset();
+            FModulos.reset();
+        }
+        UsaDispositivo002(false);
+        IniciaModulos();
+        ConfereCancelado(venda, estoque + 1);
+        EXPECT_EQ(Valor(QStringLiteral("select ID_CAIXA || '|' || HISTORICO from CAIXA_MOV where IDPEDIDO = %1 and DC "
+                                       "= 'D'")
+                            .arg(venda))
+                      .toString(),
+            QStringLiteral("%1|CANC. CFe: Pedido %2 (caixa 001) no caixa 002").arg(caixa002).arg(venda));
+        EXPECT_NEAR(saldo(caixa001), saldo001, 0.001);
+        EXPECT_NEAR(saldo(caixa002), saldo002 - 4.59, 0.001);
+        EXPECT_EQ(CancelamentosNoDispositivo(), cancelamentos);
+        EXPECT_EQ(Sessoes002().count("|07000|"), 0);
+        CadaDocumentoEmUmPedido();
+        FModulos.reset();
+    }
+}
+
+// The device's clock is not the terminal's: F5's question tells the moment on the CF-e, never the
+// order's.
+TEST_F(QuedaVenda, F5sQuestionTellsTheMomentTheDeviceWroteOnTheCFe)
+{
+    IniciaModulos();
+    // Within the hour: no warning of the device's clock, and still another moment than the order's.
+    FDispositivo.Controle("relogio=20261212104723\ncNF=123456\n");
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    const int venda = Valor("select max(ID) from PEDIDO").toInt();
+    const QString chave = DoPedido(venda, "CHAVE_NFE");
+    ASSERT_EQ(chave.size(), 44);
+    FDialogos.Expect(mtConfirmation,
+        QStringLiteral("Confirma o cancelamento da ultima venda?\r\n\r\nCF-e %1 do SAT de série 900004019 (chave %2)"
+                       "\r\nPedido %3 do caixa 001, total R$ 4,59, emitido em 12/12/2026 10:47:23.")
+            .arg(chave.mid(31, 6).toInt())
+            .arg(chave)
+            .arg(venda),
+        mbNo);
+    F5();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(DoPedido(venda, "CANCELADO"), "N");
+    EXPECT_EQ(CancelamentosNoDispositivo(), 0);
+}
+
+// The terminal renamed with a sale pending under its old name: the device's CF-e the books lack is
+// that order's, and the new name's opening names the order instead of a database put back.
+TEST_F(QuedaVenda, ARenamedTerminalsOpeningNamesTheSalePendingUnderTheOldName)
+{
+    IniciaModulos();
+    AbreVendaAcucar();
+    Fecha(*Tela, QStringLiteral("4,59"));
+    Tela.reset();
+    FModulos.reset();
+    VendeEPara("resposta", kSaidaResposta);
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    ASSERT_TRUE(DoPedido(pedido, "CHAVE_NFE").isEmpty());
+    DmPelgrum->PAFECF->gCaixa = QStringLiteral("005");
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("O SAT de série 900004019 já emitiu até o CF-e 2, e o banco de dados só tem os CF-e dele até "
+                          "o 1: o pedido %1 (caixa 001) foi enviado a este SAT com outro nome de caixa e está "
+                          "pendente (o caixa pode ter sido renomeado). O CF-e que falta pode ser dele: finalize-o pela "
+                          "lista de pendentes com esse nome de caixa. Nenhum desses CF-e será usado para outra venda.")
+            .arg(pedido));
+    Tela = AbreTela();
+    EXPECT_EQ(FDialogos.Pending(), 0);
 }
