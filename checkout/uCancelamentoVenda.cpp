@@ -502,12 +502,7 @@ bool CFeSATGuardado(const QString& pChave, dfeCFe::TCFe& pCFe)
 
 QString SemCaixaParaEstorno(int pIDPedido)
 {
-    auto qry = Consulta({ "select coalesce(sum(case when m.dc = 'D' then -m.valor else m.valor end), 0)",
-        "from caixa_mov m", "where m.idpedido = :pID" });
-    qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
-    qry->Open();
-    const Currency saldo(qry->Fields(0)->AsFloat());
-    qry->Close();
+    const Currency saldo = lancamentosvenda::SaldoCaixaDoPedido(pIDPedido);
     if (saldo <= Currency(0))
         return QString();
     const QString deste = DmPelgrum->PAFECF->gCaixa.trimmed();

@@ -92,7 +92,7 @@ bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QStrin
     return gravados;
 }
 
-bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa)
+Currency SaldoCaixaDoPedido(int IDPedido)
 {
     auto qry = Consulta({ "select coalesce(sum(case when m.dc = 'D' then -m.valor else m.valor end), 0)",
         "from caixa_mov m", "where m.idpedido = :pID" });
@@ -100,6 +100,12 @@ bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const 
     qry->Open();
     const Currency saldo(qry->Fields(0)->AsFloat());
     qry->Close();
+    return saldo;
+}
+
+bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa)
+{
+    const Currency saldo = SaldoCaixaDoPedido(IDPedido);
     if (saldo <= Currency(0))
         return true;
     // Another terminal's register is current only for this debit: the screen's own stays current.

@@ -3,6 +3,8 @@
 // is out: the coupon's fuel lines and tax-burden line, and what the order's payments leave behind
 // (the day's A2 totals, receivables, cash movements).
 
+#include "platform/sys/Currency.h"
+
 #include <QString>
 
 class TDmPelgrum;
@@ -30,6 +32,8 @@ bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QStrin
 // A cancelled sale's money out of the till: what the order's cash movements still hold (credits
 // less the debits already made) taken out as one debit (Historico, whole) in the open register of
 // terminal Caixa (empty: this terminal). False when the debit could not be saved.
+// What the order's sale left in the tills, net of what was taken back.
+Currency SaldoCaixaDoPedido(int IDPedido);
 bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa = QString());
 
 } // namespace lancamentosvenda
