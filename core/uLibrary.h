@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 class TSQLQuery;
 
@@ -281,6 +282,12 @@ bool VerificaInteiro(const QString& Texto);
 // four, ties to even. EConvertError for a negative Decimais, a value that is not a number or one
 // beyond the Currency range; a magnitude below 0.00001 is 0.
 Currency TruncaValor(int Decimais, double Valor);
+
+// A sale's discount or surcharge shared over its items in proportion to their values, in cents:
+// each share rounded to the cent, the last item taking what rounding left, so the shares add up
+// to Valor exactly. Nothing is shared over no items or a total of zero. Every document, book and
+// file that states an item's part of the sale's discount or surcharge takes it from here.
+std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens);
 
 // "P": (100 + Percentual) / 100; "N": (100 - Percentual) / 100; any other Tipo: 0.
 double RetornaFatorPercentual(const QString& Tipo, double Percentual);

@@ -5,6 +5,31 @@
 
 #include <cmath>
 
+std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens)
+{
+    std::vector<double> partes(Itens.size(), 0.0);
+    // In whole cents, so representation noise never moves a cent from one item to another.
+    auto centavos = [](double v) { return std::isfinite(v) ? std::llround(v * 100.0) : 0LL; };
+    const long long valor = centavos(Valor);
+    long long total = 0;
+    std::vector<long long> itens;
+    itens.reserve(Itens.size());
+    for (double v : Itens) {
+        itens.push_back(centavos(v));
+        total += itens.back();
+    }
+    if (itens.empty() || total == 0 || valor == 0)
+        return partes;
+    long long repartido = 0;
+    for (size_t i = 0; i + 1 < itens.size(); ++i) {
+        const long long parte = std::llround(static_cast<long double>(valor) * itens[i] / total);
+        partes[i] = parte / 100.0;
+        repartido += parte;
+    }
+    partes.back() = (valor - repartido) / 100.0;
+    return partes;
+}
+
 int RetornaNumeroPosicao(int Posicao, const QString& Texto)
 {
     return StrToInt(RetornaCampo(Texto, QStringLiteral("/"), Posicao));

@@ -1106,23 +1106,6 @@ QString TSPED_EFD::CodigoCSTPisCofins(const QString& cst)
     return rotinas_sped::CSTPisCofinsPublicado(n) ? QString::number(n).rightJustified(2, QLatin1Char('0')) : QString();
 }
 
-std::vector<double> TSPED_EFD::RateiaValor(double valor, const std::vector<double>& itens)
-{
-    std::vector<double> partes(itens.size(), 0.0);
-    double total = 0;
-    for (double v : itens)
-        total += v;
-    if (itens.empty() || total == 0 || valor == 0)
-        return partes;
-    double repartido = 0;
-    for (size_t i = 0; i + 1 < itens.size(); ++i) {
-        partes[i] = SimpleRoundTo(valor * itens[i] / total, -2);
-        repartido += partes[i];
-    }
-    partes.back() = SimpleRoundTo(valor - repartido, -2);
-    return partes;
-}
-
 TSPED_EFD::TTotalizadorC420 TSPED_EFD::CodigoTotalizadorC420(const QString& aliquotaTrib, int& k, int& t)
 {
     const QString u = aliquotaTrib.trimmed().toUpper();

@@ -79,9 +79,6 @@ public:
     // PIS and COFINS situation: the published codes as two digits, anything else empty; a text
     // that is not a number raises.
     static QString CodigoCSTPisCofins(const QString& cst);
-    // A coupon's discount (or surcharge) shared by item value, two decimals, the last item taking
-    // what rounding left; nothing shared over a zero total.
-    static std::vector<double> RateiaValor(double valor, const std::vector<double>& itens);
 
     // Transport services: the block without data.
     void DadosBloco_D();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,38 @@ const TruncCase kTruncCases[] = {
     { 3, 30000.0, 300000000 },
     { 10, 3.5, 35000 },
 };
+
+// A sale's discount or surcharge over its items: by item value, in cents, the shares adding up to
+// the whole exactly.
+TEST(RateiaValor, SharesBySaleItemValueTheLastTakingTheCents)
+{
+    struct {
+        double valor;
+        std::vector<double> itens;
+        std::vector<double> partes;
+    } const casos[] = {
+        { 1.00, { 10, 10 }, { 0.50, 0.50 } },
+        { 1.00, { 3.33, 3.33, 3.33 }, { 0.33, 0.33, 0.34 } },
+        { 1.00, { 30, 10 }, { 0.75, 0.25 } },
+        { 2.00, { 29.00, 1.96 }, { 1.87, 0.13 } },
+        { 0.10, { 0.1 + 0.2, 0.3 }, { 0.05, 0.05 } }, // 0.30000000000000004 is 30 cents
+        { -1.00, { 10, 10 }, { -0.50, -0.50 } },
+        { 0.00, { 10, 10 }, { 0, 0 } },
+        { 1.00, { 0, 0 }, { 0, 0 } }, // nothing to share over
+        { 1.00, {}, {} },
+    };
+    for (const auto& c : casos) {
+        const std::vector<double> r = RateiaValor(c.valor, c.itens);
+        ASSERT_EQ(r.size(), c.partes.size());
+        double soma = 0;
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_NEAR(r[i], c.partes[i], 1e-9) << c.valor << " item " << i;
+            soma += r[i];
+        }
+        if (!c.partes.empty() && c.itens[0] != 0)
+            EXPECT_NEAR(soma, c.valor, 1e-9) << c.valor;
+    }
+}
 
 TEST_F(LibraryRegional, TruncaValorCutsWithCommaSettings)
 {

@@ -70,28 +70,6 @@ TEST(SpedBlocoCRegras, PisCofinsSituationCodes)
     EXPECT_THROW(TSPED_EFD::CodigoCSTPisCofins(QStringLiteral("0A")), Exception);
 }
 
-TEST(SpedBlocoCRegras, ACouponsDiscountIsSharedByItemValue)
-{
-    struct {
-        double valor;
-        std::vector<double> itens;
-        std::vector<double> partes;
-    } const casos[] = {
-        { 1.00, { 10, 10 }, { 0.50, 0.50 } },
-        { 1.00, { 10, 10, 10 }, { 0.33, 0.33, 0.34 } },
-        { 1.00, { 30, 10 }, { 0.75, 0.25 } },
-        { 0.00, { 10, 10 }, { 0, 0 } },
-        { 1.00, { 0, 0 }, { 0, 0 } }, // nothing to share over
-        { 1.00, {}, {} },
-    };
-    for (const auto& c : casos) {
-        const std::vector<double> r = TSPED_EFD::RateiaValor(c.valor, c.itens);
-        ASSERT_EQ(r.size(), c.partes.size());
-        for (size_t i = 0; i < r.size(); ++i)
-            EXPECT_NEAR(r[i], c.partes[i], 1e-9) << c.valor << " item " << i;
-    }
-}
-
 class SpedBlocoC : public DmPelgrumTeste {
 protected:
     void SetUp() override
