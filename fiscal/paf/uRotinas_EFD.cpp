@@ -1153,7 +1153,7 @@ std::vector<TNotaPedido> NotasDePedidos(int empresa, TDateTime Datai, TDateTime 
         TSQLQuery& p = *qPedidos;
         TNotaPedido nota { TextoQry(p, "numero_doc").trimmed(), DocumentoAdquirente(TextoQry(p, "cnpjcpf")),
             p.FieldByName(QStringLiteral("data_entrega"))->AsDateTime(), ValorQry(p, "valor_pis"),
-            ValorQry(p, "valor_cofins") };
+            ValorQry(p, "valor_cofins"), 0, 0, 0, {}, {} };
         qItens->Close();
         qItens->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(p.FieldByName(QStringLiteral("id"))->AsInteger());
         std::vector<double> totais;
@@ -1525,8 +1525,8 @@ void TSPED_EFD::NotasCompraVenda(
         auto chaveGrupo = [](TSQLQuery& q, const QStringList& colunas) {
             QString chave;
             for (const QString& c : colunas) {
-                const auto [nulo, texto] = rotinas_sped::ChaveGrupo(*q.FieldByName(c));
-                chave += (nulo ? QStringLiteral("\x01") : texto) + QLatin1Char('\x1f');
+                const auto [temValor, texto] = rotinas_sped::ChaveGrupo(*q.FieldByName(c));
+                chave += (temValor ? texto : QStringLiteral("\x01")) + QLatin1Char('\x1f');
             }
             return chave;
         };
@@ -1965,7 +1965,8 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
                         return x.r.cst == it.cst && x.r.cfop == it.cfop && x.r.aliquota == it.aliquota;
                     });
                     if (r == resumosDia.end())
-                        r = resumosDia.insert(resumosDia.end(), { { it.cst, it.cfop, it.aliquota, 0, 0, 0, 0 }, {} });
+                        r = resumosDia.insert(
+                            resumosDia.end(), TResumoDia { { it.cst, it.cfop, it.aliquota, 0, 0, 0, 0 }, {} });
                     auto i = std::find_if(r->itens.begin(), r->itens.end(),
                         [&](const TItemC321& x) { return x.produto == it.produto && x.unidade == it.unidade; });
                     if (i == r->itens.end())

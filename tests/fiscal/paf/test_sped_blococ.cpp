@@ -433,7 +433,7 @@ protected:
                            "CNPJCPF) values (%1, 1, 1, '%2', '59', 'CFe%3', %4, '%5', '%5', %6, %7, %8, %9, '%10')")
                 .arg(id)
                 .arg(QLatin1String(cancelado), QLatin1String(chave),
-                    QLatin1String(cancelado[0] == 'S' ? "'CFe35160311222333000181599000012340000991234560'" : "null"),
+                    QLatin1String(cancelado[0] == 'S' ? "'35160311222333000181599000012340000991234560'" : "null"),
                     QLatin1String(data))
                 .arg(total - acrescimo + desconto)
                 .arg(desconto)
@@ -660,7 +660,7 @@ TEST_F(SpedBlocoC, TheMonthsCfeByProfile)
           "|C800|59|00|12|03032016|11,50||||900001234|35160311222333000181599000012340000121234560|1,00|11,00|0,50|"
           "2,07|||\r\n"
           "|C850|000|5102|18,00|11,50|11,50|2,07||\r\n"
-          "|C800|59|02|13||||||900001234|35160311222333000181599000012340000131234560||||||\r\n"
+          "|C800|59|02|13||||||900001234|35160311222333000181599000012340000131234560|||||||\r\n"
           "|C800|59|00|5|04032016|4,29|||12345678909|900005678|35160311222333000181599000056780000051234560|0,00|"
           "4,29|0,00|0,77|||\r\n"
           "|C850|000|5102|18,00|4,29|4,29|0,77||\r\n"
@@ -690,7 +690,7 @@ TEST_F(SpedBlocoC, TheMonthsCfeByProfile)
     VerificaFalhas(a,
         { { "|C850|000|5102|18,00|11,50|11,50|2,07||", "|C850|000|5102|18,00|11,50|11,50|2,06||", "C800 VL_ICMS" },
             { "|C850|000|5102|18,00|4,29|4,29|0,77||", "|C850|000|5102|18,00|4,29|4,00|0,77||", "base 400" },
-            { "|C850|060|5405|0,00|4,50|0,00|0,00||", "|C850|060|5405|0,00|4,50|4,50|0,81||", "CST 060 com base" },
+            { "|C850|060|5405|0,00|4,50|0,00|0,00||", "|C850|060|5405|0,00|4,50|4,50|0,00||", "CST 060 com base" },
             { "|C850|060|5405|", "|C850|060|6405|", "CFOP 6405" },
             { "|C800|59|02|13||||||", "|C800|59|02|13|03032016|||||", "cancelado com o campo 4" },
             { "|4,29|0,00|0,77|||\r\n|C850|000|5102|18,00|4,29|4,29|0,77||\r\n", "|4,29|0,00|0,77|||\r\n",
@@ -762,7 +762,7 @@ TEST_F(SpedBlocoC, AManualNoteOverItsCouponIsDeclaredOnce)
                            "|C390|000|5102|18,00|13,50|13,50|2,43|0,00||\r\n"))
         << a.constData();
     // The coupon's day is summed once: 48.00 at 18% (8.64) and 8.00 under substitution.
-    EXPECT_EQ(a.count("|C390|"), 5);
+    EXPECT_EQ(a.count("\n|C390|"), 5);
 }
 
 // The whole month through the caller, with every kind of sale: the notes, the manual notes, the
@@ -778,8 +778,8 @@ TEST_F(SpedBlocoC, AMonthOfEveryDocumentInProfilesAAndB)
     const QByteArray a = MesDoChamador(0);
     EXPECT_TRUE(a.contains("|E110|46,21|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|35,41|0,00|35,41|0,00|0,00|\r\n"))
         << a.constData();
-    EXPECT_EQ(a.count("|C800|"), 7);
-    EXPECT_TRUE(a.contains("|C800|59|02|123||||||000000000|35160311222333000181590000000000001234567890||||||\r\n"
+    EXPECT_EQ(a.count("\n|C800|"), 7);
+    EXPECT_TRUE(a.contains("|C800|59|02|123||||||000000000|35160311222333000181590000000000001234567890|||||||\r\n"
                            "|C800|59|00|123|07032016|9,00||||000000000|35160311222333000181590000000000001234567891|"
                            "0,00|9,00|0,00|1,62|||\r\n|C850|000|5102|18,00|9,00|9,00|1,62||\r\n"))
         << a.constData();
@@ -799,7 +799,7 @@ TEST_F(SpedBlocoC, AMonthOfEveryDocumentInProfilesAAndB)
 // its items the same way.
 TEST_F(SpedBlocoC, NotesStateTheDiscountAndSurchargeCharged)
 {
-    Pedido(500, 123456, "60", "100", "35160311222333000181650010000000601000000601", "2016-03-08 10:00", 32.50);
+    Pedido(500, 123456, "60", "100", "35160311222333000181650010000000601000000600", "2016-03-08 10:00", 32.50);
     Executa("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 34.50, VALOR_ICMS = 6.21 "
             "where ID = 500");
     ItemCFe(500, 500, 3, 10, 1, 0, "000", "5102", 18);
@@ -810,7 +810,7 @@ TEST_F(SpedBlocoC, NotesStateTheDiscountAndSurchargeCharged)
     ItemCFe(502, 501, 3, 10, 1, 0, "000", "5102", 18);
     ItemCFe(503, 501, 1, 5, 0, 0.50, "000", "5102", 18);
     const QByteArray a = BlocoC(0, false, false);
-    EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000601|08032016|08032016|"
+    EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000600|08032016|08032016|"
                            "32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21||||||||\r\n"
                            "|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
         << a.constData();
@@ -1349,7 +1349,7 @@ TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
          },
             [&] { Executa("delete from REGISTRO61"); },
             "Registro C390, campo CFOP (nota manual série 1 número 000101, produto 10): falta o CFOP do item." },
-        // A CF-e with a number has no C100 but its items are IPI lines.
+        // A CF-e's item is a line of its C850 (and of the IPI lines).
         { [&] {
              Pedido(120, 38, "88", "100", "CFe35160311222333000181590000000000001234567891", "2016-03-15 10:00", 9);
              Item(120, 120, 10, "000", "", 9, 18, 1.62, 0, 0);
@@ -1358,7 +1358,7 @@ TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
                 Executa("delete from PEDIDO_ITENS where IDPEDIDO = 120");
                 Executa("delete from PEDIDO where ID = 120");
             },
-            "Registro E510, campo CFOP (nota de saída 88, produto 10): falta o CFOP do item." },
+            "Registro C850, campo CFOP (CF-e 123 do SAT 000000000, produto 10): falta o CFOP do item." },
     };
     for (const auto& c : casos) {
         c.prepara();
