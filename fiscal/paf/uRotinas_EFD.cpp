@@ -1506,7 +1506,8 @@ void TSPED_EFD::NotasCompraVenda(
         rotinas_sped::TLinhasDosDocumentos resumos(*qResumos);
         // A sale's items one by one, to share its discount and surcharge over them (RateiaValor) as
         // its note does: each item's vProd is quantity times price, its vDesc its own discount and
-        // share, its vOutro its own surcharge and share.
+        // share, its vOutro its own surcharge and share. Only the items that change anything are
+        // read: every item of a sale with a discount or surcharge of its own, else those with one.
         std::unique_ptr<TSQLQuery> qRateio;
         std::unique_ptr<rotinas_sped::TLinhasDosDocumentos> rateio;
         if (!tipo.compra) {
@@ -1516,6 +1517,7 @@ void TSPED_EFD::NotasCompraVenda(
                 QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
                 QStringLiteral("where c.data_entrega >= :pDatai and c.data_entrega < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa and c.numero_doc is not null"),
+                QStringLiteral("and (c.desconto <> 0 or c.acrescimo <> 0 or i.desconto <> 0 or i.acrescimo <> 0)"),
                 QStringLiteral("order by 1,2,i.id") });
             ParamsPeriodo(*qRateio, Datai, Dataf, empresa);
             qRateio->Open();
@@ -1576,8 +1578,9 @@ void TSPED_EFD::NotasCompraVenda(
                 indice = cq.Valor("base_icms") / totalNota;
 
             // The sale's items with their shares: what each summary and item states.
+            // acerto: what turns the items' stored totals into price times quantity.
             struct TItemRateado {
-                double bruto = 0, desconto = 0;
+                double acerto = 0, desconto = 0;
             };
             QHash<QString, double> ajusteResumo;
             QHash<QString, TItemRateado> itensRateados;
@@ -1604,16 +1607,17 @@ void TSPED_EFD::NotasCompraVenda(
                         totais.push_back(l.total);
                     const std::vector<double> partesDesconto = RateiaValor(descontoVenda, totais);
                     const std::vector<double> partesAcrescimo = RateiaValor(acrescimoVenda, totais);
-                    mercadorias = descontos = 0;
+                    // The items not read have neither discount nor surcharge: their stored total is
+                    // their price times quantity.
+                    descontos = 0;
                     for (size_t k = 0; k < linhasRateio.size(); ++k) {
                         const TLinhaRateio& l = linhasRateio[k];
-                        const double bruto = Impresso(l.total + l.desconto - l.acrescimo);
                         const double desconto = Impresso(l.desconto + partesDesconto[k]);
                         ajusteResumo[l.resumo] += partesAcrescimo[k] - partesDesconto[k];
                         TItemRateado& it = itensRateados[l.item];
-                        it.bruto += bruto;
+                        it.acerto += l.desconto - l.acrescimo;
                         it.desconto += desconto;
-                        mercadorias += bruto;
+                        mercadorias += l.desconto - l.acrescimo;
                         descontos += desconto;
                         outros += Impresso(l.acrescimo + partesAcrescimo[k]);
                     }
@@ -1738,7 +1742,7 @@ void TSPED_EFD::NotasCompraVenda(
                         .SetTexto("COD_ITEM", QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsInteger()))
                         .SetValor("QTD", ValorQry(i, "qtd_produto"))
                         .SetTexto("UNID", TextoQry(i, "unidade").trimmed())
-                        .SetValor("VL_ITEM", comRateio ? rateado->bruto : ValorQry(i, "total_produto"))
+                        .SetValor("VL_ITEM", ValorQry(i, "total_produto") + (comRateio ? rateado->acerto : 0))
                         .SetValor("VL_DESC", comRateio ? rateado->desconto : ValorQry(i, "val_desc"))
                         .SetTexto("IND_MOV", QStringLiteral("1"))
                         .SetTexto("CST_ICMS", tipo.compra ? TextoQry(i, "cst").trimmed() : TextoQry(i, "cst"))

@@ -427,19 +427,18 @@ protected:
         const char* cancelado = "N", const char* doc = "")
     {
         const QByteArray chave = ChaveCFe(data, serie, numero);
-        Executa(
-            QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, MODELO, CHAVE_NFE, "
-                           "CHAVE_CANC, DATA_PEDIDO, DATA_ENTREGA, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, "
-                           "CNPJCPF) values (%1, 1, 1, '%2', '59', 'CFe%3', %4, '%5', '%5', %6, %7, %8, %9, '%10')")
-                .arg(id)
-                .arg(QLatin1String(cancelado), QLatin1String(chave),
-                    QLatin1String(cancelado[0] == 'S' ? "'35160311222333000181599000012340000991234560'" : "null"),
-                    QLatin1String(data))
-                .arg(total - acrescimo + desconto)
-                .arg(desconto)
-                .arg(acrescimo)
-                .arg(total)
-                .arg(QLatin1String(doc)));
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, MODELO, CHAVE_NFE, "
+                               "CHAVE_CANC, DATA_PEDIDO, DATA_ENTREGA, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, "
+                               "CNPJCPF) values (%1, 1, 1, '%2', '59', 'CFe%3', %4, '%5', '%5', %6, %7, %8, %9, '%10')")
+                    .arg(id)
+                    .arg(QLatin1String(cancelado), QLatin1String(chave),
+                        QLatin1String(cancelado[0] == 'S' ? "'35160311222333000181599000012340000991234560'" : "null"),
+                        QLatin1String(data))
+                    .arg(total - acrescimo + desconto)
+                    .arg(desconto)
+                    .arg(acrescimo)
+                    .arg(total)
+                    .arg(QLatin1String(doc)));
     }
     // An item as the till stores it: its total is quantity times price cut to the cent, less its
     // discount plus its surcharge.
@@ -809,7 +808,16 @@ TEST_F(SpedBlocoC, NotesStateTheDiscountAndSurchargeCharged)
             "where ID = 501");
     ItemCFe(502, 501, 3, 10, 1, 0, "000", "5102", 18);
     ItemCFe(503, 501, 1, 5, 0, 0.50, "000", "5102", 18);
+    Pedido(502, 123456, "62", "100", "35160311222333000181550010000000621000000628", "2016-03-10 10:00", 32.50);
+    Executa("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 34.50, VALOR_ICMS = 6.21 "
+            "where ID = 502");
+    ItemCFe(504, 502, 3, 10, 1, 0, "000", "5102", 18);
+    ItemCFe(505, 502, 1, 5, 0, 0.50, "000", "5102", 18);
     const QByteArray a = BlocoC(0, false, false);
+    EXPECT_TRUE(a.contains("|C100|1|0|C123456|55|00|001|62|35160311222333000181550010000000621000000628|10032016|"
+                           "10032016|32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21|0,00|0,00|0,00|0,00|0,00|0,00|"
+                           "0,00|\r\n|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
+        << a.constData();
     EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000600|08032016|08032016|"
                            "32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21||||||||\r\n"
                            "|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
@@ -818,6 +826,18 @@ TEST_F(SpedBlocoC, NotesStateTheDiscountAndSurchargeCharged)
                            "34,50|6,21|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
                            "|C170|001|10||4,00000|UN|35,00|3,00|1|000|5102||34,50|18,00|6,21|"))
         << a.constData();
+}
+
+// Fuel at a three-decimal price with a discount: 10.523 L at 5.499 is 57.865977, cut to 57.86 as the
+// device cuts it, less 0.86; under substitution, no ICMS of the shop's.
+TEST_F(SpedBlocoC, AFuelCfeAtAThreeDecimalPriceStatesTheDevicesValue)
+{
+    CFe(420, "900001234", 30, "2016-03-20 07:00", 57, 0, 0);
+    ItemCFe(420, 420, 10.523, 5.499, 0.86, 0, "060", "5656", 0);
+    const QByteArray a = BlocoC(0);
+    EXPECT_EQ(Trecho(a, "C800"),
+        QByteArray("|C800|59|00|30|20032016|57,00||||900001234|35160311222333000181599000012340000301234560|0,86|57,86|"
+                   "0,00|0,00|||\r\n|C850|060|5656|0,00|57,00|0,00|0,00||\r\n"));
 }
 
 TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
