@@ -840,6 +840,25 @@ TEST_F(SpedBlocoC, AFuelCfeAtAThreeDecimalPriceStatesTheDevicesValue)
                    "0,00|0,00|||\r\n|C850|060|5656|0,00|57,00|0,00|0,00||\r\n"));
 }
 
+// A coupon with an item discount, an item surcharge, and both a discount (0.50) and a surcharge (1.00)
+// on its subtotal: the shares of 9.00 and 2.50 are 0.39 and 0.11 off, 0.78 and 0.22 on, so its items
+// state 9.39 and 2.61, the 12.00 charged, and the day's summary is the printer's totaliser.
+TEST_F(SpedBlocoC, ACouponWithDiscountsAndSurchargesStatesWhatWasCharged)
+{
+    Z(20, "ECF9", "009", "2016-03-25", 1, 1, 1, 12, 12);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (90, 20, '1800', 12)");
+    Cupom(600, "ECF9", 1, "2016-03-25 10:00", 12, 0.50, "", "");
+    Executa("update PEDIDO set ACRESCIMO = 1 where ID = 600");
+    ItemCupom(600, 600, 10, 9, 18, "000", "5102", "UN", 3);
+    ItemCupom(601, 600, 10, 2.50, 18, "000", "5102", "UN");
+    const QByteArray a = BlocoC(0);
+    EXPECT_TRUE(a.contains("|C460|2D|00|000001|25032016|12,00|0,00|0,00|||\r\n"
+                           "|C470|10|3,000|0,000|UN|9,39|000|5102|18,00|0,00|0,00|\r\n"
+                           "|C470|10|1,000|0,000|UN|2,61|000|5102|18,00|0,00|0,00|\r\n"
+                           "|C490|000|5102|18,00|12,00|12,00|2,16||\r\n"))
+        << a.constData();
+}
+
 TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
 {
     Reducoes();
