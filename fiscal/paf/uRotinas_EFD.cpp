@@ -941,8 +941,8 @@ double ValorQry(TSQLQuery& q, const char* nome)
 // The period's orders that hold a CF-e key (the device's "CFe" + 44 digits, or the digits alone).
 QString SqlPedidosCFe()
 {
-    return QStringLiteral("and (coalesce(p.chave_nfe, '') starting with 'CFe' "
-                          "or coalesce(p.chave_nfe, '') similar to '[^0-9]*[0-9]{20}59%')");
+    return QStringLiteral("and (p.chave_nfe starting with 'CFe' "
+                          "or (char_length(trim(p.chave_nfe)) = 44 and substring(p.chave_nfe from 21 for 2) = '59'))");
 }
 
 // "060" gives "60".
