@@ -859,6 +859,22 @@ TEST_F(SpedBlocoC, ACouponWithDiscountsAndSurchargesStatesWhatWasCharged)
         << a.constData();
 }
 
+// A cancelled item is no part of its note: the NFC-e's summary is the 20.00 that stands. A CF-e's
+// buyer is named by document in C800, so a customer with CF-e only is no participant (0150).
+TEST_F(SpedBlocoC, ACancelledItemAndACfeBuyerStayOut)
+{
+    Pedido(520, 123456, "70", "100", "35160311222333000181650010000000701000000703", "2016-03-11 10:00", 20);
+    Executa("update PEDIDO set BASE_ICMS = 20, VALOR_ICMS = 3.60 where ID = 520");
+    ItemCFe(520, 520, 1, 20, 0, 0, "000", "5102", 18);
+    ItemCFe(521, 520, 1, 50, 0, 0, "000", "5102", 18, "S");
+    Pedido(521, 123456, "71", "100", "CFe35160311222333000181599000012340000401234560", "2016-03-12 10:00", 10);
+    ItemCFe(522, 521, 1, 10, 0, 0, "000", "5102", 18);
+    const QByteArray a = MesDoChamador();
+    EXPECT_TRUE(a.contains("|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n")) << a.constData();
+    EXPECT_TRUE(a.contains("|C800|59|00|40|12032016|10,00|")) << a.constData();
+    EXPECT_FALSE(a.contains("|0150|")) << a.constData();
+}
+
 TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
 {
     Reducoes();
