@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -348,6 +349,16 @@ QString ComprasDoPeriodoCIAP()
                           "and c.nota is not null and c.idempresa = :pEmpresa");
 }
 
+// An order typed in as a manual note whose coupon does not stand in a reduction of the period:
+// without a COO, or one no reduction of its printer covers.
+QString SqlSemCupomNaReducao()
+{
+    return QStringLiteral("and not (p.coo > 0 and p.ccf > 0 and exists (select 1 from registro60m z "
+                          "where z.seriaecf = p.numserieecf and z.idempresa = p.idempresa "
+                          "and p.coo between z.coo_inicial and z.coo_final "
+                          "and z.data_movimento >= :pDatai and z.data_movimento < :pDataLimite))");
+}
+
 // Orders whose items C170 lists: not an NFC-e, authorised, without a key.
 bool PedidoComItens(TSQLQuery& q)
 {
@@ -393,8 +404,10 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
             QStringLiteral("and pedido.status_nfe in ") + rotinas_sped::ListaSqlStatusAutorizado(),
             QStringLiteral("and pedido.cancelado = 'N'"), QStringLiteral("and pedido.idempresa = :pEmpresa"),
             QStringLiteral("and pedido.numero_doc is not null"), QStringLiteral("and contato.id is not null"),
-            // NFC-e keys stay in the engine: a month of them is no participant at all.
-            QStringLiteral("and not (coalesce(pedido.chave_nfe, '') similar to '[^0-9]*[0-9]{20}65%')"),
+            // NFC-e and CF-e keys stay in the engine: a month of them is no participant at all (C800
+            // names its buyer by document).
+            QStringLiteral("and not (coalesce(pedido.chave_nfe, '') similar to '[^0-9]*[0-9]{20}(65|59)%'"),
+            QStringLiteral("or coalesce(pedido.chave_nfe, '') starting with 'CFe')"),
             QStringLiteral("group by contato.id ,contato.nome,contato.cnpj_cpf,contato.insc_rg,"
                            "contato.codcidade,contato.endereco,contato.num_end,"
                            "contato.bairro_end,contato.uf_end,pedido.status_nfe,pedido.chave_nfe") });
@@ -414,7 +427,9 @@ void TSPED_EFD::Participantes(bool fornecedores, TDateTime Datai, TDateTime Data
     TFscSPEDFiscal& w = *Escritor();
     while (!q->Eof()) {
         auto campo = [&](const char* nome) { return q->FieldByName(QLatin1String(nome))->AsString().trimmed(); };
-        if (!fornecedores && ModeloChave(campo("chave_nfe")) == QLatin1String("65")) {
+        if (!fornecedores
+            && (ModeloChave(campo("chave_nfe")) == QLatin1String("65")
+                || ModeloChave(campo("chave_nfe")) == QLatin1String("59"))) {
             q->Next();
             continue;
         }
@@ -654,7 +669,8 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet& CdsInventario, TClientDataSet& CdsU
         { true, Filtro::Todos, false, false,
             { itensPedido, juntaPedido1, juntaPedido2, periodoPedido, QStringLiteral("and p.idempresa = :pEmpresa"),
                 notaManual, QStringLiteral("and p.modelo = '2D'"), QStringLiteral("and p.notamanual = 'S'"),
-                QStringLiteral("and p.coo > 0"), itemComProduto } },
+                QStringLiteral("and p.cancelado = 'N' and i.cancelado = 'N'"), SqlSemCupomNaReducao(),
+                itemComProduto } },
         { true, Filtro::Todos, true, false,
             { QStringLiteral("select r.idproduto,pr.unidade,pr.descricao,pr.ean13,"
                              "r.aliq_icms,"
@@ -922,6 +938,13 @@ double ValorQry(TSQLQuery& q, const char* nome)
     return q.FieldByName(QLatin1String(nome))->AsFloat();
 }
 
+// The period's orders that hold a CF-e key (the device's "CFe" + 44 digits, or the digits alone).
+QString SqlPedidosCFe()
+{
+    return QStringLiteral("and (p.chave_nfe starting with 'CFe' "
+                          "or (char_length(trim(p.chave_nfe)) = 44 and substring(p.chave_nfe from 21 for 2) = '59'))");
+}
+
 // "060" gives "60".
 QString CaudaCST(const QString& cst)
 {
@@ -1095,6 +1118,82 @@ bool ComST(bool saida, const QString& cst, const QString& cfop)
     return lado == TLadoST::Devolucao || lado == TLadoST::Ressarcimento;
 }
 
+// An order typed in as a manual consumer note that is its own document (no coupon of it stands in
+// a reduction of the period): its items with the sale's discount and surcharge shared over them
+// (RateiaValor), each at its value charged, and its summaries by CST, CFOP and rate, each summary's
+// ICMS the sum of its items' (their values at their rates).
+struct TItemNotaPedido {
+    QString produto, unidade, cst, cfop;
+    double quantidade, aliquota, bruto, desconto, valor, base, icms, pis, cofins;
+};
+struct TNotaPedido {
+    QString numero, doc;
+    TDateTime data;
+    double pis, cofins, mercadorias = 0, desconto = 0, total = 0;
+    std::vector<TItemNotaPedido> itens;
+    std::vector<TResumoConsumidor> resumos;
+};
+
+std::vector<TNotaPedido> NotasDePedidos(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    auto qPedidos = Consulta({ QStringLiteral("select p.id,p.numero_doc,p.data_entrega,p.cnpjcpf,p.desconto,"),
+        QStringLiteral("p.acrescimo,p.valor_pis,p.valor_cofins from pedido p"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa and p.cancelado = 'N'"),
+        QStringLiteral("and (p.numero_doc is not null and p.numero_doc <> '')"), QStringLiteral("and p.modelo = '2D'"),
+        QStringLiteral("and p.notamanual = 'S'"), SqlSemCupomNaReducao(),
+        QStringLiteral("order by p.data_entrega,p.id") });
+    auto qItens = Consulta({ QStringLiteral("select i.idproduto,i.quantidade,p.unidade,i.valor,i.desconto,"),
+        QStringLiteral("i.acrescimo,i.valor_total,i.cst,i.cfop,i.aliq_icms,i.valor_pis,i.valor_cofins"),
+        QStringLiteral("from pedido_itens i"), QStringLiteral("left outer join produtos p on i.idproduto = p.id"),
+        QStringLiteral("where i.idpedido = :pID and i.cancelado = 'N'"), QStringLiteral("order by i.id") });
+    std::vector<TNotaPedido> notas;
+    ParamsPeriodo(*qPedidos, Datai, Dataf, empresa);
+    for (qPedidos->Open(); !qPedidos->Eof(); qPedidos->Next()) {
+        TSQLQuery& p = *qPedidos;
+        TNotaPedido nota { TextoQry(p, "numero_doc").trimmed(), DocumentoAdquirente(TextoQry(p, "cnpjcpf")),
+            p.FieldByName(QStringLiteral("data_entrega"))->AsDateTime(), ValorQry(p, "valor_pis"),
+            ValorQry(p, "valor_cofins"), 0, 0, 0, {}, {} };
+        qItens->Close();
+        qItens->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(p.FieldByName(QStringLiteral("id"))->AsInteger());
+        std::vector<double> totais;
+        for (qItens->Open(); !qItens->Eof(); qItens->Next()) {
+            TSQLQuery& i = *qItens;
+            const double total = ValorQry(i, "valor_total");
+            const double desconto = ValorQry(i, "desconto");
+            nota.itens.push_back({ TextoQry(i, "idproduto").trimmed(), TextoQry(i, "unidade").trimmed(),
+                TextoQry(i, "cst"), SomenteNumeros(TextoQry(i, "cfop")), ValorQry(i, "quantidade"),
+                ValorQry(i, "aliq_icms"), Impresso(total + desconto - ValorQry(i, "acrescimo")), desconto, total, 0, 0,
+                ValorQry(i, "valor_pis"), ValorQry(i, "valor_cofins") });
+            totais.push_back(total);
+        }
+        qItens->Close();
+        const std::vector<double> descontos = RateiaValor(ValorQry(p, "desconto"), totais);
+        const std::vector<double> acrescimos = RateiaValor(ValorQry(p, "acrescimo"), totais);
+        for (size_t k = 0; k < nota.itens.size(); ++k) {
+            TItemNotaPedido& it = nota.itens[k];
+            it.desconto = Impresso(it.desconto + descontos[k]);
+            it.valor = Impresso(it.valor - descontos[k] + acrescimos[k]);
+            const bool semBase = CSTSemBaseICMS(it.cst);
+            it.base = semBase ? 0 : it.valor;
+            it.icms = semBase ? 0 : Impresso(it.valor * it.aliquota / 100);
+            nota.mercadorias += it.bruto;
+            nota.desconto += it.desconto;
+            nota.total += it.valor;
+            auto r = std::find_if(nota.resumos.begin(), nota.resumos.end(), [&](const TResumoConsumidor& x) {
+                return x.cst == it.cst && x.cfop == it.cfop && x.aliquota == it.aliquota;
+            });
+            if (r == nota.resumos.end())
+                r = nota.resumos.insert(nota.resumos.end(), { it.cst, it.cfop, it.aliquota, 0, 0, 0, 0 });
+            r->operacao = Impresso(r->operacao + it.valor);
+            r->base = Impresso(r->base + it.base);
+            r->icms = Impresso(r->icms + it.icms);
+        }
+        notas.push_back(std::move(nota));
+    }
+    return notas;
+}
+
 } // namespace
 
 QString TSPED_EFD::CodigoCSTPisCofins(const QString& cst)
@@ -1181,10 +1280,32 @@ void TSPED_EFD::DadosBloco_C(TClientDataSet& CdsUFST, const QString& /*Notas*/, 
         CriaCdsUFST(CdsUFST);
     const int empresa = CodEmp.toInt();
     VerificaCFOPs(empresa, Datai, Dataf, pPerfil);
+    VerificaLeiauteCFe(empresa, Datai, Dataf);
     Escritor()->Novo("C001");
     NotasCompraVenda(CdsUFST, empresa, Datai, Dataf, VerificaSTIPI, CalcularIndiceDespesasAcessorias);
     NotasManuais(empresa, Datai, Dataf, pPerfil);
     ReducoesECF(empresa, Datai, Dataf, pPerfil);
+    CuponsSAT(empresa, Datai, Dataf, pPerfil);
+}
+
+void TSPED_EFD::VerificaLeiauteCFe(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    // The CF-e registers joined the layout with code 004 (January 2011).
+    if (Escritor()->COD_VER() >= 3)
+        return;
+    auto q = Consulta({ QStringLiteral("select first 1 p.id,p.chave_nfe from pedido p"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), SqlPedidosCFe() });
+    ParamsPeriodo(*q, Datai, Dataf, empresa);
+    q->Open();
+    if (q->Eof())
+        return;
+    const QString chave = SomenteNumeros(TextoQry(*q, "chave_nfe"));
+    throw Exception(QStringLiteral("O leiaute %1 do período não tem os registros do CF-e SAT (C800 a C890, do leiaute "
+                                   "004, de janeiro de 2011), e o período tem o CF-e %2 do SAT %3 (pedido %4).")
+                        .arg(TFscSPEDFiscal::CodigoVersao(Escritor()->COD_VER()))
+                        .arg(chave.mid(31, 6).toLongLong())
+                        .arg(chave.mid(22, 9), TextoQry(*q, "id").trimmed()));
 }
 
 void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil)
@@ -1230,6 +1351,25 @@ void TSPED_EFD::VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                 QStringLiteral("and p.idempresa = :pEmpresa and p.cancelado = 'N' and p.coo > 0 and p.ccf > 0"),
                 QStringLiteral("and i.cancelado = 'N'"), semCFOP,
+                QStringLiteral("order by p.data_entrega,p.id,i.id") } },
+        { true, pPerfil == 0 ? "C850" : "C890",
+            [](TSQLQuery& q) {
+                const QString chave = SomenteNumeros(TextoQry(q, "chave_nfe"));
+                return QStringLiteral("CF-e %1 do SAT %2").arg(chave.mid(31, 6).toLongLong()).arg(chave.mid(22, 9));
+            },
+            { QStringLiteral("select first 1 p.chave_nfe,i.idproduto from pedido p"),
+                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                QStringLiteral("and p.idempresa = :pEmpresa and p.cancelado = 'N' and i.cancelado = 'N'"),
+                SqlPedidosCFe(), semCFOP, QStringLiteral("order by p.data_entrega,p.id,i.id") } },
+        { pPerfil == 0 || pPerfil == 1, pPerfil == 0 ? "C390" : "C320",
+            [](TSQLQuery& q) { return QStringLiteral("nota manual %1").arg(TextoQry(q, "numero_doc").trimmed()); },
+            { QStringLiteral("select first 1 p.numero_doc,i.idproduto from pedido p"),
+                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+                QStringLiteral("and p.idempresa = :pEmpresa and p.cancelado = 'N' and i.cancelado = 'N'"),
+                QStringLiteral("and (p.numero_doc is not null and p.numero_doc <> '')"),
+                QStringLiteral("and p.modelo = '2D' and p.notamanual = 'S'"), SqlSemCupomNaReducao(), semCFOP,
                 QStringLiteral("order by p.data_entrega,p.id,i.id") } },
         { pPerfil == 0 || pPerfil == 1, pPerfil == 0 ? "C390" : "C320",
             [](TSQLQuery& q) {
@@ -1316,12 +1456,22 @@ void TSPED_EFD::NotasCompraVenda(
         if (tipo.compra && !sNotasEntrada)
             continue;
         auto qNotas = Consulta(tipo.notas);
+        // A cancelled item is no part of the document.
         const QString nota = tipo.compra
-            ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
-            : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
+            ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id "
+                             "and i.cancelado is distinct from 'S'")
+            : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id "
+                             "and i.cancelado is distinct from 'S'");
         const QString grupoItens = QStringLiteral("i.idproduto,pr.unidade,i.aliq_icms,i.aliq_icms_st,i.aliq_ipi,"
                                                   "i.aliq_pis,i.aliq_cofins,i.cst,i.cfop,i.cst_ipi,i.cst_pis,"
                                                   "i.cst_cofins,pr.combustivel");
+        const QStringList colunasGrupo = { QStringLiteral("idproduto"), QStringLiteral("unidade"),
+            QStringLiteral("aliq_icms"), QStringLiteral("aliq_icms_st"), QStringLiteral("aliq_ipi"),
+            QStringLiteral("aliq_pis"), QStringLiteral("aliq_cofins"), QStringLiteral("cst"), QStringLiteral("cfop"),
+            QStringLiteral("cst_ipi"), QStringLiteral("cst_pis"), QStringLiteral("cst_cofins"),
+            QStringLiteral("combustivel") };
+        const QStringList colunasResumo
+            = { QStringLiteral("cst"), QStringLiteral("cfop"), QStringLiteral("aliq_icms") };
         auto qItens = Consulta({ QStringLiteral("select ") + grupoItens + QLatin1Char(','),
             QStringLiteral("sum(i.quantidade) as qtd_produto,sum(i.valor_total) as total_produto,"),
             rotinas_sped::SomasTributosItens(), nota,
@@ -1354,6 +1504,34 @@ void TSPED_EFD::NotasCompraVenda(
         ParamsPeriodo(*qResumos, Datai, Dataf, empresa);
         qResumos->Open();
         rotinas_sped::TLinhasDosDocumentos resumos(*qResumos);
+        // A sale's items one by one, to share its discount and surcharge over them (RateiaValor) as
+        // its note does: each item's vProd is quantity times price, its vDesc its own discount and
+        // share, its vOutro its own surcharge and share. Only the items that change anything are
+        // read: every item of a sale with a discount or surcharge of its own, else those with one.
+        std::unique_ptr<TSQLQuery> qRateio;
+        std::unique_ptr<rotinas_sped::TLinhasDosDocumentos> rateio;
+        if (!tipo.compra) {
+            qRateio = Consulta({ QStringLiteral("select c.data_entrega as doc_data,c.id as doc_id,"),
+                QStringLiteral("c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.valor_total,"),
+                QStringLiteral("i.desconto,i.acrescimo,") + grupoItens, nota,
+                QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
+                QStringLiteral("where c.data_entrega >= :pDatai and c.data_entrega < :pDataLimite"),
+                QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa and c.numero_doc is not null"),
+                QStringLiteral("and (c.desconto <> 0 or c.acrescimo <> 0 or i.desconto <> 0 or i.acrescimo <> 0)"),
+                QStringLiteral("order by 1,2,i.id") });
+            ParamsPeriodo(*qRateio, Datai, Dataf, empresa);
+            qRateio->Open();
+            rateio = std::make_unique<rotinas_sped::TLinhasDosDocumentos>(*qRateio);
+        }
+        // The text that names a group of rows: its columns as the engine groups them.
+        auto chaveGrupo = [](TSQLQuery& q, const QStringList& colunas) {
+            QString chave;
+            for (const QString& c : colunas) {
+                const auto [temValor, texto] = rotinas_sped::ChaveGrupo(*q.FieldByName(c));
+                chave += (temValor ? texto : QStringLiteral("\x01")) + QLatin1Char('\x1f');
+            }
+            return chave;
+        };
         rotinas_sped::TCamposLidos cq(*qNotas);
         rotinas_sped::TCamposLidos cr(*qResumos);
         const int total = LinhasDoPasso(*qNotas);
@@ -1399,6 +1577,53 @@ void TSPED_EFD::NotasCompraVenda(
             if (CalcularIndice && cq.Valor("valor_outros") > 0 && totalNota != 0)
                 indice = cq.Valor("base_icms") / totalNota;
 
+            // The sale's items with their shares: what each summary and item states.
+            // acerto: what turns the items' stored totals into price times quantity.
+            struct TItemRateado {
+                double acerto = 0, desconto = 0;
+            };
+            QHash<QString, double> ajusteResumo;
+            QHash<QString, TItemRateado> itensRateados;
+            double mercadorias = cq.Valor("valor"), descontos = cq.Valor("desconto");
+            double outros = 0;
+            if (rateio) {
+                rateio->Posiciona(cq("data")->AsDateTime(), id);
+                struct TLinhaRateio {
+                    QString resumo, item;
+                    double total, desconto, acrescimo;
+                };
+                std::vector<TLinhaRateio> linhasRateio;
+                double descontoVenda = 0, acrescimoVenda = 0;
+                for (; rateio->DoDocumento(id); qRateio->Next()) {
+                    TSQLQuery& r = *qRateio;
+                    descontoVenda = ValorQry(r, "doc_desconto");
+                    acrescimoVenda = ValorQry(r, "doc_acrescimo");
+                    linhasRateio.push_back({ chaveGrupo(r, colunasResumo), chaveGrupo(r, colunasGrupo),
+                        ValorQry(r, "valor_total"), ValorQry(r, "desconto"), ValorQry(r, "acrescimo") });
+                }
+                if (!linhasRateio.empty()) {
+                    std::vector<double> totais;
+                    for (const TLinhaRateio& l : linhasRateio)
+                        totais.push_back(l.total);
+                    const std::vector<double> partesDesconto = RateiaValor(descontoVenda, totais);
+                    const std::vector<double> partesAcrescimo = RateiaValor(acrescimoVenda, totais);
+                    // The items not read have neither discount nor surcharge: their stored total is
+                    // their price times quantity.
+                    descontos = 0;
+                    for (size_t k = 0; k < linhasRateio.size(); ++k) {
+                        const TLinhaRateio& l = linhasRateio[k];
+                        const double desconto = Impresso(l.desconto + partesDesconto[k]);
+                        ajusteResumo[l.resumo] += partesAcrescimo[k] - partesDesconto[k];
+                        TItemRateado& it = itensRateados[l.item];
+                        it.acerto += l.desconto - l.acrescimo;
+                        it.desconto += desconto;
+                        mercadorias += l.desconto - l.acrescimo;
+                        descontos += desconto;
+                        outros += Impresso(l.acrescimo + partesAcrescimo[k]);
+                    }
+                }
+            }
+
             double vlDoc = cq.Valor("valor_total") - cq.Valor("valor_ipi");
             bool comST = true;
             bool comIPI = true;
@@ -1420,7 +1645,8 @@ void TSPED_EFD::NotasCompraVenda(
             resumos.Posiciona(cq("data")->AsDateTime(), id);
             for (; resumos.DoDocumento(id); qResumos->Next()) {
                 const double icmsSub = comST ? cr.Valor("val_icms_sub") : 0;
-                double operacao = cr.Valor("total_produto") + icmsSub;
+                double operacao
+                    = cr.Valor("total_produto") + icmsSub + ajusteResumo.value(chaveGrupo(*qResumos, colunasResumo));
                 for (double& d : despesas)
                     if (d > 0) {
                         operacao += d;
@@ -1479,13 +1705,13 @@ void TSPED_EFD::NotasCompraVenda(
                 .SetData("DT_E_S", cq("data")->AsDateTime())
                 .SetValor("VL_DOC", vlDoc)
                 .SetTexto("IND_PGTO", QStringLiteral("1"))
-                .SetValor("VL_DESC", cq.Valor("desconto"))
+                .SetValor("VL_DESC", descontos)
                 .SetValor("VL_ABAT_NT", 0)
-                .SetValor("VL_MERC", cq.Valor("valor"))
+                .SetValor("VL_MERC", mercadorias)
                 .SetTexto("IND_FRT", QStringLiteral("9"))
                 .SetValor("VL_FRT", cq.Valor("valor_frete"))
                 .SetValor("VL_SEG", cq.Valor("valor_seguro"))
-                .SetValor("VL_OUT_DA", cq.Valor("valor_outros"))
+                .SetValor("VL_OUT_DA", cq.Valor("valor_outros") + outros)
                 .SetValor("VL_BC_ICMS", totais[0])
                 .SetValor("VL_ICMS", totais[1]);
             valorNota(c100, "VL_BC_ICMS_ST", totais[2]);
@@ -1508,13 +1734,16 @@ void TSPED_EFD::NotasCompraVenda(
                     const QString cstCOFINS = CodigoCSTPisCofins(TextoQry(i, "cst_cofins"));
                     const QString semPisCofins = QLatin1String(tipo.compra ? "99" : "49");
                     const bool stItem = ComST(saida, TextoQry(i, "cst"), TextoQry(i, "cfop"));
+                    // A sale's item states its price times quantity and its whole discount.
+                    const auto rateado = itensRateados.constFind(chaveGrupo(i, colunasGrupo));
+                    const bool comRateio = rateado != itensRateados.constEnd();
                     w.Novo("C170")
                         .SetTexto("NUM_ITEM", QString::number(++item).rightJustified(3, QLatin1Char('0')))
                         .SetTexto("COD_ITEM", QString::number(i.FieldByName(QStringLiteral("idproduto"))->AsInteger()))
                         .SetValor("QTD", ValorQry(i, "qtd_produto"))
                         .SetTexto("UNID", TextoQry(i, "unidade").trimmed())
-                        .SetValor("VL_ITEM", ValorQry(i, "total_produto"))
-                        .SetValor("VL_DESC", ValorQry(i, "val_desc"))
+                        .SetValor("VL_ITEM", ValorQry(i, "total_produto") + (comRateio ? rateado->acerto : 0))
+                        .SetValor("VL_DESC", comRateio ? rateado->desconto : ValorQry(i, "val_desc"))
                         .SetTexto("IND_MOV", QStringLiteral("1"))
                         .SetTexto("CST_ICMS", tipo.compra ? TextoQry(i, "cst").trimmed() : TextoQry(i, "cst"))
                         .SetTexto("CFOP", tipo.compra ? SomenteNumeros(TextoQry(i, "cfop")) : TextoQry(i, "cfop"))
@@ -1711,6 +1940,88 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
             }
             Pulsa();
         }
+        // The orders typed in as notes of their own: one C300 a day (series D, as profile A names
+        // them), their summaries and items by product as the records' are.
+        const std::vector<TNotaPedido> pedidos = NotasDePedidos(empresa, Datai, Dataf);
+        auto numero = [](const QString& n) {
+            bool ok = false;
+            const qint64 v = n.toLongLong(&ok);
+            return std::make_pair(ok ? v : 0, n);
+        };
+        for (size_t k = 0; k < pedidos.size();) {
+            const qint64 dia = qint64(pedidos[k].data.Value());
+            size_t fim = k;
+            QString primeiro = pedidos[k].numero, ultimo = pedidos[k].numero;
+            struct TResumoDia {
+                TResumoConsumidor r;
+                std::vector<TItemC321> itens;
+            };
+            std::vector<TResumoDia> resumosDia;
+            double pis = 0, cofins = 0, totalDia = 0;
+            for (; fim < pedidos.size() && qint64(pedidos[fim].data.Value()) == dia; ++fim) {
+                const TNotaPedido& nota = pedidos[fim];
+                if (numero(nota.numero) < numero(primeiro))
+                    primeiro = nota.numero;
+                if (numero(ultimo) < numero(nota.numero))
+                    ultimo = nota.numero;
+                for (const TItemNotaPedido& it : nota.itens) {
+                    auto r = std::find_if(resumosDia.begin(), resumosDia.end(), [&](const TResumoDia& x) {
+                        return x.r.cst == it.cst && x.r.cfop == it.cfop && x.r.aliquota == it.aliquota;
+                    });
+                    if (r == resumosDia.end())
+                        r = resumosDia.insert(
+                            resumosDia.end(), TResumoDia { { it.cst, it.cfop, it.aliquota, 0, 0, 0, 0 }, {} });
+                    auto i = std::find_if(r->itens.begin(), r->itens.end(),
+                        [&](const TItemC321& x) { return x.produto == it.produto && x.unidade == it.unidade; });
+                    if (i == r->itens.end())
+                        i = r->itens.insert(r->itens.end(), { it.produto, it.unidade, 0, 0, 0, 0, 0, 0 });
+                    i->quantidade += it.quantidade;
+                    i->total = Impresso(i->total + it.valor);
+                    i->base = Impresso(i->base + it.base);
+                    i->icms = Impresso(i->icms + it.icms);
+                    i->pis += it.pis;
+                    i->cofins += it.cofins;
+                }
+            }
+            for (TResumoDia& r : resumosDia) {
+                for (const TItemC321& i : r.itens) {
+                    r.r.operacao += i.total;
+                    r.r.base += i.base;
+                    r.r.icms += i.icms;
+                    pis += i.pis;
+                    cofins += i.cofins;
+                }
+                r.r.operacao = Impresso(r.r.operacao);
+                r.r.base = Impresso(r.r.base);
+                r.r.icms = Impresso(r.r.icms);
+                r.r.reducao = Impresso(r.r.operacao - r.r.base);
+                totalDia += r.r.operacao;
+            }
+            w.Novo("C300")
+                .SetTexto("COD_MOD", QStringLiteral("02"))
+                .SetTexto("SER", QStringLiteral("D"))
+                .SetTexto("NUM_DOC_INI", primeiro)
+                .SetTexto("NUM_DOC_FIN", ultimo)
+                .SetData("DT_DOC", TDateTime(double(dia)))
+                .SetValor("VL_DOC", totalDia)
+                .SetValor("VL_PIS", pis)
+                .SetValor("VL_COFINS", cofins);
+            for (const TResumoDia& r : resumosDia) {
+                EscreveResumoConsumidor(w, "C320", r.r);
+                sDebitos += r.r.icms;
+                for (const TItemC321& i : r.itens)
+                    w.Novo("C321")
+                        .SetTexto("COD_ITEM", i.produto)
+                        .SetValor("QTD", i.quantidade)
+                        .SetTexto("UNID", i.unidade)
+                        .SetValor("VL_ITEM", i.total)
+                        .SetValor("VL_BC_ICMS", i.base)
+                        .SetValor("VL_ICMS", i.icms)
+                        .SetValor("VL_PIS", i.pis)
+                        .SetValor("VL_COFINS", i.cofins);
+            }
+            k = fim;
+        }
         return;
     }
     if (pPerfil != 0)
@@ -1777,56 +2088,29 @@ void TSPED_EFD::NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int 
         Pulsa();
     }
 
-    // Orders typed in as manual notes.
-    auto qPedidos = Consulta({ QStringLiteral("select p.id,p.numero_doc,p.data_entrega,p.cnpjcpf,"),
-        QStringLiteral("sum(p.valor_total) as total,sum(p.valor_pis) as valor_pis,"),
-        QStringLiteral("sum(p.valor_cofins) as valor_cofins"), QStringLiteral("from pedido p"),
-        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-        QStringLiteral("and p.idempresa = :pEmpresa"),
-        QStringLiteral("and (p.numero_doc is not null and p.numero_doc <> '')"), QStringLiteral("and p.modelo = '2D'"),
-        QStringLiteral("and p.notamanual = 'S'"), QStringLiteral("group by p.id,p.numero_doc,p.data_entrega,p.cnpjcpf"),
-        QStringLiteral("order by p.data_entrega,p.id") });
-    auto qItensPedido = Consulta({ QStringLiteral("select i.idproduto,i.quantidade,p.unidade,i.valor_total"),
-        QStringLiteral("from pedido_itens i"), QStringLiteral("left outer join produtos p on i.idproduto = p.id"),
-        QStringLiteral("where i.idpedido = :pID"), QStringLiteral("order by i.id") });
-    auto qResumoPedido = Consulta({ QStringLiteral("select i.cst,i.aliq_icms,sum(i.valor_total) as total"),
-        QStringLiteral("from pedido_itens i"), QStringLiteral("where i.idpedido = :pID"),
-        QStringLiteral("group by i.cst,i.aliq_icms"), QStringLiteral("order by i.cst,i.aliq_icms") });
-    ParamsPeriodo(*qPedidos, Datai, Dataf, empresa);
-    qPedidos->Open();
-    for (; !qPedidos->Eof(); qPedidos->Next()) {
-        TSQLQuery& p = *qPedidos;
-        const qint64 id = p.FieldByName(QStringLiteral("id"))->AsInteger();
+    for (const TNotaPedido& nota : NotasDePedidos(empresa, Datai, Dataf)) {
         w.Novo("C350")
             .SetTexto("SER", QStringLiteral("D"))
-            .SetTexto("NUM_DOC", TextoQry(p, "numero_doc").trimmed())
-            .SetData("DT_DOC", p.FieldByName(QStringLiteral("data_entrega"))->AsDateTime())
-            .SetTexto("CNPJ_CPF", DocumentoAdquirente(TextoQry(p, "cnpjcpf")))
-            .SetValor("VL_MERC", ValorQry(p, "total"))
-            .SetValor("VL_DOC", ValorQry(p, "total"))
-            .SetValor("VL_PIS", ValorQry(p, "valor_pis"))
-            .SetValor("VL_COFINS", ValorQry(p, "valor_cofins"));
-        qItensPedido->Close();
-        qItensPedido->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
-        qItensPedido->Open();
-        for (int item = 1; !qItensPedido->Eof(); qItensPedido->Next(), ++item)
+            .SetTexto("NUM_DOC", nota.numero)
+            .SetData("DT_DOC", nota.data)
+            .SetTexto("CNPJ_CPF", nota.doc)
+            .SetValor("VL_MERC", nota.mercadorias)
+            .SetValor("VL_DOC", nota.total)
+            .SetValor("VL_DESC", nota.desconto)
+            .SetValor("VL_PIS", nota.pis)
+            .SetValor("VL_COFINS", nota.cofins);
+        for (size_t k = 0; k < nota.itens.size(); ++k)
             w.Novo("C370")
-                .SetTexto("NUM_ITEM", QString::number(item))
-                .SetTexto("COD_ITEM", TextoQry(*qItensPedido, "idproduto").trimmed())
-                .SetValor("QTD", ValorQry(*qItensPedido, "quantidade"))
-                .SetTexto("UNID", TextoQry(*qItensPedido, "unidade").trimmed())
-                .SetValor("VL_ITEM", ValorQry(*qItensPedido, "valor_total"));
-        qItensPedido->Close();
-        qResumoPedido->Close();
-        qResumoPedido->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
-        qResumoPedido->Open();
-        for (; !qResumoPedido->Eof(); qResumoPedido->Next())
-            w.Novo("C390")
-                .SetTexto("CST_ICMS", TextoQry(*qResumoPedido, "cst"))
-                .SetTexto("CFOP", QStringLiteral("5929"))
-                .SetValor("ALIQ_ICMS", ValorQry(*qResumoPedido, "aliq_icms"))
-                .SetValor("VL_OPR", ValorQry(*qResumoPedido, "total"));
-        qResumoPedido->Close();
+                .SetTexto("NUM_ITEM", QString::number(k + 1))
+                .SetTexto("COD_ITEM", nota.itens[k].produto)
+                .SetValor("QTD", nota.itens[k].quantidade)
+                .SetTexto("UNID", nota.itens[k].unidade)
+                .SetValor("VL_ITEM", nota.itens[k].bruto)
+                .SetValor("VL_DESC", nota.itens[k].desconto);
+        for (const TResumoConsumidor& r : nota.resumos) {
+            EscreveResumoConsumidor(w, "C390", r);
+            sDebitos += r.icms;
+        }
         Pulsa();
     }
 }
@@ -2104,6 +2388,217 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     .SetValor("VL_ICMS", icms);
                 sDebitos += icms;
             }
+        }
+    }
+}
+
+// ---- CF-e SAT
+
+namespace {
+
+// The CF-e's identity in its access key: the device's serial (digits 23 to 31) and the CF-e's
+// number (32 to 37).
+struct TChaveCFe {
+    QString chave, serie;
+    qint64 numero = 0;
+};
+
+// A sale's CF-e key: the 44 digits, model 59; anything else stops the file, naming the order.
+TChaveCFe ChaveCFe(const QString& texto, qint64 pedido)
+{
+    const QString digitos = SomenteNumeros(texto);
+    if (digitos.size() != 44 || digitos.mid(20, 2) != QLatin1String("59"))
+        throw Exception(QStringLiteral("Registro C800, campo CHV_CFE (pedido %1): a chave do CF-e \"%2\" não tem 44 "
+                                       "dígitos do modelo 59.")
+                            .arg(pedido)
+                            .arg(texto.trimmed()));
+    return { digitos, digitos.mid(22, 9), digitos.mid(31, 6).toLongLong() };
+}
+
+// An item of a CF-e as the order's row sent it to the device: quantity (four decimals) times the
+// unit price (three) cut to the cent, as GerarSAT asks (indRegra T), less its discount plus its
+// surcharge. In cents.
+struct TItemCFe {
+    QString cst, cfop;
+    double aliquota;
+    qint64 produtos, desconto, outros;
+    qint64 Valor() const { return produtos - desconto + outros; }
+};
+
+qint64 CentavosDe(double v)
+{
+    return std::llround(v * 100.0);
+}
+
+// One summary of CF-e values (C850 and C890 share their fields), in cents.
+struct TResumoCFe {
+    QString cst, cfop;
+    qint64 aliquota; // hundredths of a percent
+    qint64 operacao = 0, base = 0, icms = 0;
+};
+
+// The CF-e's own totals, as the device worked them out.
+struct TValoresCFe {
+    qint64 produtos = 0, desconto = 0, outros = 0, total = 0, icms = 0;
+};
+
+// Adds a CF-e's items to the summaries: the sale's discount and surcharge (vDescSubtot,
+// vAcresSubtot) shared by RateiaValor over the items' values as the device shares them, each
+// item's ICMS its value at its rate rounded to the cent. Goods without an ICMS of their own have
+// neither base, rate nor ICMS.
+TValoresCFe SomaCFe(
+    const std::vector<TItemCFe>& itens, double descontoVenda, double acrescimoVenda, std::vector<TResumoCFe>& resumos)
+{
+    TValoresCFe t;
+    std::vector<double> valores;
+    valores.reserve(itens.size());
+    for (const TItemCFe& it : itens)
+        valores.push_back(double(it.Valor()) / 100.0);
+    const std::vector<double> descontos = RateiaValor(descontoVenda, valores);
+    const std::vector<double> acrescimos = RateiaValor(acrescimoVenda, valores);
+    for (size_t k = 0; k < itens.size(); ++k) {
+        const TItemCFe& it = itens[k];
+        const qint64 valor = it.Valor() - CentavosDe(descontos[k]) + CentavosDe(acrescimos[k]);
+        const bool semBase = CSTSemBaseICMS(it.cst);
+        const qint64 aliquota = semBase ? 0 : std::llround(it.aliquota * 100.0);
+        const qint64 icms = aliquota > 0 && valor > 0 ? (valor * aliquota + 5000) / 10000 : 0;
+        auto r = std::find_if(resumos.begin(), resumos.end(),
+            [&](const TResumoCFe& x) { return x.cst == it.cst && x.cfop == it.cfop && x.aliquota == aliquota; });
+        if (r == resumos.end())
+            r = resumos.insert(resumos.end(), { it.cst, it.cfop, aliquota });
+        r->operacao += valor;
+        r->base += aliquota > 0 ? valor : 0;
+        r->icms += icms;
+        t.produtos += it.produtos;
+        t.desconto += it.desconto;
+        t.outros += it.outros;
+        t.total += valor;
+        t.icms += icms;
+    }
+    return t;
+}
+
+void EscreveResumoCFe(TFscSPEDFiscal& w, const char* reg, const TResumoCFe& r)
+{
+    w.Novo(reg)
+        .SetTexto("CST_ICMS", r.cst)
+        .SetTexto("CFOP", r.cfop)
+        .SetValor("ALIQ_ICMS", double(r.aliquota) / 100.0)
+        .SetValor("VL_OPR", double(r.operacao) / 100.0)
+        .SetValor("VL_BC_ICMS", double(r.base) / 100.0)
+        .SetValor("VL_ICMS", double(r.icms) / 100.0);
+}
+
+} // namespace
+
+void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil)
+{
+    TFscSPEDFiscal& w = *Escritor();
+    // The cancelled CF-e come too: profile A lists them, and a device's day counts their numbers.
+    auto q = Consulta({ QStringLiteral("select p.id,p.data_entrega,p.chave_nfe,p.cancelado,p.cnpjcpf,"),
+        QStringLiteral("p.desconto,p.acrescimo,i.id as item_id,i.quantidade,i.valor,"),
+        QStringLiteral("i.desconto as item_desconto,i.acrescimo as item_acrescimo,i.cst,i.cfop,i.aliq_icms"),
+        QStringLiteral("from pedido p"),
+        QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), SqlPedidosCFe(),
+        QStringLiteral("order by p.data_entrega,p.id,i.id") });
+    ParamsPeriodo(*q, Datai, Dataf, empresa);
+    q->Open();
+    if (q->Eof())
+        return;
+
+    struct TCFe {
+        qint64 id;
+        TDateTime data;
+        TChaveCFe chave;
+        bool cancelado;
+        QString doc;
+        double desconto, acrescimo;
+        std::vector<TItemCFe> itens;
+    };
+    std::vector<TCFe> cfes;
+    {
+        TSQLQuery& c = *q;
+        rotinas_sped::TCamposLidos f(c);
+        for (; !c.Eof(); c.Next()) {
+            const qint64 id = f("id")->AsInteger();
+            if (cfes.empty() || cfes.back().id != id)
+                cfes.push_back({ id, f("data_entrega")->AsDateTime(), ChaveCFe(f.Texto("chave_nfe"), id),
+                    f.Texto("cancelado").trimmed().toUpper() == QLatin1String("S"), f.Texto("cnpjcpf"),
+                    f.Valor("desconto"), f.Valor("acrescimo"), {} });
+            if (!f("item_id")->IsNull()) {
+                const qint64 quantidade = std::llround(f.Valor("quantidade") * 10000.0);
+                const qint64 preco = std::llround(f.Valor("valor") * 1000.0);
+                cfes.back().itens.push_back({ f.Texto("cst"), SomenteNumeros(f.Texto("cfop")), f.Valor("aliq_icms"),
+                    qint64((__int128(quantidade) * preco) / 100000), CentavosDe(f.Valor("item_desconto")),
+                    CentavosDe(f.Valor("item_acrescimo")) });
+            }
+            Pulsa();
+        }
+    }
+    q->Close();
+
+    if (pPerfil == 0) {
+        Mensagem(QStringLiteral("Registros do CF-e SAT"));
+        for (const TCFe& cfe : cfes) {
+            TRegistroSPED& c800 = w.Novo("C800");
+            c800.SetTexto("COD_MOD", QStringLiteral("59"))
+                .SetTexto("COD_SIT", QLatin1String(cfe.cancelado ? "02" : "00"))
+                .SetInteiro("NUM_CFE", cfe.chave.numero)
+                .SetTexto("NR_SAT", cfe.chave.serie)
+                .SetTexto("CHV_CFE", cfe.chave.chave);
+            if (cfe.cancelado)
+                continue;
+            std::vector<TResumoCFe> resumos;
+            const TValoresCFe t = SomaCFe(cfe.itens, cfe.desconto, cfe.acrescimo, resumos);
+            c800.SetData("DT_DOC", cfe.data)
+                .SetValor("VL_CFE", double(t.total) / 100.0)
+                .SetTexto("CNPJ_CPF", DocumentoAdquirente(cfe.doc))
+                .SetValor("VL_DESC", double(t.desconto) / 100.0)
+                .SetValor("VL_MERC", double(t.produtos) / 100.0)
+                .SetValor("VL_OUT_DA", double(t.outros) / 100.0)
+                .SetValor("VL_ICMS", double(t.icms) / 100.0);
+            for (const TResumoCFe& r : resumos) {
+                EscreveResumoCFe(w, "C850", r);
+                sDebitos += double(r.icms) / 100.0;
+            }
+        }
+        return;
+    }
+
+    // Profiles B and C: each device's day, its first and last CF-e (cancelled ones too) and the
+    // sums of the CF-e that stand.
+    struct TDiaSAT {
+        qint64 dia;
+        QString serie;
+        qint64 primeiro, ultimo;
+        std::vector<TResumoCFe> resumos;
+    };
+    std::vector<TDiaSAT> dias;
+    for (const TCFe& cfe : cfes) {
+        const qint64 dia = qint64(cfe.data.Value());
+        auto d = std::find_if(
+            dias.begin(), dias.end(), [&](const TDiaSAT& x) { return x.dia == dia && x.serie == cfe.chave.serie; });
+        if (d == dias.end())
+            d = dias.insert(dias.end(), { dia, cfe.chave.serie, cfe.chave.numero, cfe.chave.numero, {} });
+        d->primeiro = std::min(d->primeiro, cfe.chave.numero);
+        d->ultimo = std::max(d->ultimo, cfe.chave.numero);
+        if (!cfe.cancelado)
+            SomaCFe(cfe.itens, cfe.desconto, cfe.acrescimo, d->resumos);
+    }
+    std::stable_sort(dias.begin(), dias.end(),
+        [](const TDiaSAT& a, const TDiaSAT& b) { return a.dia != b.dia ? a.dia < b.dia : a.serie < b.serie; });
+    for (const TDiaSAT& d : dias) {
+        w.Novo("C860")
+            .SetTexto("COD_MOD", QStringLiteral("59"))
+            .SetTexto("NR_SAT", d.serie)
+            .SetData("DT_DOC", TDateTime(double(d.dia)))
+            .SetInteiro("DOC_INI", d.primeiro)
+            .SetInteiro("DOC_FIM", d.ultimo);
+        for (const TResumoCFe& r : d.resumos) {
+            EscreveResumoCFe(w, "C890", r);
+            sDebitos += double(r.icms) / 100.0;
         }
     }
 }

@@ -58,10 +58,10 @@ public:
 
     // Purchase and sale notes (C100 with C170, C171, C190; the shop's own cancelled and denied
     // electronic notes with their key fields only), the manual consumer notes (profile A:
-    // C350, C370, C390; B: C300, C320, C321) and the fiscal-printer reductions (C400, C405, C420;
-    // B: C425; A: C460, C470, C490). Sums the ICMS totals and CdsUFST for block E. Notas and
-    // BufNotas are counts as text that change no register. An item without CFOP where the layout
-    // requires one stops it before any register (VerificaCFOPs).
+    // C350, C370, C390; B: C300, C320, C321), the fiscal-printer reductions (C400, C405, C420;
+    // B: C425; A: C460, C470, C490) and the CF-e SAT (A: C800, C850; B and C: C860, C890). Sums the ICMS totals and
+    // CdsUFST for block E. Notas and BufNotas are counts as text that change no register. An item without CFOP where
+    // the layout requires one stops it before any register (VerificaCFOPs).
     void DadosBloco_C(TClientDataSet& CdsUFST, const QString& Notas, const QString& BufNotas, const QString& CodEmp,
         TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI, bool CalcularIndiceDespesasAcessorias, int pPerfil);
 
@@ -120,6 +120,11 @@ private:
         bool CalcularIndice);
     void NotasManuais(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
     void ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
+    // The period's CF-e SAT with the values the device worked out from the order's rows: profile A
+    // one C800 per CF-e (a cancelled one with its key fields only) with its C850s by CST, CFOP and
+    // rate; profiles B and C one C860 per device and day with its C890s. Their ICMS is a debit. A
+    // layout without these registers refuses a period that holds a CF-e.
+    void CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
     // Adds to the state's row of CdsUFST (made on first use): CREDITO the ST of goods returned to
     // the shop, DEBITO the ST retained on exits, RESSARCIMENTO (when the dataset has it) the ST refunded.
     static void AcumulaUFST(
@@ -128,6 +133,8 @@ private:
     // layout requires one (C170/C190 of the notes, C470/C490 of profile A's coupons, C320/C390 of
     // the manual notes).
     void VerificaCFOPs(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
+    // Refuses, naming the first CF-e, a period whose layout has no CF-e registers but holds a CF-e.
+    void VerificaLeiauteCFe(int empresa, TDateTime Datai, TDateTime Dataf);
 
     TFscSPEDFiscal* FEscritor = nullptr;
     // What was bought and sold per product after a date, read once per build.

@@ -54,6 +54,13 @@ constexpr TEntradaEFD kLeiauteEFD[] = {
     { "C460", 4, "C405", 1, kUltimo, "COD_MOD COD_SIT NUM_DOC DT_DOC:D VL_DOC:2 VL_PIS:2 VL_COFINS:2 CPF_CNPJ NOM_ADQ" },
     { "C470", 5, "C460", 1, kUltimo, "COD_ITEM QTD:3 QTD_CANC:3 UNID VL_ITEM:2 CST_ICMS CFOP ALIQ_ICMS:2 VL_PIS:2 VL_COFINS:2" },
     { "C490", 4, "C405", 1, kUltimo, "CST_ICMS CFOP ALIQ_ICMS:2 VL_OPR:2 VL_BC_ICMS:2 VL_ICMS:2 COD_OBS" },
+    // The CF-e SAT registers from code 004 (periods from January 2011): the layout of guide 2.0.4,
+    // the first after the CF-e was created (Ajuste SINIEF 11/2010). A cancelled CF-e keeps only its
+    // key fields, and PIS and COFINS stay empty for a shop that files the EFD-Contribuições.
+    { "C800", 2, "", 4, kUltimo, "COD_MOD COD_SIT NUM_CFE:N DT_DOC:D VL_CFE:2? VL_PIS:2? VL_COFINS:2? CNPJ_CPF NR_SAT CHV_CFE VL_DESC:2? VL_MERC:2? VL_OUT_DA:2? VL_ICMS:2? VL_PIS_ST:2? VL_COFINS_ST:2?" },
+    { "C850", 3, "C800", 4, kUltimo, "CST_ICMS CFOP ALIQ_ICMS:2 VL_OPR:2 VL_BC_ICMS:2 VL_ICMS:2 COD_OBS" },
+    { "C860", 2, "", 4, kUltimo, "COD_MOD NR_SAT DT_DOC:D DOC_INI:N DOC_FIM:N" },
+    { "C890", 3, "C860", 4, kUltimo, "CST_ICMS CFOP ALIQ_ICMS:2 VL_OPR:2 VL_BC_ICMS:2 VL_ICMS:2 COD_OBS" },
     { "C990", 1, "", 1, kUltimo, "QTD_LIN_C:N" },
 
     { "D001", 1, "", 1, kUltimo, "IND_MOV" },

@@ -41,7 +41,10 @@ inline constexpr TRegGuia kGuia[] = {
     { "C350", 2, "", 1, 10, 12 }, { "C370", 3, "C350", 1, 10, 7 }, { "C390", 3, "C350", 1, 10, 9 },
     { "C400", 2, "", 1, 10, 5 }, { "C405", 3, "C400", 1, 10, 7 }, { "C410", 4, "C405", 1, 10, 3 },
     { "C420", 4, "C405", 1, 10, 5 }, { "C425", 5, "C420", 1, 10, 7 }, { "C460", 4, "C405", 1, 10, 10 },
-    { "C470", 5, "C460", 1, 10, 11 }, { "C490", 4, "C405", 1, 10, 8 }, { "C990", 1, "", 1, 10, 2 },
+    { "C470", 5, "C460", 1, 10, 11 }, { "C490", 4, "C405", 1, 10, 8 },
+    // CF-e SAT (guide 2.0.4, layout code 004 on).
+    { "C800", 2, "", 4, 10, 17 }, { "C850", 3, "C800", 4, 10, 8 }, { "C860", 2, "", 4, 10, 6 },
+    { "C890", 3, "C860", 4, 10, 8 }, { "C990", 1, "", 1, 10, 2 },
     { "D001", 1, "", 1, 10, 2 }, { "D990", 1, "", 1, 10, 2 },
     { "E001", 1, "", 1, 10, 2 }, { "E100", 2, "", 1, 10, 3 }, { "E110", 3, "E100", 1, 10, 15 },
     { "E116", 4, "E110", 1, 3, 9 }, { "E116", 4, "E110", 4, 10, 10 }, { "E200", 2, "", 1, 10, 4 },
@@ -221,8 +224,7 @@ inline QString VerificaEstrutura(const QByteArray& arquivo, const TGuiaSPED& gui
     QMap<QByteArray, int> declarados;
     for (const auto& [linha, declaracao] : declaracoes) {
         if (declarados.contains(declaracao.first))
-            return falha(
-                linha + 1, QStringLiteral("9900 repetido para %1").arg(QString::fromLatin1(declaracao.first)));
+            return falha(linha + 1, QStringLiteral("9900 repetido para %1").arg(QString::fromLatin1(declaracao.first)));
         declarados[declaracao.first] = declaracao.second;
     }
     if (declarados != contagem) {

@@ -592,11 +592,141 @@ inline QString VerificaDocumentosEObrigacoesEFD(const QByteArray& arquivo)
     return QString();
 }
 
+// EFD ICMS/IPI, the CF-e SAT (model 59; Guia Prático C800 to C890 and the table of registers per
+// profile):
+// - C800 and C850 only in profile A, C860 and C890 only in B and C; a CF-e is never a C100;
+// - C800: COD_MOD 59, COD_SIT 00 to 03, CHV_CFE 44 digits of model 59 holding NR_SAT (digits 23
+//   to 31) and NUM_CFE (32 to 37); no two with the same COD_SIT, NUM_CFE, NR_SAT and DT_DOC;
+//   cancelled (02, 03) only REG, COD_MOD, COD_SIT, NUM_CFE, NR_SAT and CHV_CFE, without C850;
+//   otherwise at least one C850, VL_CFE = their VL_OPR and VL_ICMS = their VL_ICMS;
+// - C850 and C890: CFOP of an exit within the state (5...); CST x40, x41, x50, x60 (and x30) with
+//   base, rate and ICMS 0, x00 with each above 0; a base above 0 is VL_OPR;
+// - C860: COD_MOD 59, DOC_INI <= DOC_FIM, one per device and day; one C890 per device, day, CST,
+//   CFOP and rate.
+inline QString VerificaCFeEFD(const QByteArray& arquivo)
+{
+    using namespace somas_sped;
+    const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
+    TLeitor v;
+    QByteArray perfil;
+    QSet<QByteArray> documentos, dias, resumosDia;
+    QByteArray diaAtual;
+    auto resumo = [&](const TLinhaSPED& c) -> QString {
+        if (!c.campos.value(2).startsWith('5') || c.campos.value(2).size() != 4)
+            return QStringLiteral("linha %1: %2 com CFOP %3, não de saída no estado")
+                .arg(c.numero)
+                .arg(QString::fromLatin1(c.campos.value(0)), QString::fromLatin1(c.campos.value(2)));
+        const QByteArray cauda = c.campos.value(1).right(2);
+        const qint64 aliq = v(c, 3), opr = v(c, 4), base = v(c, 5), icms = v(c, 6);
+        if (QByteArrayList { "30", "40", "41", "50", "60" }.contains(cauda) && (aliq || base || icms))
+            return QStringLiteral("linha %1: %2 de CST %3 com base, alíquota ou ICMS")
+                .arg(c.numero)
+                .arg(QString::fromLatin1(c.campos.value(0)), QString::fromLatin1(c.campos.value(1)));
+        if (cauda == "00" && (aliq <= 0 || base <= 0 || icms <= 0))
+            return QStringLiteral("linha %1: %2 de CST %3 sem base, alíquota ou ICMS")
+                .arg(c.numero)
+                .arg(QString::fromLatin1(c.campos.value(0)), QString::fromLatin1(c.campos.value(1)));
+        if (base > 0 && base != opr)
+            return QStringLiteral("linha %1: %2 com base %3 diferente do valor da operação %4")
+                .arg(c.numero)
+                .arg(QString::fromLatin1(c.campos.value(0)))
+                .arg(base)
+                .arg(opr);
+        return QString();
+    };
+    for (int i = 0; i < linhas.size(); ++i) {
+        const TLinhaSPED& l = linhas[i];
+        const QByteArray& reg = l.campos.value(0);
+        if (reg == "0000")
+            perfil = l.campos.value(13);
+        if (reg == "C100" && l.campos.value(4) == "59")
+            return QStringLiteral("linha %1: CF-e (modelo 59) em C100").arg(l.numero);
+        if ((reg == "C800" || reg == "C850") && perfil != "A")
+            return QStringLiteral("linha %1: %2 no perfil %3")
+                .arg(l.numero)
+                .arg(QString::fromLatin1(reg), QString::fromLatin1(perfil));
+        if ((reg == "C860" || reg == "C890") && perfil == "A")
+            return QStringLiteral("linha %1: %2 no perfil A").arg(l.numero).arg(QString::fromLatin1(reg));
+        if (reg == "C850" || reg == "C890")
+            if (const QString f = resumo(l); !f.isEmpty())
+                return f;
+        if (reg == "C800") {
+            const QByteArray sit = l.campos.value(2);
+            const QByteArray chave = l.campos.value(10);
+            if (l.campos.value(1) != "59")
+                return QStringLiteral("linha %1: C800 de modelo %2")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(l.campos.value(1)));
+            if (!QByteArrayList { "00", "01", "02", "03" }.contains(sit))
+                return QStringLiteral("linha %1: C800 COD_SIT %2").arg(l.numero).arg(QString::fromLatin1(sit));
+            static const QRegularExpression chave59(QStringLiteral("^[0-9]{20}59[0-9]{22}$"));
+            if (!chave59.match(QString::fromLatin1(chave)).hasMatch())
+                return QStringLiteral("linha %1: C800 CHV_CFE \"%2\" não é chave de CF-e")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(chave));
+            if (l.campos.value(9) != chave.mid(22, 9) || l.campos.value(3).toLongLong() != chave.mid(31, 6).toLongLong()
+                || l.campos.value(3).isEmpty())
+                return QStringLiteral("linha %1: C800 NR_SAT e NUM_CFE não são os da chave").arg(l.numero);
+            const QByteArray doc = sit + '|' + l.campos.value(3) + '|' + l.campos.value(9) + '|' + l.campos.value(4);
+            if (documentos.contains(doc))
+                return QStringLiteral("linha %1: C800 repetido (COD_SIT, NUM_CFE, NR_SAT, DT_DOC)").arg(l.numero);
+            documentos.insert(doc);
+            qint64 opr = 0, icms = 0;
+            int filhos = 0;
+            const int fim = FimDosFilhos(linhas, i);
+            for (int j = i + 1; j < fim; ++j)
+                if (linhas[j].campos.value(0) == "C850") {
+                    ++filhos;
+                    opr += v(linhas[j], 4);
+                    icms += v(linhas[j], 6);
+                }
+            if (sit == "02" || sit == "03") {
+                for (int k : { 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16 })
+                    if (!l.campos.value(k).isEmpty())
+                        return QStringLiteral("linha %1: C800 cancelado com o campo %2 preenchido")
+                            .arg(l.numero)
+                            .arg(k);
+                if (filhos > 0)
+                    return QStringLiteral("linha %1: C800 cancelado com C850").arg(l.numero);
+                continue;
+            }
+            if (filhos == 0)
+                return QStringLiteral("linha %1: C800 sem C850").arg(l.numero);
+            if (v(l, 5) != opr && v.falha.isEmpty())
+                return Difere(l, "VL_CFE", v(l, 5), opr, "C850 (VL_OPR)");
+            if (v(l, 14) != icms && v.falha.isEmpty())
+                return Difere(l, "VL_ICMS", v(l, 14), icms, "C850");
+        }
+        if (reg == "C860") {
+            if (l.campos.value(1) != "59")
+                return QStringLiteral("linha %1: C860 de modelo %2")
+                    .arg(l.numero)
+                    .arg(QString::fromLatin1(l.campos.value(1)));
+            if (l.campos.value(4).isEmpty() || l.campos.value(4).toLongLong() > l.campos.value(5).toLongLong())
+                return QStringLiteral("linha %1: C860 com DOC_INI depois de DOC_FIM").arg(l.numero);
+            diaAtual = l.campos.value(2) + '|' + l.campos.value(3);
+            if (dias.contains(diaAtual))
+                return QStringLiteral("linha %1: C860 repetido para o SAT e o dia").arg(l.numero);
+            dias.insert(diaAtual);
+        }
+        if (reg == "C890") {
+            const QByteArray chave
+                = diaAtual + '|' + l.campos.value(1) + '|' + l.campos.value(2) + '|' + l.campos.value(3);
+            if (resumosDia.contains(chave))
+                return QStringLiteral("linha %1: C890 repetido para o dia, SAT, CST, CFOP e alíquota").arg(l.numero);
+            resumosDia.insert(chave);
+        }
+        if (!v.falha.isEmpty())
+            return v.falha;
+    }
+    return v.falha;
+}
+
 // EFD ICMS/IPI: C100 = its C190s (base, ICMS, ST base, ST, IPI); C300 = its C320s and C350 = its
 // C390s (operation value); each C490 = its reduction's C470s of the same CST, CFOP and rate (where
 // the coupons are listed, profile A);
 // E110's debits and credits = the summaries' ICMS by side (C190 by CFOP, C320, C390 and C490
-// debits), its balance = debits - credits (what is due, or the credit carried), E116 = what is
+// debits; C850 and C890), its balance = debits - credits (what is due, or the credit carried), E116 = what is
 // due; E520 = the E510s by CFOP side; H005 = its H010s; every C170/C190 CST_ICMS in the table and
 // every 0150 IE without mask. The documents' rules (VerificaDocumentosC100), the required CFOPs
 // (VerificaCFOPsEFD) and the ST assessment (VerificaApuracaoST) come first.
@@ -676,11 +806,15 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
             if (cupons && itens != resumos)
                 return QStringLiteral("linha %1: os C490 do dia não são as somas dos seus C470").arg(l.numero);
         }
+        // A CF-e is an exit within the state: its ICMS a debit.
+        if (reg == "C850" || reg == "C890")
+            debitos += v(l, 6);
         if (reg == "E510")
             (LadoC190(l.campos.value(1), true) > 0 ? debitosIPI : creditosIPI) += v(l, 5);
         if (reg == "E110") {
             if (v(l, 1) != debitos)
-                return Difere(l, "VL_TOT_DEBITOS", v(l, 1), debitos, "resumos de saída (C190, C320, C390, C490)");
+                return Difere(
+                    l, "VL_TOT_DEBITOS", v(l, 1), debitos, "resumos de saída (C190, C320, C390, C490, C850, C890)");
             if (v(l, 5) != creditos)
                 return Difere(l, "VL_TOT_CREDITOS", v(l, 5), creditos, "resumos de entrada (C190)");
             const qint64 saldo
@@ -716,7 +850,7 @@ inline QString VerificaSomasEFD(const QByteArray& arquivo)
     }
     if (!v.falha.isEmpty())
         return v.falha;
-    for (auto regras : { VerificaCuponsEFD, VerificaNotasConsumidorEFD })
+    for (auto regras : { VerificaCuponsEFD, VerificaNotasConsumidorEFD, VerificaCFeEFD })
         if (const QString falha = regras(arquivo); !falha.isEmpty())
             return falha;
     return QString();

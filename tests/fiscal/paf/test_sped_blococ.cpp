@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QProgressBar>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -99,6 +100,7 @@ protected:
     QByteArray BlocoC(int perfil, bool indice = false, bool notasEntrada = true)
     {
         FEfd.sNotasEntrada = notasEntrada;
+        FSped.Abertura().SetTexto("IND_PERFIL", QString(QLatin1Char("ABC"[perfil])));
         FEfd.DadosBloco_C(FUFST, QStringLiteral("10"), QStringLiteral("1000"), QStringLiteral("1"),
             EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false, indice, perfil);
         FSped.SaveFileTXT();
@@ -137,12 +139,13 @@ protected:
         contabil.Post();
     }
     // March 2016 through the Menu Fiscal's function (profile A, code 010), checked for its structure.
-    QByteArray MesDoChamador()
+    QByteArray MesDoChamador(int perfil = 0)
     {
         TClientDataSet empresa, contabil, inventario, ufst;
         EmpresaEContabilidade(empresa, contabil);
         TDmSPED dm;
         dm.sCOD_VER = 9;
+        dm.sPERFIL = perfil;
         dm.sCodRec = QStringLiteral("046-2");
         dm.oSpedEFD->SetEscritor(&FSped);
         GeraArquivoEFD(dm, inventario, ufst, empresa, contabil, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31),
@@ -213,6 +216,7 @@ protected:
         Item(102, 102, 10, "000", "5102", 20, 18, 3.6, 0, 0);
         Item(103, 102, 20, "040", "5102", 10, 0, 0, 0, 0);
         Pedido(103, 123456, nullptr, nullptr, "CFe35160311222333000181590000000000001234567890", "2016-03-07 10:00", 9);
+        Executa("update PEDIDO set CANCELADO = 'S' where ID = 103");
         Pedido(104, 123456, "88", "100", "CFe35160311222333000181590000000000001234567891", "2016-03-07 11:00", 9);
         Item(104, 104, 10, "000", "5102", 9, 18, 1.62, 0, 0);
         // April.
@@ -261,8 +265,8 @@ protected:
                 "DATA_ENTREGA, VALOR_TOTAL) values (200, 1, 'N', '9', '2D', 'S', '11111111111', '2016-03-12 09:00', "
                 "'2016-03-12 09:00', 15)");
         Executa(
-            "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR_TOTAL, CST, ALIQ_ICMS, BASE_ICMS, "
-            "VALOR_ICMS, CANCELADO) values (200, 200, 10, 3, 15, '000', 18, 15, 2.7, 'N')");
+            "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
+            "BASE_ICMS, VALOR_ICMS, CANCELADO) values (200, 200, 10, 3, 5, 15, '000', '5102', 18, 15, 2.7, 'N')");
     }
     void Nota61(int id, const char* serie, const char* numero, const char* data, int cliente, double qtd, double total,
         const char* cst, double aliq, double icms, int produto = 10)
@@ -384,6 +388,102 @@ protected:
                     .arg(QLatin1String(cst), QLatin1String(cfop), QLatin1String(unidade)));
     }
 
+    // Block C of a period alone, in a writer of its own, checked as BlocoC checks it.
+    QByteArray BlocoCDoPeriodo(int perfil, int codVer, TDateTime de, TDateTime ate, const QString& nome)
+    {
+        TFscSPEDFiscal w;
+        w.SetCOD_VER(codVer);
+        w.SetPath(FPasta.path());
+        w.SetArquivo(nome);
+        w.SetDT_INI(de);
+        w.SetDT_FIN(ate);
+        w.Abertura().SetTexto("IND_PERFIL", QString(QLatin1Char("ABC"[perfil])));
+        FEfd.SetEscritor(&w);
+        struct TVolta {
+            TSPED_EFD& e;
+            TFscSPEDFiscal& f;
+            ~TVolta() { e.SetEscritor(&f); }
+        } volta { FEfd, FSped };
+        FEfd.sNotasEntrada = false;
+        FEfd.DadosBloco_C(FUFST, {}, {}, QStringLiteral("1"), de, ate, false, false, perfil);
+        w.SaveFileTXT();
+        FEfd.DadosBloco_9();
+        QFile f(w.NomeArquivo());
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaEFD(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    }
+
+    // A CF-e sale as the closing leaves it: the device's key ("CFe" and 44 digits: SP, the year and
+    // month of the sale, the shop's CNPJ, model 59, the device's serial, the CF-e's number, a code
+    // and a check digit), the sale's discount and surcharge typed at the closing.
+    static QByteArray ChaveCFe(const char* data, const char* serie, int numero)
+    {
+        return QByteArray("35") + QByteArray(data).mid(2, 2) + QByteArray(data).mid(5, 2) + "11222333000181" + "59"
+            + serie + QByteArray::number(numero).rightJustified(6, '0') + "123456" + "0";
+    }
+    void CFe(int id, const char* serie, int numero, const char* data, double total, double desconto, double acrescimo,
+        const char* cancelado = "N", const char* doc = "")
+    {
+        const QByteArray chave = ChaveCFe(data, serie, numero);
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, MODELO, CHAVE_NFE, "
+                               "CHAVE_CANC, DATA_PEDIDO, DATA_ENTREGA, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, "
+                               "CNPJCPF) values (%1, 1, 1, '%2', '59', 'CFe%3', %4, '%5', '%5', %6, %7, %8, %9, '%10')")
+                    .arg(id)
+                    .arg(QLatin1String(cancelado), QLatin1String(chave),
+                        QLatin1String(cancelado[0] == 'S' ? "'35160311222333000181599000012340000991234560'" : "null"),
+                        QLatin1String(data))
+                    .arg(total - acrescimo + desconto)
+                    .arg(desconto)
+                    .arg(acrescimo)
+                    .arg(total)
+                    .arg(QLatin1String(doc)));
+    }
+    // An item as the till stores it: its total is quantity times price cut to the cent, less its
+    // discount plus its surcharge.
+    void ItemCFe(int id, int pedido, double qtd, double valor, double desconto, double acrescimo, const char* cst,
+        const char* cfop, double aliq, const char* cancelado = "N")
+    {
+        const double total = std::floor(qtd * valor * 100 + 1e-6) / 100 - desconto + acrescimo;
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                               "ACRESCIMO, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values "
+                               "(%1, %2, 10, %3, %4, %5, %6, %7, '%8', '%9', %10, %11, %12, '%13')")
+                    .arg(id)
+                    .arg(pedido)
+                    .arg(qtd)
+                    .arg(valor)
+                    .arg(desconto)
+                    .arg(acrescimo)
+                    .arg(total)
+                    .arg(QLatin1String(cst), QLatin1String(cfop))
+                    .arg(aliq)
+                    .arg(aliq > 0 ? total : 0)
+                    .arg(total * aliq / 100)
+                    .arg(QLatin1String(cancelado)));
+    }
+    // March 2016's CF-e: on device 900001234 the 3rd, 2.50 off a sale of 20.00 taxed and 5.00 under
+    // substitution (a cancelled item left out); an item discount, an item surcharge and 1.00 added
+    // to the sale; a cancelled CF-e. On 900005678 the 4th, a weighed item (0.333 kg at 12.90) for a
+    // named buyer, and 1.00 off three items of 3.33.
+    void CFesDeMarco()
+    {
+        CFe(400, "900001234", 11, "2016-03-03 10:00", 22.50, 2.50, 0);
+        ItemCFe(400, 400, 2, 10, 0, 0, "000", "5102", 18);
+        ItemCFe(401, 400, 1, 5, 0, 0, "060", "5405", 0);
+        ItemCFe(402, 400, 1, 99, 0, 0, "000", "5102", 18, "S");
+        CFe(401, "900001234", 12, "2016-03-03 11:00", 11.50, 0, 1);
+        ItemCFe(403, 401, 3, 3.33, 1, 0, "000", "5102", 18);
+        ItemCFe(404, 401, 1, 1.01, 0, 0.50, "000", "5102", 18);
+        CFe(402, "900001234", 13, "2016-03-03 12:00", 7, 0, 0, "S");
+        ItemCFe(405, 402, 1, 7, 0, 0, "000", "5102", 18);
+        CFe(403, "900005678", 5, "2016-03-04 09:00", 4.29, 0, 0, "N", "123.456.789-09");
+        ItemCFe(406, 403, 0.333, 12.90, 0, 0, "000", "5102", 18);
+        CFe(404, "900005678", 6, "2016-03-04 10:00", 8.99, 1, 0);
+        for (int k = 0; k < 3; ++k)
+            ItemCFe(407 + k, 404, 1, 3.33, 0, 0, "000", "5102", 18);
+    }
+
     TClientDataSet FUFST;
     TFscSPEDFiscal FSped;
     TSPED_EFD FEfd;
@@ -419,7 +519,8 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
 
     // Sales: the NF-e without items, of goods whose ST was charged before (CST 060): it retains no ST
     // of its own; the offline NFC-e read as 65 with its ICMS but without participant, ST, IPI, PIS or
-    // COFINS, its key's 44 digits; the note of the 31st at 18:30 with its items; no CF-e; not April.
+    // COFINS, its key's 44 digits; the note of the 31st at 18:30 with its items; not April. The
+    // CF-e are the device's day (profile C): 123 cancelled and 123 again (another code), its 9.00.
     EXPECT_TRUE(arquivo.contains("|C100|1|0|C123456|55|00|001|55|35160311222333000181550010000000551000000550|05032016|"
                                  "05032016|44,00|1|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|"
                                  "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n|C100|"))
@@ -438,15 +539,19 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
         "|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n"
         "|C190|040|5102|0,00|10,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
         << arquivo.constData();
+    EXPECT_TRUE(
+        arquivo.contains("|C860|59|000000000|07032016|123|123|\r\n|C890|000|5102|18,00|9,00|9,00|1,62||\r\n|C990|"))
+        << arquivo.constData();
     EXPECT_FALSE(arquivo.contains("CFe"));
+    EXPECT_FALSE(arquivo.contains("|C100|1|0|C123456|59|"));
     EXPECT_FALSE(arquivo.contains("|88|"));
     EXPECT_FALSE(arquivo.contains("|89|"));
 
-    // Credits 10.80 x 0.5 of the purchase; debits 3.60 of the note, 9.00 of the return and 3.60 of
-    // the NFC-e. No ST: neither the sale under 060 nor the purchase (1652) has any, so no state has
-    // an assessment.
+    // Credits 10.80 x 0.5 of the purchase; debits 3.60 of the note, 9.00 of the return, 3.60 of
+    // the NFC-e and 1.62 of the CF-e. No ST: neither the sale under 060 nor the purchase (1652) has any, so no state
+    // has an assessment.
     EXPECT_NEAR(FEfd.sCreditos, 5.40, 1e-9);
-    EXPECT_NEAR(FEfd.sDebitos, 16.20, 1e-9);
+    EXPECT_NEAR(FEfd.sDebitos, 17.82, 1e-9);
     EXPECT_NEAR(FEfd.sCreditosST, 0, 1e-9);
     EXPECT_NEAR(FEfd.sDebitosST, 0, 1e-9);
     EXPECT_DOUBLE_EQ(UFST("RJ", "DEBITO"), -1);
@@ -489,9 +594,10 @@ TEST_F(SpedBlocoC, ManualNotesByProfile)
           "|C350|2||000101|10032016||30,00|30,00|0,00|0,00|0,00||\r\n|C370|1|10|1,000|UN|30,00|0,00|\r\n"
           "|C390|020|5102|18,00|30,00|30,00|3,60|0,00||\r\n"
           "|C350|D||9|12032016||15,00|15,00|0,00|0,00|0,00||\r\n|C370|1|10|3,000|UN|15,00|0,00|\r\n"
-          "|C390|000|5929|18,00|15,00|0,00|0,00|0,00||\r\n";
+          "|C390|000|5102|18,00|15,00|15,00|2,70|0,00||\r\n";
     EXPECT_EQ(Trecho(a, "C350"), esperadoA);
-    EXPECT_NEAR(FEfd.sDebitos, 1.80 + 3.60 + 3.60, 1e-9);
+    // The order typed as a note without a coupon is its own document: its ICMS is a debit too.
+    EXPECT_NEAR(FEfd.sDebitos, 1.80 + 3.60 + 3.60 + 2.70, 1e-9);
 
     TFscSPEDFiscal b;
     b.SetCOD_VER(9);
@@ -515,12 +621,15 @@ TEST_F(SpedBlocoC, ManualNotesByProfile)
                                  "|C321|10|2,000|UN|10,00|0,00|0,00|0,00|0,00|0,00|\r\n"
                                  "|C300|02|2||000101|000101|10032016|30,00|0,00|0,00||\r\n"
                                  "|C320|020|5102|18,00|30,00|30,00|3,60|0,00||\r\n"
-                                 "|C321|10|1,000|UN|30,00|0,00|30,00|3,60|0,00|0,00|\r\n";
+                                 "|C321|10|1,000|UN|30,00|0,00|30,00|3,60|0,00|0,00|\r\n"
+                                 "|C300|02|D||9|9|12032016|15,00|0,00|0,00||\r\n"
+                                 "|C320|000|5102|18,00|15,00|15,00|2,70|0,00||\r\n"
+                                 "|C321|10|3,000|UN|15,00|0,00|15,00|2,70|0,00|0,00|\r\n";
     EXPECT_EQ(Trecho(arqB, "C300"), esperadoB);
     EXPECT_FALSE(arqB.contains("|C310|"));
     EXPECT_FALSE(arqB.contains("|C350|"));
-    // Their ICMS is the month's debit as well: 5.40 and 3.60.
-    EXPECT_NEAR(FEfd.sDebitos, 9.00, 1e-9);
+    // Their ICMS is the month's debit as well: 5.40, 3.60 and the order typed as a note 2.70.
+    EXPECT_NEAR(FEfd.sDebitos, 11.70, 1e-9);
 
     TFscSPEDFiscal c;
     c.SetCOD_VER(9);
@@ -531,6 +640,239 @@ TEST_F(SpedBlocoC, ManualNotesByProfile)
         FUFST, {}, {}, QStringLiteral("1"), EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), false, false, 2);
     c.SaveFileTXT();
     EXPECT_EQ(c.Quantidade("C300") + c.Quantidade("C350"), 0);
+}
+
+// The month's CF-e, typed from the CF-e values by hand. CF-e 11: shares of 2.50 over 20.00 and 5.00
+// are 2.00 and 0.50, so 18.00 at 18% (3.24) and 4.50 under substitution. CF-e 12: 3 x 3.33 less 1.00
+// is 8.99 and 1.01 plus 0.50 is 1.51; 1.00 added over 10.50 is 0.86 and 0.14, so 9.85 (ICMS 1.77)
+// and 1.65 (0.30). CF-e 5: 0.333 x 12.90 = 4.2957, cut to 4.29 (0.77). CF-e 6: 1.00 off three of
+// 3.33 is 0.33, 0.33 and 0.34, so 8.99 (0.54 + 0.54 + 0.54).
+TEST_F(SpedBlocoC, TheMonthsCfeByProfile)
+{
+    CFesDeMarco();
+    const QByteArray a = BlocoC(0);
+    const QByteArray esperadoA
+        = "|C800|59|00|11|03032016|22,50||||900001234|35160311222333000181599000012340000111234560|0,00|25,00|0,00|"
+          "3,24|||\r\n"
+          "|C850|000|5102|18,00|18,00|18,00|3,24||\r\n"
+          "|C850|060|5405|0,00|4,50|0,00|0,00||\r\n"
+          "|C800|59|00|12|03032016|11,50||||900001234|35160311222333000181599000012340000121234560|1,00|11,00|0,50|"
+          "2,07|||\r\n"
+          "|C850|000|5102|18,00|11,50|11,50|2,07||\r\n"
+          "|C800|59|02|13||||||900001234|35160311222333000181599000012340000131234560|||||||\r\n"
+          "|C800|59|00|5|04032016|4,29|||12345678909|900005678|35160311222333000181599000056780000051234560|0,00|"
+          "4,29|0,00|0,77|||\r\n"
+          "|C850|000|5102|18,00|4,29|4,29|0,77||\r\n"
+          "|C800|59|00|6|04032016|8,99||||900005678|35160311222333000181599000056780000061234560|0,00|9,99|0,00|"
+          "1,62|||\r\n"
+          "|C850|000|5102|18,00|8,99|8,99|1,62||\r\n";
+    EXPECT_EQ(Trecho(a, "C800"), esperadoA);
+    EXPECT_FALSE(a.contains("|C860|"));
+    EXPECT_NEAR(FEfd.sDebitos, 3.24 + 2.07 + 0.77 + 1.62, 1e-9);
+
+    // Profiles B and C: each device's day, the cancelled CF-e among its numbers, its sums by CST,
+    // CFOP and rate.
+    const QByteArray esperadoBC = "|C860|59|900001234|03032016|11|13|\r\n"
+                                  "|C890|000|5102|18,00|29,50|29,50|5,31||\r\n"
+                                  "|C890|060|5405|0,00|4,50|0,00|0,00||\r\n"
+                                  "|C860|59|900005678|04032016|5|6|\r\n"
+                                  "|C890|000|5102|18,00|13,28|13,28|2,39||\r\n";
+    for (int perfil : { 1, 2 }) {
+        const QByteArray bc = BlocoCDoPeriodo(
+            perfil, 9, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QStringLiteral("bc%1.txt").arg(perfil));
+        EXPECT_EQ(Trecho(bc, "C860"), esperadoBC) << perfil;
+        EXPECT_FALSE(bc.contains("|C800|")) << perfil;
+        EXPECT_NEAR(FEfd.sDebitos, 5.31 + 2.39, 1e-9) << perfil;
+    }
+
+    // The checker finds what the guide refuses.
+    VerificaFalhas(a,
+        { { "|C850|000|5102|18,00|11,50|11,50|2,07||", "|C850|000|5102|18,00|11,50|11,50|2,06||", "C800 VL_ICMS" },
+            { "|C850|000|5102|18,00|4,29|4,29|0,77||", "|C850|000|5102|18,00|4,29|4,00|0,77||", "base 400" },
+            { "|C850|060|5405|0,00|4,50|0,00|0,00||", "|C850|060|5405|0,00|4,50|4,50|0,00||", "CST 060 com base" },
+            { "|C850|060|5405|", "|C850|060|6405|", "CFOP 6405" },
+            { "|C800|59|02|13||||||", "|C800|59|02|13|03032016|||||", "cancelado com o campo 4" },
+            { "|4,29|0,00|0,77|||\r\n|C850|000|5102|18,00|4,29|4,29|0,77||\r\n", "|4,29|0,00|0,77|||\r\n",
+                "C800 sem C850" },
+            { "|C800|59|00|6|04032016|8,99||||900005678|", "|C800|59|00|6|04032016|8,99||||900001234|",
+                "NR_SAT e NUM_CFE" } });
+    // A CF-e declared as a note, and C800 in another profile.
+    EXPECT_TRUE(VerificaCFeEFD("|0000|010|0|01032016|31032016|L|1||SP|1|1|||A|0|\r\n"
+                               "|C100|1|0||59|00||1||||1,00|\r\n")
+                    .contains("modelo 59"));
+    EXPECT_TRUE(VerificaCFeEFD("|0000|010|0|01032016|31032016|L|1||SP|1|1|||B|0|\r\n" + Trecho(a, "C800"))
+                    .contains("perfil B"));
+}
+
+// The registers of the CF-e exist from the layout of January 2011 (code 004): a month before it that
+// holds a CF-e is refused, naming it, and one without is written as before.
+TEST_F(SpedBlocoC, CfeRegistersFromJanuary2011)
+{
+    CFe(410, "900001234", 21, "2010-12-15 10:00", 10, 0, 0);
+    ItemCFe(410, 410, 1, 10, 0, 0, "000", "5102", 18);
+    CFe(411, "900001234", 22, "2011-01-10 10:00", 10, 0, 0);
+    ItemCFe(411, 411, 1, 10, 0, 0, "000", "5102", 18);
+
+    const QByteArray novembro
+        = BlocoCDoPeriodo(0, 2, EncodeDate(2010, 11, 1), EncodeDate(2010, 11, 30), QStringLiteral("nov.txt"));
+    EXPECT_TRUE(novembro.contains("|C001|1|\r\n|C990|2|\r\n")) << novembro.constData();
+
+    TFscSPEDFiscal w;
+    w.SetCOD_VER(2);
+    w.SetPath(FPasta.path());
+    w.SetArquivo(QStringLiteral("dez.txt"));
+    FEfd.SetEscritor(&w);
+    try {
+        FEfd.DadosBloco_C(
+            FUFST, {}, {}, QStringLiteral("1"), EncodeDate(2010, 12, 1), EncodeDate(2010, 12, 31), false, false, 0);
+        ADD_FAILURE() << "dezembro de 2010 escrito com um CF-e";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("O leiaute 003 do período não tem os registros do CF-e SAT (C800 a C890, do leiaute 004, "
+                           "de janeiro de 2011), e o período tem o CF-e 21 do SAT 900001234 (pedido 410)."));
+    }
+    EXPECT_EQ(w.Quantidade("C001"), 0);
+    FEfd.SetEscritor(&FSped);
+
+    const QByteArray janeiro
+        = BlocoCDoPeriodo(0, 3, EncodeDate(2011, 1, 1), EncodeDate(2011, 1, 31), QStringLiteral("jan.txt"));
+    EXPECT_TRUE(
+        janeiro.contains("|C800|59|00|22|10012011|10,00||||900001234|35110111222333000181599000012340000221234560|"
+                         "0,00|10,00|0,00|1,80|||\r\n|C850|000|5102|18,00|10,00|10,00|1,80||\r\n"))
+        << janeiro.constData();
+    const QByteArray janeiroB
+        = BlocoCDoPeriodo(1, 3, EncodeDate(2011, 1, 1), EncodeDate(2011, 1, 31), QStringLiteral("janb.txt"));
+    EXPECT_TRUE(janeiroB.contains("|C860|59|900001234|10012011|22|22|\r\n|C890|000|5102|18,00|10,00|10,00|1,80||\r\n"))
+        << janeiroB.constData();
+}
+
+// A manual consumer note typed over its coupon is declared once, by the coupon the reduction holds;
+// one without a coupon is its own note, with the sale's 1.50 off shared over its item.
+TEST_F(SpedBlocoC, AManualNoteOverItsCouponIsDeclaredOnce)
+{
+    Manuais();
+    Reducoes();
+    Executa("update PEDIDO set NUMERO_DOC = '31', NOTAMANUAL = 'S', MODELO = '2D', CNPJCPF = '' where ID = 302");
+    Executa("update PEDIDO set DESCONTO = 1.50, VALOR_TOTAL = 13.50 where ID = 200");
+    const QByteArray a = BlocoC(0);
+    EXPECT_FALSE(a.contains("|C350|D||31|")) << a.constData();
+    EXPECT_TRUE(a.contains("|C460|2D|00|000012|31032016|8,00|")) << a.constData();
+    EXPECT_TRUE(a.contains("|C350|D||9|12032016||15,00|13,50|1,50|0,00|0,00||\r\n|C370|1|10|3,000|UN|15,00|1,50|\r\n"
+                           "|C390|000|5102|18,00|13,50|13,50|2,43|0,00||\r\n"))
+        << a.constData();
+    // The coupon's day is summed once: 48.00 at 18% (8.64) and 8.00 under substitution.
+    EXPECT_EQ(a.count("\n|C390|"), 5);
+}
+
+// The whole month through the caller, with every kind of sale: the notes, the manual notes, the
+// coupons and the CF-e, in profiles A and B. The debits worked out by hand: the note 3.60, the
+// return to the supplier 9.00, the NFC-e 3.60, the manual notes 9.00 and the order typed as one
+// 2.70, the coupons 8.99, the CF-e 1.62 of Notas() and 7.70 of March's. Credits 10.80.
+TEST_F(SpedBlocoC, AMonthOfEveryDocumentInProfilesAAndB)
+{
+    Notas();
+    Manuais();
+    Reducoes();
+    CFesDeMarco();
+    const QByteArray a = MesDoChamador(0);
+    EXPECT_TRUE(a.contains("|E110|46,21|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|35,41|0,00|35,41|0,00|0,00|\r\n"))
+        << a.constData();
+    EXPECT_EQ(a.count("\n|C800|"), 7);
+    EXPECT_TRUE(a.contains("|C800|59|02|123||||||000000000|35160311222333000181590000000000001234567890|||||||\r\n"
+                           "|C800|59|00|123|07032016|9,00||||000000000|35160311222333000181590000000000001234567891|"
+                           "0,00|9,00|0,00|1,62|||\r\n|C850|000|5102|18,00|9,00|9,00|1,62||\r\n"))
+        << a.constData();
+    const QByteArray b = MesDoChamador(1);
+    EXPECT_TRUE(b.contains("|E110|46,21|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|35,41|0,00|35,41|0,00|0,00|\r\n"))
+        << b.constData();
+    EXPECT_TRUE(b.contains("|C860|59|900001234|03032016|11|13|\r\n|C890|000|5102|18,00|29,50|29,50|5,31||\r\n"
+                           "|C890|060|5405|0,00|4,50|0,00|0,00||\r\n|C860|59|900005678|04032016|5|6|\r\n"
+                           "|C890|000|5102|18,00|13,28|13,28|2,39||\r\n|C860|59|000000000|07032016|123|123|\r\n"
+                           "|C890|000|5102|18,00|9,00|9,00|1,62||\r\n|C990|"))
+        << b.constData();
+}
+
+// An NFC-e with an item discount, an item surcharge and a discount on the whole sale states what the
+// note states: vProd 30.00 + 5.00, vDesc 1.00 + the sale's 2.00, vOutro 0.50; the sale's 2.00 shared
+// 1.68 and 0.32 over 29.00 and 5.50, so the summary is the 32.50 charged. A note without key lists
+// its items the same way.
+TEST_F(SpedBlocoC, NotesStateTheDiscountAndSurchargeCharged)
+{
+    Pedido(500, 123456, "60", "100", "35160311222333000181650010000000601000000600", "2016-03-08 10:00", 32.50);
+    Executa("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 34.50, VALOR_ICMS = 6.21 "
+            "where ID = 500");
+    ItemCFe(500, 500, 3, 10, 1, 0, "000", "5102", 18);
+    ItemCFe(501, 500, 1, 5, 0, 0.50, "000", "5102", 18);
+    Pedido(501, 123456, "61", "100", "", "2016-03-09 10:00", 32.50);
+    Executa("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 34.50, VALOR_ICMS = 6.21 "
+            "where ID = 501");
+    ItemCFe(502, 501, 3, 10, 1, 0, "000", "5102", 18);
+    ItemCFe(503, 501, 1, 5, 0, 0.50, "000", "5102", 18);
+    Pedido(502, 123456, "62", "100", "35160311222333000181550010000000621000000628", "2016-03-10 10:00", 32.50);
+    Executa("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 34.50, VALOR_ICMS = 6.21 "
+            "where ID = 502");
+    ItemCFe(504, 502, 3, 10, 1, 0, "000", "5102", 18);
+    ItemCFe(505, 502, 1, 5, 0, 0.50, "000", "5102", 18);
+    const QByteArray a = BlocoC(0, false, false);
+    EXPECT_TRUE(a.contains("|C100|1|0|C123456|55|00|001|62|35160311222333000181550010000000621000000628|10032016|"
+                           "10032016|32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21|0,00|0,00|0,00|0,00|0,00|0,00|"
+                           "0,00|\r\n|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
+        << a.constData();
+    EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000600|08032016|08032016|"
+                           "32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21||||||||\r\n"
+                           "|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
+        << a.constData();
+    EXPECT_TRUE(a.contains("|C100|1|0|C123456|01|00||61||09032016|09032016|32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|"
+                           "34,50|6,21|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                           "|C170|001|10||4,00000|UN|35,00|3,00|1|000|5102||34,50|18,00|6,21|"))
+        << a.constData();
+}
+
+// Fuel at a three-decimal price with a discount: 10.523 L at 5.499 is 57.865977, cut to 57.86 as the
+// device cuts it, less 0.86; under substitution, no ICMS of the shop's.
+TEST_F(SpedBlocoC, AFuelCfeAtAThreeDecimalPriceStatesTheDevicesValue)
+{
+    CFe(420, "900001234", 30, "2016-03-20 07:00", 57, 0, 0);
+    ItemCFe(420, 420, 10.523, 5.499, 0.86, 0, "060", "5656", 0);
+    const QByteArray a = BlocoC(0);
+    EXPECT_EQ(Trecho(a, "C800"),
+        QByteArray("|C800|59|00|30|20032016|57,00||||900001234|35160311222333000181599000012340000301234560|0,86|57,86|"
+                   "0,00|0,00|||\r\n|C850|060|5656|0,00|57,00|0,00|0,00||\r\n"));
+}
+
+// A coupon with an item discount, an item surcharge, and both a discount (0.50) and a surcharge (1.00)
+// on its subtotal: the shares of 9.00 and 2.50 are 0.39 and 0.11 off, 0.78 and 0.22 on, so its items
+// state 9.39 and 2.61, the 12.00 charged, and the day's summary is the printer's totaliser.
+TEST_F(SpedBlocoC, ACouponWithDiscountsAndSurchargesStatesWhatWasCharged)
+{
+    Z(20, "ECF9", "009", "2016-03-25", 1, 1, 1, 12, 12);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (90, 20, '1800', 12)");
+    Cupom(600, "ECF9", 1, "2016-03-25 10:00", 12, 0.50, "", "");
+    Executa("update PEDIDO set ACRESCIMO = 1 where ID = 600");
+    ItemCupom(600, 600, 10, 9, 18, "000", "5102", "UN", 3);
+    ItemCupom(601, 600, 10, 2.50, 18, "000", "5102", "UN");
+    const QByteArray a = BlocoC(0);
+    EXPECT_TRUE(a.contains("|C460|2D|00|000001|25032016|12,00|0,00|0,00|||\r\n"
+                           "|C470|10|3,000|0,000|UN|9,39|000|5102|18,00|0,00|0,00|\r\n"
+                           "|C470|10|1,000|0,000|UN|2,61|000|5102|18,00|0,00|0,00|\r\n"
+                           "|C490|000|5102|18,00|12,00|12,00|2,16||\r\n"))
+        << a.constData();
+}
+
+// A cancelled item is no part of its note: the NFC-e's summary is the 20.00 that stands. A CF-e's
+// buyer is named by document in C800, so a customer with CF-e only is no participant (0150).
+TEST_F(SpedBlocoC, ACancelledItemAndACfeBuyerStayOut)
+{
+    Pedido(520, 123456, "70", "100", "35160311222333000181650010000000701000000703", "2016-03-11 10:00", 20);
+    Executa("update PEDIDO set BASE_ICMS = 20, VALOR_ICMS = 3.60 where ID = 520");
+    ItemCFe(520, 520, 1, 20, 0, 0, "000", "5102", 18);
+    ItemCFe(521, 520, 1, 50, 0, 0, "000", "5102", 18, "S");
+    Pedido(521, 123456, "71", "100", "CFe35160311222333000181599000012340000401234560", "2016-03-12 10:00", 10);
+    ItemCFe(522, 521, 1, 10, 0, 0, "000", "5102", 18);
+    const QByteArray a = MesDoChamador();
+    EXPECT_TRUE(a.contains("|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n")) << a.constData();
+    EXPECT_TRUE(a.contains("|C800|59|00|40|12032016|10,00|")) << a.constData();
+    EXPECT_FALSE(a.contains("|0150|")) << a.constData();
 }
 
 TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
@@ -863,10 +1205,10 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
     const QByteArray arquivo = MesDoChamador();
     EXPECT_TRUE(arquivo.startsWith("|0000|010|0|01032016|31032016|Loja|11222333000181||SP|110042490114|"));
     EXPECT_EQ(VerificaSomasEFD(arquivo), QString()) << arquivo.constData();
-    // Debits: the note 3.60, the return to the supplier 9.00, the NFC-e 3.60, the manual notes 9.00,
-    // the coupons 8.99; credits 10.80 of the purchase.
-    EXPECT_TRUE(arquivo.contains("|E110|34,19|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|23,39|0,00|23,39|0,00|0,00|\r\n"
-                                 "|E116|000|23,39|31032016|046-2|||||032016|\r\n|E500|"))
+    // Debits: the note 3.60, the return to the supplier 9.00, the NFC-e 3.60, the manual notes 9.00
+    // and the order typed as one 2.70, the coupons 8.99, the CF-e 1.62; credits 10.80 of the purchase.
+    EXPECT_TRUE(arquivo.contains("|E110|38,51|0,00|0,00|0,00|10,80|0,00|0,00|0,00|0,00|27,71|0,00|27,71|0,00|0,00|\r\n"
+                                 "|E116|000|27,71|31032016|046-2|||||032016|\r\n|E500|"))
         << arquivo.constData();
     // No ST: the sale under 060 retains none, and the purchase's gives the shop no credit.
     EXPECT_FALSE(arquivo.contains("|E200|")) << arquivo.constData();
@@ -892,7 +1234,7 @@ TEST_F(SpedBlocoC, TheWholeMonthThroughTheCaller)
             // An item, or its unit, that block 0 does not list.
             { "|0200|20|", "|0200|21|", "item 20" }, { "|0190|L|", "|0190|LT|", "unidade L" },
             // No revenue code; no reference month in a layout that has it.
-            { "|E116|000|23,39|31032016|046-2|", "|E116|000|23,39|31032016||", "E116 sem COD_REC" },
+            { "|E116|000|27,71|31032016|046-2|", "|E116|000|27,71|31032016||", "E116 sem COD_REC" },
             { "|046-2|||||032016|", "|046-2||||||", "E116 com MES_REF \"\" no leiaute 010" } });
     // The purchase's 50 L of fuel into tank 3, which had no measurement.
     EXPECT_TRUE(arquivo.contains("|1010|N|N|S|N|N|N|N|N|N|\r\n"
@@ -1062,7 +1404,7 @@ TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
          },
             [&] { Executa("delete from REGISTRO61"); },
             "Registro C390, campo CFOP (nota manual série 1 número 000101, produto 10): falta o CFOP do item." },
-        // A CF-e with a number has no C100 but its items are IPI lines.
+        // A CF-e's item is a line of its C850 (and of the IPI lines).
         { [&] {
              Pedido(120, 38, "88", "100", "CFe35160311222333000181590000000000001234567891", "2016-03-15 10:00", 9);
              Item(120, 120, 10, "000", "", 9, 18, 1.62, 0, 0);
@@ -1071,7 +1413,7 @@ TEST_F(SpedBlocoC, AnItemWithoutCfopStopsTheFileNamingItsDocument)
                 Executa("delete from PEDIDO_ITENS where IDPEDIDO = 120");
                 Executa("delete from PEDIDO where ID = 120");
             },
-            "Registro E510, campo CFOP (nota de saída 88, produto 10): falta o CFOP do item." },
+            "Registro C850, campo CFOP (CF-e 123 do SAT 000000000, produto 10): falta o CFOP do item." },
     };
     for (const auto& c : casos) {
         c.prepara();

@@ -1643,7 +1643,8 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
         EXPECT_EQ(receita, 8100) << detalhado.constData();
 
         // The same month's EFD ICMS/IPI: the two NFC-e regular, the denied one by its key only, the
-        // rejected and the unsent ones nowhere; the manual note (C350) and the coupons' day (C490).
+        // rejected and the unsent ones nowhere; the manual note typed over its coupon once, by the
+        // coupons' day (C490), not again as a C350.
         TDmSPED dm;
         TFscSPEDFiscal efd;
         dm.sCOD_VER = 9;
@@ -1660,10 +1661,7 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
         for (const QByteArray& l : Linhas(icms, "C100"))
             notas << Campos(l).value(5) + "/" + Campos(l).value(6) + "/" + Campos(l).value(8);
         EXPECT_EQ(notas, (QByteArrayList { "65/00/201", "65/00/202", "65/04/203" })) << icms.constData();
-        const QByteArrayList c350 = Linhas(icms, "C350");
-        ASSERT_EQ(c350.size(), 1) << icms.constData();
-        EXPECT_EQ(Campos(c350.value(0)).value(4), QByteArray("301"));
-        EXPECT_EQ(Campos(c350.value(0)).value(8), QByteArray("15,00"));
+        EXPECT_TRUE(Linhas(icms, "C350").isEmpty()) << icms.constData();
         qint64 cupons = 0;
         for (const QByteArray& l : Linhas(icms, "C490")) {
             qint64 v = 0;
