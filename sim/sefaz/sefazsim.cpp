@@ -541,44 +541,52 @@ bool DocumentoValido(const QString& doc)
 // --- value rules (MOC Anexo I 7.00: regras-valores.md beside this file) -------------------------
 
 // A decimal of the layout ("29.00", "10.0000000000", "-1.5") as an integer of 10^escala units;
-// digits past the scale are cut (the schema allows none where the rules read them).
+// digits past the scale are cut (the schema allows none where the rules read them). Past 10^22
+// units (wider than any figure of the layout) the value is held there, never overflowing.
 __int128 Decimal(const QString& texto, int escala)
 {
+    static constexpr __int128 maximo = __int128(1000000000000000000LL) * 10000;
     const QString t = texto.trimmed();
     const bool negativo = t.startsWith(u'-');
     __int128 v = 0;
+    auto junta = [&v](int digito) { v = std::min(v * 10 + digito, maximo); };
     int casas = -1;
     for (QChar q : QStringView(t).mid(negativo ? 1 : 0)) {
         if (q == u'.') {
             casas = 0;
             continue;
         }
-        if (!q.isDigit())
+        if (q < u'0' || q > u'9')
             break;
         if (casas >= escala)
             continue;
-        v = v * 10 + q.digitValue();
+        junta(q.unicode() - u'0');
         if (casas >= 0)
             ++casas;
     }
     for (int i = std::max(casas, 0); i < escala; ++i)
-        v *= 10;
+        junta(0);
     return negativo ? -v : v;
 }
 
 // A money field in cents; absent is 0.
 qint64 Centavos(xmlNodePtr n)
 {
-    return qint64(Decimal(Texto(n), 2));
+    // 13 digits and 2 decimals at most in the layout: anything wider is clamped, so sums never overflow.
+    constexpr __int128 limite = 1000000000000000LL;
+    return qint64(std::clamp(Decimal(Texto(n), 2), -limite, limite));
 }
 
 // Quantity (4 decimals) times unit value (10 decimals), rounded to the cent, half away from zero.
 qint64 ProdutoEmCentavos(xmlNodePtr quantidade, xmlNodePtr unitario)
 {
-    const __int128 p = Decimal(Texto(quantidade), 4) * Decimal(Texto(unitario), 10); // 10^14 units
+    // The layout's widths (11v4, 11v10) bound both factors; wider ones are held so the product fits.
+    constexpr __int128 q15 = 1000000000000000LL, v21 = __int128(1000000000000000000LL) * 1000;
+    const __int128 p = std::clamp(Decimal(Texto(quantidade), 4), -q15, q15)
+        * std::clamp(Decimal(Texto(unitario), 10), -v21, v21); // 10^14 units
     const __int128 passo = __int128(1000000000000LL); // 10^12: one cent
     const __int128 a = p < 0 ? -p : p;
-    const qint64 c = qint64((a + passo / 2) / passo);
+    const qint64 c = qint64(std::min((a + passo / 2) / passo, __int128(100000000000000000LL)));
     return p < 0 ? -c : c;
 }
 
