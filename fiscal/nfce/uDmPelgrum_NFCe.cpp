@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 #include <ibase.h>
 #include <optional>
@@ -509,11 +510,11 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             // share of the sale's, and the cent the till's cut left off go beside it, so the item
             // nets what was charged for it.
             const long long bruto = ProdutoEmCentavos(p.qCom, p.vUnCom);
-            long long desconto = EmCentavos(CdsPedidoItensDESCONTO->AsFloat()) + EmCentavos(descontos[i]);
-            long long acrescimo = EmCentavos(CdsPedidoItensACRESCIMO->AsFloat()) + EmCentavos(acrescimos[i]);
-            const long long sobra = bruto - desconto + acrescimo
-                - (EmCentavos(cobrados[i]) - EmCentavos(descontos[i]) + EmCentavos(acrescimos[i]));
-            (sobra > 0 ? desconto : acrescimo) += sobra > 0 ? sobra : -sobra;
+            const long long proprioDesconto = EmCentavos(CdsPedidoItensDESCONTO->AsFloat());
+            const long long proprioAcrescimo = EmCentavos(CdsPedidoItensACRESCIMO->AsFloat());
+            const long long sobra = bruto - proprioDesconto + proprioAcrescimo - EmCentavos(cobrados[i]);
+            const long long desconto = proprioDesconto + EmCentavos(descontos[i]) + std::max(sobra, 0LL);
+            const long long acrescimo = proprioAcrescimo + EmCentavos(acrescimos[i]) + std::max(-sobra, 0LL);
             p.vProd = Centavos(bruto);
             p.vDesc = Centavos(desconto);
             p.vOutro = Centavos(acrescimo);

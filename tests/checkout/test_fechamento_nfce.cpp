@@ -1114,11 +1114,8 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
                     f->EdtAcrescimo->setText(QString::fromLatin1(c.acrescimoVenda));
                     f->EdtAcrescimoExit();
                 }
+                // Paying what is due closes the window by itself, a discount on the sale counted.
                 f->ActDinheiro->trigger();
-                // Cash that covers a discounted sale but not its products' value leaves the window
-                // to F10.
-                if (!f->sOK)
-                    f->ActConfirmar->trigger();
             });
             driver.OnNext<TFrmValorFormaPag>([&c](TFrmValorFormaPag* v) {
                 v->EdtValor->setText(QString::fromLatin1(c.pago));
