@@ -693,7 +693,8 @@ void TFrmFecharCupom::ActIncluirExecute()
     EdtDesconto->setEnabled(false);
     EdtAcrescimo->setEnabled(false);
     AtualizaTotais();
-    if (!(dm->CdsPedidosVALOR->AsFloat() > Pago()))
+    // Paid once the payments reach what is due, the sale's discount or surcharge counted.
+    if (Corta(Pago()) >= Corta(dm->CdsPedidosVALOR_TOTAL->AsFloat()))
         ActConfirmarExecute();
     if (!acao.Active())
         return; // the confirmation committed it, or gave it up

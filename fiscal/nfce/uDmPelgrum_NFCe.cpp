@@ -30,8 +30,11 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <algorithm>
+#include <cmath>
 #include <ibase.h>
 #include <optional>
+#include <vector>
 
 namespace nfcepedido {
 
@@ -84,6 +87,69 @@ TdfeBandeiraCartao Bandeira(const QString& rede)
     if (r == QLatin1String("SOROCRED"))
         return bcSorocred;
     return bcOutros;
+}
+
+// Money in whole cents, as the note writes it.
+Currency Centavos(long long centavos)
+{
+    return Currency::FromRaw(centavos * 100);
+}
+
+long long EmCentavos(double valor)
+{
+    return std::isfinite(valor) ? std::llround(valor * 100.0) : 0;
+}
+
+// Quantity times unit value as the authority works it out from the figures written (four and ten
+// decimals), rounded to the cent, half away from zero.
+long long ProdutoEmCentavos(Currency quantidade, double unitario)
+{
+    const __int128 q = quantidade.Raw(); // 10^4 units
+    const __int128 v = std::isfinite(unitario) ? std::llroundl(static_cast<long double>(unitario) * 1e10L) : 0;
+    const __int128 p = q * v; // 10^14 units
+    const __int128 cent = 1000000000000LL;
+    const __int128 a = p < 0 ? -p : p;
+    const long long c = static_cast<long long>((a + cent / 2) / cent);
+    return p < 0 ? -c : c;
+}
+
+// Keeps only the ICMS figures the item's group writes, so each total is exactly its items' sum.
+void SoOQueOGrupoLeva(dfeNFe::TICMS& icms, bool simples)
+{
+    bool proprio = false, st = false;
+    if (simples) {
+        st = icms.CSOSN == csosn201 || icms.CSOSN == csosn202 || icms.CSOSN == csosn203 || icms.CSOSN == csosn900;
+        proprio = icms.CSOSN == csosn900;
+    } else {
+        switch (icms.CST) {
+        case cst00:
+        case cst20:
+        case cst51:
+            proprio = true;
+            break;
+        case cst10:
+        case cst70:
+        case cst90:
+            proprio = st = true;
+            break;
+        case cst30:
+            st = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!proprio)
+        icms.vBC = icms.vICMS = Currency();
+    if (!st)
+        icms.vBCST = icms.vICMSST = Currency();
+}
+
+// PIS and COFINS situations whose group has no value (04 to 09: not taxed).
+bool ContribuicaoSemValor(const QString& cst)
+{
+    const int c = cst.trimmed().toInt();
+    return c >= 4 && c <= 9;
 }
 
 // One statement on the shared connection, its parameters bound by the caller.
@@ -399,10 +465,26 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             n.autXML.Add().CNPJCPF = sCNPJContador;
 
         const bool temCOO = CdsPedidosCOO->AsInteger() >= 1;
+        // Each item at what the till charged for it (its total cut to the till's decimals, as the
+        // order's sum takes it); the sale's discount and surcharge shared over those values.
+        const int decimais = PAFECF && PAFECF->gDecimais > 0 ? PAFECF->gDecimais : 2;
+        std::vector<double> cobrados;
+        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next())
+            if (CdsPedidoItensCANCELADO->AsString() == QLatin1String("N"))
+                cobrados.push_back(
+                    EmCentavos(TruncaValor(decimais, CdsPedidoItensVALOR_TOTAL->AsFloat()).ToDouble()) / 100.0);
+        const std::vector<double> descontos = RateiaValor(CdsPedidosDESCONTO->AsFloat(), cobrados);
+        const std::vector<double> acrescimos = RateiaValor(CdsPedidosACRESCIMO->AsFloat(), cobrados);
+        dfeNFe::TICMSTot& tot = n.Total.ICMSTot;
+        auto soma = [](Currency& total, Currency& valor, double v) {
+            valor = Centavos(EmCentavos(v));
+            total += valor;
+        };
         int nItem = 0;
         for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
             if (CdsPedidoItensCANCELADO->AsString() != QLatin1String("N"))
                 continue;
+            const size_t i = size_t(nItem);
             const bool produto = DmProdutos->Dados_Produto(CdsPedidoItensIDPRODUTO->AsInteger());
             auto campoProduto = [&](TField* f) { return produto ? f->AsString() : QString(); };
             dfeNFe::TDetCollectionItem& det = n.Det.Add();
@@ -424,8 +506,21 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             p.qTrib = p.qCom;
             p.vUnCom = CdsPedidoItensVALOR->AsFloat();
             p.vUnTrib = p.vUnCom;
-            p.vProd = Valor(CdsPedidoItensVALOR_TOTAL);
-            p.vDesc = Valor(CdsPedidoItensDESCONTO);
+            // The gross value is quantity times price; the item's own discount and surcharge, its
+            // share of the sale's, and the cent the till's cut left off go beside it, so the item
+            // nets what was charged for it.
+            const long long bruto = ProdutoEmCentavos(p.qCom, p.vUnCom);
+            const long long proprioDesconto = EmCentavos(CdsPedidoItensDESCONTO->AsFloat());
+            const long long proprioAcrescimo = EmCentavos(CdsPedidoItensACRESCIMO->AsFloat());
+            const long long sobra = bruto - proprioDesconto + proprioAcrescimo - EmCentavos(cobrados[i]);
+            const long long desconto = proprioDesconto + EmCentavos(descontos[i]) + std::max(sobra, 0LL);
+            const long long acrescimo = proprioAcrescimo + EmCentavos(acrescimos[i]) + std::max(-sobra, 0LL);
+            p.vProd = Centavos(bruto);
+            p.vDesc = Centavos(desconto);
+            p.vOutro = Centavos(acrescimo);
+            tot.vProd += p.vProd;
+            tot.vDesc += p.vDesc;
+            tot.vOutro += p.vOutro;
 
             dfeNFe::TICMS& icms = det.Imposto.ICMS;
             bool convertido = false;
@@ -440,49 +535,46 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             }
             icms.orig = oeNacional;
             icms.modBC = dbiValorOperacao;
-            icms.vBC = Valor(CdsPedidoItensBASE_ICMS);
+            icms.vBC = Centavos(EmCentavos(CdsPedidoItensBASE_ICMS->AsFloat()));
             icms.pICMS = produto ? Valor(DmProdutos->CdsProdutosALIQUOTA_ICMS) : Currency(0);
-            icms.vICMS = Valor(CdsPedidoItensVALOR_ICMS);
+            icms.vICMS = Centavos(EmCentavos(CdsPedidoItensVALOR_ICMS->AsFloat()));
             icms.modBCST = dbisMargemValorAgregado;
             icms.pMVAST = Valor(CdsPedidoItensMVA);
             icms.pRedBCST = Currency(0);
-            icms.vBCST = Valor(CdsPedidoItensBASE_ICMS_ST);
-            icms.vICMSST = Valor(CdsPedidoItensVALOR_ICMS_ST);
+            icms.vBCST = Centavos(EmCentavos(CdsPedidoItensBASE_ICMS_ST->AsFloat()));
+            icms.vICMSST = Centavos(EmCentavos(CdsPedidoItensVALOR_ICMS_ST->AsFloat()));
             icms.pRedBC = Valor(CdsPedidoItensREDUCAO_BASE);
+            SoOQueOGrupoLeva(icms, crt == 0);
+            tot.vBC += icms.vBC;
+            tot.vICMS += icms.vICMS;
+            tot.vBCST += icms.vBCST;
+            tot.vST += icms.vICMSST;
 
             if (!CdsPedidoItensCST_PIS->AsString().trimmed().isEmpty()) {
                 const TdfeCstPis c = StrToCSTPIS(convertido, CdsPedidoItensCST_PIS->AsString().trimmed());
                 if (convertido)
                     det.Imposto.PIS.CST = c;
-                det.Imposto.PIS.vBC = Valor(CdsPedidoItensBASE_PIS);
+                det.Imposto.PIS.vBC = Centavos(EmCentavos(CdsPedidoItensBASE_PIS->AsFloat()));
                 det.Imposto.PIS.pPIS = Valor(CdsPedidoItensALIQ_PIS);
-                det.Imposto.PIS.vPIS = Valor(CdsPedidoItensVALOR_PIS);
+                if (!ContribuicaoSemValor(CdsPedidoItensCST_PIS->AsString()))
+                    soma(tot.vPIS, det.Imposto.PIS.vPIS, CdsPedidoItensVALOR_PIS->AsFloat());
             }
             if (!CdsPedidoItensCST_COFINS->AsString().trimmed().isEmpty()) {
                 const TdfeCstCofins c = StrToCSTCOFINS(convertido, CdsPedidoItensCST_COFINS->AsString().trimmed());
                 if (convertido)
                     det.Imposto.COFINS.CST = c;
-                det.Imposto.COFINS.vBC = Valor(CdsPedidoItensBASE_COFINS);
+                det.Imposto.COFINS.vBC = Centavos(EmCentavos(CdsPedidoItensBASE_COFINS->AsFloat()));
                 det.Imposto.COFINS.pCOFINS = Valor(CdsPedidoItensALIQ_COFINS);
-                det.Imposto.COFINS.vCOFINS = Valor(CdsPedidoItensVALOR_COFINS);
+                if (!ContribuicaoSemValor(CdsPedidoItensCST_COFINS->AsString()))
+                    soma(tot.vCOFINS, det.Imposto.COFINS.vCOFINS, CdsPedidoItensVALOR_COFINS->AsFloat());
             }
         }
 
-        dfeNFe::TICMSTot& tot = n.Total.ICMSTot;
-        tot.vProd = Valor(CdsPedidosVALOR);
-        if (crt > 0) {
-            tot.vBC = Valor(CdsPedidosBASE_ICMS);
-            tot.vICMS = Valor(CdsPedidosVALOR_ICMS);
-            tot.vBCST = Valor(CdsPedidosBASE_ICMS_ST);
-            tot.vST = Valor(CdsPedidosVALOR_ICMS_ST);
-            tot.vFrete = Valor(CdsPedidosVALOR_FRETE);
-            tot.vSeg = Valor(CdsPedidosVALOR_SEGURO);
-        }
-        tot.vDesc = Valor(CdsPedidosDESCONTO);
-        tot.vIPI = Valor(CdsPedidosVALOR_IPI);
-        tot.vPIS = Valor(CdsPedidosVALOR_PIS);
-        tot.vCOFINS = Valor(CdsPedidosVALOR_COFINS);
-        tot.vNF = Valor(CdsPedidosVALOR_TOTAL);
+        // Every total is its items' sum. The till charges neither freight, insurance nor IPI on
+        // top of the items (the order's own columns for them stay off the note); the note's value
+        // is the layout's sum, the items' net (what the customer was charged) when the issuer
+        // retains no ICMS-ST.
+        tot.vNF = tot.vProd - tot.vDesc + tot.vOutro + tot.vST;
 
         n.Transp.modFrete = NFCe ? mfSemFrete : mfContaEmitente;
 

@@ -11,6 +11,9 @@
 // for the NFC-e QR code; cancellation deadline in minutes), "log/" (one file per call), "notas/",
 // "numeros/", "recibos/", "inutilizacoes/", "eventos/" (what was done). Prints "PORTA <n>" once
 // listening.
+//
+// A note's item and total values are checked as the authority checks them (rules 629, 630, 483,
+// 531-538, 564, 602-604, 610; their words and tolerances in regras-valores.md beside this file).
 
 #include "sim/sefaz/PedidoHttp.h"
 
@@ -30,6 +33,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
@@ -534,6 +538,172 @@ bool DocumentoValido(const QString& doc)
     return true;
 }
 
+// --- value rules (MOC Anexo I 7.00: regras-valores.md beside this file) -------------------------
+
+// A decimal of the layout ("29.00", "10.0000000000", "-1.5") as an integer of 10^escala units;
+// digits past the scale are cut (the schema allows none where the rules read them). Past 10^22
+// units (wider than any figure of the layout) the value is held there, never overflowing.
+__int128 Decimal(const QString& texto, int escala)
+{
+    static constexpr __int128 maximo = __int128(1000000000000000000LL) * 10000;
+    const QString t = texto.trimmed();
+    const bool negativo = t.startsWith(u'-');
+    __int128 v = 0;
+    auto junta = [&v](int digito) { v = std::min(v * 10 + digito, maximo); };
+    int casas = -1;
+    for (QChar q : QStringView(t).mid(negativo ? 1 : 0)) {
+        if (q == u'.') {
+            casas = 0;
+            continue;
+        }
+        if (q < u'0' || q > u'9')
+            break;
+        if (casas >= escala)
+            continue;
+        junta(q.unicode() - u'0');
+        if (casas >= 0)
+            ++casas;
+    }
+    for (int i = std::max(casas, 0); i < escala; ++i)
+        junta(0);
+    return negativo ? -v : v;
+}
+
+// A money field in cents; absent is 0.
+qint64 Centavos(xmlNodePtr n)
+{
+    // 13 digits and 2 decimals at most in the layout: anything wider is clamped, so sums never overflow.
+    constexpr __int128 limite = 1000000000000000LL;
+    return qint64(std::clamp(Decimal(Texto(n), 2), -limite, limite));
+}
+
+// Quantity (4 decimals) times unit value (10 decimals), rounded to the cent, half away from zero.
+qint64 ProdutoEmCentavos(xmlNodePtr quantidade, xmlNodePtr unitario)
+{
+    // The layout's widths (11v4, 11v10) bound both factors; wider ones are held so the product fits.
+    constexpr __int128 q15 = 1000000000000000LL, v21 = __int128(1000000000000000000LL) * 1000;
+    const __int128 p = std::clamp(Decimal(Texto(quantidade), 4), -q15, q15)
+        * std::clamp(Decimal(Texto(unitario), 10), -v21, v21); // 10^14 units
+    const __int128 passo = __int128(1000000000000LL); // 10^12: one cent
+    const __int128 a = p < 0 ? -p : p;
+    const qint64 c = qint64(std::min((a + passo / 2) / passo, __int128(100000000000000000LL)));
+    return p < 0 ? -c : c;
+}
+
+// The one group inside ICMS (ICMS00, ICMSSN102...), inside IPI (IPITrib...), and so on.
+xmlNodePtr Grupo(xmlNodePtr imposto, const char* nome)
+{
+    return PrimeiroElemento(Filho(imposto, nome));
+}
+
+struct TRecusaValor {
+    int cStat = 0;
+    QString motivo;
+};
+
+// The item and total rules the authority applies to a normal note's values. Item rules first, in
+// item order; then the totals, in the layout's order. Sums compare to the cent; the unit-value
+// products allow R$ 0,01 either way, the note's total R$ 0,50.
+TRecusaValor RegrasDeValores(xmlNodePtr inf)
+{
+    xmlNodePtr ide = Filho(inf, "ide");
+    const bool normal = Texto(Filho(ide, "finNFe")).trimmed() == u"1";
+    const bool nfe55 = Texto(Filho(ide, "mod")).trimmed() == u"55";
+    auto item = [](int cStat, const char* texto, const QString& nItem) {
+        return TRecusaValor { cStat, QString::fromUtf8(texto) + QStringLiteral(" [nItem: ") + nItem + u']' };
+    };
+    qint64 vBC = 0, vICMS = 0, vBCST = 0, vST = 0, vProd = 0, vFrete = 0, vSeg = 0, vDesc = 0, vIPI = 0, vPIS = 0,
+           vCOFINS = 0, vOutro = 0;
+    bool importacao = false, veiculoDireto = false;
+    for (xmlNodePtr det = inf ? inf->children : nullptr; det; det = det->next) {
+        if (!EhElemento(det, "det"))
+            continue;
+        const QString nItem = Atributo(det, "nItem");
+        xmlNodePtr prod = Filho(det, "prod");
+        const qint64 valor = Centavos(Filho(prod, "vProd"));
+        if (normal) {
+            if (std::llabs(valor - ProdutoEmCentavos(Filho(prod, "qCom"), Filho(prod, "vUnCom"))) > 1)
+                return item(629,
+                    "Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e Quantidade "
+                    "Comercial",
+                    nItem);
+            if (std::llabs(valor - ProdutoEmCentavos(Filho(prod, "qTrib"), Filho(prod, "vUnTrib"))) > 1)
+                return item(630,
+                    "Rejeição: Valor do Produto difere do produto Valor Unitário de Tributação e Quantidade "
+                    "Tributável",
+                    nItem);
+        }
+        const qint64 desconto = Centavos(Filho(prod, "vDesc"));
+        if (desconto > valor)
+            return item(483, "Rejeição: Valor do desconto maior que valor do produto", nItem);
+        importacao = importacao || Texto(Filho(prod, "CFOP")).trimmed().startsWith(u'3');
+        veiculoDireto = veiculoDireto || Texto(Filho(Filho(prod, "veicProd"), "tpOp")).trimmed() == u"2";
+        if (Texto(Filho(prod, "indTot")).trimmed() == u"1")
+            vProd += valor;
+        vFrete += Centavos(Filho(prod, "vFrete"));
+        vSeg += Centavos(Filho(prod, "vSeg"));
+        vDesc += desconto;
+        vOutro += Centavos(Filho(prod, "vOutro"));
+
+        xmlNodePtr imposto = Filho(det, "imposto");
+        if (xmlNodePtr icms = Grupo(imposto, "ICMS")) {
+            vBC += Centavos(Filho(icms, "vBC"));
+            const QString cst = Texto(Filho(icms, "CST")).trimmed();
+            if (cst != u"40" && cst != u"41" && cst != u"50")
+                vICMS += Centavos(Filho(icms, "vICMS"));
+            vBCST += Centavos(Filho(icms, "vBCST"));
+            vST += Centavos(Filho(icms, "vICMSST"));
+            // PIS and COFINS count only on items subject to ICMS; the ST groups are not Q09/S11.
+            if (xmlNodePtr pis = Grupo(imposto, "PIS"))
+                vPIS += Centavos(Filho(pis, "vPIS"));
+            if (xmlNodePtr cofins = Grupo(imposto, "COFINS"))
+                vCOFINS += Centavos(Filho(cofins, "vCOFINS"));
+        }
+        if (xmlNodePtr ipi = Filho(Filho(imposto, "IPI"), "IPITrib"))
+            vIPI += Centavos(Filho(ipi, "vIPI"));
+    }
+
+    xmlNodePtr tot = Filho(Filho(inf, "total"), "ICMSTot");
+    auto total = [&](const char* nome) { return Centavos(Filho(tot, nome)); };
+    const struct {
+        const char* campo;
+        qint64 soma;
+        int cStat;
+        const char* motivo;
+        bool aplica;
+    } somas[] = {
+        { "vBC", vBC, 531, "Rejeição: Total da BC ICMS difere do somatório dos itens", true },
+        { "vICMS", vICMS, 532, "Rejeição: Total do ICMS difere do somatório dos itens", true },
+        { "vBCST", vBCST, 533, "Rejeição: Total da BC ICMS-ST difere do somatório dos itens", true },
+        { "vST", vST, 534, "Rejeição: Total do ICMS-ST difere do somatório dos itens", true },
+        { "vProd", vProd, 564, "Rejeição: Total do Produto / Serviço difere do somatório dos itens", true },
+        { "vFrete", vFrete, 535, "Rejeição: Total do Frete difere do somatório dos itens", true },
+        { "vSeg", vSeg, 536, "Rejeição: Total do Seguro difere do somatório dos itens", true },
+        { "vDesc", vDesc, 537, "Rejeição: Total do Desconto difere do somatório dos itens", true },
+        { "vIPI", vIPI, 538, "Rejeição: Total do IPI difere do somatório dos itens", nfe55 },
+        { "vPIS", vPIS, 602, "Rejeição: Total do PIS difere do somatório dos itens sujeitos ao ICMS", true },
+        { "vCOFINS", vCOFINS, 603, "Rejeição: Total da COFINS difere do somatório dos itens sujeitos ao ICMS", true },
+        { "vOutro", vOutro, 604, "Rejeição: Total do vOutro difere do somatório dos itens", true },
+    };
+    for (const auto& s : somas)
+        if (s.aplica && total(s.campo) != s.soma)
+            return { s.cStat, QString::fromUtf8(s.motivo) };
+
+    if (!importacao) {
+        const qint64 semDeson = total("vProd") - total("vDesc") + total("vFrete") + total("vSeg") + total("vOutro")
+            + total("vII") + total("vIPI") + Centavos(Filho(Filho(Filho(inf, "total"), "ISSQNtot"), "vServ"))
+            + (veiculoDireto ? 0 : total("vST") + total("vFCPST") + total("vIPIDevol"));
+        const qint64 vNF = total("vNF");
+        // The exempted ICMS may be left in the total.
+        const bool confere
+            = std::llabs(vNF - (semDeson - total("vICMSDeson"))) <= 50 || std::llabs(vNF - semDeson) <= 50;
+        if (!confere)
+            return { 610,
+                QStringLiteral("Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF.") };
+    }
+    return {};
+}
+
 QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
 {
     QByteArray texto;
@@ -545,6 +715,7 @@ QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
     const QString chave = Atributo(inf, "Id").mid(3);
     QString digest;
     int cStat = 100;
+    QString motivo;
     if (Texto(Filho(ide, "tpAmb")).toInt() != c.tpAmb)
         cStat = 252;
     else if (Texto(Filho(ide, "cUF")).toInt() != c.cUF)
@@ -579,7 +750,10 @@ QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
             cStat = 204;
         else if (!existente.isEmpty() && QString::fromLatin1(existente) != chave)
             cStat = 539;
-        else {
+        else if (const TRecusaValor r = RegrasDeValores(inf); r.cStat != 0) {
+            cStat = r.cStat;
+            motivo = r.motivo;
+        } else {
             cStat = Forcado(QStringLiteral("nota"), Texto(Filho(ide, "tpEmis")) == u"9" ? 150 : 100);
             if (cStat == 100 || cStat == 150 || cStat == 110 || cStat == 301 || cStat == 302) {
                 const QString nProt = NovoProtocolo(c.cUF);
@@ -604,7 +778,7 @@ QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)
         .arg(c.tpAmb)
         .arg(kVerAplic, chave, Agora(c.cUF))
         .arg(cStat)
-        .arg(Motivo(cStat));
+        .arg(motivo.isEmpty() ? Motivo(cStat) : Escapar(motivo));
 }
 
 TResposta Autorizacao(const TChamada& c)

@@ -19,6 +19,7 @@
 #include "fiscal/nfce/FscNFeWebServices.h"
 #include "fiscal/nfce/dfePedidosNFe.h"
 #include "fiscal/nfce/uNFCeContingencia.h"
+#include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/DFeTeste.h"
@@ -987,6 +988,179 @@ TEST_F(FechamentoNFCe, HomologationDanfePrintsTheXmlsFirstItem)
     const QString texto = pdfteste::TextoPDF(pdf).simplified();
     EXPECT_TRUE(texto.contains(QStringLiteral("001 ")) && texto.contains(xProd)) << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("FEIJAO CARIOCA"))) << texto.toStdString();
+}
+
+// ---- Discounts and surcharges ----------------------------------------------------------------
+
+// One item as the till registers it: the product (its shelf price set first), the quantity, the
+// item's own discount and surcharge. Litres come from a dispensing; grams from the scale prompt.
+struct TItemVenda {
+    enum TTipo { Unidade, Pesado, Combustivel };
+    int produto;
+    double preco;
+    double quantidade;
+    double desconto = 0;
+    double acrescimo = 0;
+    TTipo tipo = Unidade;
+};
+
+// An item's figures on the note, as the layout prints them.
+struct TFigurasItem {
+    const char* vProd;
+    const char* vDesc; // null: no vDesc
+    const char* vOutro; // null: no vOutro
+};
+
+// The text of each element so named inside the first element named dentro, in order.
+QStringList Campos(const QByteArray& xml, const char* dentro, const char* campo)
+{
+    QStringList r;
+    const QString texto = QString::fromUtf8(xml);
+    const QRegularExpression bloco(
+        QStringLiteral("<%1[ >].*?</%1>").arg(QLatin1String(dentro)), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression valor(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(campo)));
+    for (auto b = bloco.globalMatch(texto); b.hasNext();) {
+        const QRegularExpressionMatch m = valor.match(b.next().captured(0));
+        r << (m.hasMatch() ? m.captured(1) : QString());
+    }
+    return r;
+}
+
+// Sales with a discount or a surcharge, on an item or on the whole sale, closed with F4 in cash as
+// the till closes them: each note authorised by the authority with its value rules on, its items'
+// and totals' figures those worked out by hand, its value what the customer was charged, its
+// payment net of the change and its DANFE showing the same value and the items' adjustments.
+TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
+{
+    const QString fila = Cups.AddQueue(QStringLiteral("Laser"));
+    using I = TItemVenda;
+    const struct {
+        const char* caso;
+        std::vector<TItemVenda> itens;
+        const char* descontoVenda; // typed in the closing window; null: none
+        const char* acrescimoVenda;
+        const char* pago;
+        std::vector<TFigurasItem> figuras;
+        const char *vProd, *vDesc, *vOutro, *vNF, *vPag;
+    } casos[] = {
+        // 3 x 10,00 less 1,00: the gross value stays 30,00, the discount beside it.
+        { "desconto no item", { { 1, 10.00, 3, 1.00 } }, nullptr, nullptr, "29,00", { { "30.00", "1.00", nullptr } },
+            "30.00", "1.00", "0.00", "29.00", "29.00" },
+        { "acrescimo no item", { { 2, 8.49, 2, 0, 0.50 } }, nullptr, nullptr, "20,00", { { "16.98", nullptr, "0.50" } },
+            "16.98", "0.00", "0.50", "17.48", "17.48" },
+        // 2,00 over 10,00 and 9,18: 2,00 x 1000 / 1918 = 1,04, the rest 0,96.
+        { "desconto na venda", { { 1, 10.00, 1 }, { 3, 4.59, 2 } }, "2,00", nullptr, "17,18",
+            { { "10.00", "1.04", nullptr }, { "9.18", "0.96", nullptr } }, "19.18", "2.00", "0.00", "17.18", "17.18" },
+        // 1,00 over 10,00 and 8,49: 1000 / 1849 = 0,54, the rest 0,46.
+        { "acrescimo na venda", { { 1, 10.00, 1 }, { 2, 8.49, 1 } }, nullptr, "1,00", "19,49",
+            { { "10.00", nullptr, "0.54" }, { "8.49", nullptr, "0.46" } }, "18.49", "0.00", "1.00", "19.49", "19.49" },
+        { "1,00 sobre tres itens de 3,33", { { 1, 3.33, 1 }, { 1, 3.33, 1 }, { 1, 3.33, 1 } }, "1,00", nullptr, "8,99",
+            { { "3.33", "0.33", nullptr }, { "3.33", "0.33", nullptr }, { "3.33", "0.34", nullptr } }, "9.99", "1.00",
+            "0.00", "8.99", "8.99" },
+        // 16,953 l x 5,899 = 100,005747: 100,01 to the cent; the till charges 100,00 less 0,50, so the
+        // cent its cut left off joins the discount.
+        { "combustivel a preco de tres casas com desconto", { { 13, 5.899, 16.953, 0.50, 0, I::Combustivel } }, nullptr,
+            nullptr, "99,50", { { "100.01", "0.51", nullptr } }, "100.01", "0.51", "0.00", "99.50", "99.50" },
+        // 0,333 kg x 10,99 = 3,65967: 3,66 to the cent, 3,65 charged.
+        { "pesado de 0,333 kg", { { 11, 10.99, 0.333, 0, 0, I::Pesado } }, nullptr, nullptr, "5,00",
+            { { "3.66", "0.01", nullptr } }, "3.66", "0.01", "0.00", "3.65", "3.65" },
+    };
+    int jobs = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        gTipoDocFiscal = 1; // the closing hands the next sale to kind 2
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+            Tela->ActIncluirCupomExecute();
+        }
+        Pedido = DmPelgrum->CdsPedidosID->AsInteger();
+        for (const TItemVenda& it : c.itens) {
+            Executa(QStringLiteral("update PRODUTOS set PRECO_VENDA = %1, PRECO_COMPRA = 1, ESTOQUE = 1000, A_GRANEL = "
+                                   "'%2' where ID = %3")
+                        .arg(it.preco, 0, 'f', 3)
+                        .arg(it.tipo == I::Pesado ? QLatin1Char('S') : QLatin1Char('N'))
+                        .arg(it.produto));
+            TModalDriver driver;
+            if (it.tipo == I::Pesado)
+                driver.OnNextModal(QStringLiteral("InputQuery"), [&it](QWidget* w) {
+                    w->findChild<QLineEdit*>()->setText(QString::number(qRound(it.quantidade * 1000)));
+                    qobject_cast<QDialog*>(w)->accept();
+                });
+            if (it.tipo == I::Combustivel) {
+                DmPosto->RegistraAbastecimentos(QStringLiteral("01"), QString(), QString(), 1000 + it.quantidade,
+                    it.quantidade, it.preco, 100.00, false, false, QString());
+                TAbastecimento a;
+                a.ID = Valor(QStringLiteral("select max(ID) from ABASTECIMENTOS")).toInt();
+                a.Num_Bico = QStringLiteral("01");
+                a.Encerrante = 1000 + it.quantidade;
+                a.Litros = it.quantidade;
+                a.Preco_Unit = it.preco; // the pump's price, three decimals
+                a.Valor_Total = 100.00;
+                a.ID_Bico = a.ID_Bomba = a.ID_Tanque = 1;
+                gAbastecimento = a;
+            }
+            ASSERT_TRUE(DmProdutos->Dados_Produto(it.produto));
+            ASSERT_TRUE(DmPelgrum->InsereItemCupom(it.quantidade, it.acrescimo, it.desconto, false));
+        }
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmFecharCupom>([&c](TFrmFecharCupom* f) {
+                if (c.descontoVenda) {
+                    f->EdtDesconto->setText(QString::fromLatin1(c.descontoVenda));
+                    f->EdtDescontoExit();
+                }
+                if (c.acrescimoVenda) {
+                    f->EdtAcrescimo->setText(QString::fromLatin1(c.acrescimoVenda));
+                    f->EdtAcrescimoExit();
+                }
+                // Paying what is due closes the window by itself, a discount on the sale counted.
+                f->ActDinheiro->trigger();
+            });
+            driver.OnNext<TFrmValorFormaPag>([&c](TFrmValorFormaPag* v) {
+                v->EdtValor->setText(QString::fromLatin1(c.pago));
+                v->BtnConfirmar->click();
+            });
+            Tela->ActFechamentoCupomExecute();
+        }
+        ASSERT_EQ(Coluna("STATUS_NFE"), "100") << Coluna("CHAVE_NFE_ENVIO").toStdString();
+        const double cobrado
+            = Valor(QStringLiteral("select VALOR_TOTAL from PEDIDO where ID = %1").arg(Pedido)).toDouble();
+        EXPECT_EQ(QString::number(cobrado, 'f', 2), QLatin1String(c.vNF));
+
+        const QByteArray xml = XmlGuardado(Coluna("CHAVE_NFE"));
+        ASSERT_FALSE(xml.isEmpty());
+        QStringList vProd, vDesc, vOutro;
+        for (const TFigurasItem& f : c.figuras) {
+            vProd << QLatin1String(f.vProd);
+            vDesc << (f.vDesc ? QLatin1String(f.vDesc) : QString());
+            vOutro << (f.vOutro ? QLatin1String(f.vOutro) : QString());
+        }
+        EXPECT_EQ(Campos(xml, "det", "vProd"), vProd);
+        EXPECT_EQ(Campos(xml, "det", "vDesc"), vDesc);
+        EXPECT_EQ(Campos(xml, "det", "vOutro"), vOutro);
+        EXPECT_EQ(Campos(xml, "ICMSTot", "vProd"), QStringList { QLatin1String(c.vProd) });
+        EXPECT_EQ(Campos(xml, "ICMSTot", "vDesc"), QStringList { QLatin1String(c.vDesc) });
+        EXPECT_EQ(Campos(xml, "ICMSTot", "vOutro"), QStringList { QLatin1String(c.vOutro) });
+        EXPECT_EQ(Campos(xml, "ICMSTot", "vNF"), QStringList { QLatin1String(c.vNF) });
+        EXPECT_EQ(Campos(xml, "detPag", "vPag"), QStringList { QLatin1String(c.vPag) });
+
+        // The DANFE prints the note's value and each item's discount or surcharge.
+        const QByteArray jobsNaFila = Cups.WaitJobCount(fila, ++jobs); // every job so far, this sale's last
+        const QString pdf
+            = dfeteste::GravarTemp(QStringLiteral("danfe-ajustes.pdf"), jobsNaFila.mid(jobsNaFila.lastIndexOf("%PDF")));
+        const QString texto = pdfteste::TextoPDF(pdf).simplified();
+        auto real = [](const char* v) { return QString::fromLatin1(v).replace(QLatin1Char('.'), QLatin1Char(',')); };
+        EXPECT_TRUE(texto.contains(QStringLiteral("VALOR TOTAL R$ ") + real(c.vNF))) << texto.toStdString();
+        for (const TFigurasItem& f : c.figuras) {
+            if (f.vDesc) {
+                EXPECT_TRUE(texto.contains(QStringLiteral("-") + real(f.vDesc))) << texto.toStdString();
+            }
+            if (f.vOutro) {
+                EXPECT_TRUE(texto.contains(QStringLiteral("+") + real(f.vOutro))) << texto.toStdString();
+            }
+        }
+    }
 }
 
 // ---- A register killed at the confirmation ---------------------------------------------------

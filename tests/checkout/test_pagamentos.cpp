@@ -243,6 +243,35 @@ TEST_F(Pagamentos, DiscountThenSurcharge)
     EXPECT_DOUBLE_EQ(Cabecalho("ACRESCIMO"), 2);
 }
 
+// The window closes by itself once the payments reach what is due, the sale's discount or
+// surcharge counted, not the products' value: 35,00 pays a sale of 40,00 less 5,00; 40,00 leaves
+// 2,00 of one with 2,00 added.
+TEST_F(Pagamentos, ClosesOncePaidWithTheSalesAdjustment)
+{
+    const struct {
+        const char* caso;
+        bool desconto;
+        const char* ajuste;
+        const char* pago;
+        bool fecha;
+        double restante;
+    } casos[] = {
+        { "desconto", true, "5,00", "35,00", true, 0 },
+        { "acrescimo", false, "2,00", "40,00", false, 2 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        NovaVenda();
+        QLineEdit* campo = c.desconto ? Janela->EdtDesconto : Janela->EdtAcrescimo;
+        campo->setText(QString::fromLatin1(c.ajuste));
+        c.desconto ? Janela->EdtDescontoExit() : Janela->EdtAcrescimoExit();
+        Paga(Janela->ActDinheiro, QString::fromLatin1(c.pago));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Janela->sOK, c.fecha);
+        EXPECT_DOUBLE_EQ(Restante(), c.restante);
+    }
+}
+
 TEST_F(Pagamentos, DiscountMustStayBelowTheProducts)
 {
     struct Caso {

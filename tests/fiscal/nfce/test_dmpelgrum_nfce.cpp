@@ -183,6 +183,60 @@ TEST_F(NFCePedido, BuildsTheNoteOfAClosedOrder)
     EXPECT_FALSE(nota.XMLAssinado().contains("<entrega>"));
 }
 
+// Each total is its items' sum, of what each item's group carries: a regime-normal company's
+// substitution item (CST 60) keeps the substitution the till worked out off the note, an untaxed
+// PIS/COFINS item its value, and the order's own freight, IPI and stale bases stay off it.
+TEST_F(NFCePedido, TotalsAreTheSumsOfWhatTheItemsCarry)
+{
+    Pedido();
+    Executa("update EMPRESA set CRT = 2");
+    Configura();
+    Executa("update PEDIDO set BASE_ICMS = 99, VALOR_ICMS = 9, BASE_ICMS_ST = 14, VALOR_ICMS_ST = 2.52, "
+            "VALOR_FRETE = 5, VALOR_SEGURO = 1, VALOR_IPI = 1, VALOR_PIS = 0.34, VALOR_COFINS = 1.52 where ID = 7");
+    Executa("update PEDIDO_ITENS set CST = '000', BASE_ICMS = 10, VALOR_ICMS = 1.8, CST_PIS = '01', "
+            "CST_COFINS = '01', BASE_PIS = 10, VALOR_PIS = 0.165, ALIQ_PIS = 1.65, BASE_COFINS = 10, "
+            "VALOR_COFINS = 0.76, ALIQ_COFINS = 7.6 where ID = 1");
+    Executa("update PEDIDO_ITENS set CST = '060', BASE_ICMS_ST = 14, VALOR_ICMS_ST = 2.52, CST_PIS = '07', "
+            "CST_COFINS = '07', VALOR_PIS = 0.17, VALOR_COFINS = 0.76 where ID = 3");
+    ASSERT_TRUE(Dm()->GerarNFe(7, false, true, false));
+    const dfeNFe::TNFe& n = Nota();
+    ASSERT_EQ(n.Det.Count(), 2);
+    const dfeNFe::TICMS& proprio = n.Det.Items(0).Imposto.ICMS;
+    EXPECT_EQ(proprio.CST, cst00);
+    EXPECT_EQ(proprio.vBC, Currency(10.0));
+    EXPECT_EQ(proprio.vICMS, Currency(1.8));
+    EXPECT_EQ(n.Det.Items(0).Imposto.PIS.vPIS, Currency(0.17)); // to the cent, as written
+    const dfeNFe::TICMS& st = n.Det.Items(1).Imposto.ICMS;
+    EXPECT_EQ(st.CST, cst60);
+    EXPECT_EQ(st.vBCST, Currency());
+    EXPECT_EQ(st.vICMSST, Currency());
+    EXPECT_EQ(n.Det.Items(1).Imposto.PIS.vPIS, Currency());
+    const dfeNFe::TICMSTot& t = n.Total.ICMSTot;
+    const struct {
+        const char* campo;
+        Currency valor, esperado;
+    } totais[] = {
+        { "vBC", t.vBC, Currency(10.0) },
+        { "vICMS", t.vICMS, Currency(1.8) },
+        { "vBCST", t.vBCST, Currency() },
+        { "vST", t.vST, Currency() },
+        { "vProd", t.vProd, Currency(20.0) },
+        { "vFrete", t.vFrete, Currency() },
+        { "vSeg", t.vSeg, Currency() },
+        { "vDesc", t.vDesc, Currency() },
+        { "vIPI", t.vIPI, Currency() },
+        { "vPIS", t.vPIS, Currency(0.17) },
+        { "vCOFINS", t.vCOFINS, Currency(0.76) },
+        { "vOutro", t.vOutro, Currency() },
+        { "vNF", t.vNF, Currency(20.0) },
+    };
+    for (const auto& c : totais)
+        EXPECT_EQ(c.valor, c.esperado) << c.campo;
+    NotaFiscal& nota = Nfe()->NotasFiscais()[0];
+    nota.Assinar();
+    EXPECT_NO_THROW(nota.Validar());
+}
+
 TEST_F(NFCePedido, NumberDrawnOnceAndKeptByARebuild)
 {
     Pedido();

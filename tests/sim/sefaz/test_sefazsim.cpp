@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
+#include <vector>
 
 using namespace dfeteste;
 
@@ -781,6 +783,225 @@ TEST_F(SefazSimTeste, DigitosDoDocumentoDoDestinatario)
         ASSERT_TRUE(p.LerXML());
         ASSERT_EQ(p.ProtNFe.size(), 1);
         EXPECT_EQ(p.ProtNFe[0].cStat, c.cStat);
+    }
+}
+
+// --- the value rules --------------------------------------------------------------------------
+
+const QByteArray kSN102 = "<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>";
+const QByteArray kPisNT = "<PISNT><CST>07</CST></PISNT>";
+const QByteArray kCofinsNT = "<COFINSNT><CST>07</CST></COFINSNT>";
+
+// One item of a note written for a rule's edge: its figures as the layout prints them.
+struct TItemValores {
+    QByteArray qCom = "1.0000", vUnCom = "10.0000000000", vProd = "10.00";
+    QByteArray qTrib {}, vUnTrib {}; // empty: the commercial ones
+    QByteArray vFrete {}, vSeg {}, vDesc {}, vOutro {}; // empty: absent
+    QByteArray indTot = "1";
+    QByteArray icms = kSN102, ipi {}, pis = kPisNT, cofins = kCofinsNT;
+};
+
+// A signed-ready note of model mod, number nNF, with these items and totals; a total not named is
+// 0.00.
+QByteArray NotaDeValores(const QByteArray& mod, int nNF, const std::vector<TItemValores>& itens,
+    const std::map<QByteArray, QByteArray>& totais, const QByteArray& finNFe = "1")
+{
+    const QByteArray numero = QByteArray::number(nNF).rightJustified(9, '0');
+    QByteArray chave = "3526121234567800019" + QByteArray("5") + mod + "001" + numero + "1" + "12345678";
+    int soma = 0;
+    for (int i = int(chave.size()) - 1, peso = 2; i >= 0; --i, peso = peso == 9 ? 2 : peso + 1)
+        soma += (chave[i] - '0') * peso;
+    const int dv = soma % 11 < 2 ? 0 : 11 - soma % 11;
+    chave += QByteArray::number(dv);
+    QByteArray nota = Nota(1);
+    auto troca = [&nota](const QByteArray& de, const QByteArray& para) {
+        const qsizetype i = nota.indexOf(de);
+        if (i >= 0)
+            nota.replace(i, de.size(), para);
+    };
+    troca(kId, "NFe" + chave);
+    troca("<mod>65</mod>", "<mod>" + mod + "</mod>");
+    troca("<nNF>123</nNF>", "<nNF>" + QByteArray::number(nNF) + "</nNF>");
+    troca("<cDV>4</cDV>", "<cDV>" + QByteArray::number(dv) + "</cDV>");
+    troca("<finNFe>1</finNFe>", "<finNFe>" + finNFe + "</finNFe>");
+    if (mod == "55")
+        troca("<tpImp>4</tpImp>", "<tpImp>1</tpImp>");
+
+    QByteArray det;
+    for (size_t i = 0; i < itens.size(); ++i) {
+        const TItemValores& it = itens[i];
+        auto opcional = [](const char* tag, const QByteArray& v) {
+            return v.isEmpty() ? QByteArray() : "<" + QByteArray(tag) + ">" + v + "</" + tag + ">";
+        };
+        const QByteArray n = QByteArray::number(int(i) + 1);
+        det += "<det nItem=\"" + n + "\"><prod><cProd>" + n + "</cProd><cEAN>SEM GTIN</cEAN><xProd>PRODUTO " + n
+            + "</xProd><NCM>22021000</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>" + it.qCom + "</qCom><vUnCom>"
+            + it.vUnCom + "</vUnCom><vProd>" + it.vProd
+            + "</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>"
+            + (it.qTrib.isEmpty() ? it.qCom : it.qTrib) + "</qTrib><vUnTrib>"
+            + (it.vUnTrib.isEmpty() ? it.vUnCom : it.vUnTrib) + "</vUnTrib>" + opcional("vFrete", it.vFrete)
+            + opcional("vSeg", it.vSeg) + opcional("vDesc", it.vDesc) + opcional("vOutro", it.vOutro) + "<indTot>"
+            + it.indTot + "</indTot></prod><imposto><ICMS>" + it.icms + "</ICMS>" + it.ipi + "<PIS>" + it.pis
+            + "</PIS><COFINS>" + it.cofins + "</COFINS></imposto></det>";
+    }
+    const qsizetype ini = nota.indexOf("<det ");
+    nota.replace(ini, nota.indexOf("<total>") - ini, det);
+
+    QByteArray tot = "<ICMSTot>";
+    for (const char* campo : { "vBC", "vICMS", "vICMSDeson", "vFCP", "vBCST", "vST", "vFCPST", "vFCPSTRet", "vProd",
+             "vFrete", "vSeg", "vDesc", "vII", "vIPI", "vIPIDevol", "vPIS", "vCOFINS", "vOutro", "vNF" }) {
+        const auto v = totais.find(campo);
+        tot += "<" + QByteArray(campo) + ">" + (v == totais.end() ? QByteArray("0.00") : v->second) + "</" + campo
+            + ">";
+    }
+    const qsizetype t = nota.indexOf("<ICMSTot>");
+    nota.replace(t, nota.indexOf("</ICMSTot>") - t, tot);
+    const auto vNF = totais.find("vNF");
+    const qsizetype p = nota.indexOf("<vPag>") + 6;
+    nota.replace(p, nota.indexOf("</vPag>") - p, vNF == totais.end() ? QByteArray("0.00") : vNF->second);
+    return nota;
+}
+
+// Each rule at its edge: the note the authority accepts, and one a cent (or fifty-one) further that
+// it refuses with the rule's code and words.
+TEST_F(SefazSimTeste, RegrasDeValoresDosItensEDosTotais)
+{
+    const QByteArray icms00 = "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>10.00</vBC>"
+                              "<pICMS>18.0000</pICMS><vICMS>1.80</vICMS></ICMS00>";
+    const QByteArray icms10 = "<ICMS10><orig>0</orig><CST>10</CST><modBC>3</modBC><vBC>10.00</vBC>"
+                              "<pICMS>18.0000</pICMS><vICMS>1.80</vICMS><modBCST>4</modBCST><pMVAST>40.0000</pMVAST>"
+                              "<vBCST>14.00</vBCST><pICMSST>18.0000</pICMSST><vICMSST>0.72</vICMSST></ICMS10>";
+    const QByteArray pis01 = "<PISAliq><CST>01</CST><vBC>10.00</vBC><pPIS>1.6500</pPIS><vPIS>0.17</vPIS></PISAliq>";
+    const QByteArray cofins01
+        = "<COFINSAliq><CST>01</CST><vBC>10.00</vBC><pCOFINS>7.6000</pCOFINS><vCOFINS>0.76</vCOFINS></COFINSAliq>";
+    const QByteArray ipi50 = "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vBC>10.00</vBC><pIPI>10.0000</pIPI>"
+                             "<vIPI>1.00</vIPI></IPITrib></IPI>";
+    const TItemValores dez; // 1 x 10,00
+    using T = std::map<QByteArray, QByteArray>;
+    const T totalDez { { "vProd", "10.00" }, { "vNF", "10.00" } };
+    const struct {
+        const char* caso;
+        QByteArray mod;
+        std::vector<TItemValores> itens;
+        T totais;
+        int cStat;
+        const char* xMotivo; // the refusal's words; null for an authorisation
+        QByteArray finNFe = "1";
+    } casos[] = {
+        // 629: 3 x 3,3333333333 = 9,9999999999, 10,00 to the cent; 0,01 either way is accepted.
+        { "629 aceita 10,01", "65", { { .qCom = "3.0000", .vUnCom = "3.3333333333", .vProd = "10.01" } },
+            { { "vProd", "10.01" }, { "vNF", "10.01" } }, 100, nullptr },
+        { "629 aceita 9,99", "65", { { .qCom = "3.0000", .vUnCom = "3.3333333333", .vProd = "9.99" } },
+            { { "vProd", "9.99" }, { "vNF", "9.99" } }, 100, nullptr },
+        { "629 recusa 10,02", "65", { dez, { .qCom = "3.0000", .vUnCom = "3.3333333333", .vProd = "10.02" } },
+            { { "vProd", "20.02" }, { "vNF", "20.02" } }, 629,
+            "Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e Quantidade Comercial "
+            "[nItem: 2]" },
+        // A weighed item: 0,333 kg x 10,99 = 3,65967; the till's cut 3,65 is within the cent.
+        { "629 pesado aceita o corte", "65", { { .qCom = "0.3330", .vUnCom = "10.9900000000", .vProd = "3.65" } },
+            { { "vProd", "3.65" }, { "vNF", "3.65" } }, 100, nullptr },
+        { "629 pesado recusa 3,64", "65", { { .qCom = "0.3330", .vUnCom = "10.9900000000", .vProd = "3.64" } },
+            { { "vProd", "3.64" }, { "vNF", "3.64" } }, 629,
+            "Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e Quantidade Comercial "
+            "[nItem: 1]" },
+        // Only a normal note is held to it (4: a return).
+        { "629 so na nota normal", "55", { { .qCom = "3.0000", .vUnCom = "3.3333333333", .vProd = "10.02" } },
+            { { "vProd", "10.02" }, { "vNF", "10.02" } }, 100, nullptr, "4" },
+        { "630 aceita", "65", { { .qTrib = "2.0000", .vUnTrib = "4.9950000000" } }, totalDez, 100, nullptr },
+        { "630 recusa", "65", { { .qTrib = "2.0000", .vUnTrib = "4.9900000000" } }, totalDez, 630,
+            "Rejeição: Valor do Produto difere do produto Valor Unitário de Tributação e Quantidade Tributável "
+            "[nItem: 1]" },
+        { "483 aceita o desconto do valor inteiro", "65", { dez, { .vDesc = "10.00" } },
+            { { "vProd", "20.00" }, { "vDesc", "10.00" }, { "vNF", "10.00" } }, 100, nullptr },
+        { "483 recusa", "65", { dez, { .vDesc = "10.01" } },
+            { { "vProd", "20.00" }, { "vDesc", "10.01" }, { "vNF", "9.99" } }, 483,
+            "Rejeição: Valor do desconto maior que valor do produto [nItem: 2]" },
+        { "531 e 532 aceitas", "65", { { .icms = icms00 }, { .icms = icms00 } },
+            { { "vBC", "20.00" }, { "vICMS", "3.60" }, { "vProd", "20.00" }, { "vNF", "20.00" } }, 100, nullptr },
+        { "531 recusa", "65", { { .icms = icms00 }, { .icms = icms00 } },
+            { { "vBC", "20.01" }, { "vICMS", "3.60" }, { "vProd", "20.00" }, { "vNF", "20.00" } }, 531,
+            "Rejeição: Total da BC ICMS difere do somatório dos itens" },
+        { "532 recusa", "65", { { .icms = icms00 } },
+            { { "vBC", "10.00" }, { "vICMS", "1.79" }, { "vProd", "10.00" }, { "vNF", "10.00" } }, 532,
+            "Rejeição: Total do ICMS difere do somatório dos itens" },
+        { "533 e 534 aceitas, vST no total da nota", "55", { { .icms = icms10 } },
+            { { "vBC", "10.00" }, { "vICMS", "1.80" }, { "vBCST", "14.00" }, { "vST", "0.72" }, { "vProd", "10.00" },
+                { "vNF", "10.72" } },
+            100, nullptr },
+        { "533 recusa", "55", { { .icms = icms10 } },
+            { { "vBC", "10.00" }, { "vICMS", "1.80" }, { "vBCST", "13.99" }, { "vST", "0.72" }, { "vProd", "10.00" },
+                { "vNF", "10.72" } },
+            533, "Rejeição: Total da BC ICMS-ST difere do somatório dos itens" },
+        { "534 recusa", "55", { { .icms = icms10 } },
+            { { "vBC", "10.00" }, { "vICMS", "1.80" }, { "vBCST", "14.00" }, { "vST", "0.00" }, { "vProd", "10.00" },
+                { "vNF", "10.00" } },
+            534, "Rejeição: Total do ICMS-ST difere do somatório dos itens" },
+        // An item outside the total (indTot 0) counts in no vProd.
+        { "564 aceita sem o item fora do total", "55", { dez, { .indTot = "0" } }, totalDez, 100, nullptr },
+        { "564 recusa", "65", { dez, dez }, { { "vProd", "19.99" }, { "vNF", "19.99" } }, 564,
+            "Rejeição: Total do Produto / Serviço difere do somatório dos itens" },
+        { "535 e 536 aceitas", "55", { { .vFrete = "1.50", .vSeg = "0.25" }, { .vFrete = "0.50" } },
+            { { "vProd", "20.00" }, { "vFrete", "2.00" }, { "vSeg", "0.25" }, { "vNF", "22.25" } }, 100, nullptr },
+        { "535 recusa", "55", { { .vFrete = "1.50" } }, { { "vProd", "10.00" }, { "vNF", "10.00" } }, 535,
+            "Rejeição: Total do Frete difere do somatório dos itens" },
+        { "536 recusa", "55", { { .vSeg = "0.25" } }, { { "vProd", "10.00" }, { "vSeg", "0.26" }, { "vNF", "10.26" } },
+            536, "Rejeição: Total do Seguro difere do somatório dos itens" },
+        // The fault the till's notes had: the item's discount, and the sale's with no item carrying it.
+        { "537 desconto do item fora do total", "65", { { .vDesc = "1.00" } },
+            { { "vProd", "10.00" }, { "vNF", "9.00" } }, 537,
+            "Rejeição: Total do Desconto difere do somatório dos itens" },
+        { "537 desconto da venda sem itens", "65", { dez },
+            { { "vProd", "10.00" }, { "vDesc", "2.00" }, { "vNF", "8.00" } }, 537,
+            "Rejeição: Total do Desconto difere do somatório dos itens" },
+        { "538 aceita", "55", { { .ipi = ipi50 } }, { { "vProd", "10.00" }, { "vIPI", "1.00" }, { "vNF", "11.00" } },
+            100, nullptr },
+        { "538 recusa", "55", { { .ipi = ipi50 } }, { { "vProd", "10.00" }, { "vIPI", "0.99" }, { "vNF", "10.99" } },
+            538, "Rejeição: Total do IPI difere do somatório dos itens" },
+        { "602 e 603 aceitas", "65", { { .pis = pis01, .cofins = cofins01 }, { .pis = pis01, .cofins = cofins01 } },
+            { { "vProd", "20.00" }, { "vPIS", "0.34" }, { "vCOFINS", "1.52" }, { "vNF", "20.00" } }, 100, nullptr },
+        { "602 recusa", "65", { { .pis = pis01, .cofins = cofins01 } },
+            { { "vProd", "10.00" }, { "vPIS", "0.18" }, { "vCOFINS", "0.76" }, { "vNF", "10.00" } }, 602,
+            "Rejeição: Total do PIS difere do somatório dos itens sujeitos ao ICMS" },
+        { "603 recusa", "65", { { .pis = pis01, .cofins = cofins01 } },
+            { { "vProd", "10.00" }, { "vPIS", "0.17" }, { "vCOFINS", "0.00" }, { "vNF", "10.00" } }, 603,
+            "Rejeição: Total da COFINS difere do somatório dos itens sujeitos ao ICMS" },
+        { "604 aceita", "65", { { .vOutro = "0.75" }, dez },
+            { { "vProd", "20.00" }, { "vOutro", "0.75" }, { "vNF", "20.75" } }, 100, nullptr },
+        { "604 recusa", "65", { { .vOutro = "0.75" } }, { { "vProd", "10.00" }, { "vNF", "10.75" } }, 604,
+            "Rejeição: Total do vOutro difere do somatório dos itens" },
+        // 610: 10,00 - 1,00 + 0,50 = 9,50, give or take 0,50.
+        { "610 aceita 0,50 acima", "65", { { .vDesc = "1.00", .vOutro = "0.50" } },
+            { { "vProd", "10.00" }, { "vDesc", "1.00" }, { "vOutro", "0.50" }, { "vNF", "10.00" } }, 100, nullptr },
+        { "610 aceita 0,50 abaixo", "65", { { .vDesc = "1.00", .vOutro = "0.50" } },
+            { { "vProd", "10.00" }, { "vDesc", "1.00" }, { "vOutro", "0.50" }, { "vNF", "9.00" } }, 100, nullptr },
+        { "610 recusa 0,51 acima", "65", { { .vDesc = "1.00", .vOutro = "0.50" } },
+            { { "vProd", "10.00" }, { "vDesc", "1.00" }, { "vOutro", "0.50" }, { "vNF", "10.01" } }, 610,
+            "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF." },
+        { "610 recusa 0,51 abaixo", "65", { { .vDesc = "1.00", .vOutro = "0.50" } },
+            { { "vProd", "10.00" }, { "vDesc", "1.00" }, { "vOutro", "0.50" }, { "vNF", "8.99" } }, 610,
+            "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF." },
+        // The exempted ICMS may stay in the note's value or come off it.
+        { "610 aceita sem tirar o desonerado", "65", { dez },
+            { { "vICMSDeson", "2.00" }, { "vProd", "10.00" }, { "vNF", "10.00" } }, 100, nullptr },
+        { "610 aceita tirando o desonerado", "65", { dez },
+            { { "vICMSDeson", "2.00" }, { "vProd", "10.00" }, { "vNF", "8.00" } }, 100, nullptr },
+    };
+    int nNF = 500;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QByteArray nota = dfe.SSL().Assinar(
+            NotaDeValores(c.mod, ++nNF, c.itens, c.totais, c.finNFe), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        // Every note passes the schema: only the rule can refuse it.
+        QString erro;
+        ASSERT_TRUE(dfe.SSL().Validar(nota, SchemaNFe(), erro)) << erro.toStdString();
+        dfeNFe::TRetConsReciNFe p;
+        p.Leitor.Arquivo = "<retConsReciNFe><cStat>104</cStat>" + Autorizar(nota, true) + "</retConsReciNFe>";
+        ASSERT_TRUE(p.LerXML());
+        ASSERT_EQ(p.ProtNFe.size(), 1);
+        EXPECT_EQ(p.ProtNFe[0].cStat, c.cStat);
+        if (c.xMotivo) {
+            EXPECT_EQ(p.ProtNFe[0].xMotivo, QString::fromUtf8(c.xMotivo));
+        }
     }
 }
 
