@@ -6,7 +6,10 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmRegistraDescAcres.h"
 #include "fuel/uDmPosto.h"
+#include "platform/comp/FscECF.h"
 #include "platform/sys/Format.h"
+#include "tests/checkout/FechamentoECFSupport.h"
+#include "tests/support/CheckoutTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 #include "tests/support/VendaNaTelaTeste.h"
 
@@ -121,6 +124,7 @@ protected:
     void SetUp() override
     {
         VendaDemoTeste::SetUp();
+        AntesDosModulos();
         IniciaModulos();
         AbreCaixa();
         Executa("update PRODUTOS set PRECO_VENDA = 3.33 where ID = 7");
@@ -138,6 +142,9 @@ protected:
         gAbastecimento = TAbastecimento();
         VendaDemoTeste::TearDown();
     }
+
+    // What the program's folder holds before the modules read it.
+    virtual void AntesDosModulos() { }
 
     // A dispensing of that many litres, chosen for the sale as the fuel screen hands it over.
     void Abastecimento(double litros)
@@ -292,6 +299,89 @@ TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
             Valor(QStringLiteral("select sum(VALOR) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toDouble(),
             c.total, 1e-9);
         EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    }
+}
+
+// The same sales on the fiscal printer: the printer's coupon, its items and total, and the rows
+// the till stores.
+class FechamentoComDescontoECF : public FechamentoComDesconto {
+protected:
+    void AntesDosModulos() override { Escreve("ArqVerifica.ini", fechamentoecf::ArqVerifica()); }
+
+    void SetUp() override
+    {
+        FechamentoComDesconto::SetUp();
+        for (const char* tabela : { "PAF_REGISTRO_A2", "CONTROLEDOCECF", "CAIXA_MOV" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+        fechamentoecf::ProgramaImpressora(*DmFsc->FscECF1, FPasta + QStringLiteral("/ECFVirtual"), false);
+        ECF = PreparaECFVirtual(DmFsc->FscECF1->Pasta());
+        Tela->PausaRegistroECFMs = 0;
+        Tela->PausaNovaTentativaECFMs = 0;
+    }
+
+    // The lines of the roll's last coupon, after its heading.
+    QStringList UltimoCupom() const
+    {
+        QFile f(ECF->ArquivoBobina());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList cupom;
+        bool dentro = false;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            if (l.startsWith(QLatin1String("#DOC|"))) {
+                dentro = l.section(QLatin1Char('|'), 2, 2) == QLatin1String("CF");
+                if (dentro)
+                    cupom.clear();
+            } else if (dentro && !l.isEmpty())
+                cupom << l;
+        }
+        return cupom;
+    }
+
+    TFscECF* ECF = nullptr;
+};
+
+TEST_F(FechamentoComDescontoECF, CouponAtTheValueChargedAndTheRowsTheSame)
+{
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.nome);
+        const double a2Antes = Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble();
+        gTipoDocFiscal = 0;
+        const int pedido = Vende(c.itens);
+        ASSERT_GT(pedido, 0);
+        Fecha(QLatin1String(c.desconto), QLatin1String(c.acrescimo), QLatin1String(c.entregue));
+        const QString coluna = QStringLiteral("select %2 from PEDIDO where ID = %1").arg(pedido);
+        ASSERT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "S");
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+
+        // The printer's coupon: each item at the CF-e's gross value, its own discount or surcharge,
+        // the total and the change.
+        const QStringList cupom = UltimoCupom();
+        const auto virgula
+            = [](const char* v) { return QString::fromLatin1(v).replace(QLatin1Char('.'), QLatin1Char(',')); };
+        for (size_t i = 0; i < c.cfe.size(); ++i) {
+            const QString numero = QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            const ItemCFe& e = c.cfe[i];
+            EXPECT_EQ(
+                cupom.filter(QRegularExpression(QStringLiteral("^%1 .* %2$").arg(numero, virgula(e.vProd)))).size(), 1)
+                << numero.toStdString() << "\n"
+                << cupom.join('\n').toStdString();
+            EXPECT_EQ(
+                cupom.contains(QStringLiteral("desconto item %1 -%2").arg(numero, virgula(e.vDesc))), *e.vDesc != 0);
+            EXPECT_EQ(
+                cupom.contains(QStringLiteral("acréscimo item %1 +%2").arg(numero, virgula(e.vOutro))), *e.vOutro != 0);
+        }
+        EXPECT_TRUE(cupom.contains(QStringLiteral("TOTAL R$ ") + virgula(c.vCFe))) << cupom.join('\n').toStdString();
+        if (c.troco > 0)
+            EXPECT_TRUE(cupom.contains(QStringLiteral("TROCO R$ ") + virgula(c.vTroco)))
+                << cupom.join('\n').toStdString();
+
+        // The order, the register, the day's means of payment and the change.
+        EXPECT_NEAR(Valor(coluna.arg("VALOR_TOTAL")).toDouble(), c.total, 1e-9);
+        EXPECT_NEAR(Valor(coluna.arg("VALOR_TROCO")).toDouble(), c.troco, 1e-9);
+        EXPECT_NEAR(
+            Valor(QStringLiteral("select sum(VALOR) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toDouble(),
+            c.total, 1e-9);
+        EXPECT_NEAR(Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble() - a2Antes, c.total, 1e-9);
     }
 }
 
