@@ -309,7 +309,7 @@ TEST_F(FscECFTeste, ItemValueIsCutToTheCent)
     FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("PAO"), QStringLiteral("01"), 0.333, 9.99);
     FEcf.VendeItem(QStringLiteral("2"), QStringLiteral("GASOLINA"), QStringLiteral("01"), 10.345, 5.899);
     FEcf.VendeItem(QStringLiteral("3"), QStringLiteral("CAFE"), QStringLiteral("01"), 2.5, 3.99);
-    EXPECT_DOUBLE_EQ(FEcf.SubTotal(), 74.31); // rounded: 74,33
+    EXPECT_DOUBLE_EQ(FEcf.SubTotal(), 74.31); // rounded it would be 74,34
 }
 
 TEST_F(FscECFTeste, LastReductionDataMatchTheDayComputedByHand)
