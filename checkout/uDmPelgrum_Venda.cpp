@@ -420,7 +420,13 @@ bool TDmPelgrum::RegistraItemECF(const QString& sQuant)
         const QString tipo
             = p->CdsProdutosFRACIONADO->AsString() == QStringLiteral("S") ? QStringLiteral("F") : QStringLiteral("I");
         const QString desc = p->CdsProdutosDESCRICAO->AsString().left(29).trimmed();
-        const double preco = TruncaValor(PAFECF->gDecimais, CdsPedidoItensVALOR->AsFloat()).ToDouble();
+        // A dispensing keeps the pump's three-decimal price: cut to the terminal's decimals the
+        // printer would charge another value than the till.
+        const bool abastecimento = CdsPedidoItensID_ABASTECIMENTO->AsInteger() > 0
+            || p->CdsProdutosCOMBUSTIVEL->AsString() == QStringLiteral("S");
+        const double preco = TruncaValor(
+            abastecimento ? qMax(PAFECF->gDecimais, 3) : PAFECF->gDecimais, CdsPedidoItensVALOR->AsFloat())
+                                 .ToDouble();
         QString tipoDA = QStringLiteral("D");
         double valorDA = 0;
         if (CdsPedidoItensDESCONTO->AsFloat() > 0)

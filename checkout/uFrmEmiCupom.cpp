@@ -967,7 +967,10 @@ void TFrmEmiCupom::ActIncluirItemExecute()
                 f->HabilitaAcoes(true);
             }
         } fim { this };
-        if (gTipoDocFiscal == cDocECF && !dm->RegistraItemECF(quant)) {
+        // The quantity stored, as the till charges it: a weight or a quantity asked for when the item
+        // was inserted is not the one typed with the code.
+        if (gTipoDocFiscal == cDocECF
+            && !dm->RegistraItemECF(FormatFloat(QStringLiteral("0.000"), dm->CdsPedidoItensQUANTIDADE->AsFloat()))) {
             MessageDlg(QStringLiteral("Erro ao incluir item. Verifique!"), mtWarning, { mbOK });
             dm->ApagaRegistroItem(dm->CdsPedidoItensID->AsInteger());
             dm->sNumItem -= 1;

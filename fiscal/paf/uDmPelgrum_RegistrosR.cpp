@@ -443,13 +443,17 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
     };
     auto letraContador
         = [&](char letra) { return QLatin1Char(letra) + QStringLiteral("%1").arg(contador, 2, 10, QLatin1Char('0')); };
-    auto fim = [](TLinhaFixa& l) { l.Zeros(7).Zeros(13).Zeros(13).Fixo("TT32"); };
+    // A dispensing's unit price has three decimals, and the line says so.
+    auto fim = [](TLinhaFixa& l, bool abastecimento) {
+        l.Zeros(7).Zeros(13).Zeros(13).Fixo(abastecimento ? "TT33" : "TT32");
+    };
     struct TItemR05 {
         qsizetype Cupom = 0; // the coupon's place in R04
         qint64 ID = 0, IDProduto = 0, COO = 0, CCF = 0, Item = 0;
         bool Falhou = false;
         QString Cancelado, EAN, Descricao;
         double Quantidade = 0, Valor = 0, Desconto = 0, Acrescimo = 0, Total = 0;
+        bool Abastecimento = false;
     };
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
@@ -467,7 +471,7 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                    *fEan = ColunaPAF(it, "EAN13"), *fDescricao = ColunaPAF(it, "DESCRICAO"),
                    *fQuantidade = ColunaPAF(it, "QUANTIDADE"), *fValor = ColunaPAF(it, "VALOR"),
                    *fDesconto = ColunaPAF(it, "DESCONTO"), *fAcrescimo = ColunaPAF(it, "ACRESCIMO"),
-                   *fTotal = ColunaPAF(it, "VALOR_TOTAL");
+                   *fTotal = ColunaPAF(it, "VALOR_TOTAL"), *fAbastecimento = ColunaPAF(it, "ID_ABASTECIMENTO");
             TVerificaLinhas verifica(this, it, 1);
             for (; !it->Eof(); it->Next()) {
                 TItemR05 i;
@@ -486,7 +490,9 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                 i.Valor = Num(fValor);
                 i.Desconto = Num(fDesconto);
                 i.Acrescimo = Num(fAcrescimo);
-                i.Total = Num(fTotal);
+                // Cut to the cent, as the till charged it (a weighed item's value has more decimals).
+                i.Total = TruncaValor(2, Num(fTotal)).ToDouble();
+                i.Abastecimento = Int(fAbastecimento) > 0;
                 itens.push_back(std::move(i));
             }
         }
@@ -525,14 +531,17 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                 .X(i.EAN, 14)
                 .X(i.Descricao, 100)
                 .Q(i.Quantidade, 7, "quantidade")
-                .X(produto.Unidade, 3)
-                .V(i.Valor, 8, "valor unitário")
-                .V(i.Desconto, 8, "desconto")
+                .X(produto.Unidade, 3);
+            if (i.Abastecimento)
+                l.Q(i.Valor, 8, "valor unitário");
+            else
+                l.V(i.Valor, 8, "valor unitário");
+            l.V(i.Desconto, 8, "desconto")
                 .V(i.Acrescimo, 8, "acréscimo")
                 .V(i.Total, 14, "valor total")
                 .X(codigo, 7)
                 .X(i.Cancelado, 1);
-            fim(l);
+            fim(l, i.Abastecimento);
             EscreveLinha(l);
         }
     }
@@ -570,7 +579,7 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                 .V(Num(r, "TOTAL"), 14, "valor total")
                 .X(codigo, 7)
                 .Fixo("N");
-            fim(l);
+            fim(l, false);
             EscreveLinha(l);
         }
         DmAuxiliar->QryAux->Close();

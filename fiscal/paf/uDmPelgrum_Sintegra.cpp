@@ -6,12 +6,14 @@
 #include "core/uDmPelgrum.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/RegistrosPAFLeitura.h"
+#include "fiscal/paf/SintegraItensCobrados.h"
 #include "fiscal/paf/TotalizadorZ.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/comp/FscSintegra.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/sys/DateTime.h"
 #include "platform/sys/Digits.h"
+#include "platform/sys/Format.h"
 
 #include <QFile>
 #include <QSet>
@@ -21,6 +23,94 @@
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+namespace sintegra_itens {
+
+std::vector<TItemCobrado> ItensCobrados(TDateTime De, TDateTime Ate, const QString& Serie)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL().Add(QStringLiteral("select p.ID, p.DATA_PEDIDO, p.COO, i.NUM_ITEM, v.CODIGO,"));
+    q.SQL().Add(QStringLiteral("i.QUANTIDADE * i.VALOR - coalesce(i.DESCONTO, 0) + coalesce(i.ACRESCIMO, 0),"));
+    q.SQL().Add(QStringLiteral("coalesce(p.ACRESCIMO, 0) - coalesce(p.DESCONTO, 0)"));
+    q.SQL().Add(QStringLiteral("from PEDIDO p join PEDIDO_ITENS i on i.IDPEDIDO = p.ID"));
+    q.SQL().Add(QStringLiteral("join V_SINTEGRA_PRODUTO v on v.ID = i.IDPRODUTO"));
+    q.SQL().Add(QStringLiteral("where p.DATA_PEDIDO >= :pDe and p.DATA_PEDIDO < :pDiaSeguinte and p.COO + 0 > 0"));
+    q.SQL().Add(QStringLiteral("and (cast(:pSerie as varchar(30)) is null or p.NUMSERIEECF = :pSerie2)"));
+    q.SQL().Add(QStringLiteral("and coalesce(p.CANCELADO, 'N') = 'N' and coalesce(i.CANCELADO, 'N') = 'N'"));
+    q.SQL().Add(QStringLiteral("order by p.ID, i.NUM_ITEM, i.ID"));
+    q.ParamByName(QStringLiteral("pDe"))->SetAsDate(DateOf(De));
+    q.ParamByName(QStringLiteral("pDiaSeguinte"))->SetAsDate(IncDay(DateOf(Ate)));
+    for (const char* nome : { "pSerie", "pSerie2" }) {
+        TParam* p = q.ParamByName(QLatin1String(nome));
+        if (Serie.isEmpty())
+            p->Clear();
+        else
+            p->SetAsString(Serie);
+    }
+    std::vector<TItemCobrado> r;
+    qint64 pedido = 0;
+    double ajuste = 0;
+    std::vector<double> valores;
+    size_t inicio = 0;
+    // The coupon's discount or surcharge over its items, as every document of the sale shares it.
+    auto fecha = [&] {
+        const std::vector<double> partes = RateiaValor(ajuste, valores);
+        for (size_t k = 0; k < partes.size(); ++k)
+            r[inicio + k].Valor = (Currency(valores[k]) + Currency(partes[k])).ToDouble();
+        valores.clear();
+        inicio = r.size();
+    };
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const qint64 id = q.Fields(0)->AsLargeInt();
+        if (id != pedido && !valores.empty())
+            fecha();
+        pedido = id;
+        ajuste = q.Fields(6)->AsFloat();
+        TItemCobrado& it = r.emplace_back();
+        it.Dia = DateOf(q.Fields(1)->AsDateTime());
+        it.COO = q.Fields(2)->AsLargeInt();
+        it.Item = q.Fields(3)->AsInteger();
+        it.Codigo = q.Fields(4)->AsString();
+        // Cut to the cent as the till charged it.
+        valores.push_back(TruncaValor(2, q.Fields(5)->AsFloat()).ToDouble());
+    }
+    if (!valores.empty())
+        fecha();
+    return r;
+}
+
+QHash<QPair<qint64, int>, double> PorCupomItem(const std::vector<TItemCobrado>& Itens)
+{
+    QHash<QPair<qint64, int>, double> r;
+    for (const TItemCobrado& i : Itens)
+        r[qMakePair(i.COO, i.Item)] += i.Valor;
+    return r;
+}
+
+QHash<QString, double> PorProduto(const std::vector<TItemCobrado>& Itens, bool PorMes)
+{
+    QHash<QString, Currency> soma;
+    for (const TItemCobrado& i : Itens)
+        soma[(PorMes ? FormatDateTime(QStringLiteral("mmyyyy"), i.Dia) : QString()) + i.Codigo] += Currency(i.Valor);
+    QHash<QString, double> r;
+    for (auto it = soma.cbegin(); it != soma.cend(); ++it)
+        r.insert(it.key(), it.value().ToDouble());
+    return r;
+}
+
+TValoresItem Cobrados(double Cobrado, double Valor, double Base, double Icms)
+{
+    TValoresItem r;
+    r.Valor = Cobrado;
+    if (Base != 0) {
+        r.Base = Cobrado;
+        r.Icms = Valor != 0 ? Icms * Cobrado / Valor : 0;
+    }
+    return r;
+}
+
+} // namespace sintegra_itens
 
 namespace sintegra_dados {
 
@@ -363,10 +453,16 @@ void TDmPelgrum::GerarRegistro60D(TDateTime DtaEmis)
         { "VALOR", &R::FValor }, { "BASEDECALCULO", &R::FBaseDeCalculo }, { "STALIQUOTA", &R::FStAliquota },
         { "VALORICMS", &R::FValorIcms } };
     const TRegistro60M mapa = Mapa60M();
+    const QHash<QString, double> cobrado
+        = sintegra_itens::PorProduto(sintegra_itens::ItensCobrados(DtaEmis, DtaEmis, mapa.FNumSerie), false);
     // The reduction's own printer: two printers reduce on the same day.
     Preenche(DmAuxiliar->AbreDadosRegistro60D(DtaEmis, mapa.FNumSerie), DmAuxiliar->QryRegAuxiliar1, colunas,
         Sintegra().Registros60D, [&](R& r, const TSQLQuery* q) {
             DoMapa(r, mapa);
+            const auto v = sintegra_itens::Cobrados(cobrado.value(r.FCodigo), r.FValor, r.FBaseDeCalculo, r.FValorIcms);
+            r.FValor = v.Valor;
+            r.FBaseDeCalculo = v.Base;
+            r.FValorIcms = v.Icms;
             Sintegra().Registros75.push_back(Produto75(r.FCodigo, registros_paf::Num(q, "PERC_ICMS"),
                 registros_paf::Txt(q, "DESCRICAO"), registros_paf::Txt(q, "UNIDADE")));
         });
@@ -380,9 +476,18 @@ void TDmPelgrum::GerarRegistro60I(TDateTime DtaEmis)
         { "QUANTIDADE", &R::FQuantidade }, { "VALOR", &R::FValor }, { "BASEDECALCULO", &R::FBaseDeCalculo },
         { "STALIQUOTA", &R::FStAliquota }, { "VALORICMS", &R::FValorIcms } };
     const TRegistro60M mapa = Mapa60M();
+    const QHash<QPair<qint64, int>, double> cobrado
+        = sintegra_itens::PorCupomItem(sintegra_itens::ItensCobrados(DtaEmis, DtaEmis, mapa.FNumSerie));
     Preenche(DmAuxiliar->AbreDadosRegistro60I(DtaEmis, mapa.FNumSerie), DmAuxiliar->QryRegAuxiliar1, colunas,
         Sintegra().Registros60I, [&](R& r, const TSQLQuery*) {
             DoMapa(r, mapa);
+            // The procedure's value is the unit price: the item's total over its quantity.
+            const double total = r.FValor * r.FQuantidade;
+            const auto v = sintegra_itens::Cobrados(
+                cobrado.value(qMakePair(qint64(r.FCupom), int(r.FItem))), total, r.FBaseDeCalculo, r.FValorIcms);
+            r.FValor = r.FQuantidade != 0 ? v.Valor / r.FQuantidade : 0;
+            r.FBaseDeCalculo = v.Base;
+            r.FValorIcms = v.Icms;
             r.FModeloDoc = mapa.FModeloDoc;
         });
 }
@@ -394,8 +499,15 @@ void TDmPelgrum::GerarRegistro60R(TDateTime pDatai, TDateTime pDataf, const QStr
     static const TColuna<R> colunas[]
         = { { "MESANO", &R::FMesAno }, { "CODIGO", &R::FCodigo }, { "QUANTIDADE", &R::FQtd }, { "VALOR", &R::FValor },
               { "BASEDECALCULO", &R::FBaseDeCalculo }, { "STALIQUOTA", &R::FAliquota } };
+    const QHash<QString, double> cobrado
+        = sintegra_itens::PorProduto(sintegra_itens::ItensCobrados(pDatai, pDataf, NumSerie), true);
     Preenche(DmAuxiliar->AbreDadosRegistro60R(NumSerie, pDatai, pDataf), DmAuxiliar->QryRegAuxiliar1, colunas,
-        Sintegra().Registros60R);
+        Sintegra().Registros60R, [&](R& r, const TSQLQuery*) {
+            const auto v
+                = sintegra_itens::Cobrados(cobrado.value(r.FMesAno + r.FCodigo), r.FValor, r.FBaseDeCalculo, 0);
+            r.FValor = v.Valor;
+            r.FBaseDeCalculo = v.Base;
+        });
 }
 
 void TDmPelgrum::GerarRegistro61(TDateTime pDatai, TDateTime pDataf)

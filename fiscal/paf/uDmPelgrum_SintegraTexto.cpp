@@ -7,6 +7,7 @@
 #include "core/uLibrary.h"
 #include "fiscal/paf/LinhaFixa.h"
 #include "fiscal/paf/RegistrosPAFLeitura.h"
+#include "fiscal/paf/SintegraItensCobrados.h"
 #include "fiscal/paf/TotalizadorZ.h"
 #include "platform/comp/FscSintegra.h"
 #include "platform/db/ClientDataSet.h"
@@ -149,19 +150,30 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
             }
         }
 
+        std::vector<sintegra_itens::TItemCobrado> cobrados;
+        if (p60d || p60i)
+            cobrados = sintegra_itens::ItensCobrados(z.Dia, z.Dia, z.Serie);
         if (p60d && DmAuxiliar->AbreDadosRegistro60D(z.Dia, z.Serie)) {
+            const QHash<QString, double> cobrado = sintegra_itens::PorProduto(cobrados, false);
             for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next()) {
-                EscreveLinha(Sintegra60D({ z.Dia, z.Serie, Txt(q, "CODIGO"), Num(q, "QUANTIDADE"), Num(q, "VALOR"),
-                    Num(q, "BASEDECALCULO"), Txt(q, "STALIQUOTA"), Num(q, "VALORICMS") }));
+                const auto v = sintegra_itens::Cobrados(
+                    cobrado.value(Txt(q, "CODIGO")), Num(q, "VALOR"), Num(q, "BASEDECALCULO"), Num(q, "VALORICMS"));
+                EscreveLinha(Sintegra60D({ z.Dia, z.Serie, Txt(q, "CODIGO"), Num(q, "QUANTIDADE"), v.Valor, v.Base,
+                    Txt(q, "STALIQUOTA"), v.Icms }));
                 ++linhas;
             }
             DmAuxiliar->QryRegAuxiliar1->Close();
         }
         if (p60i && DmAuxiliar->AbreDadosRegistro60I(z.Dia, z.Serie)) {
+            const QHash<QPair<qint64, int>, double> cobrado = sintegra_itens::PorCupomItem(cobrados);
             for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next()) {
+                // The procedure's value is the unit price: the item's total over its quantity.
+                const double quantidade = Num(q, "QUANTIDADE");
+                const auto v = sintegra_itens::Cobrados(cobrado.value(qMakePair(Int(q, "CUPOM"), int(Int(q, "ITEM")))),
+                    Num(q, "VALOR") * quantidade, Num(q, "BASEDECALCULO"), Num(q, "VALORICMS"));
                 EscreveLinha(Sintegra60I({ z.Dia, z.Serie, QStringLiteral("2D"), int(Int(q, "CUPOM")),
-                    int(Int(q, "ITEM")), Txt(q, "CODIGO"), Num(q, "QUANTIDADE"), Num(q, "VALOR"),
-                    Num(q, "BASEDECALCULO"), Txt(q, "STALIQUOTA"), Num(q, "VALORICMS") }));
+                    int(Int(q, "ITEM")), Txt(q, "CODIGO"), quantidade, quantidade != 0 ? v.Valor / quantidade : 0,
+                    v.Base, Txt(q, "STALIQUOTA"), v.Icms }));
                 ++linhas;
             }
             DmAuxiliar->QryRegAuxiliar1->Close();
@@ -174,9 +186,14 @@ void TDmPelgrum::ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p6
         for (const QString& serie : impressoras) {
             if (!DmAuxiliar->AbreDadosRegistro60R(serie, pDatai, pDataf))
                 continue;
-            for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next())
-                mes.push_back({ Txt(q, "MESANO"), Txt(q, "CODIGO"), Num(q, "QUANTIDADE"), Num(q, "VALOR"),
-                    Num(q, "BASEDECALCULO"), Txt(q, "STALIQUOTA") });
+            const QHash<QString, double> cobrado
+                = sintegra_itens::PorProduto(sintegra_itens::ItensCobrados(pDatai, pDataf, serie), true);
+            for (TSQLQuery* q = DmAuxiliar->QryRegAuxiliar1; !q->Eof(); q->Next()) {
+                const auto v = sintegra_itens::Cobrados(
+                    cobrado.value(Txt(q, "MESANO") + Txt(q, "CODIGO")), Num(q, "VALOR"), Num(q, "BASEDECALCULO"), 0);
+                mes.push_back({ Txt(q, "MESANO"), Txt(q, "CODIGO"), Num(q, "QUANTIDADE"), v.Valor, v.Base,
+                    Txt(q, "STALIQUOTA") });
+            }
             DmAuxiliar->QryRegAuxiliar1->Close();
         }
         for (const TRegistro60R& r : Resumo60R(mes)) {

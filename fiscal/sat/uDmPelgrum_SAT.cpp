@@ -105,6 +105,13 @@ Currency Dinheiro(TField* f)
     return Currency(f->AsFloat());
 }
 
+// Whether quantity (four decimals) times unit price (three decimals at most) is whole cents.
+bool CentavosInteiros(Currency pQuantidade, double pUnitario)
+{
+    const qint64 milesimos = std::llround(pUnitario * 1000);
+    return (__int128(pQuantidade.Raw()) * milesimos) % 100000 == 0;
+}
+
 } // namespace
 
 // ---- Set-up ------------------------------------------------------------------------------
@@ -280,6 +287,11 @@ bool TDmPelgrum::GerarSAT(int pID)
             p.indRegra = irTruncamento;
             p.qCom = Dinheiro(CdsPedidoItensQUANTIDADE);
             p.vUnCom = CdsPedidoItensVALOR->AsFloat();
+            // The till cuts every item's value to the cent (a weighed item of 0,333 kg at 9,99 is
+            // charged 3,32); where quantity times price falls between cents, the device must cut it
+            // too, or the CF-e states a cent the customer was not charged.
+            if (!p.EhCombustivel && !CentavosInteiros(p.qCom, p.vUnCom))
+                p.EhCombustivel = true;
             p.vDesc = Dinheiro(CdsPedidoItensDESCONTO);
             p.vOutro = Dinheiro(CdsPedidoItensACRESCIMO);
 
@@ -318,7 +330,13 @@ bool TDmPelgrum::GerarSAT(int pID)
             }
         }
 
-        cfe.Total.DescAcrEntr.vDescSubtot = Currency(0);
+        // The sale's own discount or surcharge, typed at the closing, goes on the subtotal: the device
+        // spreads it over the items itself, so its total is what the customer was charged.
+        // Both on one order (never from the closing window) go as their difference, the one field the
+        // device takes at a time.
+        const Currency ajuste = Dinheiro(CdsPedidosACRESCIMO) - Dinheiro(CdsPedidosDESCONTO);
+        cfe.Total.DescAcrEntr.vDescSubtot = ajuste.Raw() < 0 ? -ajuste : Currency();
+        cfe.Total.DescAcrEntr.vAcresSubtot = ajuste.Raw() > 0 ? ajuste : Currency();
         cfe.Total.vCFeLei12741 = Dinheiro(CdsPedidosVALOR_CARGA_TRIB);
 
         double troco = 0;

@@ -824,7 +824,8 @@ void TFscECF::VendeItem(const QString& Codigo, const QString& Descricao, const Q
     TItem item;
     item.Numero = m.Itens.isEmpty() ? 1 : m.Itens.last().Numero + 1;
     item.Chave = chave;
-    item.Bruto = Divide(qtd * unit, 10000);
+    // Cut to the cent, never rounded: the item's value the till charges (a truncating printer).
+    item.Bruto = qtd * unit / 10000;
     if (item.Bruto <= 0)
         throw EFscECF(QStringLiteral("Valor do item inválido"));
     qint64 ajuste = 0;

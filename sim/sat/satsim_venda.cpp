@@ -284,7 +284,9 @@ Emitida EmitirCFe(const std::string& dados, const Emissor& em, int nCFe, int64_t
             it.vDesc = Valor(it.prod, "vDesc", 2, where, false);
             it.vOutro = Valor(it.prod, "vOutro", 2, where, false);
             it.vItem = it.vProd - it.vDesc + it.vOutro;
-            if (it.vItem < 0)
+            // The discount is measured against the item's gross value: a surcharge on the same item
+            // does not make room for it.
+            if (it.vDesc > it.vProd || it.vItem < 0)
                 Recusar("desconto maior que o valor do " + where);
             ConfereCalculado(it.prod, "vProd", it.vProd, where, "qCom x vUnCom");
             ConfereCalculado(it.prod, "vItem", it.vItem, where, "vProd - vDesc + vOutro");
@@ -333,13 +335,15 @@ Emitida EmitirCFe(const std::string& dados, const Emissor& em, int nCFe, int64_t
             Recusar("desconto sobre o subtotal maior que a soma dos itens");
         ConfereCalculado(total, "vCFe", vCFe, "total", "soma de vItem - vDescSubtot + vAcresSubtot");
 
-        // The subtotal discount or surcharge shared among the items in proportion to their value;
-        // services take part only when indRatISSQN is S. The last item takes the remainder.
+        // The subtotal discount or surcharge shared among the items in proportion to their value
+        // after their own discount or surcharge (vItem), each share rounded to the cent, the last item
+        // taking the remainder. Services take part in a discount only when indRatISSQN is S; a
+        // surcharge goes over every item.
         const int64_t rateio = vDescSubtot > 0 ? vDescSubtot : vAcresSubtot;
         if (rateio > 0) {
             std::vector<Item*> elegiveis;
             for (Item& it : itens)
-                if (!it.servico || indRatISSQN == "S")
+                if (!it.servico || indRatISSQN == "S" || vDescSubtot == 0)
                     elegiveis.push_back(&it);
             if (elegiveis.empty())
                 for (Item& it : itens)

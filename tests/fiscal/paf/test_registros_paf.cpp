@@ -531,6 +531,40 @@ TEST_F(RegistrosPAF, SeveralCouponsWithTheirItemsAndPayments)
         EXPECT_EQ(linhas[i].toStdString(), esperado[i].toStdString()) << "line " << i + 1;
 }
 
+// A coupon of a weighed item and a dispensing with its discount, 0,50 off the coupon: R04 holds the
+// coupon's subtotal, discount and total as charged; R05 each item's value cut to the cent as the
+// till charged it (0,333 x 9,99 = 3,32667: 3,32; 10,345 x 5,899 - 1,00 = 60,025155: 60,02), the
+// dispensing's unit price with its three decimals, said so at the line's end.
+TEST_F(RegistrosPAF, ItemsAsChargedAndADispensingsThreeDecimalPrice)
+{
+    Pedido("28, '18', '2026-12-10 09:00:00', '2026-12-10 09:00:00', 'S', 'N', 'N', '2D', null, 63.34, 0.5, 0, 62.84, "
+           "60, 45, null, 'BE0101SN000000000001', 'CONSUMIDOR', '11111111111', '001'");
+    Item("281, 28, 1, 2, 'FEIJAO', '7891000000028', 0.333, 9.99, 0, 0, 3.32667, 'N'");
+    Item("282, 28, 2, 6, 'GASOLINA COMUM', '7891000000066', 10.345, 5.899, 1, 0, 60.025155, 'N'");
+    Executa("update PEDIDO_ITENS set ID_ABASTECIMENTO = 2 where ID = 282");
+    AssinaTudo();
+    QList<QByteArray> linhas;
+    for (const QByteArray& l : Gera())
+        if ((l.startsWith("R04") && l.mid(55, 9) == "000000060")
+            || (l.startsWith("R05") && l.mid(46, 9) == "000000060"))
+            linhas << l;
+    // The totaliser's code depends on the lines before it: left out.
+    const auto semCodigo = [](QByteArray l) { return l.startsWith("R05") ? l.replace(229, 7, "???????") : l; };
+    const QByteArray r04 = "R04" + S1() + "A" + Mod() + "01";
+    const QByteArray r05 = "R05" + S1() + "A" + Mod() + "01";
+    const QList<QByteArray> esperado {
+        r04 + "000000045" + "000000060" + "20261210" + "00000000006334" + "0000000000050" + "V" + Z(13) + " "
+            + "00000000006284" + "N" + Z(13) + "D" + B(40) + Z(14),
+        r05 + "000000060" + "000000045" + "001" + P("7891000000028", 14) + P("FEIJAO", 100) + "0000333" + "KG "
+            + "00000999" + Z(8) + Z(8) + "00000000000332" + "???????" + "N" + Z(7) + Z(13) + Z(13) + "TT32",
+        r05 + "000000060" + "000000045" + "002" + P("7891000000066", 14) + P("GASOLINA COMUM", 100) + "0010345" + "LT "
+            + "00005899" + "00000100" + Z(8) + "00000000006002" + "???????" + "N" + Z(7) + Z(13) + Z(13) + "TT33",
+    };
+    ASSERT_EQ(linhas.size(), esperado.size());
+    for (int i = 0; i < esperado.size(); ++i)
+        EXPECT_EQ(semCodigo(linhas[i]).toStdString(), esperado[i].toStdString()) << "line " << i + 1;
+}
+
 // A sale's payments in R07 follow the sale's own order: by document type (an empty type first
 // when ascending, last when descending, as the data module reads them), then by key.
 TEST_F(RegistrosPAF, PaymentsFollowTheDocumentType)

@@ -542,6 +542,89 @@ TEST_F(Sintegra, TwoDaysOfSalesUnderTheirReductionsAndTheMonthPerProduct)
     }
 }
 
+// Coupons with an item's discount, an item's surcharge, a weighed item cut to the cent and the
+// coupon's own discount or surcharge: every item line states what the customer was charged, the
+// coupon's adjustment shared over its items by value (in cents, the last item taking the rest), in
+// both writers.
+//   COO 110: rice 2 x 10,00 - 1,00 = 19,00, wine 30,00 + 1,00 = 31,00; 5,00 off the coupon:
+//            5,00 x 19/50 = 1,90 -> rice 17,10, wine 27,90 (a total of 45,00).
+//   COO 111: beans 0,333 x 9,99 = 3,32667, charged 3,32; rice 10,00; 0,67 on the coupon:
+//            0,67 x 3,32/13,32 = 0,167 -> 0,17 -> beans 3,49, rice 10,50 (a total of 13,99).
+TEST_F(Sintegra, CouponDiscountsAndSurchargesAreInTheItemLines)
+{
+    Cupom(30, 110, "N", "2026-11-10 09:00:00");
+    Item(30, 30, 1, 1, 2, 10, 1, "N");
+    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, ACRESCIMO, "
+            "VALOR_TOTAL, CANCELADO) values (31, 30, 2, 3, 1, 30, 0, 1, 31, 'N')");
+    Executa("update PEDIDO set DESCONTO = 5, ACRESCIMO = 0 where ID = 30");
+    Cupom(31, 111, "N", "2026-11-10 10:00:00");
+    Item(32, 31, 1, 2, 0.333, 9.99, 0, "N");
+    Item(33, 31, 2, 1, 1, 10, 0, "N");
+    Executa("update PEDIDO set ACRESCIMO = 0.67 where ID = 31");
+    Reducao(3, "BE0101SN000000000001", 7, 110, 111, "2026-11-10", 58.99);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (3, 3, '1800', 27.6)");
+    Dm()->PAFECF->gCaixa = QStringLiteral("001");
+    Dm()->PAFECF->gSerial = QString::fromLatin1(kSerie);
+
+    const QByteArray dia10 = "20261110" + kSerie;
+    const QByteArrayList esperado {
+        // Beans 3,49 (exempt); rice 17,10 + 10,50, 18 % of 27,60; wine 27,90, 12 %.
+        "60D" + dia10 + "2             " + "0000000000333" + "0000000000000349" + "0000000000000000" + "I   "
+            + "0000000000000" + B(19),
+        "60D" + dia10 + "7891000000011 " + "0000000003000" + "0000000000002760" + "0000000000002760" + "1800"
+            + "0000000000497" + B(19),
+        "60D" + dia10 + "7891000000035 " + "0000000001000" + "0000000000002790" + "0000000000002790" + "1200"
+            + "0000000000335" + B(19),
+        // The unit price of what was charged: 17,10 / 2; 3,49 / 0,333 = 10,48.
+        "60I" + dia10 + "2D000110001" + "7891000000011 " + "0000000002000" + "0000000000855" + "000000001710" + "1800"
+            + "000000000308" + B(16),
+        "60I" + dia10 + "2D000110002" + "7891000000035 " + "0000000001000" + "0000000002790" + "000000002790" + "1200"
+            + "000000000335" + B(16),
+        "60I" + dia10 + "2D000111001" + "2             " + "0000000000333" + "0000000001048" + "000000000000" + "I   "
+            + "000000000000" + B(16),
+        "60I" + dia10 + "2D000111002" + "7891000000011 " + "0000000001000" + "0000000001050" + "000000001050" + "1800"
+            + "000000000189" + B(16),
+        // The month adds the 3rd's coupon: beans 9,00 + 3,49; rice 9,00 + 27,60.
+        "60R112026"
+        "2             "
+        "0000000002333"
+        "0000000000001249"
+        "0000000000000000"
+        "I   "
+            + B(54),
+        "60R112026"
+        "7891000000011 "
+        "0000000004000"
+        "0000000000003660"
+        "0000000000003660"
+        "1800"
+            + B(54),
+        "60R112026"
+        "7891000000035 "
+        "0000000001000"
+        "0000000000002790"
+        "0000000000002790"
+        "1200"
+            + B(54),
+    };
+    const auto confere = [&](const char* escritor) {
+        SCOPED_TRACE(escritor);
+        QByteArrayList l;
+        for (const QByteArray& x : Linhas60())
+            if (x.startsWith("60D" + dia10) || x.startsWith("60I" + dia10) || x.startsWith("60R"))
+                l << x;
+        ASSERT_EQ(l.size(), esperado.size());
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            EXPECT_EQ(esperado[i].size(), 126) << "expected line " << i << " is wrong itself";
+            EXPECT_EQ(l[i], esperado[i]) << "line " << i;
+        }
+    };
+    Dm()->GeraArquivoSintegra(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    confere("component");
+    Dm()->GeraSintegraTexto(Arquivo(), EncodeDate(2026, 11, 1), EncodeDate(2026, 11, 30));
+    confere("text writer");
+}
+
 // Two printers reducing on the same day: under each reduction only its own printer's coupons, as
 // 60R already had them.
 TEST_F(Sintegra, TwoPrintersOnOneDayEachListOnlyTheirOwnCoupons)

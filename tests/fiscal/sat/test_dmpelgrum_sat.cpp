@@ -526,7 +526,10 @@ TEST_F(SatPedido, ItemsProductsAndTheirTaxes)
     EXPECT_DOUBLE_EQ(p.vUnCom, 3.99);
     EXPECT_EQ(p.vDesc, Currency(0.5));
     EXPECT_EQ(p.vOutro, Currency(0.25));
-    EXPECT_FALSE(p.EhCombustivel);
+    // 2,5 x 3,99 = 9,975, which the till charges 9,97: not fuel, yet cut by the device as the till
+    // cut it. A whole number of cents (1 x 10,00 below) keeps the rounding rule.
+    EXPECT_TRUE(p.EhCombustivel);
+    EXPECT_FALSE(det.Items(1).Prod.EhCombustivel);
     EXPECT_EQ(det.Items(0).Imposto.ICMS.pICMS, Currency(18));
     EXPECT_EQ(det.Items(0).Imposto.ICMS.vICMS, Currency(1.8));
     EXPECT_EQ(det.Items(0).Imposto.PIS.CST, pis07);
@@ -546,6 +549,33 @@ TEST_F(SatPedido, ItemsProductsAndTheirTaxes)
     EXPECT_EQ(det.Items(2).Imposto.COFINS.vCOFINS, Currency(0));
     EXPECT_EQ(CFe().Total.vCFeLei12741, Currency(3.1));
     EXPECT_EQ(CFe().Total.DescAcrEntr.vDescSubtot, Currency(0));
+}
+
+// The order's own discount or surcharge goes on the subtotal, the items keeping theirs; both on one
+// order (never from the closing window) go as their difference.
+TEST_F(SatPedido, OrdersDiscountOrSurchargeGoesOnTheSubtotal)
+{
+    const struct {
+        double desconto, acrescimo, vDescSubtot, vAcresSubtot;
+    } casos[] = { { 2.5, 0, 2.5, 0 }, { 0, 1.25, 0, 1.25 }, { 3, 1, 2, 0 }, { 1, 3, 0, 2 }, { 0, 0, 0, 0 } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.desconto * 100 + c.acrescimo);
+        Pedido();
+        Executa(QStringLiteral("update PEDIDO set DESCONTO = %1, ACRESCIMO = %2 where ID = 7")
+                    .arg(c.desconto)
+                    .arg(c.acrescimo));
+        Item i;
+        i.Id = 1;
+        i.Desconto = 0.5;
+        Insere(i);
+        Pagamento(1, 0, 50);
+        ASSERT_TRUE(Gerar());
+        EXPECT_EQ(CFe().Total.DescAcrEntr.vDescSubtot, Currency(c.vDescSubtot));
+        EXPECT_EQ(CFe().Total.DescAcrEntr.vAcresSubtot, Currency(c.vAcresSubtot));
+        EXPECT_EQ(CFe().Det.Items(0).Prod.vDesc, Currency(0.5));
+        for (const char* t : { "PEDIDO_FORMAPAG", "PEDIDO_ITENS", "PEDIDO" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+    }
 }
 
 TEST_F(SatPedido, PaymentMeansAndChange)

@@ -300,6 +300,18 @@ TEST_F(FscECFTeste, AWholeDayIsPrintedCountedAndReducedAsTheLayoutSays)
         QStringLiteral("4,99"));
 }
 
+// An item's value is cut to the cent, never rounded, as the till charges it: 0,333 x 9,99 =
+// 3,32667 is 3,32; 10,345 x 5,899 = 61,025155 is 61,02; 2,5 x 3,99 = 9,975 is 9,97.
+TEST_F(FscECFTeste, ItemValueIsCutToTheCent)
+{
+    FEcf.LeituraX();
+    FEcf.AbreCupom();
+    FEcf.VendeItem(QStringLiteral("1"), QStringLiteral("PAO"), QStringLiteral("01"), 0.333, 9.99);
+    FEcf.VendeItem(QStringLiteral("2"), QStringLiteral("GASOLINA"), QStringLiteral("01"), 10.345, 5.899);
+    FEcf.VendeItem(QStringLiteral("3"), QStringLiteral("CAFE"), QStringLiteral("01"), 2.5, 3.99);
+    EXPECT_DOUBLE_EQ(FEcf.SubTotal(), 74.31); // rounded it would be 74,34
+}
+
 TEST_F(FscECFTeste, LastReductionDataMatchTheDayComputedByHand)
 {
     // Day: cash-in 100,00; a coupon of 7,50 (18 %) + 10,00 (12 %, 10 % off) + 3,33 (18 %, cancelled)

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <vector>
 
 using namespace satteste;
 
@@ -251,6 +252,22 @@ TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
             "desconto maior que o valor do item 1" },
         { "subtotal discount above the items", "<vDescSubtot>0.47</vDescSubtot>", "<vDescSubtot>40.00</vDescSubtot>",
             "desconto sobre o subtotal maior que a soma dos itens" },
+        // 10.00 - 10.50 + 1.00 is 0.50, yet the discount is above the item's gross value.
+        { "discount above the item covered by its surcharge", "<vOutro>1.00</vOutro>",
+            "<vDesc>10.50</vDesc><vOutro>1.00</vOutro>", "desconto maior que o valor do item 3" },
+        { "negative item discount", "<vDesc>0.50</vDesc>", "<vDesc>-0.50</vDesc>",
+            "valor inválido em <vDesc> de item 1: \"-0.50\"" },
+        { "negative item surcharge", "<vOutro>1.00</vOutro>", "<vOutro>-1.00</vOutro>",
+            "valor inválido em <vOutro> de item 3: \"-1.00\"" },
+        { "negative unit price", "<vUnCom>3.99</vUnCom>", "<vUnCom>-3.99</vUnCom>",
+            "valor inválido em <vUnCom> de item 1: \"-3.99\"" },
+        { "negative subtotal discount", "<vDescSubtot>0.47</vDescSubtot>", "<vDescSubtot>-0.47</vDescSubtot>",
+            "valor inválido em <vDescSubtot> de DescAcrEntr: \"-0.47\"" },
+        { "discount and surcharge on the subtotal together", "<vDescSubtot>0.47</vDescSubtot>",
+            "<vDescSubtot>0.47</vDescSubtot><vAcresSubtot>0.47</vAcresSubtot>",
+            "vDescSubtot e vAcresSubtot informados juntos" },
+        { "payments below the total after the subtotal surcharge", "<vDescSubtot>0.47</vDescSubtot>",
+            "<vAcresSubtot>5.54</vAcresSubtot>", "soma dos pagamentos (40.00) menor que o total do CF-e (40.01)" },
         { "no payment group",
             "<pgto><MP><cMP>01</cMP><vMP>20.00</vMP></MP><MP><cMP>03</cMP><vMP>20.00</vMP><cAdmC>005</cAdmC></MP></"
             "pgto>",
@@ -281,6 +298,105 @@ TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
     // No refused sale took a number.
     EXPECT_EQ(Campos(sat.EnviarDadosVenda(200, kCodigoAtivacao, VendaXml().constData()))[8],
         QString("CFe") + kChavePrimeiraVenda);
+}
+
+// A subtotal discount or surcharge the device shares over the items in proportion to their value
+// after their own discount or surcharge, each share rounded to the cent, the last item taking what
+// rounding left; services take part in a discount only with indRatISSQN S. Worked by hand.
+TEST_F(SatSim, SubtotalDiscountOrSurchargeIsSharedByItemValueInCents)
+{
+    AtivarEVincular();
+    struct Item {
+        const char* qCom;
+        const char* vUnCom;
+        const char* proprio; // the item's own vDesc / vOutro elements
+        bool servico;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<Item> itens;
+        const char* indRatISSQN;
+        const char* subtotal; // the DescAcrEntr element
+        const char* vMP;
+        std::vector<const char*> rateio; // each item's vRatDesc / vRatAcr element, "" for none
+        const char* vCFe;
+        const char* vTroco;
+    };
+    const Caso casos[] = {
+        { "1.00 off three items of 3.33: 0.333 rounds to 0.33, the last takes 0.34",
+            { { "1.0000", "3.33", "", false }, { "1.0000", "3.33", "", false }, { "1.0000", "3.33", "", false } }, "N",
+            "<vDescSubtot>1.00</vDescSubtot>", "10.00",
+            { "<vRatDesc>0.33</vRatDesc>", "<vRatDesc>0.33</vRatDesc>", "<vRatDesc>0.34</vRatDesc>" }, "8.99", "1.01" },
+        { "surcharge 1.00 over 10.00 and 30.00", { { "1.0000", "10.00", "", false }, { "1.0000", "30.00", "", false } },
+            "N", "<vAcresSubtot>1.00</vAcresSubtot>", "41.00", { "<vRatAcr>0.25</vRatAcr>", "<vRatAcr>0.75</vRatAcr>" },
+            "41.00", "0.00" },
+        { "by the value after the item's own discount: 20.00 - 10.00 against 10.00",
+            { { "1.0000", "20.00", "<vDesc>10.00</vDesc>", false }, { "1.0000", "10.00", "", false } }, "N",
+            "<vDescSubtot>2.00</vDescSubtot>", "20.00", { "<vRatDesc>1.00</vRatDesc>", "<vRatDesc>1.00</vRatDesc>" },
+            "18.00", "2.00" },
+        { "by the value after the item's own surcharge: 10.00 + 10.00 against 10.00",
+            { { "1.0000", "10.00", "<vOutro>10.00</vOutro>", false }, { "1.0000", "10.00", "", false } }, "N",
+            "<vDescSubtot>0.30</vDescSubtot>", "29.70", { "<vRatDesc>0.20</vRatDesc>", "<vRatDesc>0.10</vRatDesc>" },
+            "29.70", "0.00" },
+        { "half a cent rounds up: 0.05 over 0.10 and 0.10",
+            { { "1.0000", "0.10", "", false }, { "1.0000", "0.10", "", false } }, "N",
+            "<vDescSubtot>0.05</vDescSubtot>", "0.15", { "<vRatDesc>0.03</vRatDesc>", "<vRatDesc>0.02</vRatDesc>" },
+            "0.15", "0.00" },
+        { "a service takes no discount with indRatISSQN N",
+            { { "1.0000", "10.00", "", false }, { "1.0000", "10.00", "", true } }, "N",
+            "<vDescSubtot>1.00</vDescSubtot>", "19.00", { "<vRatDesc>1.00</vRatDesc>", "" }, "19.00", "0.00" },
+        { "a service takes its part of the discount with indRatISSQN S",
+            { { "1.0000", "10.00", "", false }, { "1.0000", "10.00", "", true } }, "S",
+            "<vDescSubtot>1.00</vDescSubtot>", "19.00", { "<vRatDesc>0.50</vRatDesc>", "<vRatDesc>0.50</vRatDesc>" },
+            "19.00", "0.00" },
+        { "a surcharge goes over the service too",
+            { { "1.0000", "10.00", "", false }, { "1.0000", "10.00", "", true } }, "N",
+            "<vAcresSubtot>1.00</vAcresSubtot>", "21.00", { "<vRatAcr>0.50</vRatAcr>", "<vRatAcr>0.50</vRatAcr>" },
+            "21.00", "0.00" },
+    };
+    int sessao = 300;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe><infCFe versaoDadosEnt=\"0.07\">"
+                         "<ide><CNPJ>11222333000181</CNPJ><signAC>ASSINATURA-AC-TESTE</signAC>"
+                         "<numeroCaixa>001</numeroCaixa></ide><emit><CNPJ>44555666000199</CNPJ><IE>111222333444</IE>"
+                         "<indRatISSQN>"
+            + QByteArray(c.indRatISSQN) + "</indRatISSQN></emit><dest/>";
+        for (size_t i = 0; i < c.itens.size(); ++i) {
+            const Item& it = c.itens[i];
+            xml += "<det nItem=\"" + QByteArray::number(qsizetype(i + 1)) + "\"><prod><cProd>"
+                + QByteArray::number(qsizetype(i + 1)) + "</cProd><xProd>ITEM</xProd><CFOP>"
+                + (it.servico ? "5933" : "5102") + "</CFOP><uCom>UN</uCom><qCom>" + it.qCom + "</qCom><vUnCom>"
+                + it.vUnCom + "</vUnCom><indRegra>A</indRegra>" + it.proprio + "</prod><imposto>"
+                + (it.servico ? "<ISSQN><vDeducISSQN>0.00</vDeducISSQN><vAliq>5.00</vAliq></ISSQN>"
+                              : "<ICMS><ICMS40><Orig>0</Orig><CST>40</CST></ICMS40></ICMS>")
+                + "<PIS><PISNT><CST>04</CST></PISNT></PIS><COFINS><COFINSNT><CST>04</CST></COFINSNT></COFINS>"
+                  "</imposto></det>";
+        }
+        xml += "<total><DescAcrEntr>" + QByteArray(c.subtotal)
+            + "</DescAcrEntr><vCFeLei12741>0.00</vCFeLei12741>"
+              "</total><pgto><MP><cMP>01</cMP><vMP>"
+            + QByteArray(c.vMP) + "</vMP></MP></pgto></infCFe></CFe>";
+        const QStringList r = Campos(sat.EnviarDadosVenda(++sessao, kCodigoAtivacao, xml.constData()));
+        ASSERT_EQ(r.value(1), "06000") << r.join('|').toStdString();
+        EXPECT_EQ(r[9], c.vCFe);
+        const QByteArray cfe = QByteArray::fromBase64(r[6].toLatin1());
+        int de = 0;
+        for (size_t i = 0; i < c.rateio.size(); ++i) {
+            const int a = cfe.indexOf("<det nItem=\"" + QByteArray::number(qsizetype(i + 1)) + "\">", de);
+            ASSERT_GE(a, 0);
+            const int b = cfe.indexOf("</prod>", a);
+            const QByteArray prod = cfe.mid(a, b - a);
+            const QByteArray esperado = c.rateio[i];
+            if (esperado.isEmpty())
+                EXPECT_FALSE(prod.contains("<vRat")) << prod.toStdString();
+            else
+                EXPECT_TRUE(prod.contains("</vItem>" + esperado)) << prod.toStdString();
+            de = b;
+        }
+        EXPECT_TRUE(cfe.contains("<vCFe>" + QByteArray(c.vCFe) + "</vCFe>"));
+        EXPECT_TRUE(cfe.contains("<vTroco>" + QByteArray(c.vTroco) + "</vTroco>"));
+    }
 }
 
 TEST_F(SatSim, CancellationOfTheLastSaleWithinThirtyMinutes)

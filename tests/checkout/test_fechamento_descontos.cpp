@@ -1,0 +1,388 @@
+// Sales with a discount or a surcharge, on the item or on the whole sale, made on the sale screen
+// and closed with F4 as the till does: the CF-e the simulated SAT device issues, its extract, the
+// order, the register and the change all state what the customer was charged, figure by figure
+// against values worked out by hand.
+#include "checkout/uFrmEmiCupom.h"
+#include "checkout/uFrmFecharCupom.h"
+#include "checkout/uFrmRegistraDescAcres.h"
+#include "fuel/uDmPosto.h"
+#include "platform/comp/FscECF.h"
+#include "platform/sys/Format.h"
+#include "tests/checkout/FechamentoECFSupport.h"
+#include "tests/support/CheckoutTeste.h"
+#include "tests/support/VendaDemoTeste.h"
+#include "tests/support/VendaNaTelaTeste.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <vector>
+
+namespace fechamento_descontos {
+
+// One line typed on the sale screen.
+struct ItemVenda {
+    const char* codigo;
+    double desconto = 0; // the item's own, typed in the discount window before it
+    double acrescimo = 0;
+    int gramas = 0; // a product sold in bulk: the weight asked for
+    double litros = 0; // a dispensing of the pump: litres at the fuel's price below
+};
+
+// Demo products: rice 24,90, beans 8,49, sugar 4,59; water set to 3,33; bread in bulk at 9,99 a
+// kilo; petrol from a dispensing at 5,899 a litre.
+const char* const kArroz = "7891234000019";
+const char* const kFeijao = "7891234000026";
+const char* const kAcucar = "7891234000033";
+const char* const kAgua = "7891234000071";
+const char* const kPao = "7891234000118";
+const char* const kGasolina = "7891234000132";
+constexpr double kPrecoGasolina = 5.899;
+
+// What the CF-e states of one item.
+struct ItemCFe {
+    const char* vProd;
+    const char* vDesc; // "" when the element is absent
+    const char* vOutro;
+    const char* vItem;
+    const char* vRat; // vRatDesc or vRatAcr, "" when absent
+};
+
+struct Caso {
+    const char* nome;
+    std::vector<ItemVenda> itens;
+    const char* desconto; // typed in the closing window, "" for none
+    const char* acrescimo;
+    const char* entregue; // cash handed over
+    // Worked by hand.
+    std::vector<ItemCFe> cfe;
+    const char* vDescSubtot; // "" when absent
+    const char* vAcresSubtot;
+    const char* vCFe;
+    const char* vTroco;
+    double total; // the order's total, the register's entry
+    double troco;
+    // The extract's lines of the discounts and surcharges, items' and sale's together ("" for none).
+    const char* descontos = "";
+    const char* acrescimos = "";
+};
+
+// 0,333 kg x 9,99 = 3,32667: the till cuts it to 3,32, so the device must cut it too (indRegra T).
+// 10,345 l x 5,899 = 61,025155: cut to 61,02 as the pump charged it.
+// The sale's discount or surcharge is shared by the device over the items' values after their own
+// discount or surcharge, rounded to the cent, the last taking the rest:
+//   3,39 off 24,90 + 8,49 = 33,39: 3,39 x 24,90 / 33,39 = 2,528 -> 2,53; beans 0,86.
+//   0,51 on 24,90 + 4,59 = 29,49: 0,51 x 24,90 / 29,49 = 0,431 -> 0,43; sugar 0,08.
+//   1,00 off 3 x 3,33: 0,333 -> 0,33, 0,33, the last 0,34.
+//   0,50 off 24,90 - 1,90 + 8,49 + 0,51 = 32,00: 0,50 x 23,00 / 32,00 = 0,359 -> 0,36; beans 0,14.
+const Caso kCasos[] = {
+    { "an item with a discount", { { kArroz, 1.90 } }, "", "", "50,00", { { "24.90", "1.90", "", "23.00", "" } }, "",
+        "", "23.00", "27.00", 23.00, 27.00, "-1,90" },
+    { "an item with a surcharge", { { kFeijao, 0, 0.51 } }, "", "", "10,00", { { "8.49", "", "0.51", "9.00", "" } }, "",
+        "", "9.00", "1.00", 9.00, 1.00, "", "+0,51" },
+    { "a discount on the whole sale", { { kArroz }, { kFeijao } }, "3,39", "", "30,00",
+        { { "24.90", "", "", "24.90", "<vRatDesc>2.53</vRatDesc>" },
+            { "8.49", "", "", "8.49", "<vRatDesc>0.86</vRatDesc>" } },
+        "3.39", "", "30.00", "0.00", 30.00, 0, "-3,39" },
+    { "a surcharge on the whole sale", { { kArroz }, { kAcucar } }, "", "0,51", "50,00",
+        { { "24.90", "", "", "24.90", "<vRatAcr>0.43</vRatAcr>" },
+            { "4.59", "", "", "4.59", "<vRatAcr>0.08</vRatAcr>" } },
+        "", "0.51", "30.00", "20.00", 30.00, 20.00, "", "+0,51" },
+    { "1,00 off three items of 3,33", { { kAgua }, { kAgua }, { kAgua } }, "1,00", "", "10,00",
+        { { "3.33", "", "", "3.33", "<vRatDesc>0.33</vRatDesc>" },
+            { "3.33", "", "", "3.33", "<vRatDesc>0.33</vRatDesc>" },
+            { "3.33", "", "", "3.33", "<vRatDesc>0.34</vRatDesc>" } },
+        "1.00", "", "8.99", "1.01", 8.99, 1.01, "-1,00" },
+    { "item discount and surcharge under a discount on the whole sale", { { kArroz, 1.90 }, { kFeijao, 0, 0.51 } },
+        "0,50", "", "40,00",
+        { { "24.90", "1.90", "", "23.00", "<vRatDesc>0.36</vRatDesc>" },
+            { "8.49", "", "0.51", "9.00", "<vRatDesc>0.14</vRatDesc>" } },
+        "0.50", "", "31.50", "8.50", 31.50, 8.50, "-2,40", "+0,51" },
+    { "a fuel item at a three-decimal price with a discount", { { kGasolina, 1.00, 0, 0, 10.345 } }, "", "", "100,00",
+        { { "61.02", "1.00", "", "60.02", "" } }, "", "", "60.02", "39.98", 60.02, 39.98, "-1,00" },
+    { "a weighed item of 0,333 kg", { { kPao, 0, 0, 333 } }, "", "", "5,00", { { "3.32", "", "", "3.32", "" } }, "", "",
+        "3.32", "1.68", 3.32, 1.68 },
+};
+
+// An element's text, the first one from a position on; null when absent.
+QByteArray Elemento(const QByteArray& xml, const QByteArray& tag, int de = 0)
+{
+    const QByteArray abre = "<" + tag + ">";
+    const int a = xml.indexOf(abre, de);
+    if (a < 0)
+        return QByteArray();
+    const int b = xml.indexOf("</" + tag + ">", a);
+    return xml.mid(a + abre.size(), b - a - abre.size());
+}
+
+class FechamentoComDesconto : public VendaDemoTeste {
+protected:
+    void SetUp() override
+    {
+        VendaDemoTeste::SetUp();
+        AntesDosModulos();
+        IniciaModulos();
+        AbreCaixa();
+        Executa("update PRODUTOS set PRECO_VENDA = 3.33 where ID = 7");
+        Executa("update PRODUTOS set PRECO_VENDA = 9.99, A_GRANEL = 'S' where ID = 11");
+        Tela = std::make_unique<TFrmEmiCupom>();
+        Tela->TimerItens->stop();
+        Tela->PausaFilaMs = 0;
+        Tela->FormShow();
+        Tela->TimerItens->stop();
+    }
+
+    void TearDown() override
+    {
+        Tela.reset();
+        gAbastecimento = TAbastecimento();
+        VendaDemoTeste::TearDown();
+    }
+
+    // What the program's folder holds before the modules read it.
+    virtual void AntesDosModulos() { }
+
+    // A dispensing of that many litres, chosen for the sale as the fuel screen hands it over.
+    void Abastecimento(double litros)
+    {
+        TDmPosto* posto = DmPosto;
+        const double total = TruncaValor(2, litros * kPrecoGasolina).ToDouble();
+        posto->RegistraAbastecimentos(
+            QStringLiteral("01"), QString(), QString(), litros, litros, kPrecoGasolina, total, false, false, QString());
+        const int id = Valor("select max(ID) from ABASTECIMENTOS").toInt();
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(posto->Dados_Bicos(QStringLiteral("01")));
+        TAbastecimento a;
+        a.ID = id;
+        a.Num_Bico = QStringLiteral("01");
+        a.Encerrante = litros;
+        a.Litros = litros;
+        a.Preco_Unit = kPrecoGasolina;
+        a.Valor_Total = total;
+        a.ID_Bico = posto->CdsBicosID->AsInteger();
+        a.ID_Bomba = posto->CdsBicosID_BOMBA->AsInteger();
+        a.ID_Tanque = posto->CdsBicosID_TANQUE->AsInteger();
+        gAbastecimento = a;
+    }
+
+    // The items typed one by one, each with its own discount window or weight when it has one.
+    int Vende(const std::vector<ItemVenda>& itens)
+    {
+        const int pedido = vendanatela::Vende(*Tela, {});
+        for (const ItemVenda& it : itens) {
+            TModalDriver driver;
+            if (it.desconto > 0 || it.acrescimo > 0) {
+                Tela->AtivarDesconto1Click();
+                driver.OnNext<TFrmRegistraDescAcres>([it](TFrmRegistraDescAcres* d) {
+                    d->GrupoAplicar->button(it.desconto > 0 ? 1 : 0)->click();
+                    d->GrupoTipo->button(0)->click();
+                    d->EdtValor->setText(
+                        FormatFloat(QStringLiteral("0.00"), it.desconto > 0 ? it.desconto : it.acrescimo));
+                    d->BtnConfirmar->click();
+                });
+            }
+            if (it.gramas > 0)
+                driver.OnNext<QInputDialog>([it](QInputDialog* d) {
+                    d->setTextValue(QString::number(it.gramas));
+                    d->accept();
+                });
+            if (it.litros > 0) {
+                Abastecimento(it.litros);
+                Tela->EnfileiraCodigo(
+                    FormatFloat(QStringLiteral("0.000"), it.litros) + QLatin1Char('x') + QLatin1String(it.codigo),
+                    true);
+            } else {
+                Tela->EdtProduto->setText(QLatin1String(it.codigo));
+                Tela->EdtProdutoExit();
+            }
+            Tela->TimerItensTimer();
+            Tela->TimerItens->stop();
+            EXPECT_EQ(driver.Pending(), 0) << it.codigo;
+        }
+        return pedido;
+    }
+
+    // F4: the sale's discount or surcharge typed in its field, then cash handed over; below the
+    // products' value the window waits for F10.
+    void Fecha(const QString& desconto, const QString& acrescimo, const QString& entregue)
+    {
+        TModalDriver driver(20000);
+        driver.OnNext<TFrmFecharCupom>([desconto, acrescimo](TFrmFecharCupom* f) {
+            if (!desconto.isEmpty()) {
+                f->EdtDesconto->setText(desconto);
+                f->EdtDescontoExit();
+            }
+            if (!acrescimo.isEmpty()) {
+                f->EdtAcrescimo->setText(acrescimo);
+                f->EdtAcrescimoExit();
+            }
+            f->ActDinheiro->trigger();
+            if (f->isVisible())
+                f->ActConfirmar->trigger();
+        });
+        driver.OnNext<TFrmValorFormaPag>([entregue](TFrmValorFormaPag* v) {
+            v->EdtValor->setText(entregue);
+            v->BtnConfirmar->click();
+        });
+        Tela->ActFechamentoCupomExecute();
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+
+    std::unique_ptr<TFrmEmiCupom> Tela;
+};
+
+TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
+{
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(FExtrato);
+        const int pedido = Vende(c.itens);
+        ASSERT_GT(pedido, 0);
+        Fecha(QLatin1String(c.desconto), QLatin1String(c.acrescimo), QLatin1String(c.entregue));
+        const QString coluna = QStringLiteral("select %2 from PEDIDO where ID = %1").arg(pedido);
+        ASSERT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "S");
+        const QString chave = Valor(coluna.arg("CHAVE_NFE")).toString().trimmed();
+        ASSERT_EQ(chave.size(), 44);
+
+        // The device's CF-e, as it issued it.
+        const QStringList resposta
+            = Valor(QStringLiteral("select ARQUIVO_XML from NFE_XML where CHAVE_NFE = '%1'").arg(chave))
+                  .toString()
+                  .split(QLatin1Char('|'));
+        ASSERT_EQ(resposta.value(1), "06000");
+        EXPECT_EQ(resposta.value(9), c.vCFe);
+        const QByteArray cfe = QByteArray::fromBase64(resposta.value(6).toLatin1());
+        EXPECT_EQ(Elemento(cfe, "vCFe"), c.vCFe);
+        EXPECT_EQ(Elemento(cfe, "vDescSubtot"), c.vDescSubtot);
+        EXPECT_EQ(Elemento(cfe, "vAcresSubtot"), c.vAcresSubtot);
+        EXPECT_EQ(Elemento(cfe, "vTroco"), c.vTroco);
+        int de = 0;
+        for (size_t i = 0; i < c.cfe.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            const int a = cfe.indexOf("<det nItem=\"" + QByteArray::number(qsizetype(i + 1)) + "\">", de);
+            ASSERT_GE(a, 0);
+            de = cfe.indexOf("</prod>", a);
+            const QByteArray prod = cfe.mid(a, de - a);
+            const ItemCFe& e = c.cfe[i];
+            EXPECT_EQ(Elemento(prod, "vProd"), e.vProd);
+            EXPECT_EQ(Elemento(prod, "vDesc"), e.vDesc);
+            EXPECT_EQ(Elemento(prod, "vOutro"), e.vOutro);
+            EXPECT_EQ(Elemento(prod, "vItem"), e.vItem);
+            if (*e.vRat)
+                EXPECT_TRUE(prod.contains(QByteArray("</vItem>") + e.vRat)) << prod.toStdString();
+            else
+                EXPECT_FALSE(prod.contains("<vRat")) << prod.toStdString();
+        }
+        EXPECT_EQ(cfe.indexOf("<det nItem=\"" + QByteArray::number(qsizetype(c.cfe.size() + 1)) + "\">"), -1);
+
+        // The extract's total line, its discount and surcharge lines when there are some.
+        const QString extrato = QString::fromLatin1(Extrato());
+        const QString vCFe = QString::fromLatin1(c.vCFe).replace(QLatin1Char('.'), QLatin1Char(','));
+        EXPECT_TRUE(extrato.contains(QRegularExpression(QStringLiteral("TOTAL R\\$ +%1\\b").arg(vCFe))))
+            << extrato.toStdString();
+        for (auto [rotulo, valor] :
+            { std::pair { "Descontos", c.descontos }, std::pair { "Acr.scimos", c.acrescimos } }) {
+            const QRegularExpression linha(
+                QStringLiteral("%1 +%2\\b")
+                    .arg(QLatin1String(rotulo), QRegularExpression::escape(QLatin1String(valor))));
+            EXPECT_EQ(extrato.contains(linha), *valor != 0) << rotulo << "\n" << extrato.toStdString();
+        }
+
+        // The order, the register and the change.
+        EXPECT_NEAR(Valor(coluna.arg("VALOR_TOTAL")).toDouble(), c.total, 1e-9);
+        EXPECT_NEAR(Valor(coluna.arg("VALOR_TROCO")).toDouble(), c.troco, 1e-9);
+        EXPECT_NEAR(
+            Valor(QStringLiteral("select sum(VALOR) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toDouble(),
+            c.total, 1e-9);
+        EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
+    }
+}
+
+// The same sales on the fiscal printer: the printer's coupon, its items and total, and the rows
+// the till stores.
+class FechamentoComDescontoECF : public FechamentoComDesconto {
+protected:
+    void AntesDosModulos() override { Escreve("ArqVerifica.ini", fechamentoecf::ArqVerifica()); }
+
+    void SetUp() override
+    {
+        FechamentoComDesconto::SetUp();
+        for (const char* tabela : { "PAF_REGISTRO_A2", "CONTROLEDOCECF", "CAIXA_MOV" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(tabela));
+        fechamentoecf::ProgramaImpressora(*DmFsc->FscECF1, FPasta + QStringLiteral("/ECFVirtual"), false);
+        ECF = PreparaECFVirtual(DmFsc->FscECF1->Pasta());
+        Tela->PausaRegistroECFMs = 0;
+        Tela->PausaNovaTentativaECFMs = 0;
+    }
+
+    // The lines of the roll's last coupon, after its heading.
+    QStringList UltimoCupom() const
+    {
+        QFile f(ECF->ArquivoBobina());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList cupom;
+        bool dentro = false;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            if (l.startsWith(QLatin1String("#DOC|"))) {
+                dentro = l.section(QLatin1Char('|'), 2, 2) == QLatin1String("CF");
+                if (dentro)
+                    cupom.clear();
+            } else if (dentro && !l.isEmpty())
+                cupom << l;
+        }
+        return cupom;
+    }
+
+    TFscECF* ECF = nullptr;
+};
+
+TEST_F(FechamentoComDescontoECF, CouponAtTheValueChargedAndTheRowsTheSame)
+{
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.nome);
+        const double a2Antes = Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble();
+        gTipoDocFiscal = 0;
+        const int pedido = Vende(c.itens);
+        ASSERT_GT(pedido, 0);
+        Fecha(QLatin1String(c.desconto), QLatin1String(c.acrescimo), QLatin1String(c.entregue));
+        const QString coluna = QStringLiteral("select %2 from PEDIDO where ID = %1").arg(pedido);
+        ASSERT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "S");
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+
+        // The printer's coupon: each item at the CF-e's gross value, its own discount or surcharge,
+        // the total and the change.
+        const QStringList cupom = UltimoCupom();
+        const auto virgula
+            = [](const char* v) { return QString::fromLatin1(v).replace(QLatin1Char('.'), QLatin1Char(',')); };
+        for (size_t i = 0; i < c.cfe.size(); ++i) {
+            const QString numero = QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            const ItemCFe& e = c.cfe[i];
+            EXPECT_EQ(
+                cupom.filter(QRegularExpression(QStringLiteral("^%1 .* %2$").arg(numero, virgula(e.vProd)))).size(), 1)
+                << numero.toStdString() << "\n"
+                << cupom.join('\n').toStdString();
+            EXPECT_EQ(
+                cupom.contains(QStringLiteral("desconto item %1 -%2").arg(numero, virgula(e.vDesc))), *e.vDesc != 0);
+            EXPECT_EQ(
+                cupom.contains(QStringLiteral("acréscimo item %1 +%2").arg(numero, virgula(e.vOutro))), *e.vOutro != 0);
+        }
+        EXPECT_TRUE(cupom.contains(QStringLiteral("TOTAL R$ ") + virgula(c.vCFe))) << cupom.join('\n').toStdString();
+        if (c.troco > 0)
+            EXPECT_TRUE(cupom.contains(QStringLiteral("TROCO R$ ") + virgula(c.vTroco)))
+                << cupom.join('\n').toStdString();
+
+        // The order, the register, the day's means of payment and the change.
+        EXPECT_NEAR(Valor(coluna.arg("VALOR_TOTAL")).toDouble(), c.total, 1e-9);
+        EXPECT_NEAR(Valor(coluna.arg("VALOR_TROCO")).toDouble(), c.troco, 1e-9);
+        EXPECT_NEAR(
+            Valor(QStringLiteral("select sum(VALOR) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toDouble(),
+            c.total, 1e-9);
+        EXPECT_NEAR(Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble() - a2Antes, c.total, 1e-9);
+    }
+}
+
+} // namespace fechamento_descontos
