@@ -371,9 +371,10 @@ TEST_F(FechamentoComDescontoECF, CouponAtTheValueChargedAndTheRowsTheSame)
                 cupom.contains(QStringLiteral("acréscimo item %1 +%2").arg(numero, virgula(e.vOutro))), *e.vOutro != 0);
         }
         EXPECT_TRUE(cupom.contains(QStringLiteral("TOTAL R$ ") + virgula(c.vCFe))) << cupom.join('\n').toStdString();
-        if (c.troco > 0)
+        if (c.troco > 0) {
             EXPECT_TRUE(cupom.contains(QStringLiteral("TROCO R$ ") + virgula(c.vTroco)))
                 << cupom.join('\n').toStdString();
+        }
 
         // The order, the register, the day's means of payment and the change.
         EXPECT_NEAR(Valor(coluna.arg("VALOR_TOTAL")).toDouble(), c.total, 1e-9);
