@@ -1013,10 +1013,16 @@ TEST_F(SpedPisCofins, ServicesListTheirDocumentsWithItemsAndTheSummedIss)
                    "|A170|2|14||50,00|5,00|||49|0,00|0,0000|0,00|49|0,00|0,0000|0,00|||\r\n"))
         << arquivo.constData();
 
-    // With a total of 100 and an ISS base of 50 the items' ISS is halved.
+    // With a total of 100 and an ISS base of 50 the items' ISS is halved. The revenue account is
+    // each item's.
     FSped.LimpaRegistros();
     Executa("update PEDIDO set VALOR_TOTAL = 100 where ID = 1");
-    EXPECT_EQ(Campos(Linhas(BlocosAF(), "A100").value(0)).value(21), QByteArray("2,50"));
+    FPc.sContaReceita = QStringLiteral("3.1.1.02");
+    const QByteArray comConta = BlocosAF();
+    EXPECT_EQ(Campos(Linhas(comConta, "A100").value(0)).value(21), QByteArray("2,50"));
+    for (const QByteArray& a170 : Linhas(comConta, "A170"))
+        EXPECT_TRUE(a170.endsWith("|3.1.1.02||\r")) << a170.constData();
+    FPc.sContaReceita.clear();
 }
 
 TEST_F(SpedPisCofins, BlockFFollowsTheRegime)
@@ -1061,6 +1067,25 @@ QByteArray TextoDe(std::initializer_list<QByteArray> linhas)
     for (const QByteArray& l : linhas)
         texto += l + "\r\n";
     return texto;
+}
+
+// An access key of model 55, 59 or 65 with its check digit: for a CF-e the device's serial and the
+// coupon's number, for a note its series 001, its number and the way it was issued.
+QByteArray ChaveDoc(const char* aamm, const char* modelo, int numero, char emissao = '1', int serie = 900001234)
+{
+    QByteArray k = QByteArray("35") + aamm + "11222333000181" + modelo;
+    if (QByteArray(modelo) == "59")
+        k += QByteArray::number(serie).rightJustified(9, '0') + QByteArray::number(numero).rightJustified(6, '0')
+            + "123456";
+    else
+        k += "001" + QByteArray::number(numero).rightJustified(9, '0') + emissao
+            + QByteArray::number(numero).rightJustified(8, '0');
+    int soma = 0, peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += (k.at(i) - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    return k + QByteArray::number(soma % 11 < 2 ? 0 : 11 - soma % 11);
 }
 
 // A note is revenue in block F and 1900 only when the authority authorised it, at once (100) or
@@ -1759,6 +1784,12 @@ TEST_F(SpedPisCofins, AMonthWithoutSalesHasItsEmpty1900)
             "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (2, 1, 1, 'S', 8, '9', 'S', '2016-05-02 10:00', "
             "'2016-05-02 10:00', 10)");
     ItemC(2, 2, {});
+    // An NFC-e of July, after the month: not the model of June's empty line.
+    Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, NUMERO_DOC, "
+                           "STATUS_NFE, CHAVE_NFE, DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (3, 1, 1, 'N', 0, "
+                           "'3', '100', '%1', '2016-07-01 00:00', '2016-07-01 00:00', 10)")
+                .arg(QString::fromLatin1(ChaveDoc("1607", "65", 3))));
+    ItemC(3, 3, {});
     EXPECT_EQ(linha1900(1), (QByteArrayList { "|1900|11222333000181|2D|||00|0,00|0|49|49||||\r" }));
     EXPECT_TRUE(linha1900(2).isEmpty());
 }
@@ -1813,7 +1844,7 @@ TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
     const QByteArray cabecalho = "|0000|003|0|||01122017|31122017|Loja Um|11222333000181|SP|3550308||00|2|\r\n"
                                  "|0001|0|\r\n";
     const QByteArray regime = "|0110|2||1|2|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
-                              "|0200|10|Arroz|||UN|00|||||0,00|\r\n";
+                              "|0200|10|Arroz|||UN|00|||||0,00|\r\n|0500|01122017|04|A|2|3.1|Receita|||\r\n";
     const QByteArray f550 = "|F010|11222333000181|\r\n"
                             "|F550|100,00|01|0,00|100,00|0,6500|0,65|01|0,00|100,00|3,0000|3,00||5102|3.1|\r\n";
     const QByteArray l1900 = "|1900|11222333000181|65|||00|100,00|1|01|01|5102||3.1|\r\n";
@@ -1874,4 +1905,468 @@ TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
     for (const auto& c : casos)
         EXPECT_TRUE(VerificaRegrasContribuicoes(c.arquivo).contains(QString::fromUtf8(c.falha)))
             << c.falha << ": " << VerificaRegrasContribuicoes(c.arquivo).toStdString();
+}
+
+// The checker's rules on accounts, CF-e, the NFC-e's months and the contributions at the rate: sound
+// files (the cash regime of November 2017 without an account or with the ECD exemption's text; a
+// May 2015 CF-e by device), then each rule broken once.
+TEST_F(SpedPisCofins, TheRulesCheckerKnowsAccountsCfeAndTheRates)
+{
+    const auto cabecalho = [](const char* inicio, const char* fim) {
+        return QByteArray("|0000|003|0|||") + inicio + "|" + fim
+            + "|Loja Um|11222333000181|SP|3550308||00|2|\r\n|0001|0|\r\n";
+    };
+    const QByteArray nov = cabecalho("01112017", "30112017");
+    const QByteArray estab = "|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                             "|0200|10|Arroz|||UN|00|||||0,00|\r\n";
+    const QByteArray conta = "|0500|01112017|04|A|2|3.1|Receita|||\r\n";
+    const QByteArray caixa = "|0110|2||1|1|\r\n" + estab;
+    const auto f500 = [](const QByteArray& cta) {
+        return "|F010|11222333000181|\r\n|F500|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|59|5102|"
+            + cta + "||\r\n|F525|202,00|05||101|10|202,00|01|01||" + cta
+            + "|\r\n|1900|11222333000181|59|||00|202,00|1|01|01|5102||" + cta + "|\r\n";
+    };
+    const QByteArray dispensa = QString::fromUtf8("Dispensa de ECD - IN RFB nº 1.774/2017").toLatin1();
+    const QByteArray maio = cabecalho("01052015", "31052015") + "|0110|2||1|9|\r\n" + estab
+        + "|C010|11222333000181|1|\r\n|C860|59|900001234|10052015|101|103|\r\n";
+    const QByteArray c870 = "|C870|10|5102|25,99|0,00|01|25,99|0,6500|0,17|01|25,99|3,0000|0,78||\r\n";
+    for (const QByteArray& sao :
+        { nov + caixa + f500(""), nov + caixa + f500(dispensa), nov + caixa + conta + f500("3.1"), maio + c870 })
+        EXPECT_EQ(VerificaRegrasContribuicoes(sao), QString()) << sao.constData();
+    const QByteArray competencia = "|0110|2||1|2|\r\n" + estab + conta + "|F010|11222333000181|\r\n";
+    const struct {
+        QByteArray arquivo;
+        const char* falha;
+    } casos[] = {
+        { nov + caixa + f500("9.9"), "F500 COD_CTA \"9.9\" sem 0500" },
+        { nov + caixa + conta + "|F010|11222333000181|\r\n|F525|202,00|05||101|10|202,00|01|01||3.2|\r\n",
+            "F525 COD_CTA \"3.2\" sem 0500" },
+        { nov + competencia + "|F550|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|59|5102||\r\n",
+            "F550 sem COD_CTA a partir de novembro de 2017" },
+        { nov + competencia + "|F550|202,00|01|0,00|202,00|0,6500|1,32|01|0,00|202,00|3,0000|6,06|59|5102|3.1|\r\n",
+            "campo 6: 132 centavos, e a base 20200 à alíquota 0.65 dá 131" },
+        { nov + competencia + "|F550|202,00|01|2,00|202,00|0,6500|1,31|01|2,00|202,00|3,0000|6,06|59|5102|3.1|\r\n",
+            "campo 4: base 20200 acima da receita 20200 menos as exclusões 200" },
+        { nov + competencia + "|F550|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|5X|5102|3.1|\r\n",
+            "F550 COD_MOD \"5X\" fora da tabela 4.1.1" },
+        { nov + "|0110|1|1|1||\r\n" + estab + conta
+                + "|F010|11222333000181|\r\n|F550|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|59|"
+                  "5102|3.1|\r\n",
+            "F550 com IND_REG_CUM \"\"" },
+        { cabecalho("01042015", "30042015") + "|0110|2||1|9|\r\n" + estab
+                + "|C010|11222333000181|1|\r\n|C860|59|900001234|10042015|101|103|\r\n" + c870,
+            "C860 antes de maio de 2015" },
+        { QByteArray(maio).replace("|C860|59|", "|C860|65|") + c870, "C860 COD_MOD \"65\"" },
+        { maio + "|C870|10|5102|25,99|0,00|03|25,99|0,6500|0,17|01|25,99|3,0000|0,78||\r\n",
+            "CST \"03\" fora da tabela do C870" },
+        { maio + "|C870|10|5102|25,99|0,00|01|25,99|0,6500|0,16|01|25,99|3,0000|0,78||\r\n",
+            "campo 8: 16 centavos, e a base 2599 à alíquota 0.65 dá 17" },
+        { maio + "|C870|10|5102|25,99|1,00|01|25,99|0,6500|0,17|01|25,99|3,0000|0,78||\r\n",
+            "campo 6: base 2599 acima da receita 2599 menos as exclusões 100" },
+        { maio + "|C870|99|5102|25,99|0,00|01|25,99|0,6500|0,17|01|25,99|3,0000|0,78||\r\n", "COD_ITEM 99 sem 0200" },
+        { cabecalho("01052015", "31052015") + "|0110|2||1|9|\r\n" + estab
+                + "|C010|11222333000181|1|\r\n|C490|01052015|31052015|59|\r\n",
+            "CF-e em C490 a partir de maio de 2015" },
+        { cabecalho("01082014", "31082014") + "|0110|2||1|9|\r\n" + estab
+                + "|C010|11222333000181|1|\r\n|C100|1|0||65|00||1||01082014|01082014|10,00|\r\n",
+            "NFC-e antes de setembro de 2014" },
+    };
+    for (const auto& c : casos)
+        EXPECT_TRUE(VerificaRegrasContribuicoes(c.arquivo).contains(QString::fromUtf8(c.falha)))
+            << c.falha << ": " << VerificaRegrasContribuicoes(c.arquivo).toStdString();
+}
+
+// June 2016 worked out by hand, PIS 0,65 % and COFINS 3 % (CST 01, CFOP 5102) on every item, each
+// sale at the value charged with the sale's discount or surcharge spread by item value:
+// - CF-e 101 (day 10): product 10 2 x 10,00, product 11 5,00, product 13 0,333 kg x 9,99 = 3,33: 28,33;
+//   CF-e 102 (day 10) cancelled, 10,00; CF-e 103 (day 11, key kept with its "CFe"): three items of
+//   3,33 (products 10, 11, 10) with 1,00 off: 0,33 + 0,33 + 0,34 off, 3,00 + 3,00 + 2,99 = 8,99.
+// - NFC-e 201 (COO 0): product 12 100,00 with 10,00 off = 90,00, its cancelled item of 40,00 nothing.
+// - NFC-e 202, issued offline with the printer's COO 55: product 10 3 x 10,00 less 1,00 on the item =
+//   29,00 and product 11 21,00, with 2,00 added: 1,16 + 0,84: 30,16 + 21,84 = 52,00.
+// - Coupon COO 77: product 11 15,00 with 0,50 off = 14,50. Manual note 301 over coupon 78: product 10
+//   15,00. NF-e 401: product 12 2 x 50,00 with 5,00 off = 95,00; NF-e 402 denied: nothing.
+// Per model: 59 37,32 (product 10 25,99, 11 8,00, 13 3,33), 65 142,00, 2D 14,50, 02 15,00, 55 95,00:
+// 303,82; PIS and COFINS per line, base x rate to the cent.
+TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
+{
+    struct TVenda {
+        int id;
+        const char* dia;
+        double total, desconto, acrescimo;
+        const char* colunas; // COO, NUMERO_DOC, STATUS_NFE, CHAVE_NFE, MODELO, NOTAMANUAL, CANCELADO, CHAVE_CANC
+    };
+    const QByteArray k101 = ChaveDoc("1606", "59", 101), k102 = ChaveDoc("1606", "59", 102),
+                     k103 = ChaveDoc("1606", "59", 103), k201 = ChaveDoc("1606", "65", 201),
+                     k202 = ChaveDoc("1606", "65", 202, '9'), k401 = ChaveDoc("1606", "55", 401),
+                     k402 = ChaveDoc("1606", "55", 402), kCanc = ChaveDoc("1606", "59", 104);
+    const QByteArray vendas[][2] = {
+        { "1", "10|28.33|0|0|0, null, null, '" + k101 + "', '59', 'N', 'N', null" },
+        { "2", "10|10|0|0|0, null, null, '" + k102 + "', '59', 'N', 'S', '" + kCanc + "'" },
+        { "3", "11|8.99|1|0|0, null, null, 'CFe" + k103 + "', '59', 'N', 'N', null" },
+        { "4", "10|90|10|0|0, '201', '100', '" + k201 + "', '65', 'N', 'N', null" },
+        { "5", "10|52|0|2|55, '202', '100', '" + k202 + "', '65', 'N', 'N', null" },
+        { "6", "10|14.5|0.5|0|77, null, null, null, '2D', 'N', 'N', null" },
+        { "7", "10|15|0|0|78, '301', null, null, '2D', 'S', 'N', null" },
+        { "8", "10|95|5|0|0, '401', '100', '" + k401 + "', '55', 'N', 'N', null" },
+        { "9", "10|100|0|0|0, '402', '302', '" + k402 + "', '55', 'N', 'N', null" },
+    };
+    for (const auto& v : vendas) {
+        const QByteArrayList p = v[1].split('|');
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, DATA_PEDIDO, DATA_ENTREGA, "
+                               "VALOR_TOTAL, DESCONTO, ACRESCIMO, COO, NUMERO_DOC, STATUS_NFE, CHAVE_NFE, MODELO, "
+                               "NOTAMANUAL, CANCELADO, CHAVE_CANC) values (%1, 1, 1, '2016-06-%2 12:00', "
+                               "'2016-06-%2 12:00', %3, %4, %5, %6)")
+                    .arg(QString::fromLatin1(v[0]), QString::fromLatin1(p[0]), QString::fromLatin1(p[1]),
+                        QString::fromLatin1(p[2]), QString::fromLatin1(p[3]), QString::fromLatin1(p[4])));
+    }
+    // Items: order, product, quantity, unit value, discount on the item, cancelled.
+    const struct {
+        int pedido, produto;
+        double qtd, valor, desconto;
+        bool cancelado;
+    } itens[] = { { 1, 10, 2, 10, 0, false }, { 1, 11, 1, 5, 0, false }, { 1, 13, 0.333, 9.99, 0, false },
+        { 2, 10, 1, 10, 0, false }, { 3, 10, 1, 3.33, 0, false }, { 3, 11, 1, 3.33, 0, false },
+        { 3, 10, 1, 3.33, 0, false }, { 4, 12, 1, 100, 0, false }, { 4, 11, 1, 40, 0, true },
+        { 5, 10, 3, 10, 1, false }, { 5, 11, 1, 21, 0, false }, { 6, 11, 1, 15, 0, false }, { 7, 10, 1, 15, 0, false },
+        { 8, 12, 2, 50, 0, false }, { 9, 12, 2, 50, 0, false } };
+    int id = 0;
+    for (const auto& i : itens) {
+        const double total = i.qtd * i.valor - i.desconto; // as the till stores it
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                               "VALOR_TOTAL, CST, CFOP, CST_PIS, ALIQ_PIS, BASE_PIS, VALOR_PIS, CST_COFINS, "
+                               "ALIQ_COFINS, BASE_COFINS, VALOR_COFINS, DESCRICAO, CANCELADO) values (%1, %2, %3, %4, "
+                               "%5, %6, %7, '060', '5102', '01', 0.65, %7, %8, '01', 3, %7, %9, 'Item', '%10')")
+                    .arg(++id)
+                    .arg(i.pedido)
+                    .arg(i.produto)
+                    .arg(i.qtd)
+                    .arg(i.valor)
+                    .arg(i.desconto)
+                    .arg(total, 0, 'f', 6)
+                    .arg(total * 0.0065, 0, 'f', 6)
+                    .arg(total * 0.03, 0, 'f', 6)
+                    .arg(QLatin1Char(i.cancelado ? 'S' : 'N')));
+    }
+    Dm();
+    auto gera = [&](int regime) {
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sCOD_VERPC = 3;
+        dm.sSitEspecial = TDmSPED::kSemSituacaoEspecial;
+        dm.sIncidencia = 1;
+        dm.sEscrApur = regime;
+        dm.sContaReceita = QStringLiteral("3.1.1.01");
+        QFile::remove(FPasta.filePath(QStringLiteral("mes.txt")));
+        GeraArquivoPisCofins(
+            dm, EncodeDate(2016, 6, 1), EncodeDate(2016, 6, 30), FPasta.path(), QStringLiteral("mes.txt"));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    };
+    const QByteArrayList registro0500 = { "|0500|01062016|04|A|4|3.1.1.01|Receita de vendas|||\r" };
+    const QByteArrayList registro1900 = { "|1900|11222333000181|02|||00|15,00|1|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|2D|||00|14,50|1|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|55|||00|95,00|1|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|59|||00|37,32|2|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|65|||00|142,00|2|01|01|5102||3.1.1.01|\r" };
+    // One F500/F550 line per model: receipt, no exclusion, base, PIS and COFINS at the rates.
+    const auto linhasF = [](const char* reg) {
+        const QByteArray r = reg;
+        return TextoDe({ "|F010|11222333000181|",
+            "|" + r + "|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|02|5102|3.1.1.01||",
+            "|" + r + "|14,50|01|0,00|14,50|0,6500|0,09|01|0,00|14,50|3,0000|0,44|2D|5102|3.1.1.01||",
+            "|" + r + "|95,00|01|0,00|95,00|0,6500|0,62|01|0,00|95,00|3,0000|2,85|55|5102|3.1.1.01||",
+            "|" + r + "|37,32|01|0,00|37,32|0,6500|0,24|01|0,00|37,32|3,0000|1,12|59|5102|3.1.1.01||",
+            "|" + r + "|142,00|01|0,00|142,00|0,6500|0,92|01|0,00|142,00|3,0000|4,26|65|5102|3.1.1.01||" });
+    };
+
+    const QByteArray caixa = gera(0);
+    EXPECT_EQ(Linhas(caixa, "0500"), registro0500);
+    EXPECT_EQ(Trecho(caixa, "F010", "F525"), linhasF("F500")) << caixa.constData();
+    EXPECT_EQ(Linhas(caixa, "F525"),
+        (QByteArrayList { "|F525|20,00|05||101|10|20,00|01|01||3.1.1.01|\r",
+            "|F525|5,00|05||101|11|5,00|01|01||3.1.1.01|\r", "|F525|3,33|05||101|13|3,33|01|01||3.1.1.01|\r",
+            "|F525|5,99|05||103|10|5,99|01|01||3.1.1.01|\r", "|F525|3,00|05||103|11|3,00|01|01||3.1.1.01|\r",
+            "|F525|90,00|05||201|12|90,00|01|01||3.1.1.01|\r", "|F525|30,16|05||202|10|30,16|01|01||3.1.1.01|\r",
+            "|F525|21,84|05||202|11|21,84|01|01||3.1.1.01|\r", "|F525|15,00|05||301|10|15,00|01|01||3.1.1.01|\r",
+            "|F525|95,00|05||401|12|95,00|01|01||3.1.1.01|\r", "|F525|14,50|05||77|11|14,50|01|01||3.1.1.01|\r" }))
+        << caixa.constData();
+    EXPECT_EQ(Linhas(caixa, "1900"), registro1900) << caixa.constData();
+    EXPECT_TRUE(Linhas(caixa, "C860").isEmpty());
+
+    const QByteArray competencia = gera(1);
+    EXPECT_EQ(Linhas(competencia, "0500"), registro0500);
+    EXPECT_EQ(Trecho(competencia, "F010", "F990"), linhasF("F550")) << competencia.constData();
+    EXPECT_EQ(Linhas(competencia, "1900"), registro1900) << competencia.constData();
+
+    // The detailed regime: each NFC-e by its C100 and lines, the NF-e consolidated (the denied one
+    // nowhere), the manual note and the coupon under their models, the CF-e per device and day, the
+    // cancelled 102 within the 10th's numbers.
+    const QByteArray detalhado = gera(2);
+    EXPECT_EQ(Linhas(detalhado, "0500"), registro0500);
+    EXPECT_EQ(Trecho(detalhado, "C010", "C990"),
+        TextoDe({ "|C010|11222333000181|1|",
+            "|C100|1|0||65|00||201|" + k201
+                + "|10062016|10062016|90,00|1|10,00|0,00|90,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,59|2,70|"
+                  "0,00|0,00|",
+            "|C175|5102|90,00|0,00|01|90,00|0,6500|0,000|0,0000|0,59|01|90,00|3,0000|0,000|0,0000|2,70|3.1.1.01||",
+            "|C100|1|0||65|00||202|" + k202
+                + "|10062016|10062016|52,00|1|0,00|0,00|52,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,34|1,56|"
+                  "0,00|0,00|",
+            "|C175|5102|52,00|0,00|01|52,00|0,6500|0,000|0,0000|0,34|01|52,00|3,0000|0,000|0,0000|1,56|3.1.1.01||",
+            "|C180|55|01062016|30062016|12|||95,00|",
+            "|C181|01|5102|95,00|0,00|95,00|0,6500|0,000|0,0000|0,62|3.1.1.01|",
+            "|C185|01|5102|95,00|0,00|95,00|3,0000|0,000|0,0000|2,85|3.1.1.01|", "|C490|01062016|30062016|02|",
+            "|C491|10|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
+            "|C495|10|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|", "|C490|01062016|30062016|2D|",
+            "|C491|11|01|5102|14,50|14,50|0,6500|0,000|0,0000|0,09|3.1.1.01|",
+            "|C495|11|01|5102|14,50|14,50|3,0000|0,000|0,0000|0,44|3.1.1.01|", "|C860|59|900001234|10062016|101|102|",
+            "|C870|10|5102|20,00|0,00|01|20,00|0,6500|0,13|01|20,00|3,0000|0,60|3.1.1.01|",
+            "|C870|11|5102|5,00|0,00|01|5,00|0,6500|0,03|01|5,00|3,0000|0,15|3.1.1.01|",
+            "|C870|13|5102|3,33|0,00|01|3,33|0,6500|0,02|01|3,33|3,0000|0,10|3.1.1.01|",
+            "|C860|59|900001234|11062016|103|103|",
+            "|C870|10|5102|5,99|0,00|01|5,99|0,6500|0,04|01|5,99|3,0000|0,18|3.1.1.01|",
+            "|C870|11|5102|3,00|0,00|01|3,00|0,6500|0,02|01|3,00|3,0000|0,09|3.1.1.01|" }))
+        << detalhado.constData();
+    EXPECT_TRUE(Linhas(detalhado, "1900").isEmpty());
+    // The CF-e items are in block 0 as every item the file names.
+    for (const char* item : { "|0200|10|", "|0200|11|", "|0200|12|", "|0200|13|" })
+        EXPECT_TRUE(detalhado.contains(item)) << item;
+    // The detailed regime's revenue as the validation program sums it, and its contributions.
+    qint64 receita = 0, pis = 0, cofins = 0;
+    const QMap<QByteArray, QList<int>> campos = { { "C175", { 2, 9, 15 } }, { "C181", { 3, 9, 0 } },
+        { "C185", { 0, 0, 9 } }, { "C491", { 4, 9, 0 } }, { "C495", { 0, 0, 9 } }, { "C870", { 3, 8, 12 } } };
+    for (const QByteArray& l : detalhado.split('\n')) {
+        const QByteArrayList f = Campos(l.trimmed());
+        const QList<int> c = campos.value(f.value(1));
+        for (int k = 0; k < c.size(); ++k) {
+            qint64 v = 0;
+            if (c[k]) {
+                ASSERT_TRUE(somas_sped::Centavos(f.value(c[k] + 1), v)) << l.constData();
+            }
+            (k == 0 ? receita : k == 1 ? pis : cofins) += v;
+        }
+    }
+    EXPECT_EQ(receita, 30382) << detalhado.constData();
+    EXPECT_EQ(pis, 59 + 34 + 62 + 10 + 9 + 13 + 3 + 2 + 4 + 2);
+    EXPECT_EQ(cofins, 270 + 156 + 285 + 45 + 44 + 60 + 15 + 10 + 18 + 9);
+}
+
+// Products sold without a PIS/COFINS code would be declared as owing nothing (CST 49): before a line
+// is written the operator sees how many, the first by name and their revenue, and is asked; no, and
+// nothing is written. An entry's code (50) counts as none, a stored 49 is the shop's own choice.
+TEST_F(SpedPisCofins, TheOperatorIsAskedBeforeRevenueWithoutAPisCofinsCodeIsDeclared)
+{
+    Executa("update PRODUTOS set DESCRICAO = 'Zebu' where ID = 10");
+    // A coupon of 10,00 (product 10, no codes) and 30,00 (product 11, COFINS 50), 2,00 off the sale;
+    // an NFC-e of product 12 with CST 49; a cancelled coupon of product 13 without codes.
+    Pedido(1, QStringLiteral("COO, DESCONTO"), QStringLiteral("7, 2"));
+    TItemC semCodigo;
+    semCodigo.cstPis = semCodigo.cstCofins = nullptr;
+    ItemC(1, 1, semCodigo);
+    TItemC entrada;
+    entrada.produto = 11;
+    entrada.valor = 30;
+    entrada.cstCofins = "50";
+    ItemC(2, 1, entrada);
+    Pedido(2, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+        QStringLiteral("'5', '100', '%1'").arg(QString::fromLatin1(ChaveDoc("1603", "65", 5))));
+    TItemC quarentaNove;
+    quarentaNove.produto = 12;
+    quarentaNove.cstPis = quarentaNove.cstCofins = "49";
+    ItemC(3, 2, quarentaNove);
+    Pedido(3, QStringLiteral("COO"), QStringLiteral("8"));
+    Executa("update PEDIDO set CANCELADO = 'S' where ID = 3");
+    semCodigo.produto = 13;
+    ItemC(4, 3, semCodigo);
+    Dm();
+    const QString pergunta
+        = QStringLiteral("No período, 2 produtos foram vendidos sem o código de situação tributária do PIS e da "
+                         "COFINS (CST_PIS, CST_COFINS), o primeiro deles Feijao (código 11), somando R$ 38,00 de "
+                         "receita no período. O SPED EFD-Contribuições declara essas vendas com o CST 49 (outras "
+                         "operações de saída), sem PIS nem COFINS a pagar.\n\nCadastre o CST de PIS e de COFINS "
+                         "desses produtos antes de gerar o arquivo. Gerar o arquivo assim?");
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    for (const TMsgDlgBtn resposta : { mbNo, mbYes }) {
+        SCOPED_TRACE(resposta == mbYes);
+        QFile::remove(nome);
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sIncidencia = 1;
+        dm.sEscrApur = 1;
+        FDialogos.Expect(mtConfirmation, pergunta, resposta);
+        if (resposta == mbNo) {
+            EXPECT_THROW(GeraArquivoPisCofins(dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(),
+                             QStringLiteral("mes.txt")),
+                EAbort);
+            EXPECT_FALSE(QFile::exists(nome));
+        } else {
+            GeraArquivoPisCofins(
+                dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
+            QFile f(nome);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray arquivo = f.readAll();
+            EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+            EXPECT_EQ(Linhas(arquivo, "F550"),
+                (QByteArrayList { "|F550|9,50|49|0,00|9,50|0,0000|0,00|49|0,00|9,50|0,0000|0,00|2D|5102|||\r",
+                    "|F550|28,50|01|0,00|28,50|0,0000|0,00|49|0,00|28,50|0,0000|0,00|2D|5102|||\r",
+                    "|F550|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00|65|5102|||\r" }))
+                << arquivo.constData();
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+}
+
+// What the consolidated regimes and the account need, refused before a line is written: F500/F550
+// under a non-cumulative or mixed incidence; from November 2017 the account outside the cash regime.
+// The cash regime writes without it, and the text of a company exempt from the ECD names no 0500.
+TEST_F(SpedPisCofins, TheIncidenceTheRegimeAndTheAccountAreCheckedBeforeALineIsWritten)
+{
+    Executa("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, DATA_ENTREGA, "
+            "VALOR_TOTAL) values (1, 1, 1, 'N', 7, '2017-11-10 10:00', '2017-11-10 10:00', 10)");
+    ItemC(1, 1, {});
+    Dm();
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    const QString dispensa = QStringLiteral("Dispensa de ECD - IN RFB nº 1.774/2017");
+    const struct {
+        int incidencia, regime;
+        QString conta;
+        const char* recusa; // empty: written
+        const char* f; // the revenue line's account and the 0500 (none when empty)
+    } casos[] = {
+        { 0, 0, QStringLiteral("3.1"),
+            "a incidência tributária informada em INCIDENCIA, na seção [REGIME_APURACAO] do config.ini, é 0 (regime "
+            "não cumulativo), e o critério de escrituração em ESCRITURAAPUR é 0 (regime de caixa, F500), uma "
+            "escrituração consolidada (F500 ou F550), que o leiaute só admite na incidência exclusivamente "
+            "cumulativa. Informe 1 (regime cumulativo) em INCIDENCIA, ou 2 (regime de competência, escrituração "
+            "detalhada) em ESCRITURAAPUR.",
+            "" },
+        { 2, 1, QStringLiteral("3.1"),
+            "é 2 (regimes não cumulativo e cumulativo), e o critério de escrituração em "
+            "ESCRITURAAPUR é 1 (regime de competência consolidado, F550)",
+            "" },
+        { 1, 1, QString(),
+            "a conta contábil das receitas de vendas (CONTARECEITA, na seção [SPEDPC] do config.ini) está vazia, e "
+            "a partir de novembro de 2017 o programa validador recusa os registros de receita sem ela. Informe em "
+            "CONTARECEITA o código da conta de receita de vendas do plano de contas da loja; uma empresa do lucro "
+            "presumido dispensada da escrituração contábil digital (ECD), que escritura o livro caixa, informa em "
+            "CONTARECEITA o texto \"Dispensa de ECD - IN RFB nº 1.774/2017\".",
+            "" },
+        { 0, 2, QString(), "a conta contábil das receitas de vendas", "" },
+        { 1, 0, QString(), "", "||" },
+        { 1, 0, dispensa, "", "|Dispensa de ECD - IN RFB nº 1.774/2017|" },
+        { 1, 1, dispensa, "", "|Dispensa de ECD - IN RFB nº 1.774/2017|" },
+        { 0, 2, QStringLiteral(" 3.01.1 "), "", "|3.01.1|" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.incidencia).arg(c.regime).arg(c.conta).toStdString());
+        QFile::remove(nome);
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sIncidencia = c.incidencia;
+        dm.sEscrApur = c.regime;
+        dm.sContaReceita = c.conta;
+        try {
+            GeraArquivoPisCofins(
+                dm, EncodeDate(2017, 11, 1), EncodeDate(2017, 11, 30), FPasta.path(), QStringLiteral("mes.txt"));
+            EXPECT_STREQ(c.recusa, "");
+        } catch (const EFscSPEDException& e) {
+            EXPECT_TRUE(*c.recusa
+                && e.Message().startsWith(
+                    QStringLiteral("O SPED EFD-Contribuições não foi gerado: ") + QString::fromUtf8(c.recusa)))
+                << e.Message().toStdString();
+        }
+        QFile f(nome);
+        if (*c.recusa) {
+            EXPECT_FALSE(f.exists());
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bruto = f.readAll(); // code page 1252
+        EXPECT_EQ(VerificaRegrasContribuicoes(bruto), QString()) << bruto.constData();
+        const QByteArray arquivo = QString::fromLatin1(bruto).toUtf8();
+        const QByteArray conta = QByteArray(c.f).mid(1).chopped(1);
+        const QByteArray receita = c.regime == 2 ? Linhas(arquivo, "C491").value(0) : Linhas(arquivo, "1900").value(0);
+        EXPECT_TRUE(receita.endsWith(QByteArray(c.f) + "\r")) << receita.constData();
+        const QByteArrayList l0500 = Linhas(arquivo, "0500");
+        if (c.conta.trimmed().isEmpty() || c.conta == dispensa)
+            EXPECT_TRUE(l0500.isEmpty()) << arquivo.constData();
+        else
+            EXPECT_EQ(l0500, (QByteArrayList { "|0500|01112017|04|A|3|" + conta + "|Receita de vendas|||\r" }));
+    }
+}
+
+// The months the guide changes the registers in: an NFC-e to August 2014 consolidated in C180
+// under model 55, from September 2014 its own C100 and C175; a CF-e SAT to April 2015 in C490
+// under model 59, from May 2015 by device and day (C860, C870). A sale after the month is in
+// none of them.
+TEST_F(SpedPisCofins, NfceAndCfeChangeRegistersInTheMonthsTheGuideSays)
+{
+    const struct {
+        int ano, mes, ultimo;
+        const char* modelo;
+    } meses[] = { { 2014, 8, 31, "65" }, { 2014, 9, 30, "65" }, { 2015, 4, 30, "59" }, { 2015, 5, 31, "59" } };
+    int id = 0;
+    for (const auto& m : meses) {
+        const QByteArray aamm = QByteArray::number(m.ano % 100) + QByteArray::number(m.mes).rightJustified(2, '0');
+        const QString dia = QStringLiteral("'%1-%2-%3 10:00'").arg(m.ano).arg(m.mes, 2, 10, QLatin1Char('0'));
+        ++id;
+        const bool cfe = QByteArray(m.modelo) == "59";
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, NUMERO_DOC, "
+                               "STATUS_NFE, CHAVE_NFE, MODELO, DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (%1, 1, "
+                               "1, 'N', 0, %2, %3, '%4', '%5', %6, %6, 20)")
+                    .arg(id)
+                    .arg(cfe ? QStringLiteral("null") : QStringLiteral("'%1'").arg(id))
+                    .arg(cfe ? QStringLiteral("null") : QStringLiteral("'100'"))
+                    .arg(QString::fromLatin1(ChaveDoc(aamm, m.modelo, id)), QLatin1String(m.modelo))
+                    .arg(dia.arg(10)));
+        ItemC(id, id, ItemPisCofins(10, 2, 0, "5102", "01", 0.65, 0, 3, 0));
+    }
+    Dm();
+    for (const auto& m : meses) {
+        SCOPED_TRACE(m.ano * 100 + m.mes);
+        FSped.LimpaRegistros();
+        FSped.SetCOD_VER(3);
+        EXPECT_TRUE(Dm()->Dados_Empresa(1));
+        FPc.sContaReceita.clear();
+        FPc.DadosBlocoPC_C(
+            *Dm()->CdsEmpresa, EncodeDate(m.ano, m.mes, 1), EncodeDate(m.ano, m.mes, m.ultimo), 1, 2, false);
+        FSped.SetDT_INI(EncodeDate(m.ano, m.mes, 1));
+        FSped.SetDT_FIN(EncodeDate(m.ano, m.mes, m.ultimo));
+        FSped.SetPath(FPasta.path());
+        FSped.SetArquivo(QStringLiteral("c.txt"));
+        FSped.SaveFileTXT();
+        FPc.DadosBlocoPC_9();
+        QFile f(FSped.NomeArquivo());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray arquivo = f.readAll();
+        const QByteArray mesAno = QByteArray::number(m.mes).rightJustified(2, '0') + QByteArray::number(m.ano);
+        const QByteArray periodo = "01" + mesAno + "|" + QByteArray::number(m.ultimo) + mesAno;
+        const QByteArray pis = "01|5102|20,00|0,00|20,00|0,6500|0,000|0,0000|0,13||";
+        const QByteArray cofins = "01|5102|20,00|0,00|20,00|3,0000|0,000|0,0000|0,60||";
+        QByteArray esperado;
+        if (m.mes == 8)
+            esperado = TextoDe({ "|C010|11222333000181|1|", "|C180|55|" + periodo + "|10|1006302||20,00|",
+                "|C181|" + pis, "|C185|" + cofins });
+        else if (m.mes == 9)
+            esperado = TextoDe({ "|C010|11222333000181|1|",
+                "|C100|1|0||65|00||2|" + ChaveDoc("1409", "65", 2) + "|10" + mesAno + "|10" + mesAno
+                    + "|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,13|0,60|0,00|0,00|",
+                "|C175|5102|20,00|0,00|01|20,00|0,6500|0,000|0,0000|0,13|01|20,00|3,0000|0,000|0,0000|0,60|||" });
+        else if (m.mes == 4)
+            esperado = TextoDe({ "|C010|11222333000181|1|", "|C490|" + periodo + "|59|",
+                "|C491|10|01|5102|20,00|20,00|0,6500|0,000|0,0000|0,13||",
+                "|C495|10|01|5102|20,00|20,00|3,0000|0,000|0,0000|0,60||" });
+        else
+            esperado = TextoDe({ "|C010|11222333000181|1|", "|C860|59|900001234|10" + mesAno + "|4|4|",
+                "|C870|10|5102|20,00|0,00|01|20,00|0,6500|0,13|01|20,00|3,0000|0,60||" });
+        EXPECT_EQ(Trecho(arquivo, "C010", "C990"), esperado) << arquivo.constData();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+    }
 }
