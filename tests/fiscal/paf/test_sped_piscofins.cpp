@@ -570,7 +570,8 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
     b.aliqCofins = 7.6;
     b.valorCofins = 3.04;
     ItemC(2, 1, b);
-    // A sale without NF-e status: no C100; nor a CF-e sale, which has only its key.
+    // A sale without NF-e status: no C100; nor a CF-e sale, which has only its key: it is declared by
+    // its device (C860), its number and serial from its key, whatever note status the order holds.
     Pedido(2, QStringLiteral("IDCLIENTE, NUMERO_DOC"), QStringLiteral("37, '124'"));
     ItemC(3, 2, {});
     Pedido(3, QStringLiteral("IDCLIENTE, STATUS_NFE, CHAVE_NFE"),
@@ -614,44 +615,45 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
              "|C185|01|5102|60,00|0,00|60,00|3,0000|0,000|0,0000|1,80||\r\n",
              "|C185|49|5102|40,00|0,00|40,00|7,6000|0,000|0,0000|3,04||\r\n" })
         EXPECT_TRUE(arquivo.contains(linha)) << linha << arquivo.constData();
-    // No fiscal-printer sale: no C490; the CF-e nowhere.
+    // No fiscal-printer sale: no C490; the CF-e by its device.
     EXPECT_FALSE(arquivo.contains("|C490|"));
-    EXPECT_FALSE(arquivo.contains("CFe"));
+    EXPECT_TRUE(arquivo.contains("|C860|59|000000000|10032016|123|123|\r\n"
+                                 "|C870|10|5102|10,00|0,00|01|10,00|0,0000|0,00|01|10,00|0,0000|0,00||\r\n"))
+        << arquivo.constData();
 
-    // The same sale as an NFC-e of March 2014, before C175: its C100 and its items.
+    // The same sale as an NFC-e of March 2014, before C175: consolidated in C180 under model 55.
     NFCeDe2014(1);
     FSped.LimpaRegistros();
     const QByteArray nfce = BlocoC(2, false, 2014);
     EXPECT_EQ(Trecho(nfce, "C010", "C990"),
         QByteArray("|C010|11222333000181|1|\r\n"
-                   "|C100|1|0|C00037|65|00||123|35140311222333000181650010000000011000000001|10032014|10032014|"
-                   "100,00|1|0,00|0,00|100,00|9|0,00|0,00|10,00|50,00|9,00|0,00|0,00|0,00|0,65|3,00|0,00|0,00|\r\n"
-                   "|C170|001|10||2,00000|UN|60,00|0,00|1|000|5102||30,00|18,00|5,40|0,00|0,00|0,00|0|99||0,00|0,00|"
-                   "0,00|01|60,00|0,6500|0,000|0,0000|0,39|01|60,00|3,0000|0,000|0,0000|1,80||\r\n"
-                   "|C170|002|10||1,00000|UN|40,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
-                   "0,00|49|40,00|1,6500|0,000|0,0000|0,66|49|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
+                   "|C180|55|01032014|31032014|10|1006302||100,00|\r\n"
+                   "|C181|01|5102|60,00|0,00|60,00|0,6500|0,000|0,0000|0,39||\r\n"
+                   "|C181|49|5102|40,00|0,00|40,00|1,6500|0,000|0,0000|0,66||\r\n"
+                   "|C185|01|5102|60,00|0,00|60,00|3,0000|0,000|0,0000|1,80||\r\n"
+                   "|C185|49|5102|40,00|0,00|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
         << nfce.constData();
 }
 
 TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
 {
-    // Sale 1 carries ST and IPI in its header only; sale 2 has an ST item and an IPI item. Both
-    // NFC-e of 2014, so each has its own C100.
-    for (int p : { 1, 2 }) {
-        Pedido(p, QStringLiteral("NUMERO_DOC, STATUS_NFE, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_IPI"),
-            QStringLiteral("'%1', '100', 30, 5, 8").arg(p));
-        Executa(QStringLiteral("update PEDIDO set VALOR_TOTAL = 100 where ID = %1").arg(p));
-        NFCeDe2014(p);
-    }
-    ItemC(1, 1, {});
+    // Purchase 1 carries ST and IPI in its header only; purchase 2 has an ST item and an IPI item.
+    // Each is written with its own C100 and items.
+    FPc.sNotasEntrada = true;
+    for (int p : { 1, 2 })
+        Executa(QStringLiteral("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, "
+                               "DEVOLUCAO, DATA_COMPRA, VALOR_TOTAL, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_IPI) values "
+                               "(%1, 38, 1, 1, 'N', '%1', 'N', '2016-03-05 08:00', 100, 30, 5, 8)")
+                    .arg(p));
+    ItemC(1, 1, {}, true);
     TItemC st;
     st.cst = "010";
     st.baseSt = 30;
-    ItemC(2, 2, st);
+    ItemC(2, 2, st, true);
     TItemC ipi;
     ipi.produto = 11;
     ipi.valorIpi = 8;
-    ItemC(3, 2, ipi);
+    ItemC(3, 2, ipi, true);
     struct {
         bool verifica;
         QByteArrayList esperado; // VL_DOC, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI of sales 1 and 2
@@ -662,7 +664,7 @@ TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
     for (const auto& c : casos) {
         FSped.LimpaRegistros();
         QByteArrayList obtido;
-        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica, 2014), "C100")) {
+        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica), "C100")) {
             const QByteArrayList f = Campos(l);
             obtido << f.value(12) << f.value(23) << f.value(24) << f.value(25);
         }
@@ -671,13 +673,13 @@ TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
 }
 
 // C170's CST_ICMS has three digits, the goods' origin and the situation; a stored code without its
-// origin is a national product's.
+// origin is a national product's. C170 is a purchase's: every sale is consolidated or analytical.
 TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
 {
-    Cliente(37, QStringLiteral("12345678909"));
-    NFe(1, 37);
-    NFCeDe2014(1);
-    ItemC(1, 1, TItemC());
+    FPc.sNotasEntrada = true;
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL) values (1, 38, 1, 1, 'N', '1', 'N', '2016-03-05 08:00', 10)");
+    ItemC(1, 1, TItemC(), true);
     const std::pair<const char*, const char*> casos[] = {
         { "000", "000" },
         { "060", "060" },
@@ -697,9 +699,9 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
         { "", "" },
     };
     for (const auto& [cst, campo] : casos) {
-        Executa(QStringLiteral("update PEDIDO_ITENS set CST = '%1' where ID = 1").arg(QLatin1String(cst)));
+        Executa(QStringLiteral("update COMPRAS_ITENS set CST = '%1' where ID = 1").arg(QLatin1String(cst)));
         FSped.LimpaRegistros();
-        const QByteArrayList c170 = Linhas(BlocoC(2, false, 2014), "C170");
+        const QByteArrayList c170 = Linhas(BlocoC(), "C170");
         ASSERT_EQ(c170.size(), 1) << cst;
         EXPECT_EQ(Campos(c170.first()).value(10), QByteArray(campo)) << cst;
     }
@@ -903,8 +905,8 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
         << arquivo.constData();
 }
 
-// An item whose product is gone has no consolidation; in a note written item by item (an NFC-e
-// before C175) it is listed without unit.
+// An item whose product is gone has no consolidation, in 2016 as in 2014 (an NFC-e before C175 is
+// consolidated too); in a note written item by item (a purchase) it is listed without unit.
 TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidated)
 {
     NFe(1, 37);
@@ -925,13 +927,22 @@ TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidat
 
     FSped.LimpaRegistros();
     const QByteArray nfce = BlocoC(2, false, 2014);
-    const QByteArrayList c170 = Linhas(nfce, "C170");
-    ASSERT_EQ(c170.size(), 2) << nfce.constData();
-    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10")) << nfce.constData();
+    EXPECT_TRUE(Linhas(nfce, "C170").isEmpty()) << nfce.constData();
+    ASSERT_EQ(Linhas(nfce, "C180").size(), 1) << nfce.constData();
+    EXPECT_EQ(Campos(Linhas(nfce, "C180").value(0)).value(5), QByteArray("10"));
+
+    FSped.LimpaRegistros();
+    FPc.sNotasEntrada = true;
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL) values (1, 38, 1, 1, 'N', '1', 'N', '2016-03-05 08:00', 20)");
+    ItemC(31, 1, {}, true);
+    ItemC(32, 1, sumido, true);
+    const QByteArrayList c170 = Linhas(BlocoC(), "C170");
+    ASSERT_EQ(c170.size(), 2);
+    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10"));
     EXPECT_EQ(Campos(c170.value(0)).value(6), QByteArray("UN"));
     EXPECT_EQ(Campos(c170.value(1)).value(3), QByteArray("99"));
     EXPECT_EQ(Campos(c170.value(1)).value(6), QByteArray(""));
-    EXPECT_TRUE(Linhas(nfce, "C180").isEmpty()) << nfce.constData();
 }
 
 // The coupons' C491/C495 lines are summed in the program: by product, then situation as printed
@@ -956,12 +967,12 @@ TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
     EXPECT_EQ(Trecho(arquivo, "C490", "C990"),
         QByteArray("|C490|01032016|31032016|2D|\r\n"
                    "|C491|10|01|5102|10,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
-                   "|C491|10|01|5102|29,00|29,00|1,6500|0,000|0,0000|0,34||\r\n"
+                   "|C491|10|01|5102|29,00|29,00|1,6500|0,000|0,0000|0,48||\r\n"
                    "|C491|10|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
                    "|C491|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C491|11|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
                    "|C495|10|01|5102|10,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
-                   "|C495|10|01|5102|29,00|29,00|7,6000|0,000|0,0000|1,52||\r\n"
+                   "|C495|10|01|5102|29,00|29,00|7,6000|0,000|0,0000|2,20||\r\n"
                    "|C495|10|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"
                    "|C495|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|11|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"))
@@ -1035,9 +1046,10 @@ TEST_F(SpedPisCofins, BlockFFollowsTheRegime)
     TItemC i;
     i.cstPis = i.cstCofins = nullptr;
     ItemC(1, 1, i);
-    const QByteArray caixa = "|F500|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00||5102|3.1.01||\r\n"
+    const QByteArray caixa = "|F500|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00|55|5102|3.1.01||\r\n"
                              "|F525|10,00|05|12345678000195|1|10|10,00|49|49||3.1.01|\r\n";
-    const QByteArray competencia = "|F550|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00||5102|3.1.01||\r\n";
+    const QByteArray competencia
+        = "|F550|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00|55|5102|3.1.01||\r\n";
     struct {
         int regime;
         QByteArray bloco;
@@ -1134,8 +1146,8 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndCouponsAreRevenueInBlockFAndRegister
     FDialogos.ExpectContaining(mtConfirmation, rejeitada, mbYes);
     const QByteArray caixa = MesDaFuncao(0);
     EXPECT_EQ(Trecho(caixa, "F010", "F990"),
-        Texto({ "|F010|11222333000181|", "|F500|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
-            "|F500|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||",
+        Texto({ "|F010|11222333000181|", "|F500|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00|2D|5405|||",
+            "|F500|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18|65|5102|||",
             "|F525|30,00|05||1|10|30,00|01|01|||", "|F525|25,00|05||2|10|25,00|01|01|||",
             "|F525|4,00|05||5|11|4,00|01|01|||" }))
         << caixa.constData();
@@ -1145,8 +1157,8 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndCouponsAreRevenueInBlockFAndRegister
     const QByteArray competencia = MesDaFuncao(1);
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Trecho(competencia, "F010", "F990"),
-        Texto({ "|F010|11222333000181|", "|F550|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
-            "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||" }))
+        Texto({ "|F010|11222333000181|", "|F550|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00|2D|5405|||",
+            "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18|65|5102|||" }))
         << competencia.constData();
     EXPECT_EQ(linhas1900(competencia), registro1900) << competencia.constData();
 
@@ -1249,6 +1261,11 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
     ItemC(2, 2, cupom);
 
     Dm(); // the company and its accountant are read through the main data module
+    // The coupon's product has no PIS/COFINS code: the operator is asked, and writes the file so.
+    const QString semCodigo = QStringLiteral("No período, 1 produto foi vendido sem o código de situação tributária "
+                                             "do PIS e da COFINS (CST_PIS, CST_COFINS), o produto Feijao (código 11), "
+                                             "somando R$ 4,00 de receita no período.");
+    FDialogos.ExpectContaining(mtConfirmation, semCodigo, mbYes);
     const QByteArray detalhado = MesDaFuncao(2);
     EXPECT_EQ(detalhado,
         Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|", "|0001|0|",
@@ -1272,7 +1289,9 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|9900|9999|1|", "|9990|39|", "|9999|73|" }))
         << detalhado.constData();
 
+    FDialogos.ExpectContaining(mtConfirmation, semCodigo, mbYes);
     const QByteArray caixa = MesDaFuncao(0);
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(caixa,
         Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|", "|0001|0|",
             "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2||1|1|",
@@ -1280,8 +1299,8 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
             "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
             "|0990|11|", "|A001|1|", "|A990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|F001|0|",
-            "|F010|11222333000181|", "|F500|4,00|49|0,00|4,00|0,0000|0,00|49|0,00|4,00|0,0000|0,00||5405|||",
-            "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76||5102|||",
+            "|F010|11222333000181|", "|F500|4,00|49|0,00|4,00|0,0000|0,00|49|0,00|4,00|0,0000|0,00|2D|5405|||",
+            "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76|55|5102|||",
             "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F525|4,00|05||5|11|4,00|49|49|||", "|F990|7|",
             "|I001|1|", "|I990|2|", "|M001|1|", "|M990|2|", "|P001|1|", "|P990|2|", "|1001|0|",
             "|1900|11222333000181|2D|||00|4,00|1|49|49|5405|||", "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||",
@@ -1336,11 +1355,12 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     const QByteArray detalhado = gera(2);
     EXPECT_TRUE(Linhas(detalhado, "C100").isEmpty()) << detalhado.constData();
     EXPECT_TRUE(Linhas(detalhado, "C170").isEmpty()) << detalhado.constData();
-    EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|10|1006302||10,01|\r\n")) << detalhado.constData();
+    // Each item at the cents its note states (2,003 is 2,00), the lines their sums.
+    EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|10|1006302||10,00|\r\n")) << detalhado.constData();
     QByteArrayList c181 = Linhas(detalhado, "C181");
     std::sort(c181.begin(), c181.end());
     EXPECT_EQ(c181,
-        (QByteArrayList { "|C181|01|5102|8,01|0,00|8,01|1,6500|0,000|0,0000|0,13||\r",
+        (QByteArrayList { "|C181|01|5102|8,00|0,00|8,00|1,6500|0,000|0,0000|0,13||\r",
             "|C181|01||2,00|0,00|2,00|1,6500|0,000|0,0000|0,03||\r" }))
         << detalhado.constData();
 
@@ -1349,7 +1369,7 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     std::sort(linhas1900.begin(), linhas1900.end());
     EXPECT_EQ(linhas1900,
         (QByteArrayList {
-            "|1900|11222333000181|55|||00|2,00|1|01|01||||\r", "|1900|11222333000181|55|||00|8,01|1|01|01|5102|||\r" }))
+            "|1900|11222333000181|55|||00|2,00|1|01|01||||\r", "|1900|11222333000181|55|||00|8,00|1|01|01|5102|||\r" }))
         << caixa.constData();
 }
 
@@ -1610,7 +1630,9 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
         const QByteArray caixa = gera(0);
         EXPECT_EQ(Trecho(caixa, "F010", "F990"),
             TextoDe({ "|F010|11222333000181|",
-                "|F500|81,00|01|1,00|81,00|0,6500|0,53|01|1,00|81,00|3,0000|2,43||5102|3.1.1.01||",
+                "|F500|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|02|5102|3.1.1.01||",
+                "|F500|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|2D|5102|3.1.1.01||",
+                "|F500|51,00|01|0,00|51,00|0,6500|0,33|01|0,00|51,00|3,0000|1,53|65|5102|3.1.1.01||",
                 "|F525|29,00|05||201|10|29,00|01|01||3.1.1.01|", "|F525|22,00|05||202|10|22,00|01|01||3.1.1.01|",
                 "|F525|15,00|05||301|11|15,00|01|01||3.1.1.01|",
                 "|F525|10,00|05||" + coo.left(2) + "1|11|10,00|01|01||3.1.1.01|",
@@ -1621,7 +1643,9 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
         const QByteArray competencia = gera(1);
         EXPECT_EQ(Trecho(competencia, "F010", "F990"),
             TextoDe({ "|F010|11222333000181|",
-                "|F550|81,00|01|1,00|81,00|0,6500|0,53|01|1,00|81,00|3,0000|2,43||5102|3.1.1.01||" }))
+                "|F550|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|02|5102|3.1.1.01||",
+                "|F550|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|2D|5102|3.1.1.01||",
+                "|F550|51,00|01|0,00|51,00|0,6500|0,33|01|0,00|51,00|3,0000|1,53|65|5102|3.1.1.01||" }))
             << competencia.constData();
         EXPECT_EQ(Linhas(competencia, "1900"), registro1900) << competencia.constData();
 
@@ -1634,7 +1658,7 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
             TextoDe({ "|C010|11222333000181|1|",
                 "|C100|1|0||65|00||201|" + k201 + "|" + dia + "|" + dia
                     + "|29,00|1|0,00|0,00|29,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,19|0,87|0,00|0,00|",
-                "|C175|5102|29,00|1,00|01|29,00|0,6500|0,000|0,0000|0,19|01|29,00|3,0000|0,000|0,0000|0,87|3.1.1.01||",
+                "|C175|5102|29,00|0,00|01|29,00|0,6500|0,000|0,0000|0,19|01|29,00|3,0000|0,000|0,0000|0,87|3.1.1.01||",
                 "|C100|1|0||65|00||202|" + k202 + "|" + dia + "|" + dia
                     + "|22,00|1|0,00|0,00|22,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,14|0,66|0,00|0,00|",
                 "|C175|5102|22,00|0,00|01|22,00|0,6500|0,000|0,0000|0,14|01|22,00|3,0000|0,000|0,0000|0,66|3.1.1.01||",
@@ -1760,7 +1784,7 @@ TEST_F(SpedPisCofins, TheRevenueAccountAndTheActivityAreTheShopsSettings)
         if (c.mes == 11)
             EXPECT_EQ(f550,
                 (QByteArrayList {
-                    "|F550|10,00|01|0,00|10,00|0,0000|0,00|01|0,00|10,00|0,0000|0,00||5102|3.1.1.01||\r" }));
+                    "|F550|10,00|01|0,00|10,00|0,0000|0,00|01|0,00|10,00|0,0000|0,00|2D|5102|3.1.1.01||\r" }));
         else
             EXPECT_TRUE(f550.isEmpty()) << arquivo.constData();
         EXPECT_EQ(Linhas(arquivo, "1900").size(), 1) << arquivo.constData();
@@ -1858,7 +1882,8 @@ TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
         { cabecalho + "|0110|2|1|1|2|\r\n", "IND_APRO_CRED no regime cumulativo" },
         { cabecalho + "|0110|1|1|1|9|\r\n", "IND_REG_CUM \"9\" com COD_INC_TRIB 1" },
         { cabecalho + "|0110|2||1||\r\n", "IND_REG_CUM \"\" com COD_INC_TRIB 2" },
-        { cabecalho + "|0110|2||1|1|\r\n" + f550, "F550 com IND_REG_CUM \"1\"" },
+        { cabecalho + "|0110|2||1|1|\r\n|0500|01122017|04|A|2|3.1|Receita|||\r\n" + f550,
+            "F550 com IND_REG_CUM \"1\"" },
         { cabecalho + regime + "|0200|11||||UN|00|||||0,00|\r\n", "0200 sem DESCR_ITEM" },
         { cabecalho + regime + "|F010|12345678000195|\r\n", "F010 CNPJ 12345678000195 fora do 0140" },
         { cabecalho + regime
@@ -2247,7 +2272,8 @@ TEST_F(SpedPisCofins, TheIncidenceTheRegimeAndTheAccountAreCheckedBeforeALineIsW
             "detalhada) em ESCRITURAAPUR.",
             "" },
         { 2, 1, QStringLiteral("3.1"),
-            "é 2 (regimes não cumulativo e cumulativo), e o critério de escrituração em "
+            "a incidência tributária informada em INCIDENCIA, na seção [REGIME_APURACAO] do config.ini, é 2 "
+            "(regimes não cumulativo e cumulativo), e o critério de escrituração em "
             "ESCRITURAAPUR é 1 (regime de competência consolidado, F550)",
             "" },
         { 1, 1, QString(),
