@@ -15,11 +15,13 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -170,102 +172,167 @@ TDateTime TSPED_PC::InicioC860()
     return EncodeDate(2015, 5, 1);
 }
 
-std::vector<TSPED_PC::TItemVenda> TSPED_PC::ItensVendidos(
-    int empresa, TDateTime Datai, TDateTime Dataf, bool CfeCancelados)
+struct TSPED_PC::TLeituraVendas {
+    int empresa = 0;
+    double inicio = 0, fim = 0;
+    std::deque<TVendaLida> vendas; // stable: the items point to them
+    std::vector<TItemVenda> itens;
+};
+
+void TSPED_PC::LiberaVendas()
 {
+    FVendas.reset();
+}
+
+const std::vector<TSPED_PC::TItemVenda>& TSPED_PC::ItensVendidos(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    if (FVendas && FVendas->empresa == empresa && FVendas->inicio == double(Datai) && FVendas->fim == double(Dataf))
+        return FVendas->itens;
+    FVendas.reset();
+    auto leitura = std::make_unique<TLeituraVendas>();
+    leitura->empresa = empresa;
+    leitura->inicio = Datai;
+    leitura->fim = Dataf;
+    // Unsorted: the engine's sort of a month's items costs more than reading them; they are put in
+    // the order of sale and item here.
     const QString modelo = SqlModeloVenda();
-    auto q
-        = Consulta({ QStringLiteral("select p.id as pedido,p.data_entrega,") + modelo + QStringLiteral(" as cod_mod,"),
-            QStringLiteral("p.cancelado as pedido_cancelado,p.numero_doc,p.coo,p.chave_nfe,p.desconto as desc_venda,"),
-            QStringLiteral("p.acrescimo as acr_venda,p.valor_total as total_venda,c.cnpj_cpf,i.idproduto,i.descricao,"),
-            QStringLiteral("i.cfop,i.cst_pis,i.cst_cofins,i.aliq_pis,i.aliq_cofins,i.valor_total from pedido p"),
-            QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-            QStringLiteral("left outer join contato c on c.id = p.idcliente"),
-            QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-            rotinas_pc::ItemVendido(),
-            QStringLiteral("and ((p.cancelado = 'N' and ") + modelo + QStringLiteral(" is not null)")
-                + (CfeCancelados ? QStringLiteral(" or (p.cancelado = 'S' and ") + modelo + QStringLiteral(" = '59'))")
-                                 : QStringLiteral(")")),
-            QStringLiteral("order by p.id,i.id") });
+    auto q = Consulta({ QStringLiteral("select p.id as pedido,p.data_entrega,") + modelo
+            + QStringLiteral(" as cod_mod,"),
+        QStringLiteral("p.cancelado as pedido_cancelado,p.numero_doc,p.coo,p.chave_nfe,p.desconto as desc_venda,"),
+        QStringLiteral("p.acrescimo as acr_venda,p.valor_total as total_venda,p.idcliente,i.id as item,i.idproduto,"),
+        QStringLiteral("i.cfop,i.cst_pis,i.cst_cofins,i.aliq_pis,i.aliq_cofins,i.valor_total from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+        rotinas_pc::ItemVendido(),
+        QStringLiteral("and ((p.cancelado = 'N' and ") + modelo + QStringLiteral(" is not null)")
+            + QStringLiteral(" or (p.cancelado = 'S' and ") + modelo + QStringLiteral(" = '59'))") });
     rotinas_sped::ParamsDia(*q, Datai, Dataf);
     q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
     q->Open();
     rotinas_sped::TCamposLidos c(*q);
-    std::vector<TItemVenda> itens;
-    // One sale's items, and its discount and surcharge, until the next sale begins.
-    size_t inicio = 0;
-    double descVenda = 0, acrVenda = 0;
-    const auto fechaVenda = [&] {
-        std::vector<double> totais;
-        for (size_t k = inicio; k < itens.size(); ++k)
-            totais.push_back(itens[k].valor);
-        const std::vector<double> desc = RateiaValor(descVenda, totais);
-        const std::vector<double> acr = RateiaValor(acrVenda, totais);
-        for (size_t k = inicio; k < itens.size(); ++k)
-            itens[k].valor = rotinas_pc::Cents(itens[k].valor - desc[k - inicio] + acr[k - inicio]);
+    // The codes as printed, one shared text per stored one.
+    QHash<QString, std::pair<QString, bool>> csts;
+    QHash<QString, QString> cfops;
+    const auto cst = [&](const QString& bruto) -> const std::pair<QString, bool>& {
+        auto it = csts.find(bruto);
+        if (it == csts.end()) {
+            const QString t = bruto.trimmed();
+            const QString impresso = CodigoCSTSaida(t);
+            it = csts.insert(
+                bruto, { impresso, t.isEmpty() || SomenteNumeros(t) != t || impresso.toInt() != t.toInt() });
+        }
+        return *it;
     };
+    struct TAjuste {
+        double desconto, acrescimo;
+        qint64 cliente;
+    };
+    std::unordered_map<qint64, size_t> indice; // sale -> its TVendaLida
+    std::vector<TAjuste> ajustes;
+    std::vector<TItemVenda>& itens = leitura->itens;
+    std::vector<size_t> vendaDoItem;
     for (; !q->Eof(); q->Next()) {
         Pulsa();
-        TItemVenda it;
-        it.pedido = c("pedido")->AsLargeInt();
-        if (itens.empty() || itens.back().pedido != it.pedido) {
-            if (!itens.empty())
-                fechaVenda();
-            inicio = itens.size();
-            descVenda = std::max(0.0, c.Valor("desc_venda"));
-            acrVenda = std::max(0.0, c.Valor("acr_venda"));
+        const qint64 pedido = c("pedido")->AsLargeInt();
+        auto [pos, nova] = indice.try_emplace(pedido, leitura->vendas.size());
+        if (nova) {
+            TVendaLida v;
+            v.pedido = pedido;
+            v.data = c("data_entrega")->AsDateTime();
+            v.modelo = c.Texto("cod_mod").trimmed();
+            v.cancelado = c.Texto("pedido_cancelado").trimmed() == QLatin1String("S");
+            v.documentoComValor = c.Valor("total_venda") > 0;
+            if (v.modelo == QLatin1String("59")) {
+                QString k = c.Texto("chave_nfe").trimmed();
+                if (k.startsWith(QLatin1String("CFe")))
+                    k.remove(0, 3);
+                if (k.size() == 44 && SomenteNumeros(k) == k) {
+                    v.serieSAT = k.mid(22, 9);
+                    v.numeroCFe = k.mid(31, 6).toInt();
+                }
+                v.numero = QString::number(v.numeroCFe);
+            } else if (v.modelo == QLatin1String("2D")) {
+                v.numero = QString::number(c("coo")->AsLargeInt());
+            } else {
+                v.numero = c.Texto("numero_doc").trimmed();
+            }
+            leitura->vendas.push_back(std::move(v));
+            ajustes.push_back({ std::max(0.0, c.Valor("desc_venda")), std::max(0.0, c.Valor("acr_venda")),
+                c("idcliente")->IsNull() ? 0 : c("idcliente")->AsLargeInt() });
         }
-        it.data = c("data_entrega")->AsDateTime();
-        it.modelo = c.Texto("cod_mod").trimmed();
-        it.cancelado = c.Texto("pedido_cancelado").trimmed() == QLatin1String("S");
-        it.documentoComValor = c.Valor("total_venda") > 0;
-        it.chave = c.Texto("chave_nfe").trimmed();
-        it.cliente = SomenteNumeros(c.Texto("cnpj_cpf"));
+        TItemVenda it;
+        it.item = c("item")->AsLargeInt();
         TField* produto = c("idproduto");
         it.semProduto = produto->IsNull();
         it.produto = produto->AsLargeInt();
-        it.descricao = c.Texto("descricao").trimmed();
-        it.cfop = c.Texto("cfop");
-        it.cstPis = c.Texto("cst_pis");
-        it.cstCofins = c.Texto("cst_cofins");
+        const QString cfop = c.Texto("cfop");
+        auto f = cfops.find(cfop);
+        if (f == cfops.end())
+            f = cfops.insert(cfop, rotinas_pc::CFOPArquivo(cfop));
+        it.cfop = *f;
+        std::tie(it.cstPis, it.semCstPis) = cst(c.Texto("cst_pis"));
+        std::tie(it.cstCofins, it.semCstCofins) = cst(c.Texto("cst_cofins"));
         it.aliqPis = c.Valor("aliq_pis");
         it.aliqCofins = c.Valor("aliq_cofins");
         // The charged cents of the item as the document states it, before the sale's share.
         it.valor = rotinas_pc::Cents(c.Valor("valor_total"));
-        if (it.modelo == QLatin1String("59")) {
-            QString k = it.chave;
-            if (k.startsWith(QLatin1String("CFe")))
-                k.remove(0, 3);
-            if (k.size() == 44 && SomenteNumeros(k) == k) {
-                it.serieSAT = k.mid(22, 9);
-                it.numeroCFe = k.mid(31, 6).toInt();
-            }
-            it.numero = QString::number(it.numeroCFe);
-        } else if (it.modelo == QLatin1String("2D")) {
-            it.numero = QString::number(c("coo")->AsLargeInt());
-        } else {
-            it.numero = c.Texto("numero_doc").trimmed();
-        }
+        vendaDoItem.push_back(pos->second);
         itens.push_back(std::move(it));
     }
-    if (!itens.empty())
-        fechaVenda();
-    return itens;
+    q->Close();
+    for (size_t k = 0; k < itens.size(); ++k)
+        itens[k].v = &leitura->vendas[vendaDoItem[k]];
+    std::sort(itens.begin(), itens.end(), [](const TItemVenda& a, const TItemVenda& b) {
+        return std::tie(a.v->pedido, a.item) < std::tie(b.v->pedido, b.item);
+    });
+    // The customers' documents, read once each.
+    std::map<qint64, QString> clientes;
+    for (const TAjuste& a : ajustes)
+        if (a.cliente > 0)
+            clientes.emplace(a.cliente, QString());
+    if (!clientes.empty()) {
+        auto qc = Consulta({ QStringLiteral("select c.cnpj_cpf from contato c where c.id = :pID") });
+        for (auto& [id, doc] : clientes) {
+            qc->Close();
+            qc->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+            qc->Open();
+            doc = qc->Eof() ? QString() : SomenteNumeros(rotinas_pc::Texto(*qc, "cnpj_cpf"));
+        }
+    }
+    for (size_t k = 0; k < leitura->vendas.size(); ++k)
+        if (ajustes[k].cliente > 0)
+            leitura->vendas[k].cliente = clientes[ajustes[k].cliente];
+    // Each sale's discount and surcharge over its items.
+    std::vector<double> totais;
+    for (size_t inicio = 0; inicio < itens.size();) {
+        size_t fim = inicio;
+        totais.clear();
+        while (fim < itens.size() && itens[fim].v == itens[inicio].v)
+            totais.push_back(itens[fim++].valor);
+        const TAjuste& a = ajustes[indice[itens[inicio].v->pedido]];
+        if (a.desconto > 0 || a.acrescimo > 0) {
+            const std::vector<double> desc = RateiaValor(a.desconto, totais);
+            const std::vector<double> acr = RateiaValor(a.acrescimo, totais);
+            for (size_t k = inicio; k < fim; ++k)
+                itens[k].valor = rotinas_pc::Cents(itens[k].valor - desc[k - inicio] + acr[k - inicio]);
+        }
+        inicio = fim;
+    }
+    FVendas = std::move(leitura);
+    return FVendas->itens;
 }
 
 QString TSPED_PC::ProdutosSemCST(int empresa, TDateTime Datai, TDateTime Dataf)
 {
     // A stored code that is not an exit's (none, 0, an entry's) is written 49: no contribution.
-    const auto semCodigo = [](const QString& cst) {
-        const QString t = cst.trimmed();
-        return t.isEmpty() || SomenteNumeros(t) != t || CodigoCSTSaida(t).toInt() != t.toInt();
-    };
+    LiberaVendas();
     std::map<qint64, double> produtos; // revenue per product
     for (const TItemVenda& it : ItensVendidos(empresa, Datai, Dataf))
-        if (!it.semProduto && (semCodigo(it.cstPis) || semCodigo(it.cstCofins)))
+        if (!it.v->cancelado && !it.semProduto && (it.semCstPis || it.semCstCofins))
             produtos[it.produto] += it.valor;
+    LiberaVendas();
     if (produtos.empty())
         return QString();
     rotinas_sped::TProdutosLidos lidos;
@@ -684,25 +751,27 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
         e->Open();
         cnpj = e->Eof() ? QString() : SomenteNumeros(rotinas_pc::Texto(*e, "cnpj_cpf"));
     }
-    std::vector<TItemVenda> itens = ItensVendidos(gIDEmpresa, pDatai, pDataf);
-    // The lines in the order of model, situations and CFOP, as the file has always listed them.
-    std::stable_sort(itens.begin(), itens.end(), [](const TItemVenda& a, const TItemVenda& b) {
-        return std::tie(a.modelo, a.cstPis, a.cstCofins, a.cfop) < std::tie(b.modelo, b.cstPis, b.cstCofins, b.cfop);
+    LiberaVendas();
+    std::vector<const TItemVenda*> itens;
+    for (const TItemVenda& it : ItensVendidos(gIDEmpresa, pDatai, pDataf))
+        if (!it.v->cancelado && it.v->documentoComValor)
+            itens.push_back(&it);
+    // The lines in the order of model, situations and CFOP.
+    std::stable_sort(itens.begin(), itens.end(), [](const TItemVenda* a, const TItemVenda* b) {
+        return std::tie(a->v->modelo, a->cstPis, a->cstCofins, a->cfop)
+            < std::tie(b->v->modelo, b->cstPis, b->cstCofins, b->cfop);
     });
     // One row per document and key: a document whose items carry two stored codes that print alike
     // counts once.
     rotinas_pc::TLinhasSomadas somas;
     std::vector<QSet<qint64>> documentos;
-    for (const TItemVenda& it : itens) {
-        if (!it.documentoComValor)
-            continue;
-        const QStringList chave { cnpj, it.modelo, CodigoCSTSaida(it.cstPis), CodigoCSTSaida(it.cstCofins),
-            rotinas_pc::CFOPArquivo(it.cfop) };
-        const size_t linha = somas.Soma(chave, { it.valor });
+    for (const TItemVenda* it : itens) {
+        const size_t linha = somas.Soma({ cnpj, it->v->modelo, it->cstPis, it->cstCofins, it->cfop }, { it->valor });
         documentos.resize(somas.linhas.size());
-        documentos[linha].insert(it.pedido);
+        documentos[linha].insert(it->v->pedido);
         Pulsa();
     }
+    LiberaVendas();
     for (size_t k = 0; k < somas.linhas.size(); ++k) {
         const QStringList& c = somas.linhas[k].chave;
         w.Novo("1900")
@@ -925,6 +994,7 @@ void TSPED_PC::DadosBlocoPC_C(
 {
     CriaCdsConsolidacao();
     Progresso(0, 0);
+    LiberaVendas();
     TFscSPEDPisCofins& w = *Escritor();
     w.Novo("C001"); // without a C010 it closes as a block without data
     if (pEscrApur != 2 || !CdsEmpresa.Active())
@@ -942,6 +1012,7 @@ void TSPED_PC::DadosBlocoPC_C(
         SaidasCFe(empresa, pDatai, pDataf);
         CdsEmpresa.Next();
     }
+    LiberaVendas();
 }
 
 void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI)
@@ -951,11 +1022,11 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
         return;
     TFscSPEDPisCofins& w = *Escritor();
     // The NFC-e's lines come from their items at the value charged.
-    std::map<qint64, std::vector<TItemVenda>> vendas;
+    std::unordered_map<qint64, std::vector<const TItemVenda*>> vendas;
     if (!compras)
-        for (TItemVenda& it : ItensVendidos(empresa, Datai, Dataf))
-            if (it.modelo == QLatin1String("65"))
-                vendas[it.pedido].push_back(std::move(it));
+        for (const TItemVenda& it : ItensVendidos(empresa, Datai, Dataf))
+            if (it.v->modelo == QLatin1String("65"))
+                vendas[it.v->pedido].push_back(&it);
     std::unique_ptr<TSQLQuery> qNotas = compras
         ? Consulta({ QStringLiteral("select c.id,c.idfornecedor as idcontato,c.nota as numero,"
                                     "c.data_compra as data,"),
@@ -1059,10 +1130,10 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
         double pisNota = cq.Valor("valor_pis"), cofinsNota = cq.Valor("valor_cofins");
         if (!compras) {
             pisNota = cofinsNota = 0;
-            for (const TItemVenda& it : vendas[id])
-                linhas.Soma({ rotinas_pc::CFOPArquivo(it.cfop), CodigoCSTSaida(it.cstPis), CodigoCSTSaida(it.cstCofins),
-                                QString::number(it.aliqPis, 'g', 10), QString::number(it.aliqCofins, 'g', 10) },
-                    { it.valor });
+            for (const TItemVenda* it : vendas[id])
+                linhas.Soma({ it->cfop, it->cstPis, it->cstCofins, QString::number(it->aliqPis, 'g', 10),
+                                QString::number(it->aliqCofins, 'g', 10) },
+                    { it->valor });
             for (const auto& [c, v] : linhas.linhas) {
                 pisNota += rotinas_pc::Tributo(v[0], c[3].toDouble());
                 cofinsNota += rotinas_pc::Tributo(v[0], c[4].toDouble());
@@ -1178,13 +1249,13 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     // NF-e sales by product (from September 2014 an NFC-e has its own C100; before, it is
     // consolidated here under model 55): the product's line, then its PIS and COFINS lines by CST,
     // CFOP and rate, each at the value charged, the base the value, the contribution at the rate.
-    std::vector<TItemVenda> vendidos = ItensVendidos(empresa, Datai, Dataf);
+    const std::vector<TItemVenda>& vendidos = ItensVendidos(empresa, Datai, Dataf);
     {
         const bool nfceConsolidada = Datai < InicioC175();
         std::vector<const TItemVenda*> itens;
         for (const TItemVenda& it : vendidos)
-            if (!it.semProduto
-                && (it.modelo == QLatin1String("55") || (nfceConsolidada && it.modelo == QLatin1String("65"))))
+            if (!it.semProduto && !it.v->cancelado
+                && (it.v->modelo == QLatin1String("55") || (nfceConsolidada && it.v->modelo == QLatin1String("65"))))
                 itens.push_back(&it);
         std::stable_sort(itens.begin(), itens.end(),
             [](const TItemVenda* a, const TItemVenda* b) { return a->produto < b->produto; });
@@ -1337,8 +1408,9 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     const bool cfeConsolidado = Datai < InicioC860();
     for (const TItemVenda& it : vendidos) {
         const auto modeloC490 = std::find_if(std::begin(rotinas_pc::kModelosC490), std::end(rotinas_pc::kModelosC490),
-            [&](const char* m) { return it.modelo == QLatin1String(m); });
-        if (modeloC490 == std::end(rotinas_pc::kModelosC490) || (it.modelo == QLatin1String("59") && !cfeConsolidado))
+            [&](const char* m) { return it.v->modelo == QLatin1String(m); });
+        if (it.v->cancelado || modeloC490 == std::end(rotinas_pc::kModelosC490)
+            || (it.v->modelo == QLatin1String("59") && !cfeConsolidado))
             continue;
         const size_t m = size_t(modeloC490 - std::begin(rotinas_pc::kModelosC490));
         for (int k = 0; k < 2; ++k) {
@@ -1399,22 +1471,23 @@ void TSPED_PC::SaidasCFe(int empresa, TDateTime Datai, TDateTime Dataf)
         rotinas_pc::TLinhasSomadas linhas;
     };
     std::map<std::pair<double, QString>, TDia> dias;
-    std::vector<TItemVenda> itens = ItensVendidos(empresa, Datai, Dataf, true);
-    std::stable_sort(itens.begin(), itens.end(), [](const TItemVenda& a, const TItemVenda& b) {
-        return std::tie(a.produto, a.cfop, a.cstPis, a.cstCofins) < std::tie(b.produto, b.cfop, b.cstPis, b.cstCofins);
+    std::vector<const TItemVenda*> itens;
+    for (const TItemVenda& it : ItensVendidos(empresa, Datai, Dataf))
+        if (it.v->modelo == QLatin1String("59") && !it.v->serieSAT.isEmpty())
+            itens.push_back(&it);
+    std::stable_sort(itens.begin(), itens.end(), [](const TItemVenda* a, const TItemVenda* b) {
+        return std::tie(a->produto, a->cfop, a->cstPis, a->cstCofins)
+            < std::tie(b->produto, b->cfop, b->cstPis, b->cstCofins);
     });
-    for (const TItemVenda& it : itens) {
-        if (it.modelo != QLatin1String("59") || it.serieSAT.isEmpty())
+    for (const TItemVenda* it : itens) {
+        TDia& d = dias[{ double(DateOf(it->v->data)), it->v->serieSAT }];
+        d.primeiro = d.primeiro == 0 ? it->v->numeroCFe : std::min(d.primeiro, it->v->numeroCFe);
+        d.ultimo = std::max(d.ultimo, it->v->numeroCFe);
+        if (it->v->cancelado || it->semProduto)
             continue;
-        TDia& d = dias[{ double(DateOf(it.data)), it.serieSAT }];
-        d.primeiro = d.primeiro == 0 ? it.numeroCFe : std::min(d.primeiro, it.numeroCFe);
-        d.ultimo = std::max(d.ultimo, it.numeroCFe);
-        if (it.cancelado || it.semProduto)
-            continue;
-        d.linhas.Soma({ QString::number(it.produto), rotinas_pc::CFOPArquivo(it.cfop), CodigoCSTSaida(it.cstPis),
-                          QString::number(it.aliqPis, 'g', 10), CodigoCSTSaida(it.cstCofins),
-                          QString::number(it.aliqCofins, 'g', 10) },
-            { it.valor });
+        d.linhas.Soma({ QString::number(it->produto), it->cfop, it->cstPis, QString::number(it->aliqPis, 'g', 10),
+                          it->cstCofins, QString::number(it->aliqCofins, 'g', 10) },
+            { it->valor });
         Pulsa();
     }
     for (const auto& [chave, d] : dias) {
@@ -1470,20 +1543,21 @@ void TSPED_PC::DadosBlocoPC_F(
         // Every sale the file declares (SqlModeloVenda), each item at the value charged, per model
         // of document: the receipts are net of every discount, so nothing more is excluded (VL_DESC)
         // and the base is the receipt; the contribution is the base at the rate.
-        std::vector<TItemVenda> itens = ItensVendidos(empresa, pDatai, pDataf);
+        LiberaVendas();
+        const std::vector<TItemVenda>& itens = ItensVendidos(empresa, pDatai, pDataf);
         std::vector<const TItemVenda*> ordem;
         for (const TItemVenda& it : itens)
-            ordem.push_back(&it);
+            if (!it.v->cancelado)
+                ordem.push_back(&it);
         std::stable_sort(ordem.begin(), ordem.end(), [](const TItemVenda* a, const TItemVenda* b) {
-            return std::tie(a->cstPis, a->aliqPis, a->cstCofins, a->aliqCofins, a->cfop, a->modelo)
-                < std::tie(b->cstPis, b->aliqPis, b->cstCofins, b->aliqCofins, b->cfop, b->modelo);
+            return std::tie(a->cstPis, a->aliqPis, a->cstCofins, a->aliqCofins, a->cfop, a->v->modelo)
+                < std::tie(b->cstPis, b->aliqPis, b->cstCofins, b->aliqCofins, b->cfop, b->v->modelo);
         });
         const bool caixa = pEscrApur == 0;
         rotinas_pc::TLinhasSomadas somas;
         for (const TItemVenda* it : ordem)
-            somas.Soma(
-                { CodigoCSTSaida(it->cstPis), QString::number(it->aliqPis, 'g', 10), CodigoCSTSaida(it->cstCofins),
-                    QString::number(it->aliqCofins, 'g', 10), rotinas_pc::CFOPArquivo(it->cfop), it->modelo },
+            somas.Soma({ it->cstPis, QString::number(it->aliqPis, 'g', 10), it->cstCofins,
+                           QString::number(it->aliqCofins, 'g', 10), it->cfop, it->v->modelo },
                 { it->valor });
         for (const auto& [c, v] : somas.linhas) {
             const double receita = rotinas_pc::Cents(v[0]);
@@ -1509,16 +1583,16 @@ void TSPED_PC::DadosBlocoPC_F(
         // every other document by its number.
         ordem.clear();
         for (const TItemVenda& it : itens)
-            if (it.documentoComValor)
+            if (it.v->documentoComValor && !it.v->cancelado)
                 ordem.push_back(&it);
         std::stable_sort(ordem.begin(), ordem.end(), [](const TItemVenda* a, const TItemVenda* b) {
-            return std::tie(a->numero, a->produto, a->cstPis, a->cstCofins)
-                < std::tie(b->numero, b->produto, b->cstPis, b->cstCofins);
+            return std::tie(a->v->numero, a->produto, a->cstPis, a->cstCofins)
+                < std::tie(b->v->numero, b->produto, b->cstPis, b->cstCofins);
         });
         rotinas_pc::TLinhasSomadas receitas;
         for (const TItemVenda* it : ordem)
-            receitas.Soma({ it->cliente, it->numero, it->semProduto ? QString() : QString::number(it->produto),
-                              CodigoCSTSaida(it->cstPis), CodigoCSTSaida(it->cstCofins) },
+            receitas.Soma({ it->v->cliente, it->v->numero, it->semProduto ? QString() : QString::number(it->produto),
+                              it->cstPis, it->cstCofins },
                 { it->valor });
         for (const auto& [c, v] : receitas.linhas)
             w.Novo("F525")
@@ -1532,6 +1606,7 @@ void TSPED_PC::DadosBlocoPC_F(
                 .SetTexto("CST_COFINS", c[4])
                 .SetTexto("COD_CTA", sContaReceita);
     }
+    LiberaVendas();
 }
 
 void TSPED_PC::DadosBlocoPC_M()

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class TClientDataSet;
 class TDmSPED;
@@ -69,22 +70,32 @@ public:
     // it is none.
     static QString SqlModeloVenda();
 
-    // One item of a sale the file declares, at the value the customer was charged: the item's stored
-    // total in cents with its share of the sale's discount and surcharge (RateiaValor over the sale's
-    // items, in their order).
-    struct TItemVenda {
-        qint64 pedido = 0, produto = 0;
-        bool semProduto = false, cancelado = false; // cancelado: a cancelled CF-e, numbered but no revenue
-        bool documentoComValor = true; // the order's total is above zero
+    // A sale the file declares (or a cancelled CF-e), read once for its items.
+    struct TVendaLida {
+        qint64 pedido = 0;
         TDateTime data = 0;
-        QString modelo, numero, cliente, chave, cfop, cstPis, cstCofins, descricao;
-        double valor = 0, aliqPis = 0, aliqCofins = 0;
-        QString serieSAT; // a CF-e's device serial (NR_SAT) and number, from its key
+        QString modelo, numero, cliente; // numero: a coupon's COO, a CF-e's number, a note's number
+        QString serieSAT; // a CF-e's device serial (NR_SAT), from its key
         int numeroCFe = 0;
+        bool cancelado = false; // a cancelled CF-e: numbered, no revenue
+        bool documentoComValor = true; // the order's total is above zero
     };
-    // The sold items of the company's sales of the period, by order and item. CfeCancelados adds the
-    // items of the CF-e cancelled in the period, marked so.
-    std::vector<TItemVenda> ItensVendidos(int empresa, TDateTime Datai, TDateTime Dataf, bool CfeCancelados = false);
+    // One item of such a sale, at the value the customer was charged: the item's stored total in
+    // cents with its share of the sale's discount and surcharge (RateiaValor over the sale's items,
+    // in their order). Codes as the file prints them (CST 01 to 09, 49, 99; CFOP four digits or
+    // empty), shared between items.
+    struct TItemVenda {
+        const TVendaLida* v = nullptr;
+        qint64 item = 0, produto = 0;
+        bool semProduto = false;
+        bool semCstPis = false, semCstCofins = false; // no exit's code stored: printed 49
+        QString cfop, cstPis, cstCofins;
+        double valor = 0, aliqPis = 0, aliqCofins = 0;
+    };
+    // The sold items of the company's sales of the period, by sale and item, the items of the CF-e
+    // cancelled in the period among them (v->cancelado). Read once per block: valid until the block
+    // method that asked ends.
+    const std::vector<TItemVenda>& ItensVendidos(int empresa, TDateTime Datai, TDateTime Dataf);
     // The products sold in the period with no PIS/COFINS code of an exit on their item (written as
     // 49, no contribution due), for the operator: how many, the first by name and the revenue of
     // their items; empty when there is none.
@@ -126,6 +137,10 @@ private:
     void Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf);
 
     TFscSPEDPisCofins* FEscritor = nullptr;
+    // ItensVendidos' last read and its key (company, first and last day).
+    struct TLeituraVendas;
+    std::unique_ptr<TLeituraVendas> FVendas;
+    void LiberaVendas();
 };
 
 // The month's EFD-Contribuições file Pasta/Arquivo of the company gIDEmpresa with the settings Dm
