@@ -1066,7 +1066,8 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
         QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
         QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
         compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
-        compras ? QString() : rotinas_pc::ItemVendido(), QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
+        // A sale's lines come from ItensVendidos: its items are not read here.
+        compras ? QString() : QStringLiteral("and 1 = 0"), QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
         QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
