@@ -2396,3 +2396,71 @@ TEST_F(SpedPisCofins, NfceAndCfeChangeRegistersInTheMonthsTheGuideSays)
         EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
     }
 }
+
+// The value charged, sale by sale, in the cash regime's receipts per document (F525) and in their
+// consolidation (F500): each NFC-e states what the customer paid, the sale's discount or surcharge
+// spread over its items by value, each item in whole cents as its note states it.
+TEST_F(SpedPisCofins, EachSaleIsDeclaredAtTheValueCharged)
+{
+    const struct {
+        const char* caso;
+        double desconto, acrescimo; // on the whole sale
+        std::vector<std::tuple<double, double, double, double>> itens; // quantity, price, item discount, surcharge
+        const char* cobrado; // per item, as F525 lists them (by product: the items are products 10 to 13 in turn)
+    } vendas[] = {
+        { "item com desconto", 0, 0, { { 3, 10, 1, 0 } }, "29,00" },
+        { "item com acréscimo", 0, 0, { { 2, 10, 0, 2 } }, "22,00" },
+        { "desconto na venda", 10, 0, { { 1, 100, 0, 0 } }, "90,00" },
+        { "acréscimo na venda", 0, 5, { { 1, 30, 0, 0 }, { 2, 10, 0, 0 } }, "22,00/33,00" },
+        { "1,00 de desconto em três itens de 3,33", 1, 0, { { 1, 3.33, 0, 0 }, { 1, 3.33, 0, 0 }, { 1, 3.33, 0, 0 } },
+            "3,00/3,00/2,99" },
+        { "combustível a preço de três casas, com desconto", 0, 0, { { 10.5, 5.799, 0.89, 0 } }, "60,00" },
+        { "item pesado de 0,333 kg", 0, 0, { { 0.333, 9.99, 0, 0 } }, "3,33" },
+    };
+    int item = 0, numero = 0;
+    for (const auto& v : vendas) {
+        ++numero;
+        Pedido(numero, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE, COO, DESCONTO, ACRESCIMO"),
+            QStringLiteral("'%1', '100', '%2', 0, %3, %4")
+                .arg(numero)
+                .arg(QString::fromLatin1(ChaveDoc("1603", "65", numero)))
+                .arg(v.desconto)
+                .arg(v.acrescimo));
+        for (const auto& [qtd, preco, desconto, acrescimo] : v.itens) {
+            ++item;
+            // Each item a product of its own, so F525 lists each apart.
+            const int produto = 10 + (item - 1) % 4;
+            Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                                   "ACRESCIMO, VALOR_TOTAL, CFOP, CST_PIS, ALIQ_PIS, CST_COFINS, ALIQ_COFINS, "
+                                   "CANCELADO) values (%1, %2, %3, %4, %5, %6, %7, %8, '5102', '01', 0.65, '01', 3, "
+                                   "'N')")
+                        .arg(item)
+                        .arg(numero)
+                        .arg(produto)
+                        .arg(qtd)
+                        .arg(preco)
+                        .arg(desconto)
+                        .arg(acrescimo)
+                        .arg(qtd * preco - desconto + acrescimo, 0, 'f', 6));
+        }
+    }
+    const QByteArray arquivo = BlocosAF(0);
+    QMap<QByteArray, QByteArrayList> porNota;
+    qint64 total = 0;
+    for (const QByteArray& l : Linhas(arquivo, "F525")) {
+        const QByteArrayList f = Campos(l);
+        porNota[f.value(5)] << f.value(2);
+        qint64 v = 0;
+        ASSERT_TRUE(somas_sped::Centavos(f.value(2), v));
+        total += v;
+    }
+    for (int n = 1; n <= int(std::size(vendas)); ++n)
+        EXPECT_EQ(porNota.value(QByteArray::number(n)).join('/'), QByteArray(vendas[n - 1].cobrado))
+            << vendas[n - 1].caso << "\n"
+            << arquivo.constData();
+    // 29 + 22 + 90 + 55 + 8,99 + 60 + 3,33, and the contributions on that base at the rates.
+    EXPECT_EQ(total, 26832);
+    EXPECT_EQ(Linhas(arquivo, "F500"),
+        (QByteArrayList { "|F500|268,32|01|0,00|268,32|0,6500|1,74|01|0,00|268,32|3,0000|8,05|65|5102|||\r" }))
+        << arquivo.constData();
+}
