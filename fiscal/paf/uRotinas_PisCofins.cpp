@@ -326,7 +326,26 @@ const std::vector<TSPED_PC::TItemVenda>& TSPED_PC::ItensVendidos(int empresa, TD
 
 QString TSPED_PC::ProdutosSemCST(int empresa, TDateTime Datai, TDateTime Dataf)
 {
-    // A stored code that is not an exit's (none, 0, an entry's) is written 49: no contribution.
+    // A stored code that is not an exit's (none, 0, an entry's) is written 49: no contribution. A
+    // month whose items all carry an exit's code in the stored form is answered without reading them.
+    {
+        const QString codigos = QStringLiteral("('01', '02', '03', '04', '05', '06', '07', '08', '09', '49', '99')");
+        auto q = Consulta({ QStringLiteral("select first 1 i.id from pedido p"),
+            QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+            QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+            QStringLiteral("and p.cancelado = 'N'"), rotinas_pc::ItemVendido(),
+            QStringLiteral(
+                "and (coalesce(trim(i.cst_pis), '') not in %1 or coalesce(trim(i.cst_cofins), '') not in %1)")
+                .arg(codigos),
+            QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" is not null") });
+        rotinas_sped::ParamsDia(*q, Datai, Dataf);
+        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        q->Open();
+        if (q->Eof())
+            return QString();
+    }
     LiberaVendas();
     std::map<qint64, double> produtos; // revenue per product
     for (const TItemVenda& it : ItensVendidos(empresa, Datai, Dataf))
