@@ -15,11 +15,13 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -48,6 +50,18 @@ QString CFOPArquivo(const QString& cfop)
 double Valor(TSQLQuery& q, const char* campo)
 {
     return q.FieldByName(QLatin1String(campo))->AsFloat();
+}
+
+// Whole cents, as a document states an item.
+double Cents(double v)
+{
+    return std::isfinite(v) ? double(std::llround(v * 100.0)) / 100.0 : 0;
+}
+
+// A line's PIS or COFINS: its base times the rate, to the cent (the validation's rule).
+double Tributo(double base, double aliquota)
+{
+    return double(std::llround(double(std::llround(base * 100.0)) * aliquota / 100.0)) / 100.0;
 }
 
 // Four decimals, as the money the document keeps.
@@ -118,8 +132,9 @@ struct TLinhasSomadas {
     }
 };
 
-// The fiscal-printer sales and the manual consumer notes, one C490 each, in this order.
-const char* const kModelosC490[] = { "02", "2D" };
+// The fiscal-printer sales, the manual consumer notes and (before C860) the CF-e SAT, one C490
+// each, in this order.
+const char* const kModelosC490[] = { "02", "2D", "59" };
 
 } // namespace rotinas_pc
 
@@ -127,15 +142,237 @@ TSPED_PC::TSPED_PC() = default;
 
 QString TSPED_PC::SqlModeloVenda()
 {
-    // A manual consumer note is typed over its coupon: its own model, counted once. A note the
-    // authority has not authorised (rejected, unanswered, offline not yet sent, denied) is none.
+    // A manual consumer note is typed over its coupon: its own model, counted once. A CF-e is known
+    // by its key's model (59), whatever status a note column holds; an order the till marked 59
+    // with a key of no note is one too. A note the authority has not authorised (rejected,
+    // unanswered, offline not yet sent, denied) is none.
     return QStringLiteral(
         "(case when p.notamanual = 'S' and coalesce(trim(p.numero_doc), '') <> '' then '02' "
+        "when coalesce(trim(p.chave_nfe), '') <> '' and (left(right(trim(p.chave_nfe), 24), 2) = '59' "
+        "or (trim(p.modelo) = '59' and left(right(trim(p.chave_nfe), 24), 2) not in ('55', '65'))) then '59' "
         "when trim(p.status_nfe) in %1 then "
         "case when left(right(trim(p.chave_nfe), 24), 2) = '65' then '65' else '55' end "
         "when coalesce(trim(p.status_nfe), '') = '' and coalesce(trim(p.chave_nfe), '') = '' and p.coo > 0 "
         "then '2D' end)")
         .arg(rotinas_sped::ListaSqlStatusAutorizado());
+}
+
+QString TSPED_PC::DispensaECD()
+{
+    return QStringLiteral("Dispensa de ECD - IN RFB nº 1.774/2017");
+}
+
+TDateTime TSPED_PC::InicioC175()
+{
+    return EncodeDate(2014, 9, 1);
+}
+
+TDateTime TSPED_PC::InicioC860()
+{
+    return EncodeDate(2015, 5, 1);
+}
+
+struct TSPED_PC::TLeituraVendas {
+    int empresa = 0;
+    double inicio = 0, fim = 0;
+    std::deque<TVendaLida> vendas; // stable: the items point to them
+    std::vector<TItemVenda> itens;
+};
+
+void TSPED_PC::LiberaVendas()
+{
+    FVendas.reset();
+}
+
+const std::vector<TSPED_PC::TItemVenda>& TSPED_PC::ItensVendidos(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    if (FVendas && FVendas->empresa == empresa && FVendas->inicio == double(Datai) && FVendas->fim == double(Dataf))
+        return FVendas->itens;
+    FVendas.reset();
+    auto leitura = std::make_unique<TLeituraVendas>();
+    leitura->empresa = empresa;
+    leitura->inicio = Datai;
+    leitura->fim = Dataf;
+    // Unsorted: the engine's sort of a month's items costs more than reading them; they are put in
+    // the order of sale and item here.
+    const QString modelo = SqlModeloVenda();
+    auto q = Consulta({ QStringLiteral("select p.id as pedido,p.data_entrega,") + modelo
+            + QStringLiteral(" as cod_mod,"),
+        QStringLiteral("p.cancelado as pedido_cancelado,p.numero_doc,p.coo,p.chave_nfe,p.desconto as desc_venda,"),
+        QStringLiteral("p.acrescimo as acr_venda,p.valor_total as total_venda,p.idcliente,i.id as item,i.idproduto,"),
+        QStringLiteral("i.cfop,i.cst_pis,i.cst_cofins,i.aliq_pis,i.aliq_cofins,i.valor_total from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+        rotinas_pc::ItemVendido(),
+        QStringLiteral("and ((p.cancelado = 'N' and ") + modelo + QStringLiteral(" is not null)")
+            + QStringLiteral(" or (p.cancelado = 'S' and ") + modelo + QStringLiteral(" = '59'))") });
+    rotinas_sped::ParamsDia(*q, Datai, Dataf);
+    q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+    q->Open();
+    rotinas_sped::TCamposLidos c(*q);
+    // The codes as printed, one shared text per stored one.
+    QHash<QString, std::pair<QString, bool>> csts;
+    QHash<QString, QString> cfops;
+    const auto cst = [&](const QString& bruto) -> const std::pair<QString, bool>& {
+        auto it = csts.find(bruto);
+        if (it == csts.end()) {
+            const QString t = bruto.trimmed();
+            const QString impresso = CodigoCSTSaida(t);
+            it = csts.insert(
+                bruto, { impresso, t.isEmpty() || SomenteNumeros(t) != t || impresso.toInt() != t.toInt() });
+        }
+        return *it;
+    };
+    struct TAjuste {
+        double desconto, acrescimo;
+        qint64 cliente;
+    };
+    std::unordered_map<qint64, size_t> indice; // sale -> its TVendaLida
+    std::vector<TAjuste> ajustes;
+    std::vector<TItemVenda>& itens = leitura->itens;
+    std::vector<size_t> vendaDoItem;
+    for (; !q->Eof(); q->Next()) {
+        Pulsa();
+        const qint64 pedido = c("pedido")->AsLargeInt();
+        auto [pos, nova] = indice.try_emplace(pedido, leitura->vendas.size());
+        if (nova) {
+            TVendaLida v;
+            v.pedido = pedido;
+            v.data = c("data_entrega")->AsDateTime();
+            v.modelo = c.Texto("cod_mod").trimmed();
+            v.cancelado = c.Texto("pedido_cancelado").trimmed() == QLatin1String("S");
+            v.documentoComValor = c.Valor("total_venda") > 0;
+            if (v.modelo == QLatin1String("59")) {
+                QString k = c.Texto("chave_nfe").trimmed();
+                if (k.startsWith(QLatin1String("CFe")))
+                    k.remove(0, 3);
+                if (k.size() == 44 && SomenteNumeros(k) == k) {
+                    v.serieSAT = k.mid(22, 9);
+                    v.numeroCFe = k.mid(31, 6).toInt();
+                }
+                v.numero = QString::number(v.numeroCFe);
+            } else if (v.modelo == QLatin1String("2D")) {
+                v.numero = QString::number(c("coo")->AsLargeInt());
+            } else {
+                v.numero = c.Texto("numero_doc").trimmed();
+            }
+            leitura->vendas.push_back(std::move(v));
+            ajustes.push_back({ std::max(0.0, c.Valor("desc_venda")), std::max(0.0, c.Valor("acr_venda")),
+                c("idcliente")->IsNull() ? 0 : c("idcliente")->AsLargeInt() });
+        }
+        TItemVenda it;
+        it.item = c("item")->AsLargeInt();
+        TField* produto = c("idproduto");
+        it.semProduto = produto->IsNull();
+        it.produto = produto->AsLargeInt();
+        const QString cfop = c.Texto("cfop");
+        auto f = cfops.find(cfop);
+        if (f == cfops.end())
+            f = cfops.insert(cfop, rotinas_pc::CFOPArquivo(cfop));
+        it.cfop = *f;
+        std::tie(it.cstPis, it.semCstPis) = cst(c.Texto("cst_pis"));
+        std::tie(it.cstCofins, it.semCstCofins) = cst(c.Texto("cst_cofins"));
+        it.aliqPis = c.Valor("aliq_pis");
+        it.aliqCofins = c.Valor("aliq_cofins");
+        // The charged cents of the item as the document states it, before the sale's share.
+        it.valor = rotinas_pc::Cents(c.Valor("valor_total"));
+        vendaDoItem.push_back(pos->second);
+        itens.push_back(std::move(it));
+    }
+    q->Close();
+    for (size_t k = 0; k < itens.size(); ++k)
+        itens[k].v = &leitura->vendas[vendaDoItem[k]];
+    std::sort(itens.begin(), itens.end(), [](const TItemVenda& a, const TItemVenda& b) {
+        return std::tie(a.v->pedido, a.item) < std::tie(b.v->pedido, b.item);
+    });
+    // The customers' documents, read once each.
+    std::map<qint64, QString> clientes;
+    for (const TAjuste& a : ajustes)
+        if (a.cliente > 0)
+            clientes.emplace(a.cliente, QString());
+    if (!clientes.empty()) {
+        auto qc = Consulta({ QStringLiteral("select c.cnpj_cpf from contato c where c.id = :pID") });
+        for (auto& [id, doc] : clientes) {
+            qc->Close();
+            qc->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(id);
+            qc->Open();
+            doc = qc->Eof() ? QString() : SomenteNumeros(rotinas_pc::Texto(*qc, "cnpj_cpf"));
+        }
+    }
+    for (size_t k = 0; k < leitura->vendas.size(); ++k)
+        if (ajustes[k].cliente > 0)
+            leitura->vendas[k].cliente = clientes[ajustes[k].cliente];
+    // Each sale's discount and surcharge over its items.
+    std::vector<double> totais;
+    for (size_t inicio = 0; inicio < itens.size();) {
+        size_t fim = inicio;
+        totais.clear();
+        while (fim < itens.size() && itens[fim].v == itens[inicio].v)
+            totais.push_back(itens[fim++].valor);
+        const TAjuste& a = ajustes[indice[itens[inicio].v->pedido]];
+        if (a.desconto > 0 || a.acrescimo > 0) {
+            const std::vector<double> desc = RateiaValor(a.desconto, totais);
+            const std::vector<double> acr = RateiaValor(a.acrescimo, totais);
+            for (size_t k = inicio; k < fim; ++k)
+                itens[k].valor = rotinas_pc::Cents(itens[k].valor - desc[k - inicio] + acr[k - inicio]);
+        }
+        inicio = fim;
+    }
+    FVendas = std::move(leitura);
+    return FVendas->itens;
+}
+
+QString TSPED_PC::ProdutosSemCST(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    // A stored code that is not an exit's (none, 0, an entry's) is written 49: no contribution. A
+    // month whose items all carry an exit's code in the stored form is answered without reading them.
+    {
+        const QString codigos = QStringLiteral("('01', '02', '03', '04', '05', '06', '07', '08', '09', '49', '99')");
+        auto q = Consulta({ QStringLiteral("select first 1 i.id from pedido p"),
+            QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+            QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+            QStringLiteral("and p.cancelado = 'N'"), rotinas_pc::ItemVendido(),
+            QStringLiteral(
+                "and (coalesce(trim(i.cst_pis), '') not in %1 or coalesce(trim(i.cst_cofins), '') not in %1)")
+                .arg(codigos),
+            QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" is not null") });
+        rotinas_sped::ParamsDia(*q, Datai, Dataf);
+        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        q->Open();
+        if (q->Eof())
+            return QString();
+    }
+    LiberaVendas();
+    std::map<qint64, double> produtos; // revenue per product
+    for (const TItemVenda& it : ItensVendidos(empresa, Datai, Dataf))
+        if (!it.v->cancelado && !it.semProduto && (it.semCstPis || it.semCstCofins))
+            produtos[it.produto] += it.valor;
+    LiberaVendas();
+    if (produtos.empty())
+        return QString();
+    rotinas_sped::TProdutosLidos lidos;
+    QString primeiro, nomePrimeiro;
+    double receita = 0;
+    for (const auto& [id, valor] : produtos) {
+        receita += valor;
+        const QString nome = lidos.Produto(id).descricao.trimmed();
+        if (primeiro.isEmpty() || nome.compare(nomePrimeiro, Qt::CaseInsensitive) < 0) {
+            nomePrimeiro = nome;
+            primeiro = QStringLiteral("%1 (código %2)").arg(nome).arg(id);
+        }
+    }
+    const int n = int(produtos.size());
+    return QStringLiteral("%1 %2 sem o código de situação tributária do PIS e da COFINS (CST_PIS, CST_COFINS), "
+                          "%3 %4, somando R$ %5 de receita no período")
+        .arg(n)
+        .arg(n == 1 ? QStringLiteral("produto foi vendido") : QStringLiteral("produtos foram vendidos"))
+        .arg(n == 1 ? QStringLiteral("o produto") : QStringLiteral("o primeiro deles"))
+        .arg(primeiro)
+        .arg(FormatFloat(QStringLiteral("#,##0.00"), receita));
 }
 
 QString TSPED_PC::NotasNaoAutorizadas(int empresa, TDateTime Datai, TDateTime Dataf)
@@ -392,7 +629,8 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
                 ? consulta({ colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
                     QStringLiteral("and p.coo > 0"), QStringLiteral("and p.idempresa = :pEmpresa") })
                 : consulta({ colunasItemPedido, juntaItens, periodoPedido, QStringLiteral("and p.cancelado = 'N'"),
-                    QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa") });
+                    QStringLiteral("and (p.numero_doc is not null or ") + SqlModeloVenda() + QStringLiteral(" = '59')"),
+                    QStringLiteral("and p.idempresa = :pEmpresa") });
             TField* const fProduto = q->FieldByName(QStringLiteral("idproduto"));
             TField* const fDescricao = q->FieldByName(QStringLiteral("descricao"));
             TField* const fAliquota = q->FieldByName(QStringLiteral("aliq_icms"));
@@ -501,6 +739,17 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             itemPedido(it);
         CdsEmpresa.Next();
     }
+    // The revenue account every revenue register names (COD_CTA must be in 0500); the text of a
+    // company exempt from the accounting book names no account.
+    const QString conta = sContaReceita.trimmed();
+    if (!conta.isEmpty() && conta != DispensaECD())
+        w.Novo("0500")
+            .SetData("DT_ALT", Datai)
+            .SetTexto("COD_NAT_CC", QStringLiteral("04")) // an account of the result
+            .SetTexto("IND_CTA", QStringLiteral("A"))
+            .SetInteiro("NIVEL", conta.split(QLatin1Char('.'), Qt::SkipEmptyParts).size())
+            .SetTexto("COD_CTA", conta)
+            .SetTexto("NOME_CTA", QStringLiteral("Receita de vendas"));
 }
 
 // ---- Block 1
@@ -512,45 +761,43 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
     if (pEscrApur == 2)
         return;
     // The file's company only, and its documents counted once however many items they hold, one
-    // line per model of document (SqlModeloVenda): an on-time and a late note share one.
-    const QString modelo = SqlModeloVenda();
-    auto q = Consulta({ QStringLiteral("select e.cnpj_cpf,") + modelo + QStringLiteral(" as cod_mod,"),
-        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop,"), QStringLiteral("sum(i.valor_total) as total_produto,"),
-        QStringLiteral("p.id as doc"), QStringLiteral("from empresa e"),
-        QStringLiteral("inner join pedido p on p.idempresa = e.id"),
-        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and ") + modelo + QStringLiteral(" is not null"),
-        rotinas_pc::ItemVendido(), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-        QStringLiteral("and p.valor_total > 0"), QStringLiteral("and e.id = :pEmpresa"),
-        QStringLiteral("group by e.cnpj_cpf,") + modelo + QStringLiteral(","),
-        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop,p.id"), QStringLiteral("order by 2,3,4,5") });
-    rotinas_sped::ParamsDia(*q, pDatai, pDataf);
-    q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
-    q->Open();
+    // line per model of document (SqlModeloVenda): an on-time and a late note share one. Each item
+    // at the value charged (ItensVendidos).
+    QString cnpj;
+    {
+        auto e = Consulta({ QStringLiteral("select e.cnpj_cpf from empresa e where e.id = :pEmpresa") });
+        e->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+        e->Open();
+        cnpj = e->Eof() ? QString() : SomenteNumeros(rotinas_pc::Texto(*e, "cnpj_cpf"));
+    }
+    LiberaVendas();
+    std::vector<const TItemVenda*> itens;
+    for (const TItemVenda& it : ItensVendidos(gIDEmpresa, pDatai, pDataf))
+        if (!it.v->cancelado && it.v->documentoComValor)
+            itens.push_back(&it);
+    // The lines in the order of model, situations and CFOP.
+    std::stable_sort(itens.begin(), itens.end(), [](const TItemVenda* a, const TItemVenda* b) {
+        return std::tie(a->v->modelo, a->cstPis, a->cstCofins, a->cfop)
+            < std::tie(b->v->modelo, b->cstPis, b->cstCofins, b->cfop);
+    });
     // One row per document and key: a document whose items carry two stored codes that print alike
     // counts once.
     rotinas_pc::TLinhasSomadas somas;
     std::vector<QSet<qint64>> documentos;
-    for (; !q->Eof(); q->Next()) {
-        const QStringList chave { SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")),
-            rotinas_pc::Texto(*q, "cod_mod").trimmed(), CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
-            CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")),
-            rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")) };
-        const size_t linha = somas.Soma(chave, { rotinas_pc::Valor(*q, "total_produto") });
+    for (const TItemVenda* it : itens) {
+        const size_t linha = somas.Soma({ cnpj, it->v->modelo, it->cstPis, it->cstCofins, it->cfop }, { it->valor });
         documentos.resize(somas.linhas.size());
-        documentos[linha].insert(q->FieldByName(QStringLiteral("doc"))->AsLargeInt());
+        documentos[linha].insert(it->v->pedido);
         Pulsa();
     }
-    q->Close();
+    LiberaVendas();
     for (size_t k = 0; k < somas.linhas.size(); ++k) {
         const QStringList& c = somas.linhas[k].chave;
         w.Novo("1900")
             .SetTexto("CNPJ", c[0])
             .SetTexto("COD_MOD", c[1])
             .SetTexto("COD_SIT", QStringLiteral("00"))
-            .SetValor("VL_TOT_REC", somas.linhas[k].valores[0])
+            .SetValor("VL_TOT_REC", rotinas_pc::Moeda(somas.linhas[k].valores[0]))
             .SetInteiro("QUANT_DOC", documentos[k].size())
             .SetTexto("CST_PIS", c[2])
             .SetTexto("CST_COFINS", c[3])
@@ -560,7 +807,8 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
     if (!somas.linhas.empty())
         return;
     // A month without sales still has its 1900, of 0,00 and no document, under the model the
-    // company last sold with (NFC-e when it never sold).
+    // company last sold with up to the month's end (NFC-e when it never sold).
+    const QString modelo = SqlModeloVenda();
     auto ultimo = Consulta(
         { QStringLiteral("select first 1 e.cnpj_cpf,") + modelo + QStringLiteral(" as cod_mod from empresa e"),
             QStringLiteral("left outer join pedido p on p.idempresa = e.id and p.cancelado = 'N'"),
@@ -734,8 +982,7 @@ void TSPED_PC::CriaCdsConsolidacao()
     c.SetIndexFieldNames(QStringLiteral("CST;CFOP;ALIQ"));
 }
 
-void TSPED_PC::Consolida(
-    const QString& cst, const QString& cfop, double aliq, double valor, double desconto, double tributo)
+void TSPED_PC::Consolida(const QString& cst, const QString& cfop, double aliq, double valor)
 {
     TClientDataSet& c = *CdsConsolidacao;
     // Rates stay apart: one line per CST, CFOP and rate, so no base is taxed at another's rate.
@@ -756,8 +1003,8 @@ void TSPED_PC::Consolida(
     };
     soma("VL_ITEM", valor);
     soma("VL_BC", valor);
-    soma("VL_DESC", desconto);
-    soma("VL", tributo);
+    TField* tributo = c.FieldByName(QStringLiteral("VL"));
+    tributo->SetAsFloat(rotinas_pc::Tributo(c.FieldByName(QStringLiteral("VL_BC"))->AsFloat(), aliq));
     c.Post();
 }
 
@@ -766,6 +1013,7 @@ void TSPED_PC::DadosBlocoPC_C(
 {
     CriaCdsConsolidacao();
     Progresso(0, 0);
+    LiberaVendas();
     TFscSPEDPisCofins& w = *Escritor();
     w.Novo("C001"); // without a C010 it closes as a block without data
     if (pEscrApur != 2 || !CdsEmpresa.Active())
@@ -780,13 +1028,24 @@ void TSPED_PC::DadosBlocoPC_C(
             Documentos(true, empresa, pDatai, pDataf, VerificaSTIPI);
         Documentos(false, empresa, pDatai, pDataf, VerificaSTIPI);
         Consolidacoes(empresa, pDatai, pDataf);
+        SaidasCFe(empresa, pDatai, pDataf);
         CdsEmpresa.Next();
     }
+    LiberaVendas();
 }
 
 void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI)
 {
+    // Before September 2014 an NFC-e is consolidated with the NF-e (C180): no sale has its C100.
+    if (!compras && Datai < InicioC175())
+        return;
     TFscSPEDPisCofins& w = *Escritor();
+    // The NFC-e's lines come from their items at the value charged.
+    std::unordered_map<qint64, std::vector<const TItemVenda*>> vendas;
+    if (!compras)
+        for (const TItemVenda& it : ItensVendidos(empresa, Datai, Dataf))
+            if (it.v->modelo == QLatin1String("65"))
+                vendas[it.v->pedido].push_back(&it);
     std::unique_ptr<TSQLQuery> qNotas = compras
         ? Consulta({ QStringLiteral("select c.id,c.idfornecedor as idcontato,c.nota as numero,"
                                     "c.data_compra as data,"),
@@ -826,7 +1085,8 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
         QStringLiteral("where %1 >= :pDatai and %1 < :pDataLimite").arg(colunaData),
         QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa"),
         compras ? QStringLiteral("and c.nota is not null") : QStringLiteral("and c.numero_doc is not null"),
-        compras ? QString() : rotinas_pc::ItemVendido(), QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
+        // A sale's lines come from ItensVendidos: its items are not read here.
+        compras ? QString() : QStringLiteral("and 1 = 0"), QStringLiteral("group by %1,c.id,").arg(colunaData) + grupo,
         QStringLiteral("order by 1,2,i.idproduto,i.cst,i.cfop,i.aliq_icms,i.aliq_pis,i.aliq_cofins") });
     // The notes' own items say whether ST and IPI are there.
     auto qST = Consulta({ QStringLiteral("select first 1 c.id"), nota, QStringLiteral("where c.id = :pID"),
@@ -883,6 +1143,22 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
         const double proporcao
             = rotinas_pc::Proporcao(cq.Valor("valor_outros"), cq.Valor("base_icms"), cq.Valor("valor_total"));
         const TDateTime data = cq("data")->AsDateTime();
+        // An NFC-e is declared by its analytical lines (C175), not item by item: per CFOP,
+        // situations and rates, at the value charged and its base, the contributions at the rate;
+        // the note's contributions are its lines'.
+        rotinas_pc::TLinhasSomadas linhas;
+        double pisNota = cq.Valor("valor_pis"), cofinsNota = cq.Valor("valor_cofins");
+        if (!compras) {
+            pisNota = cofinsNota = 0;
+            for (const TItemVenda* it : vendas[id])
+                linhas.Soma({ it->cfop, it->cstPis, it->cstCofins, QString::number(it->aliqPis, 'g', 10),
+                                QString::number(it->aliqCofins, 'g', 10) },
+                    { it->valor });
+            for (const auto& [c, v] : linhas.linhas) {
+                pisNota += rotinas_pc::Tributo(v[0], c[3].toDouble());
+                cofinsNota += rotinas_pc::Tributo(v[0], c[4].toDouble());
+            }
+        }
         w.Novo("C100")
             .SetTexto("IND_OPER", QLatin1String(compras ? "0" : "1"))
             .SetTexto("IND_EMIT", QLatin1String(compras && !devolucao ? "1" : "0"))
@@ -906,52 +1182,32 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(bcST))
             .SetValor("VL_ICMS_ST", rotinas_pc::Moeda(icmsST))
             .SetValor("VL_IPI", rotinas_pc::Moeda(ipi))
-            .SetValor("VL_PIS", rotinas_pc::Moeda(cq.Valor("valor_pis")))
-            .SetValor("VL_COFINS", rotinas_pc::Moeda(cq.Valor("valor_cofins")));
+            .SetValor("VL_PIS", rotinas_pc::Moeda(pisNota))
+            .SetValor("VL_COFINS", rotinas_pc::Moeda(cofinsNota));
 
+        if (!compras) {
+            for (const auto& [c, v] : linhas.linhas) {
+                const double valor = rotinas_pc::Cents(v[0]);
+                w.Novo("C175")
+                    .SetTexto("CFOP", c[0])
+                    .SetValor("VL_OPR", valor)
+                    .SetValor("VL_DESC", 0)
+                    .SetTexto("CST_PIS", c[1])
+                    .SetValor("VL_BC_PIS", valor)
+                    .SetValor("ALIQ_PIS", c[3].toDouble())
+                    .SetValor("VL_PIS", rotinas_pc::Tributo(valor, c[3].toDouble()))
+                    .SetTexto("CST_COFINS", c[2])
+                    .SetValor("VL_BC_COFINS", valor)
+                    .SetValor("ALIQ_COFINS", c[4].toDouble())
+                    .SetValor("VL_COFINS", rotinas_pc::Tributo(valor, c[4].toDouble()))
+                    .SetTexto("COD_CTA", sContaReceita);
+            }
+            continue;
+        }
         itens.Posiciona(data, id);
         int item = 0;
         const int semPisCofins = 99; // a purchase's
-        const QString conta = compras ? QString() : sContaReceita;
-        if (!compras && modelo == QLatin1String("65") && Datai >= EncodeDate(2014, 9, 1)) {
-            // An NFC-e is declared by its analytical lines (C175), not item by item.
-            struct TC175 {
-                QString cfop, cstPis, cstCofins;
-                double aliqPis, aliqCofins;
-                double valores[6]; // operation, discount, PIS base and value, COFINS base and value
-            };
-            std::vector<TC175> linhas;
-            for (; itens.DoDocumento(id); qItens->Next()) {
-                const TC175 l { rotinas_pc::CFOPArquivo(ci.Texto("cfop")), CodigoCSTSaida(ci.Texto("cst_pis")),
-                    CodigoCSTSaida(ci.Texto("cst_cofins")), ci.Valor("aliq_pis"), ci.Valor("aliq_cofins"),
-                    { ci.Valor("total_produto"), ci.Valor("val_desc"), ci.Valor("val_base_pis"), ci.Valor("val_pis"),
-                        ci.Valor("val_base_cofins"), ci.Valor("val_cofins") } };
-                auto it = std::find_if(linhas.begin(), linhas.end(), [&](const TC175& x) {
-                    return x.cfop == l.cfop && x.cstPis == l.cstPis && x.cstCofins == l.cstCofins
-                        && x.aliqPis == l.aliqPis && x.aliqCofins == l.aliqCofins;
-                });
-                if (it == linhas.end())
-                    linhas.push_back(l);
-                else
-                    for (int k = 0; k < 6; ++k)
-                        it->valores[k] += l.valores[k];
-            }
-            for (const TC175& l : linhas)
-                w.Novo("C175")
-                    .SetTexto("CFOP", l.cfop)
-                    .SetValor("VL_OPR", rotinas_pc::Moeda(l.valores[0]))
-                    .SetValor("VL_DESC", rotinas_pc::Moeda(l.valores[1]))
-                    .SetTexto("CST_PIS", l.cstPis)
-                    .SetValor("VL_BC_PIS", rotinas_pc::Moeda(l.valores[2]))
-                    .SetValor("ALIQ_PIS", l.aliqPis)
-                    .SetValor("VL_PIS", rotinas_pc::Moeda(l.valores[3]))
-                    .SetTexto("CST_COFINS", l.cstCofins)
-                    .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(l.valores[4]))
-                    .SetValor("ALIQ_COFINS", l.aliqCofins)
-                    .SetValor("VL_COFINS", rotinas_pc::Moeda(l.valores[5]))
-                    .SetTexto("COD_CTA", conta);
-            continue;
-        }
+        const QString conta;
         for (; itens.DoDocumento(id); qItens->Next()) {
             const double qtd = ci.Valor("qtd_produto");
             w.Novo("C170")
@@ -1010,89 +1266,70 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             q.Next();
     };
 
-    // NF-e sales by product (an NFC-e has its own C100, never a C180): the product's line, then its
-    // PIS and COFINS lines by CST, CFOP and rate, all from one read of the month's items grouped
-    // finely and ordered by product (the lines are consolidated here, in the dataset's own order).
+    // NF-e sales by product (from September 2014 an NFC-e has its own C100; before, it is
+    // consolidated here under model 55): the product's line, then its PIS and COFINS lines by CST,
+    // CFOP and rate, each at the value charged, the base the value, the contribution at the rate.
+    const std::vector<TItemVenda>& vendidos = ItensVendidos(empresa, Datai, Dataf);
     {
-        auto q = Consulta({ QStringLiteral("select i.idproduto,i.cfop,"),
-            QStringLiteral("i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,"),
-            QStringLiteral("sum(i.valor_total) as val_prod,"),
-            QStringLiteral("sum(i.desconto) as val_desc,sum(i.valor_pis) as val_pis,"),
-            QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
-            QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"), periodoPedido,
-            QStringLiteral("and p.cancelado = 'N'"),
-            QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" = '55'"), rotinas_pc::ItemVendido(),
-            QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-            QStringLiteral("group by i.idproduto,i.cfop,i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins"),
-            QStringLiteral("order by i.idproduto") });
-        abre(*q);
-        const int total = LinhasDoPasso(*q);
+        const bool nfceConsolidada = Datai < InicioC175();
+        std::vector<const TItemVenda*> itens;
+        for (const TItemVenda& it : vendidos)
+            if (!it.semProduto && !it.v->cancelado
+                && (it.v->modelo == QLatin1String("55") || (nfceConsolidada && it.v->modelo == QLatin1String("65"))))
+                itens.push_back(&it);
+        std::stable_sort(itens.begin(), itens.end(),
+            [](const TItemVenda* a, const TItemVenda* b) { return a->produto < b->produto; });
         Mensagem(QStringLiteral("Consolidação de saídas"));
-        struct TLinha {
-            QString cfop, cstPis, cstCofins;
-            double aliqPis, aliqCofins, valor, desconto, pis, cofins;
-        };
-        std::vector<TLinha> linhas;
-        int n = 0;
+        const int total = int(itens.size());
         rotinas_sped::TProdutosLidos produtos; // the NCM; a product that is not there has no lines
-        while (!q->Eof()) {
-            if (q->FieldByName(QStringLiteral("idproduto"))->IsNull()) {
-                q->Next();
-                continue;
-            }
-            const qint64 produto = q->FieldByName(QStringLiteral("idproduto"))->AsLargeInt();
+        for (size_t k = 0; k < itens.size();) {
+            const qint64 produto = itens[k]->produto;
+            size_t fim = k;
+            while (fim < itens.size() && itens[fim]->produto == produto)
+                ++fim;
             const rotinas_sped::TProdutosLidos::TDados& pr = produtos.Produto(produto);
             if (!pr.existe) {
-                while (rotinas_pc::MesmoProduto(*q, produto))
-                    q->Next();
+                k = fim;
                 continue;
             }
             const QString ncm = pr.ncm.trimmed();
-            linhas.clear();
-            for (; rotinas_pc::MesmoProduto(*q, produto); q->Next()) {
-                linhas.push_back({ rotinas_pc::Texto(*q, "cfop"), rotinas_pc::Texto(*q, "cst_pis"),
-                    rotinas_pc::Texto(*q, "cst_cofins"), rotinas_pc::Valor(*q, "aliq_pis"),
-                    rotinas_pc::Valor(*q, "aliq_cofins"), rotinas_pc::Valor(*q, "val_prod"),
-                    rotinas_pc::Valor(*q, "val_desc"), rotinas_pc::Valor(*q, "val_pis"),
-                    rotinas_pc::Valor(*q, "val_cofins") });
-            }
-            n += int(linhas.size());
             bool cabecalho = false;
             for (const bool pis : { true, false }) {
                 CdsConsolidacao->EmptyDataSet();
-                for (const TLinha& l : linhas)
-                    Consolida(CodigoCSTSaida(pis ? l.cstPis : l.cstCofins), l.cfop, pis ? l.aliqPis : l.aliqCofins,
-                        l.valor, l.desconto, pis ? l.pis : l.cofins);
+                for (size_t j = k; j < fim; ++j)
+                    Consolida(CodigoCSTSaida(pis ? itens[j]->cstPis : itens[j]->cstCofins), itens[j]->cfop,
+                        pis ? itens[j]->aliqPis : itens[j]->aliqCofins, itens[j]->valor);
                 TClientDataSet& c = *CdsConsolidacao;
-                auto v = [&](const char* f) { return rotinas_pc::Moeda(c.FieldByName(QLatin1String(f))->AsFloat()); };
+                auto v = [&](const char* f) { return rotinas_pc::Cents(c.FieldByName(QLatin1String(f))->AsFloat()); };
                 if (!cabecalho) {
-                    // The product's total is the sum of its PIS lines as they print.
+                    // The product's total is the sum of its PIS lines.
                     double totalImpresso = 0;
                     for (c.First(); !c.Eof(); c.Next())
-                        totalImpresso += TFscSPEDCore::ValorImpresso(v("VL_ITEM"), 2);
+                        totalImpresso += v("VL_ITEM");
                     w.Novo("C180")
                         .SetTexto("COD_MOD", QStringLiteral("55"))
                         .SetData("DT_DOC_INI", Datai)
                         .SetData("DT_DOC_FIN", Dataf)
                         .SetTexto("COD_ITEM", QString::number(produto))
                         .SetTexto("COD_NCM", ncm)
-                        .SetValor("VL_TOT_ITEM", totalImpresso);
+                        .SetValor("VL_TOT_ITEM", rotinas_pc::Cents(totalImpresso));
                     cabecalho = true;
                 }
                 for (c.First(); !c.Eof(); c.Next()) {
+                    const double aliq = c.FieldByName(QStringLiteral("ALIQ"))->AsFloat();
                     w.Novo(pis ? "C181" : "C185")
                         .SetTexto(pis ? "CST_PIS" : "CST_COFINS", c.FieldByName(QStringLiteral("CST"))->AsString())
                         .SetTexto("CFOP", c.FieldByName(QStringLiteral("CFOP"))->AsString())
                         .SetValor("VL_ITEM", v("VL_ITEM"))
-                        .SetValor("VL_DESC", v("VL_DESC"))
+                        .SetValor("VL_DESC", 0)
                         .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", v("VL_BC"))
-                        .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", c.FieldByName(QStringLiteral("ALIQ"))->AsFloat())
-                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", v("VL"))
+                        .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", aliq)
+                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Tributo(v("VL_BC"), aliq))
                         .SetTexto("COD_CTA", sContaReceita);
                 }
             }
-            Progresso(n, total);
+            k = fim;
+            Progresso(int(k), total);
         }
     }
 
@@ -1171,24 +1408,12 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
         }
     }
 
-    // Fiscal-printer sales and manual consumer notes: one C490 per model for the period, with their
-    // lines per product. Both from one unsorted read of the items, by delivery date as every other
-    // query of the file, summed here in the order the engine groups (NULL first, trailing blanks
-    // ignored): its sort of a month's coupon items cost more than reading them.
-    const QString modelo = SqlModeloVenda();
-    auto q = Consulta({ QStringLiteral("select ") + modelo + QStringLiteral(" as cod_mod,"),
-        QStringLiteral("i.idproduto,i.cst_pis,i.cst_cofins,i.cfop,i.aliq_pis,i.aliq_cofins,"),
-        QStringLiteral("i.valor_total as val_prod,i.valor_pis,i.valor_cofins from pedido p"),
-        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"), periodoPedido,
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and ") + modelo + QStringLiteral(" in ('02', '2D')"),
-        rotinas_pc::ItemVendido(), QStringLiteral("and p.idempresa = :pEmpresa"),
-        QStringLiteral("and cf.apropriar_icms_ap = 'N'") });
-    abre(*q);
+    // Fiscal-printer sales and manual consumer notes (and, before May 2015, the CF-e SAT): one C490
+    // per model for the period, with their lines per product, each item at the value charged.
     struct TChave {
         std::pair<bool, qint64> produto;
-        std::pair<bool, QString> cst, cfop;
-        std::pair<bool, double> aliq;
+        QString cst, cfop;
+        double aliq;
         bool operator<(const TChave& o) const
         {
             return std::tie(produto, cst, cfop, aliq) < std::tie(o.produto, o.cst, o.cfop, o.aliq);
@@ -1196,39 +1421,32 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
     };
     struct TSoma {
         qint64 produto = 0;
-        QString cst, cfop; // as stored
-        double aliq = 0, valor = 0, tributo = 0;
+        QString cfop; // as stored
+        double aliq = 0, valor = 0;
     };
     std::map<TChave, TSoma> somas[std::size(rotinas_pc::kModelosC490)][2]; // per model: PIS, COFINS
-    {
-        rotinas_sped::TCamposLidos c(*q);
-        TField* const fModelo = c("cod_mod");
-        TField* const fProduto = c("idproduto");
-        TField* const fCfop = c("cfop");
-        TField* const fValor = c("val_prod");
-        TField* const fCst[] = { c("cst_pis"), c("cst_cofins") };
-        TField* const fAliq[] = { c("aliq_pis"), c("aliq_cofins") };
-        TField* const fTributo[] = { c("valor_pis"), c("valor_cofins") };
-        for (; !q->Eof(); q->Next()) {
-            const int m = fModelo->AsString().trimmed() == QLatin1String(rotinas_pc::kModelosC490[0]) ? 0 : 1;
-            const qint64 produto = fProduto->AsLargeInt();
-            const double valor = fValor->AsFloat();
-            for (int k = 0; k < 2; ++k) {
-                const TChave chave { { !fProduto->IsNull(), produto }, { true, CodigoCSTSaida(fCst[k]->AsString()) },
-                    rotinas_sped::ChaveGrupo(*fCfop), { !fAliq[k]->IsNull(), fAliq[k]->AsFloat() } };
-                auto it = somas[m][k].find(chave);
-                if (it == somas[m][k].end())
-                    it = somas[m][k]
-                             .emplace(
-                                 chave, TSoma { produto, fCst[k]->AsString(), fCfop->AsString(), fAliq[k]->AsFloat() })
-                             .first;
-                it->second.valor += valor;
-                it->second.tributo += fTributo[k]->AsFloat();
-            }
-            Pulsa();
+    const bool cfeConsolidado = Datai < InicioC860();
+    for (const TItemVenda& it : vendidos) {
+        const auto modeloC490 = std::find_if(std::begin(rotinas_pc::kModelosC490), std::end(rotinas_pc::kModelosC490),
+            [&](const char* m) { return it.v->modelo == QLatin1String(m); });
+        if (it.v->cancelado || modeloC490 == std::end(rotinas_pc::kModelosC490)
+            || (it.v->modelo == QLatin1String("59") && !cfeConsolidado))
+            continue;
+        const size_t m = size_t(modeloC490 - std::begin(rotinas_pc::kModelosC490));
+        for (int k = 0; k < 2; ++k) {
+            QString cfop = it.cfop;
+            while (cfop.endsWith(QLatin1Char(' ')))
+                cfop.chop(1);
+            const double aliq = k == 0 ? it.aliqPis : it.aliqCofins;
+            const TChave chave { { !it.semProduto, it.produto }, CodigoCSTSaida(k == 0 ? it.cstPis : it.cstCofins),
+                cfop, aliq };
+            auto s = somas[m][k].find(chave);
+            if (s == somas[m][k].end())
+                s = somas[m][k].emplace(chave, TSoma { it.produto, it.cfop, aliq }).first;
+            s->second.valor += it.valor;
         }
+        Pulsa();
     }
-    q->Close();
     for (size_t m = 0; m < std::size(rotinas_pc::kModelosC490); ++m) {
         if (somas[m][0].empty())
             continue;
@@ -1241,12 +1459,12 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
             for (const auto& [chave, s] : somas[m][pis ? 0 : 1]) {
                 w.Novo(pis ? "C491" : "C495")
                     .SetTexto("COD_ITEM", QString::number(s.produto))
-                    .SetTexto(pis ? "CST_PIS" : "CST_COFINS", chave.cst.second)
+                    .SetTexto(pis ? "CST_PIS" : "CST_COFINS", chave.cst)
                     .SetTexto("CFOP", rotinas_pc::CFOPArquivo(s.cfop))
-                    .SetValor("VL_ITEM", rotinas_pc::Moeda(s.valor))
-                    .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Moeda(s.valor))
+                    .SetValor("VL_ITEM", rotinas_pc::Cents(s.valor))
+                    .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", rotinas_pc::Cents(s.valor))
                     .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", s.aliq)
-                    .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Moeda(s.tributo))
+                    .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Tributo(s.valor, s.aliq))
                     .SetTexto("COD_CTA", sContaReceita);
                 if (pis) {
                     if (sProgressBar1)
@@ -1256,6 +1474,68 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                 }
                 Pulsa();
             }
+        }
+    }
+}
+
+void TSPED_PC::SaidasCFe(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    if (Datai < InicioC860())
+        return;
+    TFscSPEDPisCofins& w = *Escritor();
+    // Per device and day: the numbers it issued (the cancelled ones too) and its sold items' lines
+    // per product, CFOP, situations and rates, at the value charged; the day's receipts are net of
+    // every discount, so nothing more is excluded (VL_DESC).
+    struct TDia {
+        int primeiro = 0, ultimo = 0;
+        rotinas_pc::TLinhasSomadas linhas;
+    };
+    std::map<std::pair<double, QString>, TDia> dias;
+    std::vector<const TItemVenda*> itens;
+    for (const TItemVenda& it : ItensVendidos(empresa, Datai, Dataf))
+        if (it.v->modelo == QLatin1String("59") && !it.v->serieSAT.isEmpty())
+            itens.push_back(&it);
+    std::stable_sort(itens.begin(), itens.end(), [](const TItemVenda* a, const TItemVenda* b) {
+        return std::tie(a->produto, a->cfop, a->cstPis, a->cstCofins)
+            < std::tie(b->produto, b->cfop, b->cstPis, b->cstCofins);
+    });
+    for (const TItemVenda* it : itens) {
+        TDia& d = dias[{ double(DateOf(it->v->data)), it->v->serieSAT }];
+        d.primeiro = d.primeiro == 0 ? it->v->numeroCFe : std::min(d.primeiro, it->v->numeroCFe);
+        d.ultimo = std::max(d.ultimo, it->v->numeroCFe);
+        if (it->v->cancelado || it->semProduto)
+            continue;
+        d.linhas.Soma({ QString::number(it->produto), it->cfop, it->cstPis, QString::number(it->aliqPis, 'g', 10),
+                          it->cstCofins, QString::number(it->aliqCofins, 'g', 10) },
+            { it->valor });
+        Pulsa();
+    }
+    for (const auto& [chave, d] : dias) {
+        // A day of cancelled CF-e only has no receipt to declare.
+        if (d.linhas.linhas.empty())
+            continue;
+        w.Novo("C860")
+            .SetTexto("COD_MOD", QStringLiteral("59"))
+            .SetTexto("NR_SAT", chave.second)
+            .SetData("DT_DOC", chave.first)
+            .SetInteiro("DOC_INI", d.primeiro)
+            .SetInteiro("DOC_FIM", d.ultimo);
+        for (const auto& [c, v] : d.linhas.linhas) {
+            const double valor = rotinas_pc::Cents(v[0]);
+            w.Novo("C870")
+                .SetTexto("COD_ITEM", c[0])
+                .SetTexto("CFOP", c[1])
+                .SetValor("VL_ITEM", valor)
+                .SetValor("VL_DESC", 0)
+                .SetTexto("CST_PIS", c[2])
+                .SetValor("VL_BC_PIS", valor)
+                .SetValor("ALIQ_PIS", c[3].toDouble())
+                .SetValor("VL_PIS", rotinas_pc::Tributo(valor, c[3].toDouble()))
+                .SetTexto("CST_COFINS", c[4])
+                .SetValor("VL_BC_COFINS", valor)
+                .SetValor("ALIQ_COFINS", c[5].toDouble())
+                .SetValor("VL_COFINS", rotinas_pc::Tributo(valor, c[5].toDouble()))
+                .SetTexto("COD_CTA", sContaReceita);
         }
     }
 }
@@ -1274,102 +1554,79 @@ void TSPED_PC::DadosBlocoPC_F(
     w.Novo("F001"); // without an F010 it closes as a block without data
     if (pEscrApur == 2 || !CdsEmpresa.Active())
         return;
-    auto abre = [&](std::initializer_list<QString> sql, int empresa) {
-        auto q = Consulta(sql);
-        rotinas_sped::ParamsDia(*q, pDatai, pDataf);
-        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
-        q->Open();
-        return q;
-    };
     CdsEmpresa.First();
     for (; !CdsEmpresa.Eof(); CdsEmpresa.Next()) {
         const int empresa = CdsEmpresa.FieldByName(QStringLiteral("ID"))->AsInteger();
         w.Novo("F010").SetTexto("CNPJ", SomenteNumeros(rotinas_sped::TextoCds(CdsEmpresa, "CNPJ_CPF")));
         if (pEscrApur != 0 && pEscrApur != 1)
             continue;
-        // Every sale the file declares (SqlModeloVenda), each at its items' stored totals.
-        const QString modelo = SqlModeloVenda();
-        auto q = abre(
-            { QStringLiteral("select i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,i.cfop,"),
-                QStringLiteral("sum(i.valor_total) as total_produto,"), QStringLiteral("sum(i.desconto) as val_desc,"),
-                QStringLiteral("sum(i.base_pis) as val_base_pis,"), QStringLiteral("sum(i.valor_pis) as val_pis,"),
-                QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
-                QStringLiteral("sum(i.valor_cofins) as val_cofins"), QStringLiteral("from pedido p"),
-                QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-                QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-                QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-                QStringLiteral("and p.cancelado = 'N'"),
-                QStringLiteral("and ") + modelo + QStringLiteral(" is not null"), rotinas_pc::ItemVendido(),
-                QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                QStringLiteral("group by i.cst_pis,i.aliq_pis,i.cst_cofins,i.aliq_cofins,i.cfop"),
-                QStringLiteral("order by 1,2,3,4,5") },
-            empresa);
+        // Every sale the file declares (SqlModeloVenda), each item at the value charged, per model
+        // of document: the receipts are net of every discount, so nothing more is excluded (VL_DESC)
+        // and the base is the receipt; the contribution is the base at the rate.
+        LiberaVendas();
+        const std::vector<TItemVenda>& itens = ItensVendidos(empresa, pDatai, pDataf);
+        std::vector<const TItemVenda*> ordem;
+        for (const TItemVenda& it : itens)
+            if (!it.v->cancelado)
+                ordem.push_back(&it);
+        std::stable_sort(ordem.begin(), ordem.end(), [](const TItemVenda* a, const TItemVenda* b) {
+            return std::tie(a->cstPis, a->aliqPis, a->cstCofins, a->aliqCofins, a->cfop, a->v->modelo)
+                < std::tie(b->cstPis, b->aliqPis, b->cstCofins, b->aliqCofins, b->cfop, b->v->modelo);
+        });
         const bool caixa = pEscrApur == 0;
         rotinas_pc::TLinhasSomadas somas;
-        for (; !q->Eof(); q->Next())
-            somas.Soma({ CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
-                           QString::number(rotinas_pc::Valor(*q, "aliq_pis"), 'g', 10),
-                           CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")),
-                           QString::number(rotinas_pc::Valor(*q, "aliq_cofins"), 'g', 10),
-                           rotinas_pc::CFOPArquivo(rotinas_pc::Texto(*q, "cfop")) },
-                { rotinas_pc::Valor(*q, "total_produto"), rotinas_pc::Valor(*q, "val_desc"),
-                    rotinas_pc::Valor(*q, "val_base_pis"), rotinas_pc::Valor(*q, "val_pis"),
-                    rotinas_pc::Valor(*q, "val_base_cofins"), rotinas_pc::Valor(*q, "val_cofins"),
-                    rotinas_pc::Valor(*q, "aliq_pis"), rotinas_pc::Valor(*q, "aliq_cofins") });
-        q->Close();
-        for (const auto& [c, v] : somas.linhas)
+        for (const TItemVenda* it : ordem)
+            somas.Soma({ it->cstPis, QString::number(it->aliqPis, 'g', 10), it->cstCofins,
+                           QString::number(it->aliqCofins, 'g', 10), it->cfop, it->v->modelo },
+                { it->valor });
+        for (const auto& [c, v] : somas.linhas) {
+            const double receita = rotinas_pc::Cents(v[0]);
             w.Novo(caixa ? "F500" : "F550")
-                .SetValor(caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", rotinas_pc::Moeda(v[0]))
+                .SetValor(caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", receita)
                 .SetTexto("CST_PIS", c[0])
-                .SetValor("VL_DESC_PIS", rotinas_pc::Moeda(v[1]))
-                .SetValor("VL_BC_PIS", rotinas_pc::Moeda(v[2]))
+                .SetValor("VL_DESC_PIS", 0)
+                .SetValor("VL_BC_PIS", receita)
                 .SetValor("ALIQ_PIS", c[1].toDouble())
-                .SetValor("VL_PIS", rotinas_pc::Moeda(v[3]))
+                .SetValor("VL_PIS", rotinas_pc::Tributo(receita, c[1].toDouble()))
                 .SetTexto("CST_COFINS", c[2])
-                .SetValor("VL_DESC_COFINS", rotinas_pc::Moeda(v[1]))
-                .SetValor("VL_BC_COFINS", rotinas_pc::Moeda(v[4]))
+                .SetValor("VL_DESC_COFINS", 0)
+                .SetValor("VL_BC_COFINS", receita)
                 .SetValor("ALIQ_COFINS", c[3].toDouble())
-                .SetValor("VL_COFINS", rotinas_pc::Moeda(v[5]))
+                .SetValor("VL_COFINS", rotinas_pc::Tributo(receita, c[3].toDouble()))
+                .SetTexto("COD_MOD", c[5])
                 .SetTexto("CFOP", c[4])
                 .SetTexto("COD_CTA", sContaReceita);
+        }
         if (!caixa)
             continue;
-        // A coupon is known by its COO, every other document by its number.
-        const QString documento = QStringLiteral("case when ") + modelo
-            + QStringLiteral(" = '2D' then cast(p.coo as varchar(10)) else trim(p.numero_doc) end");
-        q = abre({ QStringLiteral("select c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,"),
-                     documento + QStringLiteral(" as numero_doc,"),
-                     QStringLiteral("sum(i.valor_total) as total_produto"), QStringLiteral("from pedido p"),
-                     QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-                     QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-                     QStringLiteral("left outer join contato c on c.id = p.idcliente"),
-                     QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-                     QStringLiteral("and p.cancelado = 'N'"),
-                     QStringLiteral("and ") + modelo + QStringLiteral(" is not null"), rotinas_pc::ItemVendido(),
-                     QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-                     QStringLiteral("and p.valor_total > 0"),
-                     QStringLiteral("group by c.cnpj_cpf,i.idproduto,i.cst_pis,i.cst_cofins,") + documento,
-                     QStringLiteral("order by 5,2,3,4") },
-            empresa);
+        // Each document's receipts per product: a coupon is known by its COO, a CF-e by its number,
+        // every other document by its number.
+        ordem.clear();
+        for (const TItemVenda& it : itens)
+            if (it.v->documentoComValor && !it.v->cancelado)
+                ordem.push_back(&it);
+        std::stable_sort(ordem.begin(), ordem.end(), [](const TItemVenda* a, const TItemVenda* b) {
+            return std::tie(a->v->numero, a->produto, a->cstPis, a->cstCofins)
+                < std::tie(b->v->numero, b->produto, b->cstPis, b->cstCofins);
+        });
         rotinas_pc::TLinhasSomadas receitas;
-        for (; !q->Eof(); q->Next())
-            receitas.Soma(
-                { SomenteNumeros(rotinas_pc::Texto(*q, "cnpj_cpf")), rotinas_pc::Texto(*q, "numero_doc").trimmed(),
-                    rotinas_pc::Texto(*q, "idproduto"), CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_pis")),
-                    CodigoCSTSaida(rotinas_pc::Texto(*q, "cst_cofins")) },
-                { rotinas_pc::Valor(*q, "total_produto") });
+        for (const TItemVenda* it : ordem)
+            receitas.Soma({ it->v->cliente, it->v->numero, it->semProduto ? QString() : QString::number(it->produto),
+                              it->cstPis, it->cstCofins },
+                { it->valor });
         for (const auto& [c, v] : receitas.linhas)
             w.Novo("F525")
-                .SetValor("VL_REC", rotinas_pc::Moeda(v[0]))
+                .SetValor("VL_REC", rotinas_pc::Cents(v[0]))
                 .SetTexto("IND_REC", QStringLiteral("05"))
                 .SetTexto("CNPJ_CPF", c[0])
                 .SetTexto("NUM_DOC", c[1])
                 .SetTexto("COD_ITEM", c[2])
-                .SetValor("VL_REC_DET", rotinas_pc::Moeda(v[0]))
+                .SetValor("VL_REC_DET", rotinas_pc::Cents(v[0]))
                 .SetTexto("CST_PIS", c[3])
                 .SetTexto("CST_COFINS", c[4])
                 .SetTexto("COD_CTA", sContaReceita);
     }
+    LiberaVendas();
 }
 
 void TSPED_PC::DadosBlocoPC_M()
@@ -1453,13 +1710,35 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSe
     if (!recusa.isEmpty())
         throw EFscSPEDException(QStringLiteral("O %1 não foi gerado: ").arg(arquivo) + recusa);
     const QString naoGerado = QStringLiteral("O %1 não foi gerado: ").arg(arquivo);
-    // From November 2017 a revenue register without its account stops the validation.
-    if (Dm.sContaReceita.trimmed().isEmpty() && Datai >= EncodeDate(2017, 11, 1))
+    // The consolidated registers (F500, F550) exist only under the cumulative incidence (0110
+    // COD_INC_TRIB 2); INCIDENCIA out of range is written as the non-cumulative one.
+    const bool cumulativo = Dm.sIncidencia == 1;
+    const bool consolidado = Dm.sEscrApur == 0 || Dm.sEscrApur == 1;
+    if (consolidado && !cumulativo)
+        throw EFscSPEDException(naoGerado
+            + QStringLiteral("a incidência tributária informada em INCIDENCIA, na seção [REGIME_APURACAO] do "
+                             "config.ini, é %1 (%2), e o critério de escrituração em ESCRITURAAPUR é %3 (%4), uma "
+                             "escrituração consolidada (F500 ou F550), que o leiaute só admite na incidência "
+                             "exclusivamente cumulativa. Informe 1 (regime cumulativo) em INCIDENCIA, ou 2 "
+                             "(regime de competência, escrituração detalhada) em ESCRITURAAPUR.")
+                  .arg(Dm.sIncidencia)
+                  .arg(Dm.sIncidencia == 2 ? QStringLiteral("regimes não cumulativo e cumulativo")
+                                           : QStringLiteral("regime não cumulativo"))
+                  .arg(Dm.sEscrApur)
+                  .arg(Dm.sEscrApur == 0 ? QStringLiteral("regime de caixa, F500")
+                                         : QStringLiteral("regime de competência consolidado, F550")));
+    // From November 2017 a revenue register without its account stops the validation, except in the
+    // cash regime of the presumed profit (F500), which the guide does not oblige.
+    const bool caixa = cumulativo && Dm.sEscrApur == 0;
+    if (Dm.sContaReceita.trimmed().isEmpty() && Datai >= EncodeDate(2017, 11, 1) && !caixa)
         throw EFscSPEDException(naoGerado
             + QStringLiteral("a conta contábil das receitas de vendas (CONTARECEITA, na seção [SPEDPC] do config.ini) "
                              "está vazia, e a partir de novembro de 2017 o programa validador recusa os registros de "
                              "receita sem ela. Informe em CONTARECEITA o código da conta de receita de vendas do "
-                             "plano de contas da loja."));
+                             "plano de contas da loja; uma empresa do lucro presumido dispensada da escrituração "
+                             "contábil digital (ECD), que escritura o livro caixa, informa em CONTARECEITA o texto "
+                             "\"%1\".")
+                  .arg(TSPED_PC::DispensaECD()));
     if (!TSPED_PC::AtividadePublicada(Dm.sIndicadorPC))
         throw EFscSPEDException(naoGerado
             + QStringLiteral("a atividade preponderante informada em INDICADORPC, na seção [SPEDPC] do config.ini, "
@@ -1474,6 +1753,17 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSe
                                                 "não as declara:\n\n%2\n\nTransmita, consulte ou cancele essas "
                                                 "notas antes de gerar o arquivo. Gerar o arquivo sem elas?")
                                      .arg(arquivo, pendentes);
+        if (MessageDlg(pergunta, mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
+            throw EAbort();
+    }
+    // Revenue without a PIS/COFINS code is written as owing no contribution: the operator registers
+    // the products' codes first, or has the file written so.
+    if (const QString semCodigo = pc.ProdutosSemCST(gIDEmpresa, Datai, Dataf); !semCodigo.isEmpty()) {
+        const QString pergunta = QStringLiteral("No período, %1. O %2 declara essas vendas com o CST 49 (outras "
+                                                "operações de saída), sem PIS nem COFINS a pagar.\n\nCadastre o "
+                                                "CST de PIS e de COFINS desses produtos antes de gerar o arquivo. "
+                                                "Gerar o arquivo assim?")
+                                     .arg(semCodigo, arquivo);
         if (MessageDlg(pergunta, mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
             throw EAbort();
     }

@@ -29,6 +29,7 @@ constexpr TEntradaPC kLeiautePC[] = {
     { "0150", 3, "0140", 1, kUltimoCodigo, "COD_PART NOME COD_PAIS CNPJ CPF IE COD_MUN:N SUFRAMA END NUM COMPL BAIRRO" },
     { "0190", 3, "0140", 1, kUltimoCodigo, "UNID DESCR" },
     { "0200", 3, "0140", 1, kUltimoCodigo, "COD_ITEM DESCR_ITEM COD_BARRA COD_ANT_ITEM UNID_INV TIPO_ITEM COD_NCM EX_IPI COD_GEN COD_LST ALIQ_ICMS:2?" },
+    { "0500", 2, "", 1, kUltimoCodigo, "DT_ALT:D COD_NAT_CC IND_CTA NIVEL:N COD_CTA NOME_CTA COD_CTA_REF CNPJ_EST" },
     { "0990", 1, "", 1, kUltimoCodigo, "QTD_LIN_0:N" },
 
     { "A001", 1, "", 1, kUltimoCodigo, "IND_MOV" },
@@ -52,6 +53,10 @@ constexpr TEntradaPC kLeiautePC[] = {
     { "C490", 3, "C010", 1, kUltimoCodigo, "DT_DOC_INI:D DT_DOC_FIN:D COD_MOD" },
     { "C491", 4, "C490", 1, kUltimoCodigo, "COD_ITEM CST_PIS CFOP VL_ITEM:2 VL_BC_PIS:2 ALIQ_PIS:4 QUANT_BC_PIS:3 ALIQ_PIS_QUANT:4 VL_PIS:2 COD_CTA" },
     { "C495", 4, "C490", 1, kUltimoCodigo, "COD_ITEM CST_COFINS CFOP VL_ITEM:2 VL_BC_COFINS:2 ALIQ_COFINS:4 QUANT_BC_COFINS:3 ALIQ_COFINS_QUANT:4 VL_COFINS:2 COD_CTA" },
+    // The CF-e SAT sales per device and day (the validation program takes them from May 2015).
+    { "C860", 3, "C010", 1, kUltimoCodigo, "COD_MOD NR_SAT DT_DOC:D DOC_INI:N DOC_FIM:N" },
+    { "C870", 4, "C860", 1, kUltimoCodigo, "COD_ITEM CFOP VL_ITEM:2 VL_DESC:2 CST_PIS VL_BC_PIS:2 ALIQ_PIS:4 VL_PIS:2 CST_COFINS VL_BC_COFINS:2 ALIQ_COFINS:4 VL_COFINS:2 COD_CTA" },
+    { "C880", 4, "C860", 1, kUltimoCodigo, "COD_ITEM CFOP VL_ITEM:2 VL_DESC:2 CST_PIS QUANT_BC_PIS:3 ALIQ_PIS_QUANT:4 VL_PIS:2 CST_COFINS QUANT_BC_COFINS:3 ALIQ_COFINS_QUANT:4 VL_COFINS:2 COD_CTA" },
     { "C990", 1, "", 1, kUltimoCodigo, "QTD_LIN_C:N" },
 
     { "D001", 1, "", 1, kUltimoCodigo, "IND_MOV" },

@@ -37,6 +37,20 @@ inline QByteArray DataOrdenavel(const QByteArray& d)
     return d.size() == 8 ? d.mid(4) + d.mid(2, 2) + d.left(2) : QByteArray();
 }
 
+// C870's CSTs (C127 L. 8660-8758): no 03, which is C880's (per unit of the product).
+inline bool CSTC870(const QByteArray& cst)
+{
+    static const QSet<QByteArray> validos = { "01", "02", "04", "05", "06", "07", "08", "09", "49", "99" };
+    return validos.contains(cst);
+}
+
+// The text a company exempt from the ECD may write for COD_CTA (C127 L. 4258-4290): no account.
+inline const QByteArray& DispensaECD()
+{
+    static const QByteArray texto = QString::fromUtf8("Dispensa de ECD - IN RFB nº 1.774/2017").toLatin1();
+    return texto;
+}
+
 inline QString Falha(const TLinhaSPED& l, const QString& texto)
 {
     return QStringLiteral("linha %1: %2 %3").arg(l.numero).arg(QString::fromLatin1(l.campos.value(0)), texto);
@@ -50,12 +64,18 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
     const QList<TLinhaSPED> linhas = somas_sped::LinhasSPED(arquivo);
     QByteArray inicio; // aaaammdd
     QByteArray incidencia, regimeCumulativo;
-    QSet<QByteArray> cnpjs0140, registros;
-    for (const TLinhaSPED& l : linhas)
+    QSet<QByteArray> cnpjs0140, registros, contas0500, itens0200;
+    for (const TLinhaSPED& l : linhas) {
         registros.insert(l.campos.value(0));
+        if (l.campos.value(0) == "0500")
+            contas0500.insert(l.campos.value(5));
+        if (l.campos.value(0) == "0200")
+            itens0200.insert(l.campos.value(1));
+    }
     // Revenue registers and their COD_CTA (L. 13878-13882): from 1 November 2017 an empty one is an error.
-    const QMap<QByteArray, int> contas = { { "F500", 14 }, { "F550", 14 }, { "F525", 10 }, { "C175", 16 },
-        { "C181", 10 }, { "C185", 10 }, { "C491", 10 }, { "C495", 10 }, { "1900", 12 }, { "A170", 16 } };
+    const QMap<QByteArray, int> contas
+        = { { "F500", 14 }, { "F550", 14 }, { "F525", 10 }, { "C175", 16 }, { "C181", 10 }, { "C185", 10 },
+              { "C491", 10 }, { "C495", 10 }, { "1900", 12 }, { "A170", 16 }, { "C870", 13 }, { "C880", 13 } };
     // The exit registers' CST fields.
     const QMap<QByteArray, QList<int>> csts = { { "F500", { 2, 7 } }, { "F550", { 2, 7 } }, { "C175", { 4, 10 } },
         { "C181", { 1 } }, { "C185", { 1 } }, { "C491", { 2 } }, { "C495", { 2 } }, { "1900", { 8, 9 } } };
@@ -141,21 +161,68 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
             if (!CSTSaida(campo(n)))
                 return Falha(
                     l, QStringLiteral("CST \"%1\" fora da tabela das saídas").arg(QString::fromLatin1(campo(n))));
-        if (contas.contains(reg) && inicio >= "20171101" && campo(contas[reg]).isEmpty())
+        // Obliged for the non-cumulative incidence and the cumulative accrual regime (L. 4313-4321), not
+        // for the cash regime (IND_REG_CUM 1) of a company exempt from the ECD.
+        if (contas.contains(reg) && inicio >= "20171101" && campo(contas[reg]).isEmpty()
+            && !(incidencia == "2" && regimeCumulativo == "1"))
             return Falha(l, QStringLiteral("sem COD_CTA a partir de novembro de 2017"));
+        // "O código deve existir no Registro 0500" (L. 4313-4321: 0500 lists the accounts COD_CTA names).
+        if (completo && contas.contains(reg) && !campo(contas[reg]).isEmpty() && campo(contas[reg]) != DispensaECD()
+            && !contas0500.contains(campo(contas[reg])))
+            return Falha(l, QStringLiteral("COD_CTA \"%1\" sem 0500").arg(QString::fromLatin1(campo(contas[reg]))));
+        if (reg == "C100" && campo(1) == "1" && campo(4) == "65" && !inicio.isEmpty() && inicio < "20140901")
+            return Falha(l, QStringLiteral("NFC-e antes de setembro de 2014: consolidada em C180 com o modelo 55"));
+        // CF-e SAT from May 2015 by device (C860), before then in C490 (C127 L. 1270-1289).
+        if (reg == "C490" && campo(3) == "59" && inicio >= "20150501")
+            return Falha(l, QStringLiteral("CF-e em C490 a partir de maio de 2015: C860/C870"));
+        if (reg == "C860") {
+            if (campo(1) != "59")
+                return Falha(l, QStringLiteral("COD_MOD \"%1\"").arg(QString::fromLatin1(campo(1))));
+            if (!inicio.isEmpty() && inicio < "20150501")
+                return Falha(l, QStringLiteral("antes de maio de 2015"));
+            if (campo(2).size() != 9 || campo(4).toLongLong() > campo(5).toLongLong())
+                return Falha(l, QStringLiteral("NR_SAT ou faixa DOC_INI/DOC_FIM"));
+        }
+        if (reg == "C870") {
+            for (const int n : { 5, 9 })
+                if (!CSTC870(campo(n)))
+                    return Falha(
+                        l, QStringLiteral("CST \"%1\" fora da tabela do C870").arg(QString::fromLatin1(campo(n))));
+            if (completo && !itens0200.contains(campo(1)))
+                return Falha(l, QStringLiteral("COD_ITEM %1 sem 0200").arg(QString::fromLatin1(campo(1))));
+        }
+        if ((reg == "F500" || reg == "F550") && !campo(12).isEmpty() && !ModeloTabela(campo(12)))
+            return Falha(l, QStringLiteral("COD_MOD \"%1\" fora da tabela 4.1.1").arg(QString::fromLatin1(campo(12))));
         if (reg == "F500" || reg == "F550") {
-            // IND_REG_CUM 1 with F500, 2 with F550 (L. 3825-3834).
-            if (registros.contains("0110") && regimeCumulativo != (reg == "F500" ? "1" : "2"))
+            // IND_REG_CUM 1 with F500, 2 with F550 (L. 3825-3834), so only under COD_INC_TRIB 2 (C127
+            // L. 2125-2189).
+            if (registros.contains("0110") && (incidencia != "2" || regimeCumulativo != (reg == "F500" ? "1" : "2")))
                 return Falha(l, QStringLiteral("com IND_REG_CUM \"%1\"").arg(QString::fromLatin1(regimeCumulativo)));
-            // VL_PIS = VL_BC_PIS x ALIQ_PIS / 100, and the same for COFINS (L. 13284, 13820).
-            for (const int base : { 4, 9 }) {
-                qint64 bc = 0, valor = 0;
-                if (!somas_sped::Centavos(campo(base), bc) || !somas_sped::Centavos(campo(base + 2), valor))
+        }
+        // VL_PIS = VL_BC_PIS x ALIQ_PIS / 100, and the same for COFINS (L. 13284, 13820; C870 C127
+        // L. 8660-8758); the base is the receipt less its exclusions (VL_DESC), which a net receipt
+        // has none of.
+        static const QMap<QByteArray, QList<int>> bases
+            = { { "F500", { 4, 9 } }, { "F550", { 4, 9 } }, { "C870", { 6, 10 } } };
+        if (bases.contains(reg)) {
+            const int receita = reg == "C870" ? 3 : 1;
+            for (const int base : bases[reg]) {
+                qint64 bc = 0, valor = 0, bruto = 0, exclusao = 0;
+                const int desconto = reg == "C870" ? 4 : base - 1;
+                if (!somas_sped::Centavos(campo(base), bc) || !somas_sped::Centavos(campo(base + 2), valor)
+                    || !somas_sped::Centavos(campo(receita), bruto) || !somas_sped::Centavos(campo(desconto), exclusao))
                     return Falha(l, QStringLiteral("base ou valor sem 2 decimais"));
+                if (bc > bruto - exclusao)
+                    return Falha(l,
+                        QStringLiteral("campo %1: base %2 acima da receita %3 menos as exclusões %4")
+                            .arg(base)
+                            .arg(bc)
+                            .arg(bruto)
+                            .arg(exclusao));
                 const double aliquota
                     = QString::fromLatin1(campo(base + 1)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
                 const qint64 esperado = qRound64(double(bc) * aliquota / 100);
-                if (qAbs(esperado - valor) > 1)
+                if (esperado != valor)
                     return Falha(l,
                         QStringLiteral("campo %1: %2 centavos, e a base %3 à alíquota %4 dá %5")
                             .arg(base + 2)

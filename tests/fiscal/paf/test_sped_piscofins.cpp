@@ -570,7 +570,8 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
     b.aliqCofins = 7.6;
     b.valorCofins = 3.04;
     ItemC(2, 1, b);
-    // A sale without NF-e status: no C100; nor a CF-e sale, which has only its key.
+    // A sale without NF-e status: no C100; nor a CF-e sale, which has only its key: it is declared by
+    // its device (C860), its number and serial from its key, whatever note status the order holds.
     Pedido(2, QStringLiteral("IDCLIENTE, NUMERO_DOC"), QStringLiteral("37, '124'"));
     ItemC(3, 2, {});
     Pedido(3, QStringLiteral("IDCLIENTE, STATUS_NFE, CHAVE_NFE"),
@@ -614,44 +615,45 @@ TEST_F(SpedPisCofins, BlockCListsPurchasesAndAuthorisedSalesWithTheirItems)
              "|C185|01|5102|60,00|0,00|60,00|3,0000|0,000|0,0000|1,80||\r\n",
              "|C185|49|5102|40,00|0,00|40,00|7,6000|0,000|0,0000|3,04||\r\n" })
         EXPECT_TRUE(arquivo.contains(linha)) << linha << arquivo.constData();
-    // No fiscal-printer sale: no C490; the CF-e nowhere.
+    // No fiscal-printer sale: no C490; the CF-e by its device.
     EXPECT_FALSE(arquivo.contains("|C490|"));
-    EXPECT_FALSE(arquivo.contains("CFe"));
+    EXPECT_TRUE(arquivo.contains("|C860|59|000000000|10032016|123|123|\r\n"
+                                 "|C870|10|5102|10,00|0,00|01|10,00|0,0000|0,00|01|10,00|0,0000|0,00||\r\n"))
+        << arquivo.constData();
 
-    // The same sale as an NFC-e of March 2014, before C175: its C100 and its items.
+    // The same sale as an NFC-e of March 2014, before C175: consolidated in C180 under model 55.
     NFCeDe2014(1);
     FSped.LimpaRegistros();
     const QByteArray nfce = BlocoC(2, false, 2014);
     EXPECT_EQ(Trecho(nfce, "C010", "C990"),
         QByteArray("|C010|11222333000181|1|\r\n"
-                   "|C100|1|0|C00037|65|00||123|35140311222333000181650010000000011000000001|10032014|10032014|"
-                   "100,00|1|0,00|0,00|100,00|9|0,00|0,00|10,00|50,00|9,00|0,00|0,00|0,00|0,65|3,00|0,00|0,00|\r\n"
-                   "|C170|001|10||2,00000|UN|60,00|0,00|1|000|5102||30,00|18,00|5,40|0,00|0,00|0,00|0|99||0,00|0,00|"
-                   "0,00|01|60,00|0,6500|0,000|0,0000|0,39|01|60,00|3,0000|0,000|0,0000|1,80||\r\n"
-                   "|C170|002|10||1,00000|UN|40,00|0,00|1|000|5102||20,00|18,00|3,60|0,00|0,00|0,00|0|99||0,00|0,00|"
-                   "0,00|49|40,00|1,6500|0,000|0,0000|0,66|49|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
+                   "|C180|55|01032014|31032014|10|1006302||100,00|\r\n"
+                   "|C181|01|5102|60,00|0,00|60,00|0,6500|0,000|0,0000|0,39||\r\n"
+                   "|C181|49|5102|40,00|0,00|40,00|1,6500|0,000|0,0000|0,66||\r\n"
+                   "|C185|01|5102|60,00|0,00|60,00|3,0000|0,000|0,0000|1,80||\r\n"
+                   "|C185|49|5102|40,00|0,00|40,00|7,6000|0,000|0,0000|3,04||\r\n"))
         << nfce.constData();
 }
 
 TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
 {
-    // Sale 1 carries ST and IPI in its header only; sale 2 has an ST item and an IPI item. Both
-    // NFC-e of 2014, so each has its own C100.
-    for (int p : { 1, 2 }) {
-        Pedido(p, QStringLiteral("NUMERO_DOC, STATUS_NFE, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_IPI"),
-            QStringLiteral("'%1', '100', 30, 5, 8").arg(p));
-        Executa(QStringLiteral("update PEDIDO set VALOR_TOTAL = 100 where ID = %1").arg(p));
-        NFCeDe2014(p);
-    }
-    ItemC(1, 1, {});
+    // Purchase 1 carries ST and IPI in its header only; purchase 2 has an ST item and an IPI item.
+    // Each is written with its own C100 and items.
+    FPc.sNotasEntrada = true;
+    for (int p : { 1, 2 })
+        Executa(QStringLiteral("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, "
+                               "DEVOLUCAO, DATA_COMPRA, VALOR_TOTAL, BASE_ICMS_ST, VALOR_ICMS_ST, VALOR_IPI) values "
+                               "(%1, 38, 1, 1, 'N', '%1', 'N', '2016-03-05 08:00', 100, 30, 5, 8)")
+                    .arg(p));
+    ItemC(1, 1, {}, true);
     TItemC st;
     st.cst = "010";
     st.baseSt = 30;
-    ItemC(2, 2, st);
+    ItemC(2, 2, st, true);
     TItemC ipi;
     ipi.produto = 11;
     ipi.valorIpi = 8;
-    ItemC(3, 2, ipi);
+    ItemC(3, 2, ipi, true);
     struct {
         bool verifica;
         QByteArrayList esperado; // VL_DOC, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI of sales 1 and 2
@@ -662,7 +664,7 @@ TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
     for (const auto& c : casos) {
         FSped.LimpaRegistros();
         QByteArrayList obtido;
-        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica, 2014), "C100")) {
+        for (const QByteArray& l : Linhas(BlocoC(2, c.verifica), "C100")) {
             const QByteArrayList f = Campos(l);
             obtido << f.value(12) << f.value(23) << f.value(24) << f.value(25);
         }
@@ -671,13 +673,13 @@ TEST_F(SpedPisCofins, StAndIpiComeFromTheNotesItemsWhenChecked)
 }
 
 // C170's CST_ICMS has three digits, the goods' origin and the situation; a stored code without its
-// origin is a national product's.
+// origin is a national product's. C170 is a purchase's: every sale is consolidated or analytical.
 TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
 {
-    Cliente(37, QStringLiteral("12345678909"));
-    NFe(1, 37);
-    NFCeDe2014(1);
-    ItemC(1, 1, TItemC());
+    FPc.sNotasEntrada = true;
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL) values (1, 38, 1, 1, 'N', '1', 'N', '2016-03-05 08:00', 10)");
+    ItemC(1, 1, TItemC(), true);
     const std::pair<const char*, const char*> casos[] = {
         { "000", "000" },
         { "060", "060" },
@@ -697,9 +699,9 @@ TEST_F(SpedPisCofins, TheItemsIcmsSituationCarriesTheOriginInThreeDigits)
         { "", "" },
     };
     for (const auto& [cst, campo] : casos) {
-        Executa(QStringLiteral("update PEDIDO_ITENS set CST = '%1' where ID = 1").arg(QLatin1String(cst)));
+        Executa(QStringLiteral("update COMPRAS_ITENS set CST = '%1' where ID = 1").arg(QLatin1String(cst)));
         FSped.LimpaRegistros();
-        const QByteArrayList c170 = Linhas(BlocoC(2, false, 2014), "C170");
+        const QByteArrayList c170 = Linhas(BlocoC(), "C170");
         ASSERT_EQ(c170.size(), 1) << cst;
         EXPECT_EQ(Campos(c170.first()).value(10), QByteArray(campo)) << cst;
     }
@@ -903,8 +905,8 @@ TEST_F(SpedPisCofins, ConsolidationsKeyByCstCfopAndRateAndCountCouponsByDelivery
         << arquivo.constData();
 }
 
-// An item whose product is gone has no consolidation; in a note written item by item (an NFC-e
-// before C175) it is listed without unit.
+// An item whose product is gone has no consolidation, in 2016 as in 2014 (an NFC-e before C175 is
+// consolidated too); in a note written item by item (a purchase) it is listed without unit.
 TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidated)
 {
     NFe(1, 37);
@@ -925,13 +927,22 @@ TEST_F(SpedPisCofins, AnItemOfAMissingProductIsListedWithoutUnitAndNotConsolidat
 
     FSped.LimpaRegistros();
     const QByteArray nfce = BlocoC(2, false, 2014);
-    const QByteArrayList c170 = Linhas(nfce, "C170");
-    ASSERT_EQ(c170.size(), 2) << nfce.constData();
-    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10")) << nfce.constData();
+    EXPECT_TRUE(Linhas(nfce, "C170").isEmpty()) << nfce.constData();
+    ASSERT_EQ(Linhas(nfce, "C180").size(), 1) << nfce.constData();
+    EXPECT_EQ(Campos(Linhas(nfce, "C180").value(0)).value(5), QByteArray("10"));
+
+    FSped.LimpaRegistros();
+    FPc.sNotasEntrada = true;
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL) values (1, 38, 1, 1, 'N', '1', 'N', '2016-03-05 08:00', 20)");
+    ItemC(31, 1, {}, true);
+    ItemC(32, 1, sumido, true);
+    const QByteArrayList c170 = Linhas(BlocoC(), "C170");
+    ASSERT_EQ(c170.size(), 2);
+    EXPECT_EQ(Campos(c170.value(0)).value(3), QByteArray("10"));
     EXPECT_EQ(Campos(c170.value(0)).value(6), QByteArray("UN"));
     EXPECT_EQ(Campos(c170.value(1)).value(3), QByteArray("99"));
     EXPECT_EQ(Campos(c170.value(1)).value(6), QByteArray(""));
-    EXPECT_TRUE(Linhas(nfce, "C180").isEmpty()) << nfce.constData();
 }
 
 // The coupons' C491/C495 lines are summed in the program: by product, then situation as printed
@@ -956,12 +967,12 @@ TEST_F(SpedPisCofins, CouponLinesSumEveryCouponByProductSituationCfopAndRate)
     EXPECT_EQ(Trecho(arquivo, "C490", "C990"),
         QByteArray("|C490|01032016|31032016|2D|\r\n"
                    "|C491|10|01|5102|10,00|10,00|0,6500|0,000|0,0000|0,07||\r\n"
-                   "|C491|10|01|5102|29,00|29,00|1,6500|0,000|0,0000|0,34||\r\n"
+                   "|C491|10|01|5102|29,00|29,00|1,6500|0,000|0,0000|0,48||\r\n"
                    "|C491|10|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
                    "|C491|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C491|11|01|5405|10,00|10,00|1,6500|0,000|0,0000|0,17||\r\n"
                    "|C495|10|01|5102|10,00|10,00|3,0000|0,000|0,0000|0,30||\r\n"
-                   "|C495|10|01|5102|29,00|29,00|7,6000|0,000|0,0000|1,52||\r\n"
+                   "|C495|10|01|5102|29,00|29,00|7,6000|0,000|0,0000|2,20||\r\n"
                    "|C495|10|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"
                    "|C495|10|49|5102|10,00|10,00|0,0000|0,000|0,0000|0,00||\r\n"
                    "|C495|11|01|5405|10,00|10,00|7,6000|0,000|0,0000|0,76||\r\n"))
@@ -1013,10 +1024,16 @@ TEST_F(SpedPisCofins, ServicesListTheirDocumentsWithItemsAndTheSummedIss)
                    "|A170|2|14||50,00|5,00|||49|0,00|0,0000|0,00|49|0,00|0,0000|0,00|||\r\n"))
         << arquivo.constData();
 
-    // With a total of 100 and an ISS base of 50 the items' ISS is halved.
+    // With a total of 100 and an ISS base of 50 the items' ISS is halved. The revenue account is
+    // each item's.
     FSped.LimpaRegistros();
     Executa("update PEDIDO set VALOR_TOTAL = 100 where ID = 1");
-    EXPECT_EQ(Campos(Linhas(BlocosAF(), "A100").value(0)).value(21), QByteArray("2,50"));
+    FPc.sContaReceita = QStringLiteral("3.1.1.02");
+    const QByteArray comConta = BlocosAF();
+    EXPECT_EQ(Campos(Linhas(comConta, "A100").value(0)).value(21), QByteArray("2,50"));
+    for (const QByteArray& a170 : Linhas(comConta, "A170"))
+        EXPECT_TRUE(a170.endsWith("|3.1.1.02||\r")) << a170.constData();
+    FPc.sContaReceita.clear();
 }
 
 TEST_F(SpedPisCofins, BlockFFollowsTheRegime)
@@ -1029,9 +1046,10 @@ TEST_F(SpedPisCofins, BlockFFollowsTheRegime)
     TItemC i;
     i.cstPis = i.cstCofins = nullptr;
     ItemC(1, 1, i);
-    const QByteArray caixa = "|F500|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00||5102|3.1.01||\r\n"
+    const QByteArray caixa = "|F500|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00|55|5102|3.1.01||\r\n"
                              "|F525|10,00|05|12345678000195|1|10|10,00|49|49||3.1.01|\r\n";
-    const QByteArray competencia = "|F550|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00||5102|3.1.01||\r\n";
+    const QByteArray competencia
+        = "|F550|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00|55|5102|3.1.01||\r\n";
     struct {
         int regime;
         QByteArray bloco;
@@ -1061,6 +1079,25 @@ QByteArray TextoDe(std::initializer_list<QByteArray> linhas)
     for (const QByteArray& l : linhas)
         texto += l + "\r\n";
     return texto;
+}
+
+// An access key of model 55, 59 or 65 with its check digit: for a CF-e the device's serial and the
+// coupon's number, for a note its series 001, its number and the way it was issued.
+QByteArray ChaveDoc(const char* aamm, const char* modelo, int numero, char emissao = '1', int serie = 900001234)
+{
+    QByteArray k = QByteArray("35") + aamm + "11222333000181" + modelo;
+    if (QByteArray(modelo) == "59")
+        k += QByteArray::number(serie).rightJustified(9, '0') + QByteArray::number(numero).rightJustified(6, '0')
+            + "123456";
+    else
+        k += "001" + QByteArray::number(numero).rightJustified(9, '0') + emissao
+            + QByteArray::number(numero).rightJustified(8, '0');
+    int soma = 0, peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += (k.at(i) - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    return k + QByteArray::number(soma % 11 < 2 ? 0 : 11 - soma % 11);
 }
 
 // A note is revenue in block F and 1900 only when the authority authorised it, at once (100) or
@@ -1109,8 +1146,8 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndCouponsAreRevenueInBlockFAndRegister
     FDialogos.ExpectContaining(mtConfirmation, rejeitada, mbYes);
     const QByteArray caixa = MesDaFuncao(0);
     EXPECT_EQ(Trecho(caixa, "F010", "F990"),
-        Texto({ "|F010|11222333000181|", "|F500|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
-            "|F500|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||",
+        Texto({ "|F010|11222333000181|", "|F500|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00|2D|5405|||",
+            "|F500|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18|65|5102|||",
             "|F525|30,00|05||1|10|30,00|01|01|||", "|F525|25,00|05||2|10|25,00|01|01|||",
             "|F525|4,00|05||5|11|4,00|01|01|||" }))
         << caixa.constData();
@@ -1120,8 +1157,8 @@ TEST_F(SpedPisCofins, OnlyAuthorisedNotesAndCouponsAreRevenueInBlockFAndRegister
     const QByteArray competencia = MesDaFuncao(1);
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(Trecho(competencia, "F010", "F990"),
-        Texto({ "|F010|11222333000181|", "|F550|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00||5405|||",
-            "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||" }))
+        Texto({ "|F010|11222333000181|", "|F550|4,00|01|0,00|4,00|0,0000|0,00|01|0,00|4,00|0,0000|0,00|2D|5405|||",
+            "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18|65|5102|||" }))
         << competencia.constData();
     EXPECT_EQ(linhas1900(competencia), registro1900) << competencia.constData();
 
@@ -1224,6 +1261,11 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
     ItemC(2, 2, cupom);
 
     Dm(); // the company and its accountant are read through the main data module
+    // The coupon's product has no PIS/COFINS code: the operator is asked, and writes the file so.
+    const QString semCodigo = QStringLiteral("No período, 1 produto foi vendido sem o código de situação tributária "
+                                             "do PIS e da COFINS (CST_PIS, CST_COFINS), o produto Feijao (código 11), "
+                                             "somando R$ 4,00 de receita no período.");
+    FDialogos.ExpectContaining(mtConfirmation, semCodigo, mbYes);
     const QByteArray detalhado = MesDaFuncao(2);
     EXPECT_EQ(detalhado,
         Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|", "|0001|0|",
@@ -1247,7 +1289,9 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|9900|9999|1|", "|9990|39|", "|9999|73|" }))
         << detalhado.constData();
 
+    FDialogos.ExpectContaining(mtConfirmation, semCodigo, mbYes);
     const QByteArray caixa = MesDaFuncao(0);
+    EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(caixa,
         Texto({ "|0000|003|0|||01032016|31032016|Loja Um|11222333000181|SP|3550308||00|2|", "|0001|0|",
             "|0100|Contas|12345678909|SP1234||01001000|||||1133334444|||3550308|", "|0110|2||1|1|",
@@ -1255,8 +1299,8 @@ TEST_F(SpedPisCofins, AMonthThroughTheFilesFunctionInBothRegimes)
             "|0150|C00037|Cliente 37|01058||12345678909||3550308|||10||Centro|", "|0190|UN|Descricao UN|",
             "|0190|KG|Descricao KG|", "|0200|10|Item|||UN|00|1006302||||18,00|", "|0200|11|Item|||KG|00|||||0,00|",
             "|0990|11|", "|A001|1|", "|A990|2|", "|C001|1|", "|C990|2|", "|D001|1|", "|D990|2|", "|F001|0|",
-            "|F010|11222333000181|", "|F500|4,00|49|0,00|4,00|0,0000|0,00|49|0,00|4,00|0,0000|0,00||5405|||",
-            "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76||5102|||",
+            "|F010|11222333000181|", "|F500|10,00|01|0,00|10,00|1,6500|0,17|01|0,00|10,00|7,6000|0,76|55|5102|||",
+            "|F500|4,00|49|0,00|4,00|0,0000|0,00|49|0,00|4,00|0,0000|0,00|2D|5405|||",
             "|F525|10,00|05|12345678909|1|10|10,00|01|01|||", "|F525|4,00|05||5|11|4,00|49|49|||", "|F990|7|",
             "|I001|1|", "|I990|2|", "|M001|1|", "|M990|2|", "|P001|1|", "|P990|2|", "|1001|0|",
             "|1900|11222333000181|2D|||00|4,00|1|49|49|5405|||", "|1900|11222333000181|55|||00|10,00|1|01|01|5102|||",
@@ -1311,11 +1355,12 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     const QByteArray detalhado = gera(2);
     EXPECT_TRUE(Linhas(detalhado, "C100").isEmpty()) << detalhado.constData();
     EXPECT_TRUE(Linhas(detalhado, "C170").isEmpty()) << detalhado.constData();
-    EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|10|1006302||10,01|\r\n")) << detalhado.constData();
+    // Each item at the cents its note states (2,003 is 2,00), the lines their sums.
+    EXPECT_TRUE(detalhado.contains("|C180|55|01032016|31032016|10|1006302||10,00|\r\n")) << detalhado.constData();
     QByteArrayList c181 = Linhas(detalhado, "C181");
     std::sort(c181.begin(), c181.end());
     EXPECT_EQ(c181,
-        (QByteArrayList { "|C181|01|5102|8,01|0,00|8,01|1,6500|0,000|0,0000|0,13||\r",
+        (QByteArrayList { "|C181|01|5102|8,00|0,00|8,00|1,6500|0,000|0,0000|0,13||\r",
             "|C181|01||2,00|0,00|2,00|1,6500|0,000|0,0000|0,03||\r" }))
         << detalhado.constData();
 
@@ -1324,7 +1369,7 @@ TEST_F(SpedPisCofins, AMonthOfThirdDecimalsAndMaskedIEsInBothRegimes)
     std::sort(linhas1900.begin(), linhas1900.end());
     EXPECT_EQ(linhas1900,
         (QByteArrayList {
-            "|1900|11222333000181|55|||00|2,00|1|01|01||||\r", "|1900|11222333000181|55|||00|8,01|1|01|01|5102|||\r" }))
+            "|1900|11222333000181|55|||00|2,00|1|01|01||||\r", "|1900|11222333000181|55|||00|8,00|1|01|01|5102|||\r" }))
         << caixa.constData();
 }
 
@@ -1585,7 +1630,9 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
         const QByteArray caixa = gera(0);
         EXPECT_EQ(Trecho(caixa, "F010", "F990"),
             TextoDe({ "|F010|11222333000181|",
-                "|F500|81,00|01|1,00|81,00|0,6500|0,53|01|1,00|81,00|3,0000|2,43||5102|3.1.1.01||",
+                "|F500|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|02|5102|3.1.1.01||",
+                "|F500|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|2D|5102|3.1.1.01||",
+                "|F500|51,00|01|0,00|51,00|0,6500|0,33|01|0,00|51,00|3,0000|1,53|65|5102|3.1.1.01||",
                 "|F525|29,00|05||201|10|29,00|01|01||3.1.1.01|", "|F525|22,00|05||202|10|22,00|01|01||3.1.1.01|",
                 "|F525|15,00|05||301|11|15,00|01|01||3.1.1.01|",
                 "|F525|10,00|05||" + coo.left(2) + "1|11|10,00|01|01||3.1.1.01|",
@@ -1596,7 +1643,9 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
         const QByteArray competencia = gera(1);
         EXPECT_EQ(Trecho(competencia, "F010", "F990"),
             TextoDe({ "|F010|11222333000181|",
-                "|F550|81,00|01|1,00|81,00|0,6500|0,53|01|1,00|81,00|3,0000|2,43||5102|3.1.1.01||" }))
+                "|F550|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|02|5102|3.1.1.01||",
+                "|F550|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|2D|5102|3.1.1.01||",
+                "|F550|51,00|01|0,00|51,00|0,6500|0,33|01|0,00|51,00|3,0000|1,53|65|5102|3.1.1.01||" }))
             << competencia.constData();
         EXPECT_EQ(Linhas(competencia, "1900"), registro1900) << competencia.constData();
 
@@ -1609,7 +1658,7 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
             TextoDe({ "|C010|11222333000181|1|",
                 "|C100|1|0||65|00||201|" + k201 + "|" + dia + "|" + dia
                     + "|29,00|1|0,00|0,00|29,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,19|0,87|0,00|0,00|",
-                "|C175|5102|29,00|1,00|01|29,00|0,6500|0,000|0,0000|0,19|01|29,00|3,0000|0,000|0,0000|0,87|3.1.1.01||",
+                "|C175|5102|29,00|0,00|01|29,00|0,6500|0,000|0,0000|0,19|01|29,00|3,0000|0,000|0,0000|0,87|3.1.1.01||",
                 "|C100|1|0||65|00||202|" + k202 + "|" + dia + "|" + dia
                     + "|22,00|1|0,00|0,00|22,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,14|0,66|0,00|0,00|",
                 "|C175|5102|22,00|0,00|01|22,00|0,6500|0,000|0,0000|0,14|01|22,00|3,0000|0,000|0,0000|0,66|3.1.1.01||",
@@ -1733,7 +1782,7 @@ TEST_F(SpedPisCofins, TheRevenueAccountAndTheActivityAreTheShopsSettings)
         if (c.mes == 11)
             EXPECT_EQ(f550,
                 (QByteArrayList {
-                    "|F550|10,00|01|0,00|10,00|0,0000|0,00|01|0,00|10,00|0,0000|0,00||5102|3.1.1.01||\r" }));
+                    "|F550|10,00|01|0,00|10,00|0,0000|0,00|01|0,00|10,00|0,0000|0,00|2D|5102|3.1.1.01||\r" }));
         else
             EXPECT_TRUE(f550.isEmpty()) << arquivo.constData();
         EXPECT_EQ(Linhas(arquivo, "1900").size(), 1) << arquivo.constData();
@@ -1757,6 +1806,12 @@ TEST_F(SpedPisCofins, AMonthWithoutSalesHasItsEmpty1900)
             "DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (2, 1, 1, 'S', 8, '9', 'S', '2016-05-02 10:00', "
             "'2016-05-02 10:00', 10)");
     ItemC(2, 2, {});
+    // An NFC-e of July, after the month: not the model of June's empty line.
+    Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, NUMERO_DOC, "
+                           "STATUS_NFE, CHAVE_NFE, DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (3, 1, 1, 'N', 0, "
+                           "'3', '100', '%1', '2016-07-01 00:00', '2016-07-01 00:00', 10)")
+                .arg(QString::fromLatin1(ChaveDoc("1607", "65", 3))));
+    ItemC(3, 3, {});
     EXPECT_EQ(linha1900(1), (QByteArrayList { "|1900|11222333000181|2D|||00|0,00|0|49|49||||\r" }));
     EXPECT_TRUE(linha1900(2).isEmpty());
 }
@@ -1811,7 +1866,7 @@ TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
     const QByteArray cabecalho = "|0000|003|0|||01122017|31122017|Loja Um|11222333000181|SP|3550308||00|2|\r\n"
                                  "|0001|0|\r\n";
     const QByteArray regime = "|0110|2||1|2|\r\n|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
-                              "|0200|10|Arroz|||UN|00|||||0,00|\r\n";
+                              "|0200|10|Arroz|||UN|00|||||0,00|\r\n|0500|01122017|04|A|2|3.1|Receita|||\r\n";
     const QByteArray f550 = "|F010|11222333000181|\r\n"
                             "|F550|100,00|01|0,00|100,00|0,6500|0,65|01|0,00|100,00|3,0000|3,00||5102|3.1|\r\n";
     const QByteArray l1900 = "|1900|11222333000181|65|||00|100,00|1|01|01|5102||3.1|\r\n";
@@ -1825,7 +1880,8 @@ TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
         { cabecalho + "|0110|2|1|1|2|\r\n", "IND_APRO_CRED no regime cumulativo" },
         { cabecalho + "|0110|1|1|1|9|\r\n", "IND_REG_CUM \"9\" com COD_INC_TRIB 1" },
         { cabecalho + "|0110|2||1||\r\n", "IND_REG_CUM \"\" com COD_INC_TRIB 2" },
-        { cabecalho + "|0110|2||1|1|\r\n" + f550, "F550 com IND_REG_CUM \"1\"" },
+        { cabecalho + "|0110|2||1|1|\r\n|0500|01122017|04|A|2|3.1|Receita|||\r\n" + f550,
+            "F550 com IND_REG_CUM \"1\"" },
         { cabecalho + regime + "|0200|11||||UN|00|||||0,00|\r\n", "0200 sem DESCR_ITEM" },
         { cabecalho + regime + "|F010|12345678000195|\r\n", "F010 CNPJ 12345678000195 fora do 0140" },
         { cabecalho + regime
@@ -1872,4 +1928,537 @@ TEST_F(SpedPisCofins, TheRulesCheckerFindsWhatTheValidationRefuses)
     for (const auto& c : casos)
         EXPECT_TRUE(VerificaRegrasContribuicoes(c.arquivo).contains(QString::fromUtf8(c.falha)))
             << c.falha << ": " << VerificaRegrasContribuicoes(c.arquivo).toStdString();
+}
+
+// The checker's rules on accounts, CF-e, the NFC-e's months and the contributions at the rate: sound
+// files (the cash regime of November 2017 without an account or with the ECD exemption's text; a
+// May 2015 CF-e by device), then each rule broken once.
+TEST_F(SpedPisCofins, TheRulesCheckerKnowsAccountsCfeAndTheRates)
+{
+    const auto cabecalho = [](const char* inicio, const char* fim) {
+        return QByteArray("|0000|003|0|||") + inicio + "|" + fim
+            + "|Loja Um|11222333000181|SP|3550308||00|2|\r\n|0001|0|\r\n";
+    };
+    const QByteArray nov = cabecalho("01112017", "30112017");
+    const QByteArray estab = "|0140|000001|Loja Um|11222333000181|SP||3550308|||\r\n"
+                             "|0200|10|Arroz|||UN|00|||||0,00|\r\n";
+    const QByteArray conta = "|0500|01112017|04|A|2|3.1|Receita|||\r\n";
+    const QByteArray caixa = "|0110|2||1|1|\r\n" + estab;
+    const auto f500 = [](const QByteArray& cta) {
+        return "|F010|11222333000181|\r\n|F500|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|59|5102|"
+            + cta + "||\r\n|F525|202,00|05||101|10|202,00|01|01||" + cta
+            + "|\r\n|1900|11222333000181|59|||00|202,00|1|01|01|5102||" + cta + "|\r\n";
+    };
+    const QByteArray dispensa = QString::fromUtf8("Dispensa de ECD - IN RFB nº 1.774/2017").toLatin1();
+    const QByteArray maio = cabecalho("01052015", "31052015") + "|0110|2||1|9|\r\n" + estab
+        + "|C010|11222333000181|1|\r\n|C860|59|900001234|10052015|101|103|\r\n";
+    const QByteArray c870 = "|C870|10|5102|25,99|0,00|01|25,99|0,6500|0,17|01|25,99|3,0000|0,78||\r\n";
+    for (const QByteArray& sao :
+        { nov + caixa + f500(""), nov + caixa + f500(dispensa), nov + caixa + conta + f500("3.1"), maio + c870 })
+        EXPECT_EQ(VerificaRegrasContribuicoes(sao), QString()) << sao.constData();
+    const QByteArray competencia = "|0110|2||1|2|\r\n" + estab + conta + "|F010|11222333000181|\r\n";
+    const struct {
+        QByteArray arquivo;
+        const char* falha;
+    } casos[] = {
+        { nov + caixa + f500("9.9"), "F500 COD_CTA \"9.9\" sem 0500" },
+        { nov + caixa + conta + "|F010|11222333000181|\r\n|F525|202,00|05||101|10|202,00|01|01||3.2|\r\n",
+            "F525 COD_CTA \"3.2\" sem 0500" },
+        { nov + competencia + "|F550|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|59|5102||\r\n",
+            "F550 sem COD_CTA a partir de novembro de 2017" },
+        { nov + competencia + "|F550|202,00|01|0,00|202,00|0,6500|1,32|01|0,00|202,00|3,0000|6,06|59|5102|3.1|\r\n",
+            "campo 6: 132 centavos, e a base 20200 à alíquota 0.65 dá 131" },
+        { nov + competencia + "|F550|202,00|01|2,00|202,00|0,6500|1,31|01|2,00|202,00|3,0000|6,06|59|5102|3.1|\r\n",
+            "campo 4: base 20200 acima da receita 20200 menos as exclusões 200" },
+        { nov + competencia + "|F550|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|5X|5102|3.1|\r\n",
+            "F550 COD_MOD \"5X\" fora da tabela 4.1.1" },
+        { nov + "|0110|1|1|1||\r\n" + estab + conta
+                + "|F010|11222333000181|\r\n|F550|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|59|"
+                  "5102|3.1|\r\n",
+            "F550 com IND_REG_CUM \"\"" },
+        { cabecalho("01042015", "30042015") + "|0110|2||1|9|\r\n" + estab
+                + "|C010|11222333000181|1|\r\n|C860|59|900001234|10042015|101|103|\r\n" + c870,
+            "C860 antes de maio de 2015" },
+        { QByteArray(maio).replace("|C860|59|", "|C860|65|") + c870, "C860 COD_MOD \"65\"" },
+        { maio + "|C870|10|5102|25,99|0,00|03|25,99|0,6500|0,17|01|25,99|3,0000|0,78||\r\n",
+            "CST \"03\" fora da tabela do C870" },
+        { maio + "|C870|10|5102|25,99|0,00|01|25,99|0,6500|0,16|01|25,99|3,0000|0,78||\r\n",
+            "campo 8: 16 centavos, e a base 2599 à alíquota 0.65 dá 17" },
+        { maio + "|C870|10|5102|25,99|1,00|01|25,99|0,6500|0,17|01|25,99|3,0000|0,78||\r\n",
+            "campo 6: base 2599 acima da receita 2599 menos as exclusões 100" },
+        { maio + "|C870|99|5102|25,99|0,00|01|25,99|0,6500|0,17|01|25,99|3,0000|0,78||\r\n", "COD_ITEM 99 sem 0200" },
+        { cabecalho("01052015", "31052015") + "|0110|2||1|9|\r\n" + estab
+                + "|C010|11222333000181|1|\r\n|C490|01052015|31052015|59|\r\n",
+            "CF-e em C490 a partir de maio de 2015" },
+        { cabecalho("01082014", "31082014") + "|0110|2||1|9|\r\n" + estab
+                + "|C010|11222333000181|1|\r\n|C100|1|0||65|00||1||01082014|01082014|10,00|\r\n",
+            "NFC-e antes de setembro de 2014" },
+    };
+    for (const auto& c : casos)
+        EXPECT_TRUE(VerificaRegrasContribuicoes(c.arquivo).contains(QString::fromUtf8(c.falha)))
+            << c.falha << ": " << VerificaRegrasContribuicoes(c.arquivo).toStdString();
+}
+
+// June 2016 worked out by hand, PIS 0,65 % and COFINS 3 % (CST 01, CFOP 5102) on every item, each
+// sale at the value charged with the sale's discount or surcharge spread by item value:
+// - CF-e 101 (day 10): product 10 2 x 10,00, product 11 5,00, product 13 0,333 kg x 9,99 = 3,33: 28,33;
+//   CF-e 102 (day 10) cancelled, 10,00; CF-e 103 (day 11, key kept with its "CFe"): three items of
+//   3,33 (products 10, 11, 10) with 1,00 off: 0,33 + 0,33 + 0,34 off, 3,00 + 3,00 + 2,99 = 8,99.
+// - NFC-e 201 (COO 0): product 12 100,00 with 10,00 off = 90,00, its cancelled item of 40,00 nothing.
+// - NFC-e 202, issued offline with the printer's COO 55: product 10 3 x 10,00 less 1,00 on the item =
+//   29,00 and product 11 21,00, with 2,00 added: 1,16 + 0,84: 30,16 + 21,84 = 52,00.
+// - Coupon COO 77: product 11 15,00 with 0,50 off = 14,50. Manual note 301 over coupon 78: product 10
+//   15,00. NF-e 401: product 12 2 x 50,00 with 5,00 off = 95,00; NF-e 402 denied: nothing.
+// Per model: 59 37,32 (product 10 25,99, 11 8,00, 13 3,33), 65 142,00, 2D 14,50, 02 15,00, 55 95,00:
+// 303,82; PIS and COFINS per line, base x rate to the cent.
+TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
+{
+    struct TVenda {
+        int id;
+        const char* dia;
+        double total, desconto, acrescimo;
+        const char* colunas; // COO, NUMERO_DOC, STATUS_NFE, CHAVE_NFE, MODELO, NOTAMANUAL, CANCELADO, CHAVE_CANC
+    };
+    const QByteArray k101 = ChaveDoc("1606", "59", 101), k102 = ChaveDoc("1606", "59", 102),
+                     k103 = ChaveDoc("1606", "59", 103), k201 = ChaveDoc("1606", "65", 201),
+                     k202 = ChaveDoc("1606", "65", 202, '9'), k401 = ChaveDoc("1606", "55", 401),
+                     k402 = ChaveDoc("1606", "55", 402), kCanc = ChaveDoc("1606", "59", 104);
+    const QByteArray vendas[][2] = {
+        { "1", "10|28.33|0|0|0, null, null, '" + k101 + "', '59', 'N', 'N', null" },
+        { "2", "10|10|0|0|0, null, null, '" + k102 + "', '59', 'N', 'S', '" + kCanc + "'" },
+        { "3", "11|8.99|1|0|0, null, null, 'CFe" + k103 + "', '59', 'N', 'N', null" },
+        { "4", "10|90|10|0|0, '201', '100', '" + k201 + "', '65', 'N', 'N', null" },
+        { "5", "10|52|0|2|55, '202', '100', '" + k202 + "', '65', 'N', 'N', null" },
+        { "6", "10|14.5|0.5|0|77, null, null, null, '2D', 'N', 'N', null" },
+        { "7", "10|15|0|0|78, '301', null, null, '2D', 'S', 'N', null" },
+        { "8", "10|95|5|0|0, '401', '100', '" + k401 + "', '55', 'N', 'N', null" },
+        { "9", "10|100|0|0|0, '402', '302', '" + k402 + "', '55', 'N', 'N', null" },
+    };
+    for (const auto& v : vendas) {
+        const QByteArrayList p = v[1].split('|');
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, DATA_PEDIDO, DATA_ENTREGA, "
+                               "VALOR_TOTAL, DESCONTO, ACRESCIMO, COO, NUMERO_DOC, STATUS_NFE, CHAVE_NFE, MODELO, "
+                               "NOTAMANUAL, CANCELADO, CHAVE_CANC) values (%1, 1, 1, '2016-06-%2 12:00', "
+                               "'2016-06-%2 12:00', %3, %4, %5, %6)")
+                    .arg(QString::fromLatin1(v[0]), QString::fromLatin1(p[0]), QString::fromLatin1(p[1]),
+                        QString::fromLatin1(p[2]), QString::fromLatin1(p[3]), QString::fromLatin1(p[4])));
+    }
+    // Items: order, product, quantity, unit value, discount on the item, cancelled.
+    const struct {
+        int pedido, produto;
+        double qtd, valor, desconto;
+        bool cancelado;
+    } itens[] = { { 1, 10, 2, 10, 0, false }, { 1, 11, 1, 5, 0, false }, { 1, 13, 0.333, 9.99, 0, false },
+        { 2, 10, 1, 10, 0, false }, { 3, 10, 1, 3.33, 0, false }, { 3, 11, 1, 3.33, 0, false },
+        { 3, 10, 1, 3.33, 0, false }, { 4, 12, 1, 100, 0, false }, { 4, 11, 1, 40, 0, true },
+        { 5, 10, 3, 10, 1, false }, { 5, 11, 1, 21, 0, false }, { 6, 11, 1, 15, 0, false }, { 7, 10, 1, 15, 0, false },
+        { 8, 12, 2, 50, 0, false }, { 9, 12, 2, 50, 0, false } };
+    int id = 0;
+    for (const auto& i : itens) {
+        const double total = i.qtd * i.valor - i.desconto; // as the till stores it
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                               "VALOR_TOTAL, CST, CFOP, CST_PIS, ALIQ_PIS, BASE_PIS, VALOR_PIS, CST_COFINS, "
+                               "ALIQ_COFINS, BASE_COFINS, VALOR_COFINS, DESCRICAO, CANCELADO) values (%1, %2, %3, %4, "
+                               "%5, %6, %7, '060', '5102', '01', 0.65, %7, %8, '01', 3, %7, %9, 'Item', '%10')")
+                    .arg(++id)
+                    .arg(i.pedido)
+                    .arg(i.produto)
+                    .arg(i.qtd)
+                    .arg(i.valor)
+                    .arg(i.desconto)
+                    .arg(total, 0, 'f', 6)
+                    .arg(total * 0.0065, 0, 'f', 6)
+                    .arg(total * 0.03, 0, 'f', 6)
+                    .arg(QLatin1Char(i.cancelado ? 'S' : 'N')));
+    }
+    Dm();
+    auto gera = [&](int regime) {
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sCOD_VERPC = 3;
+        dm.sSitEspecial = TDmSPED::kSemSituacaoEspecial;
+        dm.sIncidencia = 1;
+        dm.sEscrApur = regime;
+        dm.sContaReceita = QStringLiteral("3.1.1.01");
+        QFile::remove(FPasta.filePath(QStringLiteral("mes.txt")));
+        GeraArquivoPisCofins(
+            dm, EncodeDate(2016, 6, 1), EncodeDate(2016, 6, 30), FPasta.path(), QStringLiteral("mes.txt"));
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    };
+    const QByteArrayList registro0500 = { "|0500|01062016|04|A|4|3.1.1.01|Receita de vendas|||\r" };
+    const QByteArrayList registro1900 = { "|1900|11222333000181|02|||00|15,00|1|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|2D|||00|14,50|1|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|55|||00|95,00|1|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|59|||00|37,32|2|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|65|||00|142,00|2|01|01|5102||3.1.1.01|\r" };
+    // One F500/F550 line per model: receipt, no exclusion, base, PIS and COFINS at the rates.
+    const auto linhasF = [](const char* reg) {
+        const QByteArray r = reg;
+        return TextoDe({ "|F010|11222333000181|",
+            "|" + r + "|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|02|5102|3.1.1.01||",
+            "|" + r + "|14,50|01|0,00|14,50|0,6500|0,09|01|0,00|14,50|3,0000|0,44|2D|5102|3.1.1.01||",
+            "|" + r + "|95,00|01|0,00|95,00|0,6500|0,62|01|0,00|95,00|3,0000|2,85|55|5102|3.1.1.01||",
+            "|" + r + "|37,32|01|0,00|37,32|0,6500|0,24|01|0,00|37,32|3,0000|1,12|59|5102|3.1.1.01||",
+            "|" + r + "|142,00|01|0,00|142,00|0,6500|0,92|01|0,00|142,00|3,0000|4,26|65|5102|3.1.1.01||" });
+    };
+
+    const QByteArray caixa = gera(0);
+    EXPECT_EQ(Linhas(caixa, "0500"), registro0500);
+    EXPECT_EQ(Trecho(caixa, "F010", "F525"), linhasF("F500")) << caixa.constData();
+    EXPECT_EQ(Linhas(caixa, "F525"),
+        (QByteArrayList { "|F525|20,00|05||101|10|20,00|01|01||3.1.1.01|\r",
+            "|F525|5,00|05||101|11|5,00|01|01||3.1.1.01|\r", "|F525|3,33|05||101|13|3,33|01|01||3.1.1.01|\r",
+            "|F525|5,99|05||103|10|5,99|01|01||3.1.1.01|\r", "|F525|3,00|05||103|11|3,00|01|01||3.1.1.01|\r",
+            "|F525|90,00|05||201|12|90,00|01|01||3.1.1.01|\r", "|F525|30,16|05||202|10|30,16|01|01||3.1.1.01|\r",
+            "|F525|21,84|05||202|11|21,84|01|01||3.1.1.01|\r", "|F525|15,00|05||301|10|15,00|01|01||3.1.1.01|\r",
+            "|F525|95,00|05||401|12|95,00|01|01||3.1.1.01|\r", "|F525|14,50|05||77|11|14,50|01|01||3.1.1.01|\r" }))
+        << caixa.constData();
+    EXPECT_EQ(Linhas(caixa, "1900"), registro1900) << caixa.constData();
+    EXPECT_TRUE(Linhas(caixa, "C860").isEmpty());
+
+    const QByteArray competencia = gera(1);
+    EXPECT_EQ(Linhas(competencia, "0500"), registro0500);
+    EXPECT_EQ(Trecho(competencia, "F010", "F990"), linhasF("F550")) << competencia.constData();
+    EXPECT_EQ(Linhas(competencia, "1900"), registro1900) << competencia.constData();
+
+    // The detailed regime: each NFC-e by its C100 and lines, the NF-e consolidated (the denied one
+    // nowhere), the manual note and the coupon under their models, the CF-e per device and day, the
+    // cancelled 102 within the 10th's numbers.
+    const QByteArray detalhado = gera(2);
+    EXPECT_EQ(Linhas(detalhado, "0500"), registro0500);
+    EXPECT_EQ(Trecho(detalhado, "C010", "C990"),
+        TextoDe({ "|C010|11222333000181|1|",
+            "|C100|1|0||65|00||201|" + k201
+                + "|10062016|10062016|90,00|1|10,00|0,00|90,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,59|2,70|"
+                  "0,00|0,00|",
+            "|C175|5102|90,00|0,00|01|90,00|0,6500|0,000|0,0000|0,59|01|90,00|3,0000|0,000|0,0000|2,70|3.1.1.01||",
+            "|C100|1|0||65|00||202|" + k202
+                + "|10062016|10062016|52,00|1|0,00|0,00|52,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,34|1,56|"
+                  "0,00|0,00|",
+            "|C175|5102|52,00|0,00|01|52,00|0,6500|0,000|0,0000|0,34|01|52,00|3,0000|0,000|0,0000|1,56|3.1.1.01||",
+            "|C180|55|01062016|30062016|12|||95,00|",
+            "|C181|01|5102|95,00|0,00|95,00|0,6500|0,000|0,0000|0,62|3.1.1.01|",
+            "|C185|01|5102|95,00|0,00|95,00|3,0000|0,000|0,0000|2,85|3.1.1.01|", "|C490|01062016|30062016|02|",
+            "|C491|10|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
+            "|C495|10|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|", "|C490|01062016|30062016|2D|",
+            "|C491|11|01|5102|14,50|14,50|0,6500|0,000|0,0000|0,09|3.1.1.01|",
+            "|C495|11|01|5102|14,50|14,50|3,0000|0,000|0,0000|0,44|3.1.1.01|", "|C860|59|900001234|10062016|101|102|",
+            "|C870|10|5102|20,00|0,00|01|20,00|0,6500|0,13|01|20,00|3,0000|0,60|3.1.1.01|",
+            "|C870|11|5102|5,00|0,00|01|5,00|0,6500|0,03|01|5,00|3,0000|0,15|3.1.1.01|",
+            "|C870|13|5102|3,33|0,00|01|3,33|0,6500|0,02|01|3,33|3,0000|0,10|3.1.1.01|",
+            "|C860|59|900001234|11062016|103|103|",
+            "|C870|10|5102|5,99|0,00|01|5,99|0,6500|0,04|01|5,99|3,0000|0,18|3.1.1.01|",
+            "|C870|11|5102|3,00|0,00|01|3,00|0,6500|0,02|01|3,00|3,0000|0,09|3.1.1.01|" }))
+        << detalhado.constData();
+    EXPECT_TRUE(Linhas(detalhado, "1900").isEmpty());
+    // The CF-e items are in block 0 as every item the file names.
+    for (const char* item : { "|0200|10|", "|0200|11|", "|0200|12|", "|0200|13|" })
+        EXPECT_TRUE(detalhado.contains(item)) << item;
+    // The detailed regime's revenue as the validation program sums it, and its contributions.
+    qint64 receita = 0, pis = 0, cofins = 0;
+    const QMap<QByteArray, QList<int>> campos = { { "C175", { 2, 9, 15 } }, { "C181", { 3, 9, 0 } },
+        { "C185", { 0, 0, 9 } }, { "C491", { 4, 9, 0 } }, { "C495", { 0, 0, 9 } }, { "C870", { 3, 8, 12 } } };
+    for (const QByteArray& l : detalhado.split('\n')) {
+        const QByteArrayList f = Campos(l.trimmed());
+        const QList<int> c = campos.value(f.value(1));
+        for (int k = 0; k < c.size(); ++k) {
+            qint64 v = 0;
+            if (c[k]) {
+                ASSERT_TRUE(somas_sped::Centavos(f.value(c[k] + 1), v)) << l.constData();
+            }
+            (k == 0 ? receita : k == 1 ? pis : cofins) += v;
+        }
+    }
+    EXPECT_EQ(receita, 30382) << detalhado.constData();
+    EXPECT_EQ(pis, 59 + 34 + 62 + 10 + 9 + 13 + 3 + 2 + 4 + 2);
+    EXPECT_EQ(cofins, 270 + 156 + 285 + 45 + 44 + 60 + 15 + 10 + 18 + 9);
+}
+
+// Products sold without a PIS/COFINS code would be declared as owing nothing (CST 49): before a line
+// is written the operator sees how many, the first by name and their revenue, and is asked; no, and
+// nothing is written. An entry's code (50) counts as none, a stored 49 is the shop's own choice.
+TEST_F(SpedPisCofins, TheOperatorIsAskedBeforeRevenueWithoutAPisCofinsCodeIsDeclared)
+{
+    Executa("update PRODUTOS set DESCRICAO = 'Zebu' where ID = 10");
+    // A coupon of 10,00 (product 10, no codes) and 30,00 (product 11, COFINS 50), 2,00 off the sale;
+    // an NFC-e of product 12 with CST 49; a cancelled coupon of product 13 without codes.
+    Pedido(1, QStringLiteral("COO, DESCONTO"), QStringLiteral("7, 2"));
+    TItemC semCodigo;
+    semCodigo.cstPis = semCodigo.cstCofins = nullptr;
+    ItemC(1, 1, semCodigo);
+    TItemC entrada;
+    entrada.produto = 11;
+    entrada.valor = 30;
+    entrada.cstCofins = "50";
+    ItemC(2, 1, entrada);
+    Pedido(2, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+        QStringLiteral("'5', '100', '%1'").arg(QString::fromLatin1(ChaveDoc("1603", "65", 5))));
+    TItemC quarentaNove;
+    quarentaNove.produto = 12;
+    quarentaNove.cstPis = quarentaNove.cstCofins = "49";
+    ItemC(3, 2, quarentaNove);
+    Pedido(3, QStringLiteral("COO"), QStringLiteral("8"));
+    Executa("update PEDIDO set CANCELADO = 'S' where ID = 3");
+    semCodigo.produto = 13;
+    ItemC(4, 3, semCodigo);
+    Dm();
+    const QString pergunta
+        = QStringLiteral("No período, 2 produtos foram vendidos sem o código de situação tributária do PIS e da "
+                         "COFINS (CST_PIS, CST_COFINS), o primeiro deles Feijao (código 11), somando R$ 38,00 de "
+                         "receita no período. O SPED EFD-Contribuições declara essas vendas com o CST 49 (outras "
+                         "operações de saída), sem PIS nem COFINS a pagar.\n\nCadastre o CST de PIS e de COFINS "
+                         "desses produtos antes de gerar o arquivo. Gerar o arquivo assim?");
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    for (const TMsgDlgBtn resposta : { mbNo, mbYes }) {
+        SCOPED_TRACE(resposta == mbYes);
+        QFile::remove(nome);
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sIncidencia = 1;
+        dm.sEscrApur = 1;
+        FDialogos.Expect(mtConfirmation, pergunta, resposta);
+        if (resposta == mbNo) {
+            EXPECT_THROW(GeraArquivoPisCofins(dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(),
+                             QStringLiteral("mes.txt")),
+                EAbort);
+            EXPECT_FALSE(QFile::exists(nome));
+        } else {
+            GeraArquivoPisCofins(
+                dm, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
+            QFile f(nome);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray arquivo = f.readAll();
+            EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+            EXPECT_EQ(Linhas(arquivo, "F550"),
+                (QByteArrayList { "|F550|28,50|01|0,00|28,50|0,0000|0,00|49|0,00|28,50|0,0000|0,00|2D|5102|||\r",
+                    "|F550|9,50|49|0,00|9,50|0,0000|0,00|49|0,00|9,50|0,0000|0,00|2D|5102|||\r",
+                    "|F550|10,00|49|0,00|10,00|0,0000|0,00|49|0,00|10,00|0,0000|0,00|65|5102|||\r" }))
+                << arquivo.constData();
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+    }
+}
+
+// What the consolidated regimes and the account need, refused before a line is written: F500/F550
+// under a non-cumulative or mixed incidence; from November 2017 the account outside the cash regime.
+// The cash regime writes without it, and the text of a company exempt from the ECD names no 0500.
+TEST_F(SpedPisCofins, TheIncidenceTheRegimeAndTheAccountAreCheckedBeforeALineIsWritten)
+{
+    Executa("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, DATA_PEDIDO, DATA_ENTREGA, "
+            "VALOR_TOTAL) values (1, 1, 1, 'N', 7, '2017-11-10 10:00', '2017-11-10 10:00', 10)");
+    ItemC(1, 1, {});
+    Dm();
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    const QString dispensa = QStringLiteral("Dispensa de ECD - IN RFB nº 1.774/2017");
+    const struct {
+        int incidencia, regime;
+        QString conta;
+        const char* recusa; // empty: written
+        const char* f; // the revenue line's account and the 0500 (none when empty)
+    } casos[] = {
+        { 0, 0, QStringLiteral("3.1"),
+            "a incidência tributária informada em INCIDENCIA, na seção [REGIME_APURACAO] do config.ini, é 0 (regime "
+            "não cumulativo), e o critério de escrituração em ESCRITURAAPUR é 0 (regime de caixa, F500), uma "
+            "escrituração consolidada (F500 ou F550), que o leiaute só admite na incidência exclusivamente "
+            "cumulativa. Informe 1 (regime cumulativo) em INCIDENCIA, ou 2 (regime de competência, escrituração "
+            "detalhada) em ESCRITURAAPUR.",
+            "" },
+        { 2, 1, QStringLiteral("3.1"),
+            "a incidência tributária informada em INCIDENCIA, na seção [REGIME_APURACAO] do config.ini, é 2 "
+            "(regimes não cumulativo e cumulativo), e o critério de escrituração em "
+            "ESCRITURAAPUR é 1 (regime de competência consolidado, F550)",
+            "" },
+        { 1, 1, QString(),
+            "a conta contábil das receitas de vendas (CONTARECEITA, na seção [SPEDPC] do config.ini) está vazia, e "
+            "a partir de novembro de 2017 o programa validador recusa os registros de receita sem ela. Informe em "
+            "CONTARECEITA o código da conta de receita de vendas do plano de contas da loja; uma empresa do lucro "
+            "presumido dispensada da escrituração contábil digital (ECD), que escritura o livro caixa, informa em "
+            "CONTARECEITA o texto \"Dispensa de ECD - IN RFB nº 1.774/2017\".",
+            "" },
+        { 0, 2, QString(), "a conta contábil das receitas de vendas", "" },
+        { 1, 0, QString(), "", "||" },
+        { 1, 0, dispensa, "", "|Dispensa de ECD - IN RFB nº 1.774/2017|" },
+        { 1, 1, dispensa, "", "|Dispensa de ECD - IN RFB nº 1.774/2017|" },
+        { 0, 2, QStringLiteral(" 3.01.1 "), "", "|3.01.1|" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.incidencia).arg(c.regime).arg(c.conta).toStdString());
+        QFile::remove(nome);
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.sIncidencia = c.incidencia;
+        dm.sEscrApur = c.regime;
+        dm.sContaReceita = c.conta;
+        try {
+            GeraArquivoPisCofins(
+                dm, EncodeDate(2017, 11, 1), EncodeDate(2017, 11, 30), FPasta.path(), QStringLiteral("mes.txt"));
+            EXPECT_STREQ(c.recusa, "");
+        } catch (const EFscSPEDException& e) {
+            EXPECT_TRUE(*c.recusa
+                && e.Message().startsWith(
+                    QStringLiteral("O SPED EFD-Contribuições não foi gerado: ") + QString::fromUtf8(c.recusa)))
+                << e.Message().toStdString();
+        }
+        QFile f(nome);
+        if (*c.recusa) {
+            EXPECT_FALSE(f.exists());
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bruto = f.readAll(); // code page 1252
+        EXPECT_EQ(VerificaRegrasContribuicoes(bruto), QString()) << bruto.constData();
+        const QByteArray arquivo = QString::fromLatin1(bruto).toUtf8();
+        const QByteArray conta = QByteArray(c.f).mid(1).chopped(1);
+        const QByteArray receita = c.regime == 2 ? Linhas(arquivo, "C491").value(0) : Linhas(arquivo, "1900").value(0);
+        EXPECT_TRUE(receita.endsWith(QByteArray(c.f) + "\r")) << receita.constData();
+        const QByteArrayList l0500 = Linhas(arquivo, "0500");
+        if (c.conta.trimmed().isEmpty() || c.conta == dispensa)
+            EXPECT_TRUE(l0500.isEmpty()) << arquivo.constData();
+        else
+            EXPECT_EQ(l0500, (QByteArrayList { "|0500|01112017|04|A|3|" + conta + "|Receita de vendas|||\r" }));
+    }
+}
+
+// The months the guide changes the registers in: an NFC-e to August 2014 consolidated in C180
+// under model 55, from September 2014 its own C100 and C175; a CF-e SAT to April 2015 in C490
+// under model 59, from May 2015 by device and day (C860, C870). A sale after the month is in
+// none of them.
+TEST_F(SpedPisCofins, NfceAndCfeChangeRegistersInTheMonthsTheGuideSays)
+{
+    const struct {
+        int ano, mes, ultimo;
+        const char* modelo;
+    } meses[] = { { 2014, 8, 31, "65" }, { 2014, 9, 30, "65" }, { 2015, 4, 30, "59" }, { 2015, 5, 31, "59" } };
+    int id = 0;
+    for (const auto& m : meses) {
+        const QByteArray aamm = QByteArray::number(m.ano % 100) + QByteArray::number(m.mes).rightJustified(2, '0');
+        const QString dia = QStringLiteral("'%1-%2-%3 10:00'").arg(m.ano).arg(m.mes, 2, 10, QLatin1Char('0'));
+        ++id;
+        const bool cfe = QByteArray(m.modelo) == "59";
+        Executa(QStringLiteral("insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, NUMERO_DOC, "
+                               "STATUS_NFE, CHAVE_NFE, MODELO, DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (%1, 1, "
+                               "1, 'N', 0, %2, %3, '%4', '%5', %6, %6, 20)")
+                    .arg(id)
+                    .arg(cfe ? QStringLiteral("null") : QStringLiteral("'%1'").arg(id))
+                    .arg(cfe ? QStringLiteral("null") : QStringLiteral("'100'"))
+                    .arg(QString::fromLatin1(ChaveDoc(aamm, m.modelo, id)), QLatin1String(m.modelo))
+                    .arg(dia.arg(10)));
+        ItemC(id, id, ItemPisCofins(10, 2, 0, "5102", "01", 0.65, 0, 3, 0));
+    }
+    Dm();
+    for (const auto& m : meses) {
+        SCOPED_TRACE(m.ano * 100 + m.mes);
+        FSped.LimpaRegistros();
+        FSped.SetCOD_VER(3);
+        EXPECT_TRUE(Dm()->Dados_Empresa(1));
+        FPc.sContaReceita.clear();
+        FPc.DadosBlocoPC_C(
+            *Dm()->CdsEmpresa, EncodeDate(m.ano, m.mes, 1), EncodeDate(m.ano, m.mes, m.ultimo), 1, 2, false);
+        FSped.SetDT_INI(EncodeDate(m.ano, m.mes, 1));
+        FSped.SetDT_FIN(EncodeDate(m.ano, m.mes, m.ultimo));
+        FSped.SetPath(FPasta.path());
+        FSped.SetArquivo(QStringLiteral("c.txt"));
+        FSped.SaveFileTXT();
+        FPc.DadosBlocoPC_9();
+        QFile f(FSped.NomeArquivo());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray arquivo = f.readAll();
+        const QByteArray mesAno = QByteArray::number(m.mes).rightJustified(2, '0') + QByteArray::number(m.ano);
+        const QByteArray periodo = "01" + mesAno + "|" + QByteArray::number(m.ultimo) + mesAno;
+        const QByteArray pis = "01|5102|20,00|0,00|20,00|0,6500|0,000|0,0000|0,13||";
+        const QByteArray cofins = "01|5102|20,00|0,00|20,00|3,0000|0,000|0,0000|0,60||";
+        QByteArray esperado;
+        if (m.mes == 8)
+            esperado = TextoDe({ "|C010|11222333000181|1|", "|C180|55|" + periodo + "|10|1006302||20,00|",
+                "|C181|" + pis, "|C185|" + cofins });
+        else if (m.mes == 9)
+            esperado = TextoDe({ "|C010|11222333000181|1|",
+                "|C100|1|0||65|00||2|" + ChaveDoc("1409", "65", 2) + "|10" + mesAno + "|10" + mesAno
+                    + "|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,13|0,60|0,00|0,00|",
+                "|C175|5102|20,00|0,00|01|20,00|0,6500|0,000|0,0000|0,13|01|20,00|3,0000|0,000|0,0000|0,60|||" });
+        else if (m.mes == 4)
+            esperado = TextoDe({ "|C010|11222333000181|1|", "|C490|" + periodo + "|59|",
+                "|C491|10|01|5102|20,00|20,00|0,6500|0,000|0,0000|0,13||",
+                "|C495|10|01|5102|20,00|20,00|3,0000|0,000|0,0000|0,60||" });
+        else
+            esperado = TextoDe({ "|C010|11222333000181|1|", "|C860|59|900001234|10" + mesAno + "|4|4|",
+                "|C870|10|5102|20,00|0,00|01|20,00|0,6500|0,13|01|20,00|3,0000|0,60||" });
+        EXPECT_EQ(Trecho(arquivo, "C010", "C990"), esperado) << arquivo.constData();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+    }
+}
+
+// The value charged, sale by sale, in the cash regime's receipts per document (F525) and in their
+// consolidation (F500): each NFC-e states what the customer paid, the sale's discount or surcharge
+// spread over its items by value, each item in whole cents as its note states it.
+TEST_F(SpedPisCofins, EachSaleIsDeclaredAtTheValueCharged)
+{
+    const struct {
+        const char* caso;
+        double desconto, acrescimo; // on the whole sale
+        std::vector<std::tuple<double, double, double, double>> itens; // quantity, price, item discount, surcharge
+        const char* cobrado; // per item, as F525 lists them (by product: the items are products 10 to 13 in turn)
+    } vendas[] = {
+        { "item com desconto", 0, 0, { { 3, 10, 1, 0 } }, "29,00" },
+        { "item com acréscimo", 0, 0, { { 2, 10, 0, 2 } }, "22,00" },
+        { "desconto na venda", 10, 0, { { 1, 100, 0, 0 } }, "90,00" },
+        { "acréscimo na venda", 0, 5, { { 1, 30, 0, 0 }, { 2, 10, 0, 0 } }, "22,00/33,00" },
+        { "1,00 de desconto em três itens de 3,33", 1, 0, { { 1, 3.33, 0, 0 }, { 1, 3.33, 0, 0 }, { 1, 3.33, 0, 0 } },
+            "3,00/3,00/2,99" },
+        { "combustível a preço de três casas, com desconto", 0, 0, { { 10.5, 5.799, 0.89, 0 } }, "60,00" },
+        { "item pesado de 0,333 kg", 0, 0, { { 0.333, 9.99, 0, 0 } }, "3,33" },
+    };
+    int item = 0, numero = 0;
+    for (const auto& v : vendas) {
+        ++numero;
+        Pedido(numero, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE, COO, DESCONTO, ACRESCIMO"),
+            QStringLiteral("'%1', '100', '%2', 0, %3, %4")
+                .arg(numero)
+                .arg(QString::fromLatin1(ChaveDoc("1603", "65", numero)))
+                .arg(v.desconto)
+                .arg(v.acrescimo));
+        for (const auto& [qtd, preco, desconto, acrescimo] : v.itens) {
+            ++item;
+            // Each item a product of its own, so F525 lists each apart.
+            const int produto = 10 + (item - 1) % 4;
+            Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                                   "ACRESCIMO, VALOR_TOTAL, CFOP, CST_PIS, ALIQ_PIS, CST_COFINS, ALIQ_COFINS, "
+                                   "CANCELADO) values (%1, %2, %3, %4, %5, %6, %7, %8, '5102', '01', 0.65, '01', 3, "
+                                   "'N')")
+                        .arg(item)
+                        .arg(numero)
+                        .arg(produto)
+                        .arg(qtd)
+                        .arg(preco)
+                        .arg(desconto)
+                        .arg(acrescimo)
+                        .arg(qtd * preco - desconto + acrescimo, 0, 'f', 6));
+        }
+    }
+    const QByteArray arquivo = BlocosAF(0);
+    QMap<QByteArray, QByteArrayList> porNota;
+    qint64 total = 0;
+    for (const QByteArray& l : Linhas(arquivo, "F525")) {
+        const QByteArrayList f = Campos(l);
+        porNota[f.value(5)] << f.value(2);
+        qint64 v = 0;
+        ASSERT_TRUE(somas_sped::Centavos(f.value(2), v));
+        total += v;
+    }
+    for (int n = 1; n <= int(std::size(vendas)); ++n)
+        EXPECT_EQ(porNota.value(QByteArray::number(n)).join('/'), QByteArray(vendas[n - 1].cobrado))
+            << vendas[n - 1].caso << "\n"
+            << arquivo.constData();
+    // 29 + 22 + 90 + 55 + 8,99 + 60 + 3,33, and the contributions on that base at the rates.
+    EXPECT_EQ(total, 26832);
+    EXPECT_EQ(Linhas(arquivo, "F500"),
+        (QByteArrayList { "|F500|268,32|01|0,00|268,32|0,6500|1,74|01|0,00|268,32|3,0000|8,05|65|5102|||\r" }))
+        << arquivo.constData();
 }
