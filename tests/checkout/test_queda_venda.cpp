@@ -15,6 +15,7 @@
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Format.h"
 #include "tests/checkout/DemoServidoSupport.h"
+#include "tests/support/DiscoPequenoTeste.h"
 #include "tests/support/LinhaPresaTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -59,6 +60,8 @@ const char* const kCaixa = "TIVENCO_TESTE_QUEDA_CAIXA";
 const char* const kTrocaSAT = "TIVENCO_TESTE_QUEDA_TROCA_SAT";
 // When set: the child sells nothing, its F5 cancels the device's last sale as it stands
 const char* const kSoF5 = "TIVENCO_TESTE_QUEDA_SO_F5";
+// "disco-cheio": the folder whose disk another process fills once the sale's command starts
+const char* const kEnche = "TIVENCO_TESTE_QUEDA_ENCHE";
 
 std::unique_ptr<TFrmEmiCupom> AbreTela()
 {
@@ -148,6 +151,8 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
             chamadaUs = relogio.nsecsElapsed() / 1000;
         if (modo == "envio" && linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
             _exit(kSaidaEnvio);
+        if (modo == "disco-cheio" && linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
+            TDiscoPequeno::EnchePasta(qEnvironmentVariable(kEnche));
         if (modo == "resposta" && linha.contains(QLatin1String("Resposta:"))
             && linha.contains(QLatin1String("|06000|")))
             _exit(kSaidaResposta);
@@ -207,6 +212,8 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
         const bool completo = modo == "cancela-completo" || modo == "cancela-medida" || modo == "cancela-aleatorio";
         _exit(::testing::Test::HasFailure() ? kSaidaFalhou : completo ? kSaidaCompleta : 1);
     }
+    if (modo == "disco-cheio")
+        _exit(::testing::Test::HasFailure() ? kSaidaFalhou : kSaidaCompleta);
     if (modo == "aleatorio" || modo == "medida") {
         QFile duracao(qEnvironmentVariable(kPasta) + QStringLiteral("/duracao_fechamento"));
         if (duracao.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -287,6 +294,8 @@ protected:
             env.insert(QLatin1String(kTrocaSAT), FTrocaSATFilho);
         if (FSoF5Filho)
             env.insert(QLatin1String(kSoF5), QStringLiteral("1"));
+        if (!FEnchePasta.isEmpty())
+            env.insert(QLatin1String(kEnche), FEnchePasta);
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
         filho.start(QCoreApplication::applicationFilePath(),
@@ -650,6 +659,7 @@ protected:
     QString FDispositivoFilho; // the child's device folder
     QString FTrocaSATFilho; // the device swapped in once the child's sale screen is open
     bool FSoF5Filho = false; // the child only presses F5
+    QString FEnchePasta; // the folder the child's sale fills
 };
 
 } // namespace
@@ -2504,4 +2514,86 @@ TEST_F(QuedaVenda, ARenamedTerminalsOpeningNamesTheSalePendingUnderTheOldName)
             .arg(pedido));
     Tela = AbreTela();
     EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+namespace {
+
+// The demo database alone on a small disk of its own (24 MB free), in a mount namespace of the
+// test's own that its children share.
+class QuedaVendaDiscoCheio : public QuedaVenda {
+protected:
+    void SetUp() override
+    {
+        QString motivo;
+        if (!MontagensProprias(motivo))
+            GTEST_SKIP() << motivo.toStdString();
+        QuedaVenda::SetUp();
+        if (HasFatalFailure())
+            return;
+        FDisco.emplace(QFileInfo(FBanco).size() + 24 * 1024 * 1024);
+        if (!FDisco->Montado())
+            GTEST_SKIP() << FDisco->Motivo().toStdString();
+        const QString banco = FDisco->Pasta() + QStringLiteral("/DADOS.FDB");
+        ASSERT_TRUE(QFile::copy(FBanco, banco));
+        QFile::remove(FBanco);
+        FBanco = banco;
+        Escreve("config.ini", "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n");
+    }
+    void TearDown() override
+    {
+        QuedaVenda::TearDown();
+        FDisco.reset();
+    }
+
+    std::optional<TDiscoPequeno> FDisco;
+};
+
+} // namespace
+
+// Another process fills the data folder's disk between F4's first write (the session on the order)
+// and the device's answer: the program is told in Portuguese and ends by itself, no signal from
+// the engine; with room again the next start lists the order as pending and its resend records the
+// CF-e the device issued, once.
+TEST_F(QuedaVendaDiscoCheio, FilledBeforeTheDevicesAnswerTheSaleIsRecordedOnceByTheNextStart)
+{
+    FEnchePasta = FDisco->Pasta();
+    VendeEPara("disco-cheio", kSaidaCompleta);
+    EXPECT_LT(FDisco->Livre(), 1024 * 1024);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+
+    FDisco->Libera();
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    const QString sessao = DoPedido(pedido, "NUMEROSESSAO");
+    EXPECT_GT(sessao.toInt(), 0);
+    const QString id = QString::number(pedido);
+    struct Contagem {
+        const char* Sql;
+        int DepoisDoDiscoCheio, DepoisDoF4;
+    };
+    const Contagem contagens[] = {
+        { "select count(*) from PEDIDO where ID = %1 and CHAVE_NFE is not null", 0, 1 },
+        { "select count(*) from PEDIDO where ID = %1 and CONFIRMADA = 'S'", 0, 1 },
+        { "select count(*) from NFE_XML", 0, 1 },
+        { "select count(*) from MOVIMENTO_EST where IDPRODUTO = 3", 0, 1 },
+        { "select count(*) from CAIXA_MOV where IDPEDIDO = %1", 0, 1 },
+    };
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    for (const Contagem& c : contagens) {
+        SCOPED_TRACE(c.Sql);
+        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).replace(QStringLiteral("%1"), id)).toInt(), c.DepoisDoDiscoCheio);
+    }
+    FModulos.reset();
+
+    EXPECT_EQ(Reenvia(), pedido);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido, "NUMEROSESSAO"), sessao);
+    for (const Contagem& c : contagens) {
+        SCOPED_TRACE(c.Sql);
+        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).replace(QStringLiteral("%1"), id)).toInt(), c.DepoisDoF4);
+    }
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
+    EXPECT_NEAR(Valor(QStringLiteral("select sum(VALOR) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toDouble(),
+        4.59, 0.001);
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
 }
