@@ -171,6 +171,12 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
             _exit(kSaidaAleatoria);
         }).detach();
     }
+    if (modo == "disco-cheio")
+        dialogos.ExpectContaining(mtWarning,
+            QStringLiteral("mas a venda do pedido %1 não foi gravada: Disco cheio: não há espaço para o banco de "
+                           "dados gravar na pasta \"%2\".")
+                .arg(DmPelgrum->CdsPedidosID->AsInteger())
+                .arg(qEnvironmentVariable(kEnche)));
     relogio.start();
     if (!soF5)
         Fecha(*tela, QStringLiteral("4,59"));
@@ -212,8 +218,10 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
         const bool completo = modo == "cancela-completo" || modo == "cancela-medida" || modo == "cancela-aleatorio";
         _exit(::testing::Test::HasFailure() ? kSaidaFalhou : completo ? kSaidaCompleta : 1);
     }
-    if (modo == "disco-cheio")
+    if (modo == "disco-cheio") {
+        EXPECT_EQ(dialogos.Pending(), 0);
         _exit(::testing::Test::HasFailure() ? kSaidaFalhou : kSaidaCompleta);
+    }
     if (modo == "aleatorio" || modo == "medida") {
         QFile duracao(qEnvironmentVariable(kPasta) + QStringLiteral("/duracao_fechamento"));
         if (duracao.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -2556,6 +2564,21 @@ protected:
 // CF-e the device issued, once.
 TEST_F(QuedaVendaDiscoCheio, FilledBeforeTheDevicesAnswerTheSaleIsRecordedOnceByTheNextStart)
 {
+    {
+        // Rules of the test's own in the closing's transaction: the engine writes its monitoring
+        // memory (pages of its mapped files not touched before), and the transaction megabytes
+        // more than the sale (past any room the engine allocated ahead in the file), the write
+        // that meets the full disk.
+        TSQLConnection c;
+        c.Params.Database = FBanco;
+        c.Params.User_Name = QStringLiteral("SYSDBA");
+        c.Open();
+        c.ExecuteDirect(QStringLiteral("create table DISCO_CHEIO_VENDA_TESTE (TEXTO blob sub_type text)"));
+        c.ExecuteDirect(QStringLiteral(
+            "create trigger DISCO_CHEIO_VENDA_TESTE for NFE_XML after insert as declare n integer; begin select "
+            "count(*) from mon$statements, mon$record_stats into n; insert into DISCO_CHEIO_VENDA_TESTE select "
+            "list(uuid_to_char(gen_uuid()), '') from rdb$types a, rdb$types b rows 60000; end"));
+    }
     FEnchePasta = FDisco->Pasta();
     VendeEPara("disco-cheio", kSaidaCompleta);
     EXPECT_LT(FDisco->Livre(), 1024 * 1024);
