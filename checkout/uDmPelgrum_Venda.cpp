@@ -11,6 +11,7 @@
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/EngineLock.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/ScopedTransaction.h"
@@ -83,13 +84,21 @@ QString SemEspacoParaVenda()
     if (!gConexao)
         return QString();
     const qint64 livre = DatabaseFreeSpace(gConexao->Params.Database);
-    if (livre < 0 || livre >= kEspacoMinimoVenda)
+    if (livre < 0)
         return QString();
-    return QStringLiteral("Nenhuma venda pode ser iniciada: a pasta de dados \"%1\" tem apenas %2 MB livres, e o "
-                          "banco de dados não conseguiria gravar a venda.\r\nLibere espaço nesse disco (apague "
-                          "arquivos que não sejam do sistema ou amplie o disco) e tente de novo.")
+    // The engine's files get the blocks they may touch while the sale is written (a file made or
+    // grown since the start included), before the room is measured.
+    if (livre >= kEspacoMinimoVenda && BackEngineLockFiles() == 0
+        && DatabaseFreeSpace(gConexao->Params.Database) >= kEspacoMinimoVenda)
+        return QString();
+    const auto mb = [](qint64 bytes) {
+        return FormatFloat(QStringLiteral("0.0"), double(qMax<qint64>(bytes, 0)) / (1024 * 1024));
+    };
+    return QStringLiteral("Nenhuma venda pode ser iniciada: a pasta de dados \"%1\" tem apenas %2 MB livres, e uma "
+                          "venda precisa de pelo menos %3 MB livres nela para ser gravada.\r\nLibere espaço nesse "
+                          "disco (apague arquivos que não sejam do sistema ou amplie o disco) e tente de novo.")
         .arg(QDir::toNativeSeparators(DatabaseFolder(gConexao->Params.Database)),
-            FormatFloat(QStringLiteral("0.0"), double(livre) / (1024 * 1024)));
+            mb(DatabaseFreeSpace(gConexao->Params.Database)), mb(kEspacoMinimoVenda));
 }
 
 QString TDmPelgrum::MotivoPedidoEncerrado(int pIDPedido)

@@ -180,6 +180,14 @@ void TDmConexao::DataModuleCreate()
         }
         RunEngineContactWithin(sPath, kEngineContactMs, [this] { ConexaoDBX.Open(); });
         aberto = true;
+        if (BackEngineLockFiles() != 0) {
+            // The disk filled since the check: the engine's files could not be backed.
+            Desconecta();
+            MessageDlg(EngineLockFilesFullMessage(sPath), mtError, { mbOK });
+            if (OnTerminaAplicacao)
+                OnTerminaAplicacao();
+            return;
+        }
         CheckSchemaVersion(ConexaoDBX);
         gConexao = &ConexaoDBX;
     } catch (const EEngineHung& e) {

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 namespace fbc {
 // Set by the provider's first use (FbClient.cpp).
 extern std::atomic<bool> gEngineStarted;
+// The lock folder the engine was started with; empty: its machine-wide default.
+QByteArray& EngineLockFolderAtStart();
 } // namespace fbc
 
 namespace {
@@ -58,11 +61,20 @@ qint64 Livre(const QString& pasta)
 }
 
 // Reserves the room the engine's files take in the folder and gives it back: 0, or the error of
-// the first step that failed. A file system that cannot reserve is asked how much room it has.
+// the first step that failed. The probe has no name (or loses it before it holds a byte): a start
+// killed meanwhile leaves nothing taking the room. A file system that cannot reserve is asked how
+// much room it has.
 int ReservaEspaco(const QString& pasta)
 {
-    QByteArray nome = QFile::encodeName(pasta + QStringLiteral("/reserva-XXXXXX"));
-    const int fd = ::mkostemp(nome.data(), O_CLOEXEC);
+    const QByteArray caminho = QFile::encodeName(pasta);
+    int fd = ::open(caminho.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: the name goes before anything is reserved.
+        QByteArray nome = caminho + "/reserva-XXXXXX";
+        fd = ::mkostemp(nome.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(nome.constData());
+    }
     if (fd < 0)
         return errno;
     int erro = ::posix_fallocate(fd, 0, kEngineLockFolderBytes);
@@ -71,8 +83,30 @@ int ReservaEspaco(const QString& pasta)
         erro = livre >= 0 && livre < kEngineLockFolderBytes ? ENOSPC : 0;
     }
     ::close(fd);
-    ::unlink(nome.constData());
     return erro;
+}
+
+// Probes an older version left behind when its start was killed: each took the room it measured,
+// and every later start found the disk full of it.
+void ApagaReservasAntigas(const QString& pasta)
+{
+    const QDir dir(pasta);
+    for (const QString& nome : dir.entryList({ QStringLiteral("reserva-*") }, QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(nome));
+}
+
+// Gives a file every block of its length and folga bytes of blocks past its end for it to grow
+// into (a growth by truncation keeps them): 0 or the error. Blocks it already has keep their bytes.
+int AlocaInteiro(int fd, qint64 folga)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (st.st_size > 0 && ::fallocate(fd, 0, 0, st.st_size) != 0)
+        return errno;
+    if (folga > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, folga) != 0)
+        return errno;
+    return 0;
 }
 
 QString MensagemMotorPreso(const QString& banco, int segundos, const QString& pasta)
@@ -119,9 +153,36 @@ void UseEngineLockFolderOf(const QString& database)
     // The engine makes its files group-writable for its own group; the folder is the owner's.
     if (!QDir().mkpath(pasta) || !QFileInfo(pasta).isDir())
         recusa(0);
+    ApagaReservasAntigas(pasta);
     if (const int erro = ReservaEspaco(pasta))
         recusa(erro);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(pasta));
+}
+
+int BackEngineLockFiles()
+{
+    const QByteArray pasta = fbc::EngineLockFolderAtStart();
+    // The machine's default folder holds other programs' files too.
+    if (!EngineStarted() || pasta.isEmpty())
+        return 0;
+    const QDir dir(QFile::decodeName(pasta));
+    for (const QString& nome : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(nome)).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // Only the lock table grows while a database is open (the monitoring memory, when its
+        // tables are read); it grows by a step of its initial size.
+        const int erro = AlocaInteiro(fd, nome.startsWith(QLatin1String("fb_lock_")) ? kEngineLockTableGrowth : 0);
+        ::close(fd);
+        if (erro == ENOSPC || erro == EDQUOT)
+            return erro;
+    }
+    return 0;
+}
+
+QString EngineLockFilesFullMessage(const QString& database)
+{
+    return MensagemPastaCheia(QFileInfo(database).absolutePath(), Livre(QFileInfo(database).absolutePath()));
 }
 
 void RunEngineContactWithin(const QString& database, int ms, const std::function<void()>& fn)

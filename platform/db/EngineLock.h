@@ -32,8 +32,24 @@ QString EngineLockFolderOf(const QString& database);
 void UseEngineLockFolderOf(const QString& database);
 
 // The room the engine's files take in the lock folder: its lock table, monitor and user-mapping
-// memory (1 MB each by the engine's defaults), its event and trace memory, and a margin.
-constexpr qint64 kEngineLockFolderBytes = 4 * 1024 * 1024;
+// memory (1 MB each by the engine's defaults) and its trace memory, all allocated whole, one growth
+// of the lock table, and a margin.
+constexpr qint64 kEngineLockFolderBytes = 5 * 1024 * 1024;
+
+// The step the engine's lock table grows by (its initial size, by the engine's defaults).
+constexpr qint64 kEngineLockTableGrowth = 1024 * 1024;
+
+// The engine maps its files in the lock folder and makes them sparse: a page it touches later with
+// no block behind it on a disk that filled meanwhile ends the process with a bus error, in no write
+// that could fail. This gives every file of the folder this process's engine started with all its
+// blocks, and the lock table the blocks of its next growth past its end; called after the first
+// attachment (which makes the files) and before each sale, it leaves the engine nothing to take
+// from the disk while a sale is written. 0, or ENOSPC (EDQUOT) when the disk has no room for them; a
+// file system that cannot allocate ahead is left as it is. Nothing for the machine's default folder.
+int BackEngineLockFiles();
+
+// The operator's message for a disk with no room for the lock folder of a local database.
+QString EngineLockFilesFullMessage(const QString& database);
 
 // Whether the engine has been used in this process (its lock folder is then fixed).
 bool EngineStarted();

@@ -10,6 +10,12 @@ namespace fbc {
 
 std::atomic<bool> gEngineStarted { false };
 
+QByteArray& EngineLockFolderAtStart()
+{
+    static QByteArray pasta;
+    return pasta;
+}
+
 Firebird::IMaster* Master()
 {
     static Firebird::IMaster* master = Firebird::fb_get_master_interface();
@@ -26,8 +32,11 @@ Firebird::IProvider* Provider()
 {
     // The dispatcher picks the provider (embedded engine, remote) from the database string and
     // the configuration; it lives as long as the process.
-    static Firebird::IProvider* provider = Master()->getDispatcher();
     // The engine fixes its lock folder at its first use, which starts here.
+    static Firebird::IProvider* provider = [] {
+        EngineLockFolderAtStart() = qgetenv("FIREBIRD_LOCK");
+        return Master()->getDispatcher();
+    }();
     gEngineStarted = true;
     return provider;
 }

@@ -169,25 +169,12 @@ TEST(PartidaBanco, TheToolOnADatabaseAnotherProcessHoldsSaysItIsInUse)
     EXPECT_FALSE(f.erros.contains(QStringLiteral("Restaure"))) << f.erros.toStdString();
 }
 
-// A mount namespace of this process's own: the small disk is seen by it and its children only.
-bool NamespacePrivado(QString& motivo)
-{
-    static int erro = [] {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return errno;
-        return 0;
-    }();
-    if (erro != 0)
-        motivo = QStringLiteral("namespace de montagem próprio: ") + QString::fromLocal8Bit(std::strerror(erro));
-    return erro == 0;
-}
-
 // The data folder on a full disk: the program and the tool say so, naming the folder and the room
 // the engine's files need, end by themselves and write nothing.
 TEST(PartidaBanco, AFullDataFolderIsToldNotABusError)
 {
     QString motivo;
-    if (!NamespacePrivado(motivo))
+    if (!MontagensProprias(motivo))
         GTEST_SKIP() << motivo.toStdString();
     const qint64 demo = QFileInfo(TProgramaTeste::ModeloDemo()).size();
     TDiscoPequeno disco(demo + 16 * 1024 * 1024);
@@ -200,7 +187,7 @@ TEST(PartidaBanco, AFullDataFolderIsToldNotABusError)
     disco.Enche();
     const QString cheio = QStringLiteral("Disco cheio: a pasta de dados \"%1\" tem apenas ").arg(dados);
     const QString precisa
-        = QStringLiteral(" MB livres, e o banco de dados precisa de pelo menos 4,0 MB nela para abrir "
+        = QStringLiteral(" MB livres, e o banco de dados precisa de pelo menos 5,0 MB nela para abrir "
                          "os seus arquivos de travas.");
 
     TProgramaTeste instalado;
@@ -234,6 +221,43 @@ TEST(PartidaBanco, AFullDataFolderIsToldNotABusError)
     EXPECT_TRUE(TProgramaTeste::EsperaJanela(*p, QStringLiteral("FrmLoginUsuario"), -1, saida)) << saida.toStdString();
     p->terminate();
     p->waitForFinished(-1);
+}
+
+// A start of an older version killed between its probe's reservation and the probe's removal left
+// the probe in the lock folder, taking the room every later start measured: the next start removes
+// it and reaches the login, and its own probe leaves no file.
+TEST(PartidaBanco, AProbeAKilledStartLeftBehindDoesNotStopTheNextStart)
+{
+    QString motivo;
+    if (!MontagensProprias(motivo))
+        GTEST_SKIP() << motivo.toStdString();
+    constexpr qint64 kMB = 1024 * 1024;
+    TDiscoPequeno disco(QFileInfo(TProgramaTeste::ModeloDemo()).size() + 16 * kMB);
+    if (!disco.Montado())
+        GTEST_SKIP() << disco.Motivo().toStdString();
+    const QString banco = disco.Pasta() + QStringLiteral("/DADOS.GDB");
+    ASSERT_TRUE(QFile::copy(TProgramaTeste::ModeloDemo(), banco));
+    const QString travas = EngineLockFolderOf(banco);
+    ASSERT_TRUE(QDir().mkpath(travas));
+    {
+        QFile sobra(travas + QStringLiteral("/reserva-q3ZxY1"));
+        ASSERT_TRUE(sobra.open(QIODevice::WriteOnly));
+        ASSERT_EQ(sobra.write(QByteArray(4 * kMB, '\0')), 4 * kMB);
+    }
+    // Less room than a start needs, unless the leftover goes.
+    disco.Enche(3 * kMB);
+    ASSERT_LT(disco.Livre(), kEngineLockFolderBytes);
+    ASSERT_GE(disco.Livre() + 4 * kMB, kEngineLockFolderBytes);
+
+    TProgramaTeste instalado;
+    EscreveConfig(instalado, banco);
+    const auto p = instalado.Inicia();
+    QByteArray saida;
+    EXPECT_TRUE(TProgramaTeste::EsperaJanela(*p, QStringLiteral("FrmLoginUsuario"), -1, saida)) << saida.toStdString();
+    EXPECT_TRUE(QDir(travas).entryList({ QStringLiteral("reserva-*") }, QDir::AllEntries | QDir::Hidden).isEmpty());
+    p->kill();
+    p->waitForFinished(-1);
+    EXPECT_TRUE(QDir(travas).entryList({ QStringLiteral("reserva-*") }, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 } // namespace

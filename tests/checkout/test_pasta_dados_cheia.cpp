@@ -86,8 +86,9 @@ TEST_F(PastaDadosCheia, NenhumaVendaComecaAteHaverEspacoENaVoltaAVendaSegue)
     FDisco->Enche(1024 * 1024);
     // F2 and the first code alike: the operator told why, nothing opened, the screen not locked.
     const QRegularExpression aviso(
-        QStringLiteral("^Nenhuma venda pode ser iniciada: a pasta de dados \"%1\" tem apenas \\d+,\\d MB livres, e "
-                       "o banco de dados não conseguiria gravar a venda\\.\r\nLibere espaço nesse disco \\(apague "
+        QStringLiteral("^Nenhuma venda pode ser iniciada: a pasta de dados \"%1\" tem apenas [01],\\d MB livres, e "
+                       "uma venda precisa de pelo menos 16,0 MB livres nela para ser gravada\\.\r\nLibere espaço nesse "
+                       "disco \\(apague "
                        "arquivos que não sejam do sistema ou amplie o disco\\) e tente de novo\\.$")
             .arg(QRegularExpression::escape(FDisco->Pasta())));
     FDialogos.ExpectKind(mtError).ExpectKind(mtError);

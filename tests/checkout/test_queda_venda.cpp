@@ -15,6 +15,7 @@
 #include "platform/db/ScopedTransaction.h"
 #include "platform/sys/Format.h"
 #include "tests/checkout/DemoServidoSupport.h"
+#include "tests/support/DiscoPequenoTeste.h"
 #include "tests/support/LinhaPresaTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 
@@ -59,6 +60,8 @@ const char* const kCaixa = "TIVENCO_TESTE_QUEDA_CAIXA";
 const char* const kTrocaSAT = "TIVENCO_TESTE_QUEDA_TROCA_SAT";
 // When set: the child sells nothing, its F5 cancels the device's last sale as it stands
 const char* const kSoF5 = "TIVENCO_TESTE_QUEDA_SO_F5";
+// "disco-cheio": the folder whose disk another process fills once the sale's command starts
+const char* const kEnche = "TIVENCO_TESTE_QUEDA_ENCHE";
 
 std::unique_ptr<TFrmEmiCupom> AbreTela()
 {
@@ -148,6 +151,8 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
             chamadaUs = relogio.nsecsElapsed() / 1000;
         if (modo == "envio" && linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
             _exit(kSaidaEnvio);
+        if (modo == "disco-cheio" && linha.contains(QLatin1String("Comando: EnviarDadosVenda")))
+            TDiscoPequeno::EnchePasta(qEnvironmentVariable(kEnche));
         if (modo == "resposta" && linha.contains(QLatin1String("Resposta:"))
             && linha.contains(QLatin1String("|06000|")))
             _exit(kSaidaResposta);
@@ -166,6 +171,12 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
             _exit(kSaidaAleatoria);
         }).detach();
     }
+    if (modo == "disco-cheio")
+        dialogos.ExpectContaining(mtWarning,
+            QStringLiteral("mas a venda do pedido %1 não foi gravada: Disco cheio: não há espaço para o banco de "
+                           "dados gravar na pasta \"%2\".")
+                .arg(DmPelgrum->CdsPedidosID->AsInteger())
+                .arg(qEnvironmentVariable(kEnche)));
     relogio.start();
     if (!soF5)
         Fecha(*tela, QStringLiteral("4,59"));
@@ -206,6 +217,10 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
         }
         const bool completo = modo == "cancela-completo" || modo == "cancela-medida" || modo == "cancela-aleatorio";
         _exit(::testing::Test::HasFailure() ? kSaidaFalhou : completo ? kSaidaCompleta : 1);
+    }
+    if (modo == "disco-cheio") {
+        EXPECT_EQ(dialogos.Pending(), 0);
+        _exit(::testing::Test::HasFailure() ? kSaidaFalhou : kSaidaCompleta);
     }
     if (modo == "aleatorio" || modo == "medida") {
         QFile duracao(qEnvironmentVariable(kPasta) + QStringLiteral("/duracao_fechamento"));
@@ -287,6 +302,8 @@ protected:
             env.insert(QLatin1String(kTrocaSAT), FTrocaSATFilho);
         if (FSoF5Filho)
             env.insert(QLatin1String(kSoF5), QStringLiteral("1"));
+        if (!FEnchePasta.isEmpty())
+            env.insert(QLatin1String(kEnche), FEnchePasta);
         filho.setProcessEnvironment(env);
         filho.setProcessChannelMode(QProcess::MergedChannels);
         filho.start(QCoreApplication::applicationFilePath(),
@@ -650,6 +667,7 @@ protected:
     QString FDispositivoFilho; // the child's device folder
     QString FTrocaSATFilho; // the device swapped in once the child's sale screen is open
     bool FSoF5Filho = false; // the child only presses F5
+    QString FEnchePasta; // the folder the child's sale fills
 };
 
 } // namespace
@@ -2504,4 +2522,101 @@ TEST_F(QuedaVenda, ARenamedTerminalsOpeningNamesTheSalePendingUnderTheOldName)
             .arg(pedido));
     Tela = AbreTela();
     EXPECT_EQ(FDialogos.Pending(), 0);
+}
+
+namespace {
+
+// The demo database alone on a small disk of its own (24 MB free), in a mount namespace of the
+// test's own that its children share.
+class QuedaVendaDiscoCheio : public QuedaVenda {
+protected:
+    void SetUp() override
+    {
+        QString motivo;
+        if (!MontagensProprias(motivo))
+            GTEST_SKIP() << motivo.toStdString();
+        QuedaVenda::SetUp();
+        if (HasFatalFailure())
+            return;
+        FDisco.emplace(QFileInfo(FBanco).size() + 24 * 1024 * 1024);
+        if (!FDisco->Montado())
+            GTEST_SKIP() << FDisco->Motivo().toStdString();
+        const QString banco = FDisco->Pasta() + QStringLiteral("/DADOS.FDB");
+        ASSERT_TRUE(QFile::copy(FBanco, banco));
+        QFile::remove(FBanco);
+        FBanco = banco;
+        Escreve("config.ini", "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n");
+    }
+    void TearDown() override
+    {
+        QuedaVenda::TearDown();
+        FDisco.reset();
+    }
+
+    std::optional<TDiscoPequeno> FDisco;
+};
+
+} // namespace
+
+// Another process fills the data folder's disk between F4's first write (the session on the order)
+// and the device's answer: the program is told in Portuguese and ends by itself, no signal from
+// the engine; with room again the next start lists the order as pending and its resend records the
+// CF-e the device issued, once.
+TEST_F(QuedaVendaDiscoCheio, FilledBeforeTheDevicesAnswerTheSaleIsRecordedOnceByTheNextStart)
+{
+    {
+        // Rules of the test's own in the closing's transaction: the engine writes its monitoring
+        // memory (pages of its mapped files not touched before), and the transaction megabytes
+        // more than the sale (past any room the engine allocated ahead in the file), the write
+        // that meets the full disk.
+        TSQLConnection c;
+        c.Params.Database = FBanco;
+        c.Params.User_Name = QStringLiteral("SYSDBA");
+        c.Open();
+        c.ExecuteDirect(QStringLiteral("create table DISCO_CHEIO_VENDA_TESTE (TEXTO blob sub_type text)"));
+        c.ExecuteDirect(QStringLiteral(
+            "create trigger DISCO_CHEIO_VENDA_TESTE for NFE_XML after insert as declare n integer; begin select "
+            "count(*) from mon$statements, mon$record_stats into n; insert into DISCO_CHEIO_VENDA_TESTE select "
+            "list(uuid_to_char(gen_uuid()), '') from rdb$types a, rdb$types b rows 60000; end"));
+    }
+    FEnchePasta = FDisco->Pasta();
+    VendeEPara("disco-cheio", kSaidaCompleta);
+    EXPECT_LT(FDisco->Livre(), 1024 * 1024);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+
+    FDisco->Libera();
+    IniciaModulos();
+    const int pedido = Valor("select max(ID) from PEDIDO").toInt();
+    const QString sessao = DoPedido(pedido, "NUMEROSESSAO");
+    EXPECT_GT(sessao.toInt(), 0);
+    const QString id = QString::number(pedido);
+    struct Contagem {
+        const char* Sql;
+        int DepoisDoDiscoCheio, DepoisDoF4;
+    };
+    const Contagem contagens[] = {
+        { "select count(*) from PEDIDO where ID = %1 and CHAVE_NFE is not null", 0, 1 },
+        { "select count(*) from PEDIDO where ID = %1 and CONFIRMADA = 'S'", 0, 1 },
+        { "select count(*) from NFE_XML", 0, 1 },
+        { "select count(*) from MOVIMENTO_EST where IDPRODUTO = 3", 0, 1 },
+        { "select count(*) from CAIXA_MOV where IDPEDIDO = %1", 0, 1 },
+    };
+    const double estoque = Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble();
+    for (const Contagem& c : contagens) {
+        SCOPED_TRACE(c.Sql);
+        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).replace(QStringLiteral("%1"), id)).toInt(), c.DepoisDoDiscoCheio);
+    }
+    FModulos.reset();
+
+    EXPECT_EQ(Reenvia(), pedido);
+    EXPECT_EQ(VendasNoDispositivo(), 1);
+    EXPECT_EQ(DoPedido(pedido, "NUMEROSESSAO"), sessao);
+    for (const Contagem& c : contagens) {
+        SCOPED_TRACE(c.Sql);
+        EXPECT_EQ(Valor(QString::fromLatin1(c.Sql).replace(QStringLiteral("%1"), id)).toInt(), c.DepoisDoF4);
+    }
+    EXPECT_DOUBLE_EQ(Valor("select ESTOQUE from PRODUTOS where ID = 3").toDouble(), estoque - 1);
+    EXPECT_NEAR(Valor(QStringLiteral("select sum(VALOR) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toDouble(),
+        4.59, 0.001);
+    CadaVendaDoDispositivoEmUmPedido(FDispositivo.Ler(QStringLiteral("sessoes")));
 }
