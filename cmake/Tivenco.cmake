@@ -127,6 +127,12 @@ function(tivenco_test_dir dir)
     tivenco_test_program(${_name}_modulos ${_modulos} ${_ajudas} LINKS tivenco_test_support)
   endif()
   tivenco_test_program(${_name} ${_src} LINKS ${T_LINKS})
+  # A program of the engine libraries or the platform alone runs cheap tests, in milliseconds: one
+  # process per suite. Those of the whole application start programs, simulators and databases,
+  # seconds each, and get one process per test.
+  if(NOT T_LINKS STREQUAL "tivenco_test_support")
+    set_target_properties(${_name} PROPERTIES TIVENCO_WHOLE_SUITES ON)
+  endif()
 endfunction()
 
 # The test programs share tivenco_test_base's precompiled header, where the tests have one.
@@ -157,15 +163,16 @@ function(tivenco_test_program name)
   tivenco_register_suites(${name})
 endfunction()
 
-# CTest runs one process per GoogleTest suite (see TivencoSuites.cmake); the suites are listed
-# when CTest starts, again only after the program or the listing script changed.
+# CTest runs one process per GoogleTest test, or per suite in a program of cheap tests (the target
+# property TIVENCO_WHOLE_SUITES; see TivencoSuites.cmake); the tests are listed when CTest starts,
+# again only after the program, the listing script or the program's settings changed.
 function(tivenco_register_suites name)
   set(_lista "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(_inclui "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${_inclui}" CONTENT
 "if(EXISTS \"$<TARGET_FILE:${name}>\")
   if(NOT EXISTS \"${_lista}\" OR \"$<TARGET_FILE:${name}>\" IS_NEWER_THAN \"${_lista}\"
-     OR \"${TIVENCO_SUITES_SCRIPT}\" IS_NEWER_THAN \"${_lista}\")
+     OR \"${TIVENCO_SUITES_SCRIPT}\" IS_NEWER_THAN \"${_lista}\" OR \"${_inclui}\" IS_NEWER_THAN \"${_lista}\")
     set(TIVENCO_EXE \"$<TARGET_FILE:${name}>\")
     set(TIVENCO_OUT \"${_lista}\")
     set(TIVENCO_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
@@ -173,6 +180,7 @@ function(tivenco_register_suites name)
     set(TIVENCO_CMAKE \"${CMAKE_COMMAND}\")
     set(TIVENCO_RUN_DIR \"${TIVENCO_TEST_RUN_DIR}\")
     set(TIVENCO_FB_PORT \"${TIVENCO_TEST_FB_PORT}\")
+    set(TIVENCO_WHOLE_SUITES \"$<BOOL:$<TARGET_PROPERTY:${name},TIVENCO_WHOLE_SUITES>>\")
     include(\"${TIVENCO_SUITES_SCRIPT}\")
   endif()
   include(\"${_lista}\")
