@@ -106,7 +106,7 @@ set(TIVENCO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TivencoSuites.cmake)
 # folder's data-module code and build into a second program, test_<folder>_modulos, that links
 # the whole program.
 function(tivenco_test_dir dir)
-  cmake_parse_arguments(T "" "" "LINKS;MODULES" ${ARGN})
+  cmake_parse_arguments(T "WHOLE_SUITES" "" "LINKS;MODULES" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
   if(NOT _src)
     return()
@@ -127,10 +127,10 @@ function(tivenco_test_dir dir)
     tivenco_test_program(${_name}_modulos ${_modulos} ${_ajudas} LINKS tivenco_test_support)
   endif()
   tivenco_test_program(${_name} ${_src} LINKS ${T_LINKS})
-  # A program of the engine libraries or the platform alone runs cheap tests, in milliseconds: one
-  # process per suite. Those of the whole application start programs, simulators and databases,
-  # seconds each, and get one process per test.
-  if(NOT T_LINKS STREQUAL "tivenco_test_support")
+  # WHOLE_SUITES: the folder's tests are cheap (milliseconds, a suite well under a minute even on a
+  # loaded machine), one process per suite; elsewhere tests start programs, simulators, servers and
+  # databases, seconds each, and get one process per test.
+  if(T_WHOLE_SUITES)
     set_target_properties(${_name} PROPERTIES TIVENCO_WHOLE_SUITES ON)
   endif()
 endfunction()
