@@ -106,7 +106,7 @@ set(TIVENCO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TivencoSuites.cmake)
 # folder's data-module code and build into a second program, test_<folder>_modulos, that links
 # the whole program.
 function(tivenco_test_dir dir)
-  cmake_parse_arguments(T "" "" "LINKS;MODULES" ${ARGN})
+  cmake_parse_arguments(T "WHOLE_SUITES" "" "LINKS;MODULES" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
   if(NOT _src)
     return()
@@ -127,6 +127,12 @@ function(tivenco_test_dir dir)
     tivenco_test_program(${_name}_modulos ${_modulos} ${_ajudas} LINKS tivenco_test_support)
   endif()
   tivenco_test_program(${_name} ${_src} LINKS ${T_LINKS})
+  # WHOLE_SUITES: the folder's tests are cheap (milliseconds, a suite well under a minute even on a
+  # loaded machine), one process per suite; elsewhere tests start programs, simulators, servers and
+  # databases, seconds each, and get one process per test.
+  if(T_WHOLE_SUITES)
+    set_target_properties(${_name} PROPERTIES TIVENCO_WHOLE_SUITES ON)
+  endif()
 endfunction()
 
 # The test programs share tivenco_test_base's precompiled header, where the tests have one.
@@ -157,15 +163,16 @@ function(tivenco_test_program name)
   tivenco_register_suites(${name})
 endfunction()
 
-# CTest runs one process per GoogleTest suite (see TivencoSuites.cmake); the suites are listed
-# when CTest starts, again only after the program or the listing script changed.
+# CTest runs one process per GoogleTest test, or per suite in a program of cheap tests (the target
+# property TIVENCO_WHOLE_SUITES; see TivencoSuites.cmake); the tests are listed when CTest starts,
+# again only after the program, the listing script or the program's settings changed.
 function(tivenco_register_suites name)
   set(_lista "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(_inclui "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${_inclui}" CONTENT
 "if(EXISTS \"$<TARGET_FILE:${name}>\")
   if(NOT EXISTS \"${_lista}\" OR \"$<TARGET_FILE:${name}>\" IS_NEWER_THAN \"${_lista}\"
-     OR \"${TIVENCO_SUITES_SCRIPT}\" IS_NEWER_THAN \"${_lista}\")
+     OR \"${TIVENCO_SUITES_SCRIPT}\" IS_NEWER_THAN \"${_lista}\" OR \"${_inclui}\" IS_NEWER_THAN \"${_lista}\")
     set(TIVENCO_EXE \"$<TARGET_FILE:${name}>\")
     set(TIVENCO_OUT \"${_lista}\")
     set(TIVENCO_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
@@ -173,6 +180,7 @@ function(tivenco_register_suites name)
     set(TIVENCO_CMAKE \"${CMAKE_COMMAND}\")
     set(TIVENCO_RUN_DIR \"${TIVENCO_TEST_RUN_DIR}\")
     set(TIVENCO_FB_PORT \"${TIVENCO_TEST_FB_PORT}\")
+    set(TIVENCO_WHOLE_SUITES \"$<BOOL:$<TARGET_PROPERTY:${name},TIVENCO_WHOLE_SUITES>>\")
     include(\"${TIVENCO_SUITES_SCRIPT}\")
   endif()
   include(\"${_lista}\")

@@ -20,7 +20,9 @@
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,7 +105,9 @@ bool ServerListening()
 {
     QTcpSocket s;
     s.connectToHost(QString::fromLatin1(kServerHost), ServerPort());
-    const bool ok = s.waitForConnected(500);
+    // Refused at once where nothing listens; a loaded machine may take long to answer where
+    // something does, and a listening server taken for none would get its root made anew.
+    const bool ok = s.waitForConnected(60000);
     s.abort();
     return ok;
 }
@@ -160,9 +164,11 @@ bool PrepareServerRoot(uid_t uid, gid_t gid, QString* why)
         QFile f(raiz + QLatin1Char('/') + nome);
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(texto) == texto.size();
     };
+    // The port is the configuration's, not the command line's: the server given one with -p
+    // listens on every address, whatever RemoteBindAddress says.
     if (!escreve(configuracao,
-            "SecurityDatabase = " + QFile::encodeName(seguranca)
-                + "\nRemoteBindAddress = 127.0.0.1\nUdfAccess = None\n")
+            "SecurityDatabase = " + QFile::encodeName(seguranca) + "\nRemoteBindAddress = " + kServerHost
+                + "\nRemoteServicePort = " + QByteArray::number(ServerPort()) + "\nUdfAccess = None\n")
         || !escreve(bancos, "security.db = " + QFile::encodeName(seguranca) + "\n")) {
         *why = QStringLiteral("cannot write the configuration in %1").arg(raiz);
         return false;
@@ -230,6 +236,17 @@ QString SchemaTemplate(const QString& folder)
         hash.addData(QFileInfo(path).fileName().toUtf8());
         hash.addData(f.readAll());
     }
+    const QString name = QStringLiteral("tivenco-schema-%1-%2.fdb")
+                             .arg(QString::fromLatin1(hash.result().toHex().left(16)))
+                             .arg(::geteuid());
+    return SharedTemplate(name, [&folder](const QString& making) {
+        CreateDatabaseFromSchema(making, QStringLiteral("SYSDBA"), QString(), false, folder);
+    });
+}
+
+QString SharedTemplate(const QString& name, const std::function<void(const QString&)>& make)
+{
+    UseTestEngineLockFolder();
 #ifdef TIVENCO_BINARY_DIR
     const QString templates = QStringLiteral(TIVENCO_BINARY_DIR "/test-databases");
 #else
@@ -237,9 +254,6 @@ QString SchemaTemplate(const QString& folder)
 #endif
     if (!QDir().mkpath(templates))
         throw EDatabaseError(QStringLiteral("Cannot create %1").arg(templates));
-    const QString name = QStringLiteral("tivenco-schema-%1-%2.fdb")
-                             .arg(QString::fromLatin1(hash.result().toHex().left(16)))
-                             .arg(::geteuid());
     const QString path = templates + QLatin1Char('/') + name;
     if (QFileInfo::exists(path))
         return path;
@@ -262,7 +276,7 @@ QString SchemaTemplate(const QString& folder)
     // Made under another name and renamed, so that nobody copies a half-made file.
     const QString making = path + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
     QFile::remove(making);
-    CreateDatabaseFromSchema(making, QStringLiteral("SYSDBA"), QString(), false, folder);
+    make(making);
     if (::rename(QFile::encodeName(making).constData(), QFile::encodeName(path).constData()) != 0)
         throw EDatabaseError(QStringLiteral("Cannot rename %1").arg(making));
     return path;
@@ -296,18 +310,59 @@ QString TestRunFolder()
     const QString pasta = qEnvironmentVariable("TIVENCO_TEST_RUN_DIR");
     if (!QFileInfo(pasta).isDir() && QDir().mkpath(pasta)) {
         // The server's user reaches its lock folder in here, whatever the umask.
-        QFile::setPermissions(pasta,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        ::chmod(QFile::encodeName(pasta).constData(), 0755);
     }
+    // Every temporary file of the run's processes and of the programs they start (folders, local
+    // sockets) lies in the run's folder, which the run's end removes, and so does the next run's
+    // start after a run killed halfway. Everyone's, as /tmp is: a print server's jobs run as its
+    // own user.
+    static std::once_flag temporaria;
+    std::call_once(temporaria, [&pasta] {
+        const QString tmp = pasta + QStringLiteral("/tmp");
+        if (QDir().mkpath(tmp)) {
+            ::chmod(QFile::encodeName(tmp).constData(), 01777);
+            qputenv("TMPDIR", QFile::encodeName(tmp));
+        }
+    });
     return pasta;
 }
+
+QString TestEngineLogFolder()
+{
+    return TestRunFolder() + QStringLiteral("/log-motor");
+}
+
+namespace {
+
+// The engine writes its log where it was built to (/var/log/firebird), whatever its root or its
+// environment: in a mount namespace of the process's own, which the programs it starts inherit,
+// the run's log folder stands there, as it does for the run's server. Only root may; elsewhere the
+// machine's folder is not writable by the suite anyway. Called while the process has one thread.
+void UseRunEngineLog()
+{
+    static const char kPacote[] = "/var/log/firebird";
+    if (::geteuid() != 0 || !QFileInfo(QString::fromLatin1(kPacote)).isDir())
+        return;
+    const QString log = TestEngineLogFolder();
+    if (!QDir().mkpath(log))
+        return;
+    if (::unshare(CLONE_NEWNS) != 0)
+        return;
+    // Nothing mounted here reaches the machine (the small disks of the disk-full tests too, which
+    // go with the process however it ends).
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return;
+    ::mount(QFile::encodeName(log).constData(), kPacote, nullptr, MS_BIND, nullptr);
+}
+
+} // namespace
 
 void UseTestEngineLockFolder()
 {
     Folders& f = TheFolders();
     if (f.engine)
         return;
+    UseRunEngineLog();
     // Even a child that inherited its parent's folder gets one of its own: killed inside the
     // engine, it must not leave its parent a lock that is never let go.
     f.engine = std::make_unique<QTemporaryDir>(TestRunFolder() + QStringLiteral("/motor-XXXXXX"));
@@ -399,7 +454,7 @@ bool EnsureTestServer(QString* why)
     QProcess p;
     QString why2;
     const QString raiz = ServerRoot();
-    const QString log = raiz + QStringLiteral("/log");
+    const QString log = TestServerLogFolder();
     // The engine writes its log where it was built to, whatever its root: the server's own mount
     // namespace puts the run's log folder there, so that its log is the run's and one it can write.
     const QString logPacote = QStringLiteral("/var/log/firebird");
@@ -421,7 +476,6 @@ bool EnsureTestServer(QString* why)
             return fail(why2);
         p.setProgram(server);
     }
-    p.setArguments(p.arguments() << QStringLiteral("-p") << QString::number(ServerPort()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FIREBIRD"), raiz);
     env.insert(QStringLiteral("FIREBIRD_LOCK"), raiz + QStringLiteral("/travas"));
@@ -440,15 +494,26 @@ bool EnsureTestServer(QString* why)
     if (pidArquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
         pidArquivo.write(QByteArray::number(pid) + '\n');
 
-    QDeadlineTimer deadline(20000);
+    // Until it listens or ends; the bound only stops a hang, whatever the machine's load.
+    QDeadlineTimer deadline(600000);
     while (!deadline.hasExpired()) {
         if (ServerListening())
             return true;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            return fail(QStringLiteral("the Firebird server ended before listening on %1:%2; its log is in %3")
+                            .arg(QString::fromLatin1(kServerHost))
+                            .arg(ServerPort())
+                            .arg(TestServerLogFolder()));
         QThread::msleep(100);
     }
     return fail(QStringLiteral("the Firebird server did not start listening on %1:%2")
                     .arg(QString::fromLatin1(kServerHost))
                     .arg(ServerPort()));
+}
+
+QString TestServerLogFolder()
+{
+    return ServerRoot() + QStringLiteral("/log");
 }
 
 QString TestServerUser()

@@ -22,6 +22,7 @@
 #include "platform/db/SQLConnection.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The database scripts of the source tree, whatever folder the test runs in.
@@ -30,10 +31,13 @@ QString DbFolder();
 // The folder of the test run ($TIVENCO_TEST_RUN_DIR, which CTest sets and empties). A process run
 // without it (a test program or a benchmark run by hand) makes a run of its own, a new folder and a
 // free port handed to its child processes, and at its exit stops the run's server and removes the
-// folder.
+// folder. The run's processes keep their temporary files in its tmp/ ($TMPDIR).
 QString TestRunFolder();
-// Gives this process's engine a lock folder of its own in the run's folder; called by the test
-// main before anything opens a database.
+// Where the embedded engines of the run's processes write their log: the engine's own log folder
+// (/var/log/firebird) in the process's mount namespace, when the process may mount (root).
+QString TestEngineLogFolder();
+// Gives this process's engine a lock folder of its own in the run's folder, and its log the run's
+// (TestEngineLogFolder); called before main, while the process has one thread.
 void UseTestEngineLockFolder();
 
 // The process's temporary folder (created on first use, deleted at exit).
@@ -43,6 +47,11 @@ QString TestTempFolder();
 // (safe when several processes ask at once). Its name carries a digest of the scripts' names
 // and contents, so a changed script makes a new template.
 QString SchemaTemplate(const QString& dbFolder);
+
+// A database file made once per build folder by make (given the name to write) and shared by every
+// process that copies it: the first to ask makes it while the others wait (safe across processes).
+// The name must change with whatever makes the content.
+QString SharedTemplate(const QString& name, const std::function<void(const QString&)>& make);
 
 // The process's database made from the schema (created on first use).
 QString TestDatabaseFile();
@@ -56,6 +65,8 @@ QString NewTestDatabase(const QString& name, bool schema = true);
 // Starts the server when needed and waits until it accepts connections. On failure returns
 // false and tells why.
 bool EnsureTestServer(QString* why = nullptr);
+// Where the run's server writes its log: the engine's log folder in the server's mount namespace.
+QString TestServerLogFolder();
 QString TestServerUser();
 // The run's own, made with the server's security database.
 QString TestServerPassword();

@@ -55,7 +55,7 @@ public:
             while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(FPid)) && relogio.elapsed() < 5000)
                 QThread::msleep(20);
         }
-        if (FPastaServidor.startsWith(QLatin1String("/tmp/tivenco-impressoras-")))
+        if (FPastaServidor.startsWith(QDir::tempPath() + QStringLiteral("/tivenco-impressoras-")))
             QDir(FPastaServidor).removeRecursively();
     }
     TImpressorasDemo(const TImpressorasDemo&) = delete;

@@ -13,6 +13,11 @@
 #include <unistd.h>
 
 namespace {
+
+// A wait for the server or a job ends with it; the bound only stops a hang, however loaded the
+// machine (the jobs' filters and backend are processes of their own).
+constexpr int kPrazoMs = 300000;
+
 void Escreve(const QString& Caminho, const QByteArray& Texto, QFile::Permissions Perm)
 {
     QFile f(Caminho);
@@ -34,7 +39,7 @@ void DoLp(const QString& Caminho, mode_t Modo)
 } // namespace
 
 TPrivateCups::TPrivateCups()
-    : FDir(QStringLiteral("/tmp/tivenco-cups-XXXXXX"))
+    : FDir(QDir::tempPath() + QStringLiteral("/tivenco-cups-XXXXXX"))
 {
     if (!FDir.isValid())
         throw std::runtime_error("cannot make a temporary folder");
@@ -99,7 +104,7 @@ TPrivateCups::TPrivateCups()
             base + QStringLiteral("/etc/cups-files.conf") });
     if (!FCupsd.waitForStarted(60000))
         throw std::runtime_error("cupsd did not start (package cups-daemon)");
-    QDeadlineTimer prazo(15000);
+    QDeadlineTimer prazo(kPrazoMs);
     while (!QFileInfo::exists(FSocket) && !prazo.hasExpired() && FCupsd.state() == QProcess::Running)
         QThread::msleep(20);
     if (!QFileInfo::exists(FSocket))
@@ -137,7 +142,7 @@ void TPrivateCups::Run(const QString& Program, const QStringList& Args) const
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(Program, Args);
-    if (!p.waitForFinished(15000) || p.exitCode() != 0)
+    if (!p.waitForFinished(kPrazoMs) || p.exitCode() != 0)
         throw std::runtime_error((Program + QLatin1Char(' ') + Args.join(QLatin1Char(' ')) + QStringLiteral(" failed: ")
             + QString::fromUtf8(p.readAll()) + ErrorLog())
                                      .toStdString());
@@ -156,7 +161,7 @@ QString TPrivateCups::AddQueue(const QString& Name, bool Default)
 
 QByteArray TPrivateCups::WaitJobCount(const QString& File, int Jobs) const
 {
-    QDeadlineTimer prazo(15000);
+    QDeadlineTimer prazo(kPrazoMs);
     while (!prazo.hasExpired()) {
         if (QFileInfo(File + QStringLiteral(".jobs")).size() >= Jobs)
             break;
@@ -168,7 +173,7 @@ QByteArray TPrivateCups::WaitJobCount(const QString& File, int Jobs) const
 
 QByteArray TPrivateCups::WaitJobs(const QString& File, int Count) const
 {
-    QDeadlineTimer prazo(15000);
+    QDeadlineTimer prazo(kPrazoMs);
     QByteArray r;
     while (!prazo.hasExpired()) {
         QFile f(File);

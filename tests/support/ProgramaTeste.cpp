@@ -6,23 +6,40 @@
 #include "platform/db/Schema.h"
 #include "tests/support/DbTestSupport.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QString TProgramaTeste::ModeloDemo()
 {
     static const QString caminho = [] {
-        const QString p = TestTempFolder() + QStringLiteral("/DEMO_MODELO.FDB");
-        CreateDatabaseFromSchema(
-            p, QStringLiteral("SYSDBA"), QString(), true, QStringLiteral(TIVENCO_SOURCE_DIR "/db"));
-        TSQLConnection c;
-        c.Params.Database = p;
-        c.Params.User_Name = QStringLiteral("SYSDBA");
-        c.Open();
-        GravaVersaoDemonstracao(c);
-        AssinaRegistrosDemonstracao(c);
-        return p;
+        // Made once per build folder, not per process (a test process runs one test): its name
+        // follows the scripts and the program that writes the version and signs the rows.
+        const QString db = QStringLiteral(TIVENCO_SOURCE_DIR "/db");
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        h.addData(QFileInfo(SchemaTemplate(db)).fileName().toUtf8());
+        QFile demo(db + QStringLiteral("/demo.sql"));
+        if (demo.open(QIODevice::ReadOnly))
+            h.addData(demo.readAll());
+        const QFileInfo programa(QCoreApplication::applicationFilePath());
+        h.addData(programa.filePath().toUtf8());
+        h.addData(QByteArray::number(programa.size()));
+        h.addData(QByteArray::number(programa.lastModified().toMSecsSinceEpoch()));
+        const QString nome
+            = QStringLiteral("tivenco-demo-%1.fdb").arg(QString::fromLatin1(h.result().toHex().left(16)));
+        return SharedTemplate(nome, [&db](const QString& p) {
+            CreateDatabaseFromSchema(p, QStringLiteral("SYSDBA"), QString(), true, db);
+            TSQLConnection c;
+            c.Params.Database = p;
+            c.Params.User_Name = QStringLiteral("SYSDBA");
+            c.Open();
+            GravaVersaoDemonstracao(c);
+            AssinaRegistrosDemonstracao(c);
+        });
     }();
     return caminho;
 }
