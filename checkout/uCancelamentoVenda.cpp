@@ -157,8 +157,7 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa, const QString& pSerie)
         chaveCanc.clear();
     if (!chaveCanc.isEmpty()) {
         TCaixaDoCancelamento estorno;
-        const int alvo
-            = GravaRespostaCancelamentoSAT(*sat, s.ID, s.Usuario, s.SessaoSAT, s.CaixaSolicitante, &estorno);
+        const int alvo = GravaRespostaCancelamentoSAT(*sat, s.ID, s.Usuario, s.SessaoSAT, s.CaixaSolicitante, &estorno);
         if (alvo == 0)
             return TDesfecho::Indefinida;
         if (!pAvisa)
@@ -357,8 +356,8 @@ TCaixaDoCancelamento GravaCancelamentoPedido(const TCancelamentoPedido& c)
                 caixa.Lancado = caixa.Pedido;
             // The asking terminal's register closed since: the money leaves the one open here.
             else if (caixa.Valor > Currency(0) && caixa.Pedido != deste) {
-                if (!lancamentosvenda::EstornaCaixa(dm, c.IDPedido,
-                        c.HistoricoDeste.isEmpty() ? c.Historico : c.HistoricoDeste, deste, &lancado))
+                if (!lancamentosvenda::EstornaCaixa(
+                        dm, c.IDPedido, c.HistoricoDeste.isEmpty() ? c.Historico : c.HistoricoDeste, deste, &lancado))
                     throw EAbort();
                 if (lancado)
                     caixa.Lancado = deste;
@@ -510,8 +509,8 @@ void AvisaCaixaDoCancelamento(const TCaixaDoCancelamento& pCaixa, int pIDPedido)
         MessageDlg(TextoCancelamentoGravado(pCaixa, pIDPedido), mtWarning, { mbOK });
 }
 
-int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao, const QString& pCaixa,
-    TCaixaDoCancelamento* pEstorno)
+int GravaRespostaCancelamentoSAT(
+    TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao, const QString& pCaixa, TCaixaDoCancelamento* pEstorno)
 {
     const QString chaveCanc = pSat.CFeCanc()->infCFe.ID.trimmed();
     int alvo = pIDPedido;

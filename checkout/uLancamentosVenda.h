@@ -37,7 +37,7 @@ Currency SaldoCaixaDoPedido(int IDPedido);
 // terminal Caixa (empty: this terminal). False when the debit could not be saved; Lancado (when
 // given) tells whether a debit was written, none when the sale left nothing or that terminal has
 // no open register.
-bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa = QString(),
-    bool* Lancado = nullptr);
+bool EstornaCaixa(
+    TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa = QString(), bool* Lancado = nullptr);
 
 } // namespace lancamentosvenda

@@ -536,6 +536,53 @@ TEST_F(Cancelamento, TheExtractOfACancellationSettledLaterIsTheCancelledSalesOrN
     }
 }
 
+// The device cancelled a sale and the books lost the record; at the next opening the device cannot
+// answer for the request's session. Its cancellation CF-e is the one the request stands for, not a
+// sale of a database put back from a copy: the opening tells that the device could not be asked,
+// and nothing of a restored copy. Whether the request is found by this terminal's name (a request
+// of an earlier version, without the device's serial) or by the device it went to (another
+// terminal's sale).
+TEST_F(Cancelamento, ARequestTheDeviceCouldNotAnswerAtTheOpeningIsNoCFeOfARestoredCopy)
+{
+    TDmPelgrum* dm = Dm();
+    const TDataSetNotifyEvent regraEstoque = DmProdutos->CdsMovimentoEst->AfterPost;
+    int serie = 900004019;
+    for (const bool outroTerminal : { false, true }) {
+        SCOPED_TRACE(outroTerminal ? "another terminal's sale, by the device's serial" : "this terminal's name");
+        const QByteArray numeroSerie = QByteArray::number(serie++);
+        AtivaSAT(numeroSerie);
+        const int id = VendaEmitida();
+        DmProdutos->CdsMovimentoEst->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("DISCO CHEIO")); };
+        FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes)
+            .ExpectContaining(mtCustom, QStringLiteral("mas o cancelamento não foi gravado no pedido %1").arg(id));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        DmProdutos->CdsMovimentoEst->AfterPost = regraEstoque;
+        ASSERT_EQ(FDialogos.Pending(), 0);
+        ASSERT_EQ(ChamadasSAT("CancelarUltimaVenda"), 1);
+        Executa(outroTerminal
+                ? QStringLiteral("update PEDIDO set CAIXA = '002', CAIXA_CANC = '002' where ID = %1").arg(id)
+                : QStringLiteral("update PEDIDO set SERIE_CANC = null where ID = %1").arg(id));
+        dm->ReassinaPedido(id);
+        FDispositivo->Controle(
+            "relogio=20261212100000\ncNF=123456\nnserieSAT=" + numeroSerie + "\nforcar.ConsultarNumeroSessao=11099\n");
+
+        FDialogos.ExpectContaining(
+            mtWarning, QStringLiteral("Não foi possível saber do SAT se a venda do pedido %1 foi cancelada").arg(id));
+        Tela->FormShow();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        for (const auto& r : FDialogos.Records())
+            EXPECT_FALSE(r.Text.contains(QStringLiteral("restaurado de uma cópia antiga"))) << r.Text.toStdString();
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+        EXPECT_FALSE(Valor(QStringLiteral("select CANC_PENDENTE from PEDIDO where ID = %1").arg(id)).isNull());
+        Executa(QStringLiteral("update PEDIDO set CANC_PENDENTE = null, CANCELADO = 'S' where ID = %1").arg(id));
+        FFsc.Libera();
+    }
+}
+
 TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)
 {
     struct TCaso {

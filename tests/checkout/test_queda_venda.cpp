@@ -1184,8 +1184,7 @@ TEST_F(QuedaVenda, CancellationRecordCutShortInTheDeviceIsNoCancellation)
     const int pedido = Valor("select max(ID) from PEDIDO").toInt();
     EXPECT_FALSE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
     const int numero = chaveCanc.mid(3 + 31, 6).toInt();
-    FDialogos.ExpectContaining(
-        mtWarning, QStringLiteral("falta no banco de dados o CF-e %1 deste SAT").arg(numero));
+    FDialogos.ExpectContaining(mtWarning, QStringLiteral("falta no banco de dados o CF-e %1 deste SAT").arg(numero));
     Tela = AbreTela();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
