@@ -282,6 +282,8 @@ TEST_F(Cancelamento, F5WithNoOpenRegisterSendsNothingInEveryKind)
             break;
         case cDocNFCe:
             FFsc.Instala(CriaDmFsc());
+            // Today's issued list holds this note alone.
+            Executa("update PEDIDO set DATA_ENTREGA = DATA_ENTREGA - 2");
             Executa(QStringLiteral("insert into PEDIDO (ID, PEDIDO_NUM, IDEMPRESA, CAIXA, CONFIRMADA, CANCELADO, "
                                    "VALOR_TOTAL, DATA_PEDIDO, DATA_ENTREGA, CHAVE_NFE, STATUS_NFE, NUMERO_DOC) values "
                                    "(gen_id(PEDIDO_ID, 1), '1', %1, '001', 'S', 'N', 10, current_date, "
@@ -549,6 +551,8 @@ TEST_F(Cancelamento, ARequestTheDeviceCouldNotAnswerAtTheOpeningIsNoCFeOfARestor
     int serie = 900004019;
     for (const bool outroTerminal : { false, true }) {
         SCOPED_TRACE(outroTerminal ? "another terminal's sale, by the device's serial" : "this terminal's name");
+        Executa("delete from CAIXA_MOV");
+        Executa("delete from CAIXA");
         const QByteArray numeroSerie = QByteArray::number(serie++);
         AtivaSAT(numeroSerie);
         const int id = VendaEmitida();
