@@ -330,12 +330,14 @@ TEST_F(Cancelamento, F5WithNoOpenRegisterSendsNothingInEveryKind)
         EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
         EXPECT_TRUE(Valor(QStringLiteral("select CANC_PENDENTE from PEDIDO where ID = %1").arg(id)).isNull());
         EXPECT_EQ(Conta(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(id)), 1);
-        if (c.tipo == cDocSAT)
+        if (c.tipo == cDocSAT) {
             EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
-        if (ecf)
+        }
+        if (ecf) {
             EXPECT_EQ(QByteArray::number(int(ecf->UltimoDocumento().Tipo)) + ' '
                     + QByteArray::number(ecf->UltimoDocumento().COOCupom),
                 ecfAntes);
+        }
         Executa(QStringLiteral("update PEDIDO set CANCELADO = 'S' where ID = %1").arg(id));
     }
 }
@@ -468,7 +470,6 @@ TEST_F(Cancelamento, ACancellationSettledAfterTheAskingTillClosedSaysWhereItsMon
 // extract either) and the cashier is told so.
 TEST_F(Cancelamento, TheExtractOfACancellationSettledLaterIsTheCancelledSalesOrNone)
 {
-    TDmPelgrum* dm = Dm();
     const TDataSetNotifyEvent regraEstoque = DmProdutos->CdsMovimentoEst->AfterPost;
     const QString arquivo = FPasta.filePath(QStringLiteral("extrato.bin"));
     const auto extrato = [&arquivo] {
