@@ -6,6 +6,8 @@
 #include "checkout/uFrmNFCePendente.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Format.h"
 #include "printing/FscPosPrinter.h"
 #include "tests/checkout/CancelamentoSupport.h"
 #include "tests/support/LinhaPresaTeste.h"
@@ -286,10 +288,10 @@ TEST_F(Cancelamento, F5WithNoOpenRegisterSendsNothingInEveryKind)
             Executa("update PEDIDO set DATA_ENTREGA = DATA_ENTREGA - 2");
             Executa(QStringLiteral("insert into PEDIDO (ID, PEDIDO_NUM, IDEMPRESA, CAIXA, CONFIRMADA, CANCELADO, "
                                    "VALOR_TOTAL, DATA_PEDIDO, DATA_ENTREGA, CHAVE_NFE, STATUS_NFE, NUMERO_DOC) values "
-                                   "(gen_id(PEDIDO_ID, 1), '1', %1, '001', 'S', 'N', 10, current_date, "
-                                   "current_timestamp, '35261212345678000195650010000000451000000451', '100', "
-                                   "'000045')")
-                        .arg(gIDEmpresa));
+                                   "(gen_id(PEDIDO_ID, 1), '1', %1, '001', 'S', 'N', 10, current_date, '%2', "
+                                   "'35261212345678000195650010000000451000000451', '100', '000045')")
+                        .arg(gIDEmpresa)
+                        .arg(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Now())));
             id = Conta("select max(ID) from PEDIDO");
             break;
         case cDocECF:
