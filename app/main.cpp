@@ -13,6 +13,7 @@
 #include "platform/ui/PlatformTranslation.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -51,7 +52,8 @@ void TerminaPorSinal(QApplication& app)
 }
 
 // With TIVENCO_SINALIZA_JANELAS set, each window that opens is told on standard error by its
-// object name: how a test that starts the program sees where it is. Nothing changes on screen.
+// object name, and first the locale the toolkit's own windows speak: how a test that starts the
+// program sees where it is. Nothing changes on screen.
 class TSinalizaJanelas : public QObject {
 public:
     bool eventFilter(QObject* objeto, QEvent* evento) override
@@ -85,8 +87,11 @@ int main(int argc, char** argv)
         return 1;
     }
     TSinalizaJanelas sinaliza;
-    if (!qEnvironmentVariableIsEmpty("TIVENCO_SINALIZA_JANELAS"))
+    if (!qEnvironmentVariableIsEmpty("TIVENCO_SINALIZA_JANELAS")) {
+        std::fprintf(stderr, "tivenco: idioma %s\n", qPrintable(QLocale().name()));
+        std::fflush(stderr);
         app.installEventFilter(&sinaliza);
+    }
 
     // Stays behind the main window until the program ends.
     TFrmSplash splash;

@@ -131,8 +131,6 @@ QString CaixaDoPedido(int pIDPedido)
     return qry->Eof() ? QString() : qry->Fields(0)->AsString().trimmed();
 }
 
-const QString kGravado = QStringLiteral("\r\nO cancelamento foi gravado no pedido, com o estoque e o caixa.");
-
 // pSerie: the device connected now (empty: unknown). Only the device the request went to may tell
 // that it holds no cancellation under its session.
 TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa, const QString& pSerie)
@@ -158,10 +156,13 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa, const QString& pSerie)
     if (!s.SerieSAT.isEmpty() && SomenteNumeros(chaveCanc).mid(22, 9) != s.SerieSAT)
         chaveCanc.clear();
     if (!chaveCanc.isEmpty()) {
-        const int alvo = GravaRespostaCancelamentoSAT(*sat, s.ID, s.Usuario, s.SessaoSAT, s.CaixaSolicitante);
+        TCaixaDoCancelamento estorno;
+        const int alvo = GravaRespostaCancelamentoSAT(*sat, s.ID, s.Usuario, s.SessaoSAT, s.CaixaSolicitante, &estorno);
         if (alvo == 0)
             return TDesfecho::Indefinida;
-        if (pAvisa) {
+        if (!pAvisa)
+            AvisaCaixaDoCancelamento(estorno, alvo);
+        else {
             const QString venda = SomenteNumeros(sat->CFeCanc()->infCFe.chCanc);
             const QString canc = SomenteNumeros(chaveCanc);
             MessageDlg(QStringLiteral("O SAT já havia cancelado a venda do pedido %1: o CF-e %2 (chave %3), cancelado "
@@ -171,7 +172,7 @@ TDesfecho ResolveSAT(const TSolicitacao& s, bool pAvisa, const QString& pSerie)
                            .arg(venda)
                            .arg(NumeroDaChave(canc))
                            .arg(canc)
-                    + kGravado,
+                    + QStringLiteral("\r\n") + TextoCancelamentoGravado(estorno),
                 mtInformation, { mbOK });
             ImprimeExtratoCancelamento(*sat, venda);
         }
@@ -206,9 +207,10 @@ TDesfecho ResolveNFCe(const TSolicitacao& s, bool pAvisa)
     else
         r.Motivo = QStringLiteral("A NFCe não está configurada neste terminal.");
     switch (r.Situacao) {
-    case nfcecancelamento::TSituacao::Cancelada:
+    case nfcecancelamento::TSituacao::Cancelada: {
+        TCaixaDoCancelamento estorno;
         try {
-            GravaCancelamentoNFCe(s.ID, s.Usuario, r.cStat);
+            estorno = GravaCancelamentoNFCe(s.ID, s.Usuario, r.cStat);
         } catch (const std::exception& e) {
             AvisaCancelamentoNaoGravado(QStringLiteral("A SEFAZ registrou o cancelamento da NFCe (chave %1), mas "
                                                        "ele não foi gravado no pedido %2")
@@ -221,9 +223,12 @@ TDesfecho ResolveNFCe(const TSolicitacao& s, bool pAvisa)
             MessageDlg(QStringLiteral("A SEFAZ já havia registrado o cancelamento da NFCe do pedido %1 (chave %2).")
                            .arg(s.ID)
                            .arg(s.Chave)
-                    + kGravado,
+                    + QStringLiteral("\r\n") + TextoCancelamentoGravado(estorno),
                 mtInformation, { mbOK });
+        else
+            AvisaCaixaDoCancelamento(estorno, s.ID);
         return TDesfecho::Gravada;
+    }
     case nfcecancelamento::TSituacao::NaoCancelada:
         LimpaSolicitacaoCancelamento(s.ID);
         return TDesfecho::Limpa;
@@ -274,8 +279,9 @@ TDesfecho ResolveECF(const TSolicitacao& s, bool pAvisa)
         LimpaSolicitacaoCancelamento(s.ID);
         return TDesfecho::Limpa;
     }
+    TCaixaDoCancelamento estorno;
     try {
-        GravaCancelamentoECF(s.ID, s.Usuario, true, false);
+        estorno = GravaCancelamentoECF(s.ID, s.Usuario, true, false);
     } catch (const std::exception& e) {
         AvisaCancelamentoNaoGravado(
             QStringLiteral("A impressora cancelou o cupom %1, mas o cancelamento não foi gravado no pedido %2")
@@ -285,17 +291,22 @@ TDesfecho ResolveECF(const TSolicitacao& s, bool pAvisa)
         return TDesfecho::Indefinida;
     }
     if (pAvisa)
-        MessageDlg(
-            QStringLiteral("A impressora já havia cancelado o cupom %1 do pedido %2.").arg(s.COO).arg(s.ID) + kGravado,
+        MessageDlg(QStringLiteral("A impressora já havia cancelado o cupom %1 do pedido %2.").arg(s.COO).arg(s.ID)
+                + QStringLiteral("\r\n") + TextoCancelamentoGravado(estorno),
             mtInformation, { mbOK });
+    else
+        AvisaCaixaDoCancelamento(estorno, s.ID);
     return TDesfecho::Gravada;
 }
 
 } // namespace
 
-void GravaCancelamentoPedido(const TCancelamentoPedido& c)
+TCaixaDoCancelamento GravaCancelamentoPedido(const TCancelamentoPedido& c)
 {
     TDmPelgrum* dm = DmPelgrum;
+    const QString deste = dm->PAFECF->gCaixa.trimmed();
+    TCaixaDoCancelamento caixa;
+    caixa.Pedido = c.Caixa.trimmed().isEmpty() ? deste : c.Caixa.trimmed();
     // The order is loaded only to be written: the datasets end empty whatever happens, so that a
     // cancelled order is never left for the sale screen to take as its open sale.
     const auto esvazia = qScopeGuard([dm] {
@@ -309,6 +320,8 @@ void GravaCancelamentoPedido(const TCancelamentoPedido& c)
     // A row another terminal holds (a product's stock, the till) runs the whole record again from
     // the order as stored, never one statement of it, and gives up in time with nothing written.
     ExecutaAcaoConcorrente([&] {
+        caixa.Valor = Currency(0);
+        caixa.Lancado.clear();
         AtualizaSolicitacao(c.IDPedido,
             { "update pedido p set p.canc_pendente = null, p.serie_canc = null, p.caixa_canc = null",
                 "where p.id = :pID" });
@@ -335,12 +348,25 @@ void GravaCancelamentoPedido(const TCancelamentoPedido& c)
                                         .arg(c.IDPedido)
                                         .arg(dm->sErroEstoque));
             }
-            if (!lancamentosvenda::EstornaCaixa(dm, c.IDPedido, c.Historico, c.Caixa))
+            caixa.Valor = lancamentosvenda::SaldoCaixaDoPedido(c.IDPedido);
+            bool lancado = false;
+            if (!lancamentosvenda::EstornaCaixa(dm, c.IDPedido, c.Historico, caixa.Pedido, &lancado))
                 throw EAbort();
+            if (lancado)
+                caixa.Lancado = caixa.Pedido;
+            // The asking terminal's register closed since: the money leaves the one open here.
+            else if (caixa.Valor > Currency(0) && caixa.Pedido != deste) {
+                if (!lancamentosvenda::EstornaCaixa(
+                        dm, c.IDPedido, c.HistoricoDeste.isEmpty() ? c.Historico : c.HistoricoDeste, deste, &lancado))
+                    throw EAbort();
+                if (lancado)
+                    caixa.Lancado = deste;
+            }
         }
         if (c.Registros)
             c.Registros(confirmada);
     });
+    return caixa;
 }
 
 void GravaSolicitacaoCancelamento(int pIDPedido, int pIDUsuario, int pSessaoSAT, const QString& pSerieSAT)
@@ -381,7 +407,7 @@ void LimpaSolicitacaoCancelamento(int pIDPedido)
             "p.sessao_canc = case when p.cancelado = 'S' then p.sessao_canc end", "where p.id = :pID" });
 }
 
-void GravaCancelamentoSAT(
+TCaixaDoCancelamento GravaCancelamentoSAT(
     int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML, const QString& pCaixa)
 {
     TDmPelgrum* dm = DmPelgrum;
@@ -398,6 +424,14 @@ void GravaCancelamentoSAT(
     c.Historico = caixa.isEmpty() || caixa == onde
         ? QStringLiteral("CANCELAMENTO CFe: Pedido %1 Sessao= %2").arg(pIDPedido).arg(pSessao)
         : QStringLiteral("CANC. CFe: Pedido %1 (caixa %2) no caixa %3").arg(pIDPedido).arg(caixa, onde);
+    // In this terminal's till, the asking one's closed: the history names where F5 was pressed.
+    c.HistoricoDeste = QStringLiteral("CANC. CFe: Pedido %1 (caixa %2) F5 no caixa %3 fechado")
+                           .arg(pIDPedido)
+                           .arg(caixa.isEmpty() ? QStringLiteral("?") : caixa, onde);
+    if (c.HistoricoDeste.size() > 60)
+        c.HistoricoDeste = QStringLiteral("CANC. CFe: Pedido %1 (caixa %2) F5 no %3 fechado")
+                               .arg(pIDPedido)
+                               .arg(caixa.isEmpty() ? QStringLiteral("?") : caixa, onde);
     c.Colunas = [dm, pChave, pSessao] {
         dm->CdsPedidosCHAVE_CANC->SetAsString(pChave);
         dm->CdsPedidosSESSAO_CANC->SetAsString(pSessao > 0 ? QString::number(pSessao) : QString());
@@ -406,10 +440,10 @@ void GravaCancelamentoSAT(
         if (!pChave.isEmpty() && !pXML.isEmpty())
             dm->GravaArquivoXML(pChave.toUtf8(), pXML);
     };
-    GravaCancelamentoPedido(c);
+    return GravaCancelamentoPedido(c);
 }
 
-void GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus)
+TCaixaDoCancelamento GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus)
 {
     TDmPelgrum* dm = DmPelgrum;
     TCancelamentoPedido c;
@@ -417,10 +451,10 @@ void GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus)
     c.IDUsuario = pIDUsuario;
     c.Historico = QStringLiteral("CANCELAMENTO NFCe: Pedido %1").arg(pIDPedido);
     c.Colunas = [dm, pStatus] { dm->CdsPedidosSTATUS_NFE->SetAsString(QString::number(pStatus)); };
-    GravaCancelamentoPedido(c);
+    return GravaCancelamentoPedido(c);
 }
 
-void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bool pLimpaNota)
+TCaixaDoCancelamento GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bool pLimpaNota)
 {
     TDmPelgrum* dm = DmPelgrum;
     TCancelamentoPedido c;
@@ -443,10 +477,40 @@ void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bo
             dm->GravaRegistroA2(Date(), dm->CdsPedidoFPDESCRICAO->AsString(), 1,
                 dm->CdsPedidoFPVALOR->AsFloat() - dm->CdsPedidoFPTROCO->AsFloat(), false);
     };
-    GravaCancelamentoPedido(c);
+    return GravaCancelamentoPedido(c);
 }
 
-int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao, const QString& pCaixa)
+QString TextoCancelamentoGravado(const TCaixaDoCancelamento& pCaixa, int pIDPedido)
+{
+    const QString gravado = pIDPedido > 0 ? QStringLiteral("O cancelamento do pedido %1 foi gravado").arg(pIDPedido)
+                                          : QStringLiteral("O cancelamento foi gravado no pedido");
+    if (pCaixa.Valor <= Currency(0) || pCaixa.Lancado == pCaixa.Pedido)
+        return gravado + QStringLiteral(", com o estoque e o caixa.");
+    const QString valor = FormatFloat(QStringLiteral("#,##0.00"), pCaixa.Valor.ToDouble());
+    const QString deste = DmPelgrum->PAFECF->gCaixa.trimmed();
+    if (!pCaixa.Lancado.isEmpty())
+        return gravado
+            + QStringLiteral(", com o estoque e o caixa. O caixa %1, onde o cancelamento foi pedido, está fechado: os "
+                             "R$ %2 da venda saíram do caixa %3, deste terminal.")
+                  .arg(pCaixa.Pedido, valor, pCaixa.Lancado);
+    const QString fechados = pCaixa.Pedido == deste
+        ? QStringLiteral("não há caixa aberto neste terminal (caixa %1)").arg(deste)
+        : QStringLiteral("o caixa %1, onde o cancelamento foi pedido, e o caixa %2, deste terminal, estão fechados")
+              .arg(pCaixa.Pedido, deste);
+    return gravado
+        + QStringLiteral(", com o estoque, mas os R$ %1 da venda não saíram de caixa nenhum: %2. Retire esse valor do "
+                         "caixa à mão.")
+              .arg(valor, fechados);
+}
+
+void AvisaCaixaDoCancelamento(const TCaixaDoCancelamento& pCaixa, int pIDPedido)
+{
+    if (pCaixa.Valor > Currency(0) && pCaixa.Lancado != pCaixa.Pedido)
+        MessageDlg(TextoCancelamentoGravado(pCaixa, pIDPedido), mtWarning, { mbOK });
+}
+
+int GravaRespostaCancelamentoSAT(
+    TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao, const QString& pCaixa, TCaixaDoCancelamento* pEstorno)
 {
     const QString chaveCanc = pSat.CFeCanc()->infCFe.ID.trimmed();
     int alvo = pIDPedido;
@@ -454,7 +518,10 @@ int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, i
         // The device's cancellation names the sale it cancelled: that order's, whatever the request.
         if (const int dono = DmPelgrum->RetornaPedidoChaveSAT(pSat.CFeCanc()->infCFe.chCanc); dono > 0)
             alvo = dono;
-        GravaCancelamentoSAT(alvo, pIDUsuario, chaveCanc, pSessao, pSat.XMLRecebido(), pCaixa);
+        const TCaixaDoCancelamento estorno
+            = GravaCancelamentoSAT(alvo, pIDUsuario, chaveCanc, pSessao, pSat.XMLRecebido(), pCaixa);
+        if (pEstorno)
+            *pEstorno = estorno;
         if (pIDPedido > 0 && alvo != pIDPedido)
             LimpaSolicitacaoCancelamento(pIDPedido);
     } catch (const std::exception& e) {
@@ -580,7 +647,7 @@ bool CancelaNFCePedido(TDmPelgrum& dm, int pIDPedido, int pIDUsuario, const QStr
     switch (r.Situacao) {
     case TSituacao::Cancelada:
         try {
-            GravaCancelamentoNFCe(pIDPedido, pIDUsuario, r.cStat);
+            AvisaCaixaDoCancelamento(GravaCancelamentoNFCe(pIDPedido, pIDUsuario, r.cStat), pIDPedido);
         } catch (const std::exception& e) {
             AvisaCancelamentoNaoGravado(QStringLiteral("A SEFAZ registrou o cancelamento da NFCe (chave %1), mas "
                                                        "ele não foi gravado no pedido %2")

@@ -5,6 +5,8 @@
 // answer never reached the order is settled by asking the document's keeper again, when the sale
 // screen opens and at the next F5.
 
+#include "platform/sys/Currency.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -22,6 +24,8 @@ struct TCancelamentoPedido {
     int IDUsuario = 0; // the releasing supervisor; 0: the program itself, undoing a sale
     QString Historico; // the till's debit
     QString Caixa; // the terminal whose till the debit leaves; empty: this one
+    // The debit in this terminal's till when Caixa's register is closed (empty: Historico).
+    QString HistoricoDeste;
     // False: the sale's stock never left (a table's order of nothing), so none comes back.
     bool EstoqueMovido = true;
     // The document's own columns, written on the order in edit.
@@ -30,11 +34,25 @@ struct TCancelamentoPedido {
     std::function<void(bool pConfirmada)> Registros;
 };
 
+// Where a recorded cancellation's money went.
+struct TCaixaDoCancelamento {
+    Currency Valor; // what the sale had left in the tills; 0: nothing to take out
+    QString Pedido; // the terminal where the cancellation was asked, whose till it leaves
+    QString Lancado; // the terminal whose open register took the debit; empty: none
+};
+
 // In one transaction: the order cancelled with the user, its dispensings back to pending, for a
 // finished sale its stock and what it left in the till back, the document's columns and rows, the
-// request cleared. An order cancelled already only has its request cleared. A failure raises with
-// nothing written (an abort's reason was shown already).
-void GravaCancelamentoPedido(const TCancelamentoPedido& pCancelamento);
+// request cleared. The money leaves the asking terminal's open register, else this terminal's; with
+// neither open it stays where the sale left it, and the result says so. An order cancelled already
+// only has its request cleared. A failure raises with nothing written (an abort's reason was shown
+// already).
+TCaixaDoCancelamento GravaCancelamentoPedido(const TCancelamentoPedido& pCancelamento);
+
+// "O cancelamento foi gravado…", with where its money went (pIDPedido > 0: the order named).
+QString TextoCancelamentoGravado(const TCaixaDoCancelamento& pCaixa, int pIDPedido = 0);
+// Said to the cashier only when the money did not leave the till where the cancellation was asked.
+void AvisaCaixaDoCancelamento(const TCaixaDoCancelamento& pCaixa, int pIDPedido);
 
 // The request, committed on its own before the call, with the cancellation CF-e's session when
 // there is one (the session rule then knows it), the serial of the device it goes to and this
@@ -45,16 +63,17 @@ void LimpaSolicitacaoCancelamento(int pIDPedido);
 
 // The whole cancellation of each document kind, from the keeper's answer. pCaixa: the terminal
 // where the cancellation was asked, whose till the money leaves (empty: this one).
-void GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao, const QByteArray& pXML,
-    const QString& pCaixa = {});
-void GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus);
-void GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bool pLimpaNota);
+TCaixaDoCancelamento GravaCancelamentoSAT(int pIDPedido, int pIDUsuario, const QString& pChave, int pSessao,
+    const QByteArray& pXML, const QString& pCaixa = {});
+TCaixaDoCancelamento GravaCancelamentoNFCe(int pIDPedido, int pIDUsuario, int pStatus);
+TCaixaDoCancelamento GravaCancelamentoECF(int pIDPedido, int pIDUsuario, bool pEstoqueMovido, bool pLimpaNota);
 
 // The device's cancellation of its last answer (07000) recorded whole on the order of the sale it
 // names, else on pIDPedido, whose request is then cleared; the money leaves terminal pCaixa's till
-// (empty: this one). The order recorded; 0 when it could not be (told, the request left for the
-// next F5).
-int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao, const QString& pCaixa = {});
+// (empty: this one), where it went in pEstorno. The order recorded; 0 when it could not be (told,
+// the request left for the next F5).
+int GravaRespostaCancelamentoSAT(TFscSAT& pSat, int pIDPedido, int pIDUsuario, int pSessao, const QString& pCaixa = {},
+    TCaixaDoCancelamento* pEstorno = nullptr);
 
 // The CF-e of that key as the device gave it, from its answer stored with the sale; False when the
 // books do not hold it or it cannot be read.

@@ -337,12 +337,15 @@ void CancelaUltimaVendaSAT(TFscSAT& pSat, int pIDUsuario, bool pPergunta)
     const TFscSATResposta& r = pSat.Resposta();
     const int codigo = r.codigoDeRetorno();
     if (codigo == 7000) {
-        GravaRespostaCancelamentoSAT(pSat, id, pIDUsuario, sessao);
+        TCaixaDoCancelamento estorno;
+        const int alvo = GravaRespostaCancelamentoSAT(pSat, id, pIDUsuario, sessao, {}, &estorno);
         try {
             pSat.ImprimirExtratoCancelamento();
         } catch (const Exception& e) {
             ShowMessage(e.Message());
         }
+        if (alvo > 0)
+            AvisaCaixaDoCancelamento(estorno, alvo);
         return;
     }
     // A refusal cancels nothing; any other answer leaves the request for the device to be asked.
@@ -585,7 +588,7 @@ void TFrmEmiCupom::CancelarDocumentoECF(bool pSemConfirmacao, int pIDUsuario, bo
     if (id <= 0)
         return;
     try {
-        GravaCancelamentoECF(id, pIDUsuario, pEstoqueMovido, limpaNota);
+        AvisaCaixaDoCancelamento(GravaCancelamentoECF(id, pIDUsuario, pEstoqueMovido, limpaNota), id);
     } catch (const Exception& e) {
         AvisaCancelamentoNaoGravado(
             QStringLiteral("O cupom foi cancelado, mas o cancelamento não foi gravado no pedido %1").arg(id), e,

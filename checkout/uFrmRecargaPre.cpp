@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,6 +111,11 @@ TFrmRecargaPre::TFrmRecargaPre(QWidget* parent)
 
     for (QLineEdit* e : { EdtDDD1, EdtCelular1, EdtDDD2, EdtCelular2, EdtCEP })
         e->installEventFilter(this);
+    // Its fields are narrow: the window is as wide as its title needs, within the screen.
+    int largura = LarguraDoTitulo(windowTitle());
+    if (const QScreen* tela = screen())
+        largura = qMin(largura, tela->availableGeometry().width());
+    setMinimumWidth(largura);
 }
 
 TFrmRecargaPre::~TFrmRecargaPre()

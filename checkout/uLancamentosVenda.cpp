@@ -103,8 +103,10 @@ Currency SaldoCaixaDoPedido(int IDPedido)
     return saldo;
 }
 
-bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa)
+bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa, bool* Lancado)
 {
+    if (Lancado)
+        *Lancado = false;
     const Currency saldo = SaldoCaixaDoPedido(IDPedido);
     if (saldo <= Currency(0))
         return true;
@@ -129,7 +131,11 @@ bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const 
     dm->CdsCaixaMovVALOR->SetAsFloat(saldo.ToDouble());
     dm->CdsCaixaMovIDPEDIDO->SetAsInteger(IDPedido);
     dm->CdsCaixaMovDATA_MOV->SetAsDateTime(dm->CdsCaixaDATA_ABERTURA->AsDateTime());
-    return GravaAlteracoes(dm->CdsCaixaMov);
+    if (!GravaAlteracoes(dm->CdsCaixaMov))
+        return false;
+    if (Lancado)
+        *Lancado = true;
+    return true;
 }
 
 } // namespace lancamentosvenda

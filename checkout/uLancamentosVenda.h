@@ -29,11 +29,15 @@ QString LinhaTributos(TDmPelgrum* dm);
 // the other payments are still recorded.
 bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QString& Historico);
 
-// A cancelled sale's money out of the till: what the order's cash movements still hold (credits
-// less the debits already made) taken out as one debit (Historico, whole) in the open register of
-// terminal Caixa (empty: this terminal). False when the debit could not be saved.
 // What the order's sale left in the tills, net of what was taken back.
 Currency SaldoCaixaDoPedido(int IDPedido);
-bool EstornaCaixa(TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa = QString());
+
+// A cancelled sale's money out of the till: what the order's cash movements still hold (credits
+// less the debits already made) taken out as one debit (Historico, whole) in the open register of
+// terminal Caixa (empty: this terminal). False when the debit could not be saved; Lancado (when
+// given) tells whether a debit was written, none when the sale left nothing or that terminal has
+// no open register.
+bool EstornaCaixa(
+    TDmPelgrum* dm, int IDPedido, const QString& Historico, const QString& Caixa = QString(), bool* Lancado = nullptr);
 
 } // namespace lancamentosvenda

@@ -50,14 +50,36 @@ bool BancoAusente(const QString& banco)
     return ::stat(QFile::encodeName(banco).constData(), &st) != 0 && errno == ENOENT;
 }
 
+// Where the shop reads how to put its last backup back.
+const QString cComoRestaurar = QStringLiteral("(o README do programa diz como, em \"Restoring a backup\")");
+
 QString MensagemBancoAusente(const QString& banco)
 {
     const QString arquivo = QDir::toNativeSeparators(banco);
-    return QStringLiteral("O banco de dados \"%1\" não existe.\r\nCrie-o com o programa tivenco-initdb "
-                          "(\"tivenco-initdb %1\" cria um banco vazio; com --demo, o de demonstração, que o ./run "
-                          "cria sozinho) ou corrija o caminho na chave PATH da seção DADOS de config.ini, e abra o "
-                          "programa de novo.")
-        .arg(arquivo);
+    return QStringLiteral("O banco de dados \"%1\" não existe.\r\nSe ele existia e sumiu, restaure nesse caminho a "
+                          "última cópia de segurança dele %2. Para começar um banco novo, crie-o com o programa "
+                          "tivenco-initdb (\"tivenco-initdb %1\" cria um banco vazio; com --demo, o de demonstração, "
+                          "que o ./run cria sozinho). Ou corrija o caminho na chave PATH da seção DADOS de config.ini. "
+                          "Depois, abra o programa de novo.")
+        .arg(arquivo, cComoRestaurar);
+}
+
+// A local database whose name is a folder: the engine would call it a file it cannot read.
+bool PastaNoLugar(const QString& banco)
+{
+    if (banco.trimmed().isEmpty() || TSQLConnection::IsServerPath(banco))
+        return false;
+    struct stat st { };
+    return ::stat(QFile::encodeName(banco).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString MensagemPastaNoLugar(const QString& banco)
+{
+    return QStringLiteral("O caminho do banco de dados \"%1\" é uma pasta, não um arquivo de banco de dados.\r\nSe "
+                          "o banco de dados estava nesse caminho, tire a pasta de lá (ou dê outro nome a ela) e "
+                          "restaure nesse caminho a última cópia de segurança do banco de dados %2; ou corrija o "
+                          "caminho na chave PATH da seção DADOS de config.ini. Depois, abra o programa de novo.")
+        .arg(QDir::toNativeSeparators(banco), cComoRestaurar);
 }
 
 QString CaminhoPadraoV15()
@@ -99,6 +121,8 @@ QString TDmConexao::MensagemBancoInutilizavel(const Exception& e, const QString&
             .arg(arquivo);
     if (!pAberto && fb->HasCode(isc_io_open_err) && BancoAusente(banco))
         return MensagemBancoAusente(banco);
+    if (!pAberto && PastaNoLugar(banco))
+        return MensagemPastaNoLugar(banco);
     // Refused at the attach, the permission is the file's (later it would be a table's).
     if (!pAberto && fb->HasCode(isc_no_priv))
         return QStringLiteral("O banco de dados \"%1\" não pode ser gravado: o arquivo está somente para leitura ou "
@@ -108,14 +132,16 @@ QString TDmConexao::MensagemBancoInutilizavel(const Exception& e, const QString&
             .arg(arquivo);
     if (fb->DiskFull())
         return DiskFullMessage(DatabaseFolder(banco));
-    // A file that opened but whose pages cannot be read: cut short, damaged or no database.
-    if (fb->HasCode(isc_io_error) && !fb->HasCode(isc_io_open_err) && !fb->HasCode(isc_io_create_err)
-        && !fb->HasCode(isc_io_write_err))
+    // A file that opened but whose pages cannot be read (cut short), or whose first page is no
+    // database's (zeros, noise): damaged or no database.
+    if (fb->HasCode(isc_bad_db_format)
+        || (fb->HasCode(isc_io_error) && !fb->HasCode(isc_io_open_err) && !fb->HasCode(isc_io_create_err)
+            && !fb->HasCode(isc_io_write_err)))
         return QStringLiteral("O banco de dados \"%1\" não pôde ser lido: o arquivo está incompleto (cortado), "
                               "danificado ou não é um banco de dados.\r\nRestaure a última cópia de segurança do "
-                              "banco de dados nesse caminho (ou corrija o caminho na chave PATH da seção DADOS de "
-                              "config.ini) e abra o programa de novo.")
-            .arg(arquivo);
+                              "banco de dados nesse caminho %2, ou corrija o caminho na chave PATH da seção DADOS de "
+                              "config.ini, e abra o programa de novo.")
+            .arg(arquivo, cComoRestaurar);
     return QString();
 }
 
@@ -164,7 +190,9 @@ void TDmConexao::DataModuleCreate()
 
         Configura(ConexaoDBX, sPath, sUser, sPass);
         // Told before the engine's first use, which would make the data folder and answer in English.
-        QString recusa = BancoAusente(sPath) ? MensagemBancoAusente(sPath) : QString();
+        QString recusa = BancoAusente(sPath) ? MensagemBancoAusente(sPath)
+            : PastaNoLugar(sPath)            ? MensagemPastaNoLugar(sPath)
+                                             : QString();
         if (recusa.isEmpty()) {
             try {
                 UseEngineLockFolderOf(sPath);

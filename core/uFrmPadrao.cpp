@@ -6,6 +6,8 @@
 #include "platform/ui/WaitWindow.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 
 TFrmPadrao::TFrmPadrao(QWidget* parent)
     : QDialog(parent)
@@ -20,6 +22,19 @@ TFrmPadrao::TFrmPadrao(QWidget* parent)
     TEnterAsTab::PressButtonsOnEnter();
     TFocusReturn::Install();
     TFileDialogFit::Install();
+}
+
+int TFrmPadrao::LarguraDoTitulo(const QString& titulo)
+{
+    // The window system shows the title followed by the program's name.
+    const QString programa = QGuiApplication::applicationDisplayName();
+    const QString inteiro
+        = programa.isEmpty() || programa == titulo ? titulo : titulo + QStringLiteral(" \u2014 ") + programa;
+    // Title bars are commonly written in bold.
+    QFont fonte = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    fonte.setBold(true);
+    const QFontMetrics medida(fonte);
+    return medida.horizontalAdvance(inteiro) + 6 * medida.height() + 24;
 }
 
 void TFrmPadrao::showEvent(QShowEvent* event)

@@ -11,6 +11,10 @@ class TFrmPadrao : public QDialog {
 public:
     explicit TFrmPadrao(QWidget* parent = nullptr);
 
+    // The width a title bar needs to show that title whole as the desktop writes it (the
+    // program's name after it), its icon and buttons beside it.
+    static int LarguraDoTitulo(const QString& titulo);
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

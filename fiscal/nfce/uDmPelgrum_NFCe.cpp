@@ -670,7 +670,7 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         n.InfAdic.infAdFisco.clear();
         return true;
     } catch (const Exception& e) {
-        MostraFalhaGeracao(MensagemFalhaGravacao(e));
+        MostraFalhaGeracao(MensagemDesistencia(e));
     } catch (const std::exception& e) {
         MostraFalhaGeracao(QString::fromUtf8(e.what()));
     }

@@ -774,6 +774,14 @@ QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
             .arg(pendentes.size() == 1 ? QStringLiteral("o pedido") : QStringLiteral("cada um dos pedidos"),
                 pendentes.join(QStringLiteral(", ")));
     const int primeiro = sSATUltimoCFeLivros % kFaixaCFe + 1;
+    if (primeiro == sSATUltimoCFeDispositivo)
+        return QStringLiteral("O SAT de série %1 já emitiu até o CF-e %2, mas o banco de dados só tem os CF-e dele até "
+                              "o %3: falta no banco de dados o CF-e %2 deste SAT (o banco de dados pode ter sido "
+                              "restaurado de uma cópia antiga). Essa venda não está em nenhum pedido: confira-a no "
+                              "SAT. Esse CF-e não será usado para outra venda.")
+            .arg(sSATSerie)
+            .arg(sSATUltimoCFeDispositivo)
+            .arg(sSATUltimoCFeLivros);
     return QStringLiteral("O SAT de série %1 já emitiu até o CF-e %2, mas o banco de dados só tem os CF-e dele até o "
                           "%3: faltam no banco de dados os CF-e de %4 a %5 deste SAT (o banco de dados pode ter sido "
                           "restaurado de uma cópia antiga). Essas vendas não estão em nenhum pedido: confira-as no "

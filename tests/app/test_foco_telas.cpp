@@ -9,6 +9,7 @@
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFechaMesa.h"
 #include "checkout/uFrmIdenticaCliente.h"
+#include "checkout/uFrmRecargaPre.h"
 #include "core/uDmPelgrum.h"
 #include "fiscal/paf/uFrmMenuFiscal.h"
 #include "fuel/uCapturaAbastecimentos.h"
@@ -30,6 +31,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -472,6 +475,33 @@ TEST_F(FocoTelas, TheMenuFiscalTellsOfItsFilesUnderTheInformationIcon)
         << vistos[0].toStdString();
     EXPECT_EQ(vistos[1], QString::fromUtf8("informação | Informação | Arquios gerados em"));
     menu.reject();
+}
+
+// The top-up window on both screens: the title bar has room for its whole title as the desktop
+// writes it, the program's name after it, with its icon and buttons (it was cut to "Recarg… o
+// Fiscal" at 1024 pixels); its fields and buttons read whole.
+TEST_F(FocoTelas, TheTopUpWindowsTitleReadsWholeOnBothScreens)
+{
+    const QString nome = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Emissor de Documento Fiscal"));
+    const auto devolve = qScopeGuard([&nome] { QGuiApplication::setApplicationDisplayName(nome); });
+    TFrmRecargaPre recarga;
+    const QSize propria = recarga.size();
+    ASSERT_TRUE(ShowAndActivate(&recarga));
+    QFont fonte = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    fonte.setBold(true);
+    const QFontMetrics medida(fonte);
+    const int titulo = medida.horizontalAdvance(QString::fromUtf8("Recarga de Pré pago — Emissor de Documento Fiscal"));
+    for (const QSize tela : { k1366, k1024 }) {
+        SCOPED_TRACE(tela.width());
+        NaTela(&recarga, propria, tela);
+        // The title, the icon before it and three buttons after it.
+        EXPECT_GE(recarga.width(), titulo + 4 * medida.height());
+        EXPECT_LE(recarga.width(), tela.width());
+        EXPECT_EQ(BotoesCortados(&recarga), QStringList());
+        Foto(&recarga, QStringLiteral("recarga_%1").arg(tela.width()));
+    }
+    recarga.reject();
 }
 
 } // namespace

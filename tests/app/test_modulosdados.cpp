@@ -24,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
@@ -207,9 +208,33 @@ const QString& MensagemIlegivel()
 {
     static const QString m = QString::fromUtf8(
         "O banco de dados \"%1\" não pôde ser lido: o arquivo está incompleto (cortado), danificado ou não é um "
-        "banco de dados.\r\nRestaure a última cópia de segurança do banco de dados nesse caminho (ou corrija o "
-        "caminho na chave PATH da seção DADOS de config.ini) e abra o programa de novo.");
+        "banco de dados.\r\nRestaure a última cópia de segurança do banco de dados nesse caminho (o README do "
+        "programa diz como, em \"Restoring a backup\"), ou corrija o caminho na chave PATH da seção DADOS de "
+        "config.ini, e abra o programa de novo.");
     return m;
+}
+
+const QString& MensagemPasta()
+{
+    static const QString m = QString::fromUtf8(
+        "O caminho do banco de dados \"%1\" é uma pasta, não um arquivo de banco de dados.\r\nSe o banco de dados "
+        "estava nesse caminho, tire a pasta de lá (ou dê outro nome a ela) e restaure nesse caminho a última cópia "
+        "de segurança do banco de dados (o README do programa diz como, em \"Restoring a backup\"); ou corrija o "
+        "caminho na chave PATH da seção DADOS de config.ini. Depois, abra o programa de novo.");
+    return m;
+}
+
+// The file's first 64 KB (its header page and the ones after it) overwritten.
+bool EstragaInicio(const QString& banco, bool ruido)
+{
+    QFile f(banco);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray inicio(64 * 1024, '\0');
+    if (ruido)
+        for (qsizetype i = 0; i < inicio.size(); ++i)
+            inicio[i] = char((i * 1103515245 + 12345) >> 7);
+    return f.write(inicio) == inicio.size();
 }
 
 // The ways a database file cannot serve the program: it may not be written, or it is cut short.
@@ -238,6 +263,11 @@ QList<CasoArquivoInutil> CasosArquivoInutil()
             },
             MensagemIlegivel() },
         { "cortado depois da abertura", CortaDepoisDaAbertura, MensagemIlegivel(), false, true },
+        { "zeros no inicio", [](const QString& b) { return EstragaInicio(b, false); }, MensagemIlegivel() },
+        { "ruido no inicio", [](const QString& b) { return EstragaInicio(b, true); }, MensagemIlegivel() },
+        { "pasta no lugar",
+            [](const QString& b) { return QFile::remove(b) && QDir().mkpath(b + QStringLiteral("/restos")); },
+            MensagemPasta() },
     };
 }
 
@@ -246,6 +276,8 @@ void LiberaArquivo(const QString& banco)
 {
     QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), banco });
     QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
+    if (QFileInfo(banco).isDir())
+        QDir(banco).removeRecursively();
 }
 
 // A database file the program cannot use (it may not write it, or it is cut short) is told in one

@@ -82,11 +82,14 @@ TEST(PartidaBanco, AMissingDatabaseIsToldWithHowToCreateIt)
     const TFim f = Programa(instalado);
     EXPECT_TRUE(f.normal);
     EXPECT_EQ(f.codigo, 1);
-    EXPECT_TRUE(f.erros.contains(Dialogo(QStringLiteral("O banco de dados \"%1\" não existe.\r\nCrie-o com o programa "
-                                                        "tivenco-initdb (\"tivenco-initdb %1\" cria um banco vazio; "
-                                                        "com --demo, o de demonstração, que o ./run cria sozinho) ou "
-                                                        "corrija o caminho na chave PATH da seção DADOS de "
-                                                        "config.ini, e abra o programa de novo.")
+    EXPECT_TRUE(f.erros.contains(Dialogo(QStringLiteral("O banco de dados \"%1\" não existe.\r\nSe ele existia e "
+                                                        "sumiu, restaure nesse caminho a última cópia de segurança "
+                                                        "dele (o README do programa diz como, em \"Restoring a "
+                                                        "backup\"). Para começar um banco novo, crie-o com o "
+                                                        "programa tivenco-initdb (\"tivenco-initdb %1\" cria um banco "
+                                                        "vazio; com --demo, o de demonstração, que o ./run cria "
+                                                        "sozinho). Ou corrija o caminho na chave PATH da seção DADOS "
+                                                        "de config.ini. Depois, abra o programa de novo.")
                                              .arg(banco),
         QStringLiteral("Erro"))))
         << f.erros.toStdString();

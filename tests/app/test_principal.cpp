@@ -31,11 +31,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -420,6 +423,41 @@ TEST(Programa, ReachesTheLoginWindowAndEndsCleanlyOnSigterm)
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     EXPECT_TRUE(QFile::exists(programa.Pasta() + "/ArqMD5.txt"));
+}
+
+// Started where the environment names no locale (LANG=C, nothing else): the program's own start
+// names the Brazilian one before the toolkit reads it, so that the toolkit's windows (file dialog,
+// calendar) speak as the program does; a locale the environment names stays.
+TEST(Programa, StartedWithTheCLocaleSpeaksBrazilianPortuguese)
+{
+    const char* const variaveis[] = { "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LANGUAGE", "LANG" };
+    QList<QByteArray> antes;
+    QList<bool> havia;
+    for (const char* v : variaveis) {
+        havia << qEnvironmentVariableIsSet(v);
+        antes << qgetenv(v);
+    }
+    const auto restaura = qScopeGuard([&] {
+        for (int i = 0; i < int(std::size(variaveis)); ++i)
+            if (havia[i])
+                qputenv(variaveis[i], antes[i]);
+            else
+                qunsetenv(variaveis[i]);
+    });
+    for (const auto& [lang, esperado] :
+        { std::pair { "C", "pt_BR" }, std::pair { "C.UTF-8", "pt_BR" }, std::pair { "en_US.UTF-8", "en_US" } }) {
+        SCOPED_TRACE(lang);
+        for (const char* v : variaveis)
+            qunsetenv(v);
+        qputenv("LANG", lang);
+        TProgramaTeste programa;
+        auto p = programa.Inicia();
+        QByteArray erros;
+        ASSERT_TRUE(TProgramaTeste::EsperaJanela(*p, "FrmLoginUsuario", cPrazo, erros)) << erros.toStdString();
+        EXPECT_TRUE(erros.contains(QByteArray("tivenco: idioma ") + esperado + "\n")) << erros.toStdString();
+        p->terminate();
+        ASSERT_TRUE(p->waitForFinished(cPrazo));
+    }
 }
 
 TEST(Programa, SecondCopyIsRefusedWhileTheFirstRunsAndAKilledCopyBlocksNothing)

@@ -2,9 +2,12 @@
 // simulated SAT (and only this terminal's), items cancelled with their tax burden.
 #include "catalog/uDmProdutos.h"
 #include "checkout/uCancelamentoVenda.h"
+#include "checkout/uFrmNFCeEmitida.h"
 #include "checkout/uFrmNFCePendente.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Format.h"
 #include "printing/FscPosPrinter.h"
 #include "tests/checkout/CancelamentoSupport.h"
 #include "tests/support/LinhaPresaTeste.h"
@@ -255,6 +258,92 @@ TEST_F(Cancelamento, F5WithNoOpenRegisterToTakeTheSalesMoneyFromSendsNothing)
     EXPECT_EQ(Conta(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(id)), 1);
 }
 
+// The same refusal in each fiscal kind: the sale's money is in a till closed since, this terminal has
+// no open register, and F5 on the last document is refused before the SAT, the authority or the
+// fiscal printer is asked; nothing of the request is written.
+TEST_F(Cancelamento, F5WithNoOpenRegisterSendsNothingInEveryKind)
+{
+    struct TCaso {
+        const char* nome;
+        int tipo;
+        const char* destino;
+    };
+    for (const TCaso& c : { TCaso { "SAT", cDocSAT, "ao SAT" }, TCaso { "NFC-e", cDocNFCe, "à SEFAZ" },
+             TCaso { "ECF", cDocECF, "à impressora" } }) {
+        SCOPED_TRACE(c.nome);
+        Executa("delete from CAIXA_MOV");
+        Executa("delete from CAIXA");
+        FFsc.Libera();
+        TFscECF* ecf = nullptr;
+        int id = 0;
+        QByteArray ecfAntes;
+        switch (c.tipo) {
+        case cDocSAT:
+            AtivaSAT();
+            id = VendaEmitida();
+            break;
+        case cDocNFCe:
+            FFsc.Instala(CriaDmFsc());
+            // Today's issued list holds this note alone.
+            Executa("update PEDIDO set DATA_ENTREGA = DATA_ENTREGA - 2");
+            Executa(QStringLiteral("insert into PEDIDO (ID, PEDIDO_NUM, IDEMPRESA, CAIXA, CONFIRMADA, CANCELADO, "
+                                   "VALOR_TOTAL, DATA_PEDIDO, DATA_ENTREGA, CHAVE_NFE, STATUS_NFE, NUMERO_DOC) values "
+                                   "(gen_id(PEDIDO_ID, 1), '1', %1, '001', 'S', 'N', 10, current_date, '%2', "
+                                   "'35261212345678000195650010000000451000000451', '100', '000045')")
+                        .arg(gIDEmpresa)
+                        .arg(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Now())));
+            id = Conta("select max(ID) from PEDIDO");
+            break;
+        case cDocECF:
+            FFsc.Instala(CriaDmFsc());
+            ecf = PreparaECFVirtual(FPasta.filePath(QStringLiteral("ecf-sem-caixa")));
+            Executa(QStringLiteral("insert into PEDIDO (ID, PEDIDO_NUM, IDEMPRESA, CAIXA, CONFIRMADA, CANCELADO, "
+                                   "VALOR_TOTAL, DATA_PEDIDO, DATA_ENTREGA, COO) values (gen_id(PEDIDO_ID, 1), '1', "
+                                   "%1, '001', 'S', 'N', 10, current_date, current_timestamp, 999990)")
+                        .arg(gIDEmpresa));
+            id = Conta("select max(ID) from PEDIDO");
+            ecfAntes = QByteArray::number(int(ecf->UltimoDocumento().Tipo)) + ' '
+                + QByteArray::number(ecf->UltimoDocumento().COOCupom);
+            break;
+        }
+        gTipoDocFiscal = c.tipo;
+        Executa("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, FECHADO, IDEMPRESA, "
+                "CAIXA, IDOPERADOR) values (gen_id(CAIXA_ID, 1), '2026-12-12', '2026-12-12 08:00:00', 50, 2, 'S', 1, "
+                "'001', 1)");
+        Executa(QStringLiteral("insert into CAIXA_MOV (ID, ID_CAIXA, DATA_MOV, HISTORICO, ORIGEM, DC, VALOR, IDFUNC, "
+                               "IDPEDIDO) values (gen_id(CAIXA_MOV_ID, 1), %1, '2026-12-12', 'VENDA', 'MOVIMENTO', "
+                               "'C', 10, 2, %2)")
+                    .arg(Conta("select max(ID) from CAIXA"))
+                    .arg(id));
+        FDialogos.Expect(mtWarning,
+            QString::fromUtf8("Não há caixa aberto neste terminal (caixa 001), e a venda do pedido %1 deixou R$ 10,00 "
+                              "no caixa: o cancelamento não teria de onde tirar esse valor. Abra o caixa e cancele de "
+                              "novo. Nada foi enviado %2.")
+                .arg(id)
+                .arg(QString::fromUtf8(c.destino)));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            if (c.tipo == cDocNFCe)
+                driver.OnNext<TFrmNFCeEmitida>([](TFrmNFCeEmitida* l) { l->EscolheLinha(); });
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+        EXPECT_TRUE(Valor(QStringLiteral("select CANC_PENDENTE from PEDIDO where ID = %1").arg(id)).isNull());
+        EXPECT_EQ(Conta(QStringLiteral("select count(*) from CAIXA_MOV where IDPEDIDO = %1").arg(id)), 1);
+        if (c.tipo == cDocSAT) {
+            EXPECT_EQ(ChamadasSAT("CancelarUltimaVenda"), 0);
+        }
+        if (ecf) {
+            EXPECT_EQ(QByteArray::number(int(ecf->UltimoDocumento().Tipo)) + ' '
+                    + QByteArray::number(ecf->UltimoDocumento().COOCupom),
+                ecfAntes);
+        }
+        Executa(QStringLiteral("update PEDIDO set CANCELADO = 'S' where ID = %1").arg(id));
+    }
+}
+
 // A cancellation settled on another terminal than the one where it was asked: the money leaves the
 // asking terminal's till, by a debit that names the order (from 10,000,000 on), the till that sold
 // and the till it leaves, whole; this terminal's register stays the current one.
@@ -295,6 +384,210 @@ TEST_F(Cancelamento, TheDebitLeavesTheAskingTillAndNamesBothTillsWhole)
         Valor(QStringLiteral("select VALOR from CAIXA_MOV where IDPEDIDO = %1 and DC = 'D'").arg(id)).toDouble(), 10);
     EXPECT_EQ(Dm()->CdsCaixaCAIXA->AsString(), "001");
     EXPECT_EQ(Dm()->CdsCaixaID->AsInteger(), registro.value(QStringLiteral("001")));
+}
+
+// F5 pressed on 002 with 001's device, its record lost (the stock return refused), then 002's
+// register closed: 001 settles the request at its next F5. The money leaves 001's open till by a debit
+// that names the closed till where F5 was pressed, and the cashier is told so; with no till open on
+// either terminal the cancellation is recorded, no debit is written, and the cashier is told that the
+// sale's money left no till and is to be taken out by hand.
+TEST_F(Cancelamento, ACancellationSettledAfterTheAskingTillClosedSaysWhereItsMoneyWent)
+{
+    TDmPelgrum* dm = Dm();
+    const TDataSetNotifyEvent regraEstoque = DmProdutos->CdsMovimentoEst->AfterPost;
+    int serie = 900004019;
+    for (const bool aberto001 : { true, false }) {
+        SCOPED_TRACE(aberto001 ? "001's till open" : "no till open");
+        Executa("delete from CAIXA_MOV");
+        Executa("delete from CAIXA");
+        dm->PAFECF->gCaixa = QStringLiteral("001");
+        AtivaSAT(QByteArray::number(serie++));
+        const int id = VendaEmitida();
+        QMap<QString, int> registro;
+        for (const char* caixa : { "001", "002" }) {
+            Executa(QStringLiteral("insert into CAIXA (ID, DATA_ABERTURA, HORA_ABERTURA, VALOR_ABERTURA, IDFUNC, "
+                                   "FECHADO, IDEMPRESA, CAIXA, IDOPERADOR) values (gen_id(CAIXA_ID, 1), '2026-12-12', "
+                                   "'2026-12-12 08:00:00', 50, 2, 'N', 1, '%1', 1)")
+                        .arg(QLatin1String(caixa)));
+            registro[QLatin1String(caixa)] = Conta("select max(ID) from CAIXA");
+        }
+        Executa(QStringLiteral("insert into CAIXA_MOV (ID, ID_CAIXA, DATA_MOV, HISTORICO, ORIGEM, DC, VALOR, IDFUNC, "
+                               "IDPEDIDO) values (gen_id(CAIXA_MOV_ID, 1), %1, '2026-12-12', 'VENDA', 'MOVIMENTO', "
+                               "'C', 10, 2, %2)")
+                    .arg(registro.value(QStringLiteral("001")))
+                    .arg(id));
+
+        dm->PAFECF->gCaixa = QStringLiteral("002");
+        DmProdutos->CdsMovimentoEst->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("DISCO CHEIO")); };
+        FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes)
+            .ExpectContaining(mtCustom, QStringLiteral("mas o cancelamento não foi gravado no pedido %1").arg(id));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        DmProdutos->CdsMovimentoEst->AfterPost = regraEstoque;
+        ASSERT_EQ(FDialogos.Pending(), 0);
+        ASSERT_EQ(Valor(QStringLiteral("select CAIXA_CANC from PEDIDO where ID = %1").arg(id)).toString(), "002");
+        Executa(aberto001 ? QStringLiteral("update CAIXA set FECHADO = 'S' where CAIXA = '002'")
+                          : QStringLiteral("update CAIXA set FECHADO = 'S'"));
+
+        dm->PAFECF->gCaixa = QStringLiteral("001");
+        const QString caixa = aberto001
+            ? QString::fromUtf8("O cancelamento foi gravado no pedido, com o estoque e o caixa. O caixa 002, onde o "
+                                "cancelamento foi pedido, está fechado: os R$ 10,00 da venda saíram do caixa 001, "
+                                "deste terminal.")
+            : QString::fromUtf8("O cancelamento foi gravado no pedido, com o estoque, mas os R$ 10,00 da venda não "
+                                "saíram de caixa nenhum: o caixa 002, onde o cancelamento foi pedido, e o caixa 001, "
+                                "deste terminal, estão fechados. Retire esse valor do caixa à mão.");
+        FDialogos.ExpectContaining(
+            mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(id));
+        const qsizetype antes = FDialogos.Records().size();
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        ASSERT_EQ(FDialogos.Records().size(), antes + 1);
+        EXPECT_TRUE(FDialogos.Records().last().Text.endsWith(QStringLiteral("\r\n") + caixa))
+            << FDialogos.Records().last().Text.toStdString();
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "S");
+        EXPECT_EQ(Valor(QStringLiteral("select list(ID_CAIXA || '|' || HISTORICO || '|' || cast(VALOR as integer)) "
+                                       "from CAIXA_MOV where IDPEDIDO = %1 and DC = 'D'")
+                            .arg(id))
+                      .toString(),
+            aberto001 ? QStringLiteral("%1|CANC. CFe: Pedido %2 (caixa 001) F5 no caixa 002 fechado|10")
+                            .arg(registro.value(QStringLiteral("001")))
+                            .arg(id)
+                      : QString());
+        EXPECT_EQ(Conta("select count(*) from CAIXA_MOV where DC = 'D'"), aberto001 ? 1 : 0);
+        FFsc.Libera();
+    }
+}
+
+// A cancellation settled by the next F5 after another sale prints the cancelled sale as the books
+// keep it, and the component holds the later sale again afterwards: the last extract printed again
+// is sale 2's. With the cancelled sale's stored answer gone, nothing is printed (no other sale's
+// extract either) and the cashier is told so.
+TEST_F(Cancelamento, TheExtractOfACancellationSettledLaterIsTheCancelledSalesOrNone)
+{
+    const TDataSetNotifyEvent regraEstoque = DmProdutos->CdsMovimentoEst->AfterPost;
+    const QString arquivo = FPasta.filePath(QStringLiteral("extrato.bin"));
+    const auto extrato = [&arquivo] {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    int serie = 900004019;
+    for (const bool guardada : { true, false }) {
+        SCOPED_TRACE(guardada ? "stored" : "stored answer deleted");
+        AtivaSAT(QByteArray::number(serie++));
+        const int venda1 = VendaEmitida();
+        const QString chave1 = SomenteNumeros(
+            Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(venda1)).toString());
+        ASSERT_EQ(chave1.size(), 44);
+        DmProdutos->CdsMovimentoEst->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("DISCO CHEIO")); };
+        FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes)
+            .ExpectContaining(mtCustom, QStringLiteral("mas o cancelamento não foi gravado no pedido %1").arg(venda1));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        DmProdutos->CdsMovimentoEst->AfterPost = regraEstoque;
+        ASSERT_EQ(FDialogos.Pending(), 0);
+        ASSERT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(venda1)).toString(), "N");
+
+        const int venda2 = VendaEmitida();
+        const QString chave2 = SomenteNumeros(
+            Valor(QStringLiteral("select CHAVE_NFE from PEDIDO where ID = %1").arg(venda2)).toString());
+        ASSERT_EQ(chave2.size(), 44);
+        ASSERT_EQ(SomenteNumeros(DmFsc->FscSAT1->CFe()->infCFe.ID), chave2);
+        if (!guardada)
+            Executa(QStringLiteral("delete from NFE_XML where CHAVE_NFE = '%1'").arg(chave1));
+        QFile::remove(arquivo);
+        FDialogos.ExpectContaining(
+            mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(venda1));
+        if (!guardada)
+            FDialogos.Expect(mtWarning,
+                QString::fromUtf8("O extrato do cancelamento não foi impresso: o CF-e %1 da venda cancelada (chave %2) "
+                                  "não está guardado no banco de dados ou não pôde ser lido.")
+                    .arg(chave1.mid(31, 6).toInt())
+                    .arg(chave1));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(venda1)).toString(), "S");
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(venda2)).toString(), "N");
+        const QByteArray cancelamento = extrato();
+        if (guardada) {
+            EXPECT_TRUE(cancelamento.contains("CANCELAMENTO"));
+            EXPECT_TRUE(cancelamento.contains(chave1.toLatin1()));
+        } else
+            EXPECT_TRUE(cancelamento.isEmpty()) << cancelamento.toStdString();
+        EXPECT_FALSE(cancelamento.contains(chave2.toLatin1()));
+
+        // The last sale's extract again: sale 2's, whichever CF-e the cancellation's print lent.
+        QFile::remove(arquivo);
+        DmFsc->FscSAT1->ImprimirExtrato();
+        const QByteArray seguinte = extrato();
+        EXPECT_TRUE(seguinte.contains(chave2.toLatin1()));
+        EXPECT_FALSE(seguinte.contains(chave1.toLatin1()));
+        EXPECT_FALSE(seguinte.contains("CANCELAMENTO"));
+        FFsc.Libera();
+    }
+}
+
+// The device cancelled a sale and the books lost the record; at the next opening the device cannot
+// answer for the request's session. Its cancellation CF-e is the one the request stands for, not a
+// sale of a database put back from a copy: the opening tells that the device could not be asked,
+// and nothing of a restored copy. Whether the request is found by this terminal's name (a request
+// of an earlier version, without the device's serial) or by the device it went to (another
+// terminal's sale).
+TEST_F(Cancelamento, ARequestTheDeviceCouldNotAnswerAtTheOpeningIsNoCFeOfARestoredCopy)
+{
+    TDmPelgrum* dm = Dm();
+    const TDataSetNotifyEvent regraEstoque = DmProdutos->CdsMovimentoEst->AfterPost;
+    int serie = 900004019;
+    for (const bool outroTerminal : { false, true }) {
+        SCOPED_TRACE(outroTerminal ? "another terminal's sale, by the device's serial" : "this terminal's name");
+        Executa("delete from CAIXA_MOV");
+        Executa("delete from CAIXA");
+        const QByteArray numeroSerie = QByteArray::number(serie++);
+        AtivaSAT(numeroSerie);
+        const int id = VendaEmitida();
+        DmProdutos->CdsMovimentoEst->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("DISCO CHEIO")); };
+        FDialogos.ExpectContaining(mtConfirmation, "Confirma o cancelamento da ultima venda?\r\n", mbYes)
+            .ExpectContaining(mtCustom, QStringLiteral("mas o cancelamento não foi gravado no pedido %1").arg(id));
+        {
+            TModalDriver driver;
+            Libera(driver);
+            RunGuarded([this] { Tela->ActCancelarCupomExecute(); });
+        }
+        DmProdutos->CdsMovimentoEst->AfterPost = regraEstoque;
+        ASSERT_EQ(FDialogos.Pending(), 0);
+        ASSERT_EQ(ChamadasSAT("CancelarUltimaVenda"), 1);
+        Executa(outroTerminal
+                ? QStringLiteral("update PEDIDO set CAIXA = '002', CAIXA_CANC = '002' where ID = %1").arg(id)
+                : QStringLiteral("update PEDIDO set SERIE_CANC = null where ID = %1").arg(id));
+        dm->ReassinaPedido(id);
+        FDispositivo->Controle(
+            "relogio=20261212100000\ncNF=123456\nnserieSAT=" + numeroSerie + "\nforcar.ConsultarNumeroSessao=11099\n");
+
+        FDialogos.ExpectContaining(
+            mtWarning, QStringLiteral("Não foi possível saber do SAT se a venda do pedido %1 foi cancelada").arg(id));
+        Tela->FormShow();
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        for (const auto& r : FDialogos.Records())
+            EXPECT_FALSE(r.Text.contains(QStringLiteral("restaurado de uma cópia antiga"))) << r.Text.toStdString();
+        EXPECT_EQ(Valor(QStringLiteral("select CANCELADO from PEDIDO where ID = %1").arg(id)).toString(), "N");
+        EXPECT_FALSE(Valor(QStringLiteral("select CANC_PENDENTE from PEDIDO where ID = %1").arg(id)).isNull());
+        Executa(QStringLiteral("update PEDIDO set CANC_PENDENTE = null, CANCELADO = 'S' where ID = %1").arg(id));
+        FFsc.Libera();
+    }
 }
 
 TEST_F(Cancelamento, AnotherAnswerOrNoQuestionConfirmedChangesNothing)

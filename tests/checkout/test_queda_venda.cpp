@@ -1202,8 +1202,7 @@ TEST_F(QuedaVenda, CancellationRecordCutShortInTheDeviceIsNoCancellation)
     const int pedido = Valor("select max(ID) from PEDIDO").toInt();
     EXPECT_FALSE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
     const int numero = chaveCanc.mid(3 + 31, 6).toInt();
-    FDialogos.ExpectContaining(
-        mtWarning, QStringLiteral("faltam no banco de dados os CF-e de %1 a %1 deste SAT").arg(numero));
+    FDialogos.ExpectContaining(mtWarning, QStringLiteral("falta no banco de dados o CF-e %1 deste SAT").arg(numero));
     Tela = AbreTela();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
@@ -1259,7 +1258,7 @@ TEST_F(QuedaVenda, RandomKillsInsideF5LeaveTheNextSaleItsOwnOrderAndCFe)
             FDialogos.ExpectContaining(
                 mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
         if (NumeroSemRegistroNoDispositivo())
-            FDialogos.ExpectContaining(mtWarning, QStringLiteral("faltam no banco de dados os CF-e"));
+            FDialogos.ExpectContaining(mtWarning, QStringLiteral("falta no banco de dados o CF-e"));
         Tela = AbreTela();
         EXPECT_EQ(FDialogos.Pending(), 0);
         // Settled by the device: cancelled whole when it holds the cancellation, a sale otherwise.

@@ -98,9 +98,14 @@ TEST_F(DmConexao, MissingDatabaseIsToldWithHowToCreateItAndRequestsTheEnd)
     EXPECT_EQ(dialogs.Pending(), 0);
     ASSERT_EQ(dialogs.Records().size(), 1);
     const QString texto = dialogs.Records().first().Text;
-    EXPECT_TRUE(texto.contains("Crie-o com o programa tivenco-initdb (\"tivenco-initdb " + banco
+    EXPECT_TRUE(texto.contains("crie-o com o programa tivenco-initdb (\"tivenco-initdb " + banco
         + "\" cria um banco "
           "vazio; com --demo, o de demonstração, que o ./run cria sozinho)"))
+        << qPrintable(texto);
+    // A shop whose file vanished reads that its last backup can be put back, and where it is told how.
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("Se ele existia e sumiu, restaure nesse caminho a última cópia de "
+                                                 "segurança dele (o README do programa diz como, em \"Restoring a "
+                                                 "backup\").")))
         << qPrintable(texto);
     EXPECT_FALSE(texto.contains("I/O error")) << qPrintable(texto);
     EXPECT_FALSE(QFileInfo::exists(banco));

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <algorithm>
 #include <functional>
 #include <unistd.h>
@@ -321,6 +322,32 @@ TEST_F(NFCePedido, MissingOrderAndBadNumberFailWithAMessage)
     Executa("update PEDIDO set PEDIDO_NUM = 'X7' where ID = 7");
     FDialogos.ExpectContaining(mtCustom, "X7");
     EXPECT_FALSE(Dm()->GerarNFe(7, false, true, false));
+}
+
+// The number's record refused by an error of the engine that is no row held elsewhere: the
+// Portuguese give-up, the engine's words only as its detail, and no number on the order.
+TEST_F(NFCePedido, AnEngineErrorAtTheNumbersRecordIsToldInPortugueseWithTheEnginesWordsAsTheDetail)
+{
+    Pedido();
+    Executa(QStringLiteral("create exception E_TESTE_NUMERO_NFCE 'numero recusado'"));
+    Executa(QStringLiteral("create trigger T_TESTE_NUMERO_NFCE on transaction commit as begin "
+                           "if (exists(select 1 from PEDIDO where ID = 7 and NUMERO_DOC > '')) then "
+                           "exception E_TESTE_NUMERO_NFCE; end"));
+    // Gone whatever the test's end: the other tests of this database commit too.
+    const auto desfaz = qScopeGuard([this] {
+        Executa(QStringLiteral("drop trigger T_TESTE_NUMERO_NFCE"));
+        Executa(QStringLiteral("drop exception E_TESTE_NUMERO_NFCE"));
+    });
+    const QString recusa
+        = QString::fromUtf8("O banco de dados recusou a gravação; nada desta operação foi gravado.\r\nDetalhe: ");
+    FDialogos.ExpectContaining(mtCustom, recusa);
+    EXPECT_FALSE(Dm()->GerarNFe(7, false, true, false));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    ASSERT_FALSE(FDialogos.Records().isEmpty());
+    const QString texto = FDialogos.Records().last().Text;
+    EXPECT_TRUE(texto.startsWith(recusa)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("numero recusado"))) << texto.toStdString();
+    EXPECT_TRUE(Valor("select NUMERO_DOC from PEDIDO where ID = 7").toString().trimmed().isEmpty());
 }
 
 // ---- Outcomes ----------------------------------------------------------------------------
