@@ -91,8 +91,9 @@ TEST(RateiaValor, SharesBySaleItemValueTheLastTakingTheCents)
             EXPECT_NEAR(r[i], c.partes[i], 1e-9) << c.valor << " item " << i;
             soma += r[i];
         }
-        if (!c.partes.empty() && c.itens[0] != 0)
+        if (!c.partes.empty() && c.itens[0] != 0) {
             EXPECT_NEAR(soma, c.valor, 1e-9) << c.valor;
+        }
     }
 }
 
