@@ -2,6 +2,7 @@
 
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/paf/TotalizadorZ.h"
