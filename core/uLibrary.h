@@ -289,10 +289,11 @@ Currency TruncaValor(int Decimais, double Valor);
 // file that states an item's part of the sale's discount or surcharge takes it from here.
 std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens);
 
-// An item of a sale as the till stored it: quantity, unit price, its total (quantity times price
-// less its own discount plus its own surcharge, as the till kept it) and its own discount and
-// surcharge.
+// An item of a sale as the till stored it: its row's ID, quantity, unit price, its total (quantity
+// times price less its own discount plus its own surcharge, as the till kept it) and its own
+// discount and surcharge.
 struct TItemVenda {
+    long long Id = 0;
     double Quantidade = 0, Unitario = 0, Total = 0, Desconto = 0, Acrescimo = 0;
 };
 
@@ -307,7 +308,9 @@ struct TValoresItem {
 // away from zero; the discount is the item's own, its share of DescontoVenda (RateiaValor over each
 // item's total cut to the till's Decimais, 2 when not given, which is what the till charged for
 // it), and the cent that cut left off; the surcharge likewise. Each item nets what was charged for
-// it, and the sale nets the items' charged sum less DescontoVenda plus AcrescimoVenda.
+// it, and the sale nets the items' charged sum less DescontoVenda plus AcrescimoVenda. The shares
+// go in the order of the items' IDs, whatever order they come in, so every reader that lists
+// them otherwise still states the same cents; the result is in the order given.
 std::vector<TValoresItem> ValoresDosItens(
     const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais);
 

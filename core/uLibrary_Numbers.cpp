@@ -57,23 +57,27 @@ std::vector<TValoresItem> ValoresDosItens(
     const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais)
 {
     const int decimais = Decimais > 0 ? Decimais : 2;
+    std::vector<size_t> ordem(Itens.size());
+    for (size_t i = 0; i < ordem.size(); ++i)
+        ordem[i] = i;
+    std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return Itens[a].Id < Itens[b].Id; });
     std::vector<double> cobrados;
     cobrados.reserve(Itens.size());
-    for (const TItemVenda& item : Itens)
-        cobrados.push_back(EmCentavos(TruncaValor(decimais, item.Total).ToDouble()) / 100.0);
+    for (size_t i : ordem)
+        cobrados.push_back(EmCentavos(TruncaValor(decimais, Itens[i].Total).ToDouble()) / 100.0);
     const std::vector<double> descontos = RateiaValor(DescontoVenda, cobrados);
     const std::vector<double> acrescimos = RateiaValor(AcrescimoVenda, cobrados);
-    std::vector<TValoresItem> valores;
-    valores.reserve(Itens.size());
-    for (size_t i = 0; i < Itens.size(); ++i) {
+    std::vector<TValoresItem> valores(Itens.size());
+    for (size_t k = 0; k < ordem.size(); ++k) {
+        const size_t i = ordem[k];
         const TItemVenda& item = Itens[i];
         const long long bruto = ProdutoEmCentavos(Currency(item.Quantidade), item.Unitario);
         const long long desconto = EmCentavos(item.Desconto);
         const long long acrescimo = EmCentavos(item.Acrescimo);
         // What the till's cut and the gross's rounding put apart, so the item nets what it charged.
-        const long long sobra = bruto - desconto + acrescimo - EmCentavos(cobrados[i]);
-        valores.push_back({ bruto, desconto + EmCentavos(descontos[i]) + std::max(sobra, 0LL),
-            acrescimo + EmCentavos(acrescimos[i]) + std::max(-sobra, 0LL) });
+        const long long sobra = bruto - desconto + acrescimo - EmCentavos(cobrados[k]);
+        valores[i] = { bruto, desconto + EmCentavos(descontos[k]) + std::max(sobra, 0LL),
+            acrescimo + EmCentavos(acrescimos[k]) + std::max(-sobra, 0LL) };
     }
     return valores;
 }

@@ -457,7 +457,7 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         std::vector<TItemVenda> itensVenda;
         for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next())
             if (CdsPedidoItensCANCELADO->AsString() == QLatin1String("N"))
-                itensVenda.push_back({ CdsPedidoItensQUANTIDADE->AsFloat(), CdsPedidoItensVALOR->AsFloat(),
+                itensVenda.push_back({ CdsPedidoItensID->AsInteger(), CdsPedidoItensQUANTIDADE->AsFloat(), CdsPedidoItensVALOR->AsFloat(),
                     CdsPedidoItensVALOR_TOTAL->AsFloat(), CdsPedidoItensDESCONTO->AsFloat(),
                     CdsPedidoItensACRESCIMO->AsFloat() });
         const std::vector<TValoresItem> valores = ValoresDosItens(

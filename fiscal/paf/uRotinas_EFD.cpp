@@ -1513,7 +1513,7 @@ void TSPED_EFD::NotasCompraVenda(
         std::unique_ptr<rotinas_sped::TLinhasDosDocumentos> rateio;
         if (!tipo.compra) {
             qRateio = Consulta({ QStringLiteral("select c.data_entrega as doc_data,c.id as doc_id,"),
-                QStringLiteral("c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.valor_total,"),
+                QStringLiteral("c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.id as id_item,i.valor_total,"),
                 QStringLiteral("i.desconto,i.acrescimo,i.quantidade as qtd_item,i.valor as valor_unitario,")
                     + grupoItens,
                 nota,
@@ -1606,7 +1606,7 @@ void TSPED_EFD::NotasCompraVenda(
                     acrescimoVenda = ValorQry(r, "doc_acrescimo");
                     linhasRateio.push_back(
                         { chaveGrupo(r, colunasResumo), chaveGrupo(r, colunasGrupo), ValorQry(r, "valor_total") });
-                    itensVenda.push_back({ ValorQry(r, "qtd_item"), ValorQry(r, "valor_unitario"),
+                    itensVenda.push_back({ r.FieldByName(QStringLiteral("id_item"))->AsLargeInt(), ValorQry(r, "qtd_item"), ValorQry(r, "valor_unitario"),
                         ValorQry(r, "valor_total"), ValorQry(r, "desconto"), ValorQry(r, "acrescimo") });
                 }
                 if (!linhasRateio.empty()) {
