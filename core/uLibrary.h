@@ -289,6 +289,31 @@ Currency TruncaValor(int Decimais, double Valor);
 // file that states an item's part of the sale's discount or surcharge takes it from here.
 std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens);
 
+// An item of a sale as the till stored it: its row's ID, quantity, unit price, its total (quantity
+// times price less its own discount plus its own surcharge, as the till kept it) and its own
+// discount and surcharge.
+struct TItemVenda {
+    long long Id = 0;
+    double Quantidade = 0, Unitario = 0, Total = 0, Desconto = 0, Acrescimo = 0;
+};
+
+// What a note states for an item, in cents: its gross value (vProd), its discount (vDesc) and its
+// surcharge (vOutro).
+struct TValoresItem {
+    long long Bruto = 0, Desconto = 0, Acrescimo = 0;
+};
+
+// The items of a sale as its NF-e or NFC-e states them, and so every book and file that reports the
+// note: the gross is quantity (four decimals) times price (ten decimals) rounded to the cent, half
+// away from zero; the discount is the item's own, its share of DescontoVenda (RateiaValor over each
+// item's total cut to the till's Decimais, 2 when not given, which is what the till charged for
+// it), and the cent that cut left off; the surcharge likewise. Each item nets what was charged for
+// it, and the sale nets the items' charged sum less DescontoVenda plus AcrescimoVenda. The shares
+// go in the order of the items' IDs, whatever order they come in, so every reader that lists
+// them otherwise still states the same cents; the result is in the order given.
+std::vector<TValoresItem> ValoresDosItens(
+    const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais);
+
 // "P": (100 + Percentual) / 100; "N": (100 - Percentual) / 100; any other Tipo: 0.
 double RetornaFatorPercentual(const QString& Tipo, double Percentual);
 

@@ -3,6 +3,7 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens)
@@ -28,6 +29,57 @@ std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens)
     }
     partes.back() = (valor - repartido) / 100.0;
     return partes;
+}
+
+namespace {
+
+long long EmCentavos(double valor)
+{
+    return std::isfinite(valor) ? std::llround(valor * 100.0) : 0;
+}
+
+// Quantity times unit price as the authority works it out from the figures written (four and ten
+// decimals), rounded to the cent, half away from zero.
+long long ProdutoEmCentavos(Currency quantidade, double unitario)
+{
+    const __int128 q = quantidade.Raw(); // 10^4 units
+    const __int128 v = std::isfinite(unitario) ? std::llroundl(static_cast<long double>(unitario) * 1e10L) : 0;
+    const __int128 p = q * v; // 10^14 units
+    const __int128 cent = 1000000000000LL;
+    const __int128 a = p < 0 ? -p : p;
+    const long long c = static_cast<long long>((a + cent / 2) / cent);
+    return p < 0 ? -c : c;
+}
+
+} // namespace
+
+std::vector<TValoresItem> ValoresDosItens(
+    const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais)
+{
+    const int decimais = Decimais > 0 ? Decimais : 2;
+    std::vector<size_t> ordem(Itens.size());
+    for (size_t i = 0; i < ordem.size(); ++i)
+        ordem[i] = i;
+    std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return Itens[a].Id < Itens[b].Id; });
+    std::vector<double> cobrados;
+    cobrados.reserve(Itens.size());
+    for (size_t i : ordem)
+        cobrados.push_back(EmCentavos(TruncaValor(decimais, Itens[i].Total).ToDouble()) / 100.0);
+    const std::vector<double> descontos = RateiaValor(DescontoVenda, cobrados);
+    const std::vector<double> acrescimos = RateiaValor(AcrescimoVenda, cobrados);
+    std::vector<TValoresItem> valores(Itens.size());
+    for (size_t k = 0; k < ordem.size(); ++k) {
+        const size_t i = ordem[k];
+        const TItemVenda& item = Itens[i];
+        const long long bruto = ProdutoEmCentavos(Currency(item.Quantidade), item.Unitario);
+        const long long desconto = EmCentavos(item.Desconto);
+        const long long acrescimo = EmCentavos(item.Acrescimo);
+        // What the till's cut and the gross's rounding put apart, so the item nets what it charged.
+        const long long sobra = bruto - desconto + acrescimo - EmCentavos(cobrados[k]);
+        valores[i] = { bruto, desconto + EmCentavos(descontos[k]) + std::max(sobra, 0LL),
+            acrescimo + EmCentavos(acrescimos[k]) + std::max(-sobra, 0LL) };
+    }
+    return valores;
 }
 
 int RetornaNumeroPosicao(int Posicao, const QString& Texto)

@@ -100,19 +100,6 @@ long long EmCentavos(double valor)
     return std::isfinite(valor) ? std::llround(valor * 100.0) : 0;
 }
 
-// Quantity times unit value as the authority works it out from the figures written (four and ten
-// decimals), rounded to the cent, half away from zero.
-long long ProdutoEmCentavos(Currency quantidade, double unitario)
-{
-    const __int128 q = quantidade.Raw(); // 10^4 units
-    const __int128 v = std::isfinite(unitario) ? std::llroundl(static_cast<long double>(unitario) * 1e10L) : 0;
-    const __int128 p = q * v; // 10^14 units
-    const __int128 cent = 1000000000000LL;
-    const __int128 a = p < 0 ? -p : p;
-    const long long c = static_cast<long long>((a + cent / 2) / cent);
-    return p < 0 ? -c : c;
-}
-
 // Keeps only the ICMS figures the item's group writes, so each total is exactly its items' sum.
 void SoOQueOGrupoLeva(dfeNFe::TICMS& icms, bool simples)
 {
@@ -465,16 +452,16 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             n.autXML.Add().CNPJCPF = sCNPJContador;
 
         const bool temCOO = CdsPedidosCOO->AsInteger() >= 1;
-        // Each item at what the till charged for it (its total cut to the till's decimals, as the
-        // order's sum takes it); the sale's discount and surcharge shared over those values.
-        const int decimais = PAFECF && PAFECF->gDecimais > 0 ? PAFECF->gDecimais : 2;
-        std::vector<double> cobrados;
+        // Each item's gross, discount and surcharge as every book and file states them.
+        const int decimais = PAFECF ? PAFECF->gDecimais : 2;
+        std::vector<TItemVenda> itensVenda;
         for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next())
             if (CdsPedidoItensCANCELADO->AsString() == QLatin1String("N"))
-                cobrados.push_back(
-                    EmCentavos(TruncaValor(decimais, CdsPedidoItensVALOR_TOTAL->AsFloat()).ToDouble()) / 100.0);
-        const std::vector<double> descontos = RateiaValor(CdsPedidosDESCONTO->AsFloat(), cobrados);
-        const std::vector<double> acrescimos = RateiaValor(CdsPedidosACRESCIMO->AsFloat(), cobrados);
+                itensVenda.push_back({ CdsPedidoItensID->AsInteger(), CdsPedidoItensQUANTIDADE->AsFloat(), CdsPedidoItensVALOR->AsFloat(),
+                    CdsPedidoItensVALOR_TOTAL->AsFloat(), CdsPedidoItensDESCONTO->AsFloat(),
+                    CdsPedidoItensACRESCIMO->AsFloat() });
+        const std::vector<TValoresItem> valores = ValoresDosItens(
+            itensVenda, CdsPedidosDESCONTO->AsFloat(), CdsPedidosACRESCIMO->AsFloat(), decimais);
         dfeNFe::TICMSTot& tot = n.Total.ICMSTot;
         auto soma = [](Currency& total, Currency& valor, double v) {
             valor = Centavos(EmCentavos(v));
@@ -506,18 +493,9 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             p.qTrib = p.qCom;
             p.vUnCom = CdsPedidoItensVALOR->AsFloat();
             p.vUnTrib = p.vUnCom;
-            // The gross value is quantity times price; the item's own discount and surcharge, its
-            // share of the sale's, and the cent the till's cut left off go beside it, so the item
-            // nets what was charged for it.
-            const long long bruto = ProdutoEmCentavos(p.qCom, p.vUnCom);
-            const long long proprioDesconto = EmCentavos(CdsPedidoItensDESCONTO->AsFloat());
-            const long long proprioAcrescimo = EmCentavos(CdsPedidoItensACRESCIMO->AsFloat());
-            const long long sobra = bruto - proprioDesconto + proprioAcrescimo - EmCentavos(cobrados[i]);
-            const long long desconto = proprioDesconto + EmCentavos(descontos[i]) + std::max(sobra, 0LL);
-            const long long acrescimo = proprioAcrescimo + EmCentavos(acrescimos[i]) + std::max(-sobra, 0LL);
-            p.vProd = Centavos(bruto);
-            p.vDesc = Centavos(desconto);
-            p.vOutro = Centavos(acrescimo);
+            p.vProd = Centavos(valores[i].Bruto);
+            p.vDesc = Centavos(valores[i].Desconto);
+            p.vOutro = Centavos(valores[i].Acrescimo);
             tot.vProd += p.vProd;
             tot.vDesc += p.vDesc;
             tot.vOutro += p.vOutro;

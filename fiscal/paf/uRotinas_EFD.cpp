@@ -1,6 +1,8 @@
 #include "fiscal/paf/uRotinas_EFD.h"
 
 #include "core/uDmFsc.h"
+#include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/paf/TotalizadorZ.h"
@@ -1442,7 +1444,7 @@ void TSPED_EFD::NotasCompraVenda(
         { false, "Registros de Saidas",
             { QStringLiteral("select p.id,p.idcliente as idcontato,p.status_nfe,"),
                 QStringLiteral("p.numero_doc as numero,p.data_entrega as data,p.tipo_frete,"),
-                QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
+                QStringLiteral("p.valor_total,p.desconto,p.acrescimo,p.valor,p.base_icms,p.valor_icms,"),
                 QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
                 QStringLiteral("p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"),
                 QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao,p.cancelado from pedido p"),
@@ -1504,25 +1506,26 @@ void TSPED_EFD::NotasCompraVenda(
         ParamsPeriodo(*qResumos, Datai, Dataf, empresa);
         qResumos->Open();
         rotinas_sped::TLinhasDosDocumentos resumos(*qResumos);
-        // A sale's items one by one, to share its discount and surcharge over them (RateiaValor) as
-        // its note does: each item's vProd is quantity times price, its vDesc its own discount and
-        // share, its vOutro its own surcharge and share. Only the items that change anything are
-        // read: every item of a sale with a discount or surcharge of its own, else those with one.
+        // A sale's items one by one, each stated as its note states it (ValoresDosItens): every
+        // item, as quantity times price rounded to the cent may differ from the total the till
+        // kept even where nothing was given off.
         std::unique_ptr<TSQLQuery> qRateio;
         std::unique_ptr<rotinas_sped::TLinhasDosDocumentos> rateio;
         if (!tipo.compra) {
             qRateio = Consulta({ QStringLiteral("select c.data_entrega as doc_data,c.id as doc_id,"),
-                QStringLiteral("c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.valor_total,"),
-                QStringLiteral("i.desconto,i.acrescimo,") + grupoItens, nota,
+                QStringLiteral("c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.id as id_item,i.valor_total,"),
+                QStringLiteral("i.desconto,i.acrescimo,i.quantidade as qtd_item,i.valor as valor_unitario,")
+                    + grupoItens,
+                nota,
                 QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
                 QStringLiteral("where c.data_entrega >= :pDatai and c.data_entrega < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa and c.numero_doc is not null"),
-                QStringLiteral("and (c.desconto <> 0 or c.acrescimo <> 0 or i.desconto <> 0 or i.acrescimo <> 0)"),
                 QStringLiteral("order by 1,2,i.id") });
             ParamsPeriodo(*qRateio, Datai, Dataf, empresa);
             qRateio->Open();
             rateio = std::make_unique<rotinas_sped::TLinhasDosDocumentos>(*qRateio);
         }
+        const int decimais = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
         // The text that names a group of rows: its columns as the engine groups them.
         auto chaveGrupo = [](TSQLQuery& q, const QStringList& colunas) {
             QString chave;
@@ -1577,8 +1580,8 @@ void TSPED_EFD::NotasCompraVenda(
             if (CalcularIndice && cq.Valor("valor_outros") > 0 && totalNota != 0)
                 indice = cq.Valor("base_icms") / totalNota;
 
-            // The sale's items with their shares: what each summary and item states.
-            // acerto: what turns the items' stored totals into price times quantity.
+            // The sale's items as its note states them: what each summary and item states.
+            // acerto: what turns the items' stored totals into the note's gross values.
             struct TItemRateado {
                 double acerto = 0, desconto = 0;
             };
@@ -1586,51 +1589,57 @@ void TSPED_EFD::NotasCompraVenda(
             QHash<QString, TItemRateado> itensRateados;
             double mercadorias = cq.Valor("valor"), descontos = cq.Valor("desconto");
             double outros = 0;
+            // What turns the stored document value into the items' net as the note states it.
+            double ajusteDocumento = 0;
             if (rateio) {
                 rateio->Posiciona(cq("data")->AsDateTime(), id);
                 struct TLinhaRateio {
                     QString resumo, item;
-                    double total, desconto, acrescimo;
+                    double total;
                 };
                 std::vector<TLinhaRateio> linhasRateio;
+                std::vector<TItemVenda> itensVenda;
                 double descontoVenda = 0, acrescimoVenda = 0;
                 for (; rateio->DoDocumento(id); qRateio->Next()) {
                     TSQLQuery& r = *qRateio;
                     descontoVenda = ValorQry(r, "doc_desconto");
                     acrescimoVenda = ValorQry(r, "doc_acrescimo");
-                    linhasRateio.push_back({ chaveGrupo(r, colunasResumo), chaveGrupo(r, colunasGrupo),
+                    linhasRateio.push_back(
+                        { chaveGrupo(r, colunasResumo), chaveGrupo(r, colunasGrupo), ValorQry(r, "valor_total") });
+                    itensVenda.push_back({ r.FieldByName(QStringLiteral("id_item"))->AsLargeInt(), ValorQry(r, "qtd_item"), ValorQry(r, "valor_unitario"),
                         ValorQry(r, "valor_total"), ValorQry(r, "desconto"), ValorQry(r, "acrescimo") });
                 }
                 if (!linhasRateio.empty()) {
-                    std::vector<double> totais;
-                    for (const TLinhaRateio& l : linhasRateio)
-                        totais.push_back(l.total);
-                    const std::vector<double> partesDesconto = RateiaValor(descontoVenda, totais);
-                    const std::vector<double> partesAcrescimo = RateiaValor(acrescimoVenda, totais);
-                    // The items not read have neither discount nor surcharge: their stored total is
-                    // their price times quantity.
-                    descontos = 0;
+                    const std::vector<TValoresItem> valores
+                        = ValoresDosItens(itensVenda, descontoVenda, acrescimoVenda, decimais);
+                    long long bruto = 0, desconto = 0, acrescimo = 0;
                     for (size_t k = 0; k < linhasRateio.size(); ++k) {
                         const TLinhaRateio& l = linhasRateio[k];
-                        const double desconto = Impresso(l.desconto + partesDesconto[k]);
-                        ajusteResumo[l.resumo] += partesAcrescimo[k] - partesDesconto[k];
+                        const TValoresItem& v = valores[k];
+                        const double liquido = (v.Bruto - v.Desconto + v.Acrescimo) / 100.0;
+                        ajusteResumo[l.resumo] += liquido - l.total;
                         TItemRateado& it = itensRateados[l.item];
-                        it.acerto += l.desconto - l.acrescimo;
-                        it.desconto += desconto;
-                        mercadorias += l.desconto - l.acrescimo;
-                        descontos += desconto;
-                        outros += Impresso(l.acrescimo + partesAcrescimo[k]);
+                        it.acerto += v.Bruto / 100.0 - l.total;
+                        it.desconto += v.Desconto / 100.0;
+                        bruto += v.Bruto;
+                        desconto += v.Desconto;
+                        acrescimo += v.Acrescimo;
                     }
+                    mercadorias = bruto / 100.0;
+                    descontos = desconto / 100.0;
+                    outros = acrescimo / 100.0;
+                    ajusteDocumento = (bruto - desconto + acrescimo) / 100.0
+                        - (cq.Valor("valor") - cq.Valor("desconto") + cq.Valor("acrescimo"));
                 }
             }
 
-            double vlDoc = cq.Valor("valor_total") - cq.Valor("valor_ipi");
+            double vlDoc = cq.Valor("valor_total") - cq.Valor("valor_ipi") + ajusteDocumento;
             bool comST = true;
             bool comIPI = true;
             if (VerificaSTIPI) {
                 comST = temLinha(*qST, "pID", id);
                 if (!comST)
-                    vlDoc = cq.Valor("valor_total") - cq.Valor("valor_icms_st") - cq.Valor("valor_ipi");
+                    vlDoc = cq.Valor("valor_total") - cq.Valor("valor_icms_st") - cq.Valor("valor_ipi") + ajusteDocumento;
                 comIPI = temLinha(*qIPI, "pID", id);
             }
 

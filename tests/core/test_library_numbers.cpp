@@ -97,6 +97,59 @@ TEST(RateiaValor, SharesBySaleItemValueTheLastTakingTheCents)
     }
 }
 
+// A sale's items as its note states them, worked by hand: gross = quantity x price rounded to the
+// cent; discount = own + share of the sale's (over the totals cut to the till's decimals) + the
+// cent the cut left off; surcharge likewise. Each item nets the charged total less its share.
+TEST_F(LibraryRegional, ValoresDosItensStateWhatTheNoteStates)
+{
+    struct {
+        const char* caso;
+        std::vector<TItemVenda> itens;
+        double desconto, acrescimo;
+        int decimais;
+        std::vector<TValoresItem> esperado;
+    } const casos[] = {
+        // 1.665: the till charges 1.66, the note rounds the gross to 1.67 and gives the cent off.
+        { "weighed 0.333 kg x 5.00", { { 1, 0.333, 5.00, 1.665, 0, 0 } }, 0, 0, 2, { { 167, 1, 0 } } },
+        { "weighed, stored cut", { { 1, 0.333, 5.00, 1.66, 0, 0 } }, 0, 0, 2, { { 167, 1, 0 } } },
+        // 4.2957 rounds to 4.30 over the 4.29 charged.
+        { "weighed 0.333 kg x 12.90", { { 1, 0.333, 12.90, 4.2957, 0, 0 } }, 0, 0, 2, { { 430, 1, 0 } } },
+        // Charged 1.66 + 4.99 = 6.65; 1.00 shared 25 (100 x 166 / 665 = 24.96) and 75; each item's
+        // gross half a cent up (1.67, 5.00) adds its cent: the note nets 5.65.
+        { "sale discount over sub-cent totals",
+            { { 1, 0.333, 5.00, 1.665, 0, 0 }, { 2, 1.5, 3.33, 4.995, 0, 0 } }, 1.00, 0, 2,
+            { { 167, 26, 0 }, { 500, 76, 0 } } },
+        // Three decimals: 2.469 is charged 2.47, as the gross; two decimals charge 2.46.
+        { "three-decimal till", { { 1, 2, 1.2345, 2.469, 0, 0 } }, 0, 0, 3, { { 247, 0, 0 } } },
+        { "two-decimal till", { { 1, 2, 1.2345, 2.469, 0, 0 } }, 0, 0, 2, { { 247, 1, 0 } } },
+        // 3 x 10.00 less 1.00 and 5.00 plus 0.50; 2.00 off the sale: 168 (200 x 2900 / 3450 = 168.1)
+        // and 32.
+        { "own discount and surcharge, sale discount",
+            { { 1, 3, 10, 29, 1, 0 }, { 2, 1, 5, 5.50, 0, 0.50 } }, 2.00, 0, 2,
+            { { 3000, 268, 0 }, { 500, 32, 50 } } },
+        { "sale surcharge over three of 3.33",
+            { { 1, 1, 3.33, 3.33, 0, 0 }, { 2, 1, 3.33, 3.33, 0, 0 }, { 3, 1, 3.33, 3.33, 0, 0 } }, 0, 1.00, 2,
+            { { 333, 0, 33 }, { 333, 0, 33 }, { 333, 0, 34 } } },
+        // A total stored above the gross (1.66167 rounded up by the till): the note adds the cent.
+        { "total above the gross", { { 1, 0.333, 4.99, 1.67, 0, 0 } }, 0, 0, 2, { { 166, 0, 1 } } },
+        { "no decimals given: two", { { 1, 0.333, 5.00, 1.665, 0, 0 } }, 0, 0, 0, { { 167, 1, 0 } } },
+        { "no items", {}, 1.00, 1.00, 2, {} },
+        // Given out of order, the last by ID (ID 3, given first) still takes the remaining cent.
+        { "shares by ID order",
+            { { 3, 1, 3.33, 3.33, 0, 0 }, { 2, 1, 3.33, 3.33, 0, 0 }, { 1, 1, 3.33, 3.33, 0, 0 } }, 0, 1.00, 2,
+            { { 333, 0, 34 }, { 333, 0, 33 }, { 333, 0, 33 } } },
+    };
+    for (const auto& c : casos) {
+        const std::vector<TValoresItem> r = ValoresDosItens(c.itens, c.desconto, c.acrescimo, c.decimais);
+        ASSERT_EQ(r.size(), c.esperado.size()) << c.caso;
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(r[i].Bruto, c.esperado[i].Bruto) << c.caso << " item " << i;
+            EXPECT_EQ(r[i].Desconto, c.esperado[i].Desconto) << c.caso << " item " << i;
+            EXPECT_EQ(r[i].Acrescimo, c.esperado[i].Acrescimo) << c.caso << " item " << i;
+        }
+    }
+}
+
 TEST_F(LibraryRegional, TruncaValorCutsWithCommaSettings)
 {
     for (const auto& c : kTruncCases)

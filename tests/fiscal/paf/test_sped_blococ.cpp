@@ -828,6 +828,52 @@ TEST_F(SpedBlocoC, NotesStateTheDiscountAndSurchargeCharged)
         << a.constData();
 }
 
+// Items whose quantity times price falls on half a cent or more, as the till keeps them (0.333 kg at
+// 5.00 stored 1.665 and charged 1.66; 1.5 L at 3.33 stored 4.995 and charged 4.99), state the
+// note's own figures: gross 1.67 and 5.00, the cent the till left off in the discount. With 1.00 off
+// the sale of 6.65, shared 0.25 and 0.75: the note's vDesc 0.26 and 0.76, vProd 6.67, vNF 5.65.
+// Alone and without discount, the weighed item is vProd 1.67, vDesc 0.01, vNF 1.66.
+TEST_F(SpedBlocoC, ItemsOnHalfACentStateTheNotesOwnFigures)
+{
+    auto item = [this](int id, int pedido, int produto, double qtd, double valor, double total) {
+        Executa(QStringLiteral("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, "
+                               "ACRESCIMO, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, BASE_ICMS, VALOR_ICMS, CANCELADO) values "
+                               "(%1, %2, %3, %4, %5, 0, 0, %6, '040', '5102', 0, 0, 0, 'N')")
+                    .arg(id)
+                    .arg(pedido)
+                    .arg(produto)
+                    .arg(qtd)
+                    .arg(valor)
+                    .arg(total));
+    };
+    Pedido(510, 123456, "63", "100", "35160311222333000181650010000000631000000636", "2016-03-11 10:00", 5.65);
+    Executa("update PEDIDO set VALOR = 6.65, DESCONTO = 1, ACRESCIMO = 0 where ID = 510");
+    item(510, 510, 10, 0.333, 5.00, 1.665);
+    item(511, 510, 20, 1.5, 3.33, 4.995);
+    Pedido(511, 123456, "64", "100", "", "2016-03-12 10:00", 5.65);
+    Executa("update PEDIDO set VALOR = 6.65, DESCONTO = 1, ACRESCIMO = 0 where ID = 511");
+    item(512, 511, 10, 0.333, 5.00, 1.665);
+    item(513, 511, 20, 1.5, 3.33, 4.995);
+    Pedido(512, 123456, "64", "100", "35160311222333000181650010000000641000000641", "2016-03-13 10:00", 1.66);
+    item(514, 512, 10, 0.333, 5.00, 1.665);
+    const QByteArray a = BlocoC(0, false, false);
+    EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|63|35160311222333000181650010000000631000000636|11032016|11032016|"
+                           "5,65|1|1,02|0,00|6,67|9|0,00|0,00|0,00|0,00|0,00||||||||\r\n"
+                           "|C190|040|5102|0,00|5,65|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
+        << a.constData();
+    EXPECT_TRUE(a.contains("|C100|1|0|C123456|01|00||64||12032016|12032016|5,65|1|1,02|0,00|6,67|9|0,00|0,00|0,00|"
+                           "0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                           "|C170|001|10||0,33300|UN|1,67|0,26|1|040|5102||0,00|0,00|0,00|"))
+        << a.constData();
+    EXPECT_TRUE(a.contains("|C170|002|20||1,50000|L|5,00|0,76|1|040|5102||0,00|0,00|0,00|")) << a.constData();
+    EXPECT_TRUE(a.contains("|C190|040|5102|0,00|5,65|0,00|0,00|0,00|0,00|0,00|0,00||\r\n|C100|1|0||65|00|001|64|"))
+        << a.constData();
+    EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|64|35160311222333000181650010000000641000000641|13032016|13032016|"
+                           "1,66|1|0,01|0,00|1,67|9|0,00|0,00|0,00|0,00|0,00||||||||\r\n"
+                           "|C190|040|5102|0,00|1,66|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
+        << a.constData();
+}
+
 // Fuel at a three-decimal price with a discount: 10.523 L at 5.499 is 57.865977, cut to 57.86 as the
 // device cuts it, less 0.86; under substitution, no ICMS of the shop's.
 TEST_F(SpedBlocoC, AFuelCfeAtAThreeDecimalPriceStatesTheDevicesValue)
