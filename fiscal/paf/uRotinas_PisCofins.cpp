@@ -2,6 +2,7 @@
 
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/nfce/FscNFe.h"
 #include "fiscal/paf/uDmSPED.h"
@@ -233,6 +234,8 @@ const std::vector<TSPED_PC::TItemVenda>& TSPED_PC::ItensVendidos(int empresa, TD
     std::vector<TAjuste> ajustes;
     std::vector<TItemVenda>& itens = leitura->itens;
     std::vector<size_t> vendaDoItem;
+    // The till charges an item its stored total cut to its decimals; the documents state that.
+    const int decimais = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
     for (; !q->Eof(); q->Next()) {
         Pulsa();
         const qint64 pedido = c("pedido")->AsLargeInt();
@@ -277,7 +280,7 @@ const std::vector<TSPED_PC::TItemVenda>& TSPED_PC::ItensVendidos(int empresa, TD
         it.aliqPis = c.Valor("aliq_pis");
         it.aliqCofins = c.Valor("aliq_cofins");
         // The charged cents of the item as the document states it, before the sale's share.
-        it.valor = rotinas_pc::Cents(c.Valor("valor_total"));
+        it.valor = rotinas_pc::Cents(TruncaValor(decimais, c.Valor("valor_total")).ToDouble());
         vendaDoItem.push_back(pos->second);
         itens.push_back(std::move(it));
     }

@@ -2001,7 +2001,7 @@ TEST_F(SpedPisCofins, TheRulesCheckerKnowsAccountsCfeAndTheRates)
 
 // June 2016 worked out by hand, PIS 0,65 % and COFINS 3 % (CST 01, CFOP 5102) on every item, each
 // sale at the value charged with the sale's discount or surcharge spread by item value:
-// - CF-e 101 (day 10): product 10 2 x 10,00, product 11 5,00, product 13 0,333 kg x 9,99 = 3,33: 28,33;
+// - CF-e 101 (day 10): product 10 2 x 10,00, product 11 5,00, product 13 0,333 kg x 9,99 = 3,32 (cut to the cent): 28,32;
 //   CF-e 102 (day 10) cancelled, 10,00; CF-e 103 (day 11, key kept with its "CFe"): three items of
 //   3,33 (products 10, 11, 10) with 1,00 off: 0,33 + 0,33 + 0,34 off, 3,00 + 3,00 + 2,99 = 8,99.
 // - NFC-e 201 (COO 0): product 12 100,00 with 10,00 off = 90,00, its cancelled item of 40,00 nothing.
@@ -2009,8 +2009,8 @@ TEST_F(SpedPisCofins, TheRulesCheckerKnowsAccountsCfeAndTheRates)
 //   29,00 and product 11 21,00, with 2,00 added: 1,16 + 0,84: 30,16 + 21,84 = 52,00.
 // - Coupon COO 77: product 11 15,00 with 0,50 off = 14,50. Manual note 301 over coupon 78: product 10
 //   15,00. NF-e 401: product 12 2 x 50,00 with 5,00 off = 95,00; NF-e 402 denied: nothing.
-// Per model: 59 37,32 (product 10 25,99, 11 8,00, 13 3,33), 65 142,00, 2D 14,50, 02 15,00, 55 95,00:
-// 303,82; PIS and COFINS per line, base x rate to the cent.
+// Per model: 59 37,31 (product 10 25,99, 11 8,00, 13 3,32), 65 142,00, 2D 14,50, 02 15,00, 55 95,00:
+// 303,81; PIS and COFINS per line, base x rate to the cent.
 TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
 {
     struct TVenda {
@@ -2095,7 +2095,7 @@ TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
     const QByteArrayList registro1900 = { "|1900|11222333000181|02|||00|15,00|1|01|01|5102||3.1.1.01|\r",
         "|1900|11222333000181|2D|||00|14,50|1|01|01|5102||3.1.1.01|\r",
         "|1900|11222333000181|55|||00|95,00|1|01|01|5102||3.1.1.01|\r",
-        "|1900|11222333000181|59|||00|37,32|2|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|59|||00|37,31|2|01|01|5102||3.1.1.01|\r",
         "|1900|11222333000181|65|||00|142,00|2|01|01|5102||3.1.1.01|\r" };
     // One F500/F550 line per model: receipt, no exclusion, base, PIS and COFINS at the rates.
     const auto linhasF = [](const char* reg) {
@@ -2104,7 +2104,7 @@ TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
             "|" + r + "|15,00|01|0,00|15,00|0,6500|0,10|01|0,00|15,00|3,0000|0,45|02|5102|3.1.1.01||",
             "|" + r + "|14,50|01|0,00|14,50|0,6500|0,09|01|0,00|14,50|3,0000|0,44|2D|5102|3.1.1.01||",
             "|" + r + "|95,00|01|0,00|95,00|0,6500|0,62|01|0,00|95,00|3,0000|2,85|55|5102|3.1.1.01||",
-            "|" + r + "|37,32|01|0,00|37,32|0,6500|0,24|01|0,00|37,32|3,0000|1,12|59|5102|3.1.1.01||",
+            "|" + r + "|37,31|01|0,00|37,31|0,6500|0,24|01|0,00|37,31|3,0000|1,12|59|5102|3.1.1.01||",
             "|" + r + "|142,00|01|0,00|142,00|0,6500|0,92|01|0,00|142,00|3,0000|4,26|65|5102|3.1.1.01||" });
     };
 
@@ -2113,7 +2113,7 @@ TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
     EXPECT_EQ(Trecho(caixa, "F010", "F525"), linhasF("F500")) << caixa.constData();
     EXPECT_EQ(Linhas(caixa, "F525"),
         (QByteArrayList { "|F525|20,00|05||101|10|20,00|01|01||3.1.1.01|\r",
-            "|F525|5,00|05||101|11|5,00|01|01||3.1.1.01|\r", "|F525|3,33|05||101|13|3,33|01|01||3.1.1.01|\r",
+            "|F525|5,00|05||101|11|5,00|01|01||3.1.1.01|\r", "|F525|3,32|05||101|13|3,32|01|01||3.1.1.01|\r",
             "|F525|5,99|05||103|10|5,99|01|01||3.1.1.01|\r", "|F525|3,00|05||103|11|3,00|01|01||3.1.1.01|\r",
             "|F525|90,00|05||201|12|90,00|01|01||3.1.1.01|\r", "|F525|30,16|05||202|10|30,16|01|01||3.1.1.01|\r",
             "|F525|21,84|05||202|11|21,84|01|01||3.1.1.01|\r", "|F525|15,00|05||301|10|15,00|01|01||3.1.1.01|\r",
@@ -2151,7 +2151,7 @@ TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
             "|C495|11|01|5102|14,50|14,50|3,0000|0,000|0,0000|0,44|3.1.1.01|", "|C860|59|900001234|10062016|101|102|",
             "|C870|10|5102|20,00|0,00|01|20,00|0,6500|0,13|01|20,00|3,0000|0,60|3.1.1.01|",
             "|C870|11|5102|5,00|0,00|01|5,00|0,6500|0,03|01|5,00|3,0000|0,15|3.1.1.01|",
-            "|C870|13|5102|3,33|0,00|01|3,33|0,6500|0,02|01|3,33|3,0000|0,10|3.1.1.01|",
+            "|C870|13|5102|3,32|0,00|01|3,32|0,6500|0,02|01|3,32|3,0000|0,10|3.1.1.01|",
             "|C860|59|900001234|11062016|103|103|",
             "|C870|10|5102|5,99|0,00|01|5,99|0,6500|0,04|01|5,99|3,0000|0,18|3.1.1.01|",
             "|C870|11|5102|3,00|0,00|01|3,00|0,6500|0,02|01|3,00|3,0000|0,09|3.1.1.01|" }))
@@ -2175,7 +2175,7 @@ TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
             (k == 0 ? receita : k == 1 ? pis : cofins) += v;
         }
     }
-    EXPECT_EQ(receita, 30382) << detalhado.constData();
+    EXPECT_EQ(receita, 30381) << detalhado.constData();
     EXPECT_EQ(pis, 59 + 34 + 62 + 10 + 9 + 13 + 3 + 2 + 4 + 2);
     EXPECT_EQ(cofins, 270 + 156 + 285 + 45 + 44 + 60 + 15 + 10 + 18 + 9);
 }
@@ -2412,8 +2412,8 @@ TEST_F(SpedPisCofins, EachSaleIsDeclaredAtTheValueCharged)
         { "acréscimo na venda", 0, 5, { { 1, 30, 0, 0 }, { 2, 10, 0, 0 } }, "22,00/33,00" },
         { "1,00 de desconto em três itens de 3,33", 1, 0, { { 1, 3.33, 0, 0 }, { 1, 3.33, 0, 0 }, { 1, 3.33, 0, 0 } },
             "3,00/3,00/2,99" },
-        { "combustível a preço de três casas, com desconto", 0, 0, { { 10.5, 5.799, 0.89, 0 } }, "60,00" },
-        { "item pesado de 0,333 kg", 0, 0, { { 0.333, 9.99, 0, 0 } }, "3,33" },
+        { "combustível a preço de três casas, com desconto", 0, 0, { { 10.5, 5.799, 0.89, 0 } }, "59,99" },
+        { "item pesado de 0,333 kg", 0, 0, { { 0.333, 9.99, 0, 0 } }, "3,32" },
     };
     int item = 0, numero = 0;
     for (const auto& v : vendas) {
@@ -2456,9 +2456,10 @@ TEST_F(SpedPisCofins, EachSaleIsDeclaredAtTheValueCharged)
         EXPECT_EQ(porNota.value(QByteArray::number(n)).join('/'), QByteArray(vendas[n - 1].cobrado))
             << vendas[n - 1].caso << "\n"
             << arquivo.constData();
-    // 29 + 22 + 90 + 55 + 8,99 + 60 + 3,33, and the contributions on that base at the rates.
-    EXPECT_EQ(total, 26832);
+    // The till cuts an item's total to the cent (60,8895 - 0,89 is charged 59,99; 0,333 x 9,99 is
+    // 3,32): 29 + 22 + 90 + 55 + 8,99 + 59,99 + 3,32, and the contributions on that base at the rates.
+    EXPECT_EQ(total, 26830);
     EXPECT_EQ(Linhas(arquivo, "F500"),
-        (QByteArrayList { "|F500|268,32|01|0,00|268,32|0,6500|1,74|01|0,00|268,32|3,0000|8,05|65|5102|||\r" }))
+        (QByteArrayList { "|F500|268,30|01|0,00|268,30|0,6500|1,74|01|0,00|268,30|3,0000|8,05|65|5102|||\r" }))
         << arquivo.constData();
 }
