@@ -295,17 +295,19 @@ void TDmPelgrum::ProcessaRegistro70()
 void TDmPelgrum::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
 {
     using namespace registros_paf;
-    // The product's code as the 60 lines give it: its EAN, else its id.
+    // The product's code as the 60 lines give it: its EAN, else its id. The period's table of codes
+    // has one record per code, whatever prices or rates its sales had.
     auto q = Consulta({ QStringLiteral("select coalesce(nullif(trim(produtos.ean13), ''), cast(produtos.id as "
-                                       "varchar(14))) as codigo,produtos.descricao,pedido_itens.valor,"
-                                       "pedido_itens.aliq_icms,pedido_itens.aliq_ipi,produtos.unidade,"
-                                       "produtos.codigo_NCM,pedido_itens.reducao_base,"
+                                       "varchar(14))) as codigo,max(produtos.descricao) as descricao,"
+                                       "max(pedido_itens.aliq_icms) as aliq_icms,max(pedido_itens.aliq_ipi) as "
+                                       "aliq_ipi,max(produtos.unidade) as unidade,max(produtos.codigo_NCM) as "
+                                       "codigo_ncm,max(pedido_itens.reducao_base) as reducao_base,"
                                        "sum(pedido_itens.base_icms_st) as base_icms_st from pedido"),
         QStringLiteral("join pedido_itens on pedido.id = pedido_itens.idpedido"),
         QStringLiteral("left outer join produtos on produtos.id = pedido_itens.idproduto"),
         QStringLiteral("where pedido.data_pedido >= :pDatai and pedido.data_pedido < :pDiaSeguinte"),
         QStringLiteral("and pedido.cancelado = 'N' and pedido.confirmada = 'S' and pedido_itens.cancelado = 'N'"),
-        QStringLiteral("group by 1, 2, 3, 4, 5, 6, 7, 8"), QStringLiteral("order by 1") });
+        QStringLiteral("group by 1"), QStringLiteral("order by 1") });
     sintegra_texto::ParametrosPeriodo(q.get(), pDatai, pDataf, nullptr);
     int linhas = 0;
     for (q->Open(); !q->Eof(); q->Next()) {

@@ -188,6 +188,7 @@ void TDmSPED::LeIni()
     }
     sIndicadorPC = ini.ReadInteger(kSecaoPC, QStringLiteral("INDICADORPC"), TSPED_PC::kAtividadeComercio);
     sContaReceita = ini.ReadString(kSecaoPC, QStringLiteral("CONTARECEITA"), QString()).trimmed();
+    sContaCompras = ini.ReadString(kSecaoPC, QStringLiteral("CONTACOMPRAS"), QString()).trimmed();
     sTpEscrituracao = ini.ReadInteger(kSecaoPC, QStringLiteral("TPESCRITURACAO"), 0);
     sEscrituracao = ini.ReadInteger(kSecaoPC, QStringLiteral("ESCRITURACAO"), 0);
     sNatureza = ini.ReadInteger(kSecaoPC, QStringLiteral("NATUREZA"), 0);
@@ -243,6 +244,7 @@ void TDmSPED::GravaIni()
         ini.WriteInteger(kSecaoPC, QStringLiteral("SITESPECIAL"), sSitEspecial);
     ini.WriteInteger(kSecaoPC, QStringLiteral("INDICADORPC"), sIndicadorPC);
     ini.WriteString(kSecaoPC, QStringLiteral("CONTARECEITA"), sContaReceita);
+    ini.WriteString(kSecaoPC, QStringLiteral("CONTACOMPRAS"), sContaCompras);
     ini.WriteInteger(kSecaoPC, QStringLiteral("TPESCRITURACAO"), sTpEscrituracao);
     ini.WriteInteger(kSecaoPC, QStringLiteral("ESCRITURACAO"), sEscrituracao);
     ini.WriteInteger(kSecaoPC, QStringLiteral("NATUREZA"), sNatureza);

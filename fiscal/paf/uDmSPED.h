@@ -81,6 +81,7 @@ public:
     int sSitEspecial = kSemSituacaoEspecial;
     int sIndicadorPC = 2; // 0000 IND_ATIV of the EFD-Contribuições: commerce unless the shop says otherwise
     QString sContaReceita; // COD_CTA of the EFD-Contribuições' revenue registers (CONTARECEITA)
+    QString sContaCompras; // COD_CTA of its purchases' registers (CONTACOMPRAS)
     int sTpEscrituracao = 0;
     int sEscrituracao = 0;
     int sNatureza = 0;

@@ -137,6 +137,67 @@ struct TLinhasSomadas {
 // each, in this order.
 const char* const kModelosC490[] = { "02", "2D", "59" };
 
+// A document of the period the shop cancelled, by one of its kept items' codes as the exits print
+// them (a document without items by none).
+struct TCancelado {
+    QString modelo;
+    qint64 pedido;
+    QString cstPis, cstCofins, cfop;
+};
+
+// The documents of the company's period the shop cancelled, each under its model: a CF-e (59), a
+// note the authority cancelled (55 or 65, by its key), a manual consumer note (02) and a
+// fiscal-printer coupon (2D). A COO the printer gave to a sale is that sale's: an order cancelled
+// under it never reached the printer, and orders cancelled under one COO are one coupon.
+std::vector<TCancelado> Cancelados(int empresa, TDateTime Datai, TDateTime Dataf)
+{
+    auto q = Consulta({ QStringLiteral("select p.id,p.cancelado,p.coo,p.numserieecf,p.chave_nfe,p.status_nfe,")
+            + TSPED_PC::SqlModeloVenda() + QStringLiteral(" as cod_mod,"),
+        QStringLiteral("(select first 1 1 from pedido v where v.coo = p.coo and v.cancelado = 'N'"),
+        QStringLiteral("and v.idempresa = p.idempresa"),
+        QStringLiteral("and coalesce(v.numserieecf, '') = coalesce(p.numserieecf, '')) as coo_vendido,"),
+        QStringLiteral("i.cst_pis,i.cst_cofins,i.cfop from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id ") + ItemVendido(),
+        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+        QStringLiteral("and p.idempresa = :pEmpresa and cf.apropriar_icms_ap = 'N'"),
+        // TFscNFe::CstatCancelada's codes; a cancellation event registered is on a cancelled order.
+        QStringLiteral("and (p.cancelado = 'S' or trim(p.status_nfe) in ('101', '151', '155'))"),
+        QStringLiteral("order by p.id,i.id") });
+    rotinas_sped::ParamsDia(*q, Datai, Dataf);
+    q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+    rotinas_sped::TCamposLidos c(*q);
+    std::vector<TCancelado> cancelados;
+    std::set<std::pair<QString, qint64>> cupons;
+    qint64 anterior = 0;
+    QString modeloAnterior;
+    for (q->Open(); !q->Eof(); q->Next()) {
+        const qint64 pedido = c("id")->AsLargeInt();
+        if (pedido != anterior) {
+            anterior = pedido;
+            const bool cancelado = c.Texto("cancelado").trimmed() == QLatin1String("S");
+            const QString modelo = c.Texto("cod_mod").trimmed();
+            const QString chave = TSPED_EFD::ModeloChave(c.Texto("chave_nfe"));
+            const int cStat = c.Texto("status_nfe").trimmed().toInt();
+            modeloAnterior.clear();
+            if (cancelado && (modelo == QLatin1String("59") || modelo == QLatin1String("02"))) {
+                modeloAnterior = modelo;
+            } else if (modelo != QLatin1String("59") && (chave == QLatin1String("55") || chave == QLatin1String("65"))
+                && (TFscNFe::CstatCancelada(cStat) || (cancelado && TFscNFe::CstatEventoRegistrado(cStat)))) {
+                modeloAnterior = chave;
+            } else if (cancelado && modelo == QLatin1String("2D") && c("coo_vendido")->IsNull()
+                && cupons.insert({ c.Texto("numserieecf").trimmed(), c("coo")->AsLargeInt() }).second) {
+                modeloAnterior = modelo;
+            }
+        }
+        if (modeloAnterior.isEmpty())
+            continue;
+        cancelados.push_back({ modeloAnterior, pedido, TSPED_PC::CodigoCSTSaida(c.Texto("cst_pis")),
+            TSPED_PC::CodigoCSTSaida(c.Texto("cst_cofins")), CFOPArquivo(c.Texto("cfop")) });
+    }
+    return cancelados;
+}
+
 } // namespace rotinas_pc
 
 TSPED_PC::TSPED_PC() = default;
@@ -201,7 +262,8 @@ const std::vector<TSPED_PC::TItemVenda>& TSPED_PC::ItensVendidos(int empresa, TD
             + QStringLiteral(" as cod_mod,"),
         QStringLiteral("p.cancelado as pedido_cancelado,p.numero_doc,p.coo,p.chave_nfe,p.desconto as desc_venda,"),
         QStringLiteral("p.acrescimo as acr_venda,p.valor_total as total_venda,p.idcliente,i.id as item,i.idproduto,"),
-        QStringLiteral("i.cfop,i.cst_pis,i.cst_cofins,i.aliq_pis,i.aliq_cofins,i.valor_total from pedido p"),
+        QStringLiteral(
+            "i.cfop,i.cst_pis,i.cst_cofins,i.aliq_pis,i.aliq_cofins,i.quantidade,i.valor_total from pedido p"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
         QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
@@ -279,6 +341,7 @@ const std::vector<TSPED_PC::TItemVenda>& TSPED_PC::ItensVendidos(int empresa, TD
         std::tie(it.cstCofins, it.semCstCofins) = cst(c.Texto("cst_cofins"));
         it.aliqPis = c.Valor("aliq_pis");
         it.aliqCofins = c.Valor("aliq_cofins");
+        it.quantidade = c.Valor("quantidade");
         // The charged cents of the item as the document states it, before the sale's share.
         it.valor = rotinas_pc::Cents(TruncaValor(decimais, c.Valor("valor_total")).ToDouble());
         vendaDoItem.push_back(pos->second);
@@ -742,17 +805,26 @@ void TSPED_PC::DadosBlocoPC_0(TClientDataSet& CdsEmpresa, TClientDataSet& CdsCon
             itemPedido(it);
         CdsEmpresa.Next();
     }
-    // The revenue account every revenue register names (COD_CTA must be in 0500); the text of a
-    // company exempt from the accounting book names no account.
-    const QString conta = sContaReceita.trimmed();
-    if (!conta.isEmpty() && conta != DispensaECD())
+    // The revenue account every revenue register names and the purchases' one (the goods' stock, an
+    // asset) their credits name (COD_CTA must be in 0500); the text of a company exempt from the
+    // accounting book names no account.
+    QSet<QString> contas;
+    auto conta = [&](const QString& codigo, const char* natureza, const char* nome) {
+        const QString c = codigo.trimmed();
+        if (c.isEmpty() || c == DispensaECD() || contas.contains(c))
+            return;
+        contas.insert(c);
         w.Novo("0500")
             .SetData("DT_ALT", Datai)
-            .SetTexto("COD_NAT_CC", QStringLiteral("04")) // an account of the result
+            .SetTexto("COD_NAT_CC", QLatin1String(natureza))
             .SetTexto("IND_CTA", QStringLiteral("A"))
-            .SetInteiro("NIVEL", conta.split(QLatin1Char('.'), Qt::SkipEmptyParts).size())
-            .SetTexto("COD_CTA", conta)
-            .SetTexto("NOME_CTA", QStringLiteral("Receita de vendas"));
+            .SetInteiro("NIVEL", c.split(QLatin1Char('.'), Qt::SkipEmptyParts).size())
+            .SetTexto("COD_CTA", c)
+            .SetTexto("NOME_CTA", QLatin1String(nome));
+    };
+    conta(sContaReceita, "04", "Receita de vendas"); // an account of the result
+    if (sNotasEntrada)
+        conta(sContaCompras, "01", "Compras de mercadorias");
 }
 
 // ---- Block 1
@@ -794,12 +866,26 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
         Pulsa();
     }
     LiberaVendas();
+    // The cancelled documents are declared as such (COD_SIT 02), counted by model and codes like the
+    // regular ones, of no revenue.
+    const size_t regulares = somas.linhas.size();
+    std::vector<rotinas_pc::TCancelado> cancelados = rotinas_pc::Cancelados(gIDEmpresa, pDatai, pDataf);
+    std::stable_sort(
+        cancelados.begin(), cancelados.end(), [](const rotinas_pc::TCancelado& a, const rotinas_pc::TCancelado& b) {
+            return std::tie(a.modelo, a.cstPis, a.cstCofins, a.cfop)
+                < std::tie(b.modelo, b.cstPis, b.cstCofins, b.cfop);
+        });
+    for (const rotinas_pc::TCancelado& d : cancelados) {
+        const size_t linha = somas.Soma({ cnpj, d.modelo, d.cstPis, d.cstCofins, d.cfop, QStringLiteral("02") }, { 0 });
+        documentos.resize(somas.linhas.size());
+        documentos[linha].insert(d.pedido);
+    }
     for (size_t k = 0; k < somas.linhas.size(); ++k) {
         const QStringList& c = somas.linhas[k].chave;
         w.Novo("1900")
             .SetTexto("CNPJ", c[0])
             .SetTexto("COD_MOD", c[1])
-            .SetTexto("COD_SIT", QStringLiteral("00"))
+            .SetTexto("COD_SIT", k < regulares ? QStringLiteral("00") : c[5])
             .SetValor("VL_TOT_REC", rotinas_pc::Moeda(somas.linhas[k].valores[0]))
             .SetInteiro("QUANT_DOC", documentos[k].size())
             .SetTexto("CST_PIS", c[2])
@@ -807,7 +893,7 @@ void TSPED_PC::DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur)
             .SetTexto("CFOP", c[4])
             .SetTexto("COD_CTA", sContaReceita);
     }
-    if (!somas.linhas.empty())
+    if (regulares > 0)
         return;
     // A month without sales still has its 1900, of 0,00 and no document, under the model the
     // company last sold with up to the month's end (NFC-e when it never sold).
@@ -1066,7 +1152,10 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
             QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
             QStringLiteral("p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"),
-            QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao from pedido p"),
+            QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao,"),
+            // Paid at once unless the sale left the customer's instalments to receive.
+            QStringLiteral("(select first 1 1 from contas ct where ct.idpedido = p.id and ct.tipo = 0) as a_prazo"),
+            QStringLiteral("from pedido p"),
             QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
             QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
             QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.numero_doc is not null"),
@@ -1074,6 +1163,34 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("and ") + SqlModeloVenda() + QStringLiteral(" = '65'"),
             QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and x.apropriar_icms_ap = 'N'"),
             QStringLiteral("order by p.data_entrega,p.id") });
+    // An NFC-e is stated as the note states it (ValoresDosItens): its items' gross, every discount
+    // and surcharge, netting what was charged.
+    struct TNotaVenda {
+        std::vector<::TItemVenda> itens;
+        double desconto = 0, acrescimo = 0;
+    };
+    std::unordered_map<qint64, TNotaVenda> notasVenda;
+    if (!compras) {
+        auto q = Consulta({ QStringLiteral("select p.id,p.desconto as desc_venda,p.acrescimo as acr_venda,"),
+            QStringLiteral("i.id as item,i.quantidade,i.valor,i.valor_total,i.desconto,i.acrescimo from pedido p"),
+            QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
+            QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+            QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
+            QStringLiteral("and p.cancelado = 'N' and p.idempresa = :pEmpresa"),
+            QStringLiteral("and x.apropriar_icms_ap = 'N' and ") + SqlModeloVenda() + QStringLiteral(" = '65'"),
+            rotinas_pc::ItemVendido() });
+        rotinas_sped::ParamsDia(*q, Datai, Dataf);
+        q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        rotinas_sped::TCamposLidos c(*q);
+        for (q->Open(); !q->Eof(); q->Next()) {
+            TNotaVenda& n = notasVenda[c("id")->AsLargeInt()];
+            n.desconto = c.Valor("desc_venda");
+            n.acrescimo = c.Valor("acr_venda");
+            n.itens.push_back({ c("item")->AsLargeInt(), c.Valor("quantidade"), c.Valor("valor"),
+                c.Valor("valor_total"), c.Valor("desconto"), c.Valor("acrescimo") });
+        }
+    }
+    const int decimais = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
     const QString nota = compras ? QStringLiteral("from compras c inner join compras_itens i on i.idcompra = c.id")
                                  : QStringLiteral("from pedido c inner join pedido_itens i on i.idpedido = c.id");
     // The product's unit is its own (TProdutosLidos): not joined to every item row nor grouped.
@@ -1162,6 +1279,23 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
                 cofinsNota += rotinas_pc::Tributo(v[0], c[4].toDouble());
             }
         }
+        double mercadorias = cq.Valor("valor_total"), descontos = cq.Valor("desconto");
+        double frete = 0, seguro = cq.Valor("valor_seguro"), outros = cq.Valor("valor_outros");
+        if (const auto n = notasVenda.find(id); n != notasVenda.end()) {
+            long long bruto = 0, desconto = 0, acrescimo = 0;
+            for (const TValoresItem& v :
+                ValoresDosItens(n->second.itens, n->second.desconto, n->second.acrescimo, decimais)) {
+                bruto += v.Bruto;
+                desconto += v.Desconto;
+                acrescimo += v.Acrescimo;
+            }
+            mercadorias = bruto / 100.0;
+            descontos = desconto / 100.0;
+            frete = cq.Valor("valor_frete");
+            outros += acrescimo / 100.0;
+            vlDoc = (bruto - desconto + acrescimo) / 100.0 + frete + seguro + cq.Valor("valor_outros");
+        }
+        const bool aVista = !compras && cq("a_prazo")->IsNull();
         w.Novo("C100")
             .SetTexto("IND_OPER", QLatin1String(compras ? "0" : "1"))
             .SetTexto("IND_EMIT", QLatin1String(compras && !devolucao ? "1" : "0"))
@@ -1174,12 +1308,13 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             .SetData("DT_DOC", data)
             .SetData("DT_E_S", data)
             .SetValor("VL_DOC", rotinas_pc::Moeda(vlDoc))
-            .SetTexto("IND_PGTO", QStringLiteral("1"))
-            .SetValor("VL_DESC", rotinas_pc::Moeda(cq.Valor("desconto")))
-            .SetValor("VL_MERC", rotinas_pc::Moeda(cq.Valor("valor_total")))
+            .SetTexto("IND_PGTO", QLatin1String(aVista ? "0" : "1"))
+            .SetValor("VL_DESC", rotinas_pc::Moeda(descontos))
+            .SetValor("VL_MERC", rotinas_pc::Moeda(mercadorias))
             .SetTexto("IND_FRT", QStringLiteral("9"))
-            .SetValor("VL_SEG", rotinas_pc::Moeda(cq.Valor("valor_seguro")))
-            .SetValor("VL_OUT_DA", rotinas_pc::Moeda(cq.Valor("valor_outros")))
+            .SetValor("VL_FRT", rotinas_pc::Moeda(frete))
+            .SetValor("VL_SEG", rotinas_pc::Moeda(seguro))
+            .SetValor("VL_OUT_DA", rotinas_pc::Moeda(outros))
             .SetValor("VL_BC_ICMS", rotinas_pc::Moeda(cq.Valor("base_icms")))
             .SetValor("VL_ICMS", rotinas_pc::Moeda(cq.Valor("valor_icms")))
             .SetValor("VL_BC_ICMS_ST", rotinas_pc::Moeda(bcST))
@@ -1210,7 +1345,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
         itens.Posiciona(data, id);
         int item = 0;
         const int semPisCofins = 99; // a purchase's
-        const QString conta;
+        const QString& conta = sContaCompras;
         for (; itens.DoDocumento(id); qItens->Next()) {
             const double qtd = ci.Valor("qtd_produto");
             w.Novo("C170")
@@ -1407,7 +1542,8 @@ void TSPED_PC::Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf)
                         .SetValor("VL_DESC", l.desconto)
                         .SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", l.valor)
                         .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", l.aliquota)
-                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", l.tributo);
+                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", l.tributo)
+                        .SetTexto("COD_CTA", sContaCompras);
         }
     }
 
@@ -1510,7 +1646,7 @@ void TSPED_PC::SaidasCFe(int empresa, TDateTime Datai, TDateTime Dataf)
             continue;
         d.linhas.Soma({ QString::number(it->produto), it->cfop, it->cstPis, QString::number(it->aliqPis, 'g', 10),
                           it->cstCofins, QString::number(it->aliqCofins, 'g', 10) },
-            { it->valor });
+            { it->valor, it->quantidade });
         Pulsa();
     }
     for (const auto& [chave, d] : dias) {
@@ -1523,24 +1659,43 @@ void TSPED_PC::SaidasCFe(int empresa, TDateTime Datai, TDateTime Dataf)
             .SetData("DT_DOC", chave.first)
             .SetInteiro("DOC_INI", d.primeiro)
             .SetInteiro("DOC_FIM", d.ultimo);
-        for (const auto& [c, v] : d.linhas.linhas) {
-            const double valor = rotinas_pc::Cents(v[0]);
-            w.Novo("C870")
-                .SetTexto("COD_ITEM", c[0])
-                .SetTexto("CFOP", c[1])
-                .SetValor("VL_ITEM", valor)
-                .SetValor("VL_DESC", 0)
-                .SetTexto("CST_PIS", c[2])
-                .SetValor("VL_BC_PIS", valor)
-                .SetValor("ALIQ_PIS", c[3].toDouble())
-                .SetValor("VL_PIS", rotinas_pc::Tributo(valor, c[3].toDouble()))
-                .SetTexto("CST_COFINS", c[4])
-                .SetValor("VL_BC_COFINS", valor)
-                .SetValor("ALIQ_COFINS", c[5].toDouble())
-                .SetValor("VL_COFINS", rotinas_pc::Tributo(valor, c[5].toDouble()))
-                .SetTexto("COD_CTA", sContaReceita);
-        }
+        // A product taxed per unit of measure (CST 03) is C880's, by the quantity sold at the rate in
+        // reais per unit its rate column holds; every other line is C870's.
+        for (const bool porUnidade : { false, true })
+            for (const auto& [c, v] : d.linhas.linhas) {
+                if (PorUnidade(c[2], c[4]) != porUnidade)
+                    continue;
+                const double valor = rotinas_pc::Cents(v[0]);
+                TRegistroSPED& r = w.Novo(porUnidade ? "C880" : "C870");
+                r.SetTexto("COD_ITEM", c[0]).SetTexto("CFOP", c[1]).SetValor("VL_ITEM", valor).SetValor("VL_DESC", 0);
+                for (const bool pis : { true, false }) {
+                    const QString& cst = pis ? c[2] : c[4];
+                    const double aliq = (pis ? c[3] : c[5]).toDouble();
+                    r.SetTexto(pis ? "CST_PIS" : "CST_COFINS", cst);
+                    if (!porUnidade) {
+                        r.SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", valor)
+                            .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", aliq)
+                            .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Tributo(valor, aliq));
+                        continue;
+                    }
+                    // The quantity as printed (three decimals) times the rate as printed (four), to
+                    // the cent, in whole units.
+                    const qint64 milesimos = std::llround(v[1] * 1000.0);
+                    const qint64 taxa = cst == QLatin1String("03") ? std::llround(aliq * 10000.0) : 0;
+                    const qint64 produto = milesimos * taxa;
+                    const qint64 centavos = (produto + (produto < 0 ? -50000 : 50000)) / 100000;
+                    r.SetValor(pis ? "QUANT_BC_PIS" : "QUANT_BC_COFINS", milesimos / 1000.0)
+                        .SetValor(pis ? "ALIQ_PIS_QUANT" : "ALIQ_COFINS_QUANT", taxa / 10000.0)
+                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", centavos / 100.0);
+                }
+                r.SetTexto("COD_CTA", sContaReceita);
+            }
     }
+}
+
+bool TSPED_PC::PorUnidade(const QString& cstPis, const QString& cstCofins)
+{
+    return cstPis == QLatin1String("03") || cstCofins == QLatin1String("03");
 }
 
 // ---- Blocks D, M and 9
@@ -1742,6 +1897,15 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSe
                              "contábil digital (ECD), que escritura o livro caixa, informa em CONTARECEITA o texto "
                              "\"%1\".")
                   .arg(TSPED_PC::DispensaECD()));
+    // The non-cumulative incidence's credits (the purchases' C170, C191 and C195) likewise.
+    TSPED_PC& pc = *Dm.oSpedPC;
+    if (pc.sNotasEntrada && !cumulativo && Dm.sContaCompras.trimmed().isEmpty() && Datai >= EncodeDate(2017, 11, 1))
+        throw EFscSPEDException(naoGerado
+            + QStringLiteral("a conta contábil das compras de mercadorias (CONTACOMPRAS, na seção [SPEDPC] do "
+                             "config.ini) está vazia, e a partir de novembro de 2017, na incidência não cumulativa, "
+                             "o programa validador recusa os registros de crédito das compras sem ela. Informe em "
+                             "CONTACOMPRAS o código da conta do plano de contas da loja em que as compras de "
+                             "mercadorias são escrituradas."));
     if (!TSPED_PC::AtividadePublicada(Dm.sIndicadorPC))
         throw EFscSPEDException(naoGerado
             + QStringLiteral("a atividade preponderante informada em INDICADORPC, na seção [SPEDPC] do config.ini, "
@@ -1749,7 +1913,6 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSe
                              "(prestação de serviços), 2 (comércio), 3 (financeira), 4 (imobiliária) ou 9 (outras).")
                   .arg(Dm.sIndicadorPC));
     const int versao = TFscSPEDPisCofins::VersaoDoPeriodo(Datai, Dataf, true);
-    TSPED_PC& pc = *Dm.oSpedPC;
     // The operator settles such notes first, or has the file written without them.
     if (const QString pendentes = pc.NotasNaoAutorizadas(gIDEmpresa, Datai, Dataf); !pendentes.isEmpty()) {
         const QString pergunta = QStringLiteral("Estas vendas do período têm notas que a SEFAZ não autorizou, e o %1 "
@@ -1771,6 +1934,7 @@ void GeraArquivoPisCofins(TDmSPED& Dm, TClientDataSet& CdsEmpresa, TClientDataSe
             throw EAbort();
     }
     pc.sContaReceita = Dm.sContaReceita.trimmed();
+    pc.sContaCompras = Dm.sContaCompras.trimmed();
     const rotinas_sped::TLeituraInstantanea leitura;
     const QString codEmp = QString::number(gIDEmpresa);
     pc.DadosBlocoPC_0(CdsEmpresa, CdsContabil, Datai, Dataf, versao, Dm.sSitEspecial, Dm.sIndicadorPC, Dm.sCOD_FIN,

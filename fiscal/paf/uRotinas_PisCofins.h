@@ -28,6 +28,8 @@ public:
     bool sNotasEntrada = false;
     // The shop's account of its sales revenue: COD_CTA of every revenue register.
     QString sContaReceita;
+    // The account of its purchases of goods: COD_CTA of the purchases' registers (C170, C191, C195).
+    QString sContaCompras;
 
     // The writer the blocks fill; DmFsc's FscSPEDPisCofins1 unless one was set.
     TFscSPEDPisCofins* Escritor() const;
@@ -50,9 +52,9 @@ public:
     // the NF-e sales (C180, C181, C185), which stand for their C100 (before September 2014 the NFC-e
     // too, under model 55), and of purchases (C190, C191, C195), the fiscal-printer sales and manual
     // consumer notes (C490, C491, C495; before May 2015 the CF-e SAT too, under model 59), and from
-    // May 2015 the CF-e SAT per device and day (C860, C870). Every sale's line at the value charged
-    // (ItensVendidos), its base that value and its contribution the base at the rate. VerificaSTIPI
-    // takes ST and IPI only from notes whose items carry them.
+    // May 2015 the CF-e SAT per device and day (C860, C870; C880 for items taxed per unit). Every sale's line at the
+    // value charged (ItensVendidos), its base that value and its contribution the base at the rate. VerificaSTIPI takes
+    // ST and IPI only from notes whose items carry them.
     void DadosBlocoPC_C(
         TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur, bool VerificaSTIPI);
     // Transport documents and the assessment: the blocks without data.
@@ -91,6 +93,7 @@ public:
         bool semCstPis = false, semCstCofins = false; // no exit's code stored: printed 49
         QString cfop, cstPis, cstCofins;
         double valor = 0, aliqPis = 0, aliqCofins = 0;
+        double quantidade = 0;
     };
     // The sold items of the company's sales of the period, by sale and item, the items of the CF-e
     // cancelled in the period among them (v->cancelado). Read once per block: valid until the block
@@ -114,6 +117,9 @@ public:
     // A PIS or COFINS situation column as the file takes it: 0 or empty count as Padrao; the
     // layout's codes as two digits, any other number empty. A text that is not a number raises.
     static QString CodigoCST(const QString& coluna, int Padrao);
+    // Whether a sold item's line is taxed per unit of measure (CST 03 on PIS or COFINS): the
+    // consolidations by quantity (C880) take it, never those by value (C870).
+    static bool PorUnidade(const QString& cstPis, const QString& cstCofins);
     // The code of an exit without a PIS/COFINS situation on its item: "other exit operations".
     static constexpr int kCSTSaidaSemCodigo = 49;
     // A sale's situation as the exit registers take it (01 to 09, 49, 99): any other stored code, an
@@ -130,8 +136,8 @@ private:
     // Sums one item's charged value into CdsConsolidacao under its CST, CFOP (digits) and rate: the
     // line's base is its value, its contribution the base at the rate.
     void Consolida(const QString& cst, const QString& cfop, double aliq, double valor);
-    // The CF-e SAT sales from May 2015: per device and day (C860) their items' lines (C870), the
-    // cancelled ones in the day's numbers only.
+    // The CF-e SAT sales from May 2015: per device and day (C860) their items' lines (C870, C880),
+    // the cancelled ones in the day's numbers only.
     void SaidasCFe(int empresa, TDateTime Datai, TDateTime Dataf);
     void Documentos(bool compras, int empresa, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI);
     void Consolidacoes(int empresa, TDateTime Datai, TDateTime Dataf);
@@ -150,10 +156,12 @@ private:
 // interface of the file: no window offers it.
 // Refused before anything is written: a consolidated regime (ESCRITURAAPUR 0 or 1) under an
 // incidence that is not the cumulative one (INCIDENCIA), a period from November 2017 without the
-// revenue account (CONTARECEITA) unless in the cash regime, and an activity (INDICADORPC) outside the
+// revenue account (CONTARECEITA) unless in the cash regime, with the purchases on (sNotasEntrada)
+// under a non-cumulative incidence a period from November 2017 without the purchases' account
+// (CONTACOMPRAS), and an activity (INDICADORPC) outside the
 // layout's table. When the month holds notes the authority has not authorised, or products sold
 // without a PIS/COFINS code, the operator is shown them and asked whether to write the file so; no,
-// and nothing is written (EAbort). Block 0 lists the revenue account in 0500.
+// and nothing is written (EAbort). Block 0 lists the revenue and purchases' accounts in 0500.
 // The period is a whole month, or a part of one the header's special situation (IND_SIT_ESP, the
 // setting SITESPECIAL) allows, else it is refused before anything is written (SituacaoEspecialRecusada).
 // InicioOuFimDeAtividade, the caller's word that the activity starts or ends in the month, is kept

@@ -44,6 +44,13 @@ inline bool CSTC870(const QByteArray& cst)
     return validos.contains(cst);
 }
 
+// C880's CSTs (C127 L. 8811-8815): the products taxed per unit of measure.
+inline bool CSTC880(const QByteArray& cst)
+{
+    static const QSet<QByteArray> validos = { "03", "05", "06", "07", "08", "09", "49", "99" };
+    return validos.contains(cst);
+}
+
 // The text a company exempt from the ECD may write for COD_CTA (C127 L. 4258-4290): no account.
 inline const QByteArray& DispensaECD()
 {
@@ -76,6 +83,9 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
     const QMap<QByteArray, int> contas
         = { { "F500", 14 }, { "F550", 14 }, { "F525", 10 }, { "C175", 16 }, { "C181", 10 }, { "C185", 10 },
               { "C491", 10 }, { "C495", 10 }, { "1900", 12 }, { "A170", 16 }, { "C870", 13 }, { "C880", 13 } };
+    // The credit registers of the purchases and their COD_CTA: obliged from 1 November 2017 under the
+    // non-cumulative incidence (L. 4313-4321, "registros de receitas e/ou de créditos").
+    const QMap<QByteArray, int> contasCredito = { { "C170", 36 }, { "C191", 11 }, { "C195", 11 } };
     // The exit registers' CST fields.
     const QMap<QByteArray, QList<int>> csts = { { "F500", { 2, 7 } }, { "F550", { 2, 7 } }, { "C175", { 4, 10 } },
         { "C181", { 1 } }, { "C185", { 1 } }, { "C491", { 2 } }, { "C495", { 2 } }, { "1900", { 8, 9 } } };
@@ -95,6 +105,8 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
     };
     int c010 = 0;
     bool completo = false;
+    bool c100Compra = false;
+    QSet<QByteArray> diasSAT; // NR_SAT and DT_DOC of each C860
     for (const TLinhaSPED& l : linhas) {
         const QByteArray& reg = l.campos.value(0);
         const auto campo = [&](int n) { return l.campos.value(n); };
@@ -137,6 +149,23 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
             if (!modelos.contains(campo(4))) // L. 5665
                 return Falha(l, QStringLiteral("COD_MOD \"%1\"").arg(QString::fromLatin1(campo(4))));
             c100Saida = true;
+            c100Compra = campo(1) == "0";
+            // An NFC-e's total is its goods less their discounts plus its charges (the note's own
+            // vNF, which the authority checks).
+            if (campo(1) == "1" && campo(4) == "65" && !campo(15).isEmpty()) {
+                qint64 c[10] = {};
+                const int campos[] = { 11, 15, 13, 14, 17, 18, 19, 23, 24 };
+                for (int k = 0; k < 9; ++k)
+                    if (!somas_sped::Centavos(campo(campos[k]), c[k]))
+                        return Falha(l, QStringLiteral("campo %1 sem 2 decimais").arg(campos[k]));
+                const qint64 total = c[1] - c[2] - c[3] + c[4] + c[5] + c[6] + c[7] + c[8];
+                if (c[0] != total)
+                    return Falha(l,
+                        QStringLiteral("NFC-e de VL_DOC %1 centavos, e VL_MERC - VL_DESC - VL_ABAT_NT + VL_FRT + "
+                                       "VL_SEG + VL_OUT_DA + VL_ICMS_ST + VL_IPI dá %2")
+                            .arg(c[0])
+                            .arg(total));
+            }
             if (campo(1) == "1" && campo(4) == "55") {
                 c100VendaNFe = true;
                 if (c180)
@@ -166,6 +195,15 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
         if (contas.contains(reg) && inicio >= "20171101" && campo(contas[reg]).isEmpty()
             && !(incidencia == "2" && regimeCumulativo == "1"))
             return Falha(l, QStringLiteral("sem COD_CTA a partir de novembro de 2017"));
+        const bool credito = contasCredito.contains(reg) && (reg != "C170" || c100Compra);
+        if (credito && inicio >= "20171101" && (incidencia == "1" || incidencia == "3")
+            && campo(contasCredito[reg]).isEmpty())
+            return Falha(
+                l, QStringLiteral("de compra sem COD_CTA a partir de novembro de 2017, na incidência não cumulativa"));
+        if (completo && credito && !campo(contasCredito[reg]).isEmpty()
+            && !contas0500.contains(campo(contasCredito[reg])))
+            return Falha(
+                l, QStringLiteral("COD_CTA \"%1\" sem 0500").arg(QString::fromLatin1(campo(contasCredito[reg]))));
         // "O código deve existir no Registro 0500" (L. 4313-4321: 0500 lists the accounts COD_CTA names).
         if (completo && contas.contains(reg) && !campo(contas[reg]).isEmpty() && campo(contas[reg]) != DispensaECD()
             && !contas0500.contains(campo(contas[reg])))
@@ -182,12 +220,17 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
                 return Falha(l, QStringLiteral("antes de maio de 2015"));
             if (campo(2).size() != 9 || campo(4).toLongLong() > campo(5).toLongLong())
                 return Falha(l, QStringLiteral("NR_SAT ou faixa DOC_INI/DOC_FIM"));
+            // One per device and day: the day's totals of each device (C127 L. 8617-8643).
+            if (diasSAT.contains(campo(2) + '|' + campo(3)))
+                return Falha(l, QStringLiteral("repetido para o equipamento e o dia"));
+            diasSAT.insert(campo(2) + '|' + campo(3));
         }
-        if (reg == "C870") {
+        if (reg == "C870" || reg == "C880") {
             for (const int n : { 5, 9 })
-                if (!CSTC870(campo(n)))
-                    return Falha(
-                        l, QStringLiteral("CST \"%1\" fora da tabela do C870").arg(QString::fromLatin1(campo(n))));
+                if (!(reg == "C870" ? CSTC870(campo(n)) : CSTC880(campo(n))))
+                    return Falha(l,
+                        QStringLiteral("CST \"%1\" fora da tabela do %2")
+                            .arg(QString::fromLatin1(campo(n)), QString::fromLatin1(reg)));
             if (completo && !itens0200.contains(campo(1)))
                 return Falha(l, QStringLiteral("COD_ITEM %1 sem 0200").arg(QString::fromLatin1(campo(1))));
         }
@@ -238,6 +281,10 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
                     l, QStringLiteral("COD_MOD \"%1\" fora da tabela 4.1.1").arg(QString::fromLatin1(campo(2))));
             if (!campo(5).isEmpty() && campo(5) != "00" && campo(5) != "02" && campo(5) != "99") // L. 21031
                 return Falha(l, QStringLiteral("COD_SIT \"%1\"").arg(QString::fromLatin1(campo(5))));
+            // A cancelled document (02) is no revenue: the register totals "receitas" (L. 20963-20967).
+            qint64 receita = 0;
+            if (campo(5) == "02" && (!somas_sped::Centavos(campo(6), receita) || receita != 0))
+                return Falha(l, QStringLiteral("de documentos cancelados com receita"));
         }
     }
     if (c010)

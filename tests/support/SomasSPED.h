@@ -965,18 +965,21 @@ inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
 // EFD-Contribuições beside the EFD ICMS/IPI of the same month and company (efd): a note the latter
 // records as cancelled, denied or disused (own exit, C100 COD_SIT 02 to 05) is no revenue, so its
 // number is in no F525 (unless a regular document has it too); and a 1900 of model 55 or 65 counts
-// no more documents (QUANT_DOC) than the regular own exits of that model in C100.
+// no more documents (QUANT_DOC) than the own exits of that model in C100 in its situation (regular,
+// or cancelled for COD_SIT 02).
 inline QString VerificaNotasNegadasContribuicoes(const QByteArray& arquivo, const QByteArray& efd)
 {
     using namespace somas_sped;
     QSet<qint64> semValores, regulares;
-    QMap<QByteArray, int> regularesPorModelo;
+    QMap<QByteArray, int> regularesPorModelo, canceladasPorModelo;
     for (const TLinhaSPED& l : LinhasSPED(efd)) {
         if (l.campos.value(0) != "C100" || l.campos.value(1) != "1" || l.campos.value(2) != "0")
             continue;
         const qint64 numero = l.campos.value(7).toLongLong();
         if (SituacaoSemValores(l.campos.value(5))) {
             semValores.insert(numero);
+            if (l.campos.value(5) == "02" || l.campos.value(5) == "03")
+                ++canceladasPorModelo[l.campos.value(4)];
         } else {
             regulares.insert(numero);
             ++regularesPorModelo[l.campos.value(4)];
@@ -993,13 +996,15 @@ inline QString VerificaNotasNegadasContribuicoes(const QByteArray& arquivo, cons
                     .arg(numero);
         }
         const QByteArray& modelo = l.campos.value(2);
-        if (reg == "1900" && (modelo == "55" || modelo == "65")
-            && l.campos.value(7).toLongLong() > regularesPorModelo.value(modelo))
+        const bool cancelada = l.campos.value(5) == "02";
+        const int naEFD = (cancelada ? canceladasPorModelo : regularesPorModelo).value(modelo);
+        if (reg == "1900" && (modelo == "55" || modelo == "65") && l.campos.value(7).toLongLong() > naEFD)
             return QStringLiteral("linha %1: 1900 de modelo %2 com %3 documentos, e a EFD ICMS/IPI tem %4 notas "
-                                  "regulares desse modelo")
+                                  "%5 desse modelo")
                 .arg(l.numero)
                 .arg(QString::fromLatin1(modelo), QString::fromLatin1(l.campos.value(7)))
-                .arg(regularesPorModelo.value(modelo));
+                .arg(naEFD)
+                .arg(cancelada ? QStringLiteral("canceladas") : QStringLiteral("regulares"));
     }
     return QString();
 }

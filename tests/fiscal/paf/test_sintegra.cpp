@@ -1293,6 +1293,42 @@ TEST_F(SintegraTexto, TwoDaysOfSalesOneMonthlySummaryAfterTheLastReduction)
         "00000012");
 }
 
+// The period's table of product codes: one record per code, however many prices the product was
+// sold at (the rice at 10,00 on the 3rd and at 12,00 on the 4th).
+TEST_F(SintegraTexto, OneProductRecordPerCodeWhateverItsPrices)
+{
+    Executa("insert into PEDIDO (ID, DATA_PEDIDO, COO, NUMSERIEECF, CANCELADO, CONFIRMADA, IDEMPRESA, CAIXA) values "
+            "(13, '2026-11-04 09:00:00', 103, 'BE0101SN000000000001', 'N', 'S', 1, '001')");
+    Item(15, 13, 1, 1, 1, 12, 0, "N");
+    QByteArrayList produtos;
+    for (const QByteArray& x : Escreve())
+        if (x.startsWith("75"))
+            produtos << x;
+    const QByteArrayList esperado = {
+        "75"
+        "20261101"
+        "20261130"
+        "2             "
+            + B(8) + "FEIJAO" + B(47)
+            + "KG    "
+              "00000"
+              "0000"
+              "00000"
+              "0000000000000",
+        "75"
+        "20261101"
+        "20261130"
+        "7891000000011 "
+            + B(8) + "ARROZ 5KG" + B(44)
+            + "UN    "
+              "00000"
+              "0000"
+              "00000"
+              "0000000000000",
+    };
+    EXPECT_EQ(produtos, esperado);
+}
+
 TEST_F(SintegraTexto, FieldCases)
 {
     const struct {

@@ -689,6 +689,8 @@ TEST_F(SpedBlocoC, TheMonthsCfeByProfile)
     VerificaFalhas(a,
         { { "|C850|000|5102|18,00|11,50|11,50|2,07||", "|C850|000|5102|18,00|11,50|11,50|2,06||", "C800 VL_ICMS" },
             { "|C850|000|5102|18,00|4,29|4,29|0,77||", "|C850|000|5102|18,00|4,29|4,00|0,77||", "base 400" },
+            { "|C850|000|5102|18,00|4,29|4,29|0,77||", "|C850|000|5102|18,00|4,30|4,30|0,77||",
+                "C800 VL_CFE = 429 centavos, a soma dos C850 (VL_OPR) é 430" },
             { "|C850|060|5405|0,00|4,50|0,00|0,00||", "|C850|060|5405|0,00|4,50|4,50|0,00||", "CST 060 com base" },
             { "|C850|060|5405|", "|C850|060|6405|", "CFOP 6405" },
             { "|C800|59|02|13||||||", "|C800|59|02|13|03032016|||||", "cancelado com o campo 4" },
@@ -762,6 +764,19 @@ TEST_F(SpedBlocoC, AManualNoteOverItsCouponIsDeclaredOnce)
         << a.constData();
     // The coupon's day is summed once: 48.00 at 18% (8.64) and 8.00 under substitution.
     EXPECT_EQ(a.count("\n|C390|"), 5);
+}
+
+// A manual consumer note with a surcharge on the whole sale: the note is the goods and the
+// surcharge, 15,00 + 1,50, and its ICMS is on the 16,50 charged (2,97).
+TEST_F(SpedBlocoC, AManualNoteWithASurchargeOnTheWholeSale)
+{
+    Manuais();
+    Executa("update PEDIDO set ACRESCIMO = 1.50, VALOR_TOTAL = 16.50 where ID = 200");
+    const QByteArray a = BlocoC(0);
+    EXPECT_TRUE(a.contains("|C350|D||9|12032016||15,00|16,50|0,00|0,00|0,00||\r\n|C370|1|10|3,000|UN|15,00|0,00|\r\n"
+                           "|C390|000|5102|18,00|16,50|16,50|2,97|0,00||\r\n"))
+        << a.constData();
+    EXPECT_NEAR(FEfd.sDebitos, 1.80 + 3.60 + 3.60 + 2.97, 1e-9);
 }
 
 // The whole month through the caller, with every kind of sale: the notes, the manual notes, the

@@ -1657,10 +1657,10 @@ TEST_F(SpedPisCofins, EveryRegimeDeclaresTheSalesOfTheMonthOnceAtTheirValue)
         EXPECT_EQ(Trecho(detalhado, "C010", "C990"),
             TextoDe({ "|C010|11222333000181|1|",
                 "|C100|1|0||65|00||201|" + k201 + "|" + dia + "|" + dia
-                    + "|29,00|1|0,00|0,00|29,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,19|0,87|0,00|0,00|",
+                    + "|29,00|0|1,00|0,00|30,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,19|0,87|0,00|0,00|",
                 "|C175|5102|29,00|0,00|01|29,00|0,6500|0,000|0,0000|0,19|01|29,00|3,0000|0,000|0,0000|0,87|3.1.1.01||",
                 "|C100|1|0||65|00||202|" + k202 + "|" + dia + "|" + dia
-                    + "|22,00|1|0,00|0,00|22,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,14|0,66|0,00|0,00|",
+                    + "|22,00|0|0,00|0,00|20,00|9|0,00|0,00|2,00|0,00|0,00|0,00|0,00|0,00|0,14|0,66|0,00|0,00|",
                 "|C175|5102|22,00|0,00|01|22,00|0,6500|0,000|0,0000|0,14|01|22,00|3,0000|0,000|0,0000|0,66|3.1.1.01||",
                 "|C490|" + periodo + "|02|", "|C491|11|01|5102|15,00|15,00|0,6500|0,000|0,0000|0,10|3.1.1.01|",
                 "|C495|11|01|5102|15,00|15,00|3,0000|0,000|0,0000|0,45|3.1.1.01|", "|C490|" + periodo + "|2D|",
@@ -2001,7 +2001,8 @@ TEST_F(SpedPisCofins, TheRulesCheckerKnowsAccountsCfeAndTheRates)
 
 // June 2016 worked out by hand, PIS 0,65 % and COFINS 3 % (CST 01, CFOP 5102) on every item, each
 // sale at the value charged with the sale's discount or surcharge spread by item value:
-// - CF-e 101 (day 10): product 10 2 x 10,00, product 11 5,00, product 13 0,333 kg x 9,99 = 3,32 (cut to the cent): 28,32;
+// - CF-e 101 (day 10): product 10 2 x 10,00, product 11 5,00, product 13 0,333 kg x 9,99 = 3,32 (cut to the cent):
+// 28,32;
 //   CF-e 102 (day 10) cancelled, 10,00; CF-e 103 (day 11, key kept with its "CFe"): three items of
 //   3,33 (products 10, 11, 10) with 1,00 off: 0,33 + 0,33 + 0,34 off, 3,00 + 3,00 + 2,99 = 8,99.
 // - NFC-e 201 (COO 0): product 12 100,00 with 10,00 off = 90,00, its cancelled item of 40,00 nothing.
@@ -2096,7 +2097,8 @@ TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
         "|1900|11222333000181|2D|||00|14,50|1|01|01|5102||3.1.1.01|\r",
         "|1900|11222333000181|55|||00|95,00|1|01|01|5102||3.1.1.01|\r",
         "|1900|11222333000181|59|||00|37,31|2|01|01|5102||3.1.1.01|\r",
-        "|1900|11222333000181|65|||00|142,00|2|01|01|5102||3.1.1.01|\r" };
+        "|1900|11222333000181|65|||00|142,00|2|01|01|5102||3.1.1.01|\r",
+        "|1900|11222333000181|59|||02|0,00|1|01|01|5102||3.1.1.01|\r" };
     // One F500/F550 line per model: receipt, no exclusion, base, PIS and COFINS at the rates.
     const auto linhasF = [](const char* reg) {
         const QByteArray r = reg;
@@ -2135,11 +2137,11 @@ TEST_F(SpedPisCofins, AMonthOfCfeNotesCouponsAndDiscountsInEveryRegime)
     EXPECT_EQ(Trecho(detalhado, "C010", "C990"),
         TextoDe({ "|C010|11222333000181|1|",
             "|C100|1|0||65|00||201|" + k201
-                + "|10062016|10062016|90,00|1|10,00|0,00|90,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,59|2,70|"
+                + "|10062016|10062016|90,00|0|10,00|0,00|100,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,59|2,70|"
                   "0,00|0,00|",
             "|C175|5102|90,00|0,00|01|90,00|0,6500|0,000|0,0000|0,59|01|90,00|3,0000|0,000|0,0000|2,70|3.1.1.01||",
             "|C100|1|0||65|00||202|" + k202
-                + "|10062016|10062016|52,00|1|0,00|0,00|52,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,34|1,56|"
+                + "|10062016|10062016|52,00|0|1,00|0,00|51,00|9|0,00|0,00|2,00|0,00|0,00|0,00|0,00|0,00|0,34|1,56|"
                   "0,00|0,00|",
             "|C175|5102|52,00|0,00|01|52,00|0,6500|0,000|0,0000|0,34|01|52,00|3,0000|0,000|0,0000|1,56|3.1.1.01||",
             "|C180|55|01062016|30062016|12|||95,00|",
@@ -2380,7 +2382,7 @@ TEST_F(SpedPisCofins, NfceAndCfeChangeRegistersInTheMonthsTheGuideSays)
         else if (m.mes == 9)
             esperado = TextoDe({ "|C010|11222333000181|1|",
                 "|C100|1|0||65|00||2|" + ChaveDoc("1409", "65", 2) + "|10" + mesAno + "|10" + mesAno
-                    + "|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,13|0,60|0,00|0,00|",
+                    + "|20,00|0|0,00|0,00|20,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,13|0,60|0,00|0,00|",
                 "|C175|5102|20,00|0,00|01|20,00|0,6500|0,000|0,0000|0,13|01|20,00|3,0000|0,000|0,0000|0,60|||" });
         else if (m.mes == 4)
             esperado = TextoDe({ "|C010|11222333000181|1|", "|C490|" + periodo + "|59|",
@@ -2462,4 +2464,211 @@ TEST_F(SpedPisCofins, EachSaleIsDeclaredAtTheValueCharged)
     EXPECT_EQ(Linhas(arquivo, "F500"),
         (QByteArrayList { "|F500|268,30|01|0,00|268,30|0,6500|1,74|01|0,00|268,30|3,0000|8,05|65|5102|||\r" }))
         << arquivo.constData();
+}
+
+// May 2015, the first month of C860: the CF-e of a device on two days. A product taxed per unit of
+// measure (CST 03, cold drinks at R$ 0,1000 of PIS and 0,4600 of COFINS a unit) is consolidated
+// by the quantity sold (C880), never among the lines by value (C870): on the 10th 3 + 1,5 units of
+// 2,50 (11,25; PIS 4,5 x 0,10 = 0,45, COFINS 4,5 x 0,46 = 2,07), on the 11th 2 units (5,00; 0,20
+// and 0,92).
+TEST_F(SpedPisCofins, CfeOfProductsTaxedPerUnitAreConsolidatedByQuantity)
+{
+    const struct {
+        int id;
+        const char* dia;
+        int produto;
+        double qtd, valor;
+        const char* cst;
+        double aliqPis, aliqCofins;
+    } itens[] = { { 1, "10", 10, 2, 10, "01", 0.65, 3 }, { 1, "10", 11, 3, 2.5, "03", 0.1, 0.46 },
+        { 2, "10", 11, 1.5, 2.5, "03", 0.1, 0.46 }, { 3, "11", 11, 2, 2.5, "03", 0.1, 0.46 } };
+    int item = 0;
+    for (const auto& i : itens) {
+        Executa(QStringLiteral("update or insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, COO, "
+                               "CHAVE_NFE, MODELO, DATA_PEDIDO, DATA_ENTREGA, VALOR_TOTAL) values (%1, 1, 1, 'N', 0, "
+                               "'%2', '59', '2015-05-%3 10:00', '2015-05-%3 10:00', 0) matching (ID)")
+                    .arg(i.id)
+                    .arg(QString::fromLatin1(ChaveDoc("1505", "59", i.id)), QLatin1String(i.dia)));
+        TItemC c = ItemPisCofins(i.produto, i.qtd, 0, "5102", i.cst, i.aliqPis, 0, i.aliqCofins, 0);
+        c.valor = i.valor;
+        ItemC(++item, i.id, c);
+    }
+    Dm();
+    TDmSPED dm;
+    dm.oSpedPC->SetEscritor(&FSped);
+    dm.sCOD_VERPC = 3;
+    dm.sSitEspecial = TDmSPED::kSemSituacaoEspecial;
+    dm.sIncidencia = 1;
+    dm.sEscrApur = 2;
+    dm.sContaReceita = QStringLiteral("3.1.1.01");
+    GeraArquivoPisCofins(dm, EncodeDate(2015, 5, 1), EncodeDate(2015, 5, 31), FPasta.path(), QStringLiteral("mes.txt"));
+    QFile f(FPasta.filePath(QStringLiteral("mes.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+    EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+    EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+    EXPECT_EQ(Trecho(arquivo, "C860", "C990"),
+        TextoDe({ "|C860|59|900001234|10052015|1|2|",
+            "|C870|10|5102|20,00|0,00|01|20,00|0,6500|0,13|01|20,00|3,0000|0,60|3.1.1.01|",
+            "|C880|11|5102|11,25|0,00|03|4,500|0,1000|0,45|03|4,500|0,4600|2,07|3.1.1.01|",
+            "|C860|59|900001234|11052015|3|3|",
+            "|C880|11|5102|5,00|0,00|03|2,000|0,1000|0,20|03|2,000|0,4600|0,92|3.1.1.01|" }))
+        << arquivo.constData();
+
+    // The checker refuses the per-unit product among the lines by value, and a device's day twice.
+    QByteArray c870 = arquivo;
+    c870.replace("|C880|11|5102|5,00|0,00|03|2,000|0,1000|0,20|03|2,000|0,4600|0,92|",
+        "|C870|11|5102|5,00|0,00|03|5,00|0,1000|0,01|03|5,00|0,4600|0,02|");
+    EXPECT_TRUE(VerificaRegrasContribuicoes(c870).contains("CST \"03\" fora da tabela do C870"));
+    QByteArray dobrado = arquivo;
+    dobrado.replace("|C860|59|900001234|11052015|3|3|", "|C860|59|900001234|10052015|3|3|");
+    EXPECT_TRUE(VerificaRegrasContribuicoes(dobrado).contains("C860 repetido para o equipamento e o dia"));
+}
+
+// A consolidated month with a cancelled CF-e, a note the authority cancelled and a cancelled coupon:
+// none is revenue, and 1900 declares each under its model as a cancelled document (COD_SIT 02,
+// its count in QUANT_DOC, no revenue). An order cancelled under the COO of a sale never reached
+// the printer: no cancelled coupon.
+TEST_F(SpedPisCofins, CancelledDocumentsAreDeclaredIn1900AsCancelled)
+{
+    NFe(1, 0);
+    Executa(QStringLiteral("update PEDIDO set IDCLIENTE = null, CHAVE_NFE = '%1' where ID = 1")
+                .arg(QString::fromLatin1(ChaveDoc("1603", "65", 1))));
+    Pedido(2, QStringLiteral("CHAVE_NFE, MODELO"),
+        QStringLiteral("'%1', '59'").arg(QString::fromLatin1(ChaveDoc("1603", "59", 5))));
+    Pedido(3, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE"),
+        QStringLiteral("'2', '101', '%1'").arg(QString::fromLatin1(ChaveDoc("1603", "65", 2))));
+    Pedido(4, QStringLiteral("COO, NUMSERIEECF"), QStringLiteral("33, 'ECF1'"));
+    Pedido(5, QStringLiteral("COO, NUMSERIEECF"), QStringLiteral("34, 'ECF1'"));
+    Pedido(6, QStringLiteral("COO, NUMSERIEECF"), QStringLiteral("34, 'ECF1'"));
+    Executa("update PEDIDO set CANCELADO = 'S' where ID in (2, 3, 4, 5)");
+    for (int id = 1; id <= 6; ++id)
+        ItemC(id, id, {});
+    Dm();
+    for (const int regime : { 0, 1 }) {
+        SCOPED_TRACE(regime);
+        FSped.LimpaRegistros();
+        const QByteArray arquivo = MesDaFuncao(regime);
+        EXPECT_EQ(Linhas(arquivo, "1900"),
+            (QByteArrayList { "|1900|11222333000181|2D|||00|10,00|1|01|01|5102|||\r",
+                "|1900|11222333000181|65|||00|10,00|1|01|01|5102|||\r",
+                "|1900|11222333000181|2D|||02|0,00|1|01|01|5102|||\r",
+                "|1900|11222333000181|59|||02|0,00|1|01|01|5102|||\r",
+                "|1900|11222333000181|65|||02|0,00|1|01|01|5102|||\r" }))
+            << arquivo.constData();
+        QByteArray comReceita = arquivo;
+        comReceita.replace("|59|||02|0,00|", "|59|||02|10,00|");
+        EXPECT_TRUE(VerificaRegrasContribuicoes(comReceita).contains("1900 de documentos cancelados com receita"));
+    }
+}
+
+// Under the non-cumulative incidence the purchases are credits: from November 2017 their registers
+// (C170, C191, C195) name the purchases' account (CONTACOMPRAS), listed in 0500 with the revenue's;
+// without it the file is refused before a line is written. Under the cumulative incidence no
+// purchase is a credit, and the file is written without it.
+TEST_F(SpedPisCofins, PurchasesOfANonCumulativeMonthNameTheirAccount)
+{
+    Cliente(38, QStringLiteral("11222333000181"));
+    Executa("insert into COMPRAS (ID, IDFORNECEDOR, ID_CLASSIFICACAO, IDEMPRESA, CANCELADO, NOTA, DEVOLUCAO, "
+            "DATA_COMPRA, VALOR_TOTAL) values (1, 38, 1, 1, 'N', '555', 'N', '2018-03-05 08:00', 15)");
+    TItemC c = ItemPisCofins(11, 3, 0, "1102", "50", 1.65, 0.25, 7.6, 1.14);
+    c.valor = 5;
+    ItemC(1, 1, c, true);
+    Dm();
+    const QString nome = FPasta.filePath(QStringLiteral("mes.txt"));
+    auto gera = [&](int incidencia, const QString& compras) {
+        QFile::remove(nome);
+        TDmSPED dm;
+        dm.oSpedPC->SetEscritor(&FSped);
+        dm.oSpedPC->sNotasEntrada = true;
+        dm.sCOD_VERPC = 3;
+        dm.sSitEspecial = TDmSPED::kSemSituacaoEspecial;
+        dm.sIncidencia = incidencia;
+        dm.sEscrApur = 2;
+        dm.sContaReceita = QStringLiteral("3.1.1.01");
+        dm.sContaCompras = compras;
+        GeraArquivoPisCofins(
+            dm, EncodeDate(2018, 3, 1), EncodeDate(2018, 3, 31), FPasta.path(), QStringLiteral("mes.txt"));
+        QFile f(nome);
+        const QByteArray arquivo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_EQ(VerificaEstruturaContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaSomasContribuicoes(arquivo), QString()) << arquivo.constData();
+        EXPECT_EQ(VerificaRegrasContribuicoes(arquivo), QString()) << arquivo.constData();
+        return arquivo;
+    };
+    try {
+        gera(0, QString());
+        ADD_FAILURE() << "written";
+    } catch (const EFscSPEDException& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral(
+            "O SPED EFD-Contribuições não foi gerado: a conta contábil das compras de mercadorias (CONTACOMPRAS, na "
+            "seção [SPEDPC] do config.ini) está vazia")))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(nome));
+
+    const QByteArray arquivo = gera(0, QStringLiteral("1.1.3.01"));
+    EXPECT_EQ(Linhas(arquivo, "0500"),
+        (QByteArrayList { "|0500|01032018|04|A|4|3.1.1.01|Receita de vendas|||\r",
+            "|0500|01032018|01|A|4|1.1.3.01|Compras de mercadorias|||\r" }))
+        << arquivo.constData();
+    EXPECT_EQ(Linhas(arquivo, "C191"),
+        (QByteArrayList { "|C191|11222333000181|50|1102|15,00|0,00|15,00|1,6500|0,000|0,0000|0,25|1.1.3.01|\r" }))
+        << arquivo.constData();
+    EXPECT_EQ(Linhas(arquivo, "C195"),
+        (QByteArrayList { "|C195|11222333000181|50|1102|15,00|0,00|15,00|7,6000|0,000|0,0000|1,14|1.1.3.01|\r" }))
+        << arquivo.constData();
+    const QByteArrayList c170 = Linhas(arquivo, "C170");
+    ASSERT_EQ(c170.size(), 1) << arquivo.constData();
+    EXPECT_TRUE(c170[0].endsWith("|50|15,00|7,6000|0,000|0,0000|1,14|1.1.3.01|\r")) << c170[0].constData();
+    // The checker finds a credit without its account, and one whose account 0500 does not list.
+    QByteArray semConta = arquivo;
+    semConta.replace("|0,25|1.1.3.01|", "|0,25||");
+    EXPECT_TRUE(VerificaRegrasContribuicoes(semConta).contains("C191 de compra sem COD_CTA"));
+    QByteArray outra = arquivo;
+    outra.replace("|1,14|1.1.3.01|\r\n|C190", "|1,14|1.1.3.02|\r\n|C190");
+    EXPECT_TRUE(VerificaRegrasContribuicoes(outra).contains("COD_CTA \"1.1.3.02\" sem 0500"));
+
+    EXPECT_FALSE(gera(1, QString()).isEmpty());
+}
+
+// What the file declares of a sale: an order the till marked 59 whose key is of no note is a CF-e
+// (its device and number from the key); an NFC-e the program left unauthorised (COO 0, no status)
+// and one issued offline and not yet sent, which has a COO, are no revenue, listed for the
+// operator instead; the question on products without a PIS/COFINS code sums their revenue over
+// every sale.
+TEST_F(SpedPisCofins, WhatEachOrderIsAndTheRevenueWithoutACode)
+{
+    // A key of model 00 in the layout of a CF-e: serial 900001234, number 7.
+    const QString semNota = QStringLiteral("35160311222333000181009000012340000071234567");
+    Pedido(1, QStringLiteral("CHAVE_NFE, MODELO, COO"), QStringLiteral("'%1', '59', 0").arg(semNota));
+    Pedido(2, QStringLiteral("NUMERO_DOC, CHAVE_NFE, COO"),
+        QStringLiteral("'301', '%1', 0").arg(QString::fromLatin1(ChaveDoc("1603", "65", 301))));
+    Pedido(3, QStringLiteral("NUMERO_DOC, CHAVE_NFE, COO"),
+        QStringLiteral("'302', '%1', 45").arg(QString::fromLatin1(ChaveDoc("1603", "65", 302, '9'))));
+    Pedido(4, QStringLiteral("COO"), QStringLiteral("44"));
+    Pedido(5, QStringLiteral("COO"), QStringLiteral("46"));
+    for (int id = 1; id <= 5; ++id)
+        ItemC(id, id, {});
+    // Product 11 without codes on two coupons: 10,00 and 5,00.
+    TItemC semCodigo;
+    semCodigo.produto = 11;
+    semCodigo.cstPis = semCodigo.cstCofins = nullptr;
+    ItemC(6, 4, semCodigo);
+    semCodigo.valor = 5;
+    ItemC(7, 5, semCodigo);
+
+    EXPECT_EQ(FPc.NotasNaoAutorizadas(1, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31)),
+        QStringLiteral("pedido 2 (nota 301): sem autorização da SEFAZ (sem resposta ou emitida em contingência e não "
+                       "transmitida)\npedido 3 (nota 302): sem autorização da SEFAZ (sem resposta ou emitida em "
+                       "contingência e não transmitida)"));
+    EXPECT_TRUE(FPc.ProdutosSemCST(1, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31))
+                    .endsWith(QStringLiteral("somando R$ 15,00 de receita no período")));
+    TAjustesPC a;
+    a.EscrApur = 0;
+    EXPECT_EQ(Linhas(Arquivo(a), "1900"),
+        (QByteArrayList { "|1900|11222333000181|2D|||00|20,00|2|01|01|5102|||\r",
+            "|1900|11222333000181|2D|||00|15,00|2|49|49|5102|||\r",
+            "|1900|11222333000181|59|||00|10,00|1|01|01|5102|||\r" }));
 }

@@ -799,6 +799,7 @@ struct TItemValores {
     QByteArray vFrete {}, vSeg {}, vDesc {}, vOutro {}; // empty: absent
     QByteArray indTot = "1";
     QByteArray icms = kSN102, ipi {}, pis = kPisNT, cofins = kCofinsNT;
+    QByteArray cfop = "5102";
 };
 
 // A signed-ready note of model mod, number nNF, with these items and totals; a total not named is
@@ -835,8 +836,8 @@ QByteArray NotaDeValores(const QByteArray& mod, int nNF, const std::vector<TItem
         };
         const QByteArray n = QByteArray::number(int(i) + 1);
         det += "<det nItem=\"" + n + "\"><prod><cProd>" + n + "</cProd><cEAN>SEM GTIN</cEAN><xProd>PRODUTO " + n
-            + "</xProd><NCM>22021000</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>" + it.qCom + "</qCom><vUnCom>"
-            + it.vUnCom + "</vUnCom><vProd>" + it.vProd
+            + "</xProd><NCM>22021000</NCM><CFOP>" + it.cfop + "</CFOP><uCom>UN</uCom><qCom>" + it.qCom
+            + "</qCom><vUnCom>" + it.vUnCom + "</vUnCom><vProd>" + it.vProd
             + "</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>"
             + (it.qTrib.isEmpty() ? it.qCom : it.qTrib) + "</qTrib><vUnTrib>"
             + (it.vUnTrib.isEmpty() ? it.vUnCom : it.vUnTrib) + "</vUnTrib>" + opcional("vFrete", it.vFrete)
@@ -957,6 +958,9 @@ TEST_F(SefazSimTeste, RegrasDeValoresDosItensEDosTotais)
             100, nullptr },
         { "538 recusa", "55", { { .ipi = ipi50 } }, { { "vProd", "10.00" }, { "vIPI", "0.99" }, { "vNF", "10.99" } },
             538, "Rejeição: Total do IPI difere do somatório dos itens" },
+        // The IPI total is a rule of the NF-e: an NFC-e's is not held to its items'.
+        { "538 so na NF-e", "65", { { .ipi = ipi50 } },
+            { { "vProd", "10.00" }, { "vIPI", "0.00" }, { "vNF", "10.00" } }, 100, nullptr },
         { "602 e 603 aceitas", "65", { { .pis = pis01, .cofins = cofins01 }, { .pis = pis01, .cofins = cofins01 } },
             { { "vProd", "20.00" }, { "vPIS", "0.34" }, { "vCOFINS", "1.52" }, { "vNF", "20.00" } }, 100, nullptr },
         { "602 recusa", "65", { { .pis = pis01, .cofins = cofins01 } },
@@ -979,6 +983,13 @@ TEST_F(SefazSimTeste, RegrasDeValoresDosItensEDosTotais)
             "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF." },
         { "610 recusa 0,51 abaixo", "65", { { .vDesc = "1.00", .vOutro = "0.50" } },
             { { "vProd", "10.00" }, { "vDesc", "1.00" }, { "vOutro", "0.50" }, { "vNF", "8.99" } }, 610,
+            "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF." },
+        // An import (CFOP 3...) adds to its value what the rule does not sum (the import's taxes
+        // and charges): 10,00 + 1,00 of import duty in a note of 12,00 is no refusal.
+        { "610 nao se aplica a importacao", "55", { { .cfop = "3102" } },
+            { { "vProd", "10.00" }, { "vII", "1.00" }, { "vNF", "12.00" } }, 100, nullptr },
+        { "610 recusa a mesma nota sem a importacao", "55", { dez },
+            { { "vProd", "10.00" }, { "vII", "1.00" }, { "vNF", "12.00" } }, 610,
             "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF." },
         // The exempted ICMS may stay in the note's value or come off it.
         { "610 aceita sem tirar o desonerado", "65", { dez },
