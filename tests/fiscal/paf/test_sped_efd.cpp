@@ -82,7 +82,8 @@ TEST_F(SpedConfig, NonNumericValuesGiveTheirDefaultsAndStoredValuesAreRead)
 {
     Escreve("[SPED]\r\nCOD_VER=abc\r\nPERFIL=2\r\nINDICADOR=1\r\nTRUNCADO=1\r\nEXIBE_EFD=0\r\nCODREC=046-2\r\n"
             "CODREC_RJ= 100099 \r\nCODREC_XX=1\r\nCODREC_MG=\r\n"
-            "[SPEDPC]\r\nCOD_VERPC=x1\r\nNATUREZA=3\r\nINDICADORPC=0\r\nCONTARECEITA= 3.01.01.001 \r\n"
+            "[SPEDPC]\r\nCOD_VERPC=x1\r\nNATUREZA=3\r\nINDICADORPC=0\r\nCONTARECEITA= 3.01.01.001 \r\nCONTACOMPRAS= "
+            "1.1.3.01 \r\n"
             "[REGIME_APURACAO]\r\nESCRITURAAPUR=2\r\n");
     TDmSPED dm;
     dm.LeIni();
@@ -99,6 +100,7 @@ TEST_F(SpedConfig, NonNumericValuesGiveTheirDefaultsAndStoredValuesAreRead)
     EXPECT_EQ(dm.sEscrApur, 2);
     EXPECT_EQ(dm.sIndicadorPC, 0);
     EXPECT_EQ(dm.sContaReceita, QStringLiteral("3.01.01.001"));
+    EXPECT_EQ(dm.sContaCompras, QStringLiteral("1.1.3.01"));
 }
 
 TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndTheFilePrivate)
@@ -116,7 +118,8 @@ TEST_F(SpedConfig, SavingWritesTheFourSectionsInOrderKeepsTheDatabaseSectionAndT
           "NOTA=10\r\nPATH=C:\\\r\nCODREC=\r\nEXIBE_EFD=1\r\nEXIBE_CONT=1\r\nTRUNCADO=0\r\n"
           "[SENHA]\r\nPASSWORD="
         + kSenhaPadraoArquivo
-        + "\r\n[SPEDPC]\r\nCOD_VERPC=0\r\nSITESPECIAL=\r\nINDICADORPC=2\r\nCONTARECEITA=\r\nTPESCRITURACAO="
+        + "\r\n[SPEDPC]\r\nCOD_VERPC=0\r\nSITESPECIAL=\r\nINDICADORPC=2\r\nCONTARECEITA=\r\nCONTACOMPRAS="
+          "\r\nTPESCRITURACAO="
           "0\r\nESCRITURACAO=0\r\n"
           "NATUREZA=0\r\n[REGIME_APURACAO]\r\nINCIDENCIA=0\r\nAPROPRIACRED=0\r\nCONTROLEAPUR=0\r\nESCRITURAAPUR=0\r\n";
     EXPECT_EQ(Le(), esperado);
