@@ -52,9 +52,9 @@ public:
     // the NF-e sales (C180, C181, C185), which stand for their C100 (before September 2014 the NFC-e
     // too, under model 55), and of purchases (C190, C191, C195), the fiscal-printer sales and manual
     // consumer notes (C490, C491, C495; before May 2015 the CF-e SAT too, under model 59), and from
-    // May 2015 the CF-e SAT per device and day (C860, C870; C880 for items taxed per unit). Every sale's line at the
-    // value charged (ItensVendidos), its base that value and its contribution the base at the rate. VerificaSTIPI takes
-    // ST and IPI only from notes whose items carry them.
+    // May 2015 the CF-e SAT per device and day (C860, C870; C880 for items taxed per unit). Every
+    // sale's line at the value charged (ItensVendidos), its base that value and its contribution the
+    // base at the rate. VerificaSTIPI takes ST and IPI only from notes whose items carry them.
     void DadosBlocoPC_C(
         TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur, bool VerificaSTIPI);
     // Transport documents and the assessment: the blocks without data.
@@ -158,10 +158,10 @@ private:
 // incidence that is not the cumulative one (INCIDENCIA), a period from November 2017 without the
 // revenue account (CONTARECEITA) unless in the cash regime, with the purchases on (sNotasEntrada)
 // under a non-cumulative incidence a period from November 2017 without the purchases' account
-// (CONTACOMPRAS), and an activity (INDICADORPC) outside the
-// layout's table. When the month holds notes the authority has not authorised, or products sold
-// without a PIS/COFINS code, the operator is shown them and asked whether to write the file so; no,
-// and nothing is written (EAbort). Block 0 lists the revenue and purchases' accounts in 0500.
+// (CONTACOMPRAS), and an activity (INDICADORPC) outside the layout's table. When the month holds
+// notes the authority has not authorised, or products sold without a PIS/COFINS code, the operator
+// is shown them and asked whether to write the file so; no, and nothing is written (EAbort). Block
+// 0 lists the revenue and purchases' accounts in 0500.
 // The period is a whole month, or a part of one the header's special situation (IND_SIT_ESP, the
 // setting SITESPECIAL) allows, else it is refused before anything is written (SituacaoEspecialRecusada).
 // InicioOuFimDeAtividade, the caller's word that the activity starts or ends in the month, is kept

@@ -153,7 +153,7 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
             // An NFC-e's total is its goods less their discounts plus its charges (the note's own
             // vNF, which the authority checks).
             if (campo(1) == "1" && campo(4) == "65" && !campo(15).isEmpty()) {
-                qint64 c[10] = {};
+                qint64 c[9] = {};
                 const int campos[] = { 11, 15, 13, 14, 17, 18, 19, 23, 24 };
                 for (int k = 0; k < 9; ++k)
                     if (!somas_sped::Centavos(campo(campos[k]), c[k]))
