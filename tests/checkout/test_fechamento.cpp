@@ -2283,7 +2283,8 @@ TEST_F(CartoesTEF, InicioConfirmaOsCartoesDeUmaVendaEmitida)
     EXPECT_FALSE(FGer.Operacoes().contains("NCN"));
     EXPECT_FALSE(FGer.Operacoes().contains("CNC"));
     ASSERT_TRUE(FGer.EsperaLog("CNF MASTER 000002"));
-    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    // As text: a byte array's failure shows only its first 32 bytes, short of the second state.
+    EXPECT_EQ(FGer.Ler("transacoes").toStdString(), "000001;VISA;C;400\n000002;MASTER;C;449\n");
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO", "S MASTER 000002 CREDITO" }));
 }
 
