@@ -286,12 +286,12 @@ void TDmPelgrum::ApagaRegistroItem(int IDItem)
     qry->ExecSQL();
 }
 
-bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual)
+bool TDmPelgrum::InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual, bool pPedeQuantidade)
 {
     TDmProdutos* p = DmProdutos;
     double quant = pQuant;
     // A dispensing's litres are what the pump measured: nothing to ask.
-    if (!FechamentoMesa && gAbastecimento.ID <= 0) {
+    if (pPedeQuantidade && !FechamentoMesa && gAbastecimento.ID <= 0) {
         double resposta = 0;
         if (p->CdsProdutosA_GRANEL->AsString() == QStringLiteral("S")) {
             if (!PedeInteiro(QStringLiteral("Peso"), QStringLiteral("Insira o peso em GRAMAS:"), resposta))

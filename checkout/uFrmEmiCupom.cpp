@@ -130,6 +130,15 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     ImgProduto->setObjectName(QStringLiteral("ImgProduto"));
     ImgProduto->setFixedSize(206, 152);
     ImgProduto->setScaledContents(true);
+    LbDescontoItem = Rotulo(
+        this, "LbDescontoItem", QStringLiteral("Próximo item com desconto/acréscimo"), "Arial", 15, true, "red");
+    {
+        // Shown and hidden without moving the code field.
+        QSizePolicy sp = LbDescontoItem->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        LbDescontoItem->setSizePolicy(sp);
+        LbDescontoItem->hide();
+    }
     LbTroco = new QLabel(this);
     LbTroco->setObjectName(QStringLiteral("LbTroco"));
     MemoXML = new QPlainTextEdit(this);
@@ -297,6 +306,7 @@ TFrmEmiCupom::TFrmEmiCupom(QWidget* parent)
     EdtProduto->setFont(fonteCodigo);
     EdtProduto->setFixedWidth(472);
     codigo->addWidget(EdtProduto);
+    codigo->addWidget(LbDescontoItem);
     esquerda->addLayout(codigo);
     meio->addLayout(esquerda);
     auto* valores = new QGridLayout;
@@ -472,8 +482,26 @@ void TFrmEmiCupom::FormShow()
                 if (!dm->ConsultaNumeracaoSAT())
                     return;
                 const QString aviso = dm->AvisoCFeSATForaDosPedidos();
-                if (!aviso.isEmpty())
+                if (aviso.isEmpty())
+                    return;
+                if (dm->sSATFaltaCFe.isEmpty()) {
                     MessageDlg(aviso, mtWarning, { mbOK });
+                    return;
+                }
+                // Named at the first opening of each run until the shop says it settled them.
+                if (dm->sSATFaltaCFeAvisadas.contains(dm->sSATFaltaCFe))
+                    return;
+                dm->sSATFaltaCFeAvisadas << dm->sSATFaltaCFe;
+                const bool um = dm->sSATFaltaCFe.section(QLatin1Char(':'), 1, 1)
+                    == dm->sSATFaltaCFe.section(QLatin1Char(':'), 2, 2);
+                const QString pergunta = um
+                    ? QStringLiteral("\r\n\r\nEsse CF-e já foi conferido e acertado fora do programa? Sim: este aviso "
+                                     "não volta para ele. Não: ele volta na próxima vez que o programa for aberto.")
+                    : QStringLiteral("\r\n\r\nEsses CF-e já foram conferidos e acertados fora do programa? Sim: este "
+                                     "aviso não volta para eles. Não: ele volta na próxima vez que o programa for "
+                                     "aberto.");
+                if (MessageDlg(aviso + pergunta, mtWarning, { mbYes, mbNo }) == mrYes)
+                    dm->ConfirmaCFeSATConferidos();
             });
         sDAV = false;
         sMesa = false;
@@ -753,7 +781,7 @@ void TFrmEmiCupom::ActIncluirCupomExecute()
         PnProduto->clear();
         xValDesc = 0;
         xValAcres = 0;
-        xAtivaDesconto = false;
+        MarcaDescontoItem(false);
         JaHouveErroFechamento = false;
     } else {
         paf->sControleECFAtivo = 1;
@@ -879,6 +907,8 @@ void TFrmEmiCupom::ActIncluirItemExecute()
     try {
         QString codigo = codigoFila.trimmed();
         QString quant = QStringLiteral("1");
+        // Weighed, typed before the code or read from a label: only a code alone asks for one.
+        bool quantidadeDada = pPesoBalanca > 0;
         if (pPesoBalanca > 0) {
             quant = FormatFloat(QStringLiteral("0.000"), TruncaValor(3, pPesoBalanca).ToDouble());
             Panels[2]->clear();
@@ -891,6 +921,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
             && !codigo.contains(QLatin1Char('X'), Qt::CaseInsensitive) && codigo.size() == 13) {
             codProduto = ZerosEsquerda(codigo.mid(1, nd), 13);
             etiqueta = true;
+            quantidadeDada = true;
         } else {
             const int p = codigo.toUpper().indexOf(QLatin1Char('X'));
             if (p == 0)
@@ -900,6 +931,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
                 if (!TryStrToFloat(codigo.left(p), q))
                     throw ERecusaItem(QStringLiteral("Q quantidade informada para o produto é inválida!"));
                 quant = FormatFloat(QStringLiteral("0.000"), TruncaValor(3, q).ToDouble());
+                quantidadeDada = true;
             }
             codProduto = p > 0 ? codigo.mid(p + 1) : codigo;
         }
@@ -947,10 +979,10 @@ void TFrmEmiCupom::ActIncluirItemExecute()
         std::optional<TScopedTransaction> acao;
         if (gTipoDocFiscal != cDocECF)
             acao.emplace(*gConexao);
-        if (!dm->InsereItemCupom(qtd, xValAcres, xValDesc, xPercentual)) {
+        if (!dm->InsereItemCupom(qtd, xValAcres, xValDesc, xPercentual, !quantidadeDada)) {
             xValDesc = 0;
             xValAcres = 0;
-            xAtivaDesconto = false;
+            MarcaDescontoItem(false);
             // A save that failed inside the action was shown already.
             if (acao && gConexao->RollbackOnly(acao->ID()))
                 throw EAbort();
@@ -963,7 +995,7 @@ void TFrmEmiCupom::ActIncluirItemExecute()
             {
                 f->xValDesc = 0;
                 f->xValAcres = 0;
-                f->xAtivaDesconto = false;
+                f->MarcaDescontoItem(false);
                 f->HabilitaAcoes(true);
             }
         } fim { this };
@@ -1093,9 +1125,15 @@ void TFrmEmiCupom::ConsultarPreco1Click()
 void TFrmEmiCupom::AtivarDesconto1Click()
 {
     if (DmPelgrum->CdsPedidos->Active() && !DmPelgrum->CdsPedidos->IsEmpty())
-        xAtivaDesconto = true;
+        MarcaDescontoItem(true);
     else
         MessageDlg(QStringLiteral("É necessário abrir o cupom para ativar o desconto no item!"), mtWarning, { mbOK });
+}
+
+void TFrmEmiCupom::MarcaDescontoItem(bool pAtiva)
+{
+    xAtivaDesconto = pAtiva;
+    LbDescontoItem->setVisible(pAtiva);
 }
 
 void TFrmEmiCupom::RecargaPrePago1Click()

@@ -31,7 +31,7 @@ public:
 
     // ---- Controls
     QLabel *Image1, *PnInforma, *PnProduto, *EdtPreco, *EdtQuant, *EdtTotalItem, *EdtTotalCupom, *ImgProduto, *LbTroco,
-        *LbDav;
+        *LbDescontoItem, *LbDav;
     QLineEdit* EdtProduto;
     QPlainTextEdit *Memo, *MemoXML;
     QList<QLabel*> LabelsTeclas; // the clickable key labels, in screen order
@@ -55,6 +55,7 @@ public:
     QString sNotaEletronica;
     bool sDAV = false;
     bool sMesa = false;
+    // Set by Ctrl+Alt+D: the next item asks its discount or surcharge (LbDescontoItem shows it).
     bool xAtivaDesconto = false;
     bool xFechamento = false;
     double pPesoBalanca = 0;
@@ -107,6 +108,8 @@ public:
     void ActPrevendaExecute();
     void ConsultarPreco1Click();
     void AtivarDesconto1Click();
+    // Arms or clears the discount of the next item, and its sign on the screen.
+    void MarcaDescontoItem(bool pAtiva);
     void NotaManual1Click();
     void RecargaPrePago1Click();
     void ListaPedidos1Click();

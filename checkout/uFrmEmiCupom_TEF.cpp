@@ -331,21 +331,24 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
                     .arg(pIDPedido));
         }
         if (emitido) {
-            QStringList nsus;
+            QStringList nsus, pendentes;
             bool tudo = true;
             dm->Dados_PedidoFP(pIDPedido, false);
             for (int n = 1; n <= vinculadas.size(); ++n) {
                 QFile copia(paf->ArquivoCopiaTEF(n));
                 if (!copia.open(QIODevice::ReadOnly))
                     continue;
-                const QString nsu = ValorCampoTEF(copia.readAll(), 12);
+                const QByteArray conteudo = copia.readAll();
+                const QString nsu = ValorCampoTEF(conteudo, 12);
                 copia.close();
                 const bool linha = dm->CdsPedidoFP->Locate(QStringLiteral("ID"), vinculadas.at(n - 1));
                 // A row marked confirmed had its confirmation answered: it is not sent again.
                 const bool confirmada = linha && dm->CdsPedidoFPCONFIRMADO->AsString() == QLatin1String("S");
                 paf->CarregarDadosPathTEF();
                 if (!confirmada && !paf->ConfirmaTransacao(n, QString())) {
+                    // Its copy stays for the next settling; the cashier learns which card waits.
                     tudo = false;
+                    pendentes << QStringLiteral("%1 (%2)").arg(nsu, ValorCampoTEF(conteudo, 10).trimmed());
                     continue;
                 }
                 if (!nsu.isEmpty())
@@ -360,6 +363,13 @@ bool ResolvePendenciasTEFPedido(int pIDPedido, bool FechamentoCupom, bool Abertu
             if (!nsus.isEmpty())
                 MessageDlg(QStringLiteral("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): ")
                         + nsus.join(QLatin1Char(',')),
+                    mtWarning, { mbOK });
+            if (!pendentes.isEmpty())
+                MessageDlg(QStringLiteral("A venda %1 foi emitida, mas o Gerenciador Padrão não confirmou a transação "
+                                          "TEF: NSU(s) %2.\r\nEla será confirmada na próxima abertura do sistema ou "
+                                          "no próximo pagamento TEF; até lá o gerenciador pode desfazê-la.")
+                               .arg(pIDPedido)
+                               .arg(pendentes.join(QStringLiteral(", "))),
                     mtWarning, { mbOK });
             return tudo;
         }

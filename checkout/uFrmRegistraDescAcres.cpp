@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -134,6 +135,17 @@ void TFrmRegistraDescAcres::BtnCancelarClick()
 
 bool TFrmRegistraDescAcres::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter in the value confirms it, as "Confirmar" does once the value is accepted.
+    if (watched == EdtValor && event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(event)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            RunGuarded([this] {
+                if (EdtValorExit())
+                    BtnConfirmarClick();
+            });
+            return true;
+        }
+    }
     if (watched == EdtValor && event->type() == QEvent::FocusOut && isVisible()) {
         const auto motivo = static_cast<QFocusEvent*>(event)->reason();
         if (motivo == Qt::TabFocusReason || motivo == Qt::BacktabFocusReason || motivo == Qt::MouseFocusReason)

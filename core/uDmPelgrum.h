@@ -542,8 +542,10 @@ public:
     // finished sale: confirmed with its document); empty when it may take one.
     QString MotivoPedidoEncerrado(int pIDPedido);
     // Appends the current product of DmProdutos as an item and saves it; False when refused (a
-    // closed order is told why) or when the save failed (the pending row is then dropped).
-    bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
+    // closed order is told why) or when the save failed (the pending row is then dropped). A
+    // product weighed or counted by the unit asks its quantity only with pPedeQuantidade: a
+    // quantity typed, weighed or read from a label is the item's.
+    bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual, bool pPedeQuantidade = false);
     bool RegistraItemECF(const QString& sQuant);
     bool VerificaDadosProduto();
     void ApagaRegistroItem(int IDItem);
@@ -1140,8 +1142,17 @@ public:
     void AnotaCFeSAT(const QString& pChave);
     // The notice naming the CF-e the device issued past the last one the books hold of it (a
     // database restored from a copy); empty when there are none, or when the orders of this
-    // terminal still waiting on the device may hold them all.
+    // terminal still waiting on the device may hold them all, or when the shop said it settled
+    // exactly those (ConfirmaCFeSATConferidos).
     QString AvisoCFeSATForaDosPedidos();
+    // The CF-e the last notice named as missing from the books, "serie:first:last"; empty when it
+    // named none.
+    QString sSATFaltaCFe;
+    // The ranges of sSATFaltaCFe the sale screen named in this run.
+    QStringList sSATFaltaCFeAvisadas;
+    // The shop settled the CF-e of sSATFaltaCFe outside the program: kept in the books, so that
+    // the notice no longer names that range.
+    void ConfirmaCFeSATConferidos();
     // The serial of the device a session was sent to (the first pair of PEDIDO.NCFE_SESSAO).
     static QString SerieSATSessao(const QString& pNumeros);
     // Known from the device's status: its serial (empty: unknown), its last CF-e number as this run

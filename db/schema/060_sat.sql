@@ -35,3 +35,14 @@ CREATE TABLE SAT_SESSAO_COMANDO (
 );
 CREATE INDEX IX_SAT_SESSAO_COMANDO_NUMERO ON SAT_SESSAO_COMANDO (NUMERO);
 CREATE DESCENDING INDEX IX_SAT_SESSAO_COMANDO_ORDEM ON SAT_SESSAO_COMANDO (CAIXA, ORDEM);
+
+-- CF-e a device issued that the books lack (a database put back from an old copy), which the shop
+-- said it settled outside the program: the opening of the sale screen no longer names that range
+-- of that device. A gap of other bounds is named again.
+CREATE TABLE SAT_CFE_CONFERIDOS (
+  SERIE      VARCHAR(9) NOT NULL,
+  PRIMEIRO   INTEGER NOT NULL,
+  ULTIMO     INTEGER NOT NULL,
+  DATA_HORA  TIMESTAMP,
+  CONSTRAINT PK_SAT_CFE_CONFERIDOS PRIMARY KEY (SERIE, PRIMEIRO, ULTIMO)
+);

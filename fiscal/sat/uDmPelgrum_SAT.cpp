@@ -731,6 +731,7 @@ void TDmPelgrum::AnotaCFeSAT(const QString& pChave)
 
 QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
 {
+    sSATFaltaCFe.clear();
     if (sSATSerie.isEmpty() || sSATUltimoCFeLivros < 0 || !Depois(sSATUltimoCFeDispositivo, sSATUltimoCFeLivros))
         return QString();
     const int faltam = Adiante(sSATUltimoCFeDispositivo, sSATUltimoCFeLivros);
@@ -776,6 +777,20 @@ QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
             .arg(pendentes.size() == 1 ? QStringLiteral("o pedido") : QStringLiteral("cada um dos pedidos"),
                 pendentes.join(QStringLiteral(", ")));
     const int primeiro = sSATUltimoCFeLivros % kFaixaCFe + 1;
+    {
+        // A range the shop said it settled is not named again; a gap of any other bounds is.
+        TSQLQuery conferidos;
+        conferidos.SetSQLConnection(gConexao);
+        conferidos.SQL().Add(QStringLiteral("select count(*) from SAT_CFE_CONFERIDOS c where c.SERIE = :pSerie"));
+        conferidos.SQL().Add(QStringLiteral("and c.PRIMEIRO = :pPrimeiro and c.ULTIMO = :pUltimo"));
+        conferidos.ParamByName(QStringLiteral("pSerie"))->SetAsString(sSATSerie);
+        conferidos.ParamByName(QStringLiteral("pPrimeiro"))->SetAsInteger(primeiro);
+        conferidos.ParamByName(QStringLiteral("pUltimo"))->SetAsInteger(sSATUltimoCFeDispositivo);
+        conferidos.Open();
+        if (conferidos.Fields(0)->AsInteger() > 0)
+            return QString();
+    }
+    sSATFaltaCFe = QStringLiteral("%1:%2:%3").arg(sSATSerie).arg(primeiro).arg(sSATUltimoCFeDispositivo);
     if (primeiro == sSATUltimoCFeDispositivo)
         return QStringLiteral("O SAT de série %1 já emitiu até o CF-e %2, mas o banco de dados só tem os CF-e dele até "
                               "o %3: falta no banco de dados o CF-e %2 deste SAT (o banco de dados pode ter sido "
@@ -793,6 +808,26 @@ QString TDmPelgrum::AvisoCFeSATForaDosPedidos()
         .arg(sSATUltimoCFeLivros)
         .arg(primeiro)
         .arg(sSATUltimoCFeDispositivo);
+}
+
+void TDmPelgrum::ConfirmaCFeSATConferidos()
+{
+    const QStringList faixa = sSATFaltaCFe.split(QLatin1Char(':'));
+    if (faixa.size() != 3)
+        return;
+    TScopedTransaction transacao(*gConexao);
+    TSQLQuery grava;
+    grava.SetSQLConnection(gConexao);
+    grava.SQL().Add(QStringLiteral("update or insert into SAT_CFE_CONFERIDOS (SERIE, PRIMEIRO, ULTIMO, DATA_HORA)"));
+    grava.SQL().Add(
+        QStringLiteral("values (:pSerie, :pPrimeiro, :pUltimo, :pAgora) matching (SERIE, PRIMEIRO, ULTIMO)"));
+    grava.ParamByName(QStringLiteral("pSerie"))->SetAsString(faixa.at(0));
+    grava.ParamByName(QStringLiteral("pPrimeiro"))->SetAsInteger(faixa.at(1).toInt());
+    grava.ParamByName(QStringLiteral("pUltimo"))->SetAsInteger(faixa.at(2).toInt());
+    grava.ParamByName(QStringLiteral("pAgora"))->SetAsDateTime(Now());
+    grava.ExecSQL();
+    transacao.Commit();
+    sSATFaltaCFe.clear();
 }
 
 namespace {

@@ -342,6 +342,10 @@ private:
             escreveSTS();
         if (morre == QLatin1String("depois"))
             _exit(3);
+        // A manager slow to act on a request it has taken: the status file is out, the record
+        // and the answer come later.
+        if (r.contains(QStringLiteral("lento")))
+            QThread::msleep(r.value(QStringLiteral("lento")).toULong());
 
         QList<Transacao> ts = transacoes();
         auto achaTransacao = [&]() -> Transacao* {

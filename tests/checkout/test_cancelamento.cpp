@@ -387,17 +387,22 @@ TEST_F(Cancelamento, TheDebitLeavesTheAskingTillAndNamesBothTillsWhole)
 }
 
 // F5 pressed on 002 with 001's device, its record lost (the stock return refused), then 002's
-// register closed: 001 settles the request at its next F5. The money leaves 001's open till by a debit
-// that names the closed till where F5 was pressed, and the cashier is told so; with no till open on
-// either terminal the cancellation is recorded, no debit is written, and the cashier is told that the
-// sale's money left no till and is to be taken out by hand.
+// register closed: 001 settles the request at its next F5, or when its sale screen opens. The money
+// leaves 001's open till by a debit that names the closed till where F5 was pressed, and the cashier
+// is told so; with no till open on either terminal the cancellation is recorded, no debit is
+// written, and the cashier is told that the sale's money left no till and is to be taken out by hand.
 TEST_F(Cancelamento, ACancellationSettledAfterTheAskingTillClosedSaysWhereItsMoneyWent)
 {
     TDmPelgrum* dm = Dm();
     const TDataSetNotifyEvent regraEstoque = DmProdutos->CdsMovimentoEst->AfterPost;
     int serie = 900004019;
-    for (const bool aberto001 : { true, false }) {
+    const struct {
+        bool aberto001;
+        bool naAbertura; // settled when the sale screen opens, not by F5
+    } casos[] = { { true, false }, { false, false }, { true, true }, { false, true } };
+    for (const auto [aberto001, naAbertura] : casos) {
         SCOPED_TRACE(aberto001 ? "001's till open" : "no till open");
+        SCOPED_TRACE(naAbertura ? "at the opening" : "by F5");
         Executa("delete from CAIXA_MOV");
         Executa("delete from CAIXA");
         dm->PAFECF->gCaixa = QStringLiteral("001");
@@ -443,7 +448,9 @@ TEST_F(Cancelamento, ACancellationSettledAfterTheAskingTillClosedSaysWhereItsMon
         FDialogos.ExpectContaining(
             mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(id));
         const qsizetype antes = FDialogos.Records().size();
-        {
+        if (naAbertura)
+            Tela->FormShow();
+        else {
             TModalDriver driver;
             Libera(driver);
             RunGuarded([this] { Tela->ActCancelarCupomExecute(); });

@@ -359,6 +359,44 @@ TEST_F(Venda, PercentDiscountAndTaxBurden)
     EXPECT_DOUBLE_EQ(Valor("select DESCONTO from PEDIDO_ITENS where NUM_ITEM = 2").toDouble(), 0);
 }
 
+// Ctrl+Alt+D shows on the screen that the next item asks its discount, until that item takes it;
+// in the dialog the value typed and Enter confirm it, a negative one is refused where it is.
+TEST_F(Venda, ArmedItemDiscountIsShownAndEnterInTheValueConfirmsIt)
+{
+    AbreVenda();
+    EXPECT_TRUE(Tela->LbDescontoItem->isHidden());
+    EXPECT_EQ(Tela->AtivarDesconto1->shortcut(), QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_D));
+    Tela->AtivarDesconto1->trigger();
+    EXPECT_TRUE(Tela->xAtivaDesconto);
+    EXPECT_FALSE(Tela->LbDescontoItem->isHidden());
+    EXPECT_EQ(Tela->LbDescontoItem->text(), QString::fromUtf8("Próximo item com desconto/acréscimo"));
+    bool aberta = false;
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmRegistraDescAcres>([this, &aberta](TFrmRegistraDescAcres* d) {
+            aberta = true;
+            TypeText(d->EdtValor, "-1");
+            FDialogos.Expect(mtWarning, QString::fromUtf8("O valor não pode ser negativo!"));
+            PressKey(d->EdtValor, Qt::Key_Return);
+            EXPECT_TRUE(d->isVisible());
+            d->EdtValor->selectAll();
+            TypeText(d->EdtValor, "1,25");
+            PressKey(d->EdtValor, Qt::Key_Return);
+            EXPECT_EQ(d->result(), QDialog::Accepted);
+            if (d->isVisible())
+                d->reject();
+        });
+        Tela->EdtProduto->setText(kEan);
+        Tela->EdtProdutoExit();
+        Tela->TimerItensTimer();
+    }
+    EXPECT_TRUE(aberta);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_DOUBLE_EQ(Valor("select DESCONTO from PEDIDO_ITENS").toDouble(), 1.25);
+    EXPECT_FALSE(Tela->xAtivaDesconto);
+    EXPECT_TRUE(Tela->LbDescontoItem->isHidden());
+}
+
 TEST_F(Venda, FailedItemSaveIsNotShownAndReportsFalse)
 {
     AbreVenda();
@@ -819,22 +857,25 @@ TEST_F(VendaECF, PrinterNotAnsweringEmptiesTheQueueAndLocks)
     EXPECT_EQ(Conta("select count(*) from PEDIDO"), 0);
 }
 
-// A product sold by a unit other than "UN" always asks a whole quantity, which replaces the one
-// of the code, of a weight label or of a quantity prefix.
-TEST_F(Venda, UnitOtherThanUNAsksAWholeQuantity)
+// A product sold by a unit other than "UN" (or in bulk) asks its quantity only when none came with
+// the code: a quantity typed before it, a weight label or a weight read from the scale is kept,
+// fractions included.
+TEST_F(Venda, UnitOtherThanUNAsksAWholeQuantityOnlyWhenNoneWasGiven)
 {
     Produto(5, 100, "EAN13, PRECO_VENDA, UNIDADE, FRACIONADO, TRIBUTACAO, A_GRANEL",
-        "'0000000000055', 2, 'CX', 'S', 1, 'N'");
+        "'0000000000055', 2, 'KG', 'S', 1, 'N'");
     AbreVenda();
     struct Caso {
         const char* Codigo;
-        QStringList Respostas; // typed in the quantity prompts, in order
+        QStringList Respostas; // typed in the prompts, in order
         double Quantidade; // 0: not included
     };
     const Caso casos[] = {
-        { "2X0000000000055", { "3" }, 3 },
-        // Label of 6,00 on a 2,00 product: 3,000 by the label, then asked.
-        { "2000550006001", { "4" }, 4 },
+        { "0,347X0000000000055", {}, 0.347 },
+        { "2X0000000000055", {}, 2 },
+        // Label of 6,00 on a 2,00 product: 3,000 by the label.
+        { "2000550006001", {}, 3 },
+        { "0,25X0000000000033", {}, 0.25 },
         { "0000000000055", { "1,5", "2" }, 2 },
         { "0000000000055", { "abc" }, 0 },
     };
@@ -873,6 +914,27 @@ TEST_F(Venda, UnitOtherThanUNAsksAWholeQuantity)
                 Valor("select QUANTIDADE from PEDIDO_ITENS order by ID desc rows 1").toDouble(), c.Quantidade);
         }
     }
+}
+
+// F11 then the code of a product sold by the kilo, and of one sold in bulk: each item is the weight
+// the scale read, nothing asked.
+TEST_F(Venda, WeightFromTheScaleIsTheItemOfAProductSoldByWeight)
+{
+    Produto(5, 100, "EAN13, PRECO_VENDA, UNIDADE, FRACIONADO, TRIBUTACAO, A_GRANEL",
+        "'0000000000055', 2, 'KG', 'S', 1, 'N'");
+    TModuloTeste<TDmFsc> fsc(DmFsc, CriaDmFsc());
+    TFuncoesPAF* paf = Dm()->PAFECF;
+    DmFsc->FscBAL1->SetPasta(FPasta.filePath("bal"));
+    DmFsc->FscBAL1->SetRoteiro({ "0,347", "1.5" });
+    paf->gModeloBal = 2;
+    AbreVenda();
+    for (const char* codigo : { "0000000000055", "0000000000033" }) {
+        SCOPED_TRACE(codigo);
+        Tela->ActLePesoBalancaExecute();
+        Registra(QString::fromLatin1(codigo));
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(Coluna(Dm()->CdsPedidoItens, "QUANTIDADE"), (QStringList { "0,347", "1,5" }));
 }
 
 TEST_F(Venda, PendingContingencyNotesAreNoticedOnShowAndClose)

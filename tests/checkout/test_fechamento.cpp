@@ -2269,17 +2269,47 @@ TEST_F(CartoesTEF, InicioDesfazOPendenteECancelaOConfirmadoDeUmaVendaNaoEmitida)
 
 TEST_F(CartoesTEF, InicioConfirmaOsCartoesDeUmaVendaEmitida)
 {
-    // Stopped after the document, before the last confirmation and the clean-up.
+    // Stopped after the document, before the last confirmation and the clean-up. The manager
+    // takes the confirmation (its status file) and records it a while later.
     VendaInterrompida("S", "N", "C", "P");
     Executa(QStringLiteral("update PEDIDO set CONFIRMADA = 'S' where ID = %1").arg(Pedido));
+    FGer.Roteiro("CNF lento=500\n");
     FDialogos.Expect(mtWarning,
         QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 000001,000002"));
     ResolvePendenciasTEFInicio(nullptr);
-    // Never undone nor cancelled: at most one more confirmation of each.
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    // Never undone nor cancelled: at most one more confirmation of each, which the manager's
+    // record shows once it has acted on what it took.
     EXPECT_FALSE(FGer.Operacoes().contains("NCN"));
     EXPECT_FALSE(FGer.Operacoes().contains("CNC"));
-    EXPECT_EQ(FGer.Ler("transacoes"), "000001;VISA;C;400\n000002;MASTER;C;449\n");
+    ASSERT_TRUE(FGer.EsperaLog("CNF MASTER 000002"));
+    // As text: a byte array's failure shows only its first 32 bytes, short of the second state.
+    EXPECT_EQ(FGer.Ler("transacoes").toStdString(), "000001;VISA;C;400\n000002;MASTER;C;449\n");
     EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO", "S MASTER 000002 CREDITO" }));
+}
+
+// At start-up the manager takes the second card's confirmation and never says so; the cashier gives
+// up waiting. The card's copy stays for the next settling, and the cashier is told which card of
+// the issued sale the manager has not confirmed, beside the one that was.
+TEST_F(CartoesTEF, InicioDizQualCartaoDeUmaVendaEmitidaFicouSemConfirmacao)
+{
+    VendaInterrompida("S", "N", "C", "P");
+    Executa(QStringLiteral("update PEDIDO set CONFIRMADA = 'S' where ID = %1").arg(Pedido));
+    FGer.Roteiro("CNF semsts\n");
+    DmPelgrum->PAFECF->gLimiteStatusTEF = 200;
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("O Gerenciador Padrão não respondeu. Aguardar novamente?"), mbNo)
+        .Expect(
+            mtWarning, QString::fromUtf8("Transação TEF efetuada. Favor re-imprimir último cupom.\r\nNSU(s): 000001"))
+        .Expect(mtWarning,
+            QString::fromUtf8("A venda %1 foi emitida, mas o Gerenciador Padrão não confirmou a transação TEF: NSU(s) "
+                              "000002 (MASTER).\r\nEla será confirmada na próxima abertura do sistema ou no próximo "
+                              "pagamento TEF; até lá o gerenciador pode desfazê-la.")
+                .arg(Pedido));
+    ResolvePendenciasTEFInicio(nullptr);
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_FALSE(QFile::exists(FPasta + "/INTPOS1.001"));
+    EXPECT_TRUE(QFile::exists(FPasta + "/INTPOS2.001"));
+    EXPECT_EQ(Confirmados(), QStringList({ "S VISA 000001 CREDITO", "N MASTER 000002 CREDITO" }));
 }
 
 TEST_F(CartoesTEF, InicioDepoisDeUmaVendaCompletaNaoEnviaNada)

@@ -1968,7 +1968,8 @@ TEST_P(NumeracaoQueVolta, TheBooksLastCFeFollowsTheDeviceAcrossTheWrap)
                            "banco de dados os CF-e de %3 a %1 deste SAT")
                 .arg(numero(p.vendas - 1))
                 .arg(numero(p.naCopia - 1))
-                .arg(numero(p.naCopia)));
+                .arg(numero(p.naCopia)),
+            mbNo);
     }
 
     IniciaModulos();
@@ -1992,6 +1993,73 @@ INSTANTIATE_TEST_SUITE_P(Vendas, NumeracaoQueVolta,
         TNumeracaoQueVolta { "banco_restaurado", true, 3, 5 },
         TNumeracaoQueVolta { "copia_antes_da_volta", true, 2, 4 }),
     [](const ::testing::TestParamInfo<TNumeracaoQueVolta>& i) { return std::string(i.param.nome); });
+
+// The CF-e a restore took from the books are named at the first opening of the sale screen of each
+// run, until the shop says it settled them; then that range no more, but a gap of other bounds
+// (a further sale, and the copy that knows the settled range put back again) is named.
+TEST_F(QuedaVenda, CFeLostByARestoreNamedUntilTheShopSaysItSettledThem)
+{
+    auto vende = [this] {
+        AbreVendaAcucar();
+        Fecha(*Tela, QStringLiteral("4,59"));
+        Tela.reset();
+        return DoPedido(Valor("select max(ID) from PEDIDO").toInt(), "CHAVE_NFE").mid(31, 6).toInt();
+    };
+    auto copia = [this](const QString& nome) {
+        QFile::remove(nome);
+        ASSERT_TRUE(QFile::copy(FBanco, nome));
+    };
+    auto restaura = [this](const QString& nome) {
+        ASSERT_TRUE(QFile::remove(FBanco));
+        ASSERT_TRUE(QFile::copy(nome, FBanco));
+    };
+    auto abre = [this] {
+        Tela = AbreTela();
+        Tela.reset();
+    };
+    const QString copiaA = FBanco + QStringLiteral(".copiaA"), copiaB = FBanco + QStringLiteral(".copiaB");
+    IniciaModulos();
+    const int primeira = vende();
+    FModulos.reset();
+    copia(copiaA);
+    IniciaModulos();
+    vende();
+    const int terceira = vende();
+    FModulos.reset();
+    restaura(copiaA);
+    const QString faixa
+        = QStringLiteral("faltam no banco de dados os CF-e de %1 a %2 deste SAT").arg(primeira + 1).arg(terceira);
+    const QString pergunta = QString::fromUtf8("Esses CF-e já foram conferidos e acertados fora do programa?");
+
+    IniciaModulos();
+    FDialogos.ExpectContaining(mtWarning, faixa, mbNo);
+    abre();
+    EXPECT_TRUE(FDialogos.Last().Text.contains(pergunta)) << FDialogos.Last().Text.toStdString();
+    abre();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    FModulos.reset();
+
+    IniciaModulos();
+    FDialogos.ExpectContaining(mtWarning, faixa, mbYes);
+    abre();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    FModulos.reset();
+    copia(copiaB);
+
+    IniciaModulos();
+    abre();
+    const int quarta = vende();
+    FModulos.reset();
+    restaura(copiaB);
+    IniciaModulos();
+    FDialogos.ExpectContaining(mtWarning,
+        QStringLiteral("faltam no banco de dados os CF-e de %1 a %2 deste SAT").arg(primeira + 1).arg(quarta), mbNo);
+    abre();
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    FModulos.reset();
+    QFile::remove(copiaA);
+    QFile::remove(copiaB);
+}
 
 // A status query of an earlier opening left its answer (10000) under a number; a sale then drawn
 // under it stops before the device is called. The number is never drawn again while the device may
