@@ -224,6 +224,11 @@ QString SqlStatusAceito(const QString& Tabela)
         .arg(Tabela, ListaSqlStatusAutorizado());
 }
 
+QString SqlVendaAPrazo()
+{
+    return QStringLiteral("(select first 1 1 from contas ct where ct.idpedido = p.id and ct.tipo = 0) as a_prazo");
+}
+
 qint64 NumeroDocumento(const QString& texto)
 {
     bool ok = false;

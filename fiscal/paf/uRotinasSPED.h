@@ -131,6 +131,9 @@ bool StatusAceito(TSQLQuery& q);
 // The same filter as an SQL line over the table alias's STATUS_NFE ("and (... p.status_nfe ...)"): a
 // document without a note status (a coupon, a note typed by hand) or with an authorised note.
 QString SqlStatusAceito(const QString& Tabela);
+// A select column over the order alias p, "a_prazo": null when the sale was paid at once (C100
+// IND_PGTO 0), 1 when it left the customer instalments to receive (contas of tipo 0).
+QString SqlVendaAPrazo();
 // A document number stored as text: non-numeric raises the conversion error.
 qint64 NumeroDocumento(const QString& texto);
 // Whole days: :pDatai the first day's start, :pDataLimite the start of the day after the last.

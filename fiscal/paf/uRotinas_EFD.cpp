@@ -1447,7 +1447,8 @@ void TSPED_EFD::NotasCompraVenda(
                 QStringLiteral("p.valor_total,p.desconto,p.acrescimo,p.valor,p.base_icms,p.valor_icms,"),
                 QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
                 QStringLiteral("p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"),
-                QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao,p.cancelado from pedido p"),
+                QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao,p.cancelado,"),
+                rotinas_sped::SqlVendaAPrazo(), QStringLiteral("from pedido p"),
                 QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
                 QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
                 QStringLiteral("and p.numero_doc is not null"), QStringLiteral("and p.idempresa = :pEmpresa"),
@@ -1713,7 +1714,7 @@ void TSPED_EFD::NotasCompraVenda(
                 .SetData("DT_DOC", cq("data")->AsDateTime())
                 .SetData("DT_E_S", cq("data")->AsDateTime())
                 .SetValor("VL_DOC", vlDoc)
-                .SetTexto("IND_PGTO", QStringLiteral("1"))
+                .SetTexto("IND_PGTO", QLatin1String(nfce && cq("a_prazo")->IsNull() ? "0" : "1"))
                 .SetValor("VL_DESC", descontos)
                 .SetValor("VL_ABAT_NT", 0)
                 .SetValor("VL_MERC", mercadorias)

@@ -65,6 +65,20 @@ double Tributo(double base, double aliquota)
     return double(std::llround(double(std::llround(base * 100.0)) * aliquota / 100.0)) / 100.0;
 }
 
+// A line's PIS or COFINS taxed per unit of measure (C880, F510, F560): its quantity as printed
+// (three decimals) times the rate in reais per unit as printed (four), to the cent, in whole units;
+// a side whose situation is not 03 owes nothing per unit.
+void PorUnidadeDeMedida(TRegistroSPED& r, bool pis, const QString& cst, double quantidade, double aliquota)
+{
+    const qint64 milesimos = std::llround(quantidade * 1000.0);
+    const qint64 taxa = cst == QLatin1String("03") ? std::llround(aliquota * 10000.0) : 0;
+    const qint64 produto = milesimos * taxa;
+    const qint64 centavos = (produto + (produto < 0 ? -50000 : 50000)) / 100000;
+    r.SetValor(pis ? "QUANT_BC_PIS" : "QUANT_BC_COFINS", milesimos / 1000.0)
+        .SetValor(pis ? "ALIQ_PIS_QUANT" : "ALIQ_COFINS_QUANT", taxa / 10000.0)
+        .SetValor(pis ? "VL_PIS" : "VL_COFINS", centavos / 100.0);
+}
+
 // Four decimals, as the money the document keeps.
 double Moeda(double v)
 {
@@ -1152,9 +1166,7 @@ void TSPED_PC::Documentos(bool compras, int empresa, TDateTime Datai, TDateTime 
             QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
             QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
             QStringLiteral("p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"),
-            QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao,"),
-            // Paid at once unless the sale left the customer's instalments to receive.
-            QStringLiteral("(select first 1 1 from contas ct where ct.idpedido = p.id and ct.tipo = 0) as a_prazo"),
+            QStringLiteral("p.valor_seguro,p.valor_outros,p.devolucao,"), rotinas_sped::SqlVendaAPrazo(),
             QStringLiteral("from pedido p"),
             QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
             QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
@@ -1678,15 +1690,7 @@ void TSPED_PC::SaidasCFe(int empresa, TDateTime Datai, TDateTime Dataf)
                             .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Tributo(valor, aliq));
                         continue;
                     }
-                    // The quantity as printed (three decimals) times the rate as printed (four), to
-                    // the cent, in whole units.
-                    const qint64 milesimos = std::llround(v[1] * 1000.0);
-                    const qint64 taxa = cst == QLatin1String("03") ? std::llround(aliq * 10000.0) : 0;
-                    const qint64 produto = milesimos * taxa;
-                    const qint64 centavos = (produto + (produto < 0 ? -50000 : 50000)) / 100000;
-                    r.SetValor(pis ? "QUANT_BC_PIS" : "QUANT_BC_COFINS", milesimos / 1000.0)
-                        .SetValor(pis ? "ALIQ_PIS_QUANT" : "ALIQ_COFINS_QUANT", taxa / 10000.0)
-                        .SetValor(pis ? "VL_PIS" : "VL_COFINS", centavos / 100.0);
+                    rotinas_pc::PorUnidadeDeMedida(r, pis, cst, v[1], aliq);
                 }
                 r.SetTexto("COD_CTA", sContaReceita);
             }
@@ -1736,25 +1740,29 @@ void TSPED_PC::DadosBlocoPC_F(
         for (const TItemVenda* it : ordem)
             somas.Soma({ it->cstPis, QString::number(it->aliqPis, 'g', 10), it->cstCofins,
                            QString::number(it->aliqCofins, 'g', 10), it->cfop, it->v->modelo },
-                { it->valor });
-        for (const auto& [c, v] : somas.linhas) {
-            const double receita = rotinas_pc::Cents(v[0]);
-            w.Novo(caixa ? "F500" : "F550")
-                .SetValor(caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", receita)
-                .SetTexto("CST_PIS", c[0])
-                .SetValor("VL_DESC_PIS", 0)
-                .SetValor("VL_BC_PIS", receita)
-                .SetValor("ALIQ_PIS", c[1].toDouble())
-                .SetValor("VL_PIS", rotinas_pc::Tributo(receita, c[1].toDouble()))
-                .SetTexto("CST_COFINS", c[2])
-                .SetValor("VL_DESC_COFINS", 0)
-                .SetValor("VL_BC_COFINS", receita)
-                .SetValor("ALIQ_COFINS", c[3].toDouble())
-                .SetValor("VL_COFINS", rotinas_pc::Tributo(receita, c[3].toDouble()))
-                .SetTexto("COD_MOD", c[5])
-                .SetTexto("CFOP", c[4])
-                .SetTexto("COD_CTA", sContaReceita);
-        }
+                { it->valor, it->quantidade });
+        // A line taxed per unit of measure (CST 03), which F500 and F550 do not take, is F510's or
+        // F560's: the quantity sold at the rate in reais per unit its rate column holds.
+        for (const bool porUnidade : { false, true })
+            for (const auto& [c, v] : somas.linhas) {
+                if (PorUnidade(c[0], c[2]) != porUnidade)
+                    continue;
+                const double receita = rotinas_pc::Cents(v[0]);
+                TRegistroSPED& r = w.Novo(caixa ? (porUnidade ? "F510" : "F500") : (porUnidade ? "F560" : "F550"));
+                r.SetValor(caixa ? "VL_REC_CAIXA" : "VL_REC_COMP", receita);
+                for (const bool pis : { true, false }) {
+                    const QString& cst = pis ? c[0] : c[2];
+                    const double aliq = (pis ? c[1] : c[3]).toDouble();
+                    r.SetTexto(pis ? "CST_PIS" : "CST_COFINS", cst).SetValor(pis ? "VL_DESC_PIS" : "VL_DESC_COFINS", 0);
+                    if (porUnidade)
+                        rotinas_pc::PorUnidadeDeMedida(r, pis, cst, v[1], aliq);
+                    else
+                        r.SetValor(pis ? "VL_BC_PIS" : "VL_BC_COFINS", receita)
+                            .SetValor(pis ? "ALIQ_PIS" : "ALIQ_COFINS", aliq)
+                            .SetValor(pis ? "VL_PIS" : "VL_COFINS", rotinas_pc::Tributo(receita, aliq));
+                }
+                r.SetTexto("COD_MOD", c[5]).SetTexto("CFOP", c[4]).SetTexto("COD_CTA", sContaReceita);
+            }
         if (!caixa)
             continue;
         // Each document's receipts per product: a coupon is known by its COO, a CF-e by its number,

@@ -62,7 +62,8 @@ public:
     void DadosBlocoPC_M();
     // Other operations: per company row F010 with the receipts by CST and model of the cash regime
     // (F500 and F525, pEscrApur 0) or of the consolidated accrual regime (F550, pEscrApur 1), each at
-    // the value charged, its contribution the base at the rate; only F001 in the detailed regime (2).
+    // the value charged, its contribution the base at the rate; those taxed per unit of measure in
+    // F510 or F560, the quantity at the rate per unit. Only F001 in the detailed regime (2).
     void DadosBlocoPC_F(TClientDataSet& CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur);
     // Block 9 after the caller's SaveFileTXT; frees the consolidation dataset.
     void DadosBlocoPC_9();
@@ -118,7 +119,7 @@ public:
     // layout's codes as two digits, any other number empty. A text that is not a number raises.
     static QString CodigoCST(const QString& coluna, int Padrao);
     // Whether a sold item's line is taxed per unit of measure (CST 03 on PIS or COFINS): the
-    // consolidations by quantity (C880) take it, never those by value (C870).
+    // consolidations by quantity (C880, F510, F560) take it, never those by value (C870, F500, F550).
     static bool PorUnidade(const QString& cstPis, const QString& cstCofins);
     // The code of an exit without a PIS/COFINS situation on its item: "other exit operations".
     static constexpr int kCSTSaidaSemCodigo = 49;

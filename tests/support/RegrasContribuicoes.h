@@ -37,8 +37,9 @@ inline QByteArray DataOrdenavel(const QByteArray& d)
     return d.size() == 8 ? d.mid(4) + d.mid(2, 2) + d.left(2) : QByteArray();
 }
 
-// C870's CSTs (C127 L. 8660-8758): no 03, which is C880's (per unit of the product).
-inline bool CSTC870(const QByteArray& cst)
+// The CSTs of the registers by value, C870 (C127 L. 8660-8758), F500 and F550 (L. 13249-13260,
+// 13288-13299, 13782-13793): no 03, which the registers per unit of the product take (C880, F510, F560).
+inline bool CSTPorValor(const QByteArray& cst)
 {
     static const QSet<QByteArray> validos = { "01", "02", "04", "05", "06", "07", "08", "09", "49", "99" };
     return validos.contains(cst);
@@ -80,15 +81,16 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
             itens0200.insert(l.campos.value(1));
     }
     // Revenue registers and their COD_CTA (L. 13878-13882): from 1 November 2017 an empty one is an error.
-    const QMap<QByteArray, int> contas
-        = { { "F500", 14 }, { "F550", 14 }, { "F525", 10 }, { "C175", 16 }, { "C181", 10 }, { "C185", 10 },
-              { "C491", 10 }, { "C495", 10 }, { "1900", 12 }, { "A170", 16 }, { "C870", 13 }, { "C880", 13 } };
+    const QMap<QByteArray, int> contas = { { "F500", 14 }, { "F510", 14 }, { "F550", 14 }, { "F560", 14 },
+        { "F525", 10 }, { "C175", 16 }, { "C181", 10 }, { "C185", 10 }, { "C491", 10 }, { "C495", 10 }, { "1900", 12 },
+        { "A170", 16 }, { "C870", 13 }, { "C880", 13 } };
     // The credit registers of the purchases and their COD_CTA: obliged from 1 November 2017 under the
     // non-cumulative incidence (L. 4313-4321, "registros de receitas e/ou de créditos").
     const QMap<QByteArray, int> contasCredito = { { "C170", 36 }, { "C191", 11 }, { "C195", 11 } };
     // The exit registers' CST fields.
-    const QMap<QByteArray, QList<int>> csts = { { "F500", { 2, 7 } }, { "F550", { 2, 7 } }, { "C175", { 4, 10 } },
-        { "C181", { 1 } }, { "C185", { 1 } }, { "C491", { 2 } }, { "C495", { 2 } }, { "1900", { 8, 9 } } };
+    const QMap<QByteArray, QList<int>> csts = { { "F500", { 2, 7 } }, { "F510", { 2, 7 } }, { "F550", { 2, 7 } },
+        { "F560", { 2, 7 } }, { "C175", { 4, 10 } }, { "C181", { 1 } }, { "C185", { 1 } }, { "C491", { 2 } },
+        { "C495", { 2 } }, { "1900", { 8, 9 } } };
     static const QByteArray nomeValido = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ /,.-@:&*+_<>()!?'$%"
                                          "1234567890";
     bool c100Saida = false, c100NFCe = false, c010Consolidado = false;
@@ -227,21 +229,29 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
         }
         if (reg == "C870" || reg == "C880") {
             for (const int n : { 5, 9 })
-                if (!(reg == "C870" ? CSTC870(campo(n)) : CSTC880(campo(n))))
+                if (!(reg == "C870" ? CSTPorValor(campo(n)) : CSTC880(campo(n))))
                     return Falha(l,
                         QStringLiteral("CST \"%1\" fora da tabela do %2")
                             .arg(QString::fromLatin1(campo(n)), QString::fromLatin1(reg)));
             if (completo && !itens0200.contains(campo(1)))
                 return Falha(l, QStringLiteral("COD_ITEM %1 sem 0200").arg(QString::fromLatin1(campo(1))));
         }
-        if ((reg == "F500" || reg == "F550") && !campo(12).isEmpty() && !ModeloTabela(campo(12)))
-            return Falha(l, QStringLiteral("COD_MOD \"%1\" fora da tabela 4.1.1").arg(QString::fromLatin1(campo(12))));
-        if (reg == "F500" || reg == "F550") {
-            // IND_REG_CUM 1 with F500, 2 with F550 (L. 3825-3834), so only under COD_INC_TRIB 2 (C127
-            // L. 2125-2189).
-            if (registros.contains("0110") && (incidencia != "2" || regimeCumulativo != (reg == "F500" ? "1" : "2")))
+        const bool consolidadoCaixa = reg == "F500" || reg == "F510";
+        if (consolidadoCaixa || reg == "F550" || reg == "F560") {
+            if (!campo(12).isEmpty() && !ModeloTabela(campo(12)))
+                return Falha(
+                    l, QStringLiteral("COD_MOD \"%1\" fora da tabela 4.1.1").arg(QString::fromLatin1(campo(12))));
+            // IND_REG_CUM 1 with F500 (and F510), 2 with F550 (and F560) (L. 3825-3834, 20962-20979), so
+            // only under COD_INC_TRIB 2 (C127 L. 2125-2189).
+            if (registros.contains("0110") && (incidencia != "2" || regimeCumulativo != (consolidadoCaixa ? "1" : "2")))
                 return Falha(l, QStringLiteral("com IND_REG_CUM \"%1\"").arg(QString::fromLatin1(regimeCumulativo)));
         }
+        if (reg == "F500" || reg == "F550")
+            for (const int n : { 2, 7 })
+                if (!CSTPorValor(campo(n)))
+                    return Falha(l,
+                        QStringLiteral("CST \"%1\" fora da tabela do %2")
+                            .arg(QString::fromLatin1(campo(n)), QString::fromLatin1(reg)));
         // VL_PIS = VL_BC_PIS x ALIQ_PIS / 100, and the same for COFINS (L. 13284, 13820; C870 C127
         // L. 8660-8758); the base is the receipt less its exclusions (VL_DESC), which a net receipt
         // has none of.
@@ -296,7 +306,8 @@ inline QString VerificaRegrasContribuicoes(const QByteArray& arquivo)
             || registros.contains("1900")))
         return QStringLiteral("sem 0140 e com registros de estabelecimento");
     // The consolidated regimes have their 1900 from April 2013, sales or none (L. 20962-20979).
-    if ((registros.contains("F500") || registros.contains("F550") || regimeCumulativo == "1" || regimeCumulativo == "2")
+    if ((registros.contains("F500") || registros.contains("F510") || registros.contains("F550")
+            || registros.contains("F560") || regimeCumulativo == "1" || regimeCumulativo == "2")
         && inicio >= "20130401" && !registros.contains("1900"))
         return QStringLiteral("regime consolidado sem 1900");
     return QString();

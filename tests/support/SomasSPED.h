@@ -888,20 +888,21 @@ inline QString SituacaoEspecialContribuicoes(const TLinhaSPED& l)
 } // namespace somas_sped
 
 // EFD-Contribuições: 0140 and 0150 IE without mask; C170's CST_ICMS empty or in the table; every
-// CFOP empty or four digits (C170, C181, C185, C191, C195, C491, C495, F500, F550, 1900); C180 =
+// CFOP empty or four digits (C170, C181, C185, C191, C195, C491, C495, F500 to F560, 1900); C180 =
 // its C181s and C190 = its C191s (VL_TOT_ITEM); every item C170, C180, C190, C491, C495 and F525
 // name in 0200, every unit C170 and 0200 name in 0190; a C100's access key with its check digit.
 // The header's special situation against its period (Guia Prático, 0000): IND_SIT_ESP empty or 0 to
 // 4; DT_INI the month's first day except for an opening (0), DT_FIN its last day except for a
-// split, merger, incorporation or closure (1 to 4), both in one month. F500/F550 and 1900 consolidate
-// the same documents' revenue: where the file has both, their totals agree (a note counted in one
-// and not the other, a denied one among them, shows).
+// split, merger, incorporation or closure (1 to 4), both in one month. F500 to F560 and 1900
+// consolidate the same documents' revenue: where the file has both, their totals agree (a note
+// counted in one and not the other, a denied one among them, shows).
 inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
 {
     using namespace somas_sped;
     static const QRegularExpression cfopValido(QStringLiteral("^([0-9]{4})?$"));
-    static const QMap<QByteArray, int> camposCFOP = { { "C170", 10 }, { "C181", 2 }, { "C185", 2 }, { "C191", 3 },
-        { "C195", 3 }, { "C491", 3 }, { "C495", 3 }, { "F500", 13 }, { "F550", 13 }, { "1900", 10 } };
+    static const QMap<QByteArray, int> camposCFOP
+        = { { "C170", 10 }, { "C181", 2 }, { "C185", 2 }, { "C191", 3 }, { "C195", 3 }, { "C491", 3 }, { "C495", 3 },
+              { "F500", 13 }, { "F510", 13 }, { "F550", 13 }, { "F560", 13 }, { "1900", 10 } };
     const QList<TLinhaSPED> linhas = LinhasSPED(arquivo);
     if (const QString falha = VerificaItensNomeados(linhas,
             { { "C170", 2, 5 }, { "C180", 4, 0 }, { "C190", 4, 0 }, { "C491", 1, 0 }, { "C495", 1, 0 },
@@ -923,7 +924,7 @@ inline QString VerificaSomasContribuicoes(const QByteArray& arquivo)
             if (const QString falha = SituacaoEspecialContribuicoes(l); !falha.isEmpty())
                 return falha;
         }
-        if (reg == "F500" || reg == "F550") {
+        if (reg == "F500" || reg == "F510" || reg == "F550" || reg == "F560") {
             temF = true;
             receitaF += v(l, 1);
         }

@@ -526,7 +526,7 @@ TEST_F(SpedBlocoC, PurchaseAndSaleNotes)
                                  "0,00|0,00|\r\n|C190|060|5405|0,00|44,00|0,00|0,00|0,00|0,00|0,00|0,00||\r\n|C100|"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains("|C100|1|0||65|00|001|56|35160311222333000181650010000000561000000569|06032016|"
-                                 "06032016|20,00|1|0,00|0,00|20,00|9|0,00|0,00|0,00|20,00|3,60||||||||\r\n"
+                                 "06032016|20,00|0|0,00|0,00|20,00|9|0,00|0,00|0,00|20,00|3,60||||||||\r\n"
                                  "|C190|000|5102|18,00|20,00|20,00|3,60|0,00|0,00|0,00|0,00||\r\n"))
         << arquivo.constData();
     EXPECT_TRUE(arquivo.contains(
@@ -834,7 +834,7 @@ TEST_F(SpedBlocoC, NotesStateTheDiscountAndSurchargeCharged)
                            "0,00|\r\n|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
         << a.constData();
     EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000600|08032016|08032016|"
-                           "32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21||||||||\r\n"
+                           "32,50|0|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21||||||||\r\n"
                            "|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
         << a.constData();
     EXPECT_TRUE(a.contains("|C100|1|0|C123456|01|00||61||09032016|09032016|32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|"
@@ -873,7 +873,7 @@ TEST_F(SpedBlocoC, ItemsOnHalfACentStateTheNotesOwnFigures)
     item(514, 512, 10, 0.333, 5.00, 1.665);
     const QByteArray a = BlocoC(0, false, false);
     EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|63|35160311222333000181650010000000631000000636|11032016|11032016|"
-                           "5,65|1|1,02|0,00|6,67|9|0,00|0,00|0,00|0,00|0,00||||||||\r\n"
+                           "5,65|0|1,02|0,00|6,67|9|0,00|0,00|0,00|0,00|0,00||||||||\r\n"
                            "|C190|040|5102|0,00|5,65|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
         << a.constData();
     EXPECT_TRUE(a.contains("|C100|1|0|C123456|01|00||64||12032016|12032016|5,65|1|1,02|0,00|6,67|9|0,00|0,00|0,00|"
@@ -884,7 +884,7 @@ TEST_F(SpedBlocoC, ItemsOnHalfACentStateTheNotesOwnFigures)
     EXPECT_TRUE(a.contains("|C190|040|5102|0,00|5,65|0,00|0,00|0,00|0,00|0,00|0,00||\r\n|C100|1|0||65|00|001|64|"))
         << a.constData();
     EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|64|35160311222333000181650010000000641000000641|13032016|13032016|"
-                           "1,66|1|0,01|0,00|1,67|9|0,00|0,00|0,00|0,00|0,00||||||||\r\n"
+                           "1,66|0|0,01|0,00|1,67|9|0,00|0,00|0,00|0,00|0,00||||||||\r\n"
                            "|C190|040|5102|0,00|1,66|0,00|0,00|0,00|0,00|0,00|0,00||\r\n"))
         << a.constData();
 }
@@ -1692,6 +1692,45 @@ TEST_F(SpedBlocoC, TheMonthOfAnOfflineNfceAndACustomerWithoutMunicipality)
         << arquivo.constData();
 }
 
+// C100 IND_PGTO of an NFC-e: 0 (paid at once) unless the sale left the customer instalments to
+// receive (an account of tipo 0), then 1 (a prazo); an account of another kind does not make it so.
+TEST_F(SpedBlocoC, AnNFCePaidAtOnceIsZeroAndOneLeftToReceiveIsOne)
+{
+    const struct {
+        int pedido;
+        const char* numero;
+        const char* chave;
+        int tipoConta; // -1: no account
+        const char* linha;
+    } casos[] = {
+        { 130, "70", "35160311222333000181650010000000701000000703", -1,
+            "|C100|1|0||65|00|001|70|35160311222333000181650010000000701000000703|14032016|14032016|10,00|0|" },
+        { 131, "71", "35160311222333000181650010000000711000000719", 0,
+            "|C100|1|0||65|00|001|71|35160311222333000181650010000000711000000719|14032016|14032016|10,00|1|" },
+        { 132, "72", "35160311222333000181650010000000721000000724", 1,
+            "|C100|1|0||65|00|001|72|35160311222333000181650010000000721000000724|14032016|14032016|10,00|0|" },
+    };
+    int conta = 900;
+    for (const auto& c : casos) {
+        Pedido(c.pedido, 123456, c.numero, "100", c.chave, "2016-03-14 10:00", 10);
+        Item(c.pedido, c.pedido, 10, "040", "5102", 10, 0, 0, 0, 0);
+        if (c.tipoConta >= 0) {
+            // Two instalments of one sale make one note a prazo, not two.
+            for (int k = 0; k < 2; ++k)
+                Executa(QStringLiteral("insert into CONTAS (ID, IDCONTATO, IDPEDIDO, TIPO, VALOR_CONTA, IDEMPRESA) "
+                                       "values (%1, 123456, %2, %3, 5, 1)")
+                            .arg(++conta)
+                            .arg(c.pedido)
+                            .arg(c.tipoConta));
+        }
+    }
+    const QByteArray a = BlocoC(0, false, false);
+    for (const auto& c : casos) {
+        EXPECT_TRUE(a.contains(c.linha)) << c.linha << "\n" << a.constData();
+        EXPECT_EQ(a.count(QByteArray("|C100|1|0||65|00|001|") + c.numero + "|"), 1) << c.numero;
+    }
+}
+
 // A note the authority authorised on its later send (150: an NFC-e issued offline, an NF-e out of
 // contingency) is a sale like one authorised at once (100): its C100 and summaries, its customer in
 // 0150, its ICMS in E110.
@@ -1705,7 +1744,7 @@ TEST_F(SpedBlocoC, ANoteAuthorisedOnItsLaterSendIsASale)
     const QByteArray arquivo = MesDoChamador();
     EXPECT_TRUE(arquivo.contains("|0150|C123456|Cliente|01058||12345678909||3304557||||||\r\n")) << arquivo.constData();
     EXPECT_TRUE(arquivo.contains(
-        "|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000600|15032016|15032016|30,00|1|0,00|0,00|"
+        "|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000600|15032016|15032016|30,00|0|0,00|0,00|"
         "30,00|9|0,00|0,00|0,00|30,00|5,40||||||||\r\n"
         "|C190|000|5102|18,00|30,00|30,00|5,40|0,00|0,00|0,00|0,00||\r\n"
         "|C100|1|0|C123456|55|00|001|61|35160311222333000181550010000000611000000612|16032016|16032016|10,00|1|"

@@ -1219,6 +1219,12 @@ TEST_F(SpedPisCofins, TheCheckerFindsASituationThatDoesNotFitThePeriodAndADenied
     EXPECT_EQ(VerificaSomasContribuicoes(
                   "|F550|55,00|01|0,00|55,00|1,6500|0,91|01|0,00|55,00|7,6000|4,18||5102|||\r\n" + l1900),
         QString());
+    // The revenue taxed per unit (F560) is among block F's.
+    const QByteArray f550f560 = "|F550|44,00|01|0,00|44,00|1,6500|0,73|01|0,00|44,00|7,6000|3,34||5102|||\r\n"
+                                "|F560|11,00|03|0,00|4,000|0,1000|0,40|03|0,00|4,000|0,4600|1,84||5102|||\r\n";
+    EXPECT_EQ(VerificaSomasContribuicoes(f550f560 + l1900), QString());
+    EXPECT_EQ(VerificaSomasContribuicoes(f550f560 + f550f560 + l1900),
+        QStringLiteral("F500/F550 somam 11000 centavos de receita e o 1900 5500: consolidam os mesmos documentos"));
 
     // The same month's EFD ICMS/IPI: notes 1 and 2 authorised, 3 denied.
     const QByteArray efd = "|C100|1|0||65|00|001|1|35160311222333000181650010000000011000000012|10032016||30,00|\r\n"
@@ -1972,6 +1978,22 @@ TEST_F(SpedPisCofins, TheRulesCheckerKnowsAccountsCfeAndTheRates)
             "campo 4: base 20200 acima da receita 20200 menos as exclusões 200" },
         { nov + competencia + "|F550|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|5X|5102|3.1|\r\n",
             "F550 COD_MOD \"5X\" fora da tabela 4.1.1" },
+        { nov + competencia + "|F550|202,00|03|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|59|5102|3.1|\r\n",
+            "CST \"03\" fora da tabela do F550" },
+        { nov + caixa
+                + "|F010|11222333000181|\r\n|F500|202,00|01|0,00|202,00|0,6500|1,31|03|0,00|202,00|3,0000|6,06|59|"
+                  "5102||\r\n",
+            "CST \"03\" fora da tabela do F500" },
+        { nov + competencia + "|F560|11,25|03|0,00|4,500|0,1000|0,45|03|0,00|4,500|0,4600|2,07|59|5102||\r\n",
+            "F560 sem COD_CTA a partir de novembro de 2017" },
+        { nov + caixa + conta
+                + "|F010|11222333000181|\r\n|F560|11,25|03|0,00|4,500|0,1000|0,45|03|0,00|4,500|0,4600|"
+                  "2,07|59|5102|3.1|\r\n",
+            "F560 com IND_REG_CUM \"1\"" },
+        { nov + competencia + "|F510|11,25|03|0,00|4,500|0,1000|0,45|03|0,00|4,500|0,4600|2,07|59|5102|3.1|\r\n",
+            "F510 com IND_REG_CUM \"2\"" },
+        { nov + competencia + "|F560|11,25|50|0,00|4,500|0,1000|0,45|03|0,00|4,500|0,4600|2,07|59|5102|3.1|\r\n",
+            "CST \"50\" fora da tabela das saídas" },
         { nov + "|0110|1|1|1||\r\n" + estab + conta
                 + "|F010|11222333000181|\r\n|F550|202,00|01|0,00|202,00|0,6500|1,31|01|0,00|202,00|3,0000|6,06|59|"
                   "5102|3.1|\r\n",
@@ -2524,6 +2546,62 @@ TEST_F(SpedPisCofins, CfeOfProductsTaxedPerUnitAreConsolidatedByQuantity)
     QByteArray dobrado = arquivo;
     dobrado.replace("|C860|59|900001234|11052015|3|3|", "|C860|59|900001234|10052015|3|3|");
     EXPECT_TRUE(VerificaRegrasContribuicoes(dobrado).contains("C860 repetido para o equipamento e o dia"));
+}
+
+// The consolidated regimes take no CST 03 in F500 or F550: a product taxed per unit of measure (cold
+// drinks at R$ 0,1000 of PIS and 0,4600 of COFINS a unit) is F510's (cash) or F560's (accrual), by
+// the quantity sold. NFC-e 1 sells 2 x 10,00 of rice (CST 01) and 3 units of 2,50 of the drink,
+// NFC-e 2 1,5 units: 11,25 of it, PIS 4,5 x 0,10 = 0,45 and COFINS 4,5 x 0,46 = 2,07.
+TEST_F(SpedPisCofins, ConsolidatedRevenueTaxedPerUnitIsF510AndF560)
+{
+    const struct {
+        int pedido, produto;
+        double qtd, valor;
+        const char* cst;
+        double aliqPis, aliqCofins;
+    } itens[]
+        = { { 1, 10, 2, 10, "01", 0.65, 3 }, { 1, 11, 3, 2.5, "03", 0.1, 0.46 }, { 2, 11, 1.5, 2.5, "03", 0.1, 0.46 } };
+    for (const int n : { 1, 2 })
+        Pedido(n, QStringLiteral("NUMERO_DOC, STATUS_NFE, CHAVE_NFE, COO"),
+            QStringLiteral("'%1', '100', '%2', 0").arg(n).arg(QString::fromLatin1(ChaveDoc("1603", "65", n))));
+    int item = 0;
+    for (const auto& i : itens) {
+        TItemC c = ItemPisCofins(i.produto, i.qtd, 0, "5102", i.cst, i.aliqPis, 0, i.aliqCofins, 0);
+        c.valor = i.valor;
+        ItemC(++item, i.pedido, c);
+    }
+    Dm();
+    const QByteArray l1900 = TextoDe(
+        { "|1900|11222333000181|65|||00|20,00|1|01|01|5102|||", "|1900|11222333000181|65|||00|11,25|2|03|03|5102|||" });
+    const struct {
+        int regime;
+        QByteArray blocoF;
+    } casos[] = {
+        { 0,
+            TextoDe(
+                { "|F010|11222333000181|", "|F500|20,00|01|0,00|20,00|0,6500|0,13|01|0,00|20,00|3,0000|0,60|65|5102|||",
+                    "|F510|11,25|03|0,00|4,500|0,1000|0,45|03|0,00|4,500|0,4600|2,07|65|5102|||",
+                    "|F525|20,00|05||1|10|20,00|01|01|||", "|F525|7,50|05||1|11|7,50|03|03|||",
+                    "|F525|3,75|05||2|11|3,75|03|03|||" }) },
+        { 1,
+            TextoDe(
+                { "|F010|11222333000181|", "|F550|20,00|01|0,00|20,00|0,6500|0,13|01|0,00|20,00|3,0000|0,60|65|5102|||",
+                    "|F560|11,25|03|0,00|4,500|0,1000|0,45|03|0,00|4,500|0,4600|2,07|65|5102|||" }) },
+    };
+    for (const auto& c : casos) {
+        const QByteArray arquivo = MesDaFuncao(c.regime);
+        EXPECT_EQ(Trecho(arquivo, "F010", "F990"), c.blocoF) << c.regime << "\n" << arquivo.constData();
+        EXPECT_EQ(Trecho(arquivo, "1900", "1990"), l1900) << c.regime << "\n" << arquivo.constData();
+        // The checker refuses the per-unit revenue among the lines by value.
+        const QByteArray porValor = c.regime == 0 ? "F500" : "F550";
+        QByteArray f500 = arquivo;
+        f500.replace(QByteArray("|") + (c.regime == 0 ? "F510" : "F560")
+                + "|11,25|03|0,00|4,500|0,1000|0,45|03|0,00|"
+                  "4,500|0,4600|2,07|",
+            "|" + porValor + "|11,25|03|0,00|11,25|0,1000|0,01|03|0,00|11,25|0,4600|0,05|");
+        EXPECT_TRUE(VerificaRegrasContribuicoes(f500).contains("CST \"03\" fora da tabela do " + porValor))
+            << VerificaRegrasContribuicoes(f500).toStdString();
+    }
 }
 
 // A consolidated month with a cancelled CF-e, a note the authority cancelled and a cancelled coupon:
