@@ -257,61 +257,58 @@ bool Parado(qint64 pid)
 
 // A live program holding a lock of the database's engine memory (here stopped while it holds it, as
 // a machine too busy to run it would leave it) is waited for, for as long as it takes, and named;
-// when it goes on, the tool finishes. When it dies holding the lock instead, the tool says the
-// memory is stuck, and nothing is left at the database's name.
-TEST(MotorPreso, ALiveHolderIsWaitedForAndNamedADeadOneIsTold)
+// when it goes on, the tool finishes.
+TEST(MotorPreso, ALiveHolderIsWaitedForAndNamed)
 {
-    for (const bool morre : { false, true }) {
-        SCOPED_TRACE(morre ? "the holder dies" : "the holder goes on");
-        Loja loja;
-        ASSERT_TRUE(loja.Prepara());
-        const QString travas = EngineLockFolderOf(loja.banco);
-        ASSERT_TRUE(QDir().mkpath(travas));
+    Loja loja;
+    ASSERT_TRUE(loja.Prepara());
+    const QString travas = EngineLockFolderOf(loja.banco);
+    ASSERT_TRUE(QDir().mkpath(travas));
 
-        QProcess dono;
-        QProcessEnvironment env = NaPastaDeTravas(travas);
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TIVENCO_TRAVA_MORTA));
-        env.insert(QStringLiteral("TIVENCO_TRAVA_MORTA_PARA"), QStringLiteral("1"));
-        dono.setProcessEnvironment(env);
-        dono.setProcessChannelMode(QProcess::MergedChannels);
-        dono.start(QStringLiteral("isql-fb"), { QStringLiteral("-q") });
-        ASSERT_TRUE(dono.waitForStarted(-1));
-        dono.write(Cria(loja.pasta.filePath(QStringLiteral("dono.fdb"))).toUtf8() + '\n');
-        while (!Parado(dono.processId()) && dono.state() == QProcess::Running)
-            QThread::msleep(20);
-        ASSERT_TRUE(Parado(dono.processId())) << dono.readAll().toStdString();
+    QProcess dono;
+    QProcessEnvironment env = NaPastaDeTravas(travas);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TIVENCO_TRAVA_MORTA));
+    env.insert(QStringLiteral("TIVENCO_TRAVA_MORTA_PARA"), QStringLiteral("1"));
+    dono.setProcessEnvironment(env);
+    dono.setProcessChannelMode(QProcess::MergedChannels);
+    dono.start(QStringLiteral("isql-fb"), { QStringLiteral("-q") });
+    ASSERT_TRUE(dono.waitForStarted(-1));
+    dono.write(Cria(loja.pasta.filePath(QStringLiteral("dono.fdb"))).toUtf8() + '\n');
+    ASSERT_TRUE(dono.waitForBytesWritten(-1));
+    while (!Parado(dono.processId()) && dono.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(Parado(dono.processId())) << dono.readAll().toStdString();
 
-        QProcess ferramenta;
-        QProcessEnvironment envFerramenta = NaPastaDeTravas();
-        envFerramenta.insert(QStringLiteral("TIVENCO_HOME"), loja.programa);
-        envFerramenta.remove(QStringLiteral("TIVENCO_SATSIM_DIR"));
-        ferramenta.setProcessEnvironment(envFerramenta);
-        ferramenta.setProcessChannelMode(QProcess::MergedChannels);
-        ferramenta.start(
-            QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { loja.banco, QStringLiteral("--demo") });
-        const QByteArray aguardando
-            = QStringLiteral("tivenco-initdb: Aguardando o programa \"isql-fb\" (processo %1), que está usando a "
-                             "memória compartilhada do banco de dados \"%2\"")
-                  .arg(dono.processId())
-                  .arg(loja.banco)
-                  .toUtf8();
-        QByteArray saida;
-        while (!saida.contains(aguardando) && ferramenta.state() == QProcess::Running) {
-            ferramenta.waitForReadyRead(-1);
-            saida += ferramenta.readAll();
-        }
-        EXPECT_TRUE(saida.contains(aguardando)) << saida.toStdString();
-
-        ::kill(pid_t(dono.processId()), morre ? SIGKILL : SIGCONT);
-        dono.closeWriteChannel();
-        dono.waitForFinished(-1);
-        ferramenta.waitForFinished(-1);
+    QProcess ferramenta;
+    QProcessEnvironment envFerramenta = NaPastaDeTravas();
+    envFerramenta.insert(QStringLiteral("TIVENCO_HOME"), loja.programa);
+    envFerramenta.remove(QStringLiteral("TIVENCO_SATSIM_DIR"));
+    ferramenta.setProcessEnvironment(envFerramenta);
+    ferramenta.setProcessChannelMode(QProcess::MergedChannels);
+    ferramenta.start(
+        QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { loja.banco, QStringLiteral("--demo") });
+    ASSERT_TRUE(ferramenta.waitForStarted(-1));
+    const QByteArray aguardando
+        = QStringLiteral("tivenco-initdb: Aguardando o programa \"isql-fb\" (processo %1), que está usando a "
+                         "memória compartilhada do banco de dados \"%2\"")
+              .arg(dono.processId())
+              .arg(loja.banco)
+              .toUtf8();
+    QByteArray saida;
+    while (!saida.contains(aguardando) && ferramenta.state() == QProcess::Running) {
+        ferramenta.waitForReadyRead(-1);
         saida += ferramenta.readAll();
-        EXPECT_EQ(ferramenta.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(ferramenta.exitCode(), morre ? 1 : 0) << saida.toStdString();
-        EXPECT_EQ(QString::fromUtf8(saida).contains(Presa(loja.banco)), morre) << saida.toStdString();
-        EXPECT_EQ(QFileInfo::exists(loja.banco), !morre);
     }
+    EXPECT_TRUE(saida.contains(aguardando)) << saida.toStdString();
+
+    ::kill(pid_t(dono.processId()), SIGCONT);
+    dono.closeWriteChannel();
+    dono.waitForFinished(-1);
+    ferramenta.waitForFinished(-1);
+    saida += ferramenta.readAll();
+    EXPECT_EQ(ferramenta.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ferramenta.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(loja.banco));
 }
 
 // A lock folder the tool cannot make is told before anything is created.

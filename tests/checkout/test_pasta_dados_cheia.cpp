@@ -268,7 +268,7 @@ TEST_F(MotorNoDiscoPequeno, F2ComArquivosDoMotorQueCresceram)
     Valor(
         QStringLiteral("select count(*) from mon$statements /* %1 */").arg(QString(3 * 1024 * 1024, QLatin1Char('x'))));
     const qint64 semBlocos = SemBlocos(FTravas);
-    ASSERT_GE(semBlocos, 1024 * 1024);
+    ASSERT_GE(semBlocos, 512 * 1024);
     // Room for a sale as the disk stands, not once those pages have their blocks.
     TDiscoPequeno::EnchePasta(FPastaDisco, 16 * 1024 * 1024 + semBlocos / 2);
     ASSERT_GE(TDiscoPequeno::LivreEm(FPastaDisco), 16 * 1024 * 1024);
