@@ -307,13 +307,14 @@ TEST(PartidaBanco, ACrashOnANearlyFullDiskStopsNoStartAndARestoreLeavesNoOrphans
     TProgramaTeste instalado;
     EscreveConfig(instalado, banco);
 
+    // A till started with 6 MB free, killed: its files keep their room, leaving about 2 MB free.
+    disco.Enche(6 * kMB);
+    ASSERT_LT(disco.Livre(), 6 * kMB + kMB / 2);
     CaiNoLogin(instalado);
     const QStringList deixados = ArquivosDoMotor(travas);
     const QStringList tabela = deixados.filter(QStringLiteral("fb_lock_"));
     ASSERT_EQ(tabela.size(), 1) << deixados.join(QLatin1Char(' ')).toStdString();
-    // The disk as the crash left it: 6 MB free beside the files.
-    disco.Enche(6 * kMB);
-    ASSERT_LT(disco.Livre(), 6 * kMB + kMB / 2);
+    ASSERT_LT(disco.Livre(), kEngineLockFolderBytes);
     CaiNoLogin(instalado);
 
     // Put back from a copy, with the files of the file that was there still in the lock folder.
