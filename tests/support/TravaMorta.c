@@ -97,17 +97,15 @@ static void DeixaDono(const char* arquivo)
 
 static void MorreSeForDoMapeamento(pthread_mutex_t* m)
 {
-    if (!NaMemoriaDoMapeamento(m))
-        return;
     /* A live program that holds the mutex and goes no further until the test lets it: stopped once,
-       it goes on as it would have when continued. */
+       it goes on as it would have when continued, without looking at its maps again. */
     static int parou = 0;
     const char* para = getenv("TIVENCO_TRAVA_MORTA_PARA");
+    if (parou || !NaMemoriaDoMapeamento(m))
+        return;
     if (para && *para) {
-        if (!parou) {
-            parou = 1;
-            raise(SIGSTOP);
-        }
+        parou = 1;
+        raise(SIGSTOP);
         return;
     }
     const char* dono = getenv("TIVENCO_TRAVA_MORTA_DONO");
