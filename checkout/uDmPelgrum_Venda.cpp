@@ -91,14 +91,11 @@ QString SemEspacoParaVenda()
     if (livre >= kEspacoMinimoVenda && BackEngineLockFiles() == 0
         && DatabaseFreeSpace(gConexao->Params.Database) >= kEspacoMinimoVenda)
         return QString();
-    const auto mb = [](qint64 bytes) {
-        return FormatFloat(QStringLiteral("0.0"), double(qMax<qint64>(bytes, 0)) / (1024 * 1024));
-    };
     return QStringLiteral("Nenhuma venda pode ser iniciada: a pasta de dados \"%1\" tem apenas %2 MB livres, e uma "
                           "venda precisa de pelo menos %3 MB livres nela para ser gravada.\r\nLibere espaço nesse "
                           "disco (apague arquivos que não sejam do sistema ou amplie o disco) e tente de novo.")
         .arg(QDir::toNativeSeparators(DatabaseFolder(gConexao->Params.Database)),
-            mb(DatabaseFreeSpace(gConexao->Params.Database)), mb(kEspacoMinimoVenda));
+            MegabytesDown(DatabaseFreeSpace(gConexao->Params.Database)), MegabytesUp(kEspacoMinimoVenda));
 }
 
 QString TDmPelgrum::MotivoPedidoEncerrado(int pIDPedido)

@@ -9,13 +9,16 @@
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ibase.h>
 #include <sys/stat.h>
@@ -206,7 +209,24 @@ void TDmConexao::DataModuleCreate()
                 OnTerminaAplicacao();
             return;
         }
-        RunEngineContactWithin(sPath, kEngineContactMs, [this] { ConexaoDBX.Open(); });
+        // While another program of the database holds the engine's memory, the operator sees whom the
+        // start waits for.
+        std::unique_ptr<TWaitWindow> aguarde;
+        RunEngineContact(
+            sPath, [this] { ConexaoDBX.Open(); },
+            [&aguarde](const QString& texto) {
+                std::fprintf(stderr, "tivenco: %s\n", texto.toUtf8().constData());
+                std::fflush(stderr);
+                if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+                    return;
+                if (!aguarde) {
+                    aguarde = std::make_unique<TWaitWindow>();
+                    aguarde->setObjectName(QStringLiteral("FrmAguardaBanco"));
+                }
+                aguarde->SetText(texto);
+                aguarde->ShowNow();
+            });
+        aguarde.reset();
         aberto = true;
         if (BackEngineLockFiles() != 0) {
             // The disk filled since the check: the engine's files could not be backed.

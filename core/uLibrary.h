@@ -138,8 +138,8 @@ public:
 // or a lock error of a write with no retry) in plain words, never the engine's text; any other
 // failure by its own message.
 QString MensagemFalhaGravacao(const std::exception& e);
-// The same reason as a clause ("outro terminal está gravando..."), for a message that tells what
-// was issued and not recorded.
+// The same reason as a clause ("outro terminal está gravando..."; a full disk with the room to make
+// and nothing to repeat), for a message that tells what was issued and not recorded.
 QString MotivoFalhaGravacao(const std::exception& e);
 // What the operator reads of an action that gave up: a row another terminal held as
 // MensagemFalhaGravacao words it; any other error of the database engine under a sentence of ours

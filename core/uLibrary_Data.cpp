@@ -11,6 +11,7 @@
 #include "platform/sys/Format.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QRandomGenerator>
@@ -166,7 +167,15 @@ QString MensagemFalhaGravacao(const std::exception& e)
 
 QString MotivoFalhaGravacao(const std::exception& e)
 {
-    return ConflitoDeTerminais(e) ? kOutroTerminal : ExceptionMessage(e);
+    if (ConflitoDeTerminais(e))
+        return kOutroTerminal;
+    // What was issued stands: nothing is to be done again, only room made for its record.
+    const auto* erro = dynamic_cast<const EFirebirdError*>(&e);
+    if (erro && erro->DiskFull() && gConexao && !DatabaseFolder(gConexao->Params.Database).isEmpty())
+        return QStringLiteral("o disco da pasta de dados \"%1\" está cheio. Libere espaço nele (apague arquivos que "
+                              "não sejam do sistema ou amplie o disco)")
+            .arg(QDir::toNativeSeparators(DatabaseFolder(gConexao->Params.Database)));
+    return ExceptionMessage(e);
 }
 
 QString MensagemDesistencia(const std::exception& e)

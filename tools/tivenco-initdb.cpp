@@ -6,7 +6,7 @@
 // none, writes a throw-away EAD key there.
 // A local database is built under a name of its own in its folder and moved to PATH only when
 // whole, so a kill at any moment leaves what was there before; the engine keeps its lock files in
-// the database's own lock folder, and a first contact it does not answer in time is told, not
+// the database's own lock folder, and a first contact that a dead process's lock stops is told, not
 // waited for.
 
 #include "app/uDemonstracao.h"
@@ -45,6 +45,13 @@ int Usage()
         "  The scripts come from $TIVENCO_DB_DIR, else db/ next to this program,\n"
         "  else the source tree it was built from.\n");
     return 2;
+}
+
+// Which program the engine's first contact waits for.
+void Aguardando(const QString& texto)
+{
+    std::fprintf(stderr, "tivenco-initdb: %s\n", texto.toUtf8().constData());
+    std::fflush(stderr);
 }
 
 // The demo's signatures, device and key; a failure here leaves the database made and is only
@@ -90,7 +97,8 @@ bool OldDemoToReplace(const QString& path, const QString& user, const QString& p
         conn.Params.Password = password;
         bool aberto = false;
         try {
-            RunEngineContactWithin(path, kEngineContactMs, [&] { conn.Open(); });
+            RunEngineContact(
+                path, [&] { conn.Open(); }, Aguardando);
             aberto = true;
             v = ReadSchemaVersion(conn);
             conn.Close();
@@ -195,8 +203,8 @@ int main(int argc, char** argv)
             // What a killed run left under the building name is no database of anyone's.
             const QString novo = NomeEmConstrucao(path);
             QFile::remove(novo);
-            RunEngineContactWithin(
-                path, kEngineContactMs, [&] { TSQLConnection::CreateDatabase(novo, user, password); });
+            RunEngineContact(
+                path, [&] { TSQLConnection::CreateDatabase(novo, user, password); }, Aguardando);
             FillDatabaseFromSchema(novo, user, password, demo, folder);
             if (demo)
                 PreparaDemonstracao(novo, user, password);

@@ -1,6 +1,7 @@
 #include "platform/db/DatabaseError.h"
 
 #include "platform/db/SQLConnection.h"
+#include "platform/sys/Format.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,4 +45,25 @@ qint64 DatabaseFreeSpace(const QString& database)
     if (!disco.isValid() || !disco.isReady())
         return -1;
     return disco.bytesAvailable();
+}
+
+namespace {
+
+QString Decimos(qint64 decimos)
+{
+    return FormatFloat(QStringLiteral("0.0"), double(decimos) / 10);
+}
+
+constexpr qint64 kMB = 1024 * 1024;
+
+} // namespace
+
+QString MegabytesDown(qint64 bytes)
+{
+    return Decimos(qMax<qint64>(bytes, 0) * 10 / kMB);
+}
+
+QString MegabytesUp(qint64 bytes)
+{
+    return Decimos((qMax<qint64>(bytes, 0) * 10 + kMB - 1) / kMB);
 }

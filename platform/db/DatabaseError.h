@@ -46,3 +46,7 @@ QString DatabaseFolder(const QString& database);
 // The room left where a local database's file grows, in bytes; -1 when this machine cannot tell
 // (a server's database, a folder that cannot be read).
 qint64 DatabaseFreeSpace(const QString& database);
+// Megabytes to one decimal for the operator: the room a disk has rounded down, the room a step needs
+// rounded up, so that a refusal never shows the two equal (a negative count shows as none).
+QString MegabytesDown(qint64 bytes);
+QString MegabytesUp(qint64 bytes);

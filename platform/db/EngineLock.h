@@ -16,7 +16,7 @@
 #include <QString>
 #include <functional>
 
-// The engine did not answer a first contact in time: its memory is held by a process that died.
+// A first contact cannot end: a lock of the engine's shared memory is held by a process that died.
 class EEngineHung : public EDatabaseError {
 public:
     using EDatabaseError::EDatabaseError;
@@ -54,11 +54,13 @@ QString EngineLockFilesFullMessage(const QString& database);
 // Whether the engine has been used in this process (its lock folder is then fixed).
 bool EngineStarted();
 
-// Runs fn, a first contact with the engine (an attachment, a creation), giving up after ms: a
-// contact that has not ended by then is left behind, and EEngineHung is thrown with the operator's
-// message naming the lock folder. A process that received it must end without closing the engine
-// (std::_Exit), which would wait on the same lock.
-void RunEngineContactWithin(const QString& database, int ms, const std::function<void()>& fn);
-
-// The bound of a first contact: a healthy engine attaches in well under a second.
-constexpr int kEngineContactMs = 30000;
+// Runs fn, a first contact with the engine (an attachment, a creation), for as long as it takes: a
+// slow machine is no stuck engine. While it runs, the threads of this process are looked at every
+// second; one waiting on a lock of the engine's shared memory in the database's lock folder whose
+// holder has died (the lock is then never let go) ends the wait: the contact is left behind and
+// EEngineHung is thrown with the operator's message naming the lock folder. A process that received
+// it must end without closing the engine (std::_Exit), which would wait on the same lock. While a
+// live process holds that lock, aguardando (when given) is told which program is waited for, once
+// per program.
+void RunEngineContact(const QString& database, const std::function<void()>& fn,
+    const std::function<void(const QString&)>& aguardando = {});

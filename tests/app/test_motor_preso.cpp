@@ -2,7 +2,7 @@
 // the machine shares one lock folder, where a process killed while holding the user-mapping mutex
 // hangs every later attachment for as long as another process keeps that memory mapped. The tool
 // and the program keep their database's own folder and go on; where that folder is the one broken,
-// they say so within their bound. Every engine process here gets a lock folder of the test's, never
+// they say so. Every engine process here gets a lock folder of the test's, never
 // the machine's default one, which other programs of the machine map.
 #include "platform/db/EngineLock.h"
 #include "tests/support/DbTestSupport.h"
@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,14 @@ bool MorreComATrava(const QString& comando, const QString& travas,
     morto.waitForFinished(-1);
     EXPECT_EQ(morto.exitCode(), kMorreuComATrava) << morto.readAll().toStdString();
     return morto.exitCode() == kMorreuComATrava;
+}
+
+// The start of the operator's message for an engine memory that a dead process left locked.
+QString Presa(const QString& banco)
+{
+    return QStringLiteral("O banco de dados \"%1\" não pode ser aberto: um programa que o usava terminou no meio de "
+                          "uma operação e deixou presa a memória compartilhada do banco")
+        .arg(QDir::toNativeSeparators(banco));
 }
 
 QString Cria(const QString& banco)
@@ -184,7 +193,7 @@ TEST(MotorPreso, ADeadLockInTheSharedLockFolderStopsNeitherTheToolNorTheProgram)
     p->waitForFinished(-1);
 }
 
-// Where the database's own folder is the one broken, the tool gives up within its bound and says
+// Where the database's own folder is the one broken, the tool gives up and says
 // what is wrong, where, and what to do; nothing is left at the database's name.
 TEST(MotorPreso, ADeadLockInTheDatabasesOwnFolderIsToldNotWaitedFor)
 {
@@ -202,17 +211,14 @@ TEST(MotorPreso, ADeadLockInTheDatabasesOwnFolderIsToldNotWaitedFor)
 
     QString erros;
     EXPECT_EQ(Ferramenta(programa, banco, erros), 1);
-    EXPECT_TRUE(erros.contains(QStringLiteral("O banco de dados \"%1\" não respondeu em %2 segundos")
-                                   .arg(QDir::toNativeSeparators(banco))
-                                   .arg(kEngineContactMs / 1000)))
-        << erros.toStdString();
+    EXPECT_TRUE(erros.contains(Presa(banco))) << erros.toStdString();
     EXPECT_TRUE(erros.contains(QStringLiteral("na pasta \"%1\"").arg(travas))) << erros.toStdString();
     EXPECT_TRUE(erros.contains(QStringLiteral("Feche todos os programas que usam esse banco de dados")))
         << erros.toStdString();
     EXPECT_FALSE(QFileInfo::exists(banco));
 }
 
-// The program's own bound: a process that died holding the lock table of the program's database
+// A process that died holding the lock table of the program's database
 // (another process of the database keeping it mapped) stops its first attachment, which is told,
 // not waited for, and nothing is written.
 TEST(MotorPreso, ADeadLockInTheProgramsOwnLockTableIsToldNotWaitedFor)
@@ -233,13 +239,76 @@ TEST(MotorPreso, ADeadLockInTheProgramsOwnLockTableIsToldNotWaitedFor)
     const QString erros = QString::fromUtf8(p->readAllStandardError());
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 1);
-    EXPECT_TRUE(erros.contains(QStringLiteral("O banco de dados \"%1\" não respondeu em %2 segundos")
-                                   .arg(QDir::toNativeSeparators(banco))
-                                   .arg(kEngineContactMs / 1000)))
-        << erros.toStdString();
+    EXPECT_TRUE(erros.contains(Presa(banco))) << erros.toStdString();
     EXPECT_TRUE(erros.contains(QStringLiteral("na pasta \"%1\"").arg(travas))) << erros.toStdString();
     EXPECT_FALSE(erros.contains(QStringLiteral("tivenco: janela FrmLoginUsuario"))) << erros.toStdString();
     EXPECT_EQ(Resumo(banco), antes);
+}
+
+// Whether the process is stopped.
+bool Parado(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray texto = stat.readAll();
+    return texto.mid(texto.lastIndexOf(')') + 2, 1) == "T";
+}
+
+// A live program holding a lock of the database's engine memory (here stopped while it holds it, as
+// a machine too busy to run it would leave it) is waited for, for as long as it takes, and named;
+// when it goes on, the tool finishes.
+TEST(MotorPreso, ALiveHolderIsWaitedForAndNamed)
+{
+    Loja loja;
+    ASSERT_TRUE(loja.Prepara());
+    const QString travas = EngineLockFolderOf(loja.banco);
+    ASSERT_TRUE(QDir().mkpath(travas));
+
+    QProcess dono;
+    QProcessEnvironment env = NaPastaDeTravas(travas);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TIVENCO_TRAVA_MORTA));
+    env.insert(QStringLiteral("TIVENCO_TRAVA_MORTA_PARA"), QStringLiteral("1"));
+    dono.setProcessEnvironment(env);
+    dono.setProcessChannelMode(QProcess::MergedChannels);
+    dono.start(QStringLiteral("isql-fb"), { QStringLiteral("-q") });
+    ASSERT_TRUE(dono.waitForStarted(-1));
+    dono.write(Cria(loja.pasta.filePath(QStringLiteral("dono.fdb"))).toUtf8() + '\n');
+    ASSERT_TRUE(dono.waitForBytesWritten(-1));
+    while (!Parado(dono.processId()) && dono.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(Parado(dono.processId())) << dono.readAll().toStdString();
+
+    QProcess ferramenta;
+    QProcessEnvironment envFerramenta = NaPastaDeTravas();
+    envFerramenta.insert(QStringLiteral("TIVENCO_HOME"), loja.programa);
+    envFerramenta.remove(QStringLiteral("TIVENCO_SATSIM_DIR"));
+    ferramenta.setProcessEnvironment(envFerramenta);
+    ferramenta.setProcessChannelMode(QProcess::MergedChannels);
+    ferramenta.start(
+        QStringLiteral(TIVENCO_BINARY_DIR "/bin/tivenco-initdb"), { loja.banco, QStringLiteral("--demo") });
+    ASSERT_TRUE(ferramenta.waitForStarted(-1));
+    const QByteArray aguardando
+        = QStringLiteral("tivenco-initdb: Aguardando o programa \"isql-fb\" (processo %1), que está usando a "
+                         "memória compartilhada do banco de dados \"%2\"")
+              .arg(dono.processId())
+              .arg(loja.banco)
+              .toUtf8();
+    QByteArray saida;
+    while (!saida.contains(aguardando) && ferramenta.state() == QProcess::Running) {
+        ferramenta.waitForReadyRead(-1);
+        saida += ferramenta.readAll();
+    }
+    EXPECT_TRUE(saida.contains(aguardando)) << saida.toStdString();
+
+    ::kill(pid_t(dono.processId()), SIGCONT);
+    dono.closeWriteChannel();
+    dono.waitForFinished(-1);
+    ferramenta.waitForFinished(-1);
+    saida += ferramenta.readAll();
+    EXPECT_EQ(ferramenta.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ferramenta.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(loja.banco));
 }
 
 // A lock folder the tool cannot make is told before anything is created.

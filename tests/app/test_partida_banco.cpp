@@ -264,3 +264,74 @@ TEST(PartidaBanco, AProbeAKilledStartLeftBehindDoesNotStopTheNextStart)
 }
 
 } // namespace
+
+namespace {
+
+// The engine's files in a lock folder (its initialisation lock aside, which takes no room).
+QStringList ArquivosDoMotor(const QString& travas)
+{
+    QStringList nomes = QDir(travas).entryList({ QStringLiteral("fb*") }, QDir::Files | QDir::Hidden);
+    nomes.removeAll(QStringLiteral("fb_init"));
+    return nomes;
+}
+
+// The program started in its folder as far as its login, then killed as a power cut would.
+void CaiNoLogin(const TProgramaTeste& instalado)
+{
+    const auto p = instalado.Inicia();
+    QByteArray saida;
+    EXPECT_TRUE(TProgramaTeste::EsperaJanela(*p, QStringLiteral("FrmLoginUsuario"), -1, saida)) << saida.toStdString();
+    p->kill();
+    p->waitForFinished(-1);
+}
+
+} // namespace
+
+// A till killed on a nearly full disk leaves its engine's files, each with all its blocks: the next
+// start takes back the files no live program holds and opens with what the disk has beside them.
+// A database put back from a copy (a file of another inode at the name, whose files the engine names
+// anew) leaves none of the old file's behind.
+TEST(PartidaBanco, ACrashOnANearlyFullDiskStopsNoStartAndARestoreLeavesNoOrphans)
+{
+    QString motivo;
+    if (!MontagensProprias(motivo))
+        GTEST_SKIP() << motivo.toStdString();
+    constexpr qint64 kMB = 1024 * 1024;
+    const qint64 demo = QFileInfo(TProgramaTeste::ModeloDemo()).size();
+    TDiscoPequeno disco(2 * demo + 24 * kMB);
+    if (!disco.Montado())
+        GTEST_SKIP() << disco.Motivo().toStdString();
+    const QString banco = disco.Pasta() + QStringLiteral("/DADOS.GDB");
+    const QString travas = EngineLockFolderOf(banco);
+    ASSERT_TRUE(QFile::copy(TProgramaTeste::ModeloDemo(), banco));
+    TProgramaTeste instalado;
+    EscreveConfig(instalado, banco);
+
+    // A till started with 6 MB free, killed: its files keep their room, leaving about 2 MB free.
+    disco.Enche(6 * kMB);
+    ASSERT_LT(disco.Livre(), 6 * kMB + kMB / 2);
+    CaiNoLogin(instalado);
+    const QStringList deixados = ArquivosDoMotor(travas);
+    const QStringList tabela = deixados.filter(QStringLiteral("fb_lock_"));
+    ASSERT_EQ(tabela.size(), 1) << deixados.join(QLatin1Char(' ')).toStdString();
+    ASSERT_LT(disco.Livre(), kEngineLockFolderBytes);
+    CaiNoLogin(instalado);
+
+    // Put back from a copy, with the files of the file that was there still in the lock folder.
+    disco.Libera();
+    const QString copia = disco.Pasta() + QStringLiteral("/COPIA.GDB");
+    ASSERT_TRUE(QFile::copy(banco, copia));
+    ASSERT_TRUE(QFile::remove(banco));
+    ASSERT_TRUE(QFile::rename(copia, banco));
+    disco.Enche(6 * kMB);
+    const auto p = instalado.Inicia();
+    QByteArray saida;
+    EXPECT_TRUE(TProgramaTeste::EsperaJanela(*p, QStringLiteral("FrmLoginUsuario"), -1, saida)) << saida.toStdString();
+    // The old file's memories are named after its inode, which no file has now.
+    const QString antigo = tabela.first().mid(QStringLiteral("fb_lock_").size());
+    const QStringList agora = ArquivosDoMotor(travas);
+    EXPECT_TRUE(agora.filter(antigo).isEmpty()) << agora.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(agora.filter(QStringLiteral("fb_lock_")).size(), 1) << agora.join(QLatin1Char(' ')).toStdString();
+    p->terminate();
+    p->waitForFinished(-1);
+}

@@ -6,20 +6,26 @@
 #include "checkout/uFrmIdenticaCliente.h"
 #include "core/uLibrary.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/EngineLock.h"
 #include "platform/ui/ModalDriver.h"
 #include "tests/support/DiscoPequenoTeste.h"
+#include "tests/support/ProgramaTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 #include "tests/support/VendaNaTelaTeste.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -165,4 +171,149 @@ TEST_F(VendaSemGravar, AberturaRecusadaPeloBancoNaoDeixaPedidoParaVender)
     EXPECT_TRUE(Tela->Memo->toPlainText().isEmpty());
 }
 
+// The operator's refusal of a sale for a folder with less room than a sale needs.
+QRegularExpression RecusaSemEspaco(const QString& pasta, const QString& livres)
+{
+    return QRegularExpression(
+        QStringLiteral("^Nenhuma venda pode ser iniciada: a pasta de dados \"%1\" tem apenas %2 MB livres, e uma venda "
+                       "precisa de pelo menos 16,0 MB livres nela para ser gravada\\.\r\nLibere espaço nesse disco "
+                       "\\(apague arquivos que não sejam do sistema ou amplie o disco\\) e tente de novo\\.$")
+            .arg(QRegularExpression::escape(pasta), livres));
+}
+
+// F2 pressed on the sale screen, as the operator does: with the disk full no sale opens and no window
+// of one either, the operator told why; with room again F2 opens the sale.
+TEST_F(PastaDadosCheia, F2PelaTeclaNaoAbreVendaSemEspacoEAbreComEspaco)
+{
+    ASSERT_TRUE(ShowAndActivate(Tela.get()));
+    const int pedidos = Conta("select count(*) from PEDIDO");
+    FDisco->Enche(1024 * 1024);
+    FDialogos.ExpectKind(mtError);
+    {
+        TModalDriver nenhuma;
+        PressKey(nullptr, Qt::Key_F2);
+    }
+    ASSERT_EQ(FDialogos.Pending(), 0);
+    ASSERT_EQ(FDialogos.Records().size(), 1);
+    EXPECT_TRUE(
+        RecusaSemEspaco(FDisco->Pasta(), QStringLiteral("[01],\\d")).match(FDialogos.Records()[0].Text).hasMatch())
+        << FDialogos.Records()[0].Text.toStdString();
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+    EXPECT_EQ(Conta("select count(*) from PEDIDO"), pedidos);
+
+    FDisco->Libera();
+    FDialogos.Clear();
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmIdenticaCliente>([](TFrmIdenticaCliente* f) { f->BtnConfirmar->click(); });
+        PressKey(nullptr, Qt::Key_F2);
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_GT(DmPelgrum->CdsPedidosID->AsInteger(), 0);
+    EXPECT_EQ(Conta("select count(*) from PEDIDO"), pedidos + 1);
+    Tela->hide();
+}
+
+// The folder of a small disk on which a child's engine keeps its lock files beside the database, as
+// the program's own do (a test process's engine keeps them in the run's folder from its start).
+const char kDiscoDoMotor[] = "TIVENCO_TESTE_DISCO_DO_MOTOR";
+
+// The bytes of the lock folder's files that have no block on the disk yet: pages the engine would
+// touch with no write that could fail.
+qint64 SemBlocos(const QString& travas)
+{
+    qint64 total = 0;
+    for (const QFileInfo& f : QDir(travas).entryInfoList(QDir::Files | QDir::Hidden)) {
+        struct stat st { };
+        if (::stat(QFile::encodeName(f.filePath()).constData(), &st) == 0)
+            total += qMax<qint64>(0, qint64(st.st_size) - qint64(st.st_blocks) * 512);
+    }
+    return total;
+}
+
+// In the child: the demo database on the small disk, with the engine's lock folder beside it.
+class MotorNoDiscoPequeno : public VendaSemGravar {
+protected:
+    void SetUp() override
+    {
+        FPastaDisco = qEnvironmentVariable(kDiscoDoMotor);
+        if (FPastaDisco.isEmpty())
+            GTEST_SKIP() << "started by PastaDadosCheia.OsArquivosDoMotorQueCrescemDepoisDaPartidaContamNoF2 only";
+        const QString banco = FPastaDisco + QStringLiteral("/DADOS.FDB");
+        // Before the engine's first use in this process: it reads its folder once.
+        ASSERT_FALSE(EngineStarted());
+        FTravas = EngineLockFolderOf(banco);
+        ASSERT_TRUE(QDir().mkpath(FTravas));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(FTravas));
+        VendaSemGravar::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QFile::copy(FBanco, banco));
+        QFile::remove(FBanco);
+        FBanco = banco;
+        Escreve("config.ini", "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n");
+        AbreTela();
+    }
+
+    QString FPastaDisco;
+    QString FTravas;
+};
+
+TEST_F(MotorNoDiscoPequeno, F2ComArquivosDoMotorQueCresceram)
+{
+    ASSERT_TRUE(ShowAndActivate(Tela.get()));
+    // After the start-up gave the engine's files their blocks: the monitoring memory grows to hold a
+    // statement megabytes long, pages with no block behind them.
+    Valor(
+        QStringLiteral("select count(*) from mon$statements /* %1 */").arg(QString(3 * 1024 * 1024, QLatin1Char('x'))));
+    const qint64 semBlocos = SemBlocos(FTravas);
+    ASSERT_GE(semBlocos, 512 * 1024);
+    // Room for a sale as the disk stands, not once those pages have their blocks.
+    TDiscoPequeno::EnchePasta(FPastaDisco, 16 * 1024 * 1024 + semBlocos / 2);
+    ASSERT_GE(TDiscoPequeno::LivreEm(FPastaDisco), 16 * 1024 * 1024);
+    const int pedidos = Conta("select count(*) from PEDIDO");
+    FDialogos.ExpectKind(mtError);
+    {
+        TModalDriver nenhuma;
+        PressKey(nullptr, Qt::Key_F2);
+    }
+    ASSERT_EQ(FDialogos.Pending(), 0);
+    ASSERT_EQ(FDialogos.Records().size(), 1);
+    EXPECT_TRUE(
+        RecusaSemEspaco(FPastaDisco, QStringLiteral("1[0-5],\\d")).match(FDialogos.Records()[0].Text).hasMatch())
+        << FDialogos.Records()[0].Text.toStdString();
+    EXPECT_LT(SemBlocos(FTravas), semBlocos);
+    EXPECT_TRUE(DmPelgrum->CdsPedidos->IsEmpty());
+    EXPECT_EQ(Conta("select count(*) from PEDIDO"), pedidos);
+    Tela->hide();
+}
+
 } // namespace
+
+// The engine's files grow after the start-up gave them their blocks (its monitoring memory, read
+// after the start): F2 gives them their blocks before it measures the room a sale needs, so a disk
+// that had room only as long as those pages had none refuses the sale. Run in a child, whose engine
+// keeps its lock folder on the small disk from its start.
+TEST(PastaDadosCheiaMotor, OsArquivosDoMotorQueCrescemDepoisDaPartidaContamNoF2)
+{
+    QString motivo;
+    if (!MontagensProprias(motivo))
+        GTEST_SKIP() << motivo.toStdString();
+    TDiscoPequeno disco(QFileInfo(TProgramaTeste::ModeloDemo()).size() + 48 * 1024 * 1024);
+    if (!disco.Montado())
+        GTEST_SKIP() << disco.Motivo().toStdString();
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kDiscoDoMotor), disco.Pasta());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=MotorNoDiscoPequeno.F2ComArquivosDoMotorQueCresceram") });
+    ASSERT_TRUE(filho.waitForFinished(-1));
+    const QString saida = QString::fromLocal8Bit(filho.readAll());
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("[  PASSED  ] 1 test."))) << saida.toStdString();
+}

@@ -173,8 +173,10 @@ TEST(QuedaVendaProcesso, FechaEParaNoPontoDeFalha)
     }
     if (modo == "disco-cheio")
         dialogos.ExpectContaining(mtWarning,
-            QStringLiteral("mas a venda do pedido %1 não foi gravada: Disco cheio: não há espaço para o banco de "
-                           "dados gravar na pasta \"%2\".")
+            QStringLiteral("mas a venda do pedido %1 não foi gravada: o disco da pasta de dados \"%2\" está cheio. "
+                           "Libere espaço nele (apague arquivos que não sejam do sistema ou amplie o disco).\r\nO "
+                           "CF-e é válido: não registre a venda de novo. Finalize-a pela opção de pendentes, que a "
+                           "grava com este mesmo CF-e.")
                 .arg(DmPelgrum->CdsPedidosID->AsInteger())
                 .arg(qEnvironmentVariable(kEnche)));
     relogio.start();

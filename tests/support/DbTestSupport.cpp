@@ -334,15 +334,24 @@ QString TestEngineLogFolder()
 
 namespace {
 
+const char kLogPacote[] = "/var/log/firebird";
+
+// The machine's log folder, held open before the run's folder is put at its name.
+int& LogDaMaquina()
+{
+    static int fd = -1;
+    return fd;
+}
+
 // The engine writes its log where it was built to (/var/log/firebird), whatever its root or its
 // environment: in a mount namespace of the process's own, which the programs it starts inherit,
 // the run's log folder stands there, as it does for the run's server. Only root may; elsewhere the
 // machine's folder is not writable by the suite anyway. Called while the process has one thread.
 void UseRunEngineLog()
 {
-    static const char kPacote[] = "/var/log/firebird";
-    if (::geteuid() != 0 || !QFileInfo(QString::fromLatin1(kPacote)).isDir())
+    if (::geteuid() != 0 || !QFileInfo(QString::fromLatin1(kLogPacote)).isDir())
         return;
+    LogDaMaquina() = ::open(kLogPacote, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const QString log = TestEngineLogFolder();
     if (!QDir().mkpath(log))
         return;
@@ -352,10 +361,16 @@ void UseRunEngineLog()
     // go with the process however it ends).
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return;
-    ::mount(QFile::encodeName(log).constData(), kPacote, nullptr, MS_BIND, nullptr);
+    ::mount(QFile::encodeName(log).constData(), kLogPacote, nullptr, MS_BIND, nullptr);
 }
 
 } // namespace
+
+QString MachineEngineLogFolder()
+{
+    return LogDaMaquina() >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(LogDaMaquina())
+                               : QString::fromLatin1(kLogPacote);
+}
 
 void UseTestEngineLockFolder()
 {

@@ -36,6 +36,9 @@ QString TestRunFolder();
 // Where the embedded engines of the run's processes write their log: the engine's own log folder
 // (/var/log/firebird) in the process's mount namespace, when the process may mount (root).
 QString TestEngineLogFolder();
+// The machine's own engine log folder (/var/log/firebird as the machine sees it), whatever stands at
+// its name in this process's mount namespace: a path by which this process reads it.
+QString MachineEngineLogFolder();
 // Gives this process's engine a lock folder of its own in the run's folder, and its log the run's
 // (TestEngineLogFolder); called before main, while the process has one thread.
 void UseTestEngineLockFolder();

@@ -4,11 +4,14 @@
    $TIVENCO_TRAVA_MORTA_MEMORIA (fb_lock_ for the lock table). With $TIVENCO_TRAVA_MORTA_DONO naming
    a file, a child keeps that memory (and nothing else the process had open) mapped after the death,
    as another process of the database would, and writes its number in the file for the test to end it.
+   With $TIVENCO_TRAVA_MORTA_PARA set, the process stops instead the first time it holds the mutex
+   (a live holder), and goes on when continued.
    Built without the sanitizers: it is loaded into programs that have none. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -94,8 +97,17 @@ static void DeixaDono(const char* arquivo)
 
 static void MorreSeForDoMapeamento(pthread_mutex_t* m)
 {
-    if (!NaMemoriaDoMapeamento(m))
+    /* A live program that holds the mutex and goes no further until the test lets it: stopped once,
+       it goes on as it would have when continued, without looking at its maps again. */
+    static int parou = 0;
+    const char* para = getenv("TIVENCO_TRAVA_MORTA_PARA");
+    if (parou || !NaMemoriaDoMapeamento(m))
         return;
+    if (para && *para) {
+        parou = 1;
+        raise(SIGSTOP);
+        return;
+    }
     const char* dono = getenv("TIVENCO_TRAVA_MORTA_DONO");
     if (dono && *dono)
         DeixaDono(dono);

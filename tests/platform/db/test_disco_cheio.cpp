@@ -85,3 +85,28 @@ TEST(DiscoCheio, SoOErroDeDiscoTrocaOTexto)
 }
 
 } // namespace
+
+// The room a disk has is never shown above what it is, the room a step needs never below: a refusal
+// cannot read "16,0 MB livres ... pelo menos 16,0 MB".
+TEST(DiscoCheio, MegabytesOfTheRoomLeftRoundDownOfTheRoomNeededUp)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    struct Caso {
+        qint64 bytes;
+        const char* abaixo;
+        const char* acima;
+    };
+    const Caso casos[] = {
+        { 16 * kMB - 1, "15,9", "16,0" },
+        { 16 * kMB, "16,0", "16,0" },
+        { 16 * kMB + 1, "16,0", "16,1" },
+        { 5 * kMB + kMB / 20, "5,0", "5,1" },
+        { 0, "0,0", "0,0" },
+        { -4096, "0,0", "0,0" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(MegabytesDown(c.bytes), QString::fromLatin1(c.abaixo));
+        EXPECT_EQ(MegabytesUp(c.bytes), QString::fromLatin1(c.acima));
+    }
+}

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -22,23 +23,27 @@ bool Dentro(const QString& pasta, const QString& caminho)
     return QDir::cleanPath(caminho).startsWith(QDir::cleanPath(pasta) + QLatin1Char('/'));
 }
 
-// Every log of the folder, one after the other.
-QByteArray Logs(const QString& pasta)
+// Every log of the folder, one after the other; nothing when the folder cannot be read.
+std::optional<QByteArray> Logs(const QString& pasta)
 {
+    const QDir dir(pasta);
+    if (!dir.exists() || !dir.isReadable())
+        return std::nullopt;
     QByteArray texto;
-    for (const QFileInfo& f : QDir(pasta).entryInfoList(QDir::Files)) {
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files)) {
         QFile arquivo(f.filePath());
-        if (arquivo.open(QIODevice::ReadOnly))
-            texto += arquivo.readAll();
+        if (!arquivo.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        texto += arquivo.readAll();
     }
     return texto;
 }
 
-// The machine's engine log as the machine sees it (init's mount namespace); empty when this process
-// may not look there.
-QByteArray LogDaMaquina()
+// The machine's engine log, where the engine would write it but for the run's log folder put at its
+// name in this process's mount namespace.
+std::optional<QByteArray> LogDaMaquina()
 {
-    return Logs(QStringLiteral("/proc/1/root/var/log/firebird"));
+    return Logs(MachineEngineLogFolder());
 }
 
 // A database cut short: the engine that opens it writes the failed read to its log.
@@ -86,8 +91,10 @@ TEST(ExecucaoDosTestes, TheEmbeddedEngineLogsIntoTheRunsFolderNotTheMachines)
     c.Params.User_Name = QStringLiteral("SYSDBA");
     EXPECT_THROW(c.Open(), EDatabaseError);
     EXPECT_TRUE(Dentro(TestRunFolder(), TestEngineLogFolder()));
-    EXPECT_TRUE(Logs(TestEngineLogFolder()).contains(QFile::encodeName(banco)));
-    EXPECT_FALSE(LogDaMaquina().contains(QFile::encodeName(banco)));
+    EXPECT_TRUE(Logs(TestEngineLogFolder()).value_or(QByteArray()).contains(QFile::encodeName(banco)));
+    const std::optional<QByteArray> maquina = LogDaMaquina();
+    ASSERT_TRUE(maquina) << "the machine's engine log cannot be read: " << MachineEngineLogFolder().toStdString();
+    EXPECT_FALSE(maquina->contains(QFile::encodeName(banco)));
 }
 
 TEST(ExecucaoDosTestes, TheServerLogsIntoTheRunsFolderNotTheMachines)
@@ -97,9 +104,11 @@ TEST(ExecucaoDosTestes, TheServerLogsIntoTheRunsFolderNotTheMachines)
     Encurta(arquivo);
     EXPECT_THROW(OpenServerDatabase(banco), EDatabaseError);
     EXPECT_TRUE(Dentro(TestRunFolder(), TestServerLogFolder()));
-    EXPECT_TRUE(Logs(TestServerLogFolder()).contains(QFile::encodeName(arquivo)))
-        << Logs(TestServerLogFolder()).toStdString();
-    EXPECT_FALSE(LogDaMaquina().contains(QFile::encodeName(arquivo)));
+    const QByteArray servidor = Logs(TestServerLogFolder()).value_or(QByteArray());
+    EXPECT_TRUE(servidor.contains(QFile::encodeName(arquivo))) << servidor.toStdString();
+    const std::optional<QByteArray> maquina = LogDaMaquina();
+    ASSERT_TRUE(maquina) << "the machine's engine log cannot be read: " << MachineEngineLogFolder().toStdString();
+    EXPECT_FALSE(maquina->contains(QFile::encodeName(arquivo)));
 }
 
 // Whether a connection to the address at the run's port is taken; refused tells why not.

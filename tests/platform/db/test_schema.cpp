@@ -330,7 +330,7 @@ TEST(InitDbTool, TwoRunsAtOnceOnOneNewPathMakeOneDatabase)
         }
         QStringList saidas;
         for (QProcess& p : runs) {
-            ASSERT_TRUE(p.waitForFinished(120000));
+            ASSERT_TRUE(p.waitForFinished(-1));
             ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
             const QString erros = QString::fromUtf8(p.readAllStandardError());
             if (p.exitCode() == 0)
