@@ -1064,6 +1064,44 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
         // 0,333 kg x 10,99 = 3,65967: 3,66 to the cent, 3,65 charged.
         { "pesado de 0,333 kg", { { 11, 10.99, 0.333, 0, 0, I::Pesado } }, nullptr, nullptr, "5,00",
             { { "3.66", "0.01", nullptr } }, "3.66", "0.01", "0.00", "3.65", "3.65" },
+        // In decimals, not binary: 49,80 - 49,57 is 0,23 and 13,77 - 13,24 is 0,53.
+        { "2 x 24,90 menos 49,57, e 8,49", { { 1, 24.90, 2, 49.57 }, { 2, 8.49, 1 } }, nullptr, nullptr, "8,72",
+            { { "49.80", "49.57", nullptr }, { "8.49", nullptr, nullptr } }, "58.29", "49.57", "0.00", "8.72", "8.72" },
+        { "3 x 4,59 menos 13,24", { { 3, 4.59, 3, 13.24 } }, nullptr, nullptr, "0,53",
+            { { "13.77", "13.24", nullptr } }, "13.77", "13.24", "0.00", "0.53", "0.53" },
+        // 15,00 over 16,98 and 8,49: by value the first would take 10,00 off its 8,49; it takes its
+        // 8,49 (vDesc never above vProd) and the second the 6,51 left.
+        { "desconto na venda alem do acrescimo do item", { { 2, 8.49, 1, 0, 8.49 }, { 2, 8.49, 1 } }, "15,00", nullptr,
+            "10,47", { { "8.49", "8.49", "8.49" }, { "8.49", "6.51", nullptr } }, "16.98", "15.00", "8.49", "10.47",
+            "10.47" },
+        // 0,005 each by value: by the largest remainder the last five take a cent, none below zero.
+        { "0,05 sobre dez de 2,50", std::vector<TItemVenda>(10, { 4, 2.50, 1 }), "0,05", nullptr, "24,95",
+            { { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr },
+                { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", "0.01", nullptr },
+                { "2.50", "0.01", nullptr }, { "2.50", "0.01", nullptr }, { "2.50", "0.01", nullptr },
+                { "2.50", "0.01", nullptr } },
+            "25.00", "0.05", "0.00", "24.95", "24.95" },
+        { "acrescimo de 0,05 sobre dez de 2,50", std::vector<TItemVenda>(10, { 4, 2.50, 1 }), nullptr, "0,05", "25,05",
+            { { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr },
+                { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", nullptr, "0.01" },
+                { "2.50", nullptr, "0.01" }, { "2.50", nullptr, "0.01" }, { "2.50", nullptr, "0.01" },
+                { "2.50", nullptr, "0.01" } },
+            "25.00", "0.00", "0.05", "25.05", "25.05" },
+        { "acrescimo de 0,02 sobre quatro de 2,49", std::vector<TItemVenda>(4, { 5, 2.49, 1 }), nullptr, "0,02", "9,98",
+            { { "2.49", nullptr, nullptr }, { "2.49", nullptr, nullptr }, { "2.49", nullptr, "0.01" },
+                { "2.49", nullptr, "0.01" } },
+            "9.96", "0.00", "0.02", "9.98", "9.98" },
+        // 0,0166 each and 0,0001: a cent each, the later two of the three the cents left; 0,01 none.
+        { "0,05 sobre tres de 1,50 e um de 0,01", { { 5, 1.50, 1 }, { 5, 1.50, 1 }, { 5, 1.50, 1 }, { 6, 0.01, 1 } },
+            "0,05", nullptr, "4,46",
+            { { "1.50", "0.01", nullptr }, { "1.50", "0.02", nullptr }, { "1.50", "0.02", nullptr },
+                { "0.01", nullptr, nullptr } },
+            "4.51", "0.05", "0.00", "4.46", "4.46" },
+        { "0,06 sobre quatro de 1,00 e um de 0,01",
+            { { 5, 1.00, 1 }, { 5, 1.00, 1 }, { 5, 1.00, 1 }, { 5, 1.00, 1 }, { 6, 0.01, 1 } }, "0,06", nullptr, "3,95",
+            { { "1.00", "0.01", nullptr }, { "1.00", "0.01", nullptr }, { "1.00", "0.02", nullptr },
+                { "1.00", "0.02", nullptr }, { "0.01", nullptr, nullptr } },
+            "4.01", "0.06", "0.00", "3.95", "3.95" },
     };
     int jobs = 0;
     for (const auto& c : casos) {
@@ -1076,11 +1114,13 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
         }
         Pedido = DmPelgrum->CdsPedidosID->AsInteger();
         for (const TItemVenda& it : c.itens) {
-            Executa(QStringLiteral("update PRODUTOS set PRECO_VENDA = %1, PRECO_COMPRA = 1, ESTOQUE = 1000, A_GRANEL = "
-                                   "'%2' where ID = %3")
-                        .arg(it.preco, 0, 'f', 3)
-                        .arg(it.tipo == I::Pesado ? QLatin1Char('S') : QLatin1Char('N'))
-                        .arg(it.produto));
+            Executa(
+                QStringLiteral("update PRODUTOS set PRECO_VENDA = %1, PRECO_COMPRA = %4, ESTOQUE = 1000, A_GRANEL = "
+                               "'%2' where ID = %3")
+                    .arg(it.preco, 0, 'f', 3)
+                    .arg(it.tipo == I::Pesado ? QLatin1Char('S') : QLatin1Char('N'))
+                    .arg(it.produto)
+                    .arg(qMin(1.0, it.preco), 0, 'f', 3));
             TModalDriver driver;
             if (it.tipo == I::Pesado)
                 driver.OnNextModal(QStringLiteral("InputQuery"), [&it](QWidget* w) {
