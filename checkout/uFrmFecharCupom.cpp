@@ -728,6 +728,9 @@ void TFrmFecharCupom::ActConfirmarExecute()
     if (pagoPorInteiro && dm->CdsPedidos->State() != TDataSetState::dsBrowse)
         GravaAlteracoes(dm->CdsPedidos);
     try {
+        // The sale's discount and surcharge are final: the items' ICMS on what they charged.
+        if (pagoPorInteiro && !gConexao->RollbackOnly(acao.ID()))
+            dm->GravaICMSCobrado(IDPedido());
         // Inside the entry of the last payment this only keeps its part; the entry commits.
         if (gConexao->RollbackOnly(acao.ID()))
             throw EAbort();

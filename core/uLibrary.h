@@ -283,6 +283,9 @@ bool VerificaInteiro(const QString& Texto);
 // beyond the Currency range; a magnitude below 0.00001 is 0.
 Currency TruncaValor(int Decimais, double Valor);
 
+// A value of money in whole cents, rounded half away from zero; what is not a number is 0.
+long long EmCentavos(double Valor);
+
 // A sale's discount or surcharge shared over its items in proportion to their values, in cents:
 // each share rounded to the cent, the last item taking what rounding left, so the shares add up
 // to Valor exactly. Nothing is shared over no items or a total of zero. Every document, book and
@@ -313,6 +316,18 @@ struct TValoresItem {
 // them otherwise still states the same cents; the result is in the order given.
 std::vector<TValoresItem> ValoresDosItens(
     const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais);
+
+// An item's ICMS on Valor, what it charged net of its unconditional discounts (its own and its
+// share of the sale's) and with its surcharges: the base reduced by Reducao percent and cut to
+// DecimaisBase decimals, its ICMS at Aliquota cut to Decimais, where the situation (the CST's last
+// two digits) has an ICMS of the seller's own (00, 10, 20); the substitution's base enlarged by MVA
+// percent and its ICMS at Aliquota, the own ICMS not deducted, where it has one (10, 60, 70). In
+// exact decimals; what the situation has not is 0.
+struct TICMSItem {
+    Currency Base, Icms, BaseST, IcmsST;
+};
+TICMSItem ICMSDoItem(Currency Valor, const QString& Situacao, double Reducao, double Aliquota, double MVA,
+    int DecimaisBase, int Decimais);
 
 // "P": (100 + Percentual) / 100; "N": (100 - Percentual) / 100; any other Tipo: 0.
 double RetornaFatorPercentual(const QString& Tipo, double Percentual);
