@@ -80,8 +80,9 @@ TSQLConnection& Conexao()
         ":d, 30, 30, 30, 5.4); "
         "j = 0; while (j < 3) do begin "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
-        "BASE_ICMS, VALOR_ICMS, UNIDADE, CANCELADO, CST_PIS, CST_COFINS) values (:i * 3 + :j, :i, "
-        "mod(:i * 3 + :j, %2) + 1, 1, 10, 10, '000', '5102', 18, 10, 1.8, 'UN', 'N', '01', '01'); j = j + 1; end "
+        "BASE_ICMS, VALOR_ICMS, UNIDADE, CANCELADO, CST_PIS, CST_COFINS, VALOR_COBRADO, DESCONTO_RATEIO, "
+        "ACRESCIMO_RATEIO) values (:i * 3 + :j, :i, mod(:i * 3 + :j, %2) + 1, 1, 10, 10, '000', '5102', 18, 10, "
+        "1.8, 'UN', 'N', '01', '01', 10, 0, 0); j = j + 1; end "
         "i = i + 1; end end")
                               .arg(nfce)
                               .arg(kProdutos));
@@ -97,8 +98,9 @@ TSQLConnection& Conexao()
         ":d, :d, 29, 1, 0, '', ''); "
         "j = 0; while (j < 3) do begin "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
-        "UNIDADE, CANCELADO, CST_PIS, CST_COFINS) values (:id * 3 + :j, :id, mod(:id * 3 + :j, %4) + 1, 1, 10, 10, "
-        "'000', '5102', 18, 'UN', 'N', '01', '01'); j = j + 1; end "
+        "UNIDADE, CANCELADO, CST_PIS, CST_COFINS, VALOR_COBRADO, DESCONTO_RATEIO, ACRESCIMO_RATEIO) values "
+        "(:id * 3 + :j, :id, mod(:id * 3 + :j, %4) + 1, 1, 10, 10, '000', '5102', 18, 'UN', 'N', '01', '01', 10, "
+        "iif(:j = 0, 0.34, 0.33), 0); j = j + 1; end "
         "i = i + 1; end "
         "i = 0; while (i < %5) do begin "
         "bruta = 29 * maxvalue(minvalue((:i + 1) * %3, %1) - :i * %3, 0); gt = gt + bruta; "
@@ -130,8 +132,9 @@ TSQLConnection& Conexao()
             "'CFe' || :k, :d, :d, 30, 1, 0, 29, ''); "
             "j = 0; while (j < 3) do begin "
             "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
-            "BASE_ICMS, VALOR_ICMS, UNIDADE, CANCELADO, CST_PIS, CST_COFINS) values (:id * 3 + :j, :id, "
-            "mod(:id * 3 + :j, %3) + 1, 1, 10, 10, '000', '5102', 18, 10, 1.8, 'UN', 'N', '01', '01'); "
+            "BASE_ICMS, VALOR_ICMS, UNIDADE, CANCELADO, CST_PIS, CST_COFINS, VALOR_COBRADO, DESCONTO_RATEIO, "
+            "ACRESCIMO_RATEIO) values (:id * 3 + :j, :id, mod(:id * 3 + :j, %3) + 1, 1, 10, 10, '000', '5102', 18, "
+            "10, 1.8, 'UN', 'N', '01', '01', 10, iif(:j = 0, 0.34, 0.33), 0); "
             "j = j + 1; end "
             "i = i + 1; end end")
                                   .arg(cfes)

@@ -68,8 +68,12 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
                 Corta(2, (long double)(valor - compra).ToDouble() / valor.ToDouble() * 100));
         else
             CdsPedidoItensMARGEM->SetAsFloat(Corta(2, margemLucro.ToDouble()));
-        const long double bruto = (long double)quant * valor.ToDouble() - desconto + acrescimo;
-        CdsPedidoItensVALOR_TOTAL->SetAsFloat(double(bruto));
+        // Worked out on the figures' decimals, never in binary: 2 x 24,90 - 49,57 is 0,23, not 0,2299...
+        const Currency total = ValorCobradoItem(quant, valor.ToDouble(), desconto, acrescimo, 4);
+        CdsPedidoItensVALOR_TOTAL->SetAsFloat(total.ToDouble());
+        CdsPedidoItensVALOR_COBRADO->SetAsFloat(
+            ValorCobradoItem(quant, valor.ToDouble(), desconto, acrescimo, decimais).ToDouble());
+        const long double bruto = total.ToDouble();
 
         // The source of the tax codes and rates: the customer's state row or the product itself.
         auto* R = prod->CdsProduto_Aliquota;
@@ -157,16 +161,16 @@ void TDmPelgrum::GravaICMSCobrado(int pIDPedido)
         double reducao, aliquota, mva;
     };
     std::vector<TItem> itens;
-    auto q = Consulta({ "select i.id,i.quantidade,i.valor,i.valor_total,i.desconto,i.acrescimo,i.cst,",
-        "i.reducao_base,i.aliq_icms,i.aliq_icms_st,i.mva from pedido_itens i",
-        "where i.idpedido = :pID and i.cancelado = 'N'" });
+    // What each item charged and its shares, as the confirmation stored them.
+    auto q = Consulta({ "select " + ColunasItemVenda() + ",i.cst,i.reducao_base,i.aliq_icms,i.aliq_icms_st,i.mva",
+        "from pedido_itens i where i.idpedido = :pID and i.cancelado = 'N'" });
     q->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
-    for (q->Open(); !q->Eof(); q->Next()) {
+    q->Open();
+    const TLeitorItemVenda item(*q);
+    for (; !q->Eof(); q->Next()) {
         auto v = [&](const char* c) { return q->FieldByName(QLatin1String(c))->AsFloat(); };
         const double aliquota = v("ALIQ_ICMS");
-        itens.push_back({ { q->FieldByName(QStringLiteral("ID"))->AsLargeInt(), v("QUANTIDADE"), v("VALOR"),
-                              v("VALOR_TOTAL"), v("DESCONTO"), v("ACRESCIMO") },
-            Situacao(q->FieldByName(QStringLiteral("CST"))->AsString()), v("REDUCAO_BASE"),
+        itens.push_back({ item(), Situacao(q->FieldByName(QStringLiteral("CST"))->AsString()), v("REDUCAO_BASE"),
             aliquota > 0 ? aliquota : v("ALIQ_ICMS_ST"), v("MVA") });
     }
     q->Close();

@@ -1178,8 +1178,8 @@ void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar, std::optional<double> pTotalC
     EdtPreco->setText(FormatFloat(fmt, v));
     EdtQuant->setText(FormatFloat(QStringLiteral("0.000"), q));
     EdtTotalItem->setText(FormatFloat(fmt,
-        TruncaValor(
-            DecimaisTela(), q * v - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
+        ValorCobradoItem(
+            q, v, dm->CdsPedidoItensDESCONTO->AsFloat(), dm->CdsPedidoItensACRESCIMO->AsFloat(), DecimaisTela())
             .ToDouble()));
     const int id = dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() ? dm->CdsPedidosID->AsInteger() : 0;
     EdtTotalCupom->setText(FormatFloat(fmt, pTotalCupom ? *pTotalCupom : dm->RetornaTotalCupom(id)));

@@ -452,9 +452,7 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         std::vector<TItemVenda> itensVenda;
         for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next())
             if (CdsPedidoItensCANCELADO->AsString() == QLatin1String("N"))
-                itensVenda.push_back({ CdsPedidoItensID->AsInteger(), CdsPedidoItensQUANTIDADE->AsFloat(),
-                    CdsPedidoItensVALOR->AsFloat(), CdsPedidoItensVALOR_TOTAL->AsFloat(),
-                    CdsPedidoItensDESCONTO->AsFloat(), CdsPedidoItensACRESCIMO->AsFloat() });
+                itensVenda.push_back(ItemVendaAtual());
         const std::vector<TValoresItem> valores
             = ValoresDosItens(itensVenda, CdsPedidosDESCONTO->AsFloat(), CdsPedidosACRESCIMO->AsFloat(), decimais);
         dfeNFe::TICMSTot& tot = n.Total.ICMSTot;

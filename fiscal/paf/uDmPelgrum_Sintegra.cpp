@@ -31,9 +31,8 @@ std::vector<TItemCobrado> ItensCobrados(TDateTime De, TDateTime Ate, const QStri
 {
     TSQLQuery q;
     q.SetSQLConnection(gConexao);
-    q.SQL().Add(
-        QStringLiteral("select p.ID, p.DATA_PEDIDO, p.COO, i.NUM_ITEM, v.CODIGO, i.ID, i.QUANTIDADE, i.VALOR,"));
-    q.SQL().Add(QStringLiteral("i.VALOR_TOTAL, i.DESCONTO, i.ACRESCIMO, p.DESCONTO, p.ACRESCIMO"));
+    q.SQL().Add(QStringLiteral("select p.ID, p.DATA_PEDIDO, p.COO, i.NUM_ITEM, v.CODIGO, p.DESCONTO, p.ACRESCIMO,"));
+    q.SQL().Add(ColunasItemVenda());
     q.SQL().Add(QStringLiteral("from PEDIDO p join PEDIDO_ITENS i on i.IDPEDIDO = p.ID"));
     q.SQL().Add(QStringLiteral("join V_SINTEGRA_PRODUTO v on v.ID = i.IDPRODUTO"));
     q.SQL().Add(QStringLiteral("where p.DATA_PEDIDO >= :pDe and p.DATA_PEDIDO < :pDiaSeguinte and p.COO + 0 > 0"));
@@ -63,20 +62,21 @@ std::vector<TItemCobrado> ItensCobrados(TDateTime De, TDateTime Ate, const QStri
         itens.clear();
         inicio = r.size();
     };
-    for (q.Open(); !q.Eof(); q.Next()) {
+    q.Open();
+    const TLeitorItemVenda item(q);
+    for (; !q.Eof(); q.Next()) {
         const qint64 id = q.Fields(0)->AsLargeInt();
         if (id != pedido && !itens.empty())
             fecha();
         pedido = id;
-        desconto = q.Fields(11)->AsFloat();
-        acrescimo = q.Fields(12)->AsFloat();
+        desconto = q.Fields(5)->AsFloat();
+        acrescimo = q.Fields(6)->AsFloat();
         TItemCobrado& it = r.emplace_back();
         it.Dia = DateOf(q.Fields(1)->AsDateTime());
         it.COO = q.Fields(2)->AsLargeInt();
         it.Item = q.Fields(3)->AsInteger();
         it.Codigo = q.Fields(4)->AsString();
-        itens.push_back({ q.Fields(5)->AsLargeInt(), q.Fields(6)->AsFloat(), q.Fields(7)->AsFloat(),
-            q.Fields(8)->AsFloat(), q.Fields(9)->AsFloat(), q.Fields(10)->AsFloat() });
+        itens.push_back(item());
     }
     if (!itens.empty())
         fecha();

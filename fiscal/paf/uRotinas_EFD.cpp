@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -1146,9 +1147,9 @@ std::vector<TNotaPedido> NotasDePedidos(int empresa, TDateTime Datai, TDateTime 
         QStringLiteral("and (p.numero_doc is not null and p.numero_doc <> '')"), QStringLiteral("and p.modelo = '2D'"),
         QStringLiteral("and p.notamanual = 'S'"), SqlSemCupomNaReducao(),
         QStringLiteral("order by p.data_entrega,p.id") });
-    auto qItens = Consulta({ QStringLiteral("select i.id,i.idproduto,i.quantidade,p.unidade,i.valor,i.desconto,"),
-        QStringLiteral("i.acrescimo,i.valor_total,i.cst,i.cfop,i.aliq_icms,i.valor_pis,i.valor_cofins"),
-        QStringLiteral("from pedido_itens i"), QStringLiteral("left outer join produtos p on i.idproduto = p.id"),
+    auto qItens = Consulta({ QStringLiteral("select i.idproduto,i.quantidade,p.unidade,i.cst,i.cfop,i.aliq_icms,"),
+        QStringLiteral("i.valor_pis,i.valor_cofins,") + ColunasItemVenda(), QStringLiteral("from pedido_itens i"),
+        QStringLiteral("left outer join produtos p on i.idproduto = p.id"),
         QStringLiteral("where i.idpedido = :pID and i.cancelado = 'N'"), QStringLiteral("order by i.id") });
     std::vector<TNotaPedido> notas;
     ParamsPeriodo(*qPedidos, Datai, Dataf, empresa);
@@ -1160,13 +1161,14 @@ std::vector<TNotaPedido> NotasDePedidos(int empresa, TDateTime Datai, TDateTime 
         qItens->Close();
         qItens->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(p.FieldByName(QStringLiteral("id"))->AsInteger());
         std::vector<TItemVenda> venda;
-        for (qItens->Open(); !qItens->Eof(); qItens->Next()) {
+        qItens->Open();
+        const TLeitorItemVenda itemVenda(*qItens);
+        for (; !qItens->Eof(); qItens->Next()) {
             TSQLQuery& i = *qItens;
             nota.itens.push_back({ TextoQry(i, "idproduto").trimmed(), TextoQry(i, "unidade").trimmed(),
                 TextoQry(i, "cst"), SomenteNumeros(TextoQry(i, "cfop")), ValorQry(i, "quantidade"),
                 ValorQry(i, "aliq_icms"), 0, 0, 0, 0, 0, ValorQry(i, "valor_pis"), ValorQry(i, "valor_cofins") });
-            venda.push_back({ i.FieldByName(QStringLiteral("id"))->AsLargeInt(), ValorQry(i, "quantidade"),
-                ValorQry(i, "valor"), ValorQry(i, "valor_total"), ValorQry(i, "desconto"), ValorQry(i, "acrescimo") });
+            venda.push_back(itemVenda());
         }
         qItens->Close();
         const std::vector<TValoresItem> valores
@@ -1512,13 +1514,12 @@ void TSPED_EFD::NotasCompraVenda(
         // kept even where nothing was given off.
         std::unique_ptr<TSQLQuery> qRateio;
         std::unique_ptr<rotinas_sped::TLinhasDosDocumentos> rateio;
+        std::optional<TLeitorItemVenda> leitorRateio;
         if (!tipo.compra) {
             qRateio = Consulta({ QStringLiteral("select c.data_entrega as doc_data,c.id as doc_id,"),
-                QStringLiteral(
-                    "c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.id as id_item,i.valor_total,"),
-                QStringLiteral("i.desconto,i.acrescimo,i.quantidade as qtd_item,i.valor as valor_unitario,")
-                    + grupoItens,
-                nota, QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
+                QStringLiteral("c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.valor_total,"),
+                ColunasItemVenda() + QLatin1Char(',') + grupoItens, nota,
+                QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
                 QStringLiteral("where c.data_entrega >= :pDatai and c.data_entrega < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa and c.numero_doc is not null"),
                 QStringLiteral("order by 1,2,i.id") });
@@ -1601,15 +1602,15 @@ void TSPED_EFD::NotasCompraVenda(
                 std::vector<TLinhaRateio> linhasRateio;
                 std::vector<TItemVenda> itensVenda;
                 double descontoVenda = 0, acrescimoVenda = 0;
+                if (!leitorRateio)
+                    leitorRateio.emplace(*qRateio);
                 for (; rateio->DoDocumento(id); qRateio->Next()) {
                     TSQLQuery& r = *qRateio;
                     descontoVenda = ValorQry(r, "doc_desconto");
                     acrescimoVenda = ValorQry(r, "doc_acrescimo");
                     linhasRateio.push_back(
                         { chaveGrupo(r, colunasResumo), chaveGrupo(r, colunasGrupo), ValorQry(r, "valor_total") });
-                    itensVenda.push_back({ r.FieldByName(QStringLiteral("id_item"))->AsLargeInt(),
-                        ValorQry(r, "qtd_item"), ValorQry(r, "valor_unitario"), ValorQry(r, "valor_total"),
-                        ValorQry(r, "desconto"), ValorQry(r, "acrescimo") });
+                    itensVenda.push_back((*leitorRateio)());
                 }
                 if (!linhasRateio.empty()) {
                     const std::vector<TValoresItem> valores
@@ -2149,9 +2150,9 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
     // Cancelled coupons come too: the reduction totals them, and the file lists them by their key.
     auto qCupons = Consulta({ QStringLiteral("select p.id,p.coo,p.data_entrega,p.valor_total,"),
         QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,p.cancelado,"),
-        QStringLiteral("i.id as item_id,i.idproduto,i.unidade,i.quantidade,i.valor,i.desconto as item_desconto,"),
-        QStringLiteral("i.acrescimo as item_acrescimo,i.valor_total as item_total,i.aliq_icms,"),
-        QStringLiteral("i.valor_pis as item_pis,i.valor_cofins as item_cofins,i.cfop,i.cst from pedido p"),
+        QStringLiteral("i.idproduto,i.unidade,i.quantidade,i.aliq_icms,i.valor_pis as item_pis,"),
+        QStringLiteral("i.valor_cofins as item_cofins,i.cfop,i.cst,") + ColunasItemVenda(),
+        QStringLiteral("from pedido p"),
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
         QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
         QStringLiteral("and p.ccf > 0") });
@@ -2233,19 +2234,15 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     campo("desconto"), campo("acrescimo") };
                 TField* const fDoc = campo("cnpjcpf");
                 TField* const fCliente = campo("cliente");
-                TField* const fItem = campo("item_id");
                 TField* const fProduto = campo("idproduto");
                 TField* const fUnidade = campo("unidade");
                 TField* const fCst = campo("cst");
                 TField* const fCfop = campo("cfop");
                 TField* const fQtd = campo("quantidade");
-                TField* const fValor = campo("valor");
-                TField* const fDesconto = campo("item_desconto");
-                TField* const fAcrescimo = campo("item_acrescimo");
-                TField* const fTotal = campo("item_total");
                 TField* const fAliq = campo("aliq_icms");
                 TField* const fPis = campo("item_pis");
                 TField* const fCofins = campo("item_cofins");
+                const TLeitorItemVenda itemVenda(c);
                 QHash<int, size_t> posicao;
                 for (; !c.Eof(); c.Next()) {
                     const int id = fId->AsInteger();
@@ -2265,9 +2262,7 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     cupons[it.value()].itens.push_back(
                         { fProduto->AsString().trimmed(), produtos.Produto(fProduto->AsInteger()).unidade.trimmed(),
                             fUnidade->AsString().trimmed(), fCst->AsString(), SomenteNumeros(fCfop->AsString()),
-                            quantidade, fAliq->AsFloat(), fPis->AsFloat(), fCofins->AsFloat(),
-                            { fItem->AsLargeInt(), quantidade, fValor->AsFloat(), fTotal->AsFloat(),
-                                fDesconto->AsFloat(), fAcrescimo->AsFloat() } });
+                            quantidade, fAliq->AsFloat(), fPis->AsFloat(), fCofins->AsFloat(), itemVenda() });
                     Pulsa();
                 }
                 qCupons->Close();
@@ -2524,8 +2519,9 @@ void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPe
     const int decimais = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
     // The cancelled CF-e come too: profile A lists them, and a device's day counts their numbers.
     auto q = Consulta({ QStringLiteral("select p.id,p.data_entrega,p.chave_nfe,p.cancelado,p.cnpjcpf,"),
-        QStringLiteral("p.desconto,p.acrescimo,i.id as item_id,i.quantidade,i.valor,i.valor_total,"),
-        QStringLiteral("i.desconto as item_desconto,i.acrescimo as item_acrescimo,i.cst,i.cfop,i.aliq_icms"),
+        QStringLiteral("p.desconto,p.acrescimo,i.id as item_id,i.quantidade,i.valor,"),
+        QStringLiteral("i.desconto as item_desconto,i.acrescimo as item_acrescimo,i.cst,i.cfop,i.aliq_icms,")
+            + ColunasItemVenda(),
         QStringLiteral("from pedido p"),
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
@@ -2549,6 +2545,7 @@ void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPe
     {
         TSQLQuery& c = *q;
         rotinas_sped::TCamposLidos f(c);
+        const TLeitorItemVenda itemVenda(c);
         for (; !c.Eof(); c.Next()) {
             const qint64 id = f("id")->AsInteger();
             if (cfes.empty() || cfes.back().id != id)
@@ -2560,9 +2557,7 @@ void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPe
                 const qint64 preco = std::llround(f.Valor("valor") * 1000.0);
                 cfes.back().itens.push_back({ f.Texto("cst"), SomenteNumeros(f.Texto("cfop")), f.Valor("aliq_icms"),
                     qint64((__int128(quantidade) * preco) / 100000), EmCentavos(f.Valor("item_desconto")),
-                    EmCentavos(f.Valor("item_acrescimo")),
-                    { f("item_id")->AsLargeInt(), f.Valor("quantidade"), f.Valor("valor"), f.Valor("valor_total"),
-                        f.Valor("item_desconto"), f.Valor("item_acrescimo") } });
+                    EmCentavos(f.Valor("item_acrescimo")), itemVenda() });
             }
             Pulsa();
         }
