@@ -1142,7 +1142,7 @@ void TFrmEmiCupom::ImprimeItemTela()
     const double v = dm->CdsPedidoItensVALOR->AsFloat();
     const double d = dm->CdsPedidoItensDESCONTO->AsFloat();
     const double a = dm->CdsPedidoItensACRESCIMO->AsFloat();
-    const double total = TruncaValor(DecimaisTela(), q * v - d + a).ToDouble();
+    const double total = ValorCobradoItem(q, v, d, a, DecimaisTela()).ToDouble();
     QString letra;
     if (DmProdutos && DmProdutos->CdsProdutos->Active() && !DmProdutos->CdsProdutos->IsEmpty())
         letra = RetornaLetraTributo(
