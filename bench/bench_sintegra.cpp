@@ -81,7 +81,8 @@ Ambiente& Prepara()
         ":i + 1, :i + 1, 'BE0101SN000000000001', 'N', 'S', 1, '001', 1, 22.5, 0, 0); "
         "k = 1; while (k <= 5) do begin prod = mod(:i * 5 + :k, 500) + 1; "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, NUM_ITEM, IDPRODUTO, QUANTIDADE, VALOR, DESCONTO, VALOR_TOTAL, "
-        "CANCELADO, CST, CFOP, ALIQ_ICMS, UNIDADE) values (:i * 5 + :k, :i + 1, :k, :prod, 1, 4.5, 0, 4.5, 'N', "
+        "VALOR_COBRADO, DESCONTO_RATEIO, ACRESCIMO_RATEIO, CANCELADO, CST, CFOP, ALIQ_ICMS, UNIDADE) values "
+        "(:i * 5 + :k, :i + 1, :k, :prod, 1, 4.5, 0, 4.5, 4.5, 0, 0, 'N', "
         "decode(mod(:prod, 10), 7, '060', 8, '040', 9, '041', '000'), iif(mod(:prod, 10) = 7, '5405', '5102'), "
         "iif(mod(:prod, 10) < 7, 7 + mod(:prod, 10), 0), 'UN'); k = k + 1; end i = i + 1; end end")
             .arg(kCupons)

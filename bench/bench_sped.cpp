@@ -80,8 +80,9 @@ TSQLConnection& Conexao()
         ":d, 30, 30, 30, 5.4); "
         "j = 0; while (j < 3) do begin "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
-        "BASE_ICMS, VALOR_ICMS, UNIDADE, CANCELADO, CST_PIS, CST_COFINS) values (:i * 3 + :j, :i, "
-        "mod(:i * 3 + :j, %2) + 1, 1, 10, 10, '000', '5102', 18, 10, 1.8, 'UN', 'N', '01', '01'); j = j + 1; end "
+        "BASE_ICMS, VALOR_ICMS, UNIDADE, CANCELADO, CST_PIS, CST_COFINS, VALOR_COBRADO, DESCONTO_RATEIO, "
+        "ACRESCIMO_RATEIO) values (:i * 3 + :j, :i, mod(:i * 3 + :j, %2) + 1, 1, 10, 10, '000', '5102', 18, 10, "
+        "1.8, 'UN', 'N', '01', '01', 10, 0, 0); j = j + 1; end "
         "i = i + 1; end end")
                               .arg(nfce)
                               .arg(kProdutos));
@@ -97,8 +98,9 @@ TSQLConnection& Conexao()
         ":d, :d, 29, 1, 0, '', ''); "
         "j = 0; while (j < 3) do begin "
         "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
-        "UNIDADE, CANCELADO, CST_PIS, CST_COFINS) values (:id * 3 + :j, :id, mod(:id * 3 + :j, %4) + 1, 1, 10, 10, "
-        "'000', '5102', 18, 'UN', 'N', '01', '01'); j = j + 1; end "
+        "UNIDADE, CANCELADO, CST_PIS, CST_COFINS, VALOR_COBRADO, DESCONTO_RATEIO, ACRESCIMO_RATEIO) values "
+        "(:id * 3 + :j, :id, mod(:id * 3 + :j, %4) + 1, 1, 10, 10, '000', '5102', 18, 'UN', 'N', '01', '01', 10, "
+        "iif(:j = 0, 0.34, 0.33), 0); j = j + 1; end "
         "i = i + 1; end "
         "i = 0; while (i < %5) do begin "
         "bruta = 29 * maxvalue(minvalue((:i + 1) * %3, %1) - :i * %3, 0); gt = gt + bruta; "
@@ -113,6 +115,31 @@ TSQLConnection& Conexao()
                               .arg(porDia)
                               .arg(kProdutos)
                               .arg(kDias));
+    // TIVENCO_BENCH_CFE adds that many CF-e of one device over the month: three items of 10.00 at 18%
+    // and 1.00 off the sale, so each item carries a share of it.
+    if (const int cfes = qEnvironmentVariableIntValue("TIVENCO_BENCH_CFE"); cfes > 0)
+        conexao.ExecuteDirect(QStringLiteral(
+            "execute block as declare i integer = 1; declare id integer; declare d timestamp; declare j integer; "
+            "declare k varchar(44); declare s integer; declare p integer; declare n integer; begin "
+            "while (i <= %1) do begin "
+            "id = %2 + i; d = dateadd(mod(i, 31) day to timestamp '2016-03-01 12:00'); "
+            "k = '35160311222333000181599000012340' || lpad(:i, 5, '0') || '123456'; "
+            "s = 0; p = 2; n = 43; while (n > 0) do begin "
+            "s = s + cast(substring(k from n for 1) as integer) * p; p = iif(p = 9, 2, p + 1); n = n - 1; end "
+            "s = mod(s, 11); k = k || iif(s < 2, 0, 11 - s); "
+            "insert into PEDIDO (ID, IDEMPRESA, ID_CLASSIFICACAO, CANCELADO, MODELO, CHAVE_NFE, DATA_PEDIDO, "
+            "DATA_ENTREGA, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, CNPJCPF) values (:id, 1, 1, 'N', '59', "
+            "'CFe' || :k, :d, :d, 30, 1, 0, 29, ''); "
+            "j = 0; while (j < 3) do begin "
+            "insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
+            "BASE_ICMS, VALOR_ICMS, UNIDADE, CANCELADO, CST_PIS, CST_COFINS, VALOR_COBRADO, DESCONTO_RATEIO, "
+            "ACRESCIMO_RATEIO) values (:id * 3 + :j, :id, mod(:id * 3 + :j, %3) + 1, 1, 10, 10, '000', '5102', 18, "
+            "10, 1.8, 'UN', 'N', '01', '01', 10, iif(:j = 0, 0.34, 0.33), 0); "
+            "j = j + 1; end "
+            "i = i + 1; end end")
+                                  .arg(cfes)
+                                  .arg(kVendas + 1000)
+                                  .arg(kProdutos));
     return conexao;
 }
 

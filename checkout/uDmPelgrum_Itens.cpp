@@ -5,10 +5,12 @@
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -135,4 +137,78 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
         CdsPedidoItensNUMSERIEECF->SetAsString(CdsPedidosNUMSERIEECF->AsString());
     }
     CdsPedidoItensMD5REGISTRO->SetAsString(GeraMD5Registro(DataSet));
+}
+
+void TDmPelgrum::GravaICMSCobrado(int pIDPedido)
+{
+    const int decimais = PAFECF ? PAFECF->gDecimais : 2;
+    auto pedido
+        = Consulta({ "select p.desconto,p.acrescimo,p.tipo_pedido,p.modelo from pedido p", "where p.id = :pID" });
+    pedido->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    pedido->Open();
+    if (pedido->Eof())
+        return;
+    const double desconto = pedido->FieldByName(QStringLiteral("DESCONTO"))->AsFloat();
+    const double acrescimo = pedido->FieldByName(QStringLiteral("ACRESCIMO"))->AsFloat();
+    // A state's rate row gives its reduced base in cents, as the item's rules cut it.
+    const bool porEstado = pedido->FieldByName(QStringLiteral("TIPO_PEDIDO"))->AsInteger() == 0
+        && pedido->FieldByName(QStringLiteral("MODELO"))->AsString().trimmed() == QStringLiteral("55");
+    pedido->Close();
+
+    struct TItem {
+        TItemVenda venda;
+        QString situacao;
+        double reducao, aliquota, mva;
+    };
+    std::vector<TItem> itens;
+    // What each item charged and its shares, as the confirmation stored them.
+    auto q = Consulta({ "select " + ColunasItemVenda() + ",i.cst,i.reducao_base,i.aliq_icms,i.aliq_icms_st,i.mva",
+        "from pedido_itens i where i.idpedido = :pID and i.cancelado = 'N'" });
+    q->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    q->Open();
+    const TLeitorItemVenda item(*q);
+    for (; !q->Eof(); q->Next()) {
+        auto v = [&](const char* c) { return q->FieldByName(QLatin1String(c))->AsFloat(); };
+        const double aliquota = v("ALIQ_ICMS");
+        itens.push_back({ item(), Situacao(q->FieldByName(QStringLiteral("CST"))->AsString()), v("REDUCAO_BASE"),
+            aliquota > 0 ? aliquota : v("ALIQ_ICMS_ST"), v("MVA") });
+    }
+    q->Close();
+    if (itens.empty())
+        return;
+
+    std::vector<TItemVenda> venda;
+    for (const TItem& i : itens)
+        venda.push_back(i.venda);
+    const std::vector<TValoresItem> valores = ValoresDosItens(venda, desconto, acrescimo, decimais);
+    auto grava = Consulta({ "update pedido_itens i set i.base_icms = :pBase, i.valor_icms = :pIcms,",
+        "i.base_icms_st = :pBaseST, i.valor_icms_st = :pIcmsST where i.id = :pID" });
+    for (size_t k = 0; k < itens.size(); ++k) {
+        const TItem& i = itens[k];
+        const long long cobrado = valores[k].Bruto - valores[k].Desconto + valores[k].Acrescimo;
+        const TICMSItem icms = ICMSDoItem(Currency::FromRaw(cobrado * 100), i.situacao, i.reducao, i.aliquota, i.mva,
+            porEstado ? 2 : decimais, decimais);
+        grava->ParamByName(QStringLiteral("pBase"))->SetAsFloat(icms.Base.ToDouble());
+        grava->ParamByName(QStringLiteral("pIcms"))->SetAsFloat(icms.Icms.ToDouble());
+        grava->ParamByName(QStringLiteral("pBaseST"))->SetAsFloat(icms.BaseST.ToDouble());
+        grava->ParamByName(QStringLiteral("pIcmsST"))->SetAsFloat(icms.IcmsST.ToDouble());
+        grava->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(i.venda.Id);
+        grava->ExecSQL();
+    }
+    auto somas = Consulta({ "update pedido p set",
+        "p.base_icms = (select coalesce(sum(i.base_icms), 0) from pedido_itens i where i.idpedido = p.id and "
+        "i.cancelado = 'N'),",
+        "p.valor_icms = (select coalesce(sum(i.valor_icms), 0) from pedido_itens i where i.idpedido = p.id and "
+        "i.cancelado = 'N'),",
+        "p.base_icms_st = (select coalesce(sum(i.base_icms_st), 0) from pedido_itens i where i.idpedido = p.id and "
+        "i.cancelado = 'N'),",
+        "p.valor_icms_st = (select coalesce(sum(i.valor_icms_st), 0) from pedido_itens i where i.idpedido = p.id and "
+        "i.cancelado = 'N')",
+        "where p.id = :pID" });
+    somas->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+    somas->ExecSQL();
+    ReassinaLinhas(
+        *gConexao, QStringLiteral("pedido_itens"), QStringLiteral("*"), QStringLiteral("idpedido"), pIDPedido);
+    ReassinaLinhas(*gConexao, QStringLiteral("pedido"), ColunasAssinadasPedido(QStringLiteral("pedido")),
+        QStringLiteral("id"), pIDPedido);
 }

@@ -122,7 +122,8 @@ QStringList LinhasGerencialNFCe(TDmPelgrum& dm, int pIDPedido)
     if (troco > Currency(0))
         l << QStringLiteral("Valor do troco..: ") + Dinheiro(troco.ToDouble());
     sep();
-    l << QStringLiteral("Tributos totais incidentes: ") + Dinheiro(dm.CdsPedidosVALOR_CARGA_TRIB->AsFloat())
+    l << QStringLiteral("Tributos totais incidentes: ")
+            + Dinheiro(dm.CargaTributariaCobrada(dm.CdsPedidosVALOR_CARGA_TRIB->AsFloat()).ToDouble())
       << QStringLiteral("Lei federal 12.741/2012");
     sep();
     l << QStringLiteral("MD-5:") + dm.PAFECF->gMD5;

@@ -42,7 +42,9 @@ QString LinhasProgramasEstaduais()
             + QString::number(qint64(TruncaValor(0, total).ToDouble())) + cFimLinha;
     if (uf == QLatin1String("DF")) {
         // A zero total has no share to show: 0 rather than a division by it.
-        const double percentual = total > 0 ? dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat() * 100 / total : 0;
+        const double percentual = total > 0
+            ? dm->CargaTributariaCobrada(dm->CdsPedidosVALOR_CARGA_TRIB->AsFloat()).ToDouble() * 100 / total
+            : 0;
         t += QStringLiteral("ESTABELECIMENTO INCLUIDO NO PROGRAMA DE") + cFimLinha
             + QStringLiteral("CONCESSAO DE CREDITOS - LEI Nº 4.159/08") + cFimLinha
             + QStringLiteral("NOTA LEGAL: ICMS: ") + FormatFloat(QStringLiteral("0.00"), percentual) + cFimLinha;

@@ -751,6 +751,9 @@ void TFrmFecharCupom::ActConfirmarExecute()
         }
     }
     try {
+        // The sale's discount and surcharge are final: the items' ICMS on what they charged.
+        if (pagoPorInteiro && !gConexao->RollbackOnly(acao.ID()))
+            dm->GravaICMSCobrado(IDPedido());
         // Inside the entry of the last payment this only keeps its part; the entry commits.
         if (gConexao->RollbackOnly(acao.ID()))
             throw EAbort();

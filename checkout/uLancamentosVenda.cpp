@@ -47,9 +47,12 @@ QString LinhasEncerrantes(int IDPedido, const TFormaEncerrantes& Forma)
 QString LinhaTributos(TDmPelgrum* dm)
 {
     const QString mascara = dm->PAFECF->gMascaraDec;
-    return QStringLiteral("Val Aprox trib. Fed. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_FED->AsFloat())
-        + QStringLiteral(" Est. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_EST->AsFloat())
-        + QStringLiteral(" Mun. R$") + FormatFloat(mascara, dm->CdsPedidosVAL_CARGA_MUN->AsFloat())
+    return QStringLiteral("Val Aprox trib. Fed. R$")
+        + FormatFloat(mascara, dm->CargaTributariaCobrada(dm->CdsPedidosVAL_CARGA_FED->AsFloat()).ToDouble())
+        + QStringLiteral(" Est. R$")
+        + FormatFloat(mascara, dm->CargaTributariaCobrada(dm->CdsPedidosVAL_CARGA_EST->AsFloat()).ToDouble())
+        + QStringLiteral(" Mun. R$")
+        + FormatFloat(mascara, dm->CargaTributariaCobrada(dm->CdsPedidosVAL_CARGA_MUN->AsFloat()).ToDouble())
         + QStringLiteral(" Fonte IBPT") + kFimLinhaLancamentos;
 }
 

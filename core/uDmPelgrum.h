@@ -525,6 +525,10 @@ public:
     // what each charged (VALOR_COBRADO, or VALOR_TOTAL cut on a row without it).
     double RetornaTotalCupom(int pIDCupom);
     double RetornaTotalCupomSemDesconto(int pIDCupom);
+    // An approximate tax of the open order (VALOR_CARGA_TRIB or one of its parts, worked out on each
+    // item's value as it was sold) on what the sale charged: in the proportion of its total
+    // (VALOR_TOTAL) to its items' sum (VALOR), to the cent; unchanged for an order without items.
+    Currency CargaTributariaCobrada(double pCarga);
     double RetornaAMenorDiferencaDoPercDesconto(int pIDCupom);
     // Units of the product sold on that day by this terminal's issued, not cancelled orders.
     double CapturaQuantVendidaData(int pIDProd, TDateTime pDataMov);
@@ -570,6 +574,11 @@ public:
     // order's sums with pCST and pCFOP, re-signed, all in one transaction; False (nothing
     // written) on any failure.
     bool CalcularTributoPedido(int pIDPedido, const QString& pCST, const QString& pCFOP);
+    // Once the sale's discount and surcharge are set at the closing: each item's ICMS base and
+    // value (ICMSDoItem) on what it charged, its own and its share of the sale's discount off and
+    // its surcharges on, and the order's sums, re-signed, in the caller's transaction. Every
+    // document, book and file reads them from there.
+    void GravaICMSCobrado(int pIDPedido);
 
     // Cancelling and pending documents (checkout/uDmPelgrum_Cancelamento.cpp).
     // This terminal's (gCaixa) last order that holds a document key; 0 when none.

@@ -535,6 +535,19 @@ bool TDmPelgrum::RetornaValoresTributarios(double& abase_icms, double& avalor_ic
     return true;
 }
 
+Currency TDmPelgrum::CargaTributariaCobrada(double pCarga)
+{
+    const long long carga = EmCentavos(pCarga);
+    const long long itens = EmCentavos(CdsPedidosVALOR->AsFloat());
+    const long long cobrado = EmCentavos(CdsPedidosVALOR_TOTAL->AsFloat());
+    if (itens <= 0 || cobrado < 0)
+        return Currency::FromRaw(carga * 100);
+    // Half away from zero, in whole cents.
+    const __int128 p = __int128(carga) * cobrado;
+    const long long c = static_cast<long long>((p + itens / 2) / itens);
+    return Currency::FromRaw(c * 100);
+}
+
 double TDmPelgrum::RetornaTotalCupom(int pIDCupom)
 {
     auto qry

@@ -63,11 +63,6 @@ TDateTime SoHora(TDateTime dt)
 
 const QString kLinhaBranca(44, QLatin1Char(' '));
 
-qint64 Centavos(double v)
-{
-    return qRound64(v * 100);
-}
-
 // After an error of a model-13 coupon step: the printer is read, and the step counts as done only
 // when the printer is where the step leaves it. Without the reading taken before the step there
 // is nothing to compare with.
@@ -280,7 +275,7 @@ bool TFuncoesPAF::IniciaFechamentoCupom(const QString&, const QString& pVal)
     } catch (const Exception&) {
         return ChegouAoPasso(gModeloECF, subtotal, [ecf, ajuste](double antes) {
             return ecf->Estado() == TFscECFEstado::estPagamento
-                && Centavos(ecf->SubTotal()) == Centavos(antes) + Centavos(ajuste);
+                && EmCentavos(ecf->SubTotal()) == EmCentavos(antes) + EmCentavos(ajuste);
         });
     }
 }
@@ -296,7 +291,7 @@ bool TFuncoesPAF::RegistraFormaPagtoCupom(const QString& pFormaPag, double pVal)
         return true;
     } catch (const Exception&) {
         return ChegouAoPasso(gModeloECF, pago,
-            [ecf, pVal](double antes) { return Centavos(ecf->TotalPago()) == Centavos(antes) + Centavos(pVal); });
+            [ecf, pVal](double antes) { return EmCentavos(ecf->TotalPago()) == EmCentavos(antes) + EmCentavos(pVal); });
     }
 }
 

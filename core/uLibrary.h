@@ -23,6 +23,7 @@ class QKeyEvent;
 class QWidget;
 class TClientDataSet;
 class TDataSet;
+class TField;
 class TDBGrid;
 
 // ---- Shared records and process-wide variables (static storage: empty at start) ----
@@ -283,6 +284,9 @@ bool VerificaInteiro(const QString& Texto);
 // beyond the Currency range; a magnitude below 0.00001 is 0.
 Currency TruncaValor(int Decimais, double Valor);
 
+// A value of money in whole cents, rounded half away from zero; what is not a number is 0.
+long long EmCentavos(double Valor);
+
 // A sale's discount or surcharge shared over its items in proportion to their values, in cents, by
 // the largest remainder (rateio::Rateia): the shares add up to Valor exactly, none goes below zero
 // and, for a Valor not above the items' total, none above its item. Nothing is shared over no
@@ -304,6 +308,21 @@ struct TItemVenda {
     double Quantidade = 0, Unitario = 0, Total = 0, Desconto = 0, Acrescimo = 0;
     bool Rateado = false;
     double DescontoRateio = 0, AcrescimoRateio = 0;
+};
+
+// The columns of a sale's item (table alias i) that TLeitorItemVenda reads, for a select list.
+QString ColunasItemVenda();
+
+// Reads TItemVenda from the current row of an open query whose select list holds ColunasItemVenda(),
+// as ItemVendaAtual reads the order's dataset; the fields are looked up once.
+class TLeitorItemVenda {
+public:
+    explicit TLeitorItemVenda(TDataSet& Consulta);
+    TItemVenda operator()() const;
+
+private:
+    TField *FId, *FQuantidade, *FValor, *FTotal, *FCobrado, *FDesconto, *FAcrescimo, *FDescontoRateio,
+        *FAcrescimoRateio;
 };
 
 // An item's shares of the sale's own discount and surcharge, in cents.
@@ -337,6 +356,18 @@ struct TValoresItem {
 // when the sale's discount cannot be shared.
 std::vector<TValoresItem> ValoresDosItens(
     const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais);
+
+// An item's ICMS on Valor, what it charged net of its unconditional discounts (its own and its
+// share of the sale's) and with its surcharges: the base reduced by Reducao percent and cut to
+// DecimaisBase decimals, its ICMS at Aliquota cut to Decimais, where the situation (the CST's last
+// two digits) has an ICMS of the seller's own (00, 10, 20); the substitution's base enlarged by MVA
+// percent and its ICMS at Aliquota, the own ICMS not deducted, where it has one (10, 60, 70). In
+// exact decimals; what the situation has not is 0.
+struct TICMSItem {
+    Currency Base, Icms, BaseST, IcmsST;
+};
+TICMSItem ICMSDoItem(Currency Valor, const QString& Situacao, double Reducao, double Aliquota, double MVA,
+    int DecimaisBase, int Decimais);
 
 // "P": (100 + Percentual) / 100; "N": (100 - Percentual) / 100; any other Tipo: 0.
 double RetornaFatorPercentual(const QString& Tipo, double Percentual);

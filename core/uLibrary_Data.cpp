@@ -313,6 +313,36 @@ bool MovimentaEstoqueEmpresa(int IDProduto, int IDEmpresa, double Quantidade)
     return movido;
 }
 
+QString ColunasItemVenda()
+{
+    return QStringLiteral("i.id as iv_id,i.quantidade as iv_quantidade,i.valor as iv_valor,i.valor_total as iv_total,"
+                          "i.valor_cobrado as iv_cobrado,i.desconto as iv_desconto,i.acrescimo as iv_acrescimo,"
+                          "i.desconto_rateio as iv_desconto_rateio,i.acrescimo_rateio as iv_acrescimo_rateio");
+}
+
+TLeitorItemVenda::TLeitorItemVenda(TDataSet& Consulta)
+    : FId(Consulta.FieldByName(QStringLiteral("IV_ID")))
+    , FQuantidade(Consulta.FieldByName(QStringLiteral("IV_QUANTIDADE")))
+    , FValor(Consulta.FieldByName(QStringLiteral("IV_VALOR")))
+    , FTotal(Consulta.FieldByName(QStringLiteral("IV_TOTAL")))
+    , FCobrado(Consulta.FieldByName(QStringLiteral("IV_COBRADO")))
+    , FDesconto(Consulta.FieldByName(QStringLiteral("IV_DESCONTO")))
+    , FAcrescimo(Consulta.FieldByName(QStringLiteral("IV_ACRESCIMO")))
+    , FDescontoRateio(Consulta.FieldByName(QStringLiteral("IV_DESCONTO_RATEIO")))
+    , FAcrescimoRateio(Consulta.FieldByName(QStringLiteral("IV_ACRESCIMO_RATEIO")))
+{
+}
+
+TItemVenda TLeitorItemVenda::operator()() const
+{
+    TItemVenda item { FId->AsLargeInt(), FQuantidade->AsFloat(), FValor->AsFloat(),
+        (FCobrado->IsNull() ? FTotal : FCobrado)->AsFloat(), FDesconto->AsFloat(), FAcrescimo->AsFloat() };
+    item.Rateado = !FDescontoRateio->IsNull() && !FAcrescimoRateio->IsNull();
+    item.DescontoRateio = FDescontoRateio->AsFloat();
+    item.AcrescimoRateio = FAcrescimoRateio->AsFloat();
+    return item;
+}
+
 int ReassinaLinhas(
     TSQLConnection& Conexao, const QString& Tabela, const QString& Colunas, const QString& Chave, int Valor)
 {

@@ -13,12 +13,11 @@ std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens)
 {
     std::vector<double> partes(Itens.size(), 0.0);
     // In whole cents, so representation noise never moves a cent from one item to another.
-    auto centavos = [](double v) { return std::isfinite(v) ? std::llround(v * 100.0) : 0LL; };
-    const long long valor = centavos(Valor);
+    const long long valor = EmCentavos(Valor);
     std::vector<int64_t> itens;
     itens.reserve(Itens.size());
     for (double v : Itens)
-        itens.push_back(std::max(centavos(v), 0LL));
+        itens.push_back(std::max(EmCentavos(v), 0LL));
     const auto r = rateio::Rateia(valor < 0 ? -valor : valor, itens);
     if (!r)
         return partes;
@@ -43,12 +42,12 @@ Currency ValorCobradoItem(double Quantidade, double Unitario, double Desconto, d
     return Currency::FromRaw(qint64(cortado));
 }
 
-namespace {
-
-long long EmCentavos(double valor)
+long long EmCentavos(double Valor)
 {
-    return std::isfinite(valor) ? std::llround(valor * 100.0) : 0;
+    return std::isfinite(Valor) ? std::llround(Valor * 100.0) : 0;
 }
+
+namespace {
 
 // Quantity times unit price as the authority works it out from the figures written (four and ten
 // decimals), rounded to the cent, half away from zero.
@@ -134,6 +133,41 @@ std::vector<TValoresItem> ValoresDosItens(
             acrescimo + rateio[i].Acrescimo + std::max(-sobra, 0LL) };
     }
     return valores;
+}
+
+namespace {
+
+// Raw (10^-4) units times a percentage's raw units, over 100: cut to Decimais decimals.
+qint64 PercentualCortado(qint64 valor, qint64 percentual, int Decimais)
+{
+    qint64 passo = 1;
+    for (int i = std::clamp(Decimais, 0, 4); i < 4; ++i)
+        passo *= 10;
+    const __int128 exato = __int128(valor) * percentual; // 10^-4 x 10^-4 percent = 10^-6 of 10^-4 units
+    return qint64(exato / (__int128(1000000) * passo)) * passo;
+}
+
+} // namespace
+
+TICMSItem ICMSDoItem(Currency Valor, const QString& Situacao, double Reducao, double Aliquota, double MVA,
+    int DecimaisBase, int Decimais)
+{
+    TICMSItem r;
+    const qint64 cem = Currency(100).Raw();
+    qint64 base = Valor.Raw();
+    if (Reducao > 0)
+        base = PercentualCortado(base, cem - Currency(Reducao).Raw(), DecimaisBase);
+    const qint64 aliquota = Currency(Aliquota).Raw();
+    if (Situacao == QLatin1String("00") || Situacao == QLatin1String("10") || Situacao == QLatin1String("20")) {
+        r.Base = Currency::FromRaw(base);
+        r.Icms = Currency::FromRaw(PercentualCortado(base, aliquota, Decimais));
+    }
+    if (Situacao == QLatin1String("10") || Situacao == QLatin1String("60") || Situacao == QLatin1String("70")) {
+        const qint64 baseST = base + PercentualCortado(base, Currency(MVA).Raw(), 4);
+        r.BaseST = Currency::FromRaw(baseST);
+        r.IcmsST = Currency::FromRaw(PercentualCortado(baseST, aliquota, Decimais));
+    }
+    return r;
 }
 
 int RetornaNumeroPosicao(int Posicao, const QString& Texto)

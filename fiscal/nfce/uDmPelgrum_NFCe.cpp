@@ -96,11 +96,6 @@ Currency Centavos(long long centavos)
     return Currency::FromRaw(centavos * 100);
 }
 
-long long EmCentavos(double valor)
-{
-    return std::isfinite(valor) ? std::llround(valor * 100.0) : 0;
-}
-
 // Keeps only the ICMS figures the item's group writes, so each total is exactly its items' sum.
 void SoOQueOGrupoLeva(dfeNFe::TICMS& icms, bool simples)
 {
@@ -630,8 +625,8 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         if (troco > 0)
             infCpl += QStringLiteral("Valor do troco: R$") + FormatFloat(PAFECF->gMascaraDec, troco) + fim;
         infCpl += QStringLiteral("Valor aproximado dos tributos desta Nota confome Lei Fed 12.741./2012 - R$")
-            + FormatFloat(PAFECF->gMascaraDec, CdsPedidosVALOR_CARGA_TRIB->AsFloat()) + QStringLiteral(" - Fonte IBPT")
-            + fim;
+            + FormatFloat(PAFECF->gMascaraDec, CargaTributariaCobrada(CdsPedidosVALOR_CARGA_TRIB->AsFloat()).ToDouble())
+            + QStringLiteral(" - Fonte IBPT") + fim;
         if (!NFCe)
             for (TField* obs : { CdsPedidosOBSNFE_1, CdsPedidosOBSNFE_2, CdsPedidosOBSNFE_3, CdsPedidosOBSNFE_4 })
                 if (!obs->AsString().isEmpty())

@@ -2,7 +2,7 @@
 // What each item of a fiscal printer's coupons was charged, for the Sintegra records of coupon
 // items (60D, 60I, 60R) of both writers: the item's value with its own discount and surcharge, cut
 // to the cent as the till charged it, plus its share of the coupon's own discount or surcharge
-// (RateiaValor). The stored procedures keep the codes, situations and descriptions of the lines.
+// (ValoresDosItens). The stored procedures keep the codes, situations and descriptions of the lines.
 
 #include "platform/sys/DateTime.h"
 

@@ -471,7 +471,8 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                    *fEan = ColunaPAF(it, "EAN13"), *fDescricao = ColunaPAF(it, "DESCRICAO"),
                    *fQuantidade = ColunaPAF(it, "QUANTIDADE"), *fValor = ColunaPAF(it, "VALOR"),
                    *fDesconto = ColunaPAF(it, "DESCONTO"), *fAcrescimo = ColunaPAF(it, "ACRESCIMO"),
-                   *fTotal = ColunaPAF(it, "VALOR_TOTAL"), *fAbastecimento = ColunaPAF(it, "ID_ABASTECIMENTO");
+                   *fTotal = ColunaPAF(it, "VALOR_TOTAL"), *fCobrado = ColunaPAF(it, "VALOR_COBRADO"),
+                   *fAbastecimento = ColunaPAF(it, "ID_ABASTECIMENTO");
             TVerificaLinhas verifica(this, it, 1);
             for (; !it->Eof(); it->Next()) {
                 TItemR05 i;
@@ -490,8 +491,9 @@ void TDmPelgrum::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                 i.Valor = Num(fValor);
                 i.Desconto = Num(fDesconto);
                 i.Acrescimo = Num(fAcrescimo);
-                // Cut to the cent, as the till charged it (a weighed item's value has more decimals).
-                i.Total = TruncaValor(2, Num(fTotal)).ToDouble();
+                // What the till charged for it (a weighed item's total has more decimals: a row
+                // without the charged value is cut as the till cuts).
+                i.Total = fCobrado->IsNull() ? TruncaValor(PAFECF->gDecimais, Num(fTotal)).ToDouble() : Num(fCobrado);
                 i.Abastecimento = Int(fAbastecimento) > 0;
                 itens.push_back(std::move(i));
             }

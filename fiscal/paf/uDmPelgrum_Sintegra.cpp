@@ -4,6 +4,7 @@
 #include "core/uDmAuxiliar.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
+#include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
 #include "fiscal/paf/RegistrosPAFLeitura.h"
 #include "fiscal/paf/SintegraItensCobrados.h"
@@ -30,9 +31,8 @@ std::vector<TItemCobrado> ItensCobrados(TDateTime De, TDateTime Ate, const QStri
 {
     TSQLQuery q;
     q.SetSQLConnection(gConexao);
-    q.SQL().Add(QStringLiteral("select p.ID, p.DATA_PEDIDO, p.COO, i.NUM_ITEM, v.CODIGO,"));
-    q.SQL().Add(QStringLiteral("i.QUANTIDADE * i.VALOR - coalesce(i.DESCONTO, 0) + coalesce(i.ACRESCIMO, 0),"));
-    q.SQL().Add(QStringLiteral("coalesce(p.ACRESCIMO, 0) - coalesce(p.DESCONTO, 0)"));
+    q.SQL().Add(QStringLiteral("select p.ID, p.DATA_PEDIDO, p.COO, i.NUM_ITEM, v.CODIGO, p.DESCONTO, p.ACRESCIMO,"));
+    q.SQL().Add(ColunasItemVenda());
     q.SQL().Add(QStringLiteral("from PEDIDO p join PEDIDO_ITENS i on i.IDPEDIDO = p.ID"));
     q.SQL().Add(QStringLiteral("join V_SINTEGRA_PRODUTO v on v.ID = i.IDPRODUTO"));
     q.SQL().Add(QStringLiteral("where p.DATA_PEDIDO >= :pDe and p.DATA_PEDIDO < :pDiaSeguinte and p.COO + 0 > 0"));
@@ -48,34 +48,37 @@ std::vector<TItemCobrado> ItensCobrados(TDateTime De, TDateTime Ate, const QStri
         else
             p->SetAsString(Serie);
     }
+    const int decimais = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
     std::vector<TItemCobrado> r;
     qint64 pedido = 0;
-    double ajuste = 0;
-    std::vector<double> valores;
+    double desconto = 0, acrescimo = 0;
+    std::vector<TItemVenda> itens;
     size_t inicio = 0;
-    // The coupon's discount or surcharge over its items, as every document of the sale shares it.
+    // What each item of the coupon charged, as every document of the sale states it.
     auto fecha = [&] {
-        const std::vector<double> partes = RateiaValor(ajuste, valores);
-        for (size_t k = 0; k < partes.size(); ++k)
-            r[inicio + k].Valor = (Currency(valores[k]) + Currency(partes[k])).ToDouble();
-        valores.clear();
+        const std::vector<::TValoresItem> valores = ValoresDosItens(itens, desconto, acrescimo, decimais);
+        for (size_t k = 0; k < valores.size(); ++k)
+            r[inicio + k].Valor = double(valores[k].Bruto - valores[k].Desconto + valores[k].Acrescimo) / 100.0;
+        itens.clear();
         inicio = r.size();
     };
-    for (q.Open(); !q.Eof(); q.Next()) {
+    q.Open();
+    const TLeitorItemVenda item(q);
+    for (; !q.Eof(); q.Next()) {
         const qint64 id = q.Fields(0)->AsLargeInt();
-        if (id != pedido && !valores.empty())
+        if (id != pedido && !itens.empty())
             fecha();
         pedido = id;
-        ajuste = q.Fields(6)->AsFloat();
+        desconto = q.Fields(5)->AsFloat();
+        acrescimo = q.Fields(6)->AsFloat();
         TItemCobrado& it = r.emplace_back();
         it.Dia = DateOf(q.Fields(1)->AsDateTime());
         it.COO = q.Fields(2)->AsLargeInt();
         it.Item = q.Fields(3)->AsInteger();
         it.Codigo = q.Fields(4)->AsString();
-        // Cut to the cent as the till charged it.
-        valores.push_back(TruncaValor(2, q.Fields(5)->AsFloat()).ToDouble());
+        itens.push_back(item());
     }
-    if (!valores.empty())
+    if (!itens.empty())
         fecha();
     return r;
 }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -1138,6 +1139,7 @@ struct TNotaPedido {
 
 std::vector<TNotaPedido> NotasDePedidos(int empresa, TDateTime Datai, TDateTime Dataf)
 {
+    const int decimais = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
     auto qPedidos = Consulta({ QStringLiteral("select p.id,p.numero_doc,p.data_entrega,p.cnpjcpf,p.desconto,"),
         QStringLiteral("p.acrescimo,p.valor_pis,p.valor_cofins from pedido p"),
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
@@ -1145,9 +1147,9 @@ std::vector<TNotaPedido> NotasDePedidos(int empresa, TDateTime Datai, TDateTime 
         QStringLiteral("and (p.numero_doc is not null and p.numero_doc <> '')"), QStringLiteral("and p.modelo = '2D'"),
         QStringLiteral("and p.notamanual = 'S'"), SqlSemCupomNaReducao(),
         QStringLiteral("order by p.data_entrega,p.id") });
-    auto qItens = Consulta({ QStringLiteral("select i.idproduto,i.quantidade,p.unidade,i.valor,i.desconto,"),
-        QStringLiteral("i.acrescimo,i.valor_total,i.cst,i.cfop,i.aliq_icms,i.valor_pis,i.valor_cofins"),
-        QStringLiteral("from pedido_itens i"), QStringLiteral("left outer join produtos p on i.idproduto = p.id"),
+    auto qItens = Consulta({ QStringLiteral("select i.idproduto,i.quantidade,p.unidade,i.cst,i.cfop,i.aliq_icms,"),
+        QStringLiteral("i.valor_pis,i.valor_cofins,") + ColunasItemVenda(), QStringLiteral("from pedido_itens i"),
+        QStringLiteral("left outer join produtos p on i.idproduto = p.id"),
         QStringLiteral("where i.idpedido = :pID and i.cancelado = 'N'"), QStringLiteral("order by i.id") });
     std::vector<TNotaPedido> notas;
     ParamsPeriodo(*qPedidos, Datai, Dataf, empresa);
@@ -1158,24 +1160,25 @@ std::vector<TNotaPedido> NotasDePedidos(int empresa, TDateTime Datai, TDateTime 
             ValorQry(p, "valor_cofins"), 0, 0, 0, {}, {} };
         qItens->Close();
         qItens->ParamByName(QStringLiteral("pID"))->SetAsLargeInt(p.FieldByName(QStringLiteral("id"))->AsInteger());
-        std::vector<double> totais;
-        for (qItens->Open(); !qItens->Eof(); qItens->Next()) {
+        std::vector<TItemVenda> venda;
+        qItens->Open();
+        const TLeitorItemVenda itemVenda(*qItens);
+        for (; !qItens->Eof(); qItens->Next()) {
             TSQLQuery& i = *qItens;
-            const double total = ValorQry(i, "valor_total");
-            const double desconto = ValorQry(i, "desconto");
             nota.itens.push_back({ TextoQry(i, "idproduto").trimmed(), TextoQry(i, "unidade").trimmed(),
                 TextoQry(i, "cst"), SomenteNumeros(TextoQry(i, "cfop")), ValorQry(i, "quantidade"),
-                ValorQry(i, "aliq_icms"), Impresso(total + desconto - ValorQry(i, "acrescimo")), desconto, total, 0, 0,
-                ValorQry(i, "valor_pis"), ValorQry(i, "valor_cofins") });
-            totais.push_back(total);
+                ValorQry(i, "aliq_icms"), 0, 0, 0, 0, 0, ValorQry(i, "valor_pis"), ValorQry(i, "valor_cofins") });
+            venda.push_back(itemVenda());
         }
         qItens->Close();
-        const std::vector<double> descontos = RateiaValor(ValorQry(p, "desconto"), totais);
-        const std::vector<double> acrescimos = RateiaValor(ValorQry(p, "acrescimo"), totais);
+        const std::vector<TValoresItem> valores
+            = ValoresDosItens(venda, ValorQry(p, "desconto"), ValorQry(p, "acrescimo"), decimais);
         for (size_t k = 0; k < nota.itens.size(); ++k) {
             TItemNotaPedido& it = nota.itens[k];
-            it.desconto = Impresso(it.desconto + descontos[k]);
-            it.valor = Impresso(it.valor - descontos[k] + acrescimos[k]);
+            const TValoresItem& v = valores[k];
+            it.bruto = double(v.Bruto) / 100.0;
+            it.desconto = double(v.Desconto) / 100.0;
+            it.valor = double(v.Bruto - v.Desconto + v.Acrescimo) / 100.0;
             const bool semBase = CSTSemBaseICMS(it.cst);
             it.base = semBase ? 0 : it.valor;
             it.icms = semBase ? 0 : Impresso(it.valor * it.aliquota / 100);
@@ -1512,12 +1515,11 @@ void TSPED_EFD::NotasCompraVenda(
         // kept even where nothing was given off.
         std::unique_ptr<TSQLQuery> qRateio;
         std::unique_ptr<rotinas_sped::TLinhasDosDocumentos> rateio;
+        std::optional<TLeitorItemVenda> leitorRateio;
         if (!tipo.compra) {
             qRateio = Consulta({ QStringLiteral("select c.data_entrega as doc_data,c.id as doc_id,"),
-                QStringLiteral("c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.id as id_item,i.valor_total,"),
-                QStringLiteral("i.desconto,i.acrescimo,i.quantidade as qtd_item,i.valor as valor_unitario,")
-                    + grupoItens,
-                nota,
+                QStringLiteral("c.desconto as doc_desconto,c.acrescimo as doc_acrescimo,i.valor_total,"),
+                ColunasItemVenda() + QLatin1Char(',') + grupoItens, nota,
                 QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
                 QStringLiteral("where c.data_entrega >= :pDatai and c.data_entrega < :pDataLimite"),
                 QStringLiteral("and c.cancelado = 'N' and c.idempresa = :pEmpresa and c.numero_doc is not null"),
@@ -1601,14 +1603,15 @@ void TSPED_EFD::NotasCompraVenda(
                 std::vector<TLinhaRateio> linhasRateio;
                 std::vector<TItemVenda> itensVenda;
                 double descontoVenda = 0, acrescimoVenda = 0;
+                if (!leitorRateio)
+                    leitorRateio.emplace(*qRateio);
                 for (; rateio->DoDocumento(id); qRateio->Next()) {
                     TSQLQuery& r = *qRateio;
                     descontoVenda = ValorQry(r, "doc_desconto");
                     acrescimoVenda = ValorQry(r, "doc_acrescimo");
                     linhasRateio.push_back(
                         { chaveGrupo(r, colunasResumo), chaveGrupo(r, colunasGrupo), ValorQry(r, "valor_total") });
-                    itensVenda.push_back({ r.FieldByName(QStringLiteral("id_item"))->AsLargeInt(), ValorQry(r, "qtd_item"), ValorQry(r, "valor_unitario"),
-                        ValorQry(r, "valor_total"), ValorQry(r, "desconto"), ValorQry(r, "acrescimo") });
+                    itensVenda.push_back((*leitorRateio)());
                 }
                 if (!linhasRateio.empty()) {
                     const std::vector<TValoresItem> valores
@@ -1640,7 +1643,8 @@ void TSPED_EFD::NotasCompraVenda(
             if (VerificaSTIPI) {
                 comST = temLinha(*qST, "pID", id);
                 if (!comST)
-                    vlDoc = cq.Valor("valor_total") - cq.Valor("valor_icms_st") - cq.Valor("valor_ipi") + ajusteDocumento;
+                    vlDoc
+                        = cq.Valor("valor_total") - cq.Valor("valor_icms_st") - cq.Valor("valor_ipi") + ajusteDocumento;
                 comIPI = temLinha(*qIPI, "pID", id);
             }
 
@@ -2142,31 +2146,24 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         QStringLiteral("where a.id_reg60m = :pCodigo"), QStringLiteral("order by a.id") });
     // The coupons of one printer's day: found by COO and the printer's serial, never by COO alone.
     const QString doECF = QStringLiteral("and p.numserieecf = :pSerial");
-    auto qItensZ = Consulta({ QStringLiteral("select i.idproduto,i.unidade,"),
-        QStringLiteral("sum(i.quantidade) as quantidade,sum(i.valor_total) as valor_total,"),
-        QStringLiteral("sum(i.valor_pis) as valor_pis,sum(i.valor_cofins) as valor_cofins from pedido p"),
-        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-        QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
-        QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo > 0"), doECF,
-        QStringLiteral("and p.idempresa = :pEmpresa"), QStringLiteral("and i.cancelado = 'N'"),
-        QStringLiteral("and i.cst = :pCST"), QStringLiteral("and i.aliq_icms = :pAliq"),
-        QStringLiteral("group by i.idproduto,i.unidade"), QStringLiteral("order by i.idproduto,i.unidade") });
     // A reduction's coupons with their items in one read. Unsorted: the engine's sort of a day's
     // item rows cost more than the rest of the read; the coupons are ordered here instead.
     // Cancelled coupons come too: the reduction totals them, and the file lists them by their key.
     auto qCupons = Consulta({ QStringLiteral("select p.id,p.coo,p.data_entrega,p.valor_total,"),
         QStringLiteral("p.valor_pis,p.valor_cofins,p.cnpjcpf,p.cliente,p.desconto,p.acrescimo,p.cancelado,"),
-        QStringLiteral("i.id as item_id,i.idproduto,i.quantidade,i.valor_total as item_total,i.aliq_icms,"),
-        QStringLiteral("i.valor_pis as item_pis,i.valor_cofins as item_cofins,i.cfop,i.cst from pedido p"),
+        QStringLiteral("i.idproduto,i.unidade,i.quantidade,i.aliq_icms,i.valor_pis as item_pis,"),
+        QStringLiteral("i.valor_cofins as item_cofins,i.cfop,i.cst,") + ColunasItemVenda(),
+        QStringLiteral("from pedido p"),
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
         QStringLiteral("where p.coo >= :pCooInicial and p.coo <= :pCooFinal"), doECF,
         QStringLiteral("and p.ccf > 0") });
 
     rotinas_sped::TProdutosLidos produtos;
     struct TItemCupom {
-        QString produto, unidade, cst, cfop;
-        double quantidade, total, aliquota, pis, cofins;
-        qint64 id;
+        QString produto, unidade, unidadeVendida, cst, cfop;
+        double quantidade, aliquota, pis, cofins;
+        TItemVenda venda;
+        qint64 cobrado = 0; // cents, with the coupon's discount and surcharge shares
     };
     struct TCupom {
         int id, coo;
@@ -2178,8 +2175,16 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
     };
     struct TResumoC490 {
         QString cst, cfop;
-        double aliquota, operacao;
+        double aliquota;
+        qint64 operacao; // cents
     };
+    struct TItemC425 {
+        int produto;
+        QString unidade;
+        double quantidade = 0, pis = 0, cofins = 0;
+        qint64 valor = 0;
+    };
+    const int decimais = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
 
     ParamsPeriodo(*qECF, Datai, Dataf, empresa);
     qECF->Open();
@@ -2200,6 +2205,8 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
         for (; !qReducoes->Eof(); qReducoes->Next(), Progresso(++n, total)) {
             TSQLQuery& z = *qReducoes;
             const TDateTime dia = z.FieldByName(QStringLiteral("data_movimento"))->AsDateTime();
+            const int cooInicial = z.FieldByName(QStringLiteral("coo_inicial"))->AsInteger();
+            const int cooFinal = z.FieldByName(QStringLiteral("coo_final"))->AsInteger();
             w.Novo("C405")
                 .SetData("DT_DOC", dia)
                 .SetInteiro("CRO", z.FieldByName(QStringLiteral("contador_reinicio"))->AsInteger())
@@ -2207,6 +2214,82 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                 .SetInteiro("NUM_COO_FIN", z.FieldByName(QStringLiteral("coo_final"))->AsInteger())
                 .SetValor("GT_FIN", ValorQry(z, "grande_total"))
                 .SetValor("VL_BRT", ValorQry(z, "venda_bruta"));
+
+            // The day's coupons in COO order (then id), each one's items in the order they were sold,
+            // each item at what it charged (ValoresDosItens): the totalisers' items (C425), the
+            // coupons' items (C470) and the summaries (C490) all state that one value.
+            std::vector<TCupom> cupons;
+            if (cooFinal >= cooInicial) {
+                qCupons->Close();
+                qCupons->ParamByName(QStringLiteral("pCooInicial"))->SetAsInteger(cooInicial);
+                qCupons->ParamByName(QStringLiteral("pCooFinal"))->SetAsInteger(cooFinal);
+                qCupons->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
+                qCupons->Open();
+                TSQLQuery& c = *qCupons;
+                auto campo = [&c](const char* nome) { return c.FieldByName(QLatin1String(nome)); };
+                TField* const fId = campo("id");
+                TField* const fCoo = campo("coo");
+                TField* const fData = campo("data_entrega");
+                TField* const fCancelado = campo("cancelado");
+                TField* const fValores[] = { campo("valor_total"), campo("valor_pis"), campo("valor_cofins"),
+                    campo("desconto"), campo("acrescimo") };
+                TField* const fDoc = campo("cnpjcpf");
+                TField* const fCliente = campo("cliente");
+                TField* const fProduto = campo("idproduto");
+                TField* const fUnidade = campo("unidade");
+                TField* const fCst = campo("cst");
+                TField* const fCfop = campo("cfop");
+                TField* const fQtd = campo("quantidade");
+                TField* const fAliq = campo("aliq_icms");
+                TField* const fPis = campo("item_pis");
+                TField* const fCofins = campo("item_cofins");
+                const TLeitorItemVenda itemVenda(c);
+                QHash<int, size_t> posicao;
+                for (; !c.Eof(); c.Next()) {
+                    const int id = fId->AsInteger();
+                    auto it = posicao.constFind(id);
+                    if (it == posicao.constEnd()) {
+                        TCupom novo { id, fCoo->AsInteger(),
+                            fCancelado->AsString().trimmed().toUpper() == QLatin1String("S"), fData->AsDateTime(), {},
+                            fDoc->AsString(), fCliente->AsString(), {} };
+                        for (int k = 0; k < 5; ++k)
+                            novo.valores[k] = fValores[k]->AsFloat();
+                        it = posicao.insert(id, cupons.size());
+                        cupons.push_back(std::move(novo));
+                    }
+                    if (fProduto->IsNull())
+                        continue;
+                    const double quantidade = fQtd->AsFloat();
+                    cupons[it.value()].itens.push_back(
+                        { fProduto->AsString().trimmed(), produtos.Produto(fProduto->AsInteger()).unidade.trimmed(),
+                            fUnidade->AsString().trimmed(), fCst->AsString(), SomenteNumeros(fCfop->AsString()),
+                            quantidade, fAliq->AsFloat(), fPis->AsFloat(), fCofins->AsFloat(), itemVenda() });
+                    Pulsa();
+                }
+                qCupons->Close();
+            }
+            std::sort(cupons.begin(), cupons.end(),
+                [](const TCupom& a, const TCupom& b) { return a.coo != b.coo ? a.coo < b.coo : a.id < b.id; });
+            std::vector<TItemVenda> venda;
+            for (TCupom& cupom : cupons) {
+                std::sort(cupom.itens.begin(), cupom.itens.end(),
+                    [](const TItemCupom& a, const TItemCupom& b) { return a.venda.Id < b.venda.Id; });
+                if (cupom.cancelado || cupom.itens.empty())
+                    continue;
+                venda.clear();
+                for (const TItemCupom& it : cupom.itens)
+                    venda.push_back(it.venda);
+                const std::vector<TValoresItem> valores
+                    = ValoresDosItens(venda, cupom.valores[3], cupom.valores[4], decimais);
+                for (size_t j = 0; j < cupom.itens.size(); ++j)
+                    cupom.itens[j].cobrado = valores[j].Bruto - valores[j].Desconto + valores[j].Acrescimo;
+            }
+            // A COO the printer gave to a sale is that sale's: an order cancelled under the same COO
+            // never reached the printer. A COO held by cancelled orders only is one cancelled coupon.
+            QSet<int> cooVendido, cooCancelado;
+            for (const TCupom& cupom : cupons)
+                if (!cupom.cancelado)
+                    cooVendido.insert(cupom.coo);
 
             int k = 1, t = 1;
             qTotais->Close();
@@ -2225,93 +2308,46 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                 // Discounts, surcharges, cancellations and non-fiscal operations have no items.
                 if (pPerfil != 1 || tot.Cst.isEmpty())
                     continue;
-                qItensZ->Close();
-                ParamsDia(*qItensZ, dia, dia);
-                qItensZ->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
-                qItensZ->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
-                qItensZ->ParamByName(QStringLiteral("pCST"))->SetAsString(tot.Cst);
-                qItensZ->ParamByName(QStringLiteral("pAliq"))->SetAsFloat(tot.Aliquota);
-                qItensZ->Open();
-                for (; !qItensZ->Eof(); qItensZ->Next()) {
-                    TSQLQuery& i = *qItensZ;
-                    w.Novo("C425")
-                        .SetTexto("COD_ITEM", TextoQry(i, "idproduto").trimmed())
-                        .SetValor("QTD", ValorQry(i, "quantidade"))
-                        .SetTexto("UNID", TextoQry(i, "unidade").trimmed())
-                        .SetValor("VL_ITEM", ValorQry(i, "valor_total"))
-                        .SetValor("VL_PIS", ValorQry(i, "valor_pis"))
-                        .SetValor("VL_COFINS", ValorQry(i, "valor_cofins"));
+                // The day's items under the totaliser, by product and the unit it was sold in.
+                std::vector<TItemC425> itensZ;
+                for (const TCupom& cupom : cupons) {
+                    if (cupom.cancelado)
+                        continue;
+                    for (const TItemCupom& it : cupom.itens) {
+                        if (it.cst != tot.Cst || it.aliquota != tot.Aliquota)
+                            continue;
+                        const int produto = it.produto.toInt();
+                        auto r = std::find_if(itensZ.begin(), itensZ.end(),
+                            [&](const TItemC425& x) { return x.produto == produto && x.unidade == it.unidadeVendida; });
+                        if (r == itensZ.end())
+                            r = itensZ.insert(itensZ.end(), { produto, it.unidadeVendida });
+                        r->quantidade += it.quantidade;
+                        r->valor += it.cobrado;
+                        r->pis += it.pis;
+                        r->cofins += it.cofins;
+                    }
                 }
-                qItensZ->Close();
+                std::sort(itensZ.begin(), itensZ.end(), [](const TItemC425& a, const TItemC425& b) {
+                    return a.produto != b.produto ? a.produto < b.produto : a.unidade < b.unidade;
+                });
+                for (const TItemC425& i : itensZ)
+                    w.Novo("C425")
+                        .SetTexto("COD_ITEM", QString::number(i.produto))
+                        .SetValor("QTD", i.quantidade)
+                        .SetTexto("UNID", i.unidade)
+                        .SetValor("VL_ITEM", double(i.valor) / 100.0)
+                        .SetValor("VL_PIS", i.pis)
+                        .SetValor("VL_COFINS", i.cofins);
             }
             qTotais->Close();
 
-            const int cooInicial = z.FieldByName(QStringLiteral("coo_inicial"))->AsInteger();
-            const int cooFinal = z.FieldByName(QStringLiteral("coo_final"))->AsInteger();
             // Every profile sums the day's coupons by CST, CFOP and rate (C490); profile A also
             // lists each coupon and its items (C460, C470).
             if (cooFinal < cooInicial)
                 continue;
             const bool listaCupons = pPerfil == 0;
             std::vector<TResumoC490> resumos;
-            qCupons->Close();
-            qCupons->ParamByName(QStringLiteral("pCooInicial"))->SetAsInteger(cooInicial);
-            qCupons->ParamByName(QStringLiteral("pCooFinal"))->SetAsInteger(cooFinal);
-            qCupons->ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
-            qCupons->Open();
-            // The day's coupons in COO order (then id), each one's items in the order they were sold.
-            std::vector<TCupom> cupons;
-            {
-                TSQLQuery& c = *qCupons;
-                auto campo = [&c](const char* nome) { return c.FieldByName(QLatin1String(nome)); };
-                TField* const fId = campo("id");
-                TField* const fCoo = campo("coo");
-                TField* const fData = campo("data_entrega");
-                TField* const fCancelado = campo("cancelado");
-                TField* const fValores[] = { campo("valor_total"), campo("valor_pis"), campo("valor_cofins"),
-                    campo("desconto"), campo("acrescimo") };
-                TField* const fDoc = campo("cnpjcpf");
-                TField* const fCliente = campo("cliente");
-                TField* const fItem = campo("item_id");
-                TField* const fProduto = campo("idproduto");
-                TField* const fCst = campo("cst");
-                TField* const fCfop = campo("cfop");
-                TField* const fQtd = campo("quantidade");
-                TField* const fTotal = campo("item_total");
-                TField* const fAliq = campo("aliq_icms");
-                TField* const fPis = campo("item_pis");
-                TField* const fCofins = campo("item_cofins");
-                QHash<int, size_t> posicao;
-                for (; !c.Eof(); c.Next()) {
-                    const int id = fId->AsInteger();
-                    auto it = posicao.constFind(id);
-                    if (it == posicao.constEnd()) {
-                        TCupom novo { id, fCoo->AsInteger(),
-                            fCancelado->AsString().trimmed().toUpper() == QLatin1String("S"), fData->AsDateTime(), {},
-                            fDoc->AsString(), fCliente->AsString(), {} };
-                        for (int k = 0; k < 5; ++k)
-                            novo.valores[k] = fValores[k]->AsFloat();
-                        it = posicao.insert(id, cupons.size());
-                        cupons.push_back(std::move(novo));
-                    }
-                    if (fProduto->IsNull())
-                        continue;
-                    cupons[it.value()].itens.push_back(
-                        { fProduto->AsString().trimmed(), produtos.Produto(fProduto->AsInteger()).unidade.trimmed(),
-                            fCst->AsString(), SomenteNumeros(fCfop->AsString()), fQtd->AsFloat(), fTotal->AsFloat(),
-                            fAliq->AsFloat(), fPis->AsFloat(), fCofins->AsFloat(), fItem->AsLargeInt() });
-                    Pulsa();
-                }
-            }
-            std::sort(cupons.begin(), cupons.end(),
-                [](const TCupom& a, const TCupom& b) { return a.coo != b.coo ? a.coo < b.coo : a.id < b.id; });
-            // A COO the printer gave to a sale is that sale's: an order cancelled under the same COO
-            // never reached the printer. A COO held by cancelled orders only is one cancelled coupon.
-            QSet<int> cooVendido, cooCancelado;
-            for (const TCupom& cupom : cupons)
-                if (!cupom.cancelado)
-                    cooVendido.insert(cupom.coo);
-            for (TCupom& cupom : cupons) {
+            for (const TCupom& cupom : cupons) {
                 if (cupom.cancelado) {
                     if (cooVendido.contains(cupom.coo) || cooCancelado.contains(cupom.coo))
                         continue;
@@ -2326,45 +2362,29 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                             .SetTexto("VL_COFINS", QString());
                     continue;
                 }
-                std::sort(cupom.itens.begin(), cupom.itens.end(),
-                    [](const TItemCupom& a, const TItemCupom& b) { return a.id < b.id; });
-                const std::vector<TItemCupom>& itens = cupom.itens;
-                if (itens.empty())
+                if (cupom.itens.empty())
                     continue;
-                std::vector<double> totais;
-                totais.reserve(itens.size());
-                for (const TItemCupom& it : itens)
-                    totais.push_back(it.total);
                 const double* valores = cupom.valores;
                 const QString doc = DocumentoAdquirente(cupom.doc);
-                const QString cliente = cupom.cliente.trimmed();
-                const int coo = cupom.coo;
-                const TDateTime data = cupom.data;
-
                 if (listaCupons)
                     w.Novo("C460")
                         .SetTexto("COD_MOD", QStringLiteral("2D"))
                         .SetTexto("COD_SIT", QStringLiteral("00"))
-                        .SetTexto("NUM_DOC", QString::number(coo).rightJustified(6, QLatin1Char('0')))
-                        .SetData("DT_DOC", data)
+                        .SetTexto("NUM_DOC", QString::number(cupom.coo).rightJustified(6, QLatin1Char('0')))
+                        .SetData("DT_DOC", cupom.data)
                         .SetValor("VL_DOC", valores[0])
                         .SetValor("VL_PIS", valores[1])
                         .SetValor("VL_COFINS", valores[2])
                         .SetTexto("CPF_CNPJ", doc)
-                        .SetTexto("NOM_ADQ", doc.isEmpty() ? QString() : cliente);
-                // The coupon's discount and surcharge are shared by item value, not taken off each item.
-                const std::vector<double> descontos = RateiaValor(valores[3], totais);
-                const std::vector<double> acrescimos = RateiaValor(valores[4], totais);
-                for (size_t j = 0; j < itens.size(); ++j) {
-                    const TItemCupom& it = itens[j];
-                    const double valor = SimpleRoundTo(it.total - descontos[j] + acrescimos[j], -2);
+                        .SetTexto("NOM_ADQ", doc.isEmpty() ? QString() : cupom.cliente.trimmed());
+                for (const TItemCupom& it : cupom.itens) {
                     if (listaCupons)
                         w.Novo("C470")
                             .SetTexto("COD_ITEM", it.produto)
                             .SetValor("QTD", it.quantidade)
                             .SetValor("QTD_CANC", 0)
                             .SetTexto("UNID", it.unidade)
-                            .SetValor("VL_ITEM", valor)
+                            .SetValor("VL_ITEM", double(it.cobrado) / 100.0)
                             .SetTexto("CST_ICMS", it.cst)
                             .SetTexto("CFOP", it.cfop)
                             .SetValor("ALIQ_ICMS", it.aliquota)
@@ -2375,16 +2395,15 @@ void TSPED_EFD::ReducoesECF(int empresa, TDateTime Datai, TDateTime Dataf, int p
                     });
                     if (r == resumos.end())
                         r = resumos.insert(resumos.end(), { it.cst, it.cfop, it.aliquota, 0 });
-                    r->operacao += valor;
+                    r->operacao += it.cobrado;
                 }
             }
-            qCupons->Close();
             // Each summary is its printed items' sum, its ICMS that sum at its rate; the month's
             // debits add the ICMS as printed. Goods without an ICMS of their own (exempt, not taxed,
             // suspended, or whose ICMS was charged by substitution) have neither base nor ICMS.
             for (const TResumoC490& r : resumos) {
-                const double operacao = Impresso(r.operacao);
-                if (operacao <= 0)
+                const double operacao = double(r.operacao) / 100.0;
+                if (r.operacao <= 0)
                     continue;
                 const bool semBase = CSTSemBaseICMS(r.cst);
                 const double base = semBase ? 0 : operacao;
@@ -2432,13 +2451,8 @@ struct TItemCFe {
     QString cst, cfop;
     double aliquota;
     qint64 produtos, desconto, outros;
-    qint64 Valor() const { return produtos - desconto + outros; }
+    TItemVenda venda;
 };
-
-qint64 CentavosDe(double v)
-{
-    return std::llround(v * 100.0);
-}
 
 // One summary of CF-e values (C850 and C890 share their fields), in cents.
 struct TResumoCFe {
@@ -2452,23 +2466,22 @@ struct TValoresCFe {
     qint64 produtos = 0, desconto = 0, outros = 0, total = 0, icms = 0;
 };
 
-// Adds a CF-e's items to the summaries: the sale's discount and surcharge (vDescSubtot,
-// vAcresSubtot) shared by RateiaValor over the items' values as the device shares them, each
-// item's ICMS its value at its rate rounded to the cent. Goods without an ICMS of their own have
-// neither base, rate nor ICMS.
-TValoresCFe SomaCFe(
-    const std::vector<TItemCFe>& itens, double descontoVenda, double acrescimoVenda, std::vector<TResumoCFe>& resumos)
+// Adds a CF-e's items to the summaries, each at what it charged (ValoresDosItens: its value with
+// its share of the sale's discount and surcharge, vDescSubtot and vAcresSubtot, as the device shares
+// them), each item's ICMS its value at its rate rounded to the cent. Goods without an ICMS of their
+// own have neither base, rate nor ICMS.
+TValoresCFe SomaCFe(const std::vector<TItemCFe>& itens, double descontoVenda, double acrescimoVenda, int decimais,
+    std::vector<TResumoCFe>& resumos)
 {
     TValoresCFe t;
-    std::vector<double> valores;
-    valores.reserve(itens.size());
+    std::vector<TItemVenda> venda;
+    venda.reserve(itens.size());
     for (const TItemCFe& it : itens)
-        valores.push_back(double(it.Valor()) / 100.0);
-    const std::vector<double> descontos = RateiaValor(descontoVenda, valores);
-    const std::vector<double> acrescimos = RateiaValor(acrescimoVenda, valores);
+        venda.push_back(it.venda);
+    const std::vector<TValoresItem> valores = ValoresDosItens(venda, descontoVenda, acrescimoVenda, decimais);
     for (size_t k = 0; k < itens.size(); ++k) {
         const TItemCFe& it = itens[k];
-        const qint64 valor = it.Valor() - CentavosDe(descontos[k]) + CentavosDe(acrescimos[k]);
+        const qint64 valor = valores[k].Bruto - valores[k].Desconto + valores[k].Acrescimo;
         const bool semBase = CSTSemBaseICMS(it.cst);
         const qint64 aliquota = semBase ? 0 : std::llround(it.aliquota * 100.0);
         const qint64 icms = aliquota > 0 && valor > 0 ? (valor * aliquota + 5000) / 10000 : 0;
@@ -2504,10 +2517,12 @@ void EscreveResumoCFe(TFscSPEDFiscal& w, const char* reg, const TResumoCFe& r)
 void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPerfil)
 {
     TFscSPEDFiscal& w = *Escritor();
+    const int decimais = DmPelgrum && DmPelgrum->PAFECF ? DmPelgrum->PAFECF->gDecimais : 2;
     // The cancelled CF-e come too: profile A lists them, and a device's day counts their numbers.
     auto q = Consulta({ QStringLiteral("select p.id,p.data_entrega,p.chave_nfe,p.cancelado,p.cnpjcpf,"),
         QStringLiteral("p.desconto,p.acrescimo,i.id as item_id,i.quantidade,i.valor,"),
-        QStringLiteral("i.desconto as item_desconto,i.acrescimo as item_acrescimo,i.cst,i.cfop,i.aliq_icms"),
+        QStringLiteral("i.desconto as item_desconto,i.acrescimo as item_acrescimo,i.cst,i.cfop,i.aliq_icms,")
+            + ColunasItemVenda(),
         QStringLiteral("from pedido p"),
         QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id and i.cancelado = 'N'"),
         QStringLiteral("where p.data_entrega >= :pDatai and p.data_entrega < :pDataLimite"),
@@ -2531,6 +2546,7 @@ void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPe
     {
         TSQLQuery& c = *q;
         rotinas_sped::TCamposLidos f(c);
+        const TLeitorItemVenda itemVenda(c);
         for (; !c.Eof(); c.Next()) {
             const qint64 id = f("id")->AsInteger();
             if (cfes.empty() || cfes.back().id != id)
@@ -2541,8 +2557,8 @@ void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPe
                 const qint64 quantidade = std::llround(f.Valor("quantidade") * 10000.0);
                 const qint64 preco = std::llround(f.Valor("valor") * 1000.0);
                 cfes.back().itens.push_back({ f.Texto("cst"), SomenteNumeros(f.Texto("cfop")), f.Valor("aliq_icms"),
-                    qint64((__int128(quantidade) * preco) / 100000), CentavosDe(f.Valor("item_desconto")),
-                    CentavosDe(f.Valor("item_acrescimo")) });
+                    qint64((__int128(quantidade) * preco) / 100000), EmCentavos(f.Valor("item_desconto")),
+                    EmCentavos(f.Valor("item_acrescimo")), itemVenda() });
             }
             Pulsa();
         }
@@ -2561,7 +2577,7 @@ void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPe
             if (cfe.cancelado)
                 continue;
             std::vector<TResumoCFe> resumos;
-            const TValoresCFe t = SomaCFe(cfe.itens, cfe.desconto, cfe.acrescimo, resumos);
+            const TValoresCFe t = SomaCFe(cfe.itens, cfe.desconto, cfe.acrescimo, decimais, resumos);
             c800.SetData("DT_DOC", cfe.data)
                 .SetValor("VL_CFE", double(t.total) / 100.0)
                 .SetTexto("CNPJ_CPF", DocumentoAdquirente(cfe.doc))
@@ -2595,7 +2611,7 @@ void TSPED_EFD::CuponsSAT(int empresa, TDateTime Datai, TDateTime Dataf, int pPe
         d->primeiro = std::min(d->primeiro, cfe.chave.numero);
         d->ultimo = std::max(d->ultimo, cfe.chave.numero);
         if (!cfe.cancelado)
-            SomaCFe(cfe.itens, cfe.desconto, cfe.acrescimo, d->resumos);
+            SomaCFe(cfe.itens, cfe.desconto, cfe.acrescimo, decimais, d->resumos);
     }
     std::stable_sort(dias.begin(), dias.end(),
         [](const TDiaSAT& a, const TDiaSAT& b) { return a.dia != b.dia ? a.dia < b.dia : a.serie < b.serie; });

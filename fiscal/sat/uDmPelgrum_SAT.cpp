@@ -339,7 +339,7 @@ bool TDmPelgrum::GerarSAT(int pID)
         const Currency ajuste = Dinheiro(CdsPedidosACRESCIMO) - Dinheiro(CdsPedidosDESCONTO);
         cfe.Total.DescAcrEntr.vDescSubtot = ajuste.Raw() < 0 ? -ajuste : Currency();
         cfe.Total.DescAcrEntr.vAcresSubtot = ajuste.Raw() > 0 ? ajuste : Currency();
-        cfe.Total.vCFeLei12741 = Dinheiro(CdsPedidosVALOR_CARGA_TRIB);
+        cfe.Total.vCFeLei12741 = CargaTributariaCobrada(CdsPedidosVALOR_CARGA_TRIB->AsFloat());
 
         double troco = 0;
         for (CdsPedidoFP->First(); !CdsPedidoFP->Eof(); CdsPedidoFP->Next()) {

@@ -1,9 +1,12 @@
 // The item rules: the line total, the margin, the tax codes, bases and values by source, the cost
 // floor, the stock check, the price update, and the refusals that store nothing.
+#include "platform/db/ScopedTransaction.h"
 #include "tests/support/CheckoutTeste.h"
 
+#include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,88 @@ TEST_F(Itens, TaxEngineCases)
                 EXPECT_EQ(v.toString().trimmed(), valor) << coluna.toStdString();
         }
         EXPECT_EQ(dm->CdsPedidoItensMD5REGISTRO->AsString(), GeraMD5Registro(dm->CdsPedidoItens));
+    }
+}
+
+// Once the sale's discount is set at the closing, each item's ICMS is on what it charged: 3 x 10.00
+// with 1.00 off (29.00) and 5.00 with 0.50 on (5.50), 2.00 off the sale shared 1.68 and 0.32, are
+// bases 27.32 (ICMS at 18% 4.9176, cut to 4.91) and 5.18 (0.9324, 0.93); with 10% of the base
+// reduced, 100.00 less 10.00 off is 90.00, base 81.00, ICMS 14.58; under substitution with MVA 40,
+// 90.00 enlarged to 126.00 at 18% is 22.68 and no ICMS of the shop's own. The order sums them.
+TEST_F(Itens, TheClosingStatesEachItemsIcmsOnWhatItCharged)
+{
+    const struct {
+        const char* nome;
+        const char* colunas;
+        const char* valores;
+        std::vector<std::array<double, 4>> itens; // quantity, price, discount, surcharge
+        double desconto;
+        std::vector<std::array<double, 4>> esperado; // base, ICMS, ST base, ST
+    } casos[] = {
+        { "two items at 18%", "CST_INTERNO, ALIQUOTA_ICMS", "'000', 18", { { 3, 10, 1, 0 }, { 1, 5, 0, 0.5 } }, 2,
+            { { 27.32, 4.91, 0, 0 }, { 5.18, 0.93, 0, 0 } } },
+        { "a reduced base", "CST_INTERNO, ALIQUOTA_ICMS, REDUCAO_BASE", "'020', 18, 10", { { 1, 100, 0, 0 } }, 10,
+            { { 81, 14.58, 0, 0 } } },
+        { "under substitution", "CST_INTERNO, ALIQUOTA_ICMS, MVA", "'060', 18, 40", { { 1, 100, 0, 0 } }, 10,
+            { { 0, 0, 126, 22.68 } } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : { "PEDIDO_ITENS", "PEDIDO", "PRODUTOS", "ESTOQUE" })
+            Executa(QStringLiteral("delete from ") + QLatin1String(t));
+        Produto(1, 100, QLatin1String(c.colunas), QLatin1String(c.valores));
+        Dm()->PAFECF->gDecimais = 2;
+        TDmPelgrum* dm = Dm();
+        const int pedido = NovoPedido();
+        double valor = 0;
+        for (const auto& [quantidade, preco, desconto, acrescimo] : c.itens) {
+            dm->CdsPedidoItens->Append();
+            dm->CdsPedidoItensIDPRODUTO->SetAsInteger(1);
+            dm->CdsPedidoItensQUANTIDADE->SetAsFloat(quantidade);
+            dm->CdsPedidoItensVALOR->SetAsFloat(preco);
+            dm->CdsPedidoItensVALOR_REAL->SetAsFloat(preco);
+            dm->CdsPedidoItensDESCONTO->SetAsFloat(desconto);
+            dm->CdsPedidoItensACRESCIMO->SetAsFloat(acrescimo);
+            ASSERT_TRUE(GravaAlteracoes(dm->CdsPedidoItens));
+            valor += quantidade * preco - desconto + acrescimo;
+        }
+        Executa(QStringLiteral("update PEDIDO set VALOR = %1, DESCONTO = %2, VALOR_TOTAL = %3 where ID = %4")
+                    .arg(valor)
+                    .arg(c.desconto)
+                    .arg(valor - c.desconto)
+                    .arg(pedido));
+        {
+            TScopedTransaction acao(*gConexao);
+            dm->GravaICMSCobrado(pedido);
+            acao.Commit();
+        }
+        const char* const colunas[] = { "BASE_ICMS", "VALOR_ICMS", "BASE_ICMS_ST", "VALOR_ICMS_ST" };
+        double somas[4] = {};
+        int k = 0;
+        for (const auto& e : c.esperado) {
+            ++k;
+            for (int j = 0; j < 4; ++j) {
+                EXPECT_DOUBLE_EQ(
+                    Valor(QStringLiteral("select %1 from PEDIDO_ITENS where IDPEDIDO = %2 order by ID rows "
+                                         "%3 to %3")
+                              .arg(QLatin1String(colunas[j]))
+                              .arg(pedido)
+                              .arg(k))
+                        .toDouble(),
+                    e[j])
+                    << k << " " << colunas[j];
+                somas[j] += e[j];
+            }
+        }
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(
+                Valor(QStringLiteral("select %1 from PEDIDO where ID = %2").arg(QLatin1String(colunas[j])).arg(pedido))
+                    .toDouble(),
+                somas[j], 1e-9)
+                << colunas[j];
+        dm->Dados_PedidoItens(pedido);
+        for (dm->CdsPedidoItens->First(); !dm->CdsPedidoItens->Eof(); dm->CdsPedidoItens->Next())
+            EXPECT_EQ(dm->CdsPedidoItensMD5REGISTRO->AsString(), GeraMD5Registro(dm->CdsPedidoItens));
     }
 }
 

@@ -130,7 +130,7 @@ TEST_F(NFCeECF, TextReceiptLineByLine)
             "0000000000012 - BALA", "      1,000   UN        2,50       2,50", kSep, "QTD. Total de itens: 2",
             "Valor dos produtos:      17,50", "Valor Desconto....:       1,00", "Valor Acrescimos..:       0,25",
             "Valor total NFCe..:      16,75", "", "FORMA DE PAGAMENTO", "DINHEIRO -      10,00",
-            "DINHEIRO -       7,50", "Valor do troco..:       2,00", kSep, "Tributos totais incidentes:       3,10",
+            "DINHEIRO -       7,50", "Valor do troco..:       2,00", kSep, "Tributos totais incidentes:       2,97",
             "Lei federal 12.741/2012", kSep, "MD-5:0123456789ABCDEF", kSep };
         if (c.ambiente == 1)
             esperado << QString::fromUtf8("Emitida em ambiente de homologação.") << "Sem valor fiscal." << kSep;
@@ -194,19 +194,22 @@ TEST_F(NFCeECF, PendingOrderReissuedWithTheStateProgrammeLines)
         double total;
         QString linhas;
     };
-    const QString ibpt = "Val Aprox trib. Fed. R$1,20 Est. R$1,90 Mun. R$0,00 Fonte IBPT\r\n";
+    // The approximate taxes (1.20 federal, 1.90 state, 3.10 in all on the items' 17.50) on what the
+    // sale charged, 16.75: 1.1486, 1.8186 and 2.9671, so 1.15, 1.82 and the state's share 2.97 /
+    // 16.75 = 17.73%; a sale that charged nothing, none.
+    const QString ibpt = "Val Aprox trib. Fed. R$1,15 Est. R$1,82 Mun. R$0,00 Fonte IBPT\r\n";
     const Caso casos[] = {
         { "SP", 16.75, ibpt },
         { "MG", 16.75, "MINAS LEGAL: 123456781012202616\r\n" + ibpt },
         { "DF", 16.75,
             QString::fromUtf8("ESTABELECIMENTO INCLUIDO NO PROGRAMA DE\r\nCONCESSAO DE CREDITOS - LEI Nº 4.159/08\r\n"
-                              "NOTA LEGAL: ICMS: 18,51\r\n")
+                              "NOTA LEGAL: ICMS: 17,73\r\n")
                 + ibpt },
         // A zero total has no share: no division by it.
         { "DF", 0,
             QString::fromUtf8("ESTABELECIMENTO INCLUIDO NO PROGRAMA DE\r\nCONCESSAO DE CREDITOS - LEI Nº 4.159/08\r\n"
                               "NOTA LEGAL: ICMS: 0,00\r\n")
-                + ibpt },
+                + "Val Aprox trib. Fed. R$0,00 Est. R$0,00 Mun. R$0,00 Fonte IBPT\r\n" },
         { "PB", 16.75,
             QString::fromUtf8("PARAIBA LEGAL - RECEITA CIDADÃ\r\nTORPEDO PREMIADO: 12345678000195 10122026 1675 "
                               "12345678909\r\n")

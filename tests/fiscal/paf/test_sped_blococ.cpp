@@ -809,37 +809,41 @@ TEST_F(SpedBlocoC, AMonthOfEveryDocumentInProfilesAAndB)
 
 // An NFC-e with an item discount, an item surcharge and a discount on the whole sale states what the
 // note states: vProd 30.00 + 5.00, vDesc 1.00 + the sale's 2.00, vOutro 0.50; the sale's 2.00 shared
-// 1.68 and 0.32 over 29.00 and 5.50, so the summary is the 32.50 charged. A note without key lists
-// its items the same way.
+// 1.68 and 0.32 over 29.00 and 5.50, so the summary is the 32.50 charged. A discount given without
+// condition is not part of the ICMS base: the items' bases, as the closing stores them, are 27.32
+// (ICMS at 18% 4.9176, cut to 4.91) and 5.18 (0.9324, 0.93), so the note's base is 32.50 and its
+// ICMS 5.84. A note without key lists its items the same way.
 TEST_F(SpedBlocoC, NotesStateTheDiscountAndSurchargeCharged)
 {
-    Pedido(500, 123456, "60", "100", "35160311222333000181650010000000601000000600", "2016-03-08 10:00", 32.50);
-    Executa("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 34.50, VALOR_ICMS = 6.21 "
-            "where ID = 500");
-    ItemCFe(500, 500, 3, 10, 1, 0, "000", "5102", 18);
-    ItemCFe(501, 500, 1, 5, 0, 0.50, "000", "5102", 18);
-    Pedido(501, 123456, "61", "100", "", "2016-03-09 10:00", 32.50);
-    Executa("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 34.50, VALOR_ICMS = 6.21 "
-            "where ID = 501");
-    ItemCFe(502, 501, 3, 10, 1, 0, "000", "5102", 18);
-    ItemCFe(503, 501, 1, 5, 0, 0.50, "000", "5102", 18);
-    Pedido(502, 123456, "62", "100", "35160311222333000181550010000000621000000628", "2016-03-10 10:00", 32.50);
-    Executa("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 34.50, VALOR_ICMS = 6.21 "
-            "where ID = 502");
-    ItemCFe(504, 502, 3, 10, 1, 0, "000", "5102", 18);
-    ItemCFe(505, 502, 1, 5, 0, 0.50, "000", "5102", 18);
+    for (int k = 0; k < 3; ++k) {
+        const int pedido = 500 + k;
+        const int item = 500 + 2 * k;
+        const char* const numeros[] = { "60", "61", "62" };
+        const char* const chaves[]
+            = { "35160311222333000181650010000000601000000600", "", "35160311222333000181550010000000621000000628" };
+        Pedido(pedido, 123456, numeros[k], "100", chaves[k], qPrintable(QStringLiteral("2016-03-%1 10:00").arg(8 + k)),
+            32.50);
+        Executa(QStringLiteral("update PEDIDO set VALOR = 34.50, DESCONTO = 2, ACRESCIMO = 0, BASE_ICMS = 32.50, "
+                               "VALOR_ICMS = 5.84 where ID = %1")
+                    .arg(pedido));
+        ItemCFe(item, pedido, 3, 10, 1, 0, "000", "5102", 18);
+        ItemCFe(item + 1, pedido, 1, 5, 0, 0.50, "000", "5102", 18);
+        Executa(QStringLiteral("update PEDIDO_ITENS set BASE_ICMS = 27.32, VALOR_ICMS = 4.91 where ID = %1").arg(item));
+        Executa(
+            QStringLiteral("update PEDIDO_ITENS set BASE_ICMS = 5.18, VALOR_ICMS = 0.93 where ID = %1").arg(item + 1));
+    }
     const QByteArray a = BlocoC(0, false, false);
     EXPECT_TRUE(a.contains("|C100|1|0|C123456|55|00|001|62|35160311222333000181550010000000621000000628|10032016|"
-                           "10032016|32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21|0,00|0,00|0,00|0,00|0,00|0,00|"
-                           "0,00|\r\n|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
+                           "10032016|32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|32,50|5,84|0,00|0,00|0,00|0,00|0,00|0,00|"
+                           "0,00|\r\n|C190|000|5102|18,00|32,50|32,50|5,84|0,00|0,00|0,00|0,00||\r\n"))
         << a.constData();
     EXPECT_TRUE(a.contains("|C100|1|0||65|00|001|60|35160311222333000181650010000000601000000600|08032016|08032016|"
-                           "32,50|0|3,00|0,00|35,00|9|0,00|0,00|0,50|34,50|6,21||||||||\r\n"
-                           "|C190|000|5102|18,00|32,50|34,50|6,21|0,00|0,00|0,00|0,00||\r\n"))
+                           "32,50|0|3,00|0,00|35,00|9|0,00|0,00|0,50|32,50|5,84||||||||\r\n"
+                           "|C190|000|5102|18,00|32,50|32,50|5,84|0,00|0,00|0,00|0,00||\r\n"))
         << a.constData();
     EXPECT_TRUE(a.contains("|C100|1|0|C123456|01|00||61||09032016|09032016|32,50|1|3,00|0,00|35,00|9|0,00|0,00|0,50|"
-                           "34,50|6,21|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
-                           "|C170|001|10||4,00000|UN|35,00|3,00|1|000|5102||34,50|18,00|6,21|"))
+                           "32,50|5,84|0,00|0,00|0,00|0,00|0,00|0,00|0,00|\r\n"
+                           "|C170|001|10||4,00000|UN|35,00|3,00|1|000|5102||32,50|18,00|5,84|"))
         << a.constData();
 }
 
@@ -966,8 +970,10 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
     EXPECT_EQ(Trecho(a, "C400"), esperadoA);
     EXPECT_NEAR(FEfd.sDebitos, 8.64 + 0.35, 1e-9);
 
-    // Profile B: the day's items under each totaliser, that printer's only; profile C: neither. Both
-    // have the day's summaries (C490), as in profile A, and their ICMS is the month's debit.
+    // Profile B: the day's items under each totaliser, that printer's only, at what they charged
+    // (the taxed totaliser's 48.00 is its items' 50.00 less the coupons' discounts); profile C:
+    // neither. Both have the day's summaries (C490), as in profile A, and their ICMS is the month's
+    // debit.
     struct {
         int perfil;
         QByteArray contem;
@@ -975,7 +981,7 @@ TEST_F(SpedBlocoC, ReductionsAndTheirCouponsByProfile)
     } const casos[] = {
         { 1,
             "|C420|F1|10,00|0||\r\n|C425|20|2,000|L|8,00|0,00|0,00|\r\n|C420|I2|5,00|0||\r\n|C420|N3|3,00|0||\r\n"
-            "|C420|01T1800|48,00|1||\r\n|C425|10|5,000|UN|50,00|0,00|0,00|\r\n"
+            "|C420|01T1800|48,00|1||\r\n|C425|10|5,000|UN|48,00|0,00|0,00|\r\n"
             "|C420|DT|1,00|0||\r\n|C420|Can-T|2,00|0||\r\n"
             "|C490|000|5102|18,00|48,00|48,00|8,64||\r\n|C490|060|5405|0,00|8,00|0,00|0,00||\r\n"
             "|C400|2D|ECF|ECF2|2|\r\n|C405|31032016|1|7|10|100,00|5,00|"
@@ -1056,6 +1062,43 @@ TEST_F(SpedBlocoC, ProfileAListsEveryCouponItemAndSummary)
                                 "|C490|040|5102|0,00|3,00|0,00|0,00||\r\n";
     EXPECT_EQ(Trecho(a, "C400"), esperado);
     EXPECT_NEAR(FEfd.sDebitos, 3.47, 1e-9);
+}
+
+// A weighed item, 0.333 kg at 9.99 = 3.32667, which the till stored so and charged cut to 3.32, on a
+// coupon and on an order typed as a manual note: every register states the 3.32 charged. The
+// reduction totals 3.32 at 18% (ICMS 0.5976, 0.60); profile A lists the coupon and its item
+// (C460, C470) and sums them (C490); profile B lists the totaliser's item (C425). The manual note
+// states the note's own figures: gross 0.333 x 9.99 rounded, 3.33, the cent the till left off as
+// its discount, 3.32 charged.
+TEST_F(SpedBlocoC, AWeighedItemStatesWhatTheTillChargedOnEveryRoad)
+{
+    Executa("insert into PRODUTOS (ID, DESCRICAO, UNIDADE, COMBUSTIVEL) values (30, 'Queijo', 'KG', 'N')");
+    Z(40, "ECF5", "005", "2016-03-20", 3, 50, 50, 3.32, 503.32);
+    Executa("insert into REGISTRO60A (ID, ID_REG60M, ALIQUOTA_TRIB, TOTALIZADOR) values (400, 40, '1800', 3.32)");
+    Cupom(700, "ECF5", 50, "2016-03-20 10:00", 3.32, 0, "", "");
+    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, ALIQ_ICMS, CST, CFOP, "
+            "UNIDADE, CANCELADO) values (700, 700, 30, 0.333, 9.99, 3.32667, 18, '000', '5102', 'KG', 'N')");
+    Executa("insert into PEDIDO (ID, IDEMPRESA, CANCELADO, NUMERO_DOC, MODELO, NOTAMANUAL, CNPJCPF, DATA_PEDIDO, "
+            "DATA_ENTREGA, VALOR_TOTAL) values (701, 1, 'N', '31', '2D', 'S', '', '2016-03-21 09:00', "
+            "'2016-03-21 09:00', 3.32)");
+    Executa("insert into PEDIDO_ITENS (ID, IDPEDIDO, IDPRODUTO, QUANTIDADE, VALOR, VALOR_TOTAL, CST, CFOP, ALIQ_ICMS, "
+            "CANCELADO) values (701, 701, 30, 0.333, 9.99, 3.32667, '000', '5102', 18, 'N')");
+
+    const QByteArray a = BlocoC(0);
+    EXPECT_EQ(Trecho(a, "C350"),
+        QByteArray("|C350|D||31|21032016||3,33|3,32|0,01|0,00|0,00||\r\n|C370|1|30|0,333|KG|3,33|0,01|\r\n"
+                   "|C390|000|5102|18,00|3,32|3,32|0,60|0,00||\r\n"
+                   "|C400|2D|ECF|ECF5|5|\r\n|C405|20032016|1|3|50|503,32|3,32|\r\n|C420|01T1800|3,32|1||\r\n"
+                   "|C460|2D|00|000050|20032016|3,32|0,00|0,00|||\r\n"
+                   "|C470|30|0,333|0,000|KG|3,32|000|5102|18,00|0,00|0,00|\r\n"
+                   "|C490|000|5102|18,00|3,32|3,32|0,60||\r\n"));
+    EXPECT_NEAR(FEfd.sDebitos, 0.60 + 0.60, 1e-9);
+
+    const QByteArray b
+        = BlocoCDoPeriodo(1, 9, EncodeDate(2016, 3, 1), EncodeDate(2016, 3, 31), QStringLiteral("b.txt"));
+    EXPECT_TRUE(b.contains("|C420|01T1800|3,32|1||\r\n|C425|30|0,333|KG|3,32|0,00|0,00|\r\n"
+                           "|C490|000|5102|18,00|3,32|3,32|0,60||\r\n"))
+        << b.constData();
 }
 
 // The checker refuses what the guide refuses in a reduction's coupons and summaries.

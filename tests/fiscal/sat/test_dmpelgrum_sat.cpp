@@ -556,18 +556,24 @@ TEST_F(SatPedido, ItemsProductsAndTheirTaxes)
 }
 
 // The order's own discount or surcharge goes on the subtotal, the items keeping theirs; both on one
-// order (never from the closing window) go as their difference.
+// order (never from the closing window) go as their difference. The approximate taxes the till added
+// up item by item (3.10 on the 9.50 the item charged) are stated on what the sale charged: 7.00
+// after 2.50 off is 3.10 x 7.00 / 9.50 = 2.2842, 2.28; 10.75 is 3.5079, 3.51; 7.50 is 2.4474, 2.45;
+// 11.50 is 3.7526, 3.75.
 TEST_F(SatPedido, OrdersDiscountOrSurchargeGoesOnTheSubtotal)
 {
     const struct {
-        double desconto, acrescimo, vDescSubtot, vAcresSubtot;
-    } casos[] = { { 2.5, 0, 2.5, 0 }, { 0, 1.25, 0, 1.25 }, { 3, 1, 2, 0 }, { 1, 3, 0, 2 }, { 0, 0, 0, 0 } };
+        double desconto, acrescimo, vDescSubtot, vAcresSubtot, carga;
+    } casos[] = { { 2.5, 0, 2.5, 0, 2.28 }, { 0, 1.25, 0, 1.25, 3.51 }, { 3, 1, 2, 0, 2.45 }, { 1, 3, 0, 2, 3.75 },
+        { 0, 0, 0, 0, 3.1 } };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.desconto * 100 + c.acrescimo);
         Pedido();
-        Executa(QStringLiteral("update PEDIDO set DESCONTO = %1, ACRESCIMO = %2 where ID = 7")
+        Executa(QStringLiteral("update PEDIDO set VALOR = 9.5, DESCONTO = %1, ACRESCIMO = %2, VALOR_TOTAL = %3 where "
+                               "ID = 7")
                     .arg(c.desconto)
-                    .arg(c.acrescimo));
+                    .arg(c.acrescimo)
+                    .arg(9.5 - c.desconto + c.acrescimo));
         Item i;
         i.Id = 1;
         i.Desconto = 0.5;
@@ -577,6 +583,7 @@ TEST_F(SatPedido, OrdersDiscountOrSurchargeGoesOnTheSubtotal)
         EXPECT_EQ(CFe().Total.DescAcrEntr.vDescSubtot, Currency(c.vDescSubtot));
         EXPECT_EQ(CFe().Total.DescAcrEntr.vAcresSubtot, Currency(c.vAcresSubtot));
         EXPECT_EQ(CFe().Det.Items(0).Prod.vDesc, Currency(0.5));
+        EXPECT_EQ(CFe().Total.vCFeLei12741, Currency(c.carga));
         for (const char* t : { "PEDIDO_FORMAPAG", "PEDIDO_ITENS", "PEDIDO" })
             Executa(QStringLiteral("delete from ") + QLatin1String(t));
     }
