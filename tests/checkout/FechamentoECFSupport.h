@@ -12,7 +12,9 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace fechamentoecf {
@@ -64,6 +66,24 @@ inline void FechaComPagamentosSalvos(TFrmEmiCupom& tela)
     TModalDriver driver;
     driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
     tela.ActFechamentoCupomExecute();
+}
+
+// The lines of the roll's last coupon, after its heading.
+inline QStringList UltimoCupom(const QString& bobina)
+{
+    QFile f(bobina);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList cupom;
+    bool dentro = false;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (l.startsWith(QLatin1String("#DOC|"))) {
+            dentro = l.section(QLatin1Char('|'), 2, 2) == QLatin1String("CF");
+            if (dentro)
+                cupom.clear();
+        } else if (dentro && !l.isEmpty())
+            cupom << l;
+    }
+    return cupom;
 }
 
 } // namespace fechamentoecf

@@ -10,6 +10,7 @@
 #include "platform/sys/Format.h"
 #include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/CheckoutTeste.h"
+#include "tests/support/DFeTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 #include "tests/support/VendaNaTelaTeste.h"
 
@@ -18,6 +19,7 @@
 #include <QButtonGroup>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <vector>
@@ -108,16 +110,7 @@ const Caso kCasos[] = {
         "3.32", "1.68", 3.32, 1.68 },
 };
 
-// An element's text, the first one from a position on; null when absent.
-QByteArray Elemento(const QByteArray& xml, const QByteArray& tag, int de = 0)
-{
-    const QByteArray abre = "<" + tag + ">";
-    const int a = xml.indexOf(abre, de);
-    if (a < 0)
-        return QByteArray();
-    const int b = xml.indexOf("</" + tag + ">", a);
-    return xml.mid(a + abre.size(), b - a - abre.size());
-}
+using dfeteste::Elemento;
 
 class FechamentoComDesconto : public VendaDemoTeste {
 protected:
@@ -174,34 +167,19 @@ protected:
     {
         const int pedido = vendanatela::Vende(*Tela, {});
         for (const ItemVenda& it : itens) {
-            TModalDriver driver;
-            if (it.desconto > 0 || it.acrescimo > 0) {
-                Tela->AtivarDesconto1Click();
-                driver.OnNext<TFrmRegistraDescAcres>([it](TFrmRegistraDescAcres* d) {
-                    d->GrupoAplicar->button(it.desconto > 0 ? 1 : 0)->click();
-                    d->GrupoTipo->button(0)->click();
-                    d->EdtValor->setText(
-                        FormatFloat(QStringLiteral("0.00"), it.desconto > 0 ? it.desconto : it.acrescimo));
-                    d->BtnConfirmar->click();
-                });
-            }
-            if (it.gramas > 0)
-                driver.OnNext<QInputDialog>([it](QInputDialog* d) {
-                    d->setTextValue(QString::number(it.gramas));
-                    d->accept();
-                });
+            vendanatela::TItemTela item;
+            item.codigo = QLatin1String(it.codigo);
+            if (it.desconto > 0)
+                item.desconto = FormatFloat(QStringLiteral("0.00"), it.desconto);
+            if (it.acrescimo > 0)
+                item.acrescimo = FormatFloat(QStringLiteral("0.00"), it.acrescimo);
+            item.gramas = it.gramas;
             if (it.litros > 0) {
                 Abastecimento(it.litros);
-                Tela->EnfileiraCodigo(
-                    FormatFloat(QStringLiteral("0.000"), it.litros) + QLatin1Char('x') + QLatin1String(it.codigo),
-                    true);
-            } else {
-                Tela->EdtProduto->setText(QLatin1String(it.codigo));
-                Tela->EdtProdutoExit();
+                item.codigo = FormatFloat(QStringLiteral("0.000"), it.litros) + QLatin1Char('x') + item.codigo;
+                item.enfileira = true;
             }
-            Tela->TimerItensTimer();
-            Tela->TimerItens->stop();
-            EXPECT_EQ(driver.Pending(), 0) << it.codigo;
+            vendanatela::RegistraItem(*Tela, item);
         }
         return pedido;
     }
@@ -319,24 +297,6 @@ protected:
         Tela->PausaNovaTentativaECFMs = 0;
     }
 
-    // The lines of the roll's last coupon, after its heading.
-    QStringList UltimoCupom() const
-    {
-        QFile f(ECF->ArquivoBobina());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList cupom;
-        bool dentro = false;
-        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            if (l.startsWith(QLatin1String("#DOC|"))) {
-                dentro = l.section(QLatin1Char('|'), 2, 2) == QLatin1String("CF");
-                if (dentro)
-                    cupom.clear();
-            } else if (dentro && !l.isEmpty())
-                cupom << l;
-        }
-        return cupom;
-    }
-
     TFscECF* ECF = nullptr;
 };
 
@@ -355,7 +315,7 @@ TEST_F(FechamentoComDescontoECF, CouponAtTheValueChargedAndTheRowsTheSame)
 
         // The printer's coupon: each item at the CF-e's gross value, its own discount or surcharge,
         // the total and the change.
-        const QStringList cupom = UltimoCupom();
+        const QStringList cupom = fechamentoecf::UltimoCupom(ECF->ArquivoBobina());
         const auto virgula
             = [](const char* v) { return QString::fromLatin1(v).replace(QLatin1Char('.'), QLatin1Char(',')); };
         for (size_t i = 0; i < c.cfe.size(); ++i) {
