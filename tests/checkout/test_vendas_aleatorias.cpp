@@ -352,6 +352,64 @@ void ConfereRateio(
     EXPECT_EQ(soma, digitado) << nome << ": soma das partes";
 }
 
+// ---- The smallest sales that once went wrong, on every road
+
+struct Caso {
+    const char* nome;
+    Venda venda;
+};
+
+Item Unidades(int produto, qint64 preco, int quantidade, Centavos desconto = 0, Centavos acrescimo = 0)
+{
+    return Item { produto, preco, quantidade, desconto, acrescimo };
+}
+std::vector<Item> Repete(const Item& i, int vezes)
+{
+    return std::vector<Item>(size_t(vezes), i);
+}
+template <class... T> std::vector<Item> Junta(const std::vector<Item>& a, const T&... resto)
+{
+    std::vector<Item> r = a;
+    (r.insert(r.end(), resto.begin(), resto.end()), ...);
+    return r;
+}
+
+const std::vector<Caso>& Casos()
+{
+    static const std::vector<Caso> casos = {
+        // 2 x 24,90 - 49,57 is 0,23 (binary floating point made it 0,22): 8,72 owed.
+        { "arroz com quase tudo de desconto, em dinheiro",
+            { { Unidades(kArroz, 24900, 2, 4957), Unidades(kFeijao, 8490, 1) }, 0, 0, { { false, 1000 } } } },
+        { "arroz com quase tudo de desconto, no cartão",
+            { { Unidades(kArroz, 24900, 2, 4957), Unidades(kFeijao, 8490, 1) }, 0, 0, { { true, 872 } } } },
+        // 3 x 4,59 - 13,24 is 0,53.
+        { "açúcar com quase tudo de desconto", { { Unidades(kAcucar, 4590, 3, 1324) }, 0, 0, { { false, 100 } } } },
+        // The sale's 20,00 shared past the item with its own surcharge (483 on the NFC-e).
+        { "feijão com acréscimo e desconto na venda",
+            { { Unidades(kFeijao, 8490, 1, 0, 849), Unidades(kFeijao, 8490, 1) }, 2000, 0, { { false, 1000 } } } },
+        // The shares never below zero nor above their item.
+        { "0,05 de desconto em dez de 2,50", { Repete(Unidades(kAgua, 2500, 1), 10), 5, 0, { { false, 2495 } } } },
+        { "0,02 de acréscimo em quatro de 2,49", { Repete(Unidades(kAgua, 2490, 1), 4), 0, 2, { { false, 998 } } } },
+        { "0,05 de desconto em três de 1,50 e um de 0,01",
+            { Junta(Repete(Unidades(kAgua, 1500, 1), 3), std::vector<Item> { Unidades(kCerveja, 10, 1) }), 5, 0,
+                { { false, 446 } } } },
+        { "0,06 de desconto em quatro de 1,00 e um de 0,01",
+            { Junta(Repete(Unidades(kAgua, 1000, 1), 4), std::vector<Item> { Unidades(kCerveja, 10, 1) }), 6, 0,
+                { { false, 395 } } } },
+        { "0,05 de acréscimo em dez de 2,50", { Repete(Unidades(kAgua, 2500, 1), 10), 0, 5, { { false, 3000 } } } },
+        // Card first, then cash with change: each means accepted, the change out of the cash.
+        { "feijão, cartão 2,00 e 10,00 em dinheiro",
+            { { Unidades(kFeijao, 8490, 1) }, 0, 0, { { true, 200 }, { false, 1000 } } } },
+        { "feijão, cartão 2,00 e 7,00 em dinheiro",
+            { { Unidades(kFeijao, 8490, 1) }, 0, 0, { { true, 200 }, { false, 700 } } } },
+    };
+    return casos;
+}
+
+// What the table's rows owe and get back, worked by hand.
+const std::pair<Centavos, Centavos> kDevidoETroco[] = { { 872, 128 }, { 872, 0 }, { 53, 47 }, { 547, 453 }, { 2495, 0 },
+    { 998, 0 }, { 446, 0 }, { 395, 0 }, { 2505, 495 }, { 849, 351 }, { 849, 51 } };
+
 // ---- The roads
 
 enum class TRoad { CFe, NFCe, ECF };
@@ -473,9 +531,38 @@ protected:
 
     Centavos Dinheiro(const QString& sql) { return std::llround(Valor(sql).toDouble() * 100); }
 
+    // Each row of the table closed on this road at the till's values; a row whose sale stayed open
+    // is given up, for the next.
+    void CasosMinimos()
+    {
+        ASSERT_EQ(std::size(kDevidoETroco), Casos().size());
+        for (size_t k = 0; k < Casos().size(); ++k) {
+            const Caso& c = Casos()[k];
+            SCOPED_TRACE(QStringLiteral("%1: %2").arg(QString::fromUtf8(c.nome), Descreve(c.venda)).toStdString());
+            EXPECT_EQ(Total(c.venda), kDevidoETroco[k].first);
+            EXPECT_EQ(Troco(c.venda), kDevidoETroco[k].second);
+            EXPECT_TRUE(Faz(c.venda));
+            if (DmPelgrum->CdsPedidos->Active() && !DmPelgrum->CdsPedidos->IsEmpty()) {
+                FDialogos.Clear();
+                F5();
+            }
+        }
+    }
+
+    // The failures this test has had so far.
+    static int Falhas()
+    {
+        const testing::TestResult* r = testing::UnitTest::GetInstance()->current_test_info()->result();
+        int n = 0;
+        for (int k = 0; k < r->total_part_count(); ++k)
+            n += r->GetTestPartResult(k).failed() ? 1 : 0;
+        return n;
+    }
+
     // The sale made on the screen and checked; true when it stands at the end.
     bool Faz(const Venda& v)
     {
+        const int falhas = Falhas();
         for (const Item& i : v.itens)
             Executa(QStringLiteral("update PRODUTOS set PRECO_VENDA = %1 where ID = %2")
                         .arg(QString::number(i.preco / 1000.0, 'f', 3))
@@ -509,7 +596,7 @@ protected:
         Fecha(v);
         EXPECT_EQ(FDialogos.Pending(), 0);
         EXPECT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "S");
-        if (HasFailure())
+        if (Falhas() > falhas)
             return false;
 
         // The till's arithmetic: the order, the register and the change.
@@ -533,7 +620,7 @@ protected:
             break;
         }
         EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
-        if (v.f5 != TF5::CancelaUltima || HasFailure())
+        if (v.f5 != TF5::CancelaUltima || Falhas() > falhas)
             return true;
         F5();
         EXPECT_EQ(Valor(coluna.arg("CANCELADO")).toString(), "S");
@@ -588,6 +675,7 @@ protected:
             if (p.cartao)
                 driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* j) {
                     j->CbxTipoOperacao->setCurrentIndex(1);
+                    j->CbxBandeiras->setCurrentIndex(j->CbxBandeiras->findText(QStringLiteral("ELO")));
                     j->EdtNSU->setText(QStringLiteral("000123"));
                     j->BtnOK->click();
                 });
@@ -815,85 +903,13 @@ class VendasAleatoriasECF : public VendasAleatorias {
     TRoad Road() const override { return TRoad::ECF; }
 };
 
-// ---- The smallest sales that once went wrong, on every road
-
-struct Caso {
-    const char* nome;
-    Venda venda;
-};
-
-Item Unidades(int produto, qint64 preco, int quantidade, Centavos desconto = 0, Centavos acrescimo = 0)
-{
-    return Item { produto, preco, quantidade, desconto, acrescimo };
-}
-std::vector<Item> Repete(const Item& i, int vezes)
-{
-    return std::vector<Item>(size_t(vezes), i);
-}
-template <class... T> std::vector<Item> Junta(const std::vector<Item>& a, const T&... resto)
-{
-    std::vector<Item> r = a;
-    (r.insert(r.end(), resto.begin(), resto.end()), ...);
-    return r;
-}
-
-const std::vector<Caso>& Casos()
-{
-    static const std::vector<Caso> casos = {
-        // 2 x 24,90 - 49,57 is 0,23 (binary floating point made it 0,22): 8,72 owed.
-        { "arroz com quase tudo de desconto, em dinheiro",
-            { { Unidades(kArroz, 24900, 2, 4957), Unidades(kFeijao, 8490, 1) }, 0, 0, { { false, 1000 } } } },
-        { "arroz com quase tudo de desconto, no cartão",
-            { { Unidades(kArroz, 24900, 2, 4957), Unidades(kFeijao, 8490, 1) }, 0, 0, { { true, 872 } } } },
-        // 3 x 4,59 - 13,24 is 0,53.
-        { "açúcar com quase tudo de desconto", { { Unidades(kAcucar, 4590, 3, 1324) }, 0, 0, { { false, 100 } } } },
-        // The sale's 20,00 shared past the item with its own surcharge (483 on the NFC-e).
-        { "feijão com acréscimo e desconto na venda",
-            { { Unidades(kFeijao, 8490, 1, 0, 849), Unidades(kFeijao, 8490, 1) }, 2000, 0, { { false, 1000 } } } },
-        // The shares never below zero nor above their item.
-        { "0,05 de desconto em dez de 2,50", { Repete(Unidades(kAgua, 2500, 1), 10), 5, 0, { { false, 2495 } } } },
-        { "0,02 de acréscimo em quatro de 2,49", { Repete(Unidades(kAgua, 2490, 1), 4), 0, 2, { { false, 998 } } } },
-        { "0,05 de desconto em três de 1,50 e um de 0,01",
-            { Junta(Repete(Unidades(kAgua, 1500, 1), 3), std::vector<Item> { Unidades(kCerveja, 10, 1) }), 5, 0,
-                { { false, 446 } } } },
-        { "0,06 de desconto em quatro de 1,00 e um de 0,01",
-            { Junta(Repete(Unidades(kAgua, 1000, 1), 4), std::vector<Item> { Unidades(kCerveja, 10, 1) }), 6, 0,
-                { { false, 395 } } } },
-        { "0,05 de acréscimo em dez de 2,50", { Repete(Unidades(kAgua, 2500, 1), 10), 0, 5, { { false, 3000 } } } },
-        // Card first, then cash with change: each means accepted, the change out of the cash.
-        { "feijão, cartão 2,00 e 10,00 em dinheiro",
-            { { Unidades(kFeijao, 8490, 1) }, 0, 0, { { true, 200 }, { false, 1000 } } } },
-        { "feijão, cartão 2,00 e 7,00 em dinheiro",
-            { { Unidades(kFeijao, 8490, 1) }, 0, 0, { { true, 200 }, { false, 700 } } } },
-    };
-    return casos;
-}
-
-// What the table's rows owe and get back, worked by hand.
-const std::pair<Centavos, Centavos> kDevidoETroco[] = { { 872, 128 }, { 872, 0 }, { 53, 47 }, { 547, 453 }, { 2495, 0 },
-    { 998, 0 }, { 446, 0 }, { 395, 0 }, { 2505, 495 }, { 849, 351 }, { 849, 51 } };
-
-void CasosNaEstrada(VendasAleatorias& teste, const std::function<bool(const Venda&)>& faz)
-{
-    ASSERT_EQ(std::size(kDevidoETroco), Casos().size());
-    for (size_t k = 0; k < Casos().size(); ++k) {
-        const Caso& c = Casos()[k];
-        SCOPED_TRACE(QStringLiteral("%1: %2").arg(QString::fromUtf8(c.nome), Descreve(c.venda)).toStdString());
-        EXPECT_EQ(Total(c.venda), kDevidoETroco[k].first);
-        EXPECT_EQ(Troco(c.venda), kDevidoETroco[k].second);
-        EXPECT_TRUE(faz(c.venda));
-        if (teste.HasFailure())
-            return;
-    }
-}
-
 // The days of the fixed seeds: one test per road and seed, some tens of sales each.
 constexpr int kVendasPorDia = 30;
 
 #define VENDAS_ALEATORIAS_ROAD(Fixture)                                                                                \
     TEST_F(Fixture, SmallestCasesCloseAtTheTillsValues)                                                                \
     {                                                                                                                  \
-        CasosNaEstrada(*this, [this](const Venda& v) { return Faz(v); });                                              \
+        CasosMinimos();                                                                                                \
     }                                                                                                                  \
     TEST_F(Fixture, DayOfSeed20261)                                                                                    \
     {                                                                                                                  \
