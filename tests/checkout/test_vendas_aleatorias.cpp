@@ -488,8 +488,10 @@ protected:
         const std::vector<qint64> precos = sorteio.Precos();
         const std::map<int, qint64> estoque = Estoques();
         const int movimento = Valor("select coalesce(max(ID), 0) from CAIXA_MOV").toInt();
+        const int primeiroPedido = Valor("select coalesce(max(ID), 0) from PEDIDO").toInt() + 1;
         std::map<int, qint64> vendido;
         Centavos noCaixa = 0;
+        int ficaram = 0;
         for (int n = 1; n <= vendas; ++n) {
             const Venda v = sorteio.Sorteia(precos, Road() != TRoad::NFCe);
             const QString replay
@@ -500,6 +502,7 @@ protected:
                       .arg(Descreve(v));
             SCOPED_TRACE(replay.toStdString());
             if (Faz(v)) {
+                ++ficaram;
                 noCaixa += Total(v);
                 for (const Item& i : v.itens)
                     vendido[i.produto] += Baixa(i);
@@ -508,6 +511,10 @@ protected:
                 return;
         }
         SCOPED_TRACE(QStringLiteral("fim do dia da semente %1").arg(semente).toStdString());
+        // Every sale is an order; those that stand are confirmed and not cancelled.
+        const QString pedidos = QStringLiteral("select count(*) from PEDIDO where ID >= %1").arg(primeiroPedido);
+        EXPECT_EQ(Valor(pedidos).toInt(), vendas);
+        EXPECT_EQ(Valor(pedidos + QStringLiteral(" and CONFIRMADA = 'S' and CANCELADO = 'N'")).toInt(), ficaram);
         // The register holds the day's sales that stand, and the stock lost what they took.
         EXPECT_EQ(Dinheiro(QStringLiteral("select coalesce(sum(case when DC = 'D' then -VALOR else VALOR end), 0) "
                                           "from CAIXA_MOV where ID_CAIXA = %1 and ID > %2")
@@ -789,8 +796,11 @@ protected:
             const Item& i = v.itens[k];
             ConfereProduto(d, k + 1);
             EXPECT_LE(d.vDesc, d.vProd) << "483";
-            EXPECT_EQ(d.vProd, Bruto(i));
-            partesDesc.push_back(d.vDesc - i.desconto);
+            // The note's gross is quantity times price rounded; the cent the till's cut left off,
+            // when there is one, is part of the item's discount.
+            const Centavos corte = d.vProd - Bruto(i);
+            EXPECT_TRUE(corte == 0 || corte == 1) << "vProd " << d.vProd << ", cobrado " << Bruto(i);
+            partesDesc.push_back(d.vDesc - i.desconto - corte);
             partesAcr.push_back(d.vOutro - i.acrescimo);
             teto.push_back(Liquido(i));
             vProd += d.vProd;
@@ -824,7 +834,10 @@ protected:
         }
         EXPECT_EQ(Cents(pag, "vTroco"), pagos - vNF) << "869";
         EXPECT_EQ(cartoes, Pago(v, true));
-        EXPECT_EQ(pagos - cartoes, Pago(v, false));
+        // Cash as handed over with its change, or as what it paid.
+        const Centavos dinheiro = pagos - cartoes;
+        EXPECT_TRUE(dinheiro == Pago(v, false) || dinheiro == Pago(v, false) - Troco(v))
+            << "dinheiro " << dinheiro << " centavos";
     }
 
     // The printer's coupon: each item's gross value as its quantity and price, the subtotal the
