@@ -66,8 +66,12 @@ void TDmPelgrum::CdsPedidoItensBeforePost(TDataSet* DataSet)
                 Corta(2, (long double)(valor - compra).ToDouble() / valor.ToDouble() * 100));
         else
             CdsPedidoItensMARGEM->SetAsFloat(Corta(2, margemLucro.ToDouble()));
-        const long double bruto = (long double)quant * valor.ToDouble() - desconto + acrescimo;
-        CdsPedidoItensVALOR_TOTAL->SetAsFloat(double(bruto));
+        // Worked out on the figures' decimals, never in binary: 2 x 24,90 - 49,57 is 0,23, not 0,2299...
+        const Currency total = ValorCobradoItem(quant, valor.ToDouble(), desconto, acrescimo, 4);
+        CdsPedidoItensVALOR_TOTAL->SetAsFloat(total.ToDouble());
+        CdsPedidoItensVALOR_COBRADO->SetAsFloat(
+            ValorCobradoItem(quant, valor.ToDouble(), desconto, acrescimo, decimais).ToDouble());
+        const long double bruto = total.ToDouble();
 
         // The source of the tax codes and rates: the customer's state row or the product itself.
         auto* R = prod->CdsProduto_Aliquota;

@@ -4,6 +4,7 @@
 
 #include "catalog/uDmProdutos.h"
 #include "checkout/uFechamentoVenda.h"
+#include "checkout/uLancamentosVenda.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
@@ -217,7 +218,11 @@ bool EmiteNFePendenteAutomatica(TDmPelgrum& dm, int pIDPedido)
         }
         // A coupon the printer did not close is no issued sale: the order stays pending.
         bool fechado = paf->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
-        for (dm.CdsPedidoFP->First(); fechado && !dm.CdsPedidoFP->Eof(); dm.CdsPedidoFP->Next()) {
+        for (int pagamento : lancamentosvenda::PagamentosNaOrdemECF(&dm)) {
+            if (!fechado)
+                break;
+            if (!dm.CdsPedidoFP->Locate(QStringLiteral("ID"), pagamento))
+                continue;
             const int tipo = dm.CdsPedidoFPTIPO_DOCUMENTO->AsInteger();
             const QString nomes[]
                 = { paf->gDINHEIRO, paf->gCHEQUE, paf->gCARTAO, paf->gNP, paf->gCARNE, paf->gBOLETO, paf->gOUTROS };

@@ -151,9 +151,10 @@ void TFrmEmiCupom::EmiteCupomECF(TEstadoFechamento& pEstado, const std::function
         if (passo == 2 && pEstado.Sucesso) {
             ProgressoFechamento(QStringLiteral("Registra formas de pagamento!"));
             dm->Dados_PedidoFP(id, false);
-            int posicao = 0;
-            for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next()) {
-                ++posicao;
+            const QList<int> ordem = lancamentosvenda::PagamentosNaOrdemECF(dm);
+            for (int posicao = 1; posicao <= ordem.size(); ++posicao) {
+                if (!dm->CdsPedidoFP->Locate(QStringLiteral("ID"), ordem.at(posicao - 1)))
+                    continue;
                 ProgressoFechamento(QStringLiteral("Registrando ") + dm->CdsPedidoFPDESCRICAO->AsString());
                 SleepProcessingEvents(PausaRegistroECFMs);
                 if (posicao != registrados)

@@ -530,6 +530,17 @@ void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
         recusa(QStringLiteral("O desconto não pode ser igual ou maior que o valor dos produtos!"));
         return;
     }
+    if (desconto && v > 0)
+        try {
+            std::vector<TItemVenda> itens;
+            for (dm->CdsPedidoItens->First(); !dm->CdsPedidoItens->Eof(); dm->CdsPedidoItens->Next())
+                if (dm->CdsPedidoItensCANCELADO->AsString() == QLatin1String("N"))
+                    itens.push_back(dm->ItemVendaAtual());
+            RateioDosItens(itens, v, 0, dm->PAFECF ? dm->PAFECF->gDecimais : 2);
+        } catch (const Exception& e) {
+            recusa(e.Message());
+            return;
+        }
     Edita(dm->CdsPedidos);
     (desconto ? dm->CdsPedidosDESCONTO : dm->CdsPedidosACRESCIMO)->SetAsFloat(v);
     if (v > 0)
@@ -727,6 +738,22 @@ void TFrmFecharCupom::ActConfirmarExecute()
     const bool pagoPorInteiro = Corta(Pago()) >= Corta(dm->CdsPedidosVALOR_TOTAL->AsFloat());
     if (pagoPorInteiro && dm->CdsPedidos->State() != TDataSetState::dsBrowse)
         GravaAlteracoes(dm->CdsPedidos);
+    if (pagoPorInteiro) {
+        // Each item's share of the sale's discount and surcharge, stored once for every document
+        // and book; a discount the items cannot take stops the sale here, before any document.
+        try {
+            dm->GravaRateioItens();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            acao.Rollback();
+            dm->Dados_Pedido(IDPedido(), 0);
+            dm->Dados_PedidoFP(IDPedido(), false);
+            AtualizaTotais();
+            Aviso(e.Message());
+            return;
+        }
+    }
     try {
         // Inside the entry of the last payment this only keeps its part; the entry commits.
         if (gConexao->RollbackOnly(acao.ID()))

@@ -53,6 +53,15 @@ QString LinhaTributos(TDmPelgrum* dm)
         + QStringLiteral(" Fonte IBPT") + kFimLinhaLancamentos;
 }
 
+QList<int> PagamentosNaOrdemECF(TDmPelgrum* dm)
+{
+    QList<int> semTroco, comTroco;
+    for (dm->CdsPedidoFP->First(); !dm->CdsPedidoFP->Eof(); dm->CdsPedidoFP->Next())
+        (Currency(dm->CdsPedidoFPTROCO->AsFloat()) > Currency() ? comTroco : semTroco)
+            << dm->CdsPedidoFPID->AsInteger();
+    return semTroco + comTroco;
+}
+
 bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QString& Historico)
 {
     bool gravados = true;

@@ -5,6 +5,7 @@
 
 #include "platform/sys/Currency.h"
 
+#include <QList>
 #include <QString>
 
 class TDmPelgrum;
@@ -28,6 +29,11 @@ QString LinhaTributos(TDmPelgrum* dm);
 // (Historico) in this terminal's open register. False when a cash movement could not be saved;
 // the other payments are still recorded.
 bool LancaPagamentos(TDmPelgrum* dm, int IDPedido, bool RegistroA2, const QString& Historico);
+
+// The IDs of the order's payment rows open in CdsPedidoFP, in their order there but for those that
+// carry change (the cash handed over, a card's withdrawal), which come last: the fiscal printer
+// takes no payment once the coupon is paid, and gives change out of the last one only.
+QList<int> PagamentosNaOrdemECF(TDmPelgrum* dm);
 
 // What the order's sale left in the tills, net of what was taken back.
 Currency SaldoCaixaDoPedido(int IDPedido);

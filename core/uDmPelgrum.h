@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class TFuncoesPAF;
 class TArquivoFixo;
 class TLinhaFixa;
+struct TItemVenda;
 
 class TDmPelgrum : public TComponent {
 public:
@@ -493,6 +494,13 @@ public:
     // pTipo 0: issued documents only (COO above 0, not NFC-e; with ApenasConfirmados confirmed).
     bool Dados_Pedido(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
     bool Dados_PedidoItens(int fID);
+    // The current row of CdsPedidoItens as the sharing rule and the notes read it (RateioDosItens).
+    TItemVenda ItemVendaAtual() const;
+    // Each item of the order in CdsPedidos / CdsPedidoItens gets its share of the order's discount
+    // and surcharge stored (RateioDosItens; a cancelled item none), re-signed, inside the caller's
+    // transaction; the cursor of the items stays where it was. The rule's Exception, with
+    // nothing changed, when the items cannot take the discount.
+    void GravaRateioItens();
     bool Dados_PedidoItens(
         TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
     // pOrdemConf: only the linked cheque and card rows, by CONFIRMADO; else every row by kind, in
@@ -509,7 +517,8 @@ public:
     bool InformaNumped();
     // The header's required columns; otherwise a warning and the silent abort.
     bool VerificaCampos();
-    // Totals over the order's items that are not cancelled, each cut to the terminal's decimals.
+    // Totals over the order's items that are not cancelled, each cut to the terminal's decimals:
+    // what each charged (VALOR_COBRADO, or VALOR_TOTAL cut on a row without it).
     double RetornaTotalCupom(int pIDCupom);
     double RetornaTotalCupomSemDesconto(int pIDCupom);
     double RetornaAMenorDiferencaDoPercDesconto(int pIDCupom);
@@ -656,6 +665,9 @@ public:
                  *CdsPedidoItensNUMSERIEECF = nullptr, *CdsPedidoItensCST_IPI = nullptr,
                  *CdsPedidoItensCST_PIS = nullptr, *CdsPedidoItensCST_COFINS = nullptr,
                  *CdsPedidoItensUNIDADE = nullptr, *CdsPedidoItensCSOSN = nullptr;
+    // What the item charged and its shares of the sale's discount and surcharge (see the schema).
+    TFMTBCDField *CdsPedidoItensVALOR_COBRADO = nullptr, *CdsPedidoItensDESCONTO_RATEIO = nullptr,
+                 *CdsPedidoItensACRESCIMO_RATEIO = nullptr;
     TFloatField *CdsPedidoItensQUANTIDADE
         = nullptr,
         *CdsPedidoItensVALOR = nullptr, *CdsPedidoItensDESCONTO = nullptr, *CdsPedidoItensACRESCIMO = nullptr,

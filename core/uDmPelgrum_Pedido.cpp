@@ -10,6 +10,7 @@
 
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <cmath>
 
 namespace {
@@ -277,6 +278,9 @@ void TDmPelgrum::CriaDadosPedido()
     CdsPedidoItensID_COR = Campo<TIntegerField>(CdsPedidoItens, "ID_COR");
     CdsPedidoItensID_TAMANHO = Campo<TIntegerField>(CdsPedidoItens, "ID_TAMANHO");
     CdsPedidoItensCSOSN = Campo<TStringField>(CdsPedidoItens, "CSOSN", 3);
+    CdsPedidoItensVALOR_COBRADO = Campo<TFMTBCDField>(CdsPedidoItens, "VALOR_COBRADO", 4);
+    CdsPedidoItensDESCONTO_RATEIO = Campo<TFMTBCDField>(CdsPedidoItens, "DESCONTO_RATEIO", 4);
+    CdsPedidoItensACRESCIMO_RATEIO = Campo<TFMTBCDField>(CdsPedidoItens, "ACRESCIMO_RATEIO", 4);
     // PEDIDO_FORMAPAG
     CdsPedidoFPID = Campo<TIntegerField>(CdsPedidoFP, "ID", 0, true);
     CdsPedidoFPIDPEDIDO = Campo<TIntegerField>(CdsPedidoFP, "IDPEDIDO", 0, true);
@@ -529,14 +533,70 @@ bool TDmPelgrum::RetornaValoresTributarios(double& abase_icms, double& avalor_ic
 
 double TDmPelgrum::RetornaTotalCupom(int pIDCupom)
 {
-    auto qry = Consulta({ QStringLiteral("select pedido_itens.valor_total as valor from pedido_itens"),
-        QStringLiteral("where pedido_itens.idpedido = :pID"), QString::fromUtf8(cNaoCancelado) });
+    auto qry
+        = Consulta({ QStringLiteral("select pedido_itens.valor_cobrado, pedido_itens.valor_total from pedido_itens"),
+            QStringLiteral("where pedido_itens.idpedido = :pID"), QString::fromUtf8(cNaoCancelado) });
     qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDCupom);
     qry->Open();
     Currency total;
     for (; !qry->Eof(); qry->Next())
-        total += TruncaValor(Decimais(), qry->Fields(0)->AsFloat());
+        total += qry->Fields(0)->IsNull() ? TruncaValor(Decimais(), qry->Fields(1)->AsFloat())
+                                          : Currency(qry->Fields(0)->AsFloat());
     return total.ToDouble();
+}
+
+TItemVenda TDmPelgrum::ItemVendaAtual() const
+{
+    TItemVenda item { CdsPedidoItensID->AsInteger(), CdsPedidoItensQUANTIDADE->AsFloat(),
+        CdsPedidoItensVALOR->AsFloat(),
+        CdsPedidoItensVALOR_COBRADO->IsNull() ? CdsPedidoItensVALOR_TOTAL->AsFloat()
+                                              : CdsPedidoItensVALOR_COBRADO->AsFloat(),
+        CdsPedidoItensDESCONTO->AsFloat(), CdsPedidoItensACRESCIMO->AsFloat() };
+    item.Rateado = !CdsPedidoItensDESCONTO_RATEIO->IsNull() && !CdsPedidoItensACRESCIMO_RATEIO->IsNull();
+    item.DescontoRateio = CdsPedidoItensDESCONTO_RATEIO->AsFloat();
+    item.AcrescimoRateio = CdsPedidoItensACRESCIMO_RATEIO->AsFloat();
+    return item;
+}
+
+void TDmPelgrum::GravaRateioItens()
+{
+    std::vector<TItemVenda> itens;
+    const int posicao = CdsPedidoItens->RecNo();
+    CdsPedidoItens->DisableControls();
+    const auto volta = qScopeGuard([this, posicao] {
+        if (posicao > 0 && posicao <= CdsPedidoItens->RecordCount())
+            CdsPedidoItens->SetRecNo(posicao);
+        CdsPedidoItens->EnableControls();
+    });
+    for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next())
+        if (CdsPedidoItensCANCELADO->AsString() == QLatin1String("N")) {
+            itens.push_back(ItemVendaAtual());
+            // Worked out anew: the sale's discount may have changed since they were stored.
+            itens.back().Rateado = false;
+        }
+    const std::vector<TRateioItem> rateio
+        = RateioDosItens(itens, CdsPedidosDESCONTO->AsFloat(), CdsPedidosACRESCIMO->AsFloat(), Decimais());
+    // Only the shares change: the item's rules are not run again, the row is re-signed.
+    xAtMD5 = true;
+    const auto restaura = qScopeGuard([this] { xAtMD5 = false; });
+    size_t k = 0;
+    for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
+        const bool vale = CdsPedidoItensCANCELADO->AsString() == QLatin1String("N");
+        const double desconto = vale ? rateio[k].Desconto / 100.0 : 0;
+        const double acrescimo = vale ? rateio[k].Acrescimo / 100.0 : 0;
+        if (vale)
+            ++k;
+        if (!CdsPedidoItensDESCONTO_RATEIO->IsNull() && !CdsPedidoItensACRESCIMO_RATEIO->IsNull()
+            && CdsPedidoItensDESCONTO_RATEIO->AsFloat() == desconto
+            && CdsPedidoItensACRESCIMO_RATEIO->AsFloat() == acrescimo)
+            continue;
+        CdsPedidoItens->Edit();
+        CdsPedidoItensDESCONTO_RATEIO->SetAsFloat(desconto);
+        CdsPedidoItensACRESCIMO_RATEIO->SetAsFloat(acrescimo);
+        CdsPedidoItens->Post();
+    }
+    if (CdsPedidoItens->ChangeCount() > 0)
+        GravaAlteracoes(CdsPedidoItens);
 }
 
 double TDmPelgrum::RetornaTotalCupomSemDesconto(int pIDCupom)

@@ -283,19 +283,44 @@ bool VerificaInteiro(const QString& Texto);
 // beyond the Currency range; a magnitude below 0.00001 is 0.
 Currency TruncaValor(int Decimais, double Valor);
 
-// A sale's discount or surcharge shared over its items in proportion to their values, in cents:
-// each share rounded to the cent, the last item taking what rounding left, so the shares add up
-// to Valor exactly. Nothing is shared over no items or a total of zero. Every document, book and
-// file that states an item's part of the sale's discount or surcharge takes it from here.
+// A sale's discount or surcharge shared over its items in proportion to their values, in cents, by
+// the largest remainder (rateio::Rateia): the shares add up to Valor exactly, none goes below zero
+// and, for a Valor not above the items' total, none above its item. Nothing is shared over no
+// items or a total of zero. Every document, book and file that states an item's part of the sale's
+// discount or surcharge takes it from here or from what ValoresDosItens stored.
 std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens);
 
-// An item of a sale as the till stored it: its row's ID, quantity, unit price, its total (quantity
-// times price less its own discount plus its own surcharge, as the till kept it) and its own
-// discount and surcharge.
+// What the till charges for an item: quantity times unit price, less its own discount, plus its own
+// surcharge, worked out exactly on the decimals the row holds (four of each figure) and then cut,
+// never rounded, to Decimais (0 to 4; the terminal's gDecimais). 2 x 24,90 - 49,57 is 0,23 and
+// 0,333 kg x 9,99 is 3,32 at two decimals. EConvertError beyond the Currency range.
+Currency ValorCobradoItem(double Quantidade, double Unitario, double Desconto, double Acrescimo, int Decimais);
+
+// An item of a sale as the till stored it: its row's ID, quantity, unit price, what it charged
+// (VALOR_COBRADO; VALOR_TOTAL on a row without it, cut when read) and its own discount and
+// surcharge; and, once the payments were confirmed (Rateado), its stored shares of the sale's.
 struct TItemVenda {
     long long Id = 0;
     double Quantidade = 0, Unitario = 0, Total = 0, Desconto = 0, Acrescimo = 0;
+    bool Rateado = false;
+    double DescontoRateio = 0, AcrescimoRateio = 0;
 };
+
+// An item's shares of the sale's own discount and surcharge, in cents.
+struct TRateioItem {
+    long long Desconto = 0, Acrescimo = 0;
+};
+
+// The one rule that shares a sale's discount and surcharge over its items: in proportion to what
+// each charged (Total cut to the till's Decimais, 2 when not given), by the largest remainder in
+// the order of the items' IDs (rateio::Rateia), no item taking a share of the discount above what
+// it is worth after its own discount (what it charged less its own surcharge). The shares add up
+// to the sale's exactly. When every item holds stored shares that add up to the sale's, those are
+// the shares. Exception, with the operator's message, when the items cannot take the discount
+// (above their worth) or a surcharge has no item of any value to go on. The result is in the order
+// given.
+std::vector<TRateioItem> RateioDosItens(
+    const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais);
 
 // What a note states for an item, in cents: its gross value (vProd), its discount (vDesc) and its
 // surcharge (vOutro).
@@ -305,12 +330,11 @@ struct TValoresItem {
 
 // The items of a sale as its NF-e or NFC-e states them, and so every book and file that reports the
 // note: the gross is quantity (four decimals) times price (ten decimals) rounded to the cent, half
-// away from zero; the discount is the item's own, its share of DescontoVenda (RateiaValor over each
-// item's total cut to the till's Decimais, 2 when not given, which is what the till charged for
-// it), and the cent that cut left off; the surcharge likewise. Each item nets what was charged for
-// it, and the sale nets the items' charged sum less DescontoVenda plus AcrescimoVenda. The shares
-// go in the order of the items' IDs, whatever order they come in, so every reader that lists
-// them otherwise still states the same cents; the result is in the order given.
+// away from zero; the discount is the item's own, its share of DescontoVenda (RateioDosItens), and
+// the cent that the till's cut left off; the surcharge likewise. Each item nets what was charged
+// for it, its discount is never above its gross, and the sale nets the items' charged sum less
+// DescontoVenda plus AcrescimoVenda. The result is in the order given; RateioDosItens' Exception
+// when the sale's discount cannot be shared.
 std::vector<TValoresItem> ValoresDosItens(
     const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais);
 

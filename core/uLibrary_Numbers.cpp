@@ -2,9 +2,12 @@
 #include "core/uLibrary.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
+#include "platform/sys/Rateio.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens)
 {
@@ -12,23 +15,32 @@ std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens)
     // In whole cents, so representation noise never moves a cent from one item to another.
     auto centavos = [](double v) { return std::isfinite(v) ? std::llround(v * 100.0) : 0LL; };
     const long long valor = centavos(Valor);
-    long long total = 0;
-    std::vector<long long> itens;
+    std::vector<int64_t> itens;
     itens.reserve(Itens.size());
-    for (double v : Itens) {
-        itens.push_back(centavos(v));
-        total += itens.back();
-    }
-    if (itens.empty() || total == 0 || valor == 0)
+    for (double v : Itens)
+        itens.push_back(std::max(centavos(v), 0LL));
+    const auto r = rateio::Rateia(valor < 0 ? -valor : valor, itens);
+    if (!r)
         return partes;
-    long long repartido = 0;
-    for (size_t i = 0; i + 1 < itens.size(); ++i) {
-        const long long parte = std::llround(static_cast<long double>(valor) * itens[i] / total);
-        partes[i] = parte / 100.0;
-        repartido += parte;
-    }
-    partes.back() = (valor - repartido) / 100.0;
+    for (size_t i = 0; i < partes.size(); ++i)
+        partes[i] = double(valor < 0 ? -(*r)[i] : (*r)[i]) / 100.0;
     return partes;
+}
+
+Currency ValorCobradoItem(double Quantidade, double Unitario, double Desconto, double Acrescimo, int Decimais)
+{
+    // Each figure as the decimal it stands for (four places), the product in 10^-8 units, exact.
+    const __int128 bruto = __int128(Currency(Quantidade).Raw()) * Currency(Unitario).Raw();
+    const __int128 v = bruto - __int128(Currency(Desconto).Raw()) * 10000 + __int128(Currency(Acrescimo).Raw()) * 10000;
+    const int decimais = std::clamp(Decimais, 0, 4);
+    __int128 corte = 1;
+    for (int i = decimais; i < 8; ++i)
+        corte *= 10;
+    // Division in C++ drops the fraction toward zero: a cut, never a rounding.
+    const __int128 cortado = v / corte * (corte / 10000);
+    if (cortado > std::numeric_limits<qint64>::max() || cortado < std::numeric_limits<qint64>::min())
+        throw EConvertError(QStringLiteral("Valor fora da faixa monetária: %1 x %2").arg(Quantidade).arg(Unitario));
+    return Currency::FromRaw(qint64(cortado));
 }
 
 namespace {
@@ -53,31 +65,73 @@ long long ProdutoEmCentavos(Currency quantidade, double unitario)
 
 } // namespace
 
-std::vector<TValoresItem> ValoresDosItens(
+std::vector<TRateioItem> RateioDosItens(
     const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais)
 {
-    const int decimais = Decimais > 0 ? Decimais : 2;
+    std::vector<TRateioItem> rateio(Itens.size());
+    if (Itens.empty())
+        return rateio;
+    const long long descontoVenda = std::max(EmCentavos(DescontoVenda), 0LL);
+    const long long acrescimoVenda = std::max(EmCentavos(AcrescimoVenda), 0LL);
     std::vector<size_t> ordem(Itens.size());
     for (size_t i = 0; i < ordem.size(); ++i)
         ordem[i] = i;
     std::stable_sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return Itens[a].Id < Itens[b].Id; });
-    std::vector<double> cobrados;
+    // Shares stored when the payments were confirmed stand while they still add up to the sale's.
+    long long guardadoDesc = 0, guardadoAcr = 0;
+    bool guardado = true;
+    for (const TItemVenda& item : Itens) {
+        guardado = guardado && item.Rateado;
+        guardadoDesc += EmCentavos(item.DescontoRateio);
+        guardadoAcr += EmCentavos(item.AcrescimoRateio);
+    }
+    if (guardado && guardadoDesc == descontoVenda && guardadoAcr == acrescimoVenda) {
+        for (size_t i = 0; i < Itens.size(); ++i)
+            rateio[i] = { EmCentavos(Itens[i].DescontoRateio), EmCentavos(Itens[i].AcrescimoRateio) };
+        return rateio;
+    }
+    const int decimais = Decimais > 0 ? Decimais : 2;
+    std::vector<int64_t> cobrados, tetos;
     cobrados.reserve(Itens.size());
-    for (size_t i : ordem)
-        cobrados.push_back(EmCentavos(TruncaValor(decimais, Itens[i].Total).ToDouble()) / 100.0);
-    const std::vector<double> descontos = RateiaValor(DescontoVenda, cobrados);
-    const std::vector<double> acrescimos = RateiaValor(AcrescimoVenda, cobrados);
+    tetos.reserve(Itens.size());
+    for (size_t i : ordem) {
+        cobrados.push_back(std::max<int64_t>(EmCentavos(TruncaValor(decimais, Itens[i].Total).ToDouble()), 0));
+        // No item is given more off than it is worth after its own discount: its own surcharge
+        // does not make room for it.
+        tetos.push_back(std::max<int64_t>(cobrados.back() - EmCentavos(Itens[i].Acrescimo), 0));
+    }
+    const auto descontos = rateio::Rateia(descontoVenda, cobrados, tetos);
+    const auto acrescimos = rateio::Rateia(acrescimoVenda, cobrados);
+    if (!descontos)
+        throw Exception(QStringLiteral("O desconto da venda (%1) é maior que o valor dos itens sem os seus "
+                                       "acréscimos (%2): não há como dividi-lo entre os itens.")
+                            .arg(FormatFloat(QStringLiteral("0.00"), descontoVenda / 100.0),
+                                FormatFloat(QStringLiteral("0.00"),
+                                    std::accumulate(tetos.begin(), tetos.end(), int64_t(0)) / 100.0)));
+    if (!acrescimos)
+        throw Exception(QStringLiteral("O acréscimo da venda (%1) não tem itens de valor sobre os quais ser dividido.")
+                            .arg(FormatFloat(QStringLiteral("0.00"), acrescimoVenda / 100.0)));
+    for (size_t k = 0; k < ordem.size(); ++k)
+        rateio[ordem[k]] = { (*descontos)[k], (*acrescimos)[k] };
+    return rateio;
+}
+
+std::vector<TValoresItem> ValoresDosItens(
+    const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais)
+{
+    const std::vector<TRateioItem> rateio = RateioDosItens(Itens, DescontoVenda, AcrescimoVenda, Decimais);
+    const int decimais = Decimais > 0 ? Decimais : 2;
     std::vector<TValoresItem> valores(Itens.size());
-    for (size_t k = 0; k < ordem.size(); ++k) {
-        const size_t i = ordem[k];
+    for (size_t i = 0; i < Itens.size(); ++i) {
         const TItemVenda& item = Itens[i];
+        const long long cobrado = std::max(EmCentavos(TruncaValor(decimais, item.Total).ToDouble()), 0LL);
         const long long bruto = ProdutoEmCentavos(Currency(item.Quantidade), item.Unitario);
         const long long desconto = EmCentavos(item.Desconto);
         const long long acrescimo = EmCentavos(item.Acrescimo);
         // What the till's cut and the gross's rounding put apart, so the item nets what it charged.
-        const long long sobra = bruto - desconto + acrescimo - EmCentavos(cobrados[k]);
-        valores[i] = { bruto, desconto + EmCentavos(descontos[k]) + std::max(sobra, 0LL),
-            acrescimo + EmCentavos(acrescimos[k]) + std::max(-sobra, 0LL) };
+        const long long sobra = bruto - desconto + acrescimo - cobrado;
+        valores[i] = { bruto, desconto + rateio[i].Desconto + std::max(sobra, 0LL),
+            acrescimo + rateio[i].Acrescimo + std::max(-sobra, 0LL) };
     }
     return valores;
 }

@@ -248,6 +248,16 @@ CREATE TABLE PEDIDO_ITENS (
   ID_COR           INTEGER,
   ID_TAMANHO       INTEGER,
   CSOSN            CHAR(3),
+  -- What the item charged: QUANTIDADE x VALOR - DESCONTO + ACRESCIMO worked out exactly and cut to the
+  -- terminal's decimals (ValorCobradoItem), set whenever the item is saved. Every total of the sale
+  -- adds these. NULL on a row written without it: read as VALOR_TOTAL cut to the terminal's decimals.
+  VALOR_COBRADO    NUMERIC(18,4),
+  -- The item's share, in cents, of the sale's own discount and of its surcharge (PEDIDO.DESCONTO,
+  -- PEDIDO.ACRESCIMO), by the one sharing rule over the items in ID order (ValoresDosItens), set when
+  -- the payments are confirmed. NULL until then or on a row written without them: worked out by the
+  -- same rule from the sale's rows when read.
+  DESCONTO_RATEIO  NUMERIC(18,4),
+  ACRESCIMO_RATEIO NUMERIC(18,4),
   CONSTRAINT PK_PEDIDO_ITENS PRIMARY KEY (ID)
 );
 CREATE GENERATOR PEDIDO_ITENS_ID;

@@ -157,6 +157,9 @@ public:
     QString cProd;
     QString cEAN;
     bool EhCombustivel = false;
+    // The value cut to the cent (indRegra T) whatever the item, as the till charges it; fuel is
+    // always cut.
+    bool Truncado = false;
     QString xProd;
     QString NCM;
     QString CEST;

@@ -239,6 +239,7 @@ void TCFeR::LerDetProd(TProd& pr)
     pr.uCom = L.rCampo(tcStr, QStringLiteral("uCom")).toString();
     pr.qCom = Moeda(L.rCampo(tcDe4, QStringLiteral("qCom")));
     pr.vUnCom = L.rCampo(tcDe10, QStringLiteral("vUnCom")).toDouble();
+    const QString unitario = L.rCampo(tcStr, QStringLiteral("vUnCom")).toString().trimmed();
     pr.vProd = Moeda(L.rCampo(tcDe2, QStringLiteral("vProd")));
     bool ok = false;
     pr.indRegra = StrToindRegra(ok, L.rCampo(tcStr, QStringLiteral("indRegra")).toString());
@@ -247,7 +248,10 @@ void TCFeR::LerDetProd(TProd& pr)
     pr.vItem = Moeda(L.rCampo(tcDe2, QStringLiteral("vItem")));
     pr.vRatDesc = Moeda(L.rCampo(tcDe2, QStringLiteral("vRatDesc")));
     pr.vRatAcr = Moeda(L.rCampo(tcDe2, QStringLiteral("vRatAcr")));
-    pr.EhCombustivel = pr.indRegra == irTruncamento;
+    // Any item may be cut; fuel is the one cut with a price of three decimals.
+    pr.Truncado = pr.indRegra == irTruncamento;
+    const qsizetype ponto = unitario.indexOf(u'.');
+    pr.EhCombustivel = pr.Truncado && ponto >= 0 && unitario.size() - ponto - 1 == 3;
     for (int n = 1; !L.rExtrai(3, QStringLiteral("obsFiscoDet"), QString(), n).isEmpty(); ++n) {
         TobsFiscoDetCollectionItem& o = pr.obsFiscoDet.Add();
         o.xCampoDet = L.rAtributo(QStringLiteral("xCampoDet")).toString();

@@ -257,7 +257,7 @@ void TCFeW::GerarDetProd(int i)
 {
     TGerador& g = Gerador;
     TProd& p = CFe->Det.Items(i).Prod;
-    p.indRegra = p.EhCombustivel ? irTruncamento : irArredondamento;
+    p.indRegra = p.EhCombustivel || p.Truncado ? irTruncamento : irArredondamento;
     const TdfeTipoCampo tipoUnitario = p.EhCombustivel ? tcDe3 : tcDe2;
 
     g.wGrupo(QStringLiteral("prod"), QStringLiteral("I01"));

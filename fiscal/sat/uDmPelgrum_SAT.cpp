@@ -287,11 +287,13 @@ bool TDmPelgrum::GerarSAT(int pID)
             p.indRegra = irTruncamento;
             p.qCom = Dinheiro(CdsPedidoItensQUANTIDADE);
             p.vUnCom = CdsPedidoItensVALOR->AsFloat();
+            // A price of three decimals goes to the device with them, as fuel's does.
+            p.EhCombustivel = p.EhCombustivel || std::llround(p.vUnCom * 1000) % 10 != 0;
             // The till cuts every item's value to the cent (a weighed item of 0,333 kg at 9,99 is
             // charged 3,32); where quantity times price falls between cents, the device must cut it
-            // too, or the CF-e states a cent the customer was not charged.
-            if (!p.EhCombustivel && !CentavosInteiros(p.qCom, p.vUnCom))
-                p.EhCombustivel = true;
+            // too, or the CF-e states a cent the customer was not charged. The item stays what it
+            // is: its price keeps its own decimals on the receipt.
+            p.Truncado = !CentavosInteiros(p.qCom, p.vUnCom);
             p.vDesc = Dinheiro(CdsPedidoItensDESCONTO);
             p.vOutro = Dinheiro(CdsPedidoItensACRESCIMO);
 

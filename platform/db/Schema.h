@@ -11,7 +11,7 @@ class TSQLConnection;
 
 // The schema version this program works with. Raise it with every change to db/schema: a
 // database records the version it was made with and a program of another version refuses it.
-constexpr int kSchemaVersion = 33;
+constexpr int kSchemaVersion = 34;
 
 // A database whose schema is not the one this program requires; the message is the operator's.
 class ESchemaVersion : public EDatabaseError {

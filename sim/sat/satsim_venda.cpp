@@ -1,5 +1,7 @@
 #include "satsim_venda.h"
 
+#include "platform/sys/Rateio.h"
+
 #include <cstring>
 #include <libxml/parser.h>
 #include <random>
@@ -336,9 +338,11 @@ Emitida EmitirCFe(const std::string& dados, const Emissor& em, int nCFe, int64_t
         ConfereCalculado(total, "vCFe", vCFe, "total", "soma de vItem - vDescSubtot + vAcresSubtot");
 
         // The subtotal discount or surcharge shared among the items in proportion to their value
-        // after their own discount or surcharge (vItem), each share rounded to the cent, the last item
-        // taking the remainder. Services take part in a discount only when indRatISSQN is S; a
-        // surcharge goes over every item.
+        // after their own discount or surcharge (vItem), in cents, by the largest remainder
+        // (rateio::Rateia): the shares add up to the subtotal's exactly, none below zero, and no
+        // item takes more of the discount than its gross less its own discount (vProd - vDesc).
+        // Services take part in a discount only when indRatISSQN is S; a surcharge goes over every
+        // item.
         const int64_t rateio = vDescSubtot > 0 ? vDescSubtot : vAcresSubtot;
         if (rateio > 0) {
             std::vector<Item*> elegiveis;
@@ -348,22 +352,19 @@ Emitida EmitirCFe(const std::string& dados, const Emissor& em, int nCFe, int64_t
             if (elegiveis.empty())
                 for (Item& it : itens)
                     elegiveis.push_back(&it);
-            int64_t base = 0;
-            for (Item* it : elegiveis)
-                base += it->vItem;
-            int64_t usado = 0;
-            for (size_t i = 0; i < elegiveis.size(); ++i) {
-                int64_t parte = 0;
-                if (i + 1 == elegiveis.size())
-                    parte = rateio - usado;
-                else if (base > 0) {
-                    const __int128 num = __int128(rateio) * elegiveis[i]->vItem;
-                    const __int128 den = __int128(base) * 100;
-                    parte = int64_t((num * 2 + den) / (den * 2)) * 100;
-                }
-                usado += parte;
-                (vDescSubtot > 0 ? elegiveis[i]->vRatDesc : elegiveis[i]->vRatAcr) = parte;
+            std::vector<int64_t> pesos, tetos;
+            for (const Item* it : elegiveis) {
+                pesos.push_back(it->vItem / 100);
+                if (vDescSubtot > 0)
+                    tetos.push_back((it->vProd - it->vDesc) / 100);
             }
+            const auto partes = rateio::Rateia(rateio / 100, pesos, tetos);
+            if (!partes)
+                Recusar(vDescSubtot > 0 ? "desconto sobre o subtotal (" + Fmt2(vDescSubtot)
+                            + ") maior que o valor dos itens sem seus acréscimos"
+                                        : "acréscimo sobre o subtotal sem itens de valor para o rateio");
+            for (size_t i = 0; i < elegiveis.size(); ++i)
+                (vDescSubtot > 0 ? elegiveis[i]->vRatDesc : elegiveis[i]->vRatAcr) = (*partes)[i] * 100;
         }
 
         // Payments.

@@ -12,8 +12,9 @@
 // "numeros/", "recibos/", "inutilizacoes/", "eventos/" (what was done). Prints "PORTA <n>" once
 // listening.
 //
-// A note's item and total values are checked as the authority checks them (rules 629, 630, 483,
-// 531-538, 564, 602-604, 610; their words and tolerances in regras-valores.md beside this file).
+// A note's item, total and payment values are checked as the authority checks them (rules 629, 630,
+// 483, 531-538, 564, 602-604, 610, 865, 866, 869; their words and tolerances in regras-valores.md
+// beside this file).
 
 #include "sim/sefaz/PedidoHttp.h"
 
@@ -601,6 +602,35 @@ struct TRecusaValor {
     QString motivo;
 };
 
+// The payment rules of layout 4.00 (group YA): the payments cover the note's value, and what they
+// pass it by is the change stated. To the cent: some states allow no rounding, so none is given.
+TRecusaValor RegrasDePagamentos(xmlNodePtr inf, qint64 vNF)
+{
+    xmlNodePtr pag = Filho(inf, "pag");
+    qint64 pago = 0;
+    bool semPagamento = false;
+    for (xmlNodePtr det = pag ? pag->children : nullptr; det; det = det->next) {
+        if (!EhElemento(det, "detPag"))
+            continue;
+        pago += Centavos(Filho(det, "vPag"));
+        semPagamento = semPagamento || Texto(Filho(det, "tPag")).trimmed() == u"90";
+    }
+    const QString finNFe = Texto(Filho(Filho(inf, "ide"), "finNFe")).trimmed();
+    // Adjustment and return notes, and a note with no payment, need not be paid in full.
+    const bool pagaOTotal = !semPagamento && finNFe != u"3" && finNFe != u"4";
+    if (pagaOTotal && pago < vNF)
+        return { 865, QStringLiteral("Rejeição: Total dos pagamentos menor que o total da nota") };
+    xmlNodePtr troco = Filho(pag, "vTroco");
+    if (pago > vNF && !troco)
+        return { 866,
+            QStringLiteral("Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total "
+                           "da nota") };
+    // Where the payments may fall short, the shortfall is no change.
+    if (troco && Centavos(troco) != std::max<qint64>(pago - vNF, 0))
+        return { 869, QStringLiteral("Rejeição: Valor do troco incorreto") };
+    return {};
+}
+
 // The item and total rules the authority applies to a normal note's values. Item rules first, in
 // item order; then the totals, in the layout's order. Sums compare to the cent; the unit-value
 // products allow R$ 0,01 either way, the note's total R$ 0,50.
@@ -701,7 +731,7 @@ TRecusaValor RegrasDeValores(xmlNodePtr inf)
             return { 610,
                 QStringLiteral("Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF.") };
     }
-    return {};
+    return RegrasDePagamentos(inf, total("vNF"));
 }
 
 QString ProcessarNota(const TChamada& c, xmlNodePtr noLote)

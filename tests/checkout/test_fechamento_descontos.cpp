@@ -7,6 +7,7 @@
 #include "checkout/uFrmRegistraDescAcres.h"
 #include "fuel/uDmPosto.h"
 #include "platform/comp/FscECF.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/sys/Format.h"
 #include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/CheckoutTeste.h"
@@ -280,6 +281,33 @@ TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
     }
 }
 
+// A weighed item is cut as the till charges it without being taken for fuel: the CF-e states its
+// price with two decimals and the cut (indRegra T), and the extract prints the price with the
+// extract's own mask (fuel's groups the thousands). 0,333 kg x 1.234,50 = 411,0885, charged 411,08.
+TEST_F(FechamentoComDesconto, WeighedItemCutButNotPrintedAsFuel)
+{
+    Executa("update PRODUTOS set PRECO_VENDA = 1234.50 where ID = 11");
+    QFile::remove(FExtrato);
+    const int pedido = Vende({ { kPao, 0, 0, 333 } });
+    ASSERT_GT(pedido, 0);
+    Fecha(QString(), QString(), QStringLiteral("500,00"));
+    const QString coluna = QStringLiteral("select %2 from PEDIDO where ID = %1").arg(pedido);
+    ASSERT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "S");
+    const QString chave = Valor(coluna.arg("CHAVE_NFE")).toString().trimmed();
+    const QStringList resposta
+        = Valor(QStringLiteral("select ARQUIVO_XML from NFE_XML where CHAVE_NFE = '%1'").arg(chave))
+              .toString()
+              .split(QLatin1Char('|'));
+    const QByteArray cfe = QByteArray::fromBase64(resposta.value(6).toLatin1());
+    EXPECT_TRUE(cfe.contains("<qCom>0.3330</qCom><vUnCom>1234.50</vUnCom><vProd>411.08</vProd><indRegra>T</indRegra>"))
+        << cfe.toStdString();
+    EXPECT_EQ(Elemento(cfe, "vCFe"), "411.08");
+    // The item's second line at 64 columns: the quantity in 15, the unit in 6, the price with the
+    // extract's mask "0.000", the total flush right.
+    const QByteArray linha = "0,3330" + QByteArray(9, ' ') + " KG     X 1234,500" + QByteArray(25, ' ') + "411,08\r\n";
+    EXPECT_TRUE(Extrato().contains(linha)) << Extrato().toStdString();
+}
+
 // The same sales on the fiscal printer: the printer's coupon, its items and total, and the rows
 // the till stores.
 class FechamentoComDescontoECF : public FechamentoComDesconto {
@@ -343,6 +371,103 @@ TEST_F(FechamentoComDescontoECF, CouponAtTheValueChargedAndTheRowsTheSame)
             Valor(QStringLiteral("select sum(VALOR) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toDouble(),
             c.total, 1e-9);
         EXPECT_NEAR(Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble() - a2Antes, c.total, 1e-9);
+    }
+}
+
+// Several means typed in the payments window on beans 8,49: the printer takes no payment once the
+// coupon is paid and gives change out of the last one only, so each means is taken and the change
+// comes out of the cash. The coupon, the stored rows, the change, the register and the A2 agree.
+TEST_F(FechamentoComDescontoECF, EachMeansTakenAndTheChangeOutOfTheCash)
+{
+    enum Meio { Dinheiro, Cheque, Cartao };
+    struct Pagamento {
+        Meio meio;
+        const char* valor;
+    };
+    const struct {
+        const char* nome;
+        std::vector<Pagamento> pagamentos;
+        QStringList cupom; // the coupon's payment and change lines, in order
+        QStringList linhas; // the stored rows as typed: "TIPO_DOCUMENTO VALOR TROCO"
+        double troco;
+    } casos[] = {
+        { "card, then cash with change", { { Cartao, "2,00" }, { Dinheiro, "10,00" } },
+            { "CARTAO 2,00", "DINHEIRO 10,00", "TROCO R$ 3,51" }, { "2 2.00 0.00", "0 10.00 3.51" }, 3.51 },
+        { "cash, then card", { { Dinheiro, "5,00" }, { Cartao, "3,49" } }, { "DINHEIRO 5,00", "CARTAO 3,49" },
+            { "0 5.00 0.00", "2 3.49 0.00" }, 0 },
+        { "two cards", { { Cartao, "4,00" }, { Cartao, "4,49" } }, { "CARTAO 4,00", "CARTAO 4,49" },
+            { "2 4.00 0.00", "2 4.49 0.00" }, 0 },
+        { "cheque, then cash with change", { { Cheque, "3,00" }, { Dinheiro, "10,00" } },
+            { "CHEQUE 3,00", "DINHEIRO 10,00", "TROCO R$ 4,51" }, { "1 3.00 0.00", "0 10.00 4.51" }, 4.51 },
+        { "cheque alone", { { Cheque, "8,49" } }, { "CHEQUE 8,49" }, { "1 8.49 0.00" }, 0 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const double a2Antes = Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble();
+        gTipoDocFiscal = 0;
+        const int pedido = Vende({ { kFeijao } });
+        ASSERT_GT(pedido, 0);
+        {
+            TModalDriver driver(20000);
+            driver.OnNext<TFrmFecharCupom>([&c](TFrmFecharCupom* f) {
+                for (const Pagamento& p : c.pagamentos) {
+                    // The means' row of the demo: 1 cash, 2 cheque, 4 debit card.
+                    f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(p.meio == Dinheiro ? 1
+                            : p.meio == Cheque                                            ? 2
+                                                                                          : 4));
+                    (p.meio == Dinheiro ? f->ActDinheiro : p.meio == Cheque ? f->ActCheque : f->ActCartao)->trigger();
+                }
+            });
+            for (const Pagamento& p : c.pagamentos) {
+                if (p.meio == Cartao)
+                    FDialogos.Expect(
+                        mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo);
+                if (p.meio == Cheque)
+                    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Deseja realizar consulta do cheque?"), mbNo);
+                driver.OnNext<TFrmValorFormaPag>([valor = p.valor](TFrmValorFormaPag* v) {
+                    v->EdtValor->setText(QString::fromLatin1(valor));
+                    v->BtnConfirmar->click();
+                });
+            }
+            // A card of a stand-alone terminal: its data asked at the closing.
+            for (const Pagamento& p : c.pagamentos)
+                if (p.meio == Cartao)
+                    driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* d) {
+                        d->CbxTipoOperacao->setCurrentIndex(1);
+                        d->CbxBandeiras->setCurrentIndex(d->CbxBandeiras->findText(QStringLiteral("ELO")));
+                        d->EdtNSU->setText(QStringLiteral("000123"));
+                        d->BtnOK->click();
+                    });
+            Tela->ActFechamentoCupomExecute();
+            EXPECT_EQ(driver.Pending(), 0);
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        const QString coluna = QStringLiteral("select %2 from PEDIDO where ID = %1").arg(pedido);
+        ASSERT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "S");
+        EXPECT_EQ(ECF->Estado(), TFscECFEstado::estLivre);
+        EXPECT_EQ(UltimoCupom().filter(QRegularExpression(QStringLiteral("^(DINHEIRO|CHEQUE|CARTAO|TROCO) "))), c.cupom)
+            << UltimoCupom().join('\n').toStdString();
+
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL().SetText(
+            QStringLiteral("select TIPO_DOCUMENTO, VALOR, TROCO from PEDIDO_FORMAPAG where IDPEDIDO = %1 order by ID")
+                .arg(pedido));
+        q.Open();
+        QStringList linhas;
+        for (; !q.Eof(); q.Next())
+            linhas << QStringLiteral("%1 %2 %3")
+                          .arg(q.Fields(0)->AsInteger())
+                          .arg(q.Fields(1)->AsFloat(), 0, 'f', 2)
+                          .arg(q.Fields(2)->AsFloat(), 0, 'f', 2);
+        EXPECT_EQ(linhas, c.linhas);
+        EXPECT_NEAR(Valor(coluna.arg("VALOR_TOTAL")).toDouble(), 8.49, 1e-9);
+        EXPECT_NEAR(Valor(coluna.arg("VALOR_TROCO")).toDouble(), c.troco, 1e-9);
+        EXPECT_NEAR(
+            Valor(QStringLiteral("select sum(VALOR) from CAIXA_MOV where IDPEDIDO = %1").arg(pedido)).toDouble(), 8.49,
+            1e-9);
+        EXPECT_NEAR(Valor("select coalesce(sum(VALOR), 0) from PAF_REGISTRO_A2").toDouble() - a2Antes, 8.49, 1e-9);
+        EXPECT_EQ(Tela->PnInforma->text(), "Caixa Livre");
     }
 }
 

@@ -1137,6 +1137,112 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
     }
 }
 
+// A note the program's own schema check refuses (a product's NCM of three digits): the cashier is
+// told in Portuguese which field and value were refused and that nothing was sent, a fault to
+// report; the order stays pending, no number used, and once the product is mended the resend
+// issues it.
+TEST_F(FechamentoNFCe, NoteRefusedByTheProgramsOwnCheckIsToldAndLeftToResend)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    const QString ncm = Valor("select CODIGO_NCM from PRODUTOS where EAN13 = '7891234000026'").toString();
+    Executa("update PRODUTOS set CODIGO_NCM = '123' where EAN13 = '7891234000026'");
+    Vende();
+    FDialogos.Expect(mtCustom,
+        QString::fromUtf8("A NFC-e do pedido %1 não passou na conferência do próprio programa: o leiaute da nota "
+                          "recusou o campo NCM com o valor \"123\".\r\nNada foi enviado à SEFAZ e a venda continua "
+                          "pendente. É uma falha do programa, não da operação do caixa: informe o suporte; a venda "
+                          "pode ser reenviada pela opção de pendentes.")
+            .arg(Pedido));
+    QString barra;
+    Fecha(Barra(barra));
+    EXPECT_EQ(FDialogos.Pending(), 0);
+    EXPECT_EQ(barra, QString::fromUtf8("Erro ao emitir a NFCe. Use a opção de pendentes!"));
+    EXPECT_EQ(Autorizacoes(), 0);
+    EXPECT_EQ(Coluna("NUMERO_DOC"), "");
+    EXPECT_EQ(Coluna("CHAVE_NFE_ENVIO"), "");
+    EXPECT_EQ(Coluna("CONFIRMADA"), "N");
+    EXPECT_EQ(PedidosPendentes(), QStringList { QString::number(Pedido) });
+
+    Executa(QStringLiteral("update PRODUTOS set CODIGO_NCM = '%1' where EAN13 = '7891234000026'").arg(ncm));
+    EscolhePendente();
+    ASSERT_EQ(DmPelgrum->CdsPedidosID->AsInteger(), Pedido);
+    gTipoDocFiscal = 1;
+    {
+        TModalDriver driver;
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) { f->ActConfirmar->trigger(); });
+        Tela->ActFechamentoCupomExecute();
+    }
+    EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+    EXPECT_EQ(Coluna("STATUS_NFE"), "100");
+    EXPECT_EQ(Autorizacoes(), 1);
+    CadaNotaEmUmPedido();
+}
+
+// Beans 8,49 paid in cash with change, by card alone, and by card and cash: the note's payments add
+// up to its value, the change kept off them (vTroco 0, the change in the additional text), so the
+// authority's payment rules hold and it authorises each.
+TEST_F(FechamentoNFCe, PaymentsOfEachRoadAddUpToTheNote)
+{
+    Cups.AddQueue(QStringLiteral("Laser"));
+    enum Meio { Dinheiro, Cartao };
+    const struct {
+        const char* caso;
+        std::vector<std::pair<Meio, const char*>> pagamentos;
+        QByteArray pag; // the note's payments group, by hand
+    } casos[] = {
+        { "dinheiro com troco", { { Dinheiro, "10,00" } },
+            "<pag><detPag><tPag>01</tPag><vPag>8.49</vPag></detPag><vTroco>0.00</vTroco></pag>" },
+        { "so cartao", { { Cartao, "8,49" } },
+            "<pag><detPag><tPag>04</tPag><vPag>8.49</vPag><card><tpIntegra>1</tpIntegra></card></detPag>"
+            "<vTroco>0.00</vTroco></pag>" },
+        { "cartao e dinheiro com troco", { { Cartao, "2,00" }, { Dinheiro, "10,00" } },
+            "<pag><detPag><tPag>01</tPag><vPag>6.49</vPag></detPag><detPag><tPag>04</tPag><vPag>2.00</vPag><card>"
+            "<tpIntegra>1</tpIntegra></card></detPag><vTroco>0.00</vTroco></pag>" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        gTipoDocFiscal = 1; // the closing hands the next sale to kind 2
+        Vende();
+        {
+            TModalDriver driver;
+            driver.OnNext<TFrmFecharCupom>([&c](TFrmFecharCupom* f) {
+                for (const auto& [meio, valor] : c.pagamentos) {
+                    // The demo's means: 1 cash, 4 debit card.
+                    f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(meio == Dinheiro ? 1 : 4));
+                    (meio == Dinheiro ? f->ActDinheiro : f->ActCartao)->trigger();
+                }
+            });
+            for (const auto& [meio, valor] : c.pagamentos) {
+                if (meio == Cartao)
+                    FDialogos.Expect(
+                        mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo);
+                driver.OnNext<TFrmValorFormaPag>([valor = valor](TFrmValorFormaPag* v) {
+                    v->EdtValor->setText(QString::fromLatin1(valor));
+                    v->BtnConfirmar->click();
+                });
+            }
+            for (const auto& [meio, valor] : c.pagamentos)
+                if (meio == Cartao)
+                    driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* d) {
+                        d->CbxTipoOperacao->setCurrentIndex(1);
+                        d->CbxBandeiras->setCurrentIndex(d->CbxBandeiras->findText(QStringLiteral("ELO")));
+                        d->EdtNSU->setText(QStringLiteral("000123"));
+                        d->BtnOK->click();
+                    });
+            Tela->ActFechamentoCupomExecute();
+            EXPECT_EQ(driver.Pending(), 0);
+        }
+        EXPECT_EQ(FDialogos.Pending(), 0);
+        ASSERT_EQ(Coluna("STATUS_NFE"), "100") << Coluna("CHAVE_NFE_ENVIO").toStdString();
+        EXPECT_EQ(Coluna("CONFIRMADA"), "S");
+        const QByteArray xml = XmlGuardado(Coluna("CHAVE_NFE"));
+        const qsizetype ini = xml.indexOf("<pag>");
+        ASSERT_GE(ini, 0) << xml.toStdString();
+        EXPECT_EQ(xml.mid(ini, xml.indexOf("</pag>", ini) + 6 - ini), c.pag);
+        EXPECT_EQ(Campos(xml, "ICMSTot", "vNF"), QStringList { QStringLiteral("8.49") });
+    }
+}
+
 // ---- A register killed at the confirmation ---------------------------------------------------
 
 // The child's program folder, shared with the parent; set only in the child.

@@ -2,9 +2,11 @@
 #include "core/uLibrary.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/Format.h"
+#include "platform/sys/Rateio.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -97,6 +99,94 @@ TEST(RateiaValor, SharesBySaleItemValueTheLastTakingTheCents)
     }
 }
 
+// The smallest cases of shares that went below zero or past their item: by the largest remainder
+// every share lies between zero and its item, and they add up to what was typed.
+TEST(RateiaValor, NeverBelowZeroNorAboveTheItem)
+{
+    struct {
+        const char* caso;
+        double valor;
+        std::vector<double> itens;
+        std::vector<double> partes;
+    } const casos[] = {
+        // 0,005 each: five cents go to the last five on the tie.
+        { "0,05 off ten of 2,50", 0.05, std::vector<double>(10, 2.50),
+            { 0, 0, 0, 0, 0, 0.01, 0.01, 0.01, 0.01, 0.01 } },
+        { "0,02 over four of 2,49", 0.02, { 2.49, 2.49, 2.49, 2.49 }, { 0, 0, 0.01, 0.01 } },
+        // 5 x 150 / 451 = 1,66 each: one cent each, two more to the later two on the tie; the fourth's
+        // 0,011 takes nothing.
+        { "0,05 off three of 1,50 and one of 0,01", 0.05, { 1.50, 1.50, 1.50, 0.01 }, { 0.01, 0.02, 0.02, 0 } },
+        // 6 x 100 / 401 = 1,496 each: one cent each, then one of the two left to the last alike.
+        { "0,06 off four of 1,00 and one of 0,01", 0.06, { 1, 1, 1, 1, 0.01 }, { 0.01, 0.01, 0.02, 0.02, 0 } },
+        { "a surcharge of 0,05 over ten of 2,50", -0.05, std::vector<double>(10, 2.50),
+            { 0, 0, 0, 0, 0, -0.01, -0.01, -0.01, -0.01, -0.01 } },
+    };
+    for (const auto& c : casos) {
+        const std::vector<double> r = RateiaValor(c.valor, c.itens);
+        ASSERT_EQ(r.size(), c.partes.size()) << c.caso;
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_NEAR(r[i], c.partes[i], 1e-9) << c.caso << " item " << i;
+        }
+    }
+}
+
+// The bounded rule itself, in cents: an item held at its ceiling passes the rest to the others; a
+// sum the ceilings cannot hold is refused.
+TEST(Rateia, HoldsEachItemUnderItsCeiling)
+{
+    struct {
+        const char* caso;
+        int64_t valor;
+        std::vector<int64_t> pesos, tetos;
+        std::optional<std::vector<int64_t>> partes;
+    } const casos[] = {
+        // Beans 8,49 x 2, the first +8,49: by value 13,33 would go on the first, worth 8,49.
+        { "15,00 off 16,98 (ceiling 8,49) and 8,49", 1500, { 1698, 849 }, { 849, 849 },
+            std::vector<int64_t> { 849, 651 } },
+        { "20,00 off the same: past both ceilings", 2000, { 1698, 849 }, { 849, 849 }, std::nullopt },
+        { "at the ceilings exactly", 1698, { 1698, 849 }, { 849, 849 }, std::vector<int64_t> { 849, 849 } },
+        { "filling both ceilings", 1698, { 1698, 849 }, { 849, 849 + 849 }, std::vector<int64_t> { 849, 849 } },
+        // 10 x 300 / 600 = 5 on the first (ceiling 2); the 8 left over the other two by 200 : 100.
+        { "held, then shared again", 10, { 300, 200, 100 }, { 2, 200, 100 }, std::vector<int64_t> { 2, 5, 3 } },
+        { "no weight", 5, { 0, 0 }, {}, std::nullopt },
+        { "nothing to share", 0, { 0, 0 }, {}, std::vector<int64_t> { 0, 0 } },
+        { "a negative sum", -1, { 1 }, {}, std::nullopt },
+        { "above the weights, no ceiling", 30, { 1, 2 }, {}, std::vector<int64_t> { 10, 20 } },
+    };
+    for (const auto& c : casos) {
+        const auto r = rateio::Rateia(c.valor, c.pesos, c.tetos);
+        ASSERT_EQ(r.has_value(), c.partes.has_value()) << c.caso;
+        if (r) {
+            EXPECT_EQ(*r, *c.partes) << c.caso;
+        }
+    }
+}
+
+// What the till charges for an item, worked by hand on the decimals: no binary noise reaches the cut.
+TEST(ValorCobradoItem, ExactThenCutToTheTillsDecimals)
+{
+    struct {
+        double quantidade, unitario, desconto, acrescimo;
+        int decimais;
+        qint64 raw;
+    } const casos[] = {
+        { 2, 24.90, 49.57, 0, 2, 2300 },
+        { 3, 4.59, 13.24, 0, 2, 5300 },
+        { 0.333, 9.99, 0, 0, 2, 33200 },
+        { 0.333, 9.99, 0, 0, 3, 33260 },
+        { 1.5, 3.339, 0, 0, 2, 50000 }, // 5,0085
+        { 1.5, 3.339, 0, 0, 4, 50085 },
+        { 3, 10, 1, 0.5, 2, 295000 },
+        { 1, 8.49, 0, 8.49, 2, 169800 },
+        { 3, 10.99, 0, 0, 1, 329000 }, // 32,97 cut to 32,9
+        { 0.001, 0.01, 0, 0, 2, 0 },
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(ValorCobradoItem(c.quantidade, c.unitario, c.desconto, c.acrescimo, c.decimais).Raw(), c.raw)
+            << c.quantidade << " x " << c.unitario << " - " << c.desconto << " + " << c.acrescimo;
+    }
+}
+
 // A sale's items as its note states them, worked by hand: gross = quantity x price rounded to the
 // cent; discount = own + share of the sale's (over the totals cut to the till's decimals) + the
 // cent the cut left off; surcharge likewise. Each item nets the charged total less its share.
@@ -116,17 +206,15 @@ TEST_F(LibraryRegional, ValoresDosItensStateWhatTheNoteStates)
         { "weighed 0.333 kg x 12.90", { { 1, 0.333, 12.90, 4.2957, 0, 0 } }, 0, 0, 2, { { 430, 1, 0 } } },
         // Charged 1.66 + 4.99 = 6.65; 1.00 shared 25 (100 x 166 / 665 = 24.96) and 75; each item's
         // gross half a cent up (1.67, 5.00) adds its cent: the note nets 5.65.
-        { "sale discount over sub-cent totals",
-            { { 1, 0.333, 5.00, 1.665, 0, 0 }, { 2, 1.5, 3.33, 4.995, 0, 0 } }, 1.00, 0, 2,
-            { { 167, 26, 0 }, { 500, 76, 0 } } },
+        { "sale discount over sub-cent totals", { { 1, 0.333, 5.00, 1.665, 0, 0 }, { 2, 1.5, 3.33, 4.995, 0, 0 } },
+            1.00, 0, 2, { { 167, 26, 0 }, { 500, 76, 0 } } },
         // Three decimals: 2.469 is charged 2.47, as the gross; two decimals charge 2.46.
         { "three-decimal till", { { 1, 2, 1.2345, 2.469, 0, 0 } }, 0, 0, 3, { { 247, 0, 0 } } },
         { "two-decimal till", { { 1, 2, 1.2345, 2.469, 0, 0 } }, 0, 0, 2, { { 247, 1, 0 } } },
         // 3 x 10.00 less 1.00 and 5.00 plus 0.50; 2.00 off the sale: 168 (200 x 2900 / 3450 = 168.1)
         // and 32.
-        { "own discount and surcharge, sale discount",
-            { { 1, 3, 10, 29, 1, 0 }, { 2, 1, 5, 5.50, 0, 0.50 } }, 2.00, 0, 2,
-            { { 3000, 268, 0 }, { 500, 32, 50 } } },
+        { "own discount and surcharge, sale discount", { { 1, 3, 10, 29, 1, 0 }, { 2, 1, 5, 5.50, 0, 0.50 } }, 2.00, 0,
+            2, { { 3000, 268, 0 }, { 500, 32, 50 } } },
         { "sale surcharge over three of 3.33",
             { { 1, 1, 3.33, 3.33, 0, 0 }, { 2, 1, 3.33, 3.33, 0, 0 }, { 3, 1, 3.33, 3.33, 0, 0 } }, 0, 1.00, 2,
             { { 333, 0, 33 }, { 333, 0, 33 }, { 333, 0, 34 } } },
@@ -134,10 +222,13 @@ TEST_F(LibraryRegional, ValoresDosItensStateWhatTheNoteStates)
         { "total above the gross", { { 1, 0.333, 4.99, 1.67, 0, 0 } }, 0, 0, 2, { { 166, 0, 1 } } },
         { "no decimals given: two", { { 1, 0.333, 5.00, 1.665, 0, 0 } }, 0, 0, 0, { { 167, 1, 0 } } },
         { "no items", {}, 1.00, 1.00, 2, {} },
+        // Beans 8,49 x 2, the first +8,49, 15,00 off the sale: by value the first would take 10,00 off
+        // its 8,49; it takes 8,49 and the second the 6,51 left.
+        { "sale discount past an item's surcharge", { { 1, 1, 8.49, 16.98, 0, 8.49 }, { 2, 1, 8.49, 8.49, 0, 0 } },
+            15.00, 0, 2, { { 849, 849, 849 }, { 849, 651, 0 } } },
         // Given out of order, the last by ID (ID 3, given first) still takes the remaining cent.
-        { "shares by ID order",
-            { { 3, 1, 3.33, 3.33, 0, 0 }, { 2, 1, 3.33, 3.33, 0, 0 }, { 1, 1, 3.33, 3.33, 0, 0 } }, 0, 1.00, 2,
-            { { 333, 0, 34 }, { 333, 0, 33 }, { 333, 0, 33 } } },
+        { "shares by ID order", { { 3, 1, 3.33, 3.33, 0, 0 }, { 2, 1, 3.33, 3.33, 0, 0 }, { 1, 1, 3.33, 3.33, 0, 0 } },
+            0, 1.00, 2, { { 333, 0, 34 }, { 333, 0, 33 }, { 333, 0, 33 } } },
     };
     for (const auto& c : casos) {
         const std::vector<TValoresItem> r = ValoresDosItens(c.itens, c.desconto, c.acrescimo, c.decimais);
@@ -147,6 +238,21 @@ TEST_F(LibraryRegional, ValoresDosItensStateWhatTheNoteStates)
             EXPECT_EQ(r[i].Desconto, c.esperado[i].Desconto) << c.caso << " item " << i;
             EXPECT_EQ(r[i].Acrescimo, c.esperado[i].Acrescimo) << c.caso << " item " << i;
         }
+    }
+}
+
+// 20,00 off the same beans is more than their 16,98 after their own discounts: no share can state it,
+// and the refusal says so before any note is written.
+TEST_F(LibraryRegional, ValoresDosItensRefuseADiscountTheItemsCannotTake)
+{
+    const std::vector<TItemVenda> feijao { { 1, 1, 8.49, 16.98, 0, 8.49 }, { 2, 1, 8.49, 8.49, 0, 0 } };
+    try {
+        ValoresDosItens(feijao, 20.00, 0, 2);
+        FAIL() << "shared a discount above the items";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("O desconto da venda (20,00) é maior que o valor dos itens sem os seus acréscimos "
+                           "(16,98): não há como dividi-lo entre os itens."));
     }
 }
 

@@ -362,14 +362,17 @@ TEST(TCFeW, UnitPriceAndRuleFollowTheFuelFlag)
         const char* vUnCom;
         const char* indRegra;
         TdfeindRegra regra;
+        bool truncado = false; // cut though not fuel: the price keeps two decimals
     };
     const Caso casos[] = { { true, "<vUnCom>4.199</vUnCom>", "<indRegra>T</indRegra>", irTruncamento },
-        { false, "<vUnCom>4.20</vUnCom>", "<indRegra>A</indRegra>", irArredondamento } };
+        { false, "<vUnCom>4.20</vUnCom>", "<indRegra>A</indRegra>", irArredondamento },
+        { false, "<vUnCom>4.20</vUnCom>", "<indRegra>T</indRegra>", irTruncamento, true } };
     for (const Caso& c : casos) {
         TCFe cfe;
         Cabecalho(cfe, 0.07);
         TDetCollectionItem& it = Item(cfe, 1, "1", "X", 1, 4.199);
         it.Prod.EhCombustivel = c.combustivel;
+        it.Prod.Truncado = c.truncado;
         it.Prod.indRegra = c.combustivel ? irArredondamento : irTruncamento; // the writer sets it
         const QByteArray xml = cfe.GerarXML(true);
         EXPECT_TRUE(xml.contains(c.vUnCom)) << xml.constData();

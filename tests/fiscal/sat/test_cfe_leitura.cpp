@@ -30,6 +30,29 @@ QByteArray Pequeno(
 }
 } // namespace
 
+// Any item may be cut (indRegra T); fuel is the one cut at a price of three decimals, and only it
+// has its price printed as fuel's.
+TEST(TCFeR, CutItemIsFuelOnlyAtAThreeDecimalPrice)
+{
+    const struct {
+        QByteArray vUnCom, indRegra;
+        bool truncado, combustivel;
+    } casos[] = { { "14.90", "T", true, false }, { "4.199", "T", true, true }, { "5.890", "T", true, true },
+        { "4.199", "A", false, false } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE((c.vUnCom + " " + c.indRegra).constData());
+        QByteArray xml = Golden("sat_assinado.xml");
+        const QByteArray de = "<vUnCom>14.90</vUnCom><vProd>5.22</vProd><indRegra>A</indRegra>";
+        ASSERT_TRUE(xml.contains(de));
+        xml.replace(de, "<vUnCom>" + c.vUnCom + "</vUnCom><vProd>5.22</vProd><indRegra>" + c.indRegra + "</indRegra>");
+        TCFe cfe;
+        cfe.SetXMLString(xml);
+        ASSERT_GE(cfe.Det.Count(), 1);
+        EXPECT_EQ(cfe.Det.Items(0).Prod.Truncado, c.truncado);
+        EXPECT_EQ(cfe.Det.Items(0).Prod.EhCombustivel, c.combustivel);
+    }
+}
+
 TEST(TCFeR, SignedDocumentFromTheDeviceFillsTheWholeTree)
 {
     const QByteArray xml = Golden("sat_assinado.xml");

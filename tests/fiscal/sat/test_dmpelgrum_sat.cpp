@@ -528,8 +528,12 @@ TEST_F(SatPedido, ItemsProductsAndTheirTaxes)
     EXPECT_EQ(p.vOutro, Currency(0.25));
     // 2,5 x 3,99 = 9,975, which the till charges 9,97: not fuel, yet cut by the device as the till
     // cut it. A whole number of cents (1 x 10,00 below) keeps the rounding rule.
-    EXPECT_TRUE(p.EhCombustivel);
+    EXPECT_FALSE(p.EhCombustivel);
+    EXPECT_TRUE(p.Truncado);
     EXPECT_FALSE(det.Items(1).Prod.EhCombustivel);
+    EXPECT_FALSE(det.Items(1).Prod.Truncado);
+    const QByteArray xml = CFe().GerarXML(true);
+    EXPECT_TRUE(xml.contains("<qCom>2.5000</qCom><vUnCom>3.99</vUnCom><indRegra>T</indRegra>")) << xml.toStdString();
     EXPECT_EQ(det.Items(0).Imposto.ICMS.pICMS, Currency(18));
     EXPECT_EQ(det.Items(0).Imposto.ICMS.vICMS, Currency(1.8));
     EXPECT_EQ(det.Items(0).Imposto.PIS.CST, pis07);

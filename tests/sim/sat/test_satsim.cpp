@@ -143,7 +143,8 @@ TEST_F(SatSim, AcceptedSaleIsCompletedSignedAndAnsweredInTheSaleLayout)
         return body;
     }();
     // Written from the CF-e layout: the device's numbers, the computed values and totals,
-    // the shared subtotal discount (0.47 x 9.48/34.47 = 0.13, x 13.99/34.47 = 0.19, rest 0.15),
+    // the shared subtotal discount (0.47 x 9.48/34.47 = 0.129, x 13.99/34.47 = 0.190, x 11.00/34.47 = 0.149: 0.12,
+    // 0.19, 0.14 and the two cents left to the largest remainders, 0.13, 0.19, 0.15),
     // the taxes on the values after it, the issuer's registration; signature values masked.
     const QByteArray esperado
         = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe>"
@@ -252,6 +253,11 @@ TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
             "desconto maior que o valor do item 1" },
         { "subtotal discount above the items", "<vDescSubtot>0.47</vDescSubtot>", "<vDescSubtot>40.00</vDescSubtot>",
             "desconto sobre o subtotal maior que a soma dos itens" },
+        // 34.47 of items, 1.00 of it item 3's own surcharge: 34.00 off leaves 0.47, but no sharing
+        // can put more than 33.47 off without an item's discount passing its gross.
+        { "subtotal discount above the items without their own surcharges", "<vDescSubtot>0.47</vDescSubtot>",
+            "<vDescSubtot>34.00</vDescSubtot>",
+            "desconto sobre o subtotal (34.00) maior que o valor dos itens sem seus acréscimos" },
         // 10.00 - 10.50 + 1.00 is 0.50, yet the discount is above the item's gross value.
         { "discount above the item covered by its surcharge", "<vOutro>1.00</vOutro>",
             "<vDesc>10.50</vDesc><vOutro>1.00</vOutro>", "desconto maior que o valor do item 3" },
@@ -301,8 +307,9 @@ TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
 }
 
 // A subtotal discount or surcharge the device shares over the items in proportion to their value
-// after their own discount or surcharge, each share rounded to the cent, the last item taking what
-// rounding left; services take part in a discount only with indRatISSQN S. Worked by hand.
+// after their own discount or surcharge, in cents by the largest remainder (the later item first on a
+// tie), no item taking more of a discount than its gross less its own discount; services take part in
+// a discount only with indRatISSQN S. Worked by hand.
 TEST_F(SatSim, SubtotalDiscountOrSurchargeIsSharedByItemValueInCents)
 {
     AtivarEVincular();
@@ -338,10 +345,34 @@ TEST_F(SatSim, SubtotalDiscountOrSurchargeIsSharedByItemValueInCents)
             { { "1.0000", "10.00", "<vOutro>10.00</vOutro>", false }, { "1.0000", "10.00", "", false } }, "N",
             "<vDescSubtot>0.30</vDescSubtot>", "29.70", { "<vRatDesc>0.20</vRatDesc>", "<vRatDesc>0.10</vRatDesc>" },
             "29.70", "0.00" },
-        { "half a cent rounds up: 0.05 over 0.10 and 0.10",
+        { "half a cent each: the odd cent to the later item on the tie",
             { { "1.0000", "0.10", "", false }, { "1.0000", "0.10", "", false } }, "N",
-            "<vDescSubtot>0.05</vDescSubtot>", "0.15", { "<vRatDesc>0.03</vRatDesc>", "<vRatDesc>0.02</vRatDesc>" },
+            "<vDescSubtot>0.05</vDescSubtot>", "0.15", { "<vRatDesc>0.02</vRatDesc>", "<vRatDesc>0.03</vRatDesc>" },
             "0.15", "0.00" },
+        // By the largest remainder: five of the ten take a cent, none a negative share.
+        { "0.05 off ten of 2.50", std::vector<Item>(10, { "1.0000", "2.50", "", false }), "N",
+            "<vDescSubtot>0.05</vDescSubtot>", "24.95",
+            { "", "", "", "", "", "<vRatDesc>0.01</vRatDesc>", "<vRatDesc>0.01</vRatDesc>", "<vRatDesc>0.01</vRatDesc>",
+                "<vRatDesc>0.01</vRatDesc>", "<vRatDesc>0.01</vRatDesc>" },
+            "24.95", "0.00" },
+        { "0.06 off four of 1.00 and one of 0.01: nothing past the 0.01",
+            { { "1.0000", "1.00", "", false }, { "1.0000", "1.00", "", false }, { "1.0000", "1.00", "", false },
+                { "1.0000", "1.00", "", false }, { "1.0000", "0.01", "", false } },
+            "N", "<vDescSubtot>0.06</vDescSubtot>", "3.95",
+            { "<vRatDesc>0.01</vRatDesc>", "<vRatDesc>0.01</vRatDesc>", "<vRatDesc>0.02</vRatDesc>",
+                "<vRatDesc>0.02</vRatDesc>", "" },
+            "3.95", "0.00" },
+        { "a surcharge of 0.05 over ten of 2.50", std::vector<Item>(10, { "1.0000", "2.50", "", false }), "N",
+            "<vAcresSubtot>0.05</vAcresSubtot>", "25.05",
+            { "", "", "", "", "", "<vRatAcr>0.01</vRatAcr>", "<vRatAcr>0.01</vRatAcr>", "<vRatAcr>0.01</vRatAcr>",
+                "<vRatAcr>0.01</vRatAcr>", "<vRatAcr>0.01</vRatAcr>" },
+            "25.05", "0.00" },
+        // Beans 8.49 twice, the first +8.49: by value the first would take 10.00 of the 15.00 off its
+        // 8.49; it takes its 8.49 and the second the rest.
+        { "held at the item's gross less its own discount",
+            { { "1.0000", "8.49", "<vOutro>8.49</vOutro>", false }, { "1.0000", "8.49", "", false } }, "N",
+            "<vDescSubtot>15.00</vDescSubtot>", "10.47", { "<vRatDesc>8.49</vRatDesc>", "<vRatDesc>6.51</vRatDesc>" },
+            "10.47", "0.00" },
         { "a service takes no discount with indRatISSQN N",
             { { "1.0000", "10.00", "", false }, { "1.0000", "10.00", "", true } }, "N",
             "<vDescSubtot>1.00</vDescSubtot>", "19.00", { "<vRatDesc>1.00</vRatDesc>", "" }, "19.00", "0.00" },

@@ -802,9 +802,9 @@ struct TItemValores {
 };
 
 // A signed-ready note of model mod, number nNF, with these items and totals; a total not named is
-// 0.00.
+// 0.00. Its payments are pag's (the group's content) or, when empty, one in cash of vNF.
 QByteArray NotaDeValores(const QByteArray& mod, int nNF, const std::vector<TItemValores>& itens,
-    const std::map<QByteArray, QByteArray>& totais, const QByteArray& finNFe = "1")
+    const std::map<QByteArray, QByteArray>& totais, const QByteArray& finNFe = "1", const QByteArray& pag = {})
 {
     const QByteArray numero = QByteArray::number(nNF).rightJustified(9, '0');
     QByteArray chave = "3526121234567800019" + QByteArray("5") + mod + "001" + numero + "1" + "12345678";
@@ -859,11 +859,15 @@ QByteArray NotaDeValores(const QByteArray& mod, int nNF, const std::vector<TItem
     const auto vNF = totais.find("vNF");
     const qsizetype p = nota.indexOf("<vPag>") + 6;
     nota.replace(p, nota.indexOf("</vPag>") - p, vNF == totais.end() ? QByteArray("0.00") : vNF->second);
+    if (!pag.isEmpty()) {
+        const qsizetype g = nota.indexOf("<pag>") + 5;
+        nota.replace(g, nota.indexOf("</pag>") - g, pag);
+    }
     return nota;
 }
 
-// Each rule at its edge: the note the authority accepts, and one a cent (or fifty-one) further that
-// it refuses with the rule's code and words.
+// Each rule at its edge, the payments' too: the note the authority accepts, and one a cent (or
+// fifty-one) further that it refuses with the rule's code and words.
 TEST_F(SefazSimTeste, RegrasDeValoresDosItensEDosTotais)
 {
     const QByteArray icms00 = "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>10.00</vBC>"
@@ -887,6 +891,7 @@ TEST_F(SefazSimTeste, RegrasDeValoresDosItensEDosTotais)
         int cStat;
         const char* xMotivo; // the refusal's words; null for an authorisation
         QByteArray finNFe = "1";
+        QByteArray pag {}; // the payments group's content; empty: vNF in cash
     } casos[] = {
         // 629: 3 x 3,3333333333 = 9,9999999999, 10,00 to the cent; 0,01 either way is accepted.
         { "629 aceita 10,01", "65", { { .qCom = "3.0000", .vUnCom = "3.3333333333", .vProd = "10.01" } },
@@ -985,12 +990,49 @@ TEST_F(SefazSimTeste, RegrasDeValoresDosItensEDosTotais)
             { { "vICMSDeson", "2.00" }, { "vProd", "10.00" }, { "vNF", "10.00" } }, 100, nullptr },
         { "610 aceita tirando o desonerado", "65", { dez },
             { { "vICMSDeson", "2.00" }, { "vProd", "10.00" }, { "vNF", "8.00" } }, 100, nullptr },
+        // 865, 866, 869 on a note of 10,00: the payments cover it, and what passes it is the change.
+        { "865 aceita dois pagamentos que somam o total", "65", { dez }, totalDez, 100, nullptr, "1",
+            "<detPag><tPag>03</tPag><vPag>2.00</vPag><card><tpIntegra>2</tpIntegra></card></detPag>"
+            "<detPag><tPag>01</tPag><vPag>8.00</vPag></detPag><vTroco>0.00</vTroco>" },
+        { "865 recusa 0,01 abaixo", "65", { dez }, totalDez, 865,
+            "Rejeição: Total dos pagamentos menor que o total da nota", "1",
+            "<detPag><tPag>03</tPag><vPag>2.00</vPag><card><tpIntegra>2</tpIntegra></card></detPag>"
+            "<detPag><tPag>01</tPag><vPag>7.99</vPag></detPag>" },
+        { "865 nao se aplica a devolucao", "55", { dez }, totalDez, 100, nullptr, "4",
+            "<detPag><tPag>01</tPag><vPag>9.99</vPag></detPag><vTroco>0.00</vTroco>" },
+        { "865 nao se aplica sem pagamento", "65", { dez }, totalDez, 100, nullptr, "1",
+            "<detPag><tPag>90</tPag><vPag>0.00</vPag></detPag>" },
+        { "866 aceita o total exato sem troco", "65", { dez }, totalDez, 100, nullptr, "1",
+            "<detPag><tPag>01</tPag><vPag>10.00</vPag></detPag>" },
+        { "866 recusa 0,01 acima sem troco", "65", { dez }, totalDez, 866,
+            "Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total da nota", "1",
+            "<detPag><tPag>01</tPag><vPag>10.01</vPag></detPag>" },
+        { "869 aceita o troco exato", "65", { dez }, totalDez, 100, nullptr, "1",
+            "<detPag><tPag>04</tPag><vPag>2.00</vPag><card><tpIntegra>2</tpIntegra></card></detPag>"
+            "<detPag><tPag>01</tPag><vPag>20.00</vPag></detPag><vTroco>12.00</vTroco>" },
+        { "869 recusa 0,01 a mais de troco", "65", { dez }, totalDez, 869, "Rejeição: Valor do troco incorreto", "1",
+            "<detPag><tPag>04</tPag><vPag>2.00</vPag><card><tpIntegra>2</tpIntegra></card></detPag>"
+            "<detPag><tPag>01</tPag><vPag>20.00</vPag></detPag><vTroco>12.01</vTroco>" },
+        { "869 recusa 0,01 a menos de troco", "65", { dez }, totalDez, 869, "Rejeição: Valor do troco incorreto", "1",
+            "<detPag><tPag>01</tPag><vPag>20.00</vPag></detPag><vTroco>9.99</vTroco>" },
+        { "869 recusa troco zero de pagamento acima", "65", { dez }, totalDez, 869,
+            "Rejeição: Valor do troco incorreto", "1",
+            "<detPag><tPag>01</tPag><vPag>10.01</vPag></detPag><vTroco>0.00</vTroco>" },
+        { "865 antes do troco de pagamento abaixo", "65", { dez }, totalDez, 865,
+            "Rejeição: Total dos pagamentos menor que o total da nota", "1",
+            "<detPag><tPag>01</tPag><vPag>9.00</vPag></detPag><vTroco>0.00</vTroco>" },
+        // With no payment due, a short payment leaves no change.
+        { "869 aceita troco zero na devolucao", "55", { dez }, totalDez, 100, nullptr, "4",
+            "<detPag><tPag>01</tPag><vPag>9.99</vPag></detPag><vTroco>0.00</vTroco>" },
+        { "869 recusa troco na devolucao paga a menos", "55", { dez }, totalDez, 869,
+            "Rejeição: Valor do troco incorreto", "4",
+            "<detPag><tPag>01</tPag><vPag>9.99</vPag></detPag><vTroco>0.01</vTroco>" },
     };
     int nNF = 500;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        const QByteArray nota = dfe.SSL().Assinar(
-            NotaDeValores(c.mod, ++nNF, c.itens, c.totais, c.finNFe), QStringLiteral("NFe"), QStringLiteral("infNFe"));
+        const QByteArray nota = dfe.SSL().Assinar(NotaDeValores(c.mod, ++nNF, c.itens, c.totais, c.finNFe, c.pag),
+            QStringLiteral("NFe"), QStringLiteral("infNFe"));
         // Every note passes the schema: only the rule can refuse it.
         QString erro;
         ASSERT_TRUE(dfe.SSL().Validar(nota, SchemaNFe(), erro)) << erro.toStdString();
