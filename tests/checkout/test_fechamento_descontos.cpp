@@ -325,6 +325,9 @@ protected:
         Tela->PausaNovaTentativaECFMs = 0;
     }
 
+    // The lines of the roll's last coupon, after its heading.
+    QStringList UltimoCupom() const { return fechamentoecf::UltimoCupom(ECF->ArquivoBobina()); }
+
     TFscECF* ECF = nullptr;
 };
 
@@ -343,7 +346,7 @@ TEST_F(FechamentoComDescontoECF, CouponAtTheValueChargedAndTheRowsTheSame)
 
         // The printer's coupon: each item at the CF-e's gross value, its own discount or surcharge,
         // the total and the change.
-        const QStringList cupom = fechamentoecf::UltimoCupom(ECF->ArquivoBobina());
+        const QStringList cupom = UltimoCupom();
         const auto virgula
             = [](const char* v) { return QString::fromLatin1(v).replace(QLatin1Char('.'), QLatin1Char(',')); };
         for (size_t i = 0; i < c.cfe.size(); ++i) {
