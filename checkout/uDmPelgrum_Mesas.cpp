@@ -351,10 +351,10 @@ int TDmPelgrum::RegistraFechamentoMesa(int pIDMesa)
                 CdsPedidoItensCANCELADO->SetAsString(itens->FieldByName(QStringLiteral("CANCELADO"))->AsString());
                 if (!GravaAlteracoes(CdsPedidoItens))
                     Abort();
-                const double base = TruncaValor(dec,
-                    CdsPedidoItensVALOR->AsFloat() * CdsPedidoItensQUANTIDADE->AsFloat()
-                        - CdsPedidoItensDESCONTO->AsFloat() + CdsPedidoItensACRESCIMO->AsFloat())
-                                        .ToDouble();
+                const double base
+                    = ValorCobradoItem(CdsPedidoItensQUANTIDADE->AsFloat(), CdsPedidoItensVALOR->AsFloat(),
+                        CdsPedidoItensDESCONTO->AsFloat(), CdsPedidoItensACRESCIMO->AsFloat(), dec)
+                          .ToDouble();
                 const bool ncm = prod->CdsNCM->Active() && !prod->CdsNCM->IsEmpty();
                 const double nacional = ncm ? prod->CdsNCMALIQ_NACIONAL->AsFloat() : 0;
                 const double estadual = ncm ? prod->CdsNCMALIQ_ESTADUAL->AsFloat() : 0;

@@ -145,10 +145,10 @@ int RegistraCupomAbastPendente(TDmPelgrum* dm)
             dm->Dados_PedidoFP(0, false);
             return 0;
         }
-        const double base = TruncaValor(dm->PAFECF->gDecimais,
-            dm->CdsPedidoItensVALOR->AsFloat() * dm->CdsPedidoItensQUANTIDADE->AsFloat()
-                - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
-                                .ToDouble();
+        const double base
+            = ValorCobradoItem(dm->CdsPedidoItensQUANTIDADE->AsFloat(), dm->CdsPedidoItensVALOR->AsFloat(),
+                dm->CdsPedidoItensDESCONTO->AsFloat(), dm->CdsPedidoItensACRESCIMO->AsFloat(), dm->PAFECF->gDecimais)
+                  .ToDouble();
         if (prod->CdsNCM->Active() && !prod->CdsNCM->IsEmpty()) {
             federal = base * prod->CdsNCMALIQ_NACIONAL->AsFloat() / 100;
             estadual = base * prod->CdsNCMALIQ_ESTADUAL->AsFloat() / 100;

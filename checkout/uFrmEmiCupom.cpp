@@ -1142,7 +1142,7 @@ void TFrmEmiCupom::ImprimeItemTela()
     const double v = dm->CdsPedidoItensVALOR->AsFloat();
     const double d = dm->CdsPedidoItensDESCONTO->AsFloat();
     const double a = dm->CdsPedidoItensACRESCIMO->AsFloat();
-    const double total = TruncaValor(DecimaisTela(), q * v - d + a).ToDouble();
+    const double total = ValorCobradoItem(q, v, d, a, DecimaisTela()).ToDouble();
     QString letra;
     if (DmProdutos && DmProdutos->CdsProdutos->Active() && !DmProdutos->CdsProdutos->IsEmpty())
         letra = RetornaLetraTributo(
@@ -1178,8 +1178,8 @@ void TFrmEmiCupom::AtualizaTotaisTela(bool pZerar, std::optional<double> pTotalC
     EdtPreco->setText(FormatFloat(fmt, v));
     EdtQuant->setText(FormatFloat(QStringLiteral("0.000"), q));
     EdtTotalItem->setText(FormatFloat(fmt,
-        TruncaValor(
-            DecimaisTela(), q * v - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
+        ValorCobradoItem(
+            q, v, dm->CdsPedidoItensDESCONTO->AsFloat(), dm->CdsPedidoItensACRESCIMO->AsFloat(), DecimaisTela())
             .ToDouble()));
     const int id = dm->CdsPedidos->Active() && !dm->CdsPedidos->IsEmpty() ? dm->CdsPedidosID->AsInteger() : 0;
     EdtTotalCupom->setText(FormatFloat(fmt, pTotalCupom ? *pTotalCupom : dm->RetornaTotalCupom(id)));

@@ -681,9 +681,8 @@ void TFrmEmiCupom::CargaTributariaItem(double& pFederal, double& pEstadual, doub
 {
     TDmPelgrum* dm = DmPelgrum;
     TDmProdutos* prod = DmProdutos;
-    const double base = TruncaValor(DecimaisTela(),
-        dm->CdsPedidoItensQUANTIDADE->AsFloat() * dm->CdsPedidoItensVALOR->AsFloat()
-            - dm->CdsPedidoItensDESCONTO->AsFloat() + dm->CdsPedidoItensACRESCIMO->AsFloat())
+    const double base = ValorCobradoItem(dm->CdsPedidoItensQUANTIDADE->AsFloat(), dm->CdsPedidoItensVALOR->AsFloat(),
+        dm->CdsPedidoItensDESCONTO->AsFloat(), dm->CdsPedidoItensACRESCIMO->AsFloat(), DecimaisTela())
                             .ToDouble();
     pFederal = pEstadual = pMunicipal = 0;
     if (prod && prod->CdsNCM->Active() && !prod->CdsNCM->IsEmpty()) {

@@ -34,14 +34,16 @@ struct ItemVenda {
     double acrescimo = 0;
     int gramas = 0; // a product sold in bulk: the weight asked for
     double litros = 0; // a dispensing of the pump: litres at the fuel's price below
+    int quantidade = 1; // typed before the code ("2x...")
 };
 
-// Demo products: rice 24,90, beans 8,49, sugar 4,59; water set to 3,33; bread in bulk at 9,99 a
-// kilo; petrol from a dispensing at 5,899 a litre.
+// Demo products: rice 24,90, beans 8,49, sugar 4,59; water set to 3,33; oil set to 2,50; bread in
+// bulk at 9,99 a kilo; petrol from a dispensing at 5,899 a litre.
 const char* const kArroz = "7891234000019";
 const char* const kFeijao = "7891234000026";
 const char* const kAcucar = "7891234000033";
 const char* const kAgua = "7891234000071";
+const char* const kOleo = "7891234000040";
 const char* const kPao = "7891234000118";
 const char* const kGasolina = "7891234000132";
 constexpr double kPrecoGasolina = 5.899;
@@ -82,6 +84,12 @@ struct Caso {
 //   0,51 on 24,90 + 4,59 = 29,49: 0,51 x 24,90 / 29,49 = 0,431 -> 0,43; sugar 0,08.
 //   1,00 off 3 x 3,33: 0,333 -> 0,33, 0,33, the last 0,34.
 //   0,50 off 24,90 - 1,90 + 8,49 + 0,51 = 32,00: 0,50 x 23,00 / 32,00 = 0,359 -> 0,36; beans 0,14.
+// By the largest remainder: each share's whole cents, then the cents left one each to the largest
+// remainders, the later item first on a tie; no item more off than its gross less its own discount:
+//   0,05 off ten of 2,50: 0,005 each, the last five take a cent.
+//   15,00 off beans +8,49 and beans: 15,00 x 16,98 / 25,47 = 10,00 passes the first's 8,49; it takes
+//   8,49, the second 6,51.
+// In decimals, not binary: 2 x 24,90 - 49,57 = 0,23; 3 x 4,59 - 13,24 = 0,53.
 const Caso kCasos[] = {
     { "an item with a discount", { { kArroz, 1.90 } }, "", "", "50,00", { { "24.90", "1.90", "", "23.00", "" } }, "",
         "", "23.00", "27.00", 23.00, 27.00, "-1,90" },
@@ -109,6 +117,25 @@ const Caso kCasos[] = {
         { { "61.02", "1.00", "", "60.02", "" } }, "", "", "60.02", "39.98", 60.02, 39.98, "-1,00" },
     { "a weighed item of 0,333 kg", { { kPao, 0, 0, 333 } }, "", "", "5,00", { { "3.32", "", "", "3.32", "" } }, "", "",
         "3.32", "1.68", 3.32, 1.68 },
+    { "2 x 24,90 less 49,57 and beans", { { kArroz, 49.57, 0, 0, 0, 2 }, { kFeijao } }, "", "", "10,00",
+        { { "49.80", "49.57", "", "0.23", "" }, { "8.49", "", "", "8.49", "" } }, "", "", "8.72", "1.28", 8.72, 1.28,
+        "-49,57" },
+    { "3 x 4,59 less 13,24", { { kAcucar, 13.24, 0, 0, 0, 3 } }, "", "", "1,00",
+        { { "13.77", "13.24", "", "0.53", "" } }, "", "", "0.53", "0.47", 0.53, 0.47, "-13,24" },
+    { "a discount on the sale past an item's own surcharge", { { kFeijao, 0, 8.49 }, { kFeijao } }, "15,00", "",
+        "20,00",
+        { { "8.49", "", "8.49", "16.98", "<vRatDesc>8.49</vRatDesc>" },
+            { "8.49", "", "", "8.49", "<vRatDesc>6.51</vRatDesc>" } },
+        "15.00", "", "10.47", "9.53", 10.47, 9.53, "-15,00", "+8,49" },
+    { "0,05 off ten of 2,50", std::vector<ItemVenda>(10, { kOleo }), "0,05", "", "30,00",
+        { { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" },
+            { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" },
+            { "2.50", "", "", "2.50", "<vRatDesc>0.01</vRatDesc>" },
+            { "2.50", "", "", "2.50", "<vRatDesc>0.01</vRatDesc>" },
+            { "2.50", "", "", "2.50", "<vRatDesc>0.01</vRatDesc>" },
+            { "2.50", "", "", "2.50", "<vRatDesc>0.01</vRatDesc>" },
+            { "2.50", "", "", "2.50", "<vRatDesc>0.01</vRatDesc>" } },
+        "0.05", "", "24.95", "5.05", 24.95, 5.05, "-0,05" },
 };
 
 using dfeteste::Elemento;
@@ -122,6 +149,7 @@ protected:
         IniciaModulos();
         AbreCaixa();
         Executa("update PRODUTOS set PRECO_VENDA = 3.33 where ID = 7");
+        Executa("update PRODUTOS set PRECO_VENDA = 2.50, PRECO_COMPRA = 1.50, ESTOQUE = 1000 where ID = 4");
         Executa("update PRODUTOS set PRECO_VENDA = 9.99, A_GRANEL = 'S' where ID = 11");
         Tela = std::make_unique<TFrmEmiCupom>();
         Tela->TimerItens->stop();
@@ -179,6 +207,8 @@ protected:
                 Abastecimento(it.litros);
                 item.codigo = FormatFloat(QStringLiteral("0.000"), it.litros) + QLatin1Char('x') + item.codigo;
                 item.enfileira = true;
+            } else if (it.quantidade > 1) {
+                item.codigo = QString::number(it.quantidade) + QLatin1Char('x') + item.codigo;
             }
             vendanatela::RegistraItem(*Tela, item);
         }
@@ -306,6 +336,77 @@ TEST_F(FechamentoComDesconto, WeighedItemCutButNotPrintedAsFuel)
     // extract's mask "0.000", the total flush right.
     const QByteArray linha = "0,3330" + QByteArray(9, ' ') + " KG     X 1234,500" + QByteArray(25, ' ') + "411,08\r\n";
     EXPECT_TRUE(Extrato().contains(linha)) << Extrato().toStdString();
+}
+
+// Paid by card alone: the payments window offers exactly what is due (2 x 24,90 - 49,57 + 8,49 =
+// 8,72), the card takes it and the CF-e, the order and the card's row state the same 8,72.
+TEST_F(FechamentoComDesconto, CardAloneIsOfferedTheExactAmountAndCloses)
+{
+    const int pedido = Vende({ { kArroz, 49.57, 0, 0, 0, 2 }, { kFeijao } });
+    ASSERT_GT(pedido, 0);
+    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo);
+    QString oferecido;
+    {
+        TModalDriver driver(20000);
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) {
+            f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(4)); // debit card means
+            f->ActCartao->trigger();
+        });
+        driver.OnNext<TFrmValorFormaPag>([&oferecido](TFrmValorFormaPag* v) {
+            oferecido = v->EdtValor->text();
+            v->BtnConfirmar->click();
+        });
+        driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* p) {
+            p->CbxTipoOperacao->setCurrentIndex(1);
+            p->CbxBandeiras->setCurrentIndex(p->CbxBandeiras->findText("ELO"));
+            p->EdtNSU->setText("000123");
+            p->BtnOK->click();
+        });
+        Tela->ActFechamentoCupomExecute();
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    EXPECT_EQ(oferecido, "8,72");
+    const QString coluna = QStringLiteral("select %2 from PEDIDO where ID = %1").arg(pedido);
+    ASSERT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "S");
+    EXPECT_NEAR(Valor(coluna.arg("VALOR_TOTAL")).toDouble(), 8.72, 1e-9);
+    EXPECT_NEAR(Valor(coluna.arg("VALOR_TROCO")).toDouble(), 0, 1e-9);
+    EXPECT_NEAR(
+        Valor(QStringLiteral("select sum(VALOR) from PEDIDO_FORMAPAG where IDPEDIDO = %1").arg(pedido)).toDouble(),
+        8.72, 1e-9);
+    const QString chave = Valor(coluna.arg("CHAVE_NFE")).toString().trimmed();
+    const QStringList resposta
+        = Valor(QStringLiteral("select ARQUIVO_XML from NFE_XML where CHAVE_NFE = '%1'").arg(chave))
+              .toString()
+              .split(QLatin1Char('|'));
+    ASSERT_EQ(resposta.value(1), "06000");
+    EXPECT_EQ(resposta.value(9), "8.72");
+}
+
+// 20,00 off beans +8,49 and beans is more than the 16,98 they are worth after their own discounts:
+// no sharing can state it on any document, so the closing window refuses it and nothing is issued.
+TEST_F(FechamentoComDesconto, DiscountTheItemsCannotTakeIsRefusedBeforeAnyDocument)
+{
+    const int pedido = Vende({ { kFeijao, 0, 8.49 }, { kFeijao } });
+    ASSERT_GT(pedido, 0);
+    FDialogos.Expect(mtWarning,
+        QString::fromUtf8("O desconto da venda (20,00) é maior que o valor dos itens sem os seus acréscimos (16,98): "
+                          "não há como dividi-lo entre os itens."),
+        mbOK);
+    {
+        TModalDriver driver(20000);
+        driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) {
+            f->EdtDesconto->setText("20,00");
+            f->EdtDescontoExit();
+            EXPECT_EQ(f->EdtDesconto->text(), "0,00");
+            f->reject();
+        });
+        Tela->ActFechamentoCupomExecute();
+        EXPECT_EQ(driver.Pending(), 0);
+    }
+    const QString coluna = QStringLiteral("select %2 from PEDIDO where ID = %1").arg(pedido);
+    EXPECT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "N");
+    EXPECT_TRUE(Valor(coluna.arg("CHAVE_NFE")).toString().trimmed().isEmpty());
+    EXPECT_NEAR(Valor(coluna.arg("coalesce(DESCONTO, 0)")).toDouble(), 0, 1e-9);
 }
 
 // The same sales on the fiscal printer: the printer's coupon, its items and total, and the rows

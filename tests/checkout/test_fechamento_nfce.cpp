@@ -1038,6 +1038,23 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
         // 0,333 kg x 10,99 = 3,65967: 3,66 to the cent, 3,65 charged.
         { "pesado de 0,333 kg", { { 11, 10.99, 0.333, 0, 0, I::Pesado } }, nullptr, nullptr, "5,00",
             { { "3.66", "0.01", nullptr } }, "3.66", "0.01", "0.00", "3.65", "3.65" },
+        // In decimals, not binary: 49,80 - 49,57 is 0,23 and 13,77 - 13,24 is 0,53.
+        { "2 x 24,90 menos 49,57, e 8,49", { { 1, 24.90, 2, 49.57 }, { 2, 8.49, 1 } }, nullptr, nullptr, "8,72",
+            { { "49.80", "49.57", nullptr }, { "8.49", nullptr, nullptr } }, "58.29", "49.57", "0.00", "8.72", "8.72" },
+        { "3 x 4,59 menos 13,24", { { 3, 4.59, 3, 13.24 } }, nullptr, nullptr, "0,53",
+            { { "13.77", "13.24", nullptr } }, "13.77", "13.24", "0.00", "0.53", "0.53" },
+        // 15,00 over 16,98 and 8,49: by value the first would take 10,00 off its 8,49; it takes its
+        // 8,49 (vDesc never above vProd) and the second the 6,51 left.
+        { "desconto na venda alem do acrescimo do item", { { 2, 8.49, 1, 0, 8.49 }, { 2, 8.49, 1 } }, "15,00", nullptr,
+            "10,47", { { "8.49", "8.49", "8.49" }, { "8.49", "6.51", nullptr } }, "16.98", "15.00", "8.49", "10.47",
+            "10.47" },
+        // 0,005 each by value: by the largest remainder the last five take a cent, none below zero.
+        { "0,05 sobre dez de 2,50", std::vector<TItemVenda>(10, { 4, 2.50, 1 }), "0,05", nullptr, "24,95",
+            { { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr },
+                { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", "0.01", nullptr },
+                { "2.50", "0.01", nullptr }, { "2.50", "0.01", nullptr }, { "2.50", "0.01", nullptr },
+                { "2.50", "0.01", nullptr } },
+            "25.00", "0.05", "0.00", "24.95", "24.95" },
     };
     int jobs = 0;
     for (const auto& c : casos) {
