@@ -483,14 +483,11 @@ TEST_F(FechamentoComDescontoECF, CouponAtTheValueChargedAndTheRowsTheSame)
 // comes out of the cash. The coupon, the stored rows, the change, the register and the A2 agree.
 TEST_F(FechamentoComDescontoECF, EachMeansTakenAndTheChangeOutOfTheCash)
 {
-    enum Meio { Dinheiro, Cheque, Cartao };
-    struct Pagamento {
-        Meio meio;
-        const char* valor;
-    };
+    using fechamentoecf::TMeio;
+    constexpr TMeio Dinheiro = TMeio::Dinheiro, Cheque = TMeio::Cheque, Cartao = TMeio::Cartao;
     const struct {
         const char* nome;
-        std::vector<Pagamento> pagamentos;
+        std::vector<fechamentoecf::TPagamentoTeclado> pagamentos;
         QStringList cupom; // the coupon's payment and change lines, in order
         QStringList linhas; // the stored rows as typed: "TIPO_DOCUMENTO VALOR TROCO"
         double troco;
@@ -513,35 +510,7 @@ TEST_F(FechamentoComDescontoECF, EachMeansTakenAndTheChangeOutOfTheCash)
         ASSERT_GT(pedido, 0);
         {
             TModalDriver driver(20000);
-            driver.OnNext<TFrmFecharCupom>([&c](TFrmFecharCupom* f) {
-                for (const Pagamento& p : c.pagamentos) {
-                    // The means' row of the demo: 1 cash, 2 cheque, 4 debit card.
-                    f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(p.meio == Dinheiro ? 1
-                            : p.meio == Cheque                                            ? 2
-                                                                                          : 4));
-                    (p.meio == Dinheiro ? f->ActDinheiro : p.meio == Cheque ? f->ActCheque : f->ActCartao)->trigger();
-                }
-            });
-            for (const Pagamento& p : c.pagamentos) {
-                if (p.meio == Cartao)
-                    FDialogos.Expect(
-                        mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo);
-                if (p.meio == Cheque)
-                    FDialogos.Expect(mtConfirmation, QString::fromUtf8("Deseja realizar consulta do cheque?"), mbNo);
-                driver.OnNext<TFrmValorFormaPag>([valor = p.valor](TFrmValorFormaPag* v) {
-                    v->EdtValor->setText(QString::fromLatin1(valor));
-                    v->BtnConfirmar->click();
-                });
-            }
-            // A card of a stand-alone terminal: its data asked at the closing.
-            for (const Pagamento& p : c.pagamentos)
-                if (p.meio == Cartao)
-                    driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* d) {
-                        d->CbxTipoOperacao->setCurrentIndex(1);
-                        d->CbxBandeiras->setCurrentIndex(d->CbxBandeiras->findText(QStringLiteral("ELO")));
-                        d->EdtNSU->setText(QStringLiteral("000123"));
-                        d->BtnOK->click();
-                    });
+            fechamentoecf::PagaNaJanela(driver, FDialogos, c.pagamentos);
             Tela->ActFechamentoCupomExecute();
             EXPECT_EQ(driver.Pending(), 0);
         }

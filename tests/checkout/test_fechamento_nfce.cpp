@@ -1201,10 +1201,11 @@ TEST_F(FechamentoNFCe, NoteRefusedByTheProgramsOwnCheckIsToldAndLeftToResend)
 TEST_F(FechamentoNFCe, PaymentsOfEachRoadAddUpToTheNote)
 {
     Cups.AddQueue(QStringLiteral("Laser"));
-    enum Meio { Dinheiro, Cartao };
+    using fechamentoecf::TMeio;
+    constexpr TMeio Dinheiro = TMeio::Dinheiro, Cartao = TMeio::Cartao;
     const struct {
         const char* caso;
-        std::vector<std::pair<Meio, const char*>> pagamentos;
+        std::vector<fechamentoecf::TPagamentoTeclado> pagamentos;
         QByteArray pag; // the note's payments group, by hand
     } casos[] = {
         { "dinheiro com troco", { { Dinheiro, "10,00" } },
@@ -1222,30 +1223,7 @@ TEST_F(FechamentoNFCe, PaymentsOfEachRoadAddUpToTheNote)
         Vende();
         {
             TModalDriver driver;
-            driver.OnNext<TFrmFecharCupom>([&c](TFrmFecharCupom* f) {
-                for (const auto& [meio, valor] : c.pagamentos) {
-                    // The demo's means: 1 cash, 4 debit card.
-                    f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(meio == Dinheiro ? 1 : 4));
-                    (meio == Dinheiro ? f->ActDinheiro : f->ActCartao)->trigger();
-                }
-            });
-            for (const auto& [meio, valor] : c.pagamentos) {
-                if (meio == Cartao)
-                    FDialogos.Expect(
-                        mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo);
-                driver.OnNext<TFrmValorFormaPag>([valor = valor](TFrmValorFormaPag* v) {
-                    v->EdtValor->setText(QString::fromLatin1(valor));
-                    v->BtnConfirmar->click();
-                });
-            }
-            for (const auto& [meio, valor] : c.pagamentos)
-                if (meio == Cartao)
-                    driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* d) {
-                        d->CbxTipoOperacao->setCurrentIndex(1);
-                        d->CbxBandeiras->setCurrentIndex(d->CbxBandeiras->findText(QStringLiteral("ELO")));
-                        d->EdtNSU->setText(QStringLiteral("000123"));
-                        d->BtnOK->click();
-                    });
+            fechamentoecf::PagaNaJanela(driver, FDialogos, c.pagamentos);
             Tela->ActFechamentoCupomExecute();
             EXPECT_EQ(driver.Pending(), 0);
         }

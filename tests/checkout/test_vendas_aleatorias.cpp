@@ -645,47 +645,17 @@ protected:
     {
         if (Road() == TRoad::NFCe)
             gTipoDocFiscal = 1;
+        std::vector<QByteArray> valores;
+        for (const Pagamento& p : v.pagamentos)
+            valores.push_back(Reais(p.valor).toLatin1());
+        std::vector<fechamentoecf::TPagamentoTeclado> pagamentos;
+        for (size_t k = 0; k < v.pagamentos.size(); ++k)
+            pagamentos.push_back(
+                { v.pagamentos[k].cartao ? fechamentoecf::TMeio::Cartao : fechamentoecf::TMeio::Dinheiro,
+                    valores[k].constData() });
         TModalDriver driver(20000);
-        for (const Pagamento& p : v.pagamentos)
-            if (p.cartao)
-                FDialogos.Expect(
-                    mtConfirmation, QString::fromUtf8("Deseja emitir documento vinculado para o pagamento?"), mbNo);
-        const QString desconto = v.desconto ? Reais(v.desconto) : QString();
-        const QString acrescimo = v.acrescimo ? Reais(v.acrescimo) : QString();
-        driver.OnNext<TFrmFecharCupom>([&v, desconto, acrescimo](TFrmFecharCupom* f) {
-            if (!desconto.isEmpty()) {
-                f->EdtDesconto->setText(desconto);
-                f->EdtDescontoExit();
-            }
-            if (!acrescimo.isEmpty()) {
-                f->EdtAcrescimo->setText(acrescimo);
-                f->EdtAcrescimoExit();
-            }
-            for (const Pagamento& p : v.pagamentos) {
-                if (!f->isVisible())
-                    break;
-                if (p.cartao) {
-                    f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(4)); // the debit card means
-                    f->ActCartao->trigger();
-                } else
-                    f->ActDinheiro->trigger();
-            }
-            if (f->isVisible())
-                f->ActConfirmar->trigger();
-        });
-        for (const Pagamento& p : v.pagamentos)
-            driver.OnNext<TFrmValorFormaPag>([valor = Reais(p.valor)](TFrmValorFormaPag* j) {
-                j->EdtValor->setText(valor);
-                j->BtnConfirmar->click();
-            });
-        for (const Pagamento& p : v.pagamentos)
-            if (p.cartao)
-                driver.OnNext<TFrmDadosPOS>([](TFrmDadosPOS* j) {
-                    j->CbxTipoOperacao->setCurrentIndex(1);
-                    j->CbxBandeiras->setCurrentIndex(j->CbxBandeiras->findText(QStringLiteral("ELO")));
-                    j->EdtNSU->setText(QStringLiteral("000123"));
-                    j->BtnOK->click();
-                });
+        fechamentoecf::PagaNaJanela(driver, FDialogos, pagamentos, v.desconto ? Reais(v.desconto) : QString(),
+            v.acrescimo ? Reais(v.acrescimo) : QString());
         Tela->ActFechamentoCupomExecute();
         EXPECT_EQ(driver.Pending(), 0);
     }
@@ -800,8 +770,14 @@ protected:
             // when there is one, is part of the item's discount.
             const Centavos corte = d.vProd - Bruto(i);
             EXPECT_TRUE(corte == 0 || corte == 1) << "vProd " << d.vProd << ", cobrado " << Bruto(i);
-            partesDesc.push_back(d.vDesc - i.desconto - corte);
-            partesAcr.push_back(d.vOutro - i.acrescimo);
+            // What the sale's discount took from the item, or its surcharge added, however the note
+            // splits it between vDesc and vOutro.
+            const Centavos liquido = d.vProd - d.vDesc + d.vOutro;
+            partesDesc.push_back(v.desconto ? Liquido(i) - liquido : 0);
+            partesAcr.push_back(v.acrescimo ? liquido - Liquido(i) : 0);
+            if (!v.desconto && !v.acrescimo) {
+                EXPECT_EQ(liquido, Liquido(i));
+            }
             teto.push_back(Liquido(i));
             vProd += d.vProd;
             vDesc += d.vDesc;
