@@ -83,10 +83,16 @@ struct Venda {
 
 // ---- The till's arithmetic, in integers
 
-// What the till charges for the quantity at the price: cut to the cent.
+// The till works in its decimals (two, the terminal file's): it sells at the product's price cut to
+// them, and charges the quantity at that price cut to the cent.
+qint64 PrecoNaVenda(const Item& i)
+{
+    return i.preco / 10 * 10;
+}
 Centavos Bruto(const Item& i)
 {
-    return ProdutoDe(i.produto).pesado ? qint64(i.quantidade) * i.preco / 10000 : qint64(i.quantidade) * i.preco / 10;
+    const qint64 preco = PrecoNaVenda(i);
+    return ProdutoDe(i.produto).pesado ? qint64(i.quantidade) * preco / 10000 : qint64(i.quantidade) * preco / 10;
 }
 Centavos Liquido(const Item& i)
 {
@@ -556,6 +562,28 @@ protected:
         }
     }
 
+    // What the order and its items hold, for the report of a failed sale.
+    QString Gravado(int pedido)
+    {
+        QStringList linhas;
+        for (const QString& sql :
+            { QStringLiteral("select 'pedido', VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, VALOR_TROCO from PEDIDO where "
+                             "ID = %1"),
+                QStringLiteral("select NUM_ITEM, QUANTIDADE, VALOR, DESCONTO, ACRESCIMO, VALOR_TOTAL, VALOR_COBRADO "
+                               "from PEDIDO_ITENS where IDPEDIDO = %1 order by ID") }) {
+            TSQLQuery q;
+            q.SetSQLConnection(gConexao);
+            q.SQL().SetText(sql.arg(pedido));
+            for (q.Open(); !q.Eof(); q.Next()) {
+                QStringList campos;
+                for (int k = 0; k < q.FieldCount(); ++k)
+                    campos << q.Fields(k)->AsString();
+                linhas << campos.join(QLatin1Char(' '));
+            }
+        }
+        return QStringLiteral("gravado: ") + linhas.join(QStringLiteral("; "));
+    }
+
     // The failures this test has had so far.
     static int Falhas()
     {
@@ -603,8 +631,10 @@ protected:
         Fecha(v);
         EXPECT_EQ(FDialogos.Pending(), 0);
         EXPECT_EQ(Valor(coluna.arg("CONFIRMADA")).toString(), "S");
-        if (Falhas() > falhas)
+        if (Falhas() > falhas) {
+            ADD_FAILURE() << Gravado(pedido).toStdString();
             return false;
+        }
 
         // The till's arithmetic: the order, the register and the change.
         EXPECT_EQ(Dinheiro(coluna.arg("VALOR_TOTAL")), Total(v)) << "total do pedido";
