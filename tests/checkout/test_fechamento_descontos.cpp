@@ -138,7 +138,7 @@ const Caso kCasos[] = {
         "0.05", "", "24.95", "5.05", 24.95, 5.05, "-0,05" },
 };
 
-using dfeteste::Elemento;
+using dfeteste::TextoElemento;
 
 class FechamentoComDesconto : public VendaDemoTeste {
 protected:
@@ -265,10 +265,10 @@ TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
         ASSERT_EQ(resposta.value(1), "06000");
         EXPECT_EQ(resposta.value(9), c.vCFe);
         const QByteArray cfe = QByteArray::fromBase64(resposta.value(6).toLatin1());
-        EXPECT_EQ(Elemento(cfe, "vCFe"), c.vCFe);
-        EXPECT_EQ(Elemento(cfe, "vDescSubtot"), c.vDescSubtot);
-        EXPECT_EQ(Elemento(cfe, "vAcresSubtot"), c.vAcresSubtot);
-        EXPECT_EQ(Elemento(cfe, "vTroco"), c.vTroco);
+        EXPECT_EQ(TextoElemento(cfe, "vCFe"), c.vCFe);
+        EXPECT_EQ(TextoElemento(cfe, "vDescSubtot"), c.vDescSubtot);
+        EXPECT_EQ(TextoElemento(cfe, "vAcresSubtot"), c.vAcresSubtot);
+        EXPECT_EQ(TextoElemento(cfe, "vTroco"), c.vTroco);
         int de = 0;
         for (size_t i = 0; i < c.cfe.size(); ++i) {
             SCOPED_TRACE(i + 1);
@@ -277,10 +277,10 @@ TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
             de = cfe.indexOf("</prod>", a);
             const QByteArray prod = cfe.mid(a, de - a);
             const ItemCFe& e = c.cfe[i];
-            EXPECT_EQ(Elemento(prod, "vProd"), e.vProd);
-            EXPECT_EQ(Elemento(prod, "vDesc"), e.vDesc);
-            EXPECT_EQ(Elemento(prod, "vOutro"), e.vOutro);
-            EXPECT_EQ(Elemento(prod, "vItem"), e.vItem);
+            EXPECT_EQ(TextoElemento(prod, "vProd"), e.vProd);
+            EXPECT_EQ(TextoElemento(prod, "vDesc"), e.vDesc);
+            EXPECT_EQ(TextoElemento(prod, "vOutro"), e.vOutro);
+            EXPECT_EQ(TextoElemento(prod, "vItem"), e.vItem);
             if (*e.vRat)
                 EXPECT_TRUE(prod.contains(QByteArray("</vItem>") + e.vRat)) << prod.toStdString();
             else
@@ -331,7 +331,7 @@ TEST_F(FechamentoComDesconto, WeighedItemCutButNotPrintedAsFuel)
     const QByteArray cfe = QByteArray::fromBase64(resposta.value(6).toLatin1());
     EXPECT_TRUE(cfe.contains("<qCom>0.3330</qCom><vUnCom>1234.50</vUnCom><vProd>411.08</vProd><indRegra>T</indRegra>"))
         << cfe.toStdString();
-    EXPECT_EQ(Elemento(cfe, "vCFe"), "411.08");
+    EXPECT_EQ(TextoElemento(cfe, "vCFe"), "411.08");
     // The item's second line at 64 columns: the quantity in 15, the unit in 6, the price with the
     // extract's mask "0.000", the total flush right.
     const QByteArray linha = "0,3330" + QByteArray(9, ' ') + " KG     X 1234,500" + QByteArray(25, ' ') + "411,08\r\n";

@@ -289,7 +289,7 @@ bool Fixo(const QByteArray& texto, int casas, qint64& valor)
 // An element's value in cents, 0 when absent; a failure when it is no amount of two decimals.
 Centavos Cents(const QByteArray& xml, const char* tag)
 {
-    const QByteArray texto = dfeteste::Elemento(xml, tag);
+    const QByteArray texto = dfeteste::TextoElemento(xml, tag);
     qint64 v = 0;
     if (!texto.isNull()) {
         EXPECT_TRUE(Fixo(texto, 2, v)) << tag << " = " << texto.toStdString();
@@ -323,8 +323,8 @@ struct ItemDoc {
 ItemDoc LeItem(const QByteArray& prod)
 {
     ItemDoc d;
-    EXPECT_TRUE(Fixo(dfeteste::Elemento(prod, "qCom"), 4, d.qCom)) << prod.toStdString();
-    EXPECT_TRUE(Fixo(dfeteste::Elemento(prod, "vUnCom"), 10, d.vUnCom)) << prod.toStdString();
+    EXPECT_TRUE(Fixo(dfeteste::TextoElemento(prod, "qCom"), 4, d.qCom)) << prod.toStdString();
+    EXPECT_TRUE(Fixo(dfeteste::TextoElemento(prod, "vUnCom"), 10, d.vUnCom)) << prod.toStdString();
     d.vProd = Cents(prod, "vProd");
     d.vDesc = Cents(prod, "vDesc");
     d.vOutro = Cents(prod, "vOutro");
@@ -747,8 +747,8 @@ protected:
             rateioDesc += d.vRatDesc;
             rateioAcr += d.vRatAcr;
         }
-        const QByteArray total = dfeteste::Elemento(cfe, "total");
-        const QByteArray icmsTot = dfeteste::Elemento(total, "ICMSTot");
+        const QByteArray total = dfeteste::TextoElemento(cfe, "total");
+        const QByteArray icmsTot = dfeteste::TextoElemento(total, "ICMSTot");
         EXPECT_EQ(Cents(icmsTot, "vProd"), vProd);
         EXPECT_EQ(Cents(icmsTot, "vDesc"), vDesc);
         EXPECT_EQ(Cents(icmsTot, "vOutro"), vOutro);
@@ -760,14 +760,14 @@ protected:
         const Centavos vCFe = Cents(cfe, "vCFe");
         EXPECT_EQ(vCFe, vItens - vDescSubtot + vAcresSubtot);
         EXPECT_EQ(vCFe, Total(v)) << "total do CF-e";
-        EXPECT_EQ(resposta.value(9), QString::fromLatin1(dfeteste::Elemento(cfe, "vCFe")));
+        EXPECT_EQ(resposta.value(9), QString::fromLatin1(dfeteste::TextoElemento(cfe, "vCFe")));
         // Payments: at least the total, the change their excess, each means as typed.
-        const QByteArray pgto = dfeteste::Elemento(cfe, "pgto");
+        const QByteArray pgto = dfeteste::TextoElemento(cfe, "pgto");
         Centavos pagos = 0, cartoes = 0;
         for (const QByteArray& mp : Partes(pgto, "<MP>", "</MP>")) {
             const Centavos vMP = Cents(mp, "vMP");
             pagos += vMP;
-            cartoes += dfeteste::Elemento(mp, "cMP") == "01" ? 0 : vMP;
+            cartoes += dfeteste::TextoElemento(mp, "cMP") == "01" ? 0 : vMP;
         }
         EXPECT_GE(pagos, vCFe);
         EXPECT_EQ(Cents(pgto, "vTroco"), pagos - vCFe);
@@ -815,7 +815,7 @@ protected:
         }
         ConfereRateio(partesDesc, teto, v.desconto, "desconto da venda");
         ConfereRateio(partesAcr, std::vector<Centavos>(teto.size(), v.acrescimo), v.acrescimo, "acréscimo da venda");
-        const QByteArray tot = dfeteste::Elemento(nfe, "ICMSTot");
+        const QByteArray tot = dfeteste::TextoElemento(nfe, "ICMSTot");
         EXPECT_EQ(Cents(tot, "vProd"), vProd) << "564";
         EXPECT_EQ(Cents(tot, "vDesc"), vDesc) << "537";
         EXPECT_EQ(Cents(tot, "vOutro"), vOutro) << "604";
@@ -823,20 +823,20 @@ protected:
         Centavos soma = Cents(tot, "vProd") - Cents(tot, "vDesc") - Cents(tot, "vICMSDeson");
         for (const char* mais : { "vST", "vFCPST", "vFrete", "vSeg", "vOutro", "vII", "vIPI", "vIPIDevol" })
             soma += Cents(tot, mais);
-        soma += Cents(dfeteste::Elemento(nfe, "ISSQNtot"), "vServ");
+        soma += Cents(dfeteste::TextoElemento(nfe, "ISSQNtot"), "vServ");
         EXPECT_EQ(vNF, soma) << "610";
         EXPECT_EQ(vNF, Total(v)) << "total da NFC-e";
         // Payments (865, 866, 869) and each means as typed.
-        const QByteArray pag = dfeteste::Elemento(nfe, "pag");
+        const QByteArray pag = dfeteste::TextoElemento(nfe, "pag");
         Centavos pagos = 0, cartoes = 0;
         for (const QByteArray& det : Partes(pag, "<detPag>", "</detPag>")) {
             const Centavos vPag = Cents(det, "vPag");
             pagos += vPag;
-            cartoes += dfeteste::Elemento(det, "tPag") == "01" ? 0 : vPag;
+            cartoes += dfeteste::TextoElemento(det, "tPag") == "01" ? 0 : vPag;
         }
         EXPECT_GE(pagos, vNF) << "865";
         if (pagos > vNF) {
-            EXPECT_FALSE(dfeteste::Elemento(pag, "vTroco").isNull()) << "866";
+            EXPECT_FALSE(dfeteste::TextoElemento(pag, "vTroco").isNull()) << "866";
         }
         EXPECT_EQ(Cents(pag, "vTroco"), pagos - vNF) << "869";
         EXPECT_EQ(cartoes, Pago(v, true));

@@ -37,7 +37,7 @@ int Executar(const QString& programa, const QStringList& argumentos, QByteArray*
 QString GravarTemp(const QString& nome, const QByteArray& dados);
 
 // An element's text, the first one from a position on; null when absent.
-inline QByteArray Elemento(const QByteArray& xml, const QByteArray& tag, qsizetype de = 0)
+inline QByteArray TextoElemento(const QByteArray& xml, const QByteArray& tag, qsizetype de = 0)
 {
     const QByteArray abre = "<" + tag + ">";
     const qsizetype a = xml.indexOf(abre, de);
