@@ -6,8 +6,9 @@
 // state; at the day's end the register and the stock. The smallest sales that once went wrong run as
 // a table on each road.
 //
-// TIVENCO_VENDAS_SEMENTE, TIVENCO_VENDAS_DIAS and TIVENCO_VENDAS_POR_DIA run any seed and length in
-// the first test of each road. A failure names the day's seed, the sale and its facts.
+// TIVENCO_VENDAS_SEMENTE runs that seed in each road's first day test instead of the fixed ones;
+// TIVENCO_VENDAS_DIAS and TIVENCO_VENDAS_POR_DIA set how many days and sales. A failure names the
+// day's seed, the sale and its facts, and what the order stored.
 #include "checkout/uFrmEmiCupom.h"
 #include "checkout/uFrmFecharCupom.h"
 #include "core/uDmPelgrum.h"
