@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -559,14 +560,14 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             // Register A2 is not moved here: a rebuild or a resend would count the sale again; it
             // follows the first key recorded on the order.
             for (CdsPedidoFP->First(); !CdsPedidoFP->Eof(); CdsPedidoFP->Next()) {
-                const double valor = CdsPedidoFPVALOR->AsFloat();
                 TdfeFormaPagamento forma = fpDinheiro;
-                double vPag = valor;
+                // In cents, as the note states them: the payments add up to its value to the cent.
+                Currency vPag(CdsPedidoFPVALOR->AsFloat());
                 bool cartao = false;
                 switch (CdsPedidoFPTIPO_DOCUMENTO->AsInteger()) {
                 case 0:
                     troco += CdsPedidoFPTROCO->AsFloat();
-                    vPag = valor - CdsPedidoFPTROCO->AsFloat();
+                    vPag -= Currency(CdsPedidoFPTROCO->AsFloat());
                     break;
                 case 1:
                     forma = fpCheque;
@@ -589,7 +590,7 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
                 }
                 dfeNFe::TpagCollectionItem& pag = n.pag.Add();
                 pag.tPag = forma;
-                pag.vPag = Currency(vPag);
+                pag.vPag = vPag;
                 if (cartao) {
                     pag.tpIntegra = tiPagIntegrado;
                     pag.CNPJ = CdsPedidoFPCNPJ_OPERADORA->AsString();
@@ -916,6 +917,36 @@ QString AvisoDenegada(int pID, const QString& pChave, int cStat, const QString& 
                                  "de emitir novas NFC-e."));
 }
 
+// What the cashier reads of a note the program's own schema check refused (Erro, the validator's
+// words): the field and the value refused, in our words; nothing went to the authority, and it is
+// the program's fault to report, the sale kept for the resend.
+QString AvisoNotaInvalida(int pID, const QString& Erro)
+{
+    static const QRegularExpression campo(QStringLiteral("Element '(?:\\{[^}]*\\})?([^']+)'"));
+    static const QRegularExpression valor(QStringLiteral("The value '([^']*)'"));
+    const QRegularExpressionMatch c = campo.match(Erro);
+    const QRegularExpressionMatch v = valor.match(Erro);
+    const QString recusado = !c.hasMatch() ? QStringLiteral("um campo que não pôde ser identificado")
+        : v.hasMatch() ? QStringLiteral("o campo %1 com o valor \"%2\"").arg(c.captured(1), v.captured(1))
+                       : QStringLiteral("o campo %1").arg(c.captured(1));
+    return QStringLiteral("A NFC-e do pedido %1 não passou na conferência do próprio programa: o leiaute da nota "
+                          "recusou %2.\r\nNada foi enviado à SEFAZ e a venda continua pendente. É uma falha do "
+                          "programa, não da operação do caixa: informe o suporte; a venda pode ser reenviada pela "
+                          "opção de pendentes.")
+        .arg(pID)
+        .arg(recusado);
+}
+
+// The component's notes checked against the layout's schema; a refusal raised as AvisoNotaInvalida.
+void ValidaNotas(TFscNFe* nfe, int pID)
+{
+    try {
+        nfe->NotasFiscais().Validar();
+    } catch (const Exception&) {
+        throw Exception(AvisoNotaInvalida(pID, nfe->NotasFiscais()[0].ErroValidacaoCompleto));
+    }
+}
+
 } // namespace nfcepedido
 
 TDmPelgrum::TSituacaoEnvio TDmPelgrum::AcertaChaveEmVoo(int pID, const QString& pChave, QString* pErro)
@@ -1075,7 +1106,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
                 aguarde("Gravando XML no banco de dadoos. Aguarde...");
                 GravaArquivoXML(("NFe" + nota.NumID()).toUtf8(), nota.XMLAssinado());
                 aguarde("Validando a NFCe. Aguarde...");
-                nfe->NotasFiscais().Validar();
+                ValidaNotas(nfe, pID);
                 GravaChaveNFeEnvio(pID, nota.NumID());
                 transacao.Commit();
                 chave = nota.NumID();
@@ -1158,7 +1189,7 @@ bool TDmPelgrum::EmiteNFCePedido(int pID, bool& Contingencia, const std::functio
         NotaFiscal& offline = nfe->NotasFiscais()[0];
         offline.GravarXML();
         aguarde("Validando novamente a NFCe. Aguarde...");
-        nfe->NotasFiscais().Validar();
+        ValidaNotas(nfe, pID);
         const QString id = QStringLiteral("NFe") + offline.NumID();
         GravaArquivoXML(id.toUtf8(), offline.XMLAssinado());
         // The original key stays in flight: the contingency send asks for it first.
