@@ -532,11 +532,7 @@ void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
     }
     if (desconto && v > 0)
         try {
-            std::vector<TItemVenda> itens;
-            for (dm->CdsPedidoItens->First(); !dm->CdsPedidoItens->Eof(); dm->CdsPedidoItens->Next())
-                if (dm->CdsPedidoItensCANCELADO->AsString() == QLatin1String("N"))
-                    itens.push_back(dm->ItemVendaAtual());
-            RateioDosItens(itens, v, 0, dm->PAFECF ? dm->PAFECF->gDecimais : 2);
+            RateioDosItens(dm->ItensVendaAtuais(), v, 0, dm->PAFECF ? dm->PAFECF->gDecimais : 2);
         } catch (const Exception& e) {
             recusa(e.Message());
             return;

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPlainTextEdit;
 class TFuncoesPAF;
@@ -494,15 +495,18 @@ public:
     // pTipo 0: issued documents only (COO above 0, not NFC-e; with ApenasConfirmados confirmed).
     bool Dados_Pedido(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
     bool Dados_PedidoItens(int fID);
+    bool Dados_PedidoItens(
+        TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
     // The current row of CdsPedidoItens as the sharing rule and the notes read it (RateioDosItens).
     TItemVenda ItemVendaAtual() const;
+    // Every item of CdsPedidoItens that is not cancelled, so read (the items of the order in
+    // CdsPedidos opened first when the dataset is closed); the cursor stays where it was.
+    std::vector<TItemVenda> ItensVendaAtuais();
     // Each item of the order in CdsPedidos / CdsPedidoItens gets its share of the order's discount
     // and surcharge stored (RateioDosItens; a cancelled item none), re-signed, inside the caller's
     // transaction; the cursor of the items stays where it was. The rule's Exception, with
     // nothing changed, when the items cannot take the discount.
     void GravaRateioItens();
-    bool Dados_PedidoItens(
-        TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
     // pOrdemConf: only the linked cheque and card rows, by CONFIRMADO; else every row by kind, in
     // the order the terminal's TEF kind wants.
     bool Dados_PedidoFP(int fID, bool pOrdemConf);

@@ -497,11 +497,15 @@ bool TDmPelgrum::Dados_ContasPedido(int fIDPedido, int fTipo)
 
 double TDmPelgrum::RetornaTotalFormaPafCupom(int pID)
 {
-    auto qry = Consulta({ QStringLiteral("select sum(fp.valor) as total"), QStringLiteral("from pedido_formapag fp"),
+    // Each payment as the decimal it was typed, added in money: no binary sum reaches the cut.
+    auto qry = Consulta({ QStringLiteral("select fp.valor"), QStringLiteral("from pedido_formapag fp"),
         QStringLiteral("where fp.idpedido = :pID") });
     qry->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     qry->Open();
-    return TruncaValor(Decimais(), qry->Fields(0)->AsFloat()).ToDouble();
+    Currency total;
+    for (; !qry->Eof(); qry->Next())
+        total += Currency(qry->Fields(0)->AsFloat());
+    return TruncaValor(Decimais(), total.ToDouble()).ToDouble();
 }
 
 bool TDmPelgrum::RetornaValoresTributarios(double& abase_icms, double& avalor_icms, double& abase_icms_st,
@@ -558,22 +562,42 @@ TItemVenda TDmPelgrum::ItemVendaAtual() const
     return item;
 }
 
+namespace {
+
+// Puts the items' cursor back where it was and lets the controls follow it again.
+auto VoltaAoItem(TClientDataSet* itens)
+{
+    const int posicao = itens->RecNo();
+    itens->DisableControls();
+    return qScopeGuard([itens, posicao] {
+        if (posicao > 0 && posicao <= itens->RecordCount())
+            itens->SetRecNo(posicao);
+        itens->EnableControls();
+    });
+}
+
+} // namespace
+
+std::vector<TItemVenda> TDmPelgrum::ItensVendaAtuais()
+{
+    // A window that works on the header alone (the payments window opened on an order) reads them.
+    if (!CdsPedidoItens->Active())
+        Dados_PedidoItens(CdsPedidosID->AsInteger());
+    const auto volta = VoltaAoItem(CdsPedidoItens);
+    std::vector<TItemVenda> itens;
+    for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next())
+        if (CdsPedidoItensCANCELADO->AsString() == QLatin1String("N"))
+            itens.push_back(ItemVendaAtual());
+    return itens;
+}
+
 void TDmPelgrum::GravaRateioItens()
 {
-    std::vector<TItemVenda> itens;
-    const int posicao = CdsPedidoItens->RecNo();
-    CdsPedidoItens->DisableControls();
-    const auto volta = qScopeGuard([this, posicao] {
-        if (posicao > 0 && posicao <= CdsPedidoItens->RecordCount())
-            CdsPedidoItens->SetRecNo(posicao);
-        CdsPedidoItens->EnableControls();
-    });
-    for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next())
-        if (CdsPedidoItensCANCELADO->AsString() == QLatin1String("N")) {
-            itens.push_back(ItemVendaAtual());
-            // Worked out anew: the sale's discount may have changed since they were stored.
-            itens.back().Rateado = false;
-        }
+    std::vector<TItemVenda> itens = ItensVendaAtuais();
+    // Worked out anew: the sale's discount may have changed since they were stored.
+    for (TItemVenda& item : itens)
+        item.Rateado = false;
+    const auto volta = VoltaAoItem(CdsPedidoItens);
     const std::vector<TRateioItem> rateio
         = RateioDosItens(itens, CdsPedidosDESCONTO->AsFloat(), CdsPedidosACRESCIMO->AsFloat(), Decimais());
     // Only the shares change: the item's rules are not run again, the row is re-signed.

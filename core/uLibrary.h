@@ -287,7 +287,7 @@ Currency TruncaValor(int Decimais, double Valor);
 // the largest remainder (rateio::Rateia): the shares add up to Valor exactly, none goes below zero
 // and, for a Valor not above the items' total, none above its item. Nothing is shared over no
 // items or a total of zero. Every document, book and file that states an item's part of the sale's
-// discount or surcharge takes it from here or from what ValoresDosItens stored.
+// discount or surcharge takes it from the one rule, RateioDosItens, built on the same sharing.
 std::vector<double> RateiaValor(double Valor, const std::vector<double>& Itens);
 
 // What the till charges for an item: quantity times unit price, less its own discount, plus its own

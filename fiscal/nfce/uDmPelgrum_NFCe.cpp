@@ -455,12 +455,8 @@ bool TDmPelgrum::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         const bool temCOO = CdsPedidosCOO->AsInteger() >= 1;
         // Each item's gross, discount and surcharge as every book and file states them.
         const int decimais = PAFECF ? PAFECF->gDecimais : 2;
-        std::vector<TItemVenda> itensVenda;
-        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next())
-            if (CdsPedidoItensCANCELADO->AsString() == QLatin1String("N"))
-                itensVenda.push_back(ItemVendaAtual());
-        const std::vector<TValoresItem> valores
-            = ValoresDosItens(itensVenda, CdsPedidosDESCONTO->AsFloat(), CdsPedidosACRESCIMO->AsFloat(), decimais);
+        const std::vector<TValoresItem> valores = ValoresDosItens(
+            ItensVendaAtuais(), CdsPedidosDESCONTO->AsFloat(), CdsPedidosACRESCIMO->AsFloat(), decimais);
         dfeNFe::TICMSTot& tot = n.Total.ICMSTot;
         auto soma = [](Currency& total, Currency& valor, double v) {
             valor = Centavos(EmCentavos(v));

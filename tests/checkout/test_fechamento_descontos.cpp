@@ -35,6 +35,7 @@ struct ItemVenda {
     int gramas = 0; // a product sold in bulk: the weight asked for
     double litros = 0; // a dispensing of the pump: litres at the fuel's price below
     int quantidade = 1; // typed before the code ("2x...")
+    double preco = 0; // the product's shelf price set first; 0: the demo's
 };
 
 // Demo products: rice 24,90, beans 8,49, sugar 4,59; water set to 3,33; oil set to 2,50; bread in
@@ -44,6 +45,8 @@ const char* const kFeijao = "7891234000026";
 const char* const kAcucar = "7891234000033";
 const char* const kAgua = "7891234000071";
 const char* const kOleo = "7891234000040";
+const char* const kCafe = "7891234000057";
+const char* const kRefrigerante = "7891234000064";
 const char* const kPao = "7891234000118";
 const char* const kGasolina = "7891234000132";
 constexpr double kPrecoGasolina = 5.899;
@@ -86,7 +89,12 @@ struct Caso {
 //   0,50 off 24,90 - 1,90 + 8,49 + 0,51 = 32,00: 0,50 x 23,00 / 32,00 = 0,359 -> 0,36; beans 0,14.
 // By the largest remainder: each share's whole cents, then the cents left one each to the largest
 // remainders, the later item first on a tie; no item more off than its gross less its own discount:
-//   0,05 off ten of 2,50: 0,005 each, the last five take a cent.
+//   0,05 off ten of 2,50: 0,005 each, the last five take a cent (a surcharge alike).
+//   0,02 over four of 2,49: 0,005 each, the last two take a cent.
+//   0,05 off three of 1,50 and one of 0,01: 0,0166 each and 0,0001; a cent each, the later two of
+//   the three the cents left.
+//   0,06 off four of 1,00 and one of 0,01: 0,01496 each and 0,0001; a cent each, the later two of
+//   the four the cents left.
 //   15,00 off beans +8,49 and beans: 15,00 x 16,98 / 25,47 = 10,00 passes the first's 8,49; it takes
 //   8,49, the second 6,51.
 // In decimals, not binary: 2 x 24,90 - 49,57 = 0,23; 3 x 4,59 - 13,24 = 0,53.
@@ -136,6 +144,37 @@ const Caso kCasos[] = {
             { "2.50", "", "", "2.50", "<vRatDesc>0.01</vRatDesc>" },
             { "2.50", "", "", "2.50", "<vRatDesc>0.01</vRatDesc>" } },
         "0.05", "", "24.95", "5.05", 24.95, 5.05, "-0,05" },
+    { "a surcharge of 0,05 over ten of 2,50", std::vector<ItemVenda>(10, { kOleo }), "", "0,05", "30,00",
+        { { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" },
+            { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" },
+            { "2.50", "", "", "2.50", "<vRatAcr>0.01</vRatAcr>" },
+            { "2.50", "", "", "2.50", "<vRatAcr>0.01</vRatAcr>" },
+            { "2.50", "", "", "2.50", "<vRatAcr>0.01</vRatAcr>" },
+            { "2.50", "", "", "2.50", "<vRatAcr>0.01</vRatAcr>" },
+            { "2.50", "", "", "2.50", "<vRatAcr>0.01</vRatAcr>" } },
+        "", "0.05", "25.05", "4.95", 25.05, 4.95, "", "+0,05" },
+    { "0,02 over four of 2,49", std::vector<ItemVenda>(4, { kCafe, 0, 0, 0, 0, 1, 2.49 }), "", "0,02", "10,00",
+        { { "2.49", "", "", "2.49", "" }, { "2.49", "", "", "2.49", "" },
+            { "2.49", "", "", "2.49", "<vRatAcr>0.01</vRatAcr>" },
+            { "2.49", "", "", "2.49", "<vRatAcr>0.01</vRatAcr>" } },
+        "", "0.02", "9.98", "0.02", 9.98, 0.02, "", "+0,02" },
+    { "0,05 off three of 1,50 and one of 0,01",
+        { { kCafe, 0, 0, 0, 0, 1, 1.50 }, { kCafe, 0, 0, 0, 0, 1, 1.50 }, { kCafe, 0, 0, 0, 0, 1, 1.50 },
+            { kRefrigerante, 0, 0, 0, 0, 1, 0.01 } },
+        "0,05", "", "5,00",
+        { { "1.50", "", "", "1.50", "<vRatDesc>0.01</vRatDesc>" },
+            { "1.50", "", "", "1.50", "<vRatDesc>0.02</vRatDesc>" },
+            { "1.50", "", "", "1.50", "<vRatDesc>0.02</vRatDesc>" }, { "0.01", "", "", "0.01", "" } },
+        "0.05", "", "4.46", "0.54", 4.46, 0.54, "-0,05" },
+    { "0,06 off four of 1,00 and one of 0,01",
+        { { kCafe, 0, 0, 0, 0, 1, 1.00 }, { kCafe, 0, 0, 0, 0, 1, 1.00 }, { kCafe, 0, 0, 0, 0, 1, 1.00 },
+            { kCafe, 0, 0, 0, 0, 1, 1.00 }, { kRefrigerante, 0, 0, 0, 0, 1, 0.01 } },
+        "0,06", "", "5,00",
+        { { "1.00", "", "", "1.00", "<vRatDesc>0.01</vRatDesc>" },
+            { "1.00", "", "", "1.00", "<vRatDesc>0.01</vRatDesc>" },
+            { "1.00", "", "", "1.00", "<vRatDesc>0.02</vRatDesc>" },
+            { "1.00", "", "", "1.00", "<vRatDesc>0.02</vRatDesc>" }, { "0.01", "", "", "0.01", "" } },
+        "0.06", "", "3.95", "1.05", 3.95, 1.05, "-0,06" },
 };
 
 using dfeteste::TextoElemento;
@@ -196,6 +235,11 @@ protected:
     {
         const int pedido = vendanatela::Vende(*Tela, {});
         for (const ItemVenda& it : itens) {
+            if (it.preco > 0)
+                Executa(QStringLiteral("update PRODUTOS set PRECO_VENDA = %1, PRECO_COMPRA = 0, ESTOQUE = 1000 where "
+                                       "EAN13 = '%2'")
+                            .arg(it.preco, 0, 'f', 2)
+                            .arg(QLatin1String(it.codigo)));
             vendanatela::TItemTela item;
             item.codigo = QLatin1String(it.codigo);
             if (it.desconto > 0)
@@ -285,7 +329,21 @@ TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
                 EXPECT_TRUE(prod.contains(QByteArray("</vItem>") + e.vRat)) << prod.toStdString();
             else
                 EXPECT_FALSE(prod.contains("<vRat")) << prod.toStdString();
+            // The item's stored shares are the device's, by the same rule.
+            const double parte
+                = Valor(QStringLiteral("select DESCONTO_RATEIO + ACRESCIMO_RATEIO from PEDIDO_ITENS "
+                                       "where IDPEDIDO = %1 and CANCELADO = 'N' order by ID rows %2 to %2")
+                            .arg(pedido)
+                            .arg(i + 1))
+                      .toDouble();
+            const QByteArray vRat = QByteArray(e.vRat);
+            EXPECT_NEAR(parte, (TextoElemento(vRat, "vRatDesc") + TextoElemento(vRat, "vRatAcr")).toDouble(), 1e-9);
         }
+        const QString itens
+            = QStringLiteral("select sum(%2) from PEDIDO_ITENS where IDPEDIDO = %1 and CANCELADO = 'N'").arg(pedido);
+        EXPECT_NEAR(Valor(itens.arg("VALOR_COBRADO - DESCONTO_RATEIO + ACRESCIMO_RATEIO")).toDouble(), c.total, 1e-9);
+        EXPECT_NEAR(Valor(itens.arg("DESCONTO_RATEIO")).toDouble(), QByteArray(c.vDescSubtot).toDouble(), 1e-9);
+        EXPECT_NEAR(Valor(itens.arg("ACRESCIMO_RATEIO")).toDouble(), QByteArray(c.vAcresSubtot).toDouble(), 1e-9);
         EXPECT_EQ(cfe.indexOf("<det nItem=\"" + QByteArray::number(qsizetype(c.cfe.size() + 1)) + "\">"), -1);
 
         // The extract's total line, its discount and surcharge lines when there are some.

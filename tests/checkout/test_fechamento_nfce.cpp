@@ -1055,6 +1055,27 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
                 { "2.50", "0.01", nullptr }, { "2.50", "0.01", nullptr }, { "2.50", "0.01", nullptr },
                 { "2.50", "0.01", nullptr } },
             "25.00", "0.05", "0.00", "24.95", "24.95" },
+        { "acrescimo de 0,05 sobre dez de 2,50", std::vector<TItemVenda>(10, { 4, 2.50, 1 }), nullptr, "0,05", "25,05",
+            { { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr },
+                { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", nullptr, "0.01" },
+                { "2.50", nullptr, "0.01" }, { "2.50", nullptr, "0.01" }, { "2.50", nullptr, "0.01" },
+                { "2.50", nullptr, "0.01" } },
+            "25.00", "0.00", "0.05", "25.05", "25.05" },
+        { "acrescimo de 0,02 sobre quatro de 2,49", std::vector<TItemVenda>(4, { 5, 2.49, 1 }), nullptr, "0,02", "9,98",
+            { { "2.49", nullptr, nullptr }, { "2.49", nullptr, nullptr }, { "2.49", nullptr, "0.01" },
+                { "2.49", nullptr, "0.01" } },
+            "9.96", "0.00", "0.02", "9.98", "9.98" },
+        // 0,0166 each and 0,0001: a cent each, the later two of the three the cents left; 0,01 none.
+        { "0,05 sobre tres de 1,50 e um de 0,01", { { 5, 1.50, 1 }, { 5, 1.50, 1 }, { 5, 1.50, 1 }, { 6, 0.01, 1 } },
+            "0,05", nullptr, "4,46",
+            { { "1.50", "0.01", nullptr }, { "1.50", "0.02", nullptr }, { "1.50", "0.02", nullptr },
+                { "0.01", nullptr, nullptr } },
+            "4.51", "0.05", "0.00", "4.46", "4.46" },
+        { "0,06 sobre quatro de 1,00 e um de 0,01",
+            { { 5, 1.00, 1 }, { 5, 1.00, 1 }, { 5, 1.00, 1 }, { 5, 1.00, 1 }, { 6, 0.01, 1 } }, "0,06", nullptr, "3,95",
+            { { "1.00", "0.01", nullptr }, { "1.00", "0.01", nullptr }, { "1.00", "0.02", nullptr },
+                { "1.00", "0.02", nullptr }, { "0.01", nullptr, nullptr } },
+            "4.01", "0.06", "0.00", "3.95", "3.95" },
     };
     int jobs = 0;
     for (const auto& c : casos) {
@@ -1067,11 +1088,13 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
         }
         Pedido = DmPelgrum->CdsPedidosID->AsInteger();
         for (const TItemVenda& it : c.itens) {
-            Executa(QStringLiteral("update PRODUTOS set PRECO_VENDA = %1, PRECO_COMPRA = 1, ESTOQUE = 1000, A_GRANEL = "
-                                   "'%2' where ID = %3")
-                        .arg(it.preco, 0, 'f', 3)
-                        .arg(it.tipo == I::Pesado ? QLatin1Char('S') : QLatin1Char('N'))
-                        .arg(it.produto));
+            Executa(
+                QStringLiteral("update PRODUTOS set PRECO_VENDA = %1, PRECO_COMPRA = %4, ESTOQUE = 1000, A_GRANEL = "
+                               "'%2' where ID = %3")
+                    .arg(it.preco, 0, 'f', 3)
+                    .arg(it.tipo == I::Pesado ? QLatin1Char('S') : QLatin1Char('N'))
+                    .arg(it.produto)
+                    .arg(qMin(1.0, it.preco), 0, 'f', 3));
             TModalDriver driver;
             if (it.tipo == I::Pesado)
                 driver.OnNextModal(QStringLiteral("InputQuery"), [&it](QWidget* w) {

@@ -375,8 +375,9 @@ TEST_F(PedidoAssinatura, HeaderItemAndPaymentRows)
         // 0000000000000000000000000000005930/12/189930/12/189900
         { dm->CdsPedidos, [dm] { return dm->Dados_Pedido(7, 0); }, "PEDIDO", "62C8950B34A6F24F0772ABF8784374F4" },
         // 375ARROZ 5KG214,750029,5000N1789000000000100051021829,55,3100000000000000123000000000000UN00000102
+        // 000 (the charged value and the two shares, null on a row inserted without them)
         { dm->CdsPedidoItens, [dm] { return dm->Dados_PedidoItens(7); }, "PEDIDO_ITENS",
-            "66B26E5E9B8B37F8CC13A1C94F8BFD54" },
+            "CF401DB2EFDC102890117E67D8F4C3A4" },
         // 4715020,50DinheiroN012300N0
         { dm->CdsPedidoFP, [dm] { return dm->Dados_PedidoFP(7, false); }, "PEDIDO_FORMAPAG",
             "B25511A1471FC6112D1934118A3A398B" },
@@ -389,9 +390,9 @@ TEST_F(PedidoAssinatura, HeaderItemAndPaymentRows)
         EXPECT_EQ(c.Cds->FieldByName("MD5REGISTRO")->AsString(), c.Esperado);
         EXPECT_EQ(Valor(QStringLiteral("select MD5REGISTRO from %1").arg(c.Tabela)).toString(), c.Esperado);
     }
-    // The joined header columns are there, last but four, and not written back.
+    // The joined header columns are there, before the table's last seven, and not written back.
     EXPECT_EQ(dm->CdsPedidoItens->FieldByName("COO_1")->AsInteger(), 123);
-    EXPECT_EQ(dm->CdsPedidoItens->FieldByName("COO_1")->Index() + 6, dm->CdsPedidoItens->FieldCount());
+    EXPECT_EQ(dm->CdsPedidoItens->FieldByName("COO_1")->Index() + 9, dm->CdsPedidoItens->FieldCount());
 }
 
 // ---- Payments ----
