@@ -14,9 +14,11 @@
 #include <QAction>
 #include <QByteArray>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -71,6 +73,24 @@ inline void FechaComPagamentosSalvos(TFrmEmiCupom& tela)
     tela.ActFechamentoCupomExecute();
 }
 
+// The lines of the roll's last coupon, after its heading.
+inline QStringList UltimoCupom(const QString& bobina)
+{
+    QFile f(bobina);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList cupom;
+    bool dentro = false;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (l.startsWith(QLatin1String("#DOC|"))) {
+            dentro = l.section(QLatin1Char('|'), 2, 2) == QLatin1String("CF");
+            if (dentro)
+                cupom.clear();
+        } else if (dentro && !l.isEmpty())
+            cupom << l;
+    }
+    return cupom;
+}
+
 // A payment typed in the payments window: its means and the amount typed.
 enum class TMeio { Dinheiro, Cheque, Cartao };
 struct TPagamentoTeclado {
@@ -78,18 +98,30 @@ struct TPagamentoTeclado {
     const char* valor;
 };
 
-// F4's payments window (driven by driver) with these payments typed in order, each on its demo
-// means (1 cash, 2 cheque, 4 debit card), the cheque query and the linked document declined; at
-// the closing, each card's stand-alone terminal data (debit, ELO, NSU 000123).
-inline void PagaNaJanela(
-    TModalDriver& driver, TScriptedDialogs& dialogos, const std::vector<TPagamentoTeclado>& pagamentos)
+// F4's payments window (driven by driver) with the sale's discount or surcharge typed in its field
+// when given, then these payments typed in order, each on its demo means (1 cash, 2 cheque, 4 debit
+// card), the cheque query and the linked document declined; F10 if the window still waits; at the
+// closing, each card's stand-alone terminal data (debit, ELO, NSU 000123).
+inline void PagaNaJanela(TModalDriver& driver, TScriptedDialogs& dialogos,
+    const std::vector<TPagamentoTeclado>& pagamentos, const QString& desconto = QString(),
+    const QString& acrescimo = QString())
 {
-    driver.OnNext<TFrmFecharCupom>([pagamentos](TFrmFecharCupom* f) {
+    driver.OnNext<TFrmFecharCupom>([pagamentos, desconto, acrescimo](TFrmFecharCupom* f) {
+        if (!desconto.isEmpty()) {
+            f->EdtDesconto->setText(desconto);
+            f->EdtDescontoExit();
+        }
+        if (!acrescimo.isEmpty()) {
+            f->EdtAcrescimo->setText(acrescimo);
+            f->EdtAcrescimoExit();
+        }
         for (const TPagamentoTeclado& p : pagamentos) {
             const bool dinheiro = p.meio == TMeio::Dinheiro, cheque = p.meio == TMeio::Cheque;
             f->CbxPrazo->setCurrentIndex(f->CbxPrazo->findData(dinheiro ? 1 : cheque ? 2 : 4));
             (dinheiro ? f->ActDinheiro : cheque ? f->ActCheque : f->ActCartao)->trigger();
         }
+        if (f->isVisible())
+            f->ActConfirmar->trigger();
     });
     for (const TPagamentoTeclado& p : pagamentos) {
         if (p.meio == TMeio::Cartao)

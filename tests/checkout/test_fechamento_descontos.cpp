@@ -11,6 +11,7 @@
 #include "platform/sys/Format.h"
 #include "tests/checkout/FechamentoECFSupport.h"
 #include "tests/support/CheckoutTeste.h"
+#include "tests/support/DFeTeste.h"
 #include "tests/support/VendaDemoTeste.h"
 #include "tests/support/VendaNaTelaTeste.h"
 
@@ -19,6 +20,7 @@
 #include <QButtonGroup>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <vector>
@@ -175,16 +177,7 @@ const Caso kCasos[] = {
         "0.06", "", "3.95", "1.05", 3.95, 1.05, "-0,06" },
 };
 
-// An element's text, the first one from a position on; null when absent.
-QByteArray Elemento(const QByteArray& xml, const QByteArray& tag, int de = 0)
-{
-    const QByteArray abre = "<" + tag + ">";
-    const int a = xml.indexOf(abre, de);
-    if (a < 0)
-        return QByteArray();
-    const int b = xml.indexOf("</" + tag + ">", a);
-    return xml.mid(a + abre.size(), b - a - abre.size());
-}
+using dfeteste::TextoElemento;
 
 class FechamentoComDesconto : public VendaDemoTeste {
 protected:
@@ -247,36 +240,21 @@ protected:
                                        "EAN13 = '%2'")
                             .arg(it.preco, 0, 'f', 2)
                             .arg(QLatin1String(it.codigo)));
-            TModalDriver driver;
-            if (it.desconto > 0 || it.acrescimo > 0) {
-                Tela->AtivarDesconto1Click();
-                driver.OnNext<TFrmRegistraDescAcres>([it](TFrmRegistraDescAcres* d) {
-                    d->GrupoAplicar->button(it.desconto > 0 ? 1 : 0)->click();
-                    d->GrupoTipo->button(0)->click();
-                    d->EdtValor->setText(
-                        FormatFloat(QStringLiteral("0.00"), it.desconto > 0 ? it.desconto : it.acrescimo));
-                    d->BtnConfirmar->click();
-                });
-            }
-            if (it.gramas > 0)
-                driver.OnNext<QInputDialog>([it](QInputDialog* d) {
-                    d->setTextValue(QString::number(it.gramas));
-                    d->accept();
-                });
+            vendanatela::TItemTela item;
+            item.codigo = QLatin1String(it.codigo);
+            if (it.desconto > 0)
+                item.desconto = FormatFloat(QStringLiteral("0.00"), it.desconto);
+            if (it.acrescimo > 0)
+                item.acrescimo = FormatFloat(QStringLiteral("0.00"), it.acrescimo);
+            item.gramas = it.gramas;
             if (it.litros > 0) {
                 Abastecimento(it.litros);
-                Tela->EnfileiraCodigo(
-                    FormatFloat(QStringLiteral("0.000"), it.litros) + QLatin1Char('x') + QLatin1String(it.codigo),
-                    true);
-            } else {
-                Tela->EdtProduto->setText(
-                    (it.quantidade > 1 ? QString::number(it.quantidade) + QLatin1Char('x') : QString())
-                    + QLatin1String(it.codigo));
-                Tela->EdtProdutoExit();
+                item.codigo = FormatFloat(QStringLiteral("0.000"), it.litros) + QLatin1Char('x') + item.codigo;
+                item.enfileira = true;
+            } else if (it.quantidade > 1) {
+                item.codigo = QString::number(it.quantidade) + QLatin1Char('x') + item.codigo;
             }
-            Tela->TimerItensTimer();
-            Tela->TimerItens->stop();
-            EXPECT_EQ(driver.Pending(), 0) << it.codigo;
+            vendanatela::RegistraItem(*Tela, item);
         }
         return pedido;
     }
@@ -331,10 +309,10 @@ TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
         ASSERT_EQ(resposta.value(1), "06000");
         EXPECT_EQ(resposta.value(9), c.vCFe);
         const QByteArray cfe = QByteArray::fromBase64(resposta.value(6).toLatin1());
-        EXPECT_EQ(Elemento(cfe, "vCFe"), c.vCFe);
-        EXPECT_EQ(Elemento(cfe, "vDescSubtot"), c.vDescSubtot);
-        EXPECT_EQ(Elemento(cfe, "vAcresSubtot"), c.vAcresSubtot);
-        EXPECT_EQ(Elemento(cfe, "vTroco"), c.vTroco);
+        EXPECT_EQ(TextoElemento(cfe, "vCFe"), c.vCFe);
+        EXPECT_EQ(TextoElemento(cfe, "vDescSubtot"), c.vDescSubtot);
+        EXPECT_EQ(TextoElemento(cfe, "vAcresSubtot"), c.vAcresSubtot);
+        EXPECT_EQ(TextoElemento(cfe, "vTroco"), c.vTroco);
         int de = 0;
         for (size_t i = 0; i < c.cfe.size(); ++i) {
             SCOPED_TRACE(i + 1);
@@ -343,10 +321,10 @@ TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
             de = cfe.indexOf("</prod>", a);
             const QByteArray prod = cfe.mid(a, de - a);
             const ItemCFe& e = c.cfe[i];
-            EXPECT_EQ(Elemento(prod, "vProd"), e.vProd);
-            EXPECT_EQ(Elemento(prod, "vDesc"), e.vDesc);
-            EXPECT_EQ(Elemento(prod, "vOutro"), e.vOutro);
-            EXPECT_EQ(Elemento(prod, "vItem"), e.vItem);
+            EXPECT_EQ(TextoElemento(prod, "vProd"), e.vProd);
+            EXPECT_EQ(TextoElemento(prod, "vDesc"), e.vDesc);
+            EXPECT_EQ(TextoElemento(prod, "vOutro"), e.vOutro);
+            EXPECT_EQ(TextoElemento(prod, "vItem"), e.vItem);
             if (*e.vRat)
                 EXPECT_TRUE(prod.contains(QByteArray("</vItem>") + e.vRat)) << prod.toStdString();
             else
@@ -359,7 +337,7 @@ TEST_F(FechamentoComDesconto, CFeIssuedAtTheValueChargedFigureByFigure)
                             .arg(i + 1))
                       .toDouble();
             const QByteArray vRat = QByteArray(e.vRat);
-            EXPECT_NEAR(parte, (Elemento(vRat, "vRatDesc") + Elemento(vRat, "vRatAcr")).toDouble(), 1e-9);
+            EXPECT_NEAR(parte, (TextoElemento(vRat, "vRatDesc") + TextoElemento(vRat, "vRatAcr")).toDouble(), 1e-9);
         }
         const QString itens
             = QStringLiteral("select sum(%2) from PEDIDO_ITENS where IDPEDIDO = %1 and CANCELADO = 'N'").arg(pedido);
@@ -411,7 +389,7 @@ TEST_F(FechamentoComDesconto, WeighedItemCutButNotPrintedAsFuel)
     const QByteArray cfe = QByteArray::fromBase64(resposta.value(6).toLatin1());
     EXPECT_TRUE(cfe.contains("<qCom>0.3330</qCom><vUnCom>1234.50</vUnCom><vProd>411.08</vProd><indRegra>T</indRegra>"))
         << cfe.toStdString();
-    EXPECT_EQ(Elemento(cfe, "vCFe"), "411.08");
+    EXPECT_EQ(TextoElemento(cfe, "vCFe"), "411.08");
     // The item's second line at 64 columns: the quantity in 15, the unit in 6, the price with the
     // extract's mask "0.000", the total flush right.
     const QByteArray linha = "0,3330" + QByteArray(9, ' ') + " KG     X 1234,500" + QByteArray(25, ' ') + "411,08\r\n";
@@ -507,22 +485,7 @@ protected:
     }
 
     // The lines of the roll's last coupon, after its heading.
-    QStringList UltimoCupom() const
-    {
-        QFile f(ECF->ArquivoBobina());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList cupom;
-        bool dentro = false;
-        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            if (l.startsWith(QLatin1String("#DOC|"))) {
-                dentro = l.section(QLatin1Char('|'), 2, 2) == QLatin1String("CF");
-                if (dentro)
-                    cupom.clear();
-            } else if (dentro && !l.isEmpty())
-                cupom << l;
-        }
-        return cupom;
-    }
+    QStringList UltimoCupom() const { return fechamentoecf::UltimoCupom(ECF->ArquivoBobina()); }
 
     TFscECF* ECF = nullptr;
 };

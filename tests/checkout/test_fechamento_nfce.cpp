@@ -54,18 +54,8 @@ protected:
         VendaDemoTeste::SetUp();
         IniciaModulos();
         AbreCaixa();
-        sim.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
+        ConfiguraNFCe(sim);
         ASSERT_TRUE(sim.Iniciar()) << sim.Erro.toStdString();
-        // The demo company's e-CNPJ: the test PKI's certificate of CNPJ 11222333000181.
-        const TTestPki& pki = TTestPki::Instancia();
-        Executa(QStringLiteral("update CONFIG set NFE_FORMA_EMISS = 1, NFE_VERSAODF = 3, NFE_WS_AMBIENTE = 1, "
-                               "NFE_WS_UF = 'SP', NFE_TOKEN = '0123456789ABCDEF0123456789ABCDEF0123', "
-                               "NFE_IDTOKEN = '000001', NFE_PATH_CERTF = '%1', NFE_SENHA_CERTF = '%2', "
-                               "NFE_PATH_ARQUIVO = '%3', GERENCIAL_NFCE = 'N', NFE_DANFE_PREVIEW = 'N'")
-                    .arg(pki.OutraEmpresa.ArquivoPfx, QString::fromLatin1(pki.Senha), FPasta + "/Docs"));
-        Escreve("config.ini",
-            "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n[NFCe]\r\nArquivoCA="
-                + pki.CA.ArquivoCertPEM.toUtf8() + "\r\nIniServicos=" + sim.Servicos().toUtf8() + "\r\n");
         Tela = AbreTela();
     }
 
@@ -79,23 +69,7 @@ protected:
     }
 
 public:
-    // The sale screen of kind 1 as this terminal shows it, its NF-e component set up on show.
-    static std::unique_ptr<TFrmEmiCupom> AbreTela()
-    {
-        DmPelgrum->Dados_Config(1);
-        DmPelgrum->CarregaDadosEmpresa();
-        gTipoDocFiscal = 1;
-        auto tela = std::make_unique<TFrmEmiCupom>();
-        tela->TimerItens->stop();
-        tela->PausaFilaMs = 0;
-        tela->FormShow();
-        tela->TimerItens->stop();
-        TFscNFe* nfe = DmFsc->FscNFe1;
-        nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
-        nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
-        nfe->Configuracoes()->WebServices()->SetTimeOut(dfeteste::kEsperaSimuladorMs);
-        return tela;
-    }
+    static std::unique_ptr<TFrmEmiCupom> AbreTela() { return AbreTelaNFCe(); }
 
 protected:
     void TearDown() override

@@ -36,6 +36,17 @@ int Executar(const QString& programa, const QStringList& argumentos, QByteArray*
 
 QString GravarTemp(const QString& nome, const QByteArray& dados);
 
+// An element's text, the first one from a position on; null when absent.
+inline QByteArray TextoElemento(const QByteArray& xml, const QByteArray& tag, qsizetype de = 0)
+{
+    const QByteArray abre = "<" + tag + ">";
+    const qsizetype a = xml.indexOf(abre, de);
+    if (a < 0)
+        return QByteArray();
+    const qsizetype b = xml.indexOf("</" + tag + ">", a);
+    return xml.mid(a + abre.size(), b - a - abre.size());
+}
+
 // HTTPS on 127.0.0.1 that requests the client certificate and answers a scripted status.
 class TServidorHttps : public QObject {
 public:

@@ -7,10 +7,12 @@
 #include "app/uDemonstracao.h"
 #include "app/uFrmPrincipalNFCe.h"
 #include "app/uModulosDados.h"
+#include "checkout/uFrmEmiCupom.h"
 #include "core/uDmFsc.h"
 #include "core/uDmPelgrum.h"
 #include "core/uFuncoesPAFECF.h"
 #include "core/uLibrary.h"
+#include "fiscal/nfce/FscNFe.h"
 #include "fiscal/sat/FscSAT.h"
 #include "platform/comp/FscEAD.h"
 #include "platform/db/SQLConnection.h"
@@ -22,6 +24,8 @@
 #include "tests/support/GlobalTeste.h"
 #include "tests/support/ProgramaTeste.h"
 #include "tests/support/SatSimTeste.h"
+#include "tests/support/SefazSimTeste.h"
+#include "tests/support/TestPki.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +115,42 @@ protected:
         return Valor("select max(ID) from CAIXA").toInt();
     }
 
+    // NFC-e in the demo company's name (the test PKI's e-CNPJ of 11222333000181), sent to the
+    // simulated authority (before it starts).
+    void ConfiguraNFCe(dfeteste::TSefazSim& pSefaz)
+    {
+        pSefaz.Contribuinte("CSC=0123456789ABCDEF0123456789ABCDEF0123\nIdCSC=1\n");
+        const TTestPki& pki = TTestPki::Instancia();
+        Executa(QStringLiteral("update CONFIG set NFE_FORMA_EMISS = 1, NFE_VERSAODF = 3, NFE_WS_AMBIENTE = 1, "
+                               "NFE_WS_UF = 'SP', NFE_TOKEN = '0123456789ABCDEF0123456789ABCDEF0123', "
+                               "NFE_IDTOKEN = '000001', NFE_PATH_CERTF = '%1', NFE_SENHA_CERTF = '%2', "
+                               "NFE_PATH_ARQUIVO = '%3', GERENCIAL_NFCE = 'N', NFE_DANFE_PREVIEW = 'N'")
+                    .arg(pki.OutraEmpresa.ArquivoPfx, QString::fromLatin1(pki.Senha), FPasta + "/Docs"));
+        Escreve("config.ini",
+            "[DADOS]\r\nPATH=" + FBanco.toUtf8() + "\r\nUSUARIO=SYSDBA\r\nSENHA=\r\n[NFCe]\r\nArquivoCA="
+                + pki.CA.ArquivoCertPEM.toUtf8() + "\r\nIniServicos=" + pSefaz.Servicos().toUtf8() + "\r\n");
+    }
+
+public:
+    // The sale screen of kind 1 as this terminal shows it, its NF-e component set up on show.
+    static std::unique_ptr<TFrmEmiCupom> AbreTelaNFCe()
+    {
+        DmPelgrum->Dados_Config(1);
+        DmPelgrum->CarregaDadosEmpresa();
+        gTipoDocFiscal = 1;
+        auto tela = std::make_unique<TFrmEmiCupom>();
+        tela->TimerItens->stop();
+        tela->PausaFilaMs = 0;
+        tela->FormShow();
+        tela->TimerItens->stop();
+        TFscNFe* nfe = DmFsc->FscNFe1;
+        nfe->Configuracoes()->Arquivos()->SetPathSchemas(dfeteste::PastaSchemas());
+        nfe->Configuracoes()->WebServices()->AguardarConsultaRet = 0;
+        nfe->Configuracoes()->WebServices()->SetTimeOut(dfeteste::kEsperaSimuladorMs);
+        return tela;
+    }
+
+protected:
     // The windows' roads: a key for the files the Menu Fiscal signs, and no cash-out warning in
     // the way.
     void PreparaJanelas()

@@ -6,12 +6,16 @@
 #include "checkout/uFrmFecharCupom.h"
 #include "checkout/uFrmIdenticaCliente.h"
 #include "checkout/uFrmLiberacao.h"
+#include "checkout/uFrmRegistraDescAcres.h"
 #include "core/uDmPelgrum.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/ui/ModalDriver.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -36,6 +40,46 @@ inline int Vende(TFrmEmiCupom& pTela, const QStringList& pCodigos)
     }
     pTela.TimerItens->stop();
     return DmPelgrum->CdsPedidosID->AsInteger();
+}
+
+// One line typed on the open sale: its own discount or surcharge in the discount window
+// (Ctrl+Alt+D) before it, the weight of a product sold in bulk asked as it comes.
+struct TItemTela {
+    QString codigo; // what is typed ("3X<code>" for three units)
+    QString desconto; // "" for none
+    QString acrescimo;
+    int gramas = 0;
+    bool enfileira = false; // handed over by another screen (a dispensing), not typed
+};
+
+inline void RegistraItem(TFrmEmiCupom& pTela, const TItemTela& pItem)
+{
+    TModalDriver driver;
+    if (!pItem.desconto.isEmpty() || !pItem.acrescimo.isEmpty()) {
+        pTela.AtivarDesconto1Click();
+        const bool desconto = !pItem.desconto.isEmpty();
+        const QString valor = desconto ? pItem.desconto : pItem.acrescimo;
+        driver.OnNext<TFrmRegistraDescAcres>([desconto, valor](TFrmRegistraDescAcres* d) {
+            d->GrupoAplicar->button(desconto ? 1 : 0)->click();
+            d->GrupoTipo->button(0)->click();
+            d->EdtValor->setText(valor);
+            d->BtnConfirmar->click();
+        });
+    }
+    if (pItem.gramas > 0)
+        driver.OnNext<QInputDialog>([gramas = pItem.gramas](QInputDialog* d) {
+            d->setTextValue(QString::number(gramas));
+            d->accept();
+        });
+    if (pItem.enfileira)
+        pTela.EnfileiraCodigo(pItem.codigo, true);
+    else {
+        pTela.EdtProduto->setText(pItem.codigo);
+        pTela.EdtProdutoExit();
+    }
+    pTela.TimerItensTimer();
+    pTela.TimerItens->stop();
+    EXPECT_EQ(driver.Pending(), 0) << pItem.codigo.toStdString();
 }
 
 // F4 (or the key given) paying in cash with the amount handed over.
