@@ -333,11 +333,10 @@ struct TRateioItem {
 // The one rule that shares a sale's discount and surcharge over its items: in proportion to what
 // each charged (Total cut to the till's Decimais, 2 when not given), by the largest remainder in
 // the order of the items' IDs (rateio::Rateia), no item taking a share of the discount above what
-// it is worth after its own discount (what it charged less its own surcharge). The shares add up
-// to the sale's exactly. When every item holds stored shares that add up to the sale's, those are
-// the shares. Exception, with the operator's message, when the items cannot take the discount
-// (above their worth) or a surcharge has no item of any value to go on. The result is in the order
-// given.
+// it is worth after its own discount and surcharge (what it charged). The shares add up to the
+// sale's exactly. When every item holds stored shares that add up to the sale's, those are the
+// shares. Exception, with the operator's message, when the discount is above what the items
+// charged or a surcharge has no item of any value to go on. The result is in the order given.
 std::vector<TRateioItem> RateioDosItens(
     const std::vector<TItemVenda>& Itens, double DescontoVenda, double AcrescimoVenda, int Decimais);
 
@@ -351,7 +350,8 @@ struct TValoresItem {
 // note: the gross is quantity (four decimals) times price (ten decimals) rounded to the cent, half
 // away from zero; the discount is the item's own, its share of DescontoVenda (RateioDosItens), and
 // the cent that the till's cut left off; the surcharge likewise. Each item nets what was charged
-// for it, its discount is never above its gross, and the sale nets the items' charged sum less
+// for it; its discount is never above its gross (a share past it comes off the item's surcharge
+// instead); the sale nets the items' charged sum less
 // DescontoVenda plus AcrescimoVenda. The result is in the order given; RateioDosItens' Exception
 // when the sale's discount cannot be shared.
 std::vector<TValoresItem> ValoresDosItens(

@@ -90,23 +90,20 @@ std::vector<TRateioItem> RateioDosItens(
         return rateio;
     }
     const int decimais = Decimais > 0 ? Decimais : 2;
-    std::vector<int64_t> cobrados, tetos;
+    std::vector<int64_t> cobrados;
     cobrados.reserve(Itens.size());
-    tetos.reserve(Itens.size());
-    for (size_t i : ordem) {
+    for (size_t i : ordem)
         cobrados.push_back(std::max<int64_t>(EmCentavos(TruncaValor(decimais, Itens[i].Total).ToDouble()), 0));
-        // No item is given more off than it is worth after its own discount: its own surcharge
-        // does not make room for it.
-        tetos.push_back(std::max<int64_t>(cobrados.back() - EmCentavos(Itens[i].Acrescimo), 0));
-    }
-    const auto descontos = rateio::Rateia(descontoVenda, cobrados, tetos);
+    // No item takes more off than it charged: the ceiling is its weight, so only a discount above
+    // the whole sale finds no room.
+    const auto descontos = rateio::Rateia(descontoVenda, cobrados, cobrados);
     const auto acrescimos = rateio::Rateia(acrescimoVenda, cobrados);
     if (!descontos)
-        throw Exception(QStringLiteral("O desconto da venda (%1) é maior que o valor dos itens sem os seus "
-                                       "acréscimos (%2): não há como dividi-lo entre os itens.")
+        throw Exception(QStringLiteral("O desconto da venda (%1) é maior que o valor dos itens (%2): não há como "
+                                       "dividi-lo entre os itens.")
                             .arg(FormatFloat(QStringLiteral("0.00"), descontoVenda / 100.0),
                                 FormatFloat(QStringLiteral("0.00"),
-                                    std::accumulate(tetos.begin(), tetos.end(), int64_t(0)) / 100.0)));
+                                    std::accumulate(cobrados.begin(), cobrados.end(), int64_t(0)) / 100.0)));
     if (!acrescimos)
         throw Exception(QStringLiteral("O acréscimo da venda (%1) não tem itens de valor sobre os quais ser dividido.")
                             .arg(FormatFloat(QStringLiteral("0.00"), acrescimoVenda / 100.0)));
@@ -129,8 +126,15 @@ std::vector<TValoresItem> ValoresDosItens(
         const long long acrescimo = EmCentavos(item.Acrescimo);
         // What the till's cut and the gross's rounding put apart, so the item nets what it charged.
         const long long sobra = bruto - desconto + acrescimo - cobrado;
-        valores[i] = { bruto, desconto + rateio[i].Desconto + std::max(sobra, 0LL),
-            acrescimo + rateio[i].Acrescimo + std::max(-sobra, 0LL) };
+        long long descontoNota = desconto + rateio[i].Desconto + std::max(sobra, 0LL);
+        long long acrescimoNota = acrescimo + rateio[i].Acrescimo + std::max(-sobra, 0LL);
+        // A note's item discount is never above its gross: where the sale's share passes it, the
+        // rest comes off the item's own surcharge, which always covers it, so the item still nets
+        // what it charged less its share.
+        const long long excesso = std::max(descontoNota - bruto, 0LL);
+        descontoNota -= excesso;
+        acrescimoNota -= excesso;
+        valores[i] = { bruto, descontoNota, acrescimoNota };
     }
     return valores;
 }

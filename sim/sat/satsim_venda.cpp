@@ -340,7 +340,7 @@ Emitida EmitirCFe(const std::string& dados, const Emissor& em, int nCFe, int64_t
         // The subtotal discount or surcharge shared among the items in proportion to their value
         // after their own discount or surcharge (vItem), in cents, by the largest remainder
         // (rateio::Rateia): the shares add up to the subtotal's exactly, none below zero, and no
-        // item takes more of the discount than its gross less its own discount (vProd - vDesc).
+        // item takes more of the discount than it is worth after its own (vItem).
         // Services take part in a discount only when indRatISSQN is S; a surcharge goes over every
         // item.
         const int64_t rateio = vDescSubtot > 0 ? vDescSubtot : vAcresSubtot;
@@ -356,12 +356,12 @@ Emitida EmitirCFe(const std::string& dados, const Emissor& em, int nCFe, int64_t
             for (const Item* it : elegiveis) {
                 pesos.push_back(it->vItem / 100);
                 if (vDescSubtot > 0)
-                    tetos.push_back((it->vProd - it->vDesc) / 100);
+                    tetos.push_back(it->vItem / 100);
             }
             const auto partes = rateio::Rateia(rateio / 100, pesos, tetos);
             if (!partes)
                 Recusar(vDescSubtot > 0 ? "desconto sobre o subtotal (" + Fmt2(vDescSubtot)
-                            + ") maior que o valor dos itens sem seus acréscimos"
+                            + ") maior que o valor dos itens que o dividem"
                                         : "acréscimo sobre o subtotal sem itens de valor para o rateio");
             for (size_t i = 0; i < elegiveis.size(); ++i)
                 (vDescSubtot > 0 ? elegiveis[i]->vRatDesc : elegiveis[i]->vRatAcr) = (*partes)[i] * 100;

@@ -88,15 +88,15 @@ struct Caso {
 //   1,00 off 3 x 3,33: 0,333 -> 0,33, 0,33, the last 0,34.
 //   0,50 off 24,90 - 1,90 + 8,49 + 0,51 = 32,00: 0,50 x 23,00 / 32,00 = 0,359 -> 0,36; beans 0,14.
 // By the largest remainder: each share's whole cents, then the cents left one each to the largest
-// remainders, the later item first on a tie; no item more off than its gross less its own discount:
+// remainders, the later item first on a tie; no item more off than it charged:
 //   0,05 off ten of 2,50: 0,005 each, the last five take a cent (a surcharge alike).
 //   0,02 over four of 2,49: 0,005 each, the last two take a cent.
 //   0,05 off three of 1,50 and one of 0,01: 0,0166 each and 0,0001; a cent each, the later two of
 //   the three the cents left.
 //   0,06 off four of 1,00 and one of 0,01: 0,01496 each and 0,0001; a cent each, the later two of
 //   the four the cents left.
-//   15,00 off beans +8,49 and beans: 15,00 x 16,98 / 25,47 = 10,00 passes the first's 8,49; it takes
-//   8,49, the second 6,51.
+//   20,00 off beans +8,49 and beans: 20,00 x 16,98 / 25,47 = 13,333 and 6,667: 13,33 and 6,67,
+//   each within what its item charged (16,98 and 8,49).
 // In decimals, not binary: 2 x 24,90 - 49,57 = 0,23; 3 x 4,59 - 13,24 = 0,53.
 const Caso kCasos[] = {
     { "an item with a discount", { { kArroz, 1.90 } }, "", "", "50,00", { { "24.90", "1.90", "", "23.00", "" } }, "",
@@ -130,11 +130,11 @@ const Caso kCasos[] = {
         "-49,57" },
     { "3 x 4,59 less 13,24", { { kAcucar, 13.24, 0, 0, 0, 3 } }, "", "", "1,00",
         { { "13.77", "13.24", "", "0.53", "" } }, "", "", "0.53", "0.47", 0.53, 0.47, "-13,24" },
-    { "a discount on the sale past an item's own surcharge", { { kFeijao, 0, 8.49 }, { kFeijao } }, "15,00", "",
+    { "a discount on the sale past an item's own surcharge", { { kFeijao, 0, 8.49 }, { kFeijao } }, "20,00", "",
         "20,00",
-        { { "8.49", "", "8.49", "16.98", "<vRatDesc>8.49</vRatDesc>" },
-            { "8.49", "", "", "8.49", "<vRatDesc>6.51</vRatDesc>" } },
-        "15.00", "", "10.47", "9.53", 10.47, 9.53, "-15,00", "+8,49" },
+        { { "8.49", "", "8.49", "16.98", "<vRatDesc>13.33</vRatDesc>" },
+            { "8.49", "", "", "8.49", "<vRatDesc>6.67</vRatDesc>" } },
+        "20.00", "", "5.47", "14.53", 5.47, 14.53, "-20,00", "+8,49" },
     { "0,05 off ten of 2,50", std::vector<ItemVenda>(10, { kOleo }), "0,05", "", "30,00",
         { { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" },
             { "2.50", "", "", "2.50", "" }, { "2.50", "", "", "2.50", "" },
@@ -440,20 +440,20 @@ TEST_F(FechamentoComDesconto, CardAloneIsOfferedTheExactAmountAndCloses)
     EXPECT_EQ(resposta.value(9), "8.72");
 }
 
-// 20,00 off beans +8,49 and beans is more than the 16,98 they are worth after their own discounts:
-// no sharing can state it on any document, so the closing window refuses it and nothing is issued.
+// 25,48 off beans +8,49 and beans is more than the 25,47 they charged: no sharing can state it on
+// any document, so the closing window refuses it and nothing is issued.
 TEST_F(FechamentoComDesconto, DiscountTheItemsCannotTakeIsRefusedBeforeAnyDocument)
 {
     const int pedido = Vende({ { kFeijao, 0, 8.49 }, { kFeijao } });
     ASSERT_GT(pedido, 0);
     FDialogos.Expect(mtWarning,
-        QString::fromUtf8("O desconto da venda (20,00) é maior que o valor dos itens sem os seus acréscimos (16,98): "
+        QString::fromUtf8("O desconto da venda (25,48) é maior que o valor dos itens (25,47): "
                           "não há como dividi-lo entre os itens."),
         mbOK);
     {
         TModalDriver driver(20000);
         driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) {
-            f->EdtDesconto->setText("20,00");
+            f->EdtDesconto->setText("25,48");
             f->EdtDescontoExit();
             EXPECT_EQ(f->EdtDesconto->text(), "0,00");
             f->reject();

@@ -1043,11 +1043,11 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
             { { "49.80", "49.57", nullptr }, { "8.49", nullptr, nullptr } }, "58.29", "49.57", "0.00", "8.72", "8.72" },
         { "3 x 4,59 menos 13,24", { { 3, 4.59, 3, 13.24 } }, nullptr, nullptr, "0,53",
             { { "13.77", "13.24", nullptr } }, "13.77", "13.24", "0.00", "0.53", "0.53" },
-        // 15,00 over 16,98 and 8,49: by value the first would take 10,00 off its 8,49; it takes its
-        // 8,49 (vDesc never above vProd) and the second the 6,51 left.
-        { "desconto na venda alem do acrescimo do item", { { 2, 8.49, 1, 0, 8.49 }, { 2, 8.49, 1 } }, "15,00", nullptr,
-            "10,47", { { "8.49", "8.49", "8.49" }, { "8.49", "6.51", nullptr } }, "16.98", "15.00", "8.49", "10.47",
-            "10.47" },
+        // 20,00 over 16,98 and 8,49: 13,33 and 6,67. The first's 13,33 passes its vProd of 8,49: its
+        // vDesc stops there (vDesc never above vProd) and the 4,84 left comes off its vOutro of 8,49.
+        { "desconto na venda alem do acrescimo do item", { { 2, 8.49, 1, 0, 8.49 }, { 2, 8.49, 1 } }, "20,00", nullptr,
+            "5,47", { { "8.49", "8.49", "3.65" }, { "8.49", "6.67", nullptr } }, "16.98", "15.16", "3.65", "5.47",
+            "5.47" },
         // 0,005 each by value: by the largest remainder the last five take a cent, none below zero.
         { "0,05 sobre dez de 2,50", std::vector<TItemVenda>(10, { 4, 2.50, 1 }), "0,05", nullptr, "24,95",
             { { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr }, { "2.50", nullptr, nullptr },

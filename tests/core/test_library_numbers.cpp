@@ -222,10 +222,14 @@ TEST_F(LibraryRegional, ValoresDosItensStateWhatTheNoteStates)
         { "total above the gross", { { 1, 0.333, 4.99, 1.67, 0, 0 } }, 0, 0, 2, { { 166, 0, 1 } } },
         { "no decimals given: two", { { 1, 0.333, 5.00, 1.665, 0, 0 } }, 0, 0, 0, { { 167, 1, 0 } } },
         { "no items", {}, 1.00, 1.00, 2, {} },
-        // Beans 8,49 x 2, the first +8,49, 15,00 off the sale: by value the first would take 10,00 off
-        // its 8,49; it takes 8,49 and the second the 6,51 left.
+        // Beans 8,49 x 2, the first +8,49, 20,00 off the sale: 13,33 and 6,67 by value. The first's
+        // vDesc stops at its vProd of 8,49 and the 4,84 left comes off its vOutro: 8,49 - 8,49 + 3,65
+        // is the 16,98 it charged less its 13,33.
         { "sale discount past an item's surcharge", { { 1, 1, 8.49, 16.98, 0, 8.49 }, { 2, 1, 8.49, 8.49, 0, 0 } },
-            15.00, 0, 2, { { 849, 849, 849 }, { 849, 651, 0 } } },
+            20.00, 0, 2, { { 849, 849, 365 }, { 849, 667, 0 } } },
+        // 15,00 alike: 10,00 and 5,00, the first's 1,51 past its vProd off its vOutro.
+        { "sale discount past an item's gross", { { 1, 1, 8.49, 16.98, 0, 8.49 }, { 2, 1, 8.49, 8.49, 0, 0 } }, 15.00,
+            0, 2, { { 849, 849, 698 }, { 849, 500, 0 } } },
         // Given out of order, the last by ID (ID 3, given first) still takes the remaining cent.
         { "shares by ID order", { { 3, 1, 3.33, 3.33, 0, 0 }, { 2, 1, 3.33, 3.33, 0, 0 }, { 1, 1, 3.33, 3.33, 0, 0 } },
             0, 1.00, 2, { { 333, 0, 34 }, { 333, 0, 33 }, { 333, 0, 33 } } },
@@ -241,18 +245,18 @@ TEST_F(LibraryRegional, ValoresDosItensStateWhatTheNoteStates)
     }
 }
 
-// 20,00 off the same beans is more than their 16,98 after their own discounts: no share can state it,
-// and the refusal says so before any note is written.
+// 25,48 off the same beans is more than the 25,47 they charged: no share can state it, and the
+// refusal says so before any note is written.
 TEST_F(LibraryRegional, ValoresDosItensRefuseADiscountTheItemsCannotTake)
 {
     const std::vector<TItemVenda> feijao { { 1, 1, 8.49, 16.98, 0, 8.49 }, { 2, 1, 8.49, 8.49, 0, 0 } };
     try {
-        ValoresDosItens(feijao, 20.00, 0, 2);
+        ValoresDosItens(feijao, 25.48, 0, 2);
         FAIL() << "shared a discount above the items";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(),
-            QStringLiteral("O desconto da venda (20,00) é maior que o valor dos itens sem os seus acréscimos "
-                           "(16,98): não há como dividi-lo entre os itens."));
+            QStringLiteral("O desconto da venda (25,48) é maior que o valor dos itens (25,47): não há como "
+                           "dividi-lo entre os itens."));
     }
 }
 

@@ -253,12 +253,6 @@ TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
             "desconto maior que o valor do item 1" },
         { "subtotal discount above the items", "<vDescSubtot>0.47</vDescSubtot>", "<vDescSubtot>40.00</vDescSubtot>",
             "desconto sobre o subtotal maior que a soma dos itens" },
-        // 34.47 of items, 1.00 of it item 3's own surcharge: 34.00 off leaves 0.47, but no sharing
-        // can put more than 33.47 off without an item's discount passing its gross.
-        { "subtotal discount above the items without their own surcharges", "<vDescSubtot>0.47</vDescSubtot>",
-            "<vDescSubtot>34.00</vDescSubtot>",
-            "desconto sobre o subtotal (34.00) maior que o valor dos itens sem seus acréscimos" },
-        // 10.00 - 10.50 + 1.00 is 0.50, yet the discount is above the item's gross value.
         { "discount above the item covered by its surcharge", "<vOutro>1.00</vOutro>",
             "<vDesc>10.50</vDesc><vOutro>1.00</vOutro>", "desconto maior que o valor do item 3" },
         { "negative item discount", "<vDesc>0.50</vDesc>", "<vDesc>-0.50</vDesc>",
@@ -308,8 +302,8 @@ TEST_F(SatSim, SaleContentRefusalsCarryTheReason)
 
 // A subtotal discount or surcharge the device shares over the items in proportion to their value
 // after their own discount or surcharge, in cents by the largest remainder (the later item first on a
-// tie), no item taking more of a discount than its gross less its own discount; services take part in
-// a discount only with indRatISSQN S. Worked by hand.
+// tie), no item taking more of a discount than it is worth after its own discount or surcharge;
+// services take part in a discount only with indRatISSQN S. Worked by hand.
 TEST_F(SatSim, SubtotalDiscountOrSurchargeIsSharedByItemValueInCents)
 {
     AtivarEVincular();
@@ -367,12 +361,12 @@ TEST_F(SatSim, SubtotalDiscountOrSurchargeIsSharedByItemValueInCents)
             { "", "", "", "", "", "<vRatAcr>0.01</vRatAcr>", "<vRatAcr>0.01</vRatAcr>", "<vRatAcr>0.01</vRatAcr>",
                 "<vRatAcr>0.01</vRatAcr>", "<vRatAcr>0.01</vRatAcr>" },
             "25.05", "0.00" },
-        // Beans 8.49 twice, the first +8.49: by value the first would take 10.00 of the 15.00 off its
-        // 8.49; it takes its 8.49 and the second the rest.
-        { "held at the item's gross less its own discount",
+        // Beans 8.49 twice, the first +8.49: 20.00 of 25.47 off by value, 13.33 and 6.67, each within
+        // what its item is worth after its own surcharge (16.98 and 8.49).
+        { "past an item's gross, within what it is worth after its own surcharge",
             { { "1.0000", "8.49", "<vOutro>8.49</vOutro>", false }, { "1.0000", "8.49", "", false } }, "N",
-            "<vDescSubtot>15.00</vDescSubtot>", "10.47", { "<vRatDesc>8.49</vRatDesc>", "<vRatDesc>6.51</vRatDesc>" },
-            "10.47", "0.00" },
+            "<vDescSubtot>20.00</vDescSubtot>", "5.47", { "<vRatDesc>13.33</vRatDesc>", "<vRatDesc>6.67</vRatDesc>" },
+            "5.47", "0.00" },
         { "a service takes no discount with indRatISSQN N",
             { { "1.0000", "10.00", "", false }, { "1.0000", "10.00", "", true } }, "N",
             "<vDescSubtot>1.00</vDescSubtot>", "19.00", { "<vRatDesc>1.00</vRatDesc>", "" }, "19.00", "0.00" },
