@@ -1204,7 +1204,8 @@ TEST_F(QuedaVenda, CancellationRecordCutShortInTheDeviceIsNoCancellation)
     const int pedido = Valor("select max(ID) from PEDIDO").toInt();
     EXPECT_FALSE(DoPedido(pedido, "CANC_PENDENTE").isEmpty());
     const int numero = chaveCanc.mid(3 + 31, 6).toInt();
-    FDialogos.ExpectContaining(mtWarning, QStringLiteral("falta no banco de dados o CF-e %1 deste SAT").arg(numero));
+    FDialogos.ExpectContaining(
+        mtWarning, QStringLiteral("falta no banco de dados o CF-e %1 deste SAT").arg(numero), mbNo);
     Tela = AbreTela();
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(DoPedido(pedido, "CANCELADO"), "N");
@@ -1260,7 +1261,7 @@ TEST_F(QuedaVenda, RandomKillsInsideF5LeaveTheNextSaleItsOwnOrderAndCFe)
             FDialogos.ExpectContaining(
                 mtInformation, QStringLiteral("O SAT já havia cancelado a venda do pedido %1").arg(pedido));
         if (NumeroSemRegistroNoDispositivo())
-            FDialogos.ExpectContaining(mtWarning, QStringLiteral("falta no banco de dados o CF-e"));
+            FDialogos.ExpectContaining(mtWarning, QStringLiteral("falta no banco de dados o CF-e"), mbNo);
         Tela = AbreTela();
         EXPECT_EQ(FDialogos.Pending(), 0);
         // Settled by the device: cancelled whole when it holds the cancellation, a sale otherwise.
@@ -1594,7 +1595,7 @@ TEST_F(QuedaVenda, RestoredDatabaseNeverLendsALostSalesCFeToANewSale)
     const QString aviso = QStringLiteral("faltam no banco de dados os CF-e de %1 a %2").arg(primeiro).arg(ultimo);
 
     IniciaModulos();
-    FDialogos.ExpectContaining(mtWarning, aviso);
+    FDialogos.ExpectContaining(mtWarning, aviso, mbNo);
     AbreVendaAcucar();
     EXPECT_EQ(FDialogos.Pending(), 0);
     // The sale's draw (after the device's status, the first of F4) lands on the first lost sale's
@@ -1618,7 +1619,7 @@ TEST_F(QuedaVenda, RestoredDatabaseNeverLendsALostSalesCFeToANewSale)
 
     // The restart names the lost CF-e again; the resend asks the device under that session, finds
     // the lost sale's CF-e, numbered before the session was committed, and issues the sale's own.
-    FDialogos.ExpectContaining(mtWarning, aviso);
+    FDialogos.ExpectContaining(mtWarning, aviso, mbNo);
     EXPECT_EQ(Reenvia(), pedido);
     EXPECT_EQ(FDialogos.Pending(), 0);
     EXPECT_EQ(DoPedido(pedido, "CONFIRMADA"), "S");
