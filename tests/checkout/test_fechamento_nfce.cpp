@@ -1095,12 +1095,8 @@ TEST_F(FechamentoNFCe, DiscountsAndSurchargesAuthorisedAtTheValueCharged)
                     .arg(it.tipo == I::Pesado ? QLatin1Char('S') : QLatin1Char('N'))
                     .arg(it.produto)
                     .arg(qMin(1.0, it.preco), 0, 'f', 3));
+            // A weight given with the item is kept: nothing asks for it again.
             TModalDriver driver;
-            if (it.tipo == I::Pesado)
-                driver.OnNextModal(QStringLiteral("InputQuery"), [&it](QWidget* w) {
-                    w->findChild<QLineEdit*>()->setText(QString::number(qRound(it.quantidade * 1000)));
-                    qobject_cast<QDialog*>(w)->accept();
-                });
             if (it.tipo == I::Combustivel) {
                 DmPosto->RegistraAbastecimentos(QStringLiteral("01"), QString(), QString(), 1000 + it.quantidade,
                     it.quantidade, it.preco, 100.00, false, false, QString());
