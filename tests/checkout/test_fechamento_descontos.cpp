@@ -441,15 +441,12 @@ TEST_F(FechamentoComDesconto, CardAloneIsOfferedTheExactAmountAndCloses)
 }
 
 // 25,48 off beans +8,49 and beans is more than the 25,47 they charged: no sharing can state it on
-// any document, so the closing window refuses it and nothing is issued.
+// any document, so the closing window refuses it in its own words and nothing is issued.
 TEST_F(FechamentoComDesconto, DiscountTheItemsCannotTakeIsRefusedBeforeAnyDocument)
 {
     const int pedido = Vende({ { kFeijao, 0, 8.49 }, { kFeijao } });
     ASSERT_GT(pedido, 0);
-    FDialogos.Expect(mtWarning,
-        QString::fromUtf8("O desconto da venda (25,48) é maior que o valor dos itens (25,47): "
-                          "não há como dividi-lo entre os itens."),
-        mbOK);
+    FDialogos.Expect(mtWarning, QString::fromUtf8("O desconto não pode ser igual ou maior que o valor dos produtos!"));
     {
         TModalDriver driver(20000);
         driver.OnNext<TFrmFecharCupom>([](TFrmFecharCupom* f) {
