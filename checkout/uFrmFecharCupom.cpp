@@ -530,13 +530,6 @@ void TFrmFecharCupom::AplicaAjuste(QLineEdit* campo, bool desconto)
         recusa(QStringLiteral("O desconto não pode ser igual ou maior que o valor dos produtos!"));
         return;
     }
-    if (desconto && v > 0)
-        try {
-            RateioDosItens(dm->ItensVendaAtuais(), v, 0, dm->PAFECF ? dm->PAFECF->gDecimais : 2);
-        } catch (const Exception& e) {
-            recusa(e.Message());
-            return;
-        }
     Edita(dm->CdsPedidos);
     (desconto ? dm->CdsPedidosDESCONTO : dm->CdsPedidosACRESCIMO)->SetAsFloat(v);
     if (v > 0)
